@@ -1,0 +1,15 @@
+#pragma once
+// Where the machine's shared state lives: the registry store, device records, logs and the
+// run folder with sockets and locks. One root per machine, shared by every process of every
+// user; tests and demonstrations set TOLVAR_ROOT to a folder of their own.
+#include <string>
+
+namespace Platform
+{
+// TOLVAR_ROOT, or /var/lib/tolvar when it is not set.
+std::string MachineRoot();
+// Sockets and locks: /run/tolvar for the default root (cleared by a reboot), else <root>/run.
+std::string RunFolder();
+// True when TOLVAR_ROOT chooses the root (tests, demonstrations).
+bool MachineRootIsPrivate();
+}

@@ -1,0 +1,58 @@
+# Project-wide build settings and the helpers every folder uses.
+
+find_program(TOLVAR_CCACHE ccache)
+if(TOLVAR_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${TOLVAR_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TOLVAR_CCACHE})
+endif()
+
+# TOLVAR_SANITIZE: "" (none), "address" (AddressSanitizer with UndefinedBehaviorSanitizer)
+# or "thread" (ThreadSanitizer).
+set(TOLVAR_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
+if(TOLVAR_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TOLVAR_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TOLVAR_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TOLVAR_SANITIZE must be empty, address or thread")
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# Programs and libraries we build land in one folder, so that a program finds
+# its siblings (the server, the client library, the driver) next to itself.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# tolvar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...])
+# One GoogleTest executable; each test case becomes its own CTest entry and
+# therefore its own process with its own TOLVAR_ROOT (see tests/support).
+# DEPENDS names programs the tests start, so that they are built with the tests.
+# The label "concurrency" also puts the executable into the ThreadSanitizer run.
+function(tolvar_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE tolvar_test_main ${T_LIBS})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  set(props TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  set_property(GLOBAL APPEND PROPERTY TOLVAR_TEST_TARGETS ${name})
+  if("concurrency" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY TOLVAR_CONCURRENCY_TARGETS ${name})
+  endif()
+endfunction()
+
+# Called once at the end of tests/: aggregate targets for the test scripts.
+function(tolvar_finish_tests)
+  get_property(all GLOBAL PROPERTY TOLVAR_TEST_TARGETS)
+  get_property(conc GLOBAL PROPERTY TOLVAR_CONCURRENCY_TARGETS)
+  add_custom_target(all_tests DEPENDS ${all})
+  add_custom_target(concurrency_tests DEPENDS ${conc})
+endfunction()

@@ -1,0 +1,14 @@
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Death tests fork; "threadsafe" re-executes the binary so that threads started by
+    // fixtures do not leave the child with locks held by threads that are gone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Create the root before any test runs, so that every code path sees TOLVAR_ROOT set.
+    TestSupport::MachineRoot();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,41 @@
+#include "tests/support/TestRoot.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace TestSupport
+{
+namespace
+{
+struct RootFolder
+{
+    std::string path;
+
+    RootFolder()
+    {
+        auto base = std::filesystem::temp_directory_path() / "tolvar-test-XXXXXX";
+        std::string pattern = base.string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a test machine root under " + base.parent_path().string());
+        path = pattern;
+        setenv("TOLVAR_ROOT", path.c_str(), 1);
+    }
+
+    ~RootFolder()
+    {
+        if (!std::getenv("TOLVAR_KEEP_TEST_ROOT"))
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+}
+
+const std::string& MachineRoot()
+{
+    static RootFolder root;
+    return root.path;
+}
+}
