@@ -1,0 +1,572 @@
+#include "Streaming/Midi/MidiOutQueue.h"
+
+#include "Streaming/Midi/SpinLockGuard.h"
+
+namespace
+{
+// Bytes a SysEx packet may carry; real-time bytes inside the SysEx went out on their own.
+bool IsSysExByte(UCHAR value)
+{
+    return value < 0x80 || value == 0xF0 || value == 0xF7;
+}
+
+// How many messages and segments a write can make at most, so that the queue can take
+// them before its lock. `inSysEx`: the port's last write left a SysEx open.
+void CountWrite(const UCHAR* bytes, ULONG count, bool inSysEx, ULONG* messages, ULONG* segments)
+{
+    ULONG made = 0;
+    ULONG stretches = inSysEx ? 1 : 0;
+    ULONG dataLeft = 0;      // data bytes the current message still takes
+    ULONG runningLength = 2; // unknown at the start: assume one data byte per message
+    for (ULONG i = 0; i < count; ++i)
+    {
+        const UCHAR value = bytes[i];
+        if (IsMidiRealTime(value))
+        {
+            ++made;
+            continue;
+        }
+        if (inSysEx)
+        {
+            inSysEx = false;
+            if (!IsMidiStatus(value) || value == 0xF7)
+            {
+                inSysEx = value != 0xF7;
+                continue;
+            }
+        }
+        if (value == 0xF0)
+        {
+            ++made;
+            ++stretches;
+            inSysEx = true;
+            runningLength = 0;
+        }
+        else if (IsMidiStatus(value))
+        {
+            ++made;
+            ULONG length = MessageLength(value);
+            dataLeft = length > 1 ? length - 1 : 0;
+            runningLength = IsMidiChannelStatus(value) ? length : 0;
+        }
+        else if (dataLeft > 0)
+        {
+            --dataLeft;
+        }
+        else
+        {
+            ++made;
+            dataLeft = runningLength > 2 ? runningLength - 2 : 0;
+        }
+    }
+    *messages = made;
+    *segments = stretches;
+}
+
+bool DropUnfinishedOrSysEx(const OutMessage* message, MidiOutPort* port)
+{
+    return message->port == port && !message->IsCompleteShort();
+}
+
+bool DropSysEx(const OutMessage* message, MidiOutPort*)
+{
+    return message->IsSysEx();
+}
+}
+
+MidiOutQueue::MidiOutQueue()
+{
+    KeInitializeSpinLock(&mLock);
+}
+
+MidiOutQueue::~MidiOutQueue()
+{
+    if (!mPool)
+        return;
+    while (mMain.head)
+    {
+        OutMessage* message = mMain.head;
+        Unlink(mMain, message);
+        Release(message);
+    }
+    while (mRealTime.head)
+    {
+        OutMessage* message = mRealTime.head;
+        Unlink(mRealTime, message);
+        Release(message);
+    }
+    if (mCurrent)
+        Release(mCurrent);
+}
+
+void MidiOutQueue::Initialize(IMidiOutQueueOwner* owner, MessagePool* pool)
+{
+    mOwner = owner;
+    mPool = pool;
+}
+
+bool MidiOutQueue::Insert(List& list, OutMessage* message)
+{
+    OutMessage* after = list.tail;
+    while (after && after->time > message->time)
+        after = after->previous;
+    message->previous = after;
+    message->next = after ? after->next : list.head;
+    if (message->next)
+        message->next->previous = message;
+    else
+        list.tail = message;
+    if (after)
+        after->next = message;
+    else
+        list.head = message;
+    return list.head == message;
+}
+
+void MidiOutQueue::Unlink(List& list, OutMessage* message)
+{
+    if (message->previous)
+        message->previous->next = message->next;
+    else
+        list.head = message->next;
+    if (message->next)
+        message->next->previous = message->previous;
+    else
+        list.tail = message->previous;
+    message->previous = message->next = nullptr;
+}
+
+OutMessage* MidiOutQueue::FirstReady(const List& list)
+{
+    OutMessage* message = list.head;
+    while (message && !message->IsReady())
+        message = message->next;
+    return message;
+}
+
+UsbMidiPacket MidiOutQueue::ShortPacket(const OutMessage* message)
+{
+    if (!message->IsCompleteShort())
+        return kNoMidiPacket;
+    return MakeMidiPacket(message->state, message->bytes[0], message->bytes[1], message->bytes[2]);
+}
+
+void MidiOutQueue::Release(OutMessage* message)
+{
+    if (message->continuedBy)
+        message->continuedBy->continued = nullptr;
+    while (SysExSegment* segment = message->segments)
+    {
+        message->segments = segment->next;
+        mPool->ReleaseSegment(segment);
+    }
+    mPool->ReleaseMessage(message);
+}
+
+void MidiOutQueue::AddData(OutMessage* message, UCHAR value, OutMessage** open)
+{
+    if (message->state == kOutWaitingFirstData)
+    {
+        message->bytes[1] = value;
+        if (MessageLength(message->bytes[0]) == 2)
+        {
+            message->state = CinForStatus(message->bytes[0]);
+            *open = nullptr;
+        }
+        else
+        {
+            message->state = kOutWaitingSecondData;
+        }
+        return;
+    }
+    message->bytes[2] = value;
+    message->state = CinForStatus(message->bytes[0]);
+    *open = nullptr;
+}
+
+LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, MidiOutPort* port)
+{
+    if (!mOwner || !port || (!bytes && count))
+        return E_INVALIDARG;
+    MidiPortState* state = mOwner->FindPortState(port);
+    if (!state)
+        return E_INVALIDARG;
+    if (count == 0)
+        return 0;
+
+    bool continuesSysEx;
+    {
+        SpinLockGuard guard(mLock);
+        continuesSysEx = state->continued && state->continued->IsSysEx();
+    }
+    ULONG messageBound, segmentBound;
+    CountWrite(bytes, count, continuesSysEx, &messageBound, &segmentBound);
+    MessageStock stock;
+    if (!mPool->Take(messageBound, segmentBound, &stock))
+        return E_OUTOFMEMORY;
+
+    List madeMain, madeRealTime; // new messages, in the order of the bytes
+    ULONG referencing = 0;
+    bool reschedule = false;
+    {
+        SpinLockGuard guard(mLock);
+        OutMessage* open = state->continued; // already in a list, or being sent
+        bool openIsNew = false;
+        state->continued = nullptr;
+        if (open)
+        {
+            open->continuedBy = nullptr;
+            reschedule = true;
+        }
+        UCHAR running = state->runningStatus;
+        SysExSegment* segment = nullptr; // the open SysEx's stretch of this buffer
+
+        for (ULONG i = 0; i < count; ++i)
+        {
+            const UCHAR value = bytes[i];
+            if (IsMidiRealTime(value))
+            {
+                if (CinForStatus(value) == kNoCin)
+                    continue; // undefined: nothing a device could take
+                OutMessage* message = stock.TakeMessage();
+                if (!message)
+                    break;
+                message->time = time;
+                message->state = kCinSingleByte;
+                message->bytes[0] = value;
+                message->port = port;
+                Insert(madeRealTime, message);
+                continue;
+            }
+            if (open && open->IsSysEx())
+            {
+                if (!IsMidiStatus(value) || value == 0xF7)
+                {
+                    if (!segment)
+                    {
+                        segment = stock.TakeSegment();
+                        if (!segment)
+                            break;
+                        segment->writeId = bytes;
+                        segment->start = segment->read = i;
+                        segment->end = count;
+                        SysExSegment** last = &open->segments;
+                        while (*last)
+                            last = &(*last)->next;
+                        *last = segment;
+                        ++referencing;
+                    }
+                    if (value == 0xF7)
+                    {
+                        segment->end = i + 1;
+                        open->sysExClosed = true;
+                        open = nullptr;
+                        segment = nullptr;
+                    }
+                    continue;
+                }
+                // Another status ends the SysEx here; it is sent as far as it got and then
+                // closed, so that the device sees a proper end.
+                if (segment)
+                    segment->end = i;
+                open->sysExClosed = true;
+                open->sysExNeedsEnd = true;
+                open = nullptr;
+                segment = nullptr;
+            }
+            else if (open)
+            {
+                if (!IsMidiStatus(value))
+                {
+                    AddData(open, value, &open);
+                    continue;
+                }
+                // A status byte where a data byte belongs: the unfinished message is lost.
+                Unlink(openIsNew ? madeMain : mMain, open);
+                Release(open);
+                open = nullptr;
+            }
+
+            if (!IsMidiStatus(value))
+            {
+                OutMessage* message = stock.TakeMessage();
+                if (!message)
+                    break;
+                message->time = time;
+                message->port = port;
+                Insert(madeMain, message);
+                if (running)
+                {
+                    message->bytes[0] = running;
+                    message->state = kOutWaitingFirstData;
+                    open = message;
+                    openIsNew = true;
+                    AddData(message, value, &open);
+                }
+                else
+                {
+                    message->state = kCinSingleByte; // a stray data byte goes out as it is
+                    message->bytes[0] = value;
+                }
+                continue;
+            }
+            running = value >= 0xF0 ? 0 : value;
+            if (value == 0xF0)
+            {
+                OutMessage* message = stock.TakeMessage();
+                segment = stock.TakeSegment();
+                if (!message || !segment)
+                {
+                    if (message)
+                        mPool->ReleaseMessage(message);
+                    if (segment)
+                        mPool->ReleaseSegment(segment);
+                    break;
+                }
+                message->time = time;
+                message->port = port;
+                message->state = kOutSysEx;
+                segment->writeId = bytes;
+                segment->start = segment->read = i;
+                segment->end = count;
+                message->segments = segment;
+                ++referencing;
+                Insert(madeMain, message);
+                open = message;
+                openIsNew = true;
+                continue;
+            }
+            const ULONG length = MessageLength(value);
+            if (length == 0)
+                continue; // undefined system status
+            OutMessage* message = stock.TakeMessage();
+            if (!message)
+                break;
+            message->time = time;
+            message->port = port;
+            message->bytes[0] = value;
+            Insert(madeMain, message);
+            if (length == 1)
+            {
+                message->state = CinForStatus(value);
+            }
+            else
+            {
+                message->state = kOutWaitingFirstData;
+                open = message;
+                openIsNew = true;
+            }
+        }
+
+        state->runningStatus = running;
+        if (open)
+        {
+            state->continued = open;
+            open->continuedBy = state;
+        }
+        // Before anything of this write can be sent, so that no report comes early.
+        if (referencing > 0)
+            mOwner->QueueNotification(port, referencing, bytes);
+        while (OutMessage* message = madeMain.head)
+        {
+            Unlink(madeMain, message);
+            reschedule |= Insert(mMain, message);
+        }
+        while (OutMessage* message = madeRealTime.head)
+        {
+            Unlink(madeRealTime, message);
+            reschedule |= Insert(mRealTime, message);
+        }
+    }
+    mPool->Return(&stock);
+    if (reschedule)
+        mOwner->Reschedule();
+    return referencing > 0 ? 1 : 0;
+}
+
+bool MidiOutQueue::SysExCanSend(const OutMessage* message) const
+{
+    ULONG waiting = message->heldBytes;
+    for (const SysExSegment* segment = message->segments; segment && waiting < 3; segment = segment->next)
+        for (ULONG i = segment->read; i < segment->end && waiting < 3; ++i)
+            waiting += IsSysExByte(segment->writeId[i]) ? 1 : 0;
+    if (message->sysExNeedsEnd)
+        ++waiting;
+    return waiting >= 3 || (message->sysExClosed && waiting > 0);
+}
+
+// Takes the next SysEx byte of the segments. The head segment always starts at a byte to
+// send: whatever cannot go in a SysEx packet behind a taken byte is skipped at once, and a
+// segment read to its end reports its write.
+bool MidiOutQueue::TakeSysExByte(OutMessage* message, UCHAR* value, Written* written, ULONG* writtenCount)
+{
+    SysExSegment* segment = message->segments;
+    if (!segment)
+    {
+        if (!message->sysExNeedsEnd)
+            return false;
+        message->sysExNeedsEnd = false;
+        *value = 0xF7;
+        return true;
+    }
+    *value = segment->writeId[segment->read++];
+    while (segment->read < segment->end && !IsSysExByte(segment->writeId[segment->read]))
+        ++segment->read;
+    if (segment->read == segment->end)
+    {
+        written[(*writtenCount)++] = Written{message->port, segment->writeId};
+        message->segments = segment->next;
+        mPool->ReleaseSegment(segment);
+    }
+    return true;
+}
+
+bool MidiOutQueue::NextSysExPacket(OutMessage* message, UsbMidiPacket* packet, bool* finished, Written* written,
+                                   ULONG* writtenCount)
+{
+    *finished = false;
+    if (message->sysExClosed && !message->heldBytes && !message->segments && !message->sysExNeedsEnd)
+    {
+        *finished = true;
+        return false;
+    }
+    if (!SysExCanSend(message))
+    {
+        // Too few bytes for a packet and more to come: keep them in the message, so that
+        // the buffers they lie in can be handed back meanwhile.
+        UCHAR value;
+        while (message->heldBytes < 2 && TakeSysExByte(message, &value, written, writtenCount))
+            message->bytes[message->heldBytes++] = value;
+        return false;
+    }
+    UCHAR out[3] = {};
+    ULONG taken = 0;
+    for (; taken < message->heldBytes; ++taken)
+        out[taken] = message->bytes[taken];
+    message->heldBytes = 0;
+    while (taken < 3 && TakeSysExByte(message, &out[taken], written, writtenCount))
+        ++taken;
+    const bool more = message->segments || message->sysExNeedsEnd;
+    UCHAR cin;
+    if (taken == 3)
+        cin = more || !message->sysExClosed ? 0x4 : 0x7;
+    else
+        cin = taken == 2 ? 0x6 : 0x5;
+    *packet = MakeMidiPacket(cin, out[0], out[1], out[2]);
+    *finished = message->sysExClosed && !more;
+    return true;
+}
+
+ULONGLONG MidiOutQueue::WaitLocked(ULONGLONG now) const
+{
+    ULONGLONG wait = kMidiNoTime;
+    if (mRealTime.head)
+        wait = mRealTime.head->time <= now ? 0 : mRealTime.head->time - now;
+    if (mCurrent)
+    {
+        // A SysEx on its way holds the line; without bytes to send it asks again soon.
+        ULONGLONG sysExWait = SysExCanSend(mCurrent) ? 0 : 1;
+        return sysExWait < wait ? sysExWait : wait;
+    }
+    if (const OutMessage* ready = FirstReady(mMain))
+    {
+        ULONGLONG mainWait = ready->time <= now ? 0 : ready->time - now;
+        if (mainWait < wait)
+            wait = mainWait;
+    }
+    return wait;
+}
+
+LONG MidiOutQueue::NextPacket(ULONGLONG now, UsbMidiPacket* packet, ULONGLONG* wait)
+{
+    Written written[kMaxWrittenPerPacket];
+    ULONG writtenCount = 0;
+    *packet = kNoMidiPacket;
+    {
+        SpinLockGuard guard(mLock);
+        bool made = false;
+        if (mRealTime.head && mRealTime.head->time <= now)
+        {
+            OutMessage* message = mRealTime.head;
+            Unlink(mRealTime, message);
+            *packet = ShortPacket(message);
+            Release(message);
+            made = true;
+        }
+        if (!made && !mCurrent)
+        {
+            OutMessage* ready = FirstReady(mMain);
+            if (ready && ready->time <= now)
+            {
+                Unlink(mMain, ready);
+                if (ready->IsSysEx())
+                {
+                    mCurrent = ready;
+                }
+                else
+                {
+                    *packet = ShortPacket(ready);
+                    Release(ready);
+                    made = true;
+                }
+            }
+        }
+        if (!made && mCurrent)
+        {
+            bool finished;
+            NextSysExPacket(mCurrent, packet, &finished, written, &writtenCount);
+            if (finished)
+            {
+                Release(mCurrent);
+                mCurrent = nullptr;
+            }
+        }
+        *wait = WaitLocked(now);
+    }
+    for (ULONG i = 0; i < writtenCount; ++i)
+        mOwner->NotifyWritten(written[i].port, written[i].writeId);
+    return 0;
+}
+
+void MidiOutQueue::ReleaseIf(List& list, bool (*drop)(const OutMessage*, MidiOutPort*), MidiOutPort* port)
+{
+    OutMessage* message = list.head;
+    while (message)
+    {
+        OutMessage* next = message->next;
+        if (drop(message, port))
+        {
+            Unlink(list, message);
+            Release(message);
+        }
+        message = next;
+    }
+}
+
+void MidiOutQueue::CancelPort(MidiOutPort* port)
+{
+    SpinLockGuard guard(mLock);
+    ReleaseIf(mMain, DropUnfinishedOrSysEx, port);
+    if (mCurrent && mCurrent->port == port)
+    {
+        Release(mCurrent);
+        mCurrent = nullptr;
+    }
+}
+
+void MidiOutQueue::RemoveSysEx()
+{
+    SpinLockGuard guard(mLock);
+    ReleaseIf(mMain, DropSysEx, nullptr);
+    if (mCurrent)
+    {
+        Release(mCurrent);
+        mCurrent = nullptr;
+    }
+}
+
+ULONGLONG MidiOutQueue::NextDueTime()
+{
+    SpinLockGuard guard(mLock);
+    return mMain.head ? mMain.head->time : kMidiNoTime;
+}
