@@ -1,13 +1,13 @@
 #include "Streaming/Midi/MidiPort.h"
 
-MidiPort::MidiPort(MidiPortHub* hub, ULONG portIndex)
-    : mPortIndex(portIndex), mHub(hub)
+MidiPort::MidiPort(ULONG portIndex)
+    : mPortIndex(portIndex)
 {
     KeInitializeSpinLock(&mLock);
 }
 
-MidiInPort::MidiInPort(MidiPortHub* hub, IMidiInPortOwner* owner, ULONG portIndex)
-    : MidiPort(hub, portIndex), mOwner(owner)
+MidiInPort::MidiInPort(IMidiInPortOwner* owner, ULONG portIndex)
+    : MidiPort(portIndex), mOwner(owner)
 {
 }
 

@@ -2,8 +2,8 @@
 
 #include "Streaming/Midi/SpinLockGuard.h"
 
-MidiOutPort::MidiOutPort(MidiPortHub* hub, IMidiOutPortOwner* owner, ULONG portIndex)
-    : MidiPort(hub, portIndex), mOwner(owner)
+MidiOutPort::MidiOutPort(IMidiOutPortOwner* owner, ULONG portIndex)
+    : MidiPort(portIndex), mOwner(owner)
 {
 }
 

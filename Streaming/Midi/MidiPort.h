@@ -13,7 +13,6 @@
 class MidiPortHub;
 class MidiInPort;
 
-constexpr ULONG kMidiPortCookie = 0xABCD1234;
 constexpr ULONG kMidiPortTag = PoolTag("MdPt");
 
 // Called from the engine's context at DISPATCH_LEVEL, with the hub's list lock held: an
@@ -56,7 +55,7 @@ public:
     void SetRunning(bool running) { mRunning.store(running, std::memory_order_release); }
 
 protected:
-    MidiPort(MidiPortHub* hub, ULONG portIndex);
+    explicit MidiPort(ULONG portIndex);
     ~MidiPort() = default;
     MidiPort(const MidiPort&) = delete;
     MidiPort& operator=(const MidiPort&) = delete;
@@ -64,9 +63,7 @@ protected:
     std::atomic<ULONG> mLayoutId{kNoMidiLayout};
     const ULONG mPortIndex;
     std::atomic<bool> mRunning{false};
-    const ULONG mCookie = kMidiPortCookie;
     KSPIN_LOCK mLock;
-    MidiPortHub* const mHub;
     MidiPort* mNext = nullptr; // the hub's list, under its list lock
 
     friend class MidiPortHub;
@@ -75,7 +72,7 @@ protected:
 class MidiInPort : public MidiPort, private IMidiMessageSink
 {
 public:
-    MidiInPort(MidiPortHub* hub, IMidiInPortOwner* owner, ULONG portIndex);
+    MidiInPort(IMidiInPortOwner* owner, ULONG portIndex);
     ~MidiInPort();
 
     // One received USB-MIDI event packet. Called by the hub under its list lock.
@@ -109,7 +106,7 @@ private:
 class MidiOutPort : public MidiPort
 {
 public:
-    MidiOutPort(MidiPortHub* hub, IMidiOutPortOwner* owner, ULONG portIndex);
+    MidiOutPort(IMidiOutPortOwner* owner, ULONG portIndex);
     ~MidiOutPort();
 
     // Makes sure that a write record is at hand, so that recording a write never

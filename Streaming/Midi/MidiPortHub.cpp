@@ -34,7 +34,7 @@ bool MidiPortHub::IsFlagged(bool input, ULONG portIndex)
 
 MidiInPort* MidiPortHub::CreateInPort(IMidiInPortOwner* owner, ULONG portIndex)
 {
-    MidiInPort* port = PoolNew<MidiInPort>(kMidiPortTag, this, owner, portIndex);
+    MidiInPort* port = PoolNew<MidiInPort>(kMidiPortTag, owner, portIndex);
     if (!port)
         return nullptr;
     MidiLayout layout;
@@ -56,7 +56,7 @@ MidiInPort* MidiPortHub::CreateInPort(IMidiInPortOwner* owner, ULONG portIndex)
 
 MidiOutPort* MidiPortHub::CreateOutPort(IMidiOutPortOwner* owner, ULONG portIndex)
 {
-    MidiOutPort* port = PoolNew<MidiOutPort>(kMidiPortTag, this, owner, portIndex);
+    MidiOutPort* port = PoolNew<MidiOutPort>(kMidiPortTag, owner, portIndex);
     if (!port)
         return nullptr;
     MidiLayout layout;

@@ -68,7 +68,7 @@ bool SysExBuffer::Start(SysExChunkPool& pool)
         mLastChunk = chunk;
     }
     mReadOffset = mWriteOffset = 0;
-    mEndRead = mEndWritten = false;
+    mEndRead = false;
     return true;
 }
 
@@ -96,8 +96,6 @@ ULONG SysExBuffer::Write(SysExChunkPool& pool, const UCHAR* bytes, ULONG count)
         mWriteOffset += part;
         written += part;
     }
-    if (written > 0)
-        mEndWritten = bytes[written - 1] == 0xF7;
     return written;
 }
 

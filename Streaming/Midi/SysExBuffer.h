@@ -57,10 +57,8 @@ public:
     void Release(SysExChunkPool& pool);
 
     bool IsDrained() const { return mReadChunk == mWriteChunk && mReadOffset == mWriteOffset; }
-    // The last byte read, or written, was 0xF7: the reader, or the writer, reached the end
-    // of a SysEx message.
+    // The last byte read was 0xF7: the reader reached the end of a SysEx message.
     bool EndRead() const { return mEndRead; }
-    bool EndWritten() const { return mEndWritten; }
 
 private:
     SysExChunk* mReadChunk = nullptr; // first chunk of the chain
@@ -69,5 +67,4 @@ private:
     ULONG mReadOffset = 0;  // bytes, within mReadChunk
     ULONG mWriteOffset = 0; // bytes, within mWriteChunk
     bool mEndRead = false;
-    bool mEndWritten = false;
 };
