@@ -1,0 +1,16 @@
+#pragma once
+// Debugger output of user-mode programs: standard error, or a capture sink that tests read.
+#include "Platform/Base/WinDef.h"
+
+#include <string>
+
+// Any thread; each call is written whole.
+void OutputDebugStringA(LPCSTR text);
+
+namespace Platform
+{
+// Test hook: while capturing, output is kept instead of printed; TakeDebugOutput returns and
+// clears what was kept.
+void CaptureDebugOutput(bool enable);
+std::string TakeDebugOutput();
+}

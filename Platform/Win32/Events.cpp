@@ -1,0 +1,70 @@
+#include "Platform/Win32/Events.h"
+#include "Platform/Win32/EventDescriptor.h"
+#include "Platform/Win32/Waitable.h"
+#include "Platform/Win32/WinError.h"
+
+#include <cerrno>
+
+namespace Platform
+{
+namespace
+{
+class EventObject final : public WaitableObject
+{
+public:
+    explicit EventObject(bool manualReset) : mManualReset(manualReset) {}
+
+    bool Valid() const { return mSignal.Valid(); }
+    void Set() { mSignal.Set(); }
+    void Reset() { mSignal.Reset(); }
+
+    int SignalDescriptor() const override { return mSignal.Descriptor(); }
+    bool TryAcquire() override { return mManualReset ? mSignal.IsSet() : mSignal.TryConsume(); }
+    void GiveBack() override
+    {
+        if (!mManualReset)
+            mSignal.Set();
+    }
+
+private:
+    EventDescriptor mSignal;
+    const bool mManualReset;
+};
+}
+}
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name)
+{
+    if (name)
+    {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    auto event = std::make_shared<Platform::EventObject>(manualReset != FALSE);
+    if (!event->Valid())
+    {
+        Platform::SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    if (initialState)
+        event->Set();
+    return Platform::InsertHandle(std::move(event));
+}
+
+BOOL SetEvent(HANDLE handle)
+{
+    auto event = Platform::ReferenceHandleAs<Platform::EventObject>(handle);
+    if (!event)
+        return FALSE;
+    event->Set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle)
+{
+    auto event = Platform::ReferenceHandleAs<Platform::EventObject>(handle);
+    if (!event)
+        return FALSE;
+    event->Reset();
+    return TRUE;
+}

@@ -1,0 +1,48 @@
+#include "ZIZizuzorir/System/Event.h"
+
+#include "Platform/Win32/Events.h"
+#include "Platform/Win32/Waits.h"
+
+namespace VX
+{
+Event::Event(bool autoReset)
+    : mHandle(CreateEventW(nullptr, autoReset ? FALSE : TRUE, FALSE, nullptr))
+{
+}
+
+Event::~Event()
+{
+    if (mHandle)
+        CloseHandle(mHandle);
+}
+
+bool Event::Set()
+{
+    return SetEvent(mHandle) != FALSE;
+}
+
+bool Event::IsSet()
+{
+    return Wait(0) != WAIT_TIMEOUT;
+}
+
+DWORD Event::Wait(DWORD milliseconds)
+{
+    return WaitForSingleObject(mHandle, milliseconds);
+}
+
+TrafficLight::TrafficLight()
+    : Event(false)
+{
+}
+
+bool TrafficLight::Reset()
+{
+    return ResetEvent(mHandle) != FALSE;
+}
+
+LEvent::LEvent()
+    : mEvent(true)
+{
+}
+}
