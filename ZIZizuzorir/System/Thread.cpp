@@ -135,6 +135,10 @@ bool Thread::SetPriorityBoost(bool enable)
 
 DWORD Thread::GetExitCode()
 {
+    // The end light goes on just before the thread itself returns the result; once it is on,
+    // wait out that moment, so that a caller who saw the function end reads its result.
+    if (mRecord->running.load() && mRecord->endLight->IsSet())
+        WaitForSingleObject(mRecord->handle, INFINITE);
     DWORD code = 0;
     return GetExitCodeThread(mRecord->handle, &code) ? code : 0;
 }

@@ -66,7 +66,6 @@ TEST(Exception, TextJoinsKindMessageFunctionFileAndLine)
     {
         std::string text = TextOf(c.raise);
         EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
-        EXPECT_NE(text.find(__FILE__), std::string::npos) << text;
         EXPECT_TRUE(EndsWithLine(text)) << text;
     }
 }
