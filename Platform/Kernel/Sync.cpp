@@ -1,0 +1,63 @@
+#include "Platform/Kernel/Sync.h"
+
+#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Kernel/Scheduler.h"
+
+void KeInitializeEvent(PRKEVENT event, EVENT_TYPE type, BOOLEAN state)
+{
+    event->Header.Type =
+        type == NotificationEvent ? KernelObjectType::NotificationEvent : KernelObjectType::SynchronizationEvent;
+    event->Header.SignalState = state ? 1 : 0;
+    event->Header.WaitList = nullptr;
+}
+
+LONG KeSetEvent(PRKEVENT event, KPRIORITY, BOOLEAN)
+{
+    return KernelScheduler::Get().SetSignal(&event->Header);
+}
+
+void KeClearEvent(PRKEVENT event)
+{
+    KernelScheduler::Get().ClearSignal(&event->Header);
+}
+
+LONG KeResetEvent(PRKEVENT event)
+{
+    return KernelScheduler::Get().ClearSignal(&event->Header);
+}
+
+LONG KeReadStateEvent(PRKEVENT event)
+{
+    return KernelScheduler::Get().ReadSignal(&event->Header);
+}
+
+void KeInitializeMutex(PRKMUTEX mutex, ULONG)
+{
+    mutex->Header.Type = KernelObjectType::Mutex;
+    mutex->Header.SignalState = 1;
+    mutex->Header.WaitList = nullptr;
+    mutex->OwnerThread = 0;
+    mutex->Recursion = 0;
+}
+
+LONG KeReleaseMutex(PRKMUTEX mutex, BOOLEAN)
+{
+    return KernelScheduler::Get().ReleaseMutex(mutex);
+}
+
+LONG KeReadStateMutex(PRKMUTEX mutex)
+{
+    return KernelScheduler::Get().ReadSignal(&mutex->Header);
+}
+
+NTSTATUS KeWaitForSingleObject(PVOID object, KWAIT_REASON, KPROCESSOR_MODE, BOOLEAN, const LARGE_INTEGER* timeout)
+{
+    return KernelScheduler::Get().Wait(static_cast<DISPATCHER_HEADER*>(object), timeout);
+}
+
+NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, const LARGE_INTEGER* interval)
+{
+    NTSTATUS status = KernelScheduler::Get().Wait(nullptr, interval);
+    // A delay that ran its course is a success, not a time-out.
+    return status == STATUS_TIMEOUT ? STATUS_SUCCESS : status;
+}

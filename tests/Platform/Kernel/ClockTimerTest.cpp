@@ -1,0 +1,139 @@
+#include "tests/Platform/Kernel/KernelTestSupport.h"
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+struct TimerProbe
+{
+    KTIMER timer;
+    KDPC dpc;
+    std::vector<ULONGLONG> fired; // interrupt times of the DPC runs
+    KIRQL irql = PASSIVE_LEVEL;
+
+    TimerProbe()
+    {
+        KeInitializeTimer(&timer);
+        KeInitializeDpc(&dpc, &TimerProbe::Tick, this);
+    }
+    ~TimerProbe() { KeCancelTimer(&timer); }
+
+    static void Tick(PKDPC, PVOID context, PVOID, PVOID)
+    {
+        auto* probe = static_cast<TimerProbe*>(context);
+        probe->fired.push_back(KeQueryInterruptTime());
+        probe->irql = KeGetCurrentIrql();
+    }
+};
+
+using KernelClock = SteppedKernelTest;
+
+TEST_F(KernelClock, SteppedTimeMovesOnlyWhenAdvancedAndAllCountersAgree)
+{
+    ULONGLONG start = KeQueryInterruptTime();
+    LARGE_INTEGER system0, system1, frequency;
+    KeQuerySystemTime(&system0);
+    LARGE_INTEGER counter0 = KeQueryPerformanceCounter(&frequency);
+    EXPECT_EQ(frequency.QuadPart, 10'000'000);
+    EXPECT_EQ(KeQueryInterruptTime(), start);
+
+    KernelClockAdvance(1000 * kMs);
+    KeQuerySystemTime(&system1);
+    EXPECT_EQ(KeQueryInterruptTime() - start, static_cast<ULONGLONG>(1000 * kMs));
+    EXPECT_EQ(system1.QuadPart - system0.QuadPart, 1000 * kMs);
+    EXPECT_EQ(KeQueryPerformanceCounter(nullptr).QuadPart - counter0.QuadPart, 1000 * kMs);
+    LARGE_INTEGER ticks;
+    KeQueryTickCount(&ticks);
+    EXPECT_EQ(ticks.QuadPart, static_cast<LONGLONG>(KeQueryInterruptTime() / KeQueryTimeIncrement()));
+}
+
+TEST_F(KernelClock, PeriodicTimerFiresOncePerPeriodAtDispatchLevel)
+{
+    TimerProbe probe;
+    ULONGLONG start = KeQueryInterruptTime();
+    EXPECT_FALSE(KeSetTimerEx(&probe.timer, Relative(1 * kMs), 1, &probe.dpc));
+    KernelClockAdvance(10 * kMs);
+    ASSERT_EQ(probe.fired.size(), 10u);
+    for (size_t i = 0; i < probe.fired.size(); ++i)
+        EXPECT_EQ(probe.fired[i] - start, (i + 1) * kMs);
+    EXPECT_EQ(probe.irql, DISPATCH_LEVEL);
+
+    EXPECT_TRUE(KeCancelTimer(&probe.timer));
+    EXPECT_FALSE(KeCancelTimer(&probe.timer));
+    KernelClockAdvance(10 * kMs);
+    EXPECT_EQ(probe.fired.size(), 10u);
+}
+
+TEST_F(KernelClock, OneShotTimersRelativeAbsoluteAndRearmed)
+{
+    TimerProbe probe;
+    ULONGLONG start = KeQueryInterruptTime();
+    KeSetTimer(&probe.timer, Relative(5 * kMs), &probe.dpc);
+    KernelClockAdvance(5 * kMs - 1);
+    EXPECT_TRUE(probe.fired.empty());
+    EXPECT_FALSE(KeReadStateTimer(&probe.timer));
+    // Re-arming an armed timer answers TRUE and replaces its due time.
+    EXPECT_TRUE(KeSetTimer(&probe.timer, Relative(3 * kMs), &probe.dpc));
+    KernelClockAdvance(3 * kMs);
+    ASSERT_EQ(probe.fired.size(), 1u);
+    EXPECT_EQ(probe.fired[0] - start, static_cast<ULONGLONG>(8 * kMs - 1));
+    EXPECT_TRUE(KeReadStateTimer(&probe.timer));
+
+    LARGE_INTEGER due;
+    KeQuerySystemTime(&due);
+    due.QuadPart += 2 * kMs;
+    EXPECT_FALSE(KeSetTimer(&probe.timer, due, &probe.dpc));
+    KernelClockAdvance(20 * kMs);
+    ASSERT_EQ(probe.fired.size(), 2u);
+    EXPECT_EQ(probe.fired[1] - probe.fired[0], static_cast<ULONGLONG>(2 * kMs));
+}
+
+TEST_F(KernelClock, TimedWaitsAndDelaysEndOnVirtualTime)
+{
+    KEVENT never;
+    KeInitializeEvent(&never, NotificationEvent, FALSE);
+    std::atomic<NTSTATUS> waitResult{STATUS_PENDING};
+    std::atomic<NTSTATUS> delayResult{STATUS_PENDING};
+    auto waiter = [&] {
+        LARGE_INTEGER timeout = Relative(50 * kMs);
+        waitResult = KeWaitForSingleObject(&never, Executive, KernelMode, FALSE, &timeout);
+    };
+    auto sleeper = [&] {
+        LARGE_INTEGER interval = Relative(3000 * kMs);
+        delayResult = KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    };
+    RunAsWorkItem(&waiter);
+    RunAsWorkItem(&sleeper);
+    KernelRunUntilIdle();
+    KernelClockAdvance(50 * kMs - 1);
+    EXPECT_EQ(waitResult.load(), STATUS_PENDING);
+    KernelClockAdvance(1);
+    EXPECT_EQ(waitResult.load(), STATUS_TIMEOUT);
+    EXPECT_EQ(delayResult.load(), STATUS_PENDING);
+    KernelClockAdvance(3000 * kMs);
+    EXPECT_EQ(delayResult.load(), STATUS_SUCCESS);
+}
+
+TEST(KernelRealClock, TimerFiresOnRealTime)
+{
+    KTIMER timer;
+    KeInitializeTimer(&timer);
+    KeSetTimer(&timer, Relative(1 * kMs), nullptr);
+    LARGE_INTEGER limit = Relative(30'000 * kMs);
+    EXPECT_EQ(KeWaitForSingleObject(&timer, Executive, KernelMode, FALSE, &limit), STATUS_SUCCESS);
+}
+
+TEST(KernelClockDeathTest, WaitingWithATimeoutAtDispatchLevelStopsTheHost)
+{
+    EXPECT_DEATH(
+        {
+            KEVENT event;
+            KeInitializeEvent(&event, NotificationEvent, FALSE);
+            KfRaiseIrql(DISPATCH_LEVEL);
+            LARGE_INTEGER timeout = Relative(kMs);
+            KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout);
+        },
+        "KeWaitForSingleObject called at IRQL 2");
+}
+}
