@@ -1,0 +1,7 @@
+#pragma once
+// What driver code includes in place of the kernel-streaming library's headers.
+#include "Platform/Kernel/Wdm.h"
+#include "Platform/Ks/KsObjectBag.h"
+#include "Platform/Ks/KsDevice.h"
+#include "Platform/Ks/KsFilter.h"
+#include "Platform/Ks/KsEvent.h"
