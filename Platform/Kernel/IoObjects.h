@@ -3,15 +3,7 @@
 // objects, counted strings, requests and device capabilities. The host creates them; the
 // driver only reads the fields it was given.
 #include "Platform/Base/WinDef.h"
-
-struct UNICODE_STRING
-{
-    USHORT Length;        // bytes, without a terminator
-    USHORT MaximumLength; // bytes
-    PWSTR Buffer;
-};
-using PUNICODE_STRING = UNICODE_STRING*;
-using PCUNICODE_STRING = const UNICODE_STRING*;
+#include "Platform/Kernel/UnicodeString.h"
 
 // Points `target` at `source` (not copied); a null source gives an empty string.
 void RtlInitUnicodeString(PUNICODE_STRING target, PCWSTR source);

@@ -55,7 +55,7 @@ NTSTATUS KeWaitForSingleObject(PVOID object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
     return KernelScheduler::Get().Wait(static_cast<DISPATCHER_HEADER*>(object), timeout);
 }
 
-NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, const LARGE_INTEGER* interval)
+NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, LARGE_INTEGER* interval)
 {
     NTSTATUS status = KernelScheduler::Get().Wait(nullptr, interval);
     // A delay that ran its course is a success, not a time-out.

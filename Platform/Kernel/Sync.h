@@ -4,6 +4,7 @@
 // Timed waits honour the kernel clock (Clock.h); waiting with a non-zero timeout is only
 // legal below DISPATCH_LEVEL and stops the host otherwise.
 #include "Platform/Base/WinDef.h"
+#include "Platform/Kernel/DelayExecution.h"
 #include "Platform/Kernel/Irql.h"
 
 struct KernelWaitBlock;
@@ -47,11 +48,6 @@ enum KWAIT_REASON
     Executive = 0,
     UserRequest = 6,
 };
-enum KPROCESSOR_MODE : CHAR
-{
-    KernelMode = 0,
-    UserMode = 1,
-};
 
 void KeInitializeEvent(PRKEVENT event, EVENT_TYPE type, BOOLEAN state);
 // Returns the previous state. `wait` is accepted and has no effect here.
@@ -70,5 +66,5 @@ LONG KeReadStateMutex(PRKMUTEX mutex);
 // STATUS_SUCCESS when the object was acquired, STATUS_TIMEOUT when the time ran out.
 NTSTATUS KeWaitForSingleObject(PVOID object, KWAIT_REASON reason, KPROCESSOR_MODE mode, BOOLEAN alertable,
                                const LARGE_INTEGER* timeout);
-// Sleeps for `interval` (same encoding as a wait timeout) on the kernel clock.
-NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE mode, BOOLEAN alertable, const LARGE_INTEGER* interval);
+// KeDelayExecutionThread (DelayExecution.h) sleeps on the kernel clock too: a relative interval
+// or an absolute system time, encoded as a wait timeout.

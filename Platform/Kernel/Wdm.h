@@ -14,3 +14,4 @@
 #include "Platform/Kernel/WorkItem.h"
 #include "Platform/Kernel/RemoveLock.h"
 #include "Platform/Kernel/BugCheck.h"
+#include "Platform/Kernel/Version.h"

@@ -1,0 +1,80 @@
+#pragma once
+// What the device context creates and asks of the rest of the driver: the hardware model, the
+// stream hub and the MIDI port hub it owns, and the filters it builds, lists and queries. The
+// context sees them only through these operations; the driver's parts register their
+// implementation with SetDeviceParts before the first device is added. Until one is
+// registered nothing is created: Add succeeds with empty pointers and Start reports
+// STATUS_INSUFFICIENT_RESOURCES, as for a device whose objects could not be allocated.
+#include "Platform/Ks/Ks.h"
+#include "Streaming/Device/DeviceEvents.h"
+
+class DeviceContext;
+
+// The hardware model of the device.
+class IAudioDevice
+{
+public:
+    virtual ~IAudioDevice() = default;
+    virtual void SetListener(IDeviceEvents* listener) = 0;
+    virtual NTSTATUS Start(PCM_RESOURCE_LIST translatedResources) = 0; // null when powering up
+    virtual NTSTATUS Run() = 0;
+    virtual void Stop(ULONG reason) = 0; // a HardwareStopReason
+    virtual bool IsReady() = 0;
+    virtual bool IsExternalClock() = 0;
+};
+
+// The stream hub on the hardware's audio engine.
+class IStreamHub
+{
+public:
+    virtual ~IStreamHub() = default;
+    virtual void SetEventSink(IStreamEvents* events) = 0;
+    // The rate list of the current stream layout: copies at most `capacity` rates (Hz) and
+    // answers how many the layout has.
+    virtual ULONG GetLayoutRates(ULONG* rates, ULONG capacity) = 0;
+    // Applies the layout's rate at `rateIndex`; answers the rate now in force.
+    virtual ULONG SetRate(ULONG rateIndex) = 0;
+    virtual ULONG RunningStreamCount() = 0;
+};
+
+// The MIDI port hub on the hardware's MIDI engine.
+class IMidiPortHub
+{
+public:
+    virtual ~IMidiPortHub() = default;
+};
+
+class IDeviceParts
+{
+public:
+    // The filters whose factories every device gets from the start (the control filter).
+    virtual ULONG StaticFilterCount() = 0;
+    virtual const KSFILTER_DESCRIPTOR* const* StaticFilters() = 0;
+
+    // Null when the object cannot be created; the context then goes on without it.
+    virtual IAudioDevice* CreateAudioDevice(PKSDEVICE* holder, PCWSTR registryPath) = 0;
+    virtual IStreamHub* CreateStreamHub(IAudioDevice* hardware) = 0;
+    virtual IMidiPortHub* CreateMidiPortHub(IAudioDevice* hardware) = 0;
+
+    // PASSIVE_LEVEL, from the context's Start and its deferred rebuild.
+    virtual void RebuildWaveFilters(DeviceContext* context) = 0;
+    virtual void CreateMidiFilters(DeviceContext* context) = 0;
+    // Once per device, when the host's version has pin-name categories.
+    virtual void RegisterPinNames() = 0;
+
+    // Questions about open filters, asked under the context's list locks: must not block.
+    virtual bool IsControlFilterStreaming(PKSFILTER controlFilter) = 0;
+    virtual bool IsWaveFilterRunning(PKSFILTER waveFilter) = 0;
+    virtual bool IsMidiObjectBusy(PVOID midiObject, ULONG value) = 0;
+    // Signals the notification event a client registered on the control filter, if any.
+    virtual void SignalNotifyEvent(PKSFILTER controlFilter) = 0;
+    // The driver-wide rate chosen through the ASIO streaming client (Hz), 0 when none.
+    virtual ULONG SelectedAsioRate() = 0;
+
+protected:
+    ~IDeviceParts() = default;
+};
+
+// The registered parts (never null). Register before DriverEntry runs; null restores none.
+IDeviceParts* DeviceParts();
+void SetDeviceParts(IDeviceParts* parts);
