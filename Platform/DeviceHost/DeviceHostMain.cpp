@@ -1,0 +1,78 @@
+// tolvar-devhost: runs the kernel-mode driver in user mode and plays the kernel's part for it.
+//   tolvar-devhost [--stepped] [--driver LIBRARY]
+// --stepped runs the kernel clock only as far as clients advance it ("step" requests), so
+// that tests spanning processes are deterministic. LIBRARY defaults to the driver next to
+// the program. Prints "ready" once its control socket listens; SIGTERM stops it cleanly.
+#include "Platform/DeviceHost/ControlServer.h"
+#include "Platform/DeviceHost/DeviceTree.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    std::string program(path, static_cast<size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY]\n");
+    return 2;
+}
+}
+
+int main(int argc, char** argv)
+{
+    bool stepped = false;
+    std::string driver = ProgramFolder() + "/libVarnethTolvarX.so";
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--stepped") == 0)
+            stepped = true;
+        else if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc)
+            driver = argv[++i];
+        else
+            return Usage();
+    }
+
+    // Stop signals are taken by the control server's loop, never asynchronously.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (stepped)
+        KernelClockUseStepped();
+
+    DeviceTree devices;
+    std::string error;
+    if (!devices.LoadDriver(driver, &error))
+    {
+        std::fprintf(stderr, "tolvar-devhost: cannot load the driver %s: %s\n", driver.c_str(), error.c_str());
+        return 1;
+    }
+    {
+        ControlServer server(devices);
+        if (!server.Listen(&error))
+        {
+            std::fprintf(stderr, "tolvar-devhost: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        server.Run();
+        devices.Shutdown();
+    }
+    return 0;
+}

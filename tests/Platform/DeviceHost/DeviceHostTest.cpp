@@ -1,0 +1,208 @@
+#include "Platform/Ks/LocalSocket.h"
+#include "Platform/Win32/MachineRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const std::string kTopology = "{dda54a40-1e4c-11d1-a050-405705c10000}";
+const std::string kInterface =
+    "\\\\?\\usb#vid_1a2b&pid_00c4#sn9#" + kTopology + "\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+constexpr int kReplyLimitMs = 30000; // a bound for a loaded machine, not a pace
+
+// tolvar-devhost as a child process, its output on a pipe.
+class HostProcess
+{
+public:
+    explicit HostProcess(std::vector<std::string> arguments)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        arguments.insert(arguments.begin(), TOLVAR_DEVHOST);
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&mPid, TOLVAR_DEVHOST, &actions, nullptr, argv.data(), environ) != 0)
+            mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        mOutput = out[0];
+    }
+    ~HostProcess()
+    {
+        if (mPid > 0)
+        {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+        if (mOutput >= 0)
+            close(mOutput);
+    }
+
+    // Reads the host's first line: "ready" once it listens.
+    std::string FirstLine()
+    {
+        std::string line;
+        char c;
+        while (line.size() < 200 && read(mOutput, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    // Sends SIGTERM and answers the exit status (-1 unless it exited normally).
+    int Terminate()
+    {
+        kill(mPid, SIGTERM);
+        int status = 0;
+        waitpid(mPid, &status, 0);
+        mPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t mPid = -1;
+    int mOutput = -1;
+};
+
+int Connect()
+{
+    return Platform::ConnectLocalSocket(Platform::RunFolder(), "devhost");
+}
+
+std::string Receive(int socket)
+{
+    pollfd ready = {socket, POLLIN, 0};
+    if (poll(&ready, 1, kReplyLimitMs) != 1)
+        return "(nothing)";
+    char buffer[1024];
+    ssize_t length = recv(socket, buffer, sizeof buffer, 0);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : "(closed)";
+}
+
+std::string Ask(int socket, const std::string& request)
+{
+    send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+    return Receive(socket);
+}
+
+TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
+{
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int subscriber = Connect();
+    int controller = Connect();
+    ASSERT_GE(subscriber, 0);
+    ASSERT_GE(controller, 0);
+    EXPECT_EQ(Ask(subscriber, "subscribe"), "ok");
+
+    EXPECT_EQ(Ask(controller, "plug 1A2B 00c4 SN9"), "ok usb#vid_1a2b&pid_00c4#sn9");
+    EXPECT_EQ(Receive(subscriber), "arrival " + kTopology + " " + kInterface);
+    EXPECT_EQ(Ask(controller, "plug 1a2b 00c4 sn9"), "error 0xC0000184 usb#vid_1a2b&pid_00c4#sn9")
+        << "the same device cannot be plugged twice";
+    EXPECT_EQ(Ask(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"), "ok");
+    EXPECT_EQ(Receive(subscriber), "removal " + kTopology + " " + kInterface);
+    EXPECT_EQ(Ask(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"), "error no such device: usb#vid_1a2b&pid_00c4#sn9");
+
+    for (const char* bad : {"plug 1a2b", "plug xyz 00c4 s", "plug 1a2b 00c4 a/b", "plug 1a2b 00c4 s 300", "step -1",
+                            "format c:"})
+        EXPECT_EQ(Ask(controller, bad).rfind("error ", 0), 0u) << bad;
+    close(subscriber);
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+    EXPECT_NE(access((Platform::RunFolder() + "/devhost").c_str(), F_OK), 0) << "the socket goes with the host";
+}
+
+TEST(DeviceHost, SteppedClockMovesOnlyOnRequest)
+{
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int controller = Connect();
+    std::string before = Ask(controller, "clock");
+    ASSERT_EQ(before.rfind("ok ", 0), 0u);
+    long long start = std::stoll(before.substr(3));
+    EXPECT_EQ(Ask(controller, "clock"), before);
+    EXPECT_EQ(Ask(controller, "step 7500000"), "ok " + std::to_string(start + 7500000));
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+TEST(DeviceHost, RealClockRefusesStepsAndTheRealDriverLoads)
+{
+    HostProcess host({});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int controller = Connect();
+    EXPECT_EQ(Ask(controller, "step 10"), "error the clock is not stepped");
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
+{
+    // A socket file left behind by a host that died.
+    std::string error;
+    int stale = Platform::ListenLocalSocket(Platform::RunFolder(), "devhost", &error);
+    ASSERT_GE(stale, 0) << error;
+    close(stale);
+
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    HostProcess second({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    EXPECT_EQ(second.FirstLine(), "") << "a second host must not take over a live socket";
+    int controller = Connect();
+    EXPECT_EQ(Ask(controller, "clock").rfind("ok ", 0), 0u);
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    gid_t accessGroup = 0;
+    Platform::AccessGroupId(&accessGroup);
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    // The run folder is the access group's; an outsider reaches the socket only by the
+    // connection check, which this test opens up for it.
+    chmod(Platform::RunFolder().c_str(), 0777);
+    chmod((Platform::RunFolder() + "/devhost").c_str(), 0777);
+    chmod(Platform::MachineRoot().c_str(), 0777);
+    pid_t child = fork();
+    if (child == 0)
+    {
+        gid_t outsider = 65534;
+        if (outsider == accessGroup || setgroups(0, nullptr) != 0 || setgid(outsider) != 0 || setuid(65534) != 0)
+            _exit(3);
+        int socket = Connect();
+        if (socket < 0)
+            _exit(4);
+        // The refusal comes unasked; a request sent first could meet a reset connection instead.
+        std::string answer = Receive(socket);
+        _exit(answer == "error access denied" ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become an outsider, 4: could not connect, 5: was served";
+    EXPECT_EQ(host.Terminate(), 0);
+}
+}
