@@ -15,3 +15,4 @@
 #include "Platform/Kernel/RemoveLock.h"
 #include "Platform/Kernel/BugCheck.h"
 #include "Platform/Kernel/Version.h"
+#include "Platform/Kernel/Registry.h"
