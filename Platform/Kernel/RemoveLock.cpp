@@ -1,7 +1,7 @@
 #include "Platform/Kernel/RemoveLock.h"
 
 #include "Platform/Kernel/DebugPrint.h"
-#include "Platform/Kernel/Interlocked.h"
+#include "Platform/Win32/Interlocked.h"
 #include "Platform/Kernel/NtStatus.h"
 
 #include <cstdio>

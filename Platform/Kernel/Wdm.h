@@ -6,7 +6,7 @@
 #include "Platform/Kernel/SpinLock.h"
 #include "Platform/Kernel/Pool.h"
 #include "Platform/Kernel/DebugPrint.h"
-#include "Platform/Kernel/Interlocked.h"
+#include "Platform/Win32/Interlocked.h" // the same operations serve kernel code
 #include "Platform/Kernel/IoObjects.h"
 #include "Platform/Kernel/Clock.h"
 #include "Platform/Kernel/Sync.h"
