@@ -54,8 +54,6 @@ NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice)
     device->NextDeviceObject = physicalDevice;
     device->SystemPowerState = PowerSystemWorking;
     device->DevicePowerState = PowerDeviceD0;
-    device->KsPrivate = state;
-    KeInitializeMutex(&state->Mutex, 0);
 
     const KSDEVICE_DISPATCH* dispatch = DispatchOf(device);
     NTSTATUS status = dispatch->Add ? dispatch->Add(device) : STATUS_SUCCESS;
