@@ -9,8 +9,8 @@ enum MODE : CHAR
     UserMode = 1,
 };
 
-// Waits for `interval`: negative values are relative, in 100-ns units. Absolute times
-// (positive values) are not supported by the host and give STATUS_NOT_SUPPORTED without
-// waiting. Aborts the host when called at DISPATCH_LEVEL or above. `alertable` and `mode`
-// are accepted for the caller's sake; nothing in the host delivers alerts.
+// Waits for `interval` on the kernel clock (Clock.h), encoded as a wait timeout: negative
+// values are relative, in 100-ns units, positive ones an absolute system time. Aborts the
+// host when called at DISPATCH_LEVEL or above. `alertable` and `mode` are accepted for the
+// caller's sake; nothing in the host delivers alerts.
 NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE mode, BOOLEAN alertable, LARGE_INTEGER* interval);
