@@ -1,0 +1,16 @@
+#pragma once
+// Putting the calling thread to sleep, as driver code may only do below DISPATCH_LEVEL.
+#include "Platform/Kernel/NtStatus.h"
+
+using KPROCESSOR_MODE = CHAR;
+enum MODE : CHAR
+{
+    KernelMode = 0,
+    UserMode = 1,
+};
+
+// Waits for `interval`: negative values are relative, in 100-ns units. Absolute times
+// (positive values) are not supported by the host and give STATUS_NOT_SUPPORTED without
+// waiting. Aborts the host when called at DISPATCH_LEVEL or above. `alertable` and `mode`
+// are accepted for the caller's sake; nothing in the host delivers alerts.
+NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE mode, BOOLEAN alertable, LARGE_INTEGER* interval);
