@@ -5,6 +5,9 @@
 
 namespace
 {
+// Channels per frame up to which packed buffers take the one-pass routines.
+constexpr ULONG MaxPackedChannels = 32;
+
 inline ULONG GainLow(Gain gain)
 {
     return static_cast<ULONG>(static_cast<ULONGLONG>(gain));
@@ -34,19 +37,29 @@ ULONG PackedSampleCount(const ChannelRange& source, const ChannelRange& destinat
     return samples > 0xFFFFFFFFu ? 0 : static_cast<ULONG>(samples);
 }
 
-// The common diagonal gain when the matrix feeds source channel i into destination channel i
-// only, all with one gain; false otherwise.
-bool UniformDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
+// Whether the matrix feeds source channel i into destination channel i only; gives the
+// diagonal gains.
+bool IsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
 {
-    const Gain common = gainRows[rowOffset][columnOffset];
     for (ULONG i = 0; i < count; ++i)
     {
+        // Without an early exit per cell, so that the scan of a row vectorises.
         const Gain* row = gainRows[rowOffset + i] + columnOffset;
+        Gain offDiagonal = 0;
         for (ULONG j = 0; j < count; ++j)
-            if (row[j] != (i == j ? common : 0))
-                return false;
+            offDiagonal |= j == i ? 0 : row[j];
+        if (offDiagonal)
+            return false;
+        diagonal[i] = row[i];
     }
-    *diagonal = common;
+    return true;
+}
+
+bool AllEqual(const Gain* gains, ULONG count)
+{
+    for (ULONG i = 1; i < count; ++i)
+        if (gains[i] != gains[0])
+            return false;
     return true;
 }
 
@@ -71,12 +84,9 @@ HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, 
 
     const ULONG count = source.ChannelCount;
     bool allUnity = true;
-    bool oneGain = true;
     for (ULONG i = 0; gains && i < count; ++i)
-    {
         allUnity = allUnity && gains[i] == UnityGain;
-        oneGain = oneGain && gains[i] == gains[0];
-    }
+    const bool oneGain = gains && AllEqual(gains, count);
 
     const ULONG sourceBytes = BytesPerSample(source.Format);
     const ULONG destinationBytes = BytesPerSample(destination.Format);
@@ -92,6 +102,9 @@ HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, 
         const SampleGainRoutine scaled = SelectGainKernel(source.Format, destination.Format, mix);
         if (packed && oneGain)
             return scaled(s, sourceBytes, d, destinationBytes, packed, GainLow(gains[0]), GainHigh(gains[0]));
+        const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, mix);
+        if (packed && perChannel && count <= MaxPackedChannels)
+            return perChannel(s, d, frames, count, gains);
         for (ULONG i = 0; i < count; ++i, s += sourceBytes, d += destinationBytes)
         {
             if (gains[i] == UnityGain)
@@ -133,18 +146,25 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
     const BYTE* firstSource = sourceBase + static_cast<SIZE_T>(source.FirstChannel) * sourceBytes;
     BYTE* firstDestination = destinationBase + static_cast<SIZE_T>(destination.FirstChannel) * destinationBytes;
 
-    // A gain per channel pair on otherwise untouched channels (a fader on a stream) is one
-    // pass over packed buffers. Only when mixing: a copy through zero cells writes silence.
-    Gain diagonal;
-    const ULONG packed = source.ChannelCount == destination.ChannelCount
-                             ? PackedSampleCount(source, destination, source.ChannelCount, frames)
+    // A gain per channel on otherwise untouched channels (faders on a stream) is one pass over
+    // packed buffers. Only when mixing: a copy through zero cells writes silence.
+    Gain diagonal[MaxPackedChannels];
+    const ULONG count = source.ChannelCount;
+    const ULONG packed = count == destination.ChannelCount && count <= MaxPackedChannels
+                             ? PackedSampleCount(source, destination, count, frames)
                              : 0;
-    if (mix && packed && UniformDiagonal(gainRows, rowOffset, columnOffset, source.ChannelCount, &diagonal))
+    if (mix && packed && IsDiagonal(gainRows, rowOffset, columnOffset, count, diagonal))
     {
-        if (diagonal == UnityGain)
-            return unity(firstSource, sourceBytes, firstDestination, destinationBytes, packed);
-        return scaled(firstSource, sourceBytes, firstDestination, destinationBytes, packed, GainLow(diagonal),
-                      GainHigh(diagonal));
+        if (AllEqual(diagonal, count))
+        {
+            if (diagonal[0] == UnityGain)
+                return unity(firstSource, sourceBytes, firstDestination, destinationBytes, packed);
+            return scaled(firstSource, sourceBytes, firstDestination, destinationBytes, packed, GainLow(diagonal[0]),
+                          GainHigh(diagonal[0]));
+        }
+        const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, true);
+        if (perChannel)
+            return perChannel(firstSource, firstDestination, frames, count, diagonal);
     }
 
     const ULONG block = FramesPerBlock(sourceStride, destinationStride);

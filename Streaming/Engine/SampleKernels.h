@@ -11,6 +11,12 @@ using SampleCopyRoutine = HRESULT (*)(const BYTE* source, ULONG sourceStride, BY
 // The same with a gain given as its low and high 32-bit words.
 using SampleGainRoutine = HRESULT (*)(const BYTE* source, ULONG sourceStride, BYTE* destination,
                                       ULONG destinationStride, ULONG frames, ULONG gainLow, ULONG gainHigh);
+// Packed frames of `channels` (1 to 32) channels, each channel scaled by its own gain and
+// copied or mixed: in one pass exactly what one gain routine per channel does, for
+// destinations that are not labelled. Returns S_OK, or E_INVALIDARG for a channel count out
+// of range.
+using SampleChannelGainRoutine = HRESULT (*)(const BYTE* source, BYTE* destination, ULONG frames, ULONG channels,
+                                             const Gain* gains);
 // Raises *peak to the largest magnitude of the left-aligned samples (ones' complement for
 // negative values); leaves it as it was when no sample is larger.
 using SamplePeakRoutine = void (*)(const BYTE* source, ULONG stride, ULONG* peak, ULONG frames);
@@ -20,6 +26,8 @@ using SamplePeakRoutine = void (*)(const BYTE* source, ULONG stride, ULONG* peak
 SampleCopyRoutine SelectUnityKernel(SampleFormat source, SampleFormat destination, bool mix);
 // The gain copy or gain mix routine of a pair of layouts; null for an unknown code.
 SampleGainRoutine SelectGainKernel(SampleFormat source, SampleFormat destination, bool mix);
+// The per-channel gain routine of a pair; null for an unknown code or a labelled destination.
+SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleFormat destination, bool mix);
 // The peak routine of a source layout; null for an unknown code.
 SamplePeakRoutine SelectPeakKernel(SampleFormat source);
 

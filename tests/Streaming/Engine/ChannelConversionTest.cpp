@@ -60,6 +60,27 @@ TEST(ConvertChannelRange, GainListRunsTheUnityRoutineForUnityChannelsOnly)
     EXPECT_EQ(destination, (Bytes{0x99, 0x10, 0x00, 0x00, 0x40, 0x10, 0x00, 0x00, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
+TEST(ConvertChannelRange, GainListsOverPackedFramesKeepEachChannelsRules)
+{
+    // Whole frames, a gain each: the same as one routine per channel.
+    const auto source = Int32Frames({100, 100, -100, 7, INT32_MAX, 3});
+    auto destination = Int32Frames({1, 2, 3, 4, INT32_MAX, 6});
+    const ChannelRange stereo{SampleInt32LE, 2, 0, 2};
+    const Gain gains[] = {UnityGain * 2, Half};
+    EXPECT_EQ(ConvertChannelRange(3, true, stereo, AsBytes(source), stereo, AsBytes(destination), gains), S_OK);
+    // Gain 2 wraps the largest sample to -2; a half of 7 rounds up to 4.
+    EXPECT_EQ(destination, Int32Frames({201, 52, -197, 8, INT32_MAX - 2, 8}));
+
+    // Labelled frames: the unity channel keeps its label, the silenced one loses it.
+    const Bytes labelled = {0x99, 0x01, 0x02, 0x03, 0x99, 0x04, 0x05, 0x06};
+    Bytes out(8, 0xEE);
+    const ChannelRange labelledStereo{SampleLabel24BE, 2, 0, 2};
+    const Gain keepAndSilence[] = {UnityGain, 0};
+    EXPECT_EQ(ConvertChannelRange(1, false, labelledStereo, labelled.data(), labelledStereo, out.data(), keepAndSilence),
+              S_OK);
+    EXPECT_EQ(out, (Bytes{0x99, 0x01, 0x02, 0x03, 0, 0, 0, 0}));
+}
+
 TEST(ConvertChannelRange, RangesInsideWiderFramesConvertChannelByChannel)
 {
     // Channels 1 and 2 of 4-channel 32-bit frames onto both channels of 16-bit stereo.
@@ -104,11 +125,14 @@ TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
     std::vector<Gain> diagonal(Channels * Channels, 0);
     for (ULONG i = 0; i < Channels; ++i)
         diagonal[i * Channels + i] = Half;
+    std::vector<Gain> faders(Channels * Channels, 0);
+    for (ULONG i = 0; i < Channels; ++i)
+        faders[i * Channels + i] = Half + Gain(i) * 0x1000000 - (i == 3 ? Gain(0x180000000) : 0);
     std::vector<Gain> identity(Channels * Channels, 0);
     for (ULONG i = 0; i < Channels; ++i)
         identity[i * Channels + i] = UnityGain;
 
-    for (const auto& cells : {randomGains(), diagonal, identity})
+    for (const auto& cells : {randomGains(), diagonal, faders, identity})
         for (SampleFormat sourceFormat : {SampleInt24LE, SampleInt32LE})
         {
             std::vector<const Gain*> rows;

@@ -1,6 +1,8 @@
 #include "Streaming/Engine/SampleKernels.h"
 #include "tests/Streaming/Engine/SampleModel.h"
 
+#include "Platform/Kernel/ProcessorFeatures.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -181,46 +183,82 @@ void ModelSample(Kind kind, SampleFormat sf, const BYTE* s, SampleFormat df, BYT
     }
 }
 
-// Every routine of every pair against the plainly written rules, on random samples and gains, packed and
-// interleaved, so that the routines' own fast paths cannot drift from the rules.
+Bytes RandomBytes(std::mt19937_64& random, size_t size)
+{
+    Bytes bytes(size);
+    for (BYTE& b : bytes)
+        b = BYTE(random());
+    return bytes;
+}
+
+// Every routine of every pair against the plainly written rules, on random samples and
+// gains, packed and interleaved, with and without the processor's wider routines, so that
+// no fast path can drift from the rules.
 TEST(SampleKernels, EveryRoutineFollowsTheRules)
 {
     std::mt19937_64 random(7);
     const Gain gains[] = {0, UnityGain, Half, Two, MinusOne, Gain(0x123456789), -Gain(0x9876543), Gain(random())};
     constexpr ULONG Frames = 37;
-    for (SampleFormat sf : AllFormats)
-        for (SampleFormat df : AllFormats)
-            for (Kind kind : {Kind::Copy, Kind::Mix, Kind::GainCopy, Kind::GainMix})
-                for (Gain gain : gains)
-                    for (ULONG channels : {1u, 3u})
-                    {
-                        if ((kind == Kind::Copy || kind == Kind::Mix) && gain != 0)
-                            continue;
-                        const ULONG ss = BytesPerSample(sf) * channels;
-                        const ULONG ds = BytesPerSample(df) * (channels == 1 ? 1 : 2);
-                        Bytes source(ss * Frames);
-                        Bytes destination(ds * Frames);
-                        for (BYTE& b : source)
-                            b = BYTE(random());
-                        for (BYTE& b : destination)
-                            b = BYTE(random());
-                        // Extremes mixed in, so that clamping is exercised both ways.
-                        std::memset(source.data(), 0x7F, BytesPerSample(sf));
-                        std::memset(destination.data(), 0x7F, BytesPerSample(df));
-                        std::memset(source.data() + ss, 0x80, BytesPerSample(sf));
-                        std::memset(destination.data() + ds, 0x80, BytesPerSample(df));
-                        Bytes expected = destination;
-                        for (ULONG f = 0; f < Frames; ++f)
-                            ModelSample(kind, sf, &source[f * ss], df, &expected[f * ds], gain);
+    for (bool hideWideRoutines : {false, true})
+    {
+        KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hideWideRoutines);
+        for (SampleFormat sf : AllFormats)
+            for (SampleFormat df : AllFormats)
+            {
+                for (Kind kind : {Kind::Copy, Kind::Mix, Kind::GainCopy, Kind::GainMix})
+                    for (Gain gain : gains)
+                        for (ULONG channels : {1u, 3u})
+                        {
+                            if ((kind == Kind::Copy || kind == Kind::Mix) && gain != 0)
+                                continue;
+                            const ULONG ss = BytesPerSample(sf) * channels;
+                            const ULONG ds = BytesPerSample(df) * (channels == 1 ? 1 : 2);
+                            Bytes source = RandomBytes(random, ss * Frames);
+                            Bytes destination = RandomBytes(random, ds * Frames);
+                            // Extremes mixed in, so that clamping is exercised both ways.
+                            std::memset(source.data(), 0x7F, BytesPerSample(sf));
+                            std::memset(destination.data(), 0x7F, BytesPerSample(df));
+                            std::memset(source.data() + ss, 0x80, BytesPerSample(sf));
+                            std::memset(destination.data() + ds, 0x80, BytesPerSample(df));
+                            Bytes expected = destination;
+                            for (ULONG f = 0; f < Frames; ++f)
+                                ModelSample(kind, sf, &source[f * ss], df, &expected[f * ds], gain);
 
-                        if (kind == Kind::Copy || kind == Kind::Mix)
-                            SelectUnityKernel(sf, df, kind == Kind::Mix)(source.data(), ss, destination.data(), ds, Frames);
-                        else
-                            SelectGainKernel(sf, df, kind == Kind::GainMix)(source.data(), ss, destination.data(), ds,
-                                                                            Frames, Low(gain), High(gain));
-                        ASSERT_EQ(destination, expected) << std::hex << "source " << sf << " destination " << df << " kind "
-                                                         << int(kind) << " gain " << gain << " channels " << channels;
+                            if (kind == Kind::Copy || kind == Kind::Mix)
+                                SelectUnityKernel(sf, df, kind == Kind::Mix)(source.data(), ss, destination.data(), ds,
+                                                                             Frames);
+                            else
+                                SelectGainKernel(sf, df, kind == Kind::GainMix)(source.data(), ss, destination.data(),
+                                                                                ds, Frames, Low(gain), High(gain));
+                            ASSERT_EQ(destination, expected)
+                                << std::hex << "source " << sf << " destination " << df << " kind " << int(kind)
+                                << " gain " << gain << " channels " << channels << " narrow " << hideWideRoutines;
+                        }
+
+                // A gain per channel over packed 3-channel frames: one gain routine per channel.
+                for (bool mix : {false, true})
+                {
+                    const SampleChannelGainRoutine routine = SelectChannelGainKernel(sf, df, mix);
+                    if (BytesPerSample(df) == 4 && (df & 0x40000000))
+                    {
+                        EXPECT_EQ(routine, nullptr) << "labelled destinations keep per-channel routines";
+                        continue;
                     }
+                    const Gain channelGains[] = {gains[random() % 8], gains[random() % 8], gains[random() % 8]};
+                    const Bytes source = RandomBytes(random, BytesPerSample(sf) * 3 * Frames);
+                    Bytes destination = RandomBytes(random, BytesPerSample(df) * 3 * Frames);
+                    Bytes expected = destination;
+                    for (ULONG f = 0; f < Frames; ++f)
+                        for (ULONG c = 0; c < 3; ++c)
+                            ModelSample(mix ? Kind::GainMix : Kind::GainCopy, sf, &source[(f * 3 + c) * BytesPerSample(sf)],
+                                        df, &expected[(f * 3 + c) * BytesPerSample(df)], channelGains[c]);
+                    ASSERT_EQ(routine(source.data(), destination.data(), Frames, 3, channelGains), S_OK);
+                    ASSERT_EQ(destination, expected) << std::hex << "source " << sf << " destination " << df << " mix "
+                                                     << mix << " narrow " << hideWideRoutines;
+                }
+            }
+    }
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, false);
 }
 
 TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
