@@ -3,7 +3,7 @@
 #include "Streaming/Device/DeferredCall.h"
 #include "Streaming/Device/DeviceParts.h"
 #include "Streaming/Device/EventSets.h"
-#include "Streaming/Device/ServiceKeyPath.h"
+#include "Streaming/Common/RegistryPath.h"
 
 namespace
 {
@@ -75,7 +75,7 @@ void DeviceContext::Initialize()
     mPreviousState = NotStarted;
     IoInitializeRemoveLock(&mRemoveLock, kRemoveLockTag, 0, 1000);
     IDeviceParts* parts = DeviceParts();
-    mHardware = parts->CreateAudioDevice(&Device, ServiceKeyPath());
+    mHardware = parts->CreateAudioDevice(&Device, RegistryPathBuffer());
     if (mHardware)
     {
         mHardware->SetListener(this);

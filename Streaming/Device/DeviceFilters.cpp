@@ -5,21 +5,10 @@
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Device/DeviceParts.h"
 #include "Streaming/Device/EventSets.h"
+#include "Streaming/Common/SpinLockGuard.h"
 
 namespace
 {
-class ListLock
-{
-public:
-    explicit ListLock(PKSPIN_LOCK lock) { KeAcquireInStackQueuedSpinLock(lock, &mHandle); }
-    ~ListLock() { KeReleaseInStackQueuedSpinLock(&mHandle); }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-
-private:
-    KLOCK_QUEUE_HANDLE mHandle;
-};
-
 struct FormatChangeRequest
 {
     PKSFILTERFACTORY ExceptFactory; // compared only, never used
@@ -32,7 +21,7 @@ bool DeviceContext::AddToList(DeviceListNode** head, PKSPIN_LOCK lock, PVOID obj
     if (!node)
         return false;
     node->Object = object;
-    ListLock guard(lock);
+    SpinLockGuard guard(*lock);
     node->Next = *head;
     *head = node;
     return true;
@@ -42,7 +31,7 @@ void DeviceContext::RemoveFromList(DeviceListNode** head, PKSPIN_LOCK lock, PVOI
 {
     DeviceListNode* found = nullptr;
     {
-        ListLock guard(lock);
+        SpinLockGuard guard(*lock);
         for (DeviceListNode** link = head; *link; link = &(*link)->Next)
             if ((*link)->Object == object)
             {
@@ -113,7 +102,7 @@ LONG DeviceContext::OpenCount() const
 
 void DeviceContext::RaiseEvent(const GUID& eventSet, ULONG eventId)
 {
-    ListLock guard(&mControlLock);
+    SpinLockGuard guard(mControlLock);
     for (DeviceListNode* node = mControlFilters; node; node = node->Next)
         KsGenerateEvents(node->Object, &eventSet, eventId, 0, nullptr, nullptr, nullptr);
 }
@@ -121,7 +110,7 @@ void DeviceContext::RaiseEvent(const GUID& eventSet, ULONG eventId)
 void DeviceContext::SignalNotifyEvents()
 {
     IDeviceParts* parts = DeviceParts();
-    ListLock guard(&mControlLock);
+    SpinLockGuard guard(mControlLock);
     for (DeviceListNode* node = mControlFilters; node; node = node->Next)
         parts->SignalNotifyEvent(static_cast<PKSFILTER>(node->Object));
 }
@@ -130,13 +119,13 @@ bool DeviceContext::IsBusy()
 {
     IDeviceParts* parts = DeviceParts();
     {
-        ListLock guard(&mControlLock);
+        SpinLockGuard guard(mControlLock);
         for (DeviceListNode* node = mControlFilters; node; node = node->Next)
             if (parts->IsControlFilterStreaming(static_cast<PKSFILTER>(node->Object)))
                 return true;
     }
     {
-        ListLock guard(&mFiltersLock);
+        SpinLockGuard guard(mFiltersLock);
         for (DeviceListNode* node = mStreamingFilters; node; node = node->Next)
             if (parts->IsWaveFilterRunning(static_cast<PKSFILTER>(node->Object)))
                 return true;
@@ -147,7 +136,7 @@ bool DeviceContext::IsBusy()
 bool DeviceContext::IsMidiObjectBusy(ULONG value)
 {
     IDeviceParts* parts = DeviceParts();
-    ListLock guard(&mMidiLock);
+    SpinLockGuard guard(mMidiLock);
     for (DeviceListNode* node = mMidiObjects; node; node = node->Next)
         if (parts->IsMidiObjectBusy(node->Object, value))
             return true;
@@ -156,7 +145,7 @@ bool DeviceContext::IsMidiObjectBusy(ULONG value)
 
 void DeviceContext::RaiseFormatChange(PKSFILTERFACTORY exceptFactory)
 {
-    ListLock guard(&mFiltersLock);
+    SpinLockGuard guard(mFiltersLock);
     for (DeviceListNode* node = mStreamingFilters; node; node = node->Next)
     {
         auto* filter = static_cast<PKSFILTER>(node->Object);

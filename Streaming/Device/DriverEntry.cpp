@@ -1,6 +1,6 @@
 // The driver's entry point, called once when the driver is loaded.
 #include "Streaming/Device/DeviceDispatch.h"
-#include "Streaming/Device/ServiceKeyPath.h"
+#include "Streaming/Common/RegistryPath.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ void DriverUnload(PDRIVER_OBJECT driver)
 extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_OBJECT driver,
                                                                        PUNICODE_STRING registryPath)
 {
-    KeepServiceKeyPath(registryPath);
+    SaveRegistryPath(registryPath);
     NTSTATUS status = KsInitializeDriver(driver, registryPath, DeviceDescriptor());
     if (!NT_SUCCESS(status))
         return status;

@@ -1,6 +1,6 @@
 #include "Streaming/Midi/MessagePool.h"
 
-#include "Streaming/Midi/SpinLockGuard.h"
+#include "Streaming/Common/SpinLockGuard.h"
 
 OutMessage* MessageStock::TakeMessage()
 {

@@ -1,6 +1,6 @@
 #include "Streaming/Midi/MidiEngine.h"
 
-#include "Streaming/Midi/SpinLockGuard.h"
+#include "Streaming/Common/SpinLockGuard.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "Streaming/Midi/MidiEventQueue.h"
 
-#include "Streaming/Midi/SpinLockGuard.h"
+#include "Streaming/Common/SpinLockGuard.h"
 
 MidiEventQueue::MidiEventQueue()
 {

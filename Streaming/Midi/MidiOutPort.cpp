@@ -1,6 +1,6 @@
 #include "Streaming/Midi/MidiPort.h"
 
-#include "Streaming/Midi/SpinLockGuard.h"
+#include "Streaming/Common/SpinLockGuard.h"
 
 MidiOutPort::MidiOutPort(IMidiOutPortOwner* owner, ULONG portIndex)
     : MidiPort(portIndex), mOwner(owner)

@@ -1,6 +1,6 @@
 #include "Streaming/Midi/MidiOutQueue.h"
 
-#include "Streaming/Midi/SpinLockGuard.h"
+#include "Streaming/Common/SpinLockGuard.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Streaming/Midi/MidiPortHub.h"
 
-#include "Streaming/Midi/PoolObject.h"
-#include "Streaming/Midi/SpinLockGuard.h"
+#include "Streaming/Common/PoolObject.h"
+#include "Streaming/Common/SpinLockGuard.h"
 
 MidiPortHub::MidiPortHub(MidiEngine* engine)
     : mEngine(engine)

@@ -1,0 +1,12 @@
+#pragma once
+// What the processor offers, for code that has faster paths for some instruction sets.
+#include "Platform/Base/WinDef.h"
+
+constexpr ULONG PF_AVX2_INSTRUCTIONS_AVAILABLE = 40;
+
+// True when the processor has the feature. Only the features the driver asks about are
+// known here; any other reads as absent. Callable at any IRQL.
+BOOLEAN ExIsProcessorFeaturePresent(ULONG feature);
+
+// Test hook: report a feature as absent even when the processor has it (hide false undoes).
+void KernelHideProcessorFeature(ULONG feature, bool hide);

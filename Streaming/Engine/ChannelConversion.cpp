@@ -1,0 +1,190 @@
+#include "Streaming/Engine/ChannelConversion.h"
+
+#include "Platform/Kernel/Pool.h"
+#include "Streaming/Engine/SampleKernels.h"
+
+namespace
+{
+// Channels per frame up to which packed buffers take the one-pass routines.
+constexpr ULONG MaxPackedChannels = 32;
+
+inline ULONG GainLow(Gain gain)
+{
+    return static_cast<ULONG>(static_cast<ULONGLONG>(gain));
+}
+
+inline ULONG GainHigh(Gain gain)
+{
+    return static_cast<ULONG>(static_cast<ULONGLONG>(gain) >> 32);
+}
+
+bool KnownFormats(const char* where, const ChannelRange& source, const ChannelRange& destination)
+{
+    if (IsKnownSampleFormat(source.Format) && IsKnownSampleFormat(destination.Format))
+        return true;
+    ReportUnknownSampleFormat(where, source.Format, destination.Format);
+    return false;
+}
+
+// When both buffers hold nothing but the `count` channels, the frames' samples lie back to
+// back, and one routine call over frames x count samples does exactly what one call per
+// channel would. Gives that sample count, or 0 when the buffers hold other channels too.
+ULONG PackedSampleCount(const ChannelRange& source, const ChannelRange& destination, ULONG count, ULONG frames)
+{
+    if (count == 0 || source.ChannelsPerFrame != count || destination.ChannelsPerFrame != count)
+        return 0;
+    const ULONGLONG samples = static_cast<ULONGLONG>(frames) * count;
+    return samples > 0xFFFFFFFFu ? 0 : static_cast<ULONG>(samples);
+}
+
+// Whether the matrix feeds source channel i into destination channel i only; gives the
+// diagonal gains.
+bool IsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
+{
+    for (ULONG i = 0; i < count; ++i)
+    {
+        // Without an early exit per cell, so that the scan of a row vectorises.
+        const Gain* row = gainRows[rowOffset + i] + columnOffset;
+        Gain offDiagonal = 0;
+        for (ULONG j = 0; j < count; ++j)
+            offDiagonal |= j == i ? 0 : row[j];
+        if (offDiagonal)
+            return false;
+        diagonal[i] = row[i];
+    }
+    return true;
+}
+
+bool AllEqual(const Gain* gains, ULONG count)
+{
+    for (ULONG i = 1; i < count; ++i)
+        if (gains[i] != gains[0])
+            return false;
+    return true;
+}
+
+// Frames per pass over the channel pairs: the passes of one block find its source and
+// destination frames still in the first-level cache.
+ULONG FramesPerBlock(ULONG sourceStride, ULONG destinationStride)
+{
+    constexpr ULONG CacheBytes = 16384;
+    const ULONG perFrame = sourceStride + destinationStride;
+    const ULONG frames = perFrame ? CacheBytes / perFrame : CacheBytes;
+    return frames < 16 ? 16 : frames;
+}
+}
+
+HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, const BYTE* sourceBase,
+                            const ChannelRange& destination, BYTE* destinationBase, const Gain* gains)
+{
+    if (frames == 0)
+        return S_OK;
+    if (!KnownFormats("ConvertChannelRange", source, destination))
+        return E_INVALIDARG;
+
+    const ULONG count = source.ChannelCount;
+    bool allUnity = true;
+    for (ULONG i = 0; gains && i < count; ++i)
+        allUnity = allUnity && gains[i] == UnityGain;
+    const bool oneGain = gains && AllEqual(gains, count);
+
+    const ULONG sourceBytes = BytesPerSample(source.Format);
+    const ULONG destinationBytes = BytesPerSample(destination.Format);
+    const ULONG sourceStride = source.ChannelsPerFrame * sourceBytes;
+    const ULONG destinationStride = destination.ChannelsPerFrame * destinationBytes;
+    const BYTE* s = sourceBase + static_cast<SIZE_T>(source.FirstChannel) * sourceBytes;
+    BYTE* d = destinationBase + static_cast<SIZE_T>(destination.FirstChannel) * destinationBytes;
+    const ULONG packed = PackedSampleCount(source, destination, count, frames);
+
+    if (!allUnity)
+    {
+        const SampleCopyRoutine unity = SelectUnityKernel(source.Format, destination.Format, mix);
+        const SampleGainRoutine scaled = SelectGainKernel(source.Format, destination.Format, mix);
+        if (packed && oneGain)
+            return scaled(s, sourceBytes, d, destinationBytes, packed, GainLow(gains[0]), GainHigh(gains[0]));
+        const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, mix);
+        if (packed && perChannel && count <= MaxPackedChannels)
+            return perChannel(s, d, frames, count, gains);
+        for (ULONG i = 0; i < count; ++i, s += sourceBytes, d += destinationBytes)
+        {
+            if (gains[i] == UnityGain)
+                unity(s, sourceStride, d, destinationStride, frames);
+            else
+                scaled(s, sourceStride, d, destinationStride, frames, GainLow(gains[i]), GainHigh(gains[i]));
+        }
+        return S_OK;
+    }
+
+    if (source.Format == destination.Format && packed && !mix)
+    {
+        RtlMoveMemory(d, s, static_cast<SIZE_T>(frames) * sourceStride);
+        return S_OK;
+    }
+    const SampleCopyRoutine unity = SelectUnityKernel(source.Format, destination.Format, mix);
+    if (packed)
+        return unity(s, sourceBytes, d, destinationBytes, packed);
+    for (ULONG i = 0; i < count; ++i, s += sourceBytes, d += destinationBytes)
+        unity(s, sourceStride, d, destinationStride, frames);
+    return S_OK;
+}
+
+HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, const ChannelRange& source,
+                         const BYTE* sourceBase, ULONG rowOffset, const ChannelRange& destination, BYTE* destinationBase,
+                         ULONG columnOffset)
+{
+    if (frames == 0)
+        return S_OK;
+    if (!KnownFormats("MixThroughMatrix", source, destination))
+        return E_INVALIDARG;
+
+    const SampleCopyRoutine unity = SelectUnityKernel(source.Format, destination.Format, mix);
+    const SampleGainRoutine scaled = SelectGainKernel(source.Format, destination.Format, mix);
+    const ULONG sourceBytes = BytesPerSample(source.Format);
+    const ULONG destinationBytes = BytesPerSample(destination.Format);
+    const ULONG sourceStride = source.ChannelsPerFrame * sourceBytes;
+    const ULONG destinationStride = destination.ChannelsPerFrame * destinationBytes;
+    const BYTE* firstSource = sourceBase + static_cast<SIZE_T>(source.FirstChannel) * sourceBytes;
+    BYTE* firstDestination = destinationBase + static_cast<SIZE_T>(destination.FirstChannel) * destinationBytes;
+
+    // A gain per channel on otherwise untouched channels (faders on a stream) is one pass over
+    // packed buffers. Only when mixing: a copy through zero cells writes silence.
+    Gain diagonal[MaxPackedChannels];
+    const ULONG count = source.ChannelCount;
+    const ULONG packed = count == destination.ChannelCount && count <= MaxPackedChannels
+                             ? PackedSampleCount(source, destination, count, frames)
+                             : 0;
+    if (mix && packed && IsDiagonal(gainRows, rowOffset, columnOffset, count, diagonal))
+    {
+        if (AllEqual(diagonal, count))
+        {
+            if (diagonal[0] == UnityGain)
+                return unity(firstSource, sourceBytes, firstDestination, destinationBytes, packed);
+            return scaled(firstSource, sourceBytes, firstDestination, destinationBytes, packed, GainLow(diagonal[0]),
+                          GainHigh(diagonal[0]));
+        }
+        const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, true);
+        if (perChannel)
+            return perChannel(firstSource, firstDestination, frames, count, diagonal);
+    }
+
+    const ULONG block = FramesPerBlock(sourceStride, destinationStride);
+    for (ULONG done = 0; done < frames;)
+    {
+        const ULONG n = frames - done < block ? frames - done : block;
+        const BYTE* s = firstSource + static_cast<SIZE_T>(done) * sourceStride;
+        for (ULONG i = 0; i < source.ChannelCount; ++i, s += sourceBytes)
+        {
+            const Gain* row = gainRows[rowOffset + i] + columnOffset;
+            BYTE* d = firstDestination + static_cast<SIZE_T>(done) * destinationStride;
+            for (ULONG j = 0; j < destination.ChannelCount; ++j, d += destinationBytes)
+            {
+                if (row[j] == UnityGain)
+                    unity(s, sourceStride, d, destinationStride, n);
+                else if (row[j] != 0 || !mix)
+                    scaled(s, sourceStride, d, destinationStride, n, GainLow(row[j]), GainHigh(row[j]));
+            }
+        }
+        done += n;
+    }
+    return S_OK;
+}

@@ -1,0 +1,98 @@
+#include "Streaming/Engine/SampleKernels.h"
+
+#include "Platform/Kernel/DebugPrint.h"
+#include "Platform/Kernel/ProcessorFeatures.h"
+#include "Streaming/Engine/SampleRoutines.h"
+
+#include <atomic>
+
+namespace
+{
+constexpr SampleRoutineTables GenericRoutines = BuildSampleRoutineTables();
+
+// The widest routines the processor runs. Asked per selection, which is once per range.
+const SampleRoutineTables& Routines()
+{
+    return ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) ? Avx2SampleRoutines() : GenericRoutines;
+}
+
+// Index of a code in the layout order of the tables; the two labelled codes share one.
+int LayoutIndex(SampleFormat format)
+{
+    switch (format)
+    {
+    case SampleInt16LE: return 0;
+    case SampleInt24LE: return 1;
+    case SampleInt32LE: return 2;
+    case SampleInt16BE: return 3;
+    case SampleInt24BE: return 4;
+    case SampleLabel24BE:
+    case SampleLabel24BEMarked: return 5;
+    default: return -1;
+    }
+}
+
+// Index of a pair in the tables, or -1 when either code is unknown.
+int PairIndex(SampleFormat source, SampleFormat destination)
+{
+    const int s = LayoutIndex(source);
+    const int d = LayoutIndex(destination);
+    return s < 0 || d < 0 ? -1 : s * int(SampleRoutineTables::Layouts) + d;
+}
+}
+
+SampleCopyRoutine SelectUnityKernel(SampleFormat source, SampleFormat destination, bool mix)
+{
+    const int pair = PairIndex(source, destination);
+    if (pair < 0)
+        return nullptr;
+    return mix ? Routines().mix[pair] : Routines().copy[pair];
+}
+
+SampleGainRoutine SelectGainKernel(SampleFormat source, SampleFormat destination, bool mix)
+{
+    const int pair = PairIndex(source, destination);
+    if (pair < 0)
+        return nullptr;
+    return mix ? Routines().gainMix[pair] : Routines().gainCopy[pair];
+}
+
+SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleFormat destination, bool mix)
+{
+    const int pair = PairIndex(source, destination);
+    // A labelled destination keeps its label where a channel is left alone, which the
+    // routine does not do.
+    if (pair < 0 || LayoutIndex(destination) == LayoutIndex(SampleLabel24BE))
+        return nullptr;
+    return mix ? Routines().channelGainMix[pair] : Routines().channelGainCopy[pair];
+}
+
+SamplePeakRoutine SelectPeakKernel(SampleFormat source)
+{
+    const int layout = LayoutIndex(source);
+    return layout < 0 ? nullptr : Routines().peak[layout];
+}
+
+void FillSilence16(BYTE* destination, ULONG stride, ULONG frames)
+{
+    FillSilence<2>(destination, stride, frames);
+}
+
+void FillSilence24(BYTE* destination, ULONG stride, ULONG frames)
+{
+    FillSilence<3>(destination, stride, frames);
+}
+
+void FillSilence32(BYTE* destination, ULONG stride, ULONG frames)
+{
+    FillSilence<4>(destination, stride, frames);
+}
+
+void ReportUnknownSampleFormat(const char* where, SampleFormat source, SampleFormat destination)
+{
+    // The streaming path may hit this every cycle; the first reports say all there is.
+    static std::atomic<ULONG> reports{0};
+    if (reports.fetch_add(1, std::memory_order_relaxed) < 8)
+        DbgPrint("VarnethTolvarX: %s: unknown sample format (source %08x, destination %08x), skipped\n", where,
+                 source, destination);
+}

@@ -1,0 +1,387 @@
+#pragma once
+// The sample routines themselves, for the files that build their tables. Everything here
+// has internal linkage on purpose: each including file compiles its own copy of the
+// routines, for the instruction set that file is built for.
+#include "Streaming/Engine/SampleKernels.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// One routine per (source, destination) layout pair, row-major by source, and one peak
+// routine per source layout.
+struct SampleRoutineTables
+{
+    static constexpr size_t Layouts = 6;
+    std::array<SampleCopyRoutine, Layouts * Layouts> copy;
+    std::array<SampleCopyRoutine, Layouts * Layouts> mix;
+    std::array<SampleGainRoutine, Layouts * Layouts> gainCopy;
+    std::array<SampleGainRoutine, Layouts * Layouts> gainMix;
+    std::array<SampleChannelGainRoutine, Layouts * Layouts> channelGainCopy;
+    std::array<SampleChannelGainRoutine, Layouts * Layouts> channelGainMix;
+    std::array<SamplePeakRoutine, Layouts> peak;
+};
+
+// The routines built for processors with AVX2 (its own file, compiled for them).
+const SampleRoutineTables& Avx2SampleRoutines();
+
+namespace
+{
+static_assert(std::endian::native == std::endian::little, "the little-endian layouts are read in place");
+
+// Every layout reads a sample into a left-aligned signed 32-bit value and writes one back
+// by keeping its top bits (narrowing truncates towards minus infinity).
+struct Int16LE
+{
+    static constexpr ULONG Bytes = 2;
+    static int32_t Read(const BYTE* p)
+    {
+        int16_t s;
+        std::memcpy(&s, p, sizeof s);
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(s)) << 16);
+    }
+    static void Write(BYTE* p, int32_t w)
+    {
+        const auto s = static_cast<int16_t>(w >> 16);
+        std::memcpy(p, &s, sizeof s);
+    }
+};
+
+struct Int24LE
+{
+    static constexpr ULONG Bytes = 3;
+    static int32_t Read(const BYTE* p)
+    {
+        return static_cast<int32_t>(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
+    }
+    static void Write(BYTE* p, int32_t w)
+    {
+        const auto u = static_cast<uint32_t>(w);
+        p[0] = static_cast<BYTE>(u >> 8);
+        p[1] = static_cast<BYTE>(u >> 16);
+        p[2] = static_cast<BYTE>(u >> 24);
+    }
+};
+
+struct Int32LE
+{
+    static constexpr ULONG Bytes = 4;
+    static int32_t Read(const BYTE* p)
+    {
+        int32_t s;
+        std::memcpy(&s, p, sizeof s);
+        return s;
+    }
+    static void Write(BYTE* p, int32_t w) { std::memcpy(p, &w, sizeof w); }
+};
+
+struct Int16BE
+{
+    static constexpr ULONG Bytes = 2;
+    static int32_t Read(const BYTE* p) { return static_cast<int32_t>(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16); }
+    static void Write(BYTE* p, int32_t w)
+    {
+        const auto u = static_cast<uint32_t>(w);
+        p[0] = static_cast<BYTE>(u >> 24);
+        p[1] = static_cast<BYTE>(u >> 16);
+    }
+};
+
+struct Int24BE
+{
+    static constexpr ULONG Bytes = 3;
+    static int32_t Read(const BYTE* p)
+    {
+        return static_cast<int32_t>(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8);
+    }
+    static void Write(BYTE* p, int32_t w)
+    {
+        const auto u = static_cast<uint32_t>(w);
+        p[0] = static_cast<BYTE>(u >> 24);
+        p[1] = static_cast<BYTE>(u >> 16);
+        p[2] = static_cast<BYTE>(u >> 8);
+    }
+};
+
+// A label byte, then a big-endian 24-bit value. Reading ignores the label; writing a value
+// always labels it 0x40.
+struct Label24BE
+{
+    static constexpr ULONG Bytes = 4;
+    static constexpr BYTE WrittenLabel = 0x40;
+    static int32_t Read(const BYTE* p)
+    {
+        return static_cast<int32_t>(uint32_t(p[1]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 8);
+    }
+    static void Write(BYTE* p, int32_t w)
+    {
+        const auto u = static_cast<uint32_t>(w);
+        p[0] = WrittenLabel;
+        p[1] = static_cast<BYTE>(u >> 24);
+        p[2] = static_cast<BYTE>(u >> 16);
+        p[3] = static_cast<BYTE>(u >> 8);
+    }
+};
+
+using Layouts = std::tuple<Int16LE, Int24LE, Int32LE, Int16BE, Int24BE, Label24BE>;
+constexpr size_t LayoutCount = std::tuple_size_v<Layouts>;
+template <size_t I>
+using LayoutAt = std::tuple_element_t<I, Layouts>;
+
+// Clamps the exact sum of two 32-bit values to the 32-bit range. Written without a 64-bit
+// intermediate so that the loops below vectorise.
+inline int32_t SaturatingAdd(int32_t a, int32_t b)
+{
+    const uint32_t sum = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+    const int32_t overflow = static_cast<int32_t>((static_cast<uint32_t>(a) ^ sum) & (static_cast<uint32_t>(b) ^ sum)) >> 31;
+    const int32_t limit = (a >> 31) ^ INT32_MAX;
+    return (static_cast<int32_t>(sum) & ~overflow) | (limit & overflow);
+}
+
+// V x G / 2^32 rounded half up, reduced to 32 bits: the product modulo 2^64, plus bit 31 of
+// it, shifted down. Gains above unity or below zero may wrap; that is the gain's contract.
+//
+// Formed from 32-bit halves, which vector units multiply: with the product of the value's
+// bits and the gain's low word, corrected for a negative value, and the low bits of the
+// value times the gain's high word.
+inline int32_t Scale(int32_t value, uint32_t gainLow, uint32_t gainHigh)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    const auto lowProduct = static_cast<uint64_t>(bits) * gainLow + 0x80000000u;
+    const uint32_t negativeCorrection = static_cast<uint32_t>(value >> 31) & gainLow;
+    return static_cast<int32_t>(static_cast<uint32_t>(lowProduct >> 32) - negativeCorrection + bits * gainHigh);
+}
+
+// What a routine does with one source value and (when it reads it) the destination's value.
+struct CopyValue
+{
+    static constexpr bool ReadsDestination = false;
+    int32_t operator()(int32_t source, int32_t) const { return source; }
+};
+
+struct MixValue
+{
+    static constexpr bool ReadsDestination = true;
+    int32_t operator()(int32_t source, int32_t existing) const { return SaturatingAdd(source, existing); }
+};
+
+// Not clamped: the scaled value is written as it comes out, wrapped or not.
+struct ScaleValue
+{
+    static constexpr bool ReadsDestination = false;
+    uint32_t gainLow;
+    uint32_t gainHigh;
+    int32_t operator()(int32_t source, int32_t) const { return Scale(source, gainLow, gainHigh); }
+};
+
+struct MixScaledValue
+{
+    static constexpr bool ReadsDestination = true;
+    uint32_t gainLow;
+    uint32_t gainHigh;
+    int32_t operator()(int32_t source, int32_t existing) const
+    {
+        return SaturatingAdd(Scale(source, gainLow, gainHigh), existing);
+    }
+};
+
+// Packed samples of a layout to and from working values, a block at a time.
+template <class Layout>
+inline void ReadPacked(const BYTE* p, int32_t* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        values[i] = Layout::Read(p + i * Layout::Bytes);
+}
+
+template <class Layout>
+inline void WritePacked(const int32_t* values, BYTE* p, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        Layout::Write(p + i * Layout::Bytes, values[i]);
+}
+
+// Applies an operation to a block of working values (and the destination's values, when it
+// reads them).
+template <class Op>
+inline void ApplyToBlock(Op op, int32_t* values, const int32_t* existing, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        values[i] = op(values[i], Op::ReadsDestination ? existing[i] : 0);
+}
+
+// Packed buffers (samples back to back) go through blocks of working values, so that
+// reading, the operation and writing are each a plain loop the compiler vectorises.
+template <class Src, class Dst, class Op>
+void TransferPacked(const BYTE* s, BYTE* d, size_t count, Op op)
+{
+    constexpr size_t Block = 64;
+    int32_t values[Block];
+    int32_t existing[Block];
+    while (count)
+    {
+        const size_t n = count < Block ? count : Block;
+        ReadPacked<Src>(s, values, n);
+        if constexpr (Op::ReadsDestination)
+            ReadPacked<Dst>(d, existing, n);
+        ApplyToBlock(op, values, existing, n);
+        WritePacked<Dst>(values, d, n);
+        s += n * Src::Bytes;
+        d += n * Dst::Bytes;
+        count -= n;
+    }
+}
+
+// Scales a block of working values by a gain per value (and mixes them into the
+// destination's values).
+template <bool Mix>
+inline void ApplyGainsToBlock(int32_t* values, const int32_t* existing, const uint32_t* gainLow,
+                              const uint32_t* gainHigh, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int32_t scaled = Scale(values[i], gainLow[i], gainHigh[i]);
+        values[i] = Mix ? SaturatingAdd(scaled, existing[i]) : scaled;
+    }
+}
+
+// Packed frames with a gain per channel: blocks of whole frames, so that one pattern of
+// gains lines up with every block.
+template <class Src, class Dst, bool Mix>
+HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG channels, const Gain* gains)
+{
+    constexpr size_t Block = 64;
+    if (channels == 0 || channels > 32)
+        return E_INVALIDARG;
+    const size_t blockValues = Block / channels * channels;
+    uint32_t gainLow[Block];
+    uint32_t gainHigh[Block];
+    for (size_t i = 0, channel = 0; i < blockValues; ++i, channel = channel + 1 == channels ? 0 : channel + 1)
+    {
+        gainLow[i] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]));
+        gainHigh[i] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]) >> 32);
+    }
+    int32_t values[Block];
+    int32_t existing[Block];
+    for (size_t count = static_cast<size_t>(frames) * channels; count;)
+    {
+        const size_t n = count < blockValues ? count : blockValues;
+        ReadPacked<Src>(s, values, n);
+        if constexpr (Mix)
+            ReadPacked<Dst>(d, existing, n);
+        ApplyGainsToBlock<Mix>(values, existing, gainLow, gainHigh, n);
+        WritePacked<Dst>(values, d, n);
+        s += n * Src::Bytes;
+        d += n * Dst::Bytes;
+        count -= n;
+    }
+    return S_OK;
+}
+
+// Runs `op` on every sample pair: writes op(source value, destination value) back.
+template <class Src, class Dst, class Op>
+inline void Transfer(const BYTE* s, ULONG sourceStride, BYTE* d, ULONG destinationStride, ULONG frames, Op op)
+{
+    if (sourceStride == Src::Bytes && destinationStride == Dst::Bytes)
+    {
+        TransferPacked<Src, Dst>(s, d, frames, op);
+        return;
+    }
+    for (ULONG i = 0; i < frames; ++i, s += sourceStride, d += destinationStride)
+        Dst::Write(d, op(Src::Read(s), Op::ReadsDestination ? Dst::Read(d) : 0));
+}
+
+template <ULONG Bytes>
+void FillSilence(BYTE* d, ULONG stride, ULONG frames)
+{
+    if (stride == Bytes)
+    {
+        std::memset(d, 0, size_t(frames) * Bytes);
+        return;
+    }
+    for (ULONG i = 0; i < frames; ++i, d += stride)
+        std::memset(d, 0, Bytes);
+}
+
+template <class Src, class Dst>
+struct Kernels
+{
+    static HRESULT Copy(const BYTE* s, ULONG ss, BYTE* d, ULONG ds, ULONG frames)
+    {
+        // Identical layouts copy their bytes unchanged; a labelled sample keeps its label.
+        if constexpr (std::is_same_v<Src, Dst>)
+        {
+            if (ss == Src::Bytes && ds == Dst::Bytes)
+            {
+                std::memmove(d, s, size_t(frames) * Src::Bytes);
+                return S_OK;
+            }
+            for (ULONG i = 0; i < frames; ++i, s += ss, d += ds)
+                std::memcpy(d, s, Src::Bytes);
+        }
+        else
+        {
+            Transfer<Src, Dst>(s, ss, d, ds, frames, CopyValue{});
+        }
+        return S_OK;
+    }
+
+    static HRESULT Mix(const BYTE* s, ULONG ss, BYTE* d, ULONG ds, ULONG frames)
+    {
+        Transfer<Src, Dst>(s, ss, d, ds, frames, MixValue{});
+        return S_OK;
+    }
+
+    static HRESULT GainCopy(const BYTE* s, ULONG ss, BYTE* d, ULONG ds, ULONG frames, ULONG low, ULONG high)
+    {
+        if (low == 0 && high == 0)
+            FillSilence<Dst::Bytes>(d, ds, frames);
+        else
+            Transfer<Src, Dst>(s, ss, d, ds, frames, ScaleValue{low, high});
+        return S_OK;
+    }
+
+    static HRESULT GainMix(const BYTE* s, ULONG ss, BYTE* d, ULONG ds, ULONG frames, ULONG low, ULONG high)
+    {
+        if (low != 0 || high != 0)
+            Transfer<Src, Dst>(s, ss, d, ds, frames, MixScaledValue{low, high});
+        return S_OK;
+    }
+};
+
+template <class Src>
+void Peak(const BYTE* s, ULONG stride, ULONG* peak, ULONG frames)
+{
+    uint32_t highest = *peak;
+    for (ULONG i = 0; i < frames; ++i, s += stride)
+    {
+        const int32_t v = Src::Read(s);
+        const auto magnitude = static_cast<uint32_t>(v ^ (v >> 31));
+        highest = magnitude > highest ? magnitude : highest;
+    }
+    *peak = highest;
+}
+
+template <template <class, class> class K, size_t... I>
+constexpr SampleRoutineTables BuildTables(std::index_sequence<I...>)
+{
+    constexpr size_t N = LayoutCount;
+    return {{&K<LayoutAt<I / N>, LayoutAt<I % N>>::Copy...},
+            {&K<LayoutAt<I / N>, LayoutAt<I % N>>::Mix...},
+            {&K<LayoutAt<I / N>, LayoutAt<I % N>>::GainCopy...},
+            {&K<LayoutAt<I / N>, LayoutAt<I % N>>::GainMix...},
+            {&TransferWithChannelGains<LayoutAt<I / N>, LayoutAt<I % N>, false>...},
+            {&TransferWithChannelGains<LayoutAt<I / N>, LayoutAt<I % N>, true>...},
+            {&Peak<LayoutAt<0>>, &Peak<LayoutAt<1>>, &Peak<LayoutAt<2>>, &Peak<LayoutAt<3>>, &Peak<LayoutAt<4>>,
+             &Peak<LayoutAt<5>>}};
+}
+
+// The tables of this file's copy of the routines.
+constexpr SampleRoutineTables BuildSampleRoutineTables()
+{
+    static_assert(LayoutCount == SampleRoutineTables::Layouts);
+    return BuildTables<Kernels>(std::make_index_sequence<LayoutCount * LayoutCount>());
+}
+}

@@ -1,0 +1,171 @@
+// Times the driver's conversion and mixing paths against memcpy of the same bytes, in the
+// same run, and prints each path's ratio to it. The buffers hold whole interleaved frames of
+// 2 or 20 channels, as the device stream and a wave client's buffer do.
+#include "Streaming/Engine/ChannelConversion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+enum class Path
+{
+    Convert,      // ConvertChannelRange, overwriting
+    MixGain,      // MixThroughMatrix: each channel into its own output at one fader gain
+    MixGainPerChannel, // the same with a different gain per channel
+};
+
+struct Case
+{
+    const char* name;
+    Path path;
+    SampleFormat source;
+    SampleFormat destination;
+};
+
+constexpr Case Cases[] = {
+    {"convert_i32_to_i24", Path::Convert, SampleInt32LE, SampleInt24LE},
+    {"convert_i24_to_i32", Path::Convert, SampleInt24LE, SampleInt32LE},
+    {"convert_i32_to_i16", Path::Convert, SampleInt32LE, SampleInt16LE},
+    {"mixgain_i32_to_i32", Path::MixGain, SampleInt32LE, SampleInt32LE},
+    {"mixgain_i24_to_i32", Path::MixGain, SampleInt24LE, SampleInt32LE},
+    {"mixgains_i32_to_i32", Path::MixGainPerChannel, SampleInt32LE, SampleInt32LE},
+    {"mixgains_i24_to_i32", Path::MixGainPerChannel, SampleInt24LE, SampleInt32LE},
+};
+
+// The memcpy a path is held against: as many bytes as the larger of its two buffers.
+size_t ComparedBytes(const Case& c, ULONG channels, ULONG frames)
+{
+    const ULONG bytes = std::max(BytesPerSample(c.source), BytesPerSample(c.destination));
+    return static_cast<size_t>(bytes) * channels * frames;
+}
+
+void RunPath(benchmark::State& state, const Case& c)
+{
+    const auto channels = static_cast<ULONG>(state.range(0));
+    const auto frames = static_cast<ULONG>(state.range(1));
+    std::vector<BYTE> source(static_cast<size_t>(BytesPerSample(c.source)) * channels * frames);
+    std::vector<BYTE> destination(static_cast<size_t>(BytesPerSample(c.destination)) * channels * frames);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<BYTE>(i * 37 + 11);
+
+    std::vector<Gain> cells(static_cast<size_t>(channels) * channels, 0);
+    std::vector<const Gain*> rows(channels);
+    for (ULONG i = 0; i < channels; ++i)
+    {
+        cells[i * channels + i] = c.path == Path::MixGainPerChannel ? Gain(0x60000000) + Gain(i) * 0x1000000
+                                                                    : Gain(0xC0000000);
+        rows[i] = &cells[i * channels];
+    }
+    const ChannelRange from{c.source, channels, 0, channels};
+    const ChannelRange to{c.destination, channels, 0, channels};
+
+    for (auto _ : state)
+    {
+        if (c.path == Path::Convert)
+            ConvertChannelRange(frames, false, from, source.data(), to, destination.data(), nullptr);
+        else
+            MixThroughMatrix(frames, true, rows.data(), from, source.data(), 0, to, destination.data(), 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = static_cast<double>(ComparedBytes(c, channels, frames));
+}
+
+void RunMemcpy(benchmark::State& state)
+{
+    const auto bytes = static_cast<size_t>(state.range(0));
+    std::vector<BYTE> source(bytes, 1);
+    std::vector<BYTE> destination(bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// Prints the usual console lines, then each path's time over memcpy's for the same bytes.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const auto bytes = static_cast<size_t>(run.counters.at("bytes").value);
+            const double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.benchmark_name().rfind("memcpy", 0) == 0)
+                mMemcpy[bytes] = ns;
+            else
+                mPaths.push_back({run.benchmark_name(), bytes, ns});
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-44s %10s %12s %12s %8s\n", "path/channels/frames", "bytes", "path ns", "memcpy ns", "ratio");
+        for (const Timed& path : mPaths)
+        {
+            const auto memcpyTime = mMemcpy.find(path.bytes);
+            if (memcpyTime == mMemcpy.end())
+                continue;
+            std::printf("%-44s %10zu %12.1f %12.1f %8.2f\n", path.name.c_str(), path.bytes, path.ns,
+                        memcpyTime->second, path.ns / memcpyTime->second);
+        }
+    }
+
+private:
+    struct Timed
+    {
+        std::string name;
+        size_t bytes;
+        double ns;
+    };
+    std::map<size_t, double> mMemcpy;
+    std::vector<Timed> mPaths;
+};
+
+void RegisterAll()
+{
+    const std::vector<int64_t> channelCounts = {2, 20};
+    const std::vector<int64_t> frameCounts = {64, 256, 1024, 2048};
+    std::map<size_t, bool> memcpySizes;
+    for (const Case& c : Cases)
+    {
+        auto* bench = benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { RunPath(state, c); });
+        bench->ArgNames({"channels", "frames"});
+        for (int64_t channels : channelCounts)
+            for (int64_t frames : frameCounts)
+            {
+                bench->Args({channels, frames});
+                memcpySizes[ComparedBytes(c, static_cast<ULONG>(channels), static_cast<ULONG>(frames))] = true;
+            }
+    }
+    auto* copy = benchmark::RegisterBenchmark("memcpy", RunMemcpy);
+    copy->ArgName("bytes");
+    for (const auto& size : memcpySizes)
+        copy->Arg(static_cast<int64_t>(size.first));
+}
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RegisterAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Small fixtures shared by the engine's tests.
+#include "Streaming/Engine/ChannelGroups.h"
+#include "Streaming/Engine/PoolAllocator.h"
+
+#include <bit>
+#include <vector>
+
+// A group with its inactive count derived from the mask.
+inline ChannelGroup Group(ULONG channels, ULONG inactiveMask = 0, SampleFormat format = SampleInt32LE)
+{
+    return {format, channels, static_cast<ULONG>(std::popcount(inactiveMask)), inactiveMask};
+}
+
+// An allocator that hands out tagged pool blocks and records what was asked of it, so that
+// ring tests can see which configurations reallocate, and make one chosen allocation fail.
+class RecordingAllocator : public PoolAllocator
+{
+public:
+    static constexpr ULONG Tag = EngineOutputRingTag;
+
+    PVOID Allocate(SIZE_T size, PVOID* handle) override
+    {
+        requested.push_back(size);
+        if (failAt == requested.size())
+        {
+            *handle = nullptr;
+            return nullptr;
+        }
+        return mPool.Allocate(size, handle);
+    }
+
+    void Free(PVOID address, PVOID handle) override
+    {
+        freed += address ? 1 : 0;
+        mPool.Free(address, handle);
+    }
+
+    std::vector<SIZE_T> requested; // sizes of every Allocate call, in order
+    size_t failAt = 0;             // the n-th call (from 1) fails; 0: none
+    int freed = 0;
+
+private:
+    TaggedPoolAllocator mPool{Tag};
+};

@@ -1,0 +1,295 @@
+#include "Streaming/Engine/SampleKernels.h"
+#include "tests/Streaming/Engine/SampleModel.h"
+
+#include "Platform/Kernel/ProcessorFeatures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<BYTE>;
+
+constexpr Gain Half = Gain(0x80000000);
+constexpr Gain Two = Gain(2) << 32;
+constexpr Gain MinusOne = -UnityGain;
+
+constexpr SampleFormat AllFormats[] = {SampleInt16LE, SampleInt24LE,   SampleInt32LE,        SampleInt16BE,
+                                       SampleInt24BE, SampleLabel24BE, SampleLabel24BEMarked};
+
+ULONG Low(Gain gain)
+{
+    return static_cast<ULONG>(static_cast<ULONGLONG>(gain));
+}
+
+ULONG High(Gain gain)
+{
+    return static_cast<ULONG>(static_cast<ULONGLONG>(gain) >> 32);
+}
+
+Bytes Le32(ULONG value)
+{
+    return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+}
+
+enum class Kind
+{
+    Copy,
+    Mix,
+    GainCopy,
+    GainMix,
+    Peak, // destination bytes: the peak word
+};
+
+struct ByteCase
+{
+    const char* what;
+    Kind kind;
+    SampleFormat source;
+    Bytes sourceSample;
+    SampleFormat destination;
+    Bytes before;
+    Gain gain;
+    Bytes after;
+};
+
+// Runs a routine over `frames` copies of one sample: packed (stride = sample size), or
+// interleaved between filler bytes that must survive.
+void RunCase(const ByteCase& c, bool interleaved)
+{
+    constexpr ULONG Frames = 3;
+    constexpr ULONG Lead = 2;
+    constexpr ULONG Trail = 1;
+    const ULONG sourceBytes = static_cast<ULONG>(c.sourceSample.size());
+    const ULONG destinationBytes = static_cast<ULONG>(c.before.size());
+    const ULONG sourceStride = interleaved ? Lead + sourceBytes + Trail : sourceBytes;
+    const ULONG destinationStride = interleaved ? Lead + destinationBytes + Trail : destinationBytes;
+    const ULONG skip = interleaved ? Lead : 0;
+
+    Bytes source(sourceStride * Frames, 0xEE);
+    Bytes destination(destinationStride * Frames, 0xDD);
+    for (ULONG f = 0; f < Frames; ++f)
+    {
+        std::copy(c.sourceSample.begin(), c.sourceSample.end(), source.begin() + f * sourceStride + skip);
+        std::copy(c.before.begin(), c.before.end(), destination.begin() + f * destinationStride + skip);
+    }
+    const BYTE* s = source.data() + skip;
+    BYTE* d = destination.data() + skip;
+
+    switch (c.kind)
+    {
+    case Kind::Copy:
+    case Kind::Mix:
+        ASSERT_EQ(SelectUnityKernel(c.source, c.destination, c.kind == Kind::Mix)(s, sourceStride, d, destinationStride,
+                                                                                   Frames),
+                  S_OK);
+        break;
+    case Kind::GainCopy:
+    case Kind::GainMix:
+        ASSERT_EQ(SelectGainKernel(c.source, c.destination, c.kind == Kind::GainMix)(
+                      s, sourceStride, d, destinationStride, Frames, Low(c.gain), High(c.gain)),
+                  S_OK);
+        break;
+    case Kind::Peak:
+    {
+        ULONG peak;
+        std::memcpy(&peak, c.before.data(), sizeof peak);
+        SelectPeakKernel(c.source)(s, sourceStride, &peak, Frames);
+        EXPECT_EQ(Le32(peak), c.after);
+        return;
+    }
+    }
+
+    for (ULONG f = 0; f < Frames; ++f)
+    {
+        const auto frame = destination.begin() + f * destinationStride;
+        EXPECT_EQ(Bytes(frame + skip, frame + skip + destinationBytes), c.after) << "frame " << f;
+        if (interleaved)
+        {
+            EXPECT_EQ(Bytes(frame, frame + skip), Bytes(skip, 0xDD)) << "bytes before frame " << f;
+            EXPECT_EQ(frame[skip + destinationBytes], 0xDD) << "byte after frame " << f;
+        }
+    }
+}
+
+TEST(SampleKernels, ByteCases)
+{
+    const ByteCase cases[] = {
+        {"24-bit to 16-bit drops the low byte", Kind::Copy, SampleInt24LE, {0xFF, 0x00, 0x80}, SampleInt16LE, {0xAA, 0xAA}, 0, {0x00, 0x80}},
+        {"16-bit mix clamps at the top", Kind::Mix, SampleInt16LE, {0x00, 0x70}, SampleInt16LE, {0x00, 0x70}, 0, {0xFF, 0x7F}},
+        {"24-bit minimum into 16-bit minimum clamps", Kind::Mix, SampleInt24LE, {0x00, 0x00, 0x80}, SampleInt16LE, {0x00, 0x80}, 0, {0x00, 0x80}},
+        {"mix adds the source's top bits only", Kind::Mix, SampleInt24LE, {0xFF, 0x01, 0x00}, SampleInt16LE, {0x01, 0x00}, 0, {0x02, 0x00}},
+        {"half gain rounds 3 up to 2", Kind::GainCopy, SampleInt32LE, Le32(3), SampleInt32LE, Le32(0), Half, Le32(2)},
+        {"half gain rounds -3 up to -1", Kind::GainCopy, SampleInt32LE, Le32(ULONG(-3)), SampleInt32LE, Le32(0), Half, Le32(ULONG(-1))},
+        {"half gain keeps 16-bit -1", Kind::GainCopy, SampleInt16LE, {0xFF, 0xFF}, SampleInt16LE, {0, 0}, Half, {0xFF, 0xFF}},
+        {"half gain takes 16-bit 1 to 0", Kind::GainCopy, SampleInt16LE, {0x01, 0x00}, SampleInt16LE, {0x55, 0x55}, Half, {0x00, 0x00}},
+        {"gain 2 wraps without clamping", Kind::GainCopy, SampleInt32LE, Le32(0x40000000), SampleInt32LE, Le32(0), Two, Le32(0x80000000)},
+        {"gain -1 wraps the minimum", Kind::GainCopy, SampleInt32LE, Le32(0x80000000), SampleInt32LE, Le32(0), MinusOne, Le32(0x80000000)},
+        {"gain mix clamps at the bottom", Kind::GainMix, SampleInt32LE, Le32(0x80000000), SampleInt32LE, Le32(ULONG(-1)), UnityGain, Le32(0x80000000)},
+        {"gain mix adds the rounded product", Kind::GainMix, SampleInt32LE, Le32(3), SampleInt32LE, Le32(10), Half, Le32(12)},
+        {"zero gain copy silences, label included", Kind::GainCopy, SampleInt32LE, Le32(0x44332211), SampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, 0, {0, 0, 0, 0}},
+        {"zero gain mix leaves the destination", Kind::GainMix, SampleInt32LE, Le32(0x44332211), SampleInt16LE, {0x34, 0x12}, 0, {0x34, 0x12}},
+        {"16-bit into labelled gets label 0x40", Kind::Copy, SampleInt16LE, {0x34, 0x12}, SampleLabel24BE, {0xAA, 0xAA, 0xAA, 0xAA}, 0, {0x40, 0x12, 0x34, 0x00}},
+        {"labelled to 24-bit ignores the label", Kind::Copy, SampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, SampleInt24LE, {0, 0, 0}, 0, {0x56, 0x34, 0x12}},
+        {"labelled copy keeps the label", Kind::Copy, SampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, SampleLabel24BEMarked, {0, 0, 0, 0}, 0, {0x99, 0x12, 0x34, 0x56}},
+        {"mix into labelled writes label 0x40", Kind::Mix, SampleInt16BE, {0x00, 0x01}, SampleLabel24BE, {0x99, 0x00, 0x00, 0x01}, 0, {0x40, 0x00, 0x01, 0x01}},
+        {"big-endian 24-bit to 16-bit truncates", Kind::Copy, SampleInt24BE, {0x12, 0x34, 0x56}, SampleInt16BE, {0, 0}, 0, {0x12, 0x34}},
+        {"32-bit to big-endian 24-bit", Kind::Copy, SampleInt32LE, Le32(0x12345678), SampleInt24BE, {0, 0, 0}, 0, {0x12, 0x34, 0x56}},
+        {"16-bit to 32-bit is left-aligned", Kind::Copy, SampleInt16LE, {0x34, 0x12}, SampleInt32LE, Le32(0), 0, Le32(0x12340000)},
+        {"peak of the 16-bit minimum", Kind::Peak, SampleInt16LE, {0x00, 0x80}, 0, Le32(0), 0, Le32(0x7FFFFFFF)},
+        {"peak of silence leaves the word", Kind::Peak, SampleInt24LE, {0, 0, 0}, 0, Le32(5), 0, Le32(5)},
+        {"peak counts negatives as ones' complement", Kind::Peak, SampleInt32LE, Le32(ULONG(-5)), 0, Le32(0), 0, Le32(4)},
+        {"peak ignores the label", Kind::Peak, SampleLabel24BEMarked, {0xFF, 0x00, 0x00, 0x01}, 0, Le32(0), 0, Le32(0x100)},
+        {"peak keeps a larger word", Kind::Peak, SampleInt16BE, {0x00, 0x01}, 0, Le32(0x20000), 0, Le32(0x20000)},
+    };
+    for (const ByteCase& c : cases)
+    {
+        for (bool interleaved : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << (interleaved ? " (interleaved)" : " (packed)"));
+            RunCase(c, interleaved);
+        }
+    }
+}
+
+// Identical layouts, and the two labelled codes among themselves, copy their bytes unchanged.
+bool SameBytesLayout(SampleFormat a, SampleFormat b)
+{
+    return a == b || (BytesPerSample(a) == 4 && BytesPerSample(b) == 4 && (a & 0x40000000) && (b & 0x40000000));
+}
+
+void ModelSample(Kind kind, SampleFormat sf, const BYTE* s, SampleFormat df, BYTE* d, Gain gain)
+{
+    const ULONG bytes = BytesPerSample(df);
+    switch (kind)
+    {
+    case Kind::Copy:
+        if (SameBytesLayout(sf, df))
+            std::memcpy(d, s, bytes);
+        else
+            SampleModel::Write(df, d, SampleModel::Read(sf, s));
+        break;
+    case Kind::Mix: SampleModel::Write(df, d, SampleModel::Clamp(int64_t(SampleModel::Read(sf, s)) + SampleModel::Read(df, d))); break;
+    case Kind::GainCopy:
+        if (gain == 0)
+            std::memset(d, 0, bytes);
+        else
+            SampleModel::Write(df, d, SampleModel::Scale(SampleModel::Read(sf, s), gain));
+        break;
+    case Kind::GainMix: SampleModel::MixScaled(sf, s, df, d, gain); break;
+    case Kind::Peak: break;
+    }
+}
+
+Bytes RandomBytes(std::mt19937_64& random, size_t size)
+{
+    Bytes bytes(size);
+    for (BYTE& b : bytes)
+        b = BYTE(random());
+    return bytes;
+}
+
+// Every routine of every pair against the plainly written rules, on random samples and
+// gains, packed and interleaved, with and without the processor's wider routines, so that
+// no fast path can drift from the rules.
+TEST(SampleKernels, EveryRoutineFollowsTheRules)
+{
+    std::mt19937_64 random(7);
+    const Gain gains[] = {0, UnityGain, Half, Two, MinusOne, Gain(0x123456789), -Gain(0x9876543), Gain(random())};
+    constexpr ULONG Frames = 37;
+    for (bool hideWideRoutines : {false, true})
+    {
+        KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hideWideRoutines);
+        for (SampleFormat sf : AllFormats)
+            for (SampleFormat df : AllFormats)
+            {
+                for (Kind kind : {Kind::Copy, Kind::Mix, Kind::GainCopy, Kind::GainMix})
+                    for (Gain gain : gains)
+                        for (ULONG channels : {1u, 3u})
+                        {
+                            if ((kind == Kind::Copy || kind == Kind::Mix) && gain != 0)
+                                continue;
+                            const ULONG ss = BytesPerSample(sf) * channels;
+                            const ULONG ds = BytesPerSample(df) * (channels == 1 ? 1 : 2);
+                            Bytes source = RandomBytes(random, ss * Frames);
+                            Bytes destination = RandomBytes(random, ds * Frames);
+                            // Extremes mixed in, so that clamping is exercised both ways.
+                            std::memset(source.data(), 0x7F, BytesPerSample(sf));
+                            std::memset(destination.data(), 0x7F, BytesPerSample(df));
+                            std::memset(source.data() + ss, 0x80, BytesPerSample(sf));
+                            std::memset(destination.data() + ds, 0x80, BytesPerSample(df));
+                            Bytes expected = destination;
+                            for (ULONG f = 0; f < Frames; ++f)
+                                ModelSample(kind, sf, &source[f * ss], df, &expected[f * ds], gain);
+
+                            if (kind == Kind::Copy || kind == Kind::Mix)
+                                SelectUnityKernel(sf, df, kind == Kind::Mix)(source.data(), ss, destination.data(), ds,
+                                                                             Frames);
+                            else
+                                SelectGainKernel(sf, df, kind == Kind::GainMix)(source.data(), ss, destination.data(),
+                                                                                ds, Frames, Low(gain), High(gain));
+                            ASSERT_EQ(destination, expected)
+                                << std::hex << "source " << sf << " destination " << df << " kind " << int(kind)
+                                << " gain " << gain << " channels " << channels << " narrow " << hideWideRoutines;
+                        }
+
+                // A gain per channel over packed 3-channel frames: one gain routine per channel.
+                for (bool mix : {false, true})
+                {
+                    const SampleChannelGainRoutine routine = SelectChannelGainKernel(sf, df, mix);
+                    if (BytesPerSample(df) == 4 && (df & 0x40000000))
+                    {
+                        EXPECT_EQ(routine, nullptr) << "labelled destinations keep per-channel routines";
+                        continue;
+                    }
+                    const Gain channelGains[] = {gains[random() % 8], gains[random() % 8], gains[random() % 8]};
+                    const Bytes source = RandomBytes(random, BytesPerSample(sf) * 3 * Frames);
+                    Bytes destination = RandomBytes(random, BytesPerSample(df) * 3 * Frames);
+                    Bytes expected = destination;
+                    for (ULONG f = 0; f < Frames; ++f)
+                        for (ULONG c = 0; c < 3; ++c)
+                            ModelSample(mix ? Kind::GainMix : Kind::GainCopy, sf, &source[(f * 3 + c) * BytesPerSample(sf)],
+                                        df, &expected[(f * 3 + c) * BytesPerSample(df)], channelGains[c]);
+                    ASSERT_EQ(routine(source.data(), destination.data(), Frames, 3, channelGains), S_OK);
+                    ASSERT_EQ(destination, expected) << std::hex << "source " << sf << " destination " << df << " mix "
+                                                     << mix << " narrow " << hideWideRoutines;
+                }
+            }
+    }
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, false);
+}
+
+TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
+{
+    for (SampleFormat other : AllFormats)
+        for (bool mix : {false, true})
+        {
+            EXPECT_EQ(SelectUnityKernel(SampleLabel24BE, other, mix), SelectUnityKernel(SampleLabel24BEMarked, other, mix));
+            EXPECT_EQ(SelectGainKernel(other, SampleLabel24BE, mix), SelectGainKernel(other, SampleLabel24BEMarked, mix));
+        }
+    EXPECT_EQ(SelectPeakKernel(SampleLabel24BE), SelectPeakKernel(SampleLabel24BEMarked));
+
+    for (SampleFormat unknown : {0u, 0x80000000u, 0x00000003u, 0xC1000002u, 0x81000003u})
+    {
+        EXPECT_EQ(SelectUnityKernel(unknown, SampleInt32LE, false), nullptr) << std::hex << unknown;
+        EXPECT_EQ(SelectGainKernel(SampleInt32LE, unknown, true), nullptr) << std::hex << unknown;
+        EXPECT_EQ(SelectPeakKernel(unknown), nullptr) << std::hex << unknown;
+    }
+}
+
+TEST(SampleKernels, SilenceFillersZeroOnlyTheirSamples)
+{
+    Bytes buffer(5 * 3, 0xAB);
+    FillSilence24(buffer.data() + 1, 5, 3);
+    const Bytes frame = {0xAB, 0, 0, 0, 0xAB};
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(Bytes(buffer.begin() + 5 * f, buffer.begin() + 5 * f + 5), frame);
+    Bytes packed(8, 0xAB);
+    FillSilence16(packed.data(), 2, 3);
+    EXPECT_EQ(packed, (Bytes{0, 0, 0, 0, 0, 0, 0xAB, 0xAB}));
+    FillSilence32(packed.data(), 4, 2);
+    EXPECT_EQ(packed, Bytes(8, 0));
+}
+}
