@@ -1,7 +1,15 @@
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
 namespace VX
 {
+StringW LRefCountedObject::ToString() const
+{
+    std::string text = "LRefCountedObject::ToString() not overridden. Returning TypeName: " + TypeName(typeid(*this));
+    return StringW(text.c_str());
+}
+
 void LRefCountedObject::Undo()
 {
     VX_THROW_LOGIC_ERROR("Undo() not implemented for RefCountedObject");

@@ -15,6 +15,7 @@
 #include "Platform/Win32/Interlocked.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/ObjectBase/TypeName.h"
+#include "ZIZizuzorir/Utilities/Storage/StringFwd.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -28,6 +29,8 @@ class IStringable
 {
 public:
     virtual ~IStringable() = default;
+    // The object's text, for logs and lists.
+    virtual StringW ToString() const = 0;
 };
 
 class IUndoable : public IStringable
@@ -44,6 +47,9 @@ public:
     LRefCountedObject(const LRefCountedObject&) {}
     LRefCountedObject& operator=(const LRefCountedObject&) { return *this; }
 
+    // Unless a class overrides it: "LRefCountedObject::ToString() not overridden. Returning
+    // TypeName: " and the object's run-time type name.
+    StringW ToString() const override;
     // Raises a logic error unless a class overrides it.
     void Undo() override;
     // The new count.
@@ -125,6 +131,8 @@ public:
     const T& operator*() const { return *mObject; }
     explicit operator bool() const { return mObject != nullptr; }
     bool IsNull() const { return mObject == nullptr; }
+    // The object's text; empty for a null handle. (Defined with the string class.)
+    StringW ToString() const;
 
     // Null unless the object is a T.
     template <class U>

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace VX
+{
+// Two values side by side.
+template <class A, class B>
+struct Pair
+{
+    A first{};
+    B second{};
+};
+}

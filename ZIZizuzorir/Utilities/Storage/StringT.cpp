@@ -1,0 +1,798 @@
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+#include "Platform/Win32/PrintFormat.h"
+#include "Platform/Win32/WideChar.h"
+#include "ZIZizuzorir/System/EventLock.h"
+#include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+#include "ZIZizuzorir/Utilities/Storage/UtfConversion.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <limits>
+
+namespace VX
+{
+namespace
+{
+// The C run-time functions of each width.
+size_t TextLength(const char* text)
+{
+    return std::strlen(text);
+}
+size_t TextLength(const WCHAR* text)
+{
+    return wcslen(text);
+}
+const char* Search(const char* text, const char* needle)
+{
+    return std::strstr(text, needle);
+}
+const WCHAR* Search(const WCHAR* text, const WCHAR* needle)
+{
+    return wcsstr(text, needle);
+}
+int CompareNoCase(const char* a, const char* b)
+{
+    return _stricmp(a, b);
+}
+int CompareNoCase(const WCHAR* a, const WCHAR* b)
+{
+    return _wcsicmp(a, b);
+}
+// Narrow text maps only ASCII letters, as the "C" locale does, and never splits UTF-8.
+char Upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+WCHAR Upper(WCHAR c)
+{
+    return towupper(c);
+}
+WCHAR Lower(WCHAR c)
+{
+    return towlower(c);
+}
+int VFormat(char* buffer, size_t size, const char* format, va_list args)
+{
+    return _vsnprintf_s(buffer, size, _TRUNCATE, format, args);
+}
+int VFormat(WCHAR* buffer, size_t size, const WCHAR* format, va_list args)
+{
+    return _vsnwprintf_s(buffer, size, _TRUNCATE, format, args);
+}
+
+// Characters up to the first zero, at most `limit`.
+template <class T>
+int32_t BoundedLength(const T* text, int32_t limit)
+{
+    int32_t length = 0;
+    while (length < limit && text[length])
+        ++length;
+    return length;
+}
+
+template <class T>
+RCPtr<LIBuffer> NewBuffer(int32_t chars)
+{
+    if (chars < 0 || static_cast<uint64_t>(chars) * sizeof(T) > UINT32_MAX)
+        VX_THROW_RUNTIME_ERROR("string too long");
+    return LTextBuffer::Create(static_cast<uint32_t>(chars * sizeof(T)), 0, true);
+}
+
+template <class T>
+struct Formats;
+template <>
+struct Formats<char>
+{
+    static constexpr const char* paddedInt = "%0*lld";
+    static constexpr const char* plainInt = "%lld";
+    static constexpr const char* paddedUInt = "%0*llu";
+    static constexpr const char* plainUInt = "%llu";
+    static constexpr const char* precisionDouble = "%.*Lf";
+    static constexpr const char* plainDouble = "%Lf";
+};
+template <>
+struct Formats<WCHAR>
+{
+    static constexpr const WCHAR* paddedInt = u"%0*lld";
+    static constexpr const WCHAR* plainInt = u"%lld";
+    static constexpr const WCHAR* paddedUInt = u"%0*llu";
+    static constexpr const WCHAR* plainUInt = u"%llu";
+    static constexpr const WCHAR* precisionDouble = u"%.*Lf";
+    static constexpr const WCHAR* plainDouble = u"%Lf";
+};
+
+constexpr size_t kFormatChars = 16384;
+
+template <class T>
+bool IsBlank(T c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT(EmptyTag) : mBuffer(NewBuffer<T>(1))
+{
+}
+
+template <class T, class TOther>
+const StringT<T, TOther>& StringT<T, TOther>::GetEmpty()
+{
+    static const StringT empty{EmptyTag{}};
+    return empty;
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT() : mBuffer(GetEmpty().mBuffer)
+{
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT(const StringT& other)
+{
+    // A locked buffer belongs to its writer: the copy takes the text written so far.
+    if (other.IsLocked())
+        SetText(other.GetString(), other.GetLength());
+    else
+        mBuffer = other.mBuffer;
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT(const T* text) : StringT()
+{
+    Assign(text);
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT(const T* text, int32_t maxCount) : StringT()
+{
+    Assign(text, maxCount);
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT(const TOther* text) : StringT()
+{
+    ConvertFrom(text);
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT(T c) : StringT()
+{
+    if (c)
+        SetText(&c, 1);
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::StringT(const ConstRCPtr<LIBuffer>& buffer) requires(!kWide) : StringT()
+{
+    if (!buffer || buffer->GetLength() == 0)
+        return;
+    const T* text = static_cast<const T*>(buffer->GetData());
+    int32_t chars = static_cast<int32_t>(std::min<uint32_t>(buffer->GetLength(), INT32_MAX));
+    int32_t length = BoundedLength(text, chars);
+    // Trimming a buffer that a variant still holds would move its bytes under it: share only
+    // a buffer that is already exactly the text and its zero.
+    if (buffer->IsShareable() && length + 1 == chars)
+        mBuffer = buffer;
+    else
+        SetText(text, length);
+}
+
+template <class T, class TOther>
+StringT<T, TOther>::~StringT() = default;
+
+template <class T, class TOther>
+StringT<T, TOther>& StringT<T, TOther>::operator=(const StringT& other)
+{
+    if (&other != this)
+    {
+        if (other.IsLocked())
+            SetText(other.GetString(), other.GetLength());
+        else
+            mBuffer = other.mBuffer;
+    }
+    return *this;
+}
+
+template <class T, class TOther>
+StringT<T, TOther>& StringT<T, TOther>::operator=(const T* text)
+{
+    Assign(text);
+    return *this;
+}
+
+template <class T, class TOther>
+T* StringT<T, TOther>::Chars() const
+{
+    return static_cast<T*>(mBuffer->GetData());
+}
+
+template <class T, class TOther>
+int32_t StringT<T, TOther>::BufferChars() const
+{
+    return static_cast<int32_t>(mBuffer->GetLength() / sizeof(T));
+}
+
+template <class T, class TOther>
+bool StringT<T, TOther>::IsLocked() const
+{
+    return !mBuffer->IsShareable();
+}
+
+template <class T, class TOther>
+LIBuffer* StringT<T, TOther>::Writable() const
+{
+    return const_cast<LIBuffer*>(mBuffer.Get());
+}
+
+template <class T, class TOther>
+void StringT<T, TOther>::SetText(const T* text, int32_t count)
+{
+    if (count <= 0)
+    {
+        mBuffer = GetEmpty().mBuffer;
+        return;
+    }
+    RCPtr<LIBuffer> buffer = NewBuffer<T>(count + 1);
+    std::memcpy(buffer->GetData(), text, count * sizeof(T));
+    mBuffer = buffer;
+}
+
+template <class T, class TOther>
+void StringT<T, TOther>::MakeEmpty()
+{
+    if (IsLocked())
+        Chars()[0] = 0;
+    else
+        mBuffer = GetEmpty().mBuffer;
+}
+
+template <class T, class TOther>
+void StringT<T, TOther>::Assign(const T* text, int32_t maxCount)
+{
+    if (maxCount < 0)
+        maxCount = INT32_MAX;
+    int32_t count = text ? BoundedLength(text, maxCount) : 0;
+    if (count == 0)
+    {
+        MakeEmpty();
+        return;
+    }
+    if (IsLocked())
+    {
+        // Writes into a locked buffer stay within it.
+        count = std::min(count, BufferChars() - 1);
+        std::memmove(Chars(), text, count * sizeof(T));
+        Chars()[count] = 0;
+        return;
+    }
+    SetText(text, count);
+}
+
+template <class T, class TOther>
+HRESULT StringT<T, TOther>::AssignNarrow(const char* text, int32_t maxBytes) requires kWide
+{
+    if (!text)
+        return ConvertFrom(text, 0);
+    return ConvertFrom(text, BoundedLength(text, maxBytes < 0 ? INT32_MAX : maxBytes));
+}
+
+template <class T, class TOther>
+void StringT<T, TOther>::Empty()
+{
+    if (IsLocked())
+    {
+        Chars()[0] = 0;
+    }
+    else if (mBuffer->GetRefCount() == 1)
+    {
+        Chars()[0] = 0;
+        Writable()->SetLength(sizeof(T));
+    }
+    else
+    {
+        mBuffer = GetEmpty().mBuffer;
+    }
+}
+
+template <class T, class TOther>
+int32_t StringT<T, TOther>::GetLength() const
+{
+    if (IsLocked())
+        return BoundedLength(Chars(), BufferChars());
+    return BufferChars() - 1;
+}
+
+template <class T, class TOther>
+bool StringT<T, TOther>::IsEmpty() const
+{
+    return Chars()[0] == 0;
+}
+
+template <class T, class TOther>
+const T* StringT<T, TOther>::GetString() const
+{
+    return Chars();
+}
+
+template <class T, class TOther>
+int StringT<T, TOther>::Compare(const StringT& other, bool caseSensitive) const
+{
+    if (mBuffer == other.mBuffer)
+        return 0;
+    if (!caseSensitive)
+        return CompareNoCase(GetString(), other.GetString());
+    using Unit = std::make_unsigned_t<T>;
+    const T* a = GetString();
+    const T* b = other.GetString();
+    int32_t lengthA = GetLength();
+    int32_t lengthB = other.GetLength();
+    for (int32_t i = 0, common = std::min(lengthA, lengthB); i < common; ++i)
+        if (a[i] != b[i])
+            return static_cast<Unit>(a[i]) < static_cast<Unit>(b[i]) ? -1 : 1;
+    return lengthA == lengthB ? 0 : lengthA < lengthB ? -1 : 1;
+}
+
+template <class T, class TOther>
+bool StringT<T, TOther>::operator==(const T* text) const
+{
+    if (!text)
+        return IsEmpty();
+    const T* own = GetString();
+    for (int32_t i = 0;; ++i)
+    {
+        if (own[i] != text[i])
+            return false;
+        if (own[i] == 0)
+            return true;
+    }
+}
+
+template <class T, class TOther>
+bool StringT<T, TOther>::operator<(const StringT& other) const
+{
+    return Compare(other) < 0;
+}
+
+template <class T, class TOther>
+int32_t StringT<T, TOther>::Find(const StringT& other) const
+{
+    const T* found = Search(GetString(), other.GetString());
+    return found ? static_cast<int32_t>(found - GetString()) : -1;
+}
+
+template <class T, class TOther>
+int32_t StringT<T, TOther>::ReverseFind(T c) const
+{
+    const T* text = GetString();
+    for (int32_t i = GetLength() - 1; i >= 0; --i)
+        if (text[i] == c)
+            return i;
+    return -1;
+}
+
+template <class T, class TOther>
+bool StringT<T, TOther>::StartsWith(const StringT& other) const
+{
+    int32_t length = other.GetLength();
+    return length <= GetLength() && std::memcmp(GetString(), other.GetString(), length * sizeof(T)) == 0;
+}
+
+template <class T, class TOther>
+T* StringT<T, TOther>::Lock(int32_t capacity)
+{
+    if (IsLocked())
+        return nullptr;
+    if (capacity <= 0)
+        capacity = GetLength() + 1;
+    if (static_cast<uint64_t>(capacity) * sizeof(T) > UINT32_MAX)
+        VX_THROW_RUNTIME_ERROR();
+    uint32_t bytes = static_cast<uint32_t>(capacity * sizeof(T));
+    if (mBuffer->GetRefCount() > 1)
+    {
+        // Somebody else holds the buffer: write into a copy of our own.
+        RCPtr<LIBuffer> copy;
+        try
+        {
+            mBuffer->CreateSubBuffer(copy, bytes, 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            copy = nullptr;
+        }
+        if (!copy)
+            VX_THROW_RUNTIME_ERROR();
+        mBuffer = copy;
+    }
+    LIBuffer* buffer = Writable();
+    buffer->SetUnshareable(true);
+    buffer->SetLength(bytes);
+    Chars()[capacity - 1] = 0;
+    return Chars();
+}
+
+template <class T, class TOther>
+HRESULT StringT<T, TOther>::Unlock()
+{
+    if (!IsLocked())
+        return S_FALSE;
+    int32_t length = GetLength();
+    if (length == 0)
+    {
+        mBuffer = GetEmpty().mBuffer;
+        return S_OK;
+    }
+    LIBuffer* buffer = Writable();
+    buffer->SetUnshareable(false);
+    buffer->SetLength(static_cast<uint32_t>((length + 1) * sizeof(T)));
+    return S_OK;
+}
+
+template <class T, class TOther>
+void StringT<T, TOther>::SetCharAt(int32_t index, T c)
+{
+    if (index < 0 || index >= GetLength())
+        VX_THROW_RUNTIME_ERROR();
+    if (Chars()[index] == c)
+        return;
+    bool wasLocked = IsLocked();
+    T* chars = wasLocked ? Chars() : Lock(0);
+    chars[index] = c;
+    if (!wasLocked)
+        Unlock();
+}
+
+template <class T, class TOther>
+StringT<T, TOther>& StringT<T, TOther>::Append(const StringT& other)
+{
+    int32_t added = other.GetLength();
+    if (added == 0)
+        return *this;
+    // Holding the other text keeps it whole while this buffer changes (it may be this one).
+    StringT source(other);
+    int32_t length = GetLength();
+    if (static_cast<int64_t>(length) + added + 1 > INT32_MAX)
+        VX_THROW_RUNTIME_ERROR("string too long");
+    int32_t capacity = length + added + 1;
+    if (IsLocked())
+    {
+        if (capacity > BufferChars())
+            Writable()->SetLength(static_cast<uint32_t>(capacity * sizeof(T)));
+        std::memcpy(Chars() + length, source.GetString(), added * sizeof(T));
+        Chars()[length + added] = 0;
+        return *this;
+    }
+    T* chars = Lock(capacity);
+    std::memcpy(chars + length, source.GetString(), added * sizeof(T));
+    chars[length + added] = 0;
+    Unlock();
+    return *this;
+}
+
+template <class T, class TOther>
+HRESULT StringT<T, TOther>::Insert(int32_t index, const StringT& other)
+{
+    int32_t length = GetLength();
+    if (index < 0 || index > length)
+        return E_INVALIDARG;
+    if (index == length)
+        Append(other);
+    else if (index == 0)
+        *this = other + *this;
+    else
+        *this = Mid(0, index) + other + Mid(index);
+    return S_OK;
+}
+
+template <class T, class TOther>
+HRESULT StringT<T, TOther>::Insert(int32_t index, const T* text, int32_t maxCount)
+{
+    return Insert(index, StringT(text, maxCount >= 2147483646 ? -1 : maxCount));
+}
+
+template <class T, class TOther>
+HRESULT StringT<T, TOther>::Insert(int32_t index, const char* text, int32_t maxBytes) requires kWide
+{
+    StringT piece;
+    piece.AssignNarrow(text, maxBytes >= 2147483646 ? -1 : maxBytes);
+    return Insert(index, piece);
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::Mid(int32_t start, int32_t count) const
+{
+    int32_t length = GetLength();
+    if (start < 0)
+    {
+        start += length;
+        if (start < 0)
+        {
+            count = count > INT32_MIN - start ? count + start : 0;
+            start = 0;
+        }
+    }
+    if (start >= length || count <= 0)
+        return StringT();
+    if (count > length - start)
+        count = length - start;
+    if (start == 0 && count == length && !IsLocked())
+        return *this;
+    return StringT(GetString() + start, count);
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::Mid(int32_t start) const
+{
+    return Mid(start, INT32_MAX);
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::Right(int32_t count) const
+{
+    int32_t length = GetLength();
+    if (count <= 0)
+        return StringT();
+    return count >= length ? Mid(0) : Mid(length - count);
+}
+
+template <class T, class TOther>
+bool StringT<T, TOther>::Delete(int32_t index, int32_t count)
+{
+    int32_t length = GetLength();
+    if (index < 0 || index >= length || count < 0 || count > length - index)
+        return false;
+    if (count > 0)
+        *this = Mid(0, index) + Mid(index + count);
+    return true;
+}
+
+template <class T, class TOther>
+StringT<T, TOther>& StringT<T, TOther>::ReplaceChars(const T* set, T replacement)
+{
+    if (!set || replacement == 0)
+        return *this;
+    auto inSet = [set](T c) {
+        for (const T* s = set; *s; ++s)
+            if (*s == c)
+                return true;
+        return false;
+    };
+    int32_t length = GetLength();
+    int32_t first = 0;
+    while (first < length && !inSet(Chars()[first]))
+        ++first;
+    if (first == length)
+        return *this;
+    bool wasLocked = IsLocked();
+    T* chars = wasLocked ? Chars() : Lock(0);
+    for (int32_t i = first; i < length; ++i)
+        if (inSet(chars[i]))
+            chars[i] = replacement;
+    if (!wasLocked)
+        Unlock();
+    return *this;
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::ToLower() const
+{
+    StringT result(*this);
+    int32_t length = result.GetLength();
+    if (length == 0)
+        return result;
+    T* chars = result.Lock(0);
+    for (int32_t i = 0; i < length; ++i)
+        chars[i] = Lower(chars[i]);
+    result.Unlock();
+    return result;
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::ToUpper() const
+{
+    StringT result(*this);
+    int32_t length = result.GetLength();
+    if (length == 0)
+        return result;
+    T* chars = result.Lock(0);
+    for (int32_t i = 0; i < length; ++i)
+        chars[i] = Upper(chars[i]);
+    result.Unlock();
+    return result;
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::Trim() const
+{
+    const T* text = GetString();
+    int32_t end = GetLength();
+    int32_t start = 0;
+    while (start < end && IsBlank(text[start]))
+        ++start;
+    while (end > start && IsBlank(text[end - 1]))
+        --end;
+    return Mid(start, end - start);
+}
+
+template <class T, class TOther>
+void StringT<T, TOther>::SplitInto(StringArrayT& pieces, const T* delimiters, int32_t) const requires kWide
+{
+    pieces.Clear();
+    const T* text = GetString();
+    int32_t length = GetLength();
+    auto isDelimiter = [delimiters](T c) {
+        for (const T* d = delimiters; d && *d; ++d)
+            if (*d == c)
+                return true;
+        return false;
+    };
+    int32_t start = 0;
+    do
+    {
+        int32_t end = start;
+        while (end < length && !isDelimiter(text[end]))
+            ++end;
+        pieces.AddString(Mid(start, end - start));
+        start = end + 1;
+    } while (start < length);
+}
+
+template <class T, class TOther>
+StringArrayT StringT<T, TOther>::Split(const T* delimiters, int32_t count) const requires kWide
+{
+    StringArrayT pieces;
+    SplitInto(pieces, delimiters, count);
+    return pieces;
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::Format(const T* format, ...)
+{
+    static EventLock lock;
+    static T buffer[kFormatChars];
+    CAutoEventLock guard(&lock);
+    va_list args;
+    va_start(args, format);
+    VFormat(buffer, kFormatChars, format, args);
+    va_end(args);
+    return StringT(buffer);
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::FromInt(int32_t value, int32_t width)
+{
+    if (width >= 0)
+        return Format(Formats<T>::paddedInt, width, static_cast<long long>(value));
+    return Format(Formats<T>::plainInt, static_cast<long long>(value));
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::FromUInt(uint32_t value, int32_t width)
+{
+    if (width >= 0)
+        return Format(Formats<T>::paddedUInt, width, static_cast<unsigned long long>(value));
+    return Format(Formats<T>::plainUInt, static_cast<unsigned long long>(value));
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::FromDouble(double value, int32_t precision)
+{
+    // "L" reads a double, as Windows' long double is one.
+    if (precision >= 0)
+        return Format(Formats<T>::precisionDouble, precision, value);
+    return Format(Formats<T>::plainDouble, value);
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::FromBinary(int32_t encoding, const void* bytes, uint32_t count) requires(!kWide)
+{
+    if (!bytes || count == 0 || (encoding != 0 && encoding != 1))
+        return StringT();
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    uint64_t chars = encoding == 0 ? uint64_t{count} * 2 : (uint64_t{count} + 2) / 3 * 4;
+    if (chars >= INT32_MAX)
+        VX_THROW_RUNTIME_ERROR("string too long");
+    StringT result;
+    T* out = result.Lock(static_cast<int32_t>(chars) + 1);
+    if (encoding == 0)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            *out++ = hex[in[i] >> 4];
+            *out++ = hex[in[i] & 0xF];
+        }
+    }
+    else
+    {
+        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (uint32_t i = 0; i < count; i += 3)
+        {
+            uint32_t left = count - i;
+            uint32_t group = in[i] << 16 | (left > 1 ? in[i + 1] << 8 : 0) | (left > 2 ? in[i + 2] : 0);
+            *out++ = alphabet[group >> 18 & 0x3F];
+            *out++ = alphabet[group >> 12 & 0x3F];
+            *out++ = left > 1 ? alphabet[group >> 6 & 0x3F] : '=';
+            *out++ = left > 2 ? alphabet[group & 0x3F] : '=';
+        }
+    }
+    *out = 0;
+    result.Unlock();
+    return result;
+}
+
+template <class T, class TOther>
+HRESULT StringT<T, TOther>::ConvertFrom(const TOther* text, int32_t length)
+{
+    int32_t count = !text ? 0 : length < 0 ? static_cast<int32_t>(std::min<size_t>(TextLength(text), INT32_MAX - 1)) : length;
+    if (count == 0)
+    {
+        MakeEmpty();
+        return S_OK;
+    }
+    ConversionResult result;
+    int32_t converted;
+    RCPtr<LIBuffer> buffer;
+    if constexpr (kWide)
+    {
+        // Never more UTF-16 units than UTF-8 bytes.
+        buffer = NewBuffer<WCHAR>(count + 1);
+        const auto* source = reinterpret_cast<const uint8_t*>(text);
+        auto* start = static_cast<WCHAR*>(buffer->GetData());
+        WCHAR* target = start;
+        result = Utf8ToUtf16(&source, source + count, &target, start + count, LenientConversion);
+        converted = static_cast<int32_t>(target - start);
+    }
+    else
+    {
+        // At most three bytes per UTF-16 unit (four per surrogate pair).
+        if (count > (INT32_MAX - 1) / 4)
+            VX_THROW_RUNTIME_ERROR("string too long");
+        buffer = NewBuffer<char>(4 * count + 1);
+        const WCHAR* source = text;
+        auto* start = static_cast<uint8_t*>(buffer->GetData());
+        uint8_t* target = start;
+        result = Utf16ToUtf8(&source, source + count, &target, start + 4 * count, LenientConversion);
+        converted = static_cast<int32_t>(target - start);
+    }
+    if (converted == 0)
+    {
+        mBuffer = GetEmpty().mBuffer;
+    }
+    else
+    {
+        static_cast<T*>(buffer->GetData())[converted] = 0;
+        buffer->SetLength(static_cast<uint32_t>((converted + 1) * sizeof(T)));
+        mBuffer = buffer;
+    }
+    return result == ConversionOK ? S_OK : E_FAIL;
+}
+
+template <class T, class TOther>
+StringT<char, WCHAR> StringT<T, TOther>::ToNarrow() const requires kWide
+{
+    StringT<char, WCHAR> narrow;
+    narrow.ConvertFrom(GetString(), GetLength());
+    return narrow;
+}
+
+template <class T, class TOther>
+StringT<T, TOther> operator+(const StringT<T, TOther>& a, const StringT<T, TOther>& b)
+{
+    StringT<T, TOther> sum(a);
+    sum.Append(b);
+    return sum;
+}
+
+template class StringT<WCHAR, char>;
+template class StringT<char, WCHAR>;
+template StringW operator+(const StringW&, const StringW&);
+template StringA operator+(const StringA&, const StringA&);
+}

@@ -1,0 +1,295 @@
+// The serialised form of variants: one value as a VariantRecord, a list as records back to
+// back. Records arrive from other processes (pipe messages, the registry), so every length is
+// checked against the bytes at hand before it is used, with sums that cannot overflow.
+#include "ZIZizuzorir/Utilities/Storage/Variant.h"
+
+#include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
+#include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace VX
+{
+static_assert(std::endian::native == std::endian::little, "records are little-endian, as this machine is");
+
+namespace
+{
+constexpr uint32_t kHeaderSize = 12;
+constexpr uint32_t kFormat = 1;
+constexpr uint32_t kOlderFormat = 0;
+
+uint32_t ReadU32(const uint8_t* at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+void WriteU32(uint8_t* at, uint32_t value)
+{
+    std::memcpy(at, &value, 4);
+}
+
+// Older records number their types differently.
+bool MapOlderType(uint32_t older, uint32_t& type)
+{
+    static const uint32_t map[] = {VariantType::Empty,     VariantType::Bool,    VariantType::Int32,  VariantType::Int64,
+                                   VariantType::Float,     VariantType::Double,  VariantType::BorrowedBytes,
+                                   VariantType::BorrowedData, VariantType::Bytes, VariantType::String, VariantType::List};
+    if (older >= sizeof map / sizeof map[0])
+        return false;
+    type = map[older];
+    return true;
+}
+
+uint32_t ScalarWidth(uint32_t type)
+{
+    if (type >= VariantType::Bool && type <= VariantType::UInt8)
+        return 1;
+    if (type == VariantType::Int16 || type == VariantType::UInt16)
+        return 2;
+    if (type >= VariantType::Int32 && type <= VariantType::Float)
+        return 4;
+    if (type >= VariantType::Double && type <= VariantType::UInt64)
+        return 8;
+    return 0;
+}
+
+// The payload a value writes: its data, or nothing for a borrowed value without bytes, which
+// is written as an empty record.
+const void* RecordPayload(const Variant& value, uint32_t& type, uint32_t& size)
+{
+    type = value.GetType();
+    const void* data = value.GetData(size);
+    bool borrowed = type == VariantType::BorrowedBytes || type == VariantType::BorrowedData;
+    if (borrowed && (!data || size == 0))
+    {
+        type = VariantType::Empty;
+        size = 0;
+        return nullptr;
+    }
+    if (!data)
+        size = 0;
+    return data;
+}
+
+void WriteRecord(uint8_t* at, uint32_t type, const void* payload, uint32_t size)
+{
+    WriteU32(at, kHeaderSize + size);
+    WriteU32(at + 4, kFormat);
+    WriteU32(at + 8, type);
+    if (size)
+        std::memcpy(at + kHeaderSize, payload, size);
+}
+
+// The length of the record at `offset` when it is one: at least a header long and within the
+// block; 0 ends the walk.
+uint32_t RecordLengthAt(const uint8_t* data, uint32_t size, uint32_t offset)
+{
+    if (offset >= size || size - offset <= 4)
+        return 0;
+    uint32_t length = ReadU32(data + offset);
+    if (length < kHeaderSize || length > size - offset)
+        return 0;
+    return length;
+}
+}
+
+HRESULT DeserializeVariant(Variant& target, const void* record, uint32_t available)
+{
+    if (!record || available < kHeaderSize)
+        return E_FAIL;
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    const bool owned = target.mType > VariantType::BorrowedData && target.mType <= VariantType::Last;
+    const uint8_t* own = owned ? target.DataPointer() : nullptr;
+    if (own && bytes >= own && bytes < own + target.mSize)
+    {
+        // The record lies in the target's own data, which is released before it is read.
+        Variant holder(target);
+        uint32_t skipped = static_cast<uint32_t>(bytes - own);
+        return DeserializeVariant(target, holder.DataPointer() + skipped, std::min(available, target.mSize - skipped));
+    }
+    const uint32_t length = ReadU32(bytes);
+    if (length > available || length < kHeaderSize)
+        return E_FAIL;
+    const uint32_t format = ReadU32(bytes + 4);
+    uint32_t type = ReadU32(bytes + 8);
+    if (format == kFormat)
+    {
+        if (type > VariantType::Last)
+            return E_FAIL;
+    }
+    else if (format != kOlderFormat || !MapOlderType(type, type))
+    {
+        return E_FAIL;
+    }
+    const uint32_t payloadSize = length - kHeaderSize;
+    const uint8_t* payload = bytes + kHeaderSize;
+    if (payloadSize == 0)
+    {
+        if (type != VariantType::Empty && type != VariantType::List)
+            return E_FAIL;
+        target.Reset();
+        target.mType = type;
+        return S_OK;
+    }
+    if (type == VariantType::Empty)
+        return E_FAIL;
+
+    target.Reset();
+    if (uint32_t width = ScalarWidth(type))
+    {
+        if (payloadSize != width)
+            return E_FAIL;
+        target.SetInline(type, payload, width);
+    }
+    else if (type == VariantType::String)
+    {
+        // The text ends at its zero, or at the record's end when it has none.
+        uint32_t textLength = 0;
+        while (textLength < payloadSize && payload[textLength])
+            ++textLength;
+        auto* storage = static_cast<uint8_t*>(target.AllocateStorage(textLength + 1));
+        if (!storage)
+            return E_FAIL;
+        std::memcpy(storage, payload, textLength);
+        storage[textLength] = 0;
+        std::memcpy(target.mPayload, &storage, sizeof storage);
+        target.mSize = textLength + 1;
+        target.mType = VariantType::String;
+    }
+    else
+    {
+        // Borrowed bytes cannot cross a process: they arrive as an owned copy.
+        uint32_t stored = type == VariantType::List ? VariantType::List : VariantType::Bytes;
+        target.SetOwned(stored, payload, payloadSize);
+    }
+    return target.mType == type ? S_OK : E_FAIL;
+}
+
+HRESULT Variant::Deserialize(const void* record, uint32_t available)
+{
+    return DeserializeVariant(*this, record, available);
+}
+
+int32_t Variant::Serialize(RCPtr<LIBuffer>& buffer, uint32_t offset) const
+{
+    if ((mType == VariantType::BorrowedBytes || mType == VariantType::BorrowedData) && (!DataPointer() || mSize == 0))
+        return E_FAIL;
+    uint32_t type;
+    uint32_t size;
+    const void* payload = RecordPayload(*this, type, size);
+    uint64_t end = uint64_t{offset} + kHeaderSize + size;
+    if (end > INT32_MAX)
+        return E_FAIL;
+    if (!buffer)
+        buffer = LTextBuffer::Create(static_cast<uint32_t>(end), 0, true);
+    else if (buffer->GetLength() < end)
+        buffer->SetLength(static_cast<uint32_t>(end));
+    WriteRecord(static_cast<uint8_t*>(buffer->GetData()) + offset, type, payload, size);
+    return static_cast<int32_t>(kHeaderSize + size);
+}
+
+uint32_t Variant::GetArraySize() const
+{
+    if (mType != VariantType::List || mSize <= 4)
+        return 0;
+    const uint8_t* data = DataPointer();
+    uint32_t count = 0;
+    for (uint32_t offset = 0, length; (length = RecordLengthAt(data, mSize, offset)) != 0; offset += length)
+        ++count;
+    return count;
+}
+
+int32_t Variant::GetArrayElement(uint32_t index, Variant& out) const
+{
+    if (&out == this)
+    {
+        Variant list(*this);
+        return list.GetArrayElement(index, out);
+    }
+    out.Clear();
+    if (mType != VariantType::List || mSize <= 4)
+        return -1;
+    const uint8_t* data = DataPointer();
+    uint32_t offset = 0;
+    for (uint32_t i = 0;; ++i)
+    {
+        uint32_t length = RecordLengthAt(data, mSize, offset);
+        if (length == 0)
+            return -1;
+        if (i == index)
+            return DeserializeVariant(out, data + offset, length);
+        offset += length;
+    }
+}
+
+template <class Item>
+uint32_t Variant::SetArrayOf(uint32_t count, Item item)
+{
+    // An item may be this very value (a list wrapped in a list): it is read from a copy,
+    // since this value's data goes before the new list is written.
+    Variant self;
+    const Variant empty;
+    auto at = [&](uint32_t i) -> const Variant& {
+        const Variant* value = item(i);
+        if (value == this)
+        {
+            if (self.IsEmpty() && !IsEmpty())
+                self.Assign(*this);
+            return self;
+        }
+        return value ? *value : empty;
+    };
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t type;
+        uint32_t size;
+        RecordPayload(at(i), type, size);
+        total += kHeaderSize + uint64_t{size};
+    }
+    Reset();
+    if (count == 0)
+    {
+        mType = VariantType::List;
+        return mType;
+    }
+    if (total > INT32_MAX)
+        throw std::bad_alloc();
+    // One allocation for the whole list.
+    auto* storage = static_cast<uint8_t*>(AllocateStorage(static_cast<uint32_t>(total)));
+    if (!storage)
+        return mType;
+    uint8_t* to = storage;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t type;
+        uint32_t size;
+        const void* payload = RecordPayload(at(i), type, size);
+        WriteRecord(to, type, payload, size);
+        to += kHeaderSize + size;
+    }
+    std::memcpy(mPayload, &storage, sizeof storage);
+    mSize = static_cast<uint32_t>(total);
+    mType = VariantType::List;
+    return mType;
+}
+
+uint32_t Variant::SetArray(const Variant* items, uint32_t count)
+{
+    return SetArrayOf(items ? count : 0, [items](uint32_t i) { return items + i; });
+}
+
+uint32_t Variant::SetArray(const VariantEx* items, uint32_t count)
+{
+    return SetArrayOf(items ? count : 0, [items](uint32_t i) -> const Variant* { return items + i; });
+}
+
+uint32_t Variant::SetArray(const Variant* const* items, uint32_t count)
+{
+    return SetArrayOf(items ? count : 0, [items](uint32_t i) { return items[i]; });
+}
+}
