@@ -21,6 +21,16 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# TOLVAR_FUZZ: builds the libFuzzer targets (clang only), with every library instrumented for
+# coverage. Combine with TOLVAR_SANITIZE=address.
+option(TOLVAR_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(TOLVAR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TOLVAR_FUZZ needs clang: configure with CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Programs and libraries we build land in one folder, so that a program finds
 # its siblings (the server, the client library, the driver) next to itself.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -13,6 +13,8 @@ class LWrapper : public T, public virtual TBase
 public:
     using T::T;
     LWrapper() = default;
+    // Keeps a copy of `value` (received parameter values carried through a queue).
+    explicit LWrapper(const T& value) : T(value) {}
 };
 
 // Owns one heap-allocated T, value-initialised (0 for numbers) and deleted with the holder.

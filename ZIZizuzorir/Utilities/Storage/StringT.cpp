@@ -170,12 +170,12 @@ StringT<T, TOther>::StringT(T c) : StringT()
 }
 
 template <class T, class TOther>
-StringT<T, TOther>::StringT(const ConstRCPtr<LIBuffer>& buffer) requires(!kWide) : StringT()
+StringT<T, TOther>::StringT(const ConstRCPtr<LIBuffer>& buffer) : StringT()
 {
     if (!buffer || buffer->GetLength() == 0)
         return;
     const T* text = static_cast<const T*>(buffer->GetData());
-    int32_t chars = static_cast<int32_t>(std::min<uint32_t>(buffer->GetLength(), INT32_MAX));
+    int32_t chars = static_cast<int32_t>(std::min<uint32_t>(buffer->GetLength() / sizeof(T), INT32_MAX));
     int32_t length = BoundedLength(text, chars);
     // Trimming a buffer that a variant still holds would move its bytes under it: share only
     // a buffer that is already exactly the text and its zero.
@@ -277,11 +277,17 @@ void StringT<T, TOther>::Assign(const T* text, int32_t maxCount)
 }
 
 template <class T, class TOther>
-HRESULT StringT<T, TOther>::AssignNarrow(const char* text, int32_t maxBytes) requires kWide
+HRESULT StringT<T, TOther>::AssignNarrow(const char* text, int32_t maxBytes)
 {
-    if (!text)
-        return ConvertFrom(text, 0);
-    return ConvertFrom(text, BoundedLength(text, maxBytes < 0 ? INT32_MAX : maxBytes));
+    if constexpr (kWide)
+    {
+        return ConvertFrom(text, text ? BoundedLength(text, maxBytes < 0 ? INT32_MAX : maxBytes) : 0);
+    }
+    else
+    {
+        Assign(text, maxBytes);
+        return S_OK;
+    }
 }
 
 template <class T, class TOther>
@@ -498,10 +504,12 @@ HRESULT StringT<T, TOther>::Insert(int32_t index, const T* text, int32_t maxCoun
 }
 
 template <class T, class TOther>
-HRESULT StringT<T, TOther>::Insert(int32_t index, const char* text, int32_t maxBytes) requires kWide
+HRESULT StringT<T, TOther>::Insert(int32_t index, const TOther* text, int32_t maxCount)
 {
+    if (maxCount < 0 || maxCount >= 2147483646)
+        maxCount = INT32_MAX;
     StringT piece;
-    piece.AssignNarrow(text, maxBytes >= 2147483646 ? -1 : maxBytes);
+    piece.ConvertFrom(text, text ? BoundedLength(text, maxCount) : 0);
     return Insert(index, piece);
 }
 
@@ -622,7 +630,7 @@ StringT<T, TOther> StringT<T, TOther>::Trim() const
 }
 
 template <class T, class TOther>
-void StringT<T, TOther>::SplitInto(StringArrayT& pieces, const T* delimiters, int32_t) const requires kWide
+void StringT<T, TOther>::SplitInto(Array<StringT>& pieces, const T* delimiters, int32_t) const
 {
     pieces.Clear();
     const T* text = GetString();
@@ -639,15 +647,15 @@ void StringT<T, TOther>::SplitInto(StringArrayT& pieces, const T* delimiters, in
         int32_t end = start;
         while (end < length && !isDelimiter(text[end]))
             ++end;
-        pieces.AddString(Mid(start, end - start));
+        pieces.Add(Mid(start, end - start));
         start = end + 1;
     } while (start < length);
 }
 
 template <class T, class TOther>
-StringArrayT StringT<T, TOther>::Split(const T* delimiters, int32_t count) const requires kWide
+typename StringT<T, TOther>::SplitArray StringT<T, TOther>::Split(const T* delimiters, int32_t count) const
 {
-    StringArrayT pieces;
+    SplitArray pieces;
     SplitInto(pieces, delimiters, count);
     return pieces;
 }
@@ -691,7 +699,7 @@ StringT<T, TOther> StringT<T, TOther>::FromDouble(double value, int32_t precisio
 }
 
 template <class T, class TOther>
-StringT<T, TOther> StringT<T, TOther>::FromBinary(int32_t encoding, const void* bytes, uint32_t count) requires(!kWide)
+StringT<T, TOther> StringT<T, TOther>::FromBinary(int32_t encoding, const void* bytes, uint32_t count)
 {
     if (!bytes || count == 0 || (encoding != 0 && encoding != 1))
         return StringT();
@@ -776,11 +784,18 @@ HRESULT StringT<T, TOther>::ConvertFrom(const TOther* text, int32_t length)
 }
 
 template <class T, class TOther>
-StringT<char, WCHAR> StringT<T, TOther>::ToNarrow() const requires kWide
+StringT<char, WCHAR> StringT<T, TOther>::ToNarrow() const
 {
-    StringT<char, WCHAR> narrow;
-    narrow.ConvertFrom(GetString(), GetLength());
-    return narrow;
+    if constexpr (kWide)
+    {
+        StringT<char, WCHAR> narrow;
+        narrow.ConvertFrom(GetString(), GetLength());
+        return narrow;
+    }
+    else
+    {
+        return *this;
+    }
 }
 
 template <class T, class TOther>

@@ -17,11 +17,14 @@
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace VX
 {
 class LIBuffer;
 class StringArrayT;
+template <class T>
+class Array;
 
 template <class T, class TOther>
 class StringT
@@ -30,6 +33,8 @@ class StringT
 
 public:
     using CharType = T;
+    // What Split returns: a StringArrayT for wide strings.
+    using SplitArray = std::conditional_t<kWide, StringArrayT, Array<StringT>>;
 
     // The shared empty string.
     StringT();
@@ -41,9 +46,9 @@ public:
     StringT(const TOther* text);
     // One character; the empty string for 0.
     explicit StringT(T c);
-    // A narrow view of a counted text buffer (a string variant's storage): shares it when it
-    // holds exactly the text and its zero and is not locked, else copies the text.
-    explicit StringT(const ConstRCPtr<LIBuffer>& buffer) requires(!kWide);
+    // A view of a counted text buffer (a string variant's storage): shares it when it holds
+    // exactly the text and its zero and is not locked, else copies the text.
+    explicit StringT(const ConstRCPtr<LIBuffer>& buffer);
     virtual ~StringT();
 
     StringT& operator=(const StringT& other);
@@ -53,8 +58,9 @@ public:
     // empty string. A locked string copies into its locked buffer, cutting the text at the
     // buffer's end.
     void Assign(const T* text, int32_t maxCount = -1);
-    // At most `maxBytes` bytes of UTF-8 (negative: all), converted; the result of ConvertFrom.
-    HRESULT AssignNarrow(const char* text, int32_t maxBytes = -1) requires kWide;
+    // At most `maxBytes` bytes of UTF-8 (negative: all), converted into a wide string; the
+    // result of ConvertFrom.
+    HRESULT AssignNarrow(const char* text, int32_t maxBytes = -1);
     // Makes the string empty, keeping a buffer that it alone holds.
     void Empty();
     static const StringT& GetEmpty();
@@ -95,8 +101,9 @@ public:
     HRESULT Insert(int32_t index, const StringT& other);
     // At most `maxCount` characters of `text` (all when maxCount >= 2147483646 or negative).
     HRESULT Insert(int32_t index, const T* text, int32_t maxCount);
-    // UTF-8 text, at most `maxBytes` of it, converted.
-    HRESULT Insert(int32_t index, const char* text, int32_t maxBytes) requires kWide;
+    // Text of the other width (for a wide string: UTF-8), at most `maxCount` units of it,
+    // converted.
+    HRESULT Insert(int32_t index, const TOther* text, int32_t maxCount);
 
     // `count` characters from `start`; a negative start counts from the end. Empty when start
     // is at or past the end or count is 0; cut at the end.
@@ -115,8 +122,8 @@ public:
     // The pieces between any of the `delimiters`: consecutive delimiters give empty pieces, a
     // trailing one none; no delimiter (or empty text) gives one piece, the whole string.
     // `count` is not used. SplitInto replaces the array's content.
-    void SplitInto(StringArrayT& pieces, const T* delimiters, int32_t count = -1) const requires kWide;
-    StringArrayT Split(const T* delimiters, int32_t count = -1) const requires kWide;
+    void SplitInto(Array<StringT>& pieces, const T* delimiters, int32_t count = -1) const;
+    SplitArray Split(const T* delimiters, int32_t count = -1) const;
 
     // printf-style formatting with the Windows format letters into one process-wide buffer of
     // 16384 characters per character type (callers take turns); longer output is cut there.
@@ -128,13 +135,14 @@ public:
     static StringT FromDouble(double value, int32_t precision = -1);
     // Encoding 0: two upper-case hexadecimal digits per byte; 1: Base64 (RFC 4648, padded,
     // no line breaks); any other: the empty string.
-    static StringT FromBinary(int32_t encoding, const void* bytes, uint32_t count) requires(!kWide);
+    static StringT FromBinary(int32_t encoding, const void* bytes, uint32_t count);
 
     // Replaces the text by `length` units of the other width (negative: up to its zero),
     // converted leniently. 0, or E_FAIL for ill-formed input, keeping what was converted
     // before the fault. Null or empty input gives the empty string and 0.
     HRESULT ConvertFrom(const TOther* text, int32_t length = -1);
-    StringT<char, WCHAR> ToNarrow() const requires kWide;
+    // The UTF-8 form of a wide string (a narrow string gives itself).
+    StringT<char, WCHAR> ToNarrow() const;
 
 private:
     struct EmptyTag

@@ -19,6 +19,8 @@ StringW WideText(const Variant& value)
 }
 }
 
+VariantEx::VariantEx() = default;
+
 VariantEx::VariantEx(const VariantEx& other) : Variant(), IStringable()
 {
     Assign(other);

@@ -11,7 +11,7 @@ namespace VX
 class VariantEx : public Variant, public IStringable
 {
 public:
-    VariantEx() = default;
+    VariantEx();
     VariantEx(const VariantEx& other);
     explicit VariantEx(const Variant& other);
     VariantEx& operator=(const VariantEx& other);

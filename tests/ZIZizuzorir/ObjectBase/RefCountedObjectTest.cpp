@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 #include "ZIZizuzorir/ObjectBase/TaggableObject.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <gtest/gtest.h>
 
@@ -295,5 +296,14 @@ TEST_F(RefCountedObjectTest, AdaptersMakePlainValuesCounted)
         EXPECT_EQ(tag->GetRefCount(), 2);
     }
     EXPECT_EQ(tag->GetRefCount(), 1);
+}
+
+TEST_F(RefCountedObjectTest, DefaultTextNamesTheRunTimeType)
+{
+    VX::RCPtr<LProbe> probe(new LProbe(1, &destroyed));
+    VX::StringW text = probe.ToString();
+    EXPECT_STREQ(text.ToNarrow().GetString(),
+                 "LRefCountedObject::ToString() not overridden. Returning TypeName: Probes::LProbe");
+    EXPECT_TRUE(VX::RCPtr<LProbe>().ToString().IsEmpty());
 }
 }
