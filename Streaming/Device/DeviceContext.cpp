@@ -285,14 +285,11 @@ void DeviceContext::OnStreamStateChanged(ULONG state)
     if (state != 0 || selected == 0 || !mStreams)
         return;
     // The ASIO client chose a rate while streams ran; now that they stopped, apply it.
-    ULONG rates[8];
-    ULONG count = mStreams->GetLayoutRates(rates, 8);
-    for (ULONG i = 0; i < count && i < 8; ++i)
-        if (rates[i] == selected)
-        {
-            mStreams->SetRate(i);
-            return;
-        }
+    StreamLayout layout;
+    mStreams->GetLayout(&layout);
+    ULONG index;
+    if (FindRate(layout, selected, &index))
+        mStreams->SetRate(&layout.LayoutId, index);
 }
 
 void DeviceContext::OnStreamRateChanged(ULONG, ULONG)

@@ -23,7 +23,7 @@ protected:
 struct IStreamEvents
 {
     virtual void OnStreamStateChanged(ULONG state) = 0;
-    virtual void OnStreamRateChanged(ULONG previous, ULONG current) = 0;
+    virtual void OnStreamRateChanged(ULONG layoutId, ULONG rate) = 0;
 
 protected:
     ~IStreamEvents() = default;

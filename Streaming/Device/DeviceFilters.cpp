@@ -171,12 +171,16 @@ void DeviceContext::NotifyFormatChange(PKSFILTER filter)
 
 void DeviceContext::NotifyFormatChangeToAll()
 {
-    if (mStreams && mStreams->GetLayoutRates(nullptr, 0) > 1)
+    if (!mStreams)
+        return;
+    StreamLayout layout;
+    mStreams->GetLayout(&layout);
+    if (layout.RateCount > 1)
         NotifyFormatChange(nullptr);
 }
 
 void DeviceContext::NotifyFormatChangeFromPin(bool expectedRunning, PKSFILTER pinParentFilter)
 {
-    if (mStreams && mStreams->RunningStreamCount() == (expectedRunning ? 1u : 0u))
+    if (mStreams && mStreams->RunningCount() == (expectedRunning ? 1u : 0u))
         NotifyFormatChange(pinParentFilter);
 }

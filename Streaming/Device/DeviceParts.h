@@ -7,6 +7,7 @@
 // STATUS_INSUFFICIENT_RESOURCES, as for a device whose objects could not be allocated.
 #include "Platform/Ks/Ks.h"
 #include "Streaming/Device/DeviceEvents.h"
+#include "Streaming/Engine/StreamLayout.h"
 
 class DeviceContext;
 
@@ -29,12 +30,14 @@ class IStreamHub
 public:
     virtual ~IStreamHub() = default;
     virtual void SetEventSink(IStreamEvents* events) = 0;
-    // The rate list of the current stream layout: copies at most `capacity` rates (Hz) and
-    // answers how many the layout has.
-    virtual ULONG GetLayoutRates(ULONG* rates, ULONG capacity) = 0;
-    // Applies the layout's rate at `rateIndex`; answers the rate now in force.
-    virtual ULONG SetRate(ULONG rateIndex) = 0;
-    virtual ULONG RunningStreamCount() = 0;
+    // A copy of the stream layout in force.
+    virtual void GetLayout(StreamLayout* layout) = 0;
+    // Applies the rate at `rateIndex` of the layout *layoutId when that is the layout in
+    // force and no stream runs; writes back the layout id in force. Answers the rate now in
+    // force (Hz).
+    virtual ULONG SetRate(ULONG* layoutId, ULONG rateIndex) = 0;
+    // Running wave streams and buffer clients.
+    virtual ULONG RunningCount() = 0;
 };
 
 // The MIDI port hub on the hardware's MIDI engine.

@@ -231,7 +231,7 @@ TEST_F(DriverTest, AStoppedStreamAppliesTheRateTheAsioClientChose)
     context->OnStreamStateChanged(1);
     EXPECT_TRUE(parts.Log.Take().empty()) << "nothing while streams run";
     context->OnStreamStateChanged(0);
-    EXPECT_EQ(parts.Log.Take(), (Calls{"streams SetRate 1"}));
+    EXPECT_EQ(parts.Log.Take(), (Calls{"streams SetRate 7 1"}));
     parts.AsioRate = 88200;
     context->OnStreamStateChanged(0);
     EXPECT_TRUE(parts.Log.Take().empty()) << "a rate outside the layout is not applied";

@@ -56,18 +56,19 @@ public:
     explicit FakeStreamHub(FakeParts* parts) : mParts(parts) {}
     ~FakeStreamHub() override { mParts->Log.Add("streams deleted"); }
     void SetEventSink(IStreamEvents* events) override { mParts->Log.Add(events ? "streams sink" : "-"); }
-    ULONG GetLayoutRates(ULONG* rates, ULONG capacity) override
+    void GetLayout(StreamLayout* layout) override
     {
-        for (ULONG i = 0; i < capacity && i < mParts->LayoutRates.size(); ++i)
-            rates[i] = mParts->LayoutRates[i];
-        return static_cast<ULONG>(mParts->LayoutRates.size());
+        *layout = {};
+        layout->LayoutId = 7;
+        layout->RateCount = static_cast<ULONG>(mParts->LayoutRates.size());
+        layout->Rates = mParts->LayoutRates.data();
     }
-    ULONG SetRate(ULONG index) override
+    ULONG SetRate(ULONG* layoutId, ULONG index) override
     {
-        mParts->Log.Add("streams SetRate " + std::to_string(index));
+        mParts->Log.Add("streams SetRate " + std::to_string(*layoutId) + " " + std::to_string(index));
         return mParts->LayoutRates[index];
     }
-    ULONG RunningStreamCount() override { return mParts->RunningStreams; }
+    ULONG RunningCount() override { return mParts->RunningStreams; }
 
 private:
     FakeParts* mParts;
