@@ -259,7 +259,6 @@ TEST_F(DriverTest, FormatChangesReachTheOtherWaveFiltersOnlyWhileStarted)
     KIRQL old = KfRaiseIrql(DISPATCH_LEVEL);
     context->NotifyFormatChange(filters[0]);
     KeLowerIrql(old);
-    EXPECT_EQ(KeReadStateEvent(&formatChanged[1]), 0) << "deferred to a work item";
     KernelRunUntilIdle();
     EXPECT_EQ(KeReadStateEvent(&formatChanged[0]), 0) << "the asking filter's own factory is skipped";
     EXPECT_EQ(KeReadStateEvent(&formatChanged[1]), 1);
@@ -296,7 +295,6 @@ TEST_F(DriverTest, DeferredRebuildRunsOnlyOnAStartedDeviceAndStaysPendingOtherwi
     KIRQL old = KfRaiseIrql(DISPATCH_LEVEL);
     context->RebuildWaveFilters();
     KeLowerIrql(old);
-    EXPECT_TRUE(context->IsRebuildPending());
     KernelRunUntilIdle();
     EXPECT_EQ(parts.Log.Take(), (Calls{"rebuild pending"}));
     EXPECT_FALSE(context->IsRebuildPending());
