@@ -1,0 +1,296 @@
+#include "Tesshub/Middleware/CommonMiddleware/Src/ParamTranslation.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using VX::Variant;
+
+namespace
+{
+constexpr uint32_t kMaxTextBytes = 64;
+
+// Tree offset -> device parameter.
+constexpr int32_t kDeviceParams[] = {
+    DeviceParam::DeviceVersionText, // 0
+    DeviceParam::FirmwareVersionText,
+    DeviceParam::BufferSize, // 2
+    DeviceParam::BufferSizeLimits,
+    DeviceParam::SampleRate,
+    DeviceParam::SampleRateList,
+    DeviceParam::ClockSourceIndex,
+    DeviceParam::ClockSourceList,
+    DeviceParam::ClockStatus,
+    DeviceParam::StreamingActive, // 9
+    DeviceParam::StatusFlag,
+};
+constexpr int32_t kMappedOffsets = sizeof kDeviceParams / sizeof kDeviceParams[0];
+
+uint32_t ReadU32(const uint8_t* bytes)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+double ReadDouble(const uint8_t* bytes)
+{
+    double value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), raw, raw + sizeof value);
+}
+
+void AppendDouble(std::vector<uint8_t>& bytes, double value)
+{
+    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), raw, raw + sizeof value);
+}
+
+// Toward zero, held to the int32 range (NaN reads as 0).
+int32_t TruncateToInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+Variant Int32(int32_t value)
+{
+    Variant item;
+    item.SetInt32(value);
+    return item;
+}
+
+void SetList(Variant& list, const std::vector<Variant>& items)
+{
+    list.SetArray(items.empty() ? nullptr : items.data(), static_cast<uint32_t>(items.size()));
+}
+
+void SetBytes(Variant& value, const std::vector<uint8_t>& bytes)
+{
+    value.SetBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// The items of a list value; false when it is no list.
+bool ListItems(const Variant& list, std::vector<Variant>& items)
+{
+    if (list.GetType() != VX::VariantType::List)
+        return false;
+    items.resize(list.GetArraySize());
+    for (uint32_t i = 0; i < items.size(); ++i)
+        list.GetArrayElement(i, items[i]);
+    return true;
+}
+
+HRESULT ListToU32s(const Variant& list, size_t count, Variant& deviceValue)
+{
+    std::vector<Variant> items;
+    if (!ListItems(list, items) || items.size() != count)
+        return E_FAIL;
+    std::vector<uint8_t> bytes;
+    for (const Variant& item : items)
+        AppendU32(bytes, static_cast<uint32_t>(item.GetInt32()));
+    SetBytes(deviceValue, bytes);
+    return S_OK;
+}
+
+HRESULT RateListToDoubles(const Variant& list, Variant& deviceValue)
+{
+    std::vector<Variant> items;
+    if (!ListItems(list, items) || items.size() < 3)
+        return E_FAIL;
+    std::vector<uint8_t> bytes;
+    for (const Variant& item : items)
+        AppendDouble(bytes, item.GetDouble());
+    SetBytes(deviceValue, bytes);
+    return S_OK;
+}
+
+HRESULT ClockSourcesToInstances(const Variant& list, Variant& deviceValue)
+{
+    std::vector<Variant> entries;
+    if (!ListItems(list, entries))
+        return E_FAIL;
+    std::vector<uint8_t> bytes;
+    for (const Variant& entry : entries)
+    {
+        std::vector<Variant> fields;
+        if (!ListItems(entry, fields) || fields.size() != 2)
+            return E_FAIL;
+        DeviceValue::ClockSourceInstance instance{};
+        instance.index = static_cast<uint32_t>(fields[0].GetInt32());
+        instance.type = static_cast<uint32_t>(fields[1].GetInt32());
+        const auto* raw = reinterpret_cast<const uint8_t*>(&instance);
+        bytes.insert(bytes.end(), raw, raw + sizeof instance);
+    }
+    SetBytes(deviceValue, bytes);
+    return S_OK;
+}
+
+// Up to the first zero, at most 63 characters.
+void ReadText(const uint8_t* bytes, uint32_t size, Variant& text)
+{
+    char chars[kMaxTextBytes];
+    uint32_t length = 0;
+    while (length < size && length < kMaxTextBytes - 1 && bytes[length] != 0)
+    {
+        chars[length] = static_cast<char>(bytes[length]);
+        ++length;
+    }
+    chars[length] = 0;
+    text.SetString(chars);
+}
+}
+
+int32_t DeviceParamForModuleOffset(int32_t treeOffset)
+{
+    return treeOffset >= 0 && treeOffset < kMappedOffsets ? kDeviceParams[treeOffset] : 0;
+}
+
+HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Variant& moduleValue,
+                                                    VX::ParamDescriptor& device, Variant& deviceValue)
+{
+    int32_t deviceParam = DeviceParamForModuleOffset(treeOffset);
+    HRESULT result = S_OK;
+    Variant value;
+    switch (deviceParam)
+    {
+    case DeviceParam::DeviceVersionText:
+    case DeviceParam::FirmwareVersionText:
+    case DeviceParam::StreamingActive:
+    case DeviceParam::StatusFlag:
+        value = moduleValue;
+        break;
+    case DeviceParam::BufferSize:
+    case DeviceParam::ClockSourceIndex:
+    case DeviceParam::ClockStatus:
+    {
+        uint32_t word = static_cast<uint32_t>(moduleValue.GetInt32());
+        value.SetBytes(&word, sizeof word);
+        break;
+    }
+    case DeviceParam::SampleRate:
+    {
+        double rate = moduleValue.GetDouble();
+        value.SetBytes(&rate, sizeof rate);
+        break;
+    }
+    case DeviceParam::BufferSizeLimits:
+        result = ListToU32s(moduleValue, 3, value);
+        break;
+    case DeviceParam::SampleRateList:
+        result = RateListToDoubles(moduleValue, value);
+        break;
+    case DeviceParam::ClockSourceList:
+        result = ClockSourcesToInstances(moduleValue, value);
+        break;
+    default:
+        result = E_FAIL;
+        break;
+    }
+    if (result != S_OK)
+        return result;
+    device.id = deviceParam;
+    device.index.Clear();
+    deviceValue = value;
+    return S_OK;
+}
+
+bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Variant& deviceValue,
+                                                 int32_t& treeOffset, Variant& moduleValue)
+{
+    uint32_t size = 0;
+    const auto* bytes = static_cast<const uint8_t*>(deviceValue.GetData(size));
+    if (deviceValue.IsEmpty() || (!bytes && size > 0))
+        return false;
+
+    Variant value;
+    int32_t offset = -1;
+    switch (deviceParam)
+    {
+    case DeviceParam::DeviceVersionText:
+    case DeviceParam::FirmwareVersionText:
+        if (size > kMaxTextBytes)
+            return false;
+        ReadText(bytes, size, value);
+        offset = deviceParam == DeviceParam::DeviceVersionText ? 0 : 1;
+        break;
+    case DeviceParam::BufferSize:
+    case DeviceParam::ClockSourceIndex:
+    case DeviceParam::ClockStatus:
+        if (size < 4)
+            return false;
+        value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
+        offset = deviceParam == DeviceParam::BufferSize ? 2 : deviceParam == DeviceParam::ClockSourceIndex ? 6 : 8;
+        break;
+    case DeviceParam::BufferSizeLimits:
+    {
+        if (size < 12)
+            return false;
+        std::vector<Variant> items{Int32(static_cast<int32_t>(ReadU32(bytes))), Int32(static_cast<int32_t>(ReadU32(bytes + 4))),
+                                   Int32(static_cast<int32_t>(ReadU32(bytes + 8)))};
+        SetList(value, items);
+        offset = 3;
+        break;
+    }
+    case DeviceParam::SampleRate:
+        if (size < 8)
+            return false;
+        value.SetDouble(ReadDouble(bytes));
+        offset = 4;
+        break;
+    case DeviceParam::SampleRateList:
+    {
+        uint32_t count = size / 8;
+        if (count < 3)
+            return false;
+        std::vector<Variant> items{Int32(TruncateToInt32(ReadDouble(bytes))), Int32(TruncateToInt32(ReadDouble(bytes + 8)))};
+        for (uint32_t i = 2; i < count; ++i)
+        {
+            items.emplace_back();
+            items.back().SetDouble(ReadDouble(bytes + 8 * i));
+        }
+        SetList(value, items);
+        offset = 5;
+        break;
+    }
+    case DeviceParam::ClockSourceList:
+    {
+        std::vector<Variant> entries;
+        for (uint32_t i = 0; i < size / sizeof(DeviceValue::ClockSourceInstance); ++i)
+        {
+            DeviceValue::ClockSourceInstance instance;
+            std::memcpy(&instance, bytes + i * sizeof instance, sizeof instance);
+            std::vector<Variant> fields{Int32(static_cast<int32_t>(instance.index)), Int32(static_cast<int32_t>(instance.type))};
+            entries.emplace_back();
+            SetList(entries.back(), fields);
+        }
+        SetList(value, entries);
+        offset = 7;
+        break;
+    }
+    case DeviceParam::StreamingActive:
+    case DeviceParam::StatusFlag:
+        if (size != 4)
+            return false;
+        value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
+        offset = deviceParam == DeviceParam::StreamingActive ? 9 : 10;
+        break;
+    default:
+        return false;
+    }
+    treeOffset = offset;
+    moduleValue = value;
+    return true;
+}

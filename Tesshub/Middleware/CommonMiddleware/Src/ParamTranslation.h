@@ -1,0 +1,49 @@
+#pragma once
+// What each module parameter means to the device: the device parameter behind it and the
+// byte layout of the device value. Module parameters are addressed by their offset in the
+// tree (0-11); device values are byte blocks of little-endian u32s and doubles, except the
+// version texts and the streaming states, which pass unchanged.
+//
+//   offset  module, parameter             device parameter   device value
+//   0, 1    Versions: version texts       -255, -254         text (at most 64 bytes)
+//   2       DriverStandardProperties:     -246               u32 buffer size
+//   3         buffer size limits          -245               3 x u32 (minimum, maximum, granularity)
+//   4         sample rate                 -251               double
+//   5         rate list                   -250               doubles: current index, sole index, rates...
+//   6         clock source                -249               u32
+//   7         clock source list           -248               ClockSourceInstance per entry
+//   8         clock status                -247               u32
+//   9, 10   AudioStatus: streaming,       -253, -252         unchanged (exactly 4 bytes back)
+//             status flag
+//   11      HardwareConfig                none
+#include "Tesshub/Middleware/CommonMiddleware/Src/DeviceParamId.h"
+#include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
+
+namespace DeviceValue
+{
+// One clock source as the device describes it.
+struct ClockSourceInstance
+{
+    uint8_t reserved[8]; // zero when written
+    uint32_t index;      // module entry item 0
+    uint32_t type;       // module entry item 1: a four-character code, e.g. 0x73706466 "spdf"
+};
+static_assert(sizeof(ClockSourceInstance) == 16);
+}
+
+// The device parameter behind a tree offset; 0 for one without (HardwareConfig).
+int32_t DeviceParamForModuleOffset(int32_t treeOffset);
+
+// The device parameter (empty index) and device value for a module value: 0, or E_FAIL for
+// an offset without a device parameter or a value of the wrong shape (the buffer size limits
+// need a list of exactly 3 items, the rate list one of at least 3, the clock source list a
+// list of [index, type] entries).
+HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const VX::Variant& moduleValue,
+                                                    VX::ParamDescriptor& device, VX::Variant& deviceValue);
+
+// The tree offset and module value for a device value; false for a device parameter without
+// a module parameter (-244 among them) or a value that does not read: no bytes, a text of
+// more than 64 bytes, a rate list of fewer than 3 doubles, a value shorter than its layout,
+// streaming states that are not exactly 4 bytes.
+bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const VX::Variant& deviceValue,
+                                                 int32_t& treeOffset, VX::Variant& moduleValue);
