@@ -1,0 +1,132 @@
+#include "Tesshub/Middleware/CommonMiddleware/Src/ParamTranslation.h"
+
+#include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using TestSupport::Bytes;
+using TestSupport::DoubleBytes;
+using TestSupport::U32Bytes;
+using VX::Variant;
+
+Variant Int(int32_t value)
+{
+    Variant v;
+    v.SetInt32(value);
+    return v;
+}
+
+Variant Double(double value)
+{
+    Variant v;
+    v.SetDouble(value);
+    return v;
+}
+
+Variant ListOf(std::vector<Variant> items)
+{
+    Variant list;
+    list.SetArray(items.data(), static_cast<uint32_t>(items.size()));
+    return list;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes joined;
+    for (const Bytes& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+TEST(ParamTranslationTest, DeviceValuesReadAsModuleValues)
+{
+    Bytes text64(64, 'v');
+    Variant text63;
+    text63.SetString(std::string(63, 'v').c_str());
+    Variant shortText;
+    shortText.SetString("7.0.0.3502");
+    Bytes version = {'7', '.', '0', '.', '0', '.', '3', '5', '0', '2', 0, 'x'};
+
+    struct Case
+    {
+        const char* name;
+        int32_t deviceParam;
+        Bytes bytes;
+        int32_t offset; // -1: not converted
+        Variant value;
+    };
+    const Case cases[] = {
+        {"rate", -251, DoubleBytes(48000.0), 4, Double(48000.0)},
+        {"rate too short", -251, U32Bytes({1}), -1, {}},
+        {"rate list", -250, Join({DoubleBytes(5.0), DoubleBytes(0.0), DoubleBytes(44100.0)}), 5,
+         ListOf({Int(5), Int(0), Double(44100.0)})},
+        {"rate list, sole index -1, truncated", -250, Join({DoubleBytes(1.9), DoubleBytes(-1.0), DoubleBytes(48000.0), DoubleBytes(96000.0)}), 5,
+         ListOf({Int(1), Int(-1), Double(48000.0), Double(96000.0)})},
+        {"rate list of two", -250, Join({DoubleBytes(0.0), DoubleBytes(44100.0)}), -1, {}},
+        {"clock sources", -248, Join({U32Bytes({0, 0, 1, 0x73706466}), U32Bytes({0, 0, 2, 0x41444154})}), 7,
+         ListOf({ListOf({Int(1), Int(0x73706466)}), ListOf({Int(2), Int(0x41444154)})})},
+        {"no clock sources", -248, {}, 7, ListOf({})},
+        {"buffer size", -246, U32Bytes({128}), 2, Int(128)},
+        {"buffer size limits", -245, U32Bytes({32, 4096, 32}), 3, ListOf({Int(32), Int(4096), Int(32)})},
+        {"clock source", -249, U32Bytes({1}), 6, Int(1)},
+        {"clock status", -247, U32Bytes({2}), 8, Int(2)},
+        {"streaming", -253, U32Bytes({1}), 9, Int(1)},
+        {"streaming, one byte", -253, {1}, -1, {}},
+        {"streaming, eight bytes", -253, U32Bytes({1, 0}), -1, {}},
+        {"status flag", -252, U32Bytes({0}), 10, Int(0)},
+        {"version text", -255, version, 0, shortText},
+        {"firmware text of 64 bytes without a zero", -254, text64, 1, text63},
+        {"version text of 70 bytes", -255, Bytes(70, 'v'), -1, {}},
+        {"latencies", -244, U32Bytes({64, 64}), -1, {}},
+        {"device setting", -243, U32Bytes({1}), -1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Variant device;
+        device.SetBorrowedData(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        int32_t offset = -1;
+        Variant value;
+        bool converted = TranslateDeviceParamValueToModuleParamValue(c.deviceParam, device, offset, value);
+        EXPECT_EQ(converted, c.offset >= 0) << c.name;
+        if (converted)
+        {
+            EXPECT_EQ(offset, c.offset) << c.name;
+            EXPECT_TRUE(value == c.value) << c.name;
+        }
+    }
+
+    // A read that brought nothing converts to nothing.
+    int32_t offset;
+    Variant value;
+    EXPECT_FALSE(TranslateDeviceParamValueToModuleParamValue(-248, Variant(), offset, value));
+}
+
+TEST(ParamTranslationTest, ModuleValuesOfTheWrongShapeAreNotSent)
+{
+    const std::pair<int32_t, Variant> wrong[] = {
+        {3, ListOf({Int(1), Int(2)})},                    // limits need exactly three
+        {3, Int(64)},                                     // not a list
+        {5, ListOf({Int(0), Int(0)})},                    // a rate list needs three or more
+        {7, Int(0)},                                      // not a list
+        {7, ListOf({Int(0)})},                            // an entry that is no [index, type]
+        {11, Int(0)},                                     // no device parameter
+    };
+    for (const auto& [offset, value] : wrong)
+    {
+        VX::ParamDescriptor device;
+        Variant deviceValue;
+        EXPECT_EQ(TranslateModuleParamValueToDeviceParamValue(offset, value, device, deviceValue), E_FAIL) << offset;
+    }
+
+    VX::ParamDescriptor device;
+    Variant deviceValue;
+    ASSERT_EQ(TranslateModuleParamValueToDeviceParamValue(7, ListOf({}), device, deviceValue), S_OK);
+    EXPECT_EQ(device.id, -248);
+    EXPECT_EQ(deviceValue.GetSize(), 0u);
+}
+}
