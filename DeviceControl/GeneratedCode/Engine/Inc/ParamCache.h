@@ -7,8 +7,10 @@
 //
 // Keys are {offset, index}; an offset outside the slots (a negative one too) is refused. The
 // key is a type of its own so that the server's store, which is both this cache and the
-// device communication, can answer both kinds of GetParamValue. The lock is the innermost of the engine: the root holds its own lock around every
-// call after start-up, and nothing here calls out while holding it but the save hook.
+// device communication, can answer both kinds of GetParamValue.
+//
+// The lock is the innermost of the engine: the root holds its own lock around every call
+// after start-up, and nothing here calls out while holding it but the save hook.
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 #include "ZIZizuzorir/System/EventLock.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
