@@ -1,83 +1,22 @@
 #include "Platform/Kernel/Registry.h"
 
-#include "Platform/Kernel/RegistryStore.h"
+#include "Platform/Kernel/MachineRegistryStore.h"
 
 #include "Platform/Kernel/Irql.h"
 #include "Platform/Kernel/NtStatus.h"
 
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <set>
-#include <utility>
 
 namespace
 {
-std::u16string Folded(const std::u16string& text)
-{
-    std::u16string folded = text;
-    for (char16_t& c : folded)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    return folded;
-}
-
-// The host's own store: the driver's keys for as long as the host runs.
-class MemoryStore final : public KernelRegistryStore
-{
-public:
-    bool KeyExists(const std::u16string& path) override
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mKeys.count(Folded(path)) != 0;
-    }
-    bool CreateKey(const std::u16string& path) override
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        std::u16string folded = Folded(path);
-        for (size_t at = folded.find(u'\\', 1); at != std::u16string::npos; at = folded.find(u'\\', at + 1))
-            mKeys.insert(folded.substr(0, at));
-        mKeys.insert(folded);
-        return true;
-    }
-    bool QueryValue(const std::u16string& path, const std::u16string& name, ULONG* type, std::string* data) override
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        auto found = mValues.find({Folded(path), Folded(name)});
-        if (found == mValues.end())
-            return false;
-        *type = found->second.first;
-        *data = found->second.second;
-        return true;
-    }
-    bool SetValue(const std::u16string& path, const std::u16string& name, ULONG type, const std::string& data) override
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (!mKeys.count(Folded(path)))
-            return false;
-        mValues[{Folded(path), Folded(name)}] = {type, data};
-        return true;
-    }
-    bool DeleteValue(const std::u16string& path, const std::u16string& name) override
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mValues.erase({Folded(path), Folded(name)}) != 0;
-    }
-
-private:
-    std::mutex mLock;
-    std::set<std::u16string> mKeys;
-    std::map<std::pair<std::u16string, std::u16string>, std::pair<ULONG, std::string>> mValues;
-};
-
 std::mutex storeLock;
-MemoryStore memoryStore;
-KernelRegistryStore* store = &memoryStore;
+KernelRegistryStore* store = nullptr; // null: the machine's registry store
 
 KernelRegistryStore& Store()
 {
     std::lock_guard<std::mutex> guard(storeLock);
-    return *store;
+    return store ? *store : KernelMachineRegistryStore();
 }
 
 // An open key: its full path.
@@ -248,5 +187,5 @@ NTSTATUS RtlWriteRegistryValue(ULONG relativeTo, PCWSTR path, PCWSTR valueName, 
 void KernelSetRegistryStore(KernelRegistryStore* newStore)
 {
     std::lock_guard<std::mutex> guard(storeLock);
-    store = newStore ? newStore : &memoryStore;
+    store = newStore;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The driver's registry calls. Keys are named by their kernel paths ("\Registry\Machine\...",
 // compared without regard to case); values are typed byte strings. Where the keys are kept is
-// a seam of its own (KernelRegistryStore below): the host keeps them in memory until the
-// machine's registry store is plugged in there (RegistryStore.h).
+// a seam of its own (RegistryStore.h): the machine's registry store, where "\Registry\Machine"
+// is HKEY_LOCAL_MACHINE (MachineRegistryStore.h).
 #include "Platform/Base/WinDef.h"
 #include "Platform/Kernel/UnicodeString.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Where the driver's registry keys are kept: the seam between the kernel's registry calls
-// (Registry.h) and a store. The host keeps the keys in memory until the machine's registry
-// store is plugged in here.
+// (Registry.h) and a store. By default the keys live in the machine's registry store
+// (MachineRegistryStore.h); tests may put a store of their own in its place.
 #include "Platform/Kernel/Registry.h"
 
 #include <string>
@@ -19,5 +19,5 @@ public:
                           const std::string& data) = 0;
     virtual bool DeleteValue(const std::u16string& path, const std::u16string& name) = 0;
 };
-// Replaces the store (null restores the host's in-memory one).
+// Replaces the store (null restores the machine's registry store).
 void KernelSetRegistryStore(KernelRegistryStore* store);

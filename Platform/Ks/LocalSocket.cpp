@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <grp.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,9 +14,6 @@ namespace Platform
 {
 namespace
 {
-// The group of the system's trust domain: Linux's group for access to sound devices.
-constexpr const char* kAccessGroup = "audio";
-
 struct FolderHandle
 {
     int fd;
@@ -40,58 +36,6 @@ bool AddressOf(const FolderHandle& folder, const std::string& name, sockaddr_un*
     *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     return true;
 }
-
-void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode)
-{
-    gid_t gid;
-    if (AccessGroupId(&gid))
-        fchownat(folderFd, name.c_str(), static_cast<uid_t>(-1), gid, AT_SYMLINK_NOFOLLOW); // best effort
-    fchmodat(folderFd, name.c_str(), mode, 0);
-}
-}
-
-bool AccessGroupId(gid_t* gid)
-{
-    char buffer[4096];
-    group entry;
-    group* found = nullptr;
-    if (getgrnam_r(kAccessGroup, &entry, buffer, sizeof buffer, &found) != 0 || !found)
-        return false;
-    *gid = found->gr_gid;
-    return true;
-}
-
-bool EnsureAccessFolder(const std::string& folder, std::string* error)
-{
-    std::string partial;
-    std::stringstream parts(folder);
-    std::string part;
-    if (!folder.empty() && folder[0] == '/')
-        partial = "/";
-    while (std::getline(parts, part, '/'))
-    {
-        if (part.empty())
-            continue;
-        partial += part;
-        if (mkdir(partial.c_str(), 02770) != 0 && errno != EEXIST)
-        {
-            *error = "cannot create " + partial + ": " + std::strerror(errno);
-            return false;
-        }
-        partial += "/";
-    }
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    {
-        *error = folder + " is not a folder";
-        return false;
-    }
-    gid_t gid;
-    if (AccessGroupId(&gid) && info.st_gid != gid && chown(folder.c_str(), static_cast<uid_t>(-1), gid) != 0)
-    {
-        // Not ours to give away (a user's own demonstration root): the file modes still apply.
-    }
-    return true;
 }
 
 int ListenLocalSocket(const std::string& folder, const std::string& name, std::string* error)

@@ -3,14 +3,13 @@
 // interfaces' sockets): message sockets (SOCK_SEQPACKET), so that each send is one message.
 // A socket path holds at most 107 bytes, so sockets are reached through a descriptor of their
 // folder ("/proc/self/fd/N/NAME"), which works for any machine root.
+#include "Platform/Win32/AccessGroup.h"
+
 #include <string>
 #include <sys/types.h>
 
 namespace Platform
 {
-// Creates `folder` (and missing parents) owned by the access group, mode 2770, so that new
-// files keep the group. Returns false with `error` set when it cannot.
-bool EnsureAccessFolder(const std::string& folder, std::string* error);
 // Binds and listens on folder/name (mode 0660, access group). A socket file left by a
 // process that is gone is replaced; one that still answers is not (error "in use").
 // Returns the descriptor (close-on-exec, non-blocking), or -1 with `error` set.
@@ -29,6 +28,4 @@ struct PeerIdentity
 bool GetPeerIdentity(int socket, PeerIdentity* peer);
 // The system's trust domain: root, and members of the access group (primary or supplementary).
 bool IsInAccessGroup(const PeerIdentity& peer);
-// The access group's id; false when the group does not exist on this machine.
-bool AccessGroupId(gid_t* gid);
 }

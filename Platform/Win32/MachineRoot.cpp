@@ -1,6 +1,9 @@
 #include "Platform/Win32/MachineRoot.h"
 
 #include <cstdlib>
+#include <string>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace Platform
 {
@@ -24,5 +27,25 @@ std::string MachineRoot()
 std::string RunFolder()
 {
     return MachineRootIsPrivate() ? MachineRoot() + "/run" : kDefaultRunFolder;
+}
+
+std::string UserStateFolder()
+{
+    if (MachineRootIsPrivate())
+        return MachineRoot() + "/users/" + std::to_string(getuid());
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/')
+        return std::string(config) + "/tolvar";
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/')
+    {
+        passwd entry;
+        passwd* found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+            return std::string(found->pw_dir) + "/.config/tolvar";
+        return {}; // no home at all: nowhere to keep a user's state
+    }
+    return std::string(home) + "/.config/tolvar";
 }
 }

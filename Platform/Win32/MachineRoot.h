@@ -12,4 +12,8 @@ std::string MachineRoot();
 std::string RunFolder();
 // True when TOLVAR_ROOT chooses the root (tests, demonstrations).
 bool MachineRootIsPrivate();
+// The calling user's own state (HKEY_CURRENT_USER, settings files): <root>/users/<uid> when
+// TOLVAR_ROOT is set, else $XDG_CONFIG_HOME/tolvar (~/.config/tolvar); empty for a user
+// without a home. Not created here.
+std::string UserStateFolder();
 }

@@ -1,5 +1,6 @@
 #include "Platform/Kernel/RegistryStore.h"
 #include "Platform/Kernel/Wdm.h"
+#include "Platform/Win32/RegistryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +77,39 @@ TEST(KernelRegistry, WriteRegistryValueCreatesKeysUnderItsRoot)
     EXPECT_EQ(reinterpret_cast<KEY_VALUE_PARTIAL_INFORMATION*>(buffer)->Type, REG_BINARY);
     EXPECT_EQ(reinterpret_cast<KEY_VALUE_PARTIAL_INFORMATION*>(buffer)->DataLength, 4u);
     ZwClose(key);
+}
+
+TEST(KernelRegistry, DriverKeysLiveInTheMachineStore)
+{
+    DWORD delay = 9;
+    ASSERT_EQ(RtlWriteRegistryValue(RTL_REGISTRY_SERVICES, u"VarnethTolvarX\\0102", u"CallbackDelay", REG_DWORD, &delay,
+                                    sizeof delay),
+              STATUS_SUCCESS);
+    // What every program of the machine reads under HKEY_LOCAL_MACHINE.
+    uint32_t error = 0;
+    auto store = Platform::RegistryStore::Get(Platform::RegistryStoreKind::Machine, &error);
+    ASSERT_TRUE(store) << error;
+    Platform::RegistryKeyId id;
+    ASSERT_EQ(store->FindKey(u"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VarnethTolvarX\\0102", &id),
+              0u);
+    Platform::RegistryValue value;
+    ASSERT_EQ(store->QueryValue(id, u"CallbackDelay", &value), 0u);
+    EXPECT_EQ(value.Type, REG_DWORD);
+    EXPECT_EQ(value.Data, std::string("\x09\0\0\0", 4));
+
+    // And what they write there, the driver reads.
+    ASSERT_EQ(store->SetValue(id, u"CallbackDelay", REG_DWORD, std::string("\x05\0\0\0", 4)), 0u);
+    HANDLE key;
+    ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX\\0102", &key, false),
+              STATUS_SUCCESS);
+    UNICODE_STRING name = Name(u"CallbackDelay");
+    alignas(8) BYTE buffer[32];
+    ULONG needed;
+    ASSERT_EQ(ZwQueryValueKey(key, &name, KeyValuePartialInformation, buffer, sizeof buffer, &needed), STATUS_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<KEY_VALUE_PARTIAL_INFORMATION*>(buffer)->Data[0], 5);
+    ZwClose(key);
+
+    EXPECT_EQ(Open(u"\\Registry\\Elsewhere\\Key", &key, true), STATUS_UNSUCCESSFUL)
+        << "only the machine's and the users' keys exist";
 }
 }

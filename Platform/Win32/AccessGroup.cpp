@@ -1,0 +1,81 @@
+#include "Platform/Win32/AccessGroup.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform
+{
+std::string AccessGroupName()
+{
+    const char* name = std::getenv("TOLVAR_ACCESS_GROUP");
+    return name && *name ? name : "audio";
+}
+
+bool AccessGroupId(gid_t* gid)
+{
+    char buffer[4096];
+    group entry;
+    group* found = nullptr;
+    if (getgrnam_r(AccessGroupName().c_str(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
+        return false;
+    *gid = found->gr_gid;
+    return true;
+}
+
+void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode)
+{
+    gid_t gid;
+    if (AccessGroupId(&gid))
+        fchownat(folderFd, name.c_str(), static_cast<uid_t>(-1), gid, AT_SYMLINK_NOFOLLOW);
+    fchmodat(folderFd, name.c_str(), mode, 0);
+}
+
+namespace
+{
+// Creates the folder and its missing parents with `mode`; false with errno set when one
+// cannot be made.
+bool CreateFolders(const std::string& folder, mode_t mode)
+{
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1))
+    {
+        std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+        if (at == std::string::npos)
+            return true;
+    }
+}
+}
+
+bool EnsureAccessFolder(const std::string& folder, std::string* error)
+{
+    if (folder.empty() || !CreateFolders(folder, 02770))
+    {
+        *error = "cannot create " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        *error = folder + " is not a folder";
+        return false;
+    }
+    gid_t gid;
+    if (AccessGroupId(&gid) && info.st_gid != gid && chown(folder.c_str(), static_cast<uid_t>(-1), gid) != 0)
+    {
+        // Not ours to give away (a user's own demonstration root): the file modes still apply.
+    }
+    return true;
+}
+
+bool EnsurePrivateFolder(const std::string& folder)
+{
+    struct stat info;
+    return !folder.empty() && CreateFolders(folder, 0700) && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+}

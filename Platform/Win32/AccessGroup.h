@@ -1,0 +1,27 @@
+#pragma once
+// The system's trust domain: root and the members of one group, the setting AccessGroup
+// (TOLVAR_ACCESS_GROUP, default "audio", Linux's group for access to sound devices). The
+// machine folder, the registry store and the sockets belong to that group, so that the
+// service (root) and the users' programs share them and everyone else is refused.
+//
+// The setting is read from the environment, as TOLVAR_ROOT is: every process of one
+// installation must see the same value.
+#include <string>
+#include <sys/types.h>
+
+namespace Platform
+{
+// The group's name: TOLVAR_ACCESS_GROUP, or "audio" when it is not set or empty.
+std::string AccessGroupName();
+// The group's id; false when the group does not exist on this machine.
+bool AccessGroupId(gid_t* gid);
+// Creates `folder` (and missing parents) owned by the access group, mode 2770, so that new
+// files keep the group. Returns false with `error` set when it cannot.
+bool EnsureAccessFolder(const std::string& folder, std::string* error);
+// Creates a folder of the calling user's own (missing parents included, mode 0700).
+bool EnsurePrivateFolder(const std::string& folder);
+// Gives the file `name` of the folder `folderFd` to the access group (best effort: a file
+// that is not ours to give keeps its group) and sets its mode; symbolic links are not
+// followed for the group.
+void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode);
+}

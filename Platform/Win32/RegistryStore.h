@@ -1,0 +1,127 @@
+#pragma once
+// The registry store: the keys and values of one registry database, an SQLite file in WAL
+// mode shared by every process of the machine. The machine store (HKEY_LOCAL_MACHINE,
+// HKEY_CLASSES_ROOT, HKEY_USERS) is <machine root>/registry.db, readable and writable by the
+// access group; HKEY_CURRENT_USER is a store of the same form in the user's own folder.
+//
+// Every write is one transaction committed with a full sync, so several processes read and
+// write at once and a crash loses nothing that was acknowledged. Each key carries two change
+// counters, bumped by every write to the key itself (its values, its protection, sub-keys
+// created or deleted under it) and to anything at or below it; watchers compare them
+// (RegistryWatcher).
+//
+// Paths are full paths whose first component is the root key's name ("HKEY_LOCAL_MACHINE"),
+// components separated by '\'. Names compare without regard to case (RegistryNames.h).
+// Results are Win32 error codes. Any thread; the calls of one process take turns.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Platform
+{
+class RegistryWatcher;
+
+// A key's row; ids are never reused, so a handle that outlives its key notices.
+using RegistryKeyId = int64_t;
+
+struct RegistryValue
+{
+    std::u16string Name;
+    uint32_t Type = 0; // REG_SZ, REG_BINARY, REG_DWORD, ...
+    std::string Data;  // the value's bytes as written
+};
+
+struct RegistryKeyInfo
+{
+    uint32_t SubKeys = 0;
+    uint32_t MaxSubKeyNameLength = 0; // characters
+    uint32_t Values = 0;
+    uint32_t MaxValueNameLength = 0; // characters
+    uint32_t MaxValueLength = 0;     // bytes
+};
+
+enum class RegistryStoreKind
+{
+    Machine,
+    CurrentUser,
+};
+
+class RegistryStore
+{
+public:
+    // The calling process's store of that kind, opened on first use: the folder, the database
+    // and its tables are created when missing. Null with *error set when it cannot be opened
+    // (ERROR_ACCESS_DENIED for a store outside the caller's rights). A process made by fork
+    // opens its own connection rather than using its parent's.
+    static std::shared_ptr<RegistryStore> Get(RegistryStoreKind kind, uint32_t* error);
+
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    RegistryStoreKind Kind() const { return mKind; }
+    // The root keys this store holds, by name.
+    bool HoldsRoot(const std::u16string& rootName) const;
+
+    // ERROR_FILE_NOT_FOUND when there is no such key.
+    uint32_t FindKey(const std::u16string& path, RegistryKeyId* id);
+    // Creates the key and its missing parents; *created tells whether the last one was new.
+    uint32_t CreateKey(const std::u16string& path, RegistryKeyId* id, bool* created);
+    // ERROR_KEY_DELETED for a key that is gone, here and in every call taking an id.
+    uint32_t GetKeyPath(RegistryKeyId id, std::u16string* path);
+    // Sub-keys by name, without regard to case; ERROR_NO_MORE_ITEMS past the last.
+    uint32_t EnumKey(RegistryKeyId id, uint32_t index, std::u16string* name);
+    uint32_t QueryInfo(RegistryKeyId id, RegistryKeyInfo* info);
+    // ERROR_FILE_NOT_FOUND for a missing key, ERROR_ACCESS_DENIED for a root, a protected key
+    // or one that still has sub-keys. Its values go with it.
+    uint32_t DeleteKey(const std::u16string& path);
+    // Protection locks a key against deletion (of itself, and so of every tree holding it).
+    uint32_t SetProtected(RegistryKeyId id, bool protect);
+    uint32_t IsProtected(RegistryKeyId id, bool* protect);
+
+    // The empty name is the key's default value. ERROR_FILE_NOT_FOUND when missing.
+    uint32_t QueryValue(RegistryKeyId id, const std::u16string& name, RegistryValue* value);
+    // A new value goes after the key's other values; an existing one keeps its place and name.
+    uint32_t SetValue(RegistryKeyId id, const std::u16string& name, uint32_t type, const std::string& data);
+    uint32_t DeleteValue(RegistryKeyId id, const std::u16string& name);
+    // Values in the order they were created; ERROR_NO_MORE_ITEMS past the last.
+    uint32_t EnumValue(RegistryKeyId id, uint32_t index, RegistryValue* value);
+
+    // The key's counter of changes to itself, or with `subtree` to anything at or below it.
+    uint32_t ReadChangeCounter(RegistryKeyId id, bool subtree, int64_t* counter);
+    RegistryWatcher& Watcher() { return *mWatcher; }
+
+private:
+    class Statement;
+    class Transaction;
+
+    RegistryStore(RegistryStoreKind kind, std::string folder);
+    uint32_t Open();
+    uint32_t CreateSchema();
+    sqlite3_stmt* Prepare(const char* sql);
+    uint32_t Execute(const char* sql);
+    // Error of the last failed call on the connection, as a Win32 error.
+    uint32_t LastError() const;
+    // Callers hold mLock.
+    uint32_t CheckKey(RegistryKeyId id);
+    uint32_t FindKeyLocked(const std::u16string& foldedPath, RegistryKeyId* id, std::u16string* path);
+    uint32_t CreateKeyLocked(const std::vector<std::u16string>& components, RegistryKeyId* id, bool* created);
+    uint32_t Bump(RegistryKeyId id);
+    // Tells watchers in every process that a write was committed.
+    void Announce();
+
+    const RegistryStoreKind mKind;
+    const std::string mFolder;
+    const std::string mPath;
+    std::mutex mLock;
+    sqlite3* mDatabase = nullptr;
+    std::map<const char*, sqlite3_stmt*> mStatements; // by the text's address: literals only
+    std::unique_ptr<RegistryWatcher> mWatcher;
+};
+}
