@@ -66,3 +66,23 @@ function(tolvar_finish_tests)
   add_custom_target(all_tests DEPENDS ${all})
   add_custom_target(concurrency_tests DEPENDS ${conc})
 endfunction()
+
+# tolvar_add_resource(<target> <type> <name> <file>)
+# Compiles <file> into <target> as its resource <name> of type <type>, which FindResourceW
+# (and the framework's resource loaders) find in that module by name and type.
+function(tolvar_add_resource target type name file)
+  get_filename_component(path "${file}" ABSOLUTE)
+  if(path MATCHES "[\"\\\\]" OR "${type}${name}" MATCHES "[\"\\\\]")
+    message(FATAL_ERROR "tolvar_add_resource: quotes and backslashes cannot be compiled in: ${type} ${name} ${path}")
+  endif()
+  string(MAKE_C_IDENTIFIER "tolvar_resource_${target}_${type}_${name}" TOLVAR_RESOURCE_SYMBOL)
+  set(TOLVAR_RESOURCE_TYPE "${type}")
+  set(TOLVAR_RESOURCE_NAME "${name}")
+  set(TOLVAR_RESOURCE_FILE "${path}")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/resources/${TOLVAR_RESOURCE_SYMBOL}.cpp")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/Resource.cpp.in" "${source}" @ONLY)
+  # The assembler reads the file: rebuild when it changes.
+  set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${path}")
+  target_sources(${target} PRIVATE "${source}")
+  target_link_libraries(${target} PRIVATE platform_win32)
+endfunction()

@@ -1,4 +1,5 @@
 #include "Platform/Win32/DebugOutput.h"
+#include "Platform/Win32/TextConversion.h"
 
 #include <cstdio>
 #include <mutex>
@@ -30,6 +31,12 @@ void OutputDebugStringA(LPCSTR text)
         sink.captured += text;
     else
         std::fputs(text, stderr);
+}
+
+void OutputDebugStringW(LPCWSTR text)
+{
+    if (text)
+        OutputDebugStringA(Platform::Utf16ToUtf8(text).c_str());
 }
 
 namespace Platform

@@ -6,6 +6,8 @@
 
 // Any thread; each call is written whole.
 void OutputDebugStringA(LPCSTR text);
+// UTF-16 text, written as UTF-8.
+void OutputDebugStringW(LPCWSTR text);
 
 namespace Platform
 {

@@ -1,0 +1,14 @@
+#include "Platform/Win32/FilePaths.h"
+#include "Platform/Win32/TextConversion.h"
+
+namespace Platform
+{
+std::string NativePath(LPCWSTR path)
+{
+    std::string native = Utf16ToUtf8(path);
+    for (char& c : native)
+        if (c == '\\')
+            c = '/';
+    return native;
+}
+}

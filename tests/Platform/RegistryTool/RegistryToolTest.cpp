@@ -1,0 +1,118 @@
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+TestSupport::ProgramResult Reg(std::vector<std::string> arguments)
+{
+    return TestSupport::RunProgram(TOLVAR_REG, arguments);
+}
+
+TEST(RegistryTool, ValuesRoundTripInTheirOwnNotation)
+{
+    const char* key = "HKLM\\System\\Tool";
+    struct
+    {
+        const char* Type;
+        const char* Data;
+        const char* Shown; // as get prints it, when it differs from "Type Data"
+    } cases[] = {
+        {"sz", "Tolvar X \xC3\xA9", nullptr},
+        {"sz", "", nullptr},
+        {"dword", "0x10", "dword 16"},
+        {"dword", "4294967295", nullptr},
+        {"qword", "18446744073709551615", nullptr},
+        {"binary", "00ff10", "binary 00FF10"},
+        {"binary", "", nullptr},
+        {"bool", "true", nullptr},
+        {"int8", "-128", nullptr},
+        {"uint16", "65535", nullptr},
+        {"int32", "-5", nullptr},
+        {"uint64", "18446744073709551615", nullptr},
+        {"float", "0.5", nullptr},
+        {"double", "48000", nullptr},
+        {"string", "a b", nullptr},
+        {"bytes", "0102", nullptr},
+        {"empty", "", "empty"},
+    };
+    for (const auto& value : cases)
+    {
+        std::string expected = value.Shown ? value.Shown : std::string(value.Type) + " " + value.Data;
+        auto set = Reg({"set", key, "Value", value.Type, value.Data});
+        ASSERT_EQ(set.ExitCode, 0) << expected << ": " << set.Errors;
+        auto get = Reg({"get", key, "value"});
+        ASSERT_EQ(get.ExitCode, 0) << expected << ": " << get.Errors;
+        EXPECT_EQ(get.Output, expected + "\n");
+    }
+}
+
+TEST(RegistryTool, BadInputGetsAClearErrorAndChangesNothing)
+{
+    ASSERT_EQ(Reg({"set", "HKLM\\System\\Tool", "Kept", "dword", "1"}).ExitCode, 0);
+    struct
+    {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        const char* Message;
+    } cases[] = {
+        {{"set", "HKLM\\System\\Tool", "Kept", "word", "1"}, 1, "unknown value type: word"},
+        {{"set", "HKLM\\System\\Tool", "Kept", "int8", "200"}, 1, "not a int8 value: 200"},
+        {{"set", "HKLM\\System\\Tool", "Kept", "dword", "-1"}, 1, "not a dword number: -1"},
+        {{"set", "HKLM\\System\\Tool", "Kept", "binary", "abc"}, 1, "not an even number of hexadecimal digits"},
+        {{"set", "HKXX\\System", "Kept", "dword", "1"}, 1, "not a key"},
+        {{"set", "HKLM\\\\System", "Kept", "dword", "1"}, 1, "bad key path"},
+        {{"get", "HKLM\\System\\Missing"}, 1, "cannot open HKLM\\System\\Missing: not found"},
+        {{"get", "HKLM\\System\\Tool", "Missing"}, 1, "cannot read HKLM\\System\\Tool\\Missing: not found"},
+        {{"delete", "HKLM\\System\\Tool", "Missing"}, 1, "not found"},
+        {{"frobnicate", "HKLM\\System"}, 2, "usage:"},
+        {{}, 2, "usage:"},
+    };
+    for (const auto& bad : cases)
+    {
+        auto result = Reg(bad.Arguments);
+        EXPECT_EQ(result.ExitCode, bad.ExitCode) << bad.Message;
+        EXPECT_NE(result.Errors.find(bad.Message), std::string::npos) << result.Errors;
+    }
+    EXPECT_EQ(Reg({"get", "HKLM\\System\\Tool", "Kept"}).Output, "dword 1\n");
+}
+
+TEST(RegistryTool, DumpsTreesAndDeletesThemUnlessProtected)
+{
+    ASSERT_EQ(Reg({"set", "HKLM\\System\\Tree\\Instance", "LastPath", "sz", "\\\\?\\usb#vid_1a2b"}).ExitCode, 0);
+    ASSERT_EQ(Reg({"set", "HKLM\\System\\Tree\\Instance\\Attached", "", "bool", "true"}).ExitCode, 0);
+    ASSERT_EQ(Reg({"add", "HKLM\\System\\Tree\\Locked"}).ExitCode, 0);
+    ASSERT_EQ(Reg({"protect", "HKLM\\System\\Tree\\Locked"}).ExitCode, 0);
+
+    auto dump = Reg({"dump", "HKLM\\System\\Tree"});
+    ASSERT_EQ(dump.ExitCode, 0) << dump.Errors;
+    EXPECT_EQ(dump.Output, "[HKLM\\System\\Tree]\n"
+                           "[HKLM\\System\\Tree\\Instance]\n"
+                           "  \"LastPath\" = sz \\\\?\\usb#vid_1a2b\n"
+                           "[HKLM\\System\\Tree\\Instance\\Attached]\n"
+                           "  \"\" = bool true\n"
+                           "[HKLM\\System\\Tree\\Locked] (protected)\n");
+
+    auto refused = Reg({"delete", "HKLM\\System\\Tree"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Errors.find("cannot delete HKLM\\System\\Tree\\Locked: it is protected"), std::string::npos)
+        << refused.Errors;
+    EXPECT_EQ(Reg({"dump", "HKLM\\System\\Tree"}).Output, dump.Output) << "nothing was deleted";
+
+    ASSERT_EQ(Reg({"unprotect", "HKLM\\System\\Tree\\Locked"}).ExitCode, 0);
+    ASSERT_EQ(Reg({"delete", "HKLM\\System\\Tree\\Instance", "LastPath"}).ExitCode, 0);
+    EXPECT_EQ(Reg({"get", "HKLM\\System\\Tree\\Instance"}).Output, "");
+    ASSERT_EQ(Reg({"delete", "HKLM\\System\\Tree"}).ExitCode, 0);
+    EXPECT_EQ(Reg({"get", "HKLM\\System\\Tree"}).ExitCode, 1);
+}
+
+TEST(RegistryTool, TheThirtyTwoBitView)
+{
+    ASSERT_EQ(Reg({"--view=32", "set", "HKLM\\Software\\Kestrin", "ProductCode", "uint32", "7"}).ExitCode, 0);
+    EXPECT_EQ(Reg({"get", "HKLM\\Software\\WOW6432Node\\Kestrin", "ProductCode"}).Output, "uint32 7\n");
+    EXPECT_EQ(Reg({"get", "HKLM\\Software\\Kestrin"}).ExitCode, 1) << "the default view takes paths as they are";
+}
+}
