@@ -75,7 +75,13 @@ bool EnsureAccessFolder(const std::string& folder, std::string* error)
 
 bool EnsurePrivateFolder(const std::string& folder)
 {
+    // Parents stay open to the other users (each reaches a folder of its own below them, as in
+    // <root>/users/<uid>); the folder itself is the user's alone.
+    size_t split = folder.rfind('/');
+    if (folder.empty() || (split != std::string::npos && split > 0 && !CreateFolders(folder.substr(0, split), 0755)))
+        return false;
     struct stat info;
-    return !folder.empty() && CreateFolders(folder, 0700) && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && stat(folder.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 }

@@ -18,7 +18,7 @@ bool AccessGroupId(gid_t* gid);
 // Creates `folder` (and missing parents) owned by the access group, mode 2770, so that new
 // files keep the group. Returns false with `error` set when it cannot.
 bool EnsureAccessFolder(const std::string& folder, std::string* error);
-// Creates a folder of the calling user's own (missing parents included, mode 0700).
+// Creates a folder of the calling user's own (mode 0700; missing parents 0755).
 bool EnsurePrivateFolder(const std::string& folder);
 // Gives the file `name` of the folder `folderFd` to the access group (best effort: a file
 // that is not ours to give keeps its group) and sets its mode; symbolic links are not
