@@ -21,6 +21,11 @@ bool Event::Set()
     return SetEvent(mHandle) != FALSE;
 }
 
+bool Event::Reset()
+{
+    return ResetEvent(mHandle) != FALSE;
+}
+
 bool Event::IsSet()
 {
     return Wait(0) != WAIT_TIMEOUT;
@@ -34,11 +39,6 @@ DWORD Event::Wait(DWORD milliseconds)
 TrafficLight::TrafficLight()
     : Event(false)
 {
-}
-
-bool TrafficLight::Reset()
-{
-    return ResetEvent(mHandle) != FALSE;
 }
 
 LEvent::LEvent()

@@ -17,6 +17,8 @@ public:
 
     // True when the event could be set.
     bool Set();
+    // Takes the signal back if it is set; true when the call worked.
+    bool Reset();
     // Waits with time-out 0: true unless that timed out (a failed wait counts as set). On an
     // auto-reset event this takes the signal.
     bool IsSet();
@@ -34,7 +36,6 @@ class TrafficLight : public Event
 {
 public:
     TrafficLight();
-    bool Reset();
 };
 
 class LEvent : public virtual LRefCountedObject
@@ -43,6 +44,7 @@ public:
     LEvent();
 
     bool Set() { return mEvent.Set(); }
+    bool Reset() { return mEvent.Reset(); }
     bool IsSet() { return mEvent.IsSet(); }
     DWORD Wait(DWORD milliseconds) { return mEvent.Wait(milliseconds); }
     HANDLE GetHandle() const { return mEvent.GetHandle(); }

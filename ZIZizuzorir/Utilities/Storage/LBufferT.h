@@ -17,17 +17,19 @@ public:
 };
 
 template <uint32_t G, uint32_t S, uint32_t A, class E, AllocatorFunction Allocator>
-class LBufferT final : public LIBuffer, public BufferT<G, S, A, E, Allocator>
+class LBufferT : public LIBuffer, public BufferT<G, S, A, E, Allocator>
 {
     using Storage = BufferT<G, S, A, E, Allocator>;
 
 public:
     LBufferT(uint32_t length, uint32_t capacity, bool zeroFill) : Storage(length, capacity, zeroFill) {}
+    LBufferT(uint32_t length, bool zeroFill) : Storage(length, 0, zeroFill) {}
 
     static RCPtr<LIBuffer> Create(uint32_t length, uint32_t capacity, bool zeroFill)
     {
         return RCPtr<LIBuffer>(new LBufferT(length, capacity, zeroFill));
     }
+    static RCPtr<LIBuffer> Create(uint32_t length, bool zeroFill) { return Create(length, 0, zeroFill); }
 
     void CreateSubBuffer(RCPtr<LIBuffer>& subBuffer, uint32_t length, uint32_t offset) const override
     {
@@ -56,4 +58,8 @@ public:
 using LTextBuffer = LBufferT<1, 128, 8, char, GetSystemAllocator>;
 // Storage of exact size: stored values, file contents, generated text.
 using LExactBuffer = LBufferT<1, 0, 8, char, GetSystemAllocator>;
+// Pipe and network messages: capacity in whole 4096-byte steps, the size of one pipe write,
+// kept until the message is more than one step shorter, so a buffer reused for every request
+// rarely reallocates.
+using LMessageBuffer = LBufferT<4096, 4096, 8, char, GetSystemAllocator>;
 }

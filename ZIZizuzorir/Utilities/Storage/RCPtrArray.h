@@ -1,7 +1,9 @@
 #pragma once
 // VX::RCPtrArray: an array of counted objects handed out as RCPtr handles (write access),
-// each slot owning one reference; VX::LRCPtrArray is one that is itself counted and shared
-// through handles. G and S are the growth granularity and slack in slots.
+// each slot owning one reference; VX::LRCPtrArray is one that is itself counted, taggable and
+// shared through handles (a list item holding choices). G and S are the growth granularity
+// and slack in slots.
+#include "ZIZizuzorir/ObjectBase/TaggableObject.h"
 #include "ZIZizuzorir/Utilities/Storage/HandleArray.h"
 
 namespace VX
@@ -26,7 +28,7 @@ public:
 };
 
 template <class T, uint32_t G = 1, uint32_t S = 0>
-class LRCPtrArray : public RCPtrArray<T, G, S>, public virtual LRefCountedObject
+class LRCPtrArray : public RCPtrArray<T, G, S>, public LTaggableObject
 {
 public:
     static RCPtr<LRCPtrArray> Create(uint32_t count, uint32_t capacity)

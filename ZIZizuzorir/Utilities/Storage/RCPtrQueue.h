@@ -1,9 +1,11 @@
 #pragma once
 // VX::RCPtrQueue: a first-in first-out queue of handles to counted objects with no upper
-// bound, for handing objects from one thread to another. The items sit in a ring inside an
-// RCPtrArray whose storage grows in steps of G handles; a full ring grows by one slot opened
-// at the read index, so the order is kept without moving every item. Every operation runs
-// under the queue's own lock.
+// bound, for handing objects from one thread to another (notifications, key events, received
+// values). The items sit in a ring of G slots inside an RCPtrArray whose storage grows in
+// steps of G handles; one slot always stays free, and a full ring grows by one slot opened at
+// the read index, so the order is kept without moving every item. Every operation runs under
+// the lock the queue was given (several queues may share one); a queue given none is for one
+// thread only.
 #include "ZIZizuzorir/System/Mutex.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 
@@ -13,13 +15,14 @@ template <class T, uint32_t G = 256, class TLock = Mutex>
 class RCPtrQueue
 {
 public:
-    RCPtrQueue() = default;
+    // `slots` empty slots (G unless asked otherwise); `lock` must outlive the queue.
+    explicit RCPtrQueue(TLock* lock = nullptr, uint32_t slots = G) : mRing(slots, slots), mLock(lock) {}
     RCPtrQueue(const RCPtrQueue&) = delete;
     RCPtrQueue& operator=(const RCPtrQueue&) = delete;
 
     void Enqueue(const RCPtr<T>& item)
     {
-        Guard guard(&mLock);
+        Guard guard(mLock);
         uint32_t capacity = mRing.GetCount();
         if (capacity == 0)
         {
@@ -42,7 +45,7 @@ public:
     // The oldest item, its slot left empty. Raises "Runtime Error" when the queue is empty.
     RCPtr<T> Dequeue()
     {
-        Guard guard(&mLock);
+        Guard guard(mLock);
         uint32_t capacity = mRing.GetCount();
         if (capacity == 0 || mRead == mWrite)
             VX_THROW_RUNTIME_ERROR();
@@ -53,16 +56,31 @@ public:
 
     uint32_t GetCount() const
     {
-        Guard guard(&mLock);
+        Guard guard(mLock);
         return Count(mRing.GetCount());
+    }
+
+    // The ring's slots, one more than the items it can hold before it grows.
+    uint32_t GetCapacity() const
+    {
+        Guard guard(mLock);
+        return mRing.GetCount();
     }
 
 private:
     class Guard
     {
     public:
-        explicit Guard(TLock* lock) : mHeld(lock) { mHeld->Enter(); }
-        ~Guard() { mHeld->Leave(); }
+        explicit Guard(TLock* lock) : mHeld(lock)
+        {
+            if (mHeld)
+                mHeld->Enter();
+        }
+        ~Guard()
+        {
+            if (mHeld)
+                mHeld->Leave();
+        }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
@@ -75,6 +93,6 @@ private:
     RCPtrArray<T, G, G> mRing;
     uint32_t mWrite = 0; // next slot to fill
     uint32_t mRead = 0;  // oldest item, when not equal to mWrite
-    mutable TLock mLock;
+    TLock* const mLock;
 };
 }

@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
+#include "Platform/Win32/NumberText.h"
 #include "Platform/Win32/PrintFormat.h"
 #include "Platform/Win32/WideChar.h"
 #include "ZIZizuzorir/System/EventLock.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -627,6 +629,72 @@ StringT<T, TOther> StringT<T, TOther>::Trim() const
     while (end > start && IsBlank(text[end - 1]))
         --end;
     return Mid(start, end - start);
+}
+
+namespace
+{
+template <class T>
+bool InSet(const T* set, T c)
+{
+    for (const T* s = set; s && *s; ++s)
+        if (*s == c)
+            return true;
+    return false;
+}
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::TrimLeft(const T* set) const
+{
+    const T* text = GetString();
+    int32_t length = GetLength();
+    int32_t start = 0;
+    while (start < length && InSet(set, text[start]))
+        ++start;
+    return Mid(start, length - start);
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::TrimRight(const T* set) const
+{
+    const T* text = GetString();
+    int32_t end = GetLength();
+    while (end > 0 && InSet(set, text[end - 1]))
+        --end;
+    return Mid(0, end);
+}
+
+template <class T, class TOther>
+int32_t StringT<T, TOther>::Replace(const StringT& find, const StringT& replacement, int32_t count)
+{
+    if (count == 0 || find.IsEmpty() || replacement.IsEmpty())
+        return 0;
+    const bool resumeAfter = replacement.Find(find) >= 0;
+    StringT result(*this);
+    int32_t made = 0;
+    int32_t from = 0;
+    while (count < 0 || made < count)
+    {
+        const T* found = Search(result.GetString() + from, find.GetString());
+        if (!found)
+            break;
+        int32_t at = static_cast<int32_t>(found - result.GetString());
+        result = result.Mid(0, at) + replacement + result.Mid(at + find.GetLength());
+        ++made;
+        from = resumeAfter ? at + replacement.GetLength() : 0;
+    }
+    if (made)
+        *this = result;
+    return made;
+}
+
+template <class T, class TOther>
+double StringT<T, TOther>::ToDouble() const
+{
+    if constexpr (kWide)
+        return _wtof(GetString());
+    else
+        return std::atof(GetString());
 }
 
 template <class T, class TOther>

@@ -119,6 +119,18 @@ public:
     StringT ToUpper() const;
     // Without leading and trailing blanks, tabs, CR and LF.
     StringT Trim() const;
+    // Without the leading (TrimLeft) or trailing (TrimRight) characters that occur in the
+    // zero-terminated `set`; a string made only of them gives the empty string.
+    StringT TrimLeft(const T* set) const;
+    StringT TrimRight(const T* set) const;
+    // Replaces occurrences of `find` by `replacement`, the first occurrence from the start each
+    // time, until none is left or `count` (negative: no limit) were made; the number made. 0,
+    // changing nothing, for a count of 0 or an empty `find` or `replacement`. When the
+    // replacement itself holds `find`, the search goes on after each inserted replacement, so
+    // that it ends.
+    int32_t Replace(const StringT& find, const StringT& replacement, int32_t count = -1);
+    // The text read as a floating-point number, as the C run-time reads it; 0 when it is none.
+    double ToDouble() const;
     // The pieces between any of the `delimiters`: consecutive delimiters give empty pieces, a
     // trailing one none; no delimiter (or empty text) gives one piece, the whole string.
     // `count` is not used. SplitInto replaces the array's content.

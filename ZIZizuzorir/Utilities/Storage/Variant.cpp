@@ -178,6 +178,11 @@ uint32_t Variant::Assign(const Variant& other)
     return mType;
 }
 
+Variant::Variant(int32_t value)
+{
+    SetInt32(value);
+}
+
 void Variant::SetBool(bool value)
 {
     uint8_t byte = value ? 1 : 0;

@@ -55,6 +55,8 @@ class Variant
 {
 public:
     Variant() = default;
+    // An int32 value (type 6).
+    explicit Variant(int32_t value);
     Variant(const Variant& other);
     Variant& operator=(const Variant& other);
     virtual ~Variant();

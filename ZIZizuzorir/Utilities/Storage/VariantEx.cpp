@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/NumberText.h"
 #include "Platform/Win32/WideChar.h"
+#include "ZIZizuzorir/Utilities/Storage/Array.h"
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
@@ -29,6 +30,26 @@ VariantEx::VariantEx(const VariantEx& other) : Variant(), IStringable()
 VariantEx::VariantEx(const Variant& other)
 {
     Assign(other);
+}
+
+VariantEx::VariantEx(bool value)
+{
+    SetBool(value);
+}
+
+VariantEx::VariantEx(int32_t value)
+{
+    SetInt32(value);
+}
+
+VariantEx::VariantEx(int64_t value)
+{
+    SetInt64(value);
+}
+
+VariantEx::VariantEx(const StringW& text)
+{
+    SetString(text.ToNarrow());
 }
 
 VariantEx& VariantEx::operator=(const VariantEx& other)
@@ -194,5 +215,14 @@ StringW VariantEx::GetString(int32_t depth) const
         text += StringW(u"\n") + prefix + StringW::Format(u"[%u] ", i) + item.GetString(depth + 1);
     }
     return text;
+}
+
+uint32_t UnpackVariantList(const Variant& list, Array<VariantEx>& items)
+{
+    uint32_t count = list.GetArraySize();
+    items.SetCount(count);
+    for (uint32_t i = 0; i < count; ++i)
+        list.GetArrayElement(i, *items.GetAt(i));
+    return count;
 }
 }

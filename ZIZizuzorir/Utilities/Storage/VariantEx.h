@@ -8,12 +8,21 @@
 
 namespace VX
 {
+template <class T>
+class Array;
+
 class VariantEx : public Variant, public IStringable
 {
 public:
     VariantEx();
     VariantEx(const VariantEx& other);
     explicit VariantEx(const Variant& other);
+    // A bool (type 1), an int32 (type 6), an int64 (type 10), or a wide string kept as UTF-8
+    // (type 15).
+    explicit VariantEx(bool value);
+    explicit VariantEx(int32_t value);
+    explicit VariantEx(int64_t value);
+    explicit VariantEx(const StringW& text);
     VariantEx& operator=(const VariantEx& other);
     VariantEx& operator=(const Variant& other);
     ~VariantEx() override;
@@ -47,4 +56,8 @@ public:
 private:
     ConstRCPtr<LIBuffer> mStorage; // owns the data of types 14 to 16
 };
+
+// The items of a list (type 16) as values of their own, in order, replacing what `items`
+// held; no items for any other type. The item count.
+uint32_t UnpackVariantList(const Variant& list, Array<VariantEx>& items);
 }

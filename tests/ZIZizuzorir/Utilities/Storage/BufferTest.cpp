@@ -134,6 +134,23 @@ TEST(Buffer, AFailingHeapRaisesBadAllocAndKeepsTheContent)
     failingHeap.failing = false;
 }
 
+TEST(CountedBuffer, MessageBuffersGrowAndShrinkInWholeSteps)
+{
+    VX::RCPtr<VX::LIBuffer> message = VX::LMessageBuffer::Create(4096, true);
+    EXPECT_EQ(message->GetCapacity(), 4096u);
+    std::memcpy(message->GetData(), "head", 4);
+    message->SetLength(4097);
+    EXPECT_EQ(message->GetCapacity(), 8192u);
+    EXPECT_EQ(std::memcmp(message->GetData(), "head", 4), 0);
+    message->SetLength(4096); // one step below, not more: kept
+    EXPECT_EQ(message->GetCapacity(), 8192u);
+    message->SetLength(100);
+    EXPECT_EQ(message->GetCapacity(), 4096u);
+    EXPECT_EQ(std::memcmp(message->GetData(), "head", 4), 0);
+    message->Allocate(9000);
+    EXPECT_EQ(message->GetCapacity(), 12288u);
+}
+
 TEST(CountedBuffer, SubBufferCopiesWhatFitsAndZeroFillsTheRest)
 {
     VX::RCPtr<VX::LIBuffer> source = VX::LExactBuffer::Create(6, 0, false);

@@ -244,7 +244,8 @@ TEST_F(ContainerTest, BufferArrayZeroesNewElementsExceptThroughSetCapacity)
 
 TEST_F(ContainerTest, QueueKeepsOrderWhileItsRingGrows)
 {
-    VX::RCPtrQueue<LItem> queue;
+    VX::Mutex lock;
+    VX::RCPtrQueue<LItem> queue(&lock, 0); // no slots: the ring starts at 2 and grows one by one
     EXPECT_THROW(queue.Dequeue(), std::runtime_error);
     std::vector<int> got;
     int next = 0;

@@ -182,6 +182,64 @@ TEST(StringTest, EditingCopiesMapCharacters)
     EXPECT_EQ(text.GetLength(), 0);
 }
 
+TEST(StringTest, TrimsCharacterSetsAtEitherEnd)
+{
+    struct Case
+    {
+        const WCHAR* text;
+        const WCHAR* left;
+        const WCHAR* right;
+    } cases[] = {
+        {u" \tvalue \n", u"value \n", u" \tvalue"},
+        {u"value", u"value", u"value"},
+        {u" \t\r\n", u"", u""}, // only set characters: nothing is left
+        {u"", u"", u""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(StringW(c.text).TrimLeft(u" \t\r\n"), c.left);
+        EXPECT_EQ(StringW(c.text).TrimRight(u" \t\r\n"), c.right);
+    }
+}
+
+TEST(StringTest, ReplaceCountsWhatItReplaced)
+{
+    struct Case
+    {
+        const WCHAR* text;
+        const WCHAR* find;
+        const WCHAR* replacement;
+        int32_t count;
+        int32_t made;
+        const WCHAR* result;
+    } cases[] = {
+        {u"a\\nb\\n", u"\\n", u"\n", -1, 2, u"a\nb\n"},
+        {u"x-x-x", u"x", u"yy", 2, 2, u"yy-yy-x"},
+        {u"bba", u"ba", u"a", -1, 2, u"a"}, // each search starts again from the front
+        {u"aaa", u"a", u"aa", -1, 3, u"aaaaaa"}, // a replacement holding the text still ends
+        {u"abc", u"", u"x", -1, 0, u"abc"},
+        {u"abc", u"b", u"", -1, 0, u"abc"},
+        {u"abc", u"b", u"x", 0, 0, u"abc"},
+        {u"abc", u"z", u"x", -1, 0, u"abc"},
+    };
+    for (const Case& c : cases)
+    {
+        StringW text(c.text);
+        StringW sharer(text);
+        EXPECT_EQ(text.Replace(StringW(c.find), StringW(c.replacement), c.count), c.made) << text.ToNarrow().GetString();
+        EXPECT_EQ(text, c.result);
+        EXPECT_EQ(sharer, c.text);
+    }
+}
+
+TEST(StringTest, ToDoubleReadsTheLeadingNumber)
+{
+    EXPECT_DOUBLE_EQ(StringW(u" 44100.5").ToDouble(), 44100.5);
+    EXPECT_DOUBLE_EQ(StringW(u"-2.5e3 Hz").ToDouble(), -2500.0);
+    EXPECT_DOUBLE_EQ(StringW(u"rate").ToDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(StringA("48000").ToDouble(), 48000.0);
+}
+
 TEST(StringTest, SplitKeepsEmptyPiecesButNoTrailingOne)
 {
     struct Case

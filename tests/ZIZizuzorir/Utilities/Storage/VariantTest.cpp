@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 
+#include "ZIZizuzorir/Utilities/Storage/Array.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,36 @@ TEST(VariantTest, GettersConvertAndRoundHalfAwayFromZero)
     EXPECT_EQ(ex.GetInt64(), 8589934597LL);
     EXPECT_EQ(ex.GetUInt32(), 5u);
     EXPECT_EQ(ex.GetInt32(), 2147483647); // the 32-bit reader clamps
+}
+
+TEST(VariantTest, ConstructorsPickTheirTypes)
+{
+    EXPECT_EQ(Variant(-7).GetType(), Type::Int32);
+    EXPECT_EQ(Variant(-7).GetInt32(), -7);
+    VariantEx flag(true), small(int32_t{5}), large(int64_t{1} << 40), text(VX::StringW(u"Gr\u00fc\u00dfe"));
+    EXPECT_EQ(flag.GetType(), Type::Bool);
+    EXPECT_TRUE(flag.GetBool());
+    EXPECT_EQ(small.GetType(), Type::Int32);
+    EXPECT_EQ(large.GetType(), Type::Int64);
+    EXPECT_EQ(large.GetInt64(), int64_t{1} << 40);
+    EXPECT_EQ(text.GetType(), Type::String);
+    EXPECT_STREQ(text.GetStringPtr(), "Gr\xC3\xBC\xC3\x9F" "e");
+}
+
+TEST(VariantTest, AListUnpacksIntoValuesOfItsOwn)
+{
+    Variant items[] = {Int(1), Text("two"), Variant()};
+    Variant list;
+    list.SetArray(items, 3);
+    VX::Array<VariantEx> unpacked;
+    unpacked.SetCount(5);
+    EXPECT_EQ(VX::UnpackVariantList(list, unpacked), 3u);
+    ASSERT_EQ(unpacked.GetCount(), 3u);
+    EXPECT_EQ(unpacked.GetAt(0)->GetInt32(), 1);
+    EXPECT_STREQ(unpacked.GetAt(1)->GetStringPtr(), "two");
+    EXPECT_TRUE(unpacked.GetAt(2)->IsEmpty());
+    EXPECT_EQ(VX::UnpackVariantList(Int(4), unpacked), 0u);
+    EXPECT_EQ(unpacked.GetCount(), 0u);
 }
 
 TEST(VariantTest, EqualityNeedsTheSameType)
