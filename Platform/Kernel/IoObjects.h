@@ -3,28 +3,14 @@
 // objects, counted strings, requests and device capabilities. The host creates them; the
 // driver only reads the fields it was given.
 #include "Platform/Base/WinDef.h"
+#include "Platform/Kernel/Irp.h"
 #include "Platform/Kernel/UnicodeString.h"
 
 // Points `target` at `source` (not copied); a null source gives an empty string.
 void RtlInitUnicodeString(PUNICODE_STRING target, PCWSTR source);
 
-struct IO_STATUS_BLOCK
-{
-    NTSTATUS Status;
-    ULONG_PTR Information;
-};
-
-// A request as the host hands it to dispatch routines.
-struct IRP
-{
-    IO_STATUS_BLOCK IoStatus;
-};
-using PIRP = IRP*;
-
 struct DRIVER_OBJECT;
-struct DEVICE_OBJECT;
 using PDRIVER_OBJECT = DRIVER_OBJECT*;
-using PDEVICE_OBJECT = DEVICE_OBJECT*;
 
 using PDRIVER_UNLOAD = void (*)(PDRIVER_OBJECT driver);
 using PDRIVER_ADD_DEVICE = NTSTATUS (*)(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice);
@@ -42,6 +28,7 @@ struct DRIVER_OBJECT
     DRIVER_EXTENSION* DriverExtension;
     UNICODE_STRING DriverName;
     PDRIVER_UNLOAD DriverUnload;
+    PDRIVER_DISPATCH MajorFunction[IRP_MJ_MAXIMUM_FUNCTION + 1]; // null: not handled
 };
 
 struct DEVICE_OBJECT
@@ -51,7 +38,7 @@ struct DEVICE_OBJECT
     PDEVICE_OBJECT AttachedDevice; // the device object stacked above this one
     PVOID DeviceExtension;
     ULONG Flags;
-    CHAR StackSize;
+    CHAR StackSize; // stack locations a request sent to this device needs
 };
 
 // Hardware resources handed to Start; the devices served here have none.

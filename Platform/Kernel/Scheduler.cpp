@@ -661,3 +661,20 @@ void KernelScheduler::WorkerThread()
     }
     --mBusy;
 }
+
+// ---- host threads
+
+std::thread KernelScheduler::StartHostThread(void (*routine)(PVOID), PVOID context)
+{
+    {
+        Lock lock(mLock);
+        ++mBusy; // the thread starts running
+    }
+    return std::thread([this, routine, context] {
+        isHostThread = true;
+        routine(context);
+        Lock lock(mLock);
+        --mBusy;
+        mIdleWake.notify_all();
+    });
+}

@@ -78,6 +78,9 @@ public:
     // Work items.
     void QueueWork(IO_WORKITEM* item);
 
+    // Host threads (HostThread.h).
+    std::thread StartHostThread(void (*routine)(PVOID), PVOID context);
+
 private:
     KernelScheduler();
 
