@@ -45,13 +45,14 @@ NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice)
     }
     state->Functional.DriverObject = driver;
     state->Functional.DeviceExtension = state;
-    state->Functional.StackSize = static_cast<CHAR>(physicalDevice->StackSize + 1);
-    physicalDevice->AttachedDevice = &state->Functional;
+    PDEVICE_OBJECT lower = state->Bus ? state->Bus : physicalDevice;
+    state->Functional.StackSize = static_cast<CHAR>(lower->StackSize + 1);
+    lower->AttachedDevice = &state->Functional;
     PKSDEVICE device = &state->Public;
     device->Bag = &state->Bag;
     device->FunctionalDeviceObject = &state->Functional;
     device->PhysicalDeviceObject = physicalDevice;
-    device->NextDeviceObject = physicalDevice;
+    device->NextDeviceObject = lower;
     device->SystemPowerState = PowerSystemWorking;
     device->DevicePowerState = PowerDeviceD0;
 
@@ -175,6 +176,7 @@ NTSTATUS KsPnpAddDevice(PDRIVER_OBJECT driver, const KsDeviceIdentity& identity,
     state->InstancePath = KsDeviceInstancePath(identity);
     state->Physical.DeviceExtension = state;
     state->Physical.StackSize = 1;
+    state->Bus = identity.BusDevice;
     state->Public.KsPrivate = state;
     KeInitializeMutex(&state->Mutex, 0);
     NTSTATUS status = driver->DriverExtension->AddDevice(driver, &state->Physical);

@@ -15,6 +15,9 @@ struct KsDeviceIdentity
     USHORT ProductId = 0;
     std::string Serial;
     int InterfaceNumber = -1;
+    // The device object of the bus the device hangs on (a UsbBus port): the function's lower
+    // device, to which the driver sends its bus requests. Null for a device without a bus.
+    PDEVICE_OBJECT BusDevice = nullptr;
 };
 
 // "usb#vid_xxxx&pid_xxxx#serial", or "usb#vid_xxxx&pid_xxxx&mi_nn#serial" for a function.

@@ -50,6 +50,7 @@ struct KsDeviceState
     KSDEVICE Public{};
     DEVICE_OBJECT Functional{};
     DEVICE_OBJECT Physical{};
+    PDEVICE_OBJECT Bus = nullptr; // the bus's device object below the function, if any
     KsBag Bag;
     KMUTEX Mutex;
     std::string InstancePath;

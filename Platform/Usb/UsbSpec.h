@@ -4,6 +4,8 @@
 // the setup packet of a control transfer.
 #include "Platform/Base/WinDef.h"
 
+using PUCHAR = UCHAR*;
+
 constexpr UCHAR USB_DEVICE_DESCRIPTOR_TYPE = 0x01;
 constexpr UCHAR USB_CONFIGURATION_DESCRIPTOR_TYPE = 0x02;
 constexpr UCHAR USB_STRING_DESCRIPTOR_TYPE = 0x03;

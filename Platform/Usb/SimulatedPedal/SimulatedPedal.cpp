@@ -59,6 +59,7 @@ PedalStatus SimulatedPedal::Status()
     status.Connected = mLink != nullptr;
     status.Audio = mAudio.Counters();
     status.DroppedPackets = mDroppedPackets;
+    status.DescriptorRequests = mDescriptorRequests;
     return status;
 }
 
@@ -251,6 +252,7 @@ USBD_STATUS SimulatedPedal::StandardRequestLocked(const USB_DEFAULT_PIPE_SETUP_P
 
 USBD_STATUS SimulatedPedal::DescriptorLocked(const USB_DEFAULT_PIPE_SETUP_PACKET& setup, UCHAR* data, ULONG* length)
 {
+    ++mDescriptorRequests;
     if ((setup.bmRequestType & USB_REQUEST_RECIPIENT_MASK) != USB_REQUEST_TO_DEVICE)
         return USBD_STATUS_STALL_PID;
     auto type = static_cast<UCHAR>(setup.wValue >> 8);

@@ -37,6 +37,7 @@ struct PedalStatus
     bool Connected;
     PedalAudioCounters Audio;
     ULONG DroppedPackets;
+    ULONG DescriptorRequests;
 };
 
 class SimulatedPedal final : public IUsbFunction
@@ -128,6 +129,7 @@ private:
     PedalMidi mMidi;
     ULONG mShortDescriptors = 0;
     ULONG mDroppedPackets = 0;
+    ULONG mDescriptorRequests = 0;
     std::map<UCHAR, ULONG> mDelays;
     std::map<UCHAR, PacketFault> mPacketFaults;
     std::function<void(const PedalPacket&)> mPacketTap;

@@ -1,0 +1,193 @@
+#pragma once
+// The driver's only path to the USB bus: it reads the device's descriptors, selects the
+// configuration and the streaming settings, classifies the endpoints, finds the clock entities,
+// sends control and clock requests and runs the MIDI bulk pipes. Every request goes down to
+// the device's lower device object as an internal device-control request, under the device's
+// remove lock. The isochronous streams that it also runs build on the stream table and the
+// transfer buffers kept here.
+#include "Platform/Kernel/Wdm.h"
+#include "Platform/Usb/UsbBusIf.h"
+#include "Platform/Usb/UsbIoctl.h"
+#include "Streaming/Usb/StreamRecord.h"
+
+struct KSDEVICE;
+
+// What the device's owner asks of the transport at Open (7 u32).
+struct UsbOpenParameters
+{
+    ULONG Unused0;
+    ULONG Unused1;
+    UCHAR AlternateSettings[8]; // setting for interfaces 0 to 7 while streaming; 0 leaves one at 0
+    ULONG Unused2;
+    ULONG Unused3;
+    ULONG ConfigurationNumber; // 1-based; 0 or out of range: the last configuration
+};
+static_assert(sizeof(UsbOpenParameters) == 28);
+
+// Direction of a class-interface request block.
+constexpr ULONG kUsbRequestDeviceToHost = 3;
+constexpr ULONG kUsbRequestHostToDevice = 0;
+
+// Called at DISPATCH_LEVEL with the USB-MIDI event packets of each completed MIDI read.
+using MidiInCallback = void (*)(PVOID context, ULONG cable, const UCHAR* packets, ULONG length);
+
+class UsbTransport
+{
+public:
+    static constexpr ULONG kMaxStreams = 30;
+    static constexpr ULONG kMaxConfigurations = 4;
+    static constexpr ULONG kBufferCacheEntries = 30;
+    static constexpr ULONG kDescriptorRetries = 10;
+
+    // `holder`: the device context's KSDEVICE field (remove lock, lower device object).
+    explicit UsbTransport(KSDEVICE** holder);
+    // Frees what Close left; sends nothing.
+    ~UsbTransport();
+    UsbTransport(const UsbTransport&) = delete;
+    UsbTransport& operator=(const UsbTransport&) = delete;
+
+    // PASSIVE_LEVEL. Queries the bus interface, reads the descriptors (once until Close),
+    // selects the configuration, its streaming settings off and on, and finds the clock
+    // entities. Balanced by Close; Open may follow Close again.
+    NTSTATUS Open(const UsbOpenParameters& parameters);
+    // PASSIVE_LEVEL. Frees descriptors and streams and deconfigures the device.
+    void Close();
+
+    // The device descriptor, read on first use; null when it cannot be read. PASSIVE_LEVEL.
+    const USB_DEVICE_DESCRIPTOR* GetDeviceDescriptor();
+
+    // Control requests, synchronous, PASSIVE_LEVEL.
+    // `block`: byte 0 bRequest, u16 at 2 wValue, u16 at 4 wIndex, u32 at 8 the data length.
+    // `transferred` (optional) receives the bytes moved.
+    NTSTATUS ClassInterfaceRequest(ULONG direction, const UCHAR* block, PVOID data, ULONG* transferred = nullptr);
+    // UAC2 CUR requests; `entityAndInterface` is wIndex (entity << 8 | interface).
+    NTSTATUS ClockRequestGet(UCHAR control, USHORT entityAndInterface, PVOID buffer, ULONG length);
+    NTSTATUS ClockRequestSet(UCHAR control, USHORT entityAndInterface, PVOID buffer, ULONG length);
+    // UAC2 RANGE request; `length` in: room, out: bytes returned.
+    NTSTATUS GetRange(UCHAR control, USHORT entityAndInterface, PVOID buffer, ULONG* length);
+    NTSTATUS SetSampleRate(ULONG rate, bool force);
+    NTSTATUS SetClockSelector(UCHAR value);
+    NTSTATUS GetSampleRateRanges(PVOID buffer, ULONG* length);
+    NTSTATUS GetTopologyAddress(PUSB_TOPOLOGY_ADDRESS address);
+    // At PASSIVE_LEVEL through a request, above it from the bus interface.
+    NTSTATUS GetCurrentFrame(ULONG* frame);
+    // Aborts the pipe's transfers, or with `reset` resets it and clears a stall.
+    NTSTATUS AbortPipe(USBD_PIPE_HANDLE pipe, bool reset);
+
+    // Whether the configuration has audio-data and MIDI endpoints. Any IRQL up to DISPATCH.
+    void GetStreamKinds(bool* audio, bool* midi);
+    // Selects setting 0 (off) or the open parameters' setting (on) of interfaces 0 to 7 that
+    // stream, then numbers the channels of the audio streams. PASSIVE_LEVEL.
+    NTSTATUS SelectStreams(bool on);
+
+    // MIDI. Start and stop at PASSIVE_LEVEL; queueing and flushing at any IRQL up to DISPATCH
+    // (a flush at PASSIVE_LEVEL waits up to 500 ms for its transfer).
+    NTSTATUS StartMidiInput(MidiInCallback callback, PVOID context);
+    void StopMidiInput();
+    // Appends one USB-MIDI event packet (byte 0's low nibble: code index) on `cable`; answers
+    // 1 when it filled the batch and flushed it.
+    NTSTATUS QueueMidiOut(const UCHAR* event, ULONG cable);
+    NTSTATUS FlushMidiOut();
+    LONG MidiOutInFlight();
+
+    bool IsHighSpeed() const { return mHighSpeed != 0; }
+    ULONG MaxPacketsPerUrb() const { return mMaxPacketsPerUrb; }
+    ULONG NominalRate() const { return mNominalRate; }
+    UCHAR ClockSourceId() const { return mClockSourceId; }
+    bool IsClockFixed() const { return mClockFixed != 0; }
+    ULONG ClockSelectorId() const { return mClockSelectorId; }
+    ULONG ConfigurationCount() const;
+    // The stream table, for the isochronous streams; read it under StreamsLock.
+    ULONG StreamCount() const { return mStreamCount; }
+    StreamRecord* Stream(ULONG index) const { return index < mStreamCount ? mStreams[index] : nullptr; }
+    ULONG PlaybackStreamCount() const { return mPlaybackStreamCount; }
+    ULONG CaptureStreamCount() const { return mCaptureStreamCount; }
+
+private:
+    struct CachedBuffers
+    {
+        ULONG InterfaceNumber;
+        UCHAR AlternateSetting;
+        UCHAR EndpointAddress;
+        UCHAR Playback;
+        ULONG TransferBytes;
+        PUCHAR Buffers[kStreamTransferBuffers]; // all null: the entry is free
+    };
+
+    // Requests (UsbRequests.cpp).
+    bool AcquireRemoveLock();
+    void ReleaseRemoveLock();
+    PDEVICE_OBJECT LowerDevice() const;
+    NTSTATUS SubmitUrb(PURB urb);
+    NTSTATUS PacedCall(PIRP irp);
+    NTSTATUS GetDescriptor(USHORT function, UCHAR type, UCHAR index, USHORT language, ULONG retries, ULONG size,
+                           PUCHAR* descriptor);
+    void QueryBusInterface();
+
+    // Descriptors and configuration (UsbConfiguration.cpp, UsbDescriptorParser.cpp).
+    NTSTATUS ReadDescriptors();
+    NTSTATUS SelectConfiguration(ULONG index);
+    NTSTATUS SelectInterface(ULONG interfaceNumber, UCHAR setting);
+    const USB_CONFIGURATION_DESCRIPTOR* CurrentConfiguration(ULONG* length) const;
+    NTSTATUS ParseEndpoint(const USB_INTERFACE_DESCRIPTOR* interface, ULONG endpointIndex, EndpointInfo* info,
+                           const USB_ENDPOINT_DESCRIPTOR** endpoint) const;
+    void ScanClockEntities();
+    void AssignChannelOffsets();
+    bool ConfiguredSettingsHaveAudio() const;
+    void RemoveStreams(LONG interfaceNumber); // -1: all
+    void FreeConfigurations();
+
+    // Transfer buffers (TransferBuffers.cpp).
+    bool TakeBuffers(StreamRecord* stream);
+    void ReleaseBuffers(StreamRecord* stream);
+    void EmptyBufferCache();
+
+    // MIDI (UsbMidi.cpp).
+    StreamRecord* LastMidiPlaybackStream() const;
+    TransferObject* AllocateTransfer(StreamRecord* stream, ULONG dataBytes);
+    static void FreeTransfer(TransferObject* transfer);
+    static void ReleaseTransfer(TransferObject* transfer);
+    NTSTATUS PostMidiRead(StreamRecord* stream, ULONG slot);
+    void BuildMidiRead(TransferObject* transfer);
+    static NTSTATUS MidiReadCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
+    static NTSTATUS MidiWriteCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
+    static void TransferEnded(StreamRecord* stream);
+
+    KSDEVICE** mHolder;
+    KMUTEX mRequestMutex;        // serialises synchronous control requests (PASSIVE_LEVEL)
+    KEVENT mPaceEvent;           // set by the leading stream's completions
+    UCHAR mHighSpeed;
+    ULONG mBufferSizeFactor;     // transfer buffer = factor x transfer bytes
+    ULONG mMaxPacketsPerUrb;     // 16 at high speed, 2 at full speed
+    UCHAR mRunning;              // the isochronous streams run
+    UCHAR mMidiInRunning;
+    UCHAR mMidiInStopping;       // the MIDI reads are being cancelled: they must not be sent again
+    PUCHAR mConfigurations[kMaxConfigurations]; // full configuration descriptors, tag "MUSB"
+    ULONG mConfigurationLengths[kMaxConfigurations]; // bytes read of each
+    ULONG mConfigurationIndex;
+    USBD_CONFIGURATION_HANDLE mConfigurationHandle;
+    PUCHAR mDeviceDescriptor;    // 18 bytes, tag "MUSB"
+    USB_BUS_INTERFACE_USBDI_V1 mBusInterface;
+    bool mBusInterfaceHeld;
+    StreamRecord* mStreams[kMaxStreams]; // guarded by mStreamsLock
+    ULONG mStreamCount;
+    ULONG mPlaybackStreamCount;
+    ULONG mCaptureStreamCount;
+    CachedBuffers mBufferCache[kBufferCacheEntries];
+    TransferObject* mMidiOutBatch; // the MIDI output transfer being filled
+    ULONG mMidiOutFill;            // bytes in it
+    MidiInCallback mMidiInCallback;
+    PVOID mMidiInContext;
+    UCHAR mClockSourceId;
+    UCHAR mClockFixed;
+    ULONG mClockSelectorId;
+    UsbOpenParameters mOpenParameters;
+    UCHAR mStreamsSelected;
+    KSPIN_LOCK mStreamsLock; // guards the stream table
+    USHORT mControlInterface; // low byte of wIndex of clock requests
+    // Set by the isochronous streams: their rate and the pace of the leading stream.
+    ULONG mNominalRate;
+    ULONG mMeasuredRate;
+    ULONG mMsPerTransfer;
+    LONGLONG mLeaderCompletionTime; // 100 ns, performance counter
+};

@@ -1,0 +1,126 @@
+#pragma once
+// The driver loaded into the test process with one device added on a USB bus, and a transport
+// on that device, all on the stepped kernel clock.
+#include "Platform/Ks/KsHost.h"
+#include "Platform/Usb/SimulatedPedal/SimulatedPedal.h"
+#include "Platform/Usb/UsbBus.h"
+#include "Streaming/Common/PoolObject.h"
+#include "Streaming/Device/DeviceContext.h"
+#include "Streaming/Usb/UsbTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+constexpr LONGLONG kMs = 10000;
+
+// This device's open parameters: streaming settings 1 on interfaces 1 and 2, the last
+// configuration.
+inline UsbOpenParameters PedalOpenParameters()
+{
+    UsbOpenParameters parameters{};
+    parameters.Unused1 = 32;
+    parameters.AlternateSettings[1] = 1;
+    parameters.AlternateSettings[2] = 1;
+    return parameters;
+}
+
+class TransportTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KernelClockUseStepped();
+        ASSERT_EQ(KsHostLoadDriver(DriverEntry, u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX",
+                                   &driver),
+                  STATUS_SUCCESS);
+        bus = std::make_unique<UsbBus>();
+    }
+
+    void TearDown() override
+    {
+        Unplug();
+        bus.reset();
+        KsHostUnloadDriver(driver);
+        KernelRunUntilIdle();
+        EXPECT_EQ(KernelPoolOutstandingTotal(), 0) << "every allocation has its freeing path";
+    }
+
+    // Plugs `usbDevice` and adds the driver's device on it; the transport sits on that device.
+    template <class Function>
+    Function* Plug(std::unique_ptr<Function> usbDevice)
+    {
+        Function* plugged = usbDevice.get();
+        function = std::move(usbDevice);
+        physical = bus->Plug(plugged);
+        KsDeviceIdentity identity{0x1A2B, 0x00C4, "T1", -1};
+        identity.BusDevice = physical;
+        EXPECT_EQ(KsPnpAddDevice(driver, identity, &device), STATUS_SUCCESS);
+        transport = PoolNew<UsbTransport>(PoolTag("Test"), static_cast<DeviceContext*>(device->Context)->Holder());
+        return plugged;
+    }
+
+    void PlugPedal(const PedalIdentity& identity = {})
+    {
+        pedal = Plug(std::make_unique<SimulatedPedal>(identity));
+    }
+
+    void Unplug()
+    {
+        if (transport)
+            PoolDelete(transport, PoolTag("Test"));
+        transport = nullptr;
+        if (device)
+            KsPnpRemoveDevice(device);
+        device = nullptr;
+        if (physical)
+            bus->Remove(physical);
+        physical = nullptr;
+        function.reset();
+        pedal = nullptr;
+    }
+
+    // Runs `body` on a kernel worker and moves the clock a millisecond at a time until it is
+    // done; answers the virtual milliseconds that took.
+    LONGLONG RunWhileAdvancing(std::function<void()> body)
+    {
+        struct Call
+        {
+            std::function<void()> Body;
+            PIO_WORKITEM Item;
+            std::atomic<bool> Done{false};
+        } call{std::move(body), IoAllocateWorkItem(nullptr)};
+        IoQueueWorkItem(
+            call.Item,
+            [](PDEVICE_OBJECT, PVOID context) {
+                auto* self = static_cast<Call*>(context);
+                self->Body();
+                IoFreeWorkItem(self->Item);
+                self->Done = true;
+            },
+            DelayedWorkQueue, &call);
+        LONGLONG start = static_cast<LONGLONG>(KeQueryInterruptTime());
+        KernelRunUntilIdle();
+        for (int ms = 0; !call.Done && ms < 60000; ++ms)
+            KernelClockAdvance(kMs);
+        EXPECT_TRUE(call.Done);
+        return (static_cast<LONGLONG>(KeQueryInterruptTime()) - start) / kMs;
+    }
+
+    NTSTATUS OpenTransport(const UsbOpenParameters& parameters = PedalOpenParameters())
+    {
+        return transport->Open(parameters);
+    }
+
+    PDRIVER_OBJECT driver = nullptr;
+    std::unique_ptr<UsbBus> bus;
+    std::unique_ptr<IUsbFunction> function; // the plugged device
+    SimulatedPedal* pedal = nullptr;       // the same, when it is a pedal
+    PDEVICE_OBJECT physical = nullptr;
+    PKSDEVICE device = nullptr;
+    UsbTransport* transport = nullptr;
+};
