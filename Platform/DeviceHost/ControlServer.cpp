@@ -1,6 +1,7 @@
 #include "Platform/DeviceHost/ControlServer.h"
 
 #include "Platform/Ks/LocalSocket.h"
+#include "Platform/Usb/SimulatedPedal/PedalOptions.h"
 #include "Platform/Win32/MachineRoot.h"
 
 #include <algorithm>
@@ -141,22 +142,9 @@ std::string ControlServer::Handle(int client, const std::string& request)
     std::string verb;
     words >> verb;
     if (verb == "plug")
-    {
-        std::string vid, pid, serial;
-        int interfaceNumber = -1;
-        words >> vid >> pid >> serial;
-        if (!(words >> interfaceNumber))
-            interfaceNumber = -1;
-        KsDeviceIdentity identity;
-        if (!ParseHex16(vid, &identity.VendorId) || !ParseHex16(pid, &identity.ProductId) || !SafeSerial(serial) ||
-            interfaceNumber < -1 || interfaceNumber > 255)
-            return "error usage: plug VID PID SERIAL [INTERFACE]";
-        identity.Serial = serial;
-        identity.InterfaceNumber = interfaceNumber;
-        std::string instance;
-        NTSTATUS status = mDevices.Plug(identity, &instance);
-        return NT_SUCCESS(status) ? "ok " + instance : "error " + StatusText(status) + " " + instance;
-    }
+        return HandlePlug(words);
+    if (verb == "pedal")
+        return HandlePedal(words);
     if (verb == "unplug")
     {
         std::string instance;
@@ -184,6 +172,77 @@ std::string ControlServer::Handle(int client, const std::string& request)
         return "ok " + std::to_string(KeQueryInterruptTime());
     }
     return "error unknown request: " + verb;
+}
+
+std::string ControlServer::HandlePlug(std::istringstream& words)
+{
+    static const std::string usage = "error usage: plug VID PID SERIAL [INTERFACE] [OPTION...]";
+    std::string vid, pid, serial, word;
+    words >> vid >> pid >> serial;
+    KsDeviceIdentity identity;
+    if (!ParseHex16(vid, &identity.VendorId) || !ParseHex16(pid, &identity.ProductId) || !SafeSerial(serial))
+        return usage;
+    identity.Serial = serial;
+    std::vector<std::string> options;
+    bool first = true;
+    while (words >> word)
+    {
+        if (first && word.find('=') == std::string::npos)
+        {
+            char* end = nullptr;
+            long number = std::strtol(word.c_str(), &end, 10);
+            if (*end || number < 0 || number > 255)
+                return usage;
+            identity.InterfaceNumber = static_cast<int>(number);
+        }
+        else
+        {
+            options.push_back(word);
+        }
+        first = false;
+    }
+    // Every option is checked before anything is plugged: on a pedal of its own first.
+    PedalIdentity pedal;
+    std::vector<std::string> settings;
+    std::string error;
+    for (const std::string& option : options)
+    {
+        if (ApplyPedalIdentityOption(option, &pedal, &error))
+            continue;
+        if (!error.empty())
+            return "error " + error;
+        settings.push_back(option);
+    }
+    SimulatedPedal trial(pedal);
+    for (const std::string& option : settings)
+        if (!ApplyPedalOption(trial, option, &error))
+            return "error " + error;
+    std::string instance;
+    NTSTATUS status = mDevices.Plug(identity, pedal, &instance);
+    if (!NT_SUCCESS(status))
+        return "error " + StatusText(status) + " " + instance;
+    for (const std::string& option : settings)
+        ApplyPedalOption(*mDevices.Pedal(instance), option, &error);
+    return "ok " + instance;
+}
+
+std::string ControlServer::HandlePedal(std::istringstream& words)
+{
+    std::string instance, option, error;
+    words >> instance;
+    SimulatedPedal* pedal = mDevices.Pedal(instance);
+    if (!pedal)
+        return "error no such device: " + instance;
+    std::vector<std::string> options;
+    while (words >> option)
+        options.push_back(option);
+    SimulatedPedal trial(pedal->Identity());
+    for (const std::string& checked : options)
+        if (!ApplyPedalOption(trial, checked, &error))
+            return "error " + error;
+    for (const std::string& checked : options)
+        ApplyPedalOption(*pedal, checked, &error);
+    return "ok " + PedalStatusText(pedal->Status());
 }
 
 void ControlServer::Report(const KsInterfaceReport& report)

@@ -1,8 +1,13 @@
 #pragma once
 // The device host's control socket (run/devhost): requests are text messages, one per
 // message, each answered with "ok ..." or "error ...":
-//   plug VID PID SERIAL [INTERFACE]   VID and PID in hexadecimal; answers the instance path
-//   unplug INSTANCE-PATH
+//   plug VID PID SERIAL [INTERFACE] [OPTION...]
+//                                     plugs a simulated pedal with these USB ids and serial and
+//                                     the pedal options of PedalOptions.h; VID and PID in
+//                                     hexadecimal; answers the instance path
+//   pedal INSTANCE-PATH [OPTION...]   applies pedal options to a plugged pedal; answers its
+//                                     settings and counters
+//   unplug INSTANCE-PATH              the pedal is pulled
 //   subscribe                         device interface reports follow on this connection:
 //                                     "arrival {CATEGORY} PATH" and "removal {CATEGORY} PATH"
 //   clock                             answers the kernel clock (interrupt time, 100 ns)
@@ -11,6 +16,7 @@
 #include "Platform/DeviceHost/DeviceTree.h"
 
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +36,8 @@ private:
     void Accept();
     void Serve(int client);
     std::string Handle(int client, const std::string& request);
+    std::string HandlePlug(std::istringstream& words);
+    std::string HandlePedal(std::istringstream& words);
     void Report(const KsInterfaceReport& report);
     void Drop(int client);
 

@@ -38,25 +38,53 @@ bool DeviceTree::LoadDriver(const std::string& library, std::string* error)
     return true;
 }
 
-NTSTATUS DeviceTree::Plug(const KsDeviceIdentity& identity, std::string* instancePath)
+NTSTATUS DeviceTree::Plug(const KsDeviceIdentity& identity, const PedalIdentity& pedal, std::string* instancePath)
 {
     *instancePath = KsDeviceInstancePath(identity);
     if (!mDriver)
         return STATUS_DEVICE_NOT_READY;
     if (mDevices.count(*instancePath))
         return STATUS_INVALID_DEVICE_STATE;
-    PKSDEVICE device;
-    NTSTATUS status = KsPnpAddDevice(mDriver, identity, &device);
-    if (!NT_SUCCESS(status))
-        return status;
-    status = KsPnpStartDevice(device);
+    if (!mBus)
+        mBus = std::make_unique<UsbBus>();
+    Plugged plugged{};
+    PedalIdentity made = pedal;
+    made.VendorId = identity.VendorId;
+    made.ProductId = identity.ProductId;
+    made.Serial = identity.Serial;
+    plugged.Pedal = std::make_unique<SimulatedPedal>(made);
+    plugged.Physical = mBus->Plug(plugged.Pedal.get());
+    KsDeviceIdentity onBus = identity;
+    onBus.BusDevice = plugged.Physical;
+    NTSTATUS status = KsPnpAddDevice(mDriver, onBus, &plugged.Device);
+    if (NT_SUCCESS(status))
+    {
+        status = KsPnpStartDevice(plugged.Device);
+        if (!NT_SUCCESS(status))
+            KsPnpRemoveDevice(plugged.Device);
+    }
     if (!NT_SUCCESS(status))
     {
-        KsPnpRemoveDevice(device);
+        mBus->Remove(plugged.Physical);
         return status;
     }
-    mDevices[*instancePath] = device;
+    mDevices[*instancePath] = std::move(plugged);
     return status;
+}
+
+void DeviceTree::Remove(Plugged& plugged, bool surprise)
+{
+    if (surprise)
+    {
+        mBus->Disconnect(plugged.Physical);
+        KsPnpSurpriseRemoval(plugged.Device);
+    }
+    else
+    {
+        KsPnpQueryRemoveDevice(plugged.Device);
+    }
+    KsPnpRemoveDevice(plugged.Device);
+    mBus->Remove(plugged.Physical);
 }
 
 bool DeviceTree::Unplug(const std::string& instancePath)
@@ -64,21 +92,24 @@ bool DeviceTree::Unplug(const std::string& instancePath)
     auto found = mDevices.find(instancePath);
     if (found == mDevices.end())
         return false;
-    PKSDEVICE device = found->second;
+    Plugged plugged = std::move(found->second);
     mDevices.erase(found);
-    KsPnpSurpriseRemoval(device);
-    KsPnpRemoveDevice(device);
+    Remove(plugged, true);
     return true;
+}
+
+SimulatedPedal* DeviceTree::Pedal(const std::string& instancePath)
+{
+    auto found = mDevices.find(instancePath);
+    return found == mDevices.end() ? nullptr : found->second.Pedal.get();
 }
 
 void DeviceTree::Shutdown()
 {
-    for (auto& [path, device] : mDevices)
-    {
-        KsPnpQueryRemoveDevice(device);
-        KsPnpRemoveDevice(device);
-    }
+    for (auto& [path, plugged] : mDevices)
+        Remove(plugged, false);
     mDevices.clear();
+    mBus.reset();
     if (mDriver)
         KsHostUnloadDriver(mDriver);
     mDriver = nullptr;

@@ -181,6 +181,6 @@ std::string PedalStatusText(const PedalStatus& status)
         text << (i ? "," : "") << int(status.AlternateSetting[i]);
     text << " played=" << status.Audio.FramesPlayed << " captured=" << status.Audio.FramesCaptured
          << " underruns=" << status.Audio.Underruns << " overrun-frames=" << status.Audio.OverrunFrames
-         << " dropped=" << status.DroppedPackets;
+         << " dropped=" << status.DroppedPackets << " descriptor-requests=" << status.DescriptorRequests;
     return text.str();
 }

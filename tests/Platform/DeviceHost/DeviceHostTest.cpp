@@ -131,6 +131,33 @@ TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
     EXPECT_NE(access((Platform::RunFolder() + "/devhost").c_str(), F_OK), 0) << "the socket goes with the host";
 }
 
+TEST(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
+{
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int controller = Connect();
+    const std::string path = "usb#vid_1a2b&pid_00c4#p1";
+    for (const char* bad : {"plug 1a2b 00c4 P1 rate=32000", "plug 1a2b 00c4 P1 speed=warp",
+                            "plug 1a2b 00c4 P1 2 colour=red", "plug 1a2b 00c4 P1 loop=on 2"})
+        EXPECT_EQ(Ask(controller, bad).rfind("error ", 0), 0u) << bad;
+    EXPECT_EQ(Ask(controller, "pedal " + path), "error no such device: " + path) << "a refused plug plugs nothing";
+
+    EXPECT_EQ(Ask(controller, "plug 1a2b 00c4 P1 rate=96000 ranges=single loop=on ppm=-50"), "ok " + path);
+    std::string status = Ask(controller, "pedal " + path);
+    EXPECT_EQ(status.rfind("ok rate=96000 ppm=-50 ranges=single clock-valid=on loop=on midi-echo=off connected=yes", 0),
+              0u)
+        << status;
+    EXPECT_NE(status.find("descriptor-requests=1"), std::string::npos) << "the driver read the pedal at start";
+
+    EXPECT_NE(Ask(controller, "pedal " + path + " midi-echo=on delay=82:3").find("midi-echo=on"), std::string::npos);
+    EXPECT_EQ(Ask(controller, "pedal " + path + " loop=off speed=full"), "error speed is set when the pedal is plugged");
+    EXPECT_NE(Ask(controller, "pedal " + path).find("loop=on"), std::string::npos)
+        << "a refused request changes nothing, not even its good options";
+    EXPECT_EQ(Ask(controller, "unplug " + path), "ok");
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
 TEST(DeviceHost, SteppedClockMovesOnlyOnRequest)
 {
     HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
