@@ -1,7 +1,7 @@
 #pragma once
 // A bounded walk over descriptors that a device supplied: the one place where the bus and the
 // USB driver library step from one descriptor to the next.
-#include "Platform/Usb/UsbSpec.h"
+#include "Platform/Usb/UsbStandard.h"
 
 class UsbDescriptorWalk
 {

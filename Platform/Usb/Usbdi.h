@@ -3,7 +3,7 @@
 // with IOCTL_INTERNAL_USB_SUBMIT_URB, their function codes, transfer flags and status codes.
 // URBs never leave the process, so their layouts are this build's natural ones; their
 // lengths come from sizeof and the size helpers of Usbdlib.h.
-#include "Platform/Usb/UsbSpec.h"
+#include "Platform/Usb/UsbStandard.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // the walk never trusts one: a descriptor whose bLength is below 2 (which would never move
 // on) or that runs past the end of the buffer stops it with STATUS_DEVICE_DATA_ERROR.
 #include "Platform/Kernel/Wdm.h"
-#include "Platform/Usb/UsbSpec.h"
+#include "Platform/Usb/UsbStandard.h"
 
 class DescriptorWalk
 {

@@ -1,6 +1,6 @@
 #include "Platform/Usb/SimulatedPedal/PedalDescriptors.h"
 
-#include "Platform/Usb/UsbSpec.h"
+#include "Platform/Usb/UsbStandard.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <random>
 
 namespace
 {
@@ -227,6 +228,25 @@ TEST_F(TransportTest, MalformedConfigurationsAreRefused)
         Plug(std::move(device));
         EXPECT_EQ(OpenTransport(UsbOpenParameters{}), STATUS_DEVICE_DATA_ERROR) << c.What;
         EXPECT_EQ(transport->StreamCount(), 0u) << c.What;
+        Unplug();
+    }
+}
+
+TEST_F(TransportTest, DamagedPedalDescriptorsNeverHangOrReadPastTheirEnd)
+{
+    // The pedal's configuration with a few bytes damaged at random (always the same ones):
+    // whatever the device says, opening ends, and the sanitizer builds see every byte read.
+    std::vector<UCHAR> original = PedalConfigurationDescriptor(PedalIdentity{});
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<UCHAR> damaged = original;
+        for (int hits = 1 + round % 3; hits > 0; --hits)
+            damaged[random() % damaged.size()] = static_cast<UCHAR>(random());
+        Plug(std::make_unique<DescriptorDevice>(damaged));
+        NTSTATUS status = OpenTransport();
+        if (NT_SUCCESS(status))
+            transport->Close();
         Unplug();
     }
 }

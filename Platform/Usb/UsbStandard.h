@@ -1,5 +1,5 @@
 #pragma once
-// What the USB specification fixes and every side of the bus shares: standard descriptors as
+// What the USB standard fixes and every side of the bus shares: standard descriptors as
 // they travel on the wire (packed, little-endian), descriptor types, standard requests and
 // the setup packet of a control transfer.
 #include "Platform/Base/WinDef.h"
