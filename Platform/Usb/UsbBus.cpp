@@ -110,8 +110,7 @@ USHORT UsbBus::PortNumber(PDEVICE_OBJECT physicalDevice)
 
 ULONG UsbBus::CurrentFrame()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    return FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime()));
+    return FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime())); // the epoch never changes
 }
 
 ULONG UsbBus::FrameAtLocked(LONGLONG interruptTime) const
@@ -188,14 +187,14 @@ bool UsbBus::NeedsFramesLocked() const
 void UsbBus::PassLocked(std::vector<PIRP>* ready)
 {
     ULONG now = FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime()));
-    bool isochPending = false;
+    // Frames before the first one with packets need no visit, however long the bus slept.
+    ULONG earliest = now;
     for (const auto& port : mPorts)
         for (const UsbTransfer& transfer : port->Transfers)
-            isochPending |= transfer.State == UsbTransferState::Waiting && transfer.Pipe &&
-                            transfer.Pipe->Type == UsbdPipeTypeIsochronous;
-    // Frames nobody had packets in need no visit, however long the bus slept.
-    if (!isochPending)
-        mNextFrame = now;
+            if (transfer.State == UsbTransferState::Waiting && transfer.Pipe &&
+                transfer.Pipe->Type == UsbdPipeTypeIsochronous && transfer.StartFrame < earliest)
+                earliest = transfer.StartFrame;
+    mNextFrame = std::max(mNextFrame, earliest);
     for (; mNextFrame < now; ++mNextFrame)
     {
         // What the host sends in a frame reaches the device before what it reads in it.
