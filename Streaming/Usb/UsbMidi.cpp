@@ -178,8 +178,9 @@ NTSTATUS UsbTransport::MidiWriteCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
 {
     auto* transfer = static_cast<TransferObject*>(context);
     UsbTransport* transport = transfer->Transport;
-    KeSetEvent(&transfer->Done, IO_NO_INCREMENT, FALSE);
+    // Counted out before the waiter wakes: a flush that returned has nothing in flight.
     TransferEnded(transfer->Stream);
+    KeSetEvent(&transfer->Done, IO_NO_INCREMENT, FALSE);
     ReleaseTransfer(transfer);
     transport->ReleaseRemoveLock();
     return STATUS_MORE_PROCESSING_REQUIRED;
