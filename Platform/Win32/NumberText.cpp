@@ -65,7 +65,7 @@ double _wtof(const WCHAR* text)
     std::string ascii;
     for (; *text > 0 && *text < 0x80; ++text)
         ascii.push_back(static_cast<char>(*text));
-    if (ascii.empty() || IsBlank(ascii[0]))
+    if (ascii.empty())
         return 0;
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     return strtod_l(ascii.c_str(), nullptr, cLocale);

@@ -117,6 +117,16 @@ bool IsBlank(T c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// Whether `c` is one of the characters of the zero-terminated `set` (none for a null set).
+template <class T>
+bool InSet(const T* set, T c)
+{
+    for (const T* s = set; s && *s; ++s)
+        if (*s == c)
+            return true;
+    return false;
+}
 }
 
 template <class T, class TOther>
@@ -295,19 +305,7 @@ HRESULT StringT<T, TOther>::AssignNarrow(const char* text, int32_t maxBytes)
 template <class T, class TOther>
 void StringT<T, TOther>::Empty()
 {
-    if (IsLocked())
-    {
-        Chars()[0] = 0;
-    }
-    else if (mBuffer->GetRefCount() == 1)
-    {
-        Chars()[0] = 0;
-        Writable()->SetLength(sizeof(T));
-    }
-    else
-    {
-        mBuffer = GetEmpty().mBuffer;
-    }
+    MakeEmpty();
 }
 
 template <class T, class TOther>
@@ -440,6 +438,8 @@ HRESULT StringT<T, TOther>::Unlock()
     LIBuffer* buffer = Writable();
     buffer->SetUnshareable(false);
     buffer->SetLength(static_cast<uint32_t>((length + 1) * sizeof(T)));
+    // A writer may have filled the whole buffer, leaving no zero in it.
+    Chars()[length] = 0;
     return S_OK;
 }
 
@@ -568,54 +568,50 @@ StringT<T, TOther>& StringT<T, TOther>::ReplaceChars(const T* set, T replacement
 {
     if (!set || replacement == 0)
         return *this;
-    auto inSet = [set](T c) {
-        for (const T* s = set; *s; ++s)
-            if (*s == c)
-                return true;
-        return false;
-    };
     int32_t length = GetLength();
     int32_t first = 0;
-    while (first < length && !inSet(Chars()[first]))
+    while (first < length && !InSet(set, Chars()[first]))
         ++first;
     if (first == length)
         return *this;
     bool wasLocked = IsLocked();
     T* chars = wasLocked ? Chars() : Lock(0);
     for (int32_t i = first; i < length; ++i)
-        if (inSet(chars[i]))
+        if (InSet(set, chars[i]))
             chars[i] = replacement;
     if (!wasLocked)
         Unlock();
     return *this;
 }
 
-template <class T, class TOther>
-StringT<T, TOther> StringT<T, TOther>::ToLower() const
+namespace
 {
-    StringT result(*this);
+// A copy of `text` with every character mapped by `map`.
+template <class String, class Map>
+String MapCharacters(const String& text, Map map)
+{
+    String result(text);
     int32_t length = result.GetLength();
     if (length == 0)
         return result;
-    T* chars = result.Lock(0);
+    auto* chars = result.Lock(0);
     for (int32_t i = 0; i < length; ++i)
-        chars[i] = Lower(chars[i]);
+        chars[i] = map(chars[i]);
     result.Unlock();
     return result;
+}
+}
+
+template <class T, class TOther>
+StringT<T, TOther> StringT<T, TOther>::ToLower() const
+{
+    return MapCharacters(*this, [](T c) { return Lower(c); });
 }
 
 template <class T, class TOther>
 StringT<T, TOther> StringT<T, TOther>::ToUpper() const
 {
-    StringT result(*this);
-    int32_t length = result.GetLength();
-    if (length == 0)
-        return result;
-    T* chars = result.Lock(0);
-    for (int32_t i = 0; i < length; ++i)
-        chars[i] = Upper(chars[i]);
-    result.Unlock();
-    return result;
+    return MapCharacters(*this, [](T c) { return Upper(c); });
 }
 
 template <class T, class TOther>
@@ -629,18 +625,6 @@ StringT<T, TOther> StringT<T, TOther>::Trim() const
     while (end > start && IsBlank(text[end - 1]))
         --end;
     return Mid(start, end - start);
-}
-
-namespace
-{
-template <class T>
-bool InSet(const T* set, T c)
-{
-    for (const T* s = set; s && *s; ++s)
-        if (*s == c)
-            return true;
-    return false;
-}
 }
 
 template <class T, class TOther>
@@ -703,17 +687,11 @@ void StringT<T, TOther>::SplitInto(Array<StringT>& pieces, const T* delimiters, 
     pieces.Clear();
     const T* text = GetString();
     int32_t length = GetLength();
-    auto isDelimiter = [delimiters](T c) {
-        for (const T* d = delimiters; d && *d; ++d)
-            if (*d == c)
-                return true;
-        return false;
-    };
     int32_t start = 0;
     do
     {
         int32_t end = start;
-        while (end < length && !isDelimiter(text[end]))
+        while (end < length && !InSet(delimiters, text[end]))
             ++end;
         pieces.Add(Mid(start, end - start));
         start = end + 1;
@@ -835,7 +813,20 @@ HRESULT StringT<T, TOther>::ConvertFrom(const TOther* text, int32_t length)
         const WCHAR* source = text;
         auto* start = static_cast<uint8_t*>(buffer->GetData());
         uint8_t* target = start;
-        result = Utf16ToUtf8(&source, source + count, &target, start + 4 * count, LenientConversion);
+        uint8_t* end = start + 4 * count;
+        result = Utf16ToUtf8(&source, text + count, &target, end, LenientConversion);
+        if (result == SourceExhausted)
+        {
+            // The text ends on a high surrogate. Its end stands where a terminator would, so
+            // the surrogate is unpaired, and the lenient mode writes it as it is, as it does
+            // every unpaired one. The tail's zero fits within the surrogate's four bytes and is
+            // not counted.
+            const WCHAR tail[] = {*source, 0};
+            const WCHAR* from = tail;
+            result = Utf16ToUtf8(&from, tail + 2, &target, end, LenientConversion);
+            if (result == ConversionOK)
+                --target;
+        }
         converted = static_cast<int32_t>(target - start);
     }
     if (converted == 0)

@@ -285,12 +285,12 @@ const char* Variant::GetStringPtr() const
 
 namespace
 {
-// The first `width` bytes of a block, as many as it has (the rest reads as zero).
-uint64_t LeadingBytes(const uint8_t* data, uint32_t size, uint32_t width)
+// The first 8 bytes of a block, as many as it has (the rest reads as zero).
+uint64_t LeadingBytes(const uint8_t* data, uint32_t size)
 {
     uint64_t value = 0;
     if (data)
-        std::memcpy(&value, data, size < width ? size : width);
+        std::memcpy(&value, data, size < sizeof value ? size : sizeof value);
     return value;
 }
 }
@@ -347,7 +347,7 @@ int64_t Variant::GetInt64() const
     case VariantType::BorrowedBytes:
     case VariantType::BorrowedData:
     case VariantType::Bytes:
-        return static_cast<int64_t>(LeadingBytes(DataPointer(), mSize, 8));
+        return static_cast<int64_t>(LeadingBytes(DataPointer(), mSize));
     case VariantType::String:
         return static_cast<int64_t>(mSize) - 1;
     default:
@@ -364,18 +364,8 @@ uint64_t Variant::GetUInt64() const
 
 int32_t Variant::GetInt32() const
 {
-    switch (mType)
-    {
-    case VariantType::BorrowedBytes:
-    case VariantType::BorrowedData:
-    case VariantType::Bytes:
-        return static_cast<int32_t>(LeadingBytes(DataPointer(), mSize, 4));
-    case VariantType::Float:
-    case VariantType::Double:
-        return static_cast<int32_t>(static_cast<uint32_t>(RoundToInt64(GetDouble())));
-    default:
-        return static_cast<int32_t>(static_cast<uint64_t>(GetInt64()));
-    }
+    // Blocks too: their first 4 bytes are the low half of their first 8 (little-endian).
+    return static_cast<int32_t>(static_cast<uint64_t>(GetInt64()));
 }
 
 uint32_t Variant::GetUInt32() const
@@ -387,15 +377,7 @@ uint32_t Variant::GetUInt32() const
 
 int16_t Variant::GetInt16() const
 {
-    switch (mType)
-    {
-    case VariantType::BorrowedBytes:
-    case VariantType::BorrowedData:
-    case VariantType::Bytes:
-        return static_cast<int16_t>(LeadingBytes(DataPointer(), mSize, 2));
-    default:
-        return static_cast<int16_t>(static_cast<uint32_t>(GetInt32()));
-    }
+    return static_cast<int16_t>(static_cast<uint32_t>(GetInt32()));
 }
 
 uint16_t Variant::GetUInt16() const
@@ -408,15 +390,11 @@ uint16_t Variant::GetUInt16() const
 
 int8_t Variant::GetInt8() const
 {
-    switch (mType)
-    {
-    case VariantType::BorrowedBytes:
-    case VariantType::BorrowedData:
-    case VariantType::Bytes:
-        return static_cast<int8_t>(LeadingBytes(DataPointer(), mSize, 1));
-    default:
-        return static_cast<int8_t>(static_cast<uint32_t>(GetInt32()));
-    }
+    // A bool reads as 0 or 1 whatever byte other than 0 it carries (the wider getters give
+    // the byte).
+    if (mType == VariantType::Bool)
+        return mPayload[0] != 0;
+    return static_cast<int8_t>(static_cast<uint32_t>(GetInt32()));
 }
 
 uint8_t Variant::GetUInt8() const

@@ -57,14 +57,22 @@ uint32_t ScalarWidth(uint32_t type)
     return 0;
 }
 
+// A borrowed value whose reference holds no bytes: it has nothing to write.
+bool IsEmptyReference(const Variant& value)
+{
+    uint32_t size;
+    const void* data = value.GetData(size);
+    uint32_t type = value.GetType();
+    return (type == VariantType::BorrowedBytes || type == VariantType::BorrowedData) && (!data || size == 0);
+}
+
 // The payload a value writes: its data, or nothing for a borrowed value without bytes, which
 // is written as an empty record.
 const void* RecordPayload(const Variant& value, uint32_t& type, uint32_t& size)
 {
     type = value.GetType();
     const void* data = value.GetData(size);
-    bool borrowed = type == VariantType::BorrowedBytes || type == VariantType::BorrowedData;
-    if (borrowed && (!data || size == 0))
+    if (IsEmptyReference(value))
     {
         type = VariantType::Empty;
         size = 0;
@@ -176,7 +184,7 @@ HRESULT Variant::Deserialize(const void* record, uint32_t available)
 
 int32_t Variant::Serialize(RCPtr<LIBuffer>& buffer, uint32_t offset) const
 {
-    if ((mType == VariantType::BorrowedBytes || mType == VariantType::BorrowedData) && (!DataPointer() || mSize == 0))
+    if (IsEmptyReference(*this))
         return E_FAIL;
     uint32_t type;
     uint32_t size;

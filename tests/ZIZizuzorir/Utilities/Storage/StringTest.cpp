@@ -68,6 +68,16 @@ TEST(StringTest, LockedBufferBelongsToItsWriter)
     EXPECT_EQ(text, u"Xbcdefghijkl");
     EXPECT_EQ(text.Unlock(), S_FALSE);
 
+    // A writer that fills the whole locked buffer leaves no zero in it: Unlock ends the text.
+    StringW full;
+    WCHAR* all = full.Lock(4);
+    for (int i = 0; i < 4; ++i)
+        all[i] = static_cast<WCHAR>(u'w' + i);
+    EXPECT_EQ(full.Unlock(), S_OK);
+    EXPECT_EQ(full.GetLength(), 4);
+    EXPECT_EQ(full.GetString()[4], 0);
+    EXPECT_EQ(full, u"wxyz");
+
     // Writing only a zero leaves the shared empty string.
     text.Lock()[0] = 0;
     text.Unlock();
@@ -176,10 +186,12 @@ TEST(StringTest, EditingCopiesMapCharacters)
     EXPECT_EQ(StringW(u" \t\r\nvalue \n").Trim(), u"value");
     EXPECT_TRUE(StringW(u" \t ").Trim().IsEmpty());
 
+    // Emptied, even a buffer of its own gives way to the shared empty one.
     StringW text(u"owned");
     text.Empty();
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(text.GetLength(), 0);
+    EXPECT_EQ(text.GetString(), StringW::GetEmpty().GetString());
 }
 
 TEST(StringTest, TrimsCharacterSetsAtEitherEnd)
@@ -311,9 +323,16 @@ TEST(StringTest, ConvertsBetweenUtf8AndUtf16KeepingWhatPrecedesAFault)
     StringA narrow;
     EXPECT_EQ(narrow.ConvertFrom(lone), S_OK); // lenient: encoded as it is
     EXPECT_EQ(narrow, "a\xED\xB0\x80");
+    // A high surrogate at the end of the text is as unpaired as any other: the end of the
+    // text stands where its terminator does.
     const WCHAR cut[] = {u'a', 0xD83D, 0};
-    EXPECT_EQ(narrow.ConvertFrom(cut), E_FAIL);
-    EXPECT_EQ(narrow, "a");
+    EXPECT_EQ(narrow.ConvertFrom(cut), S_OK);
+    EXPECT_EQ(narrow, "a\xED\xA0\xBD");
+    const WCHAR pair[] = {u'a', 0xD83D, 0xDE00, 0};
+    EXPECT_EQ(narrow.ConvertFrom(pair, 2), S_OK);
+    EXPECT_EQ(narrow, "a\xED\xA0\xBD");
+    EXPECT_EQ(StringW(cut).ToNarrow(), "a\xED\xA0\xBD");
+    EXPECT_EQ(StringW(pair).ToNarrow(), "a\xF0\x9F\x98\x80");
 
     EXPECT_EQ(StringW("caf\xC3\xA9"), u"caf\u00e9");
     StringW assigned;

@@ -132,12 +132,22 @@ TEST(VariantTest, GettersConvertAndRoundHalfAwayFromZero)
     EXPECT_FLOAT_EQ(v.GetFloat(), 1.8446744e19f);
     v.SetBool(true);
     EXPECT_EQ(v.GetDouble(), 1.0);
+    // A bool from a peer may carry any byte but 0: the 8-bit getters read 1, the wider ones
+    // the byte.
+    const uint8_t boolRecord[] = {13, 0, 0, 0, 1, 0, 0, 0, Type::Bool, 0, 0, 0, 2};
+    ASSERT_EQ(VX::DeserializeVariant(v, boolRecord, sizeof boolRecord), S_OK);
+    EXPECT_EQ(v.GetInt8(), 1);
+    EXPECT_EQ(v.GetUInt8(), 1);
+    EXPECT_EQ(v.GetInt16(), 2);
+    EXPECT_EQ(v.GetInt32(), 2);
 
     // Blocks read their first bytes, never past their end.
     const uint8_t three[] = {0x01, 0x02, 0x03};
     v.SetBytes(three, 3);
     EXPECT_EQ(v.GetInt64(), 0x030201);
+    EXPECT_EQ(v.GetInt32(), 0x030201);
     EXPECT_EQ(v.GetInt16(), 0x0201);
+    EXPECT_EQ(v.GetInt8(), 0x01);
     EXPECT_TRUE(v.GetBool());
     v.SetArray(static_cast<const Variant*>(nullptr), 0);
     EXPECT_FALSE(v.GetBool());
