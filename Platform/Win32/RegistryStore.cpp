@@ -7,6 +7,8 @@
 #include "Platform/Win32/WinError.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -134,7 +136,10 @@ private:
 class RegistryStore::Transaction
 {
 public:
-    explicit Transaction(RegistryStore& store) : mStore(store), mError(store.Execute("BEGIN IMMEDIATE")) {}
+    explicit Transaction(RegistryStore& store)
+        : mStore(store), mError(store.RetryWhileBusy([&store] { return store.Execute("BEGIN IMMEDIATE"); }))
+    {
+    }
     ~Transaction()
     {
         if (mError == ERROR_SUCCESS && !mDone)
@@ -229,12 +234,16 @@ uint32_t RegistryStore::Open()
         return ErrorOfSqlite(status);
     sqlite3_busy_timeout(mDatabase, kBusyTimeoutMs);
     sqlite3_extended_result_codes(mDatabase, 1);
-    uint32_t error = Execute("PRAGMA journal_mode=WAL");
-    if (error == ERROR_SUCCESS)
-        error = Execute("PRAGMA synchronous=FULL");
-    if (error == ERROR_SUCCESS)
-        error = CreateSchema();
-    return error;
+    // Two processes opening a new store at once: both switch it to WAL and create the schema,
+    // which is idempotent.
+    return RetryWhileBusy([this] {
+        uint32_t error = Execute("PRAGMA journal_mode=WAL");
+        if (error == ERROR_SUCCESS)
+            error = Execute("PRAGMA synchronous=FULL");
+        if (error == ERROR_SUCCESS)
+            error = CreateSchema();
+        return error;
+    });
 }
 
 RegistryStore::~RegistryStore()
@@ -310,6 +319,22 @@ sqlite3_stmt* RegistryStore::Prepare(const char* sql)
 uint32_t RegistryStore::Execute(const char* sql)
 {
     return ErrorOfSqlite(sqlite3_exec(mDatabase, sql, nullptr, nullptr, nullptr));
+}
+
+uint32_t RegistryStore::RetryWhileBusy(const std::function<uint32_t()>& step)
+{
+    // SQLite answers SQLITE_BUSY at once, without its busy handler, where waiting could
+    // deadlock: upgrading a read lock while the store switches to WAL, or while another process
+    // still does. The steps given here hold nothing when they fail, so try again for as long as
+    // a writer would wait.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;)
+    {
+        uint32_t error = step();
+        if (error != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline)
+            return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 uint32_t RegistryStore::LastError() const

@@ -14,6 +14,7 @@
 // components separated by '\'. Names compare without regard to case (RegistryNames.h).
 // Results are Win32 error codes. Any thread; the calls of one process take turns.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -106,6 +107,7 @@ private:
     uint32_t CreateSchema();
     sqlite3_stmt* Prepare(const char* sql);
     uint32_t Execute(const char* sql);
+    uint32_t RetryWhileBusy(const std::function<uint32_t()>& step);
     // Error of the last failed call on the connection, as a Win32 error.
     uint32_t LastError() const;
     // Callers hold mLock.

@@ -31,7 +31,9 @@ std::u16string ValueName(uint32_t i)
 }
 
 // A child process that writes values v0, v1, ... into its own key and reports each one on
-// `acks` once RegSetValueExW has returned, until it is killed.
+// `acks` once RegSetValueExW has returned, until it is killed. It pauses a moment between
+// writes as a program does: SQLite's file locks are not fair, and a writer in a tight loop can
+// starve the other one for longer than any wait.
 pid_t StartWriter(int writer, int acks)
 {
     pid_t pid = fork();
@@ -48,8 +50,32 @@ pid_t StartWriter(int writer, int acks)
             _exit(4);
         if (write(acks, &i, sizeof i) != sizeof i)
             _exit(5);
+        usleep(500);
     }
 }
+
+// Kills the writers still running when the test ends, also when it fails half-way: a child left
+// behind would keep the test's output open.
+struct Writers
+{
+    std::vector<pid_t> running;
+    ~Writers()
+    {
+        for (pid_t pid : running)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // How a writer that stopped by itself ended: its exit code says which call failed.
+    std::string EndOf(int writer)
+    {
+        int status = 0;
+        waitpid(running[writer], &status, 0);
+        running.erase(running.begin() + writer);
+        return WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "signal";
+    }
+};
 
 bool StoreIsIntact(std::string* report)
 {
@@ -75,11 +101,11 @@ TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
     constexpr int kWriters = 2;
     constexpr uint32_t kAcksBeforeKill = 50;
     int acks[kWriters][2];
-    pid_t writers[kWriters];
+    Writers writers;
     for (int w = 0; w < kWriters; ++w)
     {
         ASSERT_EQ(pipe(acks[w]), 0);
-        writers[w] = StartWriter(w, acks[w][1]);
+        writers.running.push_back(StartWriter(w, acks[w][1]));
         close(acks[w][1]);
     }
     // Read acknowledgements until each writer has made enough, then kill both at once, in
@@ -106,15 +132,15 @@ TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
                 any[w] = true;
             }
             else if (waits[w].revents)
-                FAIL() << "writer " << w << " ended";
+                FAIL() << "writer " << w << " ended: " << writers.EndOf(w);
         }
     }
-    for (int w = 0; w < kWriters; ++w)
-        kill(writers[w], SIGKILL);
+    for (pid_t pid : writers.running)
+        kill(pid, SIGKILL);
     for (int w = 0; w < kWriters; ++w)
     {
         int status = 0;
-        waitpid(writers[w], &status, 0);
+        waitpid(writers.running[w], &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status)) << "writer " << w << " stopped by itself with " << WEXITSTATUS(status);
         // Acknowledgements the parent had not read yet count too.
         uint32_t i;
@@ -122,6 +148,7 @@ TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
             acknowledged[w] = i;
         close(acks[w][0]);
     }
+    writers.running.clear();
 
     std::string report;
     EXPECT_TRUE(StoreIsIntact(&report)) << report;
