@@ -17,15 +17,5 @@ int ListenLocalSocket(const std::string& folder, const std::string& name, std::s
 // Connects to folder/name; -1 with errno set when nothing listens there.
 int ConnectLocalSocket(const std::string& folder, const std::string& name);
 void RemoveLocalSocket(const std::string& folder, const std::string& name);
-
-// Who is on the other end of a connected local socket.
-struct PeerIdentity
-{
-    pid_t Pid = 0;
-    uid_t Uid = 0;
-    gid_t Gid = 0;
-};
-bool GetPeerIdentity(int socket, PeerIdentity* peer);
-// The system's trust domain: root, and members of the access group (primary or supplementary).
-bool IsInAccessGroup(const PeerIdentity& peer);
+// Who is on the other end (GetPeerIdentity, IsInAccessGroup): AccessGroup.h.
 }

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,5 +86,42 @@ bool EnsurePrivateFolder(const std::string& folder)
     struct stat info;
     return (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && stat(folder.c_str(), &info) == 0 &&
            S_ISDIR(info.st_mode);
+}
+
+bool GetPeerIdentity(int socket, PeerIdentity* peer)
+{
+    ucred credentials;
+    socklen_t size = sizeof credentials;
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    peer->Pid = credentials.pid;
+    peer->Uid = credentials.uid;
+    peer->Gid = credentials.gid;
+    return true;
+}
+
+bool IsInAccessGroup(const PeerIdentity& peer)
+{
+    if (peer.Uid == 0)
+        return true;
+    gid_t gid;
+    if (!AccessGroupId(&gid))
+        return false;
+    if (peer.Gid == gid)
+        return true;
+    // Supplementary groups of the peer process, as the kernel reports them.
+    std::ifstream status("/proc/" + std::to_string(peer.Pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("Groups:", 0) != 0)
+            continue;
+        std::istringstream groups(line.substr(7));
+        unsigned long id;
+        while (groups >> id)
+            if (id == gid)
+                return true;
+    }
+    return false;
 }
 }

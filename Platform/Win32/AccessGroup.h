@@ -24,4 +24,15 @@ bool EnsurePrivateFolder(const std::string& folder);
 // that is not ours to give keeps its group) and sets its mode; symbolic links are not
 // followed for the group.
 void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode);
+
+// Who is on the other end of a connected local socket.
+struct PeerIdentity
+{
+    pid_t Pid = 0;
+    uid_t Uid = 0;
+    gid_t Gid = 0;
+};
+bool GetPeerIdentity(int socket, PeerIdentity* peer);
+// The system's trust domain: root, and members of the access group (primary or supplementary).
+bool IsInAccessGroup(const PeerIdentity& peer);
 }

@@ -1,0 +1,32 @@
+#include "Platform/Win32/LocalSocketAddress.h"
+
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Platform
+{
+FolderDescriptor::FolderDescriptor(const std::string& folder)
+    : fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderDescriptor::~FolderDescriptor()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* address, socklen_t* length)
+{
+    std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    if (folderFd < 0 || path.size() >= sizeof(address->sun_path))
+        return false;
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
+}
+}

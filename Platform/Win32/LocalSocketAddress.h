@@ -1,0 +1,24 @@
+#pragma once
+// The address of a local socket in a folder of the machine's run folder. A socket path holds
+// at most 107 bytes, and the machine root can be any folder, so sockets are reached through a
+// descriptor of their folder: "/proc/self/fd/N/NAME".
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace Platform
+{
+// An O_PATH descriptor of a folder, closed with the object; fd is -1 (errno set) when the
+// folder cannot be opened.
+struct FolderDescriptor
+{
+    int fd;
+    explicit FolderDescriptor(const std::string& folder);
+    ~FolderDescriptor();
+    FolderDescriptor(const FolderDescriptor&) = delete;
+    FolderDescriptor& operator=(const FolderDescriptor&) = delete;
+};
+
+// False when the folder descriptor is not open or the name is too long for an address.
+bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* address, socklen_t* length);
+}
