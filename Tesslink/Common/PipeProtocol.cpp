@@ -1,0 +1,191 @@
+#include "Tesslink/Common/PipeProtocol.h"
+
+#include "Platform/Win32/FileIo.h"
+#include "Platform/Win32/WinError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+uint32_t ReadU32(const uint8_t* at)
+{
+    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+void WriteU32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+constexpr uint32_t kEndMarkerLength = 4;
+
+VX::StringW PipeName(const char16_t* prefix, const VX::StringW& idString)
+{
+    VX::StringW name(prefix);
+    name += SanitiseDeviceId(idString);
+    return name;
+}
+}
+
+VX::StringW SanitiseDeviceId(const VX::StringW& idString)
+{
+    VX::StringW sanitised = idString;
+    sanitised.ReplaceChars(u"\\/:*?\"<>|&;,^()", u'_');
+    return sanitised;
+}
+
+VX::StringW RequestPipeName(const VX::StringW& idString)
+{
+    return PipeName(u"\\\\.\\pipe\\S", idString);
+}
+
+VX::StringW NotificationPipeName(const VX::StringW& idString)
+{
+    return PipeName(u"\\\\.\\pipe\\N", idString);
+}
+
+HRESULT ParseMessageHeader(const void* buffer, uint32_t size, uint32_t offset, uint32_t& kind, int32_t& code,
+                           uint32_t& length)
+{
+    kind = PipeMessageInvalid;
+    code = -1;
+    length = 0;
+    const auto* at = static_cast<const uint8_t*>(buffer) + offset;
+    if (!buffer || offset > size || size - offset < 4)
+        return E_FAIL;
+    length = ReadU32(at);
+    if (length == kEndMarkerLength)
+        return S_OK;
+    if (size - offset < kPipeMessageHeaderSize)
+        return E_FAIL;
+    kind = ReadU32(at + 4);
+    if (kind >= PipeMessageInvalid)
+        return E_FAIL;
+    code = static_cast<int32_t>(ReadU32(at + 8));
+    return size - offset < length ? 1 : S_OK;
+}
+
+HRESULT ParseMessageRecord(const void* buffer, uint32_t size, uint32_t offset, uint32_t& kind, int32_t& code,
+                           VX::Variant& value)
+{
+    uint32_t length = 0;
+    HRESULT status = ParseMessageHeader(buffer, size, offset, kind, code, length);
+    if (status != S_OK || kind >= PipeMessageInvalid || length <= kPipeMessageHeaderSize + 3)
+        return E_FAIL;
+    const auto* record = static_cast<const uint8_t*>(buffer) + offset + kPipeMessageHeaderSize;
+    HRESULT read = VX::DeserializeVariant(value, record, length - kPipeMessageHeaderSize);
+    return read < 0 ? read : static_cast<HRESULT>(length);
+}
+
+HRESULT BuildPipeMessage(uint32_t kind, int32_t code, const VX::Variant& value, VX::RCPtr<VX::LIBuffer>& message)
+{
+    if (!message)
+        message = VX::LMessageBuffer::Create(kPipeMessageHeaderSize, false);
+    message->Allocate(kPipeMessageHeaderSize);
+    int32_t record = value.Serialize(message, kPipeMessageHeaderSize);
+    if (record < 0)
+        return record;
+    uint32_t length = kPipeMessageHeaderSize + static_cast<uint32_t>(record);
+    message->SetLength(length);
+    auto* header = static_cast<uint8_t*>(message->GetData());
+    WriteU32(header, length);
+    WriteU32(header + 4, kind);
+    WriteU32(header + 8, static_cast<uint32_t>(code));
+    return static_cast<HRESULT>(length);
+}
+
+HRESULT BuildSetMessage(int32_t code, const VX::Variant& value, VX::RCPtr<VX::LIBuffer>& message)
+{
+    return BuildPipeMessage(PipeMessageSet, code, value, message);
+}
+
+HRESULT BuildRequestMessage(int32_t code, const VX::Variant& value, VX::RCPtr<VX::LIBuffer>& message)
+{
+    return BuildPipeMessage(PipeMessageRequest, code, value, message);
+}
+
+HRESULT BuildGetMessage(int32_t code, const VX::Variant& value, VX::RCPtr<VX::LIBuffer>& message)
+{
+    return BuildPipeMessage(PipeMessageGet, code, value, message);
+}
+
+HRESULT WriteValuesReply(const VX::Array<VX::ParamValue>& values, VX::RCPtr<VX::LIBuffer>& message)
+{
+    VX::ParamValues list;
+    if (values.GetCount() == 0)
+        return BuildPipeMessage(PipeMessageSet, ValuesCommand, VX::Variant(), message);
+    list.SetFromArray(values.GetData(), values.GetCount());
+    return BuildPipeMessage(PipeMessageSet, ValuesCommand, list, message);
+}
+
+bool WritePipeMessage(HANDLE pipe, const void* data, uint32_t length)
+{
+    const auto* at = static_cast<const uint8_t*>(data);
+    for (uint32_t done = 0; done < length;)
+    {
+        DWORD piece = std::min(length - done, kPipeWritePieceSize);
+        DWORD written = 0;
+        if (!WriteFile(pipe, at + done, piece, &written, nullptr) || written != piece)
+            return false;
+        done += piece;
+    }
+    return true;
+}
+
+bool WritePipeMessage(HANDLE pipe, const VX::RCPtr<VX::LIBuffer>& message)
+{
+    return message && WritePipeMessage(pipe, message->GetData(), message->GetLength());
+}
+
+bool ReadPipeMessage(HANDLE pipe, VX::RCPtr<VX::LIBuffer>& message)
+{
+    if (!message)
+        message = VX::LMessageBuffer::Create(kPipeWritePieceSize, false);
+    message->Allocate(kPipeWritePieceSize);
+    uint32_t received = 0;
+    uint32_t declared = 0; // 0 until the first 4 bytes are in
+    bool firstPiece = true;
+    for (;;)
+    {
+        auto* data = static_cast<uint8_t*>(message->GetData());
+        DWORD read = 0;
+        BOOL whole = ReadFile(pipe, data + received, message->GetLength() - received, &read, nullptr);
+        if (!whole && GetLastError() != ERROR_MORE_DATA)
+            return false;
+        if (whole && read == 0)
+            return false;
+        received += read;
+        if (!declared && received >= 4)
+        {
+            declared = ReadU32(data);
+            if (declared < kPipeMessageHeaderSize || declared > kMaxPipeMessageLength)
+                return false;
+        }
+        uint32_t wanted;
+        if (!whole)
+        {
+            // The piece goes on. Only the first may hold more than the message (two messages
+            // packed into one write); a later one may not run past the declared length.
+            if (!firstPiece && received >= declared)
+                return false;
+            wanted = firstPiece ? std::max(declared, received + kPipeWritePieceSize) : declared;
+            if (wanted > kMaxPipeMessageLength)
+                return false;
+        }
+        else
+        {
+            firstPiece = false;
+            if (declared && received >= declared)
+            {
+                message->SetLength(received);
+                return true;
+            }
+            // More pieces to come: room for them.
+            wanted = declared ? declared : received + kPipeWritePieceSize;
+        }
+        if (wanted > message->GetLength())
+            message->SetLength(wanted);
+    }
+}
