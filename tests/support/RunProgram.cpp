@@ -1,6 +1,10 @@
 #include "tests/support/RunProgram.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <thread>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,5 +68,58 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.ExitCode = WEXITSTATUS(status);
     return result;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments, int asUser)
+{
+    std::vector<std::string> args = arguments;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& argument : args)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (asUser >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(asUser)) != 0 ||
+                            setuid(static_cast<uid_t>(asUser)) != 0))
+            _exit(127);
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+    }
+    mPid = pid;
+}
+
+ChildProcess::~ChildProcess()
+{
+    Kill();
+}
+
+std::optional<int> ChildProcess::WaitForExit(uint32_t limitMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (mPid > 0)
+    {
+        int status = 0;
+        pid_t ended = waitpid(mPid, &status, WNOHANG);
+        if (ended == mPid)
+        {
+            mPid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (ended < 0 || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+void ChildProcess::Kill()
+{
+    if (mPid <= 0)
+        return;
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    mPid = -1;
 }
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Runs a program of ours to its end, as a test's second process.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,4 +16,26 @@ struct ProgramResult
 
 // The program sees the test's environment (its TOLVAR_ROOT included).
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// A program of ours running beside the test, with the test's environment and output. It is
+// killed, if still running, when the object goes.
+class ChildProcess
+{
+public:
+    // `asUser`: run as that user id, outside every group (needs root); -1 keeps the test's.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, int asUser = -1);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return mPid > 0; }
+    // The exit code once the program has ended within the limit (-1 unless it exited
+    // normally); nothing while it still runs.
+    std::optional<int> WaitForExit(uint32_t limitMs);
+    // Ends it at once.
+    void Kill();
+
+private:
+    int mPid = -1;
+};
 }

@@ -96,6 +96,8 @@ int32_t DeviceSideDouble::GetParamValue(const ParamDescriptor& descriptor, Varia
 {
     if (!IsLocalParamId(descriptor.id))
         return LDeviceCommunicationInterfaceT<2>::GetParamValue(descriptor, value);
+    if (beforeRead)
+        beforeRead(descriptor.id);
     Bytes bytes;
     {
         std::lock_guard<std::mutex> lock(mLock);

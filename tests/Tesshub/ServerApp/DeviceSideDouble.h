@@ -9,6 +9,7 @@
 #include "Tesshub/ServerApp/ConnectedDevice.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -54,6 +55,9 @@ public:
     std::map<int32_t, VX::Variant> savedAtStart;
     // Report the device open (-2 true) when the engine starts it.
     bool reportOpenOnStart = false;
+    // Runs before each read of a device parameter, on the reading thread (set it before the
+    // engine starts): to hold a read up, or to make it raise as a broken device side would.
+    std::function<void(int32_t id)> beforeRead;
 
     std::vector<Write> Writes();
     std::map<int32_t, int> Reads();

@@ -1,0 +1,279 @@
+#include "Tesshub/ServerApp/ConnectionManager.h"
+
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
+#include "Platform/Win32/NamedPipes.h"
+#include "Platform/Win32/Waits.h"
+#include "Platform/Win32/WinError.h"
+#include "Tesslink/Common/PipeProtocol.h"
+#include "ZIZizuzorir/ObjectBase/Wrapper.h"
+
+#include <algorithm>
+
+using VX::ParamValue;
+using VX::RCPtr;
+
+namespace
+{
+// The changes of one report, as they wait in the distribution pool's queue.
+using ChangeList = VX::LWrapper<VX::Array<ParamValue>>;
+
+bool Before(const ParamValue& a, const ParamValue& b)
+{
+    uint32_t idA = static_cast<uint32_t>(a.id), idB = static_cast<uint32_t>(b.id);
+    return idA < idB || (idA == idB && a.index < b.index);
+}
+
+bool IsClientConnected(HANDLE pipe)
+{
+    return ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+}
+
+HANDLE CreatePipeInstance(const VX::StringW& name, DWORD readMode)
+{
+    return CreateNamedPipeW(name.GetString(), PIPE_ACCESS_DUPLEX | WRITE_DAC, PIPE_TYPE_MESSAGE | readMode | PIPE_NOWAIT,
+                            PIPE_UNLIMITED_INSTANCES, kPipeWritePieceSize, kPipeWritePieceSize, 0, nullptr);
+}
+}
+
+LConnectionManager::LConnectionManager(const VX::StringW& idString)
+    : mIdString(idString),
+      mDistributionPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST)),
+      mMessage(VX::LMessageBuffer::Create(0, kPipeWritePieceSize, false))
+{
+}
+
+LConnectionManager::~LConnectionManager()
+{
+    Shutdown();
+}
+
+VX::StringW LConnectionManager::ToString() const
+{
+    return VX::StringW(u"LConnectionManager::DistributeParamValues");
+}
+
+void LConnectionManager::SetEngine(const RCPtr<LConnectedDevice>& engine)
+{
+    VX::CAutoLock guard(&mLock);
+    mEngine = engine;
+}
+
+void LConnectionManager::Shutdown()
+{
+    RCPtr<LConnectedDevice> engine;
+    {
+        VX::CAutoLock guard(&mLock);
+        engine = std::move(mEngine);
+    }
+    engine = nullptr; // the engine goes first: no change can be reported after it
+    RCPtr<VX::LThreadPool> pool;
+    {
+        VX::CAutoLock guard(&mPoolLock);
+        pool = std::move(mDistributionPool);
+    }
+}
+
+int32_t LConnectionManager::Run()
+{
+    {
+        VX::CAutoLock guard(&mLock);
+        mHadClient = false;
+    }
+    mWaited = 0;
+    Listen();
+    VX::CAutoLock guard(&mLock);
+    for (uint32_t i = mClients.GetCount(); i-- > 0;)
+    {
+        RCPtr<LClientConnection> client;
+        mClients.RemoveItem(i, client);
+        client->Stop();
+    }
+    return 0;
+}
+
+int32_t LConnectionManager::PurgeClients()
+{
+    VX::CAutoLock guard(&mLock);
+    for (uint32_t i = mClients.GetCount(); i-- > 0;)
+    {
+        if ((*mClients.GetAt(i))->IsAlive())
+            continue;
+        RCPtr<LClientConnection> client;
+        mClients.RemoveItem(i, client);
+        client->Stop();
+    }
+    return static_cast<int32_t>(mClients.GetCount());
+}
+
+bool LConnectionManager::CheckLifetime()
+{
+    if (!mStop)
+    {
+        if (mEngine && mEngine->IsDeviceAttached())
+            PurgeClients();
+        else if (!mHadClient)
+            mStop = mWaited > kLifetimeMs;
+        else
+            mStop = PurgeClients() == 0;
+    }
+    return mStop;
+}
+
+void LConnectionManager::Listen()
+{
+    const VX::StringW requestName = RequestPipeName(mIdString);
+    const VX::StringW notificationName = NotificationPipeName(mIdString);
+    {
+        VX::CAutoLock guard(&mLock);
+        if (mStop)
+            return;
+    }
+    for (;;)
+    {
+        HANDLE request = CreatePipeInstance(requestName, PIPE_READMODE_MESSAGE);
+        if (request == INVALID_HANDLE_VALUE)
+            return;
+        // Wait for a client on S, checking the lifetime at every poll.
+        bool connected;
+        for (;;)
+        {
+            connected = IsClientConnected(request);
+            if (connected)
+                break;
+            DWORD error = GetLastError();
+            bool stop;
+            {
+                VX::CAutoLock guard(&mLock);
+                stop = CheckLifetime();
+            }
+            if (stop)
+            {
+                CloseHandle(request);
+                mWaited = 0;
+                return;
+            }
+            Sleep(kPollMs);
+            mWaited += kPollMs;
+            if (error != ERROR_PIPE_LISTENING)
+                break;
+        }
+        if (!connected)
+        {
+            CloseHandle(request);
+            mWaited = 0;
+            continue;
+        }
+        DWORD mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
+        if (!SetNamedPipeHandleState(request, &mode, nullptr, nullptr))
+        {
+            CloseHandle(request);
+            return;
+        }
+        HANDLE notification = CreatePipeInstance(notificationName, PIPE_READMODE_BYTE);
+        if (notification == INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(request);
+            return;
+        }
+        // The same client opens N next; no lifetime check runs meanwhile.
+        bool accepted = false;
+        for (int failedPolls = 0;;)
+        {
+            accepted = IsClientConnected(notification);
+            if (accepted || GetLastError() != ERROR_PIPE_LISTENING || ++failedPolls > kMaxNotificationPolls)
+                break;
+            Sleep(kPollMs);
+        }
+        if (!accepted)
+        {
+            CloseHandle(notification);
+            CloseHandle(request);
+            mWaited = 0;
+            continue;
+        }
+        Accept(request, notification);
+        mWaited = 0;
+    }
+}
+
+void LConnectionManager::Accept(HANDLE requestPipe, HANDLE notificationPipe)
+{
+    VX::CAutoLock guard(&mLock);
+    RCPtr<LClientConnection> client(new LClientConnection(mEngine, requestPipe, notificationPipe));
+    client->Start();
+    mClients.Add(client);
+    mHadClient = true;
+}
+
+void LConnectionManager::OnParamValuesChanged(const RCPtr<LConnectedDevice>&, const VX::Array<ParamValue>& changes,
+                                              int32_t)
+{
+    RCPtr<ChangeList> item(new ChangeList(changes));
+    VX::CAutoLock guard(&mPoolLock);
+    if (mDistributionPool)
+        mDistributionPool->QueueWork(RCPtr<VX::LThreadWorker>(this), item, 0);
+}
+
+DWORD LConnectionManager::Run(const RCPtr<VX::LRefCountedObject>& workItem)
+{
+    auto* changes = dynamic_cast<ChangeList*>(workItem.Get());
+    if (changes)
+        DistributeParamValues(*changes);
+    return 0;
+}
+
+void LConnectionManager::MergePendingChange(const ParamValue& change)
+{
+    ParamValue* begin = mPendingChanges.GetData();
+    ParamValue* end = begin + mPendingChanges.GetCount();
+    ParamValue* at = std::lower_bound(begin, end, change, Before);
+    if (at != end && at->id == change.id && at->index == change.index)
+        *at = change;
+    else
+        mPendingChanges.InsertAt(static_cast<uint32_t>(at - begin), change);
+}
+
+void LConnectionManager::DistributeParamValues(const VX::Array<ParamValue>& changes)
+{
+    uint32_t waiting = 0;
+    {
+        VX::CAutoLock guard(&mPoolLock);
+        if (mDistributionPool)
+            waiting = mDistributionPool->GetQueuedCount();
+    }
+    VX::CAutoLock guard(&mLock);
+    uint32_t count = changes.GetCount();
+    bool send = false;
+    if (count == 1 && changes.GetAt(0)->id == ActiveClientParam)
+    {
+        // Who claimed the device goes out at once, pending merges or not.
+        send = WriteValuesReply(changes, mMessage) >= 0;
+    }
+    else if (waiting > 0 || mPendingChanges.GetCount() > 0)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            MergePendingChange(*changes.GetAt(i));
+        ++mMergeCount;
+        if (mMergeCount > kMaxMergedLists || waiting == 0)
+        {
+            send = WriteValuesReply(mPendingChanges, mMessage) >= 0;
+            mPendingChanges.Clear();
+            mMergeCount = 0;
+        }
+    }
+    else if (count > 0)
+        send = WriteValuesReply(changes, mMessage) >= 0;
+
+    for (uint32_t i = mClients.GetCount(); i-- > 0;)
+    {
+        RCPtr<LClientConnection> client = *mClients.GetAt(i);
+        if (client->IsAlive())
+        {
+            if (send)
+                client->SendNotification(mMessage, changes);
+            continue;
+        }
+        mClients.RemoveItem(i, client);
+        client->Stop();
+    }
+}

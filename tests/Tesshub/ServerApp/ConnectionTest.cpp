@@ -1,0 +1,348 @@
+// The server's connections, in process: the connection manager and its listener over the real
+// pipes, the engine over the device-side double, and clients speaking the protocol.
+#include "Platform/Win32/NamedPipes.h"
+#include "Platform/Win32/WinError.h"
+#include "Tesshub/ServerApp/ConnectionManager.h"
+#include "Tesshub/ServerApp/EngineInterface.h"
+#include "Tesslink/Common/PipeProtocol.h"
+#include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "tests/support/PipeTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <future>
+
+namespace
+{
+using TestSupport::Double;
+using TestSupport::HoldsValue;
+using TestSupport::Int32;
+using TestSupport::IsClaimOf;
+using TestSupport::PipeTestClient;
+using TestSupport::Values;
+using VX::RCPtr;
+using VX::Variant;
+
+const VX::StringW kId(u"DeviceID0102030405060708090A0B0C0D0E0F10A1A2A3A4A5A6A7A8A9AAABACADAEAFB0");
+
+std::vector<int32_t> IdsOf(const Values& values)
+{
+    std::vector<int32_t> ids;
+    for (const auto& item : values)
+        ids.push_back(item.id);
+    return ids;
+}
+
+std::vector<uint8_t> Message(uint32_t length, uint32_t kind, int32_t code, std::vector<uint8_t> rest = {})
+{
+    std::vector<uint8_t> bytes(12);
+    std::memcpy(bytes.data(), &length, 4);
+    std::memcpy(bytes.data() + 4, &kind, 4);
+    std::memcpy(bytes.data() + 8, &code, 4);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+std::vector<uint8_t> GetMessage(int32_t code)
+{
+    VX::RCPtr<VX::LIBuffer> message;
+    BuildGetMessage(code, Variant(), message);
+    const auto* data = static_cast<const uint8_t*>(message->GetData());
+    return std::vector<uint8_t>(data, data + message->GetLength());
+}
+
+// Whether a Get of -3 on a request pipe opened by hand is answered.
+bool IsAnswered(HANDLE requestPipe)
+{
+    std::vector<uint8_t> get = GetMessage(-3);
+    DWORD written = 0, read = 0;
+    uint8_t answer[kPipeWritePieceSize];
+    return WriteFile(requestPipe, get.data(), static_cast<DWORD>(get.size()), &written, nullptr) &&
+           ReadFile(requestPipe, answer, sizeof answer, &read, nullptr) && read > 0;
+}
+
+// A pipe handle opened by hand, closed however the test ends.
+struct OwnedPipe
+{
+    HANDLE handle;
+    explicit OwnedPipe(HANDLE pipe) : handle(pipe) {}
+    ~OwnedPipe()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+};
+
+class ServerConnections : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager = new LConnectionManager(kId);
+        engine = new LEngineInterface(manager.Get());
+        ASSERT_GE(engine->Initialize(device, device), 0);
+        manager->SetEngine(engine);
+        listener = std::async(std::launch::async, [this] { return manager->Run(); });
+    }
+
+    // The clients of the test body are gone by now: with the device detached, the listener
+    // ends at its next poll.
+    void TearDown() override
+    {
+        device->attached = false;
+        ASSERT_EQ(listener.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(listener.get(), 0);
+        manager->Shutdown();
+    }
+
+    // Both clients claim in turn, so that both are active (and have seen each other's claim).
+    void ClaimBoth(PipeTestClient& a, PipeTestClient& b)
+    {
+        ASSERT_TRUE(a.Claim());
+        ASSERT_TRUE(a.WaitForNotification(IsClaimOf(a.ClientId())));
+        ASSERT_TRUE(b.WaitForNotification(IsClaimOf(a.ClientId())));
+    }
+
+    void Post(std::initializer_list<std::pair<int32_t, Variant>> changes)
+    {
+        VX::Array<VX::ParamValue> list;
+        for (const auto& [id, value] : changes)
+        {
+            VX::ParamValue item;
+            item.id = id;
+            item.value = value;
+            list.Add(item);
+        }
+        manager->OnParamValuesChanged(engine, list, 0);
+    }
+
+    TestSupport::EventLog log;
+    RCPtr<TestSupport::DeviceSideDouble> device{new TestSupport::DeviceSideDouble(log)};
+    RCPtr<LEngineInterface> engine;
+    RCPtr<LConnectionManager> manager;
+    std::future<int32_t> listener;
+};
+
+TEST_F(ServerConnections, EveryClientHearsEveryClaimAndWhoMadeIt)
+{
+    PipeTestClient a(kId), b(kId);
+    ASSERT_TRUE(a.IsOpen() && b.IsOpen());
+    int64_t idA = a.ClientId(), idB = b.ClientId();
+    EXPECT_NE(idA, 0);
+    EXPECT_NE(idA, idB);
+    EXPECT_EQ(TestSupport::ValueOf(*a.Get(-3), -3)->GetInt64(), idA) << "an id stays with its connection";
+
+    EXPECT_TRUE(a.Claim());
+    for (PipeTestClient* client : {&a, &b})
+    {
+        auto claim = client->WaitForNotification(IsClaimOf(idA));
+        ASSERT_TRUE(claim);
+        Variant accepted;
+        (*claim)[0].value.GetArrayElement(1, accepted);
+        EXPECT_TRUE(accepted.GetBool());
+    }
+    device->attached = false;
+    EXPECT_FALSE(b.Claim()) << "a detached device accepts no claim";
+    auto refusal = a.WaitForNotification(IsClaimOf(idB));
+    ASSERT_TRUE(refusal) << "the refusal is told to everyone";
+    Variant accepted;
+    (*refusal)[0].value.GetArrayElement(1, accepted);
+    EXPECT_FALSE(accepted.GetBool());
+}
+
+TEST_F(ServerConnections, GetsAnswerEveryIdAskedForWithinBounds)
+{
+    PipeTestClient client(kId);
+    auto unknown = client.Get(300, Int32(7));
+    ASSERT_TRUE(unknown);
+    ASSERT_EQ(unknown->size(), 1u);
+    EXPECT_EQ((*unknown)[0].id, 300);
+    EXPECT_TRUE((*unknown)[0].value.IsEmpty());
+    EXPECT_TRUE((*unknown)[0].index == Int32(7)) << "answered with the index asked for";
+    EXPECT_TRUE(*TestSupport::ValueOf(*client.Get(4), 4) == Double(44100.0));
+    EXPECT_EQ(TestSupport::ValueOf(*client.Get(-10), -10)->GetStringPtr(), std::string("Tolvar X"));
+
+    struct Case
+    {
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+        std::vector<int32_t> ids;
+    };
+    for (const auto& [ranges, ids] : std::vector<Case>{
+             {{{10, 3}}, {10, 11, 12}},
+             {{{2, 1}, {0, 0}, {5, -3}, {9, 2}}, {2, 9, 10}},
+             {{{INT32_MAX - 1, 5}}, {INT32_MAX - 1, INT32_MAX}},
+         })
+        EXPECT_EQ(IdsOf(*client.Get(RangesCommand, TestSupport::Ranges(ranges))), ids);
+    EXPECT_EQ(client.Get(RangesCommand, TestSupport::Ranges({{0, 1000000}, {5, 1}}))->size(), kMaxRangeIds)
+        << "one request covers at most so many ids";
+    EXPECT_EQ(IdsOf(*client.Get(DescriptorsCommand, TestSupport::Descriptors({9, -10, 2}))),
+              (std::vector<int32_t>{9, -10, 2}));
+    EXPECT_TRUE(client.Get(DescriptorsCommand, TestSupport::Descriptors({}))->empty());
+}
+
+TEST_F(ServerConnections, PushesWaitForTheFirstClaimAndAnswerEachSubscriptionOnce)
+{
+    PipeTestClient a(kId), b(kId);
+    device->refused = {-251};
+    // Before anyone claims: a range, an id twice, and a refused set of the sample rate.
+    ASSERT_TRUE(a.Request(TestSupport::Ranges({{2, 3}})));
+    ASSERT_TRUE(a.Request(9));
+    ASSERT_TRUE(a.Request(9));
+    ASSERT_TRUE(a.Set(4, Double(96000.0)));
+    ASSERT_TRUE(a.IsServed()); // every message before this one has been handled
+
+    ASSERT_TRUE(b.Claim());
+    auto first = a.WaitForNotification([](const Values&) { return true; });
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(IsClaimOf(b.ClientId())(*first)) << "nothing is pushed before the first claim";
+    auto push = a.WaitForNotification([](const Values&) { return true; });
+    ASSERT_TRUE(push);
+    EXPECT_EQ(IdsOf(*push), (std::vector<int32_t>{9, 4, 3, 2})) << "each once, in descending order";
+    EXPECT_TRUE(*TestSupport::ValueOf(*push, 4) == Double(44100.0)) << "the rate the device kept";
+
+    // The subscriptions are gone: a change comes as a notification to everyone, not as a push.
+    ASSERT_TRUE(b.Set(11, Int32(5)));
+    for (PipeTestClient* client : {&a, &b})
+    {
+        auto change = client->WaitForNotification(HoldsValue(11, Int32(5)));
+        ASSERT_TRUE(change);
+        EXPECT_EQ(IdsOf(*change), std::vector<int32_t>{11});
+    }
+    EXPECT_TRUE(a.TakeNotifications().empty());
+}
+
+TEST_F(ServerConnections, AClientsSampleRateReachesTheDeviceAndEveryClient)
+{
+    PipeTestClient a(kId), b(kId);
+    ClaimBoth(a, b);
+    ASSERT_TRUE(a.Set(4, Double(48000.0)));
+    for (PipeTestClient* client : {&a, &b})
+        EXPECT_TRUE(client->WaitForNotification(HoldsValue(4, Double(48000.0))));
+    ASSERT_EQ(device->Writes().size(), 1u);
+    EXPECT_EQ(device->Writes()[0].id, -251);
+    EXPECT_EQ(TestSupport::BytesOf(device->Writes()[0].value), TestSupport::DoubleBytes(48000.0));
+}
+
+TEST_F(ServerConnections, ABadMessageOrAFailingRequestEndsOnlyItsConnection)
+{
+    device->deviceValues[-251] = TestSupport::DoubleBytes(48000.0);
+    device->beforeRead = [](int32_t id) {
+        if (id == -252)
+            VX_THROW_RUNTIME_ERROR("the device side broke");
+    };
+    PipeTestClient good(kId);
+    struct Case
+    {
+        const char* what;
+        std::function<void(PipeTestClient&)> send;
+    };
+    for (const auto& [what, send] : std::vector<Case>{
+             {"kind 3", [](PipeTestClient& c) { c.WriteRaw(Message(24, 3, -6, std::vector<uint8_t>(12))); }},
+             {"length 4", [](PipeTestClient& c) { c.WriteRaw(Message(4, PipeMessageGet, -3)); }},
+             {"length beyond the limit", [](PipeTestClient& c) { c.WriteRaw(Message(kMaxPipeMessageLength + 1, 2, -3)); }},
+             {"an engine failure", [](PipeTestClient& c) { c.Get(-252); }},
+         })
+    {
+        PipeTestClient bad(kId);
+        ASSERT_TRUE(bad.IsServed()) << what;
+        send(bad);
+        EXPECT_FALSE(bad.IsServed()) << what;
+        EXPECT_TRUE(good.IsServed()) << what;
+    }
+    // Two messages in one write: the first is answered, the second dropped.
+    std::vector<uint8_t> two = GetMessage(-10);
+    std::vector<uint8_t> second = GetMessage(-3);
+    two.insert(two.end(), second.begin(), second.end());
+    ASSERT_TRUE(good.WriteRaw(two));
+    ASSERT_TRUE(good.Get(-251)); // reads the answer to the pair first
+    auto next = good.Get(-251);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(IdsOf(*next), std::vector<int32_t>{-251}) << "no answer to the dropped message is left over";
+}
+
+// The distribution is held up at one client (its push waits in the device) while changes
+// pile up; once it goes on, they reach the other client merged.
+TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
+{
+    PipeTestClient held(kId), listening(kId); // served last to first: `listening` first
+    ClaimBoth(listening, held);
+    std::promise<void> reading, release;
+    auto released = release.get_future().share();
+    device->beforeRead = [&](int32_t id) {
+        if (id != -251)
+            return;
+        reading.set_value();
+        released.wait();
+    };
+    ASSERT_TRUE(held.Request(-251));
+    reading.get_future().wait(); // the push holds `held`'s connection
+
+    Post({{8, Int32(-1)}});
+    ASSERT_TRUE(listening.WaitForNotification(HoldsValue(8, Int32(-1)))); // the pass is at `held` now
+    for (int32_t value = 1; value <= 205; ++value)
+    {
+        Post({{7, Int32(value)}, {6, Int32(-value)}});
+        if (value == 100)
+        {
+            VX::Array<VX::ParamValue> claim;
+            VX::ParamValue item;
+            item.id = -4;
+            claim.Add(item);
+            manager->OnParamValuesChanged(engine, claim, 0);
+        }
+    }
+    release.set_value();
+
+    std::vector<Values> seen;
+    while (seen.size() < 3)
+    {
+        auto values = listening.WaitForNotification([](const Values&) { return true; });
+        ASSERT_TRUE(values);
+        seen.push_back(*values);
+    }
+    EXPECT_EQ(IdsOf(seen[0]), std::vector<int32_t>{-4}) << "a claim goes out at once";
+    EXPECT_EQ(IdsOf(seen[1]), (std::vector<int32_t>{6, 7})) << "one entry per id, in id order";
+    EXPECT_TRUE(*TestSupport::ValueOf(seen[1], 7) == Int32(201)) << "sent after 201 merged lists";
+    EXPECT_TRUE(*TestSupport::ValueOf(seen[2], 7) == Int32(205));
+    EXPECT_TRUE(*TestSupport::ValueOf(seen[2], 6) == Int32(-205));
+}
+
+TEST_F(ServerConnections, AClientThatStopsReadingItsNotificationsIsDropped)
+{
+    PipeTestClient reader(kId);
+    ASSERT_TRUE(reader.IsOpen());
+    OwnedPipe stalledS(TestSupport::OpenPipe(RequestPipeName(kId)));
+    OwnedPipe stalledN(TestSupport::OpenPipe(NotificationPipeName(kId)));
+    ASSERT_NE(stalledN.handle, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(IsAnswered(stalledS.handle)); // the server has taken it in
+    // Changes big enough to fill what the stalled client's pipe holds; each waited for, so
+    // that each is sent on its own.
+    Variant big;
+    big.SetString(std::string(60000, 'x').c_str());
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        Post({{11, Int32(i)}, {1, big}});
+        ASSERT_TRUE(reader.WaitForNotification(HoldsValue(11, Int32(i)))) << i;
+    }
+    EXPECT_TRUE(reader.IsServed());
+    EXPECT_FALSE(IsAnswered(stalledS.handle)) << "its connection was ended";
+}
+
+TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfterFiveSeconds)
+{
+    OwnedPipe halfS(TestSupport::OpenPipe(RequestPipeName(kId)));
+    ASSERT_NE(halfS.handle, INVALID_HANDLE_VALUE);
+    auto started = std::chrono::steady_clock::now();
+    PipeTestClient next(kId); // busy until the listener gives up on the first
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(next.IsServed());
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    uint8_t byte;
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(halfS.handle, &byte, 1, &read, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << "its request pipe was closed";
+}
+}
