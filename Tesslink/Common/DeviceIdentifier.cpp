@@ -171,48 +171,55 @@ void DeviceIdentifier::Rewrite(Change change)
     SetArray(items, kItemCount);
 }
 
-void DeviceIdentifier::GetProductGUID(GUID& key) const
+void DeviceIdentifier::KeyFromItems(uint32_t first, GUID& key) const
 {
     uint32_t words[4];
     for (uint32_t i = 0; i < 4; ++i)
-        words[i] = static_cast<uint32_t>(Item(ProductKey + i));
+        words[i] = static_cast<uint32_t>(Item(first + i));
     std::memcpy(&key, words, sizeof key);
+}
+
+StringW DeviceIdentifier::KeyTextFromItems(uint32_t first) const
+{
+    GUID key;
+    KeyFromItems(first, key);
+    return StringW(BytesToHex32(&key).GetString());
+}
+
+bool DeviceIdentifier::IsLocalProduct() const
+{
+    return static_cast<uint32_t>(Item(0)) == kLocalProductKeyFirst &&
+           static_cast<uint32_t>(Item(3)) == kLocalProductKeyLast;
+}
+
+void DeviceIdentifier::GetProductGUID(GUID& key) const
+{
+    KeyFromItems(ProductKey, key);
 }
 
 StringW DeviceIdentifier::GetProductGUIDString() const
 {
-    GUID key;
-    GetProductGUID(key);
-    return StringW(BytesToHex32(&key).GetString());
+    return KeyTextFromItems(ProductKey);
 }
 
 int32_t DeviceIdentifier::GetVendorId() const
 {
-    bool local = static_cast<uint32_t>(Item(0)) == kLocalProductKeyFirst &&
-                 static_cast<uint32_t>(Item(3)) == kLocalProductKeyLast;
-    return local ? Item(1) : Item(VendorId);
+    return IsLocalProduct() ? Item(1) : Item(VendorId);
 }
 
 int32_t DeviceIdentifier::GetProductId() const
 {
-    bool local = static_cast<uint32_t>(Item(0)) == kLocalProductKeyFirst &&
-                 static_cast<uint32_t>(Item(3)) == kLocalProductKeyLast;
-    return local ? Item(2) : Item(ProductId);
+    return IsLocalProduct() ? Item(2) : Item(ProductId);
 }
 
 void DeviceIdentifier::GetInstanceGUID(GUID& key) const
 {
-    uint32_t words[4];
-    for (uint32_t i = 0; i < 4; ++i)
-        words[i] = static_cast<uint32_t>(Item(InstanceKey + i));
-    std::memcpy(&key, words, sizeof key);
+    KeyFromItems(InstanceKey, key);
 }
 
 StringW DeviceIdentifier::GetInstanceGUIDString() const
 {
-    GUID key;
-    GetInstanceGUID(key);
-    return StringW(BytesToHex32(&key).GetString());
+    return KeyTextFromItems(InstanceKey);
 }
 
 uint64_t DeviceIdentifier::GetInstanceLocation() const

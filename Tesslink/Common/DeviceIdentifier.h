@@ -86,6 +86,11 @@ public:
 
 private:
     int32_t Item(uint32_t item) const;
+    // A key is kept as four 32-bit items from `first` on.
+    void KeyFromItems(uint32_t first, GUID& key) const;
+    StringW KeyTextFromItems(uint32_t first) const;
+    // A product key of the local form carries the vendor and product ids in its middle items.
+    bool IsLocalProduct() const;
     // Reads all twelve items (an unreadable one stays empty), lets `change` modify them and
     // writes them back as the list.
     template <class Change>

@@ -1,6 +1,7 @@
 #include "Tesshub/ServerApp/EngineInterface.h"
 
 #include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,11 @@
 
 namespace
 {
+using TestSupport::Bool;
+using TestSupport::Double;
+using TestSupport::Int;
+using TestSupport::ListOf;
+using TestSupport::Text;
 using TestSupport::Bytes;
 using TestSupport::DoubleBytes;
 using TestSupport::U32Bytes;
@@ -22,41 +28,6 @@ ParamDescriptor Param(int32_t id)
     ParamDescriptor descriptor;
     descriptor.id = id;
     return descriptor;
-}
-
-Variant Int(int32_t value)
-{
-    Variant v;
-    v.SetInt32(value);
-    return v;
-}
-
-Variant Bool(bool value)
-{
-    Variant v;
-    v.SetBool(value);
-    return v;
-}
-
-Variant Double(double value)
-{
-    Variant v;
-    v.SetDouble(value);
-    return v;
-}
-
-Variant Text(const char* text)
-{
-    Variant v;
-    v.SetString(text);
-    return v;
-}
-
-Variant ListOf(std::vector<Variant> items)
-{
-    Variant list;
-    list.SetArray(items.data(), static_cast<uint32_t>(items.size()));
-    return list;
 }
 
 class EngineInterfaceTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParamCache.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParamValuesItems.h"
+#include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
 
@@ -7,29 +8,11 @@
 
 namespace
 {
+using TestSupport::Double;
+using TestSupport::Int;
+using TestSupport::ListOf;
 using VX::ParamValues;
 using VX::Variant;
-
-Variant Int(int32_t value)
-{
-    Variant v;
-    v.SetInt32(value);
-    return v;
-}
-
-Variant Double(double value)
-{
-    Variant v;
-    v.SetDouble(value);
-    return v;
-}
-
-Variant ListOf(std::vector<Variant> items)
-{
-    Variant list;
-    list.SetArray(items.data(), static_cast<uint32_t>(items.size()));
-    return list;
-}
 
 ParamCacheKey Key(int32_t offset, const Variant& index = Variant())
 {

@@ -1,6 +1,7 @@
 #include "Tesshub/Middleware/CommonMiddleware/Src/ParamTranslation.h"
 
 #include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
 
@@ -9,31 +10,13 @@
 
 namespace
 {
+using TestSupport::Double;
+using TestSupport::Int;
+using TestSupport::ListOf;
 using TestSupport::Bytes;
 using TestSupport::DoubleBytes;
 using TestSupport::U32Bytes;
 using VX::Variant;
-
-Variant Int(int32_t value)
-{
-    Variant v;
-    v.SetInt32(value);
-    return v;
-}
-
-Variant Double(double value)
-{
-    Variant v;
-    v.SetDouble(value);
-    return v;
-}
-
-Variant ListOf(std::vector<Variant> items)
-{
-    Variant list;
-    list.SetArray(items.data(), static_cast<uint32_t>(items.size()));
-    return list;
-}
 
 Bytes Join(std::initializer_list<Bytes> parts)
 {

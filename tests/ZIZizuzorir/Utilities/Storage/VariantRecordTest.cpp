@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+#include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace
 {
+using TestSupport::Int;
+using TestSupport::ListOf;
 using VX::Variant;
 using VX::VariantEx;
 namespace Type = VX::VariantType;
@@ -47,24 +50,10 @@ Bytes Data(const Variant& value)
     return data ? Bytes(data, data + size) : Bytes();
 }
 
-Variant Int(int32_t value)
-{
-    Variant v;
-    v.SetInt32(value);
-    return v;
-}
-
-Variant List(std::vector<Variant> items)
-{
-    Variant list;
-    list.SetArray(items.data(), static_cast<uint32_t>(items.size()));
-    return list;
-}
-
 TEST(VariantRecordTest, WritesRecordsByteForByte)
 {
     EXPECT_EQ(Serialized(Variant()), Record(12, 1, 0));
-    EXPECT_EQ(Serialized(List({})), Record(12, 1, 16));
+    EXPECT_EQ(Serialized(ListOf({})), Record(12, 1, 16));
     EXPECT_EQ(Serialized(Int(5)), (Bytes{0x10, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0, 5, 0, 0, 0}));
     Variant text;
     text.SetString("abc");
@@ -359,7 +348,7 @@ TEST(ParamListsTest, ItemsOfTheWrongShapeAreRefused)
     Variant fields[2];
     fields[0].SetDouble(99.5);
     fields[1].SetUInt8(12);
-    Variant rangeItem = List({fields[0], fields[1]});
+    Variant rangeItem = ListOf({fields[0], fields[1]});
     VX::ParamRanges ranges;
     ranges.SetArray(&rangeItem, 1);
     VX::ParamRange range;
@@ -370,7 +359,7 @@ TEST(ParamListsTest, ItemsOfTheWrongShapeAreRefused)
     EXPECT_EQ(range.first, -1);
     EXPECT_EQ(range.second, 0);
     range = {5, 5};
-    Variant bad = List({Int(1)});
+    Variant bad = ListOf({Int(1)});
     ranges.SetArray(&bad, 1);
     EXPECT_EQ(ranges.GetAt(0, range), -7);
     EXPECT_EQ(range.first, 5);

@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
+#include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 namespace
 {
+using TestSupport::Int;
+using TestSupport::Text;
 using VX::Variant;
 using VX::VariantEx;
 namespace Type = VX::VariantType;
@@ -19,20 +22,6 @@ namespace Type = VX::VariantType;
 std::string Narrow(const VX::StringW& text)
 {
     return text.ToNarrow().GetString();
-}
-
-Variant Int(int32_t value)
-{
-    Variant v;
-    v.SetInt32(value);
-    return v;
-}
-
-Variant Text(const char* text)
-{
-    Variant v;
-    v.SetString(text);
-    return v;
 }
 
 TEST(VariantTest, LayoutIsTheSharedOne)
