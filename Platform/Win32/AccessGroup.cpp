@@ -40,14 +40,22 @@ void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode)
 
 namespace
 {
-// Creates the folder and its missing parents with `mode`; false with errno set when one
-// cannot be made.
-bool CreateFolders(const std::string& folder, mode_t mode)
+// Creates the folder and its missing parents, each new one with exactly `mode` (mkdir alone
+// lets the umask take rights away and drops the set-group-id bit) and, when `group` is given,
+// owned by that group (best effort), so that its members can reach what lies below. Folders
+// that exist keep their owner and mode. False with errno set when one cannot be made.
+bool CreateFolders(const std::string& folder, mode_t mode, const gid_t* group = nullptr)
 {
     for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1))
     {
         std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), mode) == 0)
+        {
+            if (group)
+                chown(part.c_str(), static_cast<uid_t>(-1), *group);
+            chmod(part.c_str(), mode);
+        }
+        else if (errno != EEXIST)
             return false;
         if (at == std::string::npos)
             return true;
@@ -57,7 +65,9 @@ bool CreateFolders(const std::string& folder, mode_t mode)
 
 bool EnsureAccessFolder(const std::string& folder, std::string* error)
 {
-    if (folder.empty() || !CreateFolders(folder, 02770))
+    gid_t gid;
+    bool haveGroup = AccessGroupId(&gid);
+    if (folder.empty() || !CreateFolders(folder, 02770, haveGroup ? &gid : nullptr))
     {
         *error = "cannot create " + folder + ": " + std::strerror(errno);
         return false;
@@ -68,11 +78,10 @@ bool EnsureAccessFolder(const std::string& folder, std::string* error)
         *error = folder + " is not a folder";
         return false;
     }
-    gid_t gid;
-    if (AccessGroupId(&gid) && info.st_gid != gid && chown(folder.c_str(), static_cast<uid_t>(-1), gid) != 0)
-    {
-        // Not ours to give away (a user's own demonstration root): the file modes still apply.
-    }
+    // A folder that was there already: a group that is not ours to give (a user's own
+    // demonstration root) stays, the file modes still apply.
+    if (haveGroup && info.st_gid != gid)
+        chown(folder.c_str(), static_cast<uid_t>(-1), gid);
     return true;
 }
 
