@@ -291,9 +291,7 @@ int Dump(const KeyName& key)
         return Fail("cannot list " + key.Text + ": " + ErrorText(status));
     int result = 0;
     for (const auto& child : children)
-    {
         result |= Dump(Below(key, child));
-    }
     return result;
 }
 
@@ -324,31 +322,31 @@ int main(int argc, char** argv)
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
         return args.empty() ? Usage() : (std::fputs(kUsage, stdout), 0);
     const std::string command = args[0];
-    std::vector<KeyName> keys(1);
-    if (args.size() >= 2 && !ParseKey(args[1], &keys[0]))
+    KeyName key;
+    if (args.size() >= 2 && !ParseKey(args[1], &key))
         return Fail("not a key (ROOT\\PATH with ROOT one of HKLM, HKCU, HKCR, HKU): " + args[1]);
     auto arg = [&](size_t i) { return i < args.size() ? args[i].c_str() : nullptr; };
 
     if (command == "get" && (args.size() == 2 || args.size() == 3))
-        return Get(keys[0], arg(2));
+        return Get(key, arg(2));
     if (command == "set" && args.size() == 5)
-        return Set(keys[0], arg(2), arg(3), arg(4));
+        return Set(key, arg(2), arg(3), arg(4));
     if (command == "add" && args.size() == 2)
-        return Add(keys[0]);
+        return Add(key);
     if (command == "delete" && (args.size() == 2 || args.size() == 3))
-        return Delete(keys[0], arg(2));
+        return Delete(key, arg(2));
     if ((command == "protect" || command == "unprotect") && args.size() == 2)
-        return Protect(keys[0], command == "protect");
+        return Protect(key, command == "protect");
     if (command == "dump" && args.size() == 2)
-        return Dump(keys[0]);
+        return Dump(key);
     if (command == "dump" && args.size() == 1)
     {
         int result = 0;
         for (const char* root : {"HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT", "HKEY_USERS"})
         {
-            KeyName key;
-            ParseKey(root, &key);
-            result |= Dump(key);
+            KeyName rootKey;
+            ParseKey(root, &rootKey);
+            result |= Dump(rootKey);
         }
         return result;
     }

@@ -114,8 +114,13 @@ uint32_t RegistrySubKeyPath(const RegistryKeyTarget& base, LPCWSTR subKey, REGSA
     SplitRegistryPath(basePath, &components);
     if (!SplitRegistryPath(RegistryText(subKey), &below))
         return ERROR_BAD_PATHNAME;
-    components.insert(components.end(), below.begin(), below.end());
-    ApplyView(&components, desired);
+    // The key itself is the one its handle was opened on, in whichever view that was: only a
+    // path that goes below it is seen through a view.
+    if (!below.empty())
+    {
+        components.insert(components.end(), below.begin(), below.end());
+        ApplyView(&components, desired);
+    }
     *path = JoinRegistryPath(components);
     return ERROR_SUCCESS;
 }

@@ -22,8 +22,9 @@ struct RegistryKeyTarget
 uint32_t ResolveRegistryKey(HKEY key, RegistryKeyTarget* target);
 // ERROR_ACCESS_DENIED unless the key was opened with every right in `needed`.
 uint32_t CheckRegistryAccess(const RegistryKeyTarget& target, REGSAM needed);
-// The full path of `subKey` (null or empty: the key itself) below the key, in the registry
-// view that `desired` selects. ERROR_BAD_PATHNAME for a malformed sub-key.
+// The full path of `subKey` below the key, in the registry view that `desired` selects; a null
+// or empty sub-key is the key itself, whatever `desired` says. ERROR_BAD_PATHNAME for a
+// malformed sub-key.
 uint32_t RegistrySubKeyPath(const RegistryKeyTarget& base, LPCWSTR subKey, REGSAM desired, std::u16string* path);
 // A new handle to the key; null when the handle table is full.
 HKEY InsertRegistryKey(const std::shared_ptr<RegistryStore>& store, RegistryKeyId id, REGSAM access);

@@ -114,5 +114,12 @@ TEST(RegistryTool, TheThirtyTwoBitView)
     ASSERT_EQ(Reg({"--view=32", "set", "HKLM\\Software\\Kestrin", "ProductCode", "uint32", "7"}).ExitCode, 0);
     EXPECT_EQ(Reg({"get", "HKLM\\Software\\WOW6432Node\\Kestrin", "ProductCode"}).Output, "uint32 7\n");
     EXPECT_EQ(Reg({"get", "HKLM\\Software\\Kestrin"}).ExitCode, 1) << "the default view takes paths as they are";
+
+    ASSERT_EQ(Reg({"add", "HKLM\\Software\\Kestrin"}).ExitCode, 0);
+    auto protect = Reg({"protect", "HKLM\\Software\\Kestrin"});
+    EXPECT_EQ(protect.ExitCode, 0) << protect.Errors;
+    EXPECT_EQ(Reg({"dump", "HKLM\\Software\\Kestrin"}).Output, "[HKLM\\Software\\Kestrin] (protected)\n");
+    EXPECT_EQ(Reg({"--view=32", "dump", "HKLM\\Software\\Kestrin"}).Output,
+              "[HKLM\\Software\\Kestrin]\n  \"ProductCode\" = uint32 7\n");
 }
 }

@@ -1,3 +1,4 @@
+#include "Platform/Win32/AccessGroup.h"
 #include "Platform/Win32/MachineRoot.h"
 #include "Platform/Win32/ProgramBitness.h"
 #include "Platform/Win32/Registry.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +258,20 @@ TEST(Registry, ThirtyTwoBitProgramsSeeTheWow64ViewOfSoftware)
     EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Native"));
     EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Native", KEY_WOW64_64KEY));
 
+    // A handle's own key is the one it was opened on, not its twin in the program's view.
+    Key twin;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\Native", &twin), ERROR_SUCCESS);
+    ASSERT_EQ(Platform::RegSetKeyProtection(native, nullptr, TRUE), ERROR_SUCCESS);
+    BOOL nativeProtected = FALSE, twinProtected = TRUE;
+    ASSERT_EQ(Platform::RegQueryKeyProtection(native, u"", &nativeProtected), ERROR_SUCCESS);
+    ASSERT_EQ(Platform::RegQueryKeyProtection(twin, nullptr, &twinProtected), ERROR_SUCCESS);
+    EXPECT_TRUE(nativeProtected);
+    EXPECT_FALSE(twinProtected);
+    ASSERT_EQ(Platform::RegSetKeyProtection(native, nullptr, FALSE), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(native, u""), ERROR_SUCCESS);
+    EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Native", KEY_WOW64_64KEY));
+    EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Native")) << "the twin stays";
+
     // Only HKEY_LOCAL_MACHINE\Software has two views.
     Key user;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Kestrin", &user), ERROR_SUCCESS);
@@ -295,8 +311,22 @@ TEST(Registry, TheCurrentUserHasAStoreOfItsOwn)
 
 TEST(Registry, TheMachineStoreBelongsToTheAccessGroup)
 {
+    // A machine folder that the first registry call makes, parents included, under the usual
+    // umask: the group can write there, and what is made there keeps the group.
+    const std::string fresh = Platform::MachineRoot() + "/fresh";
+    ASSERT_EQ(setenv("TOLVAR_ROOT", (fresh + "/machine").c_str(), 1), 0);
+    umask(022);
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"System\\Files", &key), ERROR_SUCCESS);
+    for (const std::string& folder : {fresh, Platform::MachineRoot()})
+    {
+        struct stat info;
+        ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 02770u) << folder;
+        gid_t group;
+        if (geteuid() == 0 && Platform::AccessGroupId(&group))
+            EXPECT_EQ(info.st_gid, group) << folder << ": the group reaches the store through it";
+    }
     for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})
     {
         struct stat info;
