@@ -23,6 +23,17 @@ constexpr int kSchemaVersion = 1;
 // How long a write waits for another process's transaction before it gives up.
 constexpr int kBusyTimeoutMs = 10000;
 
+// Waits a millisecond and tries again, up to kBusyTimeoutMs. SQLite's own busy wait sleeps up
+// to 100 ms between tries; a process committing back to back holds the lock all but moments
+// between its transactions, which such sparse tries keep missing until the time-out ends.
+int RetryEachMillisecond(void*, int triesSoFar)
+{
+    if (triesSoFar >= kBusyTimeoutMs)
+        return 0;
+    usleep(1000);
+    return 1;
+}
+
 const std::vector<std::u16string>& RootsOf(RegistryStoreKind kind)
 {
     static const std::vector<std::u16string> machine = {u"HKEY_LOCAL_MACHINE", u"HKEY_CLASSES_ROOT", u"HKEY_USERS"};
@@ -232,7 +243,7 @@ uint32_t RegistryStore::Open()
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (status != SQLITE_OK)
         return ErrorOfSqlite(status);
-    sqlite3_busy_timeout(mDatabase, kBusyTimeoutMs);
+    sqlite3_busy_handler(mDatabase, RetryEachMillisecond, nullptr);
     sqlite3_extended_result_codes(mDatabase, 1);
     // Two processes opening a new store at once: both switch it to WAL and create the schema,
     // which is idempotent.

@@ -31,14 +31,15 @@ std::u16string ValueName(uint32_t i)
 }
 
 // A child process that writes values v0, v1, ... into its own key and reports each one on
-// `acks` once RegSetValueExW has returned, until it is killed. It pauses a moment between
+// the pipe `acks` once RegSetValueExW has returned, until it is killed (or nobody reads). It pauses a moment between
 // writes as a program does: SQLite's file locks are not fair, and a writer in a tight loop can
 // starve the other one for longer than any wait.
-pid_t StartWriter(int writer, int acks)
+pid_t StartWriter(int writer, const int acks[2])
 {
     pid_t pid = fork();
     if (pid != 0)
         return pid;
+    close(acks[0]);
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, WriterKey(writer).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
@@ -48,7 +49,7 @@ pid_t StartWriter(int writer, int acks)
         if (RegSetValueExW(key, ValueName(i).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i) !=
             ERROR_SUCCESS)
             _exit(4);
-        if (write(acks, &i, sizeof i) != sizeof i)
+        if (write(acks[1], &i, sizeof i) != sizeof i)
             _exit(5);
         usleep(500);
     }
@@ -105,7 +106,7 @@ TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
     for (int w = 0; w < kWriters; ++w)
     {
         ASSERT_EQ(pipe(acks[w]), 0);
-        writers.running.push_back(StartWriter(w, acks[w][1]));
+        writers.running.push_back(StartWriter(w, acks[w]));
         close(acks[w][1]);
     }
     // Read acknowledgements until each writer has made enough, then kill both at once, in
