@@ -67,10 +67,12 @@ private:
     DebugOutput();
     static DebugOutput& Instance();
 
+    // Declared before the streams, so that they are still there when the streams, going at
+    // the process's end, send what they hold.
+    std::string mHostName;
+    int32_t mPort = -1;
     basic_dostream<char> mNarrow;
     basic_dostream<wchar_t> mWide;
     std::ostream* mNarrowInUse;
     std::wostream* mWideInUse;
-    std::string mHostName;
-    int32_t mPort = -1;
 };

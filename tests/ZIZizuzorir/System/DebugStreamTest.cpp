@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -91,6 +93,32 @@ TEST(DebugStream, DatagramsBeginWithTheBannerAndCarryAtMost1023Characters)
     DebugOutput::WideStream() << std::flush;
     DebugOutput::Stream() << "last" << std::flush;
     EXPECT_EQ(listener.Next(), "last") << "empty flushes send nothing";
+}
+
+TEST(DebugStream, TextStillPendingAtTheProcessEndIsSent)
+{
+    Listener listener;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        SendToListener(listener);
+        DebugOutput::Stream() << std::flush; // the target is fixed now
+        // A name long enough to live on the heap, where reading it after it went would show.
+        DebugOutput::SetHostName(std::string(64, 'h'));
+        DebugOutput::Stream() << "narrow at exit";
+        DebugOutput::WideStream() << L"wide at exit";
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* banner : {"*** APPLICATION Launched on ", "127.0.0.1", "***\n"})
+        EXPECT_EQ(listener.Next(), banner);
+    std::string first = listener.Next(), second = listener.Next();
+    EXPECT_TRUE((first == "narrow at exit" && second == "wide at exit") ||
+                (first == "wide at exit" && second == "narrow at exit"))
+        << first << " / " << second;
 }
 
 TEST(DebugStream, TheConsoleTakesOverTheStreams)
