@@ -177,6 +177,7 @@ HRESULT LRegistryKey::ListNames(StringArrayT& names, bool values)
                                                nullptr, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS)
         return E_FAIL;
+    names.SetCount(0); // entries that the listing does not reach stay empty
     names.SetCount(count);
     // Sized for the longest name, so long names are listed too.
     std::vector<WCHAR> buffer(longest + 1);
