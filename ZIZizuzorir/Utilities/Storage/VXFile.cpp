@@ -54,17 +54,10 @@ HRESULT File::Open(const StringW& folder, const StringW& name, uint32_t mode)
 {
     if (IsOpen())
         return S_FALSE;
-    if (name.IsEmpty())
-    {
-        if (folder.IsEmpty())
-            VX_THROW_RUNTIME_ERROR("invalid pathname");
-        mPath = folder;
-    }
-    else
-    {
-        mPath = Join(folder, name);
-        mFileName = name;
-    }
+    if (name.IsEmpty() && folder.IsEmpty())
+        VX_THROW_RUNTIME_ERROR("invalid pathname");
+    mPath = name.IsEmpty() ? folder : Join(folder, name);
+    mFileName = name; // a name left from an earlier opening does not belong to this path
     mMode = mode;
     int flags = _O_BINARY | ((mode & ModeReadWrite) ? _O_RDWR : _O_RDONLY);
     if (mode & ModeCreate)

@@ -66,6 +66,9 @@ TEST(File, OpensByFolderAndNameOrByPath)
     EXPECT_EQ(Narrow(file.GetPath()), TestSupport::MachineRoot() + "/a.bin");
     EXPECT_EQ(file.Open(Root(), u"a.bin", File::ModeRead), S_FALSE) << "already open";
     EXPECT_EQ(file.GetLength(), 3);
+    file.Close();
+    EXPECT_EQ(file.Open(Root() + StringW(u"/a.bin"), u"", File::ModeRead), S_OK);
+    EXPECT_TRUE(file.GetFileName().IsEmpty()) << "opened by path: no name of its own";
 
     File byPath;
     EXPECT_EQ(byPath.Open(Root() + StringW(u"\\a.bin"), u"", File::ModeRead), S_OK) << "either separator";
