@@ -31,9 +31,9 @@ std::u16string ValueName(uint32_t i)
 }
 
 // A child process that writes values v0, v1, ... into its own key and reports each one on
-// the pipe `acks` once RegSetValueExW has returned, until it is killed (or nobody reads). It pauses a moment between
-// writes as a program does: SQLite's file locks are not fair, and a writer in a tight loop can
-// starve the other one for longer than any wait.
+// the pipe `acks` once RegSetValueExW has returned, until it is killed (or nobody reads). It
+// pauses a moment between writes as a program does: SQLite's file locks are not fair, and a
+// writer in a tight loop can starve the other one for longer than any wait.
 pid_t StartWriter(int writer, const int acks[2])
 {
     pid_t pid = fork();
