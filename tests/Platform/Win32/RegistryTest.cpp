@@ -325,7 +325,9 @@ TEST(Registry, TheMachineStoreBelongsToTheAccessGroup)
         EXPECT_EQ(info.st_mode & 07777, 02770u) << folder;
         gid_t group;
         if (geteuid() == 0 && Platform::AccessGroupId(&group))
+        {
             EXPECT_EQ(info.st_gid, group) << folder << ": the group reaches the store through it";
+        }
     }
     for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})
     {
