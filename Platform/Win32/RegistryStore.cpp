@@ -6,6 +6,7 @@
 #include "Platform/Win32/RegistryWatcher.h"
 #include "Platform/Win32/WinError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -500,18 +501,30 @@ uint32_t RegistryStore::QueryInfo(RegistryKeyId id, RegistryKeyInfo* info)
     std::lock_guard<std::mutex> guard(mLock);
     if (uint32_t error = CheckKey(id))
         return error;
-    Statement keys(Prepare("SELECT count(*), ifnull(max(length(name)), 0) FROM keys WHERE parent = ?"));
-    if (keys.Bind(1, id).Step() != SQLITE_ROW)
-        return LastError();
-    info->SubKeys = static_cast<uint32_t>(keys.Int(0));
-    info->MaxSubKeyNameLength = static_cast<uint32_t>(keys.Int(1));
-    Statement values(Prepare("SELECT count(*), ifnull(max(length(name)), 0), ifnull(max(length(data)), 0) "
-                             "FROM \"values\" WHERE key = ?"));
+    // Name lengths count UTF-16 units, as the callers' name buffers do; SQLite's length()
+    // counts characters, and one beyond the basic plane takes two units.
+    auto countNames = [this, id](const char* sql, uint32_t* count, uint32_t* longest) {
+        Statement names(Prepare(sql));
+        names.Bind(1, id);
+        *count = 0;
+        *longest = 0;
+        int step;
+        while ((step = names.Step()) == SQLITE_ROW)
+        {
+            ++*count;
+            *longest = std::max(*longest, static_cast<uint32_t>(names.Text(0).size()));
+        }
+        return step == SQLITE_DONE ? ERROR_SUCCESS : LastError();
+    };
+    if (uint32_t error = countNames("SELECT name FROM keys WHERE parent = ?", &info->SubKeys, &info->MaxSubKeyNameLength))
+        return error;
+    if (uint32_t error =
+            countNames("SELECT name FROM \"values\" WHERE key = ?", &info->Values, &info->MaxValueNameLength))
+        return error;
+    Statement values(Prepare("SELECT ifnull(max(length(data)), 0) FROM \"values\" WHERE key = ?"));
     if (values.Bind(1, id).Step() != SQLITE_ROW)
         return LastError();
-    info->Values = static_cast<uint32_t>(values.Int(0));
-    info->MaxValueNameLength = static_cast<uint32_t>(values.Int(1));
-    info->MaxValueLength = static_cast<uint32_t>(values.Int(2));
+    info->MaxValueLength = static_cast<uint32_t>(values.Int(0));
     return ERROR_SUCCESS;
 }
 

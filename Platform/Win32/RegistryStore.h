@@ -41,9 +41,9 @@ struct RegistryValue
 struct RegistryKeyInfo
 {
     uint32_t SubKeys = 0;
-    uint32_t MaxSubKeyNameLength = 0; // characters
+    uint32_t MaxSubKeyNameLength = 0; // UTF-16 units
     uint32_t Values = 0;
-    uint32_t MaxValueNameLength = 0; // characters
+    uint32_t MaxValueNameLength = 0; // UTF-16 units
     uint32_t MaxValueLength = 0;     // bytes
 };
 

@@ -180,6 +180,23 @@ TEST(RegistryKey, SubKeysAndNames)
     EXPECT_FALSE(RCPtr<LRegistryKey>(new LRegistryKey(9, u"System", 0))->GetSubKey(u"Any")) << "no such root";
 }
 
+TEST(RegistryKey, NamesBeyondTheBasicPlaneAreListed)
+{
+    // Four characters, five UTF-16 units: the listing's buffers are sized by the units.
+    const char16_t* name = u"Amp\U0001F3B8";
+    auto pedals = MachineKey(u"Software\\Kestrin\\Pedals");
+    VX::Variant one;
+    one.SetInt32(1);
+    ASSERT_EQ(pedals->SubKey(name)->SetValue(u"Index", one), S_OK);
+    ASSERT_EQ(pedals->SetValue(name, one), S_OK);
+
+    VX::StringArrayT names;
+    ASSERT_EQ(pedals->GetSubKeyNames(names), S_OK);
+    EXPECT_EQ(Names(names), (std::vector<std::u16string>{name}));
+    ASSERT_EQ(pedals->GetValueNames(names), S_OK);
+    EXPECT_EQ(Names(names), (std::vector<std::u16string>{name}));
+}
+
 TEST(RegistryKey, DeletingATreeStopsAtWhatCannotBeDeleted)
 {
     auto driver = MachineKey(u"Software\\Kestrin\\Driver");
