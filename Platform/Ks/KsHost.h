@@ -54,7 +54,8 @@ NTSTATUS KsPnpSetDevicePower(PKSDEVICE device, DEVICE_POWER_STATE state);
 
 // An open of a filter factory without a program behind it (the host's own, tests): the filter
 // is created and the descriptor's Create dispatch runs under its control mutex. Close runs
-// Close and frees it; a filter its device's removal closed already is left alone.
+// Close and frees it; a filter still open when its device is removed is closed with it (and
+// must not be closed again).
 NTSTATUS KsOpenFilter(PKSFILTERFACTORY factory, PKSFILTER* filter);
 NTSTATUS KsCloseFilter(PKSFILTER filter);
 
