@@ -53,4 +53,5 @@ struct KSEVENTDATA
 using PKSEVENTDATA = KSEVENTDATA*;
 static_assert(sizeof(void*) == 8 && sizeof(ULONG_PTR) == 8, "handle-sized fields are 64-bit in this build");
 static_assert(sizeof(KSEVENTDATA) == 32);
-static_assert(offsetof(KSEVENTDATA, EventHandle.Event) == 8 && offsetof(KSEVENTDATA, EventHandle.Reserved) == 16);
+static_assert(offsetof(KSEVENTDATA, Reserved0) == 4 && offsetof(KSEVENTDATA, EventHandle.Event) == 8 &&
+              offsetof(KSEVENTDATA, EventHandle.Reserved) == 16);

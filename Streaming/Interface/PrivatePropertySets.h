@@ -126,7 +126,8 @@ struct IndexedProperty
     uint32_t Index;
     uint32_t Reserved; // 0
 };
-static_assert(sizeof(IndexedProperty) == 32 && offsetof(IndexedProperty, Index) == 24);
+static_assert(sizeof(IndexedProperty) == 32 && offsetof(IndexedProperty, Index) == 24 &&
+              offsetof(IndexedProperty, Reserved) == 28);
 
 // DeviceRequestPropertySet::DeviceRequest: the request block travels in the property.
 constexpr uint32_t DeviceRequestSelector = 4096;
@@ -145,7 +146,8 @@ struct DeviceRequestProperty
 };
 static_assert(sizeof(DeviceRequestProperty) == 96);
 static_assert(offsetof(DeviceRequestProperty, Selector) == 24 && offsetof(DeviceRequestProperty, Request) == 28 &&
-              offsetof(DeviceRequestProperty, Value) == 30 && offsetof(DeviceRequestProperty, Index) == 32 &&
+              offsetof(DeviceRequestProperty, Unused1) == 29 && offsetof(DeviceRequestProperty, Value) == 30 &&
+              offsetof(DeviceRequestProperty, Index) == 32 && offsetof(DeviceRequestProperty, Unused2) == 34 &&
               offsetof(DeviceRequestProperty, TransferLength) == 36 && offsetof(DeviceRequestProperty, Unused3) == 40);
 
 // AuxStreamingPropertySet::MidiRead: where the event's bytes go travels in the property.
@@ -159,8 +161,9 @@ struct MidiReadProperty
     uint32_t Unused2;
 };
 static_assert(sizeof(MidiReadProperty) == 48);
-static_assert(offsetof(MidiReadProperty, Port) == 24 && offsetof(MidiReadProperty, Buffer) == 32 &&
-              offsetof(MidiReadProperty, BufferLength) == 40);
+static_assert(offsetof(MidiReadProperty, Port) == 24 && offsetof(MidiReadProperty, Unused1) == 28 &&
+              offsetof(MidiReadProperty, Buffer) == 32 && offsetof(MidiReadProperty, BufferLength) == 40 &&
+              offsetof(MidiReadProperty, Unused2) == 44);
 
 // ---- Payloads of DevicePropertySet
 
@@ -177,6 +180,8 @@ struct DeviceInfoData
     uint32_t Reserved;        // 0
 };
 static_assert(sizeof(DeviceInfoData) == 344);
+static_assert(offsetof(DeviceInfoData, OutputChannels) == 4 && offsetof(DeviceInfoData, ProductId) == 8 &&
+              offsetof(DeviceInfoData, AlwaysOne) == 12 && offsetof(DeviceInfoData, AlwaysZero) == 16);
 static_assert(offsetof(DeviceInfoData, ProductName) == 20 && offsetof(DeviceInfoData, InputKinds) == 52 &&
               offsetof(DeviceInfoData, OutputKinds) == 196 && offsetof(DeviceInfoData, Reserved) == 340);
 
@@ -186,7 +191,8 @@ struct VersionInfoData
     uint32_t Reserved;         // 0
     uint32_t DeviceVersion[4]; // from the device's bcdDevice: major, minor, sub, 0
 };
-static_assert(sizeof(VersionInfoData) == 36 && offsetof(VersionInfoData, DeviceVersion) == 20);
+static_assert(sizeof(VersionInfoData) == 36 && offsetof(VersionInfoData, Reserved) == 16 &&
+              offsetof(VersionInfoData, DeviceVersion) == 20);
 
 // NotifyEventRegister and MidiNotifyEventRegister.
 struct EventRegistrationData
@@ -215,7 +221,8 @@ struct ClockSourceSelectData
     uint32_t Count;
     uint32_t Selected; // index; 0 = internal
 };
-static_assert(sizeof(ClockSourceSelectData) == 12 && offsetof(ClockSourceSelectData, Selected) == 8);
+static_assert(sizeof(ClockSourceSelectData) == 12 && offsetof(ClockSourceSelectData, Count) == 4 &&
+              offsetof(ClockSourceSelectData, Selected) == 8);
 
 struct ClockSourceItemData
 {
@@ -232,7 +239,8 @@ struct SampleRateInfoData
     uint32_t CurrentIndex;
     uint32_t SoleIndex; // NoSoleRateIndex unless only one rate can be chosen now
 };
-static_assert(sizeof(SampleRateInfoData) == 16 && offsetof(SampleRateInfoData, SoleIndex) == 12);
+static_assert(sizeof(SampleRateInfoData) == 16 && offsetof(SampleRateInfoData, RateCount) == 4 &&
+              offsetof(SampleRateInfoData, CurrentIndex) == 8 && offsetof(SampleRateInfoData, SoleIndex) == 12);
 
 struct SampleRateItemData
 {
@@ -240,7 +248,8 @@ struct SampleRateItemData
     uint32_t Index;
     uint32_t Rate;     // Hz
 };
-static_assert(sizeof(SampleRateItemData) == 12 && offsetof(SampleRateItemData, Rate) == 8);
+static_assert(sizeof(SampleRateItemData) == 12 && offsetof(SampleRateItemData, Index) == 4 &&
+              offsetof(SampleRateItemData, Rate) == 8);
 
 struct DeviceStatusBlockData
 {
@@ -259,7 +268,9 @@ struct DeviceDataBlockData
     int64_t Cells[DeviceDataBlockDimension][DeviceDataBlockDimension]; // gains, 32 fraction bits (unity 2^32)
 };
 static_assert(sizeof(DeviceDataBlockData) == 32784);
-static_assert(offsetof(DeviceDataBlockData, ColumnCount) == 12 && offsetof(DeviceDataBlockData, Cells) == 16);
+static_assert(offsetof(DeviceDataBlockData, RowCount) == 4 && offsetof(DeviceDataBlockData, FirstColumn) == 8 &&
+              offsetof(DeviceDataBlockData, ColumnCount) == 12 && offsetof(DeviceDataBlockData, Cells) == 16 &&
+              offsetof(DeviceDataBlockData, Cells[1][0]) == 16 + 64 * 8);
 
 struct PeakMetersData
 {
@@ -282,7 +293,9 @@ struct ClockSourceListData
     uint32_t Count;
     ClockSourceListEntry Entries[12];
 };
-static_assert(sizeof(ClockSourceListEntry) == 48 && offsetof(ClockSourceListEntry, Name) == 16);
+static_assert(sizeof(ClockSourceListEntry) == 48 && offsetof(ClockSourceListEntry, AssociatedChannel) == 4 &&
+              offsetof(ClockSourceListEntry, AssociatedGroup) == 8 && offsetof(ClockSourceListEntry, IsCurrent) == 12 &&
+              offsetof(ClockSourceListEntry, Name) == 16);
 static_assert(sizeof(ClockSourceListData) == 580 && offsetof(ClockSourceListData, Entries) == 4);
 
 // InputBufferMap and OutputBufferMap: one buffer per channel and half, 32-bit samples, frames
@@ -295,7 +308,8 @@ struct BufferMapData
     uint32_t Reserved;
 };
 static_assert(sizeof(BufferMapData) == 328);
-static_assert(offsetof(BufferMapData, Buffers[1][0]) == 16 && offsetof(BufferMapData, BytesPerHalf) == 320);
+static_assert(offsetof(BufferMapData, Buffers[0][1]) == 8 && offsetof(BufferMapData, Buffers[1][0]) == 16 &&
+              offsetof(BufferMapData, BytesPerHalf) == 320 && offsetof(BufferMapData, Reserved) == 324);
 
 struct StreamStartData
 {
@@ -338,7 +352,7 @@ struct LatenciesData
     uint32_t Input;  // frames
     uint32_t Output; // frames
 };
-static_assert(sizeof(LatenciesData) == 8);
+static_assert(sizeof(LatenciesData) == 8 && offsetof(LatenciesData, Output) == 4);
 
 struct BufferSizeLimitsData
 {
@@ -347,7 +361,8 @@ struct BufferSizeLimitsData
     uint32_t Preferred;
     uint32_t Granularity; // 0: powers of two
 };
-static_assert(sizeof(BufferSizeLimitsData) == 16 && offsetof(BufferSizeLimitsData, Granularity) == 12);
+static_assert(sizeof(BufferSizeLimitsData) == 16 && offsetof(BufferSizeLimitsData, Maximum) == 4 &&
+              offsetof(BufferSizeLimitsData, Preferred) == 8 && offsetof(BufferSizeLimitsData, Granularity) == 12);
 
 // ---- Payloads of AuxStreamingPropertySet
 
@@ -362,7 +377,8 @@ struct MidiReadData
     uint32_t ByteCount; // placed in the caller's buffer
     uint32_t Kind;      // MidiReadKind
 };
-static_assert(sizeof(MidiReadData) == 16 && offsetof(MidiReadData, Kind) == 12);
+static_assert(sizeof(MidiReadData) == 16 && offsetof(MidiReadData, ByteCount) == 8 &&
+              offsetof(MidiReadData, Kind) == 12);
 
 // The driver marks a buffer done by inverting its first byte.
 struct MidiWriteData
@@ -374,7 +390,8 @@ struct MidiWriteData
     uint32_t Unused2;
 };
 static_assert(sizeof(MidiWriteData) == 24);
-static_assert(offsetof(MidiWriteData, Buffer) == 8 && offsetof(MidiWriteData, BufferLength) == 16);
+static_assert(offsetof(MidiWriteData, Unused1) == 4 && offsetof(MidiWriteData, Buffer) == 8 &&
+              offsetof(MidiWriteData, BufferLength) == 16 && offsetof(MidiWriteData, Unused2) == 20);
 
 struct MidiPortInfoData
 {
