@@ -72,6 +72,7 @@ int main(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
         server.Run();
+        KsHostCloseUserHandles();
         devices.Shutdown();
     }
     return 0;

@@ -41,6 +41,16 @@ struct DEVICE_OBJECT
     CHAR StackSize; // stack locations a request sent to this device needs
 };
 
+// An open handle of a device, as the I/O manager keeps it: requests through the handle carry
+// it in their stack location. The library that opened it keeps what the handle opened in
+// FsContext (a kernel-streaming filter, for instance).
+struct FILE_OBJECT
+{
+    PDEVICE_OBJECT DeviceObject;
+    PVOID FsContext;
+    PVOID FsContext2;
+};
+
 // Hardware resources handed to Start; the devices served here have none.
 struct CM_RESOURCE_LIST
 {

@@ -4,14 +4,18 @@
 // routine and IoCompleteRequest walks it back up through the completion routines. Cancellation
 // goes through the cancel routine the current owner set, under the one cancel spin lock.
 #include "Platform/Base/WinDef.h"
+#include "Platform/Kernel/DelayExecution.h"
 #include "Platform/Kernel/Irql.h"
+#include "Platform/Kernel/ListEntry.h"
 
 using CCHAR = CHAR;
 
 struct DEVICE_OBJECT;
+struct FILE_OBJECT;
 struct KEVENT;
 struct IRP;
 using PDEVICE_OBJECT = DEVICE_OBJECT*;
+using PFILE_OBJECT = FILE_OBJECT*;
 using PIRP = IRP*;
 
 struct IO_STATUS_BLOCK
@@ -88,6 +92,7 @@ struct IO_STACK_LOCATION
         } Others;
     } Parameters;
     PDEVICE_OBJECT DeviceObject;
+    PFILE_OBJECT FileObject; // the open handle a user's request came through
     PIO_COMPLETION_ROUTINE CompletionRoutine;
     PVOID Context;
 };
@@ -106,13 +111,20 @@ struct IRP
     KIRQL CancelIrql;
     UCHAR AllocationFlags; // who frees it (Irp.cpp)
     PDRIVER_CANCEL CancelRoutine; // exchanged atomically (IoSetCancelRoutine)
+    KPROCESSOR_MODE RequestorMode; // UserMode for a request from a program
+    PVOID UserBuffer;              // a program's request: where its output buffer is (its address)
     PIO_STATUS_BLOCK UserIosb;   // built requests: the caller's status block
     KEVENT* UserEvent;           // built requests: signalled once completed
+    union
+    {
+        PVOID SystemBuffer; // a user's request: the library's copy of its data
+    } AssociatedIrp;
     struct
     {
         struct
         {
             PVOID DriverContext[4]; // free for the driver that owns the request now
+            LIST_ENTRY ListEntry;   // free for the driver to queue the request it owns
             PIO_STACK_LOCATION CurrentStackLocation;
         } Overlay;
     } Tail;
@@ -134,6 +146,13 @@ inline PIO_STACK_LOCATION IoGetCurrentIrpStackLocation(PIRP irp)
 inline PIO_STACK_LOCATION IoGetNextIrpStackLocation(PIRP irp)
 {
     return irp->Tail.Overlay.CurrentStackLocation - 1;
+}
+// Makes the next stack location the current one without calling a driver: the creator of a
+// request that it dispatches itself uses it once it has set its own completion routine.
+inline void IoSetNextIrpStackLocation(PIRP irp)
+{
+    --irp->CurrentLocation;
+    --irp->Tail.Overlay.CurrentStackLocation;
 }
 inline void IoMarkIrpPending(PIRP irp)
 {

@@ -43,6 +43,7 @@ constexpr UCHAR SynchronizationEvent = 1;
 constexpr UCHAR Mutex = 2;
 constexpr UCHAR NotificationTimer = 8;
 constexpr UCHAR SynchronizationTimer = 9;
+constexpr UCHAR ExternalEvent = 0x40; // ExternalEvent.h: set and reset only, never waited on
 }
 
 ULONG_PTR KernelCurrentThread();

@@ -1,7 +1,14 @@
 #include "Platform/Kernel/Sync.h"
 
+#include "Platform/Kernel/BugCheck.h"
+#include "Platform/Kernel/ExternalEvent.h"
 #include "Platform/Kernel/NtStatus.h"
 #include "Platform/Kernel/Scheduler.h"
+
+namespace
+{
+constexpr ULONG kInvalidWait = 0x0A; // as a wait on an object the kernel cannot wait on
+}
 
 void KeInitializeEvent(PRKEVENT event, EVENT_TYPE type, BOOLEAN state)
 {
@@ -13,21 +20,32 @@ void KeInitializeEvent(PRKEVENT event, EVENT_TYPE type, BOOLEAN state)
 
 LONG KeSetEvent(PRKEVENT event, KPRIORITY, BOOLEAN)
 {
+    if (KernelIsExternalEvent(event))
+        return KernelSetExternalEvent(event);
     return KernelScheduler::Get().SetSignal(&event->Header);
 }
 
 void KeClearEvent(PRKEVENT event)
 {
+    if (KernelIsExternalEvent(event))
+    {
+        KernelResetExternalEvent(event);
+        return;
+    }
     KernelScheduler::Get().ClearSignal(&event->Header);
 }
 
 LONG KeResetEvent(PRKEVENT event)
 {
+    if (KernelIsExternalEvent(event))
+        return KernelResetExternalEvent(event);
     return KernelScheduler::Get().ClearSignal(&event->Header);
 }
 
 LONG KeReadStateEvent(PRKEVENT event)
 {
+    if (KernelIsExternalEvent(event))
+        return KernelReadExternalEvent(event);
     return KernelScheduler::Get().ReadSignal(&event->Header);
 }
 
@@ -52,6 +70,12 @@ LONG KeReadStateMutex(PRKMUTEX mutex)
 
 NTSTATUS KeWaitForSingleObject(PVOID object, KWAIT_REASON, KPROCESSOR_MODE, BOOLEAN, const LARGE_INTEGER* timeout)
 {
+    if (object && static_cast<DISPATCHER_HEADER*>(object)->Type == KernelObjectType::ExternalEvent)
+    {
+        // A program's event is the program's to wait on; the kernel only signals it.
+        KeBugCheckEx(kInvalidWait, reinterpret_cast<ULONG_PTR>(object), 0, 0, 0);
+        return STATUS_INVALID_PARAMETER;
+    }
     return KernelScheduler::Get().Wait(static_cast<DISPATCHER_HEADER*>(object), timeout);
 }
 

@@ -16,3 +16,6 @@
 #include "Platform/Kernel/BugCheck.h"
 #include "Platform/Kernel/Version.h"
 #include "Platform/Kernel/Registry.h"
+#include "Platform/Kernel/ObjectManager.h"
+#include "Platform/Kernel/Mdl.h"
+#include "Platform/Kernel/StructuredExceptions.h"

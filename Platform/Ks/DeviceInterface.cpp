@@ -1,20 +1,107 @@
+// Device interfaces: a path per factory and category while its device runs, a socket under
+// run/ks/ behind each, and the reports to the observer. Programs' connections to the sockets
+// are accepted here and served by KsUserConnection.
 #include "Platform/Ks/KsInternal.h"
+#include "Platform/Ks/KsUserConnection.h"
 #include "Platform/Ks/LocalSocket.h"
-#include "Platform/Win32/MachineRoot.h"
+#include "Platform/Win32/DeviceInterfaceProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-std::mutex interfacesLock;
-std::map<std::string, int> listeners; // interface path -> its listening socket
-std::function<void(const KsInterfaceReport&)> observer;
-
-std::string InterfaceFolder()
+struct Interface
 {
-    return Platform::RunFolder() + "/ks";
+    int Listener;
+    KsDeviceState* Device; // counted
+    ULONG64 FactorySerial;
+};
+
+// Never destroyed: the acceptor thread may outlive main in a process that never closes it.
+struct Interfaces
+{
+    std::mutex Lock;
+    std::map<std::string, Interface> ByPath;
+    std::vector<int> RetiredListeners; // closed by the acceptor, which may be polling them
+    std::function<void(const KsInterfaceReport&)> Observer;
+    int AcceptorWake = -1;
+    std::thread* Acceptor = nullptr;
+    bool AcceptorStopping = false;
+};
+
+Interfaces& State()
+{
+    static auto* state = new Interfaces;
+    return *state;
+}
+
+void WakeAcceptor()
+{
+    uint64_t one = 1;
+    if (State().AcceptorWake >= 0)
+        while (write(State().AcceptorWake, &one, sizeof one) < 0 && errno == EINTR)
+        {
+        }
+}
+
+void Accept(int listener, const std::string& path)
+{
+    int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    Platform::DeviceIo::SizeBuffers(client);
+    Platform::PeerIdentity peer;
+    if (!Platform::GetPeerIdentity(client, &peer) || !Platform::IsInAccessGroup(peer))
+    {
+        Platform::DeviceIo::OpenedMessage refusal{{Platform::DeviceIo::kOpened, 0}, STATUS_ACCESS_DENIED, 0};
+        Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal);
+        close(client);
+        DbgPrint("ks: refused a connection from uid %u to %s\n", static_cast<unsigned>(peer.Uid), path.c_str());
+        return;
+    }
+    KsStartUserConnection(client, path);
+}
+
+// The acceptor: one thread for every listening socket, woken when the set changes.
+void AcceptLoop()
+{
+    for (;;)
+    {
+        std::vector<pollfd> watched = {{State().AcceptorWake, POLLIN, 0}};
+        std::vector<std::string> paths = {""};
+        {
+            std::lock_guard<std::mutex> guard(State().Lock);
+            if (State().AcceptorStopping)
+                break;
+            for (int retired : State().RetiredListeners)
+                close(retired);
+            State().RetiredListeners.clear();
+            for (const auto& [path, entry] : State().ByPath)
+            {
+                watched.push_back({entry.Listener, POLLIN, 0});
+                paths.push_back(path);
+            }
+        }
+        if (poll(watched.data(), watched.size(), -1) < 0)
+            continue;
+        if (watched[0].revents)
+        {
+            uint64_t count;
+            while (read(State().AcceptorWake, &count, sizeof count) < 0 && errno == EINTR)
+            {
+            }
+        }
+        for (size_t i = 1; i < watched.size(); ++i)
+            if (watched[i].revents & POLLIN)
+                Accept(watched[i].fd, paths[i]);
+    }
 }
 
 std::string InterfacePath(const KsFactoryState* factory, const GUID& category)
@@ -29,42 +116,53 @@ void Report(bool arrived, const GUID& category, const std::string& path)
 {
     std::function<void(const KsInterfaceReport&)> current;
     {
-        std::lock_guard<std::mutex> guard(interfacesLock);
-        current = observer;
+        std::lock_guard<std::mutex> guard(State().Lock);
+        current = State().Observer;
     }
     if (current)
         current({arrived, category, path});
 }
 
-bool Register(const GUID& category, const std::string& path)
+bool Register(KsFactoryState* factory, const GUID& category, const std::string& path)
 {
     std::string error;
-    int fd = Platform::ListenLocalSocket(InterfaceFolder(), KsInterfaceSocketName(path), &error);
+    int fd = Platform::ListenLocalSocket(Platform::DeviceIo::InterfaceFolder(), KsInterfaceSocketName(path), &error);
     if (fd < 0)
     {
         DbgPrint("ks: device interface %s cannot be reached: %s\n", path.c_str(), error.c_str());
         return false;
     }
+    KsReferenceDeviceState(factory->Device);
     {
-        std::lock_guard<std::mutex> guard(interfacesLock);
-        listeners[path] = fd;
+        std::lock_guard<std::mutex> guard(State().Lock);
+        State().ByPath[path] = {fd, factory->Device, factory->Serial};
+        if (State().AcceptorWake < 0)
+            State().AcceptorWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (!State().Acceptor && !State().AcceptorStopping)
+            State().Acceptor = new std::thread(AcceptLoop);
     }
+    WakeAcceptor();
     Report(true, category, path);
     return true;
 }
 
 void Withdraw(const GUID& category, const std::string& path)
 {
+    KsDeviceState* device = nullptr;
     {
-        std::lock_guard<std::mutex> guard(interfacesLock);
-        auto found = listeners.find(path);
-        if (found != listeners.end())
+        std::lock_guard<std::mutex> guard(State().Lock);
+        auto found = State().ByPath.find(path);
+        if (found != State().ByPath.end())
         {
-            close(found->second);
-            listeners.erase(found);
+            State().RetiredListeners.push_back(found->second.Listener);
+            device = found->second.Device;
+            State().ByPath.erase(found);
         }
     }
-    Platform::RemoveLocalSocket(InterfaceFolder(), KsInterfaceSocketName(path));
+    WakeAcceptor();
+    Platform::RemoveLocalSocket(Platform::DeviceIo::InterfaceFolder(), KsInterfaceSocketName(path));
+    if (device)
+        KsReleaseDeviceState(device); // the device holds its own reference until it is deleted
     Report(false, category, path);
 }
 }
@@ -78,7 +176,7 @@ void KsUpdateDeviceInterfaces(KsFactoryState* factory)
         for (ULONG i = 0; i < descriptor->CategoriesCount; ++i)
         {
             std::string path = InterfacePath(factory, descriptor->Categories[i]);
-            if (Register(descriptor->Categories[i], path))
+            if (Register(factory, descriptor->Categories[i], path))
                 factory->Registered.push_back(path);
         }
     }
@@ -95,25 +193,70 @@ void KsUpdateDeviceInterfaces(KsFactoryState* factory)
     }
 }
 
+NTSTATUS KsOpenInterface(const std::string& path, KsUserFile** file)
+{
+    *file = nullptr;
+    Interface entry{};
+    {
+        std::lock_guard<std::mutex> guard(State().Lock);
+        auto found = State().ByPath.find(path);
+        if (found == State().ByPath.end())
+            return STATUS_OBJECT_NAME_NOT_FOUND;
+        entry = found->second;
+        KsReferenceDeviceState(entry.Device);
+    }
+    // The device stays (counted) but its factory may have gone since: it is looked for again
+    // under the device mutex, by serial number, and must still offer the interface.
+    auto* opened = new KsUserFile;
+    opened->Device = entry.Device;
+    opened->Object.DeviceObject = &entry.Device->Functional;
+    PKSDEVICE device = &entry.Device->Public;
+    NTSTATUS status = STATUS_OBJECT_NAME_NOT_FOUND;
+    KsAcquireDevice(device);
+    for (KsFactoryState* factory : entry.Device->Factories)
+        if (factory->Serial == entry.FactorySerial &&
+            std::find(factory->Registered.begin(), factory->Registered.end(), path) != factory->Registered.end())
+        {
+            PKSFILTER filter;
+            status = KsCreateFilter(factory, opened, &filter);
+            break;
+        }
+    KsReleaseDevice(device);
+    if (!NT_SUCCESS(status))
+    {
+        KsReleaseDeviceState(opened->Device);
+        delete opened;
+        return status;
+    }
+    *file = opened;
+    return status;
+}
+
+void KsHostCloseUserHandles()
+{
+    {
+        std::lock_guard<std::mutex> guard(State().Lock);
+        State().AcceptorStopping = true;
+    }
+    WakeAcceptor();
+    if (State().Acceptor && State().Acceptor->joinable())
+        State().Acceptor->join();
+    KsStopUserConnections();
+    std::lock_guard<std::mutex> guard(State().Lock);
+    for (int retired : State().RetiredListeners)
+        close(retired);
+    State().RetiredListeners.clear();
+}
+
 void KsSetInterfaceObserver(std::function<void(const KsInterfaceReport&)> newObserver)
 {
-    std::lock_guard<std::mutex> guard(interfacesLock);
-    observer = std::move(newObserver);
+    std::lock_guard<std::mutex> guard(State().Lock);
+    State().Observer = std::move(newObserver);
 }
 
 std::string KsInterfaceSocketName(const std::string& path)
 {
-    // Interface paths are longer than a socket address allows; their lower-case form, hashed
-    // (64-bit FNV-1a), names the socket. Both sides compute it from the path alone.
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : path)
-    {
-        hash ^= static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        hash *= 0x100000001b3ull;
-    }
-    char name[17];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    return name;
+    return Platform::DeviceIo::InterfaceSocketName(path);
 }
 
 std::string KsGuidText(const GUID& guid)

@@ -4,4 +4,6 @@
 #include "Platform/Ks/KsObjectBag.h"
 #include "Platform/Ks/KsDevice.h"
 #include "Platform/Ks/KsFilter.h"
+#include "Platform/Ks/KsAutomation.h"
 #include "Platform/Ks/KsEvent.h"
+#include "Platform/Ks/KsQueue.h"

@@ -19,16 +19,29 @@ const KSDEVICE_DISPATCH* DispatchOf(PKSDEVICE device)
     return device->Descriptor && device->Descriptor->Dispatch ? device->Descriptor->Dispatch : &none;
 }
 
+// Filters still open are closed first, one at a time and without the device mutex, so that
+// a program's request still running on one can finish (it may need the mutex itself).
 void DeleteFactories(KsDeviceState* state)
 {
+    for (;;)
+    {
+        PKSFILTER filter = nullptr;
+        KsAcquireDevice(&state->Public);
+        for (KsFactoryState* factory : state->Factories)
+            if (!factory->Filters.empty())
+            {
+                filter = factory->Filters.back();
+                KsTakeFilter(filter);
+                break;
+            }
+        KsReleaseDevice(&state->Public);
+        if (!filter)
+            break;
+        KsCloseTakenFilter(filter);
+    }
     KsAcquireDevice(&state->Public);
     while (!state->Factories.empty())
-    {
-        KsFactoryState* factory = state->Factories.back();
-        while (!factory->Filters.empty())
-            KsCloseFilter(factory->Filters.back());
-        KsDeleteFilterFactory(&factory->Public);
-    }
+        KsDeleteFilterFactory(&state->Factories.back()->Public);
     KsReleaseDevice(&state->Public);
 }
 
@@ -79,8 +92,19 @@ void DeleteDevice(KsDeviceState* state)
 {
     DeleteFactories(state);
     state->Bag.FreeAll();
-    delete state;
+    KsReleaseDeviceState(state);
 }
+}
+
+void KsReferenceDeviceState(KsDeviceState* device)
+{
+    device->References.fetch_add(1, std::memory_order_relaxed);
+}
+
+void KsReleaseDeviceState(KsDeviceState* device)
+{
+    if (device->References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete device;
 }
 
 NTSTATUS KsInitializeDriver(PDRIVER_OBJECT driver, PCUNICODE_STRING, const KSDEVICE_DESCRIPTOR* descriptor)

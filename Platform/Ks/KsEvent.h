@@ -1,9 +1,10 @@
 #pragma once
-// Enabled events of a kernel-streaming object and their generation.
-#include "Platform/Ks/KsFilter.h"
-
-constexpr ULONG KSEVENTF_EVENT_HANDLE = 0x00000001;
-constexpr ULONG KSEVENTF_EVENT_OBJECT = 0x00000004;
+// Enabled events of a kernel-streaming object and their generation. A program enables an
+// event with IOCTL_KS_ENABLE_EVENT: the library references the program's Win32 event
+// (ObReferenceObjectByHandle), makes an entry for it and adds it to the filter's list (or lets
+// the item's AddHandler do so); IOCTL_KS_DISABLE_EVENT with the same KSEVENTDATA buffer, or
+// the handle's close, takes it off again and releases the event.
+#include "Platform/Ks/KsAutomation.h"
 
 // One enabled event: which event of which set, and the kernel event to signal.
 struct KSEVENT_ENTRY
@@ -13,8 +14,13 @@ struct KSEVENT_ENTRY
     ULONG EventId;
     ULONG NotificationType; // KSEVENTF_EVENT_HANDLE or KSEVENTF_EVENT_OBJECT
     PKEVENT Event;
+    // Filled by the library for an event a program enabled.
+    PVOID Object = nullptr;                  // the filter
+    PFILE_OBJECT FileObject = nullptr;       // the handle it was enabled through
+    const KSEVENT_ITEM* EventItem = nullptr;
+    ULONG64 UserEventData = 0;               // the address of the program's KSEVENTDATA, which disabling names
+    // The item's ExtraEntryData bytes follow the entry.
 };
-using PKSEVENT_ENTRY = KSEVENT_ENTRY*;
 
 using PFNKSGENERATEEVENTCALLBACK = BOOLEAN (*)(PVOID context, PKSEVENT_ENTRY entry);
 

@@ -4,6 +4,8 @@
 
 namespace
 {
+std::atomic<ULONG64> nextFactorySerial{1};
+
 std::string ReferenceOf(const KSFILTER_DESCRIPTOR* descriptor, PCWSTR referenceString)
 {
     std::string reference;
@@ -19,6 +21,17 @@ std::string ReferenceOf(const KSFILTER_DESCRIPTOR* descriptor, PCWSTR referenceS
     }
     return reference;
 }
+
+void Unlink(std::vector<PKSFILTER>& filters, PKSFILTER filter)
+{
+    filters.erase(std::remove(filters.begin(), filters.end(), filter), filters.end());
+}
+
+void FreeFilter(KsFilterState* state)
+{
+    state->Bag.FreeAll();
+    delete state;
+}
 }
 
 NTSTATUS KsCreateFilterFactory(PDEVICE_OBJECT deviceObject, const KSFILTER_DESCRIPTOR* descriptor,
@@ -31,6 +44,7 @@ NTSTATUS KsCreateFilterFactory(PDEVICE_OBJECT deviceObject, const KSFILTER_DESCR
     auto* state = new KsFactoryState;
     state->Device = StateOf(device);
     state->Reference = ReferenceOf(descriptor, referenceString);
+    state->Serial = nextFactorySerial.fetch_add(1);
     state->Public.FilterDescriptor = descriptor;
     state->Public.Bag = &state->Bag;
     state->Public.KsPrivate = state;
@@ -111,7 +125,7 @@ PKSFILTERFACTORY KsFilterGetParentFilterFactory(PKSFILTER filter)
 
 PKSDEVICE KsFilterGetDevice(PKSFILTER filter)
 {
-    return &StateOf(filter)->Factory->Device->Public;
+    return &StateOf(filter)->Device->Public;
 }
 
 void KsFilterAcquireControl(PKSFILTER filter)
@@ -124,25 +138,32 @@ void KsFilterReleaseControl(PKSFILTER filter)
     KeReleaseMutex(&StateOf(filter)->Control, FALSE);
 }
 
-NTSTATUS KsOpenFilter(PKSFILTERFACTORY factory, PKSFILTER* filter)
+NTSTATUS KsCreateFilter(KsFactoryState* owner, KsUserFile* file, PKSFILTER* filter)
 {
     *filter = nullptr;
-    KsFactoryState* owner = StateOf(factory);
     auto* state = new KsFilterState;
     state->Factory = owner;
-    state->Public.Descriptor = factory->FilterDescriptor;
+    state->Device = owner->Device;
+    state->File = file;
+    state->Public.Descriptor = owner->Public.FilterDescriptor;
     state->Public.Bag = &state->Bag;
     state->Public.KsPrivate = state;
     KeInitializeMutex(&state->Control, 0);
     KeInitializeSpinLock(&state->EventLock);
     PKSFILTER created = &state->Public;
-
-    PKSDEVICE device = &owner->Device->Public;
-    KsAcquireDevice(device);
     owner->Filters.push_back(created);
+    if (file)
+    {
+        file->Filter = created;
+        file->Object.FsContext = created;
+    }
+    // The filter is on the list now, so that a removal of its device closes it; it counts as
+    // busy until Create has run, so that such a close waits for it.
+    KsEnterFilter(state);
+    PKSDEVICE device = &owner->Device->Public;
     KsReleaseDevice(device);
 
-    const KSFILTER_DISPATCH* dispatch = factory->FilterDescriptor->Dispatch;
+    const KSFILTER_DISPATCH* dispatch = created->Descriptor->Dispatch;
     NTSTATUS status = STATUS_SUCCESS;
     if (dispatch && dispatch->Create)
     {
@@ -151,37 +172,77 @@ NTSTATUS KsOpenFilter(PKSFILTERFACTORY factory, PKSFILTER* filter)
         status = dispatch->Create(created, &irp);
         KsFilterReleaseControl(created);
     }
-    if (!NT_SUCCESS(status))
+    KsLeaveFilter(state);
+    KsAcquireDevice(device);
+    if (NT_SUCCESS(status))
     {
-        KsAcquireDevice(device);
-        owner->Filters.erase(std::remove(owner->Filters.begin(), owner->Filters.end(), created), owner->Filters.end());
-        KsReleaseDevice(device);
-        state->Bag.FreeAll();
-        delete state;
+        *filter = created;
         return status;
     }
-    *filter = created;
+    // A failed Create has no Close; the filter goes unless a removal is closing it already.
+    if (KsTakeFilter(created))
+    {
+        KsReleaseDevice(device);
+        FreeFilter(state);
+        KsAcquireDevice(device);
+    }
+    return status;
+}
+
+bool KsTakeFilter(PKSFILTER filter)
+{
+    KsFilterState* state = StateOf(filter);
+    auto& filters = state->Factory->Filters;
+    if (std::find(filters.begin(), filters.end(), filter) == filters.end())
+        return false;
+    Unlink(filters, filter);
+    // Requests already running on the filter still find it through the file object's
+    // FsContext; the close waits for them. New ones see the handle without a filter.
+    if (state->File)
+    {
+        state->File->Filter = nullptr;
+        state->File = nullptr;
+    }
+    return true;
+}
+
+void KsCloseTakenFilter(PKSFILTER filter)
+{
+    KsFilterState* state = StateOf(filter);
+    KsWaitFilterIdle(state);
+    // The handle's cleanup first, as the I/O manager does: what the driver holds of it is
+    // cancelled and its events go; then the filter's Close.
+    KsCancelOutstanding(state);
+    KsFreeFilterEvents(state);
+    const KSFILTER_DISPATCH* dispatch = filter->Descriptor->Dispatch;
+    if (dispatch && dispatch->Close)
+    {
+        IRP irp{};
+        KsFilterAcquireControl(filter);
+        dispatch->Close(filter, &irp);
+        KsFilterReleaseControl(filter);
+    }
+    state->Bag.FreeAll();
+    KsForgetOutstanding(state);
+    delete state;
+}
+
+NTSTATUS KsOpenFilter(PKSFILTERFACTORY factory, PKSFILTER* filter)
+{
+    PKSDEVICE device = &StateOf(factory)->Device->Public;
+    KsAcquireDevice(device);
+    NTSTATUS status = KsCreateFilter(StateOf(factory), nullptr, filter);
+    KsReleaseDevice(device);
     return status;
 }
 
 NTSTATUS KsCloseFilter(PKSFILTER filter)
 {
-    KsFilterState* state = StateOf(filter);
-    const KSFILTER_DISPATCH* dispatch = filter->Descriptor->Dispatch;
-    NTSTATUS status = STATUS_SUCCESS;
-    if (dispatch && dispatch->Close)
-    {
-        IRP irp{};
-        KsFilterAcquireControl(filter);
-        status = dispatch->Close(filter, &irp);
-        KsFilterReleaseControl(filter);
-    }
-    PKSDEVICE device = &state->Factory->Device->Public;
+    PKSDEVICE device = KsFilterGetDevice(filter);
     KsAcquireDevice(device);
-    auto& filters = state->Factory->Filters;
-    filters.erase(std::remove(filters.begin(), filters.end(), filter), filters.end());
+    bool taken = KsTakeFilter(filter);
     KsReleaseDevice(device);
-    state->Bag.FreeAll();
-    delete state;
-    return status;
+    if (taken)
+        KsCloseTakenFilter(filter);
+    return STATUS_SUCCESS;
 }

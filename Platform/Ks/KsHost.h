@@ -3,9 +3,12 @@
 // Play managers) and the tests call: loading a driver, a device's Plug and Play and power
 // life, opening and closing filters, and the reports of device interfaces.
 #include "Platform/Ks/Ks.h"
+#include "Platform/Kernel/UserProcess.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // A USB device as Plug and Play knows it. InterfaceNumber >= 0 makes it one function of a
 // composite device.
@@ -49,10 +52,51 @@ NTSTATUS KsPnpQueryCapabilities(PKSDEVICE device, PDEVICE_CAPABILITIES capabilit
 // QueryPower, and SetPower when the query succeeds; the device records its new state.
 NTSTATUS KsPnpSetDevicePower(PKSDEVICE device, DEVICE_POWER_STATE state);
 
-// A user-mode open of a filter factory's device interface: the filter is created under its
-// control mutex and the descriptor's Create dispatch runs. Close runs Close and frees it.
+// An open of a filter factory without a program behind it (the host's own, tests): the filter
+// is created and the descriptor's Create dispatch runs under its control mutex. Close runs
+// Close and frees it; a filter still open when its device is removed is closed with it (and
+// must not be closed again).
 NTSTATUS KsOpenFilter(PKSFILTERFACTORY factory, PKSFILTER* filter);
 NTSTATUS KsCloseFilter(PKSFILTER filter);
+
+// Programs' handles and requests: the I/O manager's part, which the device interfaces' sockets
+// (and in-process tests) drive. A program's handle on a filter is a file object of its own.
+struct KsUserFile;
+
+// A program's DeviceIoControl as the I/O manager hands it over: the library's copies of the
+// caller's buffers, and where the caller has them (its own addresses, as numbers).
+class KsUserRequest
+{
+public:
+    virtual ~KsUserRequest() = default;
+    ULONG ControlCode = 0;
+    std::vector<BYTE> Input;
+    std::vector<BYTE> Output; // the caller's output; the driver's answer lands here
+    ULONG64 InputAddress = 0;
+    ULONG64 OutputAddress = 0;
+    // Runs once, when the request completes: before KsSubmitUserRequest returns, or later for
+    // a request the driver keeps pending, on the thread that completes it (at up to
+    // DISPATCH_LEVEL: it must not block). `information` bytes of Output are the answer; for
+    // STATUS_BUFFER_OVERFLOW it is the size the driver asks for.
+    virtual void Completed(NTSTATUS status, ULONG_PTR information) = 0;
+};
+
+// Opens a filter for a program, as CreateFileW on the factory's interface does.
+NTSTATUS KsOpenUserFile(PKSFILTERFACTORY factory, KsUserFile** file);
+// The same by interface path; STATUS_OBJECT_NAME_NOT_FOUND when no started device offers it.
+NTSTATUS KsOpenInterface(const std::string& path, KsUserFile** file);
+// Runs a program's request on the handle's filter in the calling thread, with the program
+// attached (KernelUserProcess) while the driver handles it. Answers the request's status, or
+// STATUS_PENDING when the driver keeps it; STATUS_DEVICE_NOT_CONNECTED once the device's
+// removal closed the filter. PASSIVE_LEVEL; one handle's requests may run on several threads.
+NTSTATUS KsSubmitUserRequest(KsUserFile* file, std::shared_ptr<KsUserRequest> request, KernelUserProcess* process);
+// The handle's cleanup and close: what the driver holds of it is cancelled, its events are
+// disabled, the filter closes (unless its device's removal closed it) and the file is freed.
+// No request of the handle may still be submitted.
+void KsCloseUserFile(KsUserFile* file);
+// Stops serving the device interfaces' sockets and closes every program's handle, waiting for
+// their threads; the device host calls it before it removes its devices and ends.
+void KsHostCloseUserHandles();
 
 // Device interface reports: arrival when a started device's factory has its interfaces on,
 // removal when they go off, the device stops or is removed. The observer is called on the

@@ -2,6 +2,8 @@
 // Internal to the kernel-streaming substitute: the library's own state behind its objects.
 #include "Platform/Ks/KsHost.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ struct KsBag
 constexpr ULONG kKsBagPoolTag = 0x6742734B; // "KsBg"
 
 struct KsDeviceState;
+struct KsOutstandingRequest;
 
 struct KsFactoryState
 {
@@ -30,21 +33,29 @@ struct KsFactoryState
     KsDeviceState* Device = nullptr;
     KsBag Bag;
     std::string Reference;      // reference string of its interfaces ("" for none)
+    ULONG64 Serial = 0;         // tells factories apart even when one reuses another's memory
     bool ClassesOn = true;
     std::vector<std::string> Registered; // interface paths now present
-    std::vector<PKSFILTER> Filters;
+    std::vector<PKSFILTER> Filters;      // open and not yet being closed; under the device mutex
 };
 
 struct KsFilterState
 {
     KSFILTER Public{};
     KsFactoryState* Factory = nullptr;
+    KsDeviceState* Device = nullptr;
     KsBag Bag;
     KMUTEX Control;
     KSPIN_LOCK EventLock;
     PKSEVENT_ENTRY Events = nullptr;
+    KsUserFile* File = nullptr; // the program's handle it was opened through; under the device mutex
+    // Under the library's request lock (KsRequests.cpp): dispatches running on the filter,
+    // which its close waits for, and the programs' requests the driver holds.
+    int Active = 0;
+    std::vector<KsOutstandingRequest*> Outstanding;
 };
 
+// Counted: a program's handle keeps its device's state (and its mutex) alive after removal.
 struct KsDeviceState
 {
     KSDEVICE Public{};
@@ -56,6 +67,15 @@ struct KsDeviceState
     std::string InstancePath;
     bool SurpriseRemoved = false;
     std::vector<KsFactoryState*> Factories;
+    std::atomic<LONG> References{1};
+};
+
+// A program's open handle (FILE_OBJECT) on a filter.
+struct KsUserFile
+{
+    FILE_OBJECT Object{};
+    KsDeviceState* Device = nullptr; // counted
+    PKSFILTER Filter = nullptr;      // null once closed; under the device mutex
 };
 
 inline KsDeviceState* StateOf(PKSDEVICE device)
@@ -71,5 +91,32 @@ inline KsFilterState* StateOf(PKSFILTER filter)
     return static_cast<KsFilterState*>(filter->KsPrivate);
 }
 
+void KsReferenceDeviceState(KsDeviceState* device);
+void KsReleaseDeviceState(KsDeviceState* device);
+
 // Registers or withdraws the factory's device interfaces to match its state and its device's.
 void KsUpdateDeviceInterfaces(KsFactoryState* factory);
+
+// Makes a filter of the factory, linked into its list (and bound to `file` when given), and runs
+// the Create dispatch. The caller holds the device mutex and has checked the factory; the mutex
+// is released before Create runs and taken again before returning.
+NTSTATUS KsCreateFilter(KsFactoryState* factory, KsUserFile* file, PKSFILTER* filter);
+// Closes a filter the caller took off its factory's list (under the device mutex): waits for its
+// running dispatches, cancels what the driver holds of it, disables its events, runs the Close
+// dispatch and frees it.
+void KsCloseTakenFilter(PKSFILTER filter);
+// Takes the filter off its factory's list and unbinds its handle; the caller holds the device
+// mutex. False when it is off the list already (someone else closes it).
+bool KsTakeFilter(PKSFILTER filter);
+
+// Requests (KsRequests.cpp).
+// Counts a dispatch running on the filter; KsCloseTakenFilter waits until none runs.
+void KsEnterFilter(KsFilterState* filter);
+void KsLeaveFilter(KsFilterState* filter);
+void KsWaitFilterIdle(KsFilterState* filter);
+// Cancels the programs' requests the driver holds of the filter; after its Close, forgets those
+// it never completed.
+void KsCancelOutstanding(KsFilterState* filter);
+void KsForgetOutstanding(KsFilterState* filter);
+// Disables every event enabled on the filter (its handle is going).
+void KsFreeFilterEvents(KsFilterState* filter);

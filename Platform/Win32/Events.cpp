@@ -1,9 +1,11 @@
 #include "Platform/Win32/Events.h"
+#include "Platform/Win32/EventExport.h"
 #include "Platform/Win32/EventDescriptor.h"
 #include "Platform/Win32/Waitable.h"
 #include "Platform/Win32/WinError.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace Platform
 {
@@ -67,4 +69,14 @@ BOOL ResetEvent(HANDLE handle)
         return FALSE;
     event->Reset();
     return TRUE;
+}
+
+namespace Platform
+{
+int DuplicateEventDescriptor(HANDLE handle)
+{
+    auto object = ReferenceHandle(handle);
+    auto* event = dynamic_cast<EventObject*>(object.get());
+    return event ? fcntl(event->SignalDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+}
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/FileObject.h"
 #include "Platform/Win32/PipeClient.h"
+#include "Platform/Win32/DeviceInterfaceFile.h"
 #include "Platform/Win32/WinError.h"
 
 HANDLE CreateFileW(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition, DWORD,
@@ -14,6 +15,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
     }
     if (Platform::IsPipeName(name))
         return Platform::OpenNamedPipe(name, creationDisposition);
+    if (Platform::IsDeviceInterfacePath(name))
+        return Platform::OpenDeviceInterface(name, creationDisposition);
     SetLastError(ERROR_NOT_SUPPORTED);
     return INVALID_HANDLE_VALUE;
 }

@@ -3,7 +3,8 @@
 // WriteFile and FlushFileBuffers work on what it (or CreateNamedPipeW) returned, CloseHandle
 // closes. Only synchronous calls exist: an OVERLAPPED argument must be null.
 //
-// CreateFileW opens named pipes ("\\.\pipe\NAME", see NamedPipes.h); files are reached
+// CreateFileW opens named pipes ("\\.\pipe\NAME", see NamedPipes.h) and device interfaces
+// ("\\?\..." paths of the device host, see DeviceIoControl.h); files are reached
 // through the C run-time's descriptors (CrtFiles.h), and any other path here fails with
 // ERROR_NOT_SUPPORTED.
 #include "Platform/Win32/FileSystem.h"
@@ -17,9 +18,9 @@ constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD OPEN_EXISTING = 3;
 
-// Null template; the creation disposition must be OPEN_EXISTING for a pipe. Attributes and
-// flags (FILE_ATTRIBUTE_TEMPORARY and the like) change nothing here. INVALID_HANDLE_VALUE
-// on failure, the last error set.
+// Null template; the creation disposition must be OPEN_EXISTING for a pipe or a device.
+// Attributes and flags (FILE_ATTRIBUTE_TEMPORARY and the like) change nothing here.
+// INVALID_HANDLE_VALUE on failure, the last error set.
 HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // *bytesRead (required) is the count read, also when the call fails with ERROR_MORE_DATA.

@@ -120,10 +120,12 @@ void SetInvalidHandleError()
 
 BOOL CloseHandle(HANDLE handle)
 {
-    if (!Platform::Table().Remove(handle))
+    std::shared_ptr<Platform::HandleObject> object = Platform::Table().Remove(handle);
+    if (!object)
     {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    object->Closed();
     return TRUE;
 }

@@ -12,6 +12,10 @@ class HandleObject
 {
 public:
     virtual ~HandleObject() = default;
+    // CloseHandle took the object out of the table. Calls still running on it hold it alive;
+    // an object whose calls can wait for ever (a request the other side keeps pending) ends
+    // them here. Called once, outside the table's lock.
+    virtual void Closed() {}
 };
 
 // Enters the object and returns its new handle; null (ERROR_NOT_ENOUGH_MEMORY) when the

@@ -1,130 +1,56 @@
 #include "Platform/Ks/LocalSocket.h"
 #include "Platform/Win32/MachineRoot.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <grp.h>
-#include <sys/stat.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
 const std::string kTopology = "{dda54a40-1e4c-11d1-a050-405705c10000}";
 const std::string kInterface =
     "\\\\?\\usb#vid_1a2b&pid_00c4#sn9#" + kTopology + "\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
-constexpr int kReplyLimitMs = 30000; // a bound for a loaded machine, not a pace
 
-// tolvar-devhost as a child process, its output on a pipe.
-class HostProcess
+using TestSupport::AskDeviceHost;
+using TestSupport::ConnectDeviceHost;
+using TestSupport::ReceiveFromDeviceHost;
+
+class HostProcess : public TestSupport::DeviceHostProcess
 {
 public:
-    explicit HostProcess(std::vector<std::string> arguments)
+    explicit HostProcess(std::vector<std::string> arguments) : DeviceHostProcess(TOLVAR_DEVHOST, std::move(arguments))
     {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        arguments.insert(arguments.begin(), TOLVAR_DEVHOST);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&mPid, TOLVAR_DEVHOST, &actions, nullptr, argv.data(), environ) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        mOutput = out[0];
     }
-    ~HostProcess()
-    {
-        if (mPid > 0)
-        {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-        }
-        if (mOutput >= 0)
-            close(mOutput);
-    }
-
-    // Reads the host's first line: "ready" once it listens.
-    std::string FirstLine()
-    {
-        std::string line;
-        char c;
-        while (line.size() < 200 && read(mOutput, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-
-    // Sends SIGTERM and answers the exit status (-1 unless it exited normally).
-    int Terminate()
-    {
-        kill(mPid, SIGTERM);
-        int status = 0;
-        waitpid(mPid, &status, 0);
-        mPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t mPid = -1;
-    int mOutput = -1;
 };
-
-int Connect()
-{
-    return Platform::ConnectLocalSocket(Platform::RunFolder(), "devhost");
-}
-
-std::string Receive(int socket)
-{
-    pollfd ready = {socket, POLLIN, 0};
-    if (poll(&ready, 1, kReplyLimitMs) != 1)
-        return "(nothing)";
-    char buffer[1024];
-    ssize_t length = recv(socket, buffer, sizeof buffer, 0);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : "(closed)";
-}
-
-std::string Ask(int socket, const std::string& request)
-{
-    send(socket, request.data(), request.size(), MSG_NOSIGNAL);
-    return Receive(socket);
-}
 
 TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
 {
     HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
     ASSERT_EQ(host.FirstLine(), "ready");
-    int subscriber = Connect();
-    int controller = Connect();
+    int subscriber = ConnectDeviceHost();
+    int controller = ConnectDeviceHost();
     ASSERT_GE(subscriber, 0);
     ASSERT_GE(controller, 0);
-    EXPECT_EQ(Ask(subscriber, "subscribe"), "ok");
+    EXPECT_EQ(AskDeviceHost(subscriber, "subscribe"), "ok");
 
-    EXPECT_EQ(Ask(controller, "plug 1A2B 00c4 SN9"), "ok usb#vid_1a2b&pid_00c4#sn9");
-    EXPECT_EQ(Receive(subscriber), "arrival " + kTopology + " " + kInterface);
-    EXPECT_EQ(Ask(controller, "plug 1a2b 00c4 sn9"), "error 0xC0000184 usb#vid_1a2b&pid_00c4#sn9")
+    EXPECT_EQ(AskDeviceHost(controller, "plug 1A2B 00c4 SN9"), "ok usb#vid_1a2b&pid_00c4#sn9");
+    EXPECT_EQ(ReceiveFromDeviceHost(subscriber), "arrival " + kTopology + " " + kInterface);
+    EXPECT_EQ(AskDeviceHost(controller, "plug 1a2b 00c4 sn9"), "error 0xC0000184 usb#vid_1a2b&pid_00c4#sn9")
         << "the same device cannot be plugged twice";
-    EXPECT_EQ(Ask(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"), "ok");
-    EXPECT_EQ(Receive(subscriber), "removal " + kTopology + " " + kInterface);
-    EXPECT_EQ(Ask(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"), "error no such device: usb#vid_1a2b&pid_00c4#sn9");
+    EXPECT_EQ(AskDeviceHost(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"), "ok");
+    EXPECT_EQ(ReceiveFromDeviceHost(subscriber), "removal " + kTopology + " " + kInterface);
+    EXPECT_EQ(AskDeviceHost(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"),
+              "error no such device: usb#vid_1a2b&pid_00c4#sn9");
 
     for (const char* bad : {"plug 1a2b", "plug xyz 00c4 s", "plug 1a2b 00c4 a/b", "plug 1a2b 00c4 s 300", "step -1",
                             "format c:"})
-        EXPECT_EQ(Ask(controller, bad).rfind("error ", 0), 0u) << bad;
+        EXPECT_EQ(AskDeviceHost(controller, bad).rfind("error ", 0), 0u) << bad;
     close(subscriber);
     close(controller);
     EXPECT_EQ(host.Terminate(), 0);
@@ -135,25 +61,28 @@ TEST(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
 {
     HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
     ASSERT_EQ(host.FirstLine(), "ready");
-    int controller = Connect();
+    int controller = ConnectDeviceHost();
     const std::string path = "usb#vid_1a2b&pid_00c4#p1";
     for (const char* bad : {"plug 1a2b 00c4 P1 rate=32000", "plug 1a2b 00c4 P1 speed=warp",
                             "plug 1a2b 00c4 P1 2 colour=red", "plug 1a2b 00c4 P1 loop=on 2"})
-        EXPECT_EQ(Ask(controller, bad).rfind("error ", 0), 0u) << bad;
-    EXPECT_EQ(Ask(controller, "pedal " + path), "error no such device: " + path) << "a refused plug plugs nothing";
+        EXPECT_EQ(AskDeviceHost(controller, bad).rfind("error ", 0), 0u) << bad;
+    EXPECT_EQ(AskDeviceHost(controller, "pedal " + path), "error no such device: " + path)
+        << "a refused plug plugs nothing";
 
-    EXPECT_EQ(Ask(controller, "plug 1a2b 00c4 P1 rate=96000 ranges=single loop=on ppm=-50"), "ok " + path);
-    std::string status = Ask(controller, "pedal " + path);
+    EXPECT_EQ(AskDeviceHost(controller, "plug 1a2b 00c4 P1 rate=96000 ranges=single loop=on ppm=-50"), "ok " + path);
+    std::string status = AskDeviceHost(controller, "pedal " + path);
     EXPECT_EQ(status.rfind("ok rate=96000 ppm=-50 ranges=single clock-valid=on loop=on midi-echo=off connected=yes", 0),
               0u)
         << status;
     EXPECT_NE(status.find("descriptor-requests=1"), std::string::npos) << "the driver read the pedal at start";
 
-    EXPECT_NE(Ask(controller, "pedal " + path + " midi-echo=on delay=82:3").find("midi-echo=on"), std::string::npos);
-    EXPECT_EQ(Ask(controller, "pedal " + path + " loop=off speed=full"), "error speed is set when the pedal is plugged");
-    EXPECT_NE(Ask(controller, "pedal " + path).find("loop=on"), std::string::npos)
+    EXPECT_NE(AskDeviceHost(controller, "pedal " + path + " midi-echo=on delay=82:3").find("midi-echo=on"),
+              std::string::npos);
+    EXPECT_EQ(AskDeviceHost(controller, "pedal " + path + " loop=off speed=full"),
+              "error speed is set when the pedal is plugged");
+    EXPECT_NE(AskDeviceHost(controller, "pedal " + path).find("loop=on"), std::string::npos)
         << "a refused request changes nothing, not even its good options";
-    EXPECT_EQ(Ask(controller, "unplug " + path), "ok");
+    EXPECT_EQ(AskDeviceHost(controller, "unplug " + path), "ok");
     close(controller);
     EXPECT_EQ(host.Terminate(), 0);
 }
@@ -162,12 +91,12 @@ TEST(DeviceHost, SteppedClockMovesOnlyOnRequest)
 {
     HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
     ASSERT_EQ(host.FirstLine(), "ready");
-    int controller = Connect();
-    std::string before = Ask(controller, "clock");
+    int controller = ConnectDeviceHost();
+    std::string before = AskDeviceHost(controller, "clock");
     ASSERT_EQ(before.rfind("ok ", 0), 0u);
     long long start = std::stoll(before.substr(3));
-    EXPECT_EQ(Ask(controller, "clock"), before);
-    EXPECT_EQ(Ask(controller, "step 7500000"), "ok " + std::to_string(start + 7500000));
+    EXPECT_EQ(AskDeviceHost(controller, "clock"), before);
+    EXPECT_EQ(AskDeviceHost(controller, "step 7500000"), "ok " + std::to_string(start + 7500000));
     close(controller);
     EXPECT_EQ(host.Terminate(), 0);
 }
@@ -176,8 +105,8 @@ TEST(DeviceHost, RealClockRefusesStepsAndTheRealDriverLoads)
 {
     HostProcess host({});
     ASSERT_EQ(host.FirstLine(), "ready");
-    int controller = Connect();
-    EXPECT_EQ(Ask(controller, "step 10"), "error the clock is not stepped");
+    int controller = ConnectDeviceHost();
+    EXPECT_EQ(AskDeviceHost(controller, "step 10"), "error the clock is not stepped");
     close(controller);
     EXPECT_EQ(host.Terminate(), 0);
 }
@@ -194,8 +123,8 @@ TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
     ASSERT_EQ(host.FirstLine(), "ready");
     HostProcess second({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
     EXPECT_EQ(second.FirstLine(), "") << "a second host must not take over a live socket";
-    int controller = Connect();
-    EXPECT_EQ(Ask(controller, "clock").rfind("ok ", 0), 0u);
+    int controller = ConnectDeviceHost();
+    EXPECT_EQ(AskDeviceHost(controller, "clock").rfind("ok ", 0), 0u);
     close(controller);
     EXPECT_EQ(host.Terminate(), 0);
 }
@@ -219,11 +148,11 @@ TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
         gid_t outsider = 65534;
         if (outsider == accessGroup || setgroups(0, nullptr) != 0 || setgid(outsider) != 0 || setuid(65534) != 0)
             _exit(3);
-        int socket = Connect();
+        int socket = ConnectDeviceHost();
         if (socket < 0)
             _exit(4);
         // The refusal comes unasked; a request sent first could meet a reset connection instead.
-        std::string answer = Receive(socket);
+        std::string answer = ReceiveFromDeviceHost(socket);
         _exit(answer == "error access denied" ? 0 : 5);
     }
     int status = 0;

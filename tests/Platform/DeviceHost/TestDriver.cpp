@@ -1,16 +1,15 @@
 // A driver with one static filter under the topology category and nothing else: enough for
 // the device host to plug, start, report and remove devices before the real driver can run
-// without hardware behind it. At start it reads the device descriptor through the bus below,
-// so a device plugged without its simulated pedal behind it does not start.
+// without hardware behind it, and for programs to reach its filter (the test filter double)
+// across processes. At start it reads the device descriptor through the bus below, so a
+// device plugged without its simulated pedal behind it does not start.
 #include "Platform/Ks/Ks.h"
 #include "Platform/Usb/UsbIoctl.h"
 #include "Platform/Usb/Usbdlib.h"
+#include "tests/Platform/Ks/TestFilter.h"
 
 namespace
 {
-constexpr GUID kTopology = {0xDDA54A40, 0x1E4C, 0x11D1, {0xA0, 0x50, 0x40, 0x57, 0x05, 0xC1, 0x00, 0x00}};
-constexpr GUID kReference = {0xBA5441A1, 0x713D, 0x47BD, {0x9A, 0xC1, 0x0D, 0xCE, 0xC9, 0xAF, 0x10, 0x00}};
-
 NTSTATUS SignalDone(PDEVICE_OBJECT, PIRP, PVOID context)
 {
     KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
@@ -41,9 +40,7 @@ NTSTATUS Start(PKSDEVICE device, PIRP, PCM_RESOURCE_LIST, PCM_RESOURCE_LIST)
                                                                                           : STATUS_DEVICE_NOT_READY;
 }
 
-const KSFILTER_DESCRIPTOR kFilter = {nullptr, nullptr, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 0, 0, nullptr,
-                                     1, &kTopology, 0, 0, nullptr, 0, nullptr, nullptr};
-const KSFILTER_DESCRIPTOR* const kFilters[] = {&kFilter};
+const KSFILTER_DESCRIPTOR* const kFilters[] = {&TestFilterDescriptor};
 const KSDEVICE_DISPATCH kDispatch = [] {
     KSDEVICE_DISPATCH dispatch{};
     dispatch.Start = Start;

@@ -116,9 +116,6 @@ TEST_F(KsDevice, StartedDeviceOffersItsInterfaceUntilStopped)
     EXPECT_EQ(reports[0].Path, kPath);
     EXPECT_TRUE(reports[0].Category == kCategory);
     EXPECT_TRUE(SocketExists());
-    int client = Platform::ConnectLocalSocket(Platform::RunFolder() + "/ks", KsInterfaceSocketName(kPath));
-    EXPECT_GE(client, 0) << "the interface's socket listens";
-    close(client);
 
     KsPnpStopDevice(device);
     ASSERT_EQ(reports.size(), 2u);

@@ -1,0 +1,58 @@
+#include "Platform/Ks/KsRequestDispatch.h"
+
+namespace
+{
+const KSPROPERTY_SET* FindSet(const KSAUTOMATION_TABLE* table, const GUID& set)
+{
+    if (!table)
+        return nullptr;
+    for (ULONG i = 0; i < table->PropertySetsCount; ++i)
+        if (table->PropertySets[i].Set && *table->PropertySets[i].Set == set)
+            return &table->PropertySets[i];
+    return nullptr;
+}
+}
+
+NTSTATUS KsDispatchProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength)
+{
+    if (inputLength < sizeof(KSPROPERTY))
+        return STATUS_INVALID_BUFFER_SIZE;
+    auto* property = static_cast<PKSPROPERTY>(input);
+    const KSAUTOMATION_TABLE* table = filter->Descriptor->AutomationTable;
+    const KSPROPERTY_SET* set = FindSet(table, property->Set);
+    if (!set)
+        return STATUS_PROPSET_NOT_FOUND;
+    const KSPROPERTY_ITEM* item = KsFindAutomationItem(set->PropertyItem, set->PropertiesCount,
+                                                       table->PropertyItemSize, property->Id,
+                                                       &KSPROPERTY_ITEM::PropertyId);
+    if (!item)
+        return STATUS_NOT_FOUND;
+    PFNKSHANDLER handler;
+    if (property->Flags == KSPROPERTY_TYPE_GET)
+        handler = item->GetPropertyHandler;
+    else if (property->Flags == KSPROPERTY_TYPE_SET)
+        handler = item->SetPropertyHandler;
+    else
+        return STATUS_INVALID_PARAMETER;
+    if (!handler)
+        return STATUS_INVALID_DEVICE_REQUEST;
+
+    // The sizes are the library's to check, so that no handler sees less than it declared.
+    if (inputLength < item->MinProperty)
+        return STATUS_INVALID_BUFFER_SIZE;
+    ULONG dataLength = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl.OutputBufferLength;
+    if (dataLength < item->MinData)
+    {
+        if (dataLength == 0)
+        {
+            irp->IoStatus.Information = item->MinData; // a caller asking for the size
+            return STATUS_BUFFER_OVERFLOW;
+        }
+        return STATUS_BUFFER_TOO_SMALL;
+    }
+    irp->IoStatus.Information = property->Flags == KSPROPERTY_TYPE_GET ? item->MinData : 0;
+    KsFilterAcquireControl(filter);
+    NTSTATUS status = handler(irp, property, irp->AssociatedIrp.SystemBuffer);
+    KsFilterReleaseControl(filter);
+    return status;
+}

@@ -1,0 +1,320 @@
+#include "Platform/Ks/KsUserConnection.h"
+
+#include "Platform/Ks/KsHost.h"
+#include "Platform/Win32/DeviceInterfaceProtocol.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using namespace Platform::DeviceIo;
+
+// A program that does not answer a question about itself fails the request that asked, not
+// the host: a bound for a loaded machine, not a pace.
+constexpr int kAnswerLimitMs = 10000;
+
+class UserConnection final : public KernelUserProcess, public std::enable_shared_from_this<UserConnection>
+{
+public:
+    UserConnection(int socket, std::string path) : mSocket(socket), mPath(std::move(path)), mBuffer(kMaxMessage) {}
+    ~UserConnection() { close(mSocket); }
+    UserConnection(const UserConnection&) = delete;
+    UserConnection& operator=(const UserConnection&) = delete;
+
+    // The connection's thread: open, serve, and close the handle when the program hangs up.
+    void Run();
+    // Any thread: ends the connection; its thread then closes the handle.
+    void HangUp() { shutdown(mSocket, SHUT_RDWR); }
+    // Any thread, at up to DISPATCH_LEVEL: the answer to request `sequence`.
+    void Reply(uint32_t sequence, NTSTATUS status, const KsUserRequest& request, ULONG_PTR information);
+
+    int EventDescriptor(ULONG64 handle) override;
+    bool FindMemory(ULONG64 address, ULONG64 length, MemoryRange* range) override;
+
+private:
+    bool NextRequest(std::vector<uint8_t>* message);
+    void Serve(const std::vector<uint8_t>& message);
+    bool Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer, int* descriptor);
+    void Send(const void* data, size_t length);
+
+    const int mSocket;
+    const std::string mPath;
+    KsUserFile* mFile = nullptr;
+    std::mutex mSendLock;
+    // The rest belongs to the connection's thread.
+    std::deque<std::vector<uint8_t>> mBacklog; // requests that came while a question was out
+    uint32_t mNextQuestion = 1;
+    bool mHungUp = false;
+    std::vector<uint8_t> mBuffer;
+};
+
+class ConnectionRequest final : public KsUserRequest
+{
+public:
+    ConnectionRequest(std::shared_ptr<UserConnection> connection, uint32_t sequence)
+        : mConnection(std::move(connection)), mSequence(sequence)
+    {
+    }
+    void Completed(NTSTATUS status, ULONG_PTR information) override
+    {
+        mConnection->Reply(mSequence, status, *this, information);
+    }
+
+private:
+    const std::shared_ptr<UserConnection> mConnection; // a pending request keeps its connection
+    const uint32_t mSequence;
+};
+
+void UserConnection::Run()
+{
+    NTSTATUS status = KsOpenInterface(mPath, &mFile);
+    OpenedMessage opened{{kOpened, 0}, status, 0};
+    Send(&opened, sizeof opened);
+    if (NT_SUCCESS(status))
+    {
+        std::vector<uint8_t> message;
+        while (NextRequest(&message))
+            Serve(message);
+        KsCloseUserFile(mFile);
+        mFile = nullptr;
+    }
+    // Requests the driver never completed may keep this object; the program still sees the end.
+    HangUp();
+}
+
+bool UserConnection::NextRequest(std::vector<uint8_t>* message)
+{
+    for (;;)
+    {
+        if (!mBacklog.empty())
+        {
+            *message = std::move(mBacklog.front());
+            mBacklog.pop_front();
+            return true;
+        }
+        if (mHungUp)
+            return false;
+        int descriptor;
+        ssize_t length = ReceiveMessage(mSocket, mBuffer.data(), mBuffer.size(), &descriptor);
+        if (descriptor >= 0)
+            close(descriptor); // a program sends descriptors only when asked
+        if (length <= 0)
+            return false;
+        MessageHeader header;
+        if (static_cast<size_t>(length) >= sizeof header)
+        {
+            std::memcpy(&header, mBuffer.data(), sizeof header);
+            if (header.Kind == kRequest)
+            {
+                message->assign(mBuffer.begin(), mBuffer.begin() + length);
+                return true;
+            }
+        }
+        // Anything else (a late answer to a question given up on) is dropped.
+    }
+}
+
+void UserConnection::Serve(const std::vector<uint8_t>& message)
+{
+    RequestMessage header;
+    if (message.size() < sizeof header)
+        return;
+    std::memcpy(&header, message.data(), sizeof header);
+    auto request = std::make_shared<ConnectionRequest>(shared_from_this(), header.Header.Sequence);
+    if (header.InputLength > kMaxInput || header.OutputLength > kMaxOutput ||
+        message.size() != sizeof header + header.InputLength + header.OutputLength)
+    {
+        request->Completed(STATUS_INVALID_PARAMETER, 0);
+        return;
+    }
+    const uint8_t* input = message.data() + sizeof header;
+    request->ControlCode = header.ControlCode;
+    request->Input.assign(input, input + header.InputLength);
+    request->Output.assign(input + header.InputLength, input + header.InputLength + header.OutputLength);
+    request->InputAddress = header.InputAddress;
+    request->OutputAddress = header.OutputAddress;
+    KsSubmitUserRequest(mFile, std::move(request), this);
+}
+
+void UserConnection::Reply(uint32_t sequence, NTSTATUS status, const KsUserRequest& request, ULONG_PTR information)
+{
+    size_t answered = NT_SUCCESS(status) ? std::min<size_t>(information, request.Output.size()) : 0;
+    std::vector<uint8_t> message(sizeof(ReplyMessage) + answered);
+    ReplyMessage reply{{kReply, sequence}, status, 0, information};
+    std::memcpy(message.data(), &reply, sizeof reply);
+    if (answered)
+        std::memcpy(message.data() + sizeof reply, request.Output.data(), answered);
+    Send(message.data(), message.size());
+}
+
+bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer,
+                         int* descriptor)
+{
+    KernelAssertIrqlAtMost(PASSIVE_LEVEL, "a question to the requesting program");
+    *descriptor = -1;
+    if (mHungUp)
+        return false;
+    Send(question, length);
+    for (;;)
+    {
+        int received;
+        ssize_t size = ReceiveMessage(mSocket, mBuffer.data(), mBuffer.size(), &received, kAnswerLimitMs);
+        if (size <= 0)
+        {
+            // A time-out fails only this question; an end or an error ends the connection.
+            if (size == 0 || errno != ETIMEDOUT)
+                mHungUp = true;
+            return false;
+        }
+        MessageHeader header;
+        if (static_cast<size_t>(size) < sizeof header)
+        {
+            if (received >= 0)
+                close(received);
+            continue;
+        }
+        std::memcpy(&header, mBuffer.data(), sizeof header);
+        if (header.Kind == kResolved && header.Sequence == sequence && static_cast<size_t>(size) >= sizeof *answer)
+        {
+            std::memcpy(answer, mBuffer.data(), sizeof *answer);
+            *descriptor = received;
+            return true;
+        }
+        if (received >= 0)
+            close(received);
+        if (header.Kind == kRequest)
+            mBacklog.emplace_back(mBuffer.begin(), mBuffer.begin() + size);
+    }
+}
+
+int UserConnection::EventDescriptor(ULONG64 handle)
+{
+    uint32_t sequence = mNextQuestion++;
+    ResolveEventMessage question{{kResolveEvent, sequence}, handle};
+    ResolvedMessage answer;
+    int descriptor;
+    if (!Ask(&question, sizeof question, sequence, &answer, &descriptor))
+        return -1;
+    if (!answer.Found && descriptor >= 0)
+    {
+        close(descriptor);
+        descriptor = -1;
+    }
+    if (descriptor < 0)
+        return -1;
+    // Only an eventfd is signalled as an event: anything else the program sent is refused.
+    char target[PATH_MAX];
+    std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0 || std::string(target, static_cast<size_t>(length)) != "anon_inode:[eventfd]")
+    {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool UserConnection::FindMemory(ULONG64 address, ULONG64 length, MemoryRange* range)
+{
+    uint32_t sequence = mNextQuestion++;
+    ResolveMemoryMessage question{{kResolveMemory, sequence}, address, length};
+    ResolvedMessage answer;
+    int descriptor;
+    if (!Ask(&question, sizeof question, sequence, &answer, &descriptor))
+        return false;
+    if (!answer.Found || descriptor < 0)
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+        return false;
+    }
+    range->Descriptor = descriptor;
+    range->Offset = answer.Offset;
+    range->Writable = answer.Writable != 0;
+    return true;
+}
+
+void UserConnection::Send(const void* data, size_t length)
+{
+    // A program that is gone needs no answer; the connection's reading notices the end.
+    std::lock_guard<std::mutex> guard(mSendLock);
+    SendMessage(mSocket, data, length);
+}
+
+// Every connection's thread. Never destroyed: a connection's thread may outlive main in a
+// process that never stops them.
+struct Connections
+{
+    std::mutex Lock;
+    std::condition_variable Ended;
+    std::vector<std::pair<std::shared_ptr<UserConnection>, std::thread>> Live;
+    std::vector<std::thread> Finished; // joined by the next start or the stop
+    bool Stopping = false;
+};
+
+Connections& State()
+{
+    static auto* state = new Connections;
+    return *state;
+}
+
+void Serve(std::shared_ptr<UserConnection> connection)
+{
+    connection->Run();
+    Connections& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    auto self = std::find_if(state.Live.begin(), state.Live.end(),
+                             [&](const auto& live) { return live.first == connection; });
+    if (self != state.Live.end())
+    {
+        state.Finished.push_back(std::move(self->second));
+        state.Live.erase(self);
+    }
+    state.Ended.notify_all();
+}
+}
+
+void KsStartUserConnection(int socket, const std::string& path)
+{
+    Connections& state = State();
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard<std::mutex> guard(state.Lock);
+        finished.swap(state.Finished);
+        if (state.Stopping)
+        {
+            close(socket);
+        }
+        else
+        {
+            auto connection = std::make_shared<UserConnection>(socket, path);
+            state.Live.emplace_back(connection, std::thread(Serve, connection));
+        }
+    }
+    for (std::thread& thread : finished)
+        thread.join();
+}
+
+void KsStopUserConnections()
+{
+    Connections& state = State();
+    std::unique_lock<std::mutex> lock(state.Lock);
+    state.Stopping = true;
+    for (auto& live : state.Live)
+        live.first->HangUp();
+    state.Ended.wait(lock, [&] { return state.Live.empty(); });
+    std::vector<std::thread> finished;
+    finished.swap(state.Finished);
+    lock.unlock();
+    for (std::thread& thread : finished)
+        thread.join();
+}

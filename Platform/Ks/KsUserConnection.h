@@ -1,0 +1,13 @@
+#pragma once
+// Internal to the kernel-streaming substitute: the host's side of a program's connection to a
+// device interface socket (DeviceInterfaceProtocol.h). The connection is the program's handle:
+// its thread opens the filter, serves the program's requests one after the other in the
+// program's context (resolving its handles and memory by asking it), and closes the handle
+// when the program hangs up.
+#include <string>
+
+// Takes over `socket`, already checked to come from the trust domain, and serves it on a
+// thread of its own.
+void KsStartUserConnection(int socket, const std::string& path);
+// Hangs up every connection and waits for their threads.
+void KsStopUserConnections();

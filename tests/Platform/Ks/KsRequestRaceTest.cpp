@@ -1,0 +1,150 @@
+// Pending requests raced by their release, their cancellation and their device's removal:
+// every request completes exactly once, whatever wins. And one program's threads sharing a
+// handle through the device interface's socket (this process plays host and program).
+#include "Platform/Ks/KsHost.h"
+#include "Platform/Win32/DeviceIoControl.h"
+#include "Platform/Win32/WinError.h"
+#include "tests/Platform/Ks/KsRequestSupport.h"
+#include "tests/Platform/Ks/TestFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+const KSFILTER_DESCRIPTOR* const kFilters[] = {&TestFilterDescriptor};
+const KSDEVICE_DESCRIPTOR kDevice = {nullptr, 1, kFilters, KSDEVICE_DESCRIPTOR_VERSION, 0};
+
+TEST(KsRequestRace, WaitsReleasesAndRemovalCompleteEveryRequestOnce)
+{
+    PDRIVER_OBJECT driver;
+    ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &kDevice); },
+                               u"", &driver),
+              STATUS_SUCCESS);
+    PKSDEVICE device;
+    ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "R1", -1}, &device), STATUS_SUCCESS);
+    constexpr int kHandles = 3;
+    constexpr int kRounds = 150;
+    KsUserFile* files[kHandles];
+    for (KsUserFile*& file : files)
+        ASSERT_EQ(KsOpenUserFile(KsDeviceGetFirstChildFilterFactory(device), &file), STATUS_SUCCESS);
+
+    std::vector<std::shared_ptr<KsTest::Answer>> answers[kHandles * 2];
+    std::atomic<int> submitted{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kHandles; ++i)
+    {
+        threads.emplace_back([&, i] {
+            ULONG out = 0;
+            for (int round = 0; round < kRounds; ++round, ++submitted)
+                answers[2 * i].push_back(KsTest::Property(files[i], TestWait, KSPROPERTY_TYPE_GET, &out, sizeof out));
+        });
+        threads.emplace_back([&, i] {
+            ULONG value = 1;
+            for (int round = 0; round < kRounds; ++round, ++submitted)
+                answers[2 * i + 1].push_back(
+                    KsTest::Property(files[i], TestRelease, KSPROPERTY_TYPE_SET, &value, sizeof value));
+        });
+    }
+    // The device goes while requests come and go.
+    while (submitted.load() < kHandles * kRounds / 2)
+        std::this_thread::yield();
+    KsPnpRemoveDevice(device);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (KsUserFile* file : files)
+        KsCloseUserFile(file);
+    KsHostUnloadDriver(driver);
+
+    for (const auto& list : answers)
+    {
+        ASSERT_EQ(list.size(), static_cast<size_t>(kRounds));
+        for (const auto& answer : list)
+        {
+            std::lock_guard<std::mutex> guard(answer->Lock);
+            EXPECT_EQ(answer->Completions, 1);
+            EXPECT_TRUE(answer->Status == STATUS_SUCCESS || answer->Status == STATUS_CANCELLED ||
+                        answer->Status == STATUS_DEVICE_NOT_CONNECTED)
+                << std::hex << answer->Status;
+        }
+    }
+    EXPECT_EQ(KernelPoolOutstandingTotal(), 0);
+}
+
+DWORD Control(HANDLE handle, ULONG id, ULONG flags, ULONG* value)
+{
+    KSPROPERTY property = {TestPropertySetId, id, flags};
+    DWORD bytes;
+    return DeviceIoControl(handle, IOCTL_KS_PROPERTY, &property, sizeof property, value, sizeof *value, &bytes, nullptr)
+               ? ERROR_SUCCESS
+               : GetLastError();
+}
+
+TEST(KsRequestRace, ThreadsShareAHandleWhileOneOfItsRequestsIsPending)
+{
+    PDRIVER_OBJECT driver;
+    ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &kDevice); },
+                               u"", &driver),
+              STATUS_SUCCESS);
+    PKSDEVICE device;
+    ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "S1", -1}, &device), STATUS_SUCCESS);
+    ASSERT_EQ(KsPnpStartDevice(device), STATUS_SUCCESS);
+    HANDLE handle = CreateFileW(u"\\\\?\\usb#vid_1a2b&pid_00c4#s1#{dda54a40-1e4c-11d1-a050-405705c10000}"
+                                u"\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}",
+                                GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+
+    constexpr int kWaits = 20;
+    std::atomic<int> released{0};
+    std::thread waiter([&] {
+        for (int i = 0; i < kWaits; ++i)
+        {
+            ULONG value = 0;
+            if (Control(handle, TestWait, KSPROPERTY_TYPE_GET, &value) == ERROR_SUCCESS && value == 1000u + i)
+                ++released;
+        }
+    });
+    std::thread releaser([&] {
+        for (int i = 0; i < kWaits; ++i)
+        {
+            ULONG pending = 0;
+            while (Control(handle, TestPendingCount, KSPROPERTY_TYPE_GET, &pending) == ERROR_SUCCESS && pending == 0)
+                std::this_thread::yield();
+            ULONG value = 1000u + i;
+            Control(handle, TestRelease, KSPROPERTY_TYPE_SET, &value);
+        }
+    });
+    std::thread other([&] {
+        for (ULONG i = 0; i < 200; ++i)
+        {
+            ULONG value = i;
+            ULONG back = 0;
+            Control(handle, TestValue, KSPROPERTY_TYPE_SET, &value);
+            EXPECT_EQ(Control(handle, TestValue, KSPROPERTY_TYPE_GET, &back), ERROR_SUCCESS);
+        }
+    });
+    waiter.join();
+    releaser.join();
+    other.join();
+    EXPECT_EQ(released.load(), kWaits) << "each wait got its own release, in order";
+
+    DWORD lastError = ERROR_SUCCESS;
+    std::thread last([&] {
+        ULONG value = 0;
+        lastError = Control(handle, TestWait, KSPROPERTY_TYPE_GET, &value);
+    });
+    ULONG pending = 0;
+    while (Control(handle, TestPendingCount, KSPROPERTY_TYPE_GET, &pending) == ERROR_SUCCESS && pending == 0)
+        std::this_thread::yield();
+    CloseHandle(handle);
+    last.join();
+    EXPECT_EQ(lastError, ERROR_OPERATION_ABORTED);
+
+    KsHostCloseUserHandles();
+    KsPnpRemoveDevice(device);
+    KsHostUnloadDriver(driver);
+    EXPECT_EQ(KernelPoolOutstandingTotal(), 0);
+}
+}
