@@ -53,7 +53,19 @@ PipeInstance::PipeInstance(const std::string& socketName, DWORD mode)
 
 PipeInstance::~PipeInstance()
 {
-    RemovePipeInstance(mSocketName);
+    Uncount();
+}
+
+void PipeInstance::Uncount()
+{
+    if (mCounted.exchange(false))
+        RemovePipeInstance(mSocketName);
+}
+
+void PipeInstance::Closed()
+{
+    Uncount();
+    Disconnect();
 }
 
 std::shared_ptr<PipeConnection> PipeInstance::Connection()

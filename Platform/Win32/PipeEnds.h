@@ -68,6 +68,9 @@ public:
     // The acceptor's hand-over of an accepted socket: tells the client it is accepted, then
     // connects the instance.
     AttachResult Attach(int socket);
+    // CloseHandle: the instance stops counting for its name at once (the acceptor may hold it
+    // a moment longer) and its client is disconnected.
+    void Closed() override;
 
 protected:
     std::shared_ptr<PipeConnection> Connection() override;
@@ -80,7 +83,11 @@ private:
         Disconnected,
     };
 
+    // Leaves the instances of its name, once.
+    void Uncount();
+
     const std::string mSocketName;
+    std::atomic<bool> mCounted{true};
     std::mutex mLock;
     std::condition_variable mConnected;
     State mState = State::Listening;
