@@ -19,3 +19,4 @@
 #include "Platform/Kernel/ObjectManager.h"
 #include "Platform/Kernel/Mdl.h"
 #include "Platform/Kernel/StructuredExceptions.h"
+#include "Platform/Kernel/CurrentThread.h"

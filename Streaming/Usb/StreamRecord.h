@@ -6,6 +6,7 @@
 
 class UsbTransport;
 struct StreamRecord;
+struct IsochTransfer;
 
 constexpr ULONG kStreamTransferBuffers = 15; // transfer buffers and in-flight slots per stream
 
@@ -59,4 +60,9 @@ struct StreamRecord
     LONG Outstanding;    // transfers in flight (interlocked)
     KEVENT Done;         // notification: set while nothing is in flight
     TransferObject* InFlight[kStreamTransferBuffers];
+    // The isochronous streams.
+    UCHAR IsLeader;      // its completions drive the schedule and the pace
+    LONG Completions[kStreamTransferBuffers]; // transfers completed per slot since the start
+    LONG Submitting[kStreamTransferBuffers];  // submissions under way per slot
+    IsochTransfer* Slots[kStreamTransferBuffers]; // the leading stream's transfer of each slot
 };

@@ -8,6 +8,7 @@
 #include "Platform/Kernel/Wdm.h"
 #include "Platform/Usb/UsbBusIf.h"
 #include "Platform/Usb/UsbIoctl.h"
+#include "Streaming/Usb/IsochTypes.h"
 #include "Streaming/Usb/StreamRecord.h"
 
 struct KSDEVICE;
@@ -90,6 +91,27 @@ public:
     NTSTATUS FlushMidiOut();
     LONG MidiOutInFlight();
 
+    // Isochronous audio streams: every audio-data stream of the selected settings keeps a ring
+    // of one-millisecond transfers queued on explicit bus frames. The last capture stream
+    // leads (else the last playback stream): its completions pace the others, and the frames
+    // it receives per millisecond set the frames each playback millisecond carries.
+    // PASSIVE_LEVEL. Answers STATUS_UNSUCCESSFUL without an audio-data stream or when the
+    // streams stopped while they were being started; balanced by StopStreams.
+    NTSTATUS StartStreams(const IsochCallbacks& callbacks, ULONG startOption);
+    // Cancels the leading transfers and waits until every stream's transfers have come back
+    // (at most 5 s per stream at PASSIVE_LEVEL). Safe to call when stopped.
+    void StopStreams();
+    bool StreamsRunning() const { return __atomic_load_n(&mRunning, __ATOMIC_ACQUIRE) != 0; }
+    // The owner has taken a capture block: the next transfers stay one millisecond long.
+    void CaptureArrived() { mBaseFrames = 1; }
+    // Frames moved by the leading stream since the start.
+    ULONGLONG GetSamplePosition() const { return __atomic_load_n(&mSamplePosition, __ATOMIC_ACQUIRE); }
+    // The device's rate as the capture stream shows it (the nominal rate until measured).
+    ULONG MeasuredRate() const { return __atomic_load_n(&mMeasuredRate, __ATOMIC_ACQUIRE); }
+    ULONG TransfersInFlight() const { return mTransfersInFlight; }
+    // How late completions came (bus frames); sizes the queue of the next start.
+    LONG SafetyLag() const { return __atomic_load_n(&mSafetyLag, __ATOMIC_ACQUIRE); }
+
     bool IsHighSpeed() const { return mHighSpeed != 0; }
     ULONG MaxPacketsPerUrb() const { return mMaxPacketsPerUrb; }
     ULONG NominalRate() const { return mNominalRate; }
@@ -153,6 +175,39 @@ private:
     static NTSTATUS MidiWriteCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
     static void TransferEnded(StreamRecord* stream);
 
+    // Isochronous streams: start and stop (IsochStreams.cpp).
+    void ResetStreams();
+    void ComputeGeometry();
+    StreamRecord* ChooseLeader() const;
+    IsochTransfer* AllocateIsochTransfer(StreamRecord* stream, ULONG slot, ULONG countdown);
+    static void FreeIsochTransfer(IsochTransfer* transfer);
+    bool SubmitIsoch(IsochTransfer* transfer, PIO_COMPLETION_ROUTINE routine, bool newTransfer);
+    ULONG LaneOf(const StreamRecord* stream) const;
+    // Schedule and URBs (IsochSchedule.cpp).
+    ULONG FractionalMillisecondFrames();
+    ULONG NextMillisecondFrames();
+    void FillSlot(SlotSchedule* slot);
+    NTSTATUS UpdateSchedule(StreamRecord* stream, IsochTransfer* transfer, LONG count);
+    void BuildIsochUrb(IsochTransfer* transfer);
+    // Completions (IsochCompletion.cpp, IsochData.cpp).
+    static NTSTATUS LeaderCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
+    static NTSTATUS FollowerCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
+    NTSTATUS ProcessTransfer(IsochTransfer* transfer, NTSTATUS irpStatus, LONG count);
+    NTSTATUS CheckTransfer(IsochTransfer* transfer, NTSTATUS irpStatus, LONG count);
+    bool LeaderKeepsPace(IsochTransfer* transfer, LONG count);
+    void FollowLag(LONG lag, ULONG milliseconds);
+    void StopForError();
+    LONG SlotSequence(ULONG slot);
+    void StartFollowers(ULONG slot);
+    void StartFollower(StreamRecord* stream, ULONG slot);
+    bool ResubmitLeader(IsochTransfer* transfer);
+    void EndLeaderTransfer(IsochTransfer* transfer);
+    ULONG SentFramesOf(const IsochTransfer* transfer, LONG count);
+    void ProcessCapture(IsochTransfer* transfer, bool steady, ULONG sentFrames);
+    void ProcessPlayback(IsochTransfer* transfer, bool completed);
+    void HandOverCapture(IsochTransfer* transfer, ULONG frames, const UCHAR* data, ULONG sentFrames);
+    void MarkError(ULONG flags) { __atomic_fetch_or(&mErrorFlags, flags, __ATOMIC_ACQ_REL); }
+
     KSDEVICE** mHolder;
     KMUTEX mRequestMutex;        // serialises synchronous control requests (PASSIVE_LEVEL)
     KEVENT mPaceEvent;           // set by the leading stream's completions
@@ -190,4 +245,32 @@ private:
     ULONG mMeasuredRate;
     ULONG mMsPerTransfer;
     LONGLONG mLeaderCompletionTime; // 100 ns, performance counter
+
+    // The isochronous streams. The schedule fields and the frame ring are guarded by
+    // StreamsLock; the callbacks and the geometry are set before the transfers go out.
+    static constexpr ULONG kFrameRingEntries = 1024;
+    IsochCallbacks mCallbacks;
+    ULONG mStartOption;        // first cycles cover about this many milliseconds
+    StreamRecord* mLeader;
+    ULONGLONG mSamplePosition; // frames of the leading stream since the start
+    ULONG mCarry;              // frames carried between multi-millisecond transfers
+    ULONG mRateFraction;       // thousandths of a frame owed
+    ULONG mFractionStep;       // thousandths added per millisecond: measured rate mod 1000
+    ULONG mMsScheduled;        // bus frames of the slots in flight
+    SlotSchedule mSchedule[kStreamTransferBuffers];
+    ULONG mBaseFrames;         // 1: transfers of one millisecond
+    ULONG mFramesPerTransfer;
+    ULONG mTransfersInFlight;  // per stream, 7 to 15
+    USHORT mFrameRing[kFrameRingEntries]; // frames the leading capture stream got per millisecond
+    ULONG mRingWrite;          // free-running
+    ULONG mRingRead;           // free-running: the next entry a playback millisecond takes
+    ULONG mRingSum;            // of the latest mRingCount entries
+    ULONG mRingCount;          // at most kFrameRingEntries - 1
+    LONG mSafetyLag;           // bus frames; survives restarts
+    LONG mFirstCycleShift;     // frames the first cycles move the schedule by; -1: not measured
+    LONG mWindowFrames;        // milliseconds into the window that may lower SafetyLag
+    LONG mWindowMax;           // largest lag of the window
+    ULONG mErrorFlags;         // kIsochPlaybackError | kIsochCaptureError, until handed over
+    KSPIN_LOCK mCancelLock;    // the leading transfers' requests while they are cancelled
+    PKTHREAD mCancellingThread;
 };
