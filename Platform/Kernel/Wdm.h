@@ -20,3 +20,4 @@
 #include "Platform/Kernel/Mdl.h"
 #include "Platform/Kernel/StructuredExceptions.h"
 #include "Platform/Kernel/CurrentThread.h"
+#include "Platform/Kernel/StringSafe.h"

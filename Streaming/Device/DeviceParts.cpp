@@ -1,15 +1,30 @@
 #include "Streaming/Device/DeviceParts.h"
 
+#include "Streaming/AudioDevice/AudioDevice.h"
+#include "Streaming/Engine/StreamHub.h"
+#include "Streaming/Midi/MidiPortHub.h"
+
 namespace
 {
-class NoParts final : public IDeviceParts
+// The driver's own parts: the product's device model with its hubs. The filters are not
+// built yet: a device starts without any.
+class DriverParts final : public IDeviceParts
 {
 public:
     ULONG StaticFilterCount() override { return 0; }
     const KSFILTER_DESCRIPTOR* const* StaticFilters() override { return nullptr; }
-    IAudioDevice* CreateAudioDevice(PKSDEVICE*, PCWSTR) override { return nullptr; }
-    IStreamHub* CreateStreamHub(IAudioDevice*) override { return nullptr; }
-    IMidiPortHub* CreateMidiPortHub(IAudioDevice*) override { return nullptr; }
+    IAudioDevice* CreateAudioDevice(PKSDEVICE* holder, PCWSTR registryPath) override
+    {
+        return new AudioDevice(holder, registryPath);
+    }
+    IStreamHub* CreateStreamHub(IAudioDevice* hardware) override
+    {
+        return new StreamHub(static_cast<AudioDevice*>(hardware)->GetAudioEngine());
+    }
+    IMidiPortHub* CreateMidiPortHub(IAudioDevice* hardware) override
+    {
+        return new MidiPortHub(static_cast<AudioDevice*>(hardware)->GetMidiEngine());
+    }
     void RebuildWaveFilters(DeviceContext*) override {}
     void CreateMidiFilters(DeviceContext*) override {}
     void RegisterPinNames() override {}
@@ -20,8 +35,8 @@ public:
     ULONG SelectedAsioRate() override { return 0; }
 };
 
-NoParts noParts;
-IDeviceParts* registered = &noParts;
+DriverParts driverParts;
+IDeviceParts* registered = &driverParts;
 }
 
 IDeviceParts* DeviceParts()
@@ -31,5 +46,5 @@ IDeviceParts* DeviceParts()
 
 void SetDeviceParts(IDeviceParts* parts)
 {
-    registered = parts ? parts : &noParts;
+    registered = parts ? parts : &driverParts;
 }

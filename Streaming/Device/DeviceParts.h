@@ -1,10 +1,9 @@
 #pragma once
 // What the device context creates and asks of the rest of the driver: the hardware model, the
 // stream hub and the MIDI port hub it owns, and the filters it builds, lists and queries. The
-// context sees them only through these operations; the driver's parts register their
-// implementation with SetDeviceParts before the first device is added. Until one is
-// registered nothing is created: Add succeeds with empty pointers and Start reports
-// STATUS_INSUFFICIENT_RESOURCES, as for a device whose objects could not be allocated.
+// context sees them only through these operations. By default they are the driver's own
+// (the product's device model and the hubs on its engines); tests may register others with
+// SetDeviceParts before the first device is added.
 #include "Platform/Ks/Ks.h"
 #include "Streaming/Device/DeviceEvents.h"
 #include "Streaming/Engine/StreamLayout.h"
@@ -78,6 +77,7 @@ protected:
     ~IDeviceParts() = default;
 };
 
-// The registered parts (never null). Register before DriverEntry runs; null restores none.
+// The registered parts (never null). Register before DriverEntry runs; null restores the
+// driver's own.
 IDeviceParts* DeviceParts();
 void SetDeviceParts(IDeviceParts* parts);

@@ -1,7 +1,18 @@
 #include "Streaming/Midi/MidiPortHub.h"
 
+#include "Streaming/Common/DriverMemory.h"
 #include "Streaming/Common/PoolObject.h"
 #include "Streaming/Common/SpinLockGuard.h"
+
+void* MidiPortHub::operator new(size_t size) noexcept
+{
+    return AllocateDriverMemory(size);
+}
+
+void MidiPortHub::operator delete(void* block) noexcept
+{
+    FreeDriverMemory(block);
+}
 
 MidiPortHub::MidiPortHub(MidiEngine* engine)
     : mEngine(engine)

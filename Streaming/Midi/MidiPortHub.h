@@ -3,16 +3,21 @@
 // raw port clients, routes received packets to the input ports of their port index and
 // writes of the output ports to the engine, and switches MIDI streaming with the first and
 // the last running port.
+#include "Streaming/Device/DeviceParts.h"
 #include "Streaming/Midi/MidiEngine.h"
 #include "Streaming/Midi/MidiPort.h"
 
-class MidiPortHub : public IMidiEngineClient
+class MidiPortHub final : public IMidiPortHub, public IMidiEngineClient
 {
 public:
+    // Zero-filled non-paged memory; a new-expression gives null when it runs out.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+
     // Registers with the engine, which outlives the hub. PASSIVE_LEVEL.
     explicit MidiPortHub(MidiEngine* engine);
     // Unregisters; every port must have been destroyed.
-    ~MidiPortHub();
+    ~MidiPortHub() override;
     MidiPortHub(const MidiPortHub&) = delete;
     MidiPortHub& operator=(const MidiPortHub&) = delete;
 

@@ -7,16 +7,13 @@
 #include "Streaming/Common/PoolObject.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Usb/UsbTransport.h"
+#include "tests/Streaming/KernelWorkerSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <memory>
 
 extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
-
-constexpr LONGLONG kMs = 10000;
 
 // This device's open parameters: streaming settings 1 on interfaces 1 and 2, the last
 // configuration.
@@ -82,33 +79,6 @@ protected:
         physical = nullptr;
         function.reset();
         pedal = nullptr;
-    }
-
-    // Runs `body` on a kernel worker and moves the clock a millisecond at a time until it is
-    // done; answers the virtual milliseconds that took.
-    LONGLONG RunWhileAdvancing(std::function<void()> body)
-    {
-        struct Call
-        {
-            std::function<void()> Body;
-            PIO_WORKITEM Item;
-            std::atomic<bool> Done{false};
-        } call{std::move(body), IoAllocateWorkItem(nullptr)};
-        IoQueueWorkItem(
-            call.Item,
-            [](PDEVICE_OBJECT, PVOID context) {
-                auto* self = static_cast<Call*>(context);
-                self->Body();
-                IoFreeWorkItem(self->Item);
-                self->Done = true;
-            },
-            DelayedWorkQueue, &call);
-        LONGLONG start = static_cast<LONGLONG>(KeQueryInterruptTime());
-        KernelRunUntilIdle();
-        for (int ms = 0; !call.Done && ms < 60000; ++ms)
-            KernelClockAdvance(kMs);
-        EXPECT_TRUE(call.Done);
-        return (static_cast<LONGLONG>(KeQueryInterruptTime()) - start) / kMs;
     }
 
     NTSTATUS OpenTransport(const UsbOpenParameters& parameters = PedalOpenParameters())

@@ -1,0 +1,180 @@
+#include "Streaming/AudioDevice/AudioDevice.h"
+
+#include "Streaming/AudioDevice/ProductTables.h"
+#include "Streaming/Device/DeviceContext.h"
+
+namespace
+{
+constexpr ULONG kStartupTag = PoolTag("QuHd");
+constexpr ULONG kRangesBytes = 14;  // wNumSubRanges and one {min, max, resolution}
+constexpr ULONG kStartupDelayMs = 15;
+
+struct StartupWork
+{
+    PIO_WORKITEM Item;
+    AudioDevice* Device;
+    DeviceContext* Context;
+};
+}
+
+ULONG LayoutForRateRanges(const UCHAR* ranges, ULONG length)
+{
+    if (length != kRangesBytes || (ranges[0] | ranges[1] << 8) != 1)
+        return Product::kAllRatesLayout;
+    ULONG minimum = static_cast<ULONG>(ranges[2]) | static_cast<ULONG>(ranges[3]) << 8 |
+                    static_cast<ULONG>(ranges[4]) << 16 | static_cast<ULONG>(ranges[5]) << 24;
+    return Product::LayoutForRate(minimum);
+}
+
+AudioDevice::AudioDevice(KSDEVICE** holder, PCWSTR registryPath)
+    : AudioDeviceBase(holder, registryPath), mControl(holder, this, this)
+{
+    KeInitializeEvent(&mStopped, NotificationEvent, TRUE);
+    // Without its queue the output port takes nothing; the rest of the device works.
+    mControl.GetMidiEngine()->Initialize();
+}
+
+AudioDevice::~AudioDevice() = default;
+
+ULONG AudioDevice::StreamStartOption()
+{
+    return Product::kStreamStartOption;
+}
+
+void AudioDevice::GetTransportDefaults(UsbOpenParameters* parameters)
+{
+    Product::FillTransportDefaults(parameters);
+}
+
+NTSTATUS AudioDevice::GetHardwareId(PWSTR buffer, ULONG characters)
+{
+    return RtlStringCchPrintfW(buffer, characters, u"USB\\VID_%04X&PID_%04X", Product::kVendorId,
+                               Product::kProductId);
+}
+
+LONG AudioDevice::GetClockSourceInfo(ClockSourceInfo* info)
+{
+    LONG source = AudioDeviceBase::GetClockSourceInfo(info);
+    RtlCopyMemory(info->Name, Product::kClockSourceName, sizeof Product::kClockSourceName);
+    return source;
+}
+
+NTSTATUS AudioDevice::SelectClockSource(LONG source)
+{
+    NTSTATUS status = STATUS_UNSUCCESSFUL;
+    if (source == 0 && ReadAcquire(&mClockSource) != 0)
+    {
+        InterlockedExchange(&mClockSource, 0);
+        mClockStatus = kClockAtEngineRate; // the internal clock is always valid
+        NotifyClockChanged(mClockStatus, mControl.GetCurrentRate());
+        status = STATUS_SUCCESS;
+    }
+    if (IsExternalClock())
+        mClockTimer.Start(0);
+    else
+        mClockTimer.Stop();
+    return status;
+}
+
+void AudioDevice::StampStartTime()
+{
+    LARGE_INTEGER now;
+    KeQuerySystemTime(&now);
+    __atomic_store_n(&mStartTime, now.QuadPart, __ATOMIC_RELEASE);
+}
+
+bool AudioDevice::IsRateSupported(ULONG rate)
+{
+    StampStartTime();
+    StreamLayout layout;
+    GetLayout(&layout);
+    ULONG index;
+    return FindRate(layout, rate, &index);
+}
+
+NTSTATUS AudioDevice::Start(PCM_RESOURCE_LIST resources)
+{
+    if (IsStarted())
+        return STATUS_SUCCESS;
+    NTSTATUS status = mControl.Open();
+    if (!NT_SUCCESS(status))
+        return status;
+    KeClearEvent(&mStopped);
+    // Before any layout: the engine's ring is sized for it.
+    LoadSafetyValue();
+    bool audio, midi;
+    mControl.GetStreamKinds(&audio, &midi);
+    ULONG index = Product::kNoAudioLayout;
+    if (audio)
+    {
+        UCHAR ranges[kRangesBytes] = {};
+        ULONG length = sizeof ranges;
+        index = NT_SUCCESS(mControl.GetSampleRateRanges(ranges, &length)) ? LayoutForRateRanges(ranges, length)
+                                                                           : Product::kAllRatesLayout;
+    }
+    mAllRates = 1;
+    StampStartTime();
+    QueueStartupNotification();
+    StreamLayout layout;
+    SetupLayout(index, &layout);
+    ApplyLayout(layout, KeepCurrentRate);
+    MidiLayout midiLayout;
+    SetupMidiLayout(midi ? 1 : 0, &midiLayout);
+    ApplyMidiLayout(midiLayout);
+    mControl.GetAudioEngine()->SetStartupDelay(kStartupDelayMs);
+    return AudioDeviceBase::Start(resources);
+}
+
+void AudioDevice::Stop(ULONG reason)
+{
+    KeSetEvent(&mStopped, IO_NO_INCREMENT, FALSE);
+    AudioDeviceBase::Stop(reason);
+}
+
+void AudioDevice::QueueStartupNotification()
+{
+    DeviceContext* context = DeviceContext::FromHolder(mHolder);
+    if (!context->AcquireRemoveLock())
+        return; // the device is going
+    auto* work = static_cast<StartupWork*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(StartupWork), kStartupTag));
+    PIO_WORKITEM item = work ? IoAllocateWorkItem(context->FunctionalDevice()) : nullptr;
+    if (!item)
+    {
+        if (work)
+            ExFreePoolWithTag(work, kStartupTag);
+        context->ReleaseRemoveLock();
+        return;
+    }
+    *work = {item, this, context};
+    IoQueueWorkItem(item, StartupNotification, DelayedWorkQueue, work);
+}
+
+// Once the rate questions of the start have been quiet for 3 s, every wave filter is told
+// to read its formats again. A stop ends the wait without telling.
+void AudioDevice::StartupNotification(PDEVICE_OBJECT, PVOID context)
+{
+    auto* work = static_cast<StartupWork*>(context);
+    AudioDevice* device = work->Device;
+    bool stopped = false;
+    for (;;)
+    {
+        LARGE_INTEGER now;
+        KeQuerySystemTime(&now);
+        LONGLONG left = __atomic_load_n(&device->mStartTime, __ATOMIC_ACQUIRE) + kStartupSettleTime - now.QuadPart;
+        if (left <= 0)
+            break;
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -left;
+        if (KeWaitForSingleObject(&device->mStopped, Executive, KernelMode, FALSE, &timeout) == STATUS_SUCCESS)
+        {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped && device->IsStarted())
+        work->Context->NotifyFormatChange(nullptr);
+    DeviceContext* deviceContext = work->Context;
+    IoFreeWorkItem(work->Item);
+    ExFreePoolWithTag(work, kStartupTag);
+    deviceContext->ReleaseRemoveLock();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The Tolvar X as the driver models it: its USB control layer, its layouts chosen from what
+// the device's clock offers at start, its one internal clock source, and the notification
+// that tells the wave filters of the device's formats once the start has settled.
+#include "Streaming/AudioDevice/AudioDeviceBase.h"
+
+class AudioDevice final : public AudioDeviceBase
+{
+public:
+    // How long after the last rate question the wave filters are told of the formats.
+    static constexpr LONGLONG kStartupSettleTime = 30000000; // 100 ns: 3 s
+
+    AudioDevice(KSDEVICE** holder, PCWSTR registryPath);
+    ~AudioDevice() override;
+
+    // Opens the device, reads the persisted safety value, applies the layout that the
+    // device's rate ranges call for and the MIDI layout, then the generic start. Once.
+    NTSTATUS Start(PCM_RESOURCE_LIST resources) override;
+    void Stop(ULONG reason) override;
+
+    // IUsbControlOwner.
+    ULONG StreamStartOption() override;
+    void GetTransportDefaults(UsbOpenParameters* parameters) override;
+    // "USB\VID_xxxx&PID_xxxx" of the product.
+    NTSTATUS GetHardwareId(PWSTR buffer, ULONG characters) override;
+
+    LONG GetClockSourceInfo(ClockSourceInfo* info) override;
+    // Only a change to the internal clock (0) is accepted.
+    NTSTATUS SelectClockSource(LONG source) override;
+    // Whether the engine's layout lists `rate`; each question postpones the format
+    // notification of the start.
+    bool IsRateSupported(ULONG rate) override;
+
+    UsbControl* GetUsbDevice() override { return &mControl; }
+    UsbControl* GetUsbDeviceAgain() override { return &mControl; }
+    AudioEngine* GetAudioEngine() { return mControl.GetAudioEngine(); }
+    MidiEngine* GetMidiEngine() { return mControl.GetMidiEngine(); }
+
+private:
+    void StampStartTime();
+    void QueueStartupNotification();
+    static void StartupNotification(PDEVICE_OBJECT, PVOID context);
+
+    UsbControl mControl;
+    volatile LONGLONG mStartTime = 0; // system time of the start or of the last rate question
+    UCHAR mAllRates = 0;
+    KEVENT mStopped;                  // set while stopped: ends the start-up notification's wait
+};
+
+// The layout that a device's RANGE answer of its sampling frequencies calls for: the
+// single-rate layout of a single range's rate, else the layout of all rates.
+ULONG LayoutForRateRanges(const UCHAR* ranges, ULONG length);

@@ -1,0 +1,267 @@
+// The USB control layer's life (start, open, stop) and its requests to the device that are
+// not streams or MIDI: clock state, rate ranges, class requests, identity and latencies.
+#include "Streaming/Control/UsbControl.h"
+
+#include "Streaming/Device/DeviceContext.h"
+#include "Streaming/Device/DeviceState.h"
+
+namespace
+{
+constexpr UCHAR kClockSourceEntity = 41; // the device's first clock source
+constexpr UCHAR kClockInterface = 1;
+constexpr UCHAR kSamplingFrequencyControl = 1;
+constexpr UCHAR kClockValidControl = 2;
+constexpr ULONG kDeviceRequestSelector = 4096;
+constexpr ULONG kSelectorOffset = 24;     // after the property header
+constexpr ULONG kRequestBlockOffset = 28; // after the selector
+constexpr ULONG kRequestLengthOffset = 8; // within the request block
+
+ULONG ReadU32(const UCHAR* bytes)
+{
+    ULONG value;
+    RtlCopyMemory(&value, bytes, sizeof value);
+    return value;
+}
+}
+
+UsbControl::UsbControl(KSDEVICE** holder, IUsbControlOwner* owner, IMidiDevice* midiDevice)
+    : mHolder(holder), mOwner(owner), mEngine(this), mMidi(this, midiDevice), mTransport(holder)
+{
+    mLayout.LayoutId = NoLayoutId;
+    KeInitializeMutex(&mControlMutex, 0);
+    KeInitializeEvent(&mPumpIdle, NotificationEvent, TRUE);
+    KeInitializeSpinLock(&mRequestLock);
+    mPumpTimer.Init(holder, PumpTick, this);
+}
+
+UsbControl::~UsbControl()
+{
+    mPumpTimer.Stop();
+    FreeCredits();
+}
+
+DeviceContext* UsbControl::Context() const
+{
+    return DeviceContext::FromHolder(mHolder);
+}
+
+void UsbControl::LockControl()
+{
+    KeWaitForSingleObject(&mControlMutex, Executive, KernelMode, FALSE, nullptr);
+}
+
+void UsbControl::UnlockControl()
+{
+    KeReleaseMutex(&mControlMutex, FALSE);
+}
+
+bool UsbControl::IsStreaming()
+{
+    return __atomic_load_n(&mStreaming, __ATOMIC_ACQUIRE) != 0;
+}
+
+ULONG UsbControl::GetMaxPacketFrames(ULONG rate)
+{
+    return rate / 1000 * 2 + 8;
+}
+
+ULONG UsbControl::GetSafetyValue()
+{
+    return mSafetyValue;
+}
+
+NTSTATUS UsbControl::Start(PCM_RESOURCE_LIST)
+{
+    LoadSafetyValue();
+    mStarted = 1;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS UsbControl::Open()
+{
+    LockControl();
+    NTSTATUS status = STATUS_SUCCESS;
+    if (!mOpened)
+    {
+        mForceRateWrite = 1;
+        UsbOpenParameters parameters{};
+        mOwner->GetTransportDefaults(&parameters);
+        status = mTransport.Open(parameters);
+        mOpened = NT_SUCCESS(status) ? 1 : 0;
+        if (mOpened)
+        {
+            // What ran before the device was stopped (a power cycle) runs again.
+            if (IsStreaming())
+            {
+                InterlockedExchange(&mFlagNextCapture, 1);
+                RequestStreamStateLocked(StreamRestart, false);
+            }
+            LONG midi = ReadAcquire(&mMidiState);
+            if (midi == MidiOpening || midi == MidiOpen)
+                InterlockedExchange(&mMidiState, NT_SUCCESS(StartMidi()) ? MidiOpen : MidiClosed);
+        }
+    }
+    UnlockControl();
+    return status;
+}
+
+void UsbControl::Stop(ULONG reason)
+{
+    LockControl();
+    if (mOpened)
+    {
+        if (IsStreaming())
+            StopStreams(true);
+        SetMidiLocked(false, true);
+        mOpened = 0;
+        mTransport.Close();
+    }
+    UnlockControl();
+    if (reason == StopHardwareGone)
+        mMidi.FlushSysEx();
+}
+
+NTSTATUS UsbControl::GetClockState(bool* valid, ULONG* rate)
+{
+    auto index = static_cast<USHORT>((kClockSourceEntity + mOwner->SelectedClockIndex()) << 8 | kClockInterface);
+    UCHAR validByte = 0;
+    NTSTATUS status = mTransport.ClockRequestGet(kClockValidControl, index, &validByte, sizeof validByte);
+    *valid = NT_SUCCESS(status) && validByte != 0;
+    *rate = 0;
+    if (*valid)
+    {
+        ULONG reading = 0;
+        status = mTransport.ClockRequestGet(kSamplingFrequencyControl, index, &reading, sizeof reading);
+        if (NT_SUCCESS(status))
+            *rate = reading;
+    }
+    return status;
+}
+
+ULONG UsbControl::GetCurrentRate()
+{
+    if (IsStreaming() && mOwner->IsExternalClock())
+    {
+        bool valid;
+        ULONG rate;
+        GetClockState(&valid, &rate);
+        return valid ? rate : 0;
+    }
+    ULONG layoutId, index;
+    return mEngine.GetRate(&layoutId, &index);
+}
+
+NTSTATUS UsbControl::GetSampleRateRanges(PVOID buffer, ULONG* length)
+{
+    return mTransport.GetSampleRateRanges(buffer, length);
+}
+
+bool UsbControl::GetStreamingState(ULONG* rate)
+{
+    // While streaming, the rate the device was set to is the rate it runs at.
+    *rate = IsStreaming() ? mTransport.NominalRate() : 0;
+    return !IsStreaming();
+}
+
+NTSTATUS UsbControl::GetStreamKinds(bool* audio, bool* midi)
+{
+    *audio = false;
+    *midi = false;
+    if (!mOpened)
+        return STATUS_UNSUCCESSFUL;
+    mTransport.GetStreamKinds(audio, midi);
+    return STATUS_SUCCESS;
+}
+
+void UsbControl::GetTransportLatency(ULONG rate, ULONG* first, ULONG* second)
+{
+    ULONG perRate = rate / 1000 + 2;
+    ULONG index;
+    if (mLayout.RateCount && FindRate(mLayout, rate, &index))
+        perRate = mLayout.PositionOffsets[index];
+    ULONG side = perRate + perRate / 2;
+    ULONG queued = mSafetyValue > 1 ? mSafetyValue - 1 : 0;
+    *first = perRate * queued + side;
+    *second = side;
+}
+
+NTSTATUS UsbControl::Suspend()
+{
+    if (KeGetCurrentIrql() != PASSIVE_LEVEL)
+        return STATUS_UNSUCCESSFUL;
+    LockControl();
+    mSuspended = 1;
+    if (IsStreaming())
+    {
+        mResumePending = 1;
+        RequestStreamStateLocked(StreamStop, false);
+    }
+    UnlockControl();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS UsbControl::Resume()
+{
+    if (KeGetCurrentIrql() != PASSIVE_LEVEL)
+        return STATUS_UNSUCCESSFUL;
+    LockControl();
+    mSuspended = 0;
+    if (mResumePending)
+    {
+        mResumePending = 0;
+        RequestStreamStateLocked(StreamStart, false);
+    }
+    UnlockControl();
+    return STATUS_SUCCESS;
+}
+
+ULONG UsbControl::GetVendorId()
+{
+    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
+    return descriptor ? descriptor->idVendor : 0;
+}
+
+ULONG UsbControl::GetProductId()
+{
+    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
+    return descriptor ? descriptor->idProduct : 0;
+}
+
+NTSTATUS UsbControl::GetDeviceRequest(const UCHAR* property, PVOID data, ULONG dataLength)
+{
+    if (!property || !data)
+        return STATUS_INVALID_PARAMETER;
+    if (ReadU32(property + kSelectorOffset) != kDeviceRequestSelector)
+        return STATUS_UNSUCCESSFUL;
+    const UCHAR* block = property + kRequestBlockOffset;
+    // The length comes from the caller's block: it must not reach past the caller's data.
+    if (ReadU32(block + kRequestLengthOffset) > dataLength)
+        return STATUS_BUFFER_TOO_SMALL;
+    return mTransport.ClassInterfaceRequest(kUsbRequestDeviceToHost, block, data);
+}
+
+NTSTATUS UsbControl::SetDeviceRequest(const UCHAR* property, PVOID data, ULONG dataLength)
+{
+    if (!property || !data)
+        return STATUS_INVALID_PARAMETER;
+    if (ReadU32(property + kSelectorOffset) != kDeviceRequestSelector)
+        return STATUS_UNSUCCESSFUL;
+    const UCHAR* block = property + kRequestBlockOffset;
+    if (ReadU32(block + kRequestLengthOffset) > dataLength)
+        return STATUS_BUFFER_TOO_SMALL;
+    return mTransport.ClassInterfaceRequest(kUsbRequestHostToDevice, block, data);
+}
+
+NTSTATUS UsbControl::GetFirmwareVersion(bool digitOrder, ULONG* major, ULONG* minor, ULONG* build, ULONG* zero)
+{
+    *major = *minor = *build = *zero = 0;
+    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
+    if (!descriptor)
+        return STATUS_UNSUCCESSFUL;
+    ULONG bcd = descriptor->bcdDevice;
+    ULONG a = bcd >> 12 & 0xF, b = bcd >> 8 & 0xF, c = bcd >> 4 & 0xF, d = bcd & 0xF;
+    *major = digitOrder ? 10 * a + b : a;
+    *minor = digitOrder ? c : 10 * b + c;
+    *build = d;
+    return STATUS_SUCCESS;
+}

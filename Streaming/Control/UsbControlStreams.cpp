@@ -1,0 +1,214 @@
+// The audio streams of the USB control layer: stream requests, the rate written to the
+// device's clock, and the transport's callbacks that drive the audio engine.
+#include "Streaming/Control/UsbControl.h"
+
+namespace
+{
+constexpr LONGLONG kMinimumRunTime = 101 * 10000LL; // 100 ns: a stop sooner than this is refused
+constexpr NTSTATUS kStartAfterRateWrite = 0x60000001;
+
+LONGLONG Now()
+{
+    return static_cast<LONGLONG>(KeQueryInterruptTime());
+}
+
+// The number of input groups that carry the device's captured channels (the groups after
+// them carry the output back and are filled by the engine).
+ULONG CaptureGroupCount(const StreamLayout& layout)
+{
+    ULONG groups = 0;
+    for (ULONG first = 0; groups < layout.InputGroupCount && first < layout.InputChannelsBeforeLoopback; ++groups)
+        first += layout.InputGroups[groups].ChannelCount;
+    return groups;
+}
+
+void PlaybackFill(PVOID engine, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR* buffer, ULONG previousStart,
+                  ULONG previousFrames)
+{
+    static_cast<AudioEngine*>(engine)->AcquireCycleBuffer(startFrame, frames, lane, buffer, false, previousStart,
+                                                          previousFrames);
+}
+
+void PlaybackDone(PVOID engine, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR buffer)
+{
+    static_cast<AudioEngine*>(engine)->ReleaseCycleBuffer(startFrame, frames, lane, buffer);
+}
+}
+
+void UsbControl::SetStreamLayout(const StreamLayout& layout)
+{
+    if (layout.LayoutId == mLayout.LayoutId)
+        return;
+    if (mOpened)
+        RequestStreamState(StreamStop, false);
+    mLayout = layout;
+    // Without the tables a layout of several capture streams hands over nothing.
+    mCapture.Configure(CaptureGroupCount(layout), layout.InputGroupCount);
+}
+
+LONG UsbControl::SetSampleRate(ULONG layoutId, ULONG rateIndex)
+{
+    if (layoutId != mLayout.LayoutId)
+        return STATUS_UNSUCCESSFUL;
+    if (KeGetCurrentIrql() > PASSIVE_LEVEL)
+    {
+        Defer(RequestKind::SampleRate, layoutId, rateIndex);
+        return STATUS_SUCCESS;
+    }
+    LockControl();
+    NTSTATUS status = SetSampleRateLocked(rateIndex);
+    UnlockControl();
+    return status;
+}
+
+NTSTATUS UsbControl::SetSampleRateLocked(ULONG rateIndex)
+{
+    if (!mOpened || mOwner->IsExternalClock() || rateIndex >= mLayout.RateCount)
+        return STATUS_SUCCESS;
+    ULONG rate = mLayout.Rates[rateIndex];
+    if (rate == mTransport.NominalRate() && !mForceRateWrite)
+        return STATUS_SUCCESS;
+    NTSTATUS status = mTransport.SetSampleRate(rate, true);
+    if (!NT_SUCCESS(status))
+        return status; // written again next time
+    mTransport.SetClockSelector(0);
+    mForceRateWrite = 0;
+    return status;
+}
+
+void UsbControl::SetStreaming(ULONG mode)
+{
+    if (KeGetCurrentIrql() > PASSIVE_LEVEL)
+    {
+        Defer(RequestKind::Streaming, mode, 0);
+        return;
+    }
+    if (!mode)
+        RequestStreamState(StreamStop, false);
+    else if (!IsStreaming())
+        RequestStreamState(StreamStart, false);
+}
+
+LONG UsbControl::RequestStreamStateLocked(ULONG mode, bool force)
+{
+    if (!mOpened)
+        return StreamRequestFailed;
+    if (!IsStreaming())
+        return mode == StreamStart ? StartLocked(false) : StreamRequestNothingToDo;
+    switch (mode)
+    {
+    case StreamStart:
+        mLastStartTime = Now();
+        return StreamRequestNothingToDo;
+    case StreamStop:
+        if (Now() - mLastStartTime < kMinimumRunTime && !force)
+            return StreamRequestTooSoon;
+        StopStreams(force);
+        // A forced stop (the device's) keeps the mark, so that opening again restarts them.
+        if (!force)
+            __atomic_store_n(&mStreaming, 0, __ATOMIC_RELEASE);
+        return StreamRequestDone;
+    default:
+        StopStreams(false);
+        return StartLocked(true);
+    }
+}
+
+LONG UsbControl::StartLocked(bool restart)
+{
+    if (mSuspended)
+    {
+        mResumePending = 1;
+        return StreamRequestDone;
+    }
+    ULONG layoutId, index;
+    mEngine.GetRate(&layoutId, &index);
+    ULONG rate = index < mLayout.RateCount ? mLayout.Rates[index] : 0;
+    ULONG offset = index < mLayout.RateCount ? mLayout.PositionOffsets[index] : 0;
+    NTSTATUS status = StartStreams(rate, offset, restart);
+    // Not running (yet): a start queued behind a rate write must find the streams stopped.
+    __atomic_store_n(&mStreaming, status == STATUS_SUCCESS ? 1 : 0, __ATOMIC_RELEASE);
+    if (status == kStartAfterRateWrite)
+        return StreamRequestQueued;
+    if (!NT_SUCCESS(status))
+        return StreamRequestFailed;
+    mLastStartTime = Now();
+    return StreamRequestDone;
+}
+
+NTSTATUS UsbControl::StartStreams(ULONG rate, ULONG positionOffset, bool restart)
+{
+    if (!mOpened)
+        return E_FAIL;
+    if (mTransport.StreamsRunning())
+        return STATUS_SUCCESS;
+    mEngine.PrepareStart(restart);
+    if (rate != mTransport.NominalRate() || mForceRateWrite)
+    {
+        ULONG layoutId, index;
+        mEngine.GetRate(&layoutId, &index);
+        NTSTATUS status = SetSampleRateLocked(index);
+        if (!NT_SUCCESS(status))
+        {
+            mEngine.StreamingStopped(0);
+            return status;
+        }
+        // The device takes a moment after a new rate: the streams start from the queue.
+        InterlockedExchange(&mStartQueued, 1);
+        if (!Defer(RequestKind::Stream, StreamStart, 0))
+        {
+            InterlockedExchange(&mStartQueued, 0);
+            mEngine.StreamingStopped(0);
+            return STATUS_UNSUCCESSFUL;
+        }
+        return kStartAfterRateWrite;
+    }
+    mPositionOffset = positionOffset;
+    IsochCallbacks callbacks{};
+    callbacks.PlaybackFill = PlaybackFill;
+    callbacks.PlaybackDone = PlaybackDone;
+    callbacks.PlaybackContext = &mEngine;
+    callbacks.CaptureData = OnCapture;
+    callbacks.CaptureContext = this;
+    callbacks.StreamError = OnStreamError;
+    callbacks.ErrorContext = this;
+    NTSTATUS status = mTransport.StartStreams(callbacks, mOwner->StreamStartOption());
+    if (!NT_SUCCESS(status))
+    {
+        mTransport.StopStreams();
+        mEngine.StreamingStopped(0);
+    }
+    return status;
+}
+
+void UsbControl::StopStreams(bool force)
+{
+    mTransport.StopStreams();
+    mEngine.StreamingStopped(force ? 1 : 0);
+    if (!force)
+        SaveSafetyValue();
+}
+
+void UsbControl::OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG group, const UCHAR* data,
+                           ULONG flags, ULONG sentFrames, LONG safetyLag)
+{
+    auto* self = static_cast<UsbControl*>(context);
+    if (InterlockedExchange(&self->mFlagNextCapture, 0))
+        flags |= CycleDiscontinuity;
+    // Clients write further ahead when the bus has shown that it comes late.
+    ULONG extra = self->mPositionOffset * static_cast<ULONG>(safetyLag > 0 ? safetyLag : 0);
+    const BYTE* table[CaptureAssembler::kMaxEntries] = {data};
+    if (self->mCapture.Groups() >= 2 &&
+        !self->mCapture.Add(startFrame, group, data, flags, table, &flags))
+        return; // the cycle's other groups are still to come
+    LONG answer = self->mEngine.ProcessCycle(startFrame, table, frames, flags, sentFrames, extra);
+    if (answer < 0)
+        self->RequestStreamState(StreamStop, false); // nobody needs the streams
+    else
+        self->mTransport.CaptureArrived();
+}
+
+void UsbControl::OnStreamError(PVOID context)
+{
+    static_cast<UsbControl*>(context)->RequestStreamState(StreamRestart, false);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The driver loaded into the test process with its own parts, and a simulated pedal plugged
+// into a USB bus and started as Plug and Play would, all on the stepped kernel clock: the
+// device context with the real device model, stream hub and MIDI port hub on it.
+#include "Platform/Ks/KsHost.h"
+#include "Platform/Usb/SimulatedPedal/SimulatedPedal.h"
+#include "Platform/Usb/UsbBus.h"
+#include "Streaming/AudioDevice/AudioDevice.h"
+#include "Streaming/Device/DeviceContext.h"
+#include "Streaming/Engine/StreamHub.h"
+#include "Streaming/Midi/MidiPortHub.h"
+#include "tests/Streaming/KernelWorkerSupport.h"
+
+#include <functional>
+#include <memory>
+
+extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+inline const std::u16string kServiceKey = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX";
+
+class PedalDeviceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KernelClockUseStepped();
+        ASSERT_EQ(KsHostLoadDriver(DriverEntry, kServiceKey, &driver), STATUS_SUCCESS);
+        bus = std::make_unique<UsbBus>();
+    }
+
+    void TearDown() override
+    {
+        Unplug();
+        bus.reset();
+        KsHostUnloadDriver(driver);
+        KernelRunUntilIdle();
+        EXPECT_EQ(KernelPoolOutstandingTotal(), 0) << "every allocation has its freeing path";
+    }
+
+    // Plugs a pedal that `setup` configured beforehand and starts the device on it.
+    void PlugAndStart(const std::function<void(SimulatedPedal&)>& setup = {})
+    {
+        owned = std::make_unique<SimulatedPedal>();
+        pedal = owned.get();
+        if (setup)
+            setup(*pedal);
+        physical = bus->Plug(pedal);
+        KsDeviceIdentity identity{Pedal::kVendorId, Pedal::kProductId, "T1", -1};
+        identity.BusDevice = physical;
+        ASSERT_EQ(KsPnpAddDevice(driver, identity, &device), STATUS_SUCCESS);
+        context = static_cast<DeviceContext*>(device->Context);
+        audio = static_cast<AudioDevice*>(context->Hardware());
+        ASSERT_NE(audio, nullptr);
+        control = audio->GetUsbDevice();
+        hub = static_cast<StreamHub*>(context->Streams());
+        ports = static_cast<MidiPortHub*>(context->MidiPorts());
+        ASSERT_EQ(KsPnpStartDevice(device), STATUS_SUCCESS);
+        KernelRunUntilIdle();
+    }
+
+    // Stops and removes the device as Plug and Play does for an orderly removal, while the
+    // clock moves (the streams' last transfers end with their frames); the pedal stays.
+    void StopAndRemove()
+    {
+        RunWhileAdvancing([this] {
+            KsPnpQueryRemoveDevice(device);
+            KsPnpRemoveDevice(device);
+        });
+        Forget();
+    }
+
+    // The cable is pulled: surprise removal, then removal.
+    void Unplug()
+    {
+        if (!device)
+            return;
+        bus->Disconnect(physical);
+        KsPnpSurpriseRemoval(device);
+        Advance(1000); // deferred work that was under way ends
+        KsPnpRemoveDevice(device);
+        Forget();
+    }
+
+    void Advance(ULONG milliseconds) { KernelClockAdvance(static_cast<LONGLONG>(milliseconds) * kMs); }
+
+    PDRIVER_OBJECT driver = nullptr;
+    std::unique_ptr<UsbBus> bus;
+    std::unique_ptr<SimulatedPedal> owned;
+    SimulatedPedal* pedal = nullptr;
+    PDEVICE_OBJECT physical = nullptr;
+    PKSDEVICE device = nullptr;
+    DeviceContext* context = nullptr;
+    AudioDevice* audio = nullptr;
+    UsbControl* control = nullptr;
+    StreamHub* hub = nullptr;
+    MidiPortHub* ports = nullptr;
+
+private:
+    void Forget()
+    {
+        bus->Remove(physical);
+        physical = nullptr;
+        device = nullptr;
+        context = nullptr;
+        audio = nullptr;
+        control = nullptr;
+        hub = nullptr;
+        ports = nullptr;
+        pedal = nullptr;
+        owned.reset();
+    }
+};
