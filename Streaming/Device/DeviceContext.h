@@ -74,6 +74,9 @@ public:
     // FALSE when the list node cannot be allocated.
     bool AddControlFilter(PKSFILTER filter);
     void RemoveControlFilter(PKSFILTER filter);
+    // Calls `visit` for every open control filter under the list's spin lock: it must not
+    // block, allocate or raise events.
+    void ForEachControlFilter(void (*visit)(PKSFILTER filter, PVOID context), PVOID context);
     bool AddStreamingFilter(PKSFILTER filter);
     void RemoveStreamingFilter(PKSFILTER filter);
     bool AddMidiObject(PVOID object);

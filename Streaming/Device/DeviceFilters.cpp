@@ -63,6 +63,13 @@ void DeviceContext::RemoveControlFilter(PKSFILTER filter)
     RemoveFromList(&mControlFilters, &mControlLock, filter);
 }
 
+void DeviceContext::ForEachControlFilter(void (*visit)(PKSFILTER filter, PVOID context), PVOID context)
+{
+    SpinLockGuard guard(mControlLock);
+    for (DeviceListNode* node = mControlFilters; node; node = node->Next)
+        visit(static_cast<PKSFILTER>(node->Object), context);
+}
+
 bool DeviceContext::AddStreamingFilter(PKSFILTER filter)
 {
     return AddToList(&mStreamingFilters, &mFiltersLock, filter);

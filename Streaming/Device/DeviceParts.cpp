@@ -1,18 +1,22 @@
 #include "Streaming/Device/DeviceParts.h"
 
 #include "Streaming/AudioDevice/AudioDevice.h"
+#include "Streaming/ControlFilter/ControlClient.h"
+#include "Streaming/ControlFilter/ControlFilter.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
 
 namespace
 {
-// The driver's own parts: the product's device model with its hubs. The filters are not
-// built yet: a device starts without any.
+const KSFILTER_DESCRIPTOR* const staticFilters[] = {&ControlFilterDescriptor};
+
+// The driver's own parts: the product's device model with its hubs and the control filter.
+// The wave and MIDI filters are not built yet.
 class DriverParts final : public IDeviceParts
 {
 public:
-    ULONG StaticFilterCount() override { return 0; }
-    const KSFILTER_DESCRIPTOR* const* StaticFilters() override { return nullptr; }
+    ULONG StaticFilterCount() override { return 1; }
+    const KSFILTER_DESCRIPTOR* const* StaticFilters() override { return staticFilters; }
     IAudioDevice* CreateAudioDevice(PKSDEVICE* holder, PCWSTR registryPath) override
     {
         return new AudioDevice(holder, registryPath);
@@ -31,7 +35,11 @@ public:
     bool IsControlFilterStreaming(PKSFILTER) override { return false; }
     bool IsWaveFilterRunning(PKSFILTER) override { return false; }
     bool IsMidiObjectBusy(PVOID, ULONG) override { return false; }
-    void SignalNotifyEvent(PKSFILTER) override {}
+    void SignalNotifyEvent(PKSFILTER filter) override
+    {
+        if (ControlClient* client = ControlClient::FromFilter(filter))
+            client->SignalNotifyEvent();
+    }
     ULONG SelectedAsioRate() override { return 0; }
 };
 

@@ -1,0 +1,104 @@
+#include "Streaming/ControlFilter/ControlClient.h"
+
+#include "Streaming/Common/PoolObject.h"
+#include "Streaming/Common/SpinLockGuard.h"
+#include "Streaming/Device/DeviceContext.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
+
+ControlClient::ControlClient(PKSFILTER filter, DeviceContext* device)
+    : mFilter(filter), mDevice(device), mAsio(device)
+{
+    KeInitializeSpinLock(&mNotifyLock);
+}
+
+ControlClient::~ControlClient()
+{
+    UnregisterNotifyEvent();
+    // The server re-reads what this client may have changed.
+    if (mDevice)
+        mDevice->RaiseEvent(DevicePropertySet::Guid, DevicePropertySet::ChangedEvent);
+}
+
+NTSTATUS ControlClient::RegisterNotifyEvent(HANDLE event, PFILE_OBJECT fileObject)
+{
+    if (mNotifyHandle)
+        return STATUS_UNSUCCESSFUL;
+    PVOID object = nullptr;
+    NTSTATUS status = ObReferenceObjectByHandle(event, EVENT_MODIFY_STATE, *ExEventObjectType, UserMode, &object, nullptr);
+    if (!NT_SUCCESS(status))
+        return status;
+    SpinLockGuard guard(mNotifyLock);
+    mNotifyHandle = event;
+    mNotifyEvent = static_cast<PKEVENT>(object);
+    mNotifyFile = fileObject;
+    return STATUS_SUCCESS;
+}
+
+void ControlClient::UnregisterNotifyEvent()
+{
+    PKEVENT event;
+    {
+        SpinLockGuard guard(mNotifyLock);
+        event = mNotifyEvent;
+        mNotifyEvent = nullptr;
+        mNotifyHandle = nullptr;
+        mNotifyFile = nullptr;
+    }
+    if (event)
+        ObDereferenceObject(event);
+}
+
+void ControlClient::SignalNotifyEvent()
+{
+    SpinLockGuard guard(mNotifyLock);
+    if (mNotifyEvent)
+        KeSetEvent(mNotifyEvent, 8, FALSE);
+}
+
+namespace
+{
+void FreeClient(PVOID client)
+{
+    PoolDelete(static_cast<ControlClient*>(client), ControlClient::kTag);
+}
+
+DeviceContext* ContextOf(PKSFILTER filter)
+{
+    PKSDEVICE device = KsFilterGetDevice(filter);
+    return device ? static_cast<DeviceContext*>(device->Context) : nullptr;
+}
+}
+
+NTSTATUS ControlFilterCreate(PKSFILTER filter, PIRP)
+{
+    DeviceContext* device = ContextOf(filter);
+    auto* client = PoolNew<ControlClient>(ControlClient::kTag, filter, device);
+    if (!client)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    KsFilterAcquireControl(filter);
+    NTSTATUS status = KsAddItemToObjectBag(filter->Bag, client, FreeClient);
+    KsFilterReleaseControl(filter);
+    if (!NT_SUCCESS(status))
+    {
+        FreeClient(client);
+        return status;
+    }
+    filter->Context = client;
+    if (!device)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    // Counted open only once it is listed, so that a failed create leaves no count behind.
+    if (!device->AddControlFilter(filter))
+        return STATUS_INSUFFICIENT_RESOURCES;
+    device->OpenFilter();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS ControlFilterClose(PKSFILTER filter, PIRP)
+{
+    if (DeviceContext* device = ContextOf(filter))
+    {
+        device->RemoveControlFilter(filter);
+        device->CloseFilter();
+    }
+    return STATUS_SUCCESS;
+}

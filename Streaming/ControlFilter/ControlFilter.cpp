@@ -1,0 +1,42 @@
+#include "Streaming/ControlFilter/ControlFilter.h"
+
+#include "Streaming/ControlFilter/ControlClient.h"
+#include "Streaming/ControlFilter/ControlProperties.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
+
+namespace
+{
+constexpr GUID kTopologyCategory = {0xDDA54A40, 0x1E4C, 0x11D1, {0xA0, 0x50, 0x40, 0x57, 0x05, 0xC1, 0x00, 0x00}};
+constexpr GUID kReference = {0xBA5441A1, 0x713D, 0x47BD, {0x9A, 0xC1, 0x0D, 0xCE, 0xC9, 0xAF, 0x10, 0x00}};
+
+// Each event is a bare KSEVENTDATA naming the program's event; the library adds and removes.
+constexpr KSEVENT_ITEM kChangedEvent[] = {{DevicePropertySet::ChangedEvent, PrivateEventDataSize}};
+constexpr KSEVENT_ITEM kRequestEvent[] = {{DeviceRequestPropertySet::RequestEvent, PrivateEventDataSize}};
+constexpr KSEVENT_ITEM kUnusedEvent[] = {{AuxStreamingPropertySet::UnusedEvent, PrivateEventDataSize}};
+
+const KSPROPERTY_SET kPropertySets[] = {
+    {&DevicePropertySet::Guid, DevicePropertyItemCount, DevicePropertyItems},
+    {&DeviceRequestPropertySet::Guid, DeviceRequestPropertyItemCount, DeviceRequestPropertyItems},
+};
+
+constexpr KSEVENT_SET kEventSets[] = {
+    {&DevicePropertySet::Guid, 1, kChangedEvent},
+    {&DeviceRequestPropertySet::Guid, 1, kRequestEvent},
+    {&AuxStreamingPropertySet::Guid, 1, kUnusedEvent},
+};
+
+const KSAUTOMATION_TABLE kAutomation = {
+    .PropertySetsCount = sizeof kPropertySets / sizeof kPropertySets[0],
+    .PropertyItemSize = sizeof(KSPROPERTY_ITEM),
+    .PropertySets = kPropertySets,
+    .EventSetsCount = sizeof kEventSets / sizeof kEventSets[0],
+    .EventItemSize = sizeof(KSEVENT_ITEM),
+    .EventSets = kEventSets,
+};
+
+constexpr KSFILTER_DISPATCH kDispatch = {ControlFilterCreate, ControlFilterClose, nullptr, nullptr};
+}
+
+const KSFILTER_DESCRIPTOR ControlFilterDescriptor = {
+    &kDispatch, &kAutomation, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 0, 0, nullptr, 1, &kTopologyCategory,
+    0, 0, nullptr, 0, nullptr, nullptr};
