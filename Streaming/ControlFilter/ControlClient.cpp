@@ -6,13 +6,14 @@
 #include "Streaming/Interface/PrivatePropertySets.h"
 
 ControlClient::ControlClient(PKSFILTER filter, DeviceContext* device)
-    : mFilter(filter), mDevice(device), mAsio(device)
+    : mFilter(filter), mDevice(device), mAsio(device), mMidi(device)
 {
     KeInitializeSpinLock(&mNotifyLock);
 }
 
 ControlClient::~ControlClient()
 {
+    mMidi.CloseAll();
     UnregisterNotifyEvent();
     // The server re-reads what this client may have changed.
     if (mDevice)

@@ -1,10 +1,11 @@
 #pragma once
 // What one open handle of the control filter carries: the device it reaches, the notify event
-// its program registered (signalled when the device stops or goes away), and the handle's ASIO
-// streaming side. It lives in the filter's object bag, so it outlives the filter's close until
+// its program registered (signalled when the device stops or goes away), the handle's ASIO
+// streaming side and its raw MIDI ports. It lives in the filter's object bag, so it outlives the filter's close until
 // the library frees the bag.
 #include "Platform/Ks/Ks.h"
 #include "Streaming/ControlFilter/AsioStreamClient.h"
+#include "Streaming/ControlFilter/MidiPortClient.h"
 
 class DeviceContext;
 
@@ -23,6 +24,7 @@ public:
 
     DeviceContext* Device() const { return mDevice; }
     AsioStreamClient& Asio() { return mAsio; }
+    MidiPortClient& Midi() { return mMidi; }
 
     // At most one event at a time; a failed reference leaves the slot free. PASSIVE_LEVEL.
     NTSTATUS RegisterNotifyEvent(HANDLE event, PFILE_OBJECT fileObject);
@@ -40,6 +42,7 @@ private:
     PKEVENT mNotifyEvent = nullptr;
     PFILE_OBJECT mNotifyFile = nullptr;
     AsioStreamClient mAsio;
+    MidiPortClient mMidi; // torn down first: its ports go before the streaming side
 };
 
 // Filter create and close of the control filter.

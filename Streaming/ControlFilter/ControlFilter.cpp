@@ -17,6 +17,7 @@ constexpr KSEVENT_ITEM kUnusedEvent[] = {{AuxStreamingPropertySet::UnusedEvent, 
 const KSPROPERTY_SET kPropertySets[] = {
     {&DevicePropertySet::Guid, DevicePropertyItemCount, DevicePropertyItems},
     {&DeviceRequestPropertySet::Guid, DeviceRequestPropertyItemCount, DeviceRequestPropertyItems},
+    {&AuxStreamingPropertySet::Guid, AuxStreamingPropertyItemCount, AuxStreamingPropertyItems},
 };
 
 constexpr KSEVENT_SET kEventSets[] = {

@@ -6,3 +6,5 @@ extern const KSPROPERTY_ITEM DevicePropertyItems[];
 extern const ULONG DevicePropertyItemCount;
 extern const KSPROPERTY_ITEM DeviceRequestPropertyItems[];
 extern const ULONG DeviceRequestPropertyItemCount;
+extern const KSPROPERTY_ITEM AuxStreamingPropertyItems[];
+extern const ULONG AuxStreamingPropertyItemCount;

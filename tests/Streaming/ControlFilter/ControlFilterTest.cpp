@@ -251,3 +251,46 @@ TEST_F(ControlFilter, DeviceRequestsAreCheckedBeforeTheBus)
     EXPECT_EQ(server.Request(&request, sizeof request, larger, sizeof larger), ERROR_SUCCESS);
 }
 }
+
+namespace
+{
+namespace Aux = AuxStreamingPropertySet;
+
+// This device's MIDI layouts offer no port to raw clients: the set answers, and refuses
+// every port.
+TEST_F(ControlFilter, RawMidiPortsOfALayoutWithoutOfferedPorts)
+{
+    ULONG count = 99;
+    ASSERT_EQ(server.Get(Aux::Guid, Aux::MidiOutPortCount, &count), ERROR_SUCCESS);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(server.Get(Aux::Guid, Aux::MidiInPortCount, &count), ERROR_SUCCESS);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiInPortOpen, ULONG{0}), ERROR_GEN_FAILURE);
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiOutPortOpen, ULONG{0}), ERROR_GEN_FAILURE);
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiInPortOpen, ULONG{40}), ERROR_GEN_FAILURE);
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiInPortClose, ULONG{40}), ERROR_SUCCESS) << "nothing to close";
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiPortsCloseAll, ULONG{0}), ERROR_SUCCESS);
+    ULONG mask = 99;
+    ASSERT_EQ(server.Get(Aux::Guid, Aux::MidiInPortsOpenMask, &mask), ERROR_SUCCESS);
+    EXPECT_EQ(mask, 0u);
+    MidiPortInfoData info;
+    EXPECT_EQ(server.GetIndexed(Aux::Guid, Aux::MidiInPortInfo, 0, &info, sizeof info), ERROR_GEN_FAILURE);
+
+    unsigned char bytes[3] = {0x90, 60, 100};
+    MidiWriteData write{0, 0, bytes, sizeof bytes, 0};
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiWrite, write), ERROR_GEN_FAILURE) << "the port is closed";
+    EXPECT_EQ(bytes[0], 0x90);
+    MidiReadProperty read{{Aux::Guid, Aux::MidiRead, KSPROPERTY_TYPE_GET}, 0, 0, bytes, sizeof bytes, 0};
+    MidiReadData record{};
+    EXPECT_EQ(server.Request(&read, sizeof read, &record, sizeof record), ERROR_GEN_FAILURE);
+
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiNotifyEventRegister, EventRegistrationData{event}), ERROR_SUCCESS);
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiNotifyEventRegister, EventRegistrationData{event}), ERROR_SUCCESS)
+        << "registered already: no change";
+    EXPECT_EQ(server.Set(Aux::Guid, Aux::MidiNotifyEventUnregister, ULONG{0}), ERROR_SUCCESS);
+    KsEnabledEvent unused(server, Aux::Guid, Aux::UnusedEvent);
+    EXPECT_EQ(unused.Error(), ERROR_SUCCESS) << "can be enabled";
+    CloseHandle(event);
+}
+}
