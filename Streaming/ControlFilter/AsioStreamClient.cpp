@@ -3,6 +3,7 @@
 #include "Streaming/AudioDevice/AudioDeviceBase.h"
 #include "Streaming/ControlFilter/DriverValues.h"
 #include "Streaming/Device/DeviceContext.h"
+#include "Platform/Ks/KsQueue.h"
 
 bool ReadBufferSizeBounds(AudioDeviceBase* hardware, BufferSizeBounds* bounds)
 {
@@ -64,4 +65,70 @@ ULONG AsioStreamClient::SizeAfterRateChange()
         return 0;
     ULONG driverWide = DriverValues::BufferSize();
     return IsLegalSize(driverWide) ? driverWide : NearestLegalSize(OwnBufferSize());
+}
+
+AsioStreamClient::AsioStreamClient(DeviceContext* device) : mDevice(device)
+{
+    InitializeListHead(&mStatusWaits);
+    KeInitializeSpinLock(&mStatusWaitLock);
+}
+
+AsioStreamClient::~AsioStreamClient()
+{
+    while (PIRP irp = KsRemoveIrpFromCancelableQueue(&mStatusWaits, &mStatusWaitLock, KsListEntryHead, KsAcquireAndRemove))
+        CompleteWait(irp);
+    StopEvents();
+    mOwner = nullptr;
+}
+
+ULONG AsioStreamClient::EffectiveBufferSize() const
+{
+    ULONG own = OwnBufferSize();
+    return mOwner && own ? own : DriverValues::BufferSize();
+}
+
+void AsioStreamClient::StartEvents(HANDLE halfOneDone, HANDLE halfZeroDone)
+{
+    if (mHalfHandles[0] || mHalfHandles[1])
+        return;
+    mHalfHandles[0] = halfOneDone;
+    mHalfHandles[1] = halfZeroDone;
+    for (ULONG i = 0; i < 2; ++i)
+    {
+        PVOID object = nullptr;
+        if (mHalfHandles[i] && NT_SUCCESS(ObReferenceObjectByHandle(mHalfHandles[i], EVENT_MODIFY_STATE,
+                                                                    *ExEventObjectType, UserMode, &object, nullptr)))
+            mHalfEvents[i] = static_cast<PKEVENT>(object);
+    }
+}
+
+void AsioStreamClient::StopEvents()
+{
+    for (ULONG i = 0; i < 2; ++i)
+    {
+        if (mHalfEvents[i])
+            ObDereferenceObject(mHalfEvents[i]);
+        mHalfEvents[i] = nullptr;
+        mHalfHandles[i] = nullptr;
+    }
+}
+
+void AsioStreamClient::CompleteWait(PIRP irp)
+{
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    irp->IoStatus.Information = 0;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+}
+
+NTSTATUS AsioStreamClient::QueueStatusWait(PIRP irp)
+{
+    IoMarkIrpPending(irp);
+    KsAddIrpToCancelableQueue(&mStatusWaits, &mStatusWaitLock, irp, KsListEntryTail, nullptr);
+    return STATUS_PENDING;
+}
+
+void AsioStreamClient::ReleaseStatusWait()
+{
+    if (PIRP irp = KsRemoveIrpFromCancelableQueue(&mStatusWaits, &mStatusWaitLock, KsListEntryHead, KsAcquireAndRemove))
+        CompleteWait(irp);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The ASIO side of one control filter handle: whether the handle belongs to an ASIO driver
-// (its owner), the buffer size of its own, and the status flags collected for StreamStatus.
-// Flags are set from request paths of any handle of the device and from the stream hub's
-// cycle, so they are set with an atomic OR and taken with an atomic exchange.
+// (its owner), the buffer size of its own, the two half events, the status-wait requests it
+// keeps pending, and the status flags collected for StreamStatus. Flags are set from request
+// paths of any handle of the device and from the stream hub's cycle, so they are set with an
+// atomic OR and taken with an atomic exchange.
 #include "Platform/Kernel/Wdm.h"
 
 class DeviceContext;
@@ -10,7 +11,11 @@ class DeviceContext;
 class AsioStreamClient
 {
 public:
-    explicit AsioStreamClient(DeviceContext* device) : mDevice(device) {}
+    explicit AsioStreamClient(DeviceContext* device);
+    // Completes every pending status wait and releases the half events.
+    ~AsioStreamClient();
+    AsioStreamClient(const AsioStreamClient&) = delete;
+    AsioStreamClient& operator=(const AsioStreamClient&) = delete;
 
     // Non-null once a buffer-map or half-event request came through the handle.
     PFILE_OBJECT Owner() const { return mOwner; }
@@ -19,6 +24,18 @@ public:
     // 0 when the client has none. Read from other handles' requests too.
     ULONG OwnBufferSize() const { return __atomic_load_n(&mOwnBufferSize, __ATOMIC_ACQUIRE); }
     void SetOwnBufferSize(ULONG frames) { __atomic_store_n(&mOwnBufferSize, frames, __ATOMIC_RELEASE); }
+
+    // The buffer size BufferSize GET answers this client.
+    ULONG EffectiveBufferSize() const;
+
+    // Registers the two half events (the one for half 1 complete first); a registration in
+    // place stays. A handle that names no event leaves its slot empty.
+    void StartEvents(HANDLE halfOneDone, HANDLE halfZeroDone);
+    void StopEvents();
+
+    // Keeps a StatusWait request until StatusWaitRelease or teardown.
+    NTSTATUS QueueStatusWait(PIRP irp);
+    void ReleaseStatusWait();
 
     void SetStatusFlags(ULONG flags) { __atomic_fetch_or(&mStatusFlags, flags, __ATOMIC_ACQ_REL); }
     ULONG TakeStatusFlags() { return __atomic_exchange_n(&mStatusFlags, 0, __ATOMIC_ACQ_REL); }
@@ -32,8 +49,14 @@ public:
     ULONG SizeAfterRateChange();
 
 private:
+    static void CompleteWait(PIRP irp);
+
     DeviceContext* const mDevice;
     PFILE_OBJECT mOwner = nullptr;
+    HANDLE mHalfHandles[2] = {};
+    PKEVENT mHalfEvents[2] = {};
+    LIST_ENTRY mStatusWaits;
+    KSPIN_LOCK mStatusWaitLock;
     ULONG mOwnBufferSize = 0;
     ULONG mStatusFlags = 0;
 };

@@ -16,6 +16,7 @@ constexpr KSEVENT_ITEM kUnusedEvent[] = {{AuxStreamingPropertySet::UnusedEvent, 
 
 const KSPROPERTY_SET kPropertySets[] = {
     {&DevicePropertySet::Guid, DevicePropertyItemCount, DevicePropertyItems},
+    {&StreamingPropertySet::Guid, StreamingPropertyItemCount, StreamingPropertyItems},
     {&DeviceRequestPropertySet::Guid, DeviceRequestPropertyItemCount, DeviceRequestPropertyItems},
     {&AuxStreamingPropertySet::Guid, AuxStreamingPropertyItemCount, AuxStreamingPropertyItems},
 };

@@ -8,3 +8,5 @@ extern const KSPROPERTY_ITEM DeviceRequestPropertyItems[];
 extern const ULONG DeviceRequestPropertyItemCount;
 extern const KSPROPERTY_ITEM AuxStreamingPropertyItems[];
 extern const ULONG AuxStreamingPropertyItemCount;
+extern const KSPROPERTY_ITEM StreamingPropertyItems[];
+extern const ULONG StreamingPropertyItemCount;

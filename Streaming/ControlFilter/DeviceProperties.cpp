@@ -2,6 +2,7 @@
 // device control server and the ASIO driver. Every refusal is STATUS_UNSUCCESSFUL without a
 // change; "ready" means the device has its hardware model and that model is started.
 #include "Streaming/ControlFilter/ControlProperties.h"
+#include "Streaming/ControlFilter/ControlRequest.h"
 
 #include "Streaming/AudioDevice/AudioDeviceBase.h"
 #include "Streaming/ControlFilter/ControlClient.h"
@@ -13,51 +14,7 @@
 namespace
 {
 using namespace DevicePropertySet;
-
-// What a handler of the device's values works with.
-struct Request
-{
-    ControlClient* Client = nullptr;
-    DeviceContext* Device = nullptr;
-    AudioDeviceBase* Hardware = nullptr;
-    IStreamHub* Streams = nullptr;
-    bool Ready = false;
-};
-
-Request RequestOf(PIRP irp)
-{
-    Request request;
-    request.Client = ControlClient::FromFilter(KsGetFilterFromIrp(irp));
-    if (!request.Client || !(request.Device = request.Client->Device()))
-        return request;
-    request.Hardware = static_cast<AudioDeviceBase*>(request.Device->Hardware());
-    request.Streams = request.Device->Streams();
-    request.Ready = request.Hardware && request.Device->IsHardwareReady();
-    return request;
-}
-
-void RaiseChanged(DeviceContext* device)
-{
-    device->RaiseEvent(Guid, ChangedEvent);
-}
-
-ULONG& U32(PVOID data)
-{
-    return *static_cast<ULONG*>(data);
-}
-
-// Declares a handler whose body runs with `r`, the Request, once the filter carries a client.
-#define CONTROL_HANDLER(name)                                                   \
-    NTSTATUS name##Body(PIRP irp, PKSIDENTIFIER property, PVOID data, Request& r); \
-    NTSTATUS name(PIRP irp, PKSIDENTIFIER property, PVOID data)                 \
-    {                                                                           \
-        Request r = RequestOf(irp);                                             \
-        if (!r.Client)                                                          \
-            return STATUS_INVALID_PARAMETER_1;                                  \
-        return name##Body(irp, property, data, r);                              \
-    }                                                                           \
-    NTSTATUS name##Body([[maybe_unused]] PIRP irp, [[maybe_unused]] PKSIDENTIFIER property, \
-                        [[maybe_unused]] PVOID data, [[maybe_unused]] Request& r)
+using namespace ControlRequests;
 
 CONTROL_HANDLER(GetDeviceInfo)
 {
@@ -157,8 +114,7 @@ CONTROL_HANDLER(SetSampleRate)
 
 CONTROL_HANDLER(GetBufferSize)
 {
-    ULONG own = r.Client->Asio().OwnBufferSize();
-    U32(data) = r.Client->Asio().Owner() && own ? own : DriverValues::BufferSize();
+    U32(data) = r.Client->Asio().EffectiveBufferSize();
     return STATUS_SUCCESS;
 }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <memory>
 
 namespace
@@ -37,10 +39,10 @@ protected:
         EXPECT_EQ(host.Terminate(), 0);
     }
 
-    ULONG GetU32(KsFilterClient& filter, ULONG id)
+    ULONG GetU32(KsFilterClient& filter, ULONG id, const GUID& set = Dev::Guid)
     {
         ULONG value = 0xDEADBEEF;
-        EXPECT_EQ(filter.Get(Dev::Guid, id, &value), ERROR_SUCCESS) << "id " << id;
+        EXPECT_EQ(filter.Get(set, id, &value), ERROR_SUCCESS) << "id " << id;
         return value;
     }
 
@@ -292,5 +294,93 @@ TEST_F(ControlFilter, RawMidiPortsOfALayoutWithoutOfferedPorts)
     KsEnabledEvent unused(server, Aux::Guid, Aux::UnusedEvent);
     EXPECT_EQ(unused.Error(), ERROR_SUCCESS) << "can be enabled";
     CloseHandle(event);
+}
+}
+
+namespace
+{
+namespace Asio = StreamingPropertySet;
+
+// A handle becomes an ASIO client with its half events; its buffer size is its own, and the
+// server's changes of the driver-wide size reach it as a status flag.
+TEST_F(ControlFilter, AsioClientKeepsItsOwnBufferSizeAndHearsOfTheServers)
+{
+    KsFilterClient asio;
+    ASSERT_EQ(asio.Open(path), ERROR_SUCCESS);
+    HANDLE halves[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    ASSERT_EQ(asio.Set(Asio::Guid, Asio::StreamStart, StreamStartData{halves[0], halves[1]}), ERROR_SUCCESS);
+    EXPECT_EQ(asio.Set(Asio::Guid, Asio::StreamStart, StreamStartData{halves[1], halves[0]}), ERROR_SUCCESS)
+        << "the first events stay";
+
+    EXPECT_EQ(asio.Set(Dev::Guid, Dev::BufferSize, ULONG{128}), ERROR_SUCCESS);
+    EXPECT_EQ(GetU32(asio, Dev::BufferSize), 128u);
+    EXPECT_EQ(GetU32(server, Dev::BufferSize), 512u) << "the driver-wide size is not the ASIO client's";
+    EXPECT_EQ(GetU32(asio, Asio::StreamStatus, Asio::Guid), 0u);
+
+    EXPECT_EQ(server.Set(Dev::Guid, Dev::BufferSize, ULONG{1024}), ERROR_SUCCESS);
+    EXPECT_EQ(GetU32(asio, Dev::BufferSize), 128u);
+    EXPECT_EQ(GetU32(asio, Asio::StreamStatus, Asio::Guid), ULONG{StreamStatusBufferSizeChanged});
+    EXPECT_EQ(GetU32(asio, Asio::StreamStatus, Asio::Guid), 0u) << "read and cleared";
+
+    BufferSizeLimitsData limits{};
+    ASSERT_EQ(asio.Get(Asio::Guid, Asio::BufferSizeLimits, &limits), ERROR_SUCCESS);
+    EXPECT_EQ(limits.Minimum, 16u);
+    EXPECT_EQ(limits.Maximum, 2048u);
+    EXPECT_EQ(limits.Preferred, 1024u);
+    EXPECT_EQ(limits.Granularity, 16u);
+    for (ULONG frames : {100u, 4096u, 8u})
+        EXPECT_EQ(asio.Set(Dev::Guid, Dev::BufferSize, frames), ERROR_GEN_FAILURE) << frames;
+
+    SamplePositionData position{99, 0};
+    ASSERT_EQ(asio.Get(Asio::Guid, Asio::SamplePosition, &position), ERROR_SUCCESS);
+    EXPECT_EQ(position.Position, 0u) << "not streaming";
+    EXPECT_EQ(GetU32(asio, Asio::StreamRunning, Asio::Guid), 0u);
+    ULONG reserved = 0;
+    EXPECT_EQ(asio.Get(Asio::Guid, Asio::StreamReserved, &reserved), ERROR_GEN_FAILURE);
+    EXPECT_EQ(asio.Set(Asio::Guid, Asio::StreamStop, ULONG{0}), ERROR_SUCCESS);
+    asio.Close();
+    CloseHandle(halves[0]);
+    CloseHandle(halves[1]);
+}
+
+TEST_F(ControlFilter, ChannelInfoNamesAndGroupsTheLayoutsChannels)
+{
+    DeviceInfoData device;
+    ASSERT_EQ(server.Get(Dev::Guid, Dev::DeviceInfo, &device), ERROR_SUCCESS);
+    ChannelInfoData info;
+    ASSERT_EQ(server.GetIndexed(Asio::Guid, Asio::InputChannelInfo, 0, &info, sizeof info), ERROR_SUCCESS);
+    EXPECT_NE(info.Name[0], 0) << "named";
+    EXPECT_EQ(info.Group, 0u);
+    EXPECT_EQ(server.GetIndexed(Asio::Guid, Asio::InputChannelInfo, device.InputChannels, &info, sizeof info),
+              ERROR_GEN_FAILURE);
+    EXPECT_EQ(server.GetIndexed(Asio::Guid, Asio::OutputChannelInfo, device.OutputChannels, &info, sizeof info),
+              ERROR_GEN_FAILURE);
+
+    SampleRateItemData item;
+    ASSERT_EQ(server.GetIndexed(Dev::Guid, Dev::SampleRateItem, 0, &item, sizeof item), ERROR_SUCCESS);
+    EXPECT_EQ(server.Set(Asio::Guid, Asio::SampleRateCheck, item.Rate), ERROR_SUCCESS);
+    EXPECT_EQ(server.Set(Asio::Guid, Asio::SampleRateCheck, ULONG{12345}), ERROR_GEN_FAILURE);
+    LatenciesData latencies{};
+    ASSERT_EQ(server.Get(Asio::Guid, Asio::Latencies, &latencies), ERROR_SUCCESS);
+    EXPECT_GE(latencies.Input, 512u) << "the buffer is part of the latency";
+}
+
+TEST_F(ControlFilter, StatusWaitStaysPendingUntilReleased)
+{
+    std::atomic<bool> done{false};
+    DWORD error = ~0u;
+    std::thread waiter([&] {
+        unsigned char data[StatusWaitDataSize] = {};
+        error = server.Get(Asio::Guid, Asio::StatusWait, data, sizeof data);
+        done = true;
+    });
+    // A release before the wait arrived finds nothing: release until it has ended.
+    for (int round = 0; round < 100000 && !done; ++round)
+    {
+        EXPECT_EQ(server.Set(Asio::Guid, Asio::StatusWaitRelease, ULONG{0}), ERROR_SUCCESS);
+        std::this_thread::yield();
+    }
+    waiter.join();
+    EXPECT_EQ(error, ERROR_SUCCESS);
 }
 }

@@ -1,0 +1,197 @@
+// StreamingPropertySet of the control filter: what the ASIO driver asks of the device and of
+// its handle's AsioStreamClient. Refusals are STATUS_UNSUCCESSFUL.
+#include "Streaming/ControlFilter/ControlProperties.h"
+#include "Streaming/ControlFilter/ControlRequest.h"
+#include "Streaming/ControlFilter/DriverValues.h"
+
+namespace
+{
+using namespace StreamingPropertySet;
+using namespace ControlRequests;
+
+CONTROL_HANDLER(GetClockSourceList)
+{
+    if (!r.Hardware)
+        return STATUS_UNSUCCESSFUL;
+    ClockSelection selection;
+    r.Hardware->GetClockSelection(&selection);
+    auto* list = static_cast<ClockSourceListData*>(data);
+    list->Count = 1;
+    list->Entries[0] = {0, 0, 0, selection.Selected == 0 ? 1 : 0, "Internal"};
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(SetClockSourceList)
+{
+    if (!r.Hardware)
+        return STATUS_UNSUCCESSFUL;
+    // The first entry's index names the source.
+    return r.Hardware->SelectClockSource(static_cast<ClockSourceListData*>(data)->Entries[0].Index);
+}
+
+CONTROL_HANDLER(GetStreamRunning)
+{
+    // The client streams only once both directions are mapped; until then it never runs.
+    U32(data) = 0;
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(Refuse)
+{
+    return STATUS_UNSUCCESSFUL;
+}
+
+CONTROL_HANDLER(SetStreamStart)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    auto* start = static_cast<StreamStartData*>(data);
+    r.Client->Asio().SetOwner(IoGetCurrentIrpStackLocation(irp)->FileObject);
+    r.Client->Asio().StartEvents(start->HalfOneDone, start->HalfZeroDone);
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(SetStreamStop)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    r.Client->Asio().SetOwner(IoGetCurrentIrpStackLocation(irp)->FileObject);
+    r.Client->Asio().StopEvents();
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(GetStreamStatus)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    U32(data) = r.Client->Asio().TakeStatusFlags();
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(GetStatusWait)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    return r.Client->Asio().QueueStatusWait(irp);
+}
+
+CONTROL_HANDLER(SetStatusWaitRelease)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    r.Client->Asio().ReleaseStatusWait();
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(GetSamplePosition)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    LARGE_INTEGER frequency;
+    ULONGLONG ticks = static_cast<ULONGLONG>(KeQueryPerformanceCounter(&frequency).QuadPart);
+    ULONGLONG hz = static_cast<ULONGLONG>(frequency.QuadPart);
+    auto* position = static_cast<SamplePositionData*>(data);
+    // Whole seconds and the rest apart, so that no product overflows.
+    position->TimeNs = hz ? ticks / hz * 1000000000ull + ticks % hz * 1000000000ull / hz : 0;
+    position->Position = 0; // the client's stream does not run
+    return STATUS_SUCCESS;
+}
+
+// Channels with equal kind codes in a row share a group.
+NTSTATUS ChannelInfo(ControlRequests::Request& r, bool input, ULONG channel, PVOID data)
+{
+    if (!r.Hardware)
+        return STATUS_UNSUCCESSFUL;
+    StreamLayout layout;
+    r.Hardware->GetLayout(&layout);
+    ULONG count = input ? layout.CaptureChannels : layout.PlaybackChannels;
+    const ULONG* kinds = input ? layout.InputKinds : layout.OutputKinds;
+    const WCHAR* const* names = input ? layout.InputNames : layout.OutputNames;
+    if (channel >= count)
+        return STATUS_UNSUCCESSFUL;
+    auto* info = static_cast<ChannelInfoData*>(data);
+    info->Group = 0;
+    for (ULONG j = 1; kinds && j <= channel; ++j)
+        if (kinds[j] != kinds[j - 1])
+            ++info->Group;
+    RtlZeroMemory(info->Name, sizeof info->Name);
+    const WCHAR* name = names ? names[channel] : nullptr;
+    for (ULONG i = 0; name && name[i] && i < 32; ++i)
+        info->Name[i] = name[i];
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(GetInputChannelInfo)
+{
+    return ChannelInfo(r, true, reinterpret_cast<IndexedProperty*>(property)->Index, data);
+}
+
+CONTROL_HANDLER(GetOutputChannelInfo)
+{
+    return ChannelInfo(r, false, reinterpret_cast<IndexedProperty*>(property)->Index, data);
+}
+
+CONTROL_HANDLER(SetSampleRateCheck)
+{
+    if (!r.Hardware)
+        return STATUS_UNSUCCESSFUL;
+    return r.Hardware->IsRateSupported(U32(data)) ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+}
+
+CONTROL_HANDLER(GetLatencies)
+{
+    if (!r.Hardware)
+        return STATUS_SUCCESS;
+    auto* latencies = static_cast<LatenciesData*>(data);
+    ULONG input = 0;
+    ULONG output = 0;
+    NTSTATUS status = r.Hardware->GetLatencies(DriverValues::SampleRate(), r.Client->Asio().EffectiveBufferSize(),
+                                               &input, &output);
+    latencies->Input = input;
+    latencies->Output = output;
+    return status;
+}
+
+CONTROL_HANDLER(GetBufferSizeLimits)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    auto* limits = static_cast<BufferSizeLimitsData*>(data);
+    BufferSizeBounds bounds;
+    if (!ReadBufferSizeBounds(r.Hardware, &bounds))
+    {
+        *limits = {};
+        return STATUS_SUCCESS;
+    }
+    *limits = {bounds.Minimum, bounds.Maximum, DriverValues::BufferSize(), bounds.Granularity};
+    return STATUS_SUCCESS;
+}
+
+constexpr ULONG kProperty = sizeof(KSPROPERTY);
+}
+
+// The buffer maps, StreamRun, StreamHalt and OutputReady are not offered yet: without them no
+// stream exists, so StreamRunning reads 0 and SamplePosition 0.
+const KSPROPERTY_ITEM StreamingPropertyItems[] = {
+    {.PropertyId = StreamingPropertySet::ClockSourceList, .GetPropertyHandler = GetClockSourceList, .MinProperty = kProperty,
+     .MinData = sizeof(ClockSourceListData), .SetPropertyHandler = SetClockSourceList},
+    {.PropertyId = StreamingPropertySet::StreamRunning, .GetPropertyHandler = GetStreamRunning, .MinProperty = kProperty, .MinData = 4},
+    {.PropertyId = StreamingPropertySet::StreamReserved, .GetPropertyHandler = Refuse, .MinProperty = kProperty, .MinData = 4,
+     .SetPropertyHandler = Refuse},
+    {.PropertyId = StreamingPropertySet::StreamStart, .MinProperty = kProperty, .MinData = sizeof(StreamStartData), .SetPropertyHandler = SetStreamStart},
+    {.PropertyId = StreamingPropertySet::StreamStop, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetStreamStop},
+    {.PropertyId = StreamingPropertySet::StreamStatus, .GetPropertyHandler = GetStreamStatus, .MinProperty = kProperty, .MinData = 4},
+    {.PropertyId = StreamingPropertySet::StatusWait, .GetPropertyHandler = GetStatusWait, .MinProperty = kProperty, .MinData = StatusWaitDataSize},
+    {.PropertyId = StreamingPropertySet::StatusWaitRelease, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetStatusWaitRelease},
+    {.PropertyId = StreamingPropertySet::SamplePosition, .GetPropertyHandler = GetSamplePosition, .MinProperty = kProperty,
+     .MinData = sizeof(SamplePositionData)},
+    {.PropertyId = StreamingPropertySet::InputChannelInfo, .GetPropertyHandler = GetInputChannelInfo, .MinProperty = sizeof(IndexedProperty),
+     .MinData = sizeof(ChannelInfoData)},
+    {.PropertyId = StreamingPropertySet::OutputChannelInfo, .GetPropertyHandler = GetOutputChannelInfo, .MinProperty = sizeof(IndexedProperty),
+     .MinData = sizeof(ChannelInfoData)},
+    {.PropertyId = StreamingPropertySet::SampleRateCheck, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetSampleRateCheck},
+    {.PropertyId = StreamingPropertySet::Latencies, .GetPropertyHandler = GetLatencies, .MinProperty = kProperty, .MinData = sizeof(LatenciesData)},
+    {.PropertyId = StreamingPropertySet::BufferSizeLimits, .GetPropertyHandler = GetBufferSizeLimits, .MinProperty = kProperty,
+     .MinData = sizeof(BufferSizeLimitsData)},
+};
+const ULONG StreamingPropertyItemCount = sizeof StreamingPropertyItems / sizeof StreamingPropertyItems[0];
