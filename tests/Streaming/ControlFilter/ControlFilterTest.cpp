@@ -82,6 +82,12 @@ TEST_F(ControlFilter, DescribesTheDevice)
     EXPECT_EQ(server.Set(Dev::Guid, Dev::ClientFlag, ULONG{1}), ERROR_SUCCESS);
     EXPECT_EQ(server.Set(Dev::Guid, Dev::DeviceOption, DeviceOptionData{1, 2}), ERROR_SUCCESS);
     EXPECT_EQ(server.Set(Dev::Guid, Dev::DeviceSetting, ULONG{1}), ERROR_GEN_FAILURE);
+
+    for (ULONG enabled : {0u, 1u})
+    {
+        EXPECT_EQ(server.Set(Dev::Guid, Dev::EngineSwitch, enabled), ERROR_SUCCESS);
+        EXPECT_EQ(GetU32(server, Dev::EngineSwitch), enabled);
+    }
 }
 
 TEST_F(ControlFilter, RatesAndClockSourcesByIndex)
