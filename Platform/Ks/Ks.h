@@ -7,3 +7,5 @@
 #include "Platform/Ks/KsAutomation.h"
 #include "Platform/Ks/KsEvent.h"
 #include "Platform/Ks/KsQueue.h"
+#include "Platform/Ks/KsPin.h"
+#include "Platform/Ks/KsClock.h"

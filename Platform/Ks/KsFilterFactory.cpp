@@ -214,6 +214,7 @@ void KsCloseTakenFilter(PKSFILTER filter)
     // cancelled and its events go; then the filter's Close.
     KsCancelOutstanding(state);
     KsFreeFilterEvents(state);
+    KsClosePinsOf(state);
     const KSFILTER_DISPATCH* dispatch = filter->Descriptor->Dispatch;
     if (dispatch && dispatch->Close)
     {

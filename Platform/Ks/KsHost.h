@@ -85,6 +85,8 @@ public:
 NTSTATUS KsOpenUserFile(PKSFILTERFACTORY factory, KsUserFile** file);
 // The same by interface path; STATUS_OBJECT_NAME_NOT_FOUND when no started device offers it.
 NTSTATUS KsOpenInterface(const std::string& path, KsUserFile** file);
+// The filter the handle opened; null once its device's removal closed it.
+PKSFILTER KsUserFileFilter(KsUserFile* file);
 // Runs a program's request on the handle's filter in the calling thread, with the program
 // attached (KernelUserProcess) while the driver handles it. Answers the request's status, or
 // STATUS_PENDING when the driver keeps it; STATUS_DEVICE_NOT_CONNECTED once the device's
@@ -97,6 +99,50 @@ void KsCloseUserFile(KsUserFile* file);
 // Stops serving the device interfaces' sockets and closes every program's handle, waiting for
 // their threads; the device host calls it before it removes its devices and ends.
 void KsHostCloseUserHandles();
+
+// Pins, as a program's handle on a pin drives them (in the host's own process).
+// Opens pin `connect->PinId` of the filter with the format that follows `connect` (length:
+// both together). The pin must be one a program can connect to, with a free instance, and the
+// format must match one of its ranges; the driver's SetDataFormat and Create dispatch then run
+// under the filter's control mutex.
+NTSTATUS KsOpenPin(PKSFILTER filter, const KSPIN_CONNECT* connect, ULONG length, PKSPIN* pin);
+// Steps the pin down to STOP (the driver cannot refuse), runs its Close dispatch, deletes the
+// clones the driver still holds and completes what is left in its queue.
+void KsClosePin(PKSPIN pin);
+// KSPROPERTY_CONNECTION_STATE SET: one step at a time towards `state`; the first step the
+// driver refuses ends the change with its status. Reaching STOP flushes the queue.
+NTSTATUS KsPinSetState(PKSPIN pin, KSSTATE state);
+// The reset a program asks for: the driver's Reset dispatch, then the queue is flushed.
+void KsPinReset(PKSPIN pin);
+// A property request on the pin's handle: the library's KSPROPSETID_Connection items, else the
+// pin's automation table, checked as for filters. *information: bytes answered, or the size
+// asked for with STATUS_BUFFER_OVERFLOW.
+NTSTATUS KsPinProperty(PKSPIN pin, const void* property, ULONG propertyLength, void* data, ULONG dataLength,
+                       ULONG_PTR* information);
+
+// A frame a program hands a pin (a read or write of its stream): Header.Data points at the
+// program's buffer, which stays valid until Completed. For data flowing in, DataUsed bytes are
+// to be played; for data flowing out the driver fills up to FrameExtent and sets DataUsed.
+class KsFrame
+{
+public:
+    virtual ~KsFrame() = default;
+    KSSTREAM_HEADER Header{};
+    // Runs once, when the frame completes, on the thread that completed it (up to
+    // DISPATCH_LEVEL: it must not block). Header holds what the driver left in it.
+    virtual void Completed(NTSTATUS status) = 0;
+};
+// Queues the frame: STATUS_PENDING, and processing is attempted unless the pin asked not to
+// be. Refused (and not completed) with STATUS_INVALID_DEVICE_STATE in STOP,
+// STATUS_DEVICE_NOT_CONNECTED once the device was removed, STATUS_INVALID_BUFFER_SIZE for a
+// header whose sizes disagree.
+NTSTATUS KsPinSubmitFrame(PKSPIN pin, std::shared_ptr<KsFrame> frame);
+
+// A clock a program can make a pin's master clock: it runs with the kernel's interrupt time
+// from its creation. Referenced once for the caller.
+PIKSREFERENCECLOCK KsHostCreateClock();
+// Makes `clock` (null: none) the pin's master clock; the pin holds a reference of its own.
+void KsPinSetMasterClock(PKSPIN pin, PIKSREFERENCECLOCK clock);
 
 // Device interface reports: arrival when a started device's factory has its interfaces on,
 // removal when they go off, the device stops or is removed. The observer is called on the

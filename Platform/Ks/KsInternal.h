@@ -26,6 +26,7 @@ constexpr ULONG kKsBagPoolTag = 0x6742734B; // "KsBg"
 
 struct KsDeviceState;
 struct KsOutstandingRequest;
+struct KsPinState;
 
 struct KsFactoryState
 {
@@ -53,6 +54,7 @@ struct KsFilterState
     // which its close waits for, and the programs' requests the driver holds.
     int Active = 0;
     std::vector<KsOutstandingRequest*> Outstanding;
+    std::vector<KsPinState*> Pins; // open pins, oldest first; under the control mutex
 };
 
 // Counted: a program's handle keeps its device's state (and its mutex) alive after removal.
@@ -65,7 +67,7 @@ struct KsDeviceState
     KsBag Bag;
     KMUTEX Mutex;
     std::string InstancePath;
-    bool SurpriseRemoved = false;
+    std::atomic<bool> SurpriseRemoved{false}; // read by pins without the device mutex
     std::vector<KsFactoryState*> Factories;
     std::atomic<LONG> References{1};
 };
@@ -89,6 +91,11 @@ inline KsFactoryState* StateOf(PKSFILTERFACTORY factory)
 inline KsFilterState* StateOf(PKSFILTER filter)
 {
     return static_cast<KsFilterState*>(filter->KsPrivate);
+}
+
+inline KsPinState* StateOf(PKSPIN pin)
+{
+    return static_cast<KsPinState*>(pin->KsPrivate);
 }
 
 void KsReferenceDeviceState(KsDeviceState* device);
@@ -120,3 +127,10 @@ void KsCancelOutstanding(KsFilterState* filter);
 void KsForgetOutstanding(KsFilterState* filter);
 // Disables every event enabled on the filter (its handle is going).
 void KsFreeFilterEvents(KsFilterState* filter);
+
+// Pins (KsPin.cpp): closes every pin still open on a filter that is closing (state stepped down
+// to STOP, Close dispatch, what the driver still holds completed).
+void KsClosePinsOf(KsFilterState* filter);
+// The library's own answers of KSPROPSETID_Pin on a filter (KsPinProperties.cpp), for items
+// the filter's automation table does not have.
+NTSTATUS KsHandlePinProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength);

@@ -13,12 +13,12 @@ const KSPROPERTY_SET* FindSet(const KSAUTOMATION_TABLE* table, const GUID& set)
 }
 }
 
-NTSTATUS KsDispatchProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength)
+NTSTATUS KsDispatchTableProperty(const KSAUTOMATION_TABLE* table, PKSFILTER control, PIRP irp, PVOID input,
+                                 ULONG inputLength)
 {
     if (inputLength < sizeof(KSPROPERTY))
         return STATUS_INVALID_BUFFER_SIZE;
     auto* property = static_cast<PKSPROPERTY>(input);
-    const KSAUTOMATION_TABLE* table = filter->Descriptor->AutomationTable;
     const KSPROPERTY_SET* set = FindSet(table, property->Set);
     if (!set)
         return STATUS_PROPSET_NOT_FOUND;
@@ -51,8 +51,18 @@ NTSTATUS KsDispatchProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG input
         return STATUS_BUFFER_TOO_SMALL;
     }
     irp->IoStatus.Information = property->Flags == KSPROPERTY_TYPE_GET ? item->MinData : 0;
-    KsFilterAcquireControl(filter);
+    KsFilterAcquireControl(control);
     NTSTATUS status = handler(irp, property, irp->AssociatedIrp.SystemBuffer);
-    KsFilterReleaseControl(filter);
+    KsFilterReleaseControl(control);
+    return status;
+}
+
+NTSTATUS KsDispatchProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength)
+{
+    NTSTATUS status = KsDispatchTableProperty(filter->Descriptor->AutomationTable, filter, irp, input, inputLength);
+    // What the driver does not answer of the pin set, the library does from the descriptors.
+    if ((status == STATUS_PROPSET_NOT_FOUND || status == STATUS_NOT_FOUND) &&
+        static_cast<PKSPROPERTY>(input)->Set == KSPROPSETID_Pin)
+        status = KsHandlePinProperty(filter, irp, input, inputLength);
     return status;
 }

@@ -6,6 +6,9 @@
 #include "Platform/Ks/KsInternal.h"
 
 NTSTATUS KsDispatchProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength);
+// A property against `table` (a filter's or a pin's), its handler run under `control`'s mutex.
+NTSTATUS KsDispatchTableProperty(const KSAUTOMATION_TABLE* table, PKSFILTER control, PIRP irp, PVOID input,
+                                 ULONG inputLength);
 NTSTATUS KsDispatchEnableEvent(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength);
 NTSTATUS KsDispatchDisableEvent(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength);
 

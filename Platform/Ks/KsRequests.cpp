@@ -168,6 +168,14 @@ NTSTATUS KsOpenUserFile(PKSFILTERFACTORY factory, KsUserFile** file)
     return status;
 }
 
+PKSFILTER KsUserFileFilter(KsUserFile* file)
+{
+    KsAcquireDevice(&file->Device->Public);
+    PKSFILTER filter = file->Filter;
+    KsReleaseDevice(&file->Device->Public);
+    return filter;
+}
+
 NTSTATUS KsSubmitUserRequest(KsUserFile* file, std::shared_ptr<KsUserRequest> request, KernelUserProcess* process)
 {
     KernelAssertIrqlAtMost(PASSIVE_LEVEL, "KsSubmitUserRequest");
