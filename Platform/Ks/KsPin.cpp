@@ -45,12 +45,17 @@ NTSTATUS FlushStatusOf(KsPinState* pin)
     return pin->Filter->Device->SurpriseRemoved ? STATUS_DEVICE_NOT_CONNECTED : STATUS_CANCELLED;
 }
 
+// Processing running elsewhere (a DPC) ends its pass first, so that the driver never finds
+// its leading edge flushed under its hands. Not called from processing itself.
 void Flush(KsPinState* pin)
 {
     KsCompletedFrames done;
     {
-        std::lock_guard<std::mutex> guard(pin->Lock);
+        std::unique_lock<std::mutex> lock(pin->Lock);
+        pin->Flushing = true;
+        pin->Idle.wait(lock, [pin] { return !pin->Processing; });
         KsFlushLocked(pin, FlushStatusOf(pin), done);
+        pin->Flushing = false;
     }
     KsCompleteFrames(done);
 }

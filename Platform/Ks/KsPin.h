@@ -116,7 +116,8 @@ enum KSSTREAM_POINTER_STATE
     KSSTREAM_POINTER_STATE_LOCKED = 1,
 };
 
-// Called when a clone's frame is cancelled; the library deletes the clone afterwards.
+// A clone's cancel callback. Frames here are cancelled only by flushes, which leave the clones
+// to the driver (it deletes them when it stops or resets), so the library never calls it.
 using PFNKSSTREAMPOINTER = void (*)(PKSSTREAM_POINTER streamPointer);
 
 PKSFILTER KsPinGetParentFilter(PKSPIN pin);

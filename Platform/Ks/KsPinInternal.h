@@ -42,9 +42,10 @@ struct KsPinState
     bool Processing = false;  // the Process dispatch runs
     bool ProcessAgain = false; // processing was attempted while it ran
     bool Missed = false;       // attempted outside the state the pin processes in
+    bool Flushing = false;     // a flush waits for processing to end; none starts meanwhile
     int Deferred = 0;          // asynchronous attempts queued and not yet run
     bool Closing = false;
-    std::condition_variable Idle; // Processing and Deferred both went to nothing
+    std::condition_variable Idle; // Processing or Deferred went down
 
     KDPC ProcessDpc;
 };

@@ -66,8 +66,8 @@ void ProcessDeferred(PKDPC, PVOID context, PVOID, PVOID)
     auto* pin = static_cast<KsPinState*>(context);
     KsRunProcessing(pin);
     std::lock_guard<std::mutex> guard(pin->Lock);
-    if (--pin->Deferred == 0 && !pin->Processing)
-        pin->Idle.notify_all();
+    --pin->Deferred;
+    pin->Idle.notify_all();
 }
 
 void ProcessDeferredAtPassive(PDEVICE_OBJECT, PVOID context)
@@ -157,9 +157,10 @@ void KsRunProcessing(KsPinState* pin)
 {
     {
         std::lock_guard<std::mutex> guard(pin->Lock);
-        if (pin->Processing)
+        if (pin->Processing || pin->Flushing)
         {
-            pin->ProcessAgain = true;
+            // Kept for when the running pass ends, or for the next state after the flush.
+            (pin->Processing ? pin->ProcessAgain : pin->Missed) = true;
             return;
         }
         pin->Processing = true;
@@ -192,11 +193,10 @@ void KsRunProcessing(KsPinState* pin)
         bool again = pin->ProcessAgain || (allowed && status == STATUS_SUCCESS && pin->EdgeMoves != movesBefore &&
                                            pin->LeadingEdge.Frame);
         pin->ProcessAgain = false;
-        if (!again || pin->Closing)
+        if (!again || pin->Closing || pin->Flushing)
         {
             pin->Processing = false;
-            if (pin->Deferred == 0)
-                pin->Idle.notify_all();
+            pin->Idle.notify_all();
             return;
         }
     }
