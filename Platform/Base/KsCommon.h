@@ -16,6 +16,17 @@ constexpr ULONG IOCTL_KS_ENABLE_EVENT = 0x002F0007;
 // Input the KSEVENTDATA buffer an event was enabled with (the same buffer: it is found by its
 // address); no input disables every event of the handle.
 constexpr ULONG IOCTL_KS_DISABLE_EVENT = 0x002F000B;
+// On a pin: output one KSSTREAM_HEADER (KsMedia.h) whose Data the program allocated with
+// VirtualAlloc; the request completes when its frame does, with the header as the driver left it.
+constexpr ULONG IOCTL_KS_WRITE_STREAM = 0x002F8013; // data into the pin
+constexpr ULONG IOCTL_KS_READ_STREAM = 0x002F4017;  // data out of the pin
+// On a pin: input a KSRESET; KSRESET_BEGIN flushes the pin's queue.
+constexpr ULONG IOCTL_KS_RESET_STATE = 0x002F001B;
+enum KSRESET : ULONG
+{
+    KSRESET_BEGIN = 0,
+    KSRESET_END = 1,
+};
 
 // A property set or event set and an item of it.
 struct KSIDENTIFIER

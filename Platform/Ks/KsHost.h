@@ -144,6 +144,20 @@ PIKSREFERENCECLOCK KsHostCreateClock();
 // Makes `clock` (null: none) the pin's master clock; the pin holds a reference of its own.
 void KsPinSetMasterClock(PKSPIN pin, PIKSREFERENCECLOCK clock);
 
+// A program's handle on a pin it opened through its filter handle.
+struct KsUserPin;
+// Opens a pin for the program on the filter its handle opened (`connect` and the format behind
+// it, `length` bytes, as KsOpenPin takes them); STATUS_DEVICE_NOT_CONNECTED once the filter is
+// closed. PASSIVE_LEVEL.
+NTSTATUS KsOpenUserPin(KsUserFile* filter, const void* connect, ULONG length, KsUserPin** pin);
+// A program's request on its pin handle, run as KsSubmitUserRequest runs those on filters:
+// IOCTL_KS_PROPERTY (KsPinProperty), IOCTL_KS_WRITE_STREAM and IOCTL_KS_READ_STREAM (one frame,
+// its data locked in the program's memory while the pin holds it), IOCTL_KS_RESET_STATE.
+// STATUS_DEVICE_NOT_CONNECTED once the pin was closed with its filter.
+NTSTATUS KsSubmitPinRequest(KsUserPin* pin, std::shared_ptr<KsUserRequest> request, KernelUserProcess* process);
+// Closes the pin (unless its filter's close took it) and frees the handle.
+void KsCloseUserPin(KsUserPin* pin);
+
 // Device interface reports: arrival when a started device's factory has its interfaces on,
 // removal when they go off, the device stops or is removed. The observer is called on the
 // thread that changed the state, possibly under the device mutex: it must not block.

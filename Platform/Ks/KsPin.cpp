@@ -121,6 +121,9 @@ void ClosePin(KsPinState* pin)
 {
     KsFilterState* filter = pin->Filter;
     PKSFILTER owner = &filter->Public;
+    KsAcquireDevice(&filter->Device->Public);
+    KsDetachUserPinLocked(pin);
+    KsReleaseDevice(&filter->Device->Public);
     KsFilterAcquireControl(owner);
     // A pin closes from any state: each step down runs, whatever the driver answers.
     while (pin->Public.DeviceState != KSSTATE_STOP)

@@ -48,7 +48,18 @@ struct KsPinState
     std::condition_variable Idle; // Processing or Deferred went down
 
     KDPC ProcessDpc;
+    KsUserPin* User = nullptr; // the program's handle on it; under the device mutex
 };
+
+// A program's handle on a pin: counted on its device, so that it outlives the device's removal.
+struct KsUserPin
+{
+    KsDeviceState* Device = nullptr;
+    PKSPIN Pin = nullptr; // null once closed; under the device mutex
+};
+
+// Under the device mutex: the pin's program handle forgets it (the pin is closing).
+void KsDetachUserPinLocked(KsPinState* pin);
 
 // Frames the caller took off the queue under the pin's lock: completed outside it.
 using KsCompletedFrames = std::vector<KsFrameRecord*>;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
@@ -26,6 +27,8 @@ class UserConnection final : public KernelUserProcess, public std::enable_shared
 {
 public:
     UserConnection(int socket, std::string path) : mSocket(socket), mPath(std::move(path)), mBuffer(kMaxMessage) {}
+    // A pin's handle, opened through a filter's.
+    UserConnection(int socket, KsUserPin* pin) : mSocket(socket), mPin(pin), mBuffer(kMaxMessage) {}
     ~UserConnection() { close(mSocket); }
     UserConnection(const UserConnection&) = delete;
     UserConnection& operator=(const UserConnection&) = delete;
@@ -43,12 +46,14 @@ public:
 private:
     bool NextRequest(std::vector<uint8_t>* message);
     void Serve(const std::vector<uint8_t>& message);
+    void OpenPin(uint32_t sequence, const uint8_t* connect, uint32_t length);
     bool Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer, int* descriptor);
-    void Send(const void* data, size_t length);
+    void Send(const void* data, size_t length, int descriptor = -1);
 
     const int mSocket;
     const std::string mPath;
     KsUserFile* mFile = nullptr;
+    KsUserPin* mPin = nullptr;
     std::mutex mSendLock;
     // The rest belongs to the connection's thread.
     std::deque<std::vector<uint8_t>> mBacklog; // requests that came while a question was out
@@ -76,6 +81,16 @@ private:
 
 void UserConnection::Run()
 {
+    if (mPin)
+    {
+        std::vector<uint8_t> message;
+        while (NextRequest(&message))
+            Serve(message);
+        KsCloseUserPin(mPin);
+        mPin = nullptr;
+        HangUp();
+        return;
+    }
     NTSTATUS status = KsOpenInterface(mPath, &mFile);
     OpenedMessage opened{{kOpened, 0}, status, 0};
     Send(&opened, sizeof opened);
@@ -142,7 +157,40 @@ void UserConnection::Serve(const std::vector<uint8_t>& message)
     request->Output.assign(input + header.InputLength, input + header.InputLength + header.OutputLength);
     request->InputAddress = header.InputAddress;
     request->OutputAddress = header.OutputAddress;
-    KsSubmitUserRequest(mFile, std::move(request), this);
+    if (mPin)
+        KsSubmitPinRequest(mPin, std::move(request), this);
+    else if (header.ControlCode == kOpenPinControl)
+        OpenPin(header.Header.Sequence, input, header.InputLength);
+    else
+        KsSubmitUserRequest(mFile, std::move(request), this);
+}
+
+void UserConnection::OpenPin(uint32_t sequence, const uint8_t* connect, uint32_t length)
+{
+    ReplyMessage reply{{kReply, sequence}, STATUS_INSUFFICIENT_RESOURCES, 0, 0};
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    {
+        Send(&reply, sizeof reply);
+        return;
+    }
+    // The library reads the connection in place: copied to memory aligned for it.
+    std::vector<uint64_t> aligned((length + 7) / 8);
+    std::memcpy(aligned.data(), connect, length);
+    KsUserPin* pin = nullptr;
+    reply.Status = KsOpenUserPin(mFile, aligned.data(), length, &pin);
+    if (!NT_SUCCESS(reply.Status))
+    {
+        close(ends[0]);
+        close(ends[1]);
+        Send(&reply, sizeof reply);
+        return;
+    }
+    SizeBuffers(ends[0]);
+    SizeBuffers(ends[1]);
+    KsStartPinConnection(ends[0], pin);
+    Send(&reply, sizeof reply, ends[1]);
+    close(ends[1]);
 }
 
 void UserConnection::Reply(uint32_t sequence, NTSTATUS status, const KsUserRequest& request, ULONG_PTR information)
@@ -243,11 +291,11 @@ bool UserConnection::FindMemory(ULONG64 address, ULONG64 length, MemoryRange* ra
     return true;
 }
 
-void UserConnection::Send(const void* data, size_t length)
+void UserConnection::Send(const void* data, size_t length, int descriptor)
 {
     // A program that is gone needs no answer; the connection's reading notices the end.
     std::lock_guard<std::mutex> guard(mSendLock);
-    SendMessage(mSocket, data, length);
+    SendMessage(mSocket, data, length, descriptor);
 }
 
 // Every connection's thread. Never destroyed: a connection's thread may outlive main in a
@@ -283,7 +331,9 @@ void Serve(std::shared_ptr<UserConnection> connection)
 }
 }
 
-void KsStartUserConnection(int socket, const std::string& path)
+namespace
+{
+void Start(int socket, const std::function<std::shared_ptr<UserConnection>()>& make, const std::function<void()>& refuse)
 {
     Connections& state = State();
     std::vector<std::thread> finished;
@@ -293,15 +343,29 @@ void KsStartUserConnection(int socket, const std::string& path)
         if (state.Stopping)
         {
             close(socket);
+            refuse();
         }
         else
         {
-            auto connection = std::make_shared<UserConnection>(socket, path);
+            auto connection = make();
             state.Live.emplace_back(connection, std::thread(Serve, connection));
         }
     }
     for (std::thread& thread : finished)
         thread.join();
+}
+}
+
+void KsStartUserConnection(int socket, const std::string& path)
+{
+    Start(
+        socket, [&] { return std::make_shared<UserConnection>(socket, path); }, [] {});
+}
+
+void KsStartPinConnection(int socket, KsUserPin* pin)
+{
+    Start(
+        socket, [&] { return std::make_shared<UserConnection>(socket, pin); }, [pin] { KsCloseUserPin(pin); });
 }
 
 void KsStopUserConnections()

@@ -4,6 +4,7 @@
 #include "Platform/Win32/AccessGroup.h"
 #include "Platform/Win32/DeviceInterfaceProtocol.h"
 #include "Platform/Win32/DeviceIoControl.h"
+#include "Platform/Win32/KsPinHandles.h"
 #include "Platform/Win32/EventExport.h"
 #include "Platform/Win32/HandleTable.h"
 #include "Platform/Win32/LocalSocketAddress.h"
@@ -44,7 +45,9 @@ public:
     // holds (those replies still arrive here), closes the filter and hangs up.
     void Closed() override { shutdown(mSocket, SHUT_WR); }
 
-    BOOL Control(DWORD code, const void* input, DWORD inputSize, void* output, DWORD outputSize, DWORD* returned);
+    // `descriptor` (optional): where a descriptor that came with the reply goes (else closed).
+    BOOL Control(DWORD code, const void* input, DWORD inputSize, void* output, DWORD outputSize, DWORD* returned,
+                 int* descriptor = nullptr);
 
 private:
     struct Waiter
@@ -54,11 +57,12 @@ private:
         bool Done = false;
         NTSTATUS Status = STATUS_UNSUCCESSFUL;
         uint64_t Information = 0;
+        int Descriptor = -1; // what came with the reply
     };
 
     // Reads and handles one message; called without mLock, by one thread at a time.
     void ReadOne();
-    void Deliver(const ReplyMessage& reply, const uint8_t* data, size_t dataLength);
+    void Deliver(const ReplyMessage& reply, const uint8_t* data, size_t dataLength, int descriptor);
     void AnswerEvent(const ResolveEventMessage& question);
     void AnswerMemory(const ResolveMemoryMessage& question);
     void Send(const void* data, size_t length, int descriptor = -1);
@@ -75,7 +79,7 @@ private:
 };
 
 BOOL DeviceInterfaceFile::Control(DWORD code, const void* input, DWORD inputSize, void* output, DWORD outputSize,
-                                  DWORD* returned)
+                                  DWORD* returned, int* descriptor)
 {
     std::vector<uint8_t> message(sizeof(RequestMessage) + inputSize + outputSize);
     RequestMessage request{};
@@ -118,6 +122,10 @@ BOOL DeviceInterfaceFile::Control(DWORD code, const void* input, DWORD inputSize
         mChanged.notify_all();
     }
     mWaiters.erase(request.Header.Sequence);
+    if (descriptor)
+        *descriptor = waiter.Descriptor;
+    else if (waiter.Descriptor >= 0)
+        close(waiter.Descriptor);
     if (!waiter.Done)
     {
         SetLastError(ERROR_OPERATION_ABORTED);
@@ -142,8 +150,6 @@ void DeviceInterfaceFile::ReadOne()
 {
     int descriptor;
     ssize_t length = ReceiveMessage(mSocket, mBuffer.data(), mBuffer.size(), &descriptor);
-    if (descriptor >= 0)
-        close(descriptor); // the host never sends one
     MessageHeader header{};
     if (length >= static_cast<ssize_t>(sizeof header))
         std::memcpy(&header, mBuffer.data(), sizeof header);
@@ -157,7 +163,8 @@ void DeviceInterfaceFile::ReadOne()
     {
         ReplyMessage reply;
         std::memcpy(&reply, mBuffer.data(), sizeof reply);
-        Deliver(reply, mBuffer.data() + sizeof reply, size - sizeof reply);
+        Deliver(reply, mBuffer.data() + sizeof reply, size - sizeof reply, descriptor);
+        descriptor = -1;
     }
     else if (header.Kind == kResolveEvent && size >= sizeof(ResolveEventMessage))
     {
@@ -171,15 +178,22 @@ void DeviceInterfaceFile::ReadOne()
         std::memcpy(&question, mBuffer.data(), sizeof question);
         AnswerMemory(question);
     }
+    if (descriptor >= 0)
+        close(descriptor); // only the reply to a pin's opening carries one
 }
 
-void DeviceInterfaceFile::Deliver(const ReplyMessage& reply, const uint8_t* data, size_t dataLength)
+void DeviceInterfaceFile::Deliver(const ReplyMessage& reply, const uint8_t* data, size_t dataLength, int descriptor)
 {
     std::lock_guard<std::mutex> guard(mLock);
     auto found = mWaiters.find(reply.Header.Sequence);
     if (found == mWaiters.end())
+    {
+        if (descriptor >= 0)
+            close(descriptor);
         return;
+    }
     Waiter* waiter = found->second;
+    waiter->Descriptor = descriptor;
     size_t copied = std::min<size_t>({dataLength, waiter->OutputSize, reply.Information});
     if (copied)
         std::memcpy(waiter->Output, data, copied);
@@ -283,6 +297,36 @@ HANDLE OpenDeviceInterface(LPCWSTR name, DWORD creationDisposition)
     HANDLE handle = InsertHandle(std::make_shared<DeviceInterfaceFile>(socket));
     return handle ? handle : INVALID_HANDLE_VALUE;
 }
+}
+
+DWORD KsCreatePin(HANDLE filterHandle, const KSPIN_CONNECT* connect, ACCESS_MASK, PHANDLE connectionHandle)
+{
+    using namespace Platform::DeviceIo;
+    if (!connect || !connectionHandle)
+        return ERROR_INVALID_PARAMETER;
+    *connectionHandle = nullptr;
+    auto* format = reinterpret_cast<const KSDATAFORMAT*>(connect + 1);
+    DWORD length = static_cast<DWORD>(sizeof *connect) + format->FormatSize;
+    if (format->FormatSize < sizeof(KSDATAFORMAT) || length > kMaxInput)
+        return ERROR_INVALID_PARAMETER;
+    auto file = Platform::ReferenceHandleAs<Platform::DeviceInterfaceFile>(filterHandle);
+    if (!file)
+        return ERROR_INVALID_HANDLE;
+    DWORD returned = 0;
+    int socket = -1;
+    if (!file->Control(kOpenPinControl, connect, length, nullptr, 0, &returned, &socket))
+    {
+        if (socket >= 0)
+            close(socket);
+        return GetLastError();
+    }
+    if (socket < 0)
+        return ERROR_DEVICE_NOT_CONNECTED;
+    HANDLE handle = Platform::InsertHandle(std::make_shared<Platform::DeviceInterfaceFile>(socket));
+    if (!handle)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    *connectionHandle = handle;
+    return ERROR_SUCCESS;
 }
 
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,

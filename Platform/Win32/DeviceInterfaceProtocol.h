@@ -87,6 +87,12 @@ struct ResolvedMessage
     uint64_t Offset; // of the address within the memory
 };
 
+// A pin is opened through its filter's handle: a Request with this control code whose input is
+// the KSPIN_CONNECT and its format. The Reply to a pin that opened carries one end of a new
+// connection (SCM_RIGHTS): the pin's handle, which speaks this same protocol without an
+// Opened message. Windows opens pins with a create request of their own; this is its stand-in.
+constexpr uint32_t kOpenPinControl = 0x002FFFF3;
+
 static_assert(sizeof(RequestMessage) == 40 && sizeof(ReplyMessage) == 24 && sizeof(ResolvedMessage) == 24);
 
 constexpr uint32_t kMaxInput = 4096;

@@ -124,6 +124,25 @@ NTSTATUS IntersectRender(PVOID, PIRP, KSP_PIN*, PKSDATARANGE callerRange, PKSDAT
     return STATUS_SUCCESS;
 }
 
+NTSTATUS GetRendered(PIRP irp, PKSIDENTIFIER, PVOID data)
+{
+    if (!KsGetPinFromIrp(irp))
+        return STATUS_INVALID_PARAMETER;
+    TestRenderedData rendered{};
+    std::lock_guard<std::mutex> guard(logLock);
+    rendered.Count = static_cast<ULONG>(pinLog.Rendered.size());
+    for (BYTE b : pinLog.Rendered)
+        rendered.Sum += b;
+    std::memcpy(data, &rendered, sizeof rendered);
+    return STATUS_SUCCESS;
+}
+
+const KSPROPERTY_ITEM kRenderedItems[] = {
+    {0, GetRendered, sizeof(KSPROPERTY), sizeof(TestRenderedData)},
+};
+const KSPROPERTY_SET kRenderedSets[] = {{&TestRenderedSetId, 1, kRenderedItems}};
+const KSAUTOMATION_TABLE kRenderAutomation = {1, sizeof(KSPROPERTY_ITEM), kRenderedSets};
+
 const KSPIN_DISPATCH kRenderDispatch = {Create, Close, ProcessRender, Reset, SetDataFormat, SetDeviceState,
                                         nullptr, nullptr, nullptr, nullptr};
 const KSPIN_DISPATCH kCaptureDispatch = {Create, Close, ProcessCapture, Reset, SetDataFormat, SetDeviceState,
@@ -138,7 +157,7 @@ const KSDATARANGE kBridgeRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYP
 const PKSDATARANGE kBridgeRanges[] = {const_cast<PKSDATARANGE>(&kBridgeRange)};
 
 const KSPIN_DESCRIPTOR_EX kPins[] = {
-    {&kRenderDispatch, nullptr,
+    {&kRenderDispatch, &kRenderAutomation,
      {1, &kStreaming, 1, &kStandardMedium, 1, kRenderRanges, KSPIN_DATAFLOW_IN, KSPIN_COMMUNICATION_SINK,
       &KSCATEGORY_AUDIO, nullptr, 0, nullptr},
      KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING | KSPIN_FLAG_PROCESS_IN_RUN_STATE_ONLY, 1, 0, nullptr, IntersectRender},

@@ -24,6 +24,15 @@ extern const KSDATARANGE TestCaptureRange;
 
 extern const KSFILTER_DESCRIPTOR TestPinFilterDescriptor;
 
+// The render pin's own property set, for programs that cannot see the log: item 0 (GET) answers
+// TestRenderedData.
+constexpr GUID TestRenderedSetId = {0x7E57F117, 0x0003, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
+struct TestRenderedData
+{
+    ULONG Count; // bytes the render pin took
+    ULONG Sum;   // their sum
+};
+
 struct TestPinLog
 {
     // "create 0", "format 0", "close 1", "state 1 0>1", ... in the order the library called.
