@@ -1,0 +1,16 @@
+#pragma once
+// Which file a module was loaded from. A module handle is the module's load address, as on
+// Windows (Resources.h); the program's own module is null.
+#include "Platform/Win32/Resources.h"
+
+// Copies the module's full path (UTF-16, zero-terminated) into the buffer: its length without
+// the zero. When the buffer is too small the path is cut to size - 1 characters and
+// ERROR_INSUFFICIENT_BUFFER is set; 0 with the last error set when the module is unknown.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+
+namespace Platform
+{
+// The handle of the module that holds `address` (code or data of a program or library); null
+// when no module holds it.
+HMODULE ModuleOfAddress(const void* address);
+}
