@@ -3,6 +3,13 @@
 // Windows (Resources.h); the program's own module is null.
 #include "Platform/Win32/Resources.h"
 
+// Why DllMain is called. A library here has no loader to call it: it calls its own DllMain from
+// a static object (process attach while it is loaded, process detach while it is unloaded).
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
+
 // Copies the module's full path (UTF-16, zero-terminated) into the buffer: its length without
 // the zero. When the buffer is too small the path is cut to size - 1 characters and
 // ERROR_INSUFFICIENT_BUFFER is set; 0 with the last error set when the module is unknown.
