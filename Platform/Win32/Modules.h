@@ -15,6 +15,14 @@ constexpr DWORD DLL_THREAD_DETACH = 3;
 // ERROR_INSUFFICIENT_BUFFER is set; 0 with the last error set when the module is unknown.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
+// Loads a library by its path (either separator): its module handle, the same for every load
+// of one library; null with the last error set when it cannot be loaded. Names follow the
+// Linux forms ("libTesslink.so"). Each load is balanced by one FreeLibrary.
+HMODULE LoadLibraryW(LPCWSTR path);
+// The address of an exported name; null (ERROR_PROC_NOT_FOUND) when the module has none.
+void* GetProcAddress(HMODULE module, const char* name);
+BOOL FreeLibrary(HMODULE module);
+
 namespace Platform
 {
 // The handle of the module that holds `address` (code or data of a program or library); null
