@@ -72,9 +72,15 @@ void WriteInstance(const InstanceRecord& record)
     if (record.userDefinedName)
     {
         VX::Variant name;
-        name.SetString(record.userDefinedName->c_str());
+        name.SetString(record.userDefinedName);
         SetDefault(path + VX::StringW(u"\\UserDefinedName"), name);
     }
+}
+
+void DeleteInstance(const std::u16string& keyName)
+{
+    VX::LRegistryKey instances(VX::LRegistryKey::LocalMachine, InstancesPath(), 0);
+    instances.DeleteSubKey(VX::StringW(keyName.c_str()));
 }
 
 void SetServerProgram(const char16_t* softwarePath, const char16_t* driverInterface)

@@ -20,13 +20,22 @@ VX::DeviceIdentifier LocalIdentifier(uint8_t number = 1);
 
 struct InstanceRecord
 {
+    InstanceRecord(std::u16string key, std::optional<bool> isAttached, int64_t attachTime, int64_t detachTime,
+                   const char* name = nullptr)
+        : keyName(std::move(key)), attached(isAttached), lastAttachTime(attachTime), lastDetachTime(detachTime),
+          userDefinedName(name)
+    {
+    }
+
     std::u16string keyName; // the instance key's name (32 hexadecimal digits as written)
     std::optional<bool> attached;
-    int64_t lastAttachTime = 0;
-    int64_t lastDetachTime = 0;
-    std::optional<std::string> userDefinedName; // UTF-8
+    int64_t lastAttachTime;
+    int64_t lastDetachTime;
+    const char* userDefinedName; // UTF-8; null: no record
 };
 void WriteInstance(const InstanceRecord& record);
+// Removes the instance's key, as an uninstallation does.
+void DeleteInstance(const std::u16string& keyName);
 // The instance key name of LocalIdentifier(number).
 std::u16string InstanceKeyName(uint8_t number);
 // The installation's SoftwarePath and DriverInterface (nothing written for a null one).

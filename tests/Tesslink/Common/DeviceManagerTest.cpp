@@ -89,7 +89,7 @@ TEST_F(DeviceManagerTest, DeviceInformationOfHeldAndUnknownDevices)
     for (int i = 0; i < 30; ++i)
         name += "\xC3\xA9";
     name += "ab\xE2\x82\xAC" "cd";
-    WriteInstance({InstanceKeyName(1), true, 1, 0, name});
+    WriteInstance({InstanceKeyName(1), true, 1, 0, name.c_str()});
     VX::Variant list;
     manager->FindDevices(&list);
 
@@ -130,9 +130,10 @@ TEST_F(DeviceManagerTest, ConnectingFindsNewInstancesOnceAndRefusesASecondConnec
 
     // A connected device stays listed when its instance has gone from the registry.
     VX::Variant list;
-    SetServerProgram(u"/nonexistent", u"Tesshub");
+    DeleteInstance(InstanceKeyName(1));
     manager->FindDevices(&list);
-    EXPECT_EQ(Listed(list).size(), 1u);
+    ASSERT_EQ(Listed(list).size(), 1u);
+    EXPECT_TRUE(Listed(list)[0] == device);
 }
 
 TEST_F(DeviceManagerTest, SeveralValuesStopAtTheFirstItemThatFails)

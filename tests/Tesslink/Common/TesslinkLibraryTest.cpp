@@ -79,11 +79,8 @@ protected:
         ASSERT_NE(library, nullptr);
         zvdk = BindAll(library);
     }
-    void TearDown() override
-    {
-        if (library)
-            FreeLibrary(library);
-    }
+    // The library stays loaded to the end of the process, as a program keeps it: the
+    // framework's process-wide singletons inside it are reachable only while it is mapped.
 
     HMODULE library = nullptr;
     Exports zvdk{};
