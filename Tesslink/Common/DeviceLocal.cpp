@@ -212,14 +212,20 @@ int32_t LDeviceLocal::Connect(ZVDK_ParamCallback callback, void* context)
         VX::CAutoLock state(&mStateLock);
         mReaderRun = run;
     }
+    // The reader holds the device, so a reader that outlives a Disconnect is safe.
+    AddInternalReference();
     try
     {
-        // The reader holds the device, so a reader that outlives a Disconnect is safe.
         VX::RCPtr<LDeviceLocal> self(this);
-        mReader = std::thread([self, run] { self->ReadNotifications(*run); });
+        mReader = std::thread([self, run]() mutable {
+            self->ReadNotifications(*run);
+            self->DropInternalReference();
+            self = nullptr;
+        });
     }
     catch (const std::system_error&)
     {
+        DropInternalReference();
         run->ended.store(true);
         SetEvent(run->done);
     }
@@ -243,6 +249,12 @@ int32_t LDeviceLocal::Connect(ZVDK_ParamCallback callback, void* context)
     GetParamValue(&descriptor, &answer);
     SetName(NarrowText(answer));
     return result;
+}
+
+HRESULT LDeviceLocal::ReleaseInternalReferences()
+{
+    Disconnect();
+    return LDeviceBase::ReleaseInternalReferences();
 }
 
 int32_t LDeviceLocal::Disconnect()

@@ -68,6 +68,11 @@ public:
     // The server's id for this connection (-1 before the first connection).
     int64_t GetClientId() const { return mClientId.load(); }
 
+    // The reader holds the device while it runs, as an internal reference: when the last
+    // holder from outside lets go, the connection is ended here, so the reader stops and the
+    // device goes.
+    HRESULT ReleaseInternalReferences() override;
+
 private:
     // Opens both pipes, starting the server once when the request pipe does not exist: 0 or
     // E_FAIL. Needs the connection lock.

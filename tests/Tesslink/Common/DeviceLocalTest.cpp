@@ -50,9 +50,10 @@ protected:
         return result;
     }
 
+    // The device goes first, its reader with it, then what the reader delivers to.
     FakeServer server{LocalIdentifier().ToIdString()};
-    VX::RCPtr<LDeviceLocal> device{new LDeviceLocal(LocalIdentifier())};
     CallbackLog log;
+    VX::RCPtr<LDeviceLocal> device{new LDeviceLocal(LocalIdentifier())};
 };
 
 TEST_F(LocalDeviceTest, ConnectingAsksIdClaimAndNamesAndValuesFlowOnlyOnceThisConnectionIsAnnounced)

@@ -37,6 +37,8 @@ class DeviceManagerTest : public ::testing::Test
 protected:
     void SetUp() override { SetServerProgram(u"/nonexistent", u"Tesshub"); }
 
+    // The manager goes first, its devices' readers with it, then what they deliver to.
+    CallbackLog log;
     VX::RCPtr<LDeviceManager> manager{new LDeviceManager()};
 };
 
@@ -119,7 +121,6 @@ TEST_F(DeviceManagerTest, DeviceInformationOfHeldAndUnknownDevices)
 TEST_F(DeviceManagerTest, ConnectingFindsNewInstancesOnceAndRefusesASecondConnection)
 {
     FakeServer server(LocalIdentifier(1).ToIdString());
-    CallbackLog log;
     VX::Variant empty;
     EXPECT_EQ(manager->ConnectDevice(&empty, &CallbackLog::Callback, &log), ZVDK_NOT_HELD);
     VX::DeviceIdentifier device = LocalIdentifier(1);
@@ -140,7 +141,6 @@ TEST_F(DeviceManagerTest, SeveralValuesStopAtTheFirstItemThatFails)
 {
     FakeServer server(LocalIdentifier(1).ToIdString());
     WriteInstance({InstanceKeyName(1), true, 1, 0});
-    CallbackLog log;
     VX::DeviceIdentifier device = LocalIdentifier(1);
     ASSERT_EQ(manager->ConnectDevice(&device, &CallbackLog::Callback, &log), 0);
 
@@ -174,7 +174,6 @@ TEST_F(DeviceManagerTest, CallbacksMayReleaseEverything)
 {
     FakeServer server(LocalIdentifier(1).ToIdString());
     WriteInstance({InstanceKeyName(1), true, 1, 0});
-    CallbackLog log;
     log.onDelivery = [this](const std::vector<Item>&) { manager->ReleaseAll(); };
     VX::DeviceIdentifier device = LocalIdentifier(1);
     ASSERT_EQ(manager->ConnectDevice(&device, &CallbackLog::Callback, &log), 0);

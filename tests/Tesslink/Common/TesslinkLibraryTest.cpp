@@ -79,11 +79,18 @@ protected:
         ASSERT_NE(library, nullptr);
         zvdk = BindAll(library);
     }
-    // The library stays loaded to the end of the process, as a program keeps it: the
-    // framework's process-wide singletons inside it are reachable only while it is mapped.
+    // Nothing delivers to the log once the test is over. The library stays loaded to the end
+    // of the process, as a program keeps it: the framework's process-wide singletons inside it
+    // are reachable only while it is mapped.
+    void TearDown() override
+    {
+        if (zvdk.ReleaseAll)
+            zvdk.ReleaseAll();
+    }
 
     HMODULE library = nullptr;
     Exports zvdk{};
+    CallbackLog log;
 };
 
 TEST_F(TesslinkLibrary, ExportsOnlyItsFourteenFunctionsAndChecksTheirArguments)
@@ -117,7 +124,6 @@ TEST_F(TesslinkLibrary, ConnectsToTheServerItStartsAndDeliversTheDevicesChanges)
     list.GetArrayElement(0, device);
     EXPECT_TRUE(device == LocalIdentifier(1));
 
-    CallbackLog log;
     // A detached instance's claim is refused: connected, announced with state 0.
     EXPECT_EQ(zvdk.ConnectDevice(&device, &CallbackLog::Callback, &log), 1);
     auto deliveries = log.WaitFor(1);
