@@ -93,7 +93,8 @@ HRESULT LDeviceLocal::OpenPipes()
     VX::StringW requestName = RequestPipeName(idString);
     VX::StringW notificationName = NotificationPipeName(idString);
 
-    // Opens one pipe, retrying while it is missing; `startServer` allows one start.
+    // Opens one pipe, retrying while it is missing; with `startFor` (the request pipe) the
+    // device's server is started once when the pipe is not there.
     auto open = [this](const VX::StringW& name, DWORD attributes, const VX::StringW* startFor) -> HANDLE {
         bool started = false;
         int failures = 0;
