@@ -51,6 +51,17 @@ BOOL DisconnectNamedPipe(HANDLE pipe)
     return instance ? instance->Disconnect() : FALSE;
 }
 
+BOOL CancelIoEx(HANDLE pipe, LPOVERLAPPED overlapped)
+{
+    if (overlapped)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto end = Platform::ReferenceHandleAs<PipeEnd>(pipe);
+    return end ? end->Cancel() : FALSE;
+}
+
 BOOL SetNamedPipeHandleState(HANDLE pipe, LPDWORD mode, LPDWORD maxCollectionCount, LPDWORD collectDataTimeout)
 {
     auto end = Platform::ReferenceHandleAs<PipeEnd>(pipe);

@@ -68,3 +68,8 @@ BOOL SetNamedPipeHandleState(HANDLE pipe, LPDWORD mode, LPDWORD maxCollectionCou
 // ERROR_FILE_NOT_FOUND at once when no instance exists. Another client may take the instance
 // before this one opens it.
 BOOL WaitNamedPipeW(LPCWSTR name, DWORD timeOut);
+// Either end, any thread: a ReadFile or WriteFile blocked on the pipe returns at once with
+// ERROR_BROKEN_PIPE. Unlike Windows' call it also ends the connection (later calls fail the
+// same way, the peer sees the pipe broken), which is all its callers here want: to stop
+// waiting on a peer that does not answer. The overlapped argument must be null.
+BOOL CancelIoEx(HANDLE pipe, LPOVERLAPPED overlapped);

@@ -29,6 +29,15 @@ BOOL PipeEnd::Flush()
     return connection ? connection->Flush() : FALSE;
 }
 
+BOOL PipeEnd::Cancel()
+{
+    auto connection = Connection();
+    if (!connection)
+        return FALSE;
+    connection->Shutdown();
+    return TRUE;
+}
+
 BOOL PipeEnd::SetMode(DWORD mode)
 {
     if (mode & ~(PIPE_READMODE_MESSAGE | PIPE_NOWAIT))

@@ -21,6 +21,8 @@ public:
     BOOL Flush() override;
     // PIPE_READMODE_* | PIPE_WAIT or PIPE_NOWAIT.
     BOOL SetMode(DWORD mode);
+    // Ends the connection: calls blocked on it and later ones fail (CancelIoEx).
+    BOOL Cancel();
 
 protected:
     explicit PipeEnd(DWORD mode) { SetMode(mode); }

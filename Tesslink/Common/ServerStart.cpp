@@ -1,0 +1,107 @@
+#include "Tesslink/Common/ServerStart.h"
+
+#include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/Modules.h"
+#include "Platform/Win32/Processes.h"
+#include "Tesslink/Common/DriverKey.h"
+#include "ZIZizuzorir/System/RegistryKey.h"
+#include "ZIZizuzorir/Utilities/Storage/Variant.h"
+#include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace
+{
+std::atomic<void*> gLibraryModule{nullptr};
+
+// The file of a module, however long its path.
+VX::StringW ModuleFileName(HMODULE module)
+{
+    std::vector<WCHAR> buffer(260);
+    for (;;)
+    {
+        DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return VX::StringW();
+        if (length < buffer.size() - 1)
+            return VX::StringW(buffer.data(), static_cast<int32_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+VX::StringW DefaultServerPath()
+{
+    HMODULE module = static_cast<HMODULE>(gLibraryModule.load());
+    if (!module)
+        module = Platform::ModuleOfAddress(reinterpret_cast<const void*>(&DefaultServerPath));
+    VX::StringW path = ModuleFileName(module);
+    int32_t folderEnd = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+    if (path.IsEmpty() || folderEnd < 0)
+        return VX::StringW();
+    VX::StringW server = path.Mid(0, folderEnd + 1);
+    server += u"Tesshub";
+    return server;
+}
+
+bool ReadText(VX::LRegistryKey& key, const char16_t* name, VX::StringW& text)
+{
+    VX::VariantEx value;
+    if (key.GetValue(VX::StringW(name), value) != S_OK)
+        return false;
+    text = value.GetType() == VX::VariantType::String ? VX::StringW(value.GetStringPtr()) : value.ToString();
+    return true;
+}
+}
+
+namespace Tesslink
+{
+void SetLibraryModule(void* module)
+{
+    gLibraryModule.store(module);
+}
+}
+
+VX::StringW GetServerPath()
+{
+    VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
+    VX::StringW softwarePath, driverInterface;
+    if (ReadText(driverKey, u"SoftwarePath", softwarePath) && ReadText(driverKey, u"DriverInterface", driverInterface))
+    {
+        VX::StringW path = softwarePath;
+        path += u"\\";
+        path += driverInterface;
+        return path;
+    }
+    return DefaultServerPath();
+}
+
+VX::StringW ServerCommandLine(const VX::StringW& path, const VX::StringW& idString)
+{
+    VX::StringW commandLine(u"\"");
+    commandLine += path;
+    commandLine += u"\" DeviceID=\"";
+    commandLine += idString;
+    commandLine += u"\"";
+    return commandLine;
+}
+
+bool StartServer(const VX::StringW& idString)
+{
+    VX::StringW path = GetServerPath();
+    if (path.IsEmpty() || GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    VX::StringW commandLine = ServerCommandLine(path, idString);
+    std::vector<WCHAR> writable(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    return true;
+}

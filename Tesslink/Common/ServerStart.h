@@ -1,0 +1,21 @@
+#pragma once
+// Finding and starting a device's server program, for a client that finds the device's
+// request pipe missing.
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+// The server program: the installation's SoftwarePath and DriverInterface joined by a
+// backslash when the driver key holds both, else "Tesshub" in this library's own folder.
+// Empty when no path can be formed (the library's own file is unknown).
+VX::StringW GetServerPath();
+
+// Runs the server for one device: "<path>" DeviceID="<idString>", not waited for. False when
+// the program does not exist or its process cannot be created.
+bool StartServer(const VX::StringW& idString);
+// The command line StartServer runs.
+VX::StringW ServerCommandLine(const VX::StringW& path, const VX::StringW& idString);
+
+namespace Tesslink
+{
+// The library's own module, stored when the library is loaded; GetServerPath looks beside it.
+void SetLibraryModule(void* module);
+}
