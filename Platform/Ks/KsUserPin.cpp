@@ -213,6 +213,12 @@ void KsCloseUserPin(KsUserPin* user)
         KsClosePin(pin);
         KsLeaveFilter(filter);
     }
+    // A filter being closed is no longer entered, but may not have reached its pins yet: the
+    // pin must stop pointing here before this is freed.
+    KsAcquireDevice(&user->Device->Public);
+    if (user->Pin)
+        KsDetachUserPinLocked(StateOf(user->Pin));
+    KsReleaseDevice(&user->Device->Public);
     KsReleaseDeviceState(user->Device);
     delete user;
 }
