@@ -7,13 +7,19 @@ using namespace Platform;
 
 namespace
 {
-// The key `subKey` below `key` as the view in `desired` sees it.
-uint32_t FindSubKey(HKEY key, LPCWSTR subKey, REGSAM desired, RegistryKeyTarget* base, RegistryKeyId* id)
+// The store of `key` and the path of `subKey` below it as the view in `desired` sees it.
+uint32_t ResolveSubKeyPath(HKEY key, LPCWSTR subKey, REGSAM desired, RegistryKeyTarget* base, std::u16string* path)
 {
     if (uint32_t error = ResolveRegistryKey(key, base))
         return error;
+    return RegistrySubKeyPath(*base, subKey, desired, path);
+}
+
+// The key `subKey` below `key` as the view in `desired` sees it.
+uint32_t FindSubKey(HKEY key, LPCWSTR subKey, REGSAM desired, RegistryKeyTarget* base, RegistryKeyId* id)
+{
     std::u16string path;
-    if (uint32_t error = RegistrySubKeyPath(*base, subKey, desired, &path))
+    if (uint32_t error = ResolveSubKeyPath(key, subKey, desired, base, &path))
         return error;
     return base->Store->FindKey(path, id);
 }
@@ -23,10 +29,8 @@ LSTATUS DeleteKey(HKEY key, LPCWSTR subKey, REGSAM desired)
     if (!subKey)
         return ERROR_INVALID_PARAMETER;
     RegistryKeyTarget base;
-    if (uint32_t error = ResolveRegistryKey(key, &base))
-        return error;
     std::u16string path;
-    if (uint32_t error = RegistrySubKeyPath(base, subKey, desired, &path))
+    if (uint32_t error = ResolveSubKeyPath(key, subKey, desired, &base, &path))
         return error;
     return base.Store->DeleteKey(path);
 }
@@ -53,10 +57,8 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM d
     if (!result)
         return ERROR_INVALID_PARAMETER;
     RegistryKeyTarget base;
-    if (uint32_t error = ResolveRegistryKey(key, &base))
-        return error;
     std::u16string path;
-    if (uint32_t error = RegistrySubKeyPath(base, subKey, desired, &path))
+    if (uint32_t error = ResolveSubKeyPath(key, subKey, desired, &base, &path))
         return error;
     RegistryKeyId id;
     bool created = false;

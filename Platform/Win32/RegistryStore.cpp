@@ -485,15 +485,10 @@ uint32_t RegistryStore::EnumKey(RegistryKeyId id, uint32_t index, std::u16string
     std::lock_guard<std::mutex> guard(mLock);
     Statement find(Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY folded_path LIMIT 1 OFFSET ?"));
     int step = find.Bind(1, id).Bind(2, index).Step();
-    if (step == SQLITE_ROW)
-    {
-        *name = find.Text(0);
-        return ERROR_SUCCESS;
-    }
-    if (step != SQLITE_DONE)
-        return LastError();
-    uint32_t error = CheckKey(id);
-    return error == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : error;
+    if (step != SQLITE_ROW)
+        return NoRowError(step, id, ERROR_NO_MORE_ITEMS);
+    *name = find.Text(0);
+    return ERROR_SUCCESS;
 }
 
 uint32_t RegistryStore::QueryInfo(RegistryKeyId id, RegistryKeyInfo* info)
@@ -557,7 +552,7 @@ uint32_t RegistryStore::DeleteKey(const std::u16string& path)
     return transaction.Commit();
 }
 
-uint32_t RegistryStore::SetProtected(RegistryKeyId id, bool protect)
+uint32_t RegistryStore::ChangeKey(RegistryKeyId id, const std::function<uint32_t()>& change)
 {
     std::lock_guard<std::mutex> guard(mLock);
     Transaction transaction(*this);
@@ -565,12 +560,38 @@ uint32_t RegistryStore::SetProtected(RegistryKeyId id, bool protect)
         return transaction.Error();
     if (uint32_t error = CheckKey(id))
         return error;
-    Statement update(Prepare("UPDATE keys SET protected = ? WHERE id = ?"));
-    if (update.Bind(1, protect ? 1 : 0).Bind(2, id).Step() != SQLITE_DONE)
-        return LastError();
+    if (uint32_t error = change())
+        return error;
     if (uint32_t error = Bump(id))
         return error;
     return transaction.Commit();
+}
+
+uint32_t RegistryStore::NoRowError(int step, RegistryKeyId id, uint32_t missing)
+{
+    if (step != SQLITE_DONE)
+        return LastError();
+    uint32_t error = CheckKey(id);
+    return error == ERROR_SUCCESS ? missing : error;
+}
+
+uint32_t RegistryStore::ReadValueRow(Statement& find, RegistryKeyId id, uint32_t missing, RegistryValue* value)
+{
+    int step = find.Step();
+    if (step != SQLITE_ROW)
+        return NoRowError(step, id, missing);
+    value->Name = find.Text(0);
+    value->Type = static_cast<uint32_t>(find.Int(1));
+    value->Data = find.Blob(2);
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::SetProtected(RegistryKeyId id, bool protect)
+{
+    return ChangeKey(id, [&] {
+        Statement update(Prepare("UPDATE keys SET protected = ? WHERE id = ?"));
+        return update.Bind(1, protect ? 1 : 0).Bind(2, id).Step() == SQLITE_DONE ? ERROR_SUCCESS : LastError();
+    });
 }
 
 uint32_t RegistryStore::IsProtected(RegistryKeyId id, bool* protect)
@@ -590,72 +611,38 @@ uint32_t RegistryStore::QueryValue(RegistryKeyId id, const std::u16string& name,
 {
     std::lock_guard<std::mutex> guard(mLock);
     Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? AND folded_name = ?"));
-    int step = find.Bind(1, id).Bind(2, FoldRegistryName(name)).Step();
-    if (step == SQLITE_ROW)
-    {
-        value->Name = find.Text(0);
-        value->Type = static_cast<uint32_t>(find.Int(1));
-        value->Data = find.Blob(2);
-        return ERROR_SUCCESS;
-    }
-    if (step != SQLITE_DONE)
-        return LastError();
-    uint32_t error = CheckKey(id);
-    return error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error;
+    find.Bind(1, id).Bind(2, FoldRegistryName(name));
+    return ReadValueRow(find, id, ERROR_FILE_NOT_FOUND, value);
 }
 
 uint32_t RegistryStore::SetValue(RegistryKeyId id, const std::u16string& name, uint32_t type, const std::string& data)
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    Transaction transaction(*this);
-    if (transaction.Error() != ERROR_SUCCESS)
-        return transaction.Error();
-    if (uint32_t error = CheckKey(id))
-        return error;
-    Statement upsert(Prepare("INSERT INTO \"values\"(key, name, folded_name, type, data) VALUES(?, ?, ?, ?, ?) "
-                             "ON CONFLICT(key, folded_name) DO UPDATE SET type = excluded.type, data = excluded.data"));
-    if (upsert.Bind(1, id).Bind(2, name).Bind(3, FoldRegistryName(name)).Bind(4, type).BindBlob(5, data).Step() !=
-        SQLITE_DONE)
-        return LastError();
-    if (uint32_t error = Bump(id))
-        return error;
-    return transaction.Commit();
+    return ChangeKey(id, [&] {
+        Statement upsert(Prepare("INSERT INTO \"values\"(key, name, folded_name, type, data) VALUES(?, ?, ?, ?, ?) "
+                                 "ON CONFLICT(key, folded_name) DO UPDATE SET type = excluded.type, data = excluded.data"));
+        return upsert.Bind(1, id).Bind(2, name).Bind(3, FoldRegistryName(name)).Bind(4, type).BindBlob(5, data).Step() ==
+                       SQLITE_DONE
+                   ? ERROR_SUCCESS
+                   : LastError();
+    });
 }
 
 uint32_t RegistryStore::DeleteValue(RegistryKeyId id, const std::u16string& name)
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    Transaction transaction(*this);
-    if (transaction.Error() != ERROR_SUCCESS)
-        return transaction.Error();
-    if (uint32_t error = CheckKey(id))
-        return error;
-    Statement remove(Prepare("DELETE FROM \"values\" WHERE key = ? AND folded_name = ?"));
-    if (remove.Bind(1, id).Bind(2, FoldRegistryName(name)).Step() != SQLITE_DONE)
-        return LastError();
-    if (sqlite3_changes(mDatabase) == 0)
-        return ERROR_FILE_NOT_FOUND;
-    if (uint32_t error = Bump(id))
-        return error;
-    return transaction.Commit();
+    return ChangeKey(id, [&]() -> uint32_t {
+        Statement remove(Prepare("DELETE FROM \"values\" WHERE key = ? AND folded_name = ?"));
+        if (remove.Bind(1, id).Bind(2, FoldRegistryName(name)).Step() != SQLITE_DONE)
+            return LastError();
+        return sqlite3_changes(mDatabase) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    });
 }
 
 uint32_t RegistryStore::EnumValue(RegistryKeyId id, uint32_t index, RegistryValue* value)
 {
     std::lock_guard<std::mutex> guard(mLock);
     Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?"));
-    int step = find.Bind(1, id).Bind(2, index).Step();
-    if (step == SQLITE_ROW)
-    {
-        value->Name = find.Text(0);
-        value->Type = static_cast<uint32_t>(find.Int(1));
-        value->Data = find.Blob(2);
-        return ERROR_SUCCESS;
-    }
-    if (step != SQLITE_DONE)
-        return LastError();
-    uint32_t error = CheckKey(id);
-    return error == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : error;
+    find.Bind(1, id).Bind(2, index);
+    return ReadValueRow(find, id, ERROR_NO_MORE_ITEMS, value);
 }
 
 uint32_t RegistryStore::ReadChangeCounter(RegistryKeyId id, bool subtree, int64_t* counter)

@@ -110,11 +110,18 @@ private:
     uint32_t RetryWhileBusy(const std::function<uint32_t()>& step);
     // Error of the last failed call on the connection, as a Win32 error.
     uint32_t LastError() const;
+    // One write to an existing key: takes the lock, runs `change` in a transaction, then marks
+    // the key changed; `change` returns its error.
+    uint32_t ChangeKey(RegistryKeyId id, const std::function<uint32_t()>& change);
     // Callers hold mLock.
     uint32_t CheckKey(RegistryKeyId id);
     uint32_t FindKeyLocked(const std::u16string& foldedPath, RegistryKeyId* id, std::u16string* path);
     uint32_t CreateKeyLocked(const std::vector<std::u16string>& components, RegistryKeyId* id, bool* created);
     uint32_t Bump(RegistryKeyId id);
+    // Error of a lookup that found no row: the key's own when it is gone, else `missing`.
+    uint32_t NoRowError(int step, RegistryKeyId id, uint32_t missing);
+    // Steps `find` (selecting name, type, data) into `value`.
+    uint32_t ReadValueRow(Statement& find, RegistryKeyId id, uint32_t missing, RegistryValue* value);
     // Tells watchers in every process that a write was committed.
     void Announce();
 

@@ -2,6 +2,50 @@
 
 #include "Streaming/Common/SpinLockGuard.h"
 
+namespace
+{
+// Moves up to `wanted` items from the list `from` onto `to`; the count moved.
+template <class Item>
+ULONG MoveItems(Item*& from, Item*& to, ULONG wanted)
+{
+    ULONG moved = 0;
+    for (; moved < wanted && from; ++moved)
+    {
+        Item* item = from;
+        from = item->next;
+        item->next = to;
+        to = item;
+    }
+    return moved;
+}
+
+// Allocates items onto `to` until it gained `wanted` (counting `have` already there); the
+// count it holds then, less than `wanted` when memory ran out.
+template <class Item>
+ULONG AllocateItems(Item*& to, ULONG have, ULONG wanted)
+{
+    for (; have < wanted; ++have)
+    {
+        auto* item = static_cast<Item*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(Item), kMidiMessageTag));
+        if (!item)
+            break;
+        item->next = to;
+        to = item;
+    }
+    return have;
+}
+
+template <class Item>
+void FreeItems(Item*& list)
+{
+    while (Item* item = list)
+    {
+        list = item->next;
+        ExFreePoolWithTag(item, kMidiMessageTag);
+    }
+}
+}
+
 OutMessage* MessageStock::TakeMessage()
 {
     OutMessage* message = messages;
@@ -33,60 +77,24 @@ MessagePool::MessagePool()
 
 MessagePool::~MessagePool()
 {
-    while (OutMessage* message = mFreeMessages)
-    {
-        mFreeMessages = message->next;
-        ExFreePoolWithTag(message, kMidiMessageTag);
-    }
-    while (SysExSegment* segment = mFreeSegments)
-    {
-        mFreeSegments = segment->next;
-        ExFreePoolWithTag(segment, kMidiMessageTag);
-    }
+    FreeItems(mFreeMessages);
+    FreeItems(mFreeSegments);
 }
 
 bool MessagePool::Take(ULONG messages, ULONG segments, MessageStock* stock)
 {
-    ULONG haveMessages = 0;
+    ULONG haveMessages;
     {
         SpinLockGuard guard(mMessageLock);
-        while (haveMessages < messages && mFreeMessages)
-        {
-            OutMessage* message = mFreeMessages;
-            mFreeMessages = message->next;
-            message->next = stock->messages;
-            stock->messages = message;
-            ++haveMessages;
-        }
+        haveMessages = MoveItems(mFreeMessages, stock->messages, messages);
     }
-    ULONG haveSegments = 0;
+    ULONG haveSegments;
     {
         SpinLockGuard guard(mSegmentLock);
-        while (haveSegments < segments && mFreeSegments)
-        {
-            SysExSegment* segment = mFreeSegments;
-            mFreeSegments = segment->next;
-            segment->next = stock->segments;
-            stock->segments = segment;
-            ++haveSegments;
-        }
+        haveSegments = MoveItems(mFreeSegments, stock->segments, segments);
     }
-    for (; haveMessages < messages; ++haveMessages)
-    {
-        auto* message = static_cast<OutMessage*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(OutMessage), kMidiMessageTag));
-        if (!message)
-            break;
-        message->next = stock->messages;
-        stock->messages = message;
-    }
-    for (; haveSegments < segments; ++haveSegments)
-    {
-        auto* segment = static_cast<SysExSegment*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(SysExSegment), kMidiMessageTag));
-        if (!segment)
-            break;
-        segment->next = stock->segments;
-        stock->segments = segment;
-    }
+    haveMessages = AllocateItems(stock->messages, haveMessages, messages);
+    haveSegments = AllocateItems(stock->segments, haveSegments, segments);
     if (haveMessages < messages || haveSegments < segments)
     {
         Return(stock);

@@ -43,47 +43,39 @@ bool MidiPortHub::IsFlagged(bool input, ULONG portIndex)
                  : IsFlaggedMidiPort(mLayout.outputPortIds, mLayout.outputPortCount, portIndex);
 }
 
-MidiInPort* MidiPortHub::CreateInPort(IMidiInPortOwner* owner, ULONG portIndex)
+void MidiPortHub::Link(MidiPort* port, bool input, ULONG portIndex)
 {
-    MidiInPort* port = PoolNew<MidiInPort>(kMidiPortTag, owner, portIndex);
-    if (!port)
-        return nullptr;
     MidiLayout layout;
     GetLayout(&layout);
     port->SetLayoutId(layout.layoutId);
-    const bool flagged = IsFlaggedMidiPort(layout.inputPortIds, layout.inputPortCount, portIndex);
+    const bool flagged = input ? IsFlaggedMidiPort(layout.inputPortIds, layout.inputPortCount, portIndex)
+                               : IsFlaggedMidiPort(layout.outputPortIds, layout.outputPortCount, portIndex);
     {
         SpinLockGuard guard(mListLock);
-        port->mNext = mInPorts;
-        mInPorts = port;
+        MidiPort*& head = input ? mInPorts : mOutPorts;
+        port->mNext = head;
+        head = port;
     }
     if (flagged)
     {
         SpinLockGuard guard(mStateLock);
-        ++mCounts.flaggedInputs;
+        ++(input ? mCounts.flaggedInputs : mCounts.flaggedOutputs);
     }
+}
+
+MidiInPort* MidiPortHub::CreateInPort(IMidiInPortOwner* owner, ULONG portIndex)
+{
+    MidiInPort* port = PoolNew<MidiInPort>(kMidiPortTag, owner, portIndex);
+    if (port)
+        Link(port, true, portIndex);
     return port;
 }
 
 MidiOutPort* MidiPortHub::CreateOutPort(IMidiOutPortOwner* owner, ULONG portIndex)
 {
     MidiOutPort* port = PoolNew<MidiOutPort>(kMidiPortTag, owner, portIndex);
-    if (!port)
-        return nullptr;
-    MidiLayout layout;
-    GetLayout(&layout);
-    port->SetLayoutId(layout.layoutId);
-    const bool flagged = IsFlaggedMidiPort(layout.outputPortIds, layout.outputPortCount, portIndex);
-    {
-        SpinLockGuard guard(mListLock);
-        port->mNext = mOutPorts;
-        mOutPorts = port;
-    }
-    if (flagged)
-    {
-        SpinLockGuard guard(mStateLock);
-        ++mCounts.flaggedOutputs;
-    }
+    if (port)
+        Link(port, false, portIndex);
     return port;
 }
 

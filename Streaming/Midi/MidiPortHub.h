@@ -62,6 +62,8 @@ private:
     // Changes the running state under the state lock; true when the total of running
     // ports went from 0 to 1 or from 1 to 0.
     bool ChangeRunning(MidiPort* port, bool input, bool run, bool* changed);
+    // Gives a new port the current layout, puts it on its list and counts it when flagged.
+    void Link(MidiPort* port, bool input, ULONG portIndex);
     void Unlink(MidiPort** head, MidiPort* port);
 
     MidiLayout mLayout;  // under mLayoutLock

@@ -2,41 +2,20 @@
 // The driver loaded into the test process with its own parts, and a simulated pedal plugged
 // into a USB bus and started as Plug and Play would, all on the stepped kernel clock: the
 // device context with the real device model, stream hub and MIDI port hub on it.
-#include "Platform/Ks/KsHost.h"
 #include "Platform/Usb/SimulatedPedal/SimulatedPedal.h"
-#include "Platform/Usb/UsbBus.h"
 #include "Streaming/AudioDevice/AudioDevice.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
+#include "tests/Streaming/DriverTestSupport.h"
 #include "tests/Streaming/KernelWorkerSupport.h"
 
 #include <functional>
 #include <memory>
 
-extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
-
-inline const std::u16string kServiceKey = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX";
-
-class PedalDeviceTest : public testing::Test
+class PedalDeviceTest : public UsbDriverTest
 {
 protected:
-    void SetUp() override
-    {
-        KernelClockUseStepped();
-        ASSERT_EQ(KsHostLoadDriver(DriverEntry, kServiceKey, &driver), STATUS_SUCCESS);
-        bus = std::make_unique<UsbBus>();
-    }
-
-    void TearDown() override
-    {
-        Unplug();
-        bus.reset();
-        KsHostUnloadDriver(driver);
-        KernelRunUntilIdle();
-        EXPECT_EQ(KernelPoolOutstandingTotal(), 0) << "every allocation has its freeing path";
-    }
-
     // Plugs a pedal that `setup` configured beforehand and starts the device on it.
     void PlugAndStart(const std::function<void(SimulatedPedal&)>& setup = {})
     {
@@ -70,7 +49,7 @@ protected:
     }
 
     // The cable is pulled: surprise removal, then removal.
-    void Unplug()
+    void Unplug() override
     {
         if (!device)
             return;
@@ -83,8 +62,6 @@ protected:
 
     void Advance(ULONG milliseconds) { KernelClockAdvance(static_cast<LONGLONG>(milliseconds) * kMs); }
 
-    PDRIVER_OBJECT driver = nullptr;
-    std::unique_ptr<UsbBus> bus;
     std::unique_ptr<SimulatedPedal> owned;
     SimulatedPedal* pedal = nullptr;
     PDEVICE_OBJECT physical = nullptr;

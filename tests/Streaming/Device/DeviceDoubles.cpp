@@ -2,20 +2,6 @@
 
 #include <string>
 
-void CallLog::Add(const std::string& call)
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    mCalls.push_back(call);
-}
-
-std::vector<std::string> CallLog::Take()
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    std::vector<std::string> calls;
-    calls.swap(mCalls);
-    return calls;
-}
-
 namespace
 {
 // Allocated from the pool with the doubles' tag, so that leaks show in the tag counts.

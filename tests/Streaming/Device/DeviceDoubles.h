@@ -3,22 +3,10 @@
 // stream hub, MIDI port hub, control and wave filters), recording what the context asks.
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Device/DeviceParts.h"
+#include "tests/Streaming/CallLog.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
-
-// Everything the doubles were asked, in order ("hardware Start", "rebuild", ...).
-class CallLog
-{
-public:
-    void Add(const std::string& call);
-    std::vector<std::string> Take();
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mCalls;
-};
 
 struct FakeHardwareSettings
 {

@@ -4,15 +4,13 @@
 #include "Platform/Ks/KsHost.h"
 #include "Streaming/Device/EventSets.h"
 #include "tests/Streaming/Device/DeviceDoubles.h"
+#include "tests/Streaming/DriverTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
-
 constexpr LONGLONG kMs = 10000;
-inline const std::u16string kServiceKey = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX";
 
 class DriverTest : public testing::Test
 {

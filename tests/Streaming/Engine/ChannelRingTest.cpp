@@ -27,22 +27,14 @@ protected:
     // Lane 0 as it lies in memory: capacity + tail frames.
     Frames LaneMemory()
     {
-        BYTE* at;
-        BYTE* start;
-        ULONG toEnd;
-        ULONG before;
-        EXPECT_EQ(ring.LaneSplit(0, 0, &at, &toEnd, &start, &before), S_OK);
-        const auto* samples = reinterpret_cast<const int32_t*>(start);
+        const auto* samples = reinterpret_cast<const int32_t*>(LaneStart(ring, 0));
         return Frames(samples, samples + ring.Capacity() + ring.Tail());
     }
 
     // Puts both indices where a case wants them.
     void PlaceIndices(ULONG read, ULONG write)
     {
-        ring.Reset();
-        ASSERT_GE(ring.CommitWrite(read, 0, true), 0);
-        ASSERT_GE(ring.AdvanceRead(read, false, true), 0);
-        ASSERT_GE(ring.CommitWrite(write, 0, true), 0);
+        PlaceRingIndices(ring, read, write);
     }
 
     RecordingAllocator allocator;

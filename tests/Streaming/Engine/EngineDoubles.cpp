@@ -57,20 +57,6 @@ StreamLayout DeviceLayout(ULONG index)
     return layout;
 }
 
-void CallLog::Add(const std::string& call)
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    mCalls.push_back(call);
-}
-
-std::vector<std::string> CallLog::Take()
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    std::vector<std::string> calls;
-    calls.swap(mCalls);
-    return calls;
-}
-
 void FakeOwner::SetStreamLayout(const StreamLayout& layout)
 {
     log.Add("SetStreamLayout " + std::to_string(layout.LayoutId));

@@ -4,11 +4,11 @@
 // drives the engine's cycles as the isochronous completions do.
 #include "Streaming/Engine/AudioEngine.h"
 #include "Streaming/Engine/StreamHub.h"
+#include "tests/Streaming/CallLog.h"
 
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,17 +18,7 @@ namespace EngineTest
 // them each, 5 has no channels. Every layout with audio has one stereo 32-bit group each way.
 StreamLayout DeviceLayout(ULONG index);
 
-// Calls in the order they came, from any thread.
-class CallLog
-{
-public:
-    void Add(const std::string& call);
-    std::vector<std::string> Take();
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mCalls;
-};
+using ::CallLog;
 
 // The USB control layer: records what the engine asks and defers nothing.
 class FakeOwner : public IEngineOwner

@@ -1,7 +1,10 @@
 #pragma once
 // Small fixtures shared by the engine's tests.
 #include "Streaming/Engine/ChannelGroups.h"
+#include "Streaming/Engine/ChannelRing.h"
 #include "Streaming/Engine/PoolAllocator.h"
+
+#include <gtest/gtest.h>
 
 #include <bit>
 #include <vector>
@@ -43,3 +46,23 @@ public:
 private:
     TaggedPoolAllocator mPool{Tag};
 };
+
+// Empties the ring and puts its read and write indices where a case wants them.
+inline void PlaceRingIndices(ChannelRing& ring, ULONG read, ULONG write)
+{
+    ring.Reset();
+    ASSERT_GE(ring.CommitWrite(read, 0, true), 0);
+    ASSERT_GE(ring.AdvanceRead(read, false, true), 0);
+    ASSERT_GE(ring.CommitWrite(write, 0, true), 0);
+}
+
+// Where lane `lane` of the ring starts in memory.
+inline BYTE* LaneStart(ChannelRing& ring, ULONG lane)
+{
+    BYTE* at;
+    BYTE* start;
+    ULONG toEnd;
+    ULONG before;
+    EXPECT_EQ(ring.LaneSplit(lane, 0, &at, &toEnd, &start, &before), S_OK);
+    return start;
+}

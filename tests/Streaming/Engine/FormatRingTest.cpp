@@ -29,12 +29,7 @@ protected:
     // Lane `lane` as 32-bit samples, capacity frames of `channels` channels.
     int32_t* Lane(ULONG lane)
     {
-        BYTE* at;
-        BYTE* start;
-        ULONG toEnd;
-        ULONG before;
-        EXPECT_EQ(ring.LaneSplit(lane, 0, &at, &toEnd, &start, &before), S_OK);
-        return reinterpret_cast<int32_t*>(start);
+        return reinterpret_cast<int32_t*>(LaneStart(ring, lane));
     }
 
     Samples LaneSamples(ULONG lane, ULONG first, ULONG count)
@@ -44,10 +39,7 @@ protected:
 
     void PlaceIndices(ULONG read, ULONG write)
     {
-        ring.Reset();
-        ASSERT_GE(ring.CommitWrite(read, 0, true), 0);
-        ASSERT_GE(ring.AdvanceRead(read, false, true), 0);
-        ASSERT_GE(ring.CommitWrite(write, 0, true), 0);
+        PlaceRingIndices(ring, read, write);
     }
 
     RecordingAllocator allocator;

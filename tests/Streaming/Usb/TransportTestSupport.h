@@ -1,19 +1,14 @@
 #pragma once
 // The driver loaded into the test process with one device added on a USB bus, and a transport
 // on that device, all on the stepped kernel clock.
-#include "Platform/Ks/KsHost.h"
 #include "Platform/Usb/SimulatedPedal/SimulatedPedal.h"
-#include "Platform/Usb/UsbBus.h"
 #include "Streaming/Common/PoolObject.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Usb/UsbTransport.h"
+#include "tests/Streaming/DriverTestSupport.h"
 #include "tests/Streaming/KernelWorkerSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
-
-extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
 // This device's open parameters: streaming settings 1 on interfaces 1 and 2, the last
 // configuration.
@@ -26,27 +21,9 @@ inline UsbOpenParameters PedalOpenParameters()
     return parameters;
 }
 
-class TransportTest : public testing::Test
+class TransportTest : public UsbDriverTest
 {
 protected:
-    void SetUp() override
-    {
-        KernelClockUseStepped();
-        ASSERT_EQ(KsHostLoadDriver(DriverEntry, u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX",
-                                   &driver),
-                  STATUS_SUCCESS);
-        bus = std::make_unique<UsbBus>();
-    }
-
-    void TearDown() override
-    {
-        Unplug();
-        bus.reset();
-        KsHostUnloadDriver(driver);
-        KernelRunUntilIdle();
-        EXPECT_EQ(KernelPoolOutstandingTotal(), 0) << "every allocation has its freeing path";
-    }
-
     // Plugs `usbDevice` and adds the driver's device on it; the transport sits on that device.
     template <class Function>
     Function* Plug(std::unique_ptr<Function> usbDevice)
@@ -66,7 +43,7 @@ protected:
         pedal = Plug(std::make_unique<SimulatedPedal>(identity));
     }
 
-    void Unplug()
+    void Unplug() override
     {
         if (transport)
             PoolDelete(transport, PoolTag("Test"));
@@ -86,8 +63,6 @@ protected:
         return transport->Open(parameters);
     }
 
-    PDRIVER_OBJECT driver = nullptr;
-    std::unique_ptr<UsbBus> bus;
     std::unique_ptr<IUsbFunction> function; // the plugged device
     SimulatedPedal* pedal = nullptr;       // the same, when it is a pedal
     PDEVICE_OBJECT physical = nullptr;

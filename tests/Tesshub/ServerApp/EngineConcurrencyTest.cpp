@@ -1,6 +1,7 @@
 #include "Tesshub/ServerApp/EngineInterface.h"
 
 #include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "tests/support/ParamDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,9 @@
 
 namespace
 {
-using VX::ParamDescriptor;
+using TestSupport::Param;
 using VX::RCPtr;
 using VX::Variant;
-
-ParamDescriptor Param(int32_t id)
-{
-    ParamDescriptor descriptor;
-    descriptor.id = id;
-    return descriptor;
-}
 
 // Clients' writes and reads, claims and device reports arrive on threads of their own, as
 // from client connections and the driver's event threads: the root lock serialises them

@@ -1,6 +1,7 @@
 #include "Tesshub/ServerApp/EngineInterface.h"
 
 #include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "tests/support/ParamDescriptors.h"
 #include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,9 @@ using TestSupport::Text;
 using TestSupport::Bytes;
 using TestSupport::DoubleBytes;
 using TestSupport::U32Bytes;
-using VX::ParamDescriptor;
+using TestSupport::Param;
 using VX::RCPtr;
 using VX::Variant;
-
-ParamDescriptor Param(int32_t id)
-{
-    ParamDescriptor descriptor;
-    descriptor.id = id;
-    return descriptor;
-}
 
 class EngineInterfaceTest : public ::testing::Test
 {

@@ -53,6 +53,17 @@ bool IsItem(const std::vector<ParamValue>& items, size_t position, int32_t id, c
 {
     return position < items.size() && items[position].id == id && items[position].index == index;
 }
+
+// Reads the list's items and finds the one of (id, index) at `position`: 0, 1 when the list
+// holds none, else ReadItems' result.
+int32_t FindItem(const ParamValues& list, int32_t id, const Variant& index, std::vector<ParamValue>& items,
+                 size_t& position)
+{
+    if (int32_t result = ReadItems(list, items); result != S_OK)
+        return result;
+    position = LowerBound(items, id, index);
+    return IsItem(items, position, id, index) ? S_OK : 1;
+}
 }
 
 int32_t ParamValuesSetItem(ParamValues& list, int32_t id, const Variant& index, const Variant& value)
@@ -82,11 +93,9 @@ int32_t ParamValuesSetItem(ParamValues& list, int32_t id, const Variant& index, 
 int32_t ParamValuesRemoveItem(ParamValues& list, int32_t id, const Variant& index)
 {
     std::vector<ParamValue> items;
-    if (int32_t result = ReadItems(list, items); result != S_OK)
+    size_t position;
+    if (int32_t result = FindItem(list, id, index, items, position); result != S_OK)
         return result;
-    size_t position = LowerBound(items, id, index);
-    if (!IsItem(items, position, id, index))
-        return 1;
     items.erase(items.begin() + static_cast<ptrdiff_t>(position));
     WriteItems(list, items);
     return S_OK;
@@ -96,11 +105,9 @@ int32_t ParamValuesGetItem(const ParamValues& list, int32_t id, const Variant& i
 {
     value.Clear();
     std::vector<ParamValue> items;
-    if (int32_t result = ReadItems(list, items); result != S_OK)
+    size_t position;
+    if (int32_t result = FindItem(list, id, index, items, position); result != S_OK)
         return result;
-    size_t position = LowerBound(items, id, index);
-    if (!IsItem(items, position, id, index))
-        return 1;
     value = items[position].value;
     return S_OK;
 }

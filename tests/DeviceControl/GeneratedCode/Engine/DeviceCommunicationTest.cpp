@@ -1,5 +1,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
 
+#include "tests/support/ParamDescriptors.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,16 +9,9 @@
 
 namespace
 {
-using VX::ParamDescriptor;
+using TestSupport::Param;
 using VX::ParamValues;
 using VX::Variant;
-
-ParamDescriptor Param(int32_t id)
-{
-    ParamDescriptor descriptor;
-    descriptor.id = id;
-    return descriptor;
-}
 
 class Receiver : public DeviceCommunicationReceiver
 {

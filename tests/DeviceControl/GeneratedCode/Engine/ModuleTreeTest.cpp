@@ -1,5 +1,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModule.h"
 
+#include "tests/support/ParamDescriptors.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,16 +9,9 @@
 
 namespace
 {
-using VX::ParamDescriptor;
+using TestSupport::Param;
 using VX::RCPtr;
 using VX::Variant;
-
-ParamDescriptor Param(int32_t id)
-{
-    ParamDescriptor descriptor;
-    descriptor.id = id;
-    return descriptor;
-}
 
 // The logic error's text, or "" when nothing was raised.
 template <class Call>
