@@ -394,9 +394,10 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         size = sizeof given;
         return S_OK;
     }
+    // The clock-source reads do not poll (and report) first: their callers hold the module
+    // tree's root lock, which an event thread's report takes after the store's report lock.
     case DriverClockSourceIndex:
     {
-        PollClockSources();
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;
@@ -407,7 +408,6 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
     }
     case DriverClockSourceList:
     {
-        PollClockSources();
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;

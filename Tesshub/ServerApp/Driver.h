@@ -6,8 +6,9 @@
 // DeviceRequestPropertySet event reports -1010. One thread per event.
 //
 // Locks: Poll and the request-event report hold the driver lock while they call the receiver,
-// so a receiver's own lock comes after the driver lock. Get/SetDeviceParam take no lock: their
-// callers are serialised by the module tree's root lock.
+// so a receiver's own lock comes after the driver lock. Get/SetDeviceParam take no lock and
+// report nothing: their callers hold the module tree's root lock, which comes after the
+// receiver's.
 #include "Tesshub/ServerApp/KernelEvent.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "ZIZizuzorir/System/EventGatedThreader.h"
