@@ -8,18 +8,27 @@
 // hex>\Instances\<instance key hex>, with the sub-keys "Attached" (bool, the service's) and
 // "UserDefinedName" (narrow text) holding their values unnamed.
 //
-// So far the device is "open" exactly while the instance is attached when the server starts;
-// the device itself (the driver's control filter), the watch on the Attached state and the
-// saved parameter values come with the driver access.
+// Values: "Version" (the format version, 1), "Param" and five digits per module offset,
+// "LastPath" (the control filter's interface path, the service's) and "Initialized" (set true
+// here once the opened device has answered; the service clears it).
+//
+// Locks, outer first: the attached lock (opening and releasing the device), a driver's lock,
+// the notification lock (reports to the module tree), the root lock. Opening the device
+// therefore switches the driver's notifications on after its report, not inside it.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParamCache.h"
+#include "Tesshub/ServerApp/Driver.h"
 #include "Tesslink/Common/DeviceIdentifier.h"
+#include "ZIZizuzorir/System/Event.h"
+#include "ZIZizuzorir/System/EventGatedThreader.h"
 #include "ZIZizuzorir/System/Mutex.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 
 #include <atomic>
 
-class LDeviceInstancePersistentStore : public LParamCache, public LDeviceCommunicationInterfaceT<2>
+class LDeviceInstancePersistentStore : public LParamCache,
+                                       public LDeviceCommunicationInterfaceT<2>,
+                                       private IDriverNotificationReceiver
 {
 public:
     // The module parameters the cache holds.
@@ -28,6 +37,12 @@ public:
     // For the identifier's instance. Raises a runtime error when the instance's keys cannot be
     // reached for writing, as a process without write access to the machine's registry finds.
     explicit LDeviceInstancePersistentStore(const VX::Variant& identifier);
+    // Stops the Attached watch and releases the device.
+    ~LDeviceInstancePersistentStore() override;
+
+    // The device parameter (-255 to -235) of a driver parameter and back; 0 for none.
+    static int32_t DeviceParamToDriverParam(int32_t deviceParam);
+    static int32_t DriverParamToDeviceParam(int32_t driverParam);
 
     // The instance key's path below HKEY_LOCAL_MACHINE (view of the program's bitness).
     static VX::StringW InstanceKeyPath(const VX::DeviceIdentifier& identifier);
@@ -43,13 +58,52 @@ public:
     int32_t GetUserDefinedName(VX::Variant& name) override;
     int32_t SetUserDefinedName(const VX::Variant& name) override;
 
+    // Device parameters go to the driver (E_FAIL while the device is not open); every other id
+    // to the built-in parameters.
+    using LParamCache::GetParamValue;
+    using LParamCache::SetParamValue;
+    int32_t GetParamValue(const VX::ParamDescriptor& descriptor, VX::Variant& value) override;
+    int32_t SetParamValue(const VX::ParamDescriptor& descriptor, const VX::Variant& value) override;
+
+    // Loads the saved module values into the cache. Values of another format version are
+    // handed to the receiver to convert, and dropped from the key; a key without a version
+    // loses its values and is marked with `formatVersion`.
+    void LoadParamValues(int32_t formatVersion) override;
+    // Writes "Param" and the offset in five digits.
+    int32_t SaveParamValue(int32_t offset, const VX::Variant& value) override;
+
+    // Stops the Attached watch: the watch thread no longer refers to the store.
+    HRESULT ReleaseInternalReferences() override;
+
 private:
+    class AttachedStateMonitor;
+
+    // A device value reported up as its device parameter; -4 the device answered (-2 true),
+    // -3 it went away (-2 false). E_FAIL without a receiver or for an unknown id.
+    int32_t OnDriverNotification(int32_t driverParamId, const void* data, uint32_t size) override;
     // Opens (true) or releases (false) the device.
     void SetAttached(bool attached) VX_REQUIRES(mAttachedLock);
+    // The watch fired: re-arms it and follows the Attached value.
+    void OnAttachedChanged();
+    bool ReadAttached() VX_REQUIRES(mAttachedLock);
+    // Asks the opened device for its firmware version until it answers, reopening it between
+    // tries while the instance stays attached: 0, or E_FAIL.
+    int32_t ProbeDevice() VX_REQUIRES(mAttachedLock);
+    VX::StringW GetLastPath();
+    VX::RCPtr<LDriver> CurrentDriver();
+    // Makes `driver` the held one; the one it replaces stops its event threads first.
+    void HoldDriver(const VX::RCPtr<LDriver>& driver) VX_REQUIRES(mAttachedLock);
+    void StopWatch();
 
     const VX::DeviceIdentifier mIdentifier;
     const VX::RCPtr<VX::LRegistryKey> mInstanceKey;
     VX::RCPtr<VX::LRegistryKey> mAttachedKey;
     VX::Mutex mAttachedLock; // reading the Attached state and opening or releasing the device
+    VX::Mutex mNotificationLock; // reports to the module tree, reading "LastPath"
+    VX::Mutex mDriverLock; // innermost: the held driver pointer
+    VX::RCPtr<VX::LEvent> mWatchEvent;
+    VX::RCPtr<VX::LEventGatedThreader> mWatchThread;
     std::atomic<bool> mDeviceOpen{false};
+    VX::RCPtr<LDriver> mDriver VX_GUARDED_BY(mDriverLock);
+    uint8_t mTransfer[512] = {}; // driver reads; used under the root lock only
 };

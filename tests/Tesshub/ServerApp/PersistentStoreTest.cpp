@@ -44,21 +44,14 @@ TEST_F(PersistentStore, KeepsTheInstanceUnderTheDriversKeyByItsKeyHalves)
     EXPECT_TRUE(copy == identifier);
 }
 
-TEST_F(PersistentStore, TheDeviceIsOpenWhenTheInstanceIsAttachedAtStart)
+// Opening an attached device, which needs one that answers, is tried with the driver in
+// tolvar-devhost (DriverAccessTest).
+TEST_F(PersistentStore, TheDeviceIsNotOpenBeforeStartNorWhileDetached)
 {
-    for (bool attached : {false, true})
-    {
-        if (attached)
-        {
-            Variant value;
-            value.SetBool(true);
-            ASSERT_EQ(Key(u"Attached").SetValue(VX::StringW(), value), S_OK);
-        }
-        RCPtr<LDeviceInstancePersistentStore> store(new LDeviceInstancePersistentStore(identifier));
-        EXPECT_FALSE(store->IsDeviceAttached()) << "not before the engine starts it";
-        store->OnConnectionChanged();
-        EXPECT_EQ(store->IsDeviceAttached(), attached);
-    }
+    RCPtr<LDeviceInstancePersistentStore> store(new LDeviceInstancePersistentStore(identifier));
+    EXPECT_FALSE(store->IsDeviceAttached()) << "not before the engine starts it";
+    store->OnConnectionChanged();
+    EXPECT_FALSE(store->IsDeviceAttached());
 }
 
 TEST_F(PersistentStore, TheUserDefinedNameIsReadAfreshEachTime)

@@ -6,6 +6,7 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/PipeTestClient.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -46,6 +47,22 @@ void SetAttached(bool attached)
     VX::Variant value;
     value.SetBool(attached);
     ASSERT_EQ(key.SetValue(VX::StringW(), value), S_OK);
+}
+
+// A simulated pedal plugged into the driver in tolvar-devhost, recorded as the instance's
+// device the way the device monitor service records it on arrival.
+void AttachDevice(TestSupport::DeviceHostProcess& host)
+{
+    ASSERT_EQ(host.FirstLine(), "ready");
+    std::string instance = host.Plug("1a2b 00c4 SP1");
+    ASSERT_FALSE(instance.empty());
+    VX::StringW path = LDeviceInstancePersistentStore::InstanceKeyPath(IdentifierFromIdString(Wide(kId)));
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+    VX::Variant lastPath;
+    std::u16string interfacePath = TestSupport::ControlInterfacePath(instance);
+    lastPath.SetString(VX::StringW(interfacePath.c_str()).ToNarrow().GetString());
+    ASSERT_EQ(key.SetValue(VX::StringW(u"LastPath"), lastPath), S_OK);
+    SetAttached(true);
 }
 
 ChildProcess Serve(int asUser = -1)
@@ -97,7 +114,8 @@ TEST(TesshubProgram, RunsOncePerDeviceAndEndsFiveSecondsAfterStartWithoutAClient
 
 TEST(TesshubProgram, StaysWhileTheDeviceIsAttached)
 {
-    SetAttached(true);
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachDevice(host);
     ChildProcess server = Serve();
     EXPECT_FALSE(server.WaitForExit(6000)) << "no client for six seconds, but attached";
     PipeTestClient client(Wide(kId));
@@ -109,7 +127,8 @@ TEST(TesshubProgram, StaysWhileTheDeviceIsAttached)
 
 TEST(TesshubProgram, ServesClientsThatSeeEachOthersClaimsAndChanges)
 {
-    SetAttached(true);
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachDevice(host);
     ChildProcess server = Serve();
     PipeTestClient a(Wide(kId)), b(Wide(kId));
     ASSERT_TRUE(a.IsOpen() && b.IsOpen());

@@ -1,0 +1,41 @@
+#include "Tesshub/ServerApp/KernelEvent.h"
+
+#include "Platform/Win32/DebugOutput.h"
+#include "Platform/Win32/DeviceIoControl.h"
+
+LKernelEvent::LKernelEvent(HANDLE filter, const GUID& set) : mEvent{set, 0, KSEVENT_TYPE_ENABLE}, mFilter(filter)
+{
+    mData.NotificationType = KSEVENTF_EVENT_HANDLE;
+    mData.EventHandle.Event = GetHandle();
+}
+
+VX::RCPtr<LKernelEvent> LKernelEvent::Register(HANDLE filter, const GUID& set)
+{
+    VX::RCPtr<LKernelEvent> event(new LKernelEvent(filter, set));
+    DWORD returned = 0;
+    if (DeviceIoControl(filter, IOCTL_KS_ENABLE_EVENT, &event->mEvent, sizeof event->mEvent, &event->mData,
+                        sizeof event->mData, &returned, nullptr))
+        event->mRegistered = true;
+    else
+        OutputDebugStringW(u"Register Kernel event failed!!!\n");
+    return event;
+}
+
+LKernelEvent::~LKernelEvent()
+{
+    Unregister();
+}
+
+int32_t LKernelEvent::Unregister()
+{
+    if (!mRegistered)
+        return 1;
+    DWORD returned = 0;
+    if (!DeviceIoControl(mFilter, IOCTL_KS_DISABLE_EVENT, &mData, sizeof mData, nullptr, 0, &returned, nullptr))
+    {
+        OutputDebugStringW(u"Unregister KernelEvent failed!!!\n");
+        return E_FAIL;
+    }
+    mRegistered = false;
+    return S_OK;
+}
