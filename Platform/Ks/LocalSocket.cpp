@@ -62,29 +62,6 @@ int ListenLocalSocket(const std::string& folder, const std::string& name, std::s
     return fd;
 }
 
-int ConnectLocalSocket(const std::string& folder, const std::string& name)
-{
-    FolderDescriptor dir(folder);
-    sockaddr_un address;
-    socklen_t length;
-    if (!LocalSocketAddress(dir.fd, name, &address, &length))
-    {
-        errno = ENOENT;
-        return -1;
-    }
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
-    {
-        int saved = errno;
-        close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
-}
-
 void RemoveLocalSocket(const std::string& folder, const std::string& name)
 {
     FolderDescriptor dir(folder);

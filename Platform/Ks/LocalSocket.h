@@ -4,6 +4,7 @@
 // A socket path holds at most 107 bytes, so sockets are reached through a descriptor of their
 // folder ("/proc/self/fd/N/NAME"), which works for any machine root.
 #include "Platform/Win32/AccessGroup.h"
+#include "Platform/Win32/LocalSocketAddress.h" // ConnectLocalSocket
 
 #include <string>
 #include <sys/types.h>
@@ -14,8 +15,6 @@ namespace Platform
 // process that is gone is replaced; one that still answers is not (error "in use").
 // Returns the descriptor (close-on-exec, non-blocking), or -1 with `error` set.
 int ListenLocalSocket(const std::string& folder, const std::string& name, std::string* error);
-// Connects to folder/name; -1 with errno set when nothing listens there.
-int ConnectLocalSocket(const std::string& folder, const std::string& name);
 void RemoveLocalSocket(const std::string& folder, const std::string& name);
 // Who is on the other end (GetPeerIdentity, IsInAccessGroup): AccessGroup.h.
 }

@@ -231,25 +231,7 @@ void DeviceInterfaceFile::Send(const void* data, size_t length, int descriptor)
 
 int ConnectInterface(const std::string& path)
 {
-    FolderDescriptor folder(InterfaceFolder());
-    sockaddr_un address;
-    socklen_t length;
-    if (!LocalSocketAddress(folder.fd, InterfaceSocketName(path), &address, &length))
-    {
-        errno = ENOENT;
-        return -1;
-    }
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
-    {
-        int saved = errno;
-        close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
+    return ConnectLocalSocket(InterfaceFolder(), InterfaceSocketName(path));
 }
 
 DWORD OpenStatus(int socket)

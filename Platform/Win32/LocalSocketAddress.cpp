@@ -1,5 +1,6 @@
 #include "Platform/Win32/LocalSocketAddress.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
@@ -28,5 +29,28 @@ bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* addr
     std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
     *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     return true;
+}
+
+int ConnectLocalSocket(const std::string& folder, const std::string& name)
+{
+    FolderDescriptor dir(folder);
+    sockaddr_un address;
+    socklen_t length;
+    if (!LocalSocketAddress(dir.fd, name, &address, &length))
+    {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
 }
 }

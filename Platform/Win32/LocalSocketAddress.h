@@ -21,4 +21,6 @@ struct FolderDescriptor
 
 // False when the folder descriptor is not open or the name is too long for an address.
 bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* address, socklen_t* length);
+// Connects a message socket to folder/name; -1 with errno set when nothing listens there.
+int ConnectLocalSocket(const std::string& folder, const std::string& name);
 }
