@@ -445,6 +445,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         text[size - 1] = '\0';
         return S_OK;
     }
+    case DriverClockStatus:
+        return readInto(Dev::Guid, Dev::ClockStatus, mClockStatus) ? S_OK : E_FAIL;
     case DriverStreamingActive:
         return readInto(Dev::Guid, Dev::StreamingActive, mStreamingActive) ? S_OK : E_FAIL;
     case DriverDeviceSetting:

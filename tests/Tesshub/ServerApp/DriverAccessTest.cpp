@@ -186,6 +186,14 @@ TEST_F(DriverAccess, ReadsPropertiesAsDriverParameters)
     ASSERT_EQ(driver->GetDeviceParam(DriverClockSourceList, nullptr, 0, buffer, size), S_OK);
     EXPECT_EQ(size, 16u) << "the internal clock only";
 
+    ULONG clockStatus = 0;
+    ASSERT_EQ(other.Get(Dev::Guid, Dev::ClockStatus, &clockStatus), ERROR_SUCCESS);
+    size = sizeof buffer;
+    ASSERT_EQ(driver->GetDeviceParam(DriverClockStatus, nullptr, 0, buffer, size), S_OK);
+    uint32_t status = ~0u;
+    std::memcpy(&status, buffer, sizeof status);
+    EXPECT_EQ(status, clockStatus);
+
     size = sizeof buffer;
     EXPECT_EQ(driver->GetDeviceParam(DriverDeviceSetting, nullptr, 0, buffer, size), E_FAIL) << "set only";
     size = sizeof buffer;
