@@ -1,5 +1,6 @@
 #include "Streaming/ControlFilter/ControlClient.h"
 
+#include "Streaming/ControlFilter/NotifyEventSlot.h"
 #include "Streaming/Common/PoolObject.h"
 #include "Streaming/Common/SpinLockGuard.h"
 #include "Streaming/Device/DeviceContext.h"
@@ -25,7 +26,7 @@ NTSTATUS ControlClient::RegisterNotifyEvent(HANDLE event, PFILE_OBJECT fileObjec
     if (mNotifyHandle)
         return STATUS_UNSUCCESSFUL;
     PVOID object = nullptr;
-    NTSTATUS status = ObReferenceObjectByHandle(event, EVENT_MODIFY_STATE, *ExEventObjectType, UserMode, &object, nullptr);
+    NTSTATUS status = NotifyEventSlot::Reference(event, &object);
     if (!NT_SUCCESS(status))
         return status;
     SpinLockGuard guard(mNotifyLock);
@@ -37,23 +38,12 @@ NTSTATUS ControlClient::RegisterNotifyEvent(HANDLE event, PFILE_OBJECT fileObjec
 
 void ControlClient::UnregisterNotifyEvent()
 {
-    PKEVENT event;
-    {
-        SpinLockGuard guard(mNotifyLock);
-        event = mNotifyEvent;
-        mNotifyEvent = nullptr;
-        mNotifyHandle = nullptr;
-        mNotifyFile = nullptr;
-    }
-    if (event)
-        ObDereferenceObject(event);
+    NotifyEventSlot::Release(mNotifyLock, mNotifyHandle, mNotifyEvent, [this] { mNotifyFile = nullptr; });
 }
 
 void ControlClient::SignalNotifyEvent()
 {
-    SpinLockGuard guard(mNotifyLock);
-    if (mNotifyEvent)
-        KeSetEvent(mNotifyEvent, 8, FALSE);
+    NotifyEventSlot::Signal(mNotifyLock, mNotifyEvent);
 }
 
 namespace

@@ -323,34 +323,43 @@ bool WindowFits(const DeviceDataBlockData& block)
            ULONGLONG{block.FirstColumn} + block.ColumnCount <= DeviceDataBlockDimension;
 }
 
-CONTROL_HANDLER(GetDeviceDataBlock)
+// The data block as the device's matrix record; null when the device is not ready or the
+// window does not fit.
+DeviceMatrixRecord* ReadyWindow(Request& r, PVOID data)
 {
     auto* block = static_cast<DeviceDataBlockData*>(data);
     if (!r.Ready || !WindowFits(*block))
-        return STATUS_UNSUCCESSFUL;
-    return r.Hardware->GetMatrix(reinterpret_cast<DeviceMatrixRecord*>(block));
+        return nullptr;
+    return reinterpret_cast<DeviceMatrixRecord*>(block);
+}
+
+CONTROL_HANDLER(GetDeviceDataBlock)
+{
+    DeviceMatrixRecord* record = ReadyWindow(r, data);
+    return record ? r.Hardware->GetMatrix(record) : STATUS_UNSUCCESSFUL;
 }
 
 CONTROL_HANDLER(SetDeviceDataBlock)
 {
-    auto* block = static_cast<DeviceDataBlockData*>(data);
-    if (!r.Ready || !WindowFits(*block))
+    const DeviceMatrixRecord* record = ReadyWindow(r, data);
+    return record ? r.Hardware->SetMatrix(record) : STATUS_UNSUCCESSFUL;
+}
+
+NTSTATUS ReadPeakMeters(Request& r, PVOID data, NTSTATUS (AudioDeviceBase::*read)(ULONG*))
+{
+    if (!r.Ready)
         return STATUS_UNSUCCESSFUL;
-    return r.Hardware->SetMatrix(reinterpret_cast<const DeviceMatrixRecord*>(block));
+    return (r.Hardware->*read)(static_cast<PeakMetersData*>(data)->Peaks);
 }
 
 CONTROL_HANDLER(GetInputPeakMeters)
 {
-    if (!r.Ready)
-        return STATUS_UNSUCCESSFUL;
-    return r.Hardware->ReadInputMeters(static_cast<PeakMetersData*>(data)->Peaks);
+    return ReadPeakMeters(r, data, &AudioDeviceBase::ReadInputMeters);
 }
 
 CONTROL_HANDLER(GetOutputPeakMeters)
 {
-    if (!r.Ready)
-        return STATUS_UNSUCCESSFUL;
-    return r.Hardware->ReadOutputMeters(static_cast<PeakMetersData*>(data)->Peaks);
+    return ReadPeakMeters(r, data, &AudioDeviceBase::ReadOutputMeters);
 }
 
 CONTROL_HANDLER(GetEngineSwitch)
@@ -371,8 +380,8 @@ CONTROL_HANDLER(SetEngineSwitch)
 }
 
 // The request block travels in the property; the data buffer holds what goes to or comes
-// from the device.
-CONTROL_HANDLER(GetDeviceRequest)
+// from the device. The block's transfer length, once checked, comes back in *length.
+NTSTATUS CheckDeviceRequest(PIRP irp, PKSIDENTIFIER property, PVOID data, Request& r, ULONG* length)
 {
     if (!r.Hardware)
         return STATUS_UNSUCCESSFUL;
@@ -384,21 +393,26 @@ CONTROL_HANDLER(GetDeviceRequest)
     // The length is the caller's: it must not reach beyond the data buffer.
     if (block->TransferLength > IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl.OutputBufferLength)
         return STATUS_UNSUCCESSFUL;
-    return r.Hardware->DeviceRequestGet(reinterpret_cast<const UCHAR*>(property), data, block->TransferLength);
+    *length = block->TransferLength;
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(GetDeviceRequest)
+{
+    ULONG length;
+    NTSTATUS status = CheckDeviceRequest(irp, property, data, r, &length);
+    if (!NT_SUCCESS(status))
+        return status;
+    return r.Hardware->DeviceRequestGet(reinterpret_cast<const UCHAR*>(property), data, length);
 }
 
 CONTROL_HANDLER(SetDeviceRequest)
 {
-    if (!r.Hardware)
-        return STATUS_UNSUCCESSFUL;
-    if (!property || !data)
-        return STATUS_INVALID_PARAMETER;
-    auto* block = reinterpret_cast<DeviceRequestProperty*>(property);
-    if (block->Selector != DeviceRequestSelector)
-        return STATUS_UNSUCCESSFUL;
-    if (block->TransferLength > IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl.OutputBufferLength)
-        return STATUS_UNSUCCESSFUL;
-    return r.Hardware->DeviceRequestSet(reinterpret_cast<const UCHAR*>(property), data, block->TransferLength);
+    ULONG length;
+    NTSTATUS status = CheckDeviceRequest(irp, property, data, r, &length);
+    if (!NT_SUCCESS(status))
+        return status;
+    return r.Hardware->DeviceRequestSet(reinterpret_cast<const UCHAR*>(property), data, length);
 }
 
 constexpr ULONG kProperty = sizeof(KSPROPERTY);

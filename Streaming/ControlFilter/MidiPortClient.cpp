@@ -3,6 +3,7 @@
 #include "Streaming/AudioDevice/AudioDeviceBase.h"
 #include "Streaming/Common/SpinLockGuard.h"
 #include "Streaming/Common/TimeBase.h"
+#include "Streaming/ControlFilter/NotifyEventSlot.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Midi/MidiPortHub.h"
 
@@ -105,7 +106,7 @@ NTSTATUS MidiPortClient::RegisterNotifyEvent(HANDLE event)
     PVOID object = nullptr;
     if (event)
     {
-        NTSTATUS status = ObReferenceObjectByHandle(event, EVENT_MODIFY_STATE, *ExEventObjectType, UserMode, &object, nullptr);
+        NTSTATUS status = NotifyEventSlot::Reference(event, &object);
         // A handle that names no event of the program registers nothing.
         if (!NT_SUCCESS(status))
             return status;
@@ -118,31 +119,28 @@ NTSTATUS MidiPortClient::RegisterNotifyEvent(HANDLE event)
 
 void MidiPortClient::UnregisterNotifyEvent()
 {
-    PKEVENT event;
-    {
-        SpinLockGuard guard(mNotifyLock);
-        event = mNotifyEvent;
-        mNotifyEvent = nullptr;
-        mNotifyHandle = nullptr;
-    }
-    if (event)
-        ObDereferenceObject(event);
+    NotifyEventSlot::Release(mNotifyLock, mNotifyHandle, mNotifyEvent, [] {});
 }
 
 void MidiPortClient::SignalNotify()
 {
-    SpinLockGuard guard(mNotifyLock);
-    if (mNotifyEvent)
-        KeSetEvent(mNotifyEvent, 8, FALSE);
+    NotifyEventSlot::Signal(mNotifyLock, mNotifyEvent);
+}
+
+bool MidiPortClient::IndexForOpen(bool input, ULONG port, ULONG* index)
+{
+    if (!IsReady())
+        return false;
+    RefreshLayout();
+    if (port >= kMaxPorts || (input ? mInPorts[port] != nullptr : mOutPorts[port] != nullptr))
+        return false;
+    return FindTableIndex(mLayout, input, port, index);
 }
 
 NTSTATUS MidiPortClient::OpenInPort(ULONG port)
 {
-    if (!IsReady())
-        return STATUS_UNSUCCESSFUL;
-    RefreshLayout();
     ULONG index;
-    if (port >= kMaxPorts || mInPorts[port] || !FindTableIndex(mLayout, true, port, &index))
+    if (!IndexForOpen(true, port, &index))
         return STATUS_UNSUCCESSFUL;
     MidiInPort* created = Hub()->CreateInPort(this, index);
     if (!created)
@@ -155,11 +153,8 @@ NTSTATUS MidiPortClient::OpenInPort(ULONG port)
 
 NTSTATUS MidiPortClient::OpenOutPort(ULONG port)
 {
-    if (!IsReady())
-        return STATUS_UNSUCCESSFUL;
-    RefreshLayout();
     ULONG index;
-    if (port >= kMaxPorts || mOutPorts[port] || !FindTableIndex(mLayout, false, port, &index))
+    if (!IndexForOpen(false, port, &index))
         return STATUS_UNSUCCESSFUL;
     MidiOutPort* created = Hub()->CreateOutPort(this, index);
     if (!created)

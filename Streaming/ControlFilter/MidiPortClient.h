@@ -63,6 +63,9 @@ private:
     void RefreshLayout();
     // The layout's table index of client port `port`; false when there is none.
     static bool FindTableIndex(const MidiLayout& layout, bool input, ULONG port, ULONG* index);
+    // The table index a port about to open takes; false when the device is not ready, the
+    // port is out of range or already open, or the layout has no such port.
+    bool IndexForOpen(bool input, ULONG port, ULONG* index);
     LONG ClientPortOf(MidiInPort* port);
     LONG ClientPortOf(MidiOutPort* port);
     // Reads one event of the port into the locked buffer and fills the read record.
