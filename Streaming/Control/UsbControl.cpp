@@ -22,6 +22,20 @@ ULONG ReadU32(const UCHAR* bytes)
     RtlCopyMemory(&value, bytes, sizeof value);
     return value;
 }
+
+// Checks a DeviceRequest property and finds its request block; the same for both directions.
+NTSTATUS FindDeviceRequestBlock(const UCHAR* property, PVOID data, ULONG dataLength, const UCHAR** block)
+{
+    if (!property || !data)
+        return STATUS_INVALID_PARAMETER;
+    if (ReadU32(property + kSelectorOffset) != kDeviceRequestSelector)
+        return STATUS_UNSUCCESSFUL;
+    *block = property + kRequestBlockOffset;
+    // The length comes from the caller's block: it must not reach past the caller's data.
+    if (ReadU32(*block + kRequestLengthOffset) > dataLength)
+        return STATUS_BUFFER_TOO_SMALL;
+    return STATUS_SUCCESS;
+}
 }
 
 UsbControl::UsbControl(KSDEVICE** holder, IUsbControlOwner* owner, IMidiDevice* midiDevice)
@@ -229,26 +243,19 @@ ULONG UsbControl::GetProductId()
 
 NTSTATUS UsbControl::GetDeviceRequest(const UCHAR* property, PVOID data, ULONG dataLength)
 {
-    if (!property || !data)
-        return STATUS_INVALID_PARAMETER;
-    if (ReadU32(property + kSelectorOffset) != kDeviceRequestSelector)
-        return STATUS_UNSUCCESSFUL;
-    const UCHAR* block = property + kRequestBlockOffset;
-    // The length comes from the caller's block: it must not reach past the caller's data.
-    if (ReadU32(block + kRequestLengthOffset) > dataLength)
-        return STATUS_BUFFER_TOO_SMALL;
+    const UCHAR* block = nullptr;
+    NTSTATUS status = FindDeviceRequestBlock(property, data, dataLength, &block);
+    if (!NT_SUCCESS(status))
+        return status;
     return mTransport.ClassInterfaceRequest(kUsbRequestDeviceToHost, block, data);
 }
 
 NTSTATUS UsbControl::SetDeviceRequest(const UCHAR* property, PVOID data, ULONG dataLength)
 {
-    if (!property || !data)
-        return STATUS_INVALID_PARAMETER;
-    if (ReadU32(property + kSelectorOffset) != kDeviceRequestSelector)
-        return STATUS_UNSUCCESSFUL;
-    const UCHAR* block = property + kRequestBlockOffset;
-    if (ReadU32(block + kRequestLengthOffset) > dataLength)
-        return STATUS_BUFFER_TOO_SMALL;
+    const UCHAR* block = nullptr;
+    NTSTATUS status = FindDeviceRequestBlock(property, data, dataLength, &block);
+    if (!NT_SUCCESS(status))
+        return status;
     return mTransport.ClassInterfaceRequest(kUsbRequestHostToDevice, block, data);
 }
 

@@ -39,6 +39,16 @@ int Utf8Length(UTF32 ch)
     return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
 }
 
+// A lone surrogate value read as a character: refused when strict, else replaced.
+// Returns false when the conversion must stop with SourceIllegal.
+bool AcceptSurrogate(UTF32& ch, ConversionMode flags)
+{
+    if (flags == StrictConversion)
+        return false;
+    ch = kReplacement;
+    return true;
+}
+
 void EncodeUtf8(UTF32 ch, int bytes, UTF8* target)
 {
     static constexpr UTF8 kFirstByteMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
@@ -90,12 +100,11 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* source
         UTF32 ch = DecodeUtf8(source, trailing);
         if (IsSurrogate(ch))
         {
-            if (flags == StrictConversion)
+            if (!AcceptSurrogate(ch, flags))
             {
                 result = SourceIllegal;
                 break;
             }
-            ch = kReplacement;
         }
         else if (ch > kMaxUnicode)
         {
@@ -213,14 +222,10 @@ ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sou
         UTF32 ch = *source;
         if (ch <= kMaxBmp)
         {
-            if (IsSurrogate(ch))
+            if (IsSurrogate(ch) && !AcceptSurrogate(ch, flags))
             {
-                if (flags == StrictConversion)
-                {
-                    result = SourceIllegal;
-                    break;
-                }
-                ch = kReplacement;
+                result = SourceIllegal;
+                break;
             }
             *target++ = static_cast<UTF16>(ch);
         }
