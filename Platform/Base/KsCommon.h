@@ -66,3 +66,16 @@ static_assert(sizeof(void*) == 8 && sizeof(ULONG_PTR) == 8, "handle-sized fields
 static_assert(sizeof(KSEVENTDATA) == 32);
 static_assert(offsetof(KSEVENTDATA, Reserved0) == 4 && offsetof(KSEVENTDATA, EventHandle.Event) == 8 &&
               offsetof(KSEVENTDATA, EventHandle.Reserved) == 16);
+
+// Who made a filter and which product it belongs to, as KSPROPERTY_GENERAL_COMPONENTID answers.
+struct KSCOMPONENTID
+{
+    GUID Manufacturer;
+    GUID Product;
+    GUID Component;
+    GUID Name;
+    ULONG Version;
+    ULONG Revision;
+};
+static_assert(sizeof(KSCOMPONENTID) == 72);
+static_assert(offsetof(KSCOMPONENTID, Version) == 64 && offsetof(KSCOMPONENTID, Revision) == 68);

@@ -2,6 +2,7 @@
 
 #include "Streaming/ControlFilter/ControlClient.h"
 #include "Streaming/ControlFilter/ControlProperties.h"
+#include "Streaming/Device/ComponentId.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 
 namespace
@@ -41,4 +42,4 @@ constexpr KSFILTER_DISPATCH kDispatch = {ControlFilterCreate, ControlFilterClose
 
 const KSFILTER_DESCRIPTOR ControlFilterDescriptor = {
     &kDispatch, &kAutomation, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 0, 0, nullptr, 1, &kTopologyCategory,
-    0, 0, nullptr, 0, nullptr, nullptr};
+    0, 0, nullptr, 0, nullptr, &TolvarComponentId};
