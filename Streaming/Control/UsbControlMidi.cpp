@@ -103,7 +103,11 @@ NTSTATUS UsbControl::StartMidi()
         mCredits[port].Clear();
     InterlockedExchange(&mPumpActive, 1);
     mPumpTimer.Start(kPumpInterval, true, true);
-    return mTransport.StartMidiInput(OnMidiIn, this);
+    NTSTATUS status = mTransport.StartMidiInput(OnMidiIn, this);
+    // MIDI stays closed, so nothing of it may stay running: the next open starts afresh.
+    if (!NT_SUCCESS(status))
+        StopMidi();
+    return status;
 }
 
 void UsbControl::StopMidi()

@@ -117,3 +117,21 @@ TEST_F(UsbControlMidi, PedalsMessagesReachARunningInputPort)
     EXPECT_EQ(inOwner.delivered[1].bytes, std::vector<UCHAR>(kNoteOn, kNoteOn + 3));
 }
 }
+
+// When the input pipe cannot be started, MIDI stays closed with nothing of it left running:
+// the device can still be removed, and the next write opens MIDI for real.
+TEST_F(UsbControlMidi, AFailedStartLeavesNothingRunning)
+{
+    PlugAndStart();
+    out = ports->CreateOutPort(&outOwner, 0);
+    ASSERT_NE(out, nullptr);
+    RunWhileAdvancing([this] {
+        KernelPoolFailNext(1); // the first read of the input pipe
+        ports->WriteOutPort(out, 0, kNoteOn, sizeof kNoteOn);
+    });
+    EXPECT_FALSE(control->IsMidiOpen());
+    RunWhileAdvancing([this] { EXPECT_GE(ports->WriteOutPort(out, 0, kNoteOn, sizeof kNoteOn), 0); });
+    EXPECT_TRUE(control->IsMidiOpen());
+    Advance(10);
+    EXPECT_GE(Received(), 1u);
+}

@@ -75,11 +75,15 @@ TEST_F(UsbControlTest, RequestsAbovePassiveAreQueuedOnce)
 {
     PlugAndStart();
     KIRQL old = KfRaiseIrql(DISPATCH_LEVEL);
+    // A MIDI open goes first: it waits on the clock for its input pipe to settle, so the queue
+    // is not drained while the requests below are made.
+    control->RequestMidi(0);
     EXPECT_EQ(control->RequestStreamState(StreamRestart, false), StreamRequestQueued);
     EXPECT_EQ(control->RequestStreamState(StreamRestart, false), StreamRequestAlreadyQueued);
     EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestQueued);
     EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestFailed) << "a start is queued";
     KeLowerIrql(old);
+    Advance(20);
     KernelRunUntilIdle();
     EXPECT_TRUE(control->GetTransport()->StreamsRunning()) << "the queued start ran";
     EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestNothingToDo);
