@@ -109,6 +109,15 @@ void WaitForVirtualTimeWaiters(size_t count)
     clock.waitersChanged.wait(guard, [&] { return clock.waiters.size() >= count; });
 }
 
+int64_t WaitClockMilliseconds()
+{
+    if (!VirtualTimeInUse())
+        return RealNowMs();
+    VirtualClock& clock = Clock();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    return clock.now;
+}
+
 WaitDeadline::WaitDeadline(DWORD milliseconds)
     : mMilliseconds(milliseconds)
 {

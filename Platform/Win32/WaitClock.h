@@ -5,6 +5,7 @@
 #include "Platform/Base/WinDef.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Platform
 {
@@ -19,4 +20,8 @@ void AdvanceVirtualTime(DWORD milliseconds);
 // Blocks until at least `count` waits with a finite, non-zero time-out (Sleep included) are
 // pending on virtual time, so that a test advances the clock only once they have started.
 void WaitForVirtualTimeWaiters(size_t count);
+
+// The wait clock's reading in milliseconds: virtual time once it is in use, else the
+// monotonic clock (from an unspecified start).
+int64_t WaitClockMilliseconds();
 }

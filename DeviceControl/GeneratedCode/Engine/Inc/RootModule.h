@@ -33,8 +33,9 @@ enum ParamValueNotificationType : int32_t
 class LRootModule : public IRootModule, public DeviceCommunicationReceiver
 {
 public:
-    // A root with its device module and the device's children, first ids 0.
-    static RCPtr<LRootModule> Create();
+    // A root with its device module and the device's children, first ids 0; in cached mode
+    // from the start when asked (a program that could not reach any device side).
+    static RCPtr<LRootModule> Create(bool cachedMode = false);
     // Switches the device communication off and lets go of it.
     ~LRootModule() override;
 
@@ -53,8 +54,11 @@ public:
     RCPtr<LDeviceCommunicationBase> GetDeviceCommunication() const { return mDeviceCommunication; }
     // The engine callback with the root's user data; 0 without a callback.
     int32_t CallEngineCallback(const Array<ParamValue>* changes, int32_t notificationType);
-    // No parameter of this tree is metered.
+    // No parameter of this tree is metered, kept apart from the device's values or left out
+    // of the cache.
     bool IsMeterParam(int32_t) const { return false; }
+    bool IsLocalParam(int32_t) const { return false; }
+    bool IsCachedParam(int32_t) const { return false; }
     // How often metered values would be refreshed (ms); stored for the engine's users only.
     int32_t GetMeterInterval() const { return mMeterInterval.load(std::memory_order_relaxed); }
     void SetMeterInterval(int32_t interval) { mMeterInterval.store(interval, std::memory_order_relaxed); }

@@ -63,9 +63,9 @@ int32_t LParamCache::SetParamValue(const ParamCacheKey& key, const Variant& valu
         return 0;
     }
 
-    // A whole value gives way to the indexed items.
-    if (!IsParamValuesList(slot))
-        slot.Clear();
+    // The levels are worked on as copies and stored only when they changed, so a refused key
+    // or an unchanged item leaves the slot as it was; a whole value held there gives way to
+    // the indexed items once one is stored.
     std::vector<Variant> steps;
     if (!IndexSteps(key.index, steps))
         return -1;

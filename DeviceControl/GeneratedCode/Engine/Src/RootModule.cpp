@@ -2,9 +2,11 @@
 
 namespace VX
 {
-RCPtr<LRootModule> LRootModule::Create()
+RCPtr<LRootModule> LRootModule::Create(bool cachedMode)
 {
-    return RCPtr<LRootModule>(new LRootModule);
+    RCPtr<LRootModule> root(new LRootModule);
+    root->mCachedMode.store(cachedMode, std::memory_order_release);
+    return root;
 }
 
 LRootModule::LRootModule() : mDevice(LDevice::Create())

@@ -1,0 +1,23 @@
+// The client's build of the root: no module handles a module-local id here (the modules send
+// them to the device themselves), and a client's write that climbed the tree is committed and
+// reported before it goes to the device.
+#include "DeviceControl/GeneratedCode/Engine/Inc/RootModule.h"
+
+namespace VX
+{
+LParameterizedModule* LRootModule::GetModuleForParam(const ParamDescriptor&)
+{
+    return nullptr;
+}
+
+// The cache and the screens learn the value at once; the device's answer comes back later
+// through ReceiveParamValues (and a refused value as the device's actual one).
+int32_t LRootModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
+{
+    int32_t committed = RequestParamValue(descriptor, value);
+    if (fromDevice)
+        return committed;
+    RCPtr<LDeviceCommunicationBase> communication = GetDeviceCommunication();
+    return communication ? communication->SetParamValue(descriptor, value) : E_FAIL;
+}
+}

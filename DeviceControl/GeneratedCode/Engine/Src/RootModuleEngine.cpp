@@ -1,0 +1,673 @@
+#include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
+
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunicationInterface.h"
+#include "Platform/Win32/TimeApi.h"
+#include "Tesslink/Common/DeviceInfo.h"
+
+#include <algorithm>
+
+using VX::Array;
+using VX::ParamDescriptor;
+using VX::ParamValue;
+using VX::RCPtr;
+using VX::Variant;
+
+namespace
+{
+constexpr WCHAR kParamModuleChangeRequest[] = u"NID_PARAM_MODULE_CHANGE_REQ";
+constexpr WCHAR kParamModuleStateChange[] = u"NID_PARAM_MODULE_STATE_CHANGE";
+constexpr WCHAR kDeviceConnectionStateChange[] = u"NID_DEVICE_CONNECTION_STATE_CHANGE";
+constexpr WCHAR kRemoteDeviceListChange[] = u"NID_REMOTE_DEVICE_LIST_CHANGE";
+
+constexpr DWORD kStopWaitMs = 10000;
+constexpr int32_t kWaitingSearchesPerFullSearch = 8;
+// The arguments of every remote search after the time-out.
+constexpr int32_t kSearchArguments[5] = {0, 1, 1, 0, 0};
+
+// The requested set's order: the id as an unsigned number (module-local ids after all
+// others), then the index.
+bool RequestedBefore(const ParamDescriptor& a, const ParamDescriptor& b)
+{
+    if (a.id != b.id)
+        return static_cast<uint32_t>(a.id) < static_cast<uint32_t>(b.id);
+    return a.index < b.index;
+}
+}
+
+namespace VX
+{
+StringW ParamDescriptorToString(const ParamDescriptor& descriptor)
+{
+    return StringW::Format(u"%u", static_cast<uint32_t>(descriptor.id));
+}
+}
+
+// One of the engine's jobs on a thread of its own. It points back at the engine without
+// holding it: the engine stops both threads before it goes.
+class LRootModuleEngine::Job : public VX::LThreadWorker
+{
+public:
+    using Member = DWORD (LRootModuleEngine::*)(const RCPtr<VX::LRefCountedObject>&);
+    Job(LRootModuleEngine* engine, Member member) : mEngine(engine), mMember(member) {}
+    DWORD Run(const RCPtr<VX::LRefCountedObject>& parameter) override { return (mEngine->*mMember)(parameter); }
+
+private:
+    LRootModuleEngine* const mEngine;
+    const Member mMember;
+};
+
+LRootModuleEngine::LRootModuleEngine()
+    : mWorkerDone(new VX::LEvent), mWorkerThreader(std::make_unique<VX::RetriggerableThreader>()),
+      mFlushGate(new VX::LEvent)
+{
+    mFlushThreader = VX::LEventGatedThreader::Create(
+        mFlushGate, RCPtr<VX::LThreadWorker>(new Job(this, &LRootModuleEngine::RunFlusher)), nullptr,
+        THREAD_PRIORITY_NORMAL);
+}
+
+LRootModuleEngine::~LRootModuleEngine()
+{
+    mStopWorker = true;
+    mShutdown.Set();
+    mWorkerWake.Set();
+    if (mRoot)
+        mRoot->DeactivateCommunication();
+    mWorkerThreader.reset();
+    if (mFlushThreader)
+        mFlushThreader->Stop();
+    mRoot = nullptr;
+    mCache = nullptr;
+    mCommunication = nullptr;
+}
+
+void LRootModuleEngine::ReceiveNotification(const RCPtr<VX::LNotificationDistributor>& sender,
+                                            const RCPtr<VX::LNotification>& notification)
+{
+    if (mHandler && mInitialized)
+        mHandler->HandleNotification(sender, notification);
+}
+
+HRESULT LRootModuleEngine::UnregisterNotification(const RCPtr<VX::LNotificationDistributor>& sender, VX::NotificationID id)
+{
+    if (mHandler)
+        mHandler->UnregisterHandler(sender.Get(), id);
+    return VX::LNotificationClient::UnregisterNotification(sender, id);
+}
+
+int32_t LRootModuleEngine::Initialize(int32_t firstId)
+{
+    mHandler = RCPtr<VX::LNotificationHandler<LRootModuleEngine>>(new VX::LNotificationHandler<LRootModuleEngine>(this));
+    if (!mHandler)
+        return E_FAIL;
+    mCenter = VX::GetApplicationNotificationCenter();
+    HRESULT registered = mHandler->RegisterHandler(&LRootModuleEngine::OnParamModuleChangeRequest, 0,
+                                                   RCPtr<VX::LNotificationDistributor>(mCenter),
+                                                   kParamModuleChangeRequest, 0);
+    if (registered != S_OK)
+        VX::Detail::RaiseFailedResult(registered, VX_RAISING_SITE);
+
+    mCommunication = CreateDeviceCommunication();
+    mBindFailed = !mCommunication || mCommunication->Initialize() < 0;
+    Array<Variant> devices;
+    if (!mBindFailed)
+        FindDevices(devices);
+
+    mRoot = CreateRootModule(mBindFailed);
+    mCache = CreateParamCache();
+    mRoot->Initialize(&RootModuleCallback, this, mCache, mCommunication, firstId);
+
+    mInitialized = true;
+    PostAllParamValues();
+    if (!mBindFailed && devices.GetCount() > 0)
+        ConnectDevice(*devices.GetAt(0), false);
+    return S_OK;
+}
+
+void LRootModuleEngine::OnShutdown()
+{
+}
+
+bool LRootModuleEngine::IsAvailable()
+{
+    return true;
+}
+
+int32_t LRootModuleEngine::SetParamValues(const ParamDescriptor& descriptor, const Variant& value)
+{
+    if (mConnectionState != Connected)
+        return E_FAIL;
+    int32_t result = mRoot->SetParamValue(descriptor, value);
+    if (result < 0)
+        PostDeviceConnectionStateChange();
+    return result;
+}
+
+int32_t LRootModuleEngine::GetParamValues(const ParamDescriptor& descriptor, Variant& value)
+{
+    if (!mRoot)
+    {
+        value.Clear();
+        return E_FAIL;
+    }
+    return mRoot->GetParamValue(descriptor, value);
+}
+
+int32_t LRootModuleEngine::PostParamValues(const VX::ParamDescriptors& descriptors)
+{
+    Array<ParamValue> values;
+    for (uint32_t item = 0, count = descriptors.GetArraySize(); item < count; ++item)
+    {
+        ParamValue entry;
+        if (descriptors.GetAt(item, entry.id, entry.index) != S_OK || IsCachedParam(entry.id))
+            continue;
+        ParamDescriptor descriptor;
+        descriptor.id = entry.id;
+        descriptor.index = entry.index;
+        GetParamValues(descriptor, entry.value);
+        values.InsertAt(values.GetCount(), entry);
+    }
+    PostParamModuleStateChange(&values);
+    return S_OK;
+}
+
+int32_t LRootModuleEngine::PostAllParamValues()
+{
+    VX::ParamRange range{GetFirstParamID(), IRootModule::kTreeParamCount};
+    VX::ParamRanges ranges;
+    ranges.SetRanges(&range, 1);
+    VX::ParamDescriptors descriptors;
+    descriptors.SetFromRanges(ranges);
+    return PostParamValues(descriptors);
+}
+
+int32_t LRootModuleEngine::GetParamValueRange(const VX::ParamRange& range, Array<ParamValue>& values, int32_t start)
+{
+    if (start < 0)
+    {
+        values.SetCount(0);
+        start = 0;
+    }
+    int32_t count = std::max(range.second, 0);
+    if (values.GetCount() < static_cast<uint32_t>(start + count))
+        values.SetCount(static_cast<uint32_t>(start + count));
+    for (int32_t k = 0; k < count; ++k)
+    {
+        ParamValue& entry = *values.GetAt(static_cast<uint32_t>(start + k));
+        entry.id = range.first + k;
+        entry.index.Clear();
+        ParamDescriptor descriptor;
+        descriptor.id = entry.id;
+        GetParamValues(descriptor, entry.value);
+    }
+    return S_OK;
+}
+
+int32_t LRootModuleEngine::RequestParamValue(const ParamDescriptor& descriptor)
+{
+    VX::CAutoLock lock(&mRequestLock);
+    uint32_t count = mRequestedParams.GetCount();
+    const ParamDescriptor* begin = mRequestedParams.GetData();
+    uint32_t place = static_cast<uint32_t>(std::lower_bound(begin, begin + count, descriptor, RequestedBefore) - begin);
+    if (place < count && !RequestedBefore(descriptor, *mRequestedParams.GetAt(place)))
+        *mRequestedParams.GetAt(place) = descriptor;
+    else
+        mRequestedParams.InsertAt(place, descriptor);
+
+    if (mConnectionState != Connected)
+        return 1;
+    if (timeGetTime() - mLastRequestTime <= static_cast<DWORD>(mRequestInterval.load()))
+    {
+        mRequestDeferred = true;
+        mFlushGate->Set();
+        return 1;
+    }
+    return SendRequests();
+}
+
+int32_t LRootModuleEngine::SendRequests()
+{
+    mLastRequestTime = timeGetTime();
+    mRequestDeferred = false;
+    VX::ParamDescriptors descriptors;
+    std::vector<Variant> items(mRequestedParams.GetCount());
+    for (uint32_t i = 0; i < items.size(); ++i)
+    {
+        VX::ParamDescriptors one;
+        one.SetParamDescriptor(*mRequestedParams.GetAt(i));
+        one.GetArrayElement(0, items[i]);
+    }
+    if (!items.empty())
+        descriptors.SetArray(items.data(), static_cast<uint32_t>(items.size()));
+    int32_t result = mCommunication ? mCommunication->RequestParamValues(descriptors) : E_FAIL;
+    return result < 0 ? result : S_OK;
+}
+
+// Each time a request is deferred: waits until its interval has ended, then sends the set.
+DWORD LRootModuleEngine::RunFlusher(const RCPtr<VX::LRefCountedObject>&)
+{
+    for (DWORD wait; (wait = FlushRequests()) != 0;)
+        if (WaitForSingleObject(mShutdown.GetHandle(), wait) == WAIT_OBJECT_0)
+            break;
+    return 0;
+}
+
+DWORD LRootModuleEngine::FlushRequests()
+{
+    VX::CAutoLock lock(&mRequestLock);
+    if (!mRequestDeferred)
+        return 0;
+    if (mConnectionState != Connected)
+    {
+        // Sent with the next request once connected again.
+        mRequestDeferred = false;
+        return 0;
+    }
+    DWORD elapsed = timeGetTime() - mLastRequestTime;
+    DWORD interval = static_cast<DWORD>(std::max(mRequestInterval.load(), 0));
+    if (elapsed <= interval)
+        return interval + 1 - elapsed;
+    SendRequests();
+    return 0;
+}
+
+void LRootModuleEngine::SetRequestInterval(int32_t milliseconds)
+{
+    mRequestInterval = milliseconds;
+}
+
+int32_t LRootModuleEngine::GetRequestInterval()
+{
+    return mRequestInterval;
+}
+
+int32_t LRootModuleEngine::FindDevices(Array<Variant>& devices)
+{
+    if (!mCommunication)
+    {
+        devices.SetCount(0);
+        return -1;
+    }
+    return mCommunication->FindDevices(Array<GUID>(), devices);
+}
+
+int32_t LRootModuleEngine::GetRemoteDevices(Array<Variant>& devices)
+{
+    if (mRemoteSearch)
+    {
+        VX::CAutoLock lock(&mMutex);
+        devices = mRemoteDevices;
+        return S_OK;
+    }
+    if (!mCommunication)
+        return -1;
+    Array<Variant> found;
+    int32_t result = mCommunication->WaitForRemoteDevices(Array<GUID>(), found, 0, kSearchArguments);
+    VX::CAutoLock lock(&mMutex);
+    mRemoteDevices = found;
+    if (result < 0)
+        return result;
+    devices = mRemoteDevices;
+    return S_OK;
+}
+
+int32_t LRootModuleEngine::ConnectDevice(const Variant& device, bool retry)
+{
+    mConnecting = true;
+    DisconnectDevice();
+    int32_t result;
+    bool watch = false;
+    {
+        VX::CAutoLock lock(&mMutex);
+        result = mRoot ? mRoot->ConnectDevice(device) : E_FAIL;
+        if (result >= 0)
+        {
+            mCurrentDevice = device;
+            watch = IsRemoteDevice(mCurrentDevice);
+        }
+        else if (!retry)
+        {
+            mCurrentDevice.Clear();
+        }
+        else if (IsRemoteDevice(device))
+        {
+            mConnectPending = true;
+            mCurrentDevice = device;
+            watch = true;
+        }
+    }
+    // Outside the lock: a stopping run that waits for it must be able to end.
+    if (watch)
+        StartWorker();
+    mConnecting = false;
+    PostDeviceConnectionStateChange();
+    StopWorkerIfIdle();
+    return result;
+}
+
+int32_t LRootModuleEngine::DisconnectDevice()
+{
+    int32_t result;
+    {
+        VX::CAutoLock lock(&mMutex);
+        mConnectPending = false;
+        mPendingDevice.Clear();
+        mCurrentDevice.Clear();
+        result = mCommunication ? mCommunication->DisconnectDevice() : -1;
+    }
+    if (!mConnecting)
+    {
+        PostDeviceConnectionStateChange();
+        StopWorkerIfIdle();
+    }
+    return result;
+}
+
+void LRootModuleEngine::GetCurrentDevice(Variant& device)
+{
+    VX::CAutoLock lock(&mMutex);
+    device = mCurrentDevice;
+}
+
+LRootModuleEngine::DeviceConnectionState LRootModuleEngine::GetConnectionState()
+{
+    VX::CAutoLock lock(&mMutex);
+    return mConnectionState;
+}
+
+int32_t LRootModuleEngine::GetDeviceInfo(const Variant& device, ZVDK_DeviceInfo* info)
+{
+    return mCommunication ? mCommunication->GetDeviceInfo(device, info) : -1;
+}
+
+int32_t LRootModuleEngine::SetRemoteSearch(bool on)
+{
+    if (on == mRemoteSearch)
+        return S_OK;
+    mRemoteSearch = on;
+    if (!on)
+    {
+        StopWorkerIfIdle();
+        return S_OK;
+    }
+    if (!mRemoteSearchTried)
+    {
+        Array<Variant> scratch;
+        mRemoteSearchResult = mCommunication
+                                  ? mCommunication->WaitForRemoteDevices(Array<GUID>(), scratch, 0, kSearchArguments)
+                                  : -1;
+        mRemoteSearchTried = true;
+    }
+    if (mRemoteSearchResult < 0)
+        mRemoteSearch = false;
+    else
+        StartWorker();
+    return mRemoteSearchResult;
+}
+
+void LRootModuleEngine::SetAutoReconnect(bool on)
+{
+    if (on)
+    {
+        mAutoReconnect = true;
+        return;
+    }
+    if (mAutoReconnect.exchange(false) && IsWorkerRunning())
+    {
+        VX::CAutoLock lock(&mMutex);
+        mPendingDevice.Clear();
+    }
+}
+
+bool LRootModuleEngine::IsLocalParam(int32_t id)
+{
+    return mRoot && mRoot->IsLocalParam(id);
+}
+
+bool LRootModuleEngine::IsCachedParam(int32_t id)
+{
+    return mRoot && mRoot->IsCachedParam(id);
+}
+
+RCPtr<LParamCache> LRootModuleEngine::CreateParamCache()
+{
+    return RCPtr<LParamCache>(new LParamCache(IRootModule::kTreeParamCount));
+}
+
+RCPtr<VX::LRootModule> LRootModuleEngine::CreateRootModule(bool offline)
+{
+    return VX::LRootModule::Create(offline);
+}
+
+RCPtr<LDeviceCommunicationBase> LRootModuleEngine::CreateDeviceCommunication()
+{
+    return RCPtr<LDeviceCommunicationBase>(new LDeviceCommunicationInterfaceT<1>);
+}
+
+int32_t LRootModuleEngine::RootModuleCallback(void* engine, const Array<ParamValue>* values, int32_t)
+{
+    static_cast<LRootModuleEngine*>(engine)->PostParamModuleStateChange(values);
+    return 0;
+}
+
+void LRootModuleEngine::PostParamModuleStateChange(const Array<ParamValue>* values)
+{
+    uint32_t count = values ? values->GetCount() : 0;
+    if (count == 0)
+        return;
+    if (count <= 2)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const ParamValue& entry = *values->GetAt(i);
+            ParamDescriptor descriptor;
+            descriptor.id = entry.id;
+            descriptor.index = entry.index;
+            Post(kParamModuleStateChange, VX::ParamChangePair::Create(descriptor, entry.value));
+        }
+        return;
+    }
+    RCPtr<VX::LWrapper<VX::ParamValues>> list(new VX::LWrapper<VX::ParamValues>);
+    list->SetFromArray(values->GetData(), count);
+    Post(kParamModuleStateChange, list);
+}
+
+int32_t LRootModuleEngine::OnParamModuleChangeRequest(const RCPtr<VX::LNotificationDistributor>&,
+                                                      const RCPtr<VX::LNotification>& notification, int32_t)
+{
+    if (auto* change = dynamic_cast<VX::ParamChangePair*>(notification->GetParameter().Get()))
+        SetParamValues(change->first, change->second);
+    return 1;
+}
+
+bool LRootModuleEngine::IsRemoteDevice(const Variant& device)
+{
+    if (device.IsEmpty())
+        return false;
+    ZVDK_DeviceInfo info{};
+    return GetDeviceInfo(device, &info) >= 0 && info.NotHeld != 0;
+}
+
+bool LRootModuleEngine::IsCurrentDeviceRemote()
+{
+    VX::CAutoLock lock(&mMutex);
+    return IsRemoteDevice(mCurrentDevice);
+}
+
+void LRootModuleEngine::PostDeviceConnectionStateChange()
+{
+    VX::CAutoLock lock(&mMutex);
+    DeviceConnectionState state;
+    if (mCommunication && mCommunication->IsDeviceConnected(1, 500))
+    {
+        state = Connected;
+    }
+    else if (mConnectPending)
+    {
+        state = Connecting;
+    }
+    else if (mAutoReconnect && IsRemoteDevice(mCurrentDevice))
+    {
+        if (mConnectionState == Connected)
+            mPendingDevice = mCurrentDevice;
+        state = mPendingDevice.IsEmpty() ? Disconnected : Reconnecting;
+    }
+    else
+    {
+        state = Disconnected;
+    }
+    if (state != mConnectionState)
+    {
+        mConnectionState = state;
+        PostConnectionState(state);
+    }
+}
+
+bool LRootModuleEngine::IsWorkerRunning()
+{
+    return mWorkerThreader && mWorkerThreader->IsBusy();
+}
+
+int32_t LRootModuleEngine::StartWorker()
+{
+    if (IsWorkerRunning())
+    {
+        if (!mStopWorker)
+            return 1;
+        if (!StopWorkerAndWait())
+            return E_FAIL;
+    }
+    mStopWorker = false;
+    RCPtr<VX::LThreadWorker> run(new Job(this, &LRootModuleEngine::Run));
+    if (mWorkerThreader->Trigger(run, nullptr, mWorkerDone, THREAD_PRIORITY_NORMAL) != S_OK)
+    {
+        mStopWorker = true;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void LRootModuleEngine::StopWorkerIfIdle()
+{
+    if (!IsWorkerRunning() || mStopWorker || mRemoteSearch || mConnecting)
+        return;
+    DeviceConnectionState state = mConnectionState;
+    if (state == Disconnected || (state == Connected && !IsCurrentDeviceRemote()))
+    {
+        mStopWorker = true;
+        mWorkerWake.Set();
+    }
+}
+
+bool LRootModuleEngine::StopWorkerAndWait()
+{
+    if (!IsWorkerRunning())
+        return true;
+    mStopWorker = true;
+    mWorkerWake.Set();
+    return mWorkerDone->Wait(kStopWaitMs) == WAIT_OBJECT_0 || !IsWorkerRunning();
+}
+
+bool LRootModuleEngine::WorkerSleep(DWORD milliseconds)
+{
+    mWorkerWake.Wait(milliseconds);
+    return mStopWorker;
+}
+
+DWORD LRootModuleEngine::Run(const RCPtr<VX::LRefCountedObject>&)
+{
+    if (!mCenter)
+        return 0;
+    int32_t waits = 0;
+    bool searchAgain = false;
+    while (!mStopWorker)
+    {
+        if (IsCurrentDeviceRemote())
+        {
+            PostDeviceConnectionStateChange();
+            VX::CAutoLock lock(&mMutex);
+            DeviceConnectionState state = mConnectionState;
+            if (state == Connecting || state == Reconnecting)
+            {
+                Variant device = state == Connecting ? mCurrentDevice : mPendingDevice;
+                if (!device.IsEmpty() && mRoot && mRoot->ConnectDevice(device) >= 0)
+                {
+                    if (state == Reconnecting)
+                        mPendingDevice.Clear();
+                    else
+                        mConnectPending = false;
+                    mConnectionState = Connected;
+                    PostConnectionState(Connected);
+                }
+            }
+        }
+        if (!mRemoteSearch)
+        {
+            WorkerSleep(kWorkerPassMs);
+            continue;
+        }
+        if (!searchAgain && waits < kWaitingSearchesPerFullSearch)
+        {
+            ++waits;
+            Array<Variant> devices;
+            {
+                VX::CAutoLock lock(&mMutex);
+                devices = mRemoteDevices;
+            }
+            int32_t result = mCommunication->WaitForRemoteDevices(Array<GUID>(), devices, kWorkerPassMs, kSearchArguments);
+            if (!mStopWorker && result == S_OK)
+            {
+                VX::CAutoLock lock(&mMutex);
+                mRemoteDevices = devices;
+                PostRemoteDeviceCount(devices.GetCount());
+            }
+            continue;
+        }
+        waits = 0;
+        Array<Variant> devices;
+        int32_t result = mCommunication->FindRemoteDevices(Array<GUID>(), devices);
+        if (!mStopWorker && result >= 0)
+        {
+            searchAgain = result == 1;
+            VX::CAutoLock lock(&mMutex);
+            if (!(devices == mRemoteDevices))
+            {
+                mRemoteDevices = devices;
+                PostRemoteDeviceCount(devices.GetCount());
+            }
+        }
+        WorkerSleep(kWorkerPassMs);
+    }
+    return 0;
+}
+
+int32_t LRootModuleEngine::GetFirstParamID() const
+{
+    return mRoot ? mRoot->GetFirstParamID() : 0;
+}
+
+HRESULT LRootModuleEngine::ReleaseInternalReferences()
+{
+    StopWorkerAndWait();
+    OnShutdown();
+    return VX::LNotificationClient::ReleaseInternalReferences();
+}
+
+void LRootModuleEngine::Post(const WCHAR* name, const RCPtr<VX::LRefCountedObject>& payload)
+{
+    if (mCenter)
+        mCenter->Post(VX::LNotification::Create(name, payload));
+}
+
+void LRootModuleEngine::PostConnectionState(DeviceConnectionState state)
+{
+    auto holder = VX::LHolder<DeviceConnectionState>::Create();
+    holder->Value() = state;
+    Post(kDeviceConnectionStateChange, holder);
+}
+
+void LRootModuleEngine::PostRemoteDeviceCount(uint32_t count)
+{
+    auto holder = VX::LHolder<unsigned int>::Create();
+    holder->Value() = count;
+    Post(kRemoteDeviceListChange, holder);
+}
