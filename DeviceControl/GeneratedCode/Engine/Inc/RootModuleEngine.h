@@ -165,6 +165,7 @@ private:
     VX::Mutex mRequestLock;
     VX::Array<VX::ParamDescriptor> mRequestedParams VX_GUARDED_BY(mRequestLock);
     bool mRequestDeferred VX_GUARDED_BY(mRequestLock) = false;
+    bool mRequestSent VX_GUARDED_BY(mRequestLock) = false; // the first request is never held back
     DWORD mLastRequestTime VX_GUARDED_BY(mRequestLock) = 0;
     std::atomic<int32_t> mRequestInterval{kDefaultRequestIntervalMs};
 

@@ -215,7 +215,7 @@ int32_t LRootModuleEngine::RequestParamValue(const ParamDescriptor& descriptor)
 
     if (mConnectionState != Connected)
         return 1;
-    if (timeGetTime() - mLastRequestTime <= static_cast<DWORD>(mRequestInterval.load()))
+    if (mRequestSent && timeGetTime() - mLastRequestTime <= static_cast<DWORD>(mRequestInterval.load()))
     {
         mRequestDeferred = true;
         mFlushGate->Set();
@@ -227,6 +227,7 @@ int32_t LRootModuleEngine::RequestParamValue(const ParamDescriptor& descriptor)
 int32_t LRootModuleEngine::SendRequests()
 {
     mLastRequestTime = timeGetTime();
+    mRequestSent = true;
     mRequestDeferred = false;
     VX::ParamDescriptors descriptors;
     std::vector<Variant> items(mRequestedParams.GetCount());

@@ -130,12 +130,10 @@ int32_t TesslinkInterface::RequestParamValues(const Variant* device, const Varia
 
 int32_t TesslinkInterface::RequestParamValuesFor(const Variant* device, const ParamDescriptor* descriptor)
 {
-    if (!mRequestParamValues)
-        return -1;
     ParamDescriptors descriptors;
     if (descriptor)
         descriptors.SetParamDescriptor(*descriptor);
-    return mRequestParamValues(device, &descriptors);
+    return RequestParamValues(device, &descriptors);
 }
 
 int32_t TesslinkInterface::GetParamRanges(const Variant* device, const Variant* ranges, Variant* values)

@@ -130,6 +130,23 @@ TEST(ParamCacheTest, IndexesThatAddressNothingAreRefused)
     EXPECT_TRUE(cache->saved.empty());
 }
 
+TEST(ParamCacheTest, AWholeValueStaysUntilAnIndexedValueIsStored)
+{
+    VX::RCPtr<RecordingCache> cache(new RecordingCache);
+    ASSERT_EQ(cache->SetParamValue(Key(2), Int(256), true), 0);
+    Variant value;
+    // A refused key, and removing an item that is not there, leave the whole value alone.
+    EXPECT_EQ(cache->SetParamValue(Key(2, ListOf({})), Int(1), true), -1);
+    EXPECT_EQ(cache->SetParamValue(Key(2, Int(7)), Variant(), true), 1);
+    ASSERT_EQ(cache->GetParamValue(Key(2), value), 0);
+    EXPECT_TRUE(value == Int(256));
+    EXPECT_EQ(cache->saved.size(), 1u);
+
+    ASSERT_EQ(cache->SetParamValue(Key(2, Int(7)), Double(1.0), true), 0);
+    ASSERT_EQ(cache->GetParamValue(Key(2), value), 0);
+    EXPECT_TRUE(value == ListOf({ListOf({Double(1.0), Int(2), Int(7)})})) << "the indexed item replaced it";
+}
+
 TEST(ParamValuesItemsTest, ItemsSortByUnsignedIdThenIndex)
 {
     ParamValues list;
