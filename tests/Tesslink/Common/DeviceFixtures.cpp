@@ -5,7 +5,6 @@
 #include "ZIZizuzorir/System/RegistryKey.h"
 
 #include <chrono>
-#include <thread>
 
 namespace TestSupport
 {
@@ -68,6 +67,12 @@ void WriteInstance(const InstanceRecord& record)
         VX::Variant attached;
         attached.SetBool(*record.attached);
         SetDefault(path + VX::StringW(u"\\Attached"), attached);
+    }
+    if (!record.lastPath.empty())
+    {
+        VX::Variant lastPath;
+        lastPath.SetString(VX::StringW(record.lastPath.c_str()).ToNarrow().GetString());
+        key.SetValue(VX::StringW(u"LastPath"), lastPath);
     }
     if (record.userDefinedName)
     {
@@ -139,17 +144,5 @@ std::vector<VX::Variant> CallbackLog::Devices()
 {
     std::lock_guard<std::mutex> guard(mLock);
     return mDevices;
-}
-
-bool Eventually(const std::function<bool()>& condition, uint32_t limitMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 }

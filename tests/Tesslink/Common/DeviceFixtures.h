@@ -4,6 +4,7 @@
 // what the library delivers.
 #include "Tesslink/Common/DeviceIdentifier.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
+#include "tests/support/Eventually.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -32,6 +33,7 @@ struct InstanceRecord
     int64_t lastAttachTime;
     int64_t lastDetachTime;
     const char* userDefinedName; // UTF-8; null: no record
+    std::u16string lastPath;     // the control filter's interface path; empty: none written
 };
 void WriteInstance(const InstanceRecord& record);
 // Removes the instance's key, as an uninstallation does.
@@ -68,7 +70,4 @@ private:
     std::vector<std::vector<Item>> mDeliveries;
     std::vector<VX::Variant> mDevices;
 };
-
-// Polls `condition` until it holds or the limit passes.
-bool Eventually(const std::function<bool()>& condition, uint32_t limitMs = 15000);
 }

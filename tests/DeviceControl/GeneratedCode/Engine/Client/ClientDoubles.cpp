@@ -215,18 +215,6 @@ std::vector<std::pair<int32_t, VX::Variant>> ValuesOf(const Posted& posted)
     return values;
 }
 
-bool Eventually(const std::function<bool()>& condition, uint32_t limitMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 std::vector<Posted> Named(const std::vector<Posted>& all, const std::string& name)
 {
     std::vector<Posted> named;

@@ -5,6 +5,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunicationInterface.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
+#include "tests/support/Eventually.h"
 
 #include <functional>
 #include <mutex>
@@ -113,8 +114,6 @@ private:
 // notification (one pair, or every item of a list).
 int32_t StateOf(const Posted& posted);
 std::vector<std::pair<int32_t, VX::Variant>> ValuesOf(const Posted& posted);
-// Polls `condition` until it holds or the limit passes.
-bool Eventually(const std::function<bool()>& condition, uint32_t limitMs = 15000);
 // The notifications named `name`.
 std::vector<Posted> Named(const std::vector<Posted>& all, const std::string& name);
 }

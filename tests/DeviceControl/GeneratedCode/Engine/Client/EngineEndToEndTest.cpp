@@ -1,0 +1,176 @@
+// The engine against the real stack: the driver with a simulated pedal in tolvar-devhost, the
+// device recorded in the registry as the device monitor service records it, the client library
+// loaded from beside the program, and the server that the library starts. What the screens
+// would see is read on the "application" center.
+#include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
+#include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
+#include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/ParamDescriptors.h"
+#include "tests/support/VariantValues.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace TestSupport;
+using VX::RCPtr;
+using VX::Variant;
+
+const char kValues[] = "NID_PARAM_MODULE_STATE_CHANGE";
+const char kState[] = "NID_DEVICE_CONNECTION_STATE_CHANGE";
+
+// The servers this process started (through the library): its children named Tesshub.
+std::vector<pid_t> ServerChildren()
+{
+    std::vector<pid_t> servers;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr)
+    {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t parent;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == "Tesshub" && parent == getpid() && state != 'Z')
+            servers.push_back(static_cast<pid_t>(std::stoi(entry->d_name)));
+    }
+    if (proc)
+        closedir(proc);
+    return servers;
+}
+
+void KillServers()
+{
+    for (pid_t server : ServerChildren())
+        kill(server, SIGKILL);
+    EXPECT_TRUE(Eventually([] { return ServerChildren().empty(); }));
+}
+
+// Everything the engine posted so far, delivered as a test asks.
+class Screens
+{
+public:
+    const std::vector<Posted>& Seen()
+    {
+        for (Posted& p : mLog->Take())
+            mSeen.push_back(p);
+        return mSeen;
+    }
+    // Waits until a value notification from `from` on holds `id` with a value that `fits`.
+    bool AwaitValue(size_t from, int32_t id, const std::function<bool(const Variant&)>& fits)
+    {
+        return Eventually([&] {
+            const std::vector<Posted>& seen = Seen();
+            for (size_t i = from; i < seen.size(); ++i)
+                if (seen[i].name == kValues)
+                    for (const auto& [itemId, value] : ValuesOf(seen[i]))
+                        if (itemId == id && fits(value))
+                            return true;
+            return false;
+        });
+    }
+    // The connection states posted from `from` on.
+    std::vector<int32_t> States(size_t from)
+    {
+        std::vector<int32_t> states;
+        const std::vector<Posted>& seen = Seen();
+        for (size_t i = from; i < seen.size(); ++i)
+            if (seen[i].name == kState)
+                states.push_back(StateOf(seen[i]));
+        return states;
+    }
+
+private:
+    RCPtr<NotificationLog> mLog = NotificationLog::Create();
+    std::vector<Posted> mSeen;
+};
+
+class EngineEndToEndTest : public ::testing::Test
+{
+protected:
+    // The device is attached, so a server would outlive the test.
+    void TearDown() override
+    {
+        engine = nullptr;
+        KillServers();
+    }
+
+    DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    RCPtr<LRootModuleEngine> engine;
+};
+
+TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
+{
+    ASSERT_EQ(host.FirstLine(), "ready");
+    std::string instance = host.Plug("1a2b 00c4 SP1");
+    ASSERT_FALSE(instance.empty());
+    InstanceRecord record(InstanceKeyName(1), true, 10, 0);
+    record.lastPath = ControlInterfacePath(instance);
+    WriteInstance(record);
+    auto pedalRate = [&] {
+        std::string status = host.Ask("pedal " + instance);
+        size_t at = status.find("rate=");
+        return at == std::string::npos ? std::string() : status.substr(at + 5, status.find(' ', at) - at - 5);
+    };
+
+    Screens screens;
+    engine = RCPtr<LRootModuleEngine>(new LRootModuleEngine);
+    ASSERT_EQ(engine->Initialize(0), 0);
+    ASSERT_FALSE(screens.Seen().empty());
+    EXPECT_EQ(screens.Seen()[0].name, kValues);
+    EXPECT_EQ(ValuesOf(screens.Seen()[0]).size(), 12u) << "the defaults first";
+    EXPECT_EQ(screens.States(0), std::vector<int32_t>{LRootModuleEngine::Connected});
+    ASSERT_EQ(ServerChildren().size(), 1u) << "the library started the server";
+    // The server hands its settings to the pedal when it opens it, and the device's own
+    // state (its rate list among it) comes back.
+    ASSERT_TRUE(screens.AwaitValue(1, 5, [](const Variant&) { return true; }));
+    EXPECT_TRUE(Eventually([&] { return pedalRate() == "44100"; })) << pedalRate();
+
+    // A screen's write is reported at once, reaches the pedal, and the device's new state
+    // (the rate list, whose current entry moved) comes back.
+    Variant list;
+    ASSERT_EQ(engine->GetParamValues(Param(5), list), 0);
+    size_t mark = screens.Seen().size();
+    ASSERT_EQ(engine->SetParamValues(Param(4), Double(96000.0)), 0);
+    ASSERT_GT(screens.Seen().size(), mark);
+    EXPECT_EQ(ValuesOf(screens.Seen()[mark]).at(0).first, 4);
+    EXPECT_TRUE(ValuesOf(screens.Seen()[mark]).at(0).second == Double(96000.0));
+    EXPECT_TRUE(Eventually([&] { return pedalRate() == "96000"; })) << pedalRate();
+    EXPECT_TRUE(screens.AwaitValue(mark, 5, [&](const Variant& value) { return !(value == list); }));
+    Variant rate;
+    ASSERT_EQ(engine->GetParamValues(Param(4), rate), 0);
+    EXPECT_TRUE(rate == Double(96000.0));
+
+    // The server dies: the next write fails and the state leaves Connected.
+    KillServers();
+    mark = screens.Seen().size();
+    EXPECT_LT(engine->SetParamValues(Param(4), Double(44100.0)), 0);
+    EXPECT_EQ(screens.States(mark), std::vector<int32_t>{LRootModuleEngine::Disconnected});
+    EXPECT_EQ(engine->SetParamValues(Param(4), Double(44100.0)), E_FAIL);
+
+    // An explicit connection starts the server again.
+    VX::Array<Variant> devices;
+    ASSERT_EQ(engine->FindDevices(devices), 0);
+    ASSERT_EQ(devices.GetCount(), 1u);
+    mark = screens.Seen().size();
+    EXPECT_GE(engine->ConnectDevice(*devices.GetAt(0), false), 0);
+    EXPECT_EQ(screens.States(mark), std::vector<int32_t>{LRootModuleEngine::Connected});
+    EXPECT_EQ(ServerChildren().size(), 1u);
+    EXPECT_EQ(engine->SetParamValues(Param(4), Double(44100.0)), 0);
+    EXPECT_TRUE(Eventually([&] { return pedalRate() == "44100"; })) << pedalRate();
+}
+}
