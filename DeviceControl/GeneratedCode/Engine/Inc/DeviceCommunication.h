@@ -3,9 +3,9 @@
 // for everything beyond its tree (built-in parameters, device parameters, the active-client
 // claim), and DeviceCommunicationReceiver is how values come back up to the root.
 //
-// A transport (the control panel binds the client library here) would forward the requests
-// listed below; with none bound they answer as stated: -1, false, an emptied out list. The
-// server binds none: its device communication, LDeviceCommunicationInterfaceT<2>, answers the
+// A transport forwards the requests listed below (the client's, over the client library:
+// LDeviceCommunicationInterfaceT<1>, DeviceCommunicationInterface.h); without one they answer
+// as stated: -1, false, an emptied out list. The server binds none: its device communication, LDeviceCommunicationInterfaceT<2>, answers the
 // built-in parameters itself and is extended by the server's store, which reaches the driver.
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 #include "ZIZizuzorir/System/Mutex.h"
