@@ -157,6 +157,8 @@ TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
 
     // The server dies: the next write fails and the state leaves Connected.
     KillServers();
+    // Its end reaches the library on its own time (the notification pipe closes).
+    ASSERT_TRUE(Eventually([&] { return !engine->GetDeviceCommunication()->IsDeviceConnected(1, 500); }));
     mark = screens.Seen().size();
     EXPECT_LT(engine->SetParamValues(Param(4), Double(44100.0)), 0);
     EXPECT_EQ(screens.States(mark), std::vector<int32_t>{LRootModuleEngine::Disconnected});
