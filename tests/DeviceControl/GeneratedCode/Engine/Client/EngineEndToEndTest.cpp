@@ -102,6 +102,14 @@ private:
 class EngineEndToEndTest : public ::testing::Test
 {
 protected:
+    // The library stays loaded to the end of the process, as a program keeps it: the
+    // framework's process-wide objects inside it are reachable only while it is mapped, and
+    // the engine's binding would unload it when it goes.
+    static void SetUpTestSuite()
+    {
+        ASSERT_NE(LoadLibraryW(VX::TesslinkInterface::GetProgramFolderLibraryPath().GetString()), nullptr);
+    }
+
     // The device is attached, so a server would outlive the test.
     void TearDown() override
     {
