@@ -5,13 +5,15 @@
 #include "Streaming/ControlFilter/ControlFilter.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
+#include "Streaming/WaveFilter/WaveFilter.h"
+#include "Streaming/WaveFilter/WaveFilterLayout.h"
 
 namespace
 {
 const KSFILTER_DESCRIPTOR* const staticFilters[] = {&ControlFilterDescriptor};
 
-// The driver's own parts: the product's device model with its hubs and the control filter.
-// The wave and MIDI filters are not built yet.
+// The driver's own parts: the product's device model with its hubs, the control filter and
+// the wave filters. The MIDI filters are not built yet.
 class DriverParts final : public IDeviceParts
 {
 public:
@@ -29,11 +31,11 @@ public:
     {
         return new MidiPortHub(static_cast<AudioDevice*>(hardware)->GetMidiEngine());
     }
-    void RebuildWaveFilters(DeviceContext*) override {}
+    void RebuildWaveFilters(DeviceContext* context) override { ::RebuildWaveFilters(context); }
     void CreateMidiFilters(DeviceContext*) override {}
-    void RegisterPinNames() override {}
+    void RegisterPinNames() override { ::RegisterPinNames(); }
     bool IsControlFilterStreaming(PKSFILTER) override { return false; }
-    bool IsWaveFilterRunning(PKSFILTER) override { return false; }
+    bool IsWaveFilterRunning(PKSFILTER filter) override { return ::IsWaveFilterRunning(filter); }
     bool IsMidiObjectBusy(PVOID, ULONG) override { return false; }
     void SignalNotifyEvent(PKSFILTER filter) override
     {
