@@ -111,6 +111,7 @@ PKSSTREAM_POINTER CapturePin::CloneLeadingEdge()
     PKSSTREAM_POINTER clone = nullptr;
     if (!edge || !NT_SUCCESS(KsStreamPointerClone(edge, nullptr, sizeof(ULONG), &clone)))
         return nullptr;
+    FilledOf(clone) = 0;
     const ULONG size = edge->OffsetOut.Remaining;
     mWriteOffset += size;
     KsStreamPointerAdvanceOffsets(edge, 0, size, TRUE);
