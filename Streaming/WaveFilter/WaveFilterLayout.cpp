@@ -88,7 +88,9 @@ struct Direction
     ULONG DeviceChannels; // the device's total, which chooses zero-padded category names
 };
 
-void RequestDirection(DeviceContext* device, const WaveFilterRequest& base, const Direction& direction,
+using TakeRequest = void (*)(const WaveFilterRequest& request, PVOID context);
+
+void RequestDirection(TakeRequest take, PVOID context, const WaveFilterRequest& base, const Direction& direction,
                       PCWSTR product, bool defaultPair)
 {
     ULONG linePairs = 0;
@@ -106,7 +108,7 @@ void RequestDirection(DeviceContext* device, const WaveFilterRequest& base, cons
         if (!spdif)
             ++linePairs;
         FormatWaveFilterName(request.Name, product, direction.Capture, false, c);
-        CreateOrUpdateWaveFilter(device, request);
+        take(request, context);
     }
     if (direction.Channels > 2)
     {
@@ -121,7 +123,7 @@ void RequestDirection(DeviceContext* device, const WaveFilterRequest& base, cons
         request.IsDefault = !direction.Capture;
         request.Category = &kPinNames[kMultichannelRow].Category;
         FormatWaveFilterName(request.Name, product, direction.Capture, true, 0);
-        CreateOrUpdateWaveFilter(device, request);
+        take(request, context);
     }
 }
 
@@ -242,23 +244,34 @@ void RebuildWaveFilters(DeviceContext* device)
         KsReleaseDevice(ks);
     }
 
-    ULONG outputTotal;
-    ULONG inputTotal;
-    hardware->GetCountsA(&outputTotal, &inputTotal);
+    WaveFilterPlan plan;
+    plan.OsVersion = device->GetOsVersion();
+    hardware->GetCountsA(&plan.OutputTotal, &plan.InputTotal);
     ULONG rateCount;
     const ULONG* rates;
     hardware->GetSupportedRates(&rateCount, &rates);
-
-    WaveFilterRequest base = {};
-    base.OsVersion = device->GetOsVersion();
-    base.LowestRate = rateCount ? rates[0] : kDefaultRate;
-    base.HighestRate = rateCount ? rates[rateCount - 1] : kDefaultRate;
-    base.Enable = 1;
-    PCWSTR product = hardware->GetProductNameW();
-    RequestDirection(device, base, {false, layout.PlaybackChannels, layout.OutputKinds, outputTotal}, product,
-                     layout.PlaybackChannels <= 2 && outputTotal <= 2);
-    RequestDirection(device, base, {true, layout.CaptureChannels, layout.InputKinds, inputTotal}, product, false);
+    plan.LowestRate = rateCount ? rates[0] : kDefaultRate;
+    plan.HighestRate = rateCount ? rates[rateCount - 1] : kDefaultRate;
+    plan.Product = hardware->GetProductNameW();
+    PlanWaveFilters(
+        layout, plan, [](const WaveFilterRequest& request, PVOID context) {
+            CreateOrUpdateWaveFilter(static_cast<DeviceContext*>(context), request);
+        },
+        device);
     device->RaiseEvent(DevicePropertySetId, 0);
+}
+
+void PlanWaveFilters(const StreamLayout& layout, const WaveFilterPlan& plan, TakeRequest take, PVOID context)
+{
+    WaveFilterRequest base = {};
+    base.OsVersion = plan.OsVersion;
+    base.LowestRate = plan.LowestRate;
+    base.HighestRate = plan.HighestRate;
+    base.Enable = 1;
+    RequestDirection(take, context, base, {false, layout.PlaybackChannels, layout.OutputKinds, plan.OutputTotal},
+                     plan.Product, layout.PlaybackChannels <= 2 && plan.OutputTotal <= 2);
+    RequestDirection(take, context, base, {true, layout.CaptureChannels, layout.InputKinds, plan.InputTotal},
+                     plan.Product, false);
 }
 
 void RegisterPinNames()

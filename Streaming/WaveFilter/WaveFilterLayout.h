@@ -7,8 +7,25 @@
 
 class DeviceContext;
 
+struct StreamLayout;
+
 // PASSIVE_LEVEL, from the device's start and its deferred rebuild.
 void RebuildWaveFilters(DeviceContext* device);
+
+// What the device tells the plan besides its layout.
+struct WaveFilterPlan
+{
+    ULONG OsVersion;
+    ULONG OutputTotal; // the device's channels of each direction
+    ULONG InputTotal;
+    ULONG LowestRate;
+    ULONG HighestRate;
+    PCWSTR Product;
+};
+// The requests a layout calls for, in order: output pairs, output multichannel, input pairs,
+// input multichannel. `take` gets each.
+void PlanWaveFilters(const StreamLayout& layout, const WaveFilterPlan& plan,
+                     void (*take)(const WaveFilterRequest& request, PVOID context), PVOID context);
 // Reuses a switched-off factory of the same identity, else creates one (a request with
 // channels only). PASSIVE_LEVEL.
 HRESULT CreateOrUpdateWaveFilter(DeviceContext* device, const WaveFilterRequest& request);
