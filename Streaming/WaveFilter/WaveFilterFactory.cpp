@@ -268,10 +268,7 @@ WaveFilterFactory* WaveFilterFactory::FromFactory(PKSFILTERFACTORY factory)
 
 NTSTATUS WaveFilterFactory::SetState(bool enabled)
 {
-    NTSTATUS status = KsFilterFactorySetDeviceClassesState(mFactory, enabled ? TRUE : FALSE);
-    if (NT_SUCCESS(status))
-        mEnabled = enabled ? 1 : 0;
-    return status;
+    return KsFilterFactorySetDeviceClassesState(mFactory, enabled ? TRUE : FALSE);
 }
 
 bool WaveFilterFactory::HasIdentityOf(const WaveFilterRequest& request) const

@@ -43,9 +43,10 @@ public:
     PKSFILTERFACTORY Factory() const { return mFactory; }
     const WaveFilterRequest& Request() const { return mRequest; }
     ULONG Kind() const { return mKind; }
-    // Switches the factory's device interfaces and remembers the state.
+    // Switches the factory's device interfaces.
     NTSTATUS SetState(bool enabled);
-    bool IsEnabled() const { return mEnabled != 0; }
+    // Whether they are on: the device's stop switches them off too.
+    bool IsEnabled() const { return KsFilterFactoryGetDeviceClassesState(mFactory) != FALSE; }
     // Same name, connector kind, default, capture and S/PDIF flags and category.
     bool HasIdentityOf(const WaveFilterRequest& request) const;
     // Takes the request's first channel, channel count and rates, into every data range too.
@@ -68,7 +69,6 @@ private:
     void UpdateRanges();
 
     PKSFILTERFACTORY mFactory = nullptr;
-    ULONG mEnabled = 0;
     WaveFilterRequest mRequest;
     ULONG mKind;
     ULONG mChannelOffset = 0;

@@ -158,7 +158,9 @@ TEST_F(WaveClient, ReadsThePedalsSignalThroughACapturePinItOpenedByIntersection)
         for (size_t i = 0; i < samples.size(); ++i)
             ASSERT_EQ(samples[i], PedalSignal::Sample(i % 2, first + i / 2)) << "frame " << n << " sample " << i;
         if (n)
+        {
             EXPECT_GT(first, previous) << "frame " << n;
+        }
         previous = first;
     }
 }

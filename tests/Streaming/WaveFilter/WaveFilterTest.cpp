@@ -266,6 +266,26 @@ TEST_F(WaveFilterDevice, ARebuildReusesTheFactoriesOfTheSameFilters)
     EXPECT_TRUE(before[0]->IsEnabled());
 }
 
+// A filter open across a stop keeps its factory, which the next start switches on again.
+TEST_F(WaveFilterDevice, AFactoryKeptOverAStopIsReusedByTheNextStart)
+{
+    PlugAndStart();
+    PKSFILTER filter;
+    ASSERT_EQ(KsOpenFilter(WaveFactory(false)->Factory(), &filter), STATUS_SUCCESS);
+    RunWhileAdvancing([this] {
+        ASSERT_EQ(KsPnpQueryStopDevice(device), STATUS_SUCCESS);
+        KsPnpStopDevice(device);
+    });
+    ASSERT_EQ(WaveFactories().size(), 2u);
+    EXPECT_EQ(WaveFactory(false), nullptr) << "switched off by the stop";
+    ASSERT_EQ(KsPnpStartDevice(device), STATUS_SUCCESS);
+    KernelRunUntilIdle();
+    EXPECT_EQ(WaveFactories().size(), 2u);
+    EXPECT_NE(WaveFactory(false), nullptr);
+    EXPECT_NE(WaveFactory(true), nullptr);
+    KsCloseFilter(filter);
+}
+
 TEST_F(WaveFilterDevice, ProposalsTakeSixteenAndThirtyTwoBitPcmOnly)
 {
     PlugAndStart();
