@@ -90,19 +90,30 @@ HRESULT CapturePin::Configure()
     // Two periods of this very format: one being captured while the frames that did not fit
     // a frame yet wait.
     const ULONG needed = 2 * period * bytesPerSample * channels;
-    if (needed > mHoldingBytes)
+    BYTE* replaced = nullptr;
     {
-        FreeHolding();
-        mHolding = static_cast<BYTE*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, needed, kHoldingTag));
-        if (!mHolding)
-            return E_OUTOFMEMORY;
-        mHoldingBytes = needed;
+        BYTE* larger = needed > mHoldingBytes
+                           ? static_cast<BYTE*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, needed, kHoldingTag))
+                           : nullptr;
+        // A BufferFull of the stopped stream may still be on its way out: the buffer changes
+        // under the lock it works in.
+        SpinLockGuard guard(mStreamLock);
+        if (larger)
+        {
+            replaced = mHolding;
+            mHolding = larger;
+            mHoldingBytes = needed;
+        }
+        mHeldBytes = 0;
+        if (needed <= mHoldingBytes)
+        {
+            mPeriod = period;
+            mFrameBytes = bytesPerSample * channels;
+        }
     }
-    SpinLockGuard guard(mStreamLock);
-    mPeriod = period;
-    mFrameBytes = bytesPerSample * channels;
-    mHeldBytes = 0;
-    return S_OK;
+    if (replaced)
+        ExFreePoolWithTag(replaced, kHoldingTag);
+    return needed <= mHoldingBytes ? S_OK : E_OUTOFMEMORY;
 }
 
 PKSSTREAM_POINTER CapturePin::CloneLeadingEdge()
