@@ -180,6 +180,32 @@ TEST_F(WavePinTest, CapturedFramesCarryTheMasterClocksTime)
     KsCloseFilter(filter);
 }
 
+// While the device is not started no capture moves a capture pin's position: it is estimated
+// from the time since the last one, and never passes what the pin was given.
+TEST_F(WavePinTest, ACapturePositionGrowsWithTimeWhileTheDeviceIsNotStarted)
+{
+    PlugAndStart();
+    SetRate(48000);
+    PKSFILTER filter;
+    PKSPIN pin;
+    ASSERT_EQ(OpenPin(true, 48000, 32, &filter, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
+    CaptureFor(pin, 4096 * 8, 2, 400); // large frames: a step of the clock completes none
+    ASSERT_GT(completed, 0u);
+    ASSERT_EQ(KsPnpQueryStopDevice(device), STATUS_SUCCESS);
+    KSAUDIO_POSITION before, after;
+    ASSERT_EQ(Position(pin, &before, KSPROPERTY_TYPE_GET), STATUS_SUCCESS);
+    Advance(1);
+    ASSERT_EQ(Position(pin, &after, KSPROPERTY_TYPE_GET), STATUS_SUCCESS);
+    EXPECT_GE(after.PlayOffset, before.PlayOffset + 48 * 8) << "a millisecond at 384000 bytes per second";
+    Advance(1000);
+    ASSERT_EQ(Position(pin, &after, KSPROPERTY_TYPE_GET), STATUS_SUCCESS);
+    EXPECT_EQ(after.PlayOffset, after.WriteOffset);
+    KsPnpCancelStopDevice(device);
+    ASSERT_EQ(KsPinSetState(pin, KSSTATE_STOP), STATUS_SUCCESS);
+    KsCloseFilter(filter);
+}
+
 // The device runs at 44100 Hz for a capture stream: a render pin at 48000 Hz cannot have its
 // rate, and stays paused.
 TEST_F(WavePinTest, ARenderPinCannotRunAtAnotherRateWhileAStreamHoldsTheDevice)
