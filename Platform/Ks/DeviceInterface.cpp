@@ -104,14 +104,6 @@ void AcceptLoop()
     }
 }
 
-std::string InterfacePath(const KsFactoryState* factory, const GUID& category)
-{
-    std::string path = "\\\\?\\" + factory->Device->InstancePath + "#" + KsGuidText(category);
-    if (!factory->Reference.empty())
-        path += "\\" + factory->Reference;
-    return path;
-}
-
 void Report(bool arrived, const GUID& category, const std::string& path)
 {
     std::function<void(const KsInterfaceReport&)> current;
@@ -175,7 +167,7 @@ void KsUpdateDeviceInterfaces(KsFactoryState* factory)
     {
         for (ULONG i = 0; i < descriptor->CategoriesCount; ++i)
         {
-            std::string path = InterfacePath(factory, descriptor->Categories[i]);
+            std::string path = KsInterfacePath(factory, descriptor->Categories[i]);
             if (Register(factory, descriptor->Categories[i], path))
                 factory->Registered.push_back(path);
         }
@@ -184,13 +176,21 @@ void KsUpdateDeviceInterfaces(KsFactoryState* factory)
     {
         for (ULONG i = 0; i < descriptor->CategoriesCount; ++i)
         {
-            std::string path = InterfacePath(factory, descriptor->Categories[i]);
+            std::string path = KsInterfacePath(factory, descriptor->Categories[i]);
             for (const std::string& registered : factory->Registered)
                 if (registered == path)
                     Withdraw(descriptor->Categories[i], path);
         }
         factory->Registered.clear();
     }
+}
+
+std::string KsInterfacePath(const KsFactoryState* factory, const GUID& category)
+{
+    std::string path = "\\\\?\\" + factory->Device->InstancePath + "#" + KsGuidText(category);
+    if (!factory->Reference.empty())
+        path += "\\" + factory->Reference;
+    return path;
 }
 
 NTSTATUS KsOpenInterface(const std::string& path, KsUserFile** file)

@@ -9,3 +9,5 @@
 #include "Platform/Ks/KsQueue.h"
 #include "Platform/Ks/KsPin.h"
 #include "Platform/Ks/KsClock.h"
+#include "Platform/Ks/KsFilterLayout.h"
+#include "Platform/Ks/KsInterfaceKey.h"

@@ -38,6 +38,8 @@ struct KsFactoryState
     bool ClassesOn = true;
     std::vector<std::string> Registered; // interface paths now present
     std::vector<PKSFILTER> Filters;      // open and not yet being closed; under the device mutex
+    std::u16string SymbolicLink;         // KsFilterFactoryGetSymbolicLink's text, made on first use
+    UNICODE_STRING SymbolicLinkString{};
 };
 
 struct KsFilterState
@@ -100,6 +102,9 @@ inline KsPinState* StateOf(PKSPIN pin)
 
 void KsReferenceDeviceState(KsDeviceState* device);
 void KsReleaseDeviceState(KsDeviceState* device);
+
+// The path of the factory's device interface under `category`.
+std::string KsInterfacePath(const KsFactoryState* factory, const GUID& category);
 
 // Registers or withdraws the factory's device interfaces to match its state and its device's.
 void KsUpdateDeviceInterfaces(KsFactoryState* factory);

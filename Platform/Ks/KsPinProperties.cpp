@@ -96,6 +96,40 @@ NTSTATUS Intersect(PKSFILTER filter, PIRP irp, KSP_PIN* request, ULONG inputLeng
     return STATUS_NO_MATCH;
 }
 
+// The pin's name: the "Name" of its name GUID (else its category) under the media categories.
+NTSTATUS AnswerName(PIRP irp, const KSPIN_DESCRIPTOR& pin)
+{
+    const GUID* named = pin.Name ? pin.Name : pin.Category;
+    if (!named)
+        return STATUS_NOT_FOUND;
+    std::string guid = KsGuidText(*named);
+    std::u16string path = u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories\\" +
+                          std::u16string(guid.begin(), guid.end());
+    UNICODE_STRING keyName = {static_cast<USHORT>(path.size() * sizeof(WCHAR)),
+                              static_cast<USHORT>(path.size() * sizeof(WCHAR)), path.data()};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &keyName, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
+    HANDLE key;
+    if (!NT_SUCCESS(ZwOpenKey(&key, KEY_READ, &attributes)))
+        return STATUS_NOT_FOUND;
+    char16_t value[] = u"Name";
+    UNICODE_STRING valueName = {8, 10, value};
+    ULONG needed = 0;
+    ZwQueryValueKey(key, &valueName, KeyValuePartialInformation, nullptr, 0, &needed);
+    std::vector<BYTE> record(needed ? needed : sizeof(KEY_VALUE_PARTIAL_INFORMATION));
+    NTSTATUS status = ZwQueryValueKey(key, &valueName, KeyValuePartialInformation, record.data(),
+                                      static_cast<ULONG>(record.size()), &needed);
+    ZwClose(key);
+    auto* info = reinterpret_cast<KEY_VALUE_PARTIAL_INFORMATION*>(record.data());
+    if (!NT_SUCCESS(status) || info->Type != REG_SZ)
+        return STATUS_NOT_FOUND;
+    // Answered with its terminator, whether or not the stored text had one.
+    std::u16string name(reinterpret_cast<const char16_t*>(info->Data), info->DataLength / sizeof(WCHAR));
+    while (!name.empty() && name.back() == 0)
+        name.pop_back();
+    return Answer(irp, name.c_str(), static_cast<ULONG>((name.size() + 1) * sizeof(WCHAR)));
+}
+
 NTSTATUS ConnectionProperty(KsPinState* pin, PIRP irp, const KSPROPERTY& property)
 {
     PKSPIN made = &pin->Public;
@@ -164,6 +198,8 @@ NTSTATUS KsHandlePinProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inpu
         return pin.Category ? Answer(irp, pin.Category, sizeof(GUID)) : STATUS_NOT_FOUND;
     case KSPROPERTY_PIN_DATARANGES:
         return AnswerRanges(irp, pin);
+    case KSPROPERTY_PIN_NAME:
+        return AnswerName(irp, pin);
     case KSPROPERTY_PIN_DATAINTERSECTION:
     {
         KsFilterAcquireControl(filter);
