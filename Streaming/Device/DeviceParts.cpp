@@ -5,13 +5,14 @@
 #include "Streaming/ControlFilter/ControlFilter.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
+#include "Streaming/MidiFilter/MidiFilterFactory.h"
 
 namespace
 {
 const KSFILTER_DESCRIPTOR* const staticFilters[] = {&ControlFilterDescriptor};
 
 // The driver's own parts: the product's device model with its hubs and the control filter.
-// The wave and MIDI filters are not built yet.
+// The wave filters are not built yet.
 class DriverParts final : public IDeviceParts
 {
 public:
@@ -30,11 +31,11 @@ public:
         return new MidiPortHub(static_cast<AudioDevice*>(hardware)->GetMidiEngine());
     }
     void RebuildWaveFilters(DeviceContext*) override {}
-    void CreateMidiFilters(DeviceContext*) override {}
+    void CreateMidiFilters(DeviceContext* context) override { ::CreateMidiFilters(context); }
     void RegisterPinNames() override {}
     bool IsControlFilterStreaming(PKSFILTER) override { return false; }
     bool IsWaveFilterRunning(PKSFILTER) override { return false; }
-    bool IsMidiObjectBusy(PVOID, ULONG) override { return false; }
+    bool IsMidiObjectBusy(PVOID midiObject, ULONG value) override { return IsMidiFilterBusy(midiObject, value); }
     void SignalNotifyEvent(PKSFILTER filter) override
     {
         if (ControlClient* client = ControlClient::FromFilter(filter))
