@@ -3,9 +3,8 @@
 // clock, the structures they carry, and the event header of the DirectMusic format. Laid out
 // as a native 64-bit build has them, since they cross the process boundary.
 #include "Platform/Base/KsAudioFormats.h"
+#include "Platform/Base/KsTopology.h"
 
-constexpr GUID KSCATEGORY_CAPTURE = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID KSCATEGORY_RENDER = {0x65E8773E, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 constexpr GUID KSNODETYPE_SYNTHESIZER = {0xDFF220F3, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
 // Node properties of a synthesizer: input a KSNODEPROPERTY (KsCommon.h).

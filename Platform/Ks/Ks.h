@@ -5,7 +5,6 @@
 #include "Platform/Ks/KsDevice.h"
 #include "Platform/Ks/KsFilter.h"
 #include "Platform/Ks/KsAutomation.h"
-#include "Platform/Ks/KsTopology.h"
 #include "Platform/Ks/KsEvent.h"
 #include "Platform/Ks/KsQueue.h"
 #include "Platform/Ks/KsPin.h"

@@ -5,6 +5,7 @@
 #include "Streaming/ControlFilter/ControlFilter.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
+#include "Streaming/MidiFilter/MidiFilter.h"
 #include "Streaming/MidiFilter/MidiFilterFactory.h"
 
 namespace

@@ -16,7 +16,7 @@ constexpr ULONG kOlderMidiEventBytes = 4;
 constexpr ULONG kMidiEventsPerPass = 8;
 }
 
-MidiCapturePin::MidiCapturePin(PKSPIN pin, MidiFilter* filter, DeviceContext* device, ULONG portIndex,
+MidiCapturePin::MidiCapturePin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG portIndex,
                                MidiFormatKind format)
     : MidiPin(pin, filter, device, portIndex, format),
       mOsVersion(device ? device->GetOsVersion() : kVistaVersion)
@@ -212,7 +212,7 @@ void MidiCapturePin::ReleaseFrames()
 
 NTSTATUS MidiCapturePin::SetDeviceState(KSSTATE to, KSSTATE from)
 {
-    StoreState(to);
+    ExchangeState(to);
     switch (to)
     {
     case KSSTATE_STOP:
@@ -240,7 +240,7 @@ NTSTATUS MidiCapturePin::SetDeviceState(KSSTATE to, KSSTATE from)
             if (mClock)
                 mClock->Release();
             mClock = nullptr;
-            StoreState(from);
+            ExchangeState(from);
             return STATUS_INSUFFICIENT_RESOURCES;
         }
         return STATUS_SUCCESS;

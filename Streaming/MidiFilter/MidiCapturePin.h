@@ -14,7 +14,7 @@ class MidiCapturePin final : public MidiPin, private IMidiInPortOwner
 public:
     static constexpr ULONG kReadPassTag = PoolTag("MiCq");
 
-    MidiCapturePin(PKSPIN pin, MidiFilter* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format);
+    MidiCapturePin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format);
     ~MidiCapturePin() override;
 
     NTSTATUS Process() override;

@@ -5,6 +5,7 @@
 #include "Streaming/MidiFilter/MidiFilter.h"
 #include "Streaming/MidiFilter/MidiPin.h"
 #include "Streaming/MidiFilter/SynthProperties.h"
+#include "Streaming/WaveFilter/SimpleAllocatorFraming.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ constexpr KSPIN_DESCRIPTOR_EX StreamingPin(KSPIN_DATAFLOW flow, ULONG rangeCount
             kStreamingPinFlags,
             kStreamingInstances,
             0,
-            nullptr,
+            &SimpleAllocatorFraming,
             MidiIntersect};
 }
 

@@ -3,7 +3,7 @@
 #include "Streaming/Common/PoolObject.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Midi/MidiPortHub.h"
-#include "Streaming/MidiFilter/MidiFilter.h"
+#include "Streaming/WaveFilter/FactoryInterfaceKey.h"
 #include "Streaming/MidiFilter/MidiFilterDescriptors.h"
 
 namespace
@@ -79,7 +79,8 @@ HRESULT CreateMidiFilterFactory(DeviceContext* device, const MidiLayout& layout,
         return E_FAIL;
     }
     made->Factory = factory;
-    if (!NT_SUCCESS(KsAddItemToObjectBag(factory->Bag, made, FreeFactory)))
+    if (!NT_SUCCESS(WriteFactoryInterfaceValues(factory, MidiFilterName(layout, plan))) ||
+        !NT_SUCCESS(KsAddItemToObjectBag(factory->Bag, made, FreeFactory)))
     {
         KsDeleteFilterFactory(factory);
         FreeFactory(made);
@@ -109,9 +110,4 @@ void CreateMidiFilters(DeviceContext* device)
     for (ULONG i = 0; i < count && i < kMaxMidiFilters; ++i)
         CreateMidiFilterFactory(device, layout, plans[i]);
     KsReleaseDevice(ks);
-}
-
-bool IsMidiFilterBusy(PVOID midiObject, ULONG portIndex)
-{
-    return static_cast<MidiFilter*>(midiObject)->IsBusy(portIndex);
 }

@@ -36,6 +36,3 @@ public:
 HRESULT CreateMidiFilterFactory(DeviceContext* device, const MidiLayout& layout, const MidiFilterPlan& plan);
 // The MIDI filters of the MIDI port hub's current layout. PASSIVE_LEVEL, from the device's Start.
 void CreateMidiFilters(DeviceContext* device);
-// The device's question about an open MIDI filter (an object of its MIDI list): whether one
-// of its pins has a port of `portIndex` open.
-bool IsMidiFilterBusy(PVOID midiObject, ULONG portIndex);

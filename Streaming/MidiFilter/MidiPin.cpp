@@ -1,19 +1,14 @@
 #include "Streaming/MidiFilter/MidiPin.h"
 
-#include "Streaming/Common/PoolObject.h"
-#include "Streaming/Common/SpinLockGuard.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Midi/MidiPortHub.h"
 #include "Streaming/MidiFilter/MidiCapturePin.h"
-#include "Streaming/MidiFilter/MidiFilter.h"
 #include "Streaming/MidiFilter/MidiFilterFactory.h"
 #include "Streaming/MidiFilter/MidiRenderPin.h"
 
-MidiPin::MidiPin(PKSPIN pin, MidiFilter* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format)
-    : mPin(pin), mFilter(filter), mDevice(device), mPortIndex(portIndex), mFormat(format)
+MidiPin::MidiPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format)
+    : PinBase(pin, filter, device), mPortIndex(portIndex), mFormat(format)
 {
-    KeInitializeSpinLock(&mStreamLock);
-    KeInitializeSpinLock(&mStateLock);
 }
 
 MidiPortHub* MidiPin::Hub() const
@@ -24,12 +19,6 @@ MidiPortHub* MidiPin::Hub() const
 bool MidiPin::IsDeviceGone() const
 {
     return !mDevice || mDevice->State() > Started;
-}
-
-void MidiPin::StoreState(KSSTATE state)
-{
-    SpinLockGuard guard(mStateLock);
-    __atomic_store_n(&mState, static_cast<ULONG>(state), __ATOMIC_RELEASE);
 }
 
 void MidiPin::DeleteClonesLocked(NTSTATUS status)
@@ -55,45 +44,46 @@ bool MidiFormatOf(const KSDATAFORMAT& format, MidiFormatKind* kind)
 
 namespace
 {
-void FreePin(PVOID pin)
-{
-    PoolDelete(static_cast<MidiPin*>(pin), MidiPin::kTag);
-}
-
 NTSTATUS PinCreate(PKSPIN pin, PIRP)
 {
     PKSFILTER filter = KsPinGetParentFilter(pin);
-    MidiFilter* owner = MidiFilter::FromFilter(filter);
+    FilterInstance* owner = FilterInstance::FromFilter(filter);
     MidiFilterFactory* factory = MidiFilterFactory::FromFilter(filter);
-    PKSDEVICE device = KsFilterGetDevice(filter);
-    auto* context = device ? static_cast<DeviceContext*>(device->Context) : nullptr;
     MidiFormatKind format = MidiFormatMidi;
     if (!owner || !factory || !MidiFormatOf(*pin->ConnectionFormat, &format))
         return STATUS_INSUFFICIENT_RESOURCES;
+    DeviceContext* device = DeviceOfFilter(filter);
+    bool capture = pin->DataFlow == KSPIN_DATAFLOW_OUT;
+    NTSTATUS status;
     MidiPin* made;
-    if (pin->DataFlow == KSPIN_DATAFLOW_OUT)
-        made = PoolNew<MidiCapturePin>(MidiPin::kTag, pin, owner, context, static_cast<ULONG>(factory->InputIndex),
-                                       format);
-    else
-        made = PoolNew<MidiRenderPin>(MidiPin::kTag, pin, owner, context, static_cast<ULONG>(factory->OutputIndex),
-                                      format);
-    if (!made)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    NTSTATUS status = KsAddItemToObjectBag(pin->Bag, made, FreePin);
-    if (!NT_SUCCESS(status))
+    if (capture)
     {
-        FreePin(made);
-        return status;
+        MidiCapturePin* object;
+        status = AttachPinObject(pin, &object, pin, owner, device, static_cast<ULONG>(factory->InputIndex), format);
+        made = object;
     }
-    pin->Context = made;
-    owner->AddPin(made);
+    else
+    {
+        MidiRenderPin* object;
+        status = AttachPinObject(pin, &object, pin, owner, device, static_cast<ULONG>(factory->OutputIndex), format);
+        made = object;
+    }
+    if (!NT_SUCCESS(status))
+        return status;
+    pin->Context = made; // the pin's context is always the MidiPin
+    // The lists hold the pin as a MidiPin, which the filter's busy check asks.
+    if (!owner->AddPin(made, capture))
+    {
+        pin->Context = nullptr; // the bag still frees it
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
     return STATUS_SUCCESS;
 }
 
 NTSTATUS PinClose(PKSPIN pin, PIRP)
 {
     if (MidiPin* made = MidiPin::FromPin(pin))
-        MidiFilter::FromFilter(KsPinGetParentFilter(pin))->RemovePin(made);
+        made->Filter()->RemovePin(made, made->IsCapture());
     return STATUS_SUCCESS;
 }
 

@@ -3,14 +3,12 @@
 // the stream lock that guards the pin's clones and the state lock, the port index the pin
 // serves and the frame format it speaks. The pins' KS dispatch is one table: creation picks
 // the capture or render pin by the data flow, the rest calls the pin's own operations.
-#include "Platform/Ks/Ks.h"
 #include "Streaming/MidiFilter/MidiEventFormat.h"
+#include "Streaming/WaveFilter/PinBase.h"
 
-class DeviceContext;
-class MidiFilter;
 class MidiPortHub;
 
-class MidiPin
+class MidiPin : public PinBase
 {
 public:
     static constexpr ULONG kTag = PoolTag("MPin");
@@ -21,7 +19,7 @@ public:
 
     static MidiPin* FromPin(PKSPIN pin) { return static_cast<MidiPin*>(pin->Context); }
     bool IsCapture() const { return mPin->DataFlow == KSPIN_DATAFLOW_OUT; }
-    // The pin has a port of `portIndex` open. Any IRQL, under the filter's lock.
+    // The pin has a port of `portIndex` open. Any IRQL, under the filter's pin lock.
     bool HoldsPort(ULONG portIndex) const { return HasPort() && mPortIndex == portIndex; }
     void SetFormat(MidiFormatKind format) { mFormat = format; }
 
@@ -30,30 +28,20 @@ public:
     virtual NTSTATUS Process() = 0;
     virtual NTSTATUS SetDeviceState(KSSTATE to, KSSTATE from) = 0;
 
-    MidiPin* Next = nullptr; // in the filter's list, under its lock
-
 protected:
-    MidiPin(PKSPIN pin, MidiFilter* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format);
+    MidiPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format);
 
     virtual bool HasPort() const = 0;
     MidiPortHub* Hub() const;
     // The device is missing or past the started state: frames it leaves complete as not connected.
     bool IsDeviceGone() const;
     NTSTATUS AbandonStatus() const { return IsDeviceGone() ? STATUS_DEVICE_NOT_CONNECTED : STATUS_SUCCESS; }
-    KSSTATE State() const { return static_cast<KSSTATE>(__atomic_load_n(&mState, __ATOMIC_ACQUIRE)); }
-    void StoreState(KSSTATE state);
     // Deletes every clone, each frame completing with `status` unless it failed already.
     // Under the stream lock.
     void DeleteClonesLocked(NTSTATUS status);
 
-    const PKSPIN mPin;
-    MidiFilter* const mFilter;
-    DeviceContext* const mDevice;
     const ULONG mPortIndex;
     MidiFormatKind mFormat;
-    ULONG mState = KSSTATE_STOP;
-    KSPIN_LOCK mStreamLock; // the pin's clones
-    KSPIN_LOCK mStateLock;
 };
 
 // The dispatch of the MIDI and DirectMusic streaming pins.

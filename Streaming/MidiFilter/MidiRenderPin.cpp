@@ -13,7 +13,7 @@ const UCHAR*& WriteIdOf(PKSSTREAM_POINTER clone)
 }
 }
 
-MidiRenderPin::MidiRenderPin(PKSPIN pin, MidiFilter* filter, DeviceContext* device, ULONG portIndex,
+MidiRenderPin::MidiRenderPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG portIndex,
                              MidiFormatKind format)
     : MidiPin(pin, filter, device, portIndex, format)
 {
@@ -86,7 +86,7 @@ void MidiRenderPin::LayoutChanged(MidiOutPort* port, ULONG layoutId)
 
 NTSTATUS MidiRenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
 {
-    StoreState(to);
+    ExchangeState(to);
     switch (to)
     {
     case KSSTATE_STOP:
@@ -113,7 +113,7 @@ NTSTATUS MidiRenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
         mPort = Hub() ? Hub()->CreateOutPort(this, mPortIndex) : nullptr;
         if (!mPort)
         {
-            StoreState(from);
+            ExchangeState(from);
             return STATUS_INSUFFICIENT_RESOURCES;
         }
         return STATUS_SUCCESS;

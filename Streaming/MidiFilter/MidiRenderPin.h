@@ -9,7 +9,7 @@
 class MidiRenderPin final : public MidiPin, private IMidiOutPortOwner
 {
 public:
-    MidiRenderPin(PKSPIN pin, MidiFilter* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format);
+    MidiRenderPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG portIndex, MidiFormatKind format);
 
     NTSTATUS Process() override;
     NTSTATUS SetDeviceState(KSSTATE to, KSSTATE from) override;
