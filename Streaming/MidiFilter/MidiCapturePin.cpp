@@ -249,8 +249,10 @@ NTSTATUS MidiCapturePin::SetDeviceState(KSSTATE to, KSSTATE from)
             ReleaseFrames();
         return STATUS_SUCCESS;
     case KSSTATE_RUN:
-        mStartTime = MidiNow();
+        // Running the first port opens MIDI, which can take a while: the pin's time starts
+        // once its port runs, when the program's request to run returns.
         Hub()->SetInPortRunning(mPort, true);
+        mStartTime = MidiNow();
         return STATUS_SUCCESS;
     }
     return STATUS_SUCCESS;

@@ -67,11 +67,15 @@ void MidiRenderPin::WriteDone(MidiOutPort* port, const UCHAR* writeId)
 {
     if (port != mPort)
         return;
+    // A device that went away drops what it had not sent: its frames did not play.
+    NTSTATUS status = AbandonStatus();
     SpinLockGuard guard(mStreamLock);
     for (PKSSTREAM_POINTER clone = KsPinGetFirstCloneStreamPointer(mPin); clone;
          clone = KsStreamPointerGetNextClone(clone))
         if (WriteIdOf(clone) == writeId)
         {
+            if (!NT_SUCCESS(status))
+                KsStreamPointerSetStatusCode(clone, status);
             KsStreamPointerDelete(clone);
             return;
         }
@@ -124,7 +128,7 @@ NTSTATUS MidiRenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
             // taken from would otherwise wait for a WriteDone that never comes.
             Hub()->StopOutPort(mPort);
             SpinLockGuard guard(mStreamLock);
-            DeleteClonesLocked(STATUS_SUCCESS);
+            DeleteClonesLocked(AbandonStatus());
         }
         return STATUS_SUCCESS;
     case KSSTATE_RUN:
