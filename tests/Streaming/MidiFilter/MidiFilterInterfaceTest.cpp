@@ -53,9 +53,8 @@ protected:
                              nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(filter, INVALID_HANDLE_VALUE);
         stepper = std::thread([this] {
-            while (!stop)
-                if (host.Step(kMs) < 0)
-                    return;
+            while (!stop && host.Step(kMs) >= 0)
+                ++steps;
         });
     }
     void TearDown() override
@@ -86,13 +85,14 @@ protected:
     }
 
     // One frame through the pin: written from `bytes`, or read (bytes empty); the call returns
-    // when the driver is done with the frame. Answers what a read frame holds.
-    Bytes Stream(HANDLE pin, const Bytes& bytes, KSSTREAM_HEADER* header)
+    // when the driver is done with the frame (false when it failed). *read: what a read frame holds.
+    bool Stream(HANDLE pin, const Bytes& bytes, KSSTREAM_HEADER* header, Bytes* read = nullptr)
     {
         ULONG size = bytes.empty() ? kFrameBytes : static_cast<ULONG>(bytes.size());
         auto* buffer = static_cast<UCHAR*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         EXPECT_NE(buffer, nullptr);
-        std::memcpy(buffer, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(buffer, bytes.data(), bytes.size());
         *header = {};
         header->Size = sizeof *header;
         header->FrameExtent = size;
@@ -100,10 +100,11 @@ protected:
         header->Data = buffer;
         DWORD returned = 0;
         ULONG code = bytes.empty() ? IOCTL_KS_READ_STREAM : IOCTL_KS_WRITE_STREAM;
-        EXPECT_TRUE(DeviceIoControl(pin, code, nullptr, 0, header, sizeof *header, &returned, nullptr));
-        Bytes read(buffer, buffer + (bytes.empty() ? header->DataUsed : 0));
+        BOOL done = DeviceIoControl(pin, code, nullptr, 0, header, sizeof *header, &returned, nullptr);
+        if (done && read)
+            read->assign(buffer, buffer + header->DataUsed);
         VirtualFree(buffer, 0, MEM_RELEASE);
-        return read;
+        return done;
     }
 
     TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
@@ -111,6 +112,7 @@ protected:
     HANDLE capture = nullptr;
     HANDLE render = nullptr;
     std::atomic<bool> stop{false};
+    std::atomic<long long> steps{0}; // milliseconds the host's clock moved
     std::thread stepper;
 };
 
@@ -126,11 +128,12 @@ TEST_F(MidiFilterInterface, AProgramPlaysAndRecordsMidiWithASysExThroughThePins)
     expected.insert(expected.end(), sysEx.begin(), sysEx.end());
 
     Bytes recorded;
+    std::atomic<bool> recording{true};
     std::thread recorder([&] {
         KSSTREAM_HEADER header;
-        while (recorded.size() < expected.size())
+        Bytes frame;
+        while (recorded.size() < expected.size() && Stream(capture, {}, &header, &frame))
         {
-            Bytes frame = Stream(capture, {}, &header);
             if (frame.size() < sizeof(KSMUSICFORMAT))
                 continue;
             KSMUSICFORMAT head;
@@ -138,6 +141,7 @@ TEST_F(MidiFilterInterface, AProgramPlaysAndRecordsMidiWithASysExThroughThePins)
             ASSERT_EQ(frame.size(), sizeof head + head.ByteCount);
             recorded.insert(recorded.end(), frame.begin() + sizeof head, frame.end());
         }
+        recording = false;
     });
 
     KSSTREAM_HEADER header;
@@ -147,8 +151,17 @@ TEST_F(MidiFilterInterface, AProgramPlaysAndRecordsMidiWithASysExThroughThePins)
         KSMUSICFORMAT head = {0, static_cast<ULONG>(event.size())};
         std::memcpy(frame.data(), &head, sizeof head);
         frame.insert(frame.end(), event.begin(), event.end());
-        Stream(render, frame, &header);
+        EXPECT_TRUE(Stream(render, frame, &header));
         EXPECT_EQ(header.DataUsed, frame.size());
+    }
+    // What has not come back within 5 s of the host's time will not: closing the pin ends the
+    // read the recorder waits in.
+    for (long long until = steps + 5000; recording && steps < until;)
+        std::this_thread::yield();
+    if (recording)
+    {
+        CloseHandle(capture);
+        capture = nullptr;
     }
     recorder.join();
     EXPECT_EQ(recorded, expected);
