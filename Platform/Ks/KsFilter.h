@@ -60,9 +60,6 @@ struct KSFILTER
     PVOID KsPrivate;
 };
 
-// A create-item flag of KsCreateFilterFactory: the factory goes when its device stops.
-constexpr ULONG KSCREATE_ITEM_FREEONSTOP = 0x00000008;
-
 // Creates a factory for `descriptor` on the device whose functional device object is given,
 // linked last in the device's factory list, with its device interfaces switched on (they
 // arrive when the device is started). `referenceString` overrides the descriptor's reference

@@ -10,6 +10,8 @@ namespace
 {
 // One filter per port at most: a layout lists few ports.
 constexpr ULONG kMaxMidiFilters = 64;
+// The factory goes when its device stops (a create-item flag of KsCreateFilterFactory).
+constexpr ULONG KSCREATE_ITEM_FREEONSTOP = 0x00000008;
 
 void FreeFactory(PVOID factory)
 {
