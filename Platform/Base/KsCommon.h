@@ -79,3 +79,14 @@ struct KSCOMPONENTID
 };
 static_assert(sizeof(KSCOMPONENTID) == 72);
 static_assert(offsetof(KSCOMPONENTID, Version) == 64 && offsetof(KSCOMPONENTID, Revision) == 68);
+
+// With GET or SET: the property is one of the node named by the KSNODEPROPERTY.
+constexpr ULONG KSPROPERTY_TYPE_TOPOLOGY = 0x10000000;
+
+struct KSNODEPROPERTY
+{
+    KSPROPERTY Property;
+    ULONG NodeId;
+    ULONG Reserved;
+};
+static_assert(sizeof(KSNODEPROPERTY) == 32 && offsetof(KSNODEPROPERTY, NodeId) == 24);

@@ -28,9 +28,10 @@ NTSTATUS KsDispatchTableProperty(const KSAUTOMATION_TABLE* table, PKSFILTER cont
     if (!item)
         return STATUS_NOT_FOUND;
     PFNKSHANDLER handler;
-    if (property->Flags == KSPROPERTY_TYPE_GET)
+    ULONG type = property->Flags & ~KSPROPERTY_TYPE_TOPOLOGY;
+    if (type == KSPROPERTY_TYPE_GET)
         handler = item->GetPropertyHandler;
-    else if (property->Flags == KSPROPERTY_TYPE_SET)
+    else if (type == KSPROPERTY_TYPE_SET)
         handler = item->SetPropertyHandler;
     else
         return STATUS_INVALID_PARAMETER;
@@ -50,15 +51,32 @@ NTSTATUS KsDispatchTableProperty(const KSAUTOMATION_TABLE* table, PKSFILTER cont
         }
         return STATUS_BUFFER_TOO_SMALL;
     }
-    irp->IoStatus.Information = property->Flags == KSPROPERTY_TYPE_GET ? item->MinData : 0;
+    irp->IoStatus.Information = type == KSPROPERTY_TYPE_GET ? item->MinData : 0;
     KsFilterAcquireControl(control);
     NTSTATUS status = handler(irp, property, irp->AssociatedIrp.SystemBuffer);
     KsFilterReleaseControl(control);
     return status;
 }
 
+// A node's property: against the automation table of the node the request names.
+static NTSTATUS DispatchNodeProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength)
+{
+    if (inputLength < sizeof(KSNODEPROPERTY))
+        return STATUS_INVALID_BUFFER_SIZE;
+    const KSFILTER_DESCRIPTOR* descriptor = filter->Descriptor;
+    ULONG node = static_cast<KSNODEPROPERTY*>(input)->NodeId;
+    if (node >= descriptor->NodeDescriptorsCount)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    ULONG stride = descriptor->NodeDescriptorSize ? descriptor->NodeDescriptorSize : sizeof(KSNODE_DESCRIPTOR);
+    const auto* at = reinterpret_cast<const KSNODE_DESCRIPTOR*>(
+        reinterpret_cast<const BYTE*>(descriptor->NodeDescriptors) + static_cast<size_t>(node) * stride);
+    return KsDispatchTableProperty(at->AutomationTable, filter, irp, input, inputLength);
+}
+
 NTSTATUS KsDispatchProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inputLength)
 {
+    if (inputLength >= sizeof(KSPROPERTY) && (static_cast<PKSPROPERTY>(input)->Flags & KSPROPERTY_TYPE_TOPOLOGY))
+        return DispatchNodeProperty(filter, irp, input, inputLength);
     NTSTATUS status = KsDispatchTableProperty(filter->Descriptor->AutomationTable, filter, irp, input, inputLength);
     // What the driver does not answer of the pin set, the library does from the descriptors.
     if ((status == STATUS_PROPSET_NOT_FOUND || status == STATUS_NOT_FOUND) &&

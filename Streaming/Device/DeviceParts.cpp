@@ -5,6 +5,8 @@
 #include "Streaming/ControlFilter/ControlFilter.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
+#include "Streaming/MidiFilter/MidiFilter.h"
+#include "Streaming/MidiFilter/MidiFilterFactory.h"
 #include "Streaming/WaveFilter/WaveFilter.h"
 #include "Streaming/WaveFilter/WaveFilterLayout.h"
 
@@ -12,8 +14,8 @@ namespace
 {
 const KSFILTER_DESCRIPTOR* const staticFilters[] = {&ControlFilterDescriptor};
 
-// The driver's own parts: the product's device model with its hubs, the control filter and
-// the wave filters. The MIDI filters are not built yet.
+// The driver's own parts: the product's device model with its hubs, the control filter,
+// the wave filters and the MIDI filters.
 class DriverParts final : public IDeviceParts
 {
 public:
@@ -32,11 +34,11 @@ public:
         return new MidiPortHub(static_cast<AudioDevice*>(hardware)->GetMidiEngine());
     }
     void RebuildWaveFilters(DeviceContext* context) override { ::RebuildWaveFilters(context); }
-    void CreateMidiFilters(DeviceContext*) override {}
+    void CreateMidiFilters(DeviceContext* context) override { ::CreateMidiFilters(context); }
     void RegisterPinNames() override { ::RegisterPinNames(); }
     bool IsControlFilterStreaming(PKSFILTER) override { return false; }
     bool IsWaveFilterRunning(PKSFILTER filter) override { return ::IsWaveFilterRunning(filter); }
-    bool IsMidiObjectBusy(PVOID, ULONG) override { return false; }
+    bool IsMidiObjectBusy(PVOID midiObject, ULONG value) override { return IsMidiFilterBusy(midiObject, value); }
     void SignalNotifyEvent(PKSFILTER filter) override
     {
         if (ControlClient* client = ControlClient::FromFilter(filter))

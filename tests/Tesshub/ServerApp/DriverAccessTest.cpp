@@ -248,17 +248,26 @@ TEST_F(DriverAccess, ReportsWhatChangedOnTheDeviceEventOnceNotificationsAreOn)
         EXPECT_TRUE(recorder.WaitFor(id, report)) << id;
     }
 
-    // Our own set is cached, so its event reports nothing new for the rate.
+    // Our own set is cached. The driver may raise its event while the set is still under way
+    // (the wave filters are rebuilt for the new rate), and a poll then may report the new rate;
+    // once the set has returned, no later event reports the rate again.
     size_t before = recorder.Count();
     double hz = OtherRate();
     ASSERT_EQ(driver->SetDeviceParam(DriverSampleRate, nullptr, 0, &hz, sizeof hz), S_OK);
-    ASSERT_EQ(other.Set(Dev::Guid, Dev::BufferSize, ULONG{128}), ERROR_SUCCESS);
-    ASSERT_TRUE(recorder.WaitFor(DriverBufferSize, report, before));
-    EXPECT_EQ(As<uint32_t>(report), 128u);
-    std::vector<Report> all = recorder.All();
-    for (size_t i = before; i < all.size(); ++i)
+    for (ULONG size : {128u, 64u})
     {
-        EXPECT_NE(all[i].id, DriverSampleRate) << "the set already cached the rate";
+        ASSERT_EQ(other.Set(Dev::Guid, Dev::BufferSize, size), ERROR_SUCCESS);
+        ASSERT_TRUE(recorder.WaitFor(DriverBufferSize, report, before));
+        EXPECT_EQ(As<uint32_t>(report), size);
+        std::vector<Report> all = recorder.All();
+        for (size_t i = before; i < all.size(); ++i)
+        {
+            if (all[i].id != DriverSampleRate)
+                continue;
+            EXPECT_EQ(size, 128u) << "the set already cached the rate";
+            EXPECT_EQ(As<double>(all[i]), hz);
+        }
+        before = all.size();
     }
 }
 
