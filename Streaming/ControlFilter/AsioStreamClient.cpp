@@ -2,6 +2,7 @@
 
 #include "Streaming/AudioDevice/AudioDeviceBase.h"
 #include "Streaming/ControlFilter/DriverValues.h"
+#include "Streaming/Common/SpinLockGuard.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Platform/Ks/KsQueue.h"
 
@@ -51,32 +52,67 @@ ULONG NearestSizeWithin(const BufferSizeBounds& bounds, ULONG frames)
 
 ULONG AsioStreamClient::NearestLegalSize(ULONG frames)
 {
-    if (!mDevice || !mDevice->IsHardwareReady())
+    if (!mDevice || !mDevice->IsHardwareReady() || !mDevice->Hardware())
         return 0;
+    // A running stream keeps its size: only that one is legal then.
+    if (IsStreaming())
+        return OwnBufferSize();
     BufferSizeBounds bounds;
     if (!ReadBufferSizeBounds(static_cast<AudioDeviceBase*>(mDevice->Hardware()), &bounds))
         return 0;
+    // A period never reaches past the halves the program mapped.
+    if (mStream)
+    {
+        SpinLockGuard guard(mStreamLock);
+        if (mFramesPerHalf < bounds.Maximum)
+            bounds.Maximum = mFramesPerHalf;
+    }
     return NearestSizeWithin(bounds, frames);
 }
 
 ULONG AsioStreamClient::SizeAfterRateChange()
 {
-    if (IsLegalSize(OwnBufferSize()))
+    if (IsStreaming() || IsLegalSize(OwnBufferSize()))
         return 0;
     ULONG driverWide = DriverValues::BufferSize();
     return IsLegalSize(driverWide) ? driverWide : NearestLegalSize(OwnBufferSize());
+}
+
+void AsioStreamClient::SetOwnBufferSize(ULONG frames)
+{
+    __atomic_store_n(&mOwnBufferSize, frames, __ATOMIC_RELEASE);
+    SpinLockGuard guard(mStreamLock);
+    RecomputePeriodsLocked();
 }
 
 AsioStreamClient::AsioStreamClient(DeviceContext* device) : mDevice(device)
 {
     InitializeListHead(&mStatusWaits);
     KeInitializeSpinLock(&mStatusWaitLock);
+    KeInitializeSpinLock(&mStreamLock);
+    mLayout.LayoutId = NoLayoutId; // the first layout always differs
 }
 
 AsioStreamClient::~AsioStreamClient()
 {
+    Teardown();
+}
+
+void AsioStreamClient::Teardown()
+{
+    if (mTornDown)
+        return;
+    mTornDown = true;
     while (PIRP irp = KsRemoveIrpFromCancelableQueue(&mStatusWaits, &mStatusWaitLock, KsListEntryHead, KsAcquireAndRemove))
         CompleteWait(irp);
+    if (mStream)
+    {
+        (void)Halt();
+        if (mDevice)
+            mDevice->RaiseEvent(DevicePropertySet::Guid, DevicePropertySet::ChangedEvent);
+    }
+    UnmapBuffers(true);
+    UnmapBuffers(false);
     StopEvents();
     mOwner = nullptr;
 }
@@ -93,24 +129,37 @@ void AsioStreamClient::StartEvents(HANDLE halfOneDone, HANDLE halfZeroDone)
         return;
     mHalfHandles[0] = halfOneDone;
     mHalfHandles[1] = halfZeroDone;
+    PKEVENT events[2] = {};
     for (ULONG i = 0; i < 2; ++i)
     {
         PVOID object = nullptr;
         if (mHalfHandles[i] && NT_SUCCESS(ObReferenceObjectByHandle(mHalfHandles[i], EVENT_MODIFY_STATE,
                                                                     *ExEventObjectType, UserMode, &object, nullptr)))
-            mHalfEvents[i] = static_cast<PKEVENT>(object);
+            events[i] = static_cast<PKEVENT>(object);
     }
+    // The cycle sets them: they change under the stream lock.
+    SpinLockGuard guard(mStreamLock);
+    mHalfEvents[0] = events[0];
+    mHalfEvents[1] = events[1];
+    mMapFlags |= EventsRegistered;
 }
 
 void AsioStreamClient::StopEvents()
 {
-    for (ULONG i = 0; i < 2; ++i)
+    PKEVENT events[2];
     {
-        if (mHalfEvents[i])
-            ObDereferenceObject(mHalfEvents[i]);
-        mHalfEvents[i] = nullptr;
-        mHalfHandles[i] = nullptr;
+        SpinLockGuard guard(mStreamLock);
+        for (ULONG i = 0; i < 2; ++i)
+        {
+            events[i] = mHalfEvents[i];
+            mHalfEvents[i] = nullptr;
+            mHalfHandles[i] = nullptr;
+        }
+        mMapFlags &= ~EventsRegistered;
     }
+    for (PKEVENT event : events)
+        if (event)
+            ObDereferenceObject(event);
 }
 
 void AsioStreamClient::CompleteWait(PIRP irp)

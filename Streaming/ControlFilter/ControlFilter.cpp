@@ -4,6 +4,8 @@
 #include "Streaming/ControlFilter/ControlProperties.h"
 #include "Streaming/Device/ComponentId.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "Platform/Base/KsAudioFormats.h"
+#include "Platform/Ks/KsPin.h"
 
 namespace
 {
@@ -37,9 +39,28 @@ const KSAUTOMATION_TABLE kAutomation = {
     .EventSets = kEventSets,
 };
 
+// One bridge pin: it gives the filter an audio face in the topology and is never opened.
+constexpr KSIDENTIFIER kStandardInterface = {KSINTERFACESETID_Standard, 0, 0};
+constexpr KSIDENTIFIER kStandardMedium = {KSMEDIUMSETID_Standard, 0, 0};
+KSDATARANGE kAnalogRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG,
+                            KSDATAFORMAT_SPECIFIER_NONE};
+const PKSDATARANGE kBridgeRanges[] = {&kAnalogRange};
+
+const KSPIN_DESCRIPTOR_EX kBridgePin[] = {{
+    .Dispatch = nullptr,
+    .AutomationTable = nullptr,
+    .PinDescriptor = {1, &kStandardInterface, 1, &kStandardMedium, 1, kBridgeRanges, KSPIN_DATAFLOW_OUT,
+                      KSPIN_COMMUNICATION_NONE, &KSCATEGORY_AUDIO, nullptr, 0, nullptr},
+    .Flags = 0,
+    .InstancesPossible = 0,
+    .InstancesNecessary = 0,
+    .AllocatorFraming = nullptr,
+    .IntersectHandler = nullptr,
+}};
+
 constexpr KSFILTER_DISPATCH kDispatch = {ControlFilterCreate, ControlFilterClose, nullptr, nullptr};
 }
 
 const KSFILTER_DESCRIPTOR ControlFilterDescriptor = {
-    &kDispatch, &kAutomation, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 0, 0, nullptr, 1, &kTopologyCategory,
+    &kDispatch, &kAutomation, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 1, sizeof(KSPIN_DESCRIPTOR_EX), kBridgePin, 1, &kTopologyCategory,
     0, 0, nullptr, 0, nullptr, &TolvarComponentId};

@@ -4,6 +4,7 @@ namespace
 {
 ULONG bufferSize = 512;
 ULONG sampleRate = 44100;
+ULONG selectedRate = 0;
 }
 
 namespace DriverValues
@@ -26,5 +27,11 @@ ULONG SampleRate()
 void SetSampleRate(ULONG rate)
 {
     __atomic_store_n(&sampleRate, rate, __ATOMIC_RELEASE);
+    __atomic_store_n(&selectedRate, rate, __ATOMIC_RELEASE);
+}
+
+ULONG SelectedSampleRate()
+{
+    return __atomic_load_n(&selectedRate, __ATOMIC_ACQUIRE);
 }
 }

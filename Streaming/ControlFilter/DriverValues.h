@@ -10,4 +10,7 @@ ULONG BufferSize();
 void SetBufferSize(ULONG frames);
 ULONG SampleRate();
 void SetSampleRate(ULONG rate);
+// The rate a client chose (SetSampleRate), 0 while none did: the device takes it again when
+// its streams stop.
+ULONG SelectedSampleRate();
 }

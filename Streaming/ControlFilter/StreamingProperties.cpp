@@ -31,9 +31,67 @@ CONTROL_HANDLER(SetClockSourceList)
 
 CONTROL_HANDLER(GetStreamRunning)
 {
-    // The client streams only once both directions are mapped; until then it never runs.
-    U32(data) = 0;
+    U32(data) = r.Client->Asio().IsStreaming() ? 1 : 0;
     return STATUS_SUCCESS;
+}
+
+// The buffer maps and half events make the handle an ASIO streaming client.
+void TakeOwnership(ControlRequests::Request& r, PIRP irp)
+{
+    r.Client->Asio().SetOwner(IoGetCurrentIrpStackLocation(irp)->FileObject);
+}
+
+CONTROL_HANDLER(SetInputBufferMap)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    TakeOwnership(r, irp);
+    return r.Client->Asio().MapBuffers(true, *static_cast<BufferMapData*>(data));
+}
+
+CONTROL_HANDLER(SetOutputBufferMap)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    TakeOwnership(r, irp);
+    return r.Client->Asio().MapBuffers(false, *static_cast<BufferMapData*>(data));
+}
+
+CONTROL_HANDLER(SetInputBufferUnmap)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    r.Client->Asio().UnmapBuffers(true);
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(SetOutputBufferUnmap)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    r.Client->Asio().UnmapBuffers(false);
+    return STATUS_SUCCESS;
+}
+
+CONTROL_HANDLER(SetOutputReady)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    return r.Client->Asio().OutputReady();
+}
+
+CONTROL_HANDLER(SetStreamRun)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    return r.Client->Asio().Run();
+}
+
+CONTROL_HANDLER(SetStreamHalt)
+{
+    if (!r.Ready)
+        return STATUS_UNSUCCESSFUL;
+    return r.Client->Asio().Halt();
 }
 
 CONTROL_HANDLER(Refuse)
@@ -46,7 +104,7 @@ CONTROL_HANDLER(SetStreamStart)
     if (!r.Ready)
         return STATUS_UNSUCCESSFUL;
     auto* start = static_cast<StreamStartData*>(data);
-    r.Client->Asio().SetOwner(IoGetCurrentIrpStackLocation(irp)->FileObject);
+    TakeOwnership(r, irp);
     r.Client->Asio().StartEvents(start->HalfOneDone, start->HalfZeroDone);
     return STATUS_SUCCESS;
 }
@@ -55,7 +113,7 @@ CONTROL_HANDLER(SetStreamStop)
 {
     if (!r.Ready)
         return STATUS_UNSUCCESSFUL;
-    r.Client->Asio().SetOwner(IoGetCurrentIrpStackLocation(irp)->FileObject);
+    TakeOwnership(r, irp);
     r.Client->Asio().StopEvents();
     return STATUS_SUCCESS;
 }
@@ -93,7 +151,7 @@ CONTROL_HANDLER(GetSamplePosition)
     auto* position = static_cast<SamplePositionData*>(data);
     // Whole seconds and the rest apart, so that no product overflows.
     position->TimeNs = hz ? ticks / hz * 1000000000ull + ticks % hz * 1000000000ull / hz : 0;
-    position->Position = 0; // the client's stream does not run
+    position->Position = r.Client->Asio().SamplePosition();
     return STATUS_SUCCESS;
 }
 
@@ -135,7 +193,7 @@ CONTROL_HANDLER(SetSampleRateCheck)
 {
     if (!r.Hardware)
         return STATUS_UNSUCCESSFUL;
-    return r.Hardware->IsRateSupported(U32(data)) ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+    return r.Client->Asio().CheckRate(U32(data)) ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
 }
 
 CONTROL_HANDLER(GetLatencies)
@@ -170,16 +228,23 @@ CONTROL_HANDLER(GetBufferSizeLimits)
 constexpr ULONG kProperty = sizeof(KSPROPERTY);
 }
 
-// The buffer maps, StreamRun, StreamHalt and OutputReady are not offered yet: without them no
-// stream exists, so StreamRunning reads 0 and SamplePosition 0.
 const KSPROPERTY_ITEM StreamingPropertyItems[] = {
     {.PropertyId = StreamingPropertySet::ClockSourceList, .GetPropertyHandler = GetClockSourceList, .MinProperty = kProperty,
      .MinData = sizeof(ClockSourceListData), .SetPropertyHandler = SetClockSourceList},
     {.PropertyId = StreamingPropertySet::StreamRunning, .GetPropertyHandler = GetStreamRunning, .MinProperty = kProperty, .MinData = 4},
     {.PropertyId = StreamingPropertySet::StreamReserved, .GetPropertyHandler = Refuse, .MinProperty = kProperty, .MinData = 4,
      .SetPropertyHandler = Refuse},
+    {.PropertyId = StreamingPropertySet::InputBufferMap, .MinProperty = kProperty, .MinData = sizeof(BufferMapData),
+     .SetPropertyHandler = SetInputBufferMap},
+    {.PropertyId = StreamingPropertySet::OutputBufferMap, .MinProperty = kProperty, .MinData = sizeof(BufferMapData),
+     .SetPropertyHandler = SetOutputBufferMap},
     {.PropertyId = StreamingPropertySet::StreamStart, .MinProperty = kProperty, .MinData = sizeof(StreamStartData), .SetPropertyHandler = SetStreamStart},
     {.PropertyId = StreamingPropertySet::StreamStop, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetStreamStop},
+    {.PropertyId = StreamingPropertySet::InputBufferUnmap, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetInputBufferUnmap},
+    {.PropertyId = StreamingPropertySet::OutputBufferUnmap, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetOutputBufferUnmap},
+    {.PropertyId = StreamingPropertySet::OutputReady, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetOutputReady},
+    {.PropertyId = StreamingPropertySet::StreamRun, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetStreamRun},
+    {.PropertyId = StreamingPropertySet::StreamHalt, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetStreamHalt},
     {.PropertyId = StreamingPropertySet::StreamStatus, .GetPropertyHandler = GetStreamStatus, .MinProperty = kProperty, .MinData = 4},
     {.PropertyId = StreamingPropertySet::StatusWait, .GetPropertyHandler = GetStatusWait, .MinProperty = kProperty, .MinData = StatusWaitDataSize},
     {.PropertyId = StreamingPropertySet::StatusWaitRelease, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetStatusWaitRelease},

@@ -3,6 +3,7 @@
 #include "Streaming/AudioDevice/AudioDevice.h"
 #include "Streaming/ControlFilter/ControlClient.h"
 #include "Streaming/ControlFilter/ControlFilter.h"
+#include "Streaming/ControlFilter/DriverValues.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
 #include "Streaming/MidiFilter/MidiFilter.h"
@@ -36,7 +37,11 @@ public:
     void RebuildWaveFilters(DeviceContext* context) override { ::RebuildWaveFilters(context); }
     void CreateMidiFilters(DeviceContext* context) override { ::CreateMidiFilters(context); }
     void RegisterPinNames() override { ::RegisterPinNames(); }
-    bool IsControlFilterStreaming(PKSFILTER) override { return false; }
+    bool IsControlFilterStreaming(PKSFILTER filter) override
+    {
+        ControlClient* client = ControlClient::FromFilter(filter);
+        return client && client->Asio().IsStreaming();
+    }
     bool IsWaveFilterRunning(PKSFILTER filter) override { return ::IsWaveFilterRunning(filter); }
     bool IsMidiObjectBusy(PVOID midiObject, ULONG value) override { return IsMidiFilterBusy(midiObject, value); }
     void SignalNotifyEvent(PKSFILTER filter) override
@@ -44,7 +49,7 @@ public:
         if (ControlClient* client = ControlClient::FromFilter(filter))
             client->SignalNotifyEvent();
     }
-    ULONG SelectedAsioRate() override { return 0; }
+    ULONG SelectedAsioRate() override { return DriverValues::SelectedSampleRate(); }
 };
 
 DriverParts driverParts;

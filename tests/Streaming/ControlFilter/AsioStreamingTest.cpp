@@ -1,0 +1,147 @@
+// An ASIO host's streaming through the control filter of the driver in tolvar-devhost, with
+// the simulated pedal's outputs looped to its inputs. The host's clock is stepped by the test
+// one millisecond at a time, so every half completes at a known step and the comparisons are
+// sample-exact. The device lets its streams settle for a while before audio flows, so the
+// first half takes longer to come than the others.
+#include "Platform/Win32/VirtualMemory.h"
+#include "Platform/Win32/WinError.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/Ks/AsioTestHost.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/Ks/KsFilterClient.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using TestSupport::AsioTestHost;
+using TestSupport::KsFilterClient;
+namespace Asio = StreamingPropertySet;
+namespace Dev = DevicePropertySet;
+
+constexpr long long kMillisecond = 10000; // in 100 ns
+constexpr ULONG kChannels = 2;
+
+// What the host plays: every frame and channel distinct, never 0, and exact in 24 bits.
+int32_t Played(ULONG frame, ULONG channel)
+{
+    return static_cast<int32_t>(((frame + 1) * 4 + channel) << 8);
+}
+
+class AsioStreaming : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(host.FirstLine(), "ready");
+        const std::string instance = host.Plug("1a2b 00c4 AS1 loop=on ppm=0");
+        ASSERT_FALSE(instance.empty());
+        path = TestSupport::ControlInterfacePath(instance);
+        ASSERT_EQ(filter.Open(path), ERROR_SUCCESS);
+    }
+    void TearDown() override
+    {
+        filter.Close();
+        // Streams stop on the host's clock too: let it run until they have.
+        WindDown();
+        EXPECT_EQ(host.Terminate(), 0);
+    }
+
+    void WindDown()
+    {
+        for (int step = 0; step < 50; ++step)
+            host.Step(kMillisecond);
+    }
+
+    ULONG GetU32(KsFilterClient& handle, const GUID& set, ULONG id)
+    {
+        ULONG value = 0xDEADBEEF;
+        EXPECT_EQ(handle.Get(set, id, &value), ERROR_SUCCESS) << "id " << id;
+        return value;
+    }
+
+    // Steps the clock until a half completes; -1 when none did within `limit` milliseconds.
+    int StepToHalf(AsioTestHost& asio, int limit)
+    {
+        for (int step = 0; step < limit; ++step)
+        {
+            int half = asio.WaitHalf(0);
+            if (half >= 0)
+                return half;
+            if (host.Step(kMillisecond) < 0)
+                return -1;
+        }
+        return -1;
+    }
+
+    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    std::u16string path;
+    KsFilterClient filter;
+};
+
+// The host's output comes back in its input halves at one latency, sample for sample, for
+// halves of one period and halves split into two and four periods.
+TEST_F(AsioStreaming, OutputComesBackInTheInputHalvesAtAFixedLatency)
+{
+    const struct
+    {
+        ULONG Frames;  // per half, and the buffer size
+        ULONG Periods; // engine periods per half
+    } cases[] = {{256, 1}, {1024, 2}, {2048, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Frames);
+        AsioTestHost asio(filter, kChannels, c.Frames);
+        ASSERT_TRUE(asio.Inputs().Valid() && asio.Outputs().Valid());
+        ASSERT_EQ(asio.Prepare(c.Frames), ERROR_SUCCESS);
+        // Half 1 plays first: the host fills it before the start.
+        ULONG written = 0;
+        auto fill = [&](ULONG half) {
+            for (ULONG f = 0; f < c.Frames; ++f, ++written)
+                for (ULONG channel = 0; channel < kChannels; ++channel)
+                    asio.Outputs().Half(channel, half)[f] = Played(written, channel);
+        };
+        fill(1);
+        ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+        EXPECT_EQ(GetU32(filter, Asio::Guid, Asio::StreamRunning), 1u);
+        EXPECT_EQ(GetU32(filter, Dev::Guid, Dev::StreamingActive), 1u);
+
+        std::vector<int32_t> captured[kChannels];
+        const int halves = 14;
+        for (int wake = 0; wake < halves; ++wake)
+        {
+            const int half = StepToHalf(asio, wake == 0 ? 1000 : 200);
+            ASSERT_EQ(half, wake % 2) << "halves alternate, half 0 first, at wake-up " << wake;
+            // The first half completes after one period, every later one a half after it.
+            const ULONGLONG period = c.Frames / c.Periods;
+            EXPECT_EQ(asio.Position(), period + ULONGLONG{c.Frames} * wake) << wake;
+            for (ULONG channel = 0; channel < kChannels; ++channel)
+            {
+                const int32_t* in = asio.Inputs().Half(channel, half);
+                captured[channel].insert(captured[channel].end(), in, in + c.Frames);
+            }
+            fill(half);
+            ASSERT_EQ(asio.OutputReady(), ERROR_SUCCESS) << wake;
+        }
+        EXPECT_EQ(asio.Status(), 0u) << "nothing was late or lost";
+
+        // Silence until the loop brings the first played frame back, then every frame.
+        size_t latency = 0;
+        while (latency < captured[0].size() && captured[0][latency] == 0)
+            ++latency;
+        ASSERT_LT(latency + 4 * c.Frames, captured[0].size()) << "the played signal came back";
+        for (ULONG channel = 0; channel < kChannels; ++channel)
+            for (size_t i = latency; i < captured[channel].size(); ++i)
+                ASSERT_EQ(captured[channel][i], Played(static_cast<ULONG>(i - latency), channel))
+                    << "channel " << channel << " frame " << i << " latency " << latency;
+
+        EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+        WindDown();
+        EXPECT_EQ(GetU32(filter, Asio::Guid, Asio::StreamRunning), 0u);
+        EXPECT_EQ(asio.Position(), 0u) << "not streaming";
+        EXPECT_EQ(GetU32(filter, Dev::Guid, Dev::StreamingActive), 0u);
+    }
+}
+}

@@ -1,0 +1,60 @@
+#include "tests/support/Ks/AsioTestHost.h"
+
+#include "Platform/Win32/WinError.h"
+
+namespace TestSupport
+{
+AsioTestHost::AsioTestHost(KsFilterClient& filter, ULONG channels, ULONG framesPerHalf)
+    : mFilter(filter), mInputs(channels, framesPerHalf), mOutputs(channels, framesPerHalf)
+{
+}
+
+DWORD AsioTestHost::Set(ULONG id, ULONG value)
+{
+    return mFilter.Set(StreamingPropertySet::Guid, id, value);
+}
+
+DWORD AsioTestHost::Prepare(ULONG bufferSize)
+{
+    DWORD error = mFilter.Set(DevicePropertySet::Guid, DevicePropertySet::BufferSize, bufferSize);
+    const BufferMapData inputs = mInputs.Map();
+    const BufferMapData outputs = mOutputs.Map();
+    if (error == ERROR_SUCCESS)
+        error = mFilter.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferMap, inputs);
+    if (error == ERROR_SUCCESS)
+        error = mFilter.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap, outputs);
+    if (error == ERROR_SUCCESS)
+    {
+        StreamStartData start = mEvents.Start();
+        error = mFilter.Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStart, start);
+    }
+    return error;
+}
+
+ULONG AsioTestHost::Status()
+{
+    ULONG flags = 0xFFFFFFFF;
+    mFilter.Get(StreamingPropertySet::Guid, StreamingPropertySet::StreamStatus, &flags);
+    return flags;
+}
+
+ULONGLONG AsioTestHost::Position()
+{
+    SamplePositionData position{~0ull, 0};
+    mFilter.Get(StreamingPropertySet::Guid, StreamingPropertySet::SamplePosition, &position);
+    return position.Position;
+}
+
+DWORD AsioTestHost::Finish()
+{
+    DWORD first = ERROR_SUCCESS;
+    for (ULONG id : {StreamingPropertySet::StreamHalt, StreamingPropertySet::StreamStop,
+                     StreamingPropertySet::InputBufferUnmap, StreamingPropertySet::OutputBufferUnmap})
+    {
+        DWORD error = Set(id);
+        if (first == ERROR_SUCCESS)
+            first = error;
+    }
+    return first;
+}
+}

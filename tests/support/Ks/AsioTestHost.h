@@ -1,0 +1,38 @@
+#pragma once
+// An ASIO host's driver at the control filter's level, for tests: it owns two-half buffers
+// for each direction, and drives a handle's StreamingPropertySet in the order an ASIO driver
+// does: own buffer size, input and output maps, half events, run; a wake-up per completed
+// half, OutputReady after each; then halt, stop and the unmaps. Results are Win32 errors.
+#include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/Ks/StreamingBuffers.h"
+
+namespace TestSupport
+{
+class AsioTestHost
+{
+public:
+    AsioTestHost(KsFilterClient& filter, ULONG channels, ULONG framesPerHalf);
+
+    HalfBuffers& Inputs() { return mInputs; }
+    HalfBuffers& Outputs() { return mOutputs; }
+
+    // BufferSize (the handle's own size), the two maps, StreamStart: the first failure.
+    DWORD Prepare(ULONG bufferSize);
+    DWORD Run() { return Set(StreamingPropertySet::StreamRun); }
+    // The half whose completion was announced within `milliseconds`, -1 when none was.
+    int WaitHalf(DWORD milliseconds) { return mEvents.WaitHalf(milliseconds); }
+    DWORD OutputReady() { return Set(StreamingPropertySet::OutputReady); }
+    ULONG Status();
+    ULONGLONG Position();
+    // StreamHalt, StreamStop and both unmaps, each attempted: the first failure.
+    DWORD Finish();
+
+    DWORD Set(ULONG id, ULONG value = 0);
+
+private:
+    KsFilterClient& mFilter;
+    HalfBuffers mInputs;
+    HalfBuffers mOutputs;
+    HalfEvents mEvents;
+};
+}
