@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -143,5 +144,65 @@ TEST_F(AsioStreaming, OutputComesBackInTheInputHalvesAtAFixedLatency)
         EXPECT_EQ(asio.Position(), 0u) << "not streaming";
         EXPECT_EQ(GetU32(filter, Dev::Guid, Dev::StreamingActive), 0u);
     }
+}
+}
+
+namespace
+{
+using TestSupport::AsioTestHost;
+using TestSupport::KsFilterClient;
+namespace Asio = StreamingPropertySet;
+namespace Dev = DevicePropertySet;
+
+// The maps' rules, what a running stream allows, and a handle closed while it streams.
+TEST_F(AsioStreaming, MapsRunAndTeardownRules)
+{
+    constexpr ULONG frames = 256;
+    AsioTestHost asio(filter, kChannels, frames);
+    EXPECT_EQ(asio.Run(), ERROR_GEN_FAILURE) << "nothing mapped";
+    EXPECT_EQ(asio.OutputReady(), ERROR_GEN_FAILURE) << "not running";
+
+    BufferMapData inputs = asio.Inputs().Map();
+    const BufferMapData outputs = asio.Outputs().Map();
+    for (ULONG bytes : {0u, 4u * 4096u})
+    {
+        BufferMapData wrong = inputs;
+        wrong.BytesPerHalf = bytes;
+        EXPECT_EQ(filter.Set(Asio::Guid, Asio::InputBufferMap, wrong), ERROR_GEN_FAILURE) << bytes;
+    }
+    // Memory that is not the program's shared memory is never locked: that half stays out.
+    std::vector<int32_t> notShared(frames, 7);
+    inputs.Buffers[1][0] = notShared.data();
+    ASSERT_EQ(filter.Set(Dev::Guid, Dev::BufferSize, frames), ERROR_SUCCESS);
+    ASSERT_EQ(filter.Set(Asio::Guid, Asio::InputBufferMap, inputs), ERROR_SUCCESS);
+    EXPECT_EQ(filter.Set(Asio::Guid, Asio::InputBufferMap, inputs), ERROR_GEN_FAILURE) << "input mapped twice";
+    ASSERT_EQ(filter.Set(Asio::Guid, Asio::OutputBufferMap, outputs), ERROR_SUCCESS);
+    EXPECT_EQ(filter.Set(Asio::Guid, Asio::OutputBufferMap, outputs), ERROR_SUCCESS) << "output twice: no change";
+    ASSERT_EQ(asio.StartEvents(), ERROR_SUCCESS);
+
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    EXPECT_EQ(GetU32(filter, Asio::Guid, Asio::StreamRunning), 1u);
+    // While it runs only its own size is legal, and the rate may move within its layout.
+    EXPECT_EQ(filter.Set(Dev::Guid, Dev::BufferSize, ULONG{512}), ERROR_GEN_FAILURE);
+    EXPECT_EQ(filter.Set(Dev::Guid, Dev::BufferSize, frames), ERROR_SUCCESS);
+    SampleRateItemData item;
+    ASSERT_EQ(filter.GetIndexed(Dev::Guid, Dev::SampleRateItem, 0, &item, sizeof item), ERROR_SUCCESS);
+    EXPECT_EQ(filter.Set(Asio::Guid, Asio::SampleRateCheck, item.Rate), ERROR_SUCCESS);
+    EXPECT_EQ(filter.Set(Asio::Guid, Asio::SampleRateCheck, ULONG{12345}), ERROR_GEN_FAILURE);
+
+    for (int wake = 0; wake < 4; ++wake)
+    {
+        ASSERT_EQ(StepToHalf(asio, wake == 0 ? 1000 : 200), wake % 2);
+        EXPECT_EQ(asio.OutputReady(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(notShared[0], 7) << "never written";
+
+    // The server sees the stream until the ASIO handle goes, which stops and unmaps it.
+    KsFilterClient server;
+    ASSERT_EQ(server.Open(path), ERROR_SUCCESS);
+    EXPECT_EQ(GetU32(server, Dev::Guid, Dev::StreamingActive), 1u);
+    filter.Close();
+    WindDown();
+    EXPECT_EQ(GetU32(server, Dev::Guid, Dev::StreamingActive), 0u);
 }
 }

@@ -23,12 +23,12 @@ DWORD AsioTestHost::Prepare(ULONG bufferSize)
         error = mFilter.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferMap, inputs);
     if (error == ERROR_SUCCESS)
         error = mFilter.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap, outputs);
-    if (error == ERROR_SUCCESS)
-    {
-        StreamStartData start = mEvents.Start();
-        error = mFilter.Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStart, start);
-    }
-    return error;
+    return error == ERROR_SUCCESS ? StartEvents() : error;
+}
+
+DWORD AsioTestHost::StartEvents()
+{
+    return mFilter.Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStart, mEvents.Start());
 }
 
 ULONG AsioTestHost::Status()

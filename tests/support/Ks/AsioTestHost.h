@@ -18,6 +18,8 @@ public:
 
     // BufferSize (the handle's own size), the two maps, StreamStart: the first failure.
     DWORD Prepare(ULONG bufferSize);
+    // StreamStart with this host's half events.
+    DWORD StartEvents();
     DWORD Run() { return Set(StreamingPropertySet::StreamRun); }
     // The half whose completion was announced within `milliseconds`, -1 when none was.
     int WaitHalf(DWORD milliseconds) { return mEvents.WaitHalf(milliseconds); }
