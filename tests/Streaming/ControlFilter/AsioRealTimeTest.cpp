@@ -1,0 +1,74 @@
+// An ASIO host streaming through tolvar-devhost on real time, with a generous buffer: the
+// host's requests (OutputReady above all) race the driver's cycles, which run on the host's
+// bus thread. Under ThreadSanitizer the device host reports what it finds in its exit code.
+#include "Platform/Win32/WinError.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/Ks/AsioTestHost.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/Ks/KsFilterClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+namespace Asio = StreamingPropertySet;
+constexpr ULONG kChannels = 2;
+constexpr ULONG kFrames = 2048;
+
+int32_t Played(ULONG frame, ULONG channel)
+{
+    return static_cast<int32_t>(((frame + 1) * 4 + channel) << 8);
+}
+
+TEST(AsioRealTime, HalvesAlternateAndThePlayedSignalComesBack)
+{
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    const std::string instance = host.Plug("1a2b 00c4 RT1 loop=on");
+    ASSERT_FALSE(instance.empty());
+    TestSupport::KsFilterClient filter;
+    ASSERT_EQ(filter.Open(TestSupport::ControlInterfacePath(instance)), ERROR_SUCCESS);
+    {
+        TestSupport::AsioTestHost asio(filter, kChannels, kFrames);
+        ASSERT_EQ(asio.Prepare(kFrames), ERROR_SUCCESS);
+        ULONG written = 0;
+        auto fill = [&](ULONG half) {
+            for (ULONG f = 0; f < kFrames; ++f, ++written)
+                for (ULONG channel = 0; channel < kChannels; ++channel)
+                    asio.Outputs().Half(channel, half)[f] = Played(written, channel);
+        };
+        fill(1);
+        ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+
+        std::vector<int32_t> captured;
+        for (int wake = 0; wake < 10; ++wake)
+        {
+            const int half = asio.WaitHalf(10000);
+            ASSERT_EQ(half, wake % 2) << wake;
+            const int32_t* in = asio.Inputs().Half(0, half);
+            captured.insert(captured.end(), in, in + kFrames);
+            fill(half);
+            if (asio.OutputReady() != ERROR_SUCCESS)
+            {
+                // Only lateness on a loaded machine, never the clock.
+                const ULONG flags = asio.Status();
+                EXPECT_EQ(flags & ~ULONG{StreamStatusPlaybackLate | StreamStatusCaptureOverrun}, 0u) << flags;
+            }
+        }
+        EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+
+        // The start of the signal is back, whatever lateness cost later on.
+        size_t latency = 0;
+        while (latency < captured.size() && captured[latency] == 0)
+            ++latency;
+        ASSERT_LT(latency + 64, captured.size());
+        for (ULONG f = 0; f < 64; ++f)
+            ASSERT_EQ(captured[latency + f], Played(f, 0)) << f;
+    }
+    filter.Close();
+    EXPECT_EQ(host.Terminate(), 0);
+}
+}
