@@ -105,11 +105,12 @@ void AsioStreamClient::UnmapBuffers(bool input)
     const ULONG flag = input ? InputMapped : OutputMapped;
     const bool both = (mMapFlags & (InputMapped | OutputMapped)) == (InputMapped | OutputMapped);
     mMapFlags &= ~flag;
-    if (both && mStream)
+    StreamHub* hub = Hub();
+    if (both && mStream && hub)
     {
         __atomic_store_n(&mStreaming, 0, __ATOMIC_RELEASE);
         // Stops it and waits for a cycle or delivery still using it.
-        Hub()->DestroyWaveStream(mStream);
+        hub->DestroyWaveStream(mStream);
         mStream = nullptr;
     }
     ReleasePages(input);
