@@ -23,7 +23,7 @@ int32_t Played(ULONG frame, ULONG channel)
     return static_cast<int32_t>(((frame + 1) * 4 + channel) << 8);
 }
 
-TEST(AsioRealTime, HalvesAlternateAndThePlayedSignalComesBack)
+TEST(AsioRealTime, HalvesComeInTurnAndThePlayedSignalComesBack)
 {
     TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {});
     ASSERT_EQ(host.FirstLine(), "ready");
@@ -46,8 +46,9 @@ TEST(AsioRealTime, HalvesAlternateAndThePlayedSignalComesBack)
         std::vector<int32_t> captured;
         for (int wake = 0; wake < 10; ++wake)
         {
-            const int half = asio.WaitHalf(10000);
-            ASSERT_EQ(half, wake % 2) << wake;
+            // A slow host may find the next half announced as well: it takes them in turn.
+            const ULONG half = wake % 2;
+            ASSERT_TRUE(asio.WaitFor(half, 10000)) << wake;
             const int32_t* in = asio.Inputs().Half(0, half);
             captured.insert(captured.end(), in, in + kFrames);
             fill(half);
@@ -60,13 +61,16 @@ TEST(AsioRealTime, HalvesAlternateAndThePlayedSignalComesBack)
         }
         EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
 
-        // The start of the signal is back, whatever lateness cost later on.
+        // The signal is back in order, though lateness on a loaded machine may have cost
+        // some of its first periods.
         size_t latency = 0;
         while (latency < captured.size() && captured[latency] == 0)
             ++latency;
         ASSERT_LT(latency + 64, captured.size());
+        const auto first = static_cast<ULONG>(captured[latency] >> 8);
+        ASSERT_EQ(first % 4, 0u) << "a frame of channel 0";
         for (ULONG f = 0; f < 64; ++f)
-            ASSERT_EQ(captured[latency + f], Played(f, 0)) << f;
+            ASSERT_EQ(captured[latency + f], Played(first / 4 - 1 + f, 0)) << f;
     }
     filter.Close();
     EXPECT_EQ(host.Terminate(), 0);

@@ -23,6 +23,8 @@ public:
     DWORD Run() { return Set(StreamingPropertySet::StreamRun); }
     // The half whose completion was announced within `milliseconds`, -1 when none was.
     int WaitHalf(DWORD milliseconds) { return mEvents.WaitHalf(milliseconds); }
+    // Whether `half` was announced within `milliseconds`.
+    bool WaitFor(ULONG half, DWORD milliseconds) { return mEvents.Wait(half, milliseconds); }
     DWORD OutputReady() { return Set(StreamingPropertySet::OutputReady); }
     ULONG Status();
     ULONGLONG Position();

@@ -53,4 +53,9 @@ int HalfEvents::WaitHalf(DWORD milliseconds)
     DWORD result = WaitForMultipleObjects(2, mHalf, FALSE, milliseconds);
     return result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1 ? static_cast<int>(result - WAIT_OBJECT_0) : -1;
 }
+
+bool HalfEvents::Wait(ULONG half, DWORD milliseconds)
+{
+    return WaitForSingleObject(mHalf[half & 1], milliseconds) == WAIT_OBJECT_0;
+}
 }

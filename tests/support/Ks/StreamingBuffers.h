@@ -45,6 +45,8 @@ public:
     // The half whose event was set within `milliseconds` (half 0 first when both were),
     // taking its signal; -1 when neither was.
     int WaitHalf(DWORD milliseconds);
+    // Whether the event of `half` was set within `milliseconds`, taking its signal.
+    bool Wait(ULONG half, DWORD milliseconds);
 
 private:
     HANDLE mHalf[2];
