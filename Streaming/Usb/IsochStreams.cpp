@@ -219,11 +219,12 @@ void UsbTransport::StopStreams()
         // Completions that end a leading transfer take this lock before they free its request.
         KIRQL old;
         KeAcquireSpinLock(&mCancelLock, &old);
-        mCancellingThread = KeGetCurrentThread();
+        // Read without the lock by completions, to learn whether they run inside this cancel.
+        __atomic_store_n(&mCancellingThread, KeGetCurrentThread(), __ATOMIC_RELEASE);
         for (IsochTransfer* transfer : leader->Slots)
             if (transfer && transfer->Irp)
                 IoCancelIrp(transfer->Irp);
-        mCancellingThread = nullptr;
+        __atomic_store_n(&mCancellingThread, nullptr, __ATOMIC_RELEASE);
         KeReleaseSpinLock(&mCancelLock, old);
     }
     // Requests the bus still holds after the wait are not freed under it.
