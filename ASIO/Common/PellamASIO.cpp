@@ -1,0 +1,187 @@
+// The driver object as a whole: its COM identity, creation and release, the identification
+// calls and the control panel.
+#include "ASIO/Common/PellamASIO.h"
+
+#include "ASIO/Common/DriverIdentity.h"
+#include "ASIO/Common/DriverKeyValues.h"
+#include "Platform/Win32/Events.h"
+#include "Platform/Win32/Processes.h"
+#include "Platform/Win32/Threads.h"
+#include "Platform/Win32/Waits.h"
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace
+{
+constexpr char kNoHardware[] = "No hardware was found.";
+
+// Filled once per process, from the first call that could read the registry; the next call
+// tries again while they are empty.
+std::mutex gCachesLock;
+std::string gDriverName;
+std::string gControlPanelCommand;
+
+void CopyText(char* target, const char* text, size_t capacity)
+{
+    std::strncpy(target, text, capacity - 1);
+    target[capacity - 1] = 0;
+}
+}
+
+PellamASIO::Services PellamASIO::KernelServices()
+{
+    return {&KernelControlFilterPort(),
+            [](const std::string& path) { return std::make_unique<TesslinkBinding>(path); }};
+}
+
+CUnknown* PellamASIO::Create(IUnknown* outer, HRESULT* result)
+{
+    auto* object = new (std::nothrow) PellamASIO(outer, KernelServices());
+    if (!object && result)
+        *result = E_OUTOFMEMORY;
+    return object;
+}
+
+PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(outer), mServices(services)
+{
+    std::string libraryPath = ClientLibraryPath();
+    for (DeviceSlot& slot : mSlots)
+        slot.Bind(mServices.port, mServices.bind(libraryPath));
+    for (int i = 0; i < kMaxChannels; ++i)
+        mInputSelection[i] = mOutputSelection[i] = i;
+    InitializeCriticalSection(&mLock);
+
+    mOpened = OpenDevices() != 0;
+    if (!mOpened)
+        return;
+
+    mNotifyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (mNotifyEvent)
+        mNotifyThread = CreateThread(nullptr, 0, &PellamASIO::NotificationThread, this, 0, nullptr);
+    if (!mNotifyEvent || !mNotifyThread)
+    {
+        mOpened = false;
+        CloseDevices();
+        return;
+    }
+    for (int i = 0; i < mMatched; ++i)
+    {
+        EventRegistrationData registration{mNotifyEvent};
+        mSlots[i].Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventRegister, registration);
+    }
+
+    VersionInfoData version{};
+    DeviceSlot* first = nullptr;
+    for (DeviceSlot& slot : mSlots)
+        if (slot.present && !first)
+            first = &slot;
+    if (!first || !first->Get(DevicePropertySet::Guid, DevicePropertySet::VersionInfo, version) ||
+        version.DriverVersion[0] == 0)
+    {
+        mOpened = false;
+        CloseDevices();
+    }
+}
+
+PellamASIO::~PellamASIO()
+{
+    if (mOpened)
+    {
+        if (mMonitorActive)
+            SetInputMonitorActive(false);
+        if (mMonitorEnabled)
+            SetInputMonitorEnabled(false);
+    }
+    EndNotificationThread();
+    // The client library must not call back into an object that is going.
+    for (DeviceSlot& slot : mSlots)
+        if (slot.connected && slot.Binding())
+            slot.Binding()->DisconnectDevice(&slot.identifier);
+    {
+        Hold hold(mLock);
+        stop();
+        disposeBuffers();
+    }
+    CloseDevices();
+    DeleteCriticalSection(&mLock);
+}
+
+HRESULT PellamASIO::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    // Hosts ask for the driver's class id as the interface id of IASIO.
+    if (riid == CLSID_PellamASIO)
+        return GetInterface(static_cast<IASIO*>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+ASIOBool PellamASIO::init(void*)
+{
+    CopyText(mErrorMessage, kNoHardware, sizeof mErrorMessage);
+    if (!mOpened)
+        return ASIOFalse;
+    mBufferSize = static_cast<int32_t>(mPreferredBufferSize);
+    mStarted = false;
+    mTimeInfoMode = false;
+    mErrorMessage[0] = 0;
+    mInitialized = true;
+    return ASIOTrue;
+}
+
+void PellamASIO::getDriverName(char* name)
+{
+    std::lock_guard<std::mutex> hold(gCachesLock);
+    if (gDriverName.empty())
+        gDriverName = MakeDriverName(32);
+    if (name)
+        CopyText(name, gDriverName.c_str(), 32);
+}
+
+int32_t PellamASIO::getDriverVersion()
+{
+    VersionInfoData version{};
+    if (!Current().Get(DevicePropertySet::Guid, DevicePropertySet::VersionInfo, version))
+        return 0;
+    return static_cast<int32_t>(version.DriverVersion[3]);
+}
+
+void PellamASIO::getErrorMessage(char* string)
+{
+    if (string)
+        CopyText(string, mErrorMessage, sizeof mErrorMessage);
+}
+
+// The control panel is a single-instance program: a second start hands over to the running
+// one, which comes to the front. So starting it serves both cases.
+ASIOError PellamASIO::controlPanel()
+{
+    std::string command;
+    {
+        std::lock_guard<std::mutex> hold(gCachesLock);
+        if (gControlPanelCommand.empty())
+            ReadInstalledFilePath(u"ControlPanelApp", gControlPanelCommand);
+        command = gControlPanelCommand;
+    }
+    if (command.empty())
+        return ASE_OK;
+    VX::StringW program(command.c_str());
+    VX::StringW line(u"\"");
+    line += program;
+    line += u"\"";
+    std::u16string commandLine(line.GetString());
+    STARTUPINFOW startup{sizeof(STARTUPINFOW), {}};
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(program.GetString(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process))
+    {
+        if (process.hProcess)
+            CloseHandle(process.hProcess);
+        if (process.hThread)
+            CloseHandle(process.hThread);
+    }
+    return ASE_OK;
+}

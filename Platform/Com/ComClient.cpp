@@ -1,0 +1,193 @@
+#include "Platform/Com/ComClient.h"
+
+#include "Platform/Win32/Modules.h"
+#include "Platform/Win32/Registry.h"
+#include "Platform/Win32/WinError.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace
+{
+std::mutex gLibrariesLock;
+// Loaded libraries and how often LoadLibraryW counted them.
+std::map<HMODULE, int>& Libraries()
+{
+    static std::map<HMODULE, int> libraries;
+    return libraries;
+}
+
+std::u16string ClassKeyPath(REFCLSID clsid)
+{
+    WCHAR text[40];
+    StringFromGUID2(clsid, text, 40);
+    return std::u16string(u"CLSID\\") + text;
+}
+
+// The default value of InprocServer32: the library's path; empty when not registered.
+std::u16string ServerPath(REFCLSID clsid)
+{
+    HKEY key = nullptr;
+    std::u16string path = ClassKeyPath(clsid) + u"\\InprocServer32";
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    WCHAR value[1024] = {};
+    DWORD size = sizeof(value) - sizeof(WCHAR), type = 0;
+    LONG status = RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return {};
+    return std::u16string(value);
+}
+
+LONG SetText(HKEY key, const WCHAR* name, const WCHAR* text)
+{
+    std::u16string value(text ? text : u"");
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+}
+
+int HexDigit(WCHAR c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!(context & CLSCTX_INPROC_SERVER))
+        return REGDB_E_CLASSNOTREG;
+    std::u16string path = ServerPath(clsid);
+    if (path.empty())
+        return REGDB_E_CLASSNOTREG;
+    HMODULE library = LoadLibraryW(path.c_str());
+    if (!library)
+        return CO_E_DLLNOTFOUND;
+    {
+        std::lock_guard<std::mutex> hold(gLibrariesLock);
+        ++Libraries()[library];
+    }
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library, "DllGetClassObject"));
+    if (!getClassObject)
+        return CO_E_ERRORINDLL;
+    IClassFactory* factory = nullptr;
+    HRESULT result = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(result))
+        return result;
+    if (!factory)
+        return CO_E_ERRORINDLL;
+    result = factory->CreateInstance(outer, riid, ppv);
+    factory->Release();
+    return result;
+}
+
+void CoFreeUnusedLibraries()
+{
+    std::lock_guard<std::mutex> hold(gLibrariesLock);
+    for (auto it = Libraries().begin(); it != Libraries().end();)
+    {
+        auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(it->first, "DllCanUnloadNow"));
+        if (canUnload && canUnload() == S_OK)
+        {
+            for (int i = 0; i < it->second; ++i)
+                FreeLibrary(it->first);
+            it = Libraries().erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+int StringFromGUID2(REFIID guid, WCHAR* text, int size)
+{
+    if (!text || size < 39)
+        return 0;
+    char narrow[40];
+    std::snprintf(narrow, sizeof narrow, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    for (int i = 0; i < 39; ++i)
+        text[i] = static_cast<WCHAR>(narrow[i]);
+    return 39;
+}
+
+HRESULT CLSIDFromString(const WCHAR* text, CLSID* clsid)
+{
+    if (!text || !clsid)
+        return E_INVALIDARG;
+    // {8-4-4-4-12}: the positions of the dashes, and the digits in between.
+    static const char kShape[] = "{########-####-####-####-############}";
+    uint8_t digits[32];
+    int n = 0;
+    for (int i = 0; kShape[i]; ++i)
+    {
+        if (text[i] == 0)
+            return E_INVALIDARG;
+        if (kShape[i] == '#')
+        {
+            int d = HexDigit(text[i]);
+            if (d < 0)
+                return E_INVALIDARG;
+            digits[n++] = static_cast<uint8_t>(d);
+        }
+        else if (text[i] != static_cast<WCHAR>(kShape[i]))
+            return E_INVALIDARG;
+    }
+    if (text[sizeof(kShape) - 1] != 0)
+        return E_INVALIDARG;
+    auto value = [&](int first, int count) {
+        uint32_t v = 0;
+        for (int i = 0; i < count; ++i)
+            v = (v << 4) | digits[first + i];
+        return v;
+    };
+    clsid->Data1 = value(0, 8);
+    clsid->Data2 = static_cast<uint16_t>(value(8, 4));
+    clsid->Data3 = static_cast<uint16_t>(value(12, 4));
+    for (int i = 0; i < 8; ++i)
+        clsid->Data4[i] = static_cast<uint8_t>(value(16 + 2 * i, 2));
+    return S_OK;
+}
+
+namespace Platform
+{
+LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR* description)
+{
+    HKEY classKey = nullptr, serverKey = nullptr;
+    LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKeyPath(clsid).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &classKey, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = SetText(classKey, u"", description);
+    if (status == ERROR_SUCCESS)
+        status = RegCreateKeyExW(classKey, u"InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &serverKey,
+                                 nullptr);
+    if (status == ERROR_SUCCESS)
+    {
+        status = SetText(serverKey, u"", libraryPath);
+        if (status == ERROR_SUCCESS)
+            status = SetText(serverKey, u"ThreadingModel", u"Apartment");
+        RegCloseKey(serverKey);
+    }
+    RegCloseKey(classKey);
+    return status;
+}
+
+LONG UnregisterInprocServer(REFCLSID clsid)
+{
+    std::u16string path = ClassKeyPath(clsid);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, (path + u"\\InprocServer32").c_str());
+    return RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str());
+}
+}

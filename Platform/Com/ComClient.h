@@ -1,0 +1,28 @@
+#pragma once
+// A host's side of in-process COM: classes registered under HKEY_CLASSES_ROOT\CLSID in the
+// registry store, created by loading the library their InprocServer32 value names, and the
+// text form of GUIDs.
+#include "Platform/Com/Unknwn.h"
+
+// Loads the class's library (once per process), asks its class factory for an object.
+// REGDB_E_CLASSNOTREG when the class is not registered, CO_E_DLLNOTFOUND when its library
+// does not load, CO_E_ERRORINDLL when it exports no DllGetClassObject; otherwise the result
+// of the library.
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);
+// Unloads every library loaded by CoCreateInstance whose DllCanUnloadNow answers S_OK.
+void CoFreeUnusedLibraries();
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case and its terminator: 39 characters;
+// 0 when `size` is too small.
+int StringFromGUID2(REFIID guid, WCHAR* text, int size);
+// Reads that form (either case); E_INVALIDARG for anything else.
+HRESULT CLSIDFromString(const WCHAR* text, CLSID* clsid);
+
+namespace Platform
+{
+// Records the class as the installer does: HKEY_CLASSES_ROOT\CLSID\{...} with the
+// description as its default value, and its InprocServer32 subkey naming the library.
+// ERROR_SUCCESS or the registry's error.
+LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR* description);
+LONG UnregisterInprocServer(REFCLSID clsid);
+}
