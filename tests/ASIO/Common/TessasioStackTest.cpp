@@ -1,0 +1,151 @@
+// libTessasio.so as a host meets it: created through the COM substitute from its class id,
+// against the real stack (tolvar-devhost with a simulated pedal, Tesshub started by
+// libTesslink.so), and tolvar-asiohost streaming through all of it in device time.
+#include "ASIO/Common/DriverIdentity.h"
+#include "Platform/Com/Asio.h"
+#include "Platform/Com/ComClient.h"
+#include "Platform/Win32/Modules.h"
+#include "Tesslink/Common/DriverKey.h"
+#include "Tesslink/Common/HexText.h"
+#include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace
+{
+void SetDriverText(const char16_t* name, const std::string& text, const VX::StringW& subKey = VX::StringW())
+{
+    VX::StringW path(Tesslink::kDriverKeyPath);
+    if (!subKey.IsEmpty())
+    {
+        path += u"\\";
+        path += subKey;
+    }
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+    VX::Variant value;
+    value.SetString(text.c_str());
+    ASSERT_EQ(key.SetValue(VX::StringW(name), value), S_OK);
+}
+
+std::string Folder(const std::string& file)
+{
+    return file.substr(0, file.rfind('/'));
+}
+
+// The installation as the installer leaves it, and the class registered.
+void Install()
+{
+    SetDriverText(u"SoftwarePath", Folder(TESSASIO_LIBRARY));
+    SetDriverText(u"TesslinkLib", "libTesslink.so");
+    SetDriverText(u"DriverInterface", "Tesshub");
+    SetDriverText(u"DriverName", "Tolvar X");
+    VX::StringW library(TESSASIO_LIBRARY);
+    ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, library.GetString(), u"Tolvar X ASIO"), 0);
+}
+
+// A pedal plugged into the device host, recorded as the device monitor service records it
+// (but not attached: the server that the client library starts then ends on its own once
+// the library has let go, the driver streams without it).
+void AttachPedal(TestSupport::DeviceHostProcess& host, const std::string& options)
+{
+    ASSERT_EQ(host.FirstLine(), "ready");
+    std::string instance = host.Plug("1a2b 00c4 SP1 " + options);
+    ASSERT_FALSE(instance.empty());
+    TestSupport::WriteInstance({TestSupport::InstanceKeyName(1), false, 0, 10});
+    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    VX::StringW instanceKey(VX::BytesToHex32(&product).GetString());
+    instanceKey += u"\\Instances\\";
+    instanceKey += VX::StringW(TestSupport::InstanceKeyName(1).c_str());
+    std::u16string path = TestSupport::ControlInterfacePath(instance);
+    SetDriverText(u"LastPath", VX::StringW(path.c_str()).ToNarrow().GetString(), instanceKey);
+}
+
+IASIO* CreateDriver()
+{
+    IASIO* driver = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_PellamASIO, nullptr, CLSCTX_INPROC_SERVER, CLSID_PellamASIO,
+                               reinterpret_cast<void**>(&driver)),
+              S_OK);
+    return driver;
+}
+
+TEST(TessasioLibrary, WithoutADeviceItLoadsReportsNoHardwareAndUnloadsWhenReleased)
+{
+    Install();
+    IASIO* driver = CreateDriver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->init(nullptr), ASIOFalse);
+    char text[128];
+    driver->getErrorMessage(text);
+    EXPECT_STREQ(text, "No hardware was found.");
+    driver->getDriverName(text);
+    EXPECT_STREQ(text, "Tolvar X ASIO");
+
+    HMODULE library = LoadLibraryW(VX::StringW(TESSASIO_LIBRARY).GetString());
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(library, "DllCanUnloadNow"));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE) << "an object is alive";
+    EXPECT_EQ(GetProcAddress(library, "_ZN10PellamASIO6CreateEP8IUnknownPi"), nullptr) << "internals stay hidden";
+
+    // The class factory's rules, through the library's own entry.
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library, "DllGetClassObject"));
+    IClassFactory* factory = nullptr;
+    EXPECT_EQ(getClassObject(IID_IUnknown, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              CLASS_E_CLASSNOTAVAILABLE);
+    ASSERT_EQ(getClassObject(CLSID_PellamASIO, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    void* object = nullptr;
+    EXPECT_EQ(factory->CreateInstance(driver, CLSID_PellamASIO, &object), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    driver->Release();
+    EXPECT_EQ(canUnload(), S_FALSE) << "the server is locked";
+    factory->LockServer(FALSE);
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+    FreeLibrary(library);
+}
+
+TEST(TessasioLibrary, OpensThePedalThroughTheServerAndAnswersItsSettings)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "");
+    IASIO* driver = CreateDriver();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    EXPECT_EQ(driver->getDriverVersion(), 3502);
+    int32_t inputs = 0, outputs = 0;
+    driver->getChannels(&inputs, &outputs);
+    EXPECT_GT(inputs, 0);
+    EXPECT_GT(outputs, 0);
+    ASIOChannelInfo info{};
+    info.isInput = ASIOTrue;
+    EXPECT_EQ(driver->getChannelInfo(&info), ASE_OK);
+    EXPECT_STRNE(info.name, "");
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = -1;
+    EXPECT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
+    EXPECT_EQ(minimum, 16);
+    EXPECT_EQ(maximum, 2048);
+    int32_t inputLatency = 0, outputLatency = 0;
+    EXPECT_EQ(driver->getLatencies(&inputLatency, &outputLatency), ASE_OK);
+    EXPECT_GT(inputLatency, 0);
+    ASIOClockSource clocks[4] = {};
+    int32_t count = 4;
+    EXPECT_EQ(driver->getClockSources(clocks, &count), ASE_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(clocks[0].name, "Internal");
+
+    EXPECT_EQ(driver->canSampleRate(48000), ASE_OK);
+    EXPECT_EQ(driver->canSampleRate(12345), ASE_NoClock);
+    EXPECT_EQ(driver->setSampleRate(48000), ASE_OK);
+    ASIOSampleRate rate = 0;
+    EXPECT_EQ(driver->getSampleRate(&rate), ASE_OK);
+    EXPECT_EQ(rate, 48000.0);
+    driver->Release();
+}
+}
