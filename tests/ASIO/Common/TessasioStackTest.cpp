@@ -11,9 +11,11 @@
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -146,6 +148,30 @@ TEST(TessasioLibrary, OpensThePedalThroughTheServerAndAnswersItsSettings)
     ASIOSampleRate rate = 0;
     EXPECT_EQ(driver->getSampleRate(&rate), ASE_OK);
     EXPECT_EQ(rate, 48000.0);
+    driver->Release();
+}
+
+// Without an installation's values the driver looks for the client library beside itself, not
+// beside the program that loaded it.
+TEST(TessasioLibrary, FindsTheClientLibraryBesideItselfWithoutAnInstallation)
+{
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "");
+    std::string folder = TestSupport::MachineRoot() + "/driver";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::string driverCopy = folder + "/libTessasio.so";
+    std::filesystem::copy_file(TESSASIO_LIBRARY, driverCopy);
+    ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, VX::StringW(driverCopy.c_str()).GetString(), u"x"), 0);
+
+    IASIO* alone = CreateDriver();
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->init(nullptr), ASIOFalse) << "no client library beside the driver";
+    alone->Release();
+
+    std::filesystem::copy_file(Folder(TESSASIO_LIBRARY) + "/libTesslink.so", folder + "/libTesslink.so");
+    IASIO* driver = CreateDriver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->init(nullptr), ASIOTrue);
     driver->Release();
 }
 }
