@@ -29,6 +29,8 @@ public:
     ~ControlServer();
 
     bool Listen(std::string* error);
+    // One request as if it came on the socket from a client that subscribes to nothing.
+    std::string Apply(const std::string& request) { return Handle(-1, request); }
     // Serves requests until SIGTERM or SIGINT arrives (they must be blocked by the caller).
     void Run();
 

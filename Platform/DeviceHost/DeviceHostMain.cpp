@@ -1,8 +1,10 @@
 // tolvar-devhost: runs the kernel-mode driver in user mode and plays the kernel's part for it.
-//   tolvar-devhost [--stepped] [--driver LIBRARY]
+//   tolvar-devhost [--stepped] [--driver LIBRARY] [--plug "VID PID SERIAL [OPTION...]"]...
 // --stepped runs the kernel clock only as far as clients advance it ("step" requests), so
 // that tests spanning processes are deterministic. LIBRARY defaults to the driver next to
-// the program. Prints "ready" once its control socket listens; SIGTERM stops it cleanly.
+// the program. Each --plug plugs a simulated pedal at start, as the control socket's "plug"
+// does. Prints "ready" once its control socket listens, then "plugged PATH" for each pedal;
+// SIGTERM stops it cleanly.
 #include "Platform/DeviceHost/ControlServer.h"
 #include "Platform/DeviceHost/DeviceTree.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -27,7 +30,7 @@ std::string ProgramFolder()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY]\n");
+    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
     return 2;
 }
 }
@@ -36,12 +39,16 @@ int main(int argc, char** argv)
 {
     bool stepped = false;
     std::string driver = ProgramFolder() + "/libVarnethTolvarX.so";
+    std::vector<std::string> pedals;
+    bool plugged = true;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--stepped") == 0)
             stepped = true;
         else if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc)
             driver = argv[++i];
+        else if (std::strcmp(argv[i], "--plug") == 0 && i + 1 < argc)
+            pedals.push_back(argv[++i]);
         else
             return Usage();
     }
@@ -70,10 +77,22 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("ready\n");
+        for (const std::string& pedal : pedals)
+        {
+            std::string answer = server.Apply("plug " + pedal);
+            if (answer.rfind("ok ", 0) != 0)
+            {
+                std::fprintf(stderr, "tolvar-devhost: %s\n", answer.c_str());
+                plugged = false;
+                break;
+            }
+            std::printf("plugged %s\n", answer.substr(3).c_str());
+        }
         std::fflush(stdout);
-        server.Run();
+        if (plugged)
+            server.Run();
         KsHostCloseUserHandles();
         devices.Shutdown();
     }
-    return 0;
+    return plugged ? 0 : 1;
 }
