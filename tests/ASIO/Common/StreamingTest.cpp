@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -189,14 +190,15 @@ TEST_F(AsioStreaming, TimeInformationFlagsARateChangeOnce)
         SetEvent(port.halfEvents[event]);
         event = 1 - event;
     };
+    // Only the first run starts a half; the one after the rate change waits for the test.
+    std::atomic<bool> firstRun{true};
     port.onRequest = [&](const std::string&, const PropertyRequest& request) {
         if (request.id == StreamingPropertySet::StreamRun && *request.set == StreamingPropertySet::Guid &&
-            port.halfEvents[0])
+            firstRun.exchange(false))
             next();
     };
     ASSERT_EQ((*driver)->start(), ASE_OK);
     host.WaitForSwitches(1);
-    port.onRequest = nullptr;
     EXPECT_EQ((*driver)->setSampleRate(96000), ASE_OK);
     next();
     host.WaitForSwitches(2);
