@@ -10,7 +10,8 @@
 //
 // --register records LIBRARY as the class's in-process server first, as an installation does.
 // --stepped runs in device time: the host advances tolvar-devhost's stepped clock itself, in
-// 1 ms steps, and keeps pace with the buffer switches. --rate-change changes the rate half way
+// 1 ms steps, and keeps pace with the buffer switches (reckoned from the nominal rate, so the
+// pedal's clock should run on it: its option ppm=0). --rate-change changes the rate half way
 // through. --verify makes the exit status say whether the loop and the callbacks were sound.
 // --benchmark measures, in real time, the round-trip latency per buffer size from 32 to 1024
 // frames against the latency the driver reports, and the breaks in the looped signal (missed
@@ -23,6 +24,7 @@
 #include "Platform/Com/ComClient.h"
 #include "Platform/Win32/TextConversion.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -117,7 +119,9 @@ const char* MessageName(int32_t selector)
 // Keeps pace with the buffer switches in device time: after each 1 ms step, waits for every
 // half that has certainly been completed by then, so that each is handed back to the driver
 // well before the device needs it again. The first half after a start tells where the halves
-// fall; until it came, each step waits a little for it.
+// fall; until it came, each step waits a little for it. A pedal whose clock runs slow makes a
+// half come later than reckoned: the pacer then steps on, and gives up only when nothing came
+// for a while of device time.
 class SteppedPacer
 {
 public:
@@ -140,26 +144,35 @@ public:
         {
             if (mSession.WaitForSwitches(mBase + 1, 100))
                 mFirstMs = mNowMs;
-            return true;
         }
-        // Allowances: a millisecond for where in its step a half fell, two for the engine's
-        // hand-over, and the pedal's clock running off nominal.
-        double elapsed = static_cast<double>(mNowMs - mFirstMs);
-        double certainMs = elapsed - 3.0 - elapsed * 0.0005;
-        if (certainMs <= 0)
-            return true;
-        auto expected = mBase + 1 + static_cast<uint64_t>(certainMs * mRate / 1000.0 / mSession.Frames());
-        return mSession.WaitForSwitches(expected, 30000);
+        else
+        {
+            // Allowances: a millisecond for where in its step a half fell, one for the engine's
+            // hand-over.
+            double certainMs = static_cast<double>(mNowMs - mFirstMs) - 2.0;
+            auto expected = mBase + 1 + static_cast<uint64_t>(std::max(certainMs, 0.0) * mRate / 1000.0 / mSession.Frames());
+            mSession.WaitForSwitches(expected, 1000);
+        }
+        uint64_t switches = mSession.Switches();
+        mQuietMs = switches > mLastSwitches ? 0 : mQuietMs + 1;
+        mLastSwitches = switches;
+        // Starting the stream takes the device a while of its own.
+        return mQuietMs < (mFirstMs < 0 ? kStartLimitMs : kQuietLimitMs);
     }
     long long NowMs() const { return mNowMs; }
 
 private:
+    static constexpr long long kQuietLimitMs = 200;
+    static constexpr long long kStartLimitMs = 2000;
+
     DeviceHostClock& mClock;
     HostSession& mSession;
     double mRate = 48000;
     long long mNowMs = 0;
     long long mFirstMs = -1;
+    long long mQuietMs = 0;
     uint64_t mBase = 0;
+    uint64_t mLastSwitches = 0;
 };
 
 IASIO* LoadDriver(const Options& options)
@@ -367,6 +380,10 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
                         "%llu mismatches\n",
                         loop.input, loop.output, static_cast<long long>(loop.latency), loop.latency * 1000.0 / rate,
                         static_cast<unsigned long long>(loop.checked), static_cast<unsigned long long>(loop.mismatches));
+            if (loop.mismatches)
+                std::printf("  first mismatch at frame %llu of the recording, %llu breaks\n",
+                            static_cast<unsigned long long>(loop.firstMismatch),
+                            static_cast<unsigned long long>(loop.breaks));
             sound = sound && loop.mismatches == 0;
         }
         sound = sound && found;

@@ -168,6 +168,8 @@ std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recor
             for (uint64_t f = first; f < frames; ++f, ++result.checked)
             {
                 bool match = samples[f] == TestSignal::Sample(static_cast<uint32_t>(result.output), f - result.latency);
+                if (!match && !result.mismatches)
+                    result.firstMismatch = f;
                 result.mismatches += !match;
                 result.breaks += matching && !match;
                 matching = match;

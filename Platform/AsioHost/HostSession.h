@@ -83,6 +83,7 @@ struct LoopResult
     uint64_t checked = 0;    // samples compared after the signal arrived
     uint64_t mismatches = 0;
     uint64_t breaks = 0;     // runs of mismatches: where the stream lost or repeated frames
+    uint64_t firstMismatch = 0; // frame of the recording
 };
 std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames,
                                   int32_t outputs);
