@@ -380,11 +380,12 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
                         "%llu mismatches\n",
                         loop.input, loop.output, static_cast<long long>(loop.latency), loop.latency * 1000.0 / rate,
                         static_cast<unsigned long long>(loop.checked), static_cast<unsigned long long>(loop.mismatches));
-            if (loop.mismatches)
-                std::printf("  first mismatch at frame %llu of the recording, %llu breaks\n",
-                            static_cast<unsigned long long>(loop.firstMismatch),
-                            static_cast<unsigned long long>(loop.breaks));
-            sound = sound && loop.mismatches == 0;
+            if (loop.breaks)
+                std::printf("  %llu breaks (the first at frame %llu of the recording), %llu changes of latency\n",
+                            static_cast<unsigned long long>(loop.breaks),
+                            static_cast<unsigned long long>(loop.firstBreak),
+                            static_cast<unsigned long long>(loop.latencyChanges));
+            sound = sound && loop.mismatches == 0 && loop.breaks == 0;
         }
         sound = sound && found;
         std::printf("reported round trip: %d frames\n", inputLatency + outputLatency);

@@ -164,14 +164,33 @@ std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recor
         }
         if (result.output >= 0)
         {
+            // After a break the signal may come back at another latency: follow it there, so
+            // that each lost or repeated stretch counts once.
+            auto output = static_cast<uint32_t>(result.output);
+            int64_t latency = result.latency;
             bool matching = true;
             for (uint64_t f = first; f < frames; ++f, ++result.checked)
             {
-                bool match = samples[f] == TestSignal::Sample(static_cast<uint32_t>(result.output), f - result.latency);
-                if (!match && !result.mismatches)
-                    result.firstMismatch = f;
+                bool match = static_cast<int64_t>(f) >= latency &&
+                             samples[f] == TestSignal::Sample(output, f - latency);
+                if (!match && f + 4 < frames)
+                {
+                    int64_t relocked = static_cast<int64_t>(f) - TestSignal::FrameOf(output, samples[f]);
+                    bool continues = relocked >= 0 && samples[f] != 0;
+                    for (uint64_t g = f; continues && g < f + 4; ++g)
+                        continues = samples[g] == TestSignal::Sample(output, g - relocked);
+                    if (continues)
+                    {
+                        latency = relocked;
+                        ++result.latencyChanges;
+                        if (matching && !result.breaks++) // a jump without a stretch between
+                            result.firstBreak = f;
+                        match = true;
+                    }
+                }
+                if (matching && !match && !result.breaks++)
+                    result.firstBreak = f;
                 result.mismatches += !match;
-                result.breaks += matching && !match;
                 matching = match;
             }
         }
