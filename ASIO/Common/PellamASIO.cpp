@@ -24,10 +24,12 @@ std::mutex gCachesLock;
 std::string gDriverName;
 std::string gControlPanelCommand;
 
+// At most `capacity` bytes, the terminator included.
 void CopyText(char* target, const char* text, size_t capacity)
 {
-    std::strncpy(target, text, capacity - 1);
-    target[capacity - 1] = 0;
+    size_t length = strnlen(text, capacity - 1);
+    std::memcpy(target, text, length);
+    target[length] = 0;
 }
 }
 

@@ -10,6 +10,9 @@ namespace
 // Bindings are made and dropped by driver objects on any host thread.
 std::mutex gInstancesLock;
 int32_t gInstances = 0;
+// The library's process-wide objects live in its image: once loaded it stays mapped to the
+// end of the process, held by one load of its own.
+bool gPinned = false;
 
 template <class F>
 void Bind(HMODULE library, const char* name, F& function)
@@ -28,9 +31,15 @@ TesslinkBinding::TesslinkBinding(const std::string& path) : TesslinkBinding()
 {
     if (path.empty())
         return;
-    mLibrary = LoadLibraryW(VX::StringW(path.c_str()).GetString());
+    VX::StringW widePath(path.c_str());
+    mLibrary = LoadLibraryW(widePath.GetString());
     if (!mLibrary)
         return;
+    {
+        std::lock_guard<std::mutex> hold(gInstancesLock);
+        if (!gPinned)
+            gPinned = LoadLibraryW(widePath.GetString()) != nullptr;
+    }
     Bind(mLibrary, "ZVDK_FindDevices", mFindDevices);
     Bind(mLibrary, "ZVDK_ConnectDevice", mConnectDevice);
     Bind(mLibrary, "ZVDK_DisconnectDevice", mDisconnectDevice);
@@ -45,7 +54,8 @@ TesslinkBinding::~TesslinkBinding()
     bool last = --gInstances == 0;
     if (!mLibrary)
         return;
-    // Every binding holds a load of its own; only the last one lets the library's devices go.
+    // Every binding holds a load of its own; only the last one lets the library's devices go
+    // (their threads and pipes), though the library itself stays mapped.
     if (last && mReleaseAll)
         mReleaseAll();
     FreeLibrary(mLibrary);

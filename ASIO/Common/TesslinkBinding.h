@@ -2,7 +2,8 @@
 // The ASIO driver's run-time binding of the client library: loads the library by a path (or
 // nothing at all), looks up the exports the driver calls, and forwards to them; a missing
 // library or export answers -1. Every device slot holds one binding; the last binding of the
-// process to go releases everything the library holds and unloads it.
+// process to go releases everything the library holds. The library stays mapped once loaded:
+// its process-wide objects live in it.
 #include "Platform/Win32/Resources.h"
 #include "Tesslink/Common/TesslinkApi.h"
 

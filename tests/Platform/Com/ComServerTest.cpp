@@ -88,7 +88,10 @@ TEST(ComServer, TheFactoryServesItsClassesAndTheLibraryCountsItsObjects)
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
     EXPECT_EQ(ComServerCanUnloadNow(), S_FALSE) << "locked";
     EXPECT_EQ(ComServerLocks(), 1);
-    Factory()->LockServer(FALSE);
+    factory = Factory();
+    factory->LockServer(FALSE);
+    factory->Release();
+    EXPECT_EQ(ComServerCanUnloadNow(), S_OK);
 }
 
 TEST(ComServer, AnAggregatedObjectGivesItsOuterOnlyTheInnerUnknownAndForwardsToIt)
