@@ -10,8 +10,7 @@
 //
 // --register records LIBRARY as the class's in-process server first, as an installation does.
 // --stepped runs in device time: the host advances tolvar-devhost's stepped clock itself, in
-// 1 ms steps, and keeps pace with the buffer switches (reckoned from the nominal rate, so the
-// pedal's clock should run on it: its option ppm=0). --rate-change changes the rate half way
+// 1 ms steps, and keeps pace with the buffer switches. --rate-change changes the rate half way
 // through. --verify makes the exit status say whether the loop and the callbacks were sound.
 // --benchmark measures, in real time, the round-trip latency per buffer size from 32 to 1024
 // frames against the latency the driver reports, and the breaks in the looped signal (missed
@@ -118,10 +117,10 @@ const char* MessageName(int32_t selector)
 
 // Keeps pace with the buffer switches in device time: after each 1 ms step, waits for every
 // half that has certainly been completed by then, so that each is handed back to the driver
-// well before the device needs it again. The first half after a start tells where the halves
-// fall; until it came, each step waits a little for it. A pedal whose clock runs slow makes a
-// half come later than reckoned: the pacer then steps on, and gives up only when nothing came
-// for a while of device time.
+// well before the device needs it again. Where the halves fall is learnt from the ones seen:
+// a half seen at some step was completed by then, which bounds when the first one was; the
+// tightest bound holds. A pedal whose clock runs slow makes a half come later than reckoned:
+// the pacer then steps on, and gives up only when nothing came for a while of device time.
 class SteppedPacer
 {
 public:
@@ -129,9 +128,10 @@ public:
 
     void Restart(double rate)
     {
-        mRate = rate;
+        mHalfMs = mSession.Frames() * 1000.0 / rate;
         mFirstMs = -1;
-        mBase = mSession.Switches();
+        mBase = mLastSwitches = mSession.Switches();
+        mQuietMs = 0;
     }
 
     // One step; false when the device host or the driver stopped answering.
@@ -141,19 +141,21 @@ public:
             return false;
         ++mNowMs;
         if (mFirstMs < 0)
-        {
-            if (mSession.WaitForSwitches(mBase + 1, 100))
-                mFirstMs = mNowMs;
-        }
+            mSession.WaitForSwitches(mBase + 1, 20);
         else
         {
             // Allowances: a millisecond for where in its step a half fell, one for the engine's
             // hand-over.
-            double certainMs = static_cast<double>(mNowMs - mFirstMs) - 2.0;
-            auto expected = mBase + 1 + static_cast<uint64_t>(std::max(certainMs, 0.0) * mRate / 1000.0 / mSession.Frames());
-            mSession.WaitForSwitches(expected, 1000);
+            double certainMs = static_cast<double>(mNowMs) - mFirstMs - 2.0;
+            if (certainMs >= 0)
+                mSession.WaitForSwitches(mBase + 1 + static_cast<uint64_t>(certainMs / mHalfMs), 1000);
         }
         uint64_t switches = mSession.Switches();
+        if (switches > mBase)
+        {
+            double bound = static_cast<double>(mNowMs) - static_cast<double>(switches - mBase - 1) * mHalfMs;
+            mFirstMs = mFirstMs < 0 ? bound : std::min(mFirstMs, bound);
+        }
         mQuietMs = switches > mLastSwitches ? 0 : mQuietMs + 1;
         mLastSwitches = switches;
         // Starting the stream takes the device a while of its own.
@@ -167,9 +169,9 @@ private:
 
     DeviceHostClock& mClock;
     HostSession& mSession;
-    double mRate = 48000;
+    double mHalfMs = 5;
     long long mNowMs = 0;
-    long long mFirstMs = -1;
+    double mFirstMs = -1;
     long long mQuietMs = 0;
     uint64_t mBase = 0;
     uint64_t mLastSwitches = 0;
