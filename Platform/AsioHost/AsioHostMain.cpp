@@ -430,6 +430,5 @@ int main(int argc, char** argv)
         status = options.benchmark ? Benchmark(driver, options, inputs, outputs) : Stream(driver, options, inputs, outputs);
     }
     driver->Release();
-    CoFreeUnusedLibraries();
     return status;
 }

@@ -5,20 +5,10 @@
 #include "Platform/Win32/WinError.h"
 
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <string>
 
 namespace
 {
-std::mutex gLibrariesLock;
-// Loaded libraries and how often LoadLibraryW counted them.
-std::map<HMODULE, int>& Libraries()
-{
-    static std::map<HMODULE, int> libraries;
-    return libraries;
-}
-
 std::u16string ClassKeyPath(REFCLSID clsid)
 {
     WCHAR text[40];
@@ -74,10 +64,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     HMODULE library = LoadLibraryW(path.c_str());
     if (!library)
         return CO_E_DLLNOTFOUND;
-    {
-        std::lock_guard<std::mutex> hold(gLibrariesLock);
-        ++Libraries()[library];
-    }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library, "DllGetClassObject"));
     if (!getClassObject)
         return CO_E_ERRORINDLL;
@@ -90,23 +76,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     result = factory->CreateInstance(outer, riid, ppv);
     factory->Release();
     return result;
-}
-
-void CoFreeUnusedLibraries()
-{
-    std::lock_guard<std::mutex> hold(gLibrariesLock);
-    for (auto it = Libraries().begin(); it != Libraries().end();)
-    {
-        auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(it->first, "DllCanUnloadNow"));
-        if (canUnload && canUnload() == S_OK)
-        {
-            for (int i = 0; i < it->second; ++i)
-                FreeLibrary(it->first);
-            it = Libraries().erase(it);
-        }
-        else
-            ++it;
-    }
 }
 
 int StringFromGUID2(REFIID guid, WCHAR* text, int size)

@@ -4,13 +4,13 @@
 // text form of GUIDs.
 #include "Platform/Com/Unknwn.h"
 
-// Loads the class's library (once per process), asks its class factory for an object.
+// Loads the class's library, which stays loaded to the end of the process (the framework's
+// process-wide objects inside a library live in its image), and asks its class factory for
+// an object.
 // REGDB_E_CLASSNOTREG when the class is not registered, CO_E_DLLNOTFOUND when its library
 // does not load, CO_E_ERRORINDLL when it exports no DllGetClassObject; otherwise the result
 // of the library.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);
-// Unloads every library loaded by CoCreateInstance whose DllCanUnloadNow answers S_OK.
-void CoFreeUnusedLibraries();
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case and its terminator: 39 characters;
 // 0 when `size` is too small.
