@@ -11,7 +11,7 @@ DeviceSlot::~DeviceSlot()
     DropOwnerReference();
 }
 
-void DeviceSlot::Bind(IControlFilterPort* port, std::unique_ptr<TesslinkBinding> binding)
+void DeviceSlot::Bind(IControlFilterPort* port, std::unique_ptr<VX::TesslinkInterface> binding)
 {
     mPort = port;
     mBinding = std::move(binding);

@@ -4,7 +4,7 @@
 // The owner holds one count while the handle is open; each request in flight holds another,
 // so a close waits for the last request and the handle goes when that request returns.
 #include "ASIO/Common/ControlFilterPort.h"
-#include "ASIO/Common/TesslinkBinding.h"
+#include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "ZIZizuzorir/Utilities/Storage/Variant.h"
 
@@ -20,8 +20,8 @@ public:
     DeviceSlot(const DeviceSlot&) = delete;
     DeviceSlot& operator=(const DeviceSlot&) = delete;
 
-    void Bind(IControlFilterPort* port, std::unique_ptr<TesslinkBinding> binding);
-    TesslinkBinding* Binding() const { return mBinding.get(); }
+    void Bind(IControlFilterPort* port, std::unique_ptr<VX::TesslinkInterface> binding);
+    VX::TesslinkInterface* Binding() const { return mBinding.get(); }
 
     // Opens the slot's path, replacing a handle it may still hold; the owner's count is 1.
     bool Open();
@@ -60,7 +60,7 @@ private:
     void Release(HANDLE handle);
 
     IControlFilterPort* mPort = nullptr;
-    std::unique_ptr<TesslinkBinding> mBinding;
+    std::unique_ptr<VX::TesslinkInterface> mBinding;
     std::atomic<HANDLE> mHandle{INVALID_HANDLE_VALUE};
     std::atomic<LONG> mUseCount{0};
 };

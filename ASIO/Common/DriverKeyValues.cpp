@@ -3,6 +3,7 @@
 #include "Platform/Win32/Modules.h"
 #include "Platform/Win32/Registry.h"
 #include "Platform/Win32/WinError.h"
+#include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
@@ -80,9 +81,9 @@ std::string MakeDriverName(size_t capacity)
 
 std::string ClientLibraryPath()
 {
-    std::string path;
-    if (ReadInstalledFilePath(u"TesslinkLib", path))
-        return path;
+    VX::StringW installed = VX::TesslinkInterface::GetInstalledLibraryPath();
+    if (!installed.IsEmpty())
+        return installed.ToNarrow().GetString();
     HMODULE self = Platform::ModuleOfAddress(reinterpret_cast<const void*>(&ClientLibraryPath));
     WCHAR file[4096];
     DWORD length = self ? GetModuleFileNameW(self, file, 4096) : 0;

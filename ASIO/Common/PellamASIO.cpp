@@ -5,6 +5,7 @@
 #include "ASIO/Common/DriverIdentity.h"
 #include "ASIO/Common/DriverKeyValues.h"
 #include "Platform/Win32/Events.h"
+#include "Platform/Win32/Modules.h"
 #include "Platform/Win32/Processes.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/Waits.h"
@@ -25,6 +26,14 @@ std::string gDriverName;
 std::string gControlPanelCommand;
 
 // At most `capacity` bytes, the terminator included.
+// The client library's process-wide objects live in its image: once loaded it stays mapped
+// to the end of the process, held by one load of its own.
+void KeepLoaded(const std::string& path)
+{
+    static std::once_flag pinned;
+    std::call_once(pinned, [&] { LoadLibraryW(VX::StringW(path.c_str()).GetString()); });
+}
+
 void CopyText(char* target, const char* text, size_t capacity)
 {
     size_t length = strnlen(text, capacity - 1);
@@ -36,7 +45,12 @@ void CopyText(char* target, const char* text, size_t capacity)
 PellamASIO::Services PellamASIO::KernelServices()
 {
     return {&KernelControlFilterPort(),
-            [](const std::string& path) { return std::make_unique<TesslinkBinding>(path); }};
+            [](const std::string& path) {
+                auto binding = std::make_unique<VX::TesslinkInterface>(path.empty() ? "" : path.c_str());
+                if (binding->IsLoaded())
+                    KeepLoaded(path);
+                return binding;
+            }};
 }
 
 CUnknown* PellamASIO::Create(IUnknown* outer, HRESULT* result)

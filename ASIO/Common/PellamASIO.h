@@ -26,7 +26,7 @@ public:
     struct Services
     {
         IControlFilterPort* port;
-        std::function<std::unique_ptr<TesslinkBinding>(const std::string& libraryPath)> bind;
+        std::function<std::unique_ptr<VX::TesslinkInterface>(const std::string& libraryPath)> bind;
     };
     static Services KernelServices();
 

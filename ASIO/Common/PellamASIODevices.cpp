@@ -55,7 +55,7 @@ void PellamASIO::MatchClientDevices()
 {
     mMatched = 0;
     VX::Variant list;
-    TesslinkBinding* binding = mSlots[0].Binding();
+    VX::TesslinkInterface* binding = mSlots[0].Binding();
     if (!binding || binding->FindDevices(nullptr, 0, &list) != 0 || list.GetType() != VX::VariantType::List)
         return;
     for (uint32_t i = 0; i < list.GetArraySize() && mMatched < kDeviceSlots; ++i)

@@ -3,7 +3,7 @@
 #include "ASIO/Common/PellamASIO.h"
 
 #include "Platform/Win32/Events.h"
-#include "Platform/Win32/PerformanceCounter.h"
+#include "Platform/Win32/TimeApi.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/VirtualMemory.h"
 #include "Platform/Win32/Waits.h"
@@ -20,17 +20,13 @@ int32_t* AllocateChannel(int32_t frames)
         VirtualAlloc(nullptr, static_cast<SIZE_T>(frames) * 8, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
+// The time since the system started, in nanoseconds, at the timer's millisecond resolution.
 ASIOTimeStamp SystemTimeNow()
 {
-    LARGE_INTEGER count{}, frequency{};
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    uint64_t ns = frequency.QuadPart > 0
-                      ? static_cast<uint64_t>(count.QuadPart) / static_cast<uint64_t>(frequency.QuadPart) * 1000000000ull +
-                            static_cast<uint64_t>(count.QuadPart) % static_cast<uint64_t>(frequency.QuadPart) *
-                                1000000000ull / static_cast<uint64_t>(frequency.QuadPart)
-                      : 0;
-    return {static_cast<uint32_t>(ns >> 32), static_cast<uint32_t>(ns)};
+    double ns = static_cast<double>(timeGetTime()) * 1000000.0;
+    auto hi = static_cast<uint32_t>(ns / 4294967296.0);
+    auto lo = static_cast<uint32_t>(ns - static_cast<double>(hi) * 4294967296.0);
+    return {hi, lo};
 }
 }
 

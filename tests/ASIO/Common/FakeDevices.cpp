@@ -190,10 +190,11 @@ VX::Variant DeviceNumber(int number)
     return VX::Variant(number);
 }
 
-class FakeLibrary::Binding : public TesslinkBinding
+// Loads nothing: every call is answered here.
+class FakeLibrary::Binding : public VX::TesslinkInterface
 {
 public:
-    explicit Binding(FakeLibrary& library) : mLibrary(library) {}
+    explicit Binding(FakeLibrary& library) : TesslinkInterface("no-client-library-here"), mLibrary(library) {}
 
     int32_t FindDevices(const GUID*, uint32_t, VX::Variant* outList) override
     {
@@ -284,7 +285,7 @@ void FakeLibrary::Deliver(int deviceNumber, int32_t id, const VX::Variant& value
 
 PellamASIO::Services FakeLibrary::Services(IControlFilterPort* port)
 {
-    return {port, [this](const std::string&) { return std::unique_ptr<TesslinkBinding>(new Binding(*this)); }};
+    return {port, [this](const std::string&) { return std::unique_ptr<VX::TesslinkInterface>(new Binding(*this)); }};
 }
 
 Driver::Driver(const PellamASIO::Services& services)
