@@ -174,4 +174,39 @@ TEST(TessasioLibrary, FindsTheClientLibraryBesideItselfWithoutAnInstallation)
     EXPECT_EQ(driver->init(nullptr), ASIOTrue);
     driver->Release();
 }
+// tolvar-asiohost in device time: it steps the device host's clock itself, plays its signal
+// into the pedal, which loops it back, and checks every sample that returns.
+TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtOneLatency)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "loop=on");
+    std::string wav = TestSupport::MachineRoot() + "/recorded.wav";
+    auto run = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "10", "--rate", "48000",
+                                                         "--buffer", "256", "--wav", wav});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_NE(run.Output.find("result: sound"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("half repeats: 0, position jumps: 0"), std::string::npos);
+    std::smatch switches;
+    ASSERT_TRUE(std::regex_search(run.Output, switches, std::regex("buffer switches: (\\d+)")));
+    // 10 s at 48000 Hz in halves of 256 frames, less the start.
+    EXPECT_GE(std::stoi(switches[1]), 1800);
+    EXPECT_TRUE(std::regex_search(run.Output, std::regex("input \\d+: output \\d+'s signal at a latency of \\d+ frames")));
+    EXPECT_NE(run.Output.find("recorded inputs written"), std::string::npos);
+}
+
+TEST(TessasioStreaming, ARateChangeReachesTheHostAndStreamingGoesOnAtTheNewRate)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "loop=on");
+    auto run = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "4", "--rate", "48000",
+                                                         "--rate-change", "96000"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_NE(run.Output.find("sampleRateDidChange: 96000"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("sample rate now: 96000"), std::string::npos);
+    std::smatch after;
+    ASSERT_TRUE(std::regex_search(run.Output, after, std::regex("buffer switches after the rate change: (\\d+)")));
+    EXPECT_GT(std::stoi(after[1]), 100);
+}
 }
