@@ -1,6 +1,7 @@
 #include "Tesshub/Middleware/CommonMiddleware/Src/DriverStandardProperties.h"
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceChildModules.h"
+#include "DeviceControl/GeneratedCode/Engine/Inc/DriverStandardDefaults.h"
 
 namespace VX
 {
@@ -9,16 +10,6 @@ namespace
 constexpr uint32_t kClientSettable = 1u << LDriverStandardProperties::BufferSizeOffset |
                                      1u << LDriverStandardProperties::SampleRateOffset |
                                      1u << LDriverStandardProperties::ClockSourceOffset;
-
-// The four characters "spdf" read as one big-endian number.
-constexpr int32_t kSpdifClockType = 0x73706466;
-
-Variant Int32(int32_t value)
-{
-    Variant item;
-    item.SetInt32(value);
-    return item;
-}
 }
 
 LDriverStandardProperties::LDriverStandardProperties() : LMiddlewareModuleT<IDriverStandardProperties>(kClientSettable, true)
@@ -27,43 +18,7 @@ LDriverStandardProperties::LDriverStandardProperties() : LMiddlewareModuleT<IDri
 
 void LDriverStandardProperties::GetDefault(int32_t offset, Variant& value) const
 {
-    switch (offset)
-    {
-    case BufferSizeOffset:
-        value.SetInt32(256);
-        break;
-    case BufferSizeLimitsOffset:
-    {
-        Variant limits[3] = {Int32(16), Int32(2048), Int32(16)};
-        value.SetArray(limits, 3);
-        break;
-    }
-    case SampleRateOffset:
-        value.SetDouble(44100.0);
-        break;
-    case SampleRateListOffset:
-    {
-        Variant list[3] = {Int32(0), Variant(), Variant()};
-        list[1].SetBool(false);
-        list[2].SetDouble(44100.0);
-        value.SetArray(list, 3);
-        break;
-    }
-    case ClockSourceOffset:
-        value.SetInt32(0);
-        break;
-    case ClockSourceListOffset:
-    {
-        Variant source[2] = {Int32(0), Int32(kSpdifClockType)};
-        Variant entry;
-        entry.SetArray(source, 2);
-        value.SetArray(&entry, 1);
-        break;
-    }
-    default: // ClockStatusOffset
-        value.SetBool(true);
-        break;
-    }
+    GetDriverStandardDefault(offset, {16, 2048, 16}, value);
 }
 
 RCPtr<IDriverStandardProperties> CreateDriverStandardPropertiesModule()
