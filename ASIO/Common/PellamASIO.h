@@ -104,6 +104,7 @@ private:
 
     // Streaming.
     void ReleaseBuffers();
+    void UnmapAndReleaseBuffers();
     void EndStreamingThread();
     static DWORD StreamingThread(LPVOID self);
     void StreamingLoop();

@@ -30,6 +30,19 @@ ASIOTimeStamp SystemTimeNow()
 }
 }
 
+// No device may keep a map of memory that goes back to the system.
+void PellamASIO::UnmapAndReleaseBuffers()
+{
+    for (DeviceSlot& slot : mSlots)
+    {
+        if (!slot.present)
+            continue;
+        slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferUnmap, uint32_t(1));
+        slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferUnmap, uint32_t(1));
+    }
+    ReleaseBuffers();
+}
+
 void PellamASIO::ReleaseBuffers()
 {
     for (int i = 0; i < kMaxChannels; ++i)
@@ -145,15 +158,7 @@ ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChan
     }
     if (!mapped)
     {
-        // No device may keep memory that goes back to the system now.
-        for (DeviceSlot& slot : mSlots)
-        {
-            if (!slot.present)
-                continue;
-            slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferUnmap, uint32_t(1));
-            slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferUnmap, uint32_t(1));
-        }
-        ReleaseBuffers();
+        UnmapAndReleaseBuffers();
         return ASE_HWMalfunction;
     }
     return ASE_OK;
@@ -163,14 +168,7 @@ ASIOError PellamASIO::disposeBuffers()
 {
     Hold hold(mLock);
     stop();
-    for (DeviceSlot& slot : mSlots)
-    {
-        if (!slot.present)
-            continue;
-        slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferUnmap, uint32_t(1));
-        slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferUnmap, uint32_t(1));
-    }
-    ReleaseBuffers();
+    UnmapAndReleaseBuffers();
     return ASE_OK;
 }
 
