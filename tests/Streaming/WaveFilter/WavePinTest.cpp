@@ -35,6 +35,16 @@ protected:
         });
     }
 
+    // A started pedal at 44.1 kHz with its playback tapped, and a 16-bit render pin in RUN.
+    NTSTATUS StartRenderPin(PKSFILTER* filter, PKSPIN* pin)
+    {
+        PlugAndStart();
+        TapPlayback();
+        SetRate(44100);
+        NTSTATUS status = OpenPin(false, 44100, 16, filter, pin);
+        return NT_SUCCESS(status) ? KsPinSetState(*pin, KSSTATE_RUN) : status;
+    }
+
     // Keeps `depth` capture frames of `frameBytes` queued while the clock moves `ms`, keeping
     // what each completed frame holds in completion order.
     void CaptureFor(PKSPIN pin, ULONG frameBytes, int depth, ULONG ms)
@@ -67,13 +77,9 @@ protected:
 
 TEST_F(WavePinTest, AToneRenderedThroughTheRenderPinReachesThePedalsOutPackets)
 {
-    PlugAndStart();
-    TapPlayback();
-    SetRate(44100);
     PKSFILTER filter;
     PKSPIN pin;
-    ASSERT_EQ(OpenPin(false, 44100, 16, &filter, &pin), STATUS_SUCCESS);
-    ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(StartRenderPin(&filter, &pin), STATUS_SUCCESS);
 
     // 300 ms of tone in frames of 10 ms, queued at once as a client with a deep buffer does.
     const ULONG framesPerPacket = 441;
@@ -250,13 +256,9 @@ TEST_F(WavePinTest, PositionsAreSetWholeBlocksAndResetToZero)
 // whole sample frame; nothing past its end is read.
 TEST_F(WavePinTest, ARenderFrameWithAPartialSampleFrameIsPlayedUpToItsEnd)
 {
-    PlugAndStart();
-    TapPlayback();
-    SetRate(44100);
     PKSFILTER filter;
     PKSPIN pin;
-    ASSERT_EQ(OpenPin(false, 44100, 16, &filter, &pin), STATUS_SUCCESS);
-    ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(StartRenderPin(&filter, &pin), STATUS_SUCCESS);
     std::vector<int16_t> samples(101 * 2, 1000);
     auto odd = Submit(pin, 101 * 4 - 3, true, reinterpret_cast<const BYTE*>(samples.data()));
     auto empty = Submit(pin, 0, true);
