@@ -316,5 +316,7 @@ void DeviceContext::DeferredRebuild(DeviceContext* context, PVOID)
 void DeviceContext::RunRebuild()
 {
     DeviceParts()->RebuildWaveFilters(this);
+    // Whoever the event wakes finds the filters settled.
     __atomic_store_n(&mRebuildPending, 0, __ATOMIC_RELEASE);
+    RaiseEvent(DevicePropertySetId, 0);
 }

@@ -2,7 +2,6 @@
 
 #include "Streaming/AudioDevice/AudioDeviceBase.h"
 #include "Streaming/Device/DeviceContext.h"
-#include "Streaming/Device/EventSets.h"
 #include "Streaming/WaveFilter/WaveFilterFactory.h"
 #include "Streaming/WaveFilter/WavePin.h"
 
@@ -167,6 +166,19 @@ void FormatWaveFilterName(WCHAR (&name)[kWaveFilterNameCharacters], PCWSTR produ
                         second);
 }
 
+namespace
+{
+// A factory with a pin still open keeps its ranges: they describe what that pin streams.
+bool HasOpenPins(PKSFILTERFACTORY factory)
+{
+    for (PKSFILTER filter = KsFilterFactoryGetFirstChildFilter(factory); filter;
+         filter = KsFilterGetNextSiblingFilter(filter))
+        if (FilterInstance* instance = FilterInstance::FromFilter(filter); instance && instance->OpenPins())
+            return true;
+    return false;
+}
+}
+
 HRESULT CreateOrUpdateWaveFilter(DeviceContext* device, const WaveFilterRequest& request)
 {
     PKSDEVICE ks = *device->Holder();
@@ -175,7 +187,7 @@ HRESULT CreateOrUpdateWaveFilter(DeviceContext* device, const WaveFilterRequest&
          factory = KsFilterFactoryGetNextSiblingFilterFactory(factory))
     {
         WaveFilterFactory* wave = WaveFilterFactory::FromFactory(factory);
-        if (wave && !wave->IsEnabled() && wave->HasIdentityOf(request))
+        if (wave && !wave->IsEnabled() && wave->HasIdentityOf(request) && !HasOpenPins(factory))
         {
             wave->Reuse(request);
             NTSTATUS status = wave->SetState(true);
@@ -258,7 +270,6 @@ void RebuildWaveFilters(DeviceContext* device)
             CreateOrUpdateWaveFilter(static_cast<DeviceContext*>(context), request);
         },
         device);
-    device->RaiseEvent(DevicePropertySetId, 0);
 }
 
 void PlanWaveFilters(const StreamLayout& layout, const WaveFilterPlan& plan, TakeRequest take, PVOID context)

@@ -7,9 +7,13 @@
 
 namespace VX
 {
-// A module-local write (fromDevice false) handed to the device communication of the root at
-// the top of `module`'s tree: 1; -1 when the top is no engine root, which has no device side.
-int32_t SendLocalParamToDevice(LParameterizedModule& module, const ParamDescriptor& descriptor, const Variant& value);
+// The write rule of the device's child modules: own ids (`own`: the id is in the module's
+// block) climb to the root; module-local ids
+// from a client go to the device communication of the engine root at the top of the tree (1;
+// -1 when the top is no engine root, which has no device side), from the device are taken as
+// they are (1); anything else is refused (-1).
+int32_t SetChildModuleParamValue(LParameterizedModule& module, bool own, const ParamDescriptor& descriptor,
+                                 const Variant& value, bool fromDevice);
 
 template <class Interface>
 class LGeneratedModuleT : public Interface
@@ -28,12 +32,7 @@ public:
     // the device are taken as they are (1); anything else is refused (-1).
     int32_t SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice) override
     {
-        if (descriptor.id >= 0)
-            return this->IsOwnParam(descriptor.id) ? LParameterizedModule::SetParamValueLocal(descriptor, value, fromDevice)
-                                                   : -1;
-        if (!IsLocalParamId(descriptor.id))
-            return -1;
-        return fromDevice ? 1 : SendLocalParamToDevice(*this, descriptor, value);
+        return SetChildModuleParamValue(*this, this->IsOwnParam(descriptor.id), descriptor, value, fromDevice);
     }
 
     // The root's value; an id that is not the module's is a logic error.

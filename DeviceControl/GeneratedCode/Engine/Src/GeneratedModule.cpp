@@ -4,8 +4,16 @@
 
 namespace VX
 {
-int32_t SendLocalParamToDevice(LParameterizedModule& module, const ParamDescriptor& descriptor, const Variant& value)
+int32_t SetChildModuleParamValue(LParameterizedModule& module, bool own, const ParamDescriptor& descriptor,
+                                 const Variant& value, bool fromDevice)
 {
+    if (descriptor.id >= 0)
+        return own ? module.LParameterizedModule::SetParamValueLocal(descriptor, value, fromDevice)
+                                                : -1;
+    if (!IsLocalParamId(descriptor.id))
+        return -1;
+    if (fromDevice)
+        return 1;
     // A tree whose top is a program's own root (the screens' tree) has no device side.
     auto* root = dynamic_cast<LRootModule*>(module.GetTopModule());
     if (!root)

@@ -1,5 +1,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/HardwareConfig.h"
 
+#include "DeviceControl/GeneratedCode/Engine/Inc/GeneratedModule.h"
+
 namespace VX
 {
 RCPtr<IHardwareConfig> LHardwareConfig::Create()
@@ -16,9 +18,7 @@ void LHardwareConfig::SetFirstParamID(LParameterizedModule* parent, int32_t firs
 
 int32_t LHardwareConfig::SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
 {
-    if (!IsOwnParam(descriptor.id))
-        VX_THROW_LOGIC_ERROR();
-    return LParameterizedModule::SetParamValueLocal(descriptor, value, fromDevice);
+    return SetChildModuleParamValue(*this, IsOwnParam(descriptor.id), descriptor, value, fromDevice);
 }
 
 void LHardwareConfig::GetParamValueLocal(Variant& value, const ParamDescriptor& descriptor)

@@ -90,6 +90,17 @@ TEST(ClientModulesTest, AGeneratedModuleSendsModuleLocalIdsToTheDeviceAndRefuses
     EXPECT_EQ(lone->GetAudioStatus()->SetParamValueLocal(Param(-200), Int(5), false), -1);
 }
 
+// The hardware settings module writes by the same rule as the generated ones.
+TEST(ClientModulesTest, TheHardwareSettingsModuleSendsModuleLocalIdsToTheDeviceAndRefusesOthers)
+{
+    Tree tree;
+    RCPtr<IHardwareConfig> config = tree.root->GetDevice()->GetHardwareConfig();
+    EXPECT_EQ(config->SetParamValueLocal(Param(12), Int(1), false), -1) << "outside its block";
+    EXPECT_EQ(config->SetParamValueLocal(Param(-2), Bool(true), false), -1) << "a built-in id";
+    EXPECT_EQ(config->SetParamValueLocal(Param(-200), Int(5), false), 1);
+    EXPECT_EQ(tree.LastCall(), "set -200");
+}
+
 TEST(ClientModulesTest, AWriteIsCachedAndReportedBeforeItGoesToTheDeviceUnlessTheRootIsCached)
 {
     Tree online;
