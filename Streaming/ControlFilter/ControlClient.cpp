@@ -15,6 +15,8 @@ ControlClient::ControlClient(PKSFILTER filter, DeviceContext* device)
 ControlClient::~ControlClient()
 {
     mMidi.CloseAll();
+    // The stream is halted and unmapped before the server is told.
+    mAsio.Teardown();
     UnregisterNotifyEvent();
     // The server re-reads what this client may have changed.
     if (mDevice)
