@@ -61,7 +61,8 @@ StringW TesslinkInterface::GetInstalledLibraryPath()
 {
     LRegistryKey key(LRegistryKey::LocalMachine, StringW(Tesslink::kDriverKeyPath), 0);
     StringW folder, name;
-    if (!ReadText(key, u"SoftwarePath", folder) || !ReadText(key, u"TesslinkLib", name))
+    // An empty folder is no installation: it would name a file at the root.
+    if (!ReadText(key, u"SoftwarePath", folder) || folder.IsEmpty() || !ReadText(key, u"TesslinkLib", name))
         return StringW();
     folder += StringW(u"\\");
     folder += name;

@@ -47,6 +47,10 @@ TEST(TesslinkInterfaceTest, TheInstalledPathJoinsBothValuesAsTheyStand)
     SetInstallationValue(u"TesslinkLib", ""); // both read, but no such file
     ASSERT_EQ(transport.Initialize(), 0);
     EXPECT_FALSE(transport.GetInterface()->IsLoaded());
+
+    SetInstallationValue(u"TesslinkLib", "Tesslink.dll");
+    SetInstallationValue(u"SoftwarePath", "");
+    EXPECT_TRUE(TesslinkInterface::GetInstalledLibraryPath().IsEmpty()) << "an empty folder is no installation";
 }
 
 TEST(TesslinkInterfaceTest, MissingLibraryOrExportsAnswerMinusOne)
