@@ -74,10 +74,19 @@ TEST(ClientModulesTest, AGeneratedModuleSendsModuleLocalIdsToTheDeviceAndRefuses
 {
     Tree tree;
     RCPtr<IAudioStatus> status = tree.root->GetDevice()->GetAudioStatus();
-    EXPECT_EQ(status->SetParamValueLocal(Param(11), Int(1), false), -1) << "outside its block";
-    EXPECT_EQ(status->SetParamValueLocal(Param(-2), Bool(true), false), -1) << "a built-in id";
-    EXPECT_EQ(status->SetParamValueLocal(Param(-200), Int(5), false), 1);
-    EXPECT_EQ(tree.LastCall(), "set -200");
+    // The hardware settings module writes by the same rule.
+    const struct
+    {
+        LParameterizedModule* module;
+        int32_t outside;
+    } modules[] = {{status.Get(), 11}, {tree.root->GetDevice()->GetHardwareConfig().Get(), 12}};
+    for (const auto& m : modules)
+    {
+        EXPECT_EQ(m.module->SetParamValueLocal(Param(m.outside), Int(1), false), -1) << "outside its block";
+        EXPECT_EQ(m.module->SetParamValueLocal(Param(-2), Bool(true), false), -1) << "a built-in id";
+        EXPECT_EQ(m.module->SetParamValueLocal(Param(-200), Int(5), false), 1);
+        EXPECT_EQ(tree.LastCall(), "set -200");
+    }
     size_t calls = tree.Library().Calls().size();
     EXPECT_EQ(status->SetParamValueLocal(Param(-200), Int(6), true), 1);
     EXPECT_EQ(tree.Library().Calls().size(), calls) << "a device's value is not sent back";
@@ -88,17 +97,6 @@ TEST(ClientModulesTest, AGeneratedModuleSendsModuleLocalIdsToTheDeviceAndRefuses
     RCPtr<VX::LDevice> lone = VX::LDevice::Create();
     lone->SetFirstParamID(nullptr, 0, 0);
     EXPECT_EQ(lone->GetAudioStatus()->SetParamValueLocal(Param(-200), Int(5), false), -1);
-}
-
-// The hardware settings module writes by the same rule as the generated ones.
-TEST(ClientModulesTest, TheHardwareSettingsModuleSendsModuleLocalIdsToTheDeviceAndRefusesOthers)
-{
-    Tree tree;
-    RCPtr<IHardwareConfig> config = tree.root->GetDevice()->GetHardwareConfig();
-    EXPECT_EQ(config->SetParamValueLocal(Param(12), Int(1), false), -1) << "outside its block";
-    EXPECT_EQ(config->SetParamValueLocal(Param(-2), Bool(true), false), -1) << "a built-in id";
-    EXPECT_EQ(config->SetParamValueLocal(Param(-200), Int(5), false), 1);
-    EXPECT_EQ(tree.LastCall(), "set -200");
 }
 
 TEST(ClientModulesTest, AWriteIsCachedAndReportedBeforeItGoesToTheDeviceUnlessTheRootIsCached)
