@@ -84,5 +84,5 @@ function(tolvar_add_resource target type name file)
   # The assembler reads the file: rebuild when it changes.
   set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${path}")
   target_sources(${target} PRIVATE "${source}")
-  target_link_libraries(${target} PRIVATE platform_win32)
+  target_link_libraries(${target} PRIVATE platform_files)
 endfunction()

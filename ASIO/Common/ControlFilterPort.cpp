@@ -1,7 +1,7 @@
 #include "ASIO/Common/ControlFilterPort.h"
 
-#include "Platform/Win32/DeviceIoControl.h"
-#include "Platform/Win32/FileIo.h"
+#include "Platform/DeviceIo/DeviceIoControl.h"
+#include "Platform/Files/FileIo.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 

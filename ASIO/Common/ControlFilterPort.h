@@ -4,7 +4,7 @@
 // handling of requests that fail, handles that go and events that arrive out of order can
 // be exercised against a scripted filter as well as the real one.
 #include "Platform/Base/KsCommon.h"
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 
 enum class PropertyKind
 {

@@ -1,6 +1,6 @@
 #include "ASIO/Common/DeviceSlot.h"
 
-#include "Platform/Win32/DebugOutput.h"
+#include "Platform/Core/DebugOutput.h"
 
 #include <algorithm>
 #include <cstdio>

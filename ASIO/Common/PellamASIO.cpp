@@ -4,11 +4,11 @@
 
 #include "ASIO/Common/DriverIdentity.h"
 #include "ASIO/Common/DriverKeyValues.h"
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/Modules.h"
-#include "Platform/Win32/Processes.h"
-#include "Platform/Win32/Threads.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Processes/Modules.h"
+#include "Platform/Processes/Processes.h"
+#include "Platform/Core/Threads.h"
+#include "Platform/Core/Waits.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <cstring>

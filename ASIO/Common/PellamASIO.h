@@ -8,7 +8,7 @@
 #include "ASIO/Common/DeviceSlot.h"
 #include "Platform/Com/Asio.h"
 #include "Platform/Com/ComServer.h"
-#include "Platform/Win32/CriticalSection.h"
+#include "Platform/Core/CriticalSection.h"
 
 #include <atomic>
 #include <functional>

@@ -3,10 +3,10 @@
 #include "ASIO/Common/PellamASIO.h"
 
 #include "ASIO/Common/DriverKeyValues.h"
-#include "Platform/Win32/DebugOutput.h"
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/Threads.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Core/Threads.h"
+#include "Platform/Core/Waits.h"
 #include "Tesslink/Common/HexText.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 

@@ -2,11 +2,11 @@
 // maps, and the streaming thread that hands the host each half the driver has completed.
 #include "ASIO/Common/PellamASIO.h"
 
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/TimeApi.h"
-#include "Platform/Win32/Threads.h"
-#include "Platform/Win32/VirtualMemory.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Core/TimeApi.h"
+#include "Platform/Core/Threads.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
+#include "Platform/Core/Waits.h"
 
 #include <thread>
 

@@ -1,8 +1,8 @@
 #include "Platform/Com/ComClient.h"
 
-#include "Platform/Win32/Modules.h"
-#include "Platform/Win32/Registry.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Processes/Modules.h"
+#include "Platform/Registry/Registry.h"
+#include "Platform/Core/WinError.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // Putting the calling thread to sleep, as driver code may only do below DISPATCH_LEVEL.
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 
 using KPROCESSOR_MODE = CHAR;
 enum MODE : CHAR

@@ -2,7 +2,7 @@
 
 #include "Platform/Kernel/BugCheck.h"
 #include "Platform/Kernel/IoObjects.h"
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 #include "Platform/Kernel/Pool.h"
 #include "Platform/Kernel/SpinLock.h"
 #include "Platform/Kernel/Sync.h"

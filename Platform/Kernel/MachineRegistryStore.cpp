@@ -1,7 +1,7 @@
 #include "Platform/Kernel/MachineRegistryStore.h"
 
-#include "Platform/Win32/RegistryNames.h"
-#include "Platform/Win32/RegistryStore.h"
+#include "Platform/Registry/RegistryNames.h"
+#include "Platform/Registry/RegistryStore.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Platform/Kernel/Mdl.h"
 
 #include "Platform/Kernel/BugCheck.h"
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 #include "Platform/Kernel/Pool.h"
 #include "Platform/Kernel/StructuredExceptions.h"
 #include "Platform/Kernel/UserProcess.h"

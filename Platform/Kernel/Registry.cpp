@@ -3,7 +3,7 @@
 #include "Platform/Kernel/MachineRegistryStore.h"
 
 #include "Platform/Kernel/Irql.h"
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 
 #include <cstring>
 #include <mutex>

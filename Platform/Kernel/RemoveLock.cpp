@@ -1,8 +1,8 @@
 #include "Platform/Kernel/RemoveLock.h"
 
 #include "Platform/Kernel/DebugPrint.h"
-#include "Platform/Win32/Interlocked.h"
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/Interlocked.h"
+#include "Platform/Base/NtStatus.h"
 
 #include <cstdio>
 #include <cstdlib>

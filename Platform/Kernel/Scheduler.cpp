@@ -1,6 +1,6 @@
 #include "Platform/Kernel/Scheduler.h"
 
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 
 #include <algorithm>
 #include <atomic>

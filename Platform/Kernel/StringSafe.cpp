@@ -1,6 +1,6 @@
 #include "Platform/Kernel/StringSafe.h"
 
-#include "Platform/Win32/PrintFormat.h"
+#include "Platform/Text/PrintFormat.h"
 
 #include <cstdarg>
 

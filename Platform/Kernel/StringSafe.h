@@ -1,7 +1,7 @@
 #pragma once
 // Bounded formatting of wide (UTF-16) text for driver code, with the Windows format letters
 // ("%ws" and "%s" take wide text, "%02X" and the like as usual). Any IRQL up to DISPATCH_LEVEL.
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Kernel/BugCheck.h"
 #include "Platform/Kernel/ExternalEvent.h"
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 #include "Platform/Kernel/Scheduler.h"
 
 namespace

@@ -1,12 +1,12 @@
 #pragma once
 // What driver code includes in place of the kernel's headers.
 #include "Platform/Base/WinDef.h"
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 #include "Platform/Kernel/Irql.h"
 #include "Platform/Kernel/SpinLock.h"
 #include "Platform/Kernel/Pool.h"
 #include "Platform/Kernel/DebugPrint.h"
-#include "Platform/Win32/Interlocked.h" // the same operations serve kernel code
+#include "Platform/Base/Interlocked.h" // the same operations serve kernel code
 #include "Platform/Kernel/IoObjects.h"
 #include "Platform/Kernel/Clock.h"
 #include "Platform/Kernel/Sync.h"

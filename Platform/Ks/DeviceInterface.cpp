@@ -3,8 +3,8 @@
 // are accepted here and served by KsUserConnection.
 #include "Platform/Ks/KsInternal.h"
 #include "Platform/Ks/KsUserConnection.h"
-#include "Platform/Ks/LocalSocket.h"
-#include "Platform/Win32/DeviceInterfaceProtocol.h"
+#include "Platform/Access/LocalSocket.h"
+#include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 
 #include <algorithm>
 #include <cstdio>

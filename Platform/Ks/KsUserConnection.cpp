@@ -1,7 +1,7 @@
 #include "Platform/Ks/KsUserConnection.h"
 
 #include "Platform/Ks/KsHost.h"
-#include "Platform/Win32/DeviceInterfaceProtocol.h"
+#include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 
 #include <algorithm>
 #include <climits>

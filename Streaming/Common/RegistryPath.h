@@ -1,6 +1,6 @@
 #pragma once
 // The driver's service key path, saved at driver entry for the device object's settings.
-#include "Platform/Kernel/NtStatus.h"
+#include "Platform/Base/NtStatus.h"
 #include "Platform/Kernel/UnicodeString.h"
 
 constexpr ULONG RegistryPathCharacters = 256;

@@ -1,8 +1,8 @@
 #include "Tesshub/ServerApp/ClientConnection.h"
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
-#include "Platform/Win32/DebugOutput.h"
-#include "Platform/Win32/NamedPipes.h"
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Pipes/NamedPipes.h"
 #include "Tesslink/Common/PipeProtocol.h"
 
 #include <algorithm>

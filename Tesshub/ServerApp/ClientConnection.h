@@ -17,7 +17,7 @@
 // taken after the manager's lock and before the engine's root lock. The subscription lock is
 // innermost.
 #include "Tesshub/ServerApp/ConnectedDevice.h"
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 #include "ZIZizuzorir/System/Mutex.h"
 #include "ZIZizuzorir/System/Thread.h"
 #include "ZIZizuzorir/System/ThreadPool.h"

@@ -1,9 +1,9 @@
 #include "Tesshub/ServerApp/ConnectionManager.h"
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
-#include "Platform/Win32/NamedPipes.h"
-#include "Platform/Win32/Waits.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/Waits.h"
+#include "Platform/Core/WinError.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 

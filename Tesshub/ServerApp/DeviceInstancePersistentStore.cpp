@@ -1,6 +1,6 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 #include "Tesslink/Common/DeviceIdString.h"
 #include "ZIZizuzorir/System/ThreadWorker.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"

@@ -1,7 +1,7 @@
 #include "Tesshub/ServerApp/Driver.h"
 
-#include "Platform/Win32/DeviceIoControl.h"
-#include "Platform/Win32/Handles.h"
+#include "Platform/DeviceIo/DeviceIoControl.h"
+#include "Platform/Core/Handles.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "Tesshub/ServerApp/KernelEvent.h"
 
-#include "Platform/Win32/DebugOutput.h"
-#include "Platform/Win32/DeviceIoControl.h"
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/DeviceIo/DeviceIoControl.h"
 
 LKernelEvent::LKernelEvent(HANDLE filter, const GUID& set) : mEvent{set, 0, KSEVENT_TYPE_ENABLE}, mFilter(filter)
 {

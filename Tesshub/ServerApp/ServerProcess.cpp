@@ -1,9 +1,9 @@
 #include "Tesshub/ServerApp/ServerProcess.h"
 
-#include "Platform/Win32/CommandLine.h"
-#include "Platform/Win32/DebugOutput.h"
-#include "Platform/Win32/Mutexes.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Processes/CommandLine.h"
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Processes/Mutexes.h"
+#include "Platform/Core/WinError.h"
 #include "Tesshub/ServerApp/ConnectionManager.h"
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/EngineInterface.h"

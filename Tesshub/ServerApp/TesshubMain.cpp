@@ -1,5 +1,5 @@
 // Tesshub: the control server of one device instance.
-#include "Platform/Win32/CommandLine.h"
+#include "Platform/Processes/CommandLine.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
 
 int main()

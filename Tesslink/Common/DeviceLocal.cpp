@@ -1,9 +1,9 @@
 #include "Tesslink/Common/DeviceLocal.h"
 
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/NamedPipes.h"
-#include "Platform/Win32/WinError.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Core/Waits.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/ServerStart.h"
 

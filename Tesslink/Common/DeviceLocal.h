@@ -11,7 +11,7 @@
 // No lock is held while the callback runs. Disconnect first cancels what waits on the pipes,
 // so a stalled server never holds it up: a Get in progress fails at once, and the reader is
 // waited for at most kReaderStopLimitMs (never by itself).
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 #include "Tesslink/Common/DeviceBase.h"
 #include "ZIZizuzorir/System/Mutex.h"
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"

@@ -1,6 +1,6 @@
 #include "Tesslink/Common/HighResolutionTimer.h"
 
-#include "Platform/Win32/PerformanceCounter.h"
+#include "Platform/Core/PerformanceCounter.h"
 
 namespace VX
 {

@@ -1,7 +1,7 @@
 #include "Tesslink/Common/PipeProtocol.h"
 
-#include "Platform/Win32/FileIo.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Files/FileIo.h"
+#include "Platform/Core/WinError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 // notifications. Every message is a 12-byte header (length of the whole message, kind, code)
 // followed by one VariantRecord; a message is written in pieces of at most 4096 bytes, each
 // a pipe message of its own, and the reader puts them together by the header's length.
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"

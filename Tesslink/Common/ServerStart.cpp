@@ -1,8 +1,8 @@
 #include "Tesslink/Common/ServerStart.h"
 
-#include "Platform/Win32/FileSystem.h"
-#include "Platform/Win32/Modules.h"
-#include "Platform/Win32/Processes.h"
+#include "Platform/Files/FileSystem.h"
+#include "Platform/Processes/Modules.h"
+#include "Platform/Processes/Processes.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/Variant.h"

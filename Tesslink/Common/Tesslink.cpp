@@ -1,6 +1,6 @@
 // The library's entry: the fourteen exports over the one device manager of the process, and
 // the library's attach and detach.
-#include "Platform/Win32/Modules.h"
+#include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/DeviceManager.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/ServerStart.h"

@@ -12,7 +12,7 @@
 //
 // Counts change atomically, so handles to one object may live on different threads; one
 // handle object is used by one thread at a time.
-#include "Platform/Win32/Interlocked.h"
+#include "Platform/Base/Interlocked.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/ObjectBase/TypeName.h"
 #include "ZIZizuzorir/Utilities/Storage/StringFwd.h"

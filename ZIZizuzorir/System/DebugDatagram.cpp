@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/System/DebugDatagram.h"
 
-#include "Platform/Win32/Winsock2.h"
+#include "Platform/Net/Winsock2.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/System/Event.h"
 
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Core/Waits.h"
 
 namespace VX
 {

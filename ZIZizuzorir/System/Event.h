@@ -2,7 +2,7 @@
 // Win32 events for framework code: Event (auto or manual reset), TrafficLight (manual reset:
 // stays lit until reset) and LEvent (a counted auto-reset event, shared through handles).
 // Every event is unnamed and created not set. Any thread may set it or wait on it.
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 
 namespace VX

@@ -3,7 +3,7 @@
 // times out): a device's communication worker, a registry watcher, a connection's service
 // loop. The gate is an auto-reset event, so signals that arrive while the worker runs fold
 // into one further run.
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 #include "ZIZizuzorir/System/Event.h"
 #include "ZIZizuzorir/System/Thread.h"
 #include "ZIZizuzorir/System/ThreadWorker.h"

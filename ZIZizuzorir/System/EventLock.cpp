@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/System/EventLock.h"
 
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 
 namespace VX
 {

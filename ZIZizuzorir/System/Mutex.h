@@ -1,7 +1,7 @@
 #pragma once
 // A critical section for framework code, recursive for the thread that holds it. Lock it with
 // CAutoLock; Enter and Leave are for a lock that must span more than one block.
-#include "Platform/Win32/CriticalSection.h"
+#include "Platform/Core/CriticalSection.h"
 #include "ZIZizuzorir/System/ThreadAnnotations.h"
 
 namespace VX

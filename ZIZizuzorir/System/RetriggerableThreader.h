@@ -5,7 +5,7 @@
 //
 // Trigger is called by one thread at a time (pools call it under their lock); IsBusy and the
 // name may be read from any thread.
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 #include "ZIZizuzorir/System/Event.h"
 #include "ZIZizuzorir/System/Thread.h"
 #include "ZIZizuzorir/System/ThreadWorker.h"

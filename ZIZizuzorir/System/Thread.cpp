@@ -1,8 +1,8 @@
 #include "ZIZizuzorir/System/Thread.h"
 
-#include "Platform/Win32/DebugOutput.h"
-#include "Platform/Win32/Threads.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/Threads.h"
+#include "Platform/Core/Waits.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 #include "ZIZizuzorir/System/Event.h"
 #include "ZIZizuzorir/System/EventLock.h"

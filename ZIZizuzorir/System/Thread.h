@@ -7,7 +7,7 @@
 // running after that is logged and left running: it keeps what it uses (its record, lock and
 // end light) alive itself, and they go when its function ends. It is never killed, since a
 // killed thread would leave the locks and the heap it was using broken.
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 
 namespace VX
 {

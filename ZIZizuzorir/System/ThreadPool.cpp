@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/System/ThreadPool.h"
 
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 
 namespace VX
 {

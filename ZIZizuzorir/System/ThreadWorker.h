@@ -1,7 +1,7 @@
 #pragma once
 // Background work as objects: a thread worker is the body that a threader's or pool's thread
 // runs, once per trigger. Its ToString names the job (pools name their threads after it).
-#include "Platform/Win32/Threads.h"
+#include "Platform/Core/Threads.h"
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 #include "ZIZizuzorir/System/Mutex.h"
 

@@ -16,7 +16,7 @@
 // Opening follows the library's connecting steps but the claim: S, N, the reader, then a Get
 // of -3, whose answer also shows that the server has taken the client into its list. The
 // destructor closes both pipes and waits for the server to close N, which ends the reader.
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 

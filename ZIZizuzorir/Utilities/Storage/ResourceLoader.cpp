@@ -1,8 +1,8 @@
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 
-#include "Platform/Win32/CrtFiles.h"
-#include "Platform/Win32/GlobalMemory.h"
-#include "Platform/Win32/Resources.h"
+#include "Platform/Files/CrtFiles.h"
+#include "Platform/Files/GlobalMemory.h"
+#include "Platform/Files/Resources.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 

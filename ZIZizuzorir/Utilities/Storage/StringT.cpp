@@ -1,8 +1,8 @@
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
-#include "Platform/Win32/NumberText.h"
-#include "Platform/Win32/PrintFormat.h"
-#include "Platform/Win32/WideChar.h"
+#include "Platform/Text/NumberText.h"
+#include "Platform/Text/PrintFormat.h"
+#include "Platform/Text/WideChar.h"
 #include "ZIZizuzorir/System/EventLock.h"
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"

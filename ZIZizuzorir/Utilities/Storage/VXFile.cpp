@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
-#include "Platform/Win32/CrtFiles.h"
-#include "Platform/Win32/FileSystem.h"
+#include "Platform/Files/CrtFiles.h"
+#include "Platform/Files/FileSystem.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 

@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 
-#include "Platform/Win32/NumberText.h"
-#include "Platform/Win32/WideChar.h"
+#include "Platform/Text/NumberText.h"
+#include "Platform/Text/WideChar.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"

@@ -1,7 +1,7 @@
 // The driver object against scripted devices: which devices it takes, how it joins their
 // channels, and the host's queries and settings.
 #include "ASIO/Common/DriverIdentity.h"
-#include "Platform/Win32/Events.h"
+#include "Platform/Core/Events.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/ASIO/Common/FakeDevices.h"

@@ -1,7 +1,7 @@
 // Buffers and streaming against scripted devices: the buffer maps the kernel driver gets,
 // the order in which the host gets the halves, time information and the driver's status.
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/Threads.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Core/Threads.h"
 #include "tests/ASIO/Common/FakeDevices.h"
 #include "tests/ASIO/Common/TestHost.h"
 

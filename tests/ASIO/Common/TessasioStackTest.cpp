@@ -4,7 +4,7 @@
 #include "ASIO/Common/DriverIdentity.h"
 #include "Platform/Com/Asio.h"
 #include "Platform/Com/ComClient.h"
-#include "Platform/Win32/Modules.h"
+#include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "ZIZizuzorir/System/RegistryKey.h"

@@ -1,8 +1,8 @@
 // A host's side of COM: GUID text, class registration in the registry store, and creation
 // failing for each missing piece.
 #include "Platform/Com/ComClient.h"
-#include "Platform/Win32/Registry.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Registry/Registry.h"
+#include "Platform/Core/WinError.h"
 
 #include <gtest/gtest.h>
 

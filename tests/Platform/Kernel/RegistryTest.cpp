@@ -1,6 +1,6 @@
 #include "Platform/Kernel/RegistryStore.h"
 #include "Platform/Kernel/Wdm.h"
-#include "Platform/Win32/RegistryStore.h"
+#include "Platform/Registry/RegistryStore.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // that answers from its own handle table and shared memory, or one that lies).
 #include "Platform/Kernel/Wdm.h"
 #include "Platform/Kernel/UserProcess.h"
-#include "Platform/Win32/EventExport.h"
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/VirtualMemory.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/EventExport.h"
+#include "Platform/Core/Events.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
+#include "Platform/Core/Waits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Platform/Ks/KsHost.h"
-#include "Platform/Ks/LocalSocket.h"
-#include "Platform/Win32/MachineRoot.h"
+#include "Platform/Access/LocalSocket.h"
+#include "Platform/Core/MachineRoot.h"
 
 #include <gtest/gtest.h>
 

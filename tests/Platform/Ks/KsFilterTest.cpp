@@ -2,9 +2,9 @@
 // against a filter's automation table, requests the driver keeps pending, and what a handle's
 // close and its device's removal do to them. This process plays the program too.
 #include "Platform/Ks/KsHost.h"
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/VirtualMemory.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Events.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
+#include "Platform/Core/Waits.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/Platform/Ks/KsRequestSupport.h"
 #include "tests/Platform/Ks/TestFilter.h"

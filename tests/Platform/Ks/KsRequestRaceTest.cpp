@@ -2,8 +2,8 @@
 // every request completes exactly once, whatever wins. And one program's threads sharing a
 // handle through the device interface's socket (this process plays host and program).
 #include "Platform/Ks/KsHost.h"
-#include "Platform/Win32/DeviceIoControl.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/DeviceIo/DeviceIoControl.h"
+#include "Platform/Core/WinError.h"
 #include "tests/Platform/Ks/KsRequestSupport.h"
 #include "tests/Platform/Ks/TestFilter.h"
 

@@ -1,7 +1,7 @@
 #include "tests/Platform/Ks/KsRequestSupport.h"
 
-#include "Platform/Win32/EventExport.h"
-#include "Platform/Win32/VirtualMemory.h"
+#include "Platform/Core/EventExport.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
 #include "tests/Platform/Ks/TestFilter.h"
 
 #include <cstring>

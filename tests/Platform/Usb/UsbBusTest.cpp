@@ -1,6 +1,6 @@
 // The USB bus substitute with the simulated pedal: configuration, isochronous scheduling on the
 // bus frame clock, bulk MIDI, cancellation and the injected faults.
-#include "Platform/Usb/SimulatedPedal/PedalSignal.h"
+#include "Simulator/PedalSignal.h"
 #include "tests/Platform/Usb/UsbTestSupport.h"
 
 #include <map>

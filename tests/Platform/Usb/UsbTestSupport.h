@@ -1,7 +1,7 @@
 #pragma once
 // A USB bus with a simulated pedal plugged in, on the stepped kernel clock, and a small
 // client that sends URBs to it the way a function driver does.
-#include "Platform/Usb/SimulatedPedal/SimulatedPedal.h"
+#include "Simulator/SimulatedPedal.h"
 #include "Platform/Usb/UsbBus.h"
 #include "Platform/Usb/UsbBusIf.h"
 #include "Platform/Usb/UsbIoctl.h"

@@ -2,7 +2,7 @@
 // of the stream hub start the USB streams through the engine and the USB control layer, a
 // known signal goes both ways at every rate, the rate stays while they run, and a stream
 // error restarts the streams.
-#include "Platform/Usb/SimulatedPedal/PedalSignal.h"
+#include "Simulator/PedalSignal.h"
 #include "tests/Streaming/AudioDevice/PedalDeviceTestSupport.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The driver loaded into the test process with its own parts, and a simulated pedal plugged
 // into a USB bus and started as Plug and Play would, all on the stepped kernel clock: the
 // device context with the real device model, stream hub and MIDI port hub on it.
-#include "Platform/Usb/SimulatedPedal/SimulatedPedal.h"
+#include "Simulator/SimulatedPedal.h"
 #include "Streaming/AudioDevice/AudioDevice.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Engine/StreamHub.h"

@@ -1,7 +1,7 @@
 // An ASIO host streaming through tolvar-devhost on real time, with a generous buffer: the
 // host's requests (OutputReady above all) race the driver's cycles, which run on the host's
 // bus thread. Under ThreadSanitizer the device host reports what it finds in its exit code.
-#include "Platform/Win32/WinError.h"
+#include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"

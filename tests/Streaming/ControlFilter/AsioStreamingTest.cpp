@@ -3,8 +3,8 @@
 // one millisecond at a time, so every half completes at a known step and the comparisons are
 // sample-exact. The device lets its streams settle for a while before audio flows, so the
 // first half takes longer to come than the others.
-#include "Platform/Win32/VirtualMemory.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
+#include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"

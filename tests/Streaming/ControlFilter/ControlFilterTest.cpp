@@ -1,10 +1,10 @@
 // The control filter of the driver in tolvar-devhost, reached by a program as the device
 // control server reaches it: handles on the filter's interface path, DevicePropertySet and
 // DeviceRequestPropertySet requests and their events, with a simulated pedal behind the driver.
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/Handles.h"
-#include "Platform/Win32/Waits.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Core/Handles.h"
+#include "Platform/Core/Waits.h"
+#include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"

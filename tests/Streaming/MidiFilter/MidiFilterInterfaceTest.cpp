@@ -4,10 +4,10 @@
 // host runs on its stepped clock, which a thread of the test moves while the program's calls
 // wait for their frames.
 #include "Platform/Base/KsSynth.h"
-#include "Platform/Win32/DeviceIoControl.h"
-#include "Platform/Win32/KsPinHandles.h"
-#include "Platform/Win32/VirtualMemory.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/DeviceIo/DeviceIoControl.h"
+#include "Platform/DeviceIo/KsPinHandles.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
+#include "Platform/Core/WinError.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // The isochronous streams of a transport on the simulated pedal, with a probe in the place of
 // the audio engine (it plays a known sequence and keeps what it captures) and the pedal's
 // taps recording every packet and every frame it played.
-#include "Platform/Usb/SimulatedPedal/PedalConstants.h"
-#include "Platform/Usb/SimulatedPedal/PedalSignal.h"
+#include "Simulator/PedalConstants.h"
+#include "Simulator/PedalSignal.h"
 #include "tests/Streaming/Usb/TransportTestSupport.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The driver loaded into the test process with one device added on a USB bus, and a transport
 // on that device, all on the stepped kernel clock.
-#include "Platform/Usb/SimulatedPedal/SimulatedPedal.h"
+#include "Simulator/SimulatedPedal.h"
 #include "Streaming/Common/PoolObject.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Usb/UsbTransport.h"

@@ -1,5 +1,5 @@
 // The USB transport against the simulated pedal and against devices that are only descriptors.
-#include "Platform/Usb/SimulatedPedal/PedalConstants.h"
+#include "Simulator/PedalConstants.h"
 #include "Platform/Usb/Usbdlib.h"
 #include "tests/Streaming/Usb/DescriptorDevice.h"
 #include "tests/Streaming/Usb/TransportTestSupport.h"

@@ -4,11 +4,11 @@
 // the test moves the host's clock.
 #include "Platform/Base/KsAudioFormats.h"
 #include "Platform/Base/KsTopology.h"
-#include "Platform/Usb/SimulatedPedal/PedalSignal.h"
-#include "Platform/Win32/DeviceIoControl.h"
-#include "Platform/Win32/KsPinHandles.h"
-#include "Platform/Win32/VirtualMemory.h"
-#include "Platform/Win32/WinError.h"
+#include "Simulator/PedalSignal.h"
+#include "Platform/DeviceIo/DeviceIoControl.h"
+#include "Platform/DeviceIo/KsPinHandles.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
+#include "Platform/Core/WinError.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 
 #include <gtest/gtest.h>

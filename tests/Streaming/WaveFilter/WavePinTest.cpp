@@ -2,7 +2,7 @@
 // rendered through a render pin reaches the pedal's OUT packets, the pedal's input signal
 // reaches a capture pin's frames in order, positions move with them, and frames still queued
 // when the pedal is pulled complete as not connected.
-#include "Platform/Usb/SimulatedPedal/PedalSignal.h"
+#include "Simulator/PedalSignal.h"
 #include "tests/Streaming/WaveFilter/WaveFilterTestSupport.h"
 
 #include <cmath>

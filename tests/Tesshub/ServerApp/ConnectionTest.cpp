@@ -1,7 +1,7 @@
 // The server's connections, in process: the connection manager and its listener over the real
 // pipes, the engine over the device-side double, and clients speaking the protocol.
-#include "Platform/Win32/NamedPipes.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/WinError.h"
 #include "Tesshub/ServerApp/ConnectionManager.h"
 #include "Tesshub/ServerApp/EngineInterface.h"
 #include "Tesslink/Common/PipeProtocol.h"

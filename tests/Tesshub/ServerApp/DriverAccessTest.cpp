@@ -5,7 +5,7 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/Driver.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Core/WinError.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 

@@ -1,8 +1,8 @@
 // The Tesshub program as its own process: its command line, its single instance per device,
 // its lifetime, and clients speaking the protocol with it. The lifetime rules are timed on
 // the real clock (5 s without a client), so some of these take that long.
-#include "Platform/Win32/AccessGroup.h"
-#include "Platform/Win32/MachineRoot.h"
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/MachineRoot.h"
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
 #include "ZIZizuzorir/System/RegistryKey.h"

@@ -1,7 +1,7 @@
 #include "tests/Tesslink/Common/FakeServer.h"
 
-#include "Platform/Win32/NamedPipes.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/WinError.h"
 #include "Tesslink/Common/PipeProtocol.h"
 
 #include <chrono>

@@ -11,7 +11,7 @@
 //     server.Stall(-9);                         // Get -9 waits until Release or the end
 //     server.Notify(values);                    // a value notification on N
 //     auto message = server.WaitForMessage(...);
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 

@@ -1,6 +1,6 @@
 #include "Tesslink/Common/PipeProtocol.h"
 
-#include "Platform/Win32/NamedPipes.h"
+#include "Platform/Pipes/NamedPipes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // libTesslink.so as a program uses it: loaded at run time, its fourteen exports bound by name,
 // a device instance found in the registry, and the real server started by the library itself
 // when the device is connected.
-#include "Platform/Win32/Modules.h"
-#include "Platform/Win32/NamedPipes.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Processes/Modules.h"
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/WinError.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/TesslinkApi.h"

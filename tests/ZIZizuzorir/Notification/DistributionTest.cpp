@@ -5,7 +5,7 @@
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 #include "ZIZizuzorir/System/Event.h"
 
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 
 #include <gtest/gtest.h>
 

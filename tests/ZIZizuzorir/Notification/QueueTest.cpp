@@ -2,7 +2,7 @@
 
 #include "tests/ZIZizuzorir/Notification/NotificationTestSupport.h"
 
-#include "Platform/Win32/Threads.h"
+#include "Platform/Core/Threads.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/System/DebugStream.h"
 
-#include "Platform/Win32/DebugOutput.h"
+#include "Platform/Core/DebugOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/System/Event.h"
 
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/System/EventLock.h"
 #include "ZIZizuzorir/System/Mutex.h"
 
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ZIZizuzorir/System/RegistryKey.h"
 
-#include "Platform/Win32/ProgramBitness.h"
-#include "Platform/Win32/Registry.h"
-#include "Platform/Win32/Waits.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Processes/ProgramBitness.h"
+#include "Platform/Registry/Registry.h"
+#include "Platform/Core/Waits.h"
+#include "Platform/Core/WinError.h"
 #include "ZIZizuzorir/System/Event.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"

@@ -1,9 +1,9 @@
 #include "ZIZizuzorir/System/Thread.h"
 
-#include "Platform/Win32/DebugOutput.h"
-#include "Platform/Win32/Threads.h"
-#include "Platform/Win32/WaitClock.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/Threads.h"
+#include "Platform/Core/WaitClock.h"
+#include "Platform/Core/Waits.h"
 #include "ZIZizuzorir/System/Event.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "ZIZizuzorir/System/RetriggerableThreader.h"
 #include "ZIZizuzorir/System/ThreadPool.h"
 
-#include "Platform/Win32/WaitClock.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/WaitClock.h"
+#include "Platform/Core/Waits.h"
 
 #include <gtest/gtest.h>
 

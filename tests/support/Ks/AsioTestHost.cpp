@@ -1,6 +1,6 @@
 #include "tests/support/Ks/AsioTestHost.h"
 
-#include "Platform/Win32/WinError.h"
+#include "Platform/Core/WinError.h"
 
 namespace TestSupport
 {

@@ -1,7 +1,7 @@
 #include "tests/support/Ks/DeviceHostProcess.h"
 
-#include "Platform/Ks/LocalSocket.h"
-#include "Platform/Win32/MachineRoot.h"
+#include "Platform/Access/LocalSocket.h"
+#include "Platform/Core/MachineRoot.h"
 
 #include <csignal>
 #include <poll.h>

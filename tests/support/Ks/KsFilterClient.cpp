@@ -1,8 +1,8 @@
 #include "tests/support/Ks/KsFilterClient.h"
 
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/Waits.h"
-#include "Platform/Win32/WinError.h"
+#include "Platform/Core/Events.h"
+#include "Platform/Core/Waits.h"
+#include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 
 namespace TestSupport

@@ -2,7 +2,7 @@
 // A program's handle on a device interface and the requests a kernel-streaming client makes
 // through it (CreateFileW, DeviceIoControl), for tests that play the device control server or
 // the ASIO driver at this level. Results are Win32 errors: ERROR_SUCCESS when a call worked.
-#include "Platform/Win32/DeviceIoControl.h"
+#include "Platform/DeviceIo/DeviceIoControl.h"
 
 #include <string>
 

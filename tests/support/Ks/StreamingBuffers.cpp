@@ -1,8 +1,8 @@
 #include "tests/support/Ks/StreamingBuffers.h"
 
-#include "Platform/Win32/Events.h"
-#include "Platform/Win32/VirtualMemory.h"
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Events.h"
+#include "Platform/DeviceIo/VirtualMemory.h"
+#include "Platform/Core/Waits.h"
 
 #include <algorithm>
 

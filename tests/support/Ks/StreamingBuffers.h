@@ -2,7 +2,7 @@
 // What an ASIO host's driver hands the kernel driver to stream through: two halves per channel
 // of 32-bit samples in memory the driver locks in place, and the two events that say a half
 // is complete. An ASIO test host makes these and drives the StreamingPropertySet with them.
-#include "Platform/Win32/Handles.h"
+#include "Platform/Core/Handles.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 
 namespace TestSupport

@@ -8,7 +8,7 @@
 // count of objects decides that the last one to go calls ZVDK_ReleaseAll first, which ends
 // every connection of the process. After construction the object only reads its fields, so
 // any thread may call it; the library's exports are safe to call from several threads.
-#include "Platform/Win32/Modules.h"
+#include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/TesslinkApi.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 

@@ -1,6 +1,6 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunicationInterface.h"
 
-#include "Platform/Win32/Waits.h"
+#include "Platform/Core/Waits.h"
 #include "ZIZizuzorir/System/Thread.h"
 
 using VX::Array;

@@ -1,7 +1,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunicationInterface.h"
-#include "Platform/Win32/TimeApi.h"
+#include "Platform/Core/TimeApi.h"
 #include "Tesslink/Common/DeviceInfo.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 
-#include "Platform/Win32/GlobalMemory.h"
-#include "Platform/Win32/Resources.h"
+#include "Platform/Files/GlobalMemory.h"
+#include "Platform/Files/Resources.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 #include "tests/support/TestRoot.h"
 

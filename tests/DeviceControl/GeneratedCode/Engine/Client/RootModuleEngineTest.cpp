@@ -1,7 +1,7 @@
 // The engine with its real root, cache and transport, over a client library that answers from
 // the test; what it posts is read on the "application" center, as the screens would.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
-#include "Platform/Win32/WaitClock.h"
+#include "Platform/Core/WaitClock.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
 #include "tests/support/ParamDescriptors.h"
 #include "tests/support/VariantValues.h"

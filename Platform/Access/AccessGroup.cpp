@@ -1,0 +1,136 @@
+#include "Platform/Access/AccessGroup.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform
+{
+std::string AccessGroupName()
+{
+    const char* name = std::getenv("TOLVAR_ACCESS_GROUP");
+    return name && *name ? name : "audio";
+}
+
+bool AccessGroupId(gid_t* gid)
+{
+    char buffer[4096];
+    group entry;
+    group* found = nullptr;
+    if (getgrnam_r(AccessGroupName().c_str(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
+        return false;
+    *gid = found->gr_gid;
+    return true;
+}
+
+void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode)
+{
+    gid_t gid;
+    if (AccessGroupId(&gid))
+        fchownat(folderFd, name.c_str(), static_cast<uid_t>(-1), gid, AT_SYMLINK_NOFOLLOW);
+    fchmodat(folderFd, name.c_str(), mode, 0);
+}
+
+namespace
+{
+// Creates the folder and its missing parents, each new one with exactly `mode` (mkdir alone
+// lets the umask take rights away and drops the set-group-id bit) and, when `group` is given,
+// owned by that group (best effort), so that its members can reach what lies below. Folders
+// that exist keep their owner and mode. False with errno set when one cannot be made.
+bool CreateFolders(const std::string& folder, mode_t mode, const gid_t* group = nullptr)
+{
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1))
+    {
+        std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), mode) == 0)
+        {
+            if (group)
+                chown(part.c_str(), static_cast<uid_t>(-1), *group);
+            chmod(part.c_str(), mode);
+        }
+        else if (errno != EEXIST)
+            return false;
+        if (at == std::string::npos)
+            return true;
+    }
+}
+}
+
+bool EnsureAccessFolder(const std::string& folder, std::string* error)
+{
+    gid_t gid;
+    bool haveGroup = AccessGroupId(&gid);
+    if (folder.empty() || !CreateFolders(folder, 02770, haveGroup ? &gid : nullptr))
+    {
+        *error = "cannot create " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        *error = folder + " is not a folder";
+        return false;
+    }
+    // A folder that was there already: a group that is not ours to give (a user's own
+    // demonstration root) stays, the file modes still apply.
+    if (haveGroup && info.st_gid != gid)
+        chown(folder.c_str(), static_cast<uid_t>(-1), gid);
+    return true;
+}
+
+bool EnsurePrivateFolder(const std::string& folder)
+{
+    // Parents stay open to the other users (each reaches a folder of its own below them, as in
+    // <root>/users/<uid>); the folder itself is the user's alone.
+    size_t split = folder.rfind('/');
+    if (folder.empty() || (split != std::string::npos && split > 0 && !CreateFolders(folder.substr(0, split), 0755)))
+        return false;
+    struct stat info;
+    return (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && stat(folder.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+bool GetPeerIdentity(int socket, PeerIdentity* peer)
+{
+    ucred credentials;
+    socklen_t size = sizeof credentials;
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    peer->Pid = credentials.pid;
+    peer->Uid = credentials.uid;
+    peer->Gid = credentials.gid;
+    return true;
+}
+
+bool IsInAccessGroup(const PeerIdentity& peer)
+{
+    if (peer.Uid == 0)
+        return true;
+    gid_t gid;
+    if (!AccessGroupId(&gid))
+        return false;
+    if (peer.Gid == gid)
+        return true;
+    // Supplementary groups of the peer process, as the kernel reports them.
+    std::ifstream status("/proc/" + std::to_string(peer.Pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("Groups:", 0) != 0)
+            continue;
+        std::istringstream groups(line.substr(7));
+        unsigned long id;
+        while (groups >> id)
+            if (id == gid)
+                return true;
+    }
+    return false;
+}
+}

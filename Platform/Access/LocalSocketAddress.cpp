@@ -1,0 +1,56 @@
+#include "Platform/Access/LocalSocketAddress.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Platform
+{
+FolderDescriptor::FolderDescriptor(const std::string& folder)
+    : fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderDescriptor::~FolderDescriptor()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* address, socklen_t* length)
+{
+    std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    if (folderFd < 0 || path.size() >= sizeof(address->sun_path))
+        return false;
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
+}
+
+int ConnectLocalSocket(const std::string& folder, const std::string& name)
+{
+    FolderDescriptor dir(folder);
+    sockaddr_un address;
+    socklen_t length;
+    if (!LocalSocketAddress(dir.fd, name, &address, &length))
+    {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+}

@@ -1,0 +1,56 @@
+#include "Platform/Files/FileSystem.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Core/WinError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+DWORD GetFileAttributesW(LPCWSTR path)
+{
+    struct stat info;
+    std::string native = Platform::NativePath(path);
+    if (!path || stat(native.c_str(), &info) != 0)
+    {
+        Platform::SetLastErrorFromErrno(path ? errno : EINVAL);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(info.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return access(native.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
+{
+    if (!path || mkdir(Platform::NativePath(path).c_str(), 0777) != 0)
+    {
+        int error = path ? errno : EINVAL;
+        Platform::SetLastErrorFromErrno(error == ENOENT ? ENOTDIR : error); // a missing parent
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    if (!path || unlink(Platform::NativePath(path).c_str()) != 0)
+    {
+        Platform::SetLastErrorFromErrno(path ? errno : EINVAL);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength)
+{
+    if (GetFileAttributesW(shortPath) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    DWORD length = 0;
+    while (shortPath[length])
+        ++length;
+    if (!longPath || bufferLength <= length)
+        return length + 1;
+    std::memmove(longPath, shortPath, (length + 1) * sizeof(WCHAR));
+    return length;
+}

@@ -1,0 +1,161 @@
+#include "Platform/Pipes/PipeEnds.h"
+
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Pipes/PipeAcceptor.h"
+#include "Platform/Pipes/PipeNames.h"
+#include "Platform/Core/WinError.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Platform
+{
+BOOL PipeEnd::Read(void* buffer, DWORD size, DWORD* read)
+{
+    auto connection = Connection();
+    return connection ? connection->Read(buffer, size, read, mMessageRead.load(std::memory_order_relaxed), !NoWait())
+                      : FALSE;
+}
+
+BOOL PipeEnd::Write(const void* data, DWORD size, DWORD* written)
+{
+    auto connection = Connection();
+    return connection ? connection->Write(data, size, written) : FALSE;
+}
+
+BOOL PipeEnd::Flush()
+{
+    auto connection = Connection();
+    return connection ? connection->Flush() : FALSE;
+}
+
+BOOL PipeEnd::Cancel()
+{
+    auto connection = Connection();
+    if (!connection)
+        return FALSE;
+    connection->Shutdown();
+    return TRUE;
+}
+
+BOOL PipeEnd::SetMode(DWORD mode)
+{
+    if (mode & ~(PIPE_READMODE_MESSAGE | PIPE_NOWAIT))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    mMessageRead.store((mode & PIPE_READMODE_MESSAGE) != 0, std::memory_order_relaxed);
+    mNoWait.store((mode & PIPE_NOWAIT) != 0, std::memory_order_relaxed);
+    return TRUE;
+}
+
+PipeClientEnd::PipeClientEnd(std::shared_ptr<PipeConnection> connection)
+    : PipeEnd(PIPE_READMODE_BYTE | PIPE_WAIT), mConnection(std::move(connection))
+{
+}
+
+PipeInstance::PipeInstance(const std::string& socketName, DWORD mode)
+    : PipeEnd(mode & (PIPE_READMODE_MESSAGE | PIPE_NOWAIT)), mSocketName(socketName)
+{
+}
+
+PipeInstance::~PipeInstance()
+{
+    Uncount();
+}
+
+void PipeInstance::Uncount()
+{
+    if (mCounted.exchange(false))
+        RemovePipeInstance(mSocketName);
+}
+
+void PipeInstance::Closed()
+{
+    Uncount();
+    Disconnect();
+}
+
+std::shared_ptr<PipeConnection> PipeInstance::Connection()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mState == State::Connected)
+        return mConnection;
+    SetLastError(mState == State::Listening ? ERROR_PIPE_LISTENING : ERROR_PIPE_NOT_CONNECTED);
+    return nullptr;
+}
+
+bool PipeInstance::IsListening()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mState == State::Listening;
+}
+
+PipeInstance::AttachResult PipeInstance::Attach(int socket)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mState != State::Listening)
+        return AttachResult::NotListening;
+    char accepted = kPipeAccepted;
+    if (send(socket, &accepted, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+    {
+        close(socket);
+        return AttachResult::ClientGone;
+    }
+    mConnection = std::make_shared<PipeConnection>(socket);
+    mState = State::Connected;
+    mConnected.notify_all();
+    return AttachResult::Attached;
+}
+
+BOOL PipeInstance::Connect()
+{
+    bool relisten = false;
+    {
+        std::unique_lock<std::mutex> guard(mLock);
+        if (mState == State::Connected)
+        {
+            SetLastError(mConnection->PeerClosed() ? ERROR_NO_DATA : ERROR_PIPE_CONNECTED);
+            return FALSE;
+        }
+        if (mState == State::Disconnected)
+        {
+            mState = State::Listening;
+            relisten = true;
+        }
+        else if (NoWait())
+        {
+            SetLastError(ERROR_PIPE_LISTENING);
+            return FALSE;
+        }
+    }
+    // The acceptor's lock comes before the instance's: not held together here.
+    if (relisten)
+        ListenOnPipeInstance(shared_from_this());
+    if (NoWait())
+        return TRUE;
+    std::unique_lock<std::mutex> guard(mLock);
+    mConnected.wait(guard, [this] { return mState != State::Listening; });
+    return TRUE;
+}
+
+BOOL PipeInstance::Disconnect()
+{
+    std::shared_ptr<PipeConnection> connection;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mState == State::Disconnected)
+        {
+            SetLastError(ERROR_PIPE_NOT_CONNECTED);
+            return FALSE;
+        }
+        connection = std::move(mConnection);
+        mState = State::Disconnected;
+        mConnected.notify_all();
+    }
+    if (connection)
+        connection->Shutdown();
+    return TRUE;
+}
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The objects behind pipe handles (NamedPipes.h): a client's end, and a server's instance,
+// which listens, is connected or is disconnected. Both read and write through the
+// PipeConnection they hold while connected.
+#include "Platform/Files/FileObject.h"
+#include "Platform/Pipes/PipeConnection.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Platform
+{
+class PipeEnd : public FileObject
+{
+public:
+    BOOL Read(void* buffer, DWORD size, DWORD* read) override;
+    BOOL Write(const void* data, DWORD size, DWORD* written) override;
+    BOOL Flush() override;
+    // PIPE_READMODE_* | PIPE_WAIT or PIPE_NOWAIT.
+    BOOL SetMode(DWORD mode);
+    // Ends the connection: calls blocked on it and later ones fail (CancelIoEx).
+    BOOL Cancel();
+
+protected:
+    explicit PipeEnd(DWORD mode) { SetMode(mode); }
+    // The connection while connected; else null with the last error set.
+    virtual std::shared_ptr<PipeConnection> Connection() = 0;
+    bool NoWait() const { return mNoWait.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> mMessageRead{false};
+    std::atomic<bool> mNoWait{false};
+};
+
+class PipeClientEnd : public PipeEnd
+{
+public:
+    // Byte read mode and waiting, as a client's handle starts.
+    explicit PipeClientEnd(std::shared_ptr<PipeConnection> connection);
+
+protected:
+    std::shared_ptr<PipeConnection> Connection() override { return mConnection; }
+
+private:
+    const std::shared_ptr<PipeConnection> mConnection;
+};
+
+class PipeInstance : public PipeEnd, public std::enable_shared_from_this<PipeInstance>
+{
+public:
+    enum class AttachResult
+    {
+        Attached,
+        NotListening, // the socket stays the caller's
+        ClientGone,   // the client left before it could be told; the socket was closed
+    };
+
+    // Counted as an instance of its name (PipeAcceptor) from construction to destruction.
+    PipeInstance(const std::string& socketName, DWORD mode);
+    ~PipeInstance() override;
+
+    const std::string& SocketName() const { return mSocketName; }
+    // ConnectNamedPipe and DisconnectNamedPipe.
+    BOOL Connect();
+    BOOL Disconnect();
+    bool IsListening();
+    // The acceptor's hand-over of an accepted socket: tells the client it is accepted, then
+    // connects the instance.
+    AttachResult Attach(int socket);
+    // CloseHandle: the instance stops counting for its name at once (the acceptor may hold it
+    // a moment longer) and its client is disconnected.
+    void Closed() override;
+
+protected:
+    std::shared_ptr<PipeConnection> Connection() override;
+
+private:
+    enum class State
+    {
+        Listening,
+        Connected,
+        Disconnected,
+    };
+
+    // Leaves the instances of its name, once.
+    void Uncount();
+
+    const std::string mSocketName;
+    std::atomic<bool> mCounted{true};
+    std::mutex mLock;
+    std::condition_variable mConnected;
+    State mState = State::Listening;
+    std::shared_ptr<PipeConnection> mConnection;
+};
+}

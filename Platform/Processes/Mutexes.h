@@ -1,0 +1,13 @@
+#pragma once
+// Named mutexes, as programs use them to run once per machine: "Global\NAME" is a lock file
+// <run>/mutex/NAME held with flock by the handle that created the mutex. The creator gets
+// ERROR_SUCCESS; while it (or any handle of its process that shares the lock) stays open,
+// every other CreateMutexW of the name, in any process, gets a handle with
+// ERROR_ALREADY_EXISTS. Closing the creator's handle, or the end of its process, frees the
+// name. Names compare with their case, as Windows object names do.
+#include "Platform/Core/Handles.h"
+
+// Only "Global\" names exist here (a null name, or a per-session one, fails with
+// ERROR_NOT_SUPPORTED); NAME may hold neither '\' nor '/' (ERROR_INVALID_NAME). Ownership by
+// threads is not kept: the handle only marks the name taken. Null on failure.
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);

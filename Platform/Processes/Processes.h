@@ -1,0 +1,33 @@
+#pragma once
+// Starting programs as Win32 does, over posix_spawn: the command line is split by the Windows
+// rules (CommandLine.h), quotes removed, and no shell is involved. Descriptors are not
+// inherited (every descriptor of the substitutes is close-on-exec). Each child is reaped by a
+// thread of its own, so no zombie is left whether or not anybody waits for it.
+#include "Platform/Core/Handles.h"
+
+struct STARTUPINFOW
+{
+    DWORD cb; // the structure's size; nothing else of it is used
+    DWORD reserved[16];
+};
+using LPSTARTUPINFOW = STARTUPINFOW*;
+
+// No handles are given here (hProcess and hThread are null): nothing in the system waits for
+// a program it started this way.
+struct PROCESS_INFORMATION
+{
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+// The program is `applicationName` when given, else the first argument of the command line.
+// Creation flags, the environment block and the current folder must be 0 and null (the
+// child gets the caller's environment and folder). FALSE, with the last error set, when the
+// program cannot be run (missing, not executable, no process to be had).
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                    LPPROCESS_INFORMATION processInformation);

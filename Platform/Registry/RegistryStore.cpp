@@ -1,0 +1,660 @@
+#include "Platform/Registry/RegistryStore.h"
+
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/MachineRoot.h"
+#include "Platform/Registry/RegistryNames.h"
+#include "Platform/Registry/RegistryWatcher.h"
+#include "Platform/Core/WinError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform
+{
+namespace
+{
+constexpr const char* kFileName = "registry.db";
+constexpr int kSchemaVersion = 1;
+// How long a write waits for another process's transaction before it gives up.
+constexpr int kBusyTimeoutMs = 10000;
+
+// Waits a millisecond and tries again, up to kBusyTimeoutMs. SQLite's own busy wait sleeps up
+// to 100 ms between tries; a process committing back to back holds the lock all but moments
+// between its transactions, which such sparse tries keep missing until the time-out ends.
+int RetryEachMillisecond(void*, int triesSoFar)
+{
+    if (triesSoFar >= kBusyTimeoutMs)
+        return 0;
+    usleep(1000);
+    return 1;
+}
+
+const std::vector<std::u16string>& RootsOf(RegistryStoreKind kind)
+{
+    static const std::vector<std::u16string> machine = {u"HKEY_LOCAL_MACHINE", u"HKEY_CLASSES_ROOT", u"HKEY_USERS"};
+    static const std::vector<std::u16string> user = {u"HKEY_CURRENT_USER"};
+    return kind == RegistryStoreKind::Machine ? machine : user;
+}
+
+// Keys every Windows installation has; they exist from the start and cannot be deleted.
+const std::vector<std::u16string>& SystemKeysOf(RegistryStoreKind kind)
+{
+    static const std::vector<std::u16string> machine = {
+        u"HKEY_LOCAL_MACHINE\\Software", u"HKEY_LOCAL_MACHINE\\Software\\WOW6432Node", u"HKEY_LOCAL_MACHINE\\System"};
+    static const std::vector<std::u16string> user = {u"HKEY_CURRENT_USER\\Software"};
+    return kind == RegistryStoreKind::Machine ? machine : user;
+}
+
+uint32_t ErrorOfSqlite(int code)
+{
+    switch (code & 0xFF)
+    {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return ERROR_SUCCESS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_LOCK_VIOLATION;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN: return ERROR_ACCESS_DENIED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+uint32_t ErrorOfErrno(int error)
+{
+    switch (error)
+    {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ELOOP: return ERROR_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOSPC: return ERROR_DISK_FULL;
+    default: return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+}
+
+// A cached prepared statement, bound for one use and reset when it goes.
+class RegistryStore::Statement
+{
+public:
+    explicit Statement(sqlite3_stmt* statement) : mStatement(statement) {}
+    ~Statement()
+    {
+        if (mStatement)
+        {
+            sqlite3_reset(mStatement);
+            sqlite3_clear_bindings(mStatement);
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Valid() const { return mStatement != nullptr; }
+    Statement& Bind(int index, int64_t value)
+    {
+        sqlite3_bind_int64(mStatement, index, value);
+        return *this;
+    }
+    Statement& Bind(int index, const std::u16string& text)
+    {
+        sqlite3_bind_text16(mStatement, index, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
+                            SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& BindBlob(int index, const std::string& bytes)
+    {
+        sqlite3_bind_blob(mStatement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step() { return mStatement ? sqlite3_step(mStatement) : SQLITE_ERROR; }
+
+    int64_t Int(int column) const { return sqlite3_column_int64(mStatement, column); }
+    std::u16string Text(int column) const
+    {
+        const void* text = sqlite3_column_text16(mStatement, column);
+        int bytes = sqlite3_column_bytes16(mStatement, column);
+        return text ? std::u16string(static_cast<const char16_t*>(text), bytes / sizeof(char16_t)) : std::u16string();
+    }
+    std::string Blob(int column) const
+    {
+        const void* data = sqlite3_column_blob(mStatement, column);
+        int bytes = sqlite3_column_bytes(mStatement, column);
+        return data ? std::string(static_cast<const char*>(data), bytes) : std::string();
+    }
+
+private:
+    sqlite3_stmt* mStatement;
+};
+
+// One write: BEGIN IMMEDIATE takes the write lock at once (waiting for other writers), so a
+// transaction never fails half-way on a lock; rolled back unless committed.
+class RegistryStore::Transaction
+{
+public:
+    explicit Transaction(RegistryStore& store)
+        : mStore(store), mError(store.RetryWhileBusy([&store] { return store.Execute("BEGIN IMMEDIATE"); }))
+    {
+    }
+    ~Transaction()
+    {
+        if (mError == ERROR_SUCCESS && !mDone)
+            mStore.Execute("ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    uint32_t Error() const { return mError; }
+    uint32_t Commit()
+    {
+        uint32_t error = mStore.Execute("COMMIT");
+        if (error != ERROR_SUCCESS)
+            return error; // still open: the destructor rolls it back
+        mDone = true;
+        mStore.Announce();
+        return ERROR_SUCCESS;
+    }
+
+private:
+    RegistryStore& mStore;
+    const uint32_t mError;
+    bool mDone = false;
+};
+
+std::shared_ptr<RegistryStore> RegistryStore::Get(RegistryStoreKind kind, uint32_t* error)
+{
+    struct Opened
+    {
+        pid_t Owner;
+        std::shared_ptr<RegistryStore> Store;
+    };
+    // Never destroyed: watcher threads and other threads may use stores while the process ends.
+    static std::mutex* lock = new std::mutex;
+    static auto* opened = new std::map<std::string, Opened>;
+    static auto* inherited = new std::vector<std::shared_ptr<RegistryStore>>;
+
+    *error = ERROR_SUCCESS;
+    std::string folder = kind == RegistryStoreKind::Machine ? MachineRoot() : UserStateFolder();
+    std::lock_guard<std::mutex> guard(*lock);
+    auto found = opened->find(folder);
+    if (found != opened->end())
+    {
+        if (found->second.Owner == getpid())
+            return found->second.Store;
+        // Made by fork: the parent's connection is not ours to use or to close.
+        inherited->push_back(std::move(found->second.Store));
+        opened->erase(found);
+    }
+    std::shared_ptr<RegistryStore> store(new RegistryStore(kind, folder));
+    *error = store->Open();
+    if (*error != ERROR_SUCCESS)
+        return nullptr;
+    (*opened)[folder] = {getpid(), store};
+    return store;
+}
+
+RegistryStore::RegistryStore(RegistryStoreKind kind, std::string folder)
+    : mKind(kind), mFolder(std::move(folder)), mPath(mFolder + "/" + kFileName),
+      mWatcher(std::make_unique<RegistryWatcher>(*this, mFolder, kFileName))
+{
+}
+
+uint32_t RegistryStore::Open()
+{
+    std::string problem;
+    bool machine = mKind == RegistryStoreKind::Machine;
+    if (machine ? !EnsureAccessFolder(mFolder, &problem) : !EnsurePrivateFolder(mFolder))
+        return ErrorOfErrno(errno);
+    // Made here rather than by SQLite so that it starts with the access group's rights; SQLite
+    // gives its WAL side files the database's mode.
+    int file = open(mPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, machine ? 0660 : 0600);
+    if (file >= 0)
+    {
+        if (machine)
+        {
+            int folderFd = open(mFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folderFd >= 0)
+            {
+                GiveToAccessGroup(folderFd, kFileName, 0660);
+                close(folderFd);
+            }
+        }
+        close(file);
+    }
+    else if (errno != EEXIST)
+        return ErrorOfErrno(errno);
+
+    int status = sqlite3_open_v2(mPath.c_str(), &mDatabase,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (status != SQLITE_OK)
+        return ErrorOfSqlite(status);
+    sqlite3_busy_handler(mDatabase, RetryEachMillisecond, nullptr);
+    sqlite3_extended_result_codes(mDatabase, 1);
+    // Two processes opening a new store at once: both switch it to WAL and create the schema,
+    // which is idempotent.
+    return RetryWhileBusy([this] {
+        uint32_t error = Execute("PRAGMA journal_mode=WAL");
+        if (error == ERROR_SUCCESS)
+            error = Execute("PRAGMA synchronous=FULL");
+        if (error == ERROR_SUCCESS)
+            error = CreateSchema();
+        return error;
+    });
+}
+
+RegistryStore::~RegistryStore()
+{
+    for (auto& entry : mStatements)
+        sqlite3_finalize(entry.second);
+    if (mDatabase)
+        sqlite3_close(mDatabase);
+}
+
+uint32_t RegistryStore::CreateSchema()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Transaction transaction(*this);
+    if (transaction.Error() != ERROR_SUCCESS)
+        return transaction.Error();
+    Statement version(Prepare("PRAGMA user_version"));
+    if (version.Step() != SQLITE_ROW)
+        return LastError();
+    int64_t current = version.Int(0);
+    if (current == kSchemaVersion)
+        return ERROR_SUCCESS;
+    if (current != 0)
+        return ERROR_REGISTRY_CORRUPT; // written by a newer build: not ours to change
+    static const char* const schema[] = {
+        // parent 0: a root key. folded_path: the path upper-cased (RegistryNames.h).
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL, "
+        "path TEXT NOT NULL, folded_path TEXT NOT NULL UNIQUE, protected INTEGER NOT NULL DEFAULT 0, "
+        "changes INTEGER NOT NULL DEFAULT 0, tree_changes INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX keys_by_parent ON keys(parent, folded_path)",
+        // id: the creation order that enumeration follows.
+        "CREATE TABLE \"values\"(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL, "
+        "folded_name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded_name))",
+    };
+    for (const char* statement : schema)
+        if (uint32_t error = Execute(statement))
+            return error;
+    for (const auto& root : RootsOf(mKind))
+    {
+        Statement insert(Prepare("INSERT INTO keys(parent, name, path, folded_path) VALUES(0, ?1, ?1, ?2)"));
+        if (insert.Bind(1, root).Bind(2, FoldRegistryName(root)).Step() != SQLITE_DONE)
+            return LastError();
+    }
+    for (const auto& path : SystemKeysOf(mKind))
+    {
+        std::vector<std::u16string> components;
+        SplitRegistryPath(path, &components);
+        RegistryKeyId id;
+        bool created;
+        if (uint32_t error = CreateKeyLocked(components, &id, &created))
+            return error;
+        Statement protect(Prepare("UPDATE keys SET protected = 1 WHERE id = ?"));
+        if (protect.Bind(1, id).Step() != SQLITE_DONE)
+            return LastError();
+    }
+    if (uint32_t error = Execute("PRAGMA user_version = 1"))
+        return error;
+    return transaction.Commit();
+}
+
+sqlite3_stmt* RegistryStore::Prepare(const char* sql)
+{
+    auto found = mStatements.find(sql);
+    if (found != mStatements.end())
+        return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(mDatabase, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    mStatements[sql] = statement;
+    return statement;
+}
+
+uint32_t RegistryStore::Execute(const char* sql)
+{
+    return ErrorOfSqlite(sqlite3_exec(mDatabase, sql, nullptr, nullptr, nullptr));
+}
+
+uint32_t RegistryStore::RetryWhileBusy(const std::function<uint32_t()>& step)
+{
+    // SQLite answers SQLITE_BUSY at once, without its busy handler, where waiting could
+    // deadlock: upgrading a read lock while the store switches to WAL, or while another process
+    // still does. The steps given here hold nothing when they fail, so try again for as long as
+    // a writer would wait.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;)
+    {
+        uint32_t error = step();
+        if (error != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline)
+            return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+uint32_t RegistryStore::LastError() const
+{
+    uint32_t error = ErrorOfSqlite(sqlite3_errcode(mDatabase));
+    return error == ERROR_SUCCESS ? ERROR_REGISTRY_IO_FAILED : error;
+}
+
+void RegistryStore::Announce()
+{
+    // Watchers in other processes wait for changes of the database files; a commit may have
+    // written nothing they can see (an fsync, the shared index), so mark the file itself.
+    utimensat(AT_FDCWD, mPath.c_str(), nullptr, 0);
+}
+
+bool RegistryStore::HoldsRoot(const std::u16string& rootName) const
+{
+    for (const auto& root : RootsOf(mKind))
+        if (RegistryNamesEqual(root, rootName))
+            return true;
+    return false;
+}
+
+uint32_t RegistryStore::CheckKey(RegistryKeyId id)
+{
+    Statement exists(Prepare("SELECT 1 FROM keys WHERE id = ?"));
+    int step = exists.Bind(1, id).Step();
+    if (step == SQLITE_ROW)
+        return ERROR_SUCCESS;
+    return step == SQLITE_DONE ? ERROR_KEY_DELETED : LastError();
+}
+
+uint32_t RegistryStore::FindKeyLocked(const std::u16string& foldedPath, RegistryKeyId* id, std::u16string* path)
+{
+    Statement find(Prepare("SELECT id, path FROM keys WHERE folded_path = ?"));
+    int step = find.Bind(1, foldedPath).Step();
+    if (step == SQLITE_DONE)
+        return ERROR_FILE_NOT_FOUND;
+    if (step != SQLITE_ROW)
+        return LastError();
+    *id = find.Int(0);
+    if (path)
+        *path = find.Text(1);
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::Bump(RegistryKeyId id)
+{
+    Statement own(Prepare("UPDATE keys SET changes = changes + 1 WHERE id = ?"));
+    if (own.Bind(1, id).Step() != SQLITE_DONE)
+        return LastError();
+    Statement tree(Prepare("UPDATE keys SET tree_changes = tree_changes + 1 WHERE id IN ("
+                           "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL "
+                           "SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent <> 0) "
+                           "SELECT id FROM up)"));
+    return tree.Bind(1, id).Step() == SQLITE_DONE ? ERROR_SUCCESS : LastError();
+}
+
+uint32_t RegistryStore::FindKey(const std::u16string& path, RegistryKeyId* id)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return FindKeyLocked(FoldRegistryName(path), id, nullptr);
+}
+
+uint32_t RegistryStore::CreateKeyLocked(const std::vector<std::u16string>& components, RegistryKeyId* id,
+                                        bool* created)
+{
+    if (components.empty() || !HoldsRoot(components[0]))
+        return ERROR_INVALID_HANDLE;
+    RegistryKeyId parent = 0;
+    std::u16string parentPath;
+    std::u16string folded;
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        if (i)
+            folded += u'\\';
+        folded += FoldRegistryName(components[i]);
+        RegistryKeyId key;
+        std::u16string path;
+        uint32_t error = FindKeyLocked(folded, &key, &path);
+        *created = error == ERROR_FILE_NOT_FOUND;
+        if (*created)
+        {
+            path = parentPath + u"\\" + components[i];
+            Statement insert(Prepare("INSERT INTO keys(parent, name, path, folded_path) VALUES(?, ?, ?, ?)"));
+            if (insert.Bind(1, parent).Bind(2, components[i]).Bind(3, path).Bind(4, folded).Step() != SQLITE_DONE)
+                return LastError();
+            key = sqlite3_last_insert_rowid(mDatabase);
+            if ((error = Bump(parent)))
+                return error;
+        }
+        else if (error != ERROR_SUCCESS)
+            return error;
+        parent = key;
+        parentPath = path;
+    }
+    *id = parent;
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::CreateKey(const std::u16string& path, RegistryKeyId* id, bool* created)
+{
+    std::vector<std::u16string> components;
+    if (!SplitRegistryPath(path, &components))
+        return ERROR_BAD_PATHNAME;
+    std::lock_guard<std::mutex> guard(mLock);
+    // Most calls open a key that exists: no write, no transaction.
+    if (FindKeyLocked(FoldRegistryName(JoinRegistryPath(components)), id, nullptr) == ERROR_SUCCESS)
+    {
+        *created = false;
+        return ERROR_SUCCESS;
+    }
+    Transaction transaction(*this);
+    if (transaction.Error() != ERROR_SUCCESS)
+        return transaction.Error();
+    if (uint32_t error = CreateKeyLocked(components, id, created))
+        return error;
+    return transaction.Commit();
+}
+
+uint32_t RegistryStore::GetKeyPath(RegistryKeyId id, std::u16string* path)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement find(Prepare("SELECT path FROM keys WHERE id = ?"));
+    int step = find.Bind(1, id).Step();
+    if (step == SQLITE_DONE)
+        return ERROR_KEY_DELETED;
+    if (step != SQLITE_ROW)
+        return LastError();
+    *path = find.Text(0);
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::EnumKey(RegistryKeyId id, uint32_t index, std::u16string* name)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement find(Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY folded_path LIMIT 1 OFFSET ?"));
+    int step = find.Bind(1, id).Bind(2, index).Step();
+    if (step != SQLITE_ROW)
+        return NoRowError(step, id, ERROR_NO_MORE_ITEMS);
+    *name = find.Text(0);
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::QueryInfo(RegistryKeyId id, RegistryKeyInfo* info)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (uint32_t error = CheckKey(id))
+        return error;
+    // Name lengths count UTF-16 units, as the callers' name buffers do; SQLite's length()
+    // counts characters, and one beyond the basic plane takes two units.
+    auto countNames = [this, id](const char* sql, uint32_t* count, uint32_t* longest) {
+        Statement names(Prepare(sql));
+        names.Bind(1, id);
+        *count = 0;
+        *longest = 0;
+        int step;
+        while ((step = names.Step()) == SQLITE_ROW)
+        {
+            ++*count;
+            *longest = std::max(*longest, static_cast<uint32_t>(names.Text(0).size()));
+        }
+        return step == SQLITE_DONE ? ERROR_SUCCESS : LastError();
+    };
+    if (uint32_t error = countNames("SELECT name FROM keys WHERE parent = ?", &info->SubKeys, &info->MaxSubKeyNameLength))
+        return error;
+    if (uint32_t error =
+            countNames("SELECT name FROM \"values\" WHERE key = ?", &info->Values, &info->MaxValueNameLength))
+        return error;
+    Statement values(Prepare("SELECT ifnull(max(length(data)), 0) FROM \"values\" WHERE key = ?"));
+    if (values.Bind(1, id).Step() != SQLITE_ROW)
+        return LastError();
+    info->MaxValueLength = static_cast<uint32_t>(values.Int(0));
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::DeleteKey(const std::u16string& path)
+{
+    std::vector<std::u16string> components;
+    if (!SplitRegistryPath(path, &components))
+        return ERROR_BAD_PATHNAME;
+    std::lock_guard<std::mutex> guard(mLock);
+    Transaction transaction(*this);
+    if (transaction.Error() != ERROR_SUCCESS)
+        return transaction.Error();
+    Statement find(Prepare("SELECT id, parent, protected, EXISTS(SELECT 1 FROM keys AS child WHERE child.parent = keys.id) "
+                           "FROM keys WHERE folded_path = ?"));
+    int step = find.Bind(1, FoldRegistryName(JoinRegistryPath(components))).Step();
+    if (step == SQLITE_DONE)
+        return ERROR_FILE_NOT_FOUND;
+    if (step != SQLITE_ROW)
+        return LastError();
+    RegistryKeyId id = find.Int(0);
+    RegistryKeyId parent = find.Int(1);
+    if (parent == 0 || find.Int(2) != 0 || find.Int(3) != 0)
+        return ERROR_ACCESS_DENIED;
+    Statement values(Prepare("DELETE FROM \"values\" WHERE key = ?"));
+    Statement key(Prepare("DELETE FROM keys WHERE id = ?"));
+    if (values.Bind(1, id).Step() != SQLITE_DONE || key.Bind(1, id).Step() != SQLITE_DONE)
+        return LastError();
+    if (uint32_t error = Bump(parent))
+        return error;
+    return transaction.Commit();
+}
+
+uint32_t RegistryStore::ChangeKey(RegistryKeyId id, const std::function<uint32_t()>& change)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Transaction transaction(*this);
+    if (transaction.Error() != ERROR_SUCCESS)
+        return transaction.Error();
+    if (uint32_t error = CheckKey(id))
+        return error;
+    if (uint32_t error = change())
+        return error;
+    if (uint32_t error = Bump(id))
+        return error;
+    return transaction.Commit();
+}
+
+uint32_t RegistryStore::NoRowError(int step, RegistryKeyId id, uint32_t missing)
+{
+    if (step != SQLITE_DONE)
+        return LastError();
+    uint32_t error = CheckKey(id);
+    return error == ERROR_SUCCESS ? missing : error;
+}
+
+uint32_t RegistryStore::ReadValueRow(Statement& find, RegistryKeyId id, uint32_t missing, RegistryValue* value)
+{
+    int step = find.Step();
+    if (step != SQLITE_ROW)
+        return NoRowError(step, id, missing);
+    value->Name = find.Text(0);
+    value->Type = static_cast<uint32_t>(find.Int(1));
+    value->Data = find.Blob(2);
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::SetProtected(RegistryKeyId id, bool protect)
+{
+    return ChangeKey(id, [&] {
+        Statement update(Prepare("UPDATE keys SET protected = ? WHERE id = ?"));
+        return update.Bind(1, protect ? 1 : 0).Bind(2, id).Step() == SQLITE_DONE ? ERROR_SUCCESS : LastError();
+    });
+}
+
+uint32_t RegistryStore::IsProtected(RegistryKeyId id, bool* protect)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement find(Prepare("SELECT protected FROM keys WHERE id = ?"));
+    int step = find.Bind(1, id).Step();
+    if (step == SQLITE_DONE)
+        return ERROR_KEY_DELETED;
+    if (step != SQLITE_ROW)
+        return LastError();
+    *protect = find.Int(0) != 0;
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::QueryValue(RegistryKeyId id, const std::u16string& name, RegistryValue* value)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? AND folded_name = ?"));
+    find.Bind(1, id).Bind(2, FoldRegistryName(name));
+    return ReadValueRow(find, id, ERROR_FILE_NOT_FOUND, value);
+}
+
+uint32_t RegistryStore::SetValue(RegistryKeyId id, const std::u16string& name, uint32_t type, const std::string& data)
+{
+    return ChangeKey(id, [&] {
+        Statement upsert(Prepare("INSERT INTO \"values\"(key, name, folded_name, type, data) VALUES(?, ?, ?, ?, ?) "
+                                 "ON CONFLICT(key, folded_name) DO UPDATE SET type = excluded.type, data = excluded.data"));
+        return upsert.Bind(1, id).Bind(2, name).Bind(3, FoldRegistryName(name)).Bind(4, type).BindBlob(5, data).Step() ==
+                       SQLITE_DONE
+                   ? ERROR_SUCCESS
+                   : LastError();
+    });
+}
+
+uint32_t RegistryStore::DeleteValue(RegistryKeyId id, const std::u16string& name)
+{
+    return ChangeKey(id, [&]() -> uint32_t {
+        Statement remove(Prepare("DELETE FROM \"values\" WHERE key = ? AND folded_name = ?"));
+        if (remove.Bind(1, id).Bind(2, FoldRegistryName(name)).Step() != SQLITE_DONE)
+            return LastError();
+        return sqlite3_changes(mDatabase) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    });
+}
+
+uint32_t RegistryStore::EnumValue(RegistryKeyId id, uint32_t index, RegistryValue* value)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?"));
+    find.Bind(1, id).Bind(2, index);
+    return ReadValueRow(find, id, ERROR_NO_MORE_ITEMS, value);
+}
+
+uint32_t RegistryStore::ReadChangeCounter(RegistryKeyId id, bool subtree, int64_t* counter)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement find(Prepare(subtree ? "SELECT tree_changes FROM keys WHERE id = ?" : "SELECT changes FROM keys WHERE id = ?"));
+    int step = find.Bind(1, id).Step();
+    if (step == SQLITE_DONE)
+        return ERROR_KEY_DELETED;
+    if (step != SQLITE_ROW)
+        return LastError();
+    *counter = find.Int(0);
+    return ERROR_SUCCESS;
+}
+}

@@ -1,0 +1,434 @@
+// tolvar-asiohost: a small ASIO host. Loads a driver through the COM substitute, opens it,
+// streams for a given time while playing its test signal on every output, records the
+// inputs (to a WAV file if asked), and reports rate, buffer size, latencies and every
+// callback it saw. With the pedal looping its outputs to its inputs it checks that the signal
+// came back sample for sample at one latency.
+//
+//   tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]
+//                   [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]
+//   tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}]
+//
+// --register records LIBRARY as the class's in-process server first, as an installation does.
+// --stepped runs in device time: the host advances tolvar-devhost's stepped clock itself, in
+// 1 ms steps, and keeps pace with the buffer switches. --rate-change changes the rate half way
+// through. --verify makes the exit status say whether the loop and the callbacks were sound.
+// --benchmark measures, in real time, the round-trip latency per buffer size from 32 to 1024
+// frames against the latency the driver reports, and the breaks in the looped signal (missed
+// buffer switches), SECONDS (default 60) per size.
+// Exit status: 0 success, 1 a check failed, 2 the driver could not be loaded or started.
+#include "ASIO/Common/DriverIdentity.h"
+#include "Programs/AsioHost/DeviceHostClock.h"
+#include "Programs/AsioHost/HostSession.h"
+#include "Programs/AsioHost/WavFile.h"
+#include "Platform/Com/ComClient.h"
+#include "Platform/Text/TextConversion.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace
+{
+struct Options
+{
+    std::string library;
+    CLSID clsid = CLSID_PellamASIO;
+    double seconds = 10;
+    int32_t buffer = 0;
+    double rate = 0;
+    double rateChange = 0;
+    std::string wav;
+    bool stepped = false;
+    bool verify = false;
+    bool benchmark = false;
+    double benchmarkSeconds = 60;
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
+                         "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
+                         "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}]\n");
+    return 2;
+}
+
+bool Parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string a = argv[i];
+        bool more = i + 1 < argc;
+        if (a == "--register" && more)
+            options.library = argv[++i];
+        else if (a == "--clsid" && more)
+        {
+            std::u16string text = Platform::Utf8ToUtf16(argv[i + 1], std::strlen(argv[i + 1]));
+            ++i;
+            if (FAILED(CLSIDFromString(text.c_str(), &options.clsid)))
+                return false;
+        }
+        else if (a == "--seconds" && more)
+            options.seconds = std::atof(argv[++i]);
+        else if (a == "--buffer" && more)
+            options.buffer = std::atoi(argv[++i]);
+        else if (a == "--rate" && more)
+            options.rate = std::atof(argv[++i]);
+        else if (a == "--rate-change" && more)
+            options.rateChange = std::atof(argv[++i]);
+        else if (a == "--wav" && more)
+            options.wav = argv[++i];
+        else if (a == "--stepped")
+            options.stepped = true;
+        else if (a == "--verify")
+            options.verify = true;
+        else if (a == "--benchmark")
+        {
+            options.benchmark = true;
+            if (more && argv[i + 1][0] != '-')
+                options.benchmarkSeconds = std::atof(argv[++i]);
+        }
+        else
+            return false;
+    }
+    return options.seconds > 0 && options.benchmarkSeconds > 0;
+}
+
+const char* MessageName(int32_t selector)
+{
+    switch (selector)
+    {
+    case kAsioSelectorSupported: return "kAsioSelectorSupported";
+    case kAsioEngineVersion: return "kAsioEngineVersion";
+    case kAsioResetRequest: return "kAsioResetRequest";
+    case kAsioBufferSizeChange: return "kAsioBufferSizeChange";
+    case kAsioResyncRequest: return "kAsioResyncRequest";
+    case kAsioLatenciesChanged: return "kAsioLatenciesChanged";
+    case kAsioSupportsTimeInfo: return "kAsioSupportsTimeInfo";
+    case kAsioSupportsTimeCode: return "kAsioSupportsTimeCode";
+    default: return "unknown";
+    }
+}
+
+// Keeps pace with the buffer switches in device time: after each 1 ms step, waits for every
+// half that has certainly been completed by then, so that each is handed back to the driver
+// well before the device needs it again. Where the halves fall is learnt from the ones seen:
+// a half seen at some step was completed by then, which bounds when the first one was; the
+// tightest bound holds. A pedal whose clock runs slow makes a half come later than reckoned:
+// the pacer then steps on, and gives up only when nothing came for a while of device time.
+class SteppedPacer
+{
+public:
+    SteppedPacer(DeviceHostClock& clock, HostSession& session) : mClock(clock), mSession(session) {}
+
+    void Restart(double rate)
+    {
+        mHalfMs = mSession.Frames() * 1000.0 / rate;
+        mFirstMs = -1;
+        mBase = mLastSwitches = mSession.Switches();
+        mQuietMs = 0;
+    }
+
+    // One step; false when the device host or the driver stopped answering.
+    bool Step()
+    {
+        if (!mClock.Step(10000))
+            return false;
+        ++mNowMs;
+        if (mFirstMs < 0)
+            mSession.WaitForSwitches(mBase + 1, 20);
+        else
+        {
+            // Allowances: a millisecond for where in its step a half fell, one for the engine's
+            // hand-over.
+            double certainMs = static_cast<double>(mNowMs) - mFirstMs - 2.0;
+            if (certainMs >= 0)
+                mSession.WaitForSwitches(mBase + 1 + static_cast<uint64_t>(certainMs / mHalfMs), 1000);
+        }
+        uint64_t switches = mSession.Switches();
+        if (switches > mBase)
+        {
+            double bound = static_cast<double>(mNowMs) - static_cast<double>(switches - mBase - 1) * mHalfMs;
+            mFirstMs = mFirstMs < 0 ? bound : std::min(mFirstMs, bound);
+        }
+        mQuietMs = switches > mLastSwitches ? 0 : mQuietMs + 1;
+        mLastSwitches = switches;
+        // Starting the stream takes the device a while of its own.
+        return mQuietMs < (mFirstMs < 0 ? kStartLimitMs : kQuietLimitMs);
+    }
+    long long NowMs() const { return mNowMs; }
+
+private:
+    static constexpr long long kQuietLimitMs = 200;
+    static constexpr long long kStartLimitMs = 2000;
+
+    DeviceHostClock& mClock;
+    HostSession& mSession;
+    double mHalfMs = 5;
+    long long mNowMs = 0;
+    double mFirstMs = -1;
+    long long mQuietMs = 0;
+    uint64_t mBase = 0;
+    uint64_t mLastSwitches = 0;
+};
+
+IASIO* LoadDriver(const Options& options)
+{
+    if (!options.library.empty())
+    {
+        std::u16string path = Platform::Utf8ToUtf16(options.library.c_str(), options.library.size());
+        if (Platform::RegisterInprocServer(options.clsid, path.c_str(), u"ASIO driver") != 0)
+            std::fprintf(stderr, "tolvar-asiohost: cannot register %s\n", options.library.c_str());
+    }
+    IASIO* driver = nullptr;
+    // Hosts ask for the driver's class id as the interface id.
+    HRESULT result = CoCreateInstance(options.clsid, nullptr, CLSCTX_INPROC_SERVER, options.clsid,
+                                      reinterpret_cast<void**>(&driver));
+    if (FAILED(result) || !driver)
+    {
+        std::fprintf(stderr, "tolvar-asiohost: the driver could not be created (0x%08X)\n",
+                     static_cast<uint32_t>(result));
+        return nullptr;
+    }
+    return driver;
+}
+
+void PrintDriver(IASIO* driver, int32_t inputs, int32_t outputs)
+{
+    char name[64] = {};
+    driver->getDriverName(name);
+    std::printf("driver: %s, version %d\n", name, driver->getDriverVersion());
+    std::printf("channels: %d inputs, %d outputs\n", inputs, outputs);
+    for (int input = 0; input < 2; ++input)
+        for (int32_t c = 0; c < (input ? inputs : outputs); ++c)
+        {
+            ASIOChannelInfo info{};
+            info.channel = c;
+            info.isInput = input;
+            driver->getChannelInfo(&info);
+            std::printf("  %s %d: %s (group %d)\n", input ? "input" : "output", c, info.name, info.channelGroup);
+        }
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
+    std::printf("buffer sizes: minimum %d, maximum %d, preferred %d, granularity %d\n", minimum, maximum, preferred,
+                granularity);
+    ASIOSampleRate rate = 0;
+    driver->getSampleRate(&rate);
+    std::printf("sample rate: %.0f\n", rate);
+    ASIOClockSource clocks[12] = {};
+    int32_t count = 12;
+    driver->getClockSources(clocks, &count);
+    for (int32_t i = 0; i < count && i < 12; ++i)
+        std::printf("clock source %d: %s%s\n", clocks[i].index, clocks[i].name, clocks[i].isCurrentSource ? " (current)" : "");
+}
+
+void PrintReport(const HostSession::Report& report)
+{
+    std::printf("buffer switches: %llu (%llu with time information)\n",
+                static_cast<unsigned long long>(report.switches), static_cast<unsigned long long>(report.timeInfoSwitches));
+    std::printf("half repeats: %llu, position jumps: %llu\n", static_cast<unsigned long long>(report.halfRepeats),
+                static_cast<unsigned long long>(report.positionJumps));
+    for (double rate : report.rateChanges)
+        std::printf("sampleRateDidChange: %.0f\n", rate);
+    if (report.rateChangeFlags)
+        std::printf("kSampleRateChanged flagged: %llu\n", static_cast<unsigned long long>(report.rateChangeFlags));
+    for (const auto& message : report.messages)
+        std::printf("asioMessage: %s (%d), value %d\n", MessageName(message.first), message.first, message.second);
+}
+
+int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t outputs)
+{
+    ASIOSampleRate rate = 0;
+    driver->getSampleRate(&rate);
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
+    std::printf("%8s %14s %14s %10s\n", "frames", "measured", "reported", "missed");
+    for (int32_t frames = 32; frames <= 1024; frames *= 2)
+    {
+        if (frames < minimum || frames > maximum || (granularity > 0 && frames % granularity != 0))
+        {
+            std::printf("%8d %14s\n", frames, "not offered");
+            continue;
+        }
+        auto recordFrames = static_cast<size_t>(options.benchmarkSeconds * rate) + static_cast<size_t>(frames) * 4;
+        HostSession session(driver, inputs, outputs, frames, 1, recordFrames);
+        if (session.CreateBuffers() != ASE_OK || driver->start() != ASE_OK)
+        {
+            std::printf("%8d %14s\n", frames, "refused");
+            driver->disposeBuffers();
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.benchmarkSeconds));
+        driver->stop();
+        int32_t inputLatency = 0, outputLatency = 0;
+        driver->getLatencies(&inputLatency, &outputLatency);
+        driver->disposeBuffers();
+        auto loops = CheckLoop(session.Recorded(), session.RecordedFrames(), outputs);
+        if (loops.empty() || loops[0].output < 0)
+            std::printf("%8d %14s %8d frames %10s\n", frames, "no signal", inputLatency + outputLatency, "-");
+        else
+            std::printf("%8d %7lld frames %8d frames %10llu\n", frames, static_cast<long long>(loops[0].latency),
+                        inputLatency + outputLatency, static_cast<unsigned long long>(loops[0].breaks));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t outputs)
+{
+    if (options.rate > 0 && driver->setSampleRate(options.rate) != ASE_OK)
+        std::printf("sample rate %.0f: refused\n", options.rate);
+    ASIOSampleRate rate = 0;
+    driver->getSampleRate(&rate);
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
+    int32_t frames = options.buffer > 0 ? options.buffer : preferred;
+    auto recordFrames = static_cast<size_t>(options.seconds * std::max(rate, options.rateChange)) +
+                        static_cast<size_t>(frames) * 4;
+    HostSession session(driver, inputs, outputs, frames, inputs, recordFrames);
+    ASIOError created = session.CreateBuffers();
+    int32_t inputLatency = 0, outputLatency = 0;
+    driver->getLatencies(&inputLatency, &outputLatency);
+    std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
+                inputLatency, outputLatency);
+    if (created != ASE_OK || driver->start() != ASE_OK)
+    {
+        std::printf("the driver refused to stream (%d)\n", created);
+        driver->disposeBuffers();
+        return 2;
+    }
+
+    bool sound = true;
+    double changeAtMs = options.rateChange > 0 ? options.seconds * 500 : -1;
+    uint64_t switchesBeforeChange = 0;
+    auto changeRate = [&] {
+        session.SetRecording(false);
+        switchesBeforeChange = session.Switches();
+        ASIOError changed = driver->setSampleRate(options.rateChange);
+        std::printf("rate change to %.0f: %s\n", options.rateChange, changed == ASE_OK ? "accepted" : "refused");
+        sound = sound && changed == ASE_OK;
+        if (changed == ASE_OK)
+            rate = options.rateChange;
+    };
+    if (options.stepped)
+    {
+        DeviceHostClock clock;
+        SteppedPacer pacer(clock, session);
+        pacer.Restart(rate);
+        while (pacer.NowMs() < options.seconds * 1000)
+        {
+            if (changeAtMs >= 0 && pacer.NowMs() >= changeAtMs)
+            {
+                changeRate();
+                changeAtMs = -1;
+                pacer.Restart(rate);
+            }
+            if (!pacer.Step())
+            {
+                std::printf("the stream stalled at %lld ms of device time\n", pacer.NowMs());
+                sound = false;
+                break;
+            }
+        }
+    }
+    else
+    {
+        auto started = std::chrono::steady_clock::now();
+        auto elapsedMs = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        };
+        while (elapsedMs() < options.seconds * 1000)
+        {
+            if (changeAtMs >= 0 && elapsedMs() >= changeAtMs)
+            {
+                changeRate();
+                changeAtMs = -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    driver->stop();
+    HostSession::Report report = session.Snapshot();
+    PrintReport(report);
+    sound = sound && report.switches > 0 && report.halfRepeats == 0 && report.positionJumps == 0;
+    if (options.rateChange > 0)
+    {
+        uint64_t after = report.switches - switchesBeforeChange;
+        std::printf("buffer switches after the rate change: %llu\n", static_cast<unsigned long long>(after));
+        ASIOSampleRate now = 0;
+        driver->getSampleRate(&now);
+        std::printf("sample rate now: %.0f\n", now);
+        sound = sound && after > 0 && now == options.rateChange && !report.rateChanges.empty() &&
+                report.rateChangeFlags > 0;
+    }
+    else
+    {
+        auto loops = CheckLoop(session.Recorded(), session.RecordedFrames(), outputs);
+        bool found = false;
+        for (const LoopResult& loop : loops)
+        {
+            if (loop.output < 0)
+            {
+                std::printf("input %d: no test signal\n", loop.input);
+                continue;
+            }
+            found = true;
+            std::printf("input %d: output %d's signal at a latency of %lld frames (%.2f ms), %llu samples checked, "
+                        "%llu mismatches\n",
+                        loop.input, loop.output, static_cast<long long>(loop.latency), loop.latency * 1000.0 / rate,
+                        static_cast<unsigned long long>(loop.checked), static_cast<unsigned long long>(loop.mismatches));
+            if (loop.breaks)
+                std::printf("  %llu breaks (the first at frame %llu of the recording), %llu changes of latency\n",
+                            static_cast<unsigned long long>(loop.breaks),
+                            static_cast<unsigned long long>(loop.firstBreak),
+                            static_cast<unsigned long long>(loop.latencyChanges));
+            sound = sound && loop.mismatches == 0 && loop.breaks == 0;
+        }
+        sound = sound && found;
+        std::printf("reported round trip: %d frames\n", inputLatency + outputLatency);
+    }
+    if (!options.wav.empty())
+    {
+        std::string error;
+        if (WriteWavFile(options.wav, static_cast<int>(rate), session.Recorded(), &error))
+            std::printf("recorded inputs written to %s\n", options.wav.c_str());
+        else
+            std::printf("cannot write %s: %s\n", options.wav.c_str(), error.c_str());
+    }
+    driver->disposeBuffers();
+    std::printf("result: %s\n", sound ? "sound" : "faults seen");
+    return options.verify && !sound ? 1 : 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!Parse(argc, argv, options))
+        return Usage();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    IASIO* driver = LoadDriver(options);
+    if (!driver)
+        return 2;
+    int status = 2;
+    if (!driver->init(nullptr))
+    {
+        char message[128] = {};
+        driver->getErrorMessage(message);
+        std::printf("init failed: %s\n", message);
+    }
+    else
+    {
+        int32_t inputs = 0, outputs = 0;
+        driver->getChannels(&inputs, &outputs);
+        PrintDriver(driver, inputs, outputs);
+        status = options.benchmark ? Benchmark(driver, options, inputs, outputs) : Stream(driver, options, inputs, outputs);
+    }
+    driver->Release();
+    return status;
+}

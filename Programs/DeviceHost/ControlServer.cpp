@@ -1,0 +1,269 @@
+#include "Programs/DeviceHost/ControlServer.h"
+
+#include "Platform/Access/LocalSocket.h"
+#include "Simulator/PedalOptions.h"
+#include "Platform/Core/MachineRoot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <poll.h>
+#include <sstream>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* kSocketName = "devhost";
+constexpr size_t kMaxRequest = 1024;
+
+std::string StatusText(NTSTATUS status)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
+    return text;
+}
+
+bool ParseHex16(const std::string& text, USHORT* value)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    unsigned long parsed = 0;
+    for (char c : text)
+    {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            return false;
+        parsed = parsed * 16 + static_cast<unsigned long>(digit);
+    }
+    *value = static_cast<USHORT>(parsed);
+    return true;
+}
+
+bool SafeSerial(const std::string& serial)
+{
+    // Serials become part of interface paths: no separators, no controls.
+    return !serial.empty() && serial.size() <= 64 &&
+           std::all_of(serial.begin(), serial.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                      c == '-' || c == '.';
+           });
+}
+}
+
+ControlServer::~ControlServer()
+{
+    KsSetInterfaceObserver(nullptr);
+    for (int client : mClients)
+        close(client);
+    if (mListener >= 0)
+    {
+        close(mListener);
+        Platform::RemoveLocalSocket(Platform::RunFolder(), kSocketName);
+    }
+}
+
+bool ControlServer::Listen(std::string* error)
+{
+    mListener = Platform::ListenLocalSocket(Platform::RunFolder(), kSocketName, error);
+    if (mListener < 0)
+        return false;
+    KsSetInterfaceObserver([this](const KsInterfaceReport& report) { Report(report); });
+    return true;
+}
+
+void ControlServer::Run()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    for (;;)
+    {
+        std::vector<pollfd> watched = {{signals, POLLIN, 0}, {mListener, POLLIN, 0}};
+        for (int client : mClients)
+            watched.push_back({client, POLLIN, 0});
+        if (poll(watched.data(), watched.size(), -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (watched[0].revents)
+            break;
+        if (watched[1].revents)
+            Accept();
+        for (size_t i = 2; i < watched.size(); ++i)
+            if (watched[i].revents)
+                Serve(watched[i].fd);
+    }
+    close(signals);
+}
+
+void ControlServer::Accept()
+{
+    int client = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    Platform::PeerIdentity peer;
+    if (!Platform::GetPeerIdentity(client, &peer) || !Platform::IsInAccessGroup(peer))
+    {
+        static const char refusal[] = "error access denied";
+        send(client, refusal, sizeof refusal - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        close(client);
+        DbgPrint("devhost: refused a connection from uid %u\n", static_cast<unsigned>(peer.Uid));
+        return;
+    }
+    mClients.push_back(client);
+}
+
+void ControlServer::Serve(int client)
+{
+    char buffer[kMaxRequest + 1];
+    ssize_t length = recv(client, buffer, kMaxRequest, MSG_DONTWAIT);
+    if (length < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (length <= 0)
+    {
+        Drop(client);
+        return;
+    }
+    std::string answer = Handle(client, std::string(buffer, static_cast<size_t>(length)));
+    if (send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
+        Drop(client);
+}
+
+std::string ControlServer::Handle(int client, const std::string& request)
+{
+    std::istringstream words(request);
+    std::string verb;
+    words >> verb;
+    if (verb == "plug")
+        return HandlePlug(words);
+    if (verb == "pedal")
+        return HandlePedal(words);
+    if (verb == "unplug")
+    {
+        std::string instance;
+        words >> instance;
+        return mDevices.Unplug(instance) ? "ok" : "error no such device: " + instance;
+    }
+    if (verb == "subscribe")
+    {
+        std::lock_guard<std::mutex> guard(mSubscribersLock);
+        if (std::find(mSubscribers.begin(), mSubscribers.end(), client) == mSubscribers.end())
+            mSubscribers.push_back(client);
+        return "ok";
+    }
+    if (verb == "clock")
+        return "ok " + std::to_string(KeQueryInterruptTime());
+    if (verb == "step")
+    {
+        long long units = -1;
+        words >> units;
+        if (!KernelClockIsStepped())
+            return "error the clock is not stepped";
+        if (units < 0)
+            return "error usage: step UNITS";
+        KernelClockAdvance(units);
+        return "ok " + std::to_string(KeQueryInterruptTime());
+    }
+    return "error unknown request: " + verb;
+}
+
+std::string ControlServer::HandlePlug(std::istringstream& words)
+{
+    static const std::string usage = "error usage: plug VID PID SERIAL [INTERFACE] [OPTION...]";
+    std::string vid, pid, serial, word;
+    words >> vid >> pid >> serial;
+    KsDeviceIdentity identity;
+    if (!ParseHex16(vid, &identity.VendorId) || !ParseHex16(pid, &identity.ProductId) || !SafeSerial(serial))
+        return usage;
+    identity.Serial = serial;
+    std::vector<std::string> options;
+    bool first = true;
+    while (words >> word)
+    {
+        if (first && word.find('=') == std::string::npos)
+        {
+            char* end = nullptr;
+            long number = std::strtol(word.c_str(), &end, 10);
+            if (*end || number < 0 || number > 255)
+                return usage;
+            identity.InterfaceNumber = static_cast<int>(number);
+        }
+        else
+        {
+            options.push_back(word);
+        }
+        first = false;
+    }
+    // Every option is checked before anything is plugged: on a pedal of its own first.
+    PedalIdentity pedal;
+    std::vector<std::string> settings;
+    std::string error;
+    for (const std::string& option : options)
+    {
+        if (ApplyPedalIdentityOption(option, &pedal, &error))
+            continue;
+        if (!error.empty())
+            return "error " + error;
+        settings.push_back(option);
+    }
+    SimulatedPedal trial(pedal);
+    for (const std::string& option : settings)
+        if (!ApplyPedalOption(trial, option, &error))
+            return "error " + error;
+    std::string instance;
+    NTSTATUS status = mDevices.Plug(identity, pedal, &instance);
+    if (!NT_SUCCESS(status))
+        return "error " + StatusText(status) + " " + instance;
+    for (const std::string& option : settings)
+        ApplyPedalOption(*mDevices.Pedal(instance), option, &error);
+    return "ok " + instance;
+}
+
+std::string ControlServer::HandlePedal(std::istringstream& words)
+{
+    std::string instance, option, error;
+    words >> instance;
+    SimulatedPedal* pedal = mDevices.Pedal(instance);
+    if (!pedal)
+        return "error no such device: " + instance;
+    std::vector<std::string> options;
+    while (words >> option)
+        options.push_back(option);
+    SimulatedPedal trial(pedal->Identity());
+    for (const std::string& checked : options)
+        if (!ApplyPedalOption(trial, checked, &error))
+            return "error " + error;
+    for (const std::string& checked : options)
+        ApplyPedalOption(*pedal, checked, &error);
+    return "ok " + PedalStatusText(pedal->Status());
+}
+
+void ControlServer::Report(const KsInterfaceReport& report)
+{
+    std::string message = std::string(report.Arrived ? "arrival " : "removal ") + KsGuidText(report.Category) + " " +
+                          report.Path;
+    std::lock_guard<std::mutex> guard(mSubscribersLock);
+    for (int subscriber : mSubscribers)
+    {
+        // A subscriber that stopped reading loses its reports; it never holds up the host.
+        if (send(subscriber, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+            DbgPrint("devhost: a subscriber missed a report (%s)\n", std::strerror(errno));
+    }
+}
+
+void ControlServer::Drop(int client)
+{
+    {
+        std::lock_guard<std::mutex> guard(mSubscribersLock);
+        mSubscribers.erase(std::remove(mSubscribers.begin(), mSubscribers.end(), client), mSubscribers.end());
+    }
+    mClients.erase(std::remove(mClients.begin(), mClients.end(), client), mClients.end());
+    close(client);
+}

@@ -1,0 +1,98 @@
+// tolvar-devhost: runs the kernel-mode driver in user mode and plays the kernel's part for it.
+//   tolvar-devhost [--stepped] [--driver LIBRARY] [--plug "VID PID SERIAL [OPTION...]"]...
+// --stepped runs the kernel clock only as far as clients advance it ("step" requests), so
+// that tests spanning processes are deterministic. LIBRARY defaults to the driver next to
+// the program. Each --plug plugs a simulated pedal at start, as the control socket's "plug"
+// does. Prints "ready" once its control socket listens, then "plugged PATH" for each pedal;
+// SIGTERM stops it cleanly.
+#include "Programs/DeviceHost/ControlServer.h"
+#include "Programs/DeviceHost/DeviceTree.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    std::string program(path, static_cast<size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
+    return 2;
+}
+}
+
+int main(int argc, char** argv)
+{
+    bool stepped = false;
+    std::string driver = ProgramFolder() + "/libVarnethTolvarX.so";
+    std::vector<std::string> pedals;
+    bool plugged = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--stepped") == 0)
+            stepped = true;
+        else if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc)
+            driver = argv[++i];
+        else if (std::strcmp(argv[i], "--plug") == 0 && i + 1 < argc)
+            pedals.push_back(argv[++i]);
+        else
+            return Usage();
+    }
+
+    // Stop signals are taken by the control server's loop, never asynchronously.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (stepped)
+        KernelClockUseStepped();
+
+    DeviceTree devices;
+    std::string error;
+    if (!devices.LoadDriver(driver, &error))
+    {
+        std::fprintf(stderr, "tolvar-devhost: cannot load the driver %s: %s\n", driver.c_str(), error.c_str());
+        return 1;
+    }
+    {
+        ControlServer server(devices);
+        if (!server.Listen(&error))
+        {
+            std::fprintf(stderr, "tolvar-devhost: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("ready\n");
+        for (const std::string& pedal : pedals)
+        {
+            std::string answer = server.Apply("plug " + pedal);
+            if (answer.rfind("ok ", 0) != 0)
+            {
+                std::fprintf(stderr, "tolvar-devhost: %s\n", answer.c_str());
+                plugged = false;
+                break;
+            }
+            std::printf("plugged %s\n", answer.substr(3).c_str());
+        }
+        std::fflush(stdout);
+        if (plugged)
+            server.Run();
+        KsHostCloseUserHandles();
+        devices.Shutdown();
+    }
+    return plugged ? 0 : 1;
+}

@@ -1,0 +1,109 @@
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/MachineRoot.h"
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/WinError.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const WCHAR kName[] = u"\\\\.\\pipe\\Guarded";
+constexpr uid_t kNobody = 65534;
+
+// Becomes "nobody", in the access group or not; false when that fails.
+bool BecomeNobody(bool inGroup, gid_t group)
+{
+    return (inGroup ? setgroups(1, &group) : setgroups(0, nullptr)) == 0 && setgid(kNobody) == 0 &&
+           setuid(kNobody) == 0;
+}
+
+DWORD OpenAs(bool inGroup, gid_t group)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (!BecomeNobody(inGroup, group))
+            _exit(255);
+        HANDLE pipe = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        _exit(pipe == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError() & 0xFF) : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 255;
+}
+
+class NamedPipeAccess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as other users";
+        if (!Platform::AccessGroupId(&group))
+            GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+        ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 0755), 0);
+    }
+
+    // Opens the folders and the socket to everyone, so that only the peer checks stand.
+    void OpenFileModes()
+    {
+        for (const std::string& path : {Platform::RunFolder(), Platform::RunFolder() + "/pipe"})
+            ASSERT_EQ(chmod(path.c_str(), 0777), 0) << path;
+        ASSERT_EQ(chmod((Platform::RunFolder() + "/pipe/guarded").c_str(), 0666), 0);
+    }
+
+    gid_t group = 0;
+};
+
+TEST_F(NamedPipeAccess, TheServerServesOnlyTheAccessGroup)
+{
+    HANDLE server = CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
+                                     PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenAs(false, group), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the file modes refuse an outsider";
+    OpenFileModes();
+    EXPECT_EQ(OpenAs(false, group), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "so does the server's peer check";
+    EXPECT_EQ(OpenAs(true, group), static_cast<DWORD>(ERROR_SUCCESS)) << "a member of the group is served";
+    CloseHandle(server);
+}
+
+TEST_F(NamedPipeAccess, AClientTalksOnlyToAServerOfTheAccessGroup)
+{
+    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 0777), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        // An outsider serving the name, with its folders open to all.
+        umask(0);
+        HANDLE server = BecomeNobody(false, group)
+                            ? CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
+                                               PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr)
+                            : INVALID_HANDLE_VALUE;
+        char state = server == INVALID_HANDLE_VALUE ? 'x' : 'r';
+        if (write(ready[1], &state, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    ASSERT_EQ(state, 'r') << "the outsider could not serve the name";
+    OpenFileModes();
+    HANDLE client = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(client, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(ready[0]);
+}
+}

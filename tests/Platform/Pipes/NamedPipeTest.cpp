@@ -1,0 +1,257 @@
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/MachineRoot.h"
+#include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/WaitClock.h"
+#include "Platform/Core/WinError.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+const WCHAR kName[] = u"\\\\.\\pipe\\Test";
+
+HANDLE Serve(DWORD maxInstances = PIPE_UNLIMITED_INSTANCES, const WCHAR* name = kName)
+{
+    return CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | WRITE_DAC, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT,
+                            maxInstances, 4096, 4096, 0, nullptr);
+}
+
+HANDLE Open(const WCHAR* name = kName)
+{
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+void SetMode(HANDLE pipe, DWORD mode)
+{
+    ASSERT_TRUE(SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr));
+}
+
+bool Write(HANDLE pipe, const std::string& text)
+{
+    DWORD written = 0;
+    return WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
+struct ReadResult
+{
+    BOOL ok;
+    DWORD error;
+    std::string text;
+};
+
+ReadResult Read(HANDLE pipe, DWORD size = 256)
+{
+    std::string buffer(size, '\0');
+    DWORD read = 0;
+    SetLastError(ERROR_SUCCESS);
+    BOOL ok = ReadFile(pipe, buffer.data(), size, &read, nullptr);
+    return {ok, ok ? ERROR_SUCCESS : GetLastError(), buffer.substr(0, read)};
+}
+
+DWORD ConnectResult(HANDLE pipe)
+{
+    return ConnectNamedPipe(pipe, nullptr) ? ERROR_SUCCESS : GetLastError();
+}
+
+DWORD OpenError(const WCHAR* name = kName)
+{
+    HANDLE pipe = Open(name);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(pipe);
+    return ERROR_SUCCESS;
+}
+
+// A server instance with its client, both in message read mode; the server reads waiting.
+struct Connected
+{
+    HANDLE server = Serve();
+    HANDLE client = Open();
+
+    Connected()
+    {
+        EXPECT_EQ(ConnectResult(server), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+        SetMode(server, PIPE_READMODE_MESSAGE | PIPE_WAIT);
+        SetMode(client, PIPE_READMODE_MESSAGE);
+    }
+    ~Connected()
+    {
+        CloseHandle(client);
+        CloseHandle(server);
+    }
+};
+
+TEST(NamedPipes, MessagesKeepTheirBoundariesAndALongOneComesInParts)
+{
+    HANDLE server = Serve();
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ConnectResult(server), static_cast<DWORD>(ERROR_PIPE_LISTENING));
+    HANDLE client = Open();
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ConnectResult(server), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+    SetMode(server, PIPE_READMODE_MESSAGE | PIPE_WAIT);
+    SetMode(client, PIPE_READMODE_MESSAGE);
+
+    ASSERT_TRUE(Write(client, "first"));
+    ASSERT_TRUE(Write(client, "second message"));
+    EXPECT_EQ(Read(server).text, "first");
+    EXPECT_EQ(Read(server).text, "second message");
+
+    ASSERT_TRUE(Write(server, "0123456789"));
+    for (auto [ok, error, text] : {ReadResult{FALSE, ERROR_MORE_DATA, "0123"}, ReadResult{FALSE, ERROR_MORE_DATA, "4567"},
+                                   ReadResult{TRUE, ERROR_SUCCESS, "89"}})
+    {
+        ReadResult got = Read(client, 4);
+        EXPECT_EQ(got.ok, ok);
+        EXPECT_EQ(got.error, error);
+        EXPECT_EQ(got.text, text);
+    }
+
+    SetMode(client, PIPE_READMODE_BYTE);
+    ASSERT_TRUE(Write(server, "abcdef"));
+    ReadResult part = Read(client, 4);
+    EXPECT_TRUE(part.ok) << "byte read mode takes what fits without an error";
+    EXPECT_EQ(part.text + Read(client, 4).text, "abcdef");
+
+    std::string large(70000, 'x');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(Write(server, large));
+    EXPECT_EQ(Read(client, 80000).text, large);
+    CloseHandle(client);
+    CloseHandle(server);
+}
+
+TEST(NamedPipes, OpeningAndWaitingTellMissingFromBusy)
+{
+    EXPECT_EQ(OpenError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(WaitNamedPipeW(kName, 1000));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "no instance: no waiting";
+
+    HANDLE first = Serve();
+    HANDLE client = Open(u"\\\\.\\PIPE\\tEST");
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << "pipe names ignore case";
+    EXPECT_EQ(OpenError(), static_cast<DWORD>(ERROR_PIPE_BUSY)) << "the only instance is taken";
+    EXPECT_FALSE(WaitNamedPipeW(kName, 20));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+
+    auto waiting = std::async(std::launch::async, [] { return WaitNamedPipeW(kName, NMPWAIT_WAIT_FOREVER); });
+    HANDLE second = Serve();
+    EXPECT_TRUE(waiting.get()) << "a new instance ends the wait";
+    HANDLE secondClient = Open();
+    EXPECT_NE(secondClient, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ConnectResult(second), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+
+    CloseHandle(secondClient);
+    CloseHandle(client);
+    CloseHandle(second);
+    CloseHandle(first);
+    EXPECT_EQ(OpenError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "the name goes with its last instance";
+}
+
+TEST(NamedPipes, CreationChecksNamesAndInstanceCounts)
+{
+    for (const WCHAR* bad : {u"\\\\.\\pipe\\", u"\\\\.\\pipe\\a/b", u"\\\\.\\pipe\\..", u"Test", u"\\\\?\\pipe\\x"})
+    {
+        EXPECT_EQ(Serve(1, bad), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    }
+    EXPECT_EQ(OpenError(u"C:\\file.txt"), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+
+    HANDLE only = Serve(1);
+    ASSERT_NE(only, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Serve(1), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
+    CloseHandle(only);
+
+    // A socket file left by a server that is gone names no pipe, and is replaced.
+    std::string error;
+    ASSERT_TRUE(Platform::EnsureAccessFolder(Platform::RunFolder() + "/pipe", &error)) << error;
+    int left = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = Platform::RunFolder() + "/pipe/test";
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(left, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(left);
+    EXPECT_EQ(OpenError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    HANDLE replacing = Serve();
+    EXPECT_NE(replacing, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenError(), static_cast<DWORD>(ERROR_SUCCESS));
+    CloseHandle(replacing);
+}
+
+TEST(NamedPipes, InstancesPairWithTheirOwnClients)
+{
+    HANDLE a = Serve();
+    HANDLE clientA = Open();
+    HANDLE b = Serve();
+    HANDLE clientB = Open();
+    for (HANDLE server : {a, b})
+        SetMode(server, PIPE_READMODE_MESSAGE | PIPE_WAIT);
+    ASSERT_TRUE(Write(clientB, "to b"));
+    ASSERT_TRUE(Write(clientA, "to a"));
+    EXPECT_EQ(Read(a).text, "to a");
+    EXPECT_EQ(Read(b).text, "to b");
+    for (HANDLE handle : {clientA, clientB, a, b})
+        CloseHandle(handle);
+}
+
+TEST(NamedPipes, EitherEndGoingBreaksThePipeAndAnInstanceListensAgain)
+{
+    Connected pipe;
+    CloseHandle(pipe.client);
+    ReadResult read = Read(pipe.server);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    EXPECT_EQ(ConnectResult(pipe.server), static_cast<DWORD>(ERROR_NO_DATA)) << "closed by the client, not disconnected";
+    EXPECT_FALSE(Write(pipe.server, "late"));
+
+    EXPECT_TRUE(DisconnectNamedPipe(pipe.server));
+    SetMode(pipe.server, PIPE_READMODE_MESSAGE | PIPE_NOWAIT);
+    EXPECT_TRUE(ConnectNamedPipe(pipe.server, nullptr)) << "listening again";
+    pipe.client = Open();
+    ASSERT_NE(pipe.client, INVALID_HANDLE_VALUE);
+    SetMode(pipe.server, PIPE_READMODE_MESSAGE | PIPE_WAIT);
+
+    // Reads blocked on either end end when the server disconnects.
+    auto serverRead = std::async(std::launch::async, [&] { return Read(pipe.server); });
+    auto clientRead = std::async(std::launch::async, [&] { return Read(pipe.client); });
+    ASSERT_TRUE(Write(pipe.client, "hello"));
+    EXPECT_EQ(serverRead.get().text, "hello");
+    serverRead = std::async(std::launch::async, [&] { return Read(pipe.server); });
+    EXPECT_TRUE(DisconnectNamedPipe(pipe.server));
+    DWORD serverError = serverRead.get().error;
+    EXPECT_TRUE(serverError == ERROR_BROKEN_PIPE || serverError == ERROR_PIPE_NOT_CONNECTED) << serverError;
+    EXPECT_EQ(clientRead.get().error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
+TEST(NamedPipes, AWriterToAPeerThatStopsReadingGivesUpAfterTheLimit)
+{
+    Platform::UseVirtualTime();
+    Connected pipe;
+    auto writer = std::async(std::launch::async, [&] {
+        int written = 0;
+        while (Write(pipe.server, std::string(1000, 'n')))
+            ++written;
+        return std::make_pair(written, GetLastError());
+    });
+    Platform::WaitForVirtualTimeWaiters(1);
+    Platform::AdvanceVirtualTime(Platform::kPipeWriteLimitMs);
+    auto [written, error] = writer.get();
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    EXPECT_FALSE(Write(pipe.server, "more")) << "the pipe stays broken";
+    int read = 0;
+    while (Read(pipe.client, 2000).ok)
+        ++read;
+    EXPECT_EQ(read, written) << "the client still gets what was written, then the end";
+}
+}

@@ -1,0 +1,164 @@
+#include "Platform/Access/LocalSocket.h"
+#include "Platform/Core/MachineRoot.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const std::string kTopology = "{dda54a40-1e4c-11d1-a050-405705c10000}";
+const std::string kInterface =
+    "\\\\?\\usb#vid_1a2b&pid_00c4#sn9#" + kTopology + "\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+
+using TestSupport::AskDeviceHost;
+using TestSupport::ConnectDeviceHost;
+using TestSupport::ReceiveFromDeviceHost;
+
+class HostProcess : public TestSupport::DeviceHostProcess
+{
+public:
+    explicit HostProcess(std::vector<std::string> arguments) : DeviceHostProcess(TOLVAR_DEVHOST, std::move(arguments))
+    {
+    }
+};
+
+TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
+{
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int subscriber = ConnectDeviceHost();
+    int controller = ConnectDeviceHost();
+    ASSERT_GE(subscriber, 0);
+    ASSERT_GE(controller, 0);
+    EXPECT_EQ(AskDeviceHost(subscriber, "subscribe"), "ok");
+
+    EXPECT_EQ(AskDeviceHost(controller, "plug 1A2B 00c4 SN9"), "ok usb#vid_1a2b&pid_00c4#sn9");
+    EXPECT_EQ(ReceiveFromDeviceHost(subscriber), "arrival " + kTopology + " " + kInterface);
+    EXPECT_EQ(AskDeviceHost(controller, "plug 1a2b 00c4 sn9"), "error 0xC0000184 usb#vid_1a2b&pid_00c4#sn9")
+        << "the same device cannot be plugged twice";
+    EXPECT_EQ(AskDeviceHost(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"), "ok");
+    EXPECT_EQ(ReceiveFromDeviceHost(subscriber), "removal " + kTopology + " " + kInterface);
+    EXPECT_EQ(AskDeviceHost(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"),
+              "error no such device: usb#vid_1a2b&pid_00c4#sn9");
+
+    for (const char* bad : {"plug 1a2b", "plug xyz 00c4 s", "plug 1a2b 00c4 a/b", "plug 1a2b 00c4 s 300", "step -1",
+                            "format c:"})
+        EXPECT_EQ(AskDeviceHost(controller, bad).rfind("error ", 0), 0u) << bad;
+    close(subscriber);
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+    EXPECT_NE(access((Platform::RunFolder() + "/devhost").c_str(), F_OK), 0) << "the socket goes with the host";
+}
+
+TEST(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
+{
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int controller = ConnectDeviceHost();
+    const std::string path = "usb#vid_1a2b&pid_00c4#p1";
+    for (const char* bad : {"plug 1a2b 00c4 P1 rate=32000", "plug 1a2b 00c4 P1 speed=warp",
+                            "plug 1a2b 00c4 P1 2 colour=red", "plug 1a2b 00c4 P1 loop=on 2"})
+        EXPECT_EQ(AskDeviceHost(controller, bad).rfind("error ", 0), 0u) << bad;
+    EXPECT_EQ(AskDeviceHost(controller, "pedal " + path), "error no such device: " + path)
+        << "a refused plug plugs nothing";
+
+    EXPECT_EQ(AskDeviceHost(controller, "plug 1a2b 00c4 P1 rate=96000 ranges=single loop=on ppm=-50"), "ok " + path);
+    std::string status = AskDeviceHost(controller, "pedal " + path);
+    EXPECT_EQ(status.rfind("ok rate=96000 ppm=-50 ranges=single clock-valid=on loop=on midi-echo=off connected=yes", 0),
+              0u)
+        << status;
+    EXPECT_NE(status.find("descriptor-requests=1"), std::string::npos) << "the driver read the pedal at start";
+
+    EXPECT_NE(AskDeviceHost(controller, "pedal " + path + " midi-echo=on delay=82:3").find("midi-echo=on"),
+              std::string::npos);
+    EXPECT_EQ(AskDeviceHost(controller, "pedal " + path + " loop=off speed=full"),
+              "error speed is set when the pedal is plugged");
+    EXPECT_NE(AskDeviceHost(controller, "pedal " + path).find("loop=on"), std::string::npos)
+        << "a refused request changes nothing, not even its good options";
+    EXPECT_EQ(AskDeviceHost(controller, "unplug " + path), "ok");
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+TEST(DeviceHost, SteppedClockMovesOnlyOnRequest)
+{
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int controller = ConnectDeviceHost();
+    std::string before = AskDeviceHost(controller, "clock");
+    ASSERT_EQ(before.rfind("ok ", 0), 0u);
+    long long start = std::stoll(before.substr(3));
+    EXPECT_EQ(AskDeviceHost(controller, "clock"), before);
+    EXPECT_EQ(AskDeviceHost(controller, "step 7500000"), "ok " + std::to_string(start + 7500000));
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+TEST(DeviceHost, RealClockRefusesStepsAndTheRealDriverLoads)
+{
+    HostProcess host({});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int controller = ConnectDeviceHost();
+    EXPECT_EQ(AskDeviceHost(controller, "step 10"), "error the clock is not stepped");
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
+{
+    // A socket file left behind by a host that died.
+    std::string error;
+    int stale = Platform::ListenLocalSocket(Platform::RunFolder(), "devhost", &error);
+    ASSERT_GE(stale, 0) << error;
+    close(stale);
+
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    HostProcess second({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    EXPECT_EQ(second.FirstLine(), "") << "a second host must not take over a live socket";
+    int controller = ConnectDeviceHost();
+    EXPECT_EQ(AskDeviceHost(controller, "clock").rfind("ok ", 0), 0u);
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    gid_t accessGroup = 0;
+    Platform::AccessGroupId(&accessGroup);
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    // The run folder is the access group's; an outsider reaches the socket only by the
+    // connection check, which this test opens up for it.
+    chmod(Platform::RunFolder().c_str(), 0777);
+    chmod((Platform::RunFolder() + "/devhost").c_str(), 0777);
+    chmod(Platform::MachineRoot().c_str(), 0777);
+    pid_t child = fork();
+    if (child == 0)
+    {
+        gid_t outsider = 65534;
+        if (outsider == accessGroup || setgroups(0, nullptr) != 0 || setgid(outsider) != 0 || setuid(65534) != 0)
+            _exit(3);
+        int socket = ConnectDeviceHost();
+        if (socket < 0)
+            _exit(4);
+        // The refusal comes unasked; a request sent first could meet a reset connection instead.
+        std::string answer = ReceiveFromDeviceHost(socket);
+        _exit(answer == "error access denied" ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become an outsider, 4: could not connect, 5: was served";
+    EXPECT_EQ(host.Terminate(), 0);
+}
+}
