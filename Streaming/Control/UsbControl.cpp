@@ -39,7 +39,8 @@ NTSTATUS FindDeviceRequestBlock(const UCHAR* property, PVOID data, ULONG dataLen
 }
 
 UsbControl::UsbControl(KSDEVICE** holder, IUsbControlOwner* owner, IMidiDevice* midiDevice)
-    : mHolder(holder), mOwner(owner), mEngine(this), mMidi(this, midiDevice), mTransport(holder)
+    : mHolder(holder), mOwner(owner), mEngine(this), mMidi(this, midiDevice),
+      mTransport(holder, DeviceContext::FromHolder(holder))
 {
     mLayout.LayoutId = NoLayoutId;
     KeInitializeMutex(&mControlMutex, 0);

@@ -6,6 +6,7 @@
 #include "Platform/Ks/Ks.h"
 #include "Streaming/Device/DeviceEvents.h"
 #include "Streaming/Device/DeviceState.h"
+#include "Streaming/Usb/RemoveLockOwner.h"
 
 class IAudioDevice;
 class IStreamHub;
@@ -18,7 +19,7 @@ struct DeviceListNode
     PVOID Object;
 };
 
-class DeviceContext final : public IDeviceEvents, public IStreamEvents
+class DeviceContext final : public IDeviceEvents, public IStreamEvents, public IRemoveLockOwner
 {
 public:
     // Pool tags of the context's own allocations.
@@ -54,8 +55,8 @@ public:
     bool IsStarted() const { return State() == Started; }
 
     // Every deferred operation of the driver holds the remove lock while it runs.
-    bool AcquireRemoveLock();
-    void ReleaseRemoveLock();
+    bool AcquireRemoveLock() override;
+    void ReleaseRemoveLock() override;
 
     // Raises `eventId` of `eventSet` on every open control filter. Callable at DISPATCH_LEVEL.
     void RaiseEvent(const GUID& eventSet, ULONG eventId);

@@ -5,7 +5,6 @@
 
 #include "Streaming/Common/SpinLockGuard.h"
 #include "Streaming/Common/TimeBase.h"
-#include "Streaming/Device/DeviceContext.h"
 
 namespace
 {
@@ -76,7 +75,7 @@ bool UsbTransport::ResubmitLeader(IsochTransfer* transfer)
 
 void UsbTransport::EndLeaderTransfer(IsochTransfer* transfer)
 {
-    DeviceContext* device = DeviceContext::FromHolder(mHolder);
+    IRemoveLockOwner* removeLock = mRemoveLock;
     StreamRecord* stream = transfer->Stream;
     bool cancelling = __atomic_load_n(&mCancellingThread, __ATOMIC_ACQUIRE) == KeGetCurrentThread();
     KIRQL old = PASSIVE_LEVEL;
@@ -88,7 +87,7 @@ void UsbTransport::EndLeaderTransfer(IsochTransfer* transfer)
         KeReleaseSpinLock(&mCancelLock, old);
     // Once counted out, StopStreams may free the transfer and the transport: only locals now.
     TransferEnded(stream);
-    device->ReleaseRemoveLock();
+    removeLock->ReleaseRemoveLock();
     IoFreeIrp(irp);
 }
 
@@ -102,12 +101,12 @@ NTSTATUS UsbTransport::FollowerCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context
     NTSTATUS result = self->ProcessTransfer(transfer, irp->IoStatus.Status, count);
     if (!EndsLeader(result) && self->StreamsRunning())
         self->UpdateSchedule(stream, transfer, count);
-    DeviceContext* device = DeviceContext::FromHolder(self->mHolder);
+    IRemoveLockOwner* removeLock = self->mRemoveLock;
     FreeIsochTransfer(transfer);
     if (self->StreamsRunning() && !EndsFollower(result))
         self->StartFollower(stream, slot);
     TransferEnded(stream);
-    device->ReleaseRemoveLock();
+    removeLock->ReleaseRemoveLock();
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 

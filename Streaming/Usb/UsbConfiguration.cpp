@@ -42,8 +42,8 @@ bool IsWellFormed(PUCHAR configuration, ULONG length)
 }
 }
 
-UsbTransport::UsbTransport(KSDEVICE** holder)
-    : mHolder(holder), mHighSpeed(0), mBufferSizeFactor(2), mMaxPacketsPerUrb(2), mRunning(0), mMidiInRunning(0), mMidiInStopping(0),
+UsbTransport::UsbTransport(KSDEVICE** holder, IRemoveLockOwner* removeLock)
+    : mHolder(holder), mRemoveLock(removeLock), mHighSpeed(0), mBufferSizeFactor(2), mMaxPacketsPerUrb(2), mRunning(0), mMidiInRunning(0), mMidiInStopping(0),
       mConfigurations(), mConfigurationLengths(), mConfigurationIndex(0), mConfigurationHandle(nullptr),
       mDeviceDescriptor(nullptr), mBusInterface(), mBusInterfaceHeld(false), mStreams(), mStreamCount(0),
       mPlaybackStreamCount(0), mCaptureStreamCount(0), mBufferCache(), mMidiOutBatch(nullptr), mMidiOutFill(0),

@@ -5,7 +5,6 @@
 #include "Platform/Ks/Ks.h"
 #include "Platform/Usb/Usbdlib.h"
 #include "Streaming/Common/TimeBase.h"
-#include "Streaming/Device/DeviceContext.h"
 
 namespace
 {
@@ -54,12 +53,12 @@ void BuildBlock(UCHAR* block, UCHAR request, USHORT value, USHORT index, ULONG l
 
 bool UsbTransport::AcquireRemoveLock()
 {
-    return DeviceContext::FromHolder(mHolder)->AcquireRemoveLock();
+    return mRemoveLock->AcquireRemoveLock();
 }
 
 void UsbTransport::ReleaseRemoveLock()
 {
-    DeviceContext::FromHolder(mHolder)->ReleaseRemoveLock();
+    mRemoveLock->ReleaseRemoveLock();
 }
 
 PDEVICE_OBJECT UsbTransport::LowerDevice() const

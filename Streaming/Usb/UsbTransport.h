@@ -9,6 +9,7 @@
 #include "Platform/Usb/UsbBusIf.h"
 #include "Platform/Usb/UsbIoctl.h"
 #include "Streaming/Usb/IsochTypes.h"
+#include "Streaming/Usb/RemoveLockOwner.h"
 #include "Streaming/Usb/StreamRecord.h"
 
 struct KSDEVICE;
@@ -40,8 +41,9 @@ public:
     static constexpr ULONG kBufferCacheEntries = 30;
     static constexpr ULONG kDescriptorRetries = 10;
 
-    // `holder`: the device context's KSDEVICE field (remove lock, lower device object).
-    explicit UsbTransport(KSDEVICE** holder);
+    // `holder`: the device context's KSDEVICE field (lower device object); `removeLock`: the
+    // device's remove lock, which outlives the transport.
+    UsbTransport(KSDEVICE** holder, IRemoveLockOwner* removeLock);
     // Frees what Close left; sends nothing.
     ~UsbTransport();
     UsbTransport(const UsbTransport&) = delete;
@@ -209,6 +211,7 @@ private:
     void MarkError(ULONG flags) { __atomic_fetch_or(&mErrorFlags, flags, __ATOMIC_ACQ_REL); }
 
     KSDEVICE** mHolder;
+    IRemoveLockOwner* mRemoveLock;
     KMUTEX mRequestMutex;        // serialises synchronous control requests (PASSIVE_LEVEL)
     KEVENT mPaceEvent;           // set by the leading stream's completions
     UCHAR mHighSpeed;

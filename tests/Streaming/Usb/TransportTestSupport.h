@@ -34,7 +34,8 @@ protected:
         KsDeviceIdentity identity{0x1A2B, 0x00C4, "T1", -1};
         identity.BusDevice = physical;
         EXPECT_EQ(KsPnpAddDevice(driver, identity, &device), STATUS_SUCCESS);
-        transport = PoolNew<UsbTransport>(PoolTag("Test"), static_cast<DeviceContext*>(device->Context)->Holder());
+        transport = PoolNew<UsbTransport>(PoolTag("Test"), static_cast<DeviceContext*>(device->Context)->Holder(),
+                                  static_cast<DeviceContext*>(device->Context));
         return plugged;
     }
 

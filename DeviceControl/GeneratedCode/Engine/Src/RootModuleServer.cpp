@@ -2,7 +2,7 @@
 // translate them, and a write that climbed the tree is committed at the root (the module below
 // has already handed its device parameter to the device).
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModule.h"
-#include "Tesshub/Middleware/CommonMiddleware/Src/DeviceParamId.h"
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceParamId.h"
 
 namespace VX
 {

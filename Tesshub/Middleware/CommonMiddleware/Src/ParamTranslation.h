@@ -16,7 +16,7 @@
 //   9, 10   AudioStatus: streaming,       -253, -252         unchanged (exactly 4 bytes back)
 //             status flag
 //   11      HardwareConfig                none
-#include "Tesshub/Middleware/CommonMiddleware/Src/DeviceParamId.h"
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceParamId.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 
 namespace DeviceValue
