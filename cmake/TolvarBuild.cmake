@@ -19,7 +19,19 @@ elseif(NOT TOLVAR_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TOLVAR_SANITIZE must be empty, address or thread")
 endif()
 
+# For the shared libraries that must resolve every symbol when they are linked. clang links a
+# sanitizer's runtime into programs only, so its sanitizer builds leave those to the program.
+set(TOLVAR_NO_UNDEFINED -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND TOLVAR_SANITIZE)
+  set(TOLVAR_NO_UNDEFINED "")
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# clang reads the lock annotations (ZIZizuzorir/System/ThreadAnnotations.h): a member touched
+# without its lock, or a lock left held, fails the build.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-Wthread-safety -Werror=thread-safety)
+endif()
 
 # TOLVAR_FUZZ: builds the libFuzzer targets (clang only), with every library instrumented for
 # coverage. Combine with TOLVAR_SANITIZE=address.

@@ -118,6 +118,8 @@ private:
     // Get/SetDeviceParam run on client threads beside the event threads' polls.
     VX::Mutex mCacheLock;
 
+    // The caches go to Exchange and PollU32 by reference, which take mCacheLock themselves
+    // (the analysis cannot follow a guarded field into a reference parameter).
     uint32_t mSampleRate = 0xFFFFFFFF;
     uint32_t mBufferSize = 0xFFFFFFFF;
     uint32_t mClockStatus = 0xFFFFFFFF;
@@ -132,11 +134,11 @@ private:
     SampleRateInfoData mSampleRateInfo{};
     SampleRateItemData mSampleRateItem{};
     VersionInfoData mVersionInfo{};
-    std::vector<uint8_t> mDeviceDataBlock = std::vector<uint8_t>(sizeof(DeviceDataBlockData));
+    std::vector<uint8_t> mDeviceDataBlock VX_GUARDED_BY(mCacheLock) = std::vector<uint8_t>(sizeof(DeviceDataBlockData));
     PeakMetersData mInputPeakMeters{};
     PeakMetersData mOutputPeakMeters{};
 
-    bool mNotificationsEnabled = false;
-    bool mPollPending = false;
-    bool mRequestEventPending = false;
+    bool mNotificationsEnabled VX_GUARDED_BY(mCacheLock) = false;
+    bool mPollPending VX_GUARDED_BY(mCacheLock) = false;
+    bool mRequestEventPending VX_GUARDED_BY(mCacheLock) = false;
 };

@@ -83,12 +83,21 @@ std::string Substitute(std::string_view name, const std::map<std::string, std::s
 
 std::string QualifiedFunctionName(std::string_view pretty)
 {
+    // gcc ends a template's name with "[with T = X; int N = 4]" and names the parameters in the
+    // qualified name, so they are bound here; clang ends it with "[T = X, N = 4]" and names the
+    // arguments already.
     std::string_view bindings;
     size_t with = pretty.rfind(" [with ");
+    size_t clangBindings = pretty.rfind(" [");
     if (with != std::string_view::npos && pretty.back() == ']')
     {
         bindings = pretty.substr(with + 7, pretty.size() - with - 8);
         pretty = pretty.substr(0, with);
+    }
+    else if (clangBindings != std::string_view::npos && pretty.back() == ']' &&
+             pretty.find(" = ", clangBindings) != std::string_view::npos)
+    {
+        pretty = pretty.substr(0, clangBindings);
     }
     pretty = Trim(pretty);
 

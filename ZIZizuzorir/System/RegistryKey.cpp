@@ -21,11 +21,12 @@ constexpr DWORD kAllChanges =
 }
 
 // The key open for one operation, under the key lock: the handle the key already has, or one
-// opened (reading) or created (writing) for the operation and closed at its end.
-class LRegistryKey::Scope
+// opened (reading) or created (writing) for the operation and closed at its end. The analysis
+// sees the scope as the lock; it cannot follow the lock held by a member.
+class VX_SCOPED_CAPABILITY LRegistryKey::Scope
 {
 public:
-    Scope(LRegistryKey& key, bool write) : mKey(key), mLock(&key.mLock)
+    Scope(LRegistryKey& key, bool write) VX_ACQUIRE(key.mLock) VX_NO_THREAD_SAFETY_ANALYSIS : mKey(key), mLock(&key.mLock)
     {
         if (key.mHandle != kNotOpen)
             return;
@@ -40,7 +41,7 @@ public:
                 key.mHandle = handle;
         }
     }
-    ~Scope()
+    ~Scope() VX_RELEASE() VX_NO_THREAD_SAFETY_ANALYSIS
     {
         if (mOpened)
             mKey.Close();
@@ -48,8 +49,8 @@ public:
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
-    explicit operator bool() const { return mKey.mHandle != kNotOpen; }
-    HKEY Handle() const { return mKey.mHandle; }
+    explicit operator bool() const VX_NO_THREAD_SAFETY_ANALYSIS { return mKey.mHandle != kNotOpen; }
+    HKEY Handle() const VX_NO_THREAD_SAFETY_ANALYSIS { return mKey.mHandle; }
 
 private:
     LRegistryKey& mKey;
@@ -105,6 +106,7 @@ StringW LRegistryKey::GetName() const
 
 HRESULT LRegistryKey::Open(bool openExisting)
 {
+    CAutoLock lock(&mLock);
     if (mHandle != kNotOpen)
         return S_FALSE;
     HKEY handle;
@@ -120,6 +122,7 @@ HRESULT LRegistryKey::Open(bool openExisting)
 
 HRESULT LRegistryKey::Close()
 {
+    CAutoLock lock(&mLock);
     if (mHandle == kNotOpen)
         return S_FALSE;
     LSTATUS status = RegCloseKey(mHandle);
@@ -324,6 +327,7 @@ HRESULT LRegistryKey::WatchChanges(const RCPtr<LEvent>& event, bool watchSubtree
 {
     if (!event)
         return E_INVALIDARG;
+    CAutoLock lock(&mLock);
     if (mHandle == kNotOpen)
         return E_FAIL;
     return RegNotifyChangeKeyValue(mHandle, watchSubtree, kAllChanges, event->GetHandle(), TRUE) == ERROR_SUCCESS

@@ -93,10 +93,10 @@ private:
     StringW SubPath(const StringW& name) const;
     HRESULT ListNames(StringArrayT& names, bool values);
 
-    HKEY__* mHandle;
+    HKEY__* mHandle VX_GUARDED_BY(mLock);
     const int32_t mRootId;
     const StringW mPath;
     const uint32_t mOtherView;
-    Mutex mLock;
+    Mutex mLock; // recursive: an operation opens and closes the key under it
 };
 }

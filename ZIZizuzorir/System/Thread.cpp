@@ -38,6 +38,10 @@ public:
     const LPVOID parameter;
     EventLock lock;
     LONG flags VX_GUARDED_BY(lock) = 0;
+
+    // The flags as the thread finds them: written before it was resumed, unchanged since. Read
+    // without the lock, which the resumer may hold while it waits for the thread's end.
+    LONG FlagsAtResume() const VX_NO_THREAD_SAFETY_ANALYSIS { return flags; }
     std::atomic<bool> running{false}; // set by the thread just before it calls the function
     RCPtr<EndLight> endLight;         // lit while the function is not running
 };
@@ -77,8 +81,7 @@ DWORD Thread::StartRoutine(LPVOID argument)
     endLight->Reset();
     record->running.store(true);
     record->running.notify_all();
-    // The flags were written before the thread was resumed and do not change after that.
-    DWORD result = record->flags == kCreateFailed ? 0 : record->function(record->parameter);
+    DWORD result = record->FlagsAtResume() == kCreateFailed ? 0 : record->function(record->parameter);
     endLight->Set();
     endLight = nullptr;
     record->Release();

@@ -13,3 +13,5 @@
 #define VX_REQUIRES(...) VX_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 #define VX_ACQUIRE(...) VX_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define VX_RELEASE(...) VX_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+// For the few functions whose locking the analysis cannot follow; each says why.
+#define VX_NO_THREAD_SAFETY_ANALYSIS VX_THREAD_ANNOTATION(no_thread_safety_analysis)

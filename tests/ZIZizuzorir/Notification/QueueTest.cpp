@@ -160,7 +160,9 @@ TEST(RCPtrQueue, GrowsByOneSlotWhenFullAndKeepsTheOrderAcrossAWrappedRing)
     catch (const std::runtime_error& error)
     {
         std::string text = error.what();
-        EXPECT_EQ(text.rfind("Runtime Error : VX::RCPtrQueue<VX::LNotification, 256, VX::Mutex>::Dequeue", 0), 0u) << text;
+        // gcc names the default lock argument, clang leaves it out.
+        EXPECT_EQ(text.rfind("Runtime Error : VX::RCPtrQueue<VX::LNotification, 256", 0), 0u) << text;
+        EXPECT_NE(text.find(">::Dequeue : "), std::string::npos) << text;
     }
 
     VX::RCPtrQueue<VX::LNotification, 256, VX::Mutex> empty(&lock, 0);

@@ -18,6 +18,10 @@ TEST(FunctionName, PrettyNamesBecomeQualifiedNames)
         {"void VX::ConstRCPtr<T>::Unshare() [with T = VX::LFont]", "VX::ConstRCPtr<VX::LFont>::Unshare"},
         {"void VX::Array<T, N>::Remove(int) [with T = std::pair<int, int>; int N = 4]",
          "VX::Array<std::pair<int, int>, 4>::Remove"},
+        // clang's form: the arguments are already in the name.
+        {"LNotificationPtr VX::RCPtrQueue<VX::LNotification, 256, VX::Mutex>::Dequeue() [T = VX::LNotification, "
+         "Size = 256, Lock = VX::Mutex]",
+         "VX::RCPtrQueue<VX::LNotification, 256, VX::Mutex>::Dequeue"},
         {"VX::Thread::Thread(Function, LPVOID)", "VX::Thread::Thread"},
         {"VX::Thread::~Thread()", "VX::Thread::~Thread"},
         {"int VX::Foo::Get() const", "VX::Foo::Get"},

@@ -50,14 +50,20 @@ void ExpectNoLostUpdates(Lock& lock)
     EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
 
+// The analysis takes every lock as non-recursive: taking the mutex again is this test's point.
+void EnterAgain(VX::Mutex& mutex) VX_NO_THREAD_SAFETY_ANALYSIS
+{
+    VX::CAutoLock inner(&mutex);
+    mutex.Enter();
+    mutex.Leave();
+}
+
 TEST(Mutex, IsRecursiveForItsHolderAndExcludesOthers)
 {
     VX::Mutex mutex;
     {
         VX::CAutoLock outer(&mutex);
-        VX::CAutoLock inner(&mutex);
-        mutex.Enter();
-        mutex.Leave();
+        EnterAgain(mutex);
     }
     ExpectExclusive<VX::CAutoLock>(mutex);
     ExpectNoLostUpdates<VX::CAutoLock>(mutex);

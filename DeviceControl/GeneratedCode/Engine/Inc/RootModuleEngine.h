@@ -142,7 +142,7 @@ private:
     // milliseconds still to wait otherwise (0: nothing waits).
     DWORD FlushRequests();
     DWORD RunFlusher(const VX::RCPtr<VX::LRefCountedObject>& parameter);
-    int32_t SendRequests();
+    int32_t SendRequests() VX_REQUIRES(mRequestLock);
 
     VX::RCPtr<VX::LNotificationHandler<LRootModuleEngine>> mHandler;
     VX::RCPtr<VX::LNotificationCenter> mCenter;

@@ -93,6 +93,8 @@ int32_t LRootModule::CallEngineCallback(const Array<ParamValue>* changes, int32_
 
 int32_t LRootModule::SendParamValue(const ParamDescriptor& descriptor, const Variant& value, int32_t notificationType)
 {
+    // A cached request reports from the caller's thread, outside the tree's own calls.
+    CAutoLock lock(&mLock);
     ParamValue& change = *mPending.GetAt(0);
     change.id = descriptor.id;
     change.index = descriptor.index;
