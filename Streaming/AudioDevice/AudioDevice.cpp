@@ -117,7 +117,7 @@ NTSTATUS AudioDevice::Start(PCM_RESOURCE_LIST resources)
     QueueStartupNotification();
     StreamLayout layout;
     SetupLayout(index, &layout);
-    ApplyLayout(layout, KeepCurrentRate);
+    ApplyLayout(layout, kKeepCurrentRate);
     MidiLayout midiLayout;
     SetupMidiLayout(midi ? 1 : 0, &midiLayout);
     ApplyMidiLayout(midiLayout);

@@ -26,7 +26,7 @@ void AudioDeviceBase::operator delete(void* block) noexcept
 AudioDeviceBase::AudioDeviceBase(KSDEVICE** holder, PCWSTR registryPath) : mHolder(holder)
 {
     KeInitializeSpinLock(&mDeviceLock);
-    mLayout.LayoutId = NoLayoutId;
+    mLayout.LayoutId = kNoLayoutId;
     mClockTimer.Init(holder, kClockPollMs, ClockTimerTick, this);
     for (ULONG i = 0; registryPath && registryPath[i] && i < kRegistryPathCharacters; ++i)
         mRegistryPath[i] = registryPath[i];
@@ -289,13 +289,13 @@ LONG AudioDeviceBase::ApplyLayout(const StreamLayout& layout, ULONG rateIndex)
         mPreviousLayoutId = mLayoutId;
         mLayoutId = static_cast<LONG>(layout.LayoutId);
         result = Engine()->SetLayout(layout, rateIndex);
-        if (result < 0 && result != AudioEngine::NoRingStorage)
+        if (result < 0 && result != AudioEngine::kNoRingStorage)
         {
             // Refused (the streams run): the engine keeps its layout, and so does the device.
             mLayout = previous;
             mLayoutId = mPreviousLayoutId;
         }
-        else if (result == AudioEngine::NoRingStorage)
+        else if (result == AudioEngine::kNoRingStorage)
         {
             // The same layout without channels; its id differs, so that the next attempt
             // applies the layout in full again.
@@ -305,7 +305,7 @@ LONG AudioDeviceBase::ApplyLayout(const StreamLayout& layout, ULONG rateIndex)
             mLayout.OutputGroupCount = 0;
             mLayout.InputChannelsBeforeLoopback = mLayout.CaptureChannels = mLayout.InputReserved = 0;
             mLayout.InputGroupCount = 0;
-            Engine()->SetLayout(mLayout, KeepCurrentRate);
+            Engine()->SetLayout(mLayout, kKeepCurrentRate);
         }
     }
     // The wave filters follow the new layout.

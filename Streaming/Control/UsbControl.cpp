@@ -42,7 +42,7 @@ UsbControl::UsbControl(KSDEVICE** holder, IUsbControlOwner* owner, IMidiDevice* 
     : mHolder(holder), mOwner(owner), mEngine(this), mMidi(this, midiDevice),
       mTransport(holder, DeviceContext::FromHolder(holder))
 {
-    mLayout.LayoutId = NoLayoutId;
+    mLayout.LayoutId = kNoLayoutId;
     KeInitializeMutex(&mControlMutex, 0);
     KeInitializeEvent(&mPumpIdle, NotificationEvent, TRUE);
     KeInitializeSpinLock(&mRequestLock);

@@ -183,7 +183,7 @@ private:
     UCHAR mOpened = 0;
     UCHAR mForceRateWrite = 1;      // the next rate set writes the device even if unchanged
     AudioEngine mEngine;
-    StreamLayout mLayout = {};      // LayoutId NoLayoutId until set
+    StreamLayout mLayout = {};      // LayoutId kNoLayoutId until set
     UCHAR mStreaming = 0;           // the audio streams run (kept over a forced stop)
     volatile LONG mFlagNextCapture = 0; // the next capture block follows a restart
     LONGLONG mLastStartTime = 0;    // interrupt time (100 ns)

@@ -194,7 +194,7 @@ void UsbControl::OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG 
 {
     auto* self = static_cast<UsbControl*>(context);
     if (InterlockedExchange(&self->mFlagNextCapture, 0))
-        flags |= CycleDiscontinuity;
+        flags |= kCycleDiscontinuity;
     // Clients write further ahead when the bus has shown that it comes late.
     ULONG extra = self->mPositionOffset * static_cast<ULONG>(safetyLag > 0 ? safetyLag : 0);
     const BYTE* table[CaptureAssembler::kMaxEntries] = {data};

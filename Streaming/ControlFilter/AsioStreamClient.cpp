@@ -90,7 +90,7 @@ AsioStreamClient::AsioStreamClient(DeviceContext* device) : mDevice(device)
     InitializeListHead(&mStatusWaits);
     KeInitializeSpinLock(&mStatusWaitLock);
     KeInitializeSpinLock(&mStreamLock);
-    mLayout.LayoutId = NoLayoutId; // the first layout always differs
+    mLayout.LayoutId = kNoLayoutId; // the first layout always differs
 }
 
 AsioStreamClient::~AsioStreamClient()

@@ -91,7 +91,7 @@ public:
     void Notify(WaveStream* stream, ULONG code) override;
 
 private:
-    static constexpr ULONG kTableSize = ChannelRing::MaxLanes;
+    static constexpr ULONG kTableSize = ChannelRing::kMaxLanes;
     enum MapFlags : ULONG
     {
         InputMapped = 1,

@@ -18,7 +18,7 @@ constexpr KPRIORITY kHalfEventBoost = 8;
 void AsioStreamClient::RecomputePeriodsLocked()
 {
     // A period carries at most what the layout allows in one piece.
-    const ULONG most = mLayout.LayoutId == NoLayoutId ? 0 : mLayout.SafetyMarginFrames;
+    const ULONG most = mLayout.LayoutId == kNoLayoutId ? 0 : mLayout.SafetyMarginFrames;
     ULONG size = OwnBufferSize();
     ULONG periods = 1;
     if (most && size)
@@ -174,7 +174,7 @@ NTSTATUS AsioStreamClient::OutputReady()
 void AsioStreamClient::Notify(WaveStream*, ULONG code)
 {
     // A discontinuity restarts the stream at the host's next OutputReady of half 1.
-    if (code & CycleDiscontinuity)
+    if (code & kCycleDiscontinuity)
         __atomic_store_n(&mRestartPending, 1, __ATOMIC_RELEASE);
     else if (code)
         SetStatusFlags(code);

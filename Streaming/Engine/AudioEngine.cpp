@@ -10,7 +10,7 @@ namespace
 {
 // Lane buffers of the output ring are whole pages, so that a packet's byte range can be
 // tested against 4096-byte blocks from the lane start.
-constexpr ULONG OutputRingGranularity = 4096;
+constexpr ULONG kOutputRingGranularity = 4096;
 
 // The active channels of the input groups that hold the first `channels` captured channels:
 // the matrix rows that monitor them.
@@ -24,12 +24,12 @@ ULONG ActiveChannelsOfFirst(const ChannelGroupList& groups, ULONG channels)
 }
 
 AudioEngine::AudioEngine(IEngineOwner* owner)
-    : mOwner(owner), mCycleId(NoCycle), mResyncCycleId(NoCycle)
+    : mOwner(owner), mCycleId(kNoCycle), mResyncCycleId(kNoCycle)
 {
     KeInitializeSpinLock(&mMainLock);
     KeInitializeSpinLock(&mCycleLock);
     KeInitializeSpinLock(&mRunLock);
-    mLayout.LayoutId = NoLayoutId;
+    mLayout.LayoutId = kNoLayoutId;
 }
 
 AudioEngine::~AudioEngine()
@@ -86,13 +86,13 @@ LONG AudioEngine::BuildLayoutBuffers(const StreamLayout& layout, LayoutBuffers* 
 
     if (layout.PlaybackChannels != 0)
     {
-        buffers->Ring = PoolNew<FormatRing>(DriverPoolTag, &mRingAllocator, OutputRingGranularity);
+        buffers->Ring = PoolNew<FormatRing>(DriverPoolTag, &mRingAllocator, kOutputRingGranularity);
         if (!buffers->Ring)
-            return NoRingStorage;
+            return kNoRingStorage;
         const HRESULT configured = buffers->Ring->SetChannelGroups(
             capacity > 0 ? static_cast<ULONG>(capacity) : 0, layout.OutputGroupCount, layout.OutputGroups, guard);
         if (FAILED(configured) || buffers->Ring->Capacity() == 0)
-            return NoRingStorage;
+            return kNoRingStorage;
         buffers->Ring->Reset();
     }
 
@@ -140,10 +140,10 @@ void AudioEngine::SwapLayoutBuffersLocked(LayoutBuffers* buffers)
 
     // Every position and packet copy referred to the old ring.
     mPending.Clear();
-    mCycleId = NoCycle;
+    mCycleId = kNoCycle;
     mCycleFrames = 0;
     mCyclePosition = 0;
-    mResyncCycleId = NoCycle;
+    mResyncCycleId = kNoCycle;
     mResyncPosition = 0;
     mClearPosition = 0;
     mClearCredit = 0;
@@ -155,7 +155,7 @@ void AudioEngine::SwapLayoutBuffersLocked(LayoutBuffers* buffers)
 ULONG AudioEngine::ChooseRateIndex(const StreamLayout& layout, ULONG requested, ULONG currentRate)
 {
     ULONG index = requested;
-    if (requested == KeepCurrentRate && !FindRate(layout, currentRate, &index))
+    if (requested == kKeepCurrentRate && !FindRate(layout, currentRate, &index))
         index = 0;
     return index < layout.RateCount ? index : 0;
 }

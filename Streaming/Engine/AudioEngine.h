@@ -24,11 +24,11 @@ class AudioEngine
 {
 public:
     // MixClientFrames: the frames would eat into the safety margin; nothing was mixed.
-    static constexpr HRESULT MixNoRoom = -1;
+    static constexpr HRESULT kMixNoRoom = -1;
     // MixClientFrames: the position is already inside the safety margin; nothing was mixed.
-    static constexpr HRESULT MixTooLate = -2;
+    static constexpr HRESULT kMixTooLate = -2;
     // SetLayout: the output ring could not be configured.
-    static constexpr LONG NoRingStorage = -3;
+    static constexpr LONG kNoRingStorage = -3;
 
     // The owner (the USB control layer) outlives the engine.
     explicit AudioEngine(IEngineOwner* owner);
@@ -39,9 +39,9 @@ public:
     // Configuration, up to DISPATCH_LEVEL, with no engine lock held by the caller. Layout
     // changes are serialised by the caller (the device model holds its device lock).
     //
-    // Applies a layout: E_FAIL while the owner streams. `rateIndex` KeepCurrentRate keeps the
+    // Applies a layout: E_FAIL while the owner streams. `rateIndex` kKeepCurrentRate keeps the
     // current rate when the new layout lists it (else index 0); an index beyond the list
-    // becomes 0. NoRingStorage or E_OUTOFMEMORY when the ring, matrix or meters cannot be
+    // becomes 0. kNoRingStorage or E_OUTOFMEMORY when the ring, matrix or meters cannot be
     // had; the engine then keeps everything it had. On success the client is told the
     // format (and a changed rate), the ring starts silent and the owner gets the layout.
     LONG SetLayout(const StreamLayout& layout, ULONG rateIndex);
@@ -100,8 +100,8 @@ public:
     // When the transfer is done with `buffer`: forgets its copy. Unknown buffers are ignored.
     void ReleaseCycleBuffer(ULONG cycleId, ULONG frames, ULONG lane, BYTE* buffer);
     // Adds a client's frames into the output ring at *position (see IMixerInput). 0 or a
-    // mixing status; E_PENDING for a negative position or another layout; MixNoRoom or
-    // MixTooLate when the safety margin is in the way. The position moves on by `frames`
+    // mixing status; E_PENDING for a negative position or another layout; kMixNoRoom or
+    // kMixTooLate when the safety margin is in the way. The position moves on by `frames`
     // whatever was mixed, except on E_PENDING: a late client loses its frames rather than
     // holding up the device. Takes the main lock: callable from the client's Process.
     HRESULT MixClientFrames(ULONG layoutId, LONG* position, const BYTE* const* sources, ULONG frames,
@@ -117,7 +117,7 @@ public:
     ULONG WrapPosition(ULONG position, ULONG frames);
 
 private:
-    static constexpr ULONG NoCycle = 0xFFFFFFFF;
+    static constexpr ULONG kNoCycle = 0xFFFFFFFF;
 
     // What a layout needs allocated; built outside every lock, swapped in under them.
     struct LayoutBuffers
@@ -160,7 +160,7 @@ private:
     StreamLayout mLayout = {};                 // under mMainLock (and mCycleLock to change)
     ULONG mRateIndex = 0;                      // under mMainLock
     ULONG mRate = 0;                           // Hz, under mMainLock
-    TaggedPoolAllocator mRingAllocator{EngineOutputRingTag};
+    TaggedPoolAllocator mRingAllocator{kEngineOutputRingTag};
     FormatRing* mRing = nullptr;               // under mMainLock; null: no storage
     RoutingMatrix* mMatrix = nullptr;          // under mMainLock
     ULONG mInputRows = 0;                      // under mMainLock
@@ -179,7 +179,7 @@ private:
     ULONG mStartupDelay = 0;                   // milliseconds
 
     // The transfers' cycles (under mMainLock): ids are the transport's, positions frames.
-    ULONG mCycleId;                            // NoCycle until the first transfer after a start
+    ULONG mCycleId;                            // kNoCycle until the first transfer after a start
     ULONG mCycleFrames = 0;
     ULONG mCyclePosition = 0;
     ULONG mResyncCycleId;                      // a cycle that arrived out of sequence

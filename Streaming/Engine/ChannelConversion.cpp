@@ -6,7 +6,7 @@
 namespace
 {
 // Channels per frame up to which packed buffers take the one-pass routines.
-constexpr ULONG MaxPackedChannels = 32;
+constexpr ULONG kMaxPackedChannels = 32;
 
 inline ULONG GainLow(Gain gain)
 {
@@ -67,9 +67,9 @@ bool AllEqual(const Gain* gains, ULONG count)
 // destination frames still in the first-level cache.
 ULONG FramesPerBlock(ULONG sourceStride, ULONG destinationStride)
 {
-    constexpr ULONG CacheBytes = 16384;
+    constexpr ULONG kCacheBytes = 16384;
     const ULONG perFrame = sourceStride + destinationStride;
-    const ULONG frames = perFrame ? CacheBytes / perFrame : CacheBytes;
+    const ULONG frames = perFrame ? kCacheBytes / perFrame : kCacheBytes;
     return frames < 16 ? 16 : frames;
 }
 }
@@ -85,7 +85,7 @@ HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, 
     const ULONG count = source.ChannelCount;
     bool allUnity = true;
     for (ULONG i = 0; gains && i < count; ++i)
-        allUnity = allUnity && gains[i] == UnityGain;
+        allUnity = allUnity && gains[i] == kUnityGain;
     const bool oneGain = gains && AllEqual(gains, count);
 
     const ULONG sourceBytes = BytesPerSample(source.Format);
@@ -103,11 +103,11 @@ HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, 
         if (packed && oneGain)
             return scaled(s, sourceBytes, d, destinationBytes, packed, GainLow(gains[0]), GainHigh(gains[0]));
         const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, mix);
-        if (packed && perChannel && count <= MaxPackedChannels)
+        if (packed && perChannel && count <= kMaxPackedChannels)
             return perChannel(s, d, frames, count, gains);
         for (ULONG i = 0; i < count; ++i, s += sourceBytes, d += destinationBytes)
         {
-            if (gains[i] == UnityGain)
+            if (gains[i] == kUnityGain)
                 unity(s, sourceStride, d, destinationStride, frames);
             else
                 scaled(s, sourceStride, d, destinationStride, frames, GainLow(gains[i]), GainHigh(gains[i]));
@@ -148,16 +148,16 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
 
     // A gain per channel on otherwise untouched channels (faders on a stream) is one pass over
     // packed buffers. Only when mixing: a copy through zero cells writes silence.
-    Gain diagonal[MaxPackedChannels];
+    Gain diagonal[kMaxPackedChannels];
     const ULONG count = source.ChannelCount;
-    const ULONG packed = count == destination.ChannelCount && count <= MaxPackedChannels
+    const ULONG packed = count == destination.ChannelCount && count <= kMaxPackedChannels
                              ? PackedSampleCount(source, destination, count, frames)
                              : 0;
     if (mix && packed && IsDiagonal(gainRows, rowOffset, columnOffset, count, diagonal))
     {
         if (AllEqual(diagonal, count))
         {
-            if (diagonal[0] == UnityGain)
+            if (diagonal[0] == kUnityGain)
                 return unity(firstSource, sourceBytes, firstDestination, destinationBytes, packed);
             return scaled(firstSource, sourceBytes, firstDestination, destinationBytes, packed, GainLow(diagonal[0]),
                           GainHigh(diagonal[0]));
@@ -178,7 +178,7 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
             BYTE* d = firstDestination + static_cast<SIZE_T>(done) * destinationStride;
             for (ULONG j = 0; j < destination.ChannelCount; ++j, d += destinationBytes)
             {
-                if (row[j] == UnityGain)
+                if (row[j] == kUnityGain)
                     unity(s, sourceStride, d, destinationStride, n);
                 else if (row[j] != 0 || !mix)
                     scaled(s, sourceStride, d, destinationStride, n, GainLow(row[j]), GainHigh(row[j]));

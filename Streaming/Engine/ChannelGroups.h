@@ -27,7 +27,7 @@ struct ChannelRun : ChannelRange
 };
 static_assert(sizeof(ChannelRun) == 20);
 
-constexpr ULONG MaxGroupChannels = 32;
+constexpr ULONG kMaxGroupChannels = 32;
 
 inline ULONG GroupBytesPerFrame(const ChannelGroup& group)
 {

@@ -7,7 +7,7 @@ constexpr ULONG Min(ULONG a, ULONG b)
     return a < b ? a : b;
 }
 
-constexpr ULONG OnesPerLane[ChannelRing::MaxLanes] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+constexpr ULONG OnesPerLane[ChannelRing::kMaxLanes] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 }
 
@@ -19,7 +19,7 @@ ChannelRing::ChannelRing(PoolAllocator* allocator, ULONG granularity) : mAllocat
 
 HRESULT ChannelRing::Configure(ULONG capacity, ULONG laneCount, const ULONG* bytesPerFrame, ULONG guard)
 {
-    if (laneCount > MaxLanes || !bytesPerFrame)
+    if (laneCount > kMaxLanes || !bytesPerFrame)
         return E_FAIL;
     guard = guard == 0 ? 1 : Min(guard, capacity);
     laneCount = laneCount == 0 ? 1 : laneCount;
@@ -40,8 +40,8 @@ HRESULT ChannelRing::Configure(ULONG capacity, ULONG laneCount, const ULONG* byt
     if (laneCount < mLaneCount)
         FreeLanes(laneCount);
 
-    ULONG laneBytes[MaxLanes];
-    ULONG needed[MaxLanes];
+    ULONG laneBytes[kMaxLanes];
+    ULONG needed[kMaxLanes];
     bool reallocate = laneCount > mLaneCount;
     bool tooLarge = false;
     for (ULONG lane = 0; lane < laneCount; ++lane)
@@ -101,8 +101,8 @@ void ChannelRing::UsePerLaneSilence()
 {
     if (mSilenceMode == PerLanePattern)
         return;
-    for (ULONG lane = 0; lane < MaxLanes; ++lane)
-        RtlZeroMemory(mSilencePatterns[lane], Min(mBytesPerFrame[lane], SilencePatternBytes));
+    for (ULONG lane = 0; lane < kMaxLanes; ++lane)
+        RtlZeroMemory(mSilencePatterns[lane], Min(mBytesPerFrame[lane], kSilencePatternBytes));
     mSilenceMode = PerLanePattern;
 }
 
@@ -225,7 +225,7 @@ HRESULT ChannelRing::Write(const BYTE* const* sources, ULONG sourceOffset, ULONG
     ULONG first;
     ULONG second;
     WritableRegions(&first, &second);
-    if (frames > FreeSpace(AtWriteIndex) || frames > first + second)
+    if (frames > FreeSpace(kAtWriteIndex) || frames > first + second)
         return E_INVALIDARG;
     if (frames == 0)
         return S_OK;
@@ -249,7 +249,7 @@ LONG ChannelRing::CommitWrite(ULONG position, ULONG frames, bool force)
         return E_FAIL;
     const ULONG previous = mWriteIndex;
     mWriteIndex = position % mCapacity;
-    if (!force && frames > FreeSpace(AtWriteIndex))
+    if (!force && frames > FreeSpace(kAtWriteIndex))
     {
         mWriteIndex = previous;
         return E_INVALIDARG;
@@ -345,7 +345,7 @@ ULONG ChannelRing::Advance(ULONG index, ULONG frames) const
 
 void ChannelRing::FreeLanes(ULONG firstLane)
 {
-    for (ULONG lane = firstLane; lane < MaxLanes; ++lane)
+    for (ULONG lane = firstLane; lane < kMaxLanes; ++lane)
     {
         if (mLanes[lane])
             mAllocator->Free(mLanes[lane], mLaneHandles[lane]);
@@ -394,7 +394,7 @@ void ChannelRing::FillSilence(ULONG lane, BYTE* destination, SIZE_T length) cons
     {
     case PerLanePattern:
     {
-        const SIZE_T unit = Min(mBytesPerFrame[lane], SilencePatternBytes);
+        const SIZE_T unit = Min(mBytesPerFrame[lane], kSilencePatternBytes);
         for (SIZE_T done = 0; done + unit <= length; done += unit)
             RtlCopyMemory(destination + done, mSilencePatterns[lane], unit);
         break;
@@ -421,7 +421,7 @@ void ChannelRing::FillSilence(ULONG lane, BYTE* destination, SIZE_T length) cons
         break;
     default:
     {
-        const SIZE_T unit = Min(mSilenceMode, SilencePatternBytes);
+        const SIZE_T unit = Min(mSilenceMode, kSilencePatternBytes);
         for (SIZE_T done = 0; done < length; done += unit)
             RtlCopyMemory(destination + done, pattern, length - done < unit ? length - done : unit);
         break;

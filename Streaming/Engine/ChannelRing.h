@@ -11,10 +11,10 @@
 class ChannelRing
 {
 public:
-    static constexpr ULONG MaxLanes = 32;
-    static constexpr ULONG SilencePatternBytes = 128;
+    static constexpr ULONG kMaxLanes = 32;
+    static constexpr ULONG kSilencePatternBytes = 128;
     // Passed as a position to FreeSpace: the free space behind the current write index.
-    static constexpr ULONG AtWriteIndex = 0xFFFFFFFF;
+    static constexpr ULONG kAtWriteIndex = 0xFFFFFFFF;
 
     // The allocator is not owned and must outlive the ring. Lane sizes are rounded up to a
     // multiple of `granularity` when it is above 1.
@@ -47,7 +47,7 @@ public:
 
     ULONG Fill() const;
     // Frames that can be written from `position` before reaching the read index (less the
-    // frame that stays free); AtWriteIndex (or any position beyond the ring) measures from
+    // frame that stays free); kAtWriteIndex (or any position beyond the ring) measures from
     // the write index. 0 for a ring without storage.
     ULONG FreeSpace(ULONG position) const;
     // The writable frames from the write index up to the lane end and from the lane start;
@@ -107,16 +107,16 @@ private:
     BYTE* FrameAddress(ULONG lane, ULONG frame) const { return mLanes[lane] + static_cast<SIZE_T>(frame) * mBytesPerFrame[lane]; }
 
     ULONG mLaneCount = 0;
-    BYTE* mLanes[MaxLanes] = {};
-    PVOID mLaneHandles[MaxLanes] = {};
-    ULONG mBytesPerFrame[MaxLanes];             // 1 for lanes not in use
+    BYTE* mLanes[kMaxLanes] = {};
+    PVOID mLaneHandles[kMaxLanes] = {};
+    ULONG mBytesPerFrame[kMaxLanes];             // 1 for lanes not in use
     ULONG mCapacity = 0;                        // frames
-    ULONG mAllocatedBytes[MaxLanes] = {};
+    ULONG mAllocatedBytes[kMaxLanes] = {};
     ULONG mTail = 0;                            // frames mirrored after the end of every lane
     PoolAllocator* mAllocator;
     ULONG mGranularity;                         // bytes
     ULONG mWriteIndex = 0;                      // frames, below the capacity
     ULONG mReadIndex = 0;                       // frames, below the capacity
-    BYTE mSilencePatterns[MaxLanes][SilencePatternBytes] = {};
+    BYTE mSilencePatterns[kMaxLanes][kSilencePatternBytes] = {};
     ULONG mSilenceMode = FirstWord;
 };

@@ -9,8 +9,8 @@
 #include "Platform/Kernel/Wdm.h"
 
 // What the hub tells an object's owner through Notify, besides a cycle's flags.
-constexpr ULONG NotifyLateBuffer = 1;      // a playback buffer came too late and was dropped
-constexpr ULONG NotifyCaptureOverflow = 2; // captured frames found no room and were dropped
+constexpr ULONG kNotifyLateBuffer = 1;      // a playback buffer came too late and was dropped
+constexpr ULONG kNotifyCaptureOverflow = 2; // captured frames found no room and were dropped
 
 class ClientState
 {
@@ -28,7 +28,7 @@ protected:
     void WaitBusy();
     void ReleaseBusy() { InterlockedExchange(&mBusy, 0); }
 
-    ULONG mLayoutId = NoLayoutId;        // the layout configured for
+    ULONG mLayoutId = kNoLayoutId;        // the layout configured for
     bool mRunning = false;
     BYTE* const* mBuffers = nullptr;     // the caller's table of buffer addresses, one per group
     ULONG mFramesPerBuffer = 0;

@@ -43,14 +43,14 @@ LONG AudioEngine::ProcessCycle(ULONG cycleId, const BYTE* const* groupBuffers, U
         mStarted = true;
         if (mDiscontinuityPending)
         {
-            flags |= CycleDiscontinuity;
+            flags |= kCycleDiscontinuity;
             mDiscontinuityPending = false;
         }
     }
     LONG result = 1;
     if (mStarted)
     {
-        const BYTE* table[ChannelRing::MaxLanes];
+        const BYTE* table[ChannelRing::kMaxLanes];
         const BYTE* const* buffers = WithLoopback(groupBuffers, readIndex, cycleFrames, table);
         if (ReadAcquire(&mMetering))
             FoldInputPeaks(buffers, cycleFrames);
@@ -93,7 +93,7 @@ const BYTE* const* AudioEngine::WithLoopback(const BYTE* const* groupBuffers, UL
     for (ULONG channel = 0; loopbackGroup < mLayout.InputGroupCount && channel < mLayout.InputChannelsBeforeLoopback;
          ++loopbackGroup)
         channel += mLayout.InputGroups[loopbackGroup].ChannelCount;
-    const ULONG groups = Smaller(mLayout.InputGroupCount, ChannelRing::MaxLanes);
+    const ULONG groups = Smaller(mLayout.InputGroupCount, ChannelRing::kMaxLanes);
     if (!groupBuffers || loopbackGroup >= groups)
         return groupBuffers;
 
@@ -216,9 +216,9 @@ HRESULT AudioEngine::MixClientFrames(ULONG layoutId, LONG* position, const BYTE*
     const ULONG margin = mLayout.SafetyMarginFrames;
     HRESULT result;
     if (free < margin)
-        result = MixTooLate;
+        result = kMixTooLate;
     else if (free - margin < frames)
-        result = MixNoRoom;
+        result = kMixNoRoom;
     else
     {
         result = AddSourcesLocked(frames, sources, format, channels, firstRow);
@@ -232,8 +232,8 @@ HRESULT AudioEngine::AddSourcesLocked(ULONG frames, const BYTE* const* sources, 
                                       ULONG firstRow)
 {
     // One interleaved buffer, or one single-channel buffer per playback channel.
-    ChannelGroup groups[ChannelRing::MaxLanes];
-    const ULONG groupCount = channels ? 1 : Smaller(mLayout.PlaybackChannels, ChannelRing::MaxLanes);
+    ChannelGroup groups[ChannelRing::kMaxLanes];
+    const ULONG groupCount = channels ? 1 : Smaller(mLayout.PlaybackChannels, ChannelRing::kMaxLanes);
     for (ULONG g = 0; g < groupCount; ++g)
         groups[g] = {format, channels ? channels : 1, 0, 0};
     const ChannelGroupList source = {groupCount, groups};
@@ -260,7 +260,7 @@ void AudioEngine::PrepareStart(bool markDiscontinuity)
     {
         SpinLockGuard cycle(mCycleLock);
         SpinLockGuard main(mMainLock);
-        mCycleId = NoCycle;
+        mCycleId = kNoCycle;
         mCycleFrames = 0;
         mProducedTotal = 0;
         mSentTotal = 0;

@@ -8,7 +8,7 @@ namespace
 {
 // Packets are read by the transport straight from the ring unless their bytes cross one of
 // these blocks; those are copied instead.
-constexpr ULONG PacketBlockBytes = 4096;
+constexpr ULONG kPacketBlockBytes = 4096;
 }
 
 void AudioEngine::AcquireCycleBuffer(ULONG cycleId, ULONG frames, ULONG lane, BYTE** buffer, bool forceCopy,
@@ -24,7 +24,7 @@ void AudioEngine::AcquireCycleBuffer(ULONG cycleId, ULONG frames, ULONG lane, BY
     lane = lane < mRing->LaneCount() ? lane : 0;
 
     ULONG position;
-    if (mCycleId == NoCycle)
+    if (mCycleId == kNoCycle)
     {
         position = mCyclePosition; // the first transfer after a start
         mCycleId = cycleId;
@@ -70,7 +70,7 @@ void AudioEngine::AcquireCycleBuffer(ULONG cycleId, ULONG frames, ULONG lane, BY
     const ULONG bytesPerFrame = mRing->BytesPerFrame(lane);
     const ULONG offset = position * bytesPerFrame;
     const ULONG length = frames * bytesPerFrame;
-    const bool withinBlock = offset / PacketBlockBytes == (offset + length - 1) / PacketBlockBytes;
+    const bool withinBlock = offset / kPacketBlockBytes == (offset + length - 1) / kPacketBlockBytes;
     if (!*buffer || (withinBlock && !forceCopy) || mPending.IsFull())
     {
         *buffer = first;

@@ -60,4 +60,4 @@ protected:
 };
 
 // Cycle flag: the frames do not follow the previous cycle's.
-constexpr ULONG CycleDiscontinuity = 0x100;
+constexpr ULONG kCycleDiscontinuity = 0x100;

@@ -40,7 +40,7 @@ ULONG FormatRing::GroupChannelCount(ULONG group) const
 ULONG FormatRing::ChannelOffsetOfGroup(ULONG group) const
 {
     ULONG offset = 0;
-    for (ULONG g = 0; g < group && g < MaxLanes; ++g)
+    for (ULONG g = 0; g < group && g < kMaxLanes; ++g)
         offset += GroupChannelCount(g);
     return offset;
 }
@@ -53,12 +53,12 @@ ULONG FormatRing::ActiveChannelTotal() const
 HRESULT FormatRing::SetChannelGroups(ULONG capacity, ULONG groupCount, const ChannelGroup* groups, ULONG guard)
 {
     FreeRunTable();
-    if (groupCount > MaxLanes)
+    if (groupCount > kMaxLanes)
         return E_INVALIDARG;
     mGroups.Count = groupCount;
     CopyChannelGroups(groups, mGroupSlots, groupCount);
 
-    ULONG laneBytes[MaxLanes];
+    ULONG laneBytes[kMaxLanes];
     for (ULONG g = 0; g < groupCount; ++g)
         laneBytes[g] = GroupBytesPerFrame(mGroupSlots[g]);
     const HRESULT configured = ConfigureWithZeroSilence(capacity, groupCount, laneBytes, guard);
@@ -68,7 +68,7 @@ HRESULT FormatRing::SetChannelGroups(ULONG capacity, ULONG groupCount, const Cha
     if (FAILED(configured))
         return configured;
     for (ULONG g = 0; g < mGroups.Count; ++g)
-        if (mGroupSlots[g].Format == SampleLabel24BEMarked)
+        if (mGroupSlots[g].Format == kSampleLabel24BEMarked)
             UsePerLaneSilence();
 
     const HRESULT allocated = AllocateRunTable(CountAllActiveRuns(mGroups));
@@ -217,7 +217,7 @@ HRESULT FormatRing::MixRange(ULONG frames, ULONG sourceFrameOffset, const Channe
 
     HRESULT result = S_OK;
     ULONG column = 0;
-    ULONG lane = MaxLanes;
+    ULONG lane = kMaxLanes;
     BYTE* atWriteIndex = nullptr;
     BYTE* laneStart = nullptr;
     for (ULONG entry = 0; entry < mRunCount; ++entry)

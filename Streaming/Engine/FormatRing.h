@@ -60,7 +60,7 @@ private:
     // The frames from the write index up to the lane end, and those that wrap.
     void SplitAtWriteIndex(ULONG frames, ULONG* beforeWrap, ULONG* afterWrap) const;
 
-    ChannelGroup mGroupSlots[MaxLanes] = {};
+    ChannelGroup mGroupSlots[kMaxLanes] = {};
     ChannelGroupList mGroups;
     ChannelRun* mRunTable = nullptr; // driver memory, owned
     ULONG mRunCount = 0;

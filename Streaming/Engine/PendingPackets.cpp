@@ -35,7 +35,7 @@ bool PendingPackets::Remove(ULONG lane, BYTE* destination)
         // Close the gap by moving the newer entries back by one.
         for (ULONG j = i, k = Next(i); k != mHead; j = k, k = Next(k))
             mEntries[j] = mEntries[k];
-        mHead = mHead == 0 ? Capacity - 1 : mHead - 1;
+        mHead = mHead == 0 ? kCapacity - 1 : mHead - 1;
         return true;
     }
     return false;

@@ -8,7 +8,7 @@
 class PendingPackets
 {
 public:
-    static constexpr ULONG Capacity = 64;
+    static constexpr ULONG kCapacity = 64;
 
     bool IsEmpty() const { return mHead == mTail; }
     bool IsFull() const { return Next(mHead) == mTail; }
@@ -34,10 +34,10 @@ private:
         BYTE* Destination;   // the transport's buffer
     };
 
-    static ULONG Next(ULONG index) { return index + 1 == Capacity ? 0 : index + 1; }
+    static ULONG Next(ULONG index) { return index + 1 == kCapacity ? 0 : index + 1; }
     static void Copy(const Entry& entry);
 
-    Entry mEntries[Capacity] = {};
+    Entry mEntries[kCapacity] = {};
     ULONG mHead = 0; // next free entry
     ULONG mTail = 0; // oldest entry
 };

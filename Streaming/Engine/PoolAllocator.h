@@ -41,5 +41,5 @@ private:
 };
 
 // Tags of the engine's buffers.
-constexpr ULONG EngineOutputRingTag = PoolTag("XiMw");
-constexpr ULONG WaveStreamRingTag = PoolTag("ASCC");
+constexpr ULONG kEngineOutputRingTag = PoolTag("XiMw");
+constexpr ULONG kWaveStreamRingTag = PoolTag("ASCC");

@@ -21,7 +21,7 @@ Gain MatrixPattern::ValueAt(ULONG rowOffset, ULONG columnOffset) const
 
 bool RoutingMatrix::Resize(ULONG rows, ULONG columns)
 {
-    if (rows > MaxRows)
+    if (rows > kMaxRows)
         return false;
     Release();
     if (rows == 0 || columns == 0)
@@ -29,7 +29,7 @@ bool RoutingMatrix::Resize(ULONG rows, ULONG columns)
         // No cells: every row there is counts as silent, none as identity.
         mRows = rows;
         mColumns = columns;
-        mSilentMask = rows == MaxRows ? 0xFFFFFFFFu : (1u << rows) - 1;
+        mSilentMask = rows == kMaxRows ? 0xFFFFFFFFu : (1u << rows) - 1;
         return true;
     }
 
@@ -49,7 +49,7 @@ bool RoutingMatrix::Resize(ULONG rows, ULONG columns)
     {
         mRowTable[r] = mCells + static_cast<SIZE_T>(r) * columns;
         if (r < columns)
-            mRowTable[r][r] = UnityGain; // the cells came zero-filled
+            mRowTable[r][r] = kUnityGain; // the cells came zero-filled
         UpdateRowMasks(r);
     }
     for (ULONG c = 0; c < columns; ++c)
@@ -140,7 +140,7 @@ void RoutingMatrix::UpdateRowMasks(ULONG row)
     for (ULONG c = 0; c < mColumns && cells; ++c)
     {
         silent = silent && cells[c] == 0;
-        identity = identity && cells[c] == (c == row ? UnityGain : 0);
+        identity = identity && cells[c] == (c == row ? kUnityGain : 0);
     }
     const ULONG bit = 1u << row;
     mSilentMask = silent ? mSilentMask | bit : mSilentMask & ~bit;

@@ -25,7 +25,7 @@ struct MatrixPattern
 class RoutingMatrix
 {
 public:
-    static constexpr ULONG MaxRows = 32;
+    static constexpr ULONG kMaxRows = 32;
 
     RoutingMatrix() = default;
     ~RoutingMatrix() { Release(); }

@@ -6,15 +6,15 @@
 // big-endian byte order, bit 24 only in the marked labelled layout.
 using SampleFormat = ULONG;
 
-constexpr SampleFormat SampleInt16LE = 0x80000001;
-constexpr SampleFormat SampleInt24LE = 0x80000002;
-constexpr SampleFormat SampleInt32LE = 0x80000003;
-constexpr SampleFormat SampleInt16BE = 0xC0000001;
-constexpr SampleFormat SampleInt24BE = 0xC0000002;
+constexpr SampleFormat kSampleInt16LE = 0x80000001;
+constexpr SampleFormat kSampleInt24LE = 0x80000002;
+constexpr SampleFormat kSampleInt32LE = 0x80000003;
+constexpr SampleFormat kSampleInt16BE = 0xC0000001;
+constexpr SampleFormat kSampleInt24BE = 0xC0000002;
 // Byte 0 a label, bytes 1-3 a signed 24-bit value, most significant byte first.
-constexpr SampleFormat SampleLabel24BE = 0xC0000003;
-// The same bytes as SampleLabel24BE; every routine treats the two alike.
-constexpr SampleFormat SampleLabel24BEMarked = 0xC1000003;
+constexpr SampleFormat kSampleLabel24BE = 0xC0000003;
+// The same bytes as kSampleLabel24BE; every routine treats the two alike.
+constexpr SampleFormat kSampleLabel24BEMarked = 0xC1000003;
 
 // The driver's own little-endian code for a sample width of 2, 3 or 4 bytes.
 constexpr SampleFormat LittleEndianSampleFormat(ULONG bytesPerSample)
@@ -33,13 +33,13 @@ constexpr bool IsKnownSampleFormat(SampleFormat format)
 {
     switch (format)
     {
-    case SampleInt16LE:
-    case SampleInt24LE:
-    case SampleInt32LE:
-    case SampleInt16BE:
-    case SampleInt24BE:
-    case SampleLabel24BE:
-    case SampleLabel24BEMarked:
+    case kSampleInt16LE:
+    case kSampleInt24LE:
+    case kSampleInt32LE:
+    case kSampleInt16BE:
+    case kSampleInt24BE:
+    case kSampleLabel24BE:
+    case kSampleLabel24BEMarked:
         return true;
     default:
         return false;
@@ -60,4 +60,4 @@ static_assert(sizeof(ChannelRange) == 16);
 
 // Gains are signed 64-bit fixed point with 32 fraction bits, stored low word first.
 using Gain = LONGLONG;
-constexpr Gain UnityGain = Gain(1) << 32;
+constexpr Gain kUnityGain = Gain(1) << 32;

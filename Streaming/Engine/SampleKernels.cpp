@@ -8,12 +8,12 @@
 
 namespace
 {
-constexpr SampleRoutineTables GenericRoutines = BuildSampleRoutineTables();
+constexpr SampleRoutineTables kGenericRoutines = BuildSampleRoutineTables();
 
 // The widest routines the processor runs. Asked per selection, which is once per range.
 const SampleRoutineTables& Routines()
 {
-    return ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) ? Avx2SampleRoutines() : GenericRoutines;
+    return ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) ? Avx2SampleRoutines() : kGenericRoutines;
 }
 
 // Index of a code in the layout order of the tables; the two labelled codes share one.
@@ -21,13 +21,13 @@ int LayoutIndex(SampleFormat format)
 {
     switch (format)
     {
-    case SampleInt16LE: return 0;
-    case SampleInt24LE: return 1;
-    case SampleInt32LE: return 2;
-    case SampleInt16BE: return 3;
-    case SampleInt24BE: return 4;
-    case SampleLabel24BE:
-    case SampleLabel24BEMarked: return 5;
+    case kSampleInt16LE: return 0;
+    case kSampleInt24LE: return 1;
+    case kSampleInt32LE: return 2;
+    case kSampleInt16BE: return 3;
+    case kSampleInt24BE: return 4;
+    case kSampleLabel24BE:
+    case kSampleLabel24BEMarked: return 5;
     default: return -1;
     }
 }
@@ -37,7 +37,7 @@ int PairIndex(SampleFormat source, SampleFormat destination)
 {
     const int s = LayoutIndex(source);
     const int d = LayoutIndex(destination);
-    return s < 0 || d < 0 ? -1 : s * int(SampleRoutineTables::Layouts) + d;
+    return s < 0 || d < 0 ? -1 : s * int(SampleRoutineTables::kLayouts) + d;
 }
 }
 
@@ -62,7 +62,7 @@ SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleForm
     const int pair = PairIndex(source, destination);
     // A labelled destination keeps its label where a channel is left alone, which the
     // routine does not do.
-    if (pair < 0 || LayoutIndex(destination) == LayoutIndex(SampleLabel24BE))
+    if (pair < 0 || LayoutIndex(destination) == LayoutIndex(kSampleLabel24BE))
         return nullptr;
     return mix ? Routines().channelGainMix[pair] : Routines().channelGainCopy[pair];
 }

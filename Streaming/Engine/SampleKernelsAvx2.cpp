@@ -84,12 +84,12 @@ inline void ScaleBlock(Op op, int32_t* values, const int32_t* existing, size_t c
     for (; i + 8 <= count; i += 8)
     {
         __m256i v = ScaleEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i)), low, high, hasHigh);
-        if constexpr (Op::ReadsDestination)
+        if constexpr (Op::kReadsDestination)
             v = SaturatingAddEight(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(existing + i)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i), v);
     }
     for (; i < count; ++i)
-        values[i] = op(values[i], Op::ReadsDestination ? existing[i] : 0);
+        values[i] = op(values[i], Op::kReadsDestination ? existing[i] : 0);
 }
 
 template <>
@@ -140,10 +140,10 @@ inline void ApplyGainsToBlock<true>(int32_t* values, const int32_t* existing, co
     ApplyGainsEight<true>(values, existing, gainLow, gainHigh, count);
 }
 
-constexpr SampleRoutineTables Routines = BuildSampleRoutineTables();
+constexpr SampleRoutineTables kRoutines = BuildSampleRoutineTables();
 }
 
 const SampleRoutineTables& Avx2SampleRoutines()
 {
-    return Routines;
+    return kRoutines;
 }

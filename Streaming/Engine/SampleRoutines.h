@@ -15,14 +15,14 @@
 // routine per source layout.
 struct SampleRoutineTables
 {
-    static constexpr size_t Layouts = 6;
-    std::array<SampleCopyRoutine, Layouts * Layouts> copy;
-    std::array<SampleCopyRoutine, Layouts * Layouts> mix;
-    std::array<SampleGainRoutine, Layouts * Layouts> gainCopy;
-    std::array<SampleGainRoutine, Layouts * Layouts> gainMix;
-    std::array<SampleChannelGainRoutine, Layouts * Layouts> channelGainCopy;
-    std::array<SampleChannelGainRoutine, Layouts * Layouts> channelGainMix;
-    std::array<SamplePeakRoutine, Layouts> peak;
+    static constexpr size_t kLayouts = 6;
+    std::array<SampleCopyRoutine, kLayouts * kLayouts> copy;
+    std::array<SampleCopyRoutine, kLayouts * kLayouts> mix;
+    std::array<SampleGainRoutine, kLayouts * kLayouts> gainCopy;
+    std::array<SampleGainRoutine, kLayouts * kLayouts> gainMix;
+    std::array<SampleChannelGainRoutine, kLayouts * kLayouts> channelGainCopy;
+    std::array<SampleChannelGainRoutine, kLayouts * kLayouts> channelGainMix;
+    std::array<SamplePeakRoutine, kLayouts> peak;
 };
 
 // The routines built for processors with AVX2 (its own file, compiled for them).
@@ -36,7 +36,7 @@ static_assert(std::endian::native == std::endian::little, "the little-endian lay
 // by keeping its top bits (narrowing truncates towards minus infinity).
 struct Int16LE
 {
-    static constexpr ULONG Bytes = 2;
+    static constexpr ULONG kBytes = 2;
     static int32_t Read(const BYTE* p)
     {
         int16_t s;
@@ -52,7 +52,7 @@ struct Int16LE
 
 struct Int24LE
 {
-    static constexpr ULONG Bytes = 3;
+    static constexpr ULONG kBytes = 3;
     static int32_t Read(const BYTE* p)
     {
         return static_cast<int32_t>(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
@@ -68,7 +68,7 @@ struct Int24LE
 
 struct Int32LE
 {
-    static constexpr ULONG Bytes = 4;
+    static constexpr ULONG kBytes = 4;
     static int32_t Read(const BYTE* p)
     {
         int32_t s;
@@ -80,7 +80,7 @@ struct Int32LE
 
 struct Int16BE
 {
-    static constexpr ULONG Bytes = 2;
+    static constexpr ULONG kBytes = 2;
     static int32_t Read(const BYTE* p) { return static_cast<int32_t>(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16); }
     static void Write(BYTE* p, int32_t w)
     {
@@ -92,7 +92,7 @@ struct Int16BE
 
 struct Int24BE
 {
-    static constexpr ULONG Bytes = 3;
+    static constexpr ULONG kBytes = 3;
     static int32_t Read(const BYTE* p)
     {
         return static_cast<int32_t>(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8);
@@ -110,8 +110,8 @@ struct Int24BE
 // always labels it 0x40.
 struct Label24BE
 {
-    static constexpr ULONG Bytes = 4;
-    static constexpr BYTE WrittenLabel = 0x40;
+    static constexpr ULONG kBytes = 4;
+    static constexpr BYTE kWrittenLabel = 0x40;
     static int32_t Read(const BYTE* p)
     {
         return static_cast<int32_t>(uint32_t(p[1]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 8);
@@ -119,7 +119,7 @@ struct Label24BE
     static void Write(BYTE* p, int32_t w)
     {
         const auto u = static_cast<uint32_t>(w);
-        p[0] = WrittenLabel;
+        p[0] = kWrittenLabel;
         p[1] = static_cast<BYTE>(u >> 24);
         p[2] = static_cast<BYTE>(u >> 16);
         p[3] = static_cast<BYTE>(u >> 8);
@@ -127,7 +127,7 @@ struct Label24BE
 };
 
 using Layouts = std::tuple<Int16LE, Int24LE, Int32LE, Int16BE, Int24BE, Label24BE>;
-constexpr size_t LayoutCount = std::tuple_size_v<Layouts>;
+constexpr size_t kLayoutCount = std::tuple_size_v<Layouts>;
 template <size_t I>
 using LayoutAt = std::tuple_element_t<I, Layouts>;
 
@@ -158,20 +158,20 @@ inline int32_t Scale(int32_t value, uint32_t gainLow, uint32_t gainHigh)
 // What a routine does with one source value and (when it reads it) the destination's value.
 struct CopyValue
 {
-    static constexpr bool ReadsDestination = false;
+    static constexpr bool kReadsDestination = false;
     int32_t operator()(int32_t source, int32_t) const { return source; }
 };
 
 struct MixValue
 {
-    static constexpr bool ReadsDestination = true;
+    static constexpr bool kReadsDestination = true;
     int32_t operator()(int32_t source, int32_t existing) const { return SaturatingAdd(source, existing); }
 };
 
 // Not clamped: the scaled value is written as it comes out, wrapped or not.
 struct ScaleValue
 {
-    static constexpr bool ReadsDestination = false;
+    static constexpr bool kReadsDestination = false;
     uint32_t gainLow;
     uint32_t gainHigh;
     int32_t operator()(int32_t source, int32_t) const { return Scale(source, gainLow, gainHigh); }
@@ -179,7 +179,7 @@ struct ScaleValue
 
 struct MixScaledValue
 {
-    static constexpr bool ReadsDestination = true;
+    static constexpr bool kReadsDestination = true;
     uint32_t gainLow;
     uint32_t gainHigh;
     int32_t operator()(int32_t source, int32_t existing) const
@@ -193,14 +193,14 @@ template <class Layout>
 inline void ReadPacked(const BYTE* p, int32_t* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        values[i] = Layout::Read(p + i * Layout::Bytes);
+        values[i] = Layout::Read(p + i * Layout::kBytes);
 }
 
 template <class Layout>
 inline void WritePacked(const int32_t* values, BYTE* p, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        Layout::Write(p + i * Layout::Bytes, values[i]);
+        Layout::Write(p + i * Layout::kBytes, values[i]);
 }
 
 // Applies an operation to a block of working values (and the destination's values, when it
@@ -209,7 +209,7 @@ template <class Op>
 inline void ApplyToBlock(Op op, int32_t* values, const int32_t* existing, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        values[i] = op(values[i], Op::ReadsDestination ? existing[i] : 0);
+        values[i] = op(values[i], Op::kReadsDestination ? existing[i] : 0);
 }
 
 // Packed buffers (samples back to back) go through blocks of working values, so that
@@ -217,19 +217,19 @@ inline void ApplyToBlock(Op op, int32_t* values, const int32_t* existing, size_t
 template <class Src, class Dst, class Op>
 void TransferPacked(const BYTE* s, BYTE* d, size_t count, Op op)
 {
-    constexpr size_t Block = 64;
-    int32_t values[Block];
-    int32_t existing[Block];
+    constexpr size_t kBlock = 64;
+    int32_t values[kBlock];
+    int32_t existing[kBlock];
     while (count)
     {
-        const size_t n = count < Block ? count : Block;
+        const size_t n = count < kBlock ? count : kBlock;
         ReadPacked<Src>(s, values, n);
-        if constexpr (Op::ReadsDestination)
+        if constexpr (Op::kReadsDestination)
             ReadPacked<Dst>(d, existing, n);
         ApplyToBlock(op, values, existing, n);
         WritePacked<Dst>(values, d, n);
-        s += n * Src::Bytes;
-        d += n * Dst::Bytes;
+        s += n * Src::kBytes;
+        d += n * Dst::kBytes;
         count -= n;
     }
 }
@@ -252,19 +252,19 @@ inline void ApplyGainsToBlock(int32_t* values, const int32_t* existing, const ui
 template <class Src, class Dst, bool Mix>
 HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG channels, const Gain* gains)
 {
-    constexpr size_t Block = 64;
+    constexpr size_t kBlock = 64;
     if (channels == 0 || channels > 32)
         return E_INVALIDARG;
-    const size_t blockValues = Block / channels * channels;
-    uint32_t gainLow[Block];
-    uint32_t gainHigh[Block];
+    const size_t blockValues = kBlock / channels * channels;
+    uint32_t gainLow[kBlock];
+    uint32_t gainHigh[kBlock];
     for (size_t i = 0, channel = 0; i < blockValues; ++i, channel = channel + 1 == channels ? 0 : channel + 1)
     {
         gainLow[i] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]));
         gainHigh[i] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]) >> 32);
     }
-    int32_t values[Block];
-    int32_t existing[Block];
+    int32_t values[kBlock];
+    int32_t existing[kBlock];
     for (size_t count = static_cast<size_t>(frames) * channels; count;)
     {
         const size_t n = count < blockValues ? count : blockValues;
@@ -273,8 +273,8 @@ HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG cha
             ReadPacked<Dst>(d, existing, n);
         ApplyGainsToBlock<Mix>(values, existing, gainLow, gainHigh, n);
         WritePacked<Dst>(values, d, n);
-        s += n * Src::Bytes;
-        d += n * Dst::Bytes;
+        s += n * Src::kBytes;
+        d += n * Dst::kBytes;
         count -= n;
     }
     return S_OK;
@@ -284,13 +284,13 @@ HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG cha
 template <class Src, class Dst, class Op>
 inline void Transfer(const BYTE* s, ULONG sourceStride, BYTE* d, ULONG destinationStride, ULONG frames, Op op)
 {
-    if (sourceStride == Src::Bytes && destinationStride == Dst::Bytes)
+    if (sourceStride == Src::kBytes && destinationStride == Dst::kBytes)
     {
         TransferPacked<Src, Dst>(s, d, frames, op);
         return;
     }
     for (ULONG i = 0; i < frames; ++i, s += sourceStride, d += destinationStride)
-        Dst::Write(d, op(Src::Read(s), Op::ReadsDestination ? Dst::Read(d) : 0));
+        Dst::Write(d, op(Src::Read(s), Op::kReadsDestination ? Dst::Read(d) : 0));
 }
 
 template <ULONG Bytes>
@@ -313,13 +313,13 @@ struct Kernels
         // Identical layouts copy their bytes unchanged; a labelled sample keeps its label.
         if constexpr (std::is_same_v<Src, Dst>)
         {
-            if (ss == Src::Bytes && ds == Dst::Bytes)
+            if (ss == Src::kBytes && ds == Dst::kBytes)
             {
-                std::memmove(d, s, size_t(frames) * Src::Bytes);
+                std::memmove(d, s, size_t(frames) * Src::kBytes);
                 return S_OK;
             }
             for (ULONG i = 0; i < frames; ++i, s += ss, d += ds)
-                std::memcpy(d, s, Src::Bytes);
+                std::memcpy(d, s, Src::kBytes);
         }
         else
         {
@@ -337,7 +337,7 @@ struct Kernels
     static HRESULT GainCopy(const BYTE* s, ULONG ss, BYTE* d, ULONG ds, ULONG frames, ULONG low, ULONG high)
     {
         if (low == 0 && high == 0)
-            FillSilence<Dst::Bytes>(d, ds, frames);
+            FillSilence<Dst::kBytes>(d, ds, frames);
         else
             Transfer<Src, Dst>(s, ss, d, ds, frames, ScaleValue{low, high});
         return S_OK;
@@ -367,13 +367,13 @@ void Peak(const BYTE* s, ULONG stride, ULONG* peak, ULONG frames)
 template <template <class, class> class K, size_t... I>
 constexpr SampleRoutineTables BuildTables(std::index_sequence<I...>)
 {
-    constexpr size_t N = LayoutCount;
-    return {{&K<LayoutAt<I / N>, LayoutAt<I % N>>::Copy...},
-            {&K<LayoutAt<I / N>, LayoutAt<I % N>>::Mix...},
-            {&K<LayoutAt<I / N>, LayoutAt<I % N>>::GainCopy...},
-            {&K<LayoutAt<I / N>, LayoutAt<I % N>>::GainMix...},
-            {&TransferWithChannelGains<LayoutAt<I / N>, LayoutAt<I % N>, false>...},
-            {&TransferWithChannelGains<LayoutAt<I / N>, LayoutAt<I % N>, true>...},
+    constexpr size_t kCount = kLayoutCount;
+    return {{&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Copy...},
+            {&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Mix...},
+            {&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::GainCopy...},
+            {&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::GainMix...},
+            {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, false>...},
+            {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, true>...},
             {&Peak<LayoutAt<0>>, &Peak<LayoutAt<1>>, &Peak<LayoutAt<2>>, &Peak<LayoutAt<3>>, &Peak<LayoutAt<4>>,
              &Peak<LayoutAt<5>>}};
 }
@@ -381,7 +381,7 @@ constexpr SampleRoutineTables BuildTables(std::index_sequence<I...>)
 // The tables of this file's copy of the routines.
 constexpr SampleRoutineTables BuildSampleRoutineTables()
 {
-    static_assert(LayoutCount == SampleRoutineTables::Layouts);
-    return BuildTables<Kernels>(std::make_index_sequence<LayoutCount * LayoutCount>());
+    static_assert(kLayoutCount == SampleRoutineTables::kLayouts);
+    return BuildTables<Kernels>(std::make_index_sequence<kLayoutCount * kLayoutCount>());
 }
 }

@@ -131,14 +131,14 @@ ULONG StreamHub::CountRunning(bool run, bool furtherStartRequests)
     if (run)
     {
         const LONG count = InterlockedIncrement(&mRunningCount);
-        return count == 1 ? 1 : furtherStartRequests ? 2 : NoRequest;
+        return count == 1 ? 1 : furtherStartRequests ? 2 : kNoRequest;
     }
-    return InterlockedDecrement(&mRunningCount) == 0 ? 0 : NoRequest;
+    return InterlockedDecrement(&mRunningCount) == 0 ? 0 : kNoRequest;
 }
 
 void StreamHub::Request(ULONG mode)
 {
-    if (mode != NoRequest)
+    if (mode != kNoRequest)
         mEngine->RequestState(mode);
 }
 
@@ -160,7 +160,7 @@ HRESULT StreamHub::SetStreamRunning(WaveStream* stream, bool run)
 
     stream->WaitBusy();
     HRESULT result = S_OK;
-    ULONG request = NoRequest;
+    ULONG request = kNoRequest;
     {
         SpinLockGuard state(mStateLock);
         SpinLockGuard guard(stream->mLock);
@@ -181,7 +181,7 @@ HRESULT StreamHub::SubmitBufferClient(BufferClient* client)
 {
     client->WaitBusy();
     bool submitted = false;
-    ULONG request = NoRequest;
+    ULONG request = kNoRequest;
     LONG framesLeft = 0;
     {
         SpinLockGuard state(mStateLock);
@@ -220,7 +220,7 @@ HRESULT StreamHub::StopBufferClient(BufferClient* client)
 {
     client->WaitBusy();
     bool wasRunning;
-    ULONG request = NoRequest;
+    ULONG request = kNoRequest;
     {
         SpinLockGuard state(mStateLock);
         SpinLockGuard guard(client->mLock);
@@ -298,8 +298,8 @@ HRESULT StreamHub::Transfer(BufferClient* client, bool* pulled)
         return result;
     }
     *pulled = true;
-    if (result == AudioEngine::MixTooLate)
-        client->mOwner->Notify(client, NotifyLateBuffer);
+    if (result == AudioEngine::kMixTooLate)
+        client->mOwner->Notify(client, kNotifyLateBuffer);
     return result;
 }
 
@@ -371,7 +371,7 @@ LONG StreamHub::ServeBufferClients(ULONG frames, ULONG position, ULONG flags, UL
                 client->mFramesLeft = 0;
                 moved = true;
             }
-            else if (flags & CycleDiscontinuity)
+            else if (flags & kCycleDiscontinuity)
                 client->mDiscontinuity = true; // its owner restarts it
             else if (!client->mActive)
                 continue;

@@ -69,14 +69,14 @@ public:
                               ULONG channels, ULONG firstRow) override;
 
 private:
-    static constexpr ULONG NoRequest = 0xFFFFFFFF;
+    static constexpr ULONG kNoRequest = 0xFFFFFFFF;
 
     ULONG LayoutId();
     // Pulls the client's buffer into the output ring. *pulled: the buffer is done with
     // (mixed, or dropped as too late). E_FAIL while busy or stopped.
     HRESULT Transfer(BufferClient* client, bool* pulled);
     // Counts a running-state change under the state lock; returns the engine request it
-    // calls for (NoRequest: none).
+    // calls for (kNoRequest: none).
     ULONG CountRunning(bool run, bool furtherStartRequests);
     void Request(ULONG mode);
     LONG ServeBufferClients(ULONG frames, ULONG position, ULONG flags, ULONG layoutId, LONG result);

@@ -8,7 +8,7 @@
 
 struct StreamLayout
 {
-    ULONG LayoutId;                         // the device's layout index; NoLayoutId = none
+    ULONG LayoutId;                         // the device's layout index; kNoLayoutId = none
     ULONG OutputChannels;                   // channels host to device
     ULONG PlaybackChannels;                 // offered to the host's playback sources (matrix source rows); 0 = no audio
     const ULONG* OutputKinds;               // one kind code per output channel ('line')
@@ -37,9 +37,9 @@ struct StreamLayout
     ULONG SafetyMarginFrames;               // room a client write must leave before the USB read position
 };
 
-constexpr ULONG NoLayoutId = 0xFFFFFFFF;
+constexpr ULONG kNoLayoutId = 0xFFFFFFFF;
 // Asks the engine to keep its current rate when the new layout lists it.
-constexpr ULONG KeepCurrentRate = 0xFFFFFFFF;
+constexpr ULONG kKeepCurrentRate = 0xFFFFFFFF;
 
 inline ChannelGroupList OutputGroupList(const StreamLayout& layout)
 {

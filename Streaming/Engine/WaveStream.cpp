@@ -7,7 +7,7 @@ namespace
 {
 // The ring holds at least this many frames, so that a short buffer still rides out a late
 // hand-over.
-constexpr ULONG MinimumRingFrames = 388;
+constexpr ULONG kMinimumRingFrames = 388;
 }
 
 WaveStream::WaveStream(IWaveStreamOwner* owner, bool notifying)
@@ -24,13 +24,13 @@ HRESULT WaveStream::Configure(const StreamLayout& layout, ULONG frames, ULONG by
         SpinLockGuard guard(mLock);
         if (mRunning || frames > layout.MaximumBufferFrames)
             return E_FAIL;
-        mLayoutId = NoLayoutId; // unusable until the ring is ready
+        mLayoutId = kNoLayoutId; // unusable until the ring is ready
     }
 
     // The ring is only touched while running, so it is configured outside the lock.
     const SampleFormat format = LittleEndianSampleFormat(bytesPerSample);
     const ULONG count = channels ? channels : layout.CaptureChannels;
-    ChannelGroup groups[ChannelRing::MaxLanes];
+    ChannelGroup groups[ChannelRing::kMaxLanes];
     ULONG groupCount;
     if (channels)
     {
@@ -39,20 +39,20 @@ HRESULT WaveStream::Configure(const StreamLayout& layout, ULONG frames, ULONG by
     }
     else
     {
-        groupCount = count < ChannelRing::MaxLanes ? count : ChannelRing::MaxLanes;
+        groupCount = count < ChannelRing::kMaxLanes ? count : ChannelRing::kMaxLanes;
         for (ULONG g = 0; g < groupCount; ++g)
             groups[g] = {format, 1, 0, 0};
     }
     const HRESULT configured =
-        mRing.SetChannelGroups(frames > MinimumRingFrames ? frames : MinimumRingFrames, groupCount, groups, 1);
+        mRing.SetChannelGroups(frames > kMinimumRingFrames ? frames : kMinimumRingFrames, groupCount, groups, 1);
     if (FAILED(configured))
         return configured;
     mRing.Reset();
 
     SpinLockGuard guard(mLock);
     mLayoutId = layout.LayoutId;
-    const ULONG sourceGroups = layout.InputGroupCount < ChannelRing::MaxLanes ? layout.InputGroupCount
-                                                                              : ChannelRing::MaxLanes;
+    const ULONG sourceGroups = layout.InputGroupCount < ChannelRing::kMaxLanes ? layout.InputGroupCount
+                                                                              : ChannelRing::kMaxLanes;
     CopyChannelGroups(layout.InputGroups, mSourceSlots, sourceGroups);
     mSource.Count = sourceGroups;
     mFramesPerBuffer = frames;
@@ -69,7 +69,7 @@ HRESULT WaveStream::SetBuffer(BYTE* const* buffers, ULONG frames)
     bool full;
     {
         SpinLockGuard guard(mLock);
-        if (mLayoutId == NoLayoutId || mFilled < mFramesPerBuffer)
+        if (mLayoutId == kNoLayoutId || mFilled < mFramesPerBuffer)
             return E_FAIL;
         mBuffers = buffers;
         if (frames)
@@ -118,7 +118,7 @@ HRESULT WaveStream::Capture(ULONG frames, const BYTE* const* groupBuffers, ULONG
         ULONG rest = frames - direct;
         if (rest && mChannels)
         {
-            const ULONG free = mRing.FreeSpace(ChannelRing::AtWriteIndex);
+            const ULONG free = mRing.FreeSpace(ChannelRing::kAtWriteIndex);
             if (free < rest)
             {
                 overflow = true;
@@ -130,7 +130,7 @@ HRESULT WaveStream::Capture(ULONG frames, const BYTE* const* groupBuffers, ULONG
         }
     }
     if (overflow)
-        mOwner->Notify(this, NotifyCaptureOverflow);
+        mOwner->Notify(this, kNotifyCaptureOverflow);
     if (full)
         mOwner->BufferFull(this);
     return S_OK;
@@ -151,7 +151,7 @@ bool WaveStream::BufferIncomplete()
 ULONG WaveStream::FreeSpace()
 {
     SpinLockGuard guard(mLock);
-    return mRing.FreeSpace(ChannelRing::AtWriteIndex);
+    return mRing.FreeSpace(ChannelRing::kAtWriteIndex);
 }
 
 ULONG WaveStream::Available()
@@ -165,7 +165,7 @@ void WaveStream::SetRunningLocked(bool run)
     mRunning = run;
     if (run)
         return;
-    mFilled = NoBuffer;
+    mFilled = kNoBuffer;
     mRing.Reset();
     mDropped = 0;
     mPosition = -1;
@@ -209,6 +209,6 @@ HRESULT NotifyingWaveStream::Deliver(const BYTE* const* sources)
     }
     ReleaseBusy();
     if (result < 0)
-        mOwner->Notify(this, NotifyLateBuffer);
+        mOwner->Notify(this, kNotifyLateBuffer);
     return result;
 }

@@ -60,17 +60,17 @@ protected:
     IWaveStreamOwner* const mOwner;
 
 private:
-    static constexpr ULONG NoBuffer = 0xFFFFFFFF;
+    static constexpr ULONG kNoBuffer = 0xFFFFFFFF;
 
     void SetRunningLocked(bool run);
     // Frames until the stream needs the next cycle (at least 1).
     LONG FramesNeeded();
 
-    ULONG mFilled = NoBuffer;            // frames of the current buffer written; NoBuffer when stopped
-    TypedPoolAllocator mAllocator{NonPagedPool, WaveStreamRingTag};
+    ULONG mFilled = kNoBuffer;            // frames of the current buffer written; kNoBuffer when stopped
+    TypedPoolAllocator mAllocator{NonPagedPool, kWaveStreamRingTag};
     FormatRing mRing{&mAllocator, 1};    // lanes laid out as the caller's buffers
     WaveStream* mNext = nullptr;         // the hub's list, under its list lock
-    ChannelGroup mSourceSlots[ChannelRing::MaxLanes] = {};
+    ChannelGroup mSourceSlots[ChannelRing::kMaxLanes] = {};
     ChannelGroupList mSource;            // the layout's input groups
     const bool mNotifying;
     ULONG mDropped = 0;                  // frames that found no room, still owed to a buffer
@@ -87,7 +87,7 @@ public:
     // Mixes one buffer of playback frames (one address per group, laid out as configured)
     // into the engine at the stream's position, which moves on. E_FAIL without a target,
     // while a running-state change is under way or while stopped; a negative mixing result
-    // is also told to the owner (NotifyLateBuffer).
+    // is also told to the owner (kNotifyLateBuffer).
     HRESULT Deliver(const BYTE* const* sources);
 
 private:

@@ -153,7 +153,7 @@ ULONG CapturePin::ChooseTarget()
     if (mHeldBytes + mPeriod * mFrameBytes > mHoldingBytes)
     {
         mHeldBytes = 0;
-        __atomic_or_fetch(&mStatusFlags, NotifyCaptureOverflow, __ATOMIC_ACQ_REL);
+        __atomic_or_fetch(&mStatusFlags, kNotifyCaptureOverflow, __ATOMIC_ACQ_REL);
     }
     mTargetDirect = false;
     mTarget[0] = mHolding + mHeldBytes;

@@ -29,13 +29,13 @@ struct Case
 };
 
 constexpr Case Cases[] = {
-    {"convert_i32_to_i24", Path::Convert, SampleInt32LE, SampleInt24LE},
-    {"convert_i24_to_i32", Path::Convert, SampleInt24LE, SampleInt32LE},
-    {"convert_i32_to_i16", Path::Convert, SampleInt32LE, SampleInt16LE},
-    {"mixgain_i32_to_i32", Path::MixGain, SampleInt32LE, SampleInt32LE},
-    {"mixgain_i24_to_i32", Path::MixGain, SampleInt24LE, SampleInt32LE},
-    {"mixgains_i32_to_i32", Path::MixGainPerChannel, SampleInt32LE, SampleInt32LE},
-    {"mixgains_i24_to_i32", Path::MixGainPerChannel, SampleInt24LE, SampleInt32LE},
+    {"convert_i32_to_i24", Path::Convert, kSampleInt32LE, kSampleInt24LE},
+    {"convert_i24_to_i32", Path::Convert, kSampleInt24LE, kSampleInt32LE},
+    {"convert_i32_to_i16", Path::Convert, kSampleInt32LE, kSampleInt16LE},
+    {"mixgain_i32_to_i32", Path::MixGain, kSampleInt32LE, kSampleInt32LE},
+    {"mixgain_i24_to_i32", Path::MixGain, kSampleInt24LE, kSampleInt32LE},
+    {"mixgains_i32_to_i32", Path::MixGainPerChannel, kSampleInt32LE, kSampleInt32LE},
+    {"mixgains_i24_to_i32", Path::MixGainPerChannel, kSampleInt24LE, kSampleInt32LE},
 };
 
 // The memcpy a path is held against: as many bytes as the larger of its two buffers.

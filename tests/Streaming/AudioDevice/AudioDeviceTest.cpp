@@ -169,7 +169,7 @@ TEST_F(PedalDeviceTest, NearestRateIndexAndMinimumBuffers)
     StreamLayout layout;
     ASSERT_EQ(audio->SetupLayout(2, &layout), S_OK);
     layout.LayoutId = 9;
-    ASSERT_EQ(audio->ApplyLayout(layout, KeepCurrentRate), S_OK);
+    ASSERT_EQ(audio->ApplyLayout(layout, kKeepCurrentRate), S_OK);
     EXPECT_EQ(audio->GetMinimumBufferFrames(0), 64u);
 }
 

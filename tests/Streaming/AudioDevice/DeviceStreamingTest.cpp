@@ -24,7 +24,7 @@ public:
         EXPECT_EQ(stream->SetBuffer(table, 0), S_OK);
     }
     HRESULT LayoutChanged(WaveStream*, ULONG) override { return S_OK; }
-    void Notify(WaveStream*, ULONG code) override { discontinuities += (code & CycleDiscontinuity) != 0; }
+    void Notify(WaveStream*, ULONG code) override { discontinuities += (code & kCycleDiscontinuity) != 0; }
 
     std::vector<int32_t> buffer;
     BYTE* table[1] = {};

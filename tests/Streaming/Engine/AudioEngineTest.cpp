@@ -19,10 +19,10 @@ protected:
     {
         engine.reset();
         EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), 0);
-        EXPECT_EQ(KernelPoolOutstanding(EngineOutputRingTag), 0);
+        EXPECT_EQ(KernelPoolOutstanding(kEngineOutputRingTag), 0);
     }
 
-    LONG Apply(ULONG layout, ULONG rateIndex = KeepCurrentRate)
+    LONG Apply(ULONG layout, ULONG rateIndex = kKeepCurrentRate)
     {
         const LONG result = engine->SetLayout(DeviceLayout(layout), rateIndex);
         owner.log.Take();
@@ -57,8 +57,8 @@ TEST_F(AudioEngineTest, LayoutSetsUpRingMatrixAndRateAndTellsClientAndOwner)
     EXPECT_EQ(rateIndex, 1u);
 
     // Each playback channel reaches its output channel; captured channels are not monitored.
-    EXPECT_EQ(Row(0), (std::vector<Gain>{UnityGain, 0}));
-    EXPECT_EQ(Row(1), (std::vector<Gain>{0, UnityGain}));
+    EXPECT_EQ(Row(0), (std::vector<Gain>{kUnityGain, 0}));
+    EXPECT_EQ(Row(1), (std::vector<Gain>{0, kUnityGain}));
     EXPECT_EQ(Row(2), (std::vector<Gain>{0, 0}));
     EXPECT_EQ(Row(3), (std::vector<Gain>{0, 0}));
     Gain gain;
@@ -66,7 +66,7 @@ TEST_F(AudioEngineTest, LayoutSetsUpRingMatrixAndRateAndTellsClientAndOwner)
     EXPECT_EQ(engine->GetMatrixRow(0, 1, 2, &gain), E_INVALIDARG);
 
     // The same rate again is no rate change.
-    EXPECT_EQ(engine->SetLayout(DeviceLayout(2), KeepCurrentRate), S_OK);
+    EXPECT_EQ(engine->SetLayout(DeviceLayout(2), kKeepCurrentRate), S_OK);
     EXPECT_EQ(client.log.Take(), (Calls{"FormatChanged 2"}));
     EXPECT_EQ(engine->RingCapacity(), 3u * 512 + 48 * 3);
 }
@@ -78,9 +78,9 @@ TEST_F(AudioEngineTest, RateChoiceFollowsTheNewLayoutsList)
         ULONG fromLayout, fromIndex, toLayout, toIndex, rate;
     };
     const Case cases[] = {
-        {0, 1, 2, KeepCurrentRate, 48000}, // listed: kept
-        {0, 3, 2, KeepCurrentRate, 48000}, // not listed: the first rate
-        {2, 0, 0, KeepCurrentRate, 48000},
+        {0, 1, 2, kKeepCurrentRate, 48000}, // listed: kept
+        {0, 3, 2, kKeepCurrentRate, 48000}, // not listed: the first rate
+        {2, 0, 0, kKeepCurrentRate, 48000},
         {2, 0, 0, 2, 88200},
         {2, 0, 0, 4, 44100},               // beyond the list: the first rate
     };
@@ -106,7 +106,7 @@ TEST_F(AudioEngineTest, LayoutWithoutChannelsLeavesNothingToStreamInto)
     EXPECT_EQ(buffer, nullptr);
     LONG position = 10;
     const BYTE* sources[] = {own};
-    EXPECT_EQ(engine->MixClientFrames(5, &position, sources, 8, SampleInt32LE, 2, 0), S_OK);
+    EXPECT_EQ(engine->MixClientFrames(5, &position, sources, 8, kSampleInt32LE, 2, 0), S_OK);
     EXPECT_EQ(position, 10);
     ULONG meters[4];
     ULONG count = 4;
@@ -119,13 +119,13 @@ TEST_F(AudioEngineTest, RefusedOrFailedLayoutChangesNothing)
 {
     Apply(0, 1);
     owner.streaming = true;
-    EXPECT_EQ(engine->SetLayout(DeviceLayout(2), KeepCurrentRate), E_FAIL);
+    EXPECT_EQ(engine->SetLayout(DeviceLayout(2), kKeepCurrentRate), E_FAIL);
     owner.streaming = false;
 
     const LONG64 objects = KernelPoolOutstanding(DriverPoolTag);
-    const LONG64 lanes = KernelPoolOutstanding(EngineOutputRingTag);
+    const LONG64 lanes = KernelPoolOutstanding(kEngineOutputRingTag);
     KernelPoolFailNext(1);
-    EXPECT_EQ(engine->SetLayout(DeviceLayout(4), KeepCurrentRate), AudioEngine::NoRingStorage);
+    EXPECT_EQ(engine->SetLayout(DeviceLayout(4), kKeepCurrentRate), AudioEngine::kNoRingStorage);
     KernelPoolFailNext(0);
     EXPECT_EQ(client.log.Take(), Calls{});
     EXPECT_EQ(owner.log.Take(), Calls{});
@@ -134,7 +134,7 @@ TEST_F(AudioEngineTest, RefusedOrFailedLayoutChangesNothing)
     EXPECT_EQ(layout.LayoutId, 0u);
     EXPECT_EQ(engine->RingCapacity(), 3u * 512 + 96 * 3);
     EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), objects);
-    EXPECT_EQ(KernelPoolOutstanding(EngineOutputRingTag), lanes);
+    EXPECT_EQ(KernelPoolOutstanding(kEngineOutputRingTag), lanes);
 }
 
 TEST_F(AudioEngineTest, RateChangesOnlyForTheLayoutInForceAndAnotherValidIndex)
@@ -186,9 +186,9 @@ TEST_F(AudioEngineTest, RunStateAsksTheOwnerForTheStreams)
 TEST_F(AudioEngineTest, MatrixWritesAreCheckedAndReadBack)
 {
     Apply(0);
-    const Gain gains[] = {UnityGain / 2, UnityGain / 4};
+    const Gain gains[] = {kUnityGain / 2, kUnityGain / 4};
     EXPECT_EQ(engine->SetMatrixRow(3, 0, 2, gains), S_OK);
-    EXPECT_EQ(Row(3), (std::vector<Gain>{UnityGain / 2, UnityGain / 4}));
+    EXPECT_EQ(Row(3), (std::vector<Gain>{kUnityGain / 2, kUnityGain / 4}));
     EXPECT_EQ(engine->SetMatrixRow(4, 0, 1, gains), E_INVALIDARG);
     EXPECT_EQ(engine->SetMatrixRow(0, 1, 2, gains), E_INVALIDARG);
 }

@@ -34,7 +34,7 @@ TEST(ConvertChannelRange, IdenticalInterleavedLayoutsMoveAsOneOverlapSafeBlock)
     // Four stereo frames moved one frame up inside the same buffer: a sample-by-sample copy
     // would read frames it had already overwritten.
     auto buffer = Int32Frames({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
-    const ChannelRange stereo{SampleInt32LE, 2, 0, 2};
+    const ChannelRange stereo{kSampleInt32LE, 2, 0, 2};
     EXPECT_EQ(ConvertChannelRange(4, false, stereo, AsBytes(buffer), stereo, AsBytes(buffer) + 8, nullptr), S_OK);
     EXPECT_EQ(buffer, Int32Frames({1, 2, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
@@ -43,7 +43,7 @@ TEST(ConvertChannelRange, MixAddsEachChannelWithClamping)
 {
     const auto source = Int32Frames({INT32_MAX, -5, 100, INT32_MIN});
     auto destination = Int32Frames({1, 5, -100, -1});
-    const ChannelRange stereo{SampleInt32LE, 2, 0, 2};
+    const ChannelRange stereo{kSampleInt32LE, 2, 0, 2};
     EXPECT_EQ(ConvertChannelRange(2, true, stereo, AsBytes(source), stereo, AsBytes(destination), nullptr), S_OK);
     EXPECT_EQ(destination, Int32Frames({INT32_MAX, 0, 0, INT32_MIN}));
 }
@@ -54,8 +54,8 @@ TEST(ConvertChannelRange, GainListRunsTheUnityRoutineForUnityChannelsOnly)
     // Three channels per frame, the range covers the first two; the third stays untouched.
     const Bytes source = {0x99, 0x10, 0x00, 0x00, 0x99, 0x20, 0x00, 0x00, 0x99, 0x30, 0x00, 0x00};
     Bytes destination(12, 0xEE);
-    const ChannelRange range{SampleLabel24BE, 3, 0, 2};
-    const Gain gains[] = {UnityGain, Half};
+    const ChannelRange range{kSampleLabel24BE, 3, 0, 2};
+    const Gain gains[] = {kUnityGain, Half};
     EXPECT_EQ(ConvertChannelRange(1, false, range, source.data(), range, destination.data(), gains), S_OK);
     EXPECT_EQ(destination, (Bytes{0x99, 0x10, 0x00, 0x00, 0x40, 0x10, 0x00, 0x00, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
@@ -65,8 +65,8 @@ TEST(ConvertChannelRange, GainListsOverPackedFramesKeepEachChannelsRules)
     // Whole frames, a gain each: the same as one routine per channel.
     const auto source = Int32Frames({100, 100, -100, 7, INT32_MAX, 3});
     auto destination = Int32Frames({1, 2, 3, 4, INT32_MAX, 6});
-    const ChannelRange stereo{SampleInt32LE, 2, 0, 2};
-    const Gain gains[] = {UnityGain * 2, Half};
+    const ChannelRange stereo{kSampleInt32LE, 2, 0, 2};
+    const Gain gains[] = {kUnityGain * 2, Half};
     EXPECT_EQ(ConvertChannelRange(3, true, stereo, AsBytes(source), stereo, AsBytes(destination), gains), S_OK);
     // Gain 2 wraps the largest sample to -2; a half of 7 rounds up to 4.
     EXPECT_EQ(destination, Int32Frames({201, 52, -197, 8, INT32_MAX - 2, 8}));
@@ -74,8 +74,8 @@ TEST(ConvertChannelRange, GainListsOverPackedFramesKeepEachChannelsRules)
     // Labelled frames: the unity channel keeps its label, the silenced one loses it.
     const Bytes labelled = {0x99, 0x01, 0x02, 0x03, 0x99, 0x04, 0x05, 0x06};
     Bytes out(8, 0xEE);
-    const ChannelRange labelledStereo{SampleLabel24BE, 2, 0, 2};
-    const Gain keepAndSilence[] = {UnityGain, 0};
+    const ChannelRange labelledStereo{kSampleLabel24BE, 2, 0, 2};
+    const Gain keepAndSilence[] = {kUnityGain, 0};
     EXPECT_EQ(ConvertChannelRange(1, false, labelledStereo, labelled.data(), labelledStereo, out.data(), keepAndSilence),
               S_OK);
     EXPECT_EQ(out, (Bytes{0x99, 0x01, 0x02, 0x03, 0, 0, 0, 0}));
@@ -86,8 +86,8 @@ TEST(ConvertChannelRange, RangesInsideWiderFramesConvertChannelByChannel)
     // Channels 1 and 2 of 4-channel 32-bit frames onto both channels of 16-bit stereo.
     const auto source = Int32Frames({0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000, 0x80000});
     std::vector<int16_t> destination(4, -1);
-    const Gain gains[] = {UnityGain, UnityGain * 2};
-    EXPECT_EQ(ConvertChannelRange(2, false, {SampleInt32LE, 4, 1, 2}, AsBytes(source), {SampleInt16LE, 2, 0, 2},
+    const Gain gains[] = {kUnityGain, kUnityGain * 2};
+    EXPECT_EQ(ConvertChannelRange(2, false, {kSampleInt32LE, 4, 1, 2}, AsBytes(source), {kSampleInt16LE, 2, 0, 2},
                                   reinterpret_cast<BYTE*>(destination.data()), gains),
               S_OK);
     EXPECT_EQ(destination, (std::vector<int16_t>{2, 6, 6, 14}));
@@ -98,9 +98,9 @@ TEST(ChannelConversion, UnknownFormatsAreSkippedReportedAndFail)
     KernelDebugCapture(true);
     const auto source = Int32Frames({1, 2});
     auto destination = Int32Frames({7, 7});
-    const ChannelRange good{SampleInt32LE, 2, 0, 2};
+    const ChannelRange good{kSampleInt32LE, 2, 0, 2};
     const ChannelRange unknown{0x80000000, 2, 0, 2};
-    const Gain unity[] = {UnityGain};
+    const Gain unity[] = {kUnityGain};
     const Gain* rows[] = {unity, unity};
     EXPECT_EQ(ConvertChannelRange(1, false, unknown, AsBytes(source), good, AsBytes(destination), nullptr), E_INVALIDARG);
     EXPECT_EQ(MixThroughMatrix(1, true, rows, good, AsBytes(source), 0, unknown, AsBytes(destination), 0), E_INVALIDARG);
@@ -119,7 +119,7 @@ TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
     auto randomGains = [&] {
         std::vector<Gain> cells(Channels * Channels);
         for (Gain& cell : cells)
-            cell = std::array<Gain, 4>{0, UnityGain, Half, Gain(random()) * 3 - Gain(0x100000000)}[random() % 4];
+            cell = std::array<Gain, 4>{0, kUnityGain, Half, Gain(random()) * 3 - Gain(0x100000000)}[random() % 4];
         return cells;
     };
     std::vector<Gain> diagonal(Channels * Channels, 0);
@@ -130,16 +130,16 @@ TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
         faders[i * Channels + i] = Half + Gain(i) * 0x1000000 - (i == 3 ? Gain(0x180000000) : 0);
     std::vector<Gain> identity(Channels * Channels, 0);
     for (ULONG i = 0; i < Channels; ++i)
-        identity[i * Channels + i] = UnityGain;
+        identity[i * Channels + i] = kUnityGain;
 
     for (const auto& cells : {randomGains(), diagonal, faders, identity})
-        for (SampleFormat sourceFormat : {SampleInt24LE, SampleInt32LE})
+        for (SampleFormat sourceFormat : {kSampleInt24LE, kSampleInt32LE})
         {
             std::vector<const Gain*> rows;
             for (ULONG i = 0; i < Channels; ++i)
                 rows.push_back(&cells[i * Channels]);
             const ChannelRange source{sourceFormat, Channels, 0, Channels};
-            const ChannelRange destination{SampleInt32LE, Channels, 0, Channels};
+            const ChannelRange destination{kSampleInt32LE, Channels, 0, Channels};
             Bytes in(Frames * Channels * BytesPerSample(sourceFormat));
             Bytes out(Frames * Channels * 4);
             for (BYTE& b : in)
@@ -151,7 +151,7 @@ TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
             for (ULONG f = 0; f < Frames; ++f)
                 for (ULONG i = 0; i < Channels; ++i)
                     for (ULONG j = 0; j < Channels; ++j)
-                        SampleModel::MixScaled(sourceFormat, &in[(f * Channels + i) * inBytes], SampleInt32LE,
+                        SampleModel::MixScaled(sourceFormat, &in[(f * Channels + i) * inBytes], kSampleInt32LE,
                                                &expected[(f * Channels + j) * 4], rows[i][j]);
 
             EXPECT_EQ(MixThroughMatrix(Frames, true, rows.data(), source, in.data(), 0, destination, out.data(), 0), S_OK);
@@ -165,12 +165,12 @@ TEST(MixThroughMatrix, OffsetsSelectTheRowsColumnsAndChannels)
     // into channels 1-2 of 3 (32-bit); channel 0 of the destination stays untouched.
     const std::vector<int16_t> source = {9, 100, 200};
     auto destination = Int32Frames({-7, 1000, 1000});
-    const Gain row0[] = {UnityGain, UnityGain, UnityGain};
-    const Gain row1[] = {UnityGain, UnityGain, Half};
-    const Gain row2[] = {UnityGain, 0, UnityGain * 2};
+    const Gain row0[] = {kUnityGain, kUnityGain, kUnityGain};
+    const Gain row1[] = {kUnityGain, kUnityGain, Half};
+    const Gain row2[] = {kUnityGain, 0, kUnityGain * 2};
     const Gain* rows[] = {row0, row1, row2};
-    EXPECT_EQ(MixThroughMatrix(1, true, rows, {SampleInt16LE, 3, 1, 2}, reinterpret_cast<const BYTE*>(source.data()), 1,
-                               {SampleInt32LE, 3, 1, 2}, AsBytes(destination), 1),
+    EXPECT_EQ(MixThroughMatrix(1, true, rows, {kSampleInt16LE, 3, 1, 2}, reinterpret_cast<const BYTE*>(source.data()), 1,
+                               {kSampleInt32LE, 3, 1, 2}, AsBytes(destination), 1),
               S_OK);
     EXPECT_EQ(destination, Int32Frames({-7, 1000 + (100 << 16), 1000 + (50 << 16) + (400 << 16)}));
 }

@@ -91,7 +91,7 @@ TEST(ChannelGroups, ListQueries)
 
     EXPECT_TRUE(SameChannelGroupList({0, nullptr}, {0, groups}));
     EXPECT_FALSE(SameChannelGroupList(list, {2, groups}));
-    const ChannelGroup other[] = {Group(2, 0x3), Group(4, 0x5), Group(1, 0, SampleInt16LE)};
+    const ChannelGroup other[] = {Group(2, 0x3), Group(4, 0x5), Group(1, 0, kSampleInt16LE)};
     EXPECT_FALSE(SameChannelGroupList(list, {3, other}));
 }
 

@@ -20,7 +20,7 @@ protected:
     {
         Frames values(frames);
         std::iota(values.begin(), values.end(), first);
-        const BYTE* sources[ChannelRing::MaxLanes] = {reinterpret_cast<const BYTE*>(values.data())};
+        const BYTE* sources[ChannelRing::kMaxLanes] = {reinterpret_cast<const BYTE*>(values.data())};
         return ring.Write(sources, 0, frames);
     }
 
@@ -49,7 +49,7 @@ TEST_F(ChannelRingTest, CapacityBelowTwoLeavesTheRingEmpty)
     EXPECT_EQ(ring.LaneCount(), 0u);
     EXPECT_EQ(KernelPoolOutstanding(RecordingAllocator::Tag), 0);
     // Nothing fits into an empty ring, and nothing divides by its capacity.
-    EXPECT_EQ(ring.FreeSpace(ChannelRing::AtWriteIndex), 0u);
+    EXPECT_EQ(ring.FreeSpace(ChannelRing::kAtWriteIndex), 0u);
     EXPECT_EQ(WriteValues(1, 1), E_INVALIDARG);
     EXPECT_EQ(ring.CommitWrite(3, 0, true), E_FAIL);
     EXPECT_EQ(ring.AdvanceRead(1, true, true), 0);
@@ -71,7 +71,7 @@ TEST_F(ChannelRingTest, AFullRingHoldsCapacityLessOne)
     ring.Reset();
     EXPECT_EQ(WriteValues(0, 7), S_OK);
     EXPECT_EQ(ring.Fill(), 7u);
-    EXPECT_EQ(ring.FreeSpace(ChannelRing::AtWriteIndex), 0u);
+    EXPECT_EQ(ring.FreeSpace(ChannelRing::kAtWriteIndex), 0u);
     EXPECT_EQ(WriteValues(7, 1), E_INVALIDARG);
 
     int32_t out[3];
@@ -201,7 +201,7 @@ TEST_F(ChannelRingTest, RegionsAndFreeSpaceFollowTheIndices)
         SCOPED_TRACE(testing::Message() << "read " << c.read << ", write " << c.write);
         PlaceIndices(c.read, c.write);
         EXPECT_EQ(ring.Fill(), c.fill);
-        EXPECT_EQ(ring.FreeSpace(ChannelRing::AtWriteIndex), c.freeAtWrite);
+        EXPECT_EQ(ring.FreeSpace(ChannelRing::kAtWriteIndex), c.freeAtWrite);
         EXPECT_EQ(ring.FreeSpace(4), c.freeFrom4);
         ULONG first;
         ULONG second;

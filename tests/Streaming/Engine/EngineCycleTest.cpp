@@ -27,7 +27,7 @@ protected:
     {
         engine.reset();
         EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), 0);
-        EXPECT_EQ(KernelPoolOutstanding(EngineOutputRingTag), 0);
+        EXPECT_EQ(KernelPoolOutstanding(kEngineOutputRingTag), 0);
     }
 
     // One cycle of `frames` silent frames, all of them sent.
@@ -43,7 +43,7 @@ protected:
     {
         std::vector<int32_t> samples(frames * 2, value);
         const BYTE* sources[] = {reinterpret_cast<const BYTE*>(samples.data())};
-        return engine->MixClientFrames(layoutId, position, sources, frames, SampleInt32LE, 2, 0);
+        return engine->MixClientFrames(layoutId, position, sources, frames, kSampleInt32LE, 2, 0);
     }
 
     FakeOwner owner;
@@ -75,7 +75,7 @@ TEST_F(EngineCycleTest, StartUpDelayHoldsBackTheClientAndRestartsAreFlagged)
     for (int i = 0; i < 15; ++i)
         Cycle(48);
     ASSERT_EQ(client.cycles.size(), 3u);
-    EXPECT_EQ(client.cycles[2].flags, CycleDiscontinuity);
+    EXPECT_EQ(client.cycles[2].flags, kCycleDiscontinuity);
     Cycle(48);
     EXPECT_EQ(client.cycles[3].flags, 0u);
 
@@ -99,9 +99,9 @@ TEST_F(EngineCycleTest, ClientWritesAreRefusedInsideTheSafetyMarginButStillMoveO
     const Case cases[] = {
         {0, 64, S_OK},
         {lastFit, 64, S_OK},
-        {lastFit + 1, 64, AudioEngine::MixNoRoom},
-        {static_cast<LONG>(capacity - Margin), 64, AudioEngine::MixTooLate},
-        {static_cast<LONG>(capacity - 2), 4, AudioEngine::MixTooLate},
+        {lastFit + 1, 64, AudioEngine::kMixNoRoom},
+        {static_cast<LONG>(capacity - Margin), 64, AudioEngine::kMixTooLate},
+        {static_cast<LONG>(capacity - 2), 4, AudioEngine::kMixTooLate},
     };
     for (const Case& c : cases)
     {
@@ -167,7 +167,7 @@ TEST_F(EngineCycleTest, PacketAcrossABlockIsCopiedAndRefreshedUntilReleased)
 TEST_F(EngineCycleTest, MonitoringMixesTheCapturedChannelsThroughTheMatrix)
 {
     // Input 1 at half gain to output 1; input 2 nowhere.
-    const Gain half[] = {UnityGain / 2, 0};
+    const Gain half[] = {kUnityGain / 2, 0};
     ASSERT_EQ(engine->SetMatrixRow(2, 0, 2, half), S_OK);
     client.streaming = false;
     TransportDouble transport(*engine, 48000);
@@ -227,7 +227,7 @@ TEST_F(EngineCycleTest, MetersTakeThePeaksOfCapturedAndSentFrames)
 TEST_F(EngineCycleTest, LoopbackGroupsCarryTheFramesJustSent)
 {
     // A second input group beyond the captured channels: it loops the output back.
-    const ChannelGroup groups[] = {{SampleInt32LE, 2, 0, 0}, {SampleInt32LE, 2, 0, 0}};
+    const ChannelGroup groups[] = {{kSampleInt32LE, 2, 0, 0}, {kSampleInt32LE, 2, 0, 0}};
     StreamLayout layout = DeviceLayout(0);
     layout.InputGroups = groups;
     layout.InputGroupCount = 2;
@@ -240,7 +240,7 @@ TEST_F(EngineCycleTest, LoopbackGroupsCarryTheFramesJustSent)
         sent[i] = PlayedSample(i / 2, i % 2);
     const BYTE* sources[] = {reinterpret_cast<const BYTE*>(sent.data())};
     LONG position = 0;
-    ASSERT_EQ(engine->MixClientFrames(0, &position, sources, 96, SampleInt32LE, 2, 0), S_OK);
+    ASSERT_EQ(engine->MixClientFrames(0, &position, sources, 96, kSampleInt32LE, 2, 0), S_OK);
 
     engine->PrepareStart(false);
     std::vector<int32_t> input(48 * 2, 0);
@@ -252,7 +252,7 @@ TEST_F(EngineCycleTest, LoopbackGroupsCarryTheFramesJustSent)
 
 TEST(EngineMeters, UnknownSampleFormatSkipsItsMeterInsteadOfStoppingTheSystem)
 {
-    const ChannelGroup groups[] = {{0x80000007, 1, 0, 0}, {SampleInt32LE, 1, 0, 0}};
+    const ChannelGroup groups[] = {{0x80000007, 1, 0, 0}, {kSampleInt32LE, 1, 0, 0}};
     StreamLayout layout = DeviceLayout(2);
     layout.InputGroups = groups;
     layout.InputGroupCount = 2;

@@ -10,7 +10,7 @@ constexpr ULONG LineKind = 0x6C696E65; // 'line'
 const ULONG Kinds[] = {LineKind, LineKind};
 const WCHAR* const OutputNames[] = {u"Out 1", u"Out 2"};
 const WCHAR* const InputNames[] = {u"In 1", u"In 2"};
-const ChannelGroup StereoGroup[] = {{SampleInt32LE, 2, 0, 0}};
+const ChannelGroup StereoGroup[] = {{kSampleInt32LE, 2, 0, 0}};
 
 struct RateRow
 {

@@ -72,7 +72,7 @@ TEST(EngineLayoutChange, LayoutsChangeUnderRunningCyclesAndStreamingGoesOn)
         cyclesDone = true;
     });
     std::thread control([&] {
-        const Gain monitor[] = {UnityGain / 2, UnityGain / 2};
+        const Gain monitor[] = {kUnityGain / 2, kUnityGain / 2};
         ULONG values[8];
         while (!cyclesDone)
         {
@@ -87,7 +87,7 @@ TEST(EngineLayoutChange, LayoutsChangeUnderRunningCyclesAndStreamingGoesOn)
     const struct
     {
         ULONG layout, rateIndex;
-    } changes[] = {{2, KeepCurrentRate}, {0, 3}, {4, KeepCurrentRate}, {0, 0}, {1, KeepCurrentRate}, {0, 1}};
+    } changes[] = {{2, kKeepCurrentRate}, {0, 3}, {4, kKeepCurrentRate}, {0, 0}, {1, kKeepCurrentRate}, {0, 1}};
     ULONG applied = 0;
     for (; !cyclesDone; ++applied)
     {
@@ -100,7 +100,7 @@ TEST(EngineLayoutChange, LayoutsChangeUnderRunningCyclesAndStreamingGoesOn)
     EXPECT_GT(applied, 0u);
 
     // Streaming goes on in the last layout: the owners were told and placed their objects again.
-    ASSERT_EQ(engine->SetLayout(DeviceLayout(2), KeepCurrentRate), S_OK);
+    ASSERT_EQ(engine->SetLayout(DeviceLayout(2), kKeepCurrentRate), S_OK);
     const ULONG fullBefore = buffersFull;
     const ULONG pullsBefore = pulls;
     for (int i = 0; i < 40; ++i)
@@ -114,7 +114,7 @@ TEST(EngineLayoutChange, LayoutsChangeUnderRunningCyclesAndStreamingGoesOn)
     delete hub;
     engine.reset();
     EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), 0);
-    EXPECT_EQ(KernelPoolOutstanding(EngineOutputRingTag), 0);
-    EXPECT_EQ(KernelPoolOutstanding(WaveStreamRingTag), 0);
+    EXPECT_EQ(KernelPoolOutstanding(kEngineOutputRingTag), 0);
+    EXPECT_EQ(KernelPoolOutstanding(kWaveStreamRingTag), 0);
 }
 }

@@ -32,8 +32,8 @@ protected:
         delete hub;
         engine.reset();
         EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), 0);
-        EXPECT_EQ(KernelPoolOutstanding(EngineOutputRingTag), 0);
-        EXPECT_EQ(KernelPoolOutstanding(WaveStreamRingTag), 0);
+        EXPECT_EQ(KernelPoolOutstanding(kEngineOutputRingTag), 0);
+        EXPECT_EQ(KernelPoolOutstanding(kWaveStreamRingTag), 0);
     }
 
     void Run()

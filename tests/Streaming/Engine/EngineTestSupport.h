@@ -10,7 +10,7 @@
 #include <vector>
 
 // A group with its inactive count derived from the mask.
-inline ChannelGroup Group(ULONG channels, ULONG inactiveMask = 0, SampleFormat format = SampleInt32LE)
+inline ChannelGroup Group(ULONG channels, ULONG inactiveMask = 0, SampleFormat format = kSampleInt32LE)
 {
     return {format, channels, static_cast<ULONG>(std::popcount(inactiveMask)), inactiveMask};
 }
@@ -20,7 +20,7 @@ inline ChannelGroup Group(ULONG channels, ULONG inactiveMask = 0, SampleFormat f
 class RecordingAllocator : public PoolAllocator
 {
 public:
-    static constexpr ULONG Tag = EngineOutputRingTag;
+    static constexpr ULONG Tag = kEngineOutputRingTag;
 
     PVOID Allocate(SIZE_T size, PVOID* handle) override
     {

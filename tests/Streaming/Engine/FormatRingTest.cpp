@@ -48,7 +48,7 @@ protected:
 
 TEST_F(FormatRingTest, SetChannelGroupsMakesOneLanePerGroupAndListsTheRuns)
 {
-    const ChannelGroup groups[] = {Group(2), Group(4, 0x6, SampleInt16LE)};
+    const ChannelGroup groups[] = {Group(2), Group(4, 0x6, kSampleInt16LE)};
     ASSERT_EQ(ring.SetChannelGroups(16, 2, groups, 1), S_OK);
     EXPECT_EQ(ring.LaneCount(), 2u);
     EXPECT_EQ(ring.BytesPerFrame(0), 8u);
@@ -60,7 +60,7 @@ TEST_F(FormatRingTest, SetChannelGroupsMakesOneLanePerGroupAndListsTheRuns)
 
     ASSERT_EQ(ring.RunCount(), 3u);
     const ChannelRun* runs = ring.RunTable();
-    const ChannelRun expected[] = {{{SampleInt32LE, 2, 0, 2}, 0}, {{SampleInt16LE, 4, 0, 1}, 1}, {{SampleInt16LE, 4, 3, 1}, 1}};
+    const ChannelRun expected[] = {{{kSampleInt32LE, 2, 0, 2}, 0}, {{kSampleInt16LE, 4, 0, 1}, 1}, {{kSampleInt16LE, 4, 3, 1}, 1}};
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(runs[i].Format, expected[i].Format) << i;
@@ -126,7 +126,7 @@ TEST_F(FormatRingTest, WriteGroupsPairsActiveChannelsAndSkipsAbsentBuffers)
     ring.Reset();
     std::fill(Lane(0), Lane(0) + 8 * 4, 7);
 
-    const ChannelGroup stereo[] = {Group(2, 0, SampleInt16LE)};
+    const ChannelGroup stereo[] = {Group(2, 0, kSampleInt16LE)};
     const Samples16 source = {1, 2, 3, 4};
     const BYTE* buffers[] = {In(source)};
     ASSERT_EQ(ring.WriteGroups(2, false, 0, {1, stereo}, buffers, 0, 2, 0), S_OK);
@@ -149,15 +149,15 @@ TEST_F(FormatRingTest, WriteRangeWrapsToTheLaneStart)
     Samples source(12);
     for (int i = 0; i < 12; ++i)
         source[i] = 100 + i;
-    const ChannelRun run{{SampleInt32LE, 1, 0, 1}, 0};
+    const ChannelRun run{{kSampleInt32LE, 1, 0, 1}, 0};
     ASSERT_EQ(ring.WriteRange(10, false, run, In(source), 2, run), S_OK);
     EXPECT_EQ(LaneSamples(0, 10, 6), (Samples{102, 103, 104, 105, 106, 107}));
     EXPECT_EQ(LaneSamples(0, 0, 5), (Samples{108, 109, 110, 111, 0}));
     EXPECT_EQ(ring.WriteIndex(), 10u) << "the write index does not move";
 
-    const ChannelRun stereoRun{{SampleInt32LE, 2, 0, 2}, 0};
-    const ChannelRun outside{{SampleInt32LE, 1, 1, 1}, 0};
-    const ChannelRun noLane{{SampleInt32LE, 1, 0, 1}, 1};
+    const ChannelRun stereoRun{{kSampleInt32LE, 2, 0, 2}, 0};
+    const ChannelRun outside{{kSampleInt32LE, 1, 1, 1}, 0};
+    const ChannelRun noLane{{kSampleInt32LE, 1, 0, 1}, 1};
     EXPECT_EQ(ring.WriteRange(1, false, run, nullptr, 0, run), E_INVALIDARG);
     EXPECT_EQ(ring.WriteRange(1, false, stereoRun, In(source), 0, run), E_INVALIDARG);
     EXPECT_EQ(ring.WriteRange(1, false, outside, In(source), 0, outside), E_INVALIDARG);
@@ -178,8 +178,8 @@ TEST_F(FormatRingTest, MixGroupsAddsActiveSourcesThroughTheMatrixAcrossTheEnd)
     const Samples left = {100, 200, 300, 400};
     const Samples right = {1000, 2000, 3000, 4000};
     const BYTE* buffers[] = {In(left), In(right)};
-    const Gain row0[] = {Half, UnityGain};
-    const Gain row1[] = {0, UnityGain};
+    const Gain row0[] = {Half, kUnityGain};
+    const Gain row1[] = {0, kUnityGain};
     const Gain* rows[] = {row0, row1};
     ASSERT_EQ(ring.MixGroups(4, 0, {2, monos}, buffers, 0, 2, rows), S_OK);
     EXPECT_EQ(ring.WriteIndex(), 2u);
@@ -190,7 +190,7 @@ TEST_F(FormatRingTest, MixGroupsAddsActiveSourcesThroughTheMatrixAcrossTheEnd)
     EXPECT_EQ(LaneSamples(0, 1 * 3, 3), frame1);
     EXPECT_EQ(LaneSamples(0, 8 * 3, 3), LaneSamples(0, 0, 3)) << "the mirror follows frame 0";
 
-    const ChannelRange range{SampleInt32LE, 1, 0, 1};
+    const ChannelRange range{kSampleInt32LE, 1, 0, 1};
     const Samples before = LaneSamples(0, 0, 27);
     EXPECT_EQ(ring.MixRange(2, 0, range, nullptr, 0, rows), S_FALSE);
     EXPECT_EQ(LaneSamples(0, 0, 27), before);
@@ -199,13 +199,13 @@ TEST_F(FormatRingTest, MixGroupsAddsActiveSourcesThroughTheMatrixAcrossTheEnd)
 TEST(ConvertGroupChannels, PairsRunsOrSpansAndAdvancesGains)
 {
     const ChannelGroup interleaved[] = {Group(4, 0x2)};
-    const ChannelGroup monos[] = {Group(1, 0, SampleInt16LE), Group(1, 0, SampleInt16LE), Group(1, 0, SampleInt16LE)};
+    const ChannelGroup monos[] = {Group(1, 0, kSampleInt16LE), Group(1, 0, kSampleInt16LE), Group(1, 0, kSampleInt16LE)};
     const Samples source = {0, 0, 0, 0, 1 << 16, 2 << 16, 3 << 16, 4 << 16};
     const BYTE* sources[] = {In(source)};
     Samples16 a(2, -1), b(2, -1), c(2, -1);
     BYTE* destinations[] = {reinterpret_cast<BYTE*>(a.data()), reinterpret_cast<BYTE*>(b.data()),
                             reinterpret_cast<BYTE*>(c.data())};
-    const Gain gains[] = {UnityGain, Half, UnityGain * 2};
+    const Gain gains[] = {kUnityGain, Half, kUnityGain * 2};
 
     // Runs only: the silent channel 1 is passed over.
     ASSERT_EQ(ConvertGroupChannels(1, 3, false, true, {1, interleaved}, sources, 0, 1, {3, monos}, destinations, 0, 1,

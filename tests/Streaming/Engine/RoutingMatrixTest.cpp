@@ -27,14 +27,14 @@ TEST(RoutingMatrix, ResizeStartsWithIdentityRowsThenSilentOnes)
     RoutingMatrix matrix;
     EXPECT_FALSE(matrix.Resize(33, 2));
     ASSERT_TRUE(matrix.Resize(4, 2));
-    EXPECT_EQ(RowOf(matrix, 0), (Row{UnityGain, 0}));
-    EXPECT_EQ(RowOf(matrix, 1), (Row{0, UnityGain}));
+    EXPECT_EQ(RowOf(matrix, 0), (Row{kUnityGain, 0}));
+    EXPECT_EQ(RowOf(matrix, 1), (Row{0, kUnityGain}));
     EXPECT_EQ(RowOf(matrix, 3), (Row{0, 0}));
     EXPECT_TRUE(matrix.RowsAreIdentity(0, 2));
     EXPECT_FALSE(matrix.RowIsIdentity(2));
     EXPECT_TRUE(matrix.RowsAreSilent(2, 2));
     EXPECT_FALSE(matrix.RowsAreSilent(1, 2));
-    EXPECT_EQ(ColumnOf(matrix, 1), (Row{0, UnityGain, 0, 0}));
+    EXPECT_EQ(ColumnOf(matrix, 1), (Row{0, kUnityGain, 0, 0}));
 
     EXPECT_FALSE(matrix.Resize(40, 1)) << "a refused size keeps the matrix";
     EXPECT_EQ(matrix.Rows(), 4u);
@@ -46,7 +46,7 @@ TEST(RoutingMatrix, WithoutColumnsEveryRowIsSilent)
     ASSERT_TRUE(matrix.Resize(3, 0));
     EXPECT_TRUE(matrix.RowsAreSilent(0, 3));
     EXPECT_FALSE(matrix.RowIsIdentity(0));
-    EXPECT_FALSE(matrix.SetCell(0, 0, UnityGain));
+    EXPECT_FALSE(matrix.SetCell(0, 0, kUnityGain));
     EXPECT_EQ(matrix.SetRow(0, nullptr, 0, 0), S_OK);
     EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), 0);
 }
@@ -58,7 +58,7 @@ TEST(RoutingMatrix, CellChangesKeepMasksAndTheTransposedBlockInStep)
     ASSERT_TRUE(matrix.SetCell(0, 1, Half));
     EXPECT_FALSE(matrix.RowIsIdentity(0));
     EXPECT_FALSE(matrix.RowsAreSilent(0, 1));
-    EXPECT_EQ(ColumnOf(matrix, 1), (Row{Half, UnityGain, 0}));
+    EXPECT_EQ(ColumnOf(matrix, 1), (Row{Half, kUnityGain, 0}));
 
     const Row gains = {0, 0};
     EXPECT_EQ(matrix.SetRow(1, gains.data(), 1, 2), S_OK);
@@ -100,7 +100,7 @@ TEST(RoutingMatrix, FillRegionPatterns)
         RoutingMatrix matrix;
         ASSERT_TRUE(matrix.Resize(3, 4));
         ASSERT_TRUE(matrix.FillRegion(1, 2, 1, 3, c.kind, 0x80000000, 0));
-        EXPECT_EQ(RowOf(matrix, 0), (Row{UnityGain, 0, 0, 0}));
+        EXPECT_EQ(RowOf(matrix, 0), (Row{kUnityGain, 0, 0, 0}));
         EXPECT_EQ(RowOf(matrix, 1), (Row{0, c.expected[0], c.expected[1], c.expected[2]}));
         EXPECT_EQ(RowOf(matrix, 2), (Row{0, c.expected[3], c.expected[4], c.expected[5]}));
         EXPECT_EQ(matrix.ColumnTable()[2][2], c.expected[4]);

@@ -14,10 +14,10 @@ using Bytes = std::vector<BYTE>;
 
 constexpr Gain Half = Gain(0x80000000);
 constexpr Gain Two = Gain(2) << 32;
-constexpr Gain MinusOne = -UnityGain;
+constexpr Gain MinusOne = -kUnityGain;
 
-constexpr SampleFormat AllFormats[] = {SampleInt16LE, SampleInt24LE,   SampleInt32LE,        SampleInt16BE,
-                                       SampleInt24BE, SampleLabel24BE, SampleLabel24BEMarked};
+constexpr SampleFormat AllFormats[] = {kSampleInt16LE, kSampleInt24LE,   kSampleInt32LE,        kSampleInt16BE,
+                                       kSampleInt24BE, kSampleLabel24BE, kSampleLabel24BEMarked};
 
 ULONG Low(Gain gain)
 {
@@ -117,32 +117,32 @@ void RunCase(const ByteCase& c, bool interleaved)
 TEST(SampleKernels, ByteCases)
 {
     const ByteCase cases[] = {
-        {"24-bit to 16-bit drops the low byte", Kind::Copy, SampleInt24LE, {0xFF, 0x00, 0x80}, SampleInt16LE, {0xAA, 0xAA}, 0, {0x00, 0x80}},
-        {"16-bit mix clamps at the top", Kind::Mix, SampleInt16LE, {0x00, 0x70}, SampleInt16LE, {0x00, 0x70}, 0, {0xFF, 0x7F}},
-        {"24-bit minimum into 16-bit minimum clamps", Kind::Mix, SampleInt24LE, {0x00, 0x00, 0x80}, SampleInt16LE, {0x00, 0x80}, 0, {0x00, 0x80}},
-        {"mix adds the source's top bits only", Kind::Mix, SampleInt24LE, {0xFF, 0x01, 0x00}, SampleInt16LE, {0x01, 0x00}, 0, {0x02, 0x00}},
-        {"half gain rounds 3 up to 2", Kind::GainCopy, SampleInt32LE, Le32(3), SampleInt32LE, Le32(0), Half, Le32(2)},
-        {"half gain rounds -3 up to -1", Kind::GainCopy, SampleInt32LE, Le32(ULONG(-3)), SampleInt32LE, Le32(0), Half, Le32(ULONG(-1))},
-        {"half gain keeps 16-bit -1", Kind::GainCopy, SampleInt16LE, {0xFF, 0xFF}, SampleInt16LE, {0, 0}, Half, {0xFF, 0xFF}},
-        {"half gain takes 16-bit 1 to 0", Kind::GainCopy, SampleInt16LE, {0x01, 0x00}, SampleInt16LE, {0x55, 0x55}, Half, {0x00, 0x00}},
-        {"gain 2 wraps without clamping", Kind::GainCopy, SampleInt32LE, Le32(0x40000000), SampleInt32LE, Le32(0), Two, Le32(0x80000000)},
-        {"gain -1 wraps the minimum", Kind::GainCopy, SampleInt32LE, Le32(0x80000000), SampleInt32LE, Le32(0), MinusOne, Le32(0x80000000)},
-        {"gain mix clamps at the bottom", Kind::GainMix, SampleInt32LE, Le32(0x80000000), SampleInt32LE, Le32(ULONG(-1)), UnityGain, Le32(0x80000000)},
-        {"gain mix adds the rounded product", Kind::GainMix, SampleInt32LE, Le32(3), SampleInt32LE, Le32(10), Half, Le32(12)},
-        {"zero gain copy silences, label included", Kind::GainCopy, SampleInt32LE, Le32(0x44332211), SampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, 0, {0, 0, 0, 0}},
-        {"zero gain mix leaves the destination", Kind::GainMix, SampleInt32LE, Le32(0x44332211), SampleInt16LE, {0x34, 0x12}, 0, {0x34, 0x12}},
-        {"16-bit into labelled gets label 0x40", Kind::Copy, SampleInt16LE, {0x34, 0x12}, SampleLabel24BE, {0xAA, 0xAA, 0xAA, 0xAA}, 0, {0x40, 0x12, 0x34, 0x00}},
-        {"labelled to 24-bit ignores the label", Kind::Copy, SampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, SampleInt24LE, {0, 0, 0}, 0, {0x56, 0x34, 0x12}},
-        {"labelled copy keeps the label", Kind::Copy, SampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, SampleLabel24BEMarked, {0, 0, 0, 0}, 0, {0x99, 0x12, 0x34, 0x56}},
-        {"mix into labelled writes label 0x40", Kind::Mix, SampleInt16BE, {0x00, 0x01}, SampleLabel24BE, {0x99, 0x00, 0x00, 0x01}, 0, {0x40, 0x00, 0x01, 0x01}},
-        {"big-endian 24-bit to 16-bit truncates", Kind::Copy, SampleInt24BE, {0x12, 0x34, 0x56}, SampleInt16BE, {0, 0}, 0, {0x12, 0x34}},
-        {"32-bit to big-endian 24-bit", Kind::Copy, SampleInt32LE, Le32(0x12345678), SampleInt24BE, {0, 0, 0}, 0, {0x12, 0x34, 0x56}},
-        {"16-bit to 32-bit is left-aligned", Kind::Copy, SampleInt16LE, {0x34, 0x12}, SampleInt32LE, Le32(0), 0, Le32(0x12340000)},
-        {"peak of the 16-bit minimum", Kind::Peak, SampleInt16LE, {0x00, 0x80}, 0, Le32(0), 0, Le32(0x7FFFFFFF)},
-        {"peak of silence leaves the word", Kind::Peak, SampleInt24LE, {0, 0, 0}, 0, Le32(5), 0, Le32(5)},
-        {"peak counts negatives as ones' complement", Kind::Peak, SampleInt32LE, Le32(ULONG(-5)), 0, Le32(0), 0, Le32(4)},
-        {"peak ignores the label", Kind::Peak, SampleLabel24BEMarked, {0xFF, 0x00, 0x00, 0x01}, 0, Le32(0), 0, Le32(0x100)},
-        {"peak keeps a larger word", Kind::Peak, SampleInt16BE, {0x00, 0x01}, 0, Le32(0x20000), 0, Le32(0x20000)},
+        {"24-bit to 16-bit drops the low byte", Kind::Copy, kSampleInt24LE, {0xFF, 0x00, 0x80}, kSampleInt16LE, {0xAA, 0xAA}, 0, {0x00, 0x80}},
+        {"16-bit mix clamps at the top", Kind::Mix, kSampleInt16LE, {0x00, 0x70}, kSampleInt16LE, {0x00, 0x70}, 0, {0xFF, 0x7F}},
+        {"24-bit minimum into 16-bit minimum clamps", Kind::Mix, kSampleInt24LE, {0x00, 0x00, 0x80}, kSampleInt16LE, {0x00, 0x80}, 0, {0x00, 0x80}},
+        {"mix adds the source's top bits only", Kind::Mix, kSampleInt24LE, {0xFF, 0x01, 0x00}, kSampleInt16LE, {0x01, 0x00}, 0, {0x02, 0x00}},
+        {"half gain rounds 3 up to 2", Kind::GainCopy, kSampleInt32LE, Le32(3), kSampleInt32LE, Le32(0), Half, Le32(2)},
+        {"half gain rounds -3 up to -1", Kind::GainCopy, kSampleInt32LE, Le32(ULONG(-3)), kSampleInt32LE, Le32(0), Half, Le32(ULONG(-1))},
+        {"half gain keeps 16-bit -1", Kind::GainCopy, kSampleInt16LE, {0xFF, 0xFF}, kSampleInt16LE, {0, 0}, Half, {0xFF, 0xFF}},
+        {"half gain takes 16-bit 1 to 0", Kind::GainCopy, kSampleInt16LE, {0x01, 0x00}, kSampleInt16LE, {0x55, 0x55}, Half, {0x00, 0x00}},
+        {"gain 2 wraps without clamping", Kind::GainCopy, kSampleInt32LE, Le32(0x40000000), kSampleInt32LE, Le32(0), Two, Le32(0x80000000)},
+        {"gain -1 wraps the minimum", Kind::GainCopy, kSampleInt32LE, Le32(0x80000000), kSampleInt32LE, Le32(0), MinusOne, Le32(0x80000000)},
+        {"gain mix clamps at the bottom", Kind::GainMix, kSampleInt32LE, Le32(0x80000000), kSampleInt32LE, Le32(ULONG(-1)), kUnityGain, Le32(0x80000000)},
+        {"gain mix adds the rounded product", Kind::GainMix, kSampleInt32LE, Le32(3), kSampleInt32LE, Le32(10), Half, Le32(12)},
+        {"zero gain copy silences, label included", Kind::GainCopy, kSampleInt32LE, Le32(0x44332211), kSampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, 0, {0, 0, 0, 0}},
+        {"zero gain mix leaves the destination", Kind::GainMix, kSampleInt32LE, Le32(0x44332211), kSampleInt16LE, {0x34, 0x12}, 0, {0x34, 0x12}},
+        {"16-bit into labelled gets label 0x40", Kind::Copy, kSampleInt16LE, {0x34, 0x12}, kSampleLabel24BE, {0xAA, 0xAA, 0xAA, 0xAA}, 0, {0x40, 0x12, 0x34, 0x00}},
+        {"labelled to 24-bit ignores the label", Kind::Copy, kSampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, kSampleInt24LE, {0, 0, 0}, 0, {0x56, 0x34, 0x12}},
+        {"labelled copy keeps the label", Kind::Copy, kSampleLabel24BE, {0x99, 0x12, 0x34, 0x56}, kSampleLabel24BEMarked, {0, 0, 0, 0}, 0, {0x99, 0x12, 0x34, 0x56}},
+        {"mix into labelled writes label 0x40", Kind::Mix, kSampleInt16BE, {0x00, 0x01}, kSampleLabel24BE, {0x99, 0x00, 0x00, 0x01}, 0, {0x40, 0x00, 0x01, 0x01}},
+        {"big-endian 24-bit to 16-bit truncates", Kind::Copy, kSampleInt24BE, {0x12, 0x34, 0x56}, kSampleInt16BE, {0, 0}, 0, {0x12, 0x34}},
+        {"32-bit to big-endian 24-bit", Kind::Copy, kSampleInt32LE, Le32(0x12345678), kSampleInt24BE, {0, 0, 0}, 0, {0x12, 0x34, 0x56}},
+        {"16-bit to 32-bit is left-aligned", Kind::Copy, kSampleInt16LE, {0x34, 0x12}, kSampleInt32LE, Le32(0), 0, Le32(0x12340000)},
+        {"peak of the 16-bit minimum", Kind::Peak, kSampleInt16LE, {0x00, 0x80}, 0, Le32(0), 0, Le32(0x7FFFFFFF)},
+        {"peak of silence leaves the word", Kind::Peak, kSampleInt24LE, {0, 0, 0}, 0, Le32(5), 0, Le32(5)},
+        {"peak counts negatives as ones' complement", Kind::Peak, kSampleInt32LE, Le32(ULONG(-5)), 0, Le32(0), 0, Le32(4)},
+        {"peak ignores the label", Kind::Peak, kSampleLabel24BEMarked, {0xFF, 0x00, 0x00, 0x01}, 0, Le32(0), 0, Le32(0x100)},
+        {"peak keeps a larger word", Kind::Peak, kSampleInt16BE, {0x00, 0x01}, 0, Le32(0x20000), 0, Le32(0x20000)},
     };
     for (const ByteCase& c : cases)
     {
@@ -197,7 +197,7 @@ Bytes RandomBytes(std::mt19937_64& random, size_t size)
 TEST(SampleKernels, EveryRoutineFollowsTheRules)
 {
     std::mt19937_64 random(7);
-    const Gain gains[] = {0, UnityGain, Half, Two, MinusOne, Gain(0x123456789), -Gain(0x9876543), Gain(random())};
+    const Gain gains[] = {0, kUnityGain, Half, Two, MinusOne, Gain(0x123456789), -Gain(0x9876543), Gain(random())};
     constexpr ULONG Frames = 37;
     for (bool hideWideRoutines : {false, true})
     {
@@ -266,15 +266,15 @@ TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
     for (SampleFormat other : AllFormats)
         for (bool mix : {false, true})
         {
-            EXPECT_EQ(SelectUnityKernel(SampleLabel24BE, other, mix), SelectUnityKernel(SampleLabel24BEMarked, other, mix));
-            EXPECT_EQ(SelectGainKernel(other, SampleLabel24BE, mix), SelectGainKernel(other, SampleLabel24BEMarked, mix));
+            EXPECT_EQ(SelectUnityKernel(kSampleLabel24BE, other, mix), SelectUnityKernel(kSampleLabel24BEMarked, other, mix));
+            EXPECT_EQ(SelectGainKernel(other, kSampleLabel24BE, mix), SelectGainKernel(other, kSampleLabel24BEMarked, mix));
         }
-    EXPECT_EQ(SelectPeakKernel(SampleLabel24BE), SelectPeakKernel(SampleLabel24BEMarked));
+    EXPECT_EQ(SelectPeakKernel(kSampleLabel24BE), SelectPeakKernel(kSampleLabel24BEMarked));
 
     for (SampleFormat unknown : {0u, 0x80000000u, 0x00000003u, 0xC1000002u, 0x81000003u})
     {
-        EXPECT_EQ(SelectUnityKernel(unknown, SampleInt32LE, false), nullptr) << std::hex << unknown;
-        EXPECT_EQ(SelectGainKernel(SampleInt32LE, unknown, true), nullptr) << std::hex << unknown;
+        EXPECT_EQ(SelectUnityKernel(unknown, kSampleInt32LE, false), nullptr) << std::hex << unknown;
+        EXPECT_EQ(SelectGainKernel(kSampleInt32LE, unknown, true), nullptr) << std::hex << unknown;
         EXPECT_EQ(SelectPeakKernel(unknown), nullptr) << std::hex << unknown;
     }
 }

@@ -12,11 +12,11 @@ inline int32_t Read(SampleFormat format, const BYTE* p)
     auto u = [p](int i) { return static_cast<uint32_t>(p[i]); };
     switch (format)
     {
-    case SampleInt16LE: return static_cast<int32_t>(static_cast<int16_t>(u(0) | u(1) << 8)) * 65536;
-    case SampleInt24LE: return static_cast<int32_t>((u(0) | u(1) << 8 | u(2) << 16) << 8);
-    case SampleInt32LE: return static_cast<int32_t>(u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24);
-    case SampleInt16BE: return static_cast<int32_t>(static_cast<int16_t>(u(1) | u(0) << 8)) * 65536;
-    case SampleInt24BE: return static_cast<int32_t>((u(2) | u(1) << 8 | u(0) << 16) << 8);
+    case kSampleInt16LE: return static_cast<int32_t>(static_cast<int16_t>(u(0) | u(1) << 8)) * 65536;
+    case kSampleInt24LE: return static_cast<int32_t>((u(0) | u(1) << 8 | u(2) << 16) << 8);
+    case kSampleInt32LE: return static_cast<int32_t>(u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24);
+    case kSampleInt16BE: return static_cast<int32_t>(static_cast<int16_t>(u(1) | u(0) << 8)) * 65536;
+    case kSampleInt24BE: return static_cast<int32_t>((u(2) | u(1) << 8 | u(0) << 16) << 8);
     default: return static_cast<int32_t>((u(3) | u(2) << 8 | u(1) << 16) << 8);
     }
 }
@@ -27,11 +27,11 @@ inline void Write(SampleFormat format, BYTE* p, int32_t w)
     const int32_t top24 = w >> 8;
     switch (format)
     {
-    case SampleInt16LE: p[0] = BYTE(top16); p[1] = BYTE(top16 >> 8); break;
-    case SampleInt24LE: p[0] = BYTE(top24); p[1] = BYTE(top24 >> 8); p[2] = BYTE(top24 >> 16); break;
-    case SampleInt32LE: for (int i = 0; i < 4; ++i) p[i] = BYTE(w >> (8 * i)); break;
-    case SampleInt16BE: p[0] = BYTE(top16 >> 8); p[1] = BYTE(top16); break;
-    case SampleInt24BE: p[0] = BYTE(top24 >> 16); p[1] = BYTE(top24 >> 8); p[2] = BYTE(top24); break;
+    case kSampleInt16LE: p[0] = BYTE(top16); p[1] = BYTE(top16 >> 8); break;
+    case kSampleInt24LE: p[0] = BYTE(top24); p[1] = BYTE(top24 >> 8); p[2] = BYTE(top24 >> 16); break;
+    case kSampleInt32LE: for (int i = 0; i < 4; ++i) p[i] = BYTE(w >> (8 * i)); break;
+    case kSampleInt16BE: p[0] = BYTE(top16 >> 8); p[1] = BYTE(top16); break;
+    case kSampleInt24BE: p[0] = BYTE(top24 >> 16); p[1] = BYTE(top24 >> 8); p[2] = BYTE(top24); break;
     default: p[0] = 0x40; p[1] = BYTE(top24 >> 16); p[2] = BYTE(top24 >> 8); p[3] = BYTE(top24); break;
     }
 }

@@ -47,8 +47,8 @@ protected:
         delete hub;
         engine.reset();
         EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), 0);
-        EXPECT_EQ(KernelPoolOutstanding(EngineOutputRingTag), 0);
-        EXPECT_EQ(KernelPoolOutstanding(WaveStreamRingTag), 0);
+        EXPECT_EQ(KernelPoolOutstanding(kEngineOutputRingTag), 0);
+        EXPECT_EQ(KernelPoolOutstanding(kWaveStreamRingTag), 0);
     }
 
     WaveStream* Stream(ULONG frames)
@@ -204,7 +204,7 @@ TEST_F(StreamHubTest, CyclePullsDueClientsAndReportsLateOnes)
     EXPECT_EQ(hub->SubmitBufferClient(client), E_PENDING);
     EXPECT_EQ(hub->Process(0, groups, 8, 0, 0), 56) << "frames until its next pull";
     EXPECT_EQ(bufferOwner.log.Take(), Calls{});
-    hub->Process(0, groups, 16, 0, CycleDiscontinuity);
+    hub->Process(0, groups, 16, 0, kCycleDiscontinuity);
     EXPECT_TRUE(client->TakeDiscontinuity());
     EXPECT_FALSE(client->TakeDiscontinuity());
     EXPECT_EQ(hub->Process(0, groups, 48, 0, 0), 48000) << "pulled: nothing due within a second";
@@ -226,7 +226,7 @@ TEST_F(StreamHubTest, LayoutChangeReachesRunningObjectsOfTheOldLayout)
     EXPECT_EQ(events.log.Take(), (Calls{"state 2"}));
     EXPECT_EQ(bufferOwner.log.Take(), (Calls{"StateChanged 2"}));
 
-    ASSERT_EQ(engine->SetLayout(DeviceLayout(2), KeepCurrentRate), S_OK);
+    ASSERT_EQ(engine->SetLayout(DeviceLayout(2), kKeepCurrentRate), S_OK);
     EXPECT_EQ(waveOwner.log.Take(), (Calls{"LayoutChanged 2"}));
     EXPECT_EQ(bufferOwner.log.Take(), (Calls{"LayoutChanged 2"}));
     StreamLayout layout;
