@@ -75,12 +75,12 @@ void Free(PVOID block, const ULONG* expectedTag)
 
 PVOID ExAllocatePool2(POOL_FLAGS, SIZE_T size, ULONG tag)
 {
-    return Allocate(size, tag, true);
+    return Allocate(size, tag, /*zero*/ true);
 }
 
 PVOID ExAllocatePoolWithTag(POOL_TYPE, SIZE_T size, ULONG tag)
 {
-    return Allocate(size, tag, false);
+    return Allocate(size, tag, /*zero*/ false);
 }
 
 void ExFreePoolWithTag(PVOID block, ULONG tag)

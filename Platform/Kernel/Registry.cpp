@@ -71,13 +71,13 @@ NTSTATUS OpenOrCreate(PHANDLE key, POBJECT_ATTRIBUTES attributes, bool create, P
 
 NTSTATUS ZwOpenKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes)
 {
-    return OpenOrCreate(key, attributes, false, nullptr);
+    return OpenOrCreate(key, attributes, /*create*/ false, nullptr);
 }
 
 NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, ULONG, PUNICODE_STRING, ULONG,
                      PULONG disposition)
 {
-    return OpenOrCreate(key, attributes, true, disposition);
+    return OpenOrCreate(key, attributes, /*create*/ true, disposition);
 }
 
 NTSTATUS ZwQueryValueKey(HANDLE key, PUNICODE_STRING valueName, KEY_VALUE_INFORMATION_CLASS informationClass,

@@ -134,7 +134,7 @@ bool Register(KsFactoryState* factory, const GUID& category, const std::string& 
             State().Acceptor = new std::thread(AcceptLoop);
     }
     WakeAcceptor();
-    Report(true, category, path);
+    Report(/*arrived*/ true, category, path);
     return true;
 }
 
@@ -155,7 +155,7 @@ void Withdraw(const GUID& category, const std::string& path)
     Platform::RemoveLocalSocket(Platform::DeviceIo::InterfaceFolder(), KsInterfaceSocketName(path));
     if (device)
         KsReleaseDeviceState(device); // the device holds its own reference until it is deleted
-    Report(false, category, path);
+    Report(/*arrived*/ false, category, path);
 }
 }
 

@@ -199,9 +199,9 @@ void UsbBus::PassLocked(std::vector<PIRP>* ready)
     {
         // What the host sends in a frame reaches the device before what it reads in it.
         for (const auto& port : mPorts)
-            RunIsochFrameLocked(port.get(), mNextFrame, false);
+            RunIsochFrameLocked(port.get(), mNextFrame, /*in*/ false);
         for (const auto& port : mPorts)
-            RunIsochFrameLocked(port.get(), mNextFrame, true);
+            RunIsochFrameLocked(port.get(), mNextFrame, /*in*/ true);
     }
     for (const auto& port : mPorts)
     {

@@ -92,7 +92,7 @@ void HostSession::BufferSwitch(int32_t half, ASIOBool)
     ASIOSamples position{};
     ASIOTimeStamp time{};
     self->mDriver->getSamplePosition(&position, &time);
-    self->Process(half, (uint64_t(position.hi) << 32) | position.lo, false, 0);
+    self->Process(half, (uint64_t(position.hi) << 32) | position.lo, /*timeInfo*/ false, 0);
 }
 
 ASIOTime* HostSession::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBool)
@@ -101,7 +101,7 @@ ASIOTime* HostSession::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBo
     if (self && time)
     {
         const ASIOSamples& p = time->timeInfo.samplePosition;
-        self->Process(half, (uint64_t(p.hi) << 32) | p.lo, true, time->timeInfo.flags);
+        self->Process(half, (uint64_t(p.hi) << 32) | p.lo, /*timeInfo*/ true, time->timeInfo.flags);
     }
     return time;
 }

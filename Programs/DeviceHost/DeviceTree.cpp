@@ -94,7 +94,7 @@ bool DeviceTree::Unplug(const std::string& instancePath)
         return false;
     Plugged plugged = std::move(found->second);
     mDevices.erase(found);
-    Remove(plugged, true);
+    Remove(plugged, /*surprise*/ true);
     return true;
 }
 
@@ -107,7 +107,7 @@ SimulatedPedal* DeviceTree::Pedal(const std::string& instancePath)
 void DeviceTree::Shutdown()
 {
     for (auto& [path, plugged] : mDevices)
-        Remove(plugged, false);
+        Remove(plugged, /*surprise*/ false);
     mDevices.clear();
     mBus.reset();
     if (mDriver)

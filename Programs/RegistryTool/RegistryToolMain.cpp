@@ -180,7 +180,7 @@ LSTATUS PrintValues(HKEY key, const char* indent)
 
 int Get(const KeyName& key, const char* name)
 {
-    OpenedKey opened(OpenKey(key, KEY_READ, false));
+    OpenedKey opened(OpenKey(key, KEY_READ, /*create*/ false));
     if (!opened)
         return 1;
     if (!name)
@@ -208,7 +208,7 @@ int Set(const KeyName& key, const char* name, const char* type, const char* data
     std::string error;
     if (!ParseValue(type, data, &value, &error))
         return Fail(error);
-    OpenedKey opened(OpenKey(key, KEY_SET_VALUE, true));
+    OpenedKey opened(OpenKey(key, KEY_SET_VALUE, /*create*/ true));
     if (!opened)
         return 1;
     std::u16string valueName = Wide(name);
@@ -220,7 +220,7 @@ int Set(const KeyName& key, const char* name, const char* type, const char* data
 
 int Add(const KeyName& key)
 {
-    OpenedKey opened(OpenKey(key, KEY_READ, true));
+    OpenedKey opened(OpenKey(key, KEY_READ, /*create*/ true));
     return opened ? 0 : 1;
 }
 
@@ -231,7 +231,7 @@ int WalkTree(const KeyName& key, Visit visit)
 {
     std::vector<std::u16string> children;
     {
-        OpenedKey opened(OpenKey(key, KEY_READ, false));
+        OpenedKey opened(OpenKey(key, KEY_READ, /*create*/ false));
         if (!opened)
             return 1;
         if (LSTATUS status = ListSubKeys(opened.Get(), &children))
@@ -248,7 +248,7 @@ int DeleteTree(const KeyName& tree)
 {
     int result = WalkTree(tree, [](const KeyName& key) {
         BOOL isProtected = FALSE;
-        OpenedKey opened(OpenKey(key, KEY_READ, false));
+        OpenedKey opened(OpenKey(key, KEY_READ, /*create*/ false));
         if (opened && Platform::RegQueryKeyProtection(opened.Get(), nullptr, &isProtected) == ERROR_SUCCESS &&
             isProtected)
             return Fail("cannot delete " + key.Text + ": it is protected");
@@ -268,7 +268,7 @@ int Delete(const KeyName& key, const char* name)
 {
     if (!name)
         return DeleteTree(key);
-    OpenedKey opened(OpenKey(key, KEY_SET_VALUE, false));
+    OpenedKey opened(OpenKey(key, KEY_SET_VALUE, /*create*/ false));
     if (!opened)
         return 1;
     std::u16string valueName = Wide(name);
@@ -278,7 +278,7 @@ int Delete(const KeyName& key, const char* name)
 
 int Dump(const KeyName& key)
 {
-    OpenedKey opened(OpenKey(key, KEY_READ, false));
+    OpenedKey opened(OpenKey(key, KEY_READ, /*create*/ false));
     if (!opened)
         return 1;
     BOOL isProtected = FALSE;
@@ -297,7 +297,7 @@ int Dump(const KeyName& key)
 
 int Protect(const KeyName& key, bool protect)
 {
-    OpenedKey opened(OpenKey(key, KEY_READ, false));
+    OpenedKey opened(OpenKey(key, KEY_READ, /*create*/ false));
     if (!opened)
         return 1;
     LSTATUS status = Platform::RegSetKeyProtection(opened.Get(), nullptr, protect);

@@ -201,7 +201,7 @@ void AudioDeviceBase::SetSafetyValue(ULONG value)
 
 NTSTATUS AudioDeviceBase::GetFirmwareVersions(ULONG* major, ULONG* minor, ULONG* build, ULONG* zero)
 {
-    return GetUsbDevice()->GetFirmwareVersion(true, major, minor, build, zero);
+    return GetUsbDevice()->GetFirmwareVersion(/*digitOrder*/ true, major, minor, build, zero);
 }
 
 NTSTATUS AudioDeviceBase::DeviceRequestGet(const UCHAR* property, PVOID data, ULONG dataLength)

@@ -50,7 +50,7 @@ bool ReadValue(HANDLE key, PCWSTR name, ULONG* value)
 NTSTATUS WriteValue(PCWSTR path, PCWSTR name, ULONG value)
 {
     HANDLE key;
-    NTSTATUS status = OpenKey(path, true, &key);
+    NTSTATUS status = OpenKey(path, /*create*/ true, &key);
     if (!NT_SUCCESS(status))
         return status;
     UNICODE_STRING valueName = Text(name);
@@ -96,7 +96,7 @@ void UsbControl::LoadSafetyValue()
     mSafetyValue = kDefaultSafetyValue;
     BuildRegistryNames();
     HANDLE key;
-    if (NT_SUCCESS(OpenKey(mDeviceKeyPath, false, &key)))
+    if (NT_SUCCESS(OpenKey(mDeviceKeyPath, /*create*/ false, &key)))
     {
         bool found = ReadValue(key, mTopologyText, &mSafetyValue);
         ZwClose(key);
@@ -108,7 +108,7 @@ void UsbControl::LoadSafetyValue()
     WCHAR oldName[kTextCharacters];
     if (!NT_SUCCESS(mOwner->GetHardwareId(hardwareId, kTextCharacters)) ||
         !NT_SUCCESS(RtlStringCchPrintfW(oldName, kTextCharacters, u"%ws.%ws", hardwareId, mTopologyText)) ||
-        !NT_SUCCESS(OpenKey(RegistryPathBuffer(), false, &key)))
+        !NT_SUCCESS(OpenKey(RegistryPathBuffer(), /*create*/ false, &key)))
         return;
     ULONG value;
     if (ReadValue(key, oldName, &value))

@@ -109,7 +109,7 @@ NTSTATUS UsbControl::Open()
             if (IsStreaming())
             {
                 InterlockedExchange(&mFlagNextCapture, 1);
-                RequestStreamStateLocked(StreamRestart, false);
+                RequestStreamStateLocked(StreamRestart, /*force*/ false);
             }
             LONG midi = ReadAcquire(&mMidiState);
             if (midi == MidiOpening || midi == MidiOpen)
@@ -127,7 +127,7 @@ void UsbControl::Stop(ULONG reason)
     {
         if (IsStreaming())
             StopStreams(true);
-        SetMidiLocked(false, true);
+        SetMidiLocked(/*open*/ false, /*keepState*/ true);
         mOpened = 0;
         mTransport.Close();
     }
@@ -209,7 +209,7 @@ NTSTATUS UsbControl::Suspend()
     if (IsStreaming())
     {
         mResumePending = 1;
-        RequestStreamStateLocked(StreamStop, false);
+        RequestStreamStateLocked(StreamStop, /*force*/ false);
     }
     UnlockControl();
     return STATUS_SUCCESS;
@@ -224,7 +224,7 @@ NTSTATUS UsbControl::Resume()
     if (mResumePending)
     {
         mResumePending = 0;
-        RequestStreamStateLocked(StreamStart, false);
+        RequestStreamStateLocked(StreamStart, /*force*/ false);
     }
     UnlockControl();
     return STATUS_SUCCESS;

@@ -33,7 +33,7 @@ void UsbControl::SetMidiOutputLayout(const MidiLayout& layout)
         return;
     mMidiOutLayout = layout;
     if (mOpened)
-        SetMidi(false, false);
+        SetMidi(/*open*/ false, /*keepState*/ false);
     FreeCredits();
     if (!layout.outputPortCount)
         return;
@@ -56,7 +56,7 @@ void UsbControl::FreeCredits()
 void UsbControl::RequestMidi(ULONG)
 {
     if (!IsMidiOpen())
-        SetMidi(true, false);
+        SetMidi(/*open*/ true, /*keepState*/ false);
 }
 
 void UsbControl::SetMidi(bool open, bool keepState)
@@ -102,7 +102,7 @@ NTSTATUS UsbControl::StartMidi()
     for (ULONG port = 0; mCredits && port < mMidiOutLayout.outputPortCount; ++port)
         mCredits[port].Clear();
     InterlockedExchange(&mPumpActive, 1);
-    mPumpTimer.Start(kPumpInterval, true, true);
+    mPumpTimer.Start(kPumpInterval, /*relative*/ true, /*periodic*/ true);
     NTSTATUS status = mTransport.StartMidiInput(OnMidiIn, this);
     // MIDI stays closed, so nothing of it may stay running: the next open starts afresh.
     if (!NT_SUCCESS(status))
@@ -170,7 +170,7 @@ void UsbControl::Pump()
     mTransport.FlushMidiOut();
     // No port runs any more: MIDI closes until one starts again.
     if (answer == -1)
-        SetMidi(false, false);
+        SetMidi(/*open*/ false, /*keepState*/ false);
 }
 
 void UsbControl::OnMidiIn(PVOID context, ULONG, const UCHAR* packets, ULONG length)
@@ -184,7 +184,7 @@ void UsbControl::OnMidiIn(PVOID context, ULONG, const UCHAR* packets, ULONG leng
         UsbMidiPacket packet = MakeMidiPacket(bytes[0] & 0x0F, bytes[1], bytes[2], bytes[3]);
         if (self->mMidi.OnMidiIn(time, bytes[0] >> 4, packet) < 0)
         {
-            self->SetMidi(false, false); // nobody listens
+            self->SetMidi(/*open*/ false, /*keepState*/ false); // nobody listens
             return;
         }
     }

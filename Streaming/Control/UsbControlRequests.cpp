@@ -28,7 +28,7 @@ bool UsbControl::Defer(RequestKind kind, ULONG a, ULONG b)
     if (!drain)
         return true; // the running drain takes it
     UsbControl* self = this;
-    if (QueueDeferredCall(Context(), kQueueTag, DrainRequests, &self, sizeof self, false))
+    if (QueueDeferredCall(Context(), kQueueTag, DrainRequests, &self, sizeof self, /*onlyWhenStarted*/ false))
         return true;
     // No drain was running, so the queue held only this request.
     SpinLockGuard guard(mRequestLock);
@@ -67,7 +67,7 @@ void UsbControl::RunRequest(const Request& request, bool started)
         if (request.A == StreamStop)
         {
             // A stop that comes too soon after a start is not repeated; the engine asks again.
-            if (started && RequestStreamState(StreamStop, false) == StreamRequestTooSoon)
+            if (started && RequestStreamState(StreamStop, /*force*/ false) == StreamRequestTooSoon)
                 SleepMilliseconds(kTooSoonPauseMs);
             InterlockedExchange(&mStopQueued, 0);
         }
@@ -75,7 +75,7 @@ void UsbControl::RunRequest(const Request& request, bool started)
         {
             InterlockedExchange(request.A == StreamStart ? &mStartQueued : &mRestartQueued, 0);
             if (started)
-                RequestStreamState(request.A, false);
+                RequestStreamState(request.A, /*force*/ false);
         }
         break;
     case RequestKind::SampleRate:

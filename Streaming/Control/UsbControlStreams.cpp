@@ -25,7 +25,7 @@ ULONG CaptureGroupCount(const StreamLayout& layout)
 void PlaybackFill(PVOID engine, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR* buffer, ULONG previousStart,
                   ULONG previousFrames)
 {
-    static_cast<AudioEngine*>(engine)->AcquireCycleBuffer(startFrame, frames, lane, buffer, false, previousStart,
+    static_cast<AudioEngine*>(engine)->AcquireCycleBuffer(startFrame, frames, lane, buffer, /*forceCopy*/ false, previousStart,
                                                           previousFrames);
 }
 
@@ -40,7 +40,7 @@ void UsbControl::SetStreamLayout(const StreamLayout& layout)
     if (layout.LayoutId == mLayout.LayoutId)
         return;
     if (mOpened)
-        RequestStreamState(StreamStop, false);
+        RequestStreamState(StreamStop, /*force*/ false);
     mLayout = layout;
     // Without the tables a layout of several capture streams hands over nothing.
     mCapture.Configure(CaptureGroupCount(layout), layout.InputGroupCount);
@@ -68,7 +68,7 @@ NTSTATUS UsbControl::SetSampleRateLocked(ULONG rateIndex)
     ULONG rate = mLayout.Rates[rateIndex];
     if (rate == mTransport.NominalRate() && !mForceRateWrite)
         return STATUS_SUCCESS;
-    NTSTATUS status = mTransport.SetSampleRate(rate, true);
+    NTSTATUS status = mTransport.SetSampleRate(rate, /*force*/ true);
     if (!NT_SUCCESS(status))
         return status; // written again next time
     mTransport.SetClockSelector(0);
@@ -84,9 +84,9 @@ void UsbControl::SetStreaming(ULONG mode)
         return;
     }
     if (!mode)
-        RequestStreamState(StreamStop, false);
+        RequestStreamState(StreamStop, /*force*/ false);
     else if (!IsStreaming())
-        RequestStreamState(StreamStart, false);
+        RequestStreamState(StreamStart, /*force*/ false);
 }
 
 LONG UsbControl::RequestStreamStateLocked(ULONG mode, bool force)
@@ -203,12 +203,12 @@ void UsbControl::OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG 
         return; // the cycle's other groups are still to come
     LONG answer = self->mEngine.ProcessCycle(startFrame, table, frames, flags, sentFrames, extra);
     if (answer < 0)
-        self->RequestStreamState(StreamStop, false); // nobody needs the streams
+        self->RequestStreamState(StreamStop, /*force*/ false); // nobody needs the streams
     else
         self->mTransport.CaptureArrived();
 }
 
 void UsbControl::OnStreamError(PVOID context)
 {
-    static_cast<UsbControl*>(context)->RequestStreamState(StreamRestart, false);
+    static_cast<UsbControl*>(context)->RequestStreamState(StreamRestart, /*force*/ false);
 }

@@ -204,7 +204,7 @@ NTSTATUS AsioStreamClient::Run()
     (void)mStream->SetBuffer(mInputPointers, 0);
 
     const bool anyRunning = hub->RunningCount() != 0;
-    if (FAILED(hub->SetStreamRunning(mStream, true)))
+    if (FAILED(hub->SetStreamRunning(mStream, /*run*/ true)))
         return STATUS_UNSUCCESSFUL;
     __atomic_store_n(&mStreaming, 1, __ATOMIC_RELEASE);
     if (!anyRunning)
@@ -219,7 +219,7 @@ NTSTATUS AsioStreamClient::Halt()
     if (!CanStream() || !mStream || !hub)
         return STATUS_UNSUCCESSFUL;
     __atomic_store_n(&mStreaming, 0, __ATOMIC_RELEASE);
-    hub->SetStreamRunning(mStream, false);
+    hub->SetStreamRunning(mStream, /*run*/ false);
     if (hub->RunningCount() == 0)
         mDevice->NotifyFormatChangeToAll();
     mDevice->RaiseEvent(DevicePropertySet::Guid, DevicePropertySet::ChangedEvent);

@@ -127,12 +127,12 @@ MIDI_HANDLER(SetWrite)
 
 MIDI_HANDLER(GetOutPortInfo)
 {
-    return midi.GetPortInfo(false, reinterpret_cast<IndexedProperty*>(property)->Index, data);
+    return midi.GetPortInfo(/*input*/ false, reinterpret_cast<IndexedProperty*>(property)->Index, data);
 }
 
 MIDI_HANDLER(GetInPortInfo)
 {
-    return midi.GetPortInfo(true, reinterpret_cast<IndexedProperty*>(property)->Index, data);
+    return midi.GetPortInfo(/*input*/ true, reinterpret_cast<IndexedProperty*>(property)->Index, data);
 }
 
 constexpr ULONG kProperty = sizeof(KSPROPERTY);

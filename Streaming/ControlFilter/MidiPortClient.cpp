@@ -140,21 +140,21 @@ bool MidiPortClient::IndexForOpen(bool input, ULONG port, ULONG* index)
 NTSTATUS MidiPortClient::OpenInPort(ULONG port)
 {
     ULONG index;
-    if (!IndexForOpen(true, port, &index))
+    if (!IndexForOpen(/*input*/ true, port, &index))
         return STATUS_UNSUCCESSFUL;
     MidiInPort* created = Hub()->CreateInPort(this, index);
     if (!created)
         return STATUS_UNSUCCESSFUL;
     created->SetLayoutId(mLayout.layoutId);
     mInPorts[port] = created;
-    Hub()->SetInPortRunning(created, true);
+    Hub()->SetInPortRunning(created, /*run*/ true);
     return STATUS_SUCCESS;
 }
 
 NTSTATUS MidiPortClient::OpenOutPort(ULONG port)
 {
     ULONG index;
-    if (!IndexForOpen(false, port, &index))
+    if (!IndexForOpen(/*input*/ false, port, &index))
         return STATUS_UNSUCCESSFUL;
     MidiOutPort* created = Hub()->CreateOutPort(this, index);
     if (!created)

@@ -46,7 +46,7 @@ CONTROL_HANDLER(SetInputBufferMap)
     if (!r.Ready)
         return STATUS_UNSUCCESSFUL;
     TakeOwnership(r, irp);
-    return r.Client->Asio().MapBuffers(true, *static_cast<BufferMapData*>(data));
+    return r.Client->Asio().MapBuffers(/*input*/ true, *static_cast<BufferMapData*>(data));
 }
 
 CONTROL_HANDLER(SetOutputBufferMap)
@@ -54,7 +54,7 @@ CONTROL_HANDLER(SetOutputBufferMap)
     if (!r.Ready)
         return STATUS_UNSUCCESSFUL;
     TakeOwnership(r, irp);
-    return r.Client->Asio().MapBuffers(false, *static_cast<BufferMapData*>(data));
+    return r.Client->Asio().MapBuffers(/*input*/ false, *static_cast<BufferMapData*>(data));
 }
 
 CONTROL_HANDLER(SetInputBufferUnmap)
@@ -181,12 +181,12 @@ NTSTATUS ChannelInfo(ControlRequests::Request& r, bool input, ULONG channel, PVO
 
 CONTROL_HANDLER(GetInputChannelInfo)
 {
-    return ChannelInfo(r, true, reinterpret_cast<IndexedProperty*>(property)->Index, data);
+    return ChannelInfo(r, /*input*/ true, reinterpret_cast<IndexedProperty*>(property)->Index, data);
 }
 
 CONTROL_HANDLER(GetOutputChannelInfo)
 {
-    return ChannelInfo(r, false, reinterpret_cast<IndexedProperty*>(property)->Index, data);
+    return ChannelInfo(r, /*input*/ false, reinterpret_cast<IndexedProperty*>(property)->Index, data);
 }
 
 CONTROL_HANDLER(SetSampleRateCheck)

@@ -304,7 +304,7 @@ void DeviceContext::RebuildWaveFilters()
         return;
     }
     __atomic_store_n(&mRebuildPending, 1, __ATOMIC_RELEASE);
-    if (!QueueDeferredCall(this, kWorkTag, DeferredRebuild, nullptr, 0, true))
+    if (!QueueDeferredCall(this, kWorkTag, DeferredRebuild, nullptr, 0, /*onlyWhenStarted*/ true))
         __atomic_store_n(&mRebuildPending, 0, __ATOMIC_RELEASE);
 }
 

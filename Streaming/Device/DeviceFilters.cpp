@@ -173,7 +173,7 @@ void DeviceContext::NotifyFormatChange(PKSFILTER filter)
     if (KeGetCurrentIrql() == PASSIVE_LEVEL)
         RaiseFormatChange(request.ExceptFactory);
     else
-        QueueDeferredCall(this, kWorkTag, DeferredFormatChange, &request, sizeof request, true);
+        QueueDeferredCall(this, kWorkTag, DeferredFormatChange, &request, sizeof request, /*onlyWhenStarted*/ true);
 }
 
 void DeviceContext::NotifyFormatChangeToAll()

@@ -162,7 +162,7 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
             return scaled(firstSource, sourceBytes, firstDestination, destinationBytes, packed, GainLow(diagonal[0]),
                           GainHigh(diagonal[0]));
         }
-        const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, true);
+        const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, /*mix*/ true);
         if (perChannel)
             return perChannel(firstSource, firstDestination, frames, count, diagonal);
     }

@@ -239,7 +239,7 @@ HRESULT ChannelRing::Write(const BYTE* const* sources, ULONG sourceOffset, ULONG
         RtlCopyMemory(FrameAddress(lane, mWriteIndex), source, static_cast<SIZE_T>(toEnd) * bytes);
         RtlCopyMemory(mLanes[lane], source + static_cast<SIZE_T>(toEnd) * bytes, static_cast<SIZE_T>(frames - toEnd) * bytes);
     }
-    const LONG committed = CommitWrite(mWriteIndex, frames, false);
+    const LONG committed = CommitWrite(mWriteIndex, frames, /*force*/ false);
     return committed < 0 ? committed : S_OK;
 }
 

@@ -26,7 +26,7 @@ LONG AudioEngine::ProcessCycle(ULONG cycleId, const BYTE* const* groupBuffers, U
         if (HasStorageLocked())
         {
             readIndex = mRing->ReadIndex();
-            mRing->AdvanceRead(sentFrames, false, true);
+            mRing->AdvanceRead(sentFrames, /*silence*/ false, /*force*/ true);
             mProducedTotal += cycleFrames;
             mSentTotal += sentFrames;
             // Clients write ahead of what the device has read by the frames produced but not
@@ -111,7 +111,7 @@ const BYTE* const* AudioEngine::WithLoopback(const BYTE* const* groupBuffers, UL
         BYTE* second;
         ULONG secondLength;
         const HRESULT found = mRing->LaneRegions(g - loopbackGroup, static_cast<ULONG>(mLoopbackPosition), &first,
-                                                 &firstLength, &second, &secondLength, true, true);
+                                                 &firstLength, &second, &secondLength, /*contiguousOnly*/ true, /*asIfFull*/ true);
         table[g] = SUCCEEDED(found) ? first : nullptr;
     }
     mLoopbackPosition = static_cast<LONG>(WrapLocked(static_cast<ULONG>(mLoopbackPosition), frames));
@@ -143,14 +143,14 @@ void AudioEngine::MixInput(const BYTE* const* groupBuffers, ULONG frames)
         mMonitorPosition = static_cast<LONG>(mClientPosition);
     const ULONG position = static_cast<ULONG>(mMonitorPosition);
     const ULONG free = mRing->FreeSpace(position);
-    mRing->CommitWrite(position, 0, false);
+    mRing->CommitWrite(position, 0, /*force*/ false);
     const ULONG margin = mLayout.SafetyMarginFrames;
     // Monitoring that would run into the safety margin is dropped for this cycle.
     if (groupBuffers && free >= margin && free - margin >= frames)
     {
         const ULONG firstRow = mLayout.PlaybackChannels;
         if (mInputRows == 0 || mMatrix->RowsAreSilent(firstRow, mInputRows))
-            mRing->CommitWrite(mRing->WriteIndex(), frames, false);
+            mRing->CommitWrite(mRing->WriteIndex(), frames, /*force*/ false);
         else
             mRing->MixGroups(frames, 0, InputGroupList(mLayout), groupBuffers, 0, mInputRows,
                              mMatrix->RowTable() + firstRow);
@@ -211,7 +211,7 @@ HRESULT AudioEngine::MixClientFrames(ULONG layoutId, LONG* position, const BYTE*
         return S_OK;
     const ULONG at = static_cast<ULONG>(*position) % mRing->Capacity();
     const ULONG free = mRing->FreeSpace(at);
-    if (mRing->CommitWrite(at, 0, false) < 0)
+    if (mRing->CommitWrite(at, 0, /*force*/ false) < 0)
         return E_INVALIDARG;
     const ULONG margin = mLayout.SafetyMarginFrames;
     HRESULT result;
@@ -246,13 +246,13 @@ HRESULT AudioEngine::AddSourcesLocked(ULONG frames, const BYTE* const* sources, 
         sourceChannels = firstRow < rows ? Smaller(sourceChannels, rows - firstRow) : 0;
         if (sourceChannels == 0 || mMatrix->RowsAreSilent(firstRow, sourceChannels))
         {
-            const LONG committed = mRing->CommitWrite(mRing->WriteIndex(), frames, false);
+            const LONG committed = mRing->CommitWrite(mRing->WriteIndex(), frames, /*force*/ false);
             return committed < 0 ? committed : S_OK;
         }
         if (!mMatrix->RowsAreIdentity(firstRow, sourceChannels))
             return mRing->MixGroups(frames, 0, source, sources, 0, sourceChannels, mMatrix->RowTable() + firstRow);
     }
-    return mRing->WriteGroups(frames, true, firstRow, source, sources, 0, sourceChannels, 0);
+    return mRing->WriteGroups(frames, /*mix*/ true, firstRow, source, sources, 0, sourceChannels, 0);
 }
 
 void AudioEngine::PrepareStart(bool markDiscontinuity)

@@ -148,7 +148,7 @@ HRESULT FormatRing::WriteGroups(ULONG frames, bool mix, ULONG ringStartChannel, 
     }
     // The frames are committed even after a failure, so that the ring stays in step with
     // its writer; a commit that does not fit is a failure of its own.
-    const LONG committed = CommitWrite(WriteIndex(), frames, false);
+    const LONG committed = CommitWrite(WriteIndex(), frames, /*force*/ false);
     return FAILED(result) || committed >= 0 ? result : committed;
 }
 
@@ -196,7 +196,7 @@ HRESULT FormatRing::MixGroups(ULONG frames, ULONG sourceFrameOffset, const Chann
             remaining -= n;
         }
     }
-    const LONG committed = CommitWrite(WriteIndex(), frames, false);
+    const LONG committed = CommitWrite(WriteIndex(), frames, /*force*/ false);
     return committed < 0 ? committed : S_OK;
 }
 
@@ -230,9 +230,9 @@ HRESULT FormatRing::MixRange(ULONG frames, ULONG sourceFrameOffset, const Channe
             lane = run.GroupIndex;
             LaneSplit(lane, WriteIndex(), &atWriteIndex, &bytesToEnd, &laneStart, &bytesBefore);
         }
-        result = MixThroughMatrix(beforeWrap, true, gainRows, source, s1, rowOffset, run, atWriteIndex, column);
+        result = MixThroughMatrix(beforeWrap, /*mix*/ true, gainRows, source, s1, rowOffset, run, atWriteIndex, column);
         if (afterWrap)
-            result = MixThroughMatrix(afterWrap, true, gainRows, source, s2, rowOffset, run, laneStart, column);
+            result = MixThroughMatrix(afterWrap, /*mix*/ true, gainRows, source, s2, rowOffset, run, laneStart, column);
         column += run.ChannelCount;
     }
     return result;

@@ -112,7 +112,7 @@ BufferClient* StreamHub::CreateBufferClient(IBufferClientOwner* owner)
 
 void StreamHub::DestroyWaveStream(WaveStream* stream)
 {
-    SetStreamRunning(stream, false);
+    SetStreamRunning(stream, /*run*/ false);
     Unlink(&mWaveStreams, stream);
     stream->WaitBusy(); // a delivery still under way
     PoolDelete(stream, DriverPoolTag);
@@ -169,7 +169,7 @@ HRESULT StreamHub::SetStreamRunning(WaveStream* stream, bool run)
         else
         {
             stream->SetRunningLocked(run);
-            request = CountRunning(run, true);
+            request = CountRunning(run, /*furtherStartRequests*/ true);
         }
     }
     stream->ReleaseBusy();
@@ -192,7 +192,7 @@ HRESULT StreamHub::SubmitBufferClient(BufferClient* client)
         {
             client->mPosition = -1;
             client->mRunning = true;
-            request = CountRunning(true, false);
+            request = CountRunning(/*run*/ true, /*furtherStartRequests*/ false);
         }
         framesLeft = client->mFramesLeft;
     }
@@ -230,7 +230,7 @@ HRESULT StreamHub::StopBufferClient(BufferClient* client)
         client->mRunning = false;
         client->mPosition = -1;
         if (wasRunning)
-            request = CountRunning(false, false);
+            request = CountRunning(/*run*/ false, /*furtherStartRequests*/ false);
     }
     client->ReleaseBusy();
     Request(request);

@@ -77,7 +77,7 @@ HRESULT WaveStream::SetBuffer(BYTE* const* buffers, ULONG frames)
         const ULONG held = mRing.Fill();
         const ULONG taken = held < mFramesPerBuffer ? held : mFramesPerBuffer;
         if (taken)
-            mRing.Read(mBuffers, 0, taken, false, false);
+            mRing.Read(mBuffers, 0, taken, /*unchecked*/ false, /*silenceAfterRead*/ false);
         mFilled = taken;
         // Frames that were dropped are skipped in the buffer, so that what follows keeps
         // its place in time.
@@ -110,7 +110,7 @@ HRESULT WaveStream::Capture(ULONG frames, const BYTE* const* groupBuffers, ULONG
         {
             direct = frames < mFramesPerBuffer - mFilled ? frames : mFramesPerBuffer - mFilled;
             if (mChannels)
-                ConvertGroupChannels(direct, mChannels, false, true, mSource, groupBuffers, mFirstChannel, 0,
+                ConvertGroupChannels(direct, mChannels, /*mix*/ false, /*runsOnly*/ true, mSource, groupBuffers, mFirstChannel, 0,
                                      mRing.Groups(), mBuffers, 0, mFilled, nullptr);
             mFilled += direct;
             full = mFilled == mFramesPerBuffer;
@@ -126,7 +126,7 @@ HRESULT WaveStream::Capture(ULONG frames, const BYTE* const* groupBuffers, ULONG
                 rest = free;
             }
             if (rest)
-                mRing.WriteGroups(rest, false, 0, mSource, groupBuffers, mFirstChannel, mChannels, direct);
+                mRing.WriteGroups(rest, /*mix*/ false, 0, mSource, groupBuffers, mFirstChannel, mChannels, direct);
         }
     }
     if (overflow)

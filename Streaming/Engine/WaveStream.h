@@ -28,7 +28,7 @@ protected:
 class WaveStream : public ClientState
 {
 public:
-    explicit WaveStream(IWaveStreamOwner* owner) : WaveStream(owner, false) {}
+    explicit WaveStream(IWaveStreamOwner* owner) : WaveStream(owner, /*notifying*/ false) {}
     virtual ~WaveStream() = default;
 
     // Captures `channels` channels (0: all the layout offers to capture clients) from input
@@ -82,7 +82,7 @@ class NotifyingWaveStream : public WaveStream
 {
 public:
     // `target` takes the playback buffers (the hub's mixer input).
-    NotifyingWaveStream(IWaveStreamOwner* owner, IMixerInput* target) : WaveStream(owner, true), mTarget(target) {}
+    NotifyingWaveStream(IWaveStreamOwner* owner, IMixerInput* target) : WaveStream(owner, /*notifying*/ true), mTarget(target) {}
 
     // Mixes one buffer of playback frames (one address per group, laid out as configured)
     // into the engine at the stream's position, which moves on. E_FAIL without a target,

@@ -67,7 +67,7 @@ MidiInPort* MidiPortHub::CreateInPort(IMidiInPortOwner* owner, ULONG portIndex)
 {
     MidiInPort* port = PoolNew<MidiInPort>(kMidiPortTag, owner, portIndex);
     if (port)
-        Link(port, true, portIndex);
+        Link(port, /*input*/ true, portIndex);
     return port;
 }
 
@@ -75,7 +75,7 @@ MidiOutPort* MidiPortHub::CreateOutPort(IMidiOutPortOwner* owner, ULONG portInde
 {
     MidiOutPort* port = PoolNew<MidiOutPort>(kMidiPortTag, owner, portIndex);
     if (port)
-        Link(port, false, portIndex);
+        Link(port, /*input*/ false, portIndex);
     return port;
 }
 
@@ -96,9 +96,9 @@ void MidiPortHub::DestroyInPort(MidiInPort* port)
 {
     if (!port)
         return;
-    SetInPortRunning(port, false);
+    SetInPortRunning(port, /*run*/ false);
     Unlink(&mInPorts, port);
-    if (IsFlagged(true, port->PortIndex()))
+    if (IsFlagged(/*input*/ true, port->PortIndex()))
     {
         SpinLockGuard guard(mStateLock);
         if (mCounts.flaggedInputs)
@@ -113,7 +113,7 @@ void MidiPortHub::DestroyOutPort(MidiOutPort* port)
         return;
     StopOutPort(port);
     Unlink(&mOutPorts, port);
-    if (IsFlagged(false, port->PortIndex()))
+    if (IsFlagged(/*input*/ false, port->PortIndex()))
     {
         SpinLockGuard guard(mStateLock);
         if (mCounts.flaggedOutputs)
@@ -151,7 +151,7 @@ bool MidiPortHub::ChangeRunning(MidiPort* port, bool input, bool run, bool* chan
 LONG MidiPortHub::SetInPortRunning(MidiInPort* port, bool run)
 {
     bool changed;
-    if (ChangeRunning(port, true, run, &changed))
+    if (ChangeRunning(port, /*input*/ true, run, &changed))
         mEngine->SetMidiStreaming(0);
     return changed ? 1 : 0;
 }
@@ -161,7 +161,7 @@ LONG MidiPortHub::WriteOutPort(MidiOutPort* port, ULONGLONG time, const UCHAR* b
     if (!port->ReserveWriteRecord())
         return E_OUTOFMEMORY;
     bool changed;
-    if (ChangeRunning(port, false, true, &changed))
+    if (ChangeRunning(port, /*input*/ false, /*run*/ true, &changed))
         mEngine->SetMidiStreaming(0);
     return mEngine->Send(port->LayoutId(), port->PortIndex(), time, bytes, count, port);
 }
@@ -172,7 +172,7 @@ LONG MidiPortHub::StopOutPort(MidiOutPort* port)
         return 1;
     mEngine->CancelPort(port);
     bool changed;
-    if (ChangeRunning(port, false, false, &changed))
+    if (ChangeRunning(port, /*input*/ false, /*run*/ false, &changed))
         mEngine->SetMidiStreaming(0);
     return 0;
 }

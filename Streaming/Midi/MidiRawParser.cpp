@@ -5,7 +5,7 @@
 void MidiRawParser::FlushSysEx(ULONGLONG time, IMidiMessageSink& sink)
 {
     if (mPendingCount > 0)
-        sink.DeliverMessage(time, mPending, mPendingCount, false);
+        sink.DeliverMessage(time, mPending, mPendingCount, /*complete*/ false);
     mPendingCount = 0;
 }
 
@@ -25,7 +25,7 @@ void MidiRawParser::StartMessage(ULONGLONG time, UCHAR status, IMidiMessageSink&
     ULONG length = MessageLength(status);
     if (length == 1)
     {
-        sink.DeliverMessage(time, &status, 1, true);
+        sink.DeliverMessage(time, &status, 1, /*complete*/ true);
         mMode = Idle;
     }
     else if (length == 0)
@@ -49,7 +49,7 @@ void MidiRawParser::Parse(ULONGLONG time, const UCHAR* bytes, ULONG count, IMidi
         {
             // Real-time bytes may fall anywhere; what came before them goes first.
             FlushSysEx(time, sink);
-            sink.DeliverMessage(time, &value, 1, true);
+            sink.DeliverMessage(time, &value, 1, /*complete*/ true);
             continue;
         }
         switch (mMode)
@@ -60,7 +60,7 @@ void MidiRawParser::Parse(ULONGLONG time, const UCHAR* bytes, ULONG count, IMidi
                 mCollected[mCollectedCount++] = value;
                 if (mCollectedCount == MessageLength(mCollected[0]))
                 {
-                    sink.DeliverMessage(time, mCollected, mCollectedCount, true);
+                    sink.DeliverMessage(time, mCollected, mCollectedCount, /*complete*/ true);
                     mMode = Idle;
                 }
                 continue;
@@ -104,7 +104,7 @@ void MidiRawParser::Parse(ULONGLONG time, const UCHAR* bytes, ULONG count, IMidi
                 mMode = Collecting;
                 if (MessageLength(mRunningStatus) == 2)
                 {
-                    sink.DeliverMessage(time, mCollected, 2, true);
+                    sink.DeliverMessage(time, mCollected, 2, /*complete*/ true);
                     mMode = Idle;
                 }
             }

@@ -131,7 +131,7 @@ void MidiCapturePin::QueueReadPass()
     if (InterlockedIncrement(&mQueuedPasses) == 1)
         KeClearEvent(&mPassesIdle);
     MidiCapturePin* self = this;
-    if (!mDevice || !QueueDeferredCall(mDevice, kReadPassTag, RunReadPass, &self, sizeof self, false))
+    if (!mDevice || !QueueDeferredCall(mDevice, kReadPassTag, RunReadPass, &self, sizeof self, /*onlyWhenStarted*/ false))
     {
         if (InterlockedDecrement(&mQueuedPasses) == 0)
             KeSetEvent(&mPassesIdle, IO_NO_INCREMENT, FALSE);
@@ -197,7 +197,7 @@ void MidiCapturePin::WaitForReadPasses()
 void MidiCapturePin::ReleaseFrames()
 {
     if (mPort && mPort->IsRunning())
-        Hub()->SetInPortRunning(mPort, false);
+        Hub()->SetInPortRunning(mPort, /*run*/ false);
     NTSTATUS status = AbandonStatus();
     SpinLockGuard guard(mStreamLock);
     for (PKSSTREAM_POINTER clone = KsPinGetFirstCloneStreamPointer(mPin); clone;
@@ -251,7 +251,7 @@ NTSTATUS MidiCapturePin::SetDeviceState(KSSTATE to, KSSTATE from)
     case KSSTATE_RUN:
         // Running the first port opens MIDI, which can take a while: the pin's time starts
         // once its port runs, when the program's request to run returns.
-        Hub()->SetInPortRunning(mPort, true);
+        Hub()->SetInPortRunning(mPort, /*run*/ true);
         mStartTime = MidiNow();
         return STATUS_SUCCESS;
     }

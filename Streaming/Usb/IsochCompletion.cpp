@@ -67,7 +67,7 @@ bool UsbTransport::ResubmitLeader(IsochTransfer* transfer)
     if (!StreamsRunning())
         return false;
     BuildIsochUrb(transfer);
-    if (!SubmitIsoch(transfer, LeaderCompleted, false))
+    if (!SubmitIsoch(transfer, LeaderCompleted, /*newTransfer*/ false))
         return false;
     ReleaseRemoveLock(); // the previous cycle's reference
     return true;
@@ -134,7 +134,7 @@ void UsbTransport::StartFollower(StreamRecord* stream, ULONG slot)
     if (!transfer)
         return;
     BuildIsochUrb(transfer);
-    if (!SubmitIsoch(transfer, FollowerCompleted, true))
+    if (!SubmitIsoch(transfer, FollowerCompleted, /*newTransfer*/ true))
         FreeIsochTransfer(transfer);
 }
 

@@ -60,7 +60,7 @@ void UsbTransport::ResetStreams()
         if (stream->Info.IsPlayback)
             for (PUCHAR buffer : stream->Buffers)
                 RtlZeroMemory(buffer, static_cast<SIZE_T>(mBufferSizeFactor) * stream->TransferBytes);
-        AbortPipe(stream->Pipe.PipeHandle, true);
+        AbortPipe(stream->Pipe.PipeHandle, /*reset*/ true);
     }
 }
 
@@ -204,7 +204,7 @@ NTSTATUS UsbTransport::StartStreams(const IsochCallbacks& callbacks, ULONG start
     }
     __atomic_store_n(&mRunning, 1, __ATOMIC_RELEASE);
     for (ULONG slot = 0; slot < mTransfersInFlight; ++slot)
-        if (!SubmitIsoch(leader->Slots[slot], LeaderCompleted, true))
+        if (!SubmitIsoch(leader->Slots[slot], LeaderCompleted, /*newTransfer*/ true))
             __atomic_store_n(&mRunning, 0, __ATOMIC_RELEASE);
     return StreamsRunning() ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
 }

@@ -267,7 +267,7 @@ NTSTATUS UsbTransport::StartMidiInput(MidiInCallback callback, PVOID context)
                 KeSetEvent(&stream->Done, IO_NO_INCREMENT, FALSE);
             continue;
         }
-        AbortPipe(stream->Pipe.PipeHandle, false);
+        AbortPipe(stream->Pipe.PipeHandle, /*reset*/ false);
         stream->Outstanding = 1;
         KeClearEvent(&stream->Done);
         for (ULONG slot = 0; slot < kMidiReads; ++slot)
@@ -301,7 +301,7 @@ void UsbTransport::StopMidiInput()
             LARGE_INTEGER timeout = Relative(kOutputDrainWait);
             if (KeWaitForSingleObject(&stream->Done, Executive, KernelMode, FALSE, &timeout) == STATUS_TIMEOUT)
             {
-                AbortPipe(stream->Pipe.PipeHandle, false);
+                AbortPipe(stream->Pipe.PipeHandle, /*reset*/ false);
                 KeWaitForSingleObject(&stream->Done, Executive, KernelMode, FALSE, &timeout);
             }
             continue;

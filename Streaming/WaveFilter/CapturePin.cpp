@@ -33,7 +33,7 @@ LONGLONG Now100ns()
 
 CapturePin::CapturePin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG firstChannel,
                        ULONG channelCount)
-    : WavePin(pin, filter, device, firstChannel, channelCount, true)
+    : WavePin(pin, filter, device, firstChannel, channelCount, /*capture*/ true)
 {
     KeInitializeTimer(&mTimer);
     KeInitializeDpc(&mTimerDpc, TimerTick, this);
@@ -237,13 +237,13 @@ NTSTATUS CapturePin::StartStream()
         return STATUS_UNSUCCESSFUL;
     // Marked first: the hub calls BufferFull as soon as it runs the stream.
     SetStreaming(true);
-    if (FAILED(hub->SetStreamRunning(mStream, true)))
+    if (FAILED(hub->SetStreamRunning(mStream, /*run*/ true)))
     {
         SetStreaming(false);
         return STATUS_UNSUCCESSFUL;
     }
     if (mDevice)
-        mDevice->NotifyFormatChangeFromPin(true, KsPinGetParentFilter(mPin));
+        mDevice->NotifyFormatChangeFromPin(/*expectedRunning*/ true, KsPinGetParentFilter(mPin));
     return STATUS_SUCCESS;
 }
 
@@ -253,7 +253,7 @@ void CapturePin::StopStream()
         return;
     SetStreaming(false);
     if (StreamHub* hub = Hub())
-        hub->SetStreamRunning(mStream, false);
+        hub->SetStreamRunning(mStream, /*run*/ false);
 }
 
 NTSTATUS CapturePin::Process()
@@ -352,7 +352,7 @@ NTSTATUS CapturePin::SetDeviceState(KSSTATE to, KSSTATE from)
             const bool wasStreaming = IsStreaming();
             StopStream();
             if (wasStreaming && mDevice)
-                mDevice->NotifyFormatChangeFromPin(false, KsPinGetParentFilter(mPin));
+                mDevice->NotifyFormatChangeFromPin(/*expectedRunning*/ false, KsPinGetParentFilter(mPin));
         }
         ReleaseFrames();
         return STATUS_SUCCESS;

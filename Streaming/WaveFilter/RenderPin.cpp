@@ -15,7 +15,7 @@ constexpr int kLayoutTries = 8;
 
 RenderPin::RenderPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG firstChannel,
                      ULONG channelCount, bool spdifPin)
-    : WavePin(pin, filter, device, firstChannel, channelCount, false), mSpdifPin(spdifPin)
+    : WavePin(pin, filter, device, firstChannel, channelCount, /*capture*/ false), mSpdifPin(spdifPin)
 {
 }
 
@@ -128,7 +128,7 @@ NTSTATUS RenderPin::Process()
     if (!mRunningSeen && IsStreaming())
     {
         mRunningSeen = true;
-        mDevice->NotifyFormatChangeFromPin(true, KsPinGetParentFilter(mPin));
+        mDevice->NotifyFormatChangeFromPin(/*expectedRunning*/ true, KsPinGetParentFilter(mPin));
     }
     return status;
 }
@@ -207,7 +207,7 @@ NTSTATUS RenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
         }
         StopClient();
         if (mDevice)
-            mDevice->NotifyFormatChangeFromPin(false, KsPinGetParentFilter(mPin));
+            mDevice->NotifyFormatChangeFromPin(/*expectedRunning*/ false, KsPinGetParentFilter(mPin));
         ReleaseFrames();
         return STATUS_SUCCESS;
     case KSSTATE_PAUSE:

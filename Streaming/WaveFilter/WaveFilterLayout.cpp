@@ -106,7 +106,7 @@ void RequestDirection(TakeRequest take, PVOID context, const WaveFilterRequest& 
         request.IsDefault = !spdif && linePairs == 0 && defaultPair;
         if (!spdif)
             ++linePairs;
-        FormatWaveFilterName(request.Name, product, direction.Capture, false, c);
+        FormatWaveFilterName(request.Name, product, direction.Capture, /*multichannel*/ false, c);
         take(request, context);
     }
     if (direction.Channels > 2)
@@ -121,7 +121,7 @@ void RequestDirection(TakeRequest take, PVOID context, const WaveFilterRequest& 
         request.IsCapture = direction.Capture;
         request.IsDefault = !direction.Capture;
         request.Category = &kPinNames[kMultichannelRow].Category;
-        FormatWaveFilterName(request.Name, product, direction.Capture, true, 0);
+        FormatWaveFilterName(request.Name, product, direction.Capture, /*multichannel*/ true, 0);
         take(request, context);
     }
 }
@@ -251,7 +251,7 @@ void RebuildWaveFilters(DeviceContext* device)
             for (PKSFILTER filter = KsFilterFactoryGetFirstChildFilter(factory); filter;
                  filter = KsFilterGetNextSiblingFilter(filter))
                 if (FilterInstance* instance = FilterInstance::FromFilter(filter))
-                    instance->ForEachPin(false, TellFirstChannel, &update);
+                    instance->ForEachPin(/*capture*/ false, TellFirstChannel, &update);
         }
         KsReleaseDevice(ks);
     }
@@ -282,7 +282,7 @@ void PlanWaveFilters(const StreamLayout& layout, const WaveFilterPlan& plan, Tak
     RequestDirection(take, context, base, {false, layout.PlaybackChannels, layout.OutputKinds, plan.OutputTotal},
                      plan.Product, layout.PlaybackChannels <= 2 && plan.OutputTotal <= 2);
     RequestDirection(take, context, base, {true, layout.CaptureChannels, layout.InputKinds, plan.InputTotal},
-                     plan.Product, false);
+                     plan.Product, /*defaultPair*/ false);
 }
 
 void RegisterPinNames()

@@ -197,13 +197,13 @@ NTSTATUS RenderIntersect(PVOID context, PIRP, KSP_PIN*, PKSDATARANGE callerRange
 NTSTATUS CaptureSetDataFormat(PKSPIN pin, PKSDATAFORMAT oldFormat, KSMULTIPLE_ITEM*, const KSDATARANGE* dataRange,
                               const KSATTRIBUTE_LIST*)
 {
-    return CheckPinFormat(pin, oldFormat, dataRange, true);
+    return CheckPinFormat(pin, oldFormat, dataRange, /*capture*/ true);
 }
 
 NTSTATUS RenderSetDataFormat(PKSPIN pin, PKSDATAFORMAT oldFormat, KSMULTIPLE_ITEM*, const KSDATARANGE* dataRange,
                              const KSATTRIBUTE_LIST*)
 {
-    return CheckPinFormat(pin, oldFormat, dataRange, false);
+    return CheckPinFormat(pin, oldFormat, dataRange, /*capture*/ false);
 }
 
 bool ReadEngineRate(DeviceContext* device, StreamLayout* layout, ULONG* rate)

@@ -140,8 +140,8 @@ void LClientConnection::ServeRequests()
 {
     if (mRequestPipe == INVALID_HANDLE_VALUE)
         return;
-    RCPtr<VX::LIBuffer> request = VX::LMessageBuffer::Create(kPipeWritePieceSize, false);
-    RCPtr<VX::LIBuffer> answer = VX::LMessageBuffer::Create(0, kPipeWritePieceSize, false);
+    RCPtr<VX::LIBuffer> request = VX::LMessageBuffer::Create(kPipeWritePieceSize, /*zeroFill*/ false);
+    RCPtr<VX::LIBuffer> answer = VX::LMessageBuffer::Create(0, kPipeWritePieceSize, /*zeroFill*/ false);
     while (ReadPipeMessage(mRequestPipe, request))
     {
         answer->SetLength(0);

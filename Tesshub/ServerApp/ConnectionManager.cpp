@@ -38,7 +38,7 @@ HANDLE CreatePipeInstance(const VX::StringW& name, DWORD readMode)
 LConnectionManager::LConnectionManager(const VX::StringW& idString)
     : mIdString(idString),
       mDistributionPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST)),
-      mMessage(VX::LMessageBuffer::Create(0, kPipeWritePieceSize, false))
+      mMessage(VX::LMessageBuffer::Create(0, kPipeWritePieceSize, /*zeroFill*/ false))
 {
 }
 

@@ -150,7 +150,7 @@ void LDeviceInstancePersistentStore::OnConnectionChanged()
 {
     VX::CAutoLock guard(&mAttachedLock);
     mAttachedKey->Open(false);
-    mAttachedKey->WatchChanges(mWatchEvent, false);
+    mAttachedKey->WatchChanges(mWatchEvent, /*watchSubtree*/ false);
     SetAttached(ReadAttached());
 }
 
@@ -158,7 +158,7 @@ void LDeviceInstancePersistentStore::OnAttachedChanged()
 {
     VX::CAutoLock guard(&mAttachedLock);
     // Re-armed before reading, so that a change after the read fires again.
-    if (FAILED(mAttachedKey->WatchChanges(mWatchEvent, false)))
+    if (FAILED(mAttachedKey->WatchChanges(mWatchEvent, /*watchSubtree*/ false)))
         return;
     SetAttached(ReadAttached());
 }
@@ -358,7 +358,7 @@ void LDeviceInstancePersistentStore::LoadParamValues(int32_t formatVersion)
         mInstanceKey->SetValue(kVersionValue, written);
     }
     for (const VX::ParamValue& item : loaded)
-        LParamCache::SetParamValue({item.id, item.index}, item.value, false);
+        LParamCache::SetParamValue({item.id, item.index}, item.value, /*persist*/ false);
 }
 
 int32_t LDeviceInstancePersistentStore::SaveParamValue(int32_t offset, const Variant& value)

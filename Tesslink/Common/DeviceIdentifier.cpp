@@ -230,7 +230,7 @@ uint64_t DeviceIdentifier::GetInstanceLocation() const
 
 StringW DeviceIdentifier::GetInstanceLocationString() const
 {
-    return FormatHexBytes(GetInstanceLocation(), 6, true);
+    return FormatHexBytes(GetInstanceLocation(), 6, /*colons*/ true);
 }
 
 uint16_t DeviceIdentifier::GetInstanceIndex() const
@@ -240,7 +240,7 @@ uint16_t DeviceIdentifier::GetInstanceIndex() const
 
 StringW DeviceIdentifier::GetInstanceIndexString() const
 {
-    return FormatHexBytes(GetInstanceIndex(), 2, false);
+    return FormatHexBytes(GetInstanceIndex(), 2, /*colons*/ false);
 }
 
 StringW DeviceIdentifier::ToIdString() const

@@ -61,7 +61,7 @@ bool SetMessageMode(HANDLE pipe)
 
 LDeviceLocal::LDeviceLocal(const VX::Variant& identifier)
     : LDeviceBase(VX::DeviceIdentifier(identifier)), mRequestPipe(INVALID_HANDLE_VALUE),
-      mNotificationPipe(INVALID_HANDLE_VALUE), mMessage(VX::LMessageBuffer::Create(kPipeWritePieceSize, false))
+      mNotificationPipe(INVALID_HANDLE_VALUE), mMessage(VX::LMessageBuffer::Create(kPipeWritePieceSize, /*zeroFill*/ false))
 {
 }
 

@@ -74,7 +74,7 @@ void LDeviceManager::DropUnconnectedDevices()
     for (uint32_t i = mDevices.GetCount(); i-- > 0;)
     {
         VX::RCPtr<LDeviceBase> device = *mDevices.GetAt(i);
-        if (!device->IsConnected(true, 500))
+        if (!device->IsConnected(/*check*/ true, 500))
         {
             mDevices.RemoveItem(i, device);
             dropped.Add(device);
@@ -99,7 +99,7 @@ int32_t LDeviceManager::FindDevices(VX::Variant* outList)
     DropUnconnectedDevices();
     RefreshLocalDevices();
     VX::CAutoEventLock guard(&mLock);
-    WriteDeviceList(mDevices, outList, false);
+    WriteDeviceList(mDevices, outList, /*localOnly*/ false);
     return 0;
 }
 
@@ -140,7 +140,7 @@ int32_t LDeviceManager::ConnectDevice(const VX::Variant* device, ZVDK_ParamCallb
         if (!held)
             return ZVDK_NOT_HELD;
     }
-    if (held->IsConnected(true, 150))
+    if (held->IsConnected(/*check*/ true, 150))
         return ZVDK_ALREADY_CONNECTED;
     return held->Connect(callback, context);
 }

@@ -82,7 +82,7 @@ HRESULT ParseMessageRecord(const void* buffer, uint32_t size, uint32_t offset, u
 HRESULT BuildPipeMessage(uint32_t kind, int32_t code, const VX::Variant& value, VX::RCPtr<VX::LIBuffer>& message)
 {
     if (!message)
-        message = VX::LMessageBuffer::Create(kPipeMessageHeaderSize, false);
+        message = VX::LMessageBuffer::Create(kPipeMessageHeaderSize, /*zeroFill*/ false);
     message->Allocate(kPipeMessageHeaderSize);
     int32_t record = value.Serialize(message, kPipeMessageHeaderSize);
     if (record < 0)
@@ -142,7 +142,7 @@ bool WritePipeMessage(HANDLE pipe, const VX::RCPtr<VX::LIBuffer>& message)
 bool ReadPipeMessage(HANDLE pipe, VX::RCPtr<VX::LIBuffer>& message)
 {
     if (!message)
-        message = VX::LMessageBuffer::Create(kPipeWritePieceSize, false);
+        message = VX::LMessageBuffer::Create(kPipeWritePieceSize, /*zeroFill*/ false);
     message->Allocate(kPipeWritePieceSize);
     uint32_t received = 0;
     uint32_t declared = 0; // 0 until the first 4 bytes are in

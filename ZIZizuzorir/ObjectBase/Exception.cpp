@@ -91,17 +91,17 @@ const char* KindText(ErrorKind kind)
 
 void Raise(ErrorKind kind, const char* function, const char* file, int line)
 {
-    RaiseText(kind, {}, false, function, file, line);
+    RaiseText(kind, {}, /*hasMessage*/ false, function, file, line);
 }
 
 void Raise(ErrorKind kind, const char* function, const char* file, int line, std::string_view message)
 {
-    RaiseText(kind, message, true, function, file, line);
+    RaiseText(kind, message, /*hasMessage*/ true, function, file, line);
 }
 
 void RaiseFailedResult(HRESULT result, const char* function, const char* file, int line)
 {
-    RaiseText(ErrorKind::FailedResult, ResultToString(result), true, function, file, line);
+    RaiseText(ErrorKind::FailedResult, ResultToString(result), /*hasMessage*/ true, function, file, line);
 }
 }
 }

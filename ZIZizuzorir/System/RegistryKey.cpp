@@ -132,7 +132,7 @@ HRESULT LRegistryKey::Close()
 
 HRESULT LRegistryKey::GetValue(const StringW& name, Variant& value)
 {
-    Scope scope(*this, false);
+    Scope scope(*this, /*write*/ false);
     if (!scope)
         return E_FAIL;
     DWORD type = REG_NONE;
@@ -169,7 +169,7 @@ HRESULT LRegistryKey::GetValue(const StringW& name, Variant& value)
 
 HRESULT LRegistryKey::ListNames(StringArrayT& names, bool values)
 {
-    Scope scope(*this, false);
+    Scope scope(*this, /*write*/ false);
     if (!scope)
         return E_FAIL;
     DWORD count = 0;
@@ -198,26 +198,26 @@ HRESULT LRegistryKey::ListNames(StringArrayT& names, bool values)
 
 HRESULT LRegistryKey::GetValueNames(StringArrayT& names)
 {
-    return ListNames(names, true);
+    return ListNames(names, /*values*/ true);
 }
 
 HRESULT LRegistryKey::GetSubKeyNames(StringArrayT& names)
 {
-    return ListNames(names, false);
+    return ListNames(names, /*values*/ false);
 }
 
 RCPtr<LRegistryKey> LRegistryKey::GetSubKey(const StringW& name)
 {
-    Scope scope(*this, false);
+    Scope scope(*this, /*write*/ false);
     StringArrayT names;
-    if (!scope || FAILED(GetSubKeyNames(names)) || names.Find(name, true) < 0)
+    if (!scope || FAILED(GetSubKeyNames(names)) || names.Find(name, /*caseSensitive*/ true) < 0)
         return nullptr;
     return RCPtr<LRegistryKey>(new LRegistryKey(mRootId, SubPath(name), mOtherView));
 }
 
 HRESULT LRegistryKey::GetSubKeys(RCPtrArray<LRegistryKey>& keys)
 {
-    Scope scope(*this, true);
+    Scope scope(*this, /*write*/ true);
     StringArrayT names;
     if (!scope || FAILED(GetSubKeyNames(names)))
         return E_FAIL;
@@ -229,7 +229,7 @@ HRESULT LRegistryKey::GetSubKeys(RCPtrArray<LRegistryKey>& keys)
 
 RCPtr<LRegistryKey> LRegistryKey::SubKey(const StringW& name)
 {
-    Scope scope(*this, true);
+    Scope scope(*this, /*write*/ true);
     if (!scope)
         return nullptr;
     return RCPtr<LRegistryKey>(new LRegistryKey(mRootId, SubPath(name), mOtherView));
@@ -237,7 +237,7 @@ RCPtr<LRegistryKey> LRegistryKey::SubKey(const StringW& name)
 
 HRESULT LRegistryKey::SetValue(const StringW& name, const Variant& value)
 {
-    Scope scope(*this, true);
+    Scope scope(*this, /*write*/ true);
     if (!scope)
         return E_FAIL;
     LSTATUS status;
@@ -261,7 +261,7 @@ HRESULT LRegistryKey::SetValue(const StringW& name, const Variant& value)
 
 HRESULT LRegistryKey::DeleteValue(const StringW& name)
 {
-    Scope scope(*this, true);
+    Scope scope(*this, /*write*/ true);
     if (!scope)
         return E_FAIL;
     return RegDeleteValueW(scope.Handle(), name.GetString()) == ERROR_SUCCESS ? S_OK : E_FAIL;
@@ -269,7 +269,7 @@ HRESULT LRegistryKey::DeleteValue(const StringW& name)
 
 HRESULT LRegistryKey::DeleteSubKey(const StringW& name)
 {
-    Scope scope(*this, true);
+    Scope scope(*this, /*write*/ true);
     if (!scope)
         return E_FAIL;
     LRegistryKey child(mRootId, SubPath(name), mOtherView);
@@ -289,7 +289,7 @@ HRESULT LRegistryKey::CopyTo(const RCPtr<LRegistryKey>& destination)
 {
     if (!destination)
         return E_FAIL;
-    Scope scope(*this, false);
+    Scope scope(*this, /*write*/ false);
     if (!scope)
         return E_FAIL;
     // Both listings are taken before anything is written, so that copying a key into its
@@ -298,7 +298,7 @@ HRESULT LRegistryKey::CopyTo(const RCPtr<LRegistryKey>& destination)
     bool complete = SUCCEEDED(GetSubKeyNames(subKeys));
     complete = SUCCEEDED(GetValueNames(values)) && complete;
     {
-        Scope target(*destination, true);
+        Scope target(*destination, /*write*/ true);
         if (!target)
             return E_FAIL;
     }

@@ -102,11 +102,11 @@ TEST_F(PedalClockTest, AnswersRateRangeAndValidityWhateverInterfaceTheRequestNam
     for (USHORT interfaceByte : {0, 1})
     {
         std::vector<UCHAR> rate(4);
-        EXPECT_EQ(ClassRequest(true, 1, kSamplingFrequency, kClockSourceOnInterface0 | interfaceByte, &rate),
+        EXPECT_EQ(ClassRequest(/*in*/ true, 1, kSamplingFrequency, kClockSourceOnInterface0 | interfaceByte, &rate),
                   STATUS_SUCCESS);
         EXPECT_EQ(Le32(rate.data()), 48000u);
         std::vector<UCHAR> valid(1);
-        EXPECT_EQ(ClassRequest(true, 1, kClockValid, kClockSourceOnInterface0 | interfaceByte, &valid),
+        EXPECT_EQ(ClassRequest(/*in*/ true, 1, kClockValid, kClockSourceOnInterface0 | interfaceByte, &valid),
                   STATUS_SUCCESS);
         EXPECT_EQ(valid, std::vector<UCHAR>{1});
     }
@@ -121,18 +121,18 @@ TEST_F(PedalClockTest, AnswersRateRangeAndValidityWhateverInterfaceTheRequestNam
                    Case{44100, STATUS_SUCCESS, 44100}})
     {
         std::vector<UCHAR> value = Le32Bytes(c.Rate);
-        EXPECT_EQ(ClassRequest(false, 1, kSamplingFrequency, kClockSourceOnInterface0, &value), c.Expected) << c.Rate;
+        EXPECT_EQ(ClassRequest(/*in*/ false, 1, kSamplingFrequency, kClockSourceOnInterface0, &value), c.Expected) << c.Rate;
         std::vector<UCHAR> rate(4);
-        ClassRequest(true, 1, kSamplingFrequency, kClockSourceOnInterface0, &rate);
+        ClassRequest(/*in*/ true, 1, kSamplingFrequency, kClockSourceOnInterface0, &rate);
         EXPECT_EQ(Le32(rate.data()), c.After) << c.Rate;
     }
     std::vector<UCHAR> value = Le32Bytes(48000);
-    EXPECT_EQ(ClassRequest(false, 1, kSamplingFrequency, 7 << 8, &value), STATUS_UNSUCCESSFUL) << "no entity 7";
+    EXPECT_EQ(ClassRequest(/*in*/ false, 1, kSamplingFrequency, 7 << 8, &value), STATUS_UNSUCCESSFUL) << "no entity 7";
     EXPECT_EQ(lastUsbdStatus, USBD_STATUS_STALL_PID);
 
     pedal->SetClockValid(false);
     std::vector<UCHAR> valid(1);
-    ClassRequest(true, 1, kClockValid, kClockSourceOnInterface0, &valid);
+    ClassRequest(/*in*/ true, 1, kClockValid, kClockSourceOnInterface0, &valid);
     EXPECT_EQ(valid, std::vector<UCHAR>{0});
 }
 
@@ -140,7 +140,7 @@ TEST_F(PedalClockTest, RangeListsEachRateAsASubRangeOrOnlyThePresentOne)
 {
     Plug();
     std::vector<UCHAR> ranges(2 + 12 * 8);
-    ASSERT_EQ(ClassRequest(true, 2, kSamplingFrequency, kClockSourceOnInterface0, &ranges), STATUS_SUCCESS);
+    ASSERT_EQ(ClassRequest(/*in*/ true, 2, kSamplingFrequency, kClockSourceOnInterface0, &ranges), STATUS_SUCCESS);
     ASSERT_EQ(ranges.size(), 2u + 4 * 12);
     EXPECT_EQ(ranges[0] | ranges[1] << 8, 4);
     for (ULONG i = 0; i < 4; ++i)
@@ -150,17 +150,17 @@ TEST_F(PedalClockTest, RangeListsEachRateAsASubRangeOrOnlyThePresentOne)
         EXPECT_EQ(Le32(&ranges[10 + 12 * i]), 0u);
     }
     std::vector<UCHAR> head(14);
-    ClassRequest(true, 2, kSamplingFrequency, kClockSourceOnInterface0, &head);
+    ClassRequest(/*in*/ true, 2, kSamplingFrequency, kClockSourceOnInterface0, &head);
     EXPECT_EQ(head.size(), 14u) << "a short read gets the start of the answer";
 
     pedal->SetSampleRate(88200);
     pedal->SetSingleRange(true);
-    ClassRequest(true, 2, kSamplingFrequency, kClockSourceOnInterface0, &head);
+    ClassRequest(/*in*/ true, 2, kSamplingFrequency, kClockSourceOnInterface0, &head);
     ASSERT_EQ(head.size(), 14u);
     EXPECT_EQ(head[0] | head[1] << 8, 1);
     EXPECT_EQ(Le32(&head[2]), 88200u);
     std::vector<UCHAR> other = Le32Bytes(48000);
-    EXPECT_EQ(ClassRequest(false, 1, kSamplingFrequency, kClockSourceOnInterface0, &other), STATUS_UNSUCCESSFUL)
+    EXPECT_EQ(ClassRequest(/*in*/ false, 1, kSamplingFrequency, kClockSourceOnInterface0, &other), STATUS_UNSUCCESSFUL)
         << "a single-rate pedal runs only its rate";
 }
 
@@ -170,13 +170,13 @@ TEST_F(PedalClockTest, ClockSelectorIsThereOnlyWhenAsked)
     identity.ClockSelector = true;
     Plug(identity);
     std::vector<UCHAR> value{1};
-    EXPECT_EQ(ClassRequest(false, 1, 1 << 8, Pedal::kClockSelectorId << 8, &value), STATUS_SUCCESS);
+    EXPECT_EQ(ClassRequest(/*in*/ false, 1, 1 << 8, Pedal::kClockSelectorId << 8, &value), STATUS_SUCCESS);
     std::vector<UCHAR> bad{5};
-    EXPECT_EQ(ClassRequest(false, 1, 1 << 8, Pedal::kClockSelectorId << 8, &bad), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(ClassRequest(/*in*/ false, 1, 1 << 8, Pedal::kClockSelectorId << 8, &bad), STATUS_UNSUCCESSFUL);
     bus->Remove(device);
 
     Plug();
-    EXPECT_EQ(ClassRequest(false, 1, 1 << 8, Pedal::kClockSelectorId << 8, &value), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(ClassRequest(/*in*/ false, 1, 1 << 8, Pedal::kClockSelectorId << 8, &value), STATUS_UNSUCCESSFUL);
 }
 
 TEST(PedalOptions, TextOptionsReachThePedalAndBadOnesAreRefused)

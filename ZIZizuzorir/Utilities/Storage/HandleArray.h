@@ -21,7 +21,7 @@ public:
     HandleArray() : HandleArray(0, 0) {}
     // `count` null slots, reserving room for `capacity`.
     HandleArray(uint32_t count, uint32_t capacity)
-        : mSlots(count * uint32_t(sizeof(H)), capacity * uint32_t(sizeof(H)), true)
+        : mSlots(count * uint32_t(sizeof(H)), capacity * uint32_t(sizeof(H)), /*zeroFill*/ true)
     {
         Construct(0, count);
     }

@@ -33,7 +33,7 @@ public:
 
     void CreateSubBuffer(RCPtr<LIBuffer>& subBuffer, uint32_t length, uint32_t offset) const override
     {
-        auto* sub = new LBufferT(length, 0, true);
+        auto* sub = new LBufferT(length, 0, /*zeroFill*/ true);
         subBuffer = sub;
         uint32_t sourceLength = this->GetLength();
         if (offset < sourceLength)
@@ -47,7 +47,7 @@ public:
     void CreateCopy(RCPtr<LRefCountedObject>& copy) const override
     {
         uint32_t length = this->GetLength();
-        auto* duplicate = new LBufferT(length, 0, false);
+        auto* duplicate = new LBufferT(length, 0, /*zeroFill*/ false);
         copy = duplicate;
         if (length)
             std::memcpy(duplicate->GetData(), this->GetData(), length);

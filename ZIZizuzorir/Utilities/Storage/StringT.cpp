@@ -84,7 +84,7 @@ RCPtr<LIBuffer> NewBuffer(int32_t chars)
 {
     if (chars < 0 || static_cast<uint64_t>(chars) * sizeof(T) > UINT32_MAX)
         VX_THROW_RUNTIME_ERROR("string too long");
-    return LTextBuffer::Create(static_cast<uint32_t>(chars * sizeof(T)), 0, true);
+    return LTextBuffer::Create(static_cast<uint32_t>(chars * sizeof(T)), 0, /*zeroFill*/ true);
 }
 
 template <class T>

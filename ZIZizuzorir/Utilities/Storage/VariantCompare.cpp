@@ -136,7 +136,7 @@ bool Variant::operator<(const Variant& other) const
             return sizeA < sizeB;
         if (!dataA || !dataB)
             return !dataA && dataB;
-        return CompareBlocks(dataA, sizeA, dataB, sizeB, false) < 0;
+        return CompareBlocks(dataA, sizeA, dataB, sizeB, /*signedBytes*/ false) < 0;
     }
     // One side is a 64-bit integer: sign first, then the exact value.
     const bool negativeA = IsSigned(a) && GetDouble() < 0;

@@ -71,7 +71,7 @@ VariantEx::~VariantEx()
 
 void* VariantEx::AllocateStorage(uint32_t bytes)
 {
-    mStorage = LTextBuffer::Create(bytes, 0, true);
+    mStorage = LTextBuffer::Create(bytes, 0, /*zeroFill*/ true);
     return mStorage->GetData();
 }
 

@@ -193,7 +193,7 @@ int32_t Variant::Serialize(RCPtr<LIBuffer>& buffer, uint32_t offset) const
     if (end > INT32_MAX)
         return E_FAIL;
     if (!buffer)
-        buffer = LTextBuffer::Create(static_cast<uint32_t>(end), 0, true);
+        buffer = LTextBuffer::Create(static_cast<uint32_t>(end), 0, /*zeroFill*/ true);
     else if (buffer->GetLength() < end)
         buffer->SetLength(static_cast<uint32_t>(end));
     WriteRecord(static_cast<uint8_t*>(buffer->GetData()) + offset, type, payload, size);

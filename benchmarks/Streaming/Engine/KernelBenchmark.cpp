@@ -68,9 +68,9 @@ void RunPath(benchmark::State& state, const Case& c)
     for (auto _ : state)
     {
         if (c.path == Path::Convert)
-            ConvertChannelRange(frames, false, from, source.data(), to, destination.data(), nullptr);
+            ConvertChannelRange(frames, /*mix*/ false, from, source.data(), to, destination.data(), nullptr);
         else
-            MixThroughMatrix(frames, true, rows.data(), from, source.data(), 0, to, destination.data(), 0);
+            MixThroughMatrix(frames, /*mix*/ true, rows.data(), from, source.data(), 0, to, destination.data(), 0);
         benchmark::ClobberMemory();
     }
     state.counters["bytes"] = static_cast<double>(ComparedBytes(c, channels, frames));

@@ -28,15 +28,15 @@ TEST(KernelRegistry, DriverValuesAreWrittenReadAndDeleted)
 {
     const char16_t* path = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX\\0102";
     HANDLE key;
-    EXPECT_EQ(Open(path, &key, false), STATUS_OBJECT_NAME_NOT_FOUND);
-    ASSERT_EQ(Open(path, &key, true), STATUS_SUCCESS);
+    EXPECT_EQ(Open(path, &key, /*create*/ false), STATUS_OBJECT_NAME_NOT_FOUND);
+    ASSERT_EQ(Open(path, &key, /*create*/ true), STATUS_SUCCESS);
     UNICODE_STRING value = Name(u"CallbackDelay");
     ULONG stored = 7;
     ASSERT_EQ(ZwSetValueKey(key, &value, 0, REG_DWORD, &stored, sizeof stored), STATUS_SUCCESS);
     ZwClose(key);
 
     // Read back through the key opened under another case, with a buffer too short at first.
-    ASSERT_EQ(Open(u"\\REGISTRY\\machine\\System\\CurrentControlSet\\Services\\varnethtolvarx\\0102", &key, false),
+    ASSERT_EQ(Open(u"\\REGISTRY\\machine\\System\\CurrentControlSet\\Services\\varnethtolvarx\\0102", &key, /*create*/ false),
               STATUS_SUCCESS);
     alignas(8) BYTE buffer[64];
     ULONG needed = 0;
@@ -63,12 +63,12 @@ TEST(KernelRegistry, WriteRegistryValueCreatesKeysUnderItsRoot)
                                     u"Display", REG_BINARY, &zero, sizeof zero),
               STATUS_SUCCESS);
     HANDLE key;
-    ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories", &key, false),
+    ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories", &key, /*create*/ false),
               STATUS_SUCCESS) << "parent keys exist too";
     ZwClose(key);
     ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories\\"
                    u"{6E7982E0-055C-4684-808A-6E481F5FA041}",
-                   &key, false),
+                   &key, /*create*/ false),
               STATUS_SUCCESS);
     UNICODE_STRING value = Name(u"display");
     alignas(8) BYTE buffer[32];
@@ -100,7 +100,7 @@ TEST(KernelRegistry, DriverKeysLiveInTheMachineStore)
     // And what they write there, the driver reads.
     ASSERT_EQ(store->SetValue(id, u"CallbackDelay", REG_DWORD, std::string("\x05\0\0\0", 4)), 0u);
     HANDLE key;
-    ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX\\0102", &key, false),
+    ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX\\0102", &key, /*create*/ false),
               STATUS_SUCCESS);
     UNICODE_STRING name = Name(u"CallbackDelay");
     alignas(8) BYTE buffer[32];
@@ -109,7 +109,7 @@ TEST(KernelRegistry, DriverKeysLiveInTheMachineStore)
     EXPECT_EQ(reinterpret_cast<KEY_VALUE_PARTIAL_INFORMATION*>(buffer)->Data[0], 5);
     ZwClose(key);
 
-    EXPECT_EQ(Open(u"\\Registry\\Elsewhere\\Key", &key, true), STATUS_UNSUCCESSFUL)
+    EXPECT_EQ(Open(u"\\Registry\\Elsewhere\\Key", &key, /*create*/ true), STATUS_UNSUCCESSFUL)
         << "only the machine's and the users' keys exist";
 }
 }

@@ -249,7 +249,7 @@ TEST_F(KsPins, ClonesHoldFramesWhichCompleteInQueueOrderWithWhatTheDriverWrote)
     PKSPIN pin = OpenCapture();
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
     for (int id = 1; id <= 3; ++id)
-        ASSERT_EQ(KsPinSubmitFrame(pin, Frame(id, 16, 0xEE, false)), STATUS_PENDING);
+        ASSERT_EQ(KsPinSubmitFrame(pin, Frame(id, 16, 0xEE, /*filled*/ false)), STATUS_PENDING);
     EXPECT_EQ(TestPins().ProcessCalls, 0) << "this pin does not start processing by itself";
     KsPinAttemptProcessing(pin, FALSE);
     PKSSTREAM_POINTER first = KsPinGetFirstCloneStreamPointer(pin);
@@ -301,9 +301,9 @@ TEST_F(KsPins, ResetLetsTheDriverDropItsClonesAndFlushesTheQueue)
 {
     PKSPIN pin = OpenCapture();
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
-    ASSERT_EQ(KsPinSubmitFrame(pin, Frame(1, 8, 0, false)), STATUS_PENDING);
+    ASSERT_EQ(KsPinSubmitFrame(pin, Frame(1, 8, 0, /*filled*/ false)), STATUS_PENDING);
     KsPinAttemptProcessing(pin, FALSE);
-    ASSERT_EQ(KsPinSubmitFrame(pin, Frame(2, 8, 0, false)), STATUS_PENDING);
+    ASSERT_EQ(KsPinSubmitFrame(pin, Frame(2, 8, 0, /*filled*/ false)), STATUS_PENDING);
     KsPinReset(pin);
     EXPECT_EQ(TestPins().Calls.back(), "reset 1");
     EXPECT_EQ(Completed(), (std::vector<std::pair<int, NTSTATUS>>{{1, STATUS_SUCCESS}, {2, STATUS_CANCELLED}}))
@@ -315,7 +315,7 @@ TEST_F(KsPins, ProcessingAskedForFromADpcRunsThere)
 {
     PKSPIN pin = OpenCapture();
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
-    ASSERT_EQ(KsPinSubmitFrame(pin, Frame(1, 8, 0, false)), STATUS_PENDING);
+    ASSERT_EQ(KsPinSubmitFrame(pin, Frame(1, 8, 0, /*filled*/ false)), STATUS_PENDING);
     KIRQL old;
     KeRaiseIrql(DISPATCH_LEVEL, &old);
     KsPinAttemptProcessing(pin, TRUE);
@@ -440,9 +440,9 @@ TEST_F(KsPins, ARemovedDeviceCompletesEveryFrameAsNotConnectedAndLeavesNothingAl
     PKSPIN render = OpenRender();
     ASSERT_EQ(KsPinSetState(capture, KSSTATE_RUN), STATUS_SUCCESS);
     ASSERT_EQ(KsPinSetState(render, KSSTATE_PAUSE), STATUS_SUCCESS);
-    ASSERT_EQ(KsPinSubmitFrame(capture, Frame(1, 8, 0, false)), STATUS_PENDING);
+    ASSERT_EQ(KsPinSubmitFrame(capture, Frame(1, 8, 0, /*filled*/ false)), STATUS_PENDING);
     KsPinAttemptProcessing(capture, FALSE); // cloned: the driver holds it
-    ASSERT_EQ(KsPinSubmitFrame(capture, Frame(2, 8, 0, false)), STATUS_PENDING);
+    ASSERT_EQ(KsPinSubmitFrame(capture, Frame(2, 8, 0, /*filled*/ false)), STATUS_PENDING);
     ASSERT_EQ(KsPinSubmitFrame(render, Frame(3, 8)), STATUS_PENDING);
 
     KsPnpSurpriseRemoval(device);

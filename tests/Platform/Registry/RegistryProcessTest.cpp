@@ -221,9 +221,9 @@ TEST(RegistryProcesses, TheStoreIsSharedWithTheAccessGroupAndNobodyElse)
     ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 02770), 0);
     ASSERT_EQ(Read(), ERROR_SUCCESS) << "the service (root) makes the store";
 
-    EXPECT_EQ(RunAs(true, group, WriteAndReadBack), ERROR_SUCCESS) << "a member of the group writes and reads";
+    EXPECT_EQ(RunAs(/*inGroup*/ true, group, WriteAndReadBack), ERROR_SUCCESS) << "a member of the group writes and reads";
     EXPECT_EQ(WriteAndReadBack(), ERROR_SUCCESS) << "root sees the member's key";
-    EXPECT_EQ(RunAs(false, group, Read), static_cast<int>(ERROR_ACCESS_DENIED)) << "an outsider is refused";
+    EXPECT_EQ(RunAs(/*inGroup*/ false, group, Read), static_cast<int>(ERROR_ACCESS_DENIED)) << "an outsider is refused";
     for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})
     {
         struct stat info;

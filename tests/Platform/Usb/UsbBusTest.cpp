@@ -116,8 +116,8 @@ TEST_F(UsbBusTest, IsochronousTransfersRunInTheirFramesAndCompleteOnTheBusThread
     }
 
     // As soon as possible continues right after what the pipe has scheduled.
-    auto next = IsochTransfer(pipes[0x82], 8, CapturePacketBytes(), 0, true);
-    auto after = IsochTransfer(pipes[0x82], 8, CapturePacketBytes(), 0, true);
+    auto next = IsochTransfer(pipes[0x82], 8, CapturePacketBytes(), 0, /*asap*/ true);
+    auto after = IsochTransfer(pipes[0x82], 8, CapturePacketBytes(), 0, /*asap*/ true);
     next->Send(device);
     after->Send(device);
     ULONG now = bus->CurrentFrame();

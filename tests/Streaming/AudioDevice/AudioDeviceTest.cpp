@@ -102,7 +102,7 @@ TEST_F(PedalDeviceTest, DescribesTheProduct)
     ULONG major, minor, build, zero;
     ASSERT_EQ(audio->GetFirmwareVersions(&major, &minor, &build, &zero), STATUS_SUCCESS);
     EXPECT_EQ(std::vector<ULONG>({major, minor, build, zero}), std::vector<ULONG>({2, 1, 3, 0})) << "bcdDevice 2.1.3";
-    ASSERT_EQ(control->GetFirmwareVersion(false, &major, &minor, &build, &zero), STATUS_SUCCESS);
+    ASSERT_EQ(control->GetFirmwareVersion(/*digitOrder*/ false, &major, &minor, &build, &zero), STATUS_SUCCESS);
     EXPECT_EQ(std::vector<ULONG>({major, minor, build}), std::vector<ULONG>({0, 21, 3}));
     ULONG count;
     const ULONG* rates;

@@ -90,7 +90,7 @@ protected:
         play.Fill();
         ASSERT_EQ(player->SetBuffers(play.table, 0), S_OK);
         ASSERT_EQ(hub->SubmitBufferClient(player), E_PENDING);
-        ASSERT_EQ(hub->SetStreamRunning(stream, true), S_OK);
+        ASSERT_EQ(hub->SetStreamRunning(stream, /*run*/ true), S_OK);
         KernelRunUntilIdle();
         ASSERT_TRUE(control->IsStreaming());
     }
@@ -99,7 +99,7 @@ protected:
     void Stop()
     {
         hub->StopBufferClient(player);
-        hub->SetStreamRunning(stream, false);
+        hub->SetStreamRunning(stream, /*run*/ false);
         Advance(50);
         EXPECT_FALSE(control->IsStreaming());
         EXPECT_FALSE(control->GetTransport()->StreamsRunning());

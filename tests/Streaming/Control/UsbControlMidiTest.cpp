@@ -101,7 +101,7 @@ TEST_F(UsbControlMidi, PedalsMessagesReachARunningInputPort)
     inOwner.accept = true;
     in = ports->CreateInPort(&inOwner, 0);
     ASSERT_NE(in, nullptr);
-    RunWhileAdvancing([this] { ports->SetInPortRunning(in, true); });
+    RunWhileAdvancing([this] { ports->SetInPortRunning(in, /*run*/ true); });
     ASSERT_TRUE(control->IsMidiOpen());
     const UCHAR noteOff[4] = {0x08, 0x80, 0x3C, 0x00};
     pedal->InjectMidi(noteOff, sizeof noteOff);

@@ -54,11 +54,11 @@ TEST_F(UsbControlTest, StopSoonAfterAStartIsRefusedUnlessForced)
     KernelRunUntilIdle();
     UsbTransport* transport = control->GetTransport();
     ASSERT_TRUE(transport->StreamsRunning());
-    EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestNothingToDo);
+    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestNothingToDo);
     Advance(50);
     EXPECT_EQ(Request(StreamStop), StreamRequestTooSoon);
     EXPECT_TRUE(transport->StreamsRunning());
-    EXPECT_EQ(Request(StreamStop, true), StreamRequestDone);
+    EXPECT_EQ(Request(StreamStop, /*force*/ true), StreamRequestDone);
     EXPECT_FALSE(transport->StreamsRunning());
     EXPECT_TRUE(control->IsStreaming()) << "a forced stop is the device's";
     EXPECT_EQ(Request(StreamRestart), StreamRequestDone);
@@ -78,15 +78,15 @@ TEST_F(UsbControlTest, RequestsAbovePassiveAreQueuedOnce)
     // A MIDI open goes first: it waits on the clock for its input pipe to settle, so the queue
     // is not drained while the requests below are made.
     control->RequestMidi(0);
-    EXPECT_EQ(control->RequestStreamState(StreamRestart, false), StreamRequestQueued);
-    EXPECT_EQ(control->RequestStreamState(StreamRestart, false), StreamRequestAlreadyQueued);
-    EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestQueued);
-    EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestFailed) << "a start is queued";
+    EXPECT_EQ(control->RequestStreamState(StreamRestart, /*force*/ false), StreamRequestQueued);
+    EXPECT_EQ(control->RequestStreamState(StreamRestart, /*force*/ false), StreamRequestAlreadyQueued);
+    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestQueued);
+    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestFailed) << "a start is queued";
     KeLowerIrql(old);
     Advance(20);
     KernelRunUntilIdle();
     EXPECT_TRUE(control->GetTransport()->StreamsRunning()) << "the queued start ran";
-    EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestNothingToDo);
+    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestNothingToDo);
 }
 
 // The rate the device runs is not written again, unless the device was opened since.
@@ -137,7 +137,7 @@ TEST_F(UsbControlTest, SuspendStopsTheStreamsAndResumeStartsThemAgain)
     UsbTransport* transport = control->GetTransport();
     RunWhileAdvancing([this] { EXPECT_EQ(control->Suspend(), STATUS_SUCCESS); });
     EXPECT_FALSE(transport->StreamsRunning());
-    EXPECT_EQ(control->RequestStreamState(StreamStart, false), StreamRequestDone) << "remembered for the resume";
+    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestDone) << "remembered for the resume";
     EXPECT_FALSE(transport->StreamsRunning());
     EXPECT_EQ(control->Resume(), STATUS_SUCCESS);
     EXPECT_TRUE(transport->StreamsRunning());

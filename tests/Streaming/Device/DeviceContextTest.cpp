@@ -269,7 +269,7 @@ TEST_F(DriverTest, FormatChangesReachTheOtherWaveFiltersOnlyWhileStarted)
     EXPECT_EQ(KeReadStateEvent(&formatChanged[0]), 0) << "a single-rate layout has no format to change";
     parts.LayoutRates = {44100, 48000};
     parts.RunningStreams = 1;
-    context->NotifyFormatChangeFromPin(true, nullptr);
+    context->NotifyFormatChangeFromPin(/*expectedRunning*/ true, nullptr);
     EXPECT_EQ(KeReadStateEvent(&formatChanged[0]) + KeReadStateEvent(&formatChanged[1]), 2);
     KeClearEvent(&formatChanged[0]);
     KeClearEvent(&formatChanged[1]);

@@ -26,12 +26,12 @@ TEST_F(DriverTest, DpcTimerTicksAtDispatchLevelAndHoldsOneReferenceHoweverOftenS
     TickCounter counter;
     DpcTimer timer;
     timer.Init(context->Holder(), TickCounter::Count, &counter);
-    EXPECT_FALSE(timer.Start(-1 * kMs, true, true)) << "a negative interval counts by its size";
+    EXPECT_FALSE(timer.Start(-1 * kMs, /*relative*/ true, /*periodic*/ true)) << "a negative interval counts by its size";
     KernelClockAdvance(5 * kMs);
     EXPECT_EQ(counter.ticks.load(), 5);
     EXPECT_EQ(counter.irql, DISPATCH_LEVEL);
 
-    EXPECT_TRUE(timer.Start(2 * kMs, true, true)) << "re-arming an armed timer";
+    EXPECT_TRUE(timer.Start(2 * kMs, /*relative*/ true, /*periodic*/ true)) << "re-arming an armed timer";
     KernelClockAdvance(4 * kMs);
     EXPECT_EQ(counter.ticks.load(), 7);
     EXPECT_TRUE(timer.Stop());
@@ -52,7 +52,7 @@ TEST_F(DriverTest, OneShotDpcTimerAtAnAbsoluteTimeIsNoLongerQueuedAfterItFired)
     timer.Init(context->Holder(), TickCounter::Count, &counter);
     LARGE_INTEGER due;
     KeQuerySystemTime(&due);
-    EXPECT_FALSE(timer.Start(due.QuadPart + 3 * kMs, false, false));
+    EXPECT_FALSE(timer.Start(due.QuadPart + 3 * kMs, /*relative*/ false, /*periodic*/ false));
     KernelClockAdvance(3 * kMs);
     EXPECT_EQ(counter.ticks.load(), 1);
     EXPECT_FALSE(timer.Stop()) << "armed, but no longer queued";
@@ -84,7 +84,7 @@ TEST_F(DriverTest, AfterSurpriseRemovalTicksFireButCallNothingUntilStopped)
     WorkItemTimer workTimer;
     dpcTimer.Init(context->Holder(), TickCounter::Count, &dpcTicks);
     workTimer.Init(context->Holder(), 10, TickCounter::Count, &workTicks);
-    dpcTimer.Start(10 * kMs, true, true);
+    dpcTimer.Start(10 * kMs, /*relative*/ true, /*periodic*/ true);
     workTimer.Start(0);
     KernelClockAdvance(10 * kMs);
     EXPECT_EQ(dpcTicks.ticks.load() + workTicks.ticks.load(), 2);

@@ -102,7 +102,7 @@ TEST_F(AudioEngineTest, LayoutWithoutChannelsLeavesNothingToStreamInto)
 
     BYTE own[64];
     BYTE* buffer = own;
-    engine->AcquireCycleBuffer(1, 44, 0, &buffer, false, 0, 0);
+    engine->AcquireCycleBuffer(1, 44, 0, &buffer, /*forceCopy*/ false, 0, 0);
     EXPECT_EQ(buffer, nullptr);
     LONG position = 10;
     const BYTE* sources[] = {own};

@@ -51,8 +51,8 @@ TEST_F(ChannelRingTest, CapacityBelowTwoLeavesTheRingEmpty)
     // Nothing fits into an empty ring, and nothing divides by its capacity.
     EXPECT_EQ(ring.FreeSpace(ChannelRing::kAtWriteIndex), 0u);
     EXPECT_EQ(WriteValues(1, 1), E_INVALIDARG);
-    EXPECT_EQ(ring.CommitWrite(3, 0, true), E_FAIL);
-    EXPECT_EQ(ring.AdvanceRead(1, true, true), 0);
+    EXPECT_EQ(ring.CommitWrite(3, 0, /*force*/ true), E_FAIL);
+    EXPECT_EQ(ring.AdvanceRead(1, /*silence*/ true, /*force*/ true), 0);
 }
 
 TEST_F(ChannelRingTest, BadArgumentsChangeNothing)
@@ -76,11 +76,11 @@ TEST_F(ChannelRingTest, AFullRingHoldsCapacityLessOne)
 
     int32_t out[3];
     BYTE* destinations[] = {reinterpret_cast<BYTE*>(out)};
-    EXPECT_EQ(ring.Read(destinations, 0, 3, false, false), 3);
+    EXPECT_EQ(ring.Read(destinations, 0, 3, /*unchecked*/ false, /*silenceAfterRead*/ false), 3);
     EXPECT_EQ(Frames(out, out + 3), (Frames{0, 1, 2}));
     EXPECT_EQ(WriteValues(7, 3), S_OK) << "exactly the free space fits, across the end";
     EXPECT_EQ(WriteValues(10, 1), E_INVALIDARG);
-    EXPECT_EQ(ring.Read(destinations, 0, 8, true, false), E_INVALIDARG) << "never a whole ring";
+    EXPECT_EQ(ring.Read(destinations, 0, 8, /*unchecked*/ true, /*silenceAfterRead*/ false), E_INVALIDARG) << "never a whole ring";
 }
 
 TEST_F(ChannelRingTest, AWrapWithinTheTailIsOneRegion)
@@ -88,34 +88,34 @@ TEST_F(ChannelRingTest, AWrapWithinTheTailIsOneRegion)
     ASSERT_EQ(ring.Configure(8, 1, OneChannel, 4), S_OK); // tail of 3 frames
     ring.Reset();
     ASSERT_EQ(WriteValues(0, 6), S_OK);
-    ASSERT_EQ(ring.AdvanceRead(6, false, false), 6);
+    ASSERT_EQ(ring.AdvanceRead(6, /*silence*/ false, /*force*/ false), 6);
     ASSERT_EQ(WriteValues(10, 5), S_OK); // frames 6, 7, then 0, 1, 2
 
     BYTE* first;
     BYTE* second;
     ULONG firstBytes;
     ULONG secondBytes;
-    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, false, false), S_OK);
+    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), S_OK);
     EXPECT_EQ(firstBytes, 5u * 4);
     EXPECT_EQ(second, nullptr);
     const auto* samples = reinterpret_cast<const int32_t*>(first);
     EXPECT_EQ(Frames(samples, samples + 5), (Frames{10, 11, 12, 13, 14}));
 
-    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, true, false), S_OK);
+    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ true, /*asIfFull*/ false), S_OK);
     EXPECT_EQ(firstBytes, 2u * 4);
     EXPECT_EQ(secondBytes, 3u * 4);
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(second), 12) << "contiguous only: the rest at the lane start";
 
     // Two frames more wrap past the tail: the mirror carries 3 of the 5, the rest follows it.
     ASSERT_EQ(WriteValues(15, 2), S_OK);
-    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, false, false), S_OK);
+    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), S_OK);
     EXPECT_EQ(firstBytes, 5u * 4);
     EXPECT_EQ(secondBytes, 2u * 4);
     samples = reinterpret_cast<const int32_t*>(second);
     EXPECT_EQ(Frames(samples, samples + 2), (Frames{15, 16}));
 
-    EXPECT_EQ(ring.LaneRegions(1, 0, &first, &firstBytes, &second, &secondBytes, false, false), E_FAIL);
-    EXPECT_EQ(ring.LaneRegions(0, 8, &first, &firstBytes, &second, &secondBytes, false, false), E_FAIL);
+    EXPECT_EQ(ring.LaneRegions(1, 0, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), E_FAIL);
+    EXPECT_EQ(ring.LaneRegions(0, 8, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), E_FAIL);
 }
 
 TEST_F(ChannelRingTest, ReconfiguringReusesBuffersThatFitAndReallocatesOtherwise)
@@ -161,7 +161,7 @@ TEST_F(ChannelRingTest, ReadAndWriteEveryLaneAcrossTheEnd)
     ASSERT_EQ(ring.Configure(8, 2, sizes, 1), S_OK);
     ring.Reset();
     ASSERT_EQ(WriteValues(0, 5), S_OK);
-    ASSERT_EQ(ring.AdvanceRead(5, false, false), 5);
+    ASSERT_EQ(ring.AdvanceRead(5, /*silence*/ false, /*force*/ false), 5);
 
     // Written from frame 2 of the sources; lane 1's source is absent and stays silent.
     const Frames mono = {-1, -2, 1, 2, 3, 4, 5, 6};
@@ -172,8 +172,8 @@ TEST_F(ChannelRingTest, ReadAndWriteEveryLaneAcrossTheEnd)
     Frames outMono(7, 99);
     Frames outStereo(14, 99);
     BYTE* destinations[] = {reinterpret_cast<BYTE*>(outMono.data()), reinterpret_cast<BYTE*>(outStereo.data())};
-    EXPECT_EQ(ring.Read(destinations, 1, 7, false, false), E_INVALIDARG) << "more than the fill level";
-    EXPECT_EQ(ring.Read(destinations, 1, 6, false, true), 3);
+    EXPECT_EQ(ring.Read(destinations, 1, 7, /*unchecked*/ false, /*silenceAfterRead*/ false), E_INVALIDARG) << "more than the fill level";
+    EXPECT_EQ(ring.Read(destinations, 1, 6, /*unchecked*/ false, /*silenceAfterRead*/ true), 3);
     EXPECT_EQ(outMono, (Frames{99, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(outStereo, (Frames{99, 99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(LaneMemory(), (Frames{0, 0, 0, 3, 4, 0, 0, 0})) << "read with silence leaves silence behind";
@@ -208,10 +208,10 @@ TEST_F(ChannelRingTest, RegionsAndFreeSpaceFollowTheIndices)
         EXPECT_EQ(ring.WritableRegions(&first, &second), c.write);
         EXPECT_EQ(first, c.writable[0]);
         EXPECT_EQ(second, c.writable[1]);
-        EXPECT_EQ(ring.ReadableRegions(&first, &second, true, false), c.read);
+        EXPECT_EQ(ring.ReadableRegions(&first, &second, /*contiguousOnly*/ true, /*asIfFull*/ false), c.read);
         EXPECT_EQ(first, c.readable[0]);
         EXPECT_EQ(second, c.readable[1]);
-        ring.ReadableRegions(&first, &second, true, true);
+        ring.ReadableRegions(&first, &second, /*contiguousOnly*/ true, /*asIfFull*/ true);
         EXPECT_EQ(first, c.readableAsIfFull[0]);
         EXPECT_EQ(second, c.readableAsIfFull[1]);
     }

@@ -123,13 +123,13 @@ TEST_F(EngineCycleTest, PacketAcrossABlockIsCopiedAndRefreshedUntilReleased)
     std::vector<BYTE> first(500 * FrameBytes);
     std::vector<BYTE> second(48 * FrameBytes, 0xEE);
     BYTE* address = first.data();
-    engine->AcquireCycleBuffer(7, 500, 0, &address, false, 6, 0);
+    engine->AcquireCycleBuffer(7, 500, 0, &address, /*forceCopy*/ false, 6, 0);
     BYTE* const ringStart = address; // frames 0 to 499 lie in the first 4096 bytes
     EXPECT_NE(ringStart, first.data());
 
     // Frames 500 to 547 cross the block at frame 512: the transport gets a copy.
     address = second.data();
-    engine->AcquireCycleBuffer(8, 48, 0, &address, false, 7, 500);
+    engine->AcquireCycleBuffer(8, 48, 0, &address, /*forceCopy*/ false, 7, 500);
     EXPECT_EQ(address, second.data());
     EXPECT_EQ(second, std::vector<BYTE>(second.size(), 0)) << "the ring's silence";
 
@@ -157,10 +157,10 @@ TEST_F(EngineCycleTest, PacketAcrossABlockIsCopiedAndRefreshedUntilReleased)
     // A forced copy is a copy even within a block; a stale cycle gets nothing.
     std::vector<BYTE> third(16 * FrameBytes);
     address = third.data();
-    engine->AcquireCycleBuffer(9, 16, 0, &address, true, 8, 48);
+    engine->AcquireCycleBuffer(9, 16, 0, &address, /*forceCopy*/ true, 8, 48);
     EXPECT_EQ(address, third.data());
     address = third.data();
-    engine->AcquireCycleBuffer(5, 16, 0, &address, false, 4, 16);
+    engine->AcquireCycleBuffer(5, 16, 0, &address, /*forceCopy*/ false, 4, 16);
     EXPECT_EQ(address, nullptr);
 }
 

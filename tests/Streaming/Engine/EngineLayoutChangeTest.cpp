@@ -33,11 +33,11 @@ TEST(EngineLayoutChange, LayoutsChangeUnderRunningCyclesAndStreamingGoesOn)
         stream->SetBuffer(captureTable, 0);
     };
     captureOwner.onLayoutChanged = [&](WaveStream* stream) {
-        hub->SetStreamRunning(stream, false);
+        hub->SetStreamRunning(stream, /*run*/ false);
         StreamLayout layout;
         hub->GetLayout(&layout);
         if (SUCCEEDED(stream->Configure(layout, Period, 4, 2, 0)) && SUCCEEDED(stream->SetBuffer(captureTable, 0)))
-            hub->SetStreamRunning(stream, true);
+            hub->SetStreamRunning(stream, /*run*/ true);
     };
 
     std::atomic<ULONG> pulls{0};
@@ -63,7 +63,7 @@ TEST(EngineLayoutChange, LayoutsChangeUnderRunningCyclesAndStreamingGoesOn)
     playOwner.onLayoutChanged(player);
 
     // The transport copies every packet, as it holds no ring address across a layout change.
-    TransportDouble transport(*engine, 48000, 8, true);
+    TransportDouble transport(*engine, 48000, 8, /*forceCopy*/ true);
     transport.Start();
     std::atomic<bool> cyclesDone{false};
     std::thread cycles([&] {

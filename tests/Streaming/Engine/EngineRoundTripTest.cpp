@@ -100,7 +100,7 @@ TEST_P(EngineRoundTrip, PinsStreamTheSignalBothWays)
     WaveStream* capture = hub->CreateWaveStream(&captureOwner);
     ASSERT_EQ(capture->Configure(layout, period, 4, 2, 0), S_OK);
     ASSERT_EQ(capture->SetBuffer(captureTable, 0), S_OK);
-    ASSERT_EQ(hub->SetStreamRunning(capture, true), S_OK);
+    ASSERT_EQ(hub->SetStreamRunning(capture, /*run*/ true), S_OK);
 
     BufferOwner playOwner;
     ULONG nextFrame = 0;
@@ -162,7 +162,7 @@ TEST_P(EngineRoundTrip, NotifyingStreamDeliversPlaybackPerCapturedPeriod)
     NotifyingWaveStream* stream = hub->CreateNotifyingWaveStream(&owner);
     ASSERT_EQ(stream->Configure(layout, period, 4, 0, 0), S_OK);
     ASSERT_EQ(stream->SetBuffer(inputTable, 0), S_OK);
-    ASSERT_EQ(hub->SetStreamRunning(stream, true), S_OK);
+    ASSERT_EQ(hub->SetStreamRunning(stream, /*run*/ true), S_OK);
 
     Run();
     // The stream takes its place in the first served cycle and captures from the next one.

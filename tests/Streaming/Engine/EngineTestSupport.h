@@ -51,9 +51,9 @@ private:
 inline void PlaceRingIndices(ChannelRing& ring, ULONG read, ULONG write)
 {
     ring.Reset();
-    ASSERT_GE(ring.CommitWrite(read, 0, true), 0);
-    ASSERT_GE(ring.AdvanceRead(read, false, true), 0);
-    ASSERT_GE(ring.CommitWrite(write, 0, true), 0);
+    ASSERT_GE(ring.CommitWrite(read, 0, /*force*/ true), 0);
+    ASSERT_GE(ring.AdvanceRead(read, /*silence*/ false, /*force*/ true), 0);
+    ASSERT_GE(ring.CommitWrite(write, 0, /*force*/ true), 0);
 }
 
 // Where lane `lane` of the ring starts in memory.

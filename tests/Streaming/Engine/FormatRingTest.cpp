@@ -109,12 +109,12 @@ TEST_F(FormatRingTest, WriteGroupsCopiesMatchingListsAndMixesRunByRun)
     const BYTE* buffers[] = {In(source)};
     const ChannelGroupList list{1, stereo};
 
-    ASSERT_EQ(ring.WriteGroups(3, false, 0, list, buffers, 0, 2, 1), S_OK);
+    ASSERT_EQ(ring.WriteGroups(3, /*mix*/ false, 0, list, buffers, 0, 2, 1), S_OK);
     EXPECT_EQ(ring.WriteIndex(), 3u);
     EXPECT_EQ(LaneSamples(0, 0, 6), (Samples{1, -1, 2, -2, INT32_MAX, INT32_MIN}));
 
-    ASSERT_GE(ring.CommitWrite(0, 0, true), 0);
-    ASSERT_EQ(ring.WriteGroups(3, true, 0, list, buffers, 0, 2, 1), S_OK);
+    ASSERT_GE(ring.CommitWrite(0, 0, /*force*/ true), 0);
+    ASSERT_EQ(ring.WriteGroups(3, /*mix*/ true, 0, list, buffers, 0, 2, 1), S_OK);
     EXPECT_EQ(ring.WriteIndex(), 3u);
     EXPECT_EQ(LaneSamples(0, 0, 6), (Samples{2, -2, 4, -4, INT32_MAX, INT32_MIN}));
 }
@@ -129,14 +129,14 @@ TEST_F(FormatRingTest, WriteGroupsPairsActiveChannelsAndSkipsAbsentBuffers)
     const ChannelGroup stereo[] = {Group(2, 0, kSampleInt16LE)};
     const Samples16 source = {1, 2, 3, 4};
     const BYTE* buffers[] = {In(source)};
-    ASSERT_EQ(ring.WriteGroups(2, false, 0, {1, stereo}, buffers, 0, 2, 0), S_OK);
+    ASSERT_EQ(ring.WriteGroups(2, /*mix*/ false, 0, {1, stereo}, buffers, 0, 2, 0), S_OK);
     EXPECT_EQ(LaneSamples(0, 0, 8), (Samples{1 << 16, 7, 2 << 16, 7, 3 << 16, 7, 4 << 16, 7}));
 
     // Two mono sources, the first absent: its ring channel keeps what it had.
     const ChannelGroup monos[] = {Group(1), Group(1)};
     const Samples right = {9, 9};
     const BYTE* partly[] = {nullptr, In(right)};
-    ASSERT_EQ(ring.WriteGroups(2, false, 0, {2, monos}, partly, 0, 2, 0), S_OK);
+    ASSERT_EQ(ring.WriteGroups(2, /*mix*/ false, 0, {2, monos}, partly, 0, 2, 0), S_OK);
     EXPECT_EQ(LaneSamples(0, 8, 8), (Samples{7, 7, 9, 7, 7, 7, 9, 7}));
     EXPECT_EQ(ring.WriteIndex(), 4u);
 }
@@ -150,7 +150,7 @@ TEST_F(FormatRingTest, WriteRangeWrapsToTheLaneStart)
     for (int i = 0; i < 12; ++i)
         source[i] = 100 + i;
     const ChannelRun run{{kSampleInt32LE, 1, 0, 1}, 0};
-    ASSERT_EQ(ring.WriteRange(10, false, run, In(source), 2, run), S_OK);
+    ASSERT_EQ(ring.WriteRange(10, /*mix*/ false, run, In(source), 2, run), S_OK);
     EXPECT_EQ(LaneSamples(0, 10, 6), (Samples{102, 103, 104, 105, 106, 107}));
     EXPECT_EQ(LaneSamples(0, 0, 5), (Samples{108, 109, 110, 111, 0}));
     EXPECT_EQ(ring.WriteIndex(), 10u) << "the write index does not move";
@@ -158,11 +158,11 @@ TEST_F(FormatRingTest, WriteRangeWrapsToTheLaneStart)
     const ChannelRun stereoRun{{kSampleInt32LE, 2, 0, 2}, 0};
     const ChannelRun outside{{kSampleInt32LE, 1, 1, 1}, 0};
     const ChannelRun noLane{{kSampleInt32LE, 1, 0, 1}, 1};
-    EXPECT_EQ(ring.WriteRange(1, false, run, nullptr, 0, run), E_INVALIDARG);
-    EXPECT_EQ(ring.WriteRange(1, false, stereoRun, In(source), 0, run), E_INVALIDARG);
-    EXPECT_EQ(ring.WriteRange(1, false, outside, In(source), 0, outside), E_INVALIDARG);
-    EXPECT_EQ(ring.WriteRange(1, false, run, In(source), 0, noLane), E_INVALIDARG);
-    EXPECT_EQ(ring.WriteRange(16, false, run, In(source), 0, run), E_INVALIDARG);
+    EXPECT_EQ(ring.WriteRange(1, /*mix*/ false, run, nullptr, 0, run), E_INVALIDARG);
+    EXPECT_EQ(ring.WriteRange(1, /*mix*/ false, stereoRun, In(source), 0, run), E_INVALIDARG);
+    EXPECT_EQ(ring.WriteRange(1, /*mix*/ false, outside, In(source), 0, outside), E_INVALIDARG);
+    EXPECT_EQ(ring.WriteRange(1, /*mix*/ false, run, In(source), 0, noLane), E_INVALIDARG);
+    EXPECT_EQ(ring.WriteRange(16, /*mix*/ false, run, In(source), 0, run), E_INVALIDARG);
 }
 
 TEST_F(FormatRingTest, MixGroupsAddsActiveSourcesThroughTheMatrixAcrossTheEnd)
@@ -208,7 +208,7 @@ TEST(ConvertGroupChannels, PairsRunsOrSpansAndAdvancesGains)
     const Gain gains[] = {kUnityGain, Half, kUnityGain * 2};
 
     // Runs only: the silent channel 1 is passed over.
-    ASSERT_EQ(ConvertGroupChannels(1, 3, false, true, {1, interleaved}, sources, 0, 1, {3, monos}, destinations, 0, 1,
+    ASSERT_EQ(ConvertGroupChannels(1, 3, /*mix*/ false, /*runsOnly*/ true, {1, interleaved}, sources, 0, 1, {3, monos}, destinations, 0, 1,
                                    gains),
               S_OK);
     EXPECT_EQ(a, (Samples16{-1, 1}));
@@ -216,7 +216,7 @@ TEST(ConvertGroupChannels, PairsRunsOrSpansAndAdvancesGains)
     EXPECT_EQ(c, (Samples16{-1, 8}));
 
     // Spans: every channel in order, from channel 1.
-    ASSERT_EQ(ConvertGroupChannels(1, 3, false, false, {1, interleaved}, sources, 1, 1, {3, monos}, destinations, 0, 0,
+    ASSERT_EQ(ConvertGroupChannels(1, 3, /*mix*/ false, /*runsOnly*/ false, {1, interleaved}, sources, 1, 1, {3, monos}, destinations, 0, 0,
                                    nullptr),
               S_OK);
     EXPECT_EQ(a, (Samples16{2, 1}));
@@ -233,9 +233,9 @@ TEST(ConvertGroupChannels, MatchingListsCopyWholeGroups)
     const BYTE* sources[] = {In(first), In(second)};
     Samples out(6, 0);
     BYTE* destinations[] = {reinterpret_cast<BYTE*>(out.data()), nullptr};
-    ASSERT_EQ(ConvertGroupChannels(2, 3, false, true, list, sources, 0, 1, list, destinations, 0, 0, nullptr), S_OK);
+    ASSERT_EQ(ConvertGroupChannels(2, 3, /*mix*/ false, /*runsOnly*/ true, list, sources, 0, 1, list, destinations, 0, 0, nullptr), S_OK);
     EXPECT_EQ(out, (Samples{3, 4, 5, 6, 0, 0}));
-    EXPECT_EQ(ConvertGroupChannels(0, 3, true, true, list, sources, 0, 0, list, destinations, 0, 0, nullptr), S_OK);
+    EXPECT_EQ(ConvertGroupChannels(0, 3, /*mix*/ true, /*runsOnly*/ true, list, sources, 0, 0, list, destinations, 0, 0, nullptr), S_OK);
     EXPECT_EQ(out, (Samples{3, 4, 5, 6, 0, 0}));
 }
 }

@@ -258,7 +258,7 @@ TEST(SampleKernels, EveryRoutineFollowsTheRules)
                 }
             }
     }
-    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, false);
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
 }
 
 TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
@@ -273,8 +273,8 @@ TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
 
     for (SampleFormat unknown : {0u, 0x80000000u, 0x00000003u, 0xC1000002u, 0x81000003u})
     {
-        EXPECT_EQ(SelectUnityKernel(unknown, kSampleInt32LE, false), nullptr) << std::hex << unknown;
-        EXPECT_EQ(SelectGainKernel(kSampleInt32LE, unknown, true), nullptr) << std::hex << unknown;
+        EXPECT_EQ(SelectUnityKernel(unknown, kSampleInt32LE, /*mix*/ false), nullptr) << std::hex << unknown;
+        EXPECT_EQ(SelectGainKernel(kSampleInt32LE, unknown, /*mix*/ true), nullptr) << std::hex << unknown;
         EXPECT_EQ(SelectPeakKernel(unknown), nullptr) << std::hex << unknown;
     }
 }

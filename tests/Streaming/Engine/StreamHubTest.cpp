@@ -80,14 +80,14 @@ TEST_F(StreamHubTest, RunningObjectsStartAndStopTheUsbStreams)
 {
     WaveStream* first = Stream(64);
     WaveStream* second = Stream(64);
-    EXPECT_EQ(hub->SetStreamRunning(first, true), S_OK);
-    EXPECT_EQ(hub->SetStreamRunning(second, true), S_OK);
-    EXPECT_EQ(hub->SetStreamRunning(second, true), S_FALSE);
+    EXPECT_EQ(hub->SetStreamRunning(first, /*run*/ true), S_OK);
+    EXPECT_EQ(hub->SetStreamRunning(second, /*run*/ true), S_OK);
+    EXPECT_EQ(hub->SetStreamRunning(second, /*run*/ true), S_FALSE);
     EXPECT_EQ(hub->RunningCount(), 2u);
     EXPECT_EQ(owner.log.Take(), (Calls{"SetStreaming 1", "SetStreaming 2"}));
-    EXPECT_EQ(hub->SetStreamRunning(second, false), S_OK);
+    EXPECT_EQ(hub->SetStreamRunning(second, /*run*/ false), S_OK);
     EXPECT_EQ(owner.log.Take(), Calls{});
-    EXPECT_EQ(hub->SetStreamRunning(first, false), S_OK);
+    EXPECT_EQ(hub->SetStreamRunning(first, /*run*/ false), S_OK);
     EXPECT_EQ(owner.log.Take(), (Calls{"SetStreaming 0"}));
     EXPECT_FALSE(hub->IsStreaming());
 
@@ -102,10 +102,10 @@ TEST_F(StreamHubTest, RunningObjectsStartAndStopTheUsbStreams)
 
     // Buffers below the layout's smallest size at the current rate do not start.
     WaveStream* tiny = Stream(8);
-    EXPECT_EQ(hub->SetStreamRunning(tiny, true), E_FAIL);
+    EXPECT_EQ(hub->SetStreamRunning(tiny, /*run*/ true), E_FAIL);
     EXPECT_EQ(hub->RunningCount(), 0u);
     ASSERT_EQ(tiny->Configure(DeviceLayout(0), 16, 4, 2, 0), S_OK);
-    EXPECT_EQ(hub->SetStreamRunning(tiny, true), S_OK);
+    EXPECT_EQ(hub->SetStreamRunning(tiny, /*run*/ true), S_OK);
     EXPECT_EQ(tiny->Configure(DeviceLayout(0), 32, 4, 2, 0), E_FAIL) << "running";
     EXPECT_EQ(first->Configure(DeviceLayout(0), 2049, 4, 2, 0), E_FAIL) << "beyond the largest buffer";
     EXPECT_EQ(first->Configure(DeviceLayout(0), 64, 1, 2, 0), E_INVALIDARG);
@@ -121,13 +121,13 @@ TEST_F(StreamHubTest, RateStaysWhileAnythingRuns)
 {
     IStreamHub* device = hub;
     WaveStream* stream = Stream(64);
-    hub->SetStreamRunning(stream, true);
+    hub->SetStreamRunning(stream, /*run*/ true);
     owner.log.Take();
     ULONG layoutId = 0;
     EXPECT_EQ(device->SetRate(&layoutId, 3), 48000u);
     EXPECT_EQ(owner.log.Take(), Calls{});
 
-    hub->SetStreamRunning(stream, false);
+    hub->SetStreamRunning(stream, /*run*/ false);
     owner.log.Take();
     EXPECT_EQ(device->SetRate(&layoutId, 3), 96000u);
     EXPECT_EQ(owner.log.Take(), (Calls{"SetSampleRate 0 3"}));
@@ -149,7 +149,7 @@ TEST_F(StreamHubTest, CaptureOverflowDropsFramesThatTheNextBufferSkips)
         tables[i][0] = reinterpret_cast<BYTE*>(buffers[i].data());
     }
     ASSERT_EQ(stream->SetBuffer(tables[0], 0), S_OK);
-    ASSERT_EQ(hub->SetStreamRunning(stream, true), S_OK);
+    ASSERT_EQ(hub->SetStreamRunning(stream, /*run*/ true), S_OK);
 
     auto capture = [&](ULONG first, ULONG frames) {
         const std::vector<int32_t> input = CapturedFrames(first, frames);
@@ -181,7 +181,7 @@ TEST_F(StreamHubTest, CaptureOverflowDropsFramesThatTheNextBufferSkips)
 
     EXPECT_EQ(stream->Capture(5, nullptr, 0), E_FAIL);
     EXPECT_EQ(capture(0, 5), S_OK);
-    hub->SetStreamRunning(stream, false);
+    hub->SetStreamRunning(stream, /*run*/ false);
     EXPECT_EQ(capture(0, 5), E_FAIL) << "stopped";
     EXPECT_EQ(stream->Available(), 0u);
     hub->DestroyWaveStream(stream);
@@ -220,7 +220,7 @@ TEST_F(StreamHubTest, LayoutChangeReachesRunningObjectsOfTheOldLayout)
     WaveStream* running = Stream(64);
     WaveStream* stopped = Stream(64);
     BufferClient* client = Client(64);
-    hub->SetStreamRunning(running, true);
+    hub->SetStreamRunning(running, /*run*/ true);
     hub->SubmitBufferClient(client);
     hub->StateChanged(2);
     EXPECT_EQ(events.log.Take(), (Calls{"state 2"}));
@@ -239,7 +239,7 @@ TEST_F(StreamHubTest, LayoutChangeReachesRunningObjectsOfTheOldLayout)
     ASSERT_EQ(notifying->Configure(DeviceLayout(2), 64, 4, 0, 0), S_OK);
     const BYTE* sources[] = {playback[0], playback[0]};
     EXPECT_EQ(notifying->Deliver(sources), E_FAIL) << "stopped";
-    hub->SetStreamRunning(notifying, true);
+    hub->SetStreamRunning(notifying, /*run*/ true);
     hub->Process(2, nullptr, 48, 100, 0);
     EXPECT_EQ(hub->AdvancePosition(notifying, 64), S_OK);
     EXPECT_EQ(notifying->Deliver(sources), S_OK);

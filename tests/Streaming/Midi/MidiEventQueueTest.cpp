@@ -40,8 +40,8 @@ protected:
 TEST_F(MidiEventQueueTest, FullQueueDropsTheOldestUnreadEvent)
 {
     for (ULONG i = 0; i < 1023; ++i)
-        ASSERT_EQ(Push(i, {0x90, static_cast<UCHAR>(i & 0x7F), 0x40}, true), static_cast<LONG>(i + 1));
-    EXPECT_EQ(Push(1023, {0xF8}, true), 1023) << "the 1024th event makes room for itself";
+        ASSERT_EQ(Push(i, {0x90, static_cast<UCHAR>(i & 0x7F), 0x40}, /*complete*/ true), static_cast<LONG>(i + 1));
+    EXPECT_EQ(Push(1023, {0xF8}, /*complete*/ true), 1023) << "the 1024th event makes room for itself";
 
     ULONGLONG time;
     bool isShort;
@@ -64,7 +64,7 @@ TEST_F(MidiEventQueueTest, LongSysExGrowsItsChunksAndReadsBackInOrder)
     for (size_t at = 0; at < sysEx.size(); at += 3)
     {
         Bytes piece(sysEx.begin() + at, sysEx.begin() + std::min(at + 3, sysEx.size()));
-        ASSERT_EQ(Push(5, piece, false), 1);
+        ASSERT_EQ(Push(5, piece, /*complete*/ false), 1);
     }
     Bytes read;
     bool isShort = true;
@@ -80,20 +80,20 @@ TEST_F(MidiEventQueueTest, LongSysExGrowsItsChunksAndReadsBackInOrder)
 
 TEST_F(MidiEventQueueTest, SysExReadWhileArrivingWaitsForMoreThenMakesWayForNewerEvents)
 {
-    Push(1, {0xF0, 1, 2}, false);
+    Push(1, {0xF0, 1, 2}, /*complete*/ false);
     EXPECT_EQ(Pop(), (Bytes{0xF0, 1, 2}));
     EXPECT_FALSE(queue->IsEmpty()) << "the SysEx is not over: it waits for the rest";
     EXPECT_FALSE(queue->NeedsService());
 
-    Push(2, {3, 4}, false);
+    Push(2, {3, 4}, /*complete*/ false);
     EXPECT_TRUE(queue->NeedsService());
     ULONGLONG time;
     EXPECT_EQ(Pop(nullptr, &time), (Bytes{3, 4}));
     EXPECT_EQ(time, 2u) << "bytes of a read-out SysEx carry their own arrival time";
 
     // A real-time byte takes the spent SysEx's place; the rest of the SysEx follows it.
-    Push(3, {0xF8}, true);
-    Push(4, {5, 0xF7}, false);
+    Push(3, {0xF8}, /*complete*/ true);
+    Push(4, {5, 0xF7}, /*complete*/ false);
     bool isShort;
     EXPECT_EQ(Pop(&isShort), (Bytes{0xF8}));
     EXPECT_TRUE(isShort);
@@ -104,12 +104,12 @@ TEST_F(MidiEventQueueTest, SysExReadWhileArrivingWaitsForMoreThenMakesWayForNewe
 
 TEST_F(MidiEventQueueTest, RefusesNothingToPushAndShortMessagesThatDoNotFit)
 {
-    EXPECT_EQ(queue->Push(0, nullptr, 0, true), E_INVALIDARG);
+    EXPECT_EQ(queue->Push(0, nullptr, 0, /*complete*/ true), E_INVALIDARG);
     LONG result;
     Pop(nullptr, nullptr, 4096, &result);
     EXPECT_EQ(result, E_FAIL);
 
-    Push(0, {0x90, 0x3C, 0x40}, true);
+    Push(0, {0x90, 0x3C, 0x40}, /*complete*/ true);
     Pop(nullptr, nullptr, 2, &result);
     EXPECT_EQ(result, E_INVALIDARG);
     EXPECT_EQ(Pop(), (Bytes{0x90, 0x3C, 0x40})) << "a refused read loses nothing";

@@ -118,8 +118,8 @@ TEST_F(MidiFixture, PacketsWithoutRunningPortsOrOfAnotherLayoutAreRefused)
 {
     in = hub->CreateInPort(&inOwner, 0);
     EXPECT_EQ(engine->OnMidiIn(0, 0, P(0x9, 0x90, 0x3C, 0x40)), -1) << "the port does not run";
-    EXPECT_EQ(hub->SetInPortRunning(in, true), 1);
-    EXPECT_EQ(hub->SetInPortRunning(in, true), 0);
+    EXPECT_EQ(hub->SetInPortRunning(in, /*run*/ true), 1);
+    EXPECT_EQ(hub->SetInPortRunning(in, /*run*/ true), 0);
     EXPECT_EQ(hub->OnPacket(5, 0, 0, P(0x9, 0x90, 0x3C, 0x40)), -1);
     EXPECT_FALSE(in->NeedsService());
 }

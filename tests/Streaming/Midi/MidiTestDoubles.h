@@ -159,7 +159,7 @@ protected:
         in = hub->CreateInPort(&inOwner, 0);
         ASSERT_NE(out, nullptr);
         ASSERT_NE(in, nullptr);
-        hub->SetInPortRunning(in, true);
+        hub->SetInPortRunning(in, /*run*/ true);
     }
 
     // All packets due at `now`, without looping them back.

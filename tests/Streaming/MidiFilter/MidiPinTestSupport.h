@@ -139,9 +139,9 @@ protected:
     }
     void Render(PKSPIN pin, int id, const Bytes& bytes)
     {
-        Submit(pin, id, bytes, static_cast<ULONG>(bytes.size()), true);
+        Submit(pin, id, bytes, static_cast<ULONG>(bytes.size()), /*filled*/ true);
     }
-    void Capture(PKSPIN pin, int id, ULONG extent) { Submit(pin, id, {}, extent, false); }
+    void Capture(PKSPIN pin, int id, ULONG extent) { Submit(pin, id, {}, extent, /*filled*/ false); }
 
     std::vector<Returned> Returns()
     {

@@ -119,7 +119,7 @@ protected:
             played.insert(played.end(), samples, samples + frames * Pedal::kChannels);
         });
         ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
-        ASSERT_EQ(transport->SetSampleRate(rate, true), STATUS_SUCCESS);
+        ASSERT_EQ(transport->SetSampleRate(rate, /*force*/ true), STATUS_SUCCESS);
         ASSERT_EQ(pedal->Status().SampleRate, rate);
     }
 

@@ -109,18 +109,18 @@ TEST_F(TransportTest, SampleRateRangesAndTheClock)
 {
     PlugPedal();
     ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
-    ASSERT_EQ(transport->SetSampleRate(96000, false), STATUS_SUCCESS);
+    ASSERT_EQ(transport->SetSampleRate(96000, /*force*/ false), STATUS_SUCCESS);
     EXPECT_EQ(pedal->Status().SampleRate, 96000u);
     EXPECT_EQ(transport->NominalRate(), 96000u);
 
     // The same rate again is not sent unless forced.
     pedal->SetSampleRate(44100);
-    EXPECT_EQ(transport->SetSampleRate(96000, false), STATUS_SUCCESS);
+    EXPECT_EQ(transport->SetSampleRate(96000, /*force*/ false), STATUS_SUCCESS);
     EXPECT_EQ(pedal->Status().SampleRate, 44100u);
-    EXPECT_EQ(transport->SetSampleRate(96000, true), STATUS_SUCCESS);
+    EXPECT_EQ(transport->SetSampleRate(96000, /*force*/ true), STATUS_SUCCESS);
     EXPECT_EQ(pedal->Status().SampleRate, 96000u);
 
-    EXPECT_EQ(transport->SetSampleRate(32000, false), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(transport->SetSampleRate(32000, /*force*/ false), STATUS_UNSUCCESSFUL);
     EXPECT_EQ(transport->NominalRate(), 96000u) << "a refused rate changes nothing";
 
     UCHAR ranges[14] = {};
@@ -167,7 +167,7 @@ TEST_F(TransportTest, AFixedClockIsNotWrittenButItsRateIsRecorded)
     ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
     EXPECT_EQ(transport->ClockSourceId(), 9u);
     EXPECT_TRUE(transport->IsClockFixed());
-    EXPECT_EQ(transport->SetSampleRate(48000, true), STATUS_SUCCESS);
+    EXPECT_EQ(transport->SetSampleRate(48000, /*force*/ true), STATUS_SUCCESS);
     EXPECT_EQ(transport->NominalRate(), 48000u);
     EXPECT_TRUE(device->ClassRequests().empty());
 }

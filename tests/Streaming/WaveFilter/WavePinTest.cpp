@@ -41,7 +41,7 @@ protected:
         PlugAndStart();
         TapPlayback();
         SetRate(44100);
-        NTSTATUS status = OpenPin(false, 44100, 16, filter, pin);
+        NTSTATUS status = OpenPin(/*capture*/ false, 44100, 16, filter, pin);
         return NT_SUCCESS(status) ? KsPinSetState(*pin, KSSTATE_RUN) : status;
     }
 
@@ -50,7 +50,7 @@ protected:
     void CaptureFor(PKSPIN pin, ULONG frameBytes, int depth, ULONG ms)
     {
         while (static_cast<int>(queued.size()) < depth)
-            queued.push_back(Submit(pin, frameBytes, false));
+            queued.push_back(Submit(pin, frameBytes, /*render*/ false));
         for (ULONG t = 0; t < ms; ++t)
         {
             Advance(1);
@@ -63,7 +63,7 @@ protected:
                 const auto* samples = reinterpret_cast<const int32_t*>(frame->Data.data());
                 captured.insert(captured.end(), samples, samples + frame->Header.DataUsed / 4);
                 ++completed;
-                queued.push_back(Submit(pin, frameBytes, false));
+                queued.push_back(Submit(pin, frameBytes, /*render*/ false));
             }
         }
     }
@@ -92,7 +92,7 @@ TEST_F(WavePinTest, AToneRenderedThroughTheRenderPinReachesThePedalsOutPackets)
             for (ULONG c = 0; c < 2; ++c)
                 samples[f * 2 + c] = Tone(packet * framesPerPacket + f, c);
         tone.insert(tone.end(), samples.begin(), samples.end());
-        frames.push_back(Submit(pin, framesPerPacket * 4, true, reinterpret_cast<const BYTE*>(samples.data())));
+        frames.push_back(Submit(pin, framesPerPacket * 4, /*render*/ true, reinterpret_cast<const BYTE*>(samples.data())));
     }
     Advance(600);
     for (auto& frame : frames)
@@ -131,7 +131,7 @@ TEST_P(CaptureAtRate, ThePedalsSignalReachesTheFramesInOrder)
     SetRate(c.Rate);
     PKSFILTER filter;
     PKSPIN pin;
-    ASSERT_EQ(OpenPin(true, c.Rate, 32, &filter, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(OpenPin(/*capture*/ true, c.Rate, 32, &filter, &pin), STATUS_SUCCESS);
     PIKSREFERENCECLOCK clock = KsHostCreateClock();
     KsPinSetMasterClock(pin, clock);
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
@@ -169,11 +169,11 @@ TEST_F(WavePinTest, CapturedFramesCarryTheMasterClocksTime)
     SetRate(48000);
     PKSFILTER filter;
     PKSPIN pin;
-    ASSERT_EQ(OpenPin(true, 48000, 32, &filter, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(OpenPin(/*capture*/ true, 48000, 32, &filter, &pin), STATUS_SUCCESS);
     PIKSREFERENCECLOCK clock = KsHostCreateClock();
     KsPinSetMasterClock(pin, clock);
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
-    auto frame = Submit(pin, 480 * 8, false);
+    auto frame = Submit(pin, 480 * 8, /*render*/ false);
     for (int t = 0; t < 500 && !frame->Done; ++t)
         Advance(1);
     ASSERT_TRUE(frame->Done);
@@ -194,7 +194,7 @@ TEST_F(WavePinTest, ACapturePositionGrowsWithTimeWhileTheDeviceIsNotStarted)
     SetRate(48000);
     PKSFILTER filter;
     PKSPIN pin;
-    ASSERT_EQ(OpenPin(true, 48000, 32, &filter, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(OpenPin(/*capture*/ true, 48000, 32, &filter, &pin), STATUS_SUCCESS);
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
     CaptureFor(pin, 4096 * 8, 2, 400); // large frames: a step of the clock completes none
     ASSERT_GT(completed, 0u);
@@ -220,11 +220,11 @@ TEST_F(WavePinTest, ARenderPinCannotRunAtAnotherRateWhileAStreamHoldsTheDevice)
     SetRate(44100);
     PKSFILTER captureFilter, renderFilter;
     PKSPIN capture, render;
-    ASSERT_EQ(OpenPin(true, 44100, 32, &captureFilter, &capture), STATUS_SUCCESS);
+    ASSERT_EQ(OpenPin(/*capture*/ true, 44100, 32, &captureFilter, &capture), STATUS_SUCCESS);
     ASSERT_EQ(KsPinSetState(capture, KSSTATE_RUN), STATUS_SUCCESS);
     CaptureFor(capture, 2048, 4, 400);
     ASSERT_GT(completed, 0u);
-    ASSERT_EQ(OpenPin(false, 48000, 16, &renderFilter, &render), STATUS_SUCCESS)
+    ASSERT_EQ(OpenPin(/*capture*/ false, 48000, 16, &renderFilter, &render), STATUS_SUCCESS)
         << "the rate is one the layout offers";
     EXPECT_EQ(KsPinSetState(render, KSSTATE_RUN), STATUS_UNSUCCESSFUL);
     EXPECT_EQ(render->DeviceState, KSSTATE_PAUSE);
@@ -239,7 +239,7 @@ TEST_F(WavePinTest, PositionsAreSetWholeBlocksAndResetToZero)
     SetRate(44100);
     PKSFILTER filter;
     PKSPIN pin;
-    ASSERT_EQ(OpenPin(false, 44100, 16, &filter, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(OpenPin(/*capture*/ false, 44100, 16, &filter, &pin), STATUS_SUCCESS);
     KSAUDIO_POSITION position = {500, 1001};
     ASSERT_EQ(Position(pin, &position, KSPROPERTY_TYPE_SET), STATUS_SUCCESS);
     ASSERT_EQ(Position(pin, &position, KSPROPERTY_TYPE_GET), STATUS_SUCCESS);
@@ -260,9 +260,9 @@ TEST_F(WavePinTest, ARenderFrameWithAPartialSampleFrameIsPlayedUpToItsEnd)
     PKSPIN pin;
     ASSERT_EQ(StartRenderPin(&filter, &pin), STATUS_SUCCESS);
     std::vector<int16_t> samples(101 * 2, 1000);
-    auto odd = Submit(pin, 101 * 4 - 3, true, reinterpret_cast<const BYTE*>(samples.data()));
-    auto empty = Submit(pin, 0, true);
-    auto next = Submit(pin, 101 * 4, true, reinterpret_cast<const BYTE*>(samples.data()));
+    auto odd = Submit(pin, 101 * 4 - 3, /*render*/ true, reinterpret_cast<const BYTE*>(samples.data()));
+    auto empty = Submit(pin, 0, /*render*/ true);
+    auto next = Submit(pin, 101 * 4, /*render*/ true, reinterpret_cast<const BYTE*>(samples.data()));
     Advance(600);
     EXPECT_TRUE(odd->Done && empty->Done && next->Done);
     KSAUDIO_POSITION position;
@@ -279,8 +279,8 @@ TEST_F(WavePinTest, FramesQueuedWhenThePedalIsPulledCompleteAsNotConnected)
     SetRate(48000);
     PKSFILTER captureFilter, renderFilter;
     PKSPIN capture, render;
-    ASSERT_EQ(OpenPin(true, 48000, 32, &captureFilter, &capture), STATUS_SUCCESS);
-    ASSERT_EQ(OpenPin(false, 48000, 16, &renderFilter, &render), STATUS_SUCCESS);
+    ASSERT_EQ(OpenPin(/*capture*/ true, 48000, 32, &captureFilter, &capture), STATUS_SUCCESS);
+    ASSERT_EQ(OpenPin(/*capture*/ false, 48000, 16, &renderFilter, &render), STATUS_SUCCESS);
     ASSERT_EQ(KsPinSetState(capture, KSSTATE_RUN), STATUS_SUCCESS);
     ASSERT_EQ(KsPinSetState(render, KSSTATE_RUN), STATUS_SUCCESS);
     CaptureFor(capture, 256 * 8, 4, 400);
@@ -288,7 +288,7 @@ TEST_F(WavePinTest, FramesQueuedWhenThePedalIsPulledCompleteAsNotConnected)
     std::vector<std::shared_ptr<TestFrame>> pending(queued.begin(), queued.end());
     queued.clear();
     for (int i = 0; i < 20; ++i)
-        pending.push_back(Submit(render, 480 * 4, true));
+        pending.push_back(Submit(render, 480 * 4, /*render*/ true));
     Unplug();
     for (auto& frame : pending)
     {

@@ -127,7 +127,7 @@ void DeviceSideDouble::LoadParamValues(int32_t)
     {
         ParamCacheKey key;
         key.offset = offset;
-        LParamCache::SetParamValue(key, value, false);
+        LParamCache::SetParamValue(key, value, /*persist*/ false);
     }
 }
 

@@ -97,11 +97,11 @@ TEST_F(StoredValues, ChangesAreSavedUnderFiveDigitNamesAndReadBack)
 {
     RCPtr<LDeviceInstancePersistentStore> store(new LDeviceInstancePersistentStore(identifier));
     store->LoadParamValues(1);
-    EXPECT_EQ(store->SetParamValue(ParamCacheKey{11, Variant()}, Int(3), true), 0);
-    EXPECT_EQ(store->SetParamValue(ParamCacheKey{0, Variant()}, Double(1.5), true), 0);
+    EXPECT_EQ(store->SetParamValue(ParamCacheKey{11, Variant()}, Int(3), /*persist*/ true), 0);
+    EXPECT_EQ(store->SetParamValue(ParamCacheKey{0, Variant()}, Double(1.5), /*persist*/ true), 0);
     Variant text;
     text.SetString("x");
-    EXPECT_EQ(store->SetParamValue(ParamCacheKey{1, Variant()}, text, true), 0);
+    EXPECT_EQ(store->SetParamValue(ParamCacheKey{1, Variant()}, text, /*persist*/ true), 0);
     EXPECT_TRUE(Has(u"Param00011"));
     EXPECT_TRUE(Has(u"Param00000"));
 

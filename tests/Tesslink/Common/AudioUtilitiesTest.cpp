@@ -51,7 +51,7 @@ TEST(GainLaws, PanLaws)
     EXPECT_EQ(first, 0.0f);
     EXPECT_EQ(second, 1.0f);
 
-    FaderAndPanToGains(1.0f, 0.75f, first, second, true);
+    FaderAndPanToGains(1.0f, 0.75f, first, second, /*balance*/ true);
     EXPECT_FLOAT_EQ(first, 1.0f);
     EXPECT_FLOAT_EQ(second, 2.0f);
 }

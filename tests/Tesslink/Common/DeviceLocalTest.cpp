@@ -46,7 +46,7 @@ protected:
     int32_t ConnectAndAnnounce()
     {
         int32_t result = device->Connect(&CallbackLog::Callback, &log);
-        server.AnnounceClaim(FakeServer::kClientId, true);
+        server.AnnounceClaim(FakeServer::kClientId, /*accepted*/ true);
         return result;
     }
 
@@ -64,12 +64,12 @@ TEST_F(LocalDeviceTest, ConnectingAsksIdClaimAndNamesAndValuesFlowOnlyOnceThisCo
     EXPECT_EQ(device->GetClientId(), FakeServer::kClientId);
     EXPECT_EQ(device->GetManufacturerName(), VX::StringW(u"Varneth"));
     EXPECT_EQ(device->GetProductName(), VX::StringW(u"Tolvar X"));
-    EXPECT_TRUE(device->IsConnected(true, 500));
+    EXPECT_TRUE(device->IsConnected(/*check*/ true, 500));
     EXPECT_EQ(device->Connect(&CallbackLog::Callback, &log), E_FAIL);
 
     ASSERT_TRUE(server.Notify(OneValue(5, VX::Variant(1))));   // before the announcement: dropped
-    ASSERT_TRUE(server.AnnounceClaim(7, true));               // another connection: nothing
-    ASSERT_TRUE(server.AnnounceClaim(FakeServer::kClientId, true));
+    ASSERT_TRUE(server.AnnounceClaim(7, /*accepted*/ true));               // another connection: nothing
+    ASSERT_TRUE(server.AnnounceClaim(FakeServer::kClientId, /*accepted*/ true));
     VX::ParamValue two[2] = {{3, VX::Variant(), VX::Variant(30)}, {4, VX::Variant(), VX::Variant(40)}};
     VX::ParamValues values;
     values.SetFromArray(two, 2);
@@ -93,7 +93,7 @@ TEST_F(LocalDeviceTest, ARefusedClaimConnectsWithOneAndIsReportedAsStateZero)
     refused.SetBool(false);
     server.SetAnswer(-4, refused);
     EXPECT_EQ(device->Connect(&CallbackLog::Callback, &log), 1);
-    server.AnnounceClaim(FakeServer::kClientId, false);
+    server.AnnounceClaim(FakeServer::kClientId, /*accepted*/ false);
     auto deliveries = log.WaitFor(1);
     ASSERT_EQ(deliveries.size(), 1u);
     EXPECT_EQ(deliveries[0][0].id, -2);
@@ -188,7 +188,7 @@ TEST_F(LocalDeviceTest, AnUnacceptableNotificationEndsTheReaderAndAFreshConnectS
         ASSERT_EQ(ConnectAndAnnounce(), 0) << i;
         ASSERT_TRUE(server.WaitForClient());
         ASSERT_TRUE(server.NotifyRaw(notifications[i]));
-        EXPECT_TRUE(Eventually([&] { return !device->IsConnected(true, 500); })) << i;
+        EXPECT_TRUE(Eventually([&] { return !device->IsConnected(/*check*/ true, 500); })) << i;
     }
     EXPECT_EQ(server.ClientCount(), static_cast<int>(notifications.size()));
     EXPECT_EQ(log.WaitFor(notifications.size()).size(), notifications.size()) << "one state report per connection";
@@ -198,7 +198,7 @@ TEST_F(LocalDeviceTest, AServerThatDiesLeavesTheDeviceDisconnected)
 {
     ASSERT_EQ(ConnectAndAnnounce(), 0);
     server.Vanish();
-    EXPECT_TRUE(Eventually([&] { return !device->IsConnected(true, 500); }));
+    EXPECT_TRUE(Eventually([&] { return !device->IsConnected(/*check*/ true, 500); }));
     VX::ParamDescriptor seven{7, VX::Variant()};
     VX::Variant value;
     EXPECT_EQ(device->GetParamValue(&seven, &value), -1);
@@ -216,7 +216,7 @@ TEST_F(LocalDeviceTest, DisconnectEndsGetsThatAStalledServerNeverAnswers)
     EXPECT_EQ(device->Disconnect(), 0);
     connecting.join();
     EXPECT_EQ(connected, 0) << "the claim was answered before the stall";
-    EXPECT_FALSE(device->IsConnected(true, 500));
+    EXPECT_FALSE(device->IsConnected(/*check*/ true, 500));
 
     server.Release();
     ASSERT_TRUE(server.WaitForClientGone());
@@ -239,7 +239,7 @@ TEST_F(LocalDeviceTest, ACallbackMayDisconnectItsOwnDevice)
     log.onDelivery = [this](const std::vector<Item>&) { device->Disconnect(); };
     ASSERT_EQ(ConnectAndAnnounce(), 0);
     ASSERT_EQ(log.WaitFor(1).size(), 1u);
-    EXPECT_TRUE(Eventually([&] { return !device->IsConnected(true, 500); }));
+    EXPECT_TRUE(Eventually([&] { return !device->IsConnected(/*check*/ true, 500); }));
     EXPECT_TRUE(server.WaitForClientGone());
 }
 }

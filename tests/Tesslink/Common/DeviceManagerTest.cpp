@@ -177,7 +177,7 @@ TEST_F(DeviceManagerTest, CallbacksMayReleaseEverything)
     log.onDelivery = [this](const std::vector<Item>&) { manager->ReleaseAll(); };
     VX::DeviceIdentifier device = LocalIdentifier(1);
     ASSERT_EQ(manager->ConnectDevice(&device, &CallbackLog::Callback, &log), 0);
-    server.AnnounceClaim(FakeServer::kClientId, true);
+    server.AnnounceClaim(FakeServer::kClientId, /*accepted*/ true);
     ASSERT_EQ(log.WaitFor(1).size(), 1u);
     EXPECT_TRUE(server.WaitForClientGone());
     EXPECT_FALSE(manager->FindDevice(&device));

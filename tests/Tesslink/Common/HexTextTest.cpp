@@ -32,10 +32,10 @@ TEST(HexTextTest, KeysRoundTripInBothCasesAndJunkReadsAsZero)
 
 TEST(HexTextTest, FormatAndParseHexBytes)
 {
-    EXPECT_EQ(Narrow(VX::FormatHexBytes(0x0000A1B2C3D4E5F6ull, 6, true)), "F6:E5:D4:C3:B2:A1");
-    EXPECT_EQ(Narrow(VX::FormatHexBytes(0, 6, true)), "00:00:00:00:00:00");
-    EXPECT_EQ(Narrow(VX::FormatHexBytes(1, 2, false)), "0001");
-    EXPECT_EQ(Narrow(VX::FormatHexBytes(0x0102030405060708ull, 12, false)), "0102030405060708");
+    EXPECT_EQ(Narrow(VX::FormatHexBytes(0x0000A1B2C3D4E5F6ull, 6, /*colons*/ true)), "F6:E5:D4:C3:B2:A1");
+    EXPECT_EQ(Narrow(VX::FormatHexBytes(0, 6, /*colons*/ true)), "00:00:00:00:00:00");
+    EXPECT_EQ(Narrow(VX::FormatHexBytes(1, 2, /*colons*/ false)), "0001");
+    EXPECT_EQ(Narrow(VX::FormatHexBytes(0x0102030405060708ull, 12, /*colons*/ false)), "0102030405060708");
 
     // The last pair is the least significant: the colon form reads back byte-reversed.
     EXPECT_EQ(VX::ParseHexBytes(u"F6:E5:D4:C3:B2:A1", 1), 0xF6E5D4C3B2A1ull);

@@ -288,10 +288,10 @@ TEST(RegistryKey, AWriteByAnotherProcessWakesTheWatcherWithin200ms)
     ASSERT_EQ(drivers->Open(true), S_OK);
 
     RCPtr<VX::LEvent> changed(new VX::LEvent), otherChanged(new VX::LEvent);
-    EXPECT_EQ(drivers->WatchChanges(nullptr, true), E_INVALIDARG);
-    EXPECT_EQ(MachineKey(u"Software\\Kestrin")->WatchChanges(changed, true), E_FAIL) << "not open";
-    ASSERT_EQ(drivers->WatchChanges(changed, true), S_OK);
-    ASSERT_EQ(other->WatchChanges(otherChanged, true), S_OK);
+    EXPECT_EQ(drivers->WatchChanges(nullptr, /*watchSubtree*/ true), E_INVALIDARG);
+    EXPECT_EQ(MachineKey(u"Software\\Kestrin")->WatchChanges(changed, /*watchSubtree*/ true), E_FAIL) << "not open";
+    ASSERT_EQ(drivers->WatchChanges(changed, /*watchSubtree*/ true), S_OK);
+    ASSERT_EQ(other->WatchChanges(otherChanged, /*watchSubtree*/ true), S_OK);
 
     // The second process sets the value as the framework stores it, in the 32-bit view.
     auto writer = TestSupport::RunProgram(

@@ -76,7 +76,7 @@ TEST(RetriggerableThreader, RunsOneJobPerTriggerAndRefusesWhileBusy)
     VX::RetriggerableThreader threader(VX::StringW(u"worker"));
     EXPECT_EQ(threader.GetName(), VX::StringW(u"worker"));
     RCPtr<VX::LEvent> done(new VX::LEvent);
-    auto first = MakeJob(log, "first", true);
+    auto first = MakeJob(log, "first", /*gated*/ true);
     auto second = MakeJob(log, "second");
 
     ASSERT_EQ(threader.Trigger(first, nullptr, done, THREAD_PRIORITY_NORMAL), S_OK);
@@ -100,7 +100,7 @@ TEST(RetriggerableThreader, DestructionWaitsForTheRunningJob)
 {
     Platform::UseVirtualTime(); // shows when the destruction waits for the thread
     RunLog log;
-    auto job = MakeJob(log, "job", true);
+    auto job = MakeJob(log, "job", /*gated*/ true);
     std::atomic<bool> destroyed{false};
     std::thread destroyer;
     {
@@ -124,7 +124,7 @@ TEST(EventGatedThreader, SignalsDuringARunFoldIntoOneMoreRun)
 {
     RunLog log;
     RCPtr<VX::LEvent> gate(new VX::LEvent);
-    auto job = MakeJob(log, "job", true);
+    auto job = MakeJob(log, "job", /*gated*/ true);
     auto threader = VX::LEventGatedThreader::Create(gate, job, nullptr, THREAD_PRIORITY_NORMAL);
     ASSERT_TRUE(threader);
 
@@ -179,7 +179,7 @@ TEST(ThreadPool, AJobOnAnIdlePoolStartsAtOnceWithoutTheQueue)
     RunLog log;
     RCPtr<VX::LThreadPool> pool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST));
     EXPECT_EQ(pool->ToString(), VX::StringW(u"Unnamed ThreadPool"));
-    auto job = MakeJob(log, "job", true);
+    auto job = MakeJob(log, "job", /*gated*/ true);
     pool->QueueWork(job, nullptr, 0);
     job->started.Wait(INFINITE);
     EXPECT_EQ(pool->GetQueuedCount(), 0u);
@@ -192,11 +192,11 @@ TEST(ThreadPool, WaitingJobsRunByPriorityThenByAge)
 {
     RunLog log;
     RCPtr<VX::LThreadPool> pool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST));
-    auto busy = MakeJob(log, "busy", true);
+    auto busy = MakeJob(log, "busy", /*gated*/ true);
     pool->QueueWork(busy, nullptr, 0);
     busy->started.Wait(INFINITE);
 
-    auto last = MakeJob(log, "last", true);
+    auto last = MakeJob(log, "last", /*gated*/ true);
     pool->QueueWork(MakeJob(log, "older 5"), nullptr, 5);
     pool->QueueWork(MakeJob(log, "low 1"), nullptr, 1);
     pool->QueueWork(MakeJob(log, "newer 5"), nullptr, 5);
@@ -218,8 +218,8 @@ TEST(ThreadPool, DestructionDropsWaitingJobsAndLetsRunningOnesFinish)
     Platform::UseVirtualTime();
     RunLog log;
     RCPtr<VX::LThreadPool> pool(new VX::LThreadPool(2, THREAD_PRIORITY_NORMAL));
-    auto first = MakeJob(log, "first", true);
-    auto second = MakeJob(log, "second", true);
+    auto first = MakeJob(log, "first", /*gated*/ true);
+    auto second = MakeJob(log, "second", /*gated*/ true);
     auto dropped = MakeJob(log, "dropped");
     pool->QueueWork(first, nullptr, 0);
     pool->QueueWork(second, nullptr, 0);

@@ -44,7 +44,7 @@ int32_t LRootModule::Initialize(EngineCallback callback, void* userData, const R
         owner->GetParamValueDefault(value, firstId + offset);
         ParamCacheKey key;
         key.offset = offset;
-        mParamCache->SetParamValue(key, value, false);
+        mParamCache->SetParamValue(key, value, /*persist*/ false);
     }
 
     mDeviceCommunication->SetReceiver(this);
@@ -151,7 +151,7 @@ int32_t LRootModule::RequestParamValue(const ParamDescriptor& descriptor, const 
     mParamCache->GetParamValue(key, cached);
     if (!value.IsEmpty() && value != cached)
     {
-        mParamCache->SetParamValue(key, value, true);
+        mParamCache->SetParamValue(key, value, /*persist*/ true);
         SendParamValue(descriptor, value, ParamValueNotificationOrdinary);
     }
     return S_OK;
@@ -183,7 +183,7 @@ void LRootModule::ReceiveParamValues(const ParamValues& values)
             OnParamRangesChanged(); // the device (re)opened: every module sends its values
         if (owner)
         {
-            owner->SetParamValueLocal(descriptor, value, true);
+            owner->SetParamValueLocal(descriptor, value, /*fromDevice*/ true);
         }
         else
         {

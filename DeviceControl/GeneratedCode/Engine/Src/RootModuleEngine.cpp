@@ -119,7 +119,7 @@ int32_t LRootModuleEngine::Initialize(int32_t firstId)
     mInitialized = true;
     PostAllParamValues();
     if (!mBindFailed && devices.GetCount() > 0)
-        ConnectDevice(*devices.GetAt(0), false);
+        ConnectDevice(*devices.GetAt(0), /*retry*/ false);
     return S_OK;
 }
 

@@ -135,7 +135,7 @@ int32_t IRootModule::SetParamValue(const ParamDescriptor& descriptor, const Vari
         owner = GetModuleForParam(descriptor);
     if (!owner)
         return E_FAIL;
-    return owner->SetParamValueLocal(descriptor, value, false);
+    return owner->SetParamValueLocal(descriptor, value, /*fromDevice*/ false);
 }
 
 int32_t IRootModule::GetParamValue(const ParamDescriptor& descriptor, Variant& value)

@@ -4,7 +4,7 @@
 
 namespace VX
 {
-LAudioStatus::LAudioStatus() : LMiddlewareModuleT<IAudioStatus>(0, false)
+LAudioStatus::LAudioStatus() : LMiddlewareModuleT<IAudioStatus>(0, /*loads*/ false)
 {
 }
 

@@ -115,6 +115,6 @@ void ModuleDeviceLink::LoadOnce()
             continue;
         ParamDescriptor param;
         param.id = mOwner.GetFirstParamID() + offset;
-        mOwner.SetParamValueLocal(param, moduleValue, true);
+        mOwner.SetParamValueLocal(param, moduleValue, /*fromDevice*/ true);
     }
 }

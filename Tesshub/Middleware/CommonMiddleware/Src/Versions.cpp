@@ -4,7 +4,7 @@
 
 namespace VX
 {
-LVersions::LVersions() : LMiddlewareModuleT<IVersions>(0, true)
+LVersions::LVersions() : LMiddlewareModuleT<IVersions>(0, /*loads*/ true)
 {
 }
 

@@ -100,8 +100,8 @@ TEST(ModuleTreeTest, AModuleOutOfPlaceOrAskedForAnotherIdRaises)
     EXPECT_FALSE(LogicErrorOf([&] { device->GetDriverStandardProperties()->GetParamValueLocal(value, Param(9)); }).empty());
 
     // The device module owns no ids: only module-local ids may pass through it.
-    EXPECT_FALSE(LogicErrorOf([&] { device->SetParamValueLocal(Param(3), value, false); }).empty());
-    EXPECT_EQ(device->SetParamValueLocal(Param(-129), value, false), -1); // reaches the root, outside the tree
+    EXPECT_FALSE(LogicErrorOf([&] { device->SetParamValueLocal(Param(3), value, /*fromDevice*/ false); }).empty());
+    EXPECT_EQ(device->SetParamValueLocal(Param(-129), value, /*fromDevice*/ false), -1); // reaches the root, outside the tree
 }
 
 TEST(ModuleTreeTest, AModuleWithoutParentAnswersEmpty)
@@ -110,7 +110,7 @@ TEST(ModuleTreeTest, AModuleWithoutParentAnswersEmpty)
     RCPtr<IVersions> versions = root->GetDevice()->GetVersions();
     Variant value;
     value.SetInt32(1);
-    EXPECT_EQ(versions->SetParamValueChild(Param(0), value, false), -1);
+    EXPECT_EQ(versions->SetParamValueChild(Param(0), value, /*fromDevice*/ false), -1);
     EXPECT_EQ(versions->RequestParamValue(Param(0), value), E_FAIL);
     versions->GetParamValueChild(value, Param(0));
     EXPECT_TRUE(value.IsEmpty());

@@ -49,17 +49,17 @@ TEST(ParamCacheTest, WholeValuesAreStoredOnceAndSavedOnlyWhenAsked)
     EXPECT_EQ(cache->GetParamValue(Key(12), value), -1);
     EXPECT_TRUE(value.IsEmpty());
     EXPECT_EQ(cache->GetParamValue(Key(-1), value), -1);
-    EXPECT_EQ(cache->SetParamValue(Key(12), Int(1), true), -1);
-    EXPECT_EQ(cache->SetParamValue(Key(-1), Int(1), true), -1);
+    EXPECT_EQ(cache->SetParamValue(Key(12), Int(1), /*persist*/ true), -1);
+    EXPECT_EQ(cache->SetParamValue(Key(-1), Int(1), /*persist*/ true), -1);
 
-    EXPECT_EQ(cache->SetParamValue(Key(3), Double(48000.0), true), 0);
-    EXPECT_EQ(cache->SetParamValue(Key(3), Double(48000.0), true), 1);
-    EXPECT_EQ(cache->SetParamValue(Key(4), Int(7), false), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(3), Double(48000.0), /*persist*/ true), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(3), Double(48000.0), /*persist*/ true), 1);
+    EXPECT_EQ(cache->SetParamValue(Key(4), Int(7), /*persist*/ false), 0);
     ASSERT_EQ(cache->saved.size(), 1u);
     EXPECT_EQ(cache->saved[0].first, 3);
     EXPECT_TRUE(cache->saved[0].second == Double(48000.0));
 
-    EXPECT_EQ(cache->SetParamValue(Key(3), Variant(), false), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(3), Variant(), /*persist*/ false), 0);
     cache->GetParamValue(Key(3), value);
     EXPECT_TRUE(value.IsEmpty());
 }
@@ -67,17 +67,17 @@ TEST(ParamCacheTest, WholeValuesAreStoredOnceAndSavedOnlyWhenAsked)
 TEST(ParamCacheTest, IndexedValuesAreOrderedItemsThatComeAndGo)
 {
     VX::RCPtr<RecordingCache> cache(new RecordingCache);
-    cache->SetParamValue(Key(4), Double(1.0), false);
+    cache->SetParamValue(Key(4), Double(1.0), /*persist*/ false);
 
     // An index turns the slot into a list of [value, offset, index] items.
-    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Double(2.0), true), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Double(2.0), /*persist*/ true), 0);
     Variant whole;
     cache->GetParamValue(Key(4), whole);
     EXPECT_TRUE(whole == ListOf({ListOf({Double(2.0), Int(4), Int(7)})}));
     ASSERT_EQ(cache->saved.size(), 1u);
     EXPECT_TRUE(cache->saved[0].second == whole);
 
-    EXPECT_EQ(cache->SetParamValue(Key(4, Int(2)), Double(5.0), false), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(4, Int(2)), Double(5.0), /*persist*/ false), 0);
     cache->GetParamValue(Key(4), whole);
     EXPECT_TRUE(whole == ListOf({ListOf({Double(5.0), Int(4), Int(2)}), ListOf({Double(2.0), Int(4), Int(7)})}));
 
@@ -87,10 +87,10 @@ TEST(ParamCacheTest, IndexedValuesAreOrderedItemsThatComeAndGo)
     EXPECT_EQ(cache->GetParamValue(Key(4, Int(8)), value), 1);
     EXPECT_TRUE(value.IsEmpty());
 
-    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Double(2.0), false), 1);
-    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Variant(), false), 0);
-    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Variant(), false), 1);
-    EXPECT_EQ(cache->SetParamValue(Key(4, Int(2)), Variant(), false), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Double(2.0), /*persist*/ false), 1);
+    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Variant(), /*persist*/ false), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(4, Int(7)), Variant(), /*persist*/ false), 1);
+    EXPECT_EQ(cache->SetParamValue(Key(4, Int(2)), Variant(), /*persist*/ false), 0);
     cache->GetParamValue(Key(4), whole);
     EXPECT_EQ(whole.GetType(), VX::VariantType::List);
     EXPECT_EQ(whole.GetArraySize(), 0u);
@@ -100,7 +100,7 @@ TEST(ParamCacheTest, AListIndexAddressesNestedLevels)
 {
     VX::RCPtr<RecordingCache> cache(new RecordingCache);
     Variant path = ListOf({Int(1), Int(2)});
-    EXPECT_EQ(cache->SetParamValue(Key(5, path), Int(9), false), 0);
+    EXPECT_EQ(cache->SetParamValue(Key(5, path), Int(9), /*persist*/ false), 0);
 
     Variant value;
     EXPECT_EQ(cache->GetParamValue(Key(5, path), value), 0);
@@ -123,7 +123,7 @@ TEST(ParamCacheTest, IndexesThatAddressNothingAreRefused)
     };
     for (const auto& [name, index] : refused)
     {
-        EXPECT_EQ(cache->SetParamValue(Key(6, index), Int(1), true), -1) << name;
+        EXPECT_EQ(cache->SetParamValue(Key(6, index), Int(1), /*persist*/ true), -1) << name;
         Variant value;
         EXPECT_EQ(cache->GetParamValue(Key(6, index), value), -1) << name;
     }
@@ -133,16 +133,16 @@ TEST(ParamCacheTest, IndexesThatAddressNothingAreRefused)
 TEST(ParamCacheTest, AWholeValueStaysUntilAnIndexedValueIsStored)
 {
     VX::RCPtr<RecordingCache> cache(new RecordingCache);
-    ASSERT_EQ(cache->SetParamValue(Key(2), Int(256), true), 0);
+    ASSERT_EQ(cache->SetParamValue(Key(2), Int(256), /*persist*/ true), 0);
     Variant value;
     // A refused key, and removing an item that is not there, leave the whole value alone.
-    EXPECT_EQ(cache->SetParamValue(Key(2, ListOf({})), Int(1), true), -1);
-    EXPECT_EQ(cache->SetParamValue(Key(2, Int(7)), Variant(), true), 1);
+    EXPECT_EQ(cache->SetParamValue(Key(2, ListOf({})), Int(1), /*persist*/ true), -1);
+    EXPECT_EQ(cache->SetParamValue(Key(2, Int(7)), Variant(), /*persist*/ true), 1);
     ASSERT_EQ(cache->GetParamValue(Key(2), value), 0);
     EXPECT_TRUE(value == Int(256));
     EXPECT_EQ(cache->saved.size(), 1u);
 
-    ASSERT_EQ(cache->SetParamValue(Key(2, Int(7)), Double(1.0), true), 0);
+    ASSERT_EQ(cache->SetParamValue(Key(2, Int(7)), Double(1.0), /*persist*/ true), 0);
     ASSERT_EQ(cache->GetParamValue(Key(2), value), 0);
     EXPECT_TRUE(value == ListOf({ListOf({Double(1.0), Int(2), Int(7)})})) << "the indexed item replaced it";
 }

@@ -60,18 +60,18 @@ TEST(Buffer, AllocateKeepsTheBlockOnlyWhenTheCapacityStaysTheSame)
 
 TEST(Buffer, ConstructionReservesOnlyWithinTheSlack)
 {
-    VX::BufferT<1, 128, 8, char, VX::GetSystemAllocator> kept(10, 100, true);
+    VX::BufferT<1, 128, 8, char, VX::GetSystemAllocator> kept(10, 100, /*zeroFill*/ true);
     EXPECT_EQ(kept.GetLength(), 10u);
     EXPECT_EQ(kept.GetCapacity(), 100u);
     EXPECT_EQ(std::memcmp(kept.GetData(), "\0\0\0\0\0\0\0\0\0\0", 10), 0);
 
-    VX::BufferT<1, 128, 8, char, VX::GetSystemAllocator> trimmed(10, 200, false);
+    VX::BufferT<1, 128, 8, char, VX::GetSystemAllocator> trimmed(10, 200, /*zeroFill*/ false);
     EXPECT_EQ(trimmed.GetCapacity(), 10u);
 
-    VX::BufferT<1, 0, 8, char, VX::GetSystemAllocator> exact(10, 11, false);
+    VX::BufferT<1, 0, 8, char, VX::GetSystemAllocator> exact(10, 11, /*zeroFill*/ false);
     EXPECT_EQ(exact.GetCapacity(), 10u);
 
-    VX::BufferT<1, 0, 8, char, VX::GetSystemAllocator> empty(0, 0, true);
+    VX::BufferT<1, 0, 8, char, VX::GetSystemAllocator> empty(0, 0, /*zeroFill*/ true);
     EXPECT_EQ(empty.GetData(), nullptr);
 }
 
@@ -130,13 +130,13 @@ TEST(Buffer, AFailingHeapRaisesBadAllocAndKeepsTheContent)
     EXPECT_THROW(buffer.Allocate(64), std::bad_alloc);
     EXPECT_EQ(buffer.GetData(), nullptr);
     EXPECT_EQ(buffer.GetLength(), 0u);
-    EXPECT_THROW((VX::BufferT<4, 0, 8, char, GetFailingHeap>(8, 0, true)), std::bad_alloc);
+    EXPECT_THROW((VX::BufferT<4, 0, 8, char, GetFailingHeap>(8, 0, /*zeroFill*/ true)), std::bad_alloc);
     failingHeap.failing = false;
 }
 
 TEST(CountedBuffer, MessageBuffersGrowAndShrinkInWholeSteps)
 {
-    VX::RCPtr<VX::LIBuffer> message = VX::LMessageBuffer::Create(4096, true);
+    VX::RCPtr<VX::LIBuffer> message = VX::LMessageBuffer::Create(4096, /*zeroFill*/ true);
     EXPECT_EQ(message->GetCapacity(), 4096u);
     std::memcpy(message->GetData(), "head", 4);
     message->SetLength(4097);
@@ -153,7 +153,7 @@ TEST(CountedBuffer, MessageBuffersGrowAndShrinkInWholeSteps)
 
 TEST(CountedBuffer, SubBufferCopiesWhatFitsAndZeroFillsTheRest)
 {
-    VX::RCPtr<VX::LIBuffer> source = VX::LExactBuffer::Create(6, 0, false);
+    VX::RCPtr<VX::LIBuffer> source = VX::LExactBuffer::Create(6, 0, /*zeroFill*/ false);
     std::memcpy(source->GetData(), "abcdef", 6);
     struct Case
     {
@@ -178,7 +178,7 @@ TEST(CountedBuffer, SubBufferCopiesWhatFitsAndZeroFillsTheRest)
 
 TEST(CountedBuffer, UnshareableBufferIsCopiedForAnotherHolder)
 {
-    VX::RCPtr<VX::LIBuffer> writer = VX::LTextBuffer::Create(5, 0, false);
+    VX::RCPtr<VX::LIBuffer> writer = VX::LTextBuffer::Create(5, 0, /*zeroFill*/ false);
     std::memcpy(writer->GetData(), "take", 5);
     writer->SetUnshareable(true);
     VX::ConstRCPtr<VX::LIBuffer> reader = writer;

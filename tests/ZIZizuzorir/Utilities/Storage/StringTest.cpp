@@ -161,8 +161,8 @@ TEST(StringTest, ComparesByUnsignedUnitsOrIgnoringCase)
     EXPECT_GT(StringW(u"\u00e9").Compare(StringW(u"z")), 0);
     EXPECT_TRUE(StringA("a") < StringA("\xC3\xA9")); // bytes compare unsigned
     EXPECT_FALSE(StringW(u"ab") < StringW(u"ab"));
-    EXPECT_EQ(StringW(u"DeviceID").Compare(StringW(u"deviceid"), false), 0);
-    EXPECT_NE(StringW(u"DeviceID").Compare(StringW(u"deviceid"), true), 0);
+    EXPECT_EQ(StringW(u"DeviceID").Compare(StringW(u"deviceid"), /*caseSensitive*/ false), 0);
+    EXPECT_NE(StringW(u"DeviceID").Compare(StringW(u"deviceid"), /*caseSensitive*/ true), 0);
     EXPECT_TRUE(StringW() == static_cast<const WCHAR*>(nullptr));
     EXPECT_TRUE(StringW(u"x") != u"xy");
 
@@ -342,14 +342,14 @@ TEST(StringTest, ConvertsBetweenUtf8AndUtf16KeepingWhatPrecedesAFault)
 
 TEST(StringTest, NarrowViewOfACountedBufferNeverChangesIt)
 {
-    auto exact = VX::LTextBuffer::Create(4, 0, true);
+    auto exact = VX::LTextBuffer::Create(4, 0, /*zeroFill*/ true);
     std::memcpy(exact->GetData(), "abc", 4);
     StringA shared{VX::ConstRCPtr<VX::LIBuffer>(exact)};
     EXPECT_EQ(shared.GetString(), exact->GetData());
     EXPECT_EQ(shared, "abc");
 
     // Longer than its text: viewed through a copy, the buffer keeps its length.
-    auto padded = VX::LTextBuffer::Create(300, 0, true);
+    auto padded = VX::LTextBuffer::Create(300, 0, /*zeroFill*/ true);
     std::memcpy(padded->GetData(), "ab", 3);
     StringA copied{VX::ConstRCPtr<VX::LIBuffer>(padded)};
     EXPECT_NE(copied.GetString(), padded->GetData());
@@ -357,7 +357,7 @@ TEST(StringTest, NarrowViewOfACountedBufferNeverChangesIt)
     EXPECT_EQ(padded->GetLength(), 300u);
 
     // No terminator at all: the text ends with the buffer.
-    auto unterminated = VX::LTextBuffer::Create(2, 0, true);
+    auto unterminated = VX::LTextBuffer::Create(2, 0, /*zeroFill*/ true);
     std::memcpy(unterminated->GetData(), "xy", 2);
     EXPECT_EQ(StringA{VX::ConstRCPtr<VX::LIBuffer>(unterminated)}, "xy");
 }
@@ -368,9 +368,9 @@ TEST(StringArrayTest, FindsByTextPointerAndSortPosition)
     for (const WCHAR* name : {u"Buffer", u"Clock", u"clock", u"Rate"})
         names.AddString(StringW(name));
     EXPECT_EQ(names.Find(StringW(u"clock")), 2);
-    EXPECT_EQ(names.Find(StringW(u"CLOCK"), false), 1);
-    EXPECT_EQ(names.Find(StringW(u"CLOCK"), false, 2), 2);
-    EXPECT_EQ(names.Find(StringW(u"Rate"), true, 4), -1);
+    EXPECT_EQ(names.Find(StringW(u"CLOCK"), /*caseSensitive*/ false), 1);
+    EXPECT_EQ(names.Find(StringW(u"CLOCK"), /*caseSensitive*/ false, 2), 2);
+    EXPECT_EQ(names.Find(StringW(u"Rate"), /*caseSensitive*/ true, 4), -1);
     EXPECT_EQ(names.FindByPointer(names.GetAt(3)->GetString()), 3);
     EXPECT_EQ(names.FindByPointer(u"Rate"), -1);
 

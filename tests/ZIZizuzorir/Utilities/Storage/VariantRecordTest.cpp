@@ -60,7 +60,7 @@ TEST(VariantRecordTest, WritesRecordsByteForByte)
     EXPECT_EQ(Serialized(text), Record(16, 1, 15, {'a', 'b', 'c', 0}));
 
     // Into an existing buffer at an offset, growing it.
-    auto buffer = VX::LTextBuffer::Create(4, 0, true);
+    auto buffer = VX::LTextBuffer::Create(4, 0, /*zeroFill*/ true);
     VX::RCPtr<VX::LIBuffer> handle(buffer);
     EXPECT_EQ(Int(5).Serialize(handle, 4), 16);
     EXPECT_EQ(handle->GetLength(), 20u);

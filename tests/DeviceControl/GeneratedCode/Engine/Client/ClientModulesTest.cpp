@@ -82,13 +82,13 @@ TEST(ClientModulesTest, AGeneratedModuleSendsModuleLocalIdsToTheDeviceAndRefuses
     } modules[] = {{status.Get(), 11}, {tree.root->GetDevice()->GetHardwareConfig().Get(), 12}};
     for (const auto& m : modules)
     {
-        EXPECT_EQ(m.module->SetParamValueLocal(Param(m.outside), Int(1), false), -1) << "outside its block";
-        EXPECT_EQ(m.module->SetParamValueLocal(Param(-2), Bool(true), false), -1) << "a built-in id";
-        EXPECT_EQ(m.module->SetParamValueLocal(Param(-200), Int(5), false), 1);
+        EXPECT_EQ(m.module->SetParamValueLocal(Param(m.outside), Int(1), /*fromDevice*/ false), -1) << "outside its block";
+        EXPECT_EQ(m.module->SetParamValueLocal(Param(-2), Bool(true), /*fromDevice*/ false), -1) << "a built-in id";
+        EXPECT_EQ(m.module->SetParamValueLocal(Param(-200), Int(5), /*fromDevice*/ false), 1);
         EXPECT_EQ(tree.LastCall(), "set -200");
     }
     size_t calls = tree.Library().Calls().size();
-    EXPECT_EQ(status->SetParamValueLocal(Param(-200), Int(6), true), 1);
+    EXPECT_EQ(status->SetParamValueLocal(Param(-200), Int(6), /*fromDevice*/ true), 1);
     EXPECT_EQ(tree.Library().Calls().size(), calls) << "a device's value is not sent back";
     Variant unread;
     EXPECT_THROW(status->GetParamValueLocal(unread, Param(12)), std::logic_error);
@@ -96,7 +96,7 @@ TEST(ClientModulesTest, AGeneratedModuleSendsModuleLocalIdsToTheDeviceAndRefuses
     // In a tree of another kind (here a device module on its own) there is no device side.
     RCPtr<VX::LDevice> lone = VX::LDevice::Create();
     lone->SetFirstParamID(nullptr, 0, 0);
-    EXPECT_EQ(lone->GetAudioStatus()->SetParamValueLocal(Param(-200), Int(5), false), -1);
+    EXPECT_EQ(lone->GetAudioStatus()->SetParamValueLocal(Param(-200), Int(5), /*fromDevice*/ false), -1);
 }
 
 TEST(ClientModulesTest, AWriteIsCachedAndReportedBeforeItGoesToTheDeviceUnlessTheRootIsCached)

@@ -126,7 +126,7 @@ TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
     ASSERT_EQ(host.FirstLine(), "ready");
     std::string instance = host.Plug("1a2b 00c4 SP1");
     ASSERT_FALSE(instance.empty());
-    InstanceRecord record(InstanceKeyName(1), true, 10, 0);
+    InstanceRecord record(InstanceKeyName(1), /*isAttached*/ true, 10, 0);
     record.lastPath = ControlInterfacePath(instance);
     WriteInstance(record);
     auto pedalRate = [&] {
@@ -177,7 +177,7 @@ TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
     ASSERT_EQ(engine->FindDevices(devices), 0);
     ASSERT_EQ(devices.GetCount(), 1u);
     mark = screens.Seen().size();
-    EXPECT_GE(engine->ConnectDevice(*devices.GetAt(0), false), 0);
+    EXPECT_GE(engine->ConnectDevice(*devices.GetAt(0), /*retry*/ false), 0);
     EXPECT_EQ(screens.States(mark), std::vector<int32_t>{LRootModuleEngine::Connected});
     EXPECT_EQ(ServerChildren().size(), 1u);
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(44100.0)), 0);

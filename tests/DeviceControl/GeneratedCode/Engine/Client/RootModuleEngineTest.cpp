@@ -41,7 +41,7 @@ protected:
 
 TEST_F(EngineTest, InitializePostsTheDefaultsThenTheConnectedState)
 {
-    Start(true);
+    Start(/*withDevice*/ true);
     auto posted = log->Take();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].name, kValues);
@@ -93,7 +93,7 @@ TEST_F(EngineTest, WithoutDeviceOrLibraryTheDefaultsArePostedAndWritesRefused)
 
 TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
 {
-    Start(true);
+    Start(/*withDevice*/ true);
     log->Take();
     ASSERT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), 0);
     auto posted = log->Take();
@@ -125,7 +125,7 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
 
 TEST_F(EngineTest, ItemsThatCannotBeReadAreSkipped)
 {
-    Start(true);
+    Start(/*withDevice*/ true);
     log->Take();
     // An item that is no [value, id, index] list between two good ones.
     VX::ParamValues good;
@@ -149,7 +149,7 @@ TEST_F(EngineTest, ItemsThatCannotBeReadAreSkipped)
 
 TEST_F(EngineTest, ReportsOfThreeOrMoreValuesGoOutAsOneList)
 {
-    Start(true);
+    Start(/*withDevice*/ true);
     log->Take();
     VX::Array<VX::ParamValue> values;
     for (int32_t id : {2, 4, 6})
@@ -168,7 +168,7 @@ TEST_F(EngineTest, ReportsOfThreeOrMoreValuesGoOutAsOneList)
 
 TEST_F(EngineTest, AChangeRequestPostedByAScreenIsWritten)
 {
-    Start(true);
+    Start(/*withDevice*/ true);
     log->Take();
     VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(
         u"NID_PARAM_MODULE_CHANGE_REQ", VX::ParamChangePair::Create(Param(2), Int(512))));
@@ -181,7 +181,7 @@ TEST_F(EngineTest, AChangeRequestPostedByAScreenIsWritten)
 
 TEST_F(EngineTest, DisconnectingPostsTheStateOnceAndConnectingAgainRestoresIt)
 {
-    Start(true);
+    Start(/*withDevice*/ true);
     log->Take();
     engine->DisconnectDevice();
     engine->DisconnectDevice();
@@ -189,7 +189,7 @@ TEST_F(EngineTest, DisconnectingPostsTheStateOnceAndConnectingAgainRestoresIt)
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(StateOf(posted[0]), LRootModuleEngine::Disconnected);
 
-    EXPECT_EQ(engine->ConnectDevice(Text("device"), false), 0);
+    EXPECT_EQ(engine->ConnectDevice(Text("device"), /*retry*/ false), 0);
     posted = log->Take();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(StateOf(posted[0]), LRootModuleEngine::Connected);
@@ -201,7 +201,7 @@ TEST_F(EngineTest, DisconnectingPostsTheStateOnceAndConnectingAgainRestoresIt)
 TEST_F(EngineTest, ValueRequestsAreThrottledAndADeferredOneGoesOutWhenItsIntervalEnds)
 {
     Platform::UseVirtualTime();
-    Start(true);
+    Start(/*withDevice*/ true);
     auto requests = [&] { return Library().Requests(); };
     size_t before = requests().size(); // the root's subscription to the name
 
@@ -236,7 +236,7 @@ TEST_F(EngineTest, ValueRequestsAreThrottledAndADeferredOneGoesOutWhenItsInterva
 
 TEST_F(EngineTest, ARemoteSearchThatFailsStaysOff)
 {
-    Start(true);
+    Start(/*withDevice*/ true);
     EXPECT_EQ(engine->SetRemoteSearch(true), E_FAIL);
     EXPECT_EQ(engine->SetRemoteSearch(true), E_FAIL);
     auto calls = Library().Calls();
