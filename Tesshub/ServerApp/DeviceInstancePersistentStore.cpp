@@ -387,7 +387,7 @@ int32_t LDeviceInstancePersistentStore::GetUserDefinedName(Variant& name)
         return S_OK;
     }
     name.SetString(mIdentifier.GetProductName().ToNarrow().GetString());
-    return 1;
+    return S_FALSE;
 }
 
 int32_t LDeviceInstancePersistentStore::SetUserDefinedName(const Variant& name)

@@ -158,7 +158,7 @@ int32_t LDriver::PollU32(ULONG property, int32_t id, uint32_t& cache)
     if (!GetProperty(Dev::Guid, property, &value, sizeof value))
         return E_FAIL;
     if (!Exchange(cache, value))
-        return 1;
+        return S_FALSE;
     Report(id, &value, sizeof value);
     return S_OK;
 }
@@ -274,7 +274,7 @@ int32_t LDriver::PollSampleRates()
     if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
         return E_FAIL;
     if (!Exchange(mSampleRateInfo, info))
-        return 1;
+        return S_FALSE;
     std::vector<double> list;
     bool complete = ReadSampleRateList(list);
     Report(DriverSampleRateList, list.data(), static_cast<uint32_t>(list.size() * sizeof(double)));

@@ -29,7 +29,7 @@ LKernelEvent::~LKernelEvent()
 int32_t LKernelEvent::Unregister()
 {
     if (!mRegistered)
-        return 1;
+        return S_FALSE;
     DWORD returned = 0;
     if (!DeviceIoControl(mFilter, IOCTL_KS_DISABLE_EVENT, &mData, sizeof mData, nullptr, 0, &returned, nullptr))
     {

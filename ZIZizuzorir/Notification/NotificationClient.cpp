@@ -38,7 +38,7 @@ NotificationID LNotificationClient::Register(const RCPtr<LNotificationDistributo
 HRESULT LNotificationClient::Unregister(const RCPtr<LNotificationDistributor>& distributor, NotificationID id)
 {
     if (mRegistrationCount == 0)
-        return 1;
+        return S_FALSE;
     if (!distributor || !id || !*id)
         return E_INVALIDARG;
     // Uncounted before the distributor lets go of its reference, so that letting go never

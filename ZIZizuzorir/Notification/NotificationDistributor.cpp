@@ -27,7 +27,7 @@ HRESULT LNotificationDistributor::RegisterClient(const RCPtr<LNotificationReceiv
         return E_INVALIDARG;
     NotificationID id = InternNotificationID(name);
     if (!id)
-        return 1;
+        return S_FALSE;
     CAutoLock guard(&mLock);
     RCPtr<Pool> pool = FindClientPool(id);
     if (!pool)
@@ -56,7 +56,7 @@ HRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationRece
         CAutoLock guard(&mLock);
         RCPtr<Pool> pool = FindClientPool(id);
         if (!pool || pool->RemoveClient(receiver.Get(), removed) != S_OK)
-            return 1;
+            return S_FALSE;
         --mRegistrationCount;
     }
     removed = nullptr;
@@ -92,7 +92,7 @@ HRESULT LNotificationDistributor::Distribute(const RCPtr<LNotification>& notific
         return E_INVALIDARG;
     RCPtr<Pool> pool = FindClientPool(notification->GetID());
     if (!pool)
-        return 1;
+        return S_FALSE;
     return pool->Dispatch(RCPtr<LNotificationDistributor>(this), notification);
 }
 
@@ -183,7 +183,7 @@ HRESULT Pool::AddClient(const RCPtr<LNotificationReceiver>& receiver, int32_t fl
             info.flags = flags;
             UpdateFlagsLocked();
         }
-        return 1;
+        return S_FALSE;
     }
     mClients.Add(RCPtr<ClientInfo>(new ClientInfo(receiver, flags)));
     mFlags |= flags;
@@ -195,7 +195,7 @@ HRESULT Pool::RemoveClient(const LNotificationReceiver* receiver, RCPtr<ClientIn
     CAutoLock guard(&mLock);
     int32_t index = IndexOfLocked(receiver);
     if (index < 0)
-        return 1;
+        return S_FALSE;
     mClients.RemoveItem(static_cast<uint32_t>(index), removed);
     for (DeliveryCursor* cursor = mCursors; cursor; cursor = cursor->next)
         if (index < cursor->index)
@@ -238,7 +238,7 @@ HRESULT Pool::Dispatch(const RCPtr<LNotificationDistributor>& sender, const RCPt
 {
     int32_t i = static_cast<int32_t>(GetCount()) - 1;
     if (i < 0)
-        return 1;
+        return S_FALSE;
     while (i >= 0)
         i = DispatchToClient(sender, i, notification) - 1;
     return S_OK;

@@ -6,17 +6,16 @@
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/ASIO/Common/FakeDevices.h"
 #include "tests/ASIO/Common/TestHost.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <sys/stat.h>
-#include <thread>
 
 namespace
 {
@@ -310,10 +309,7 @@ TEST_F(AsioDevices, AGoneDeviceIsClosedAndReopenedWhenItsServerAnnouncesItAgain)
     // The kernel driver signals the registered event when the device goes.
     ASSERT_NE(port.notifyEvent, nullptr);
     SetEvent(port.notifyEvent);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (port.OpenHandles() != 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(port.OpenHandles(), 0u);
+    EXPECT_TRUE(TestSupport::Eventually([&] { return port.OpenHandles() == 0; }));
     int32_t inputs = -1, outputs = -1;
     (*driver)->getChannels(&inputs, &outputs);
     EXPECT_EQ(inputs, 0);
@@ -353,7 +349,12 @@ TEST_F(AsioDevices, AHandleClosedUnderARequestInFlightGoesWhenThatRequestReturns
     });
     entered.get_future().wait();
     SetEvent(port.notifyEvent); // the device goes: the driver closes its devices
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The close counts the channels out once every device has dropped its handle.
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        int32_t inputs = -1, outputs = -1;
+        (*driver)->getChannels(&inputs, &outputs);
+        return inputs == 0 && outputs == 0;
+    }));
     EXPECT_EQ(port.OpenHandles(), 1u) << "the request still uses it";
     port.onRequest = nullptr;
     release.set_value();
@@ -410,10 +411,7 @@ TEST_F(AsioDevices, TheControlPanelIsStartedFromTheInstallationsFolder)
     SetDriverText(u"SoftwarePath", folder.c_str());
     SetDriverText(u"ControlPanelApp", "panel");
     EXPECT_EQ((*driver)->controlPanel(), ASE_OK);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::ifstream(marker) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(std::ifstream(marker).good());
+    EXPECT_TRUE(TestSupport::Eventually([&] { return std::ifstream(marker).good(); }));
 }
 
 TEST_F(AsioDevices, AnswersItsClassIdAsTheDriverInterfaceAndNothingUnrelated)

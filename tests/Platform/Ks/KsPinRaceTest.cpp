@@ -1,8 +1,7 @@
 // A pin's queue worked on from several threads at once: frames arriving, processing asked for
 // directly and from DPCs, and the driver finishing its clones elsewhere. Every frame completes
 // once, in the order it came.
-#include "Platform/Ks/KsHost.h"
-#include "tests/Platform/Ks/TestPinFilter.h"
+#include "tests/Platform/Ks/KsPinFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,7 @@
 
 namespace
 {
-const KSFILTER_DESCRIPTOR* const kFilters[] = {&TestPinFilterDescriptor};
-const KSDEVICE_DESCRIPTOR kDevice = {nullptr, 1, kFilters, KSDEVICE_DESCRIPTOR_VERSION, 0};
+using KsPinRace = KsTest::PinFixture;
 
 class OrderedFrame final : public KsFrame
 {
@@ -38,28 +36,10 @@ private:
     BYTE mBuffer[16];
 };
 
-TEST(KsPinRace, FramesArrivingWhileProcessingAndClonesFinishElsewhereCompleteOnceInOrder)
+TEST_F(KsPinRace, FramesArrivingWhileProcessingAndClonesFinishElsewhereCompleteOnceInOrder)
 {
-    TestPinsReset();
-    PDRIVER_OBJECT driver;
-    ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &kDevice); },
-                               u"", &driver),
-              STATUS_SUCCESS);
-    PKSDEVICE device;
-    ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "R2", -1}, &device), STATUS_SUCCESS);
-    PKSFILTER filter;
-    ASSERT_EQ(KsOpenFilter(KsDeviceGetFirstChildFilterFactory(device), &filter), STATUS_SUCCESS);
-    struct
-    {
-        KSPIN_CONNECT Connect;
-        KSDATAFORMAT Format;
-    } connection{};
-    connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-    connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-    connection.Connect.PinId = TestCapturePin;
-    connection.Format = {sizeof(KSDATAFORMAT), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI, GUID{}};
     PKSPIN pin;
-    ASSERT_EQ(KsOpenPin(filter, &connection.Connect, sizeof connection, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(Open(TestCapturePin, KsTest::MidiFormat(), &pin), STATUS_SUCCESS);
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
 
     constexpr int kFrames = 400;
@@ -89,42 +69,19 @@ TEST(KsPinRace, FramesArrivingWhileProcessingAndClonesFinishElsewhereCompleteOnc
     producer.join();
     finisher.join();
     KsClosePin(pin);
-    KsCloseFilter(filter);
-    KsPnpRemoveDevice(device);
-    KsHostUnloadDriver(driver);
 
     ASSERT_EQ(order.size(), static_cast<size_t>(kFrames));
     for (int i = 0; i < kFrames; ++i)
         ASSERT_EQ(order[i], i + 1) << "frames complete once, whole and in order";
-    EXPECT_EQ(KernelPoolOutstandingTotal(), 0);
 }
 
 // Frames handed to a render pin while processing runs from DPCs and the pin is reset, paused
 // and stopped: every accepted frame completes exactly once.
-TEST(KsPinRace, ResetsAndStopsRacingDeferredProcessingCompleteEveryFrameOnce)
+TEST_F(KsPinRace, ResetsAndStopsRacingDeferredProcessingCompleteEveryFrameOnce)
 {
-    TestPinsReset();
     TestPins().RenderChunk = 3; // frames stay queued between passes
-    PDRIVER_OBJECT driver;
-    ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &kDevice); },
-                               u"", &driver),
-              STATUS_SUCCESS);
-    PKSDEVICE device;
-    ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "R3", -1}, &device), STATUS_SUCCESS);
-    PKSFILTER filter;
-    ASSERT_EQ(KsOpenFilter(KsDeviceGetFirstChildFilterFactory(device), &filter), STATUS_SUCCESS);
-    struct
-    {
-        KSPIN_CONNECT Connect;
-        KSDATAFORMAT_WAVEFORMATEX Format;
-    } connection{};
-    connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-    connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-    connection.Connect.PinId = TestRenderPin;
-    connection.Format.DataFormat = {kWaveFormatBytes, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
-                                    KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
     PKSPIN pin;
-    ASSERT_EQ(KsOpenPin(filter, &connection.Connect, sizeof connection, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(Open(TestRenderPin, KsTest::StereoFormat(), &pin), STATUS_SUCCESS);
     ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
 
     std::mutex lock;
@@ -154,9 +111,6 @@ TEST(KsPinRace, ResetsAndStopsRacingDeferredProcessingCompleteEveryFrameOnce)
     }
     producer.join();
     KsClosePin(pin);
-    KsCloseFilter(filter);
-    KsPnpRemoveDevice(device);
-    KsHostUnloadDriver(driver);
 
     std::vector<int> seen(301, 0);
     for (int entry : order)
@@ -168,6 +122,5 @@ TEST(KsPinRace, ResetsAndStopsRacingDeferredProcessingCompleteEveryFrameOnce)
         completed += seen[id];
     }
     EXPECT_EQ(completed, accepted.load());
-    EXPECT_EQ(KernelPoolOutstandingTotal(), 0);
 }
 }

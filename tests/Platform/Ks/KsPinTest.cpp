@@ -2,9 +2,8 @@
 // walked by the leading edge and held by clones, completion in queue order, processing, pin
 // properties answered from the descriptors, reference clocks, and a device removed while its
 // pins stream.
-#include "Platform/Ks/KsHost.h"
+#include "tests/Platform/Ks/KsPinFixture.h"
 #include "tests/Platform/Ks/KsRequestSupport.h"
-#include "tests/Platform/Ks/TestPinFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,39 +13,10 @@
 
 namespace
 {
+using KsTest::Connection;
+using KsTest::MidiFormat;
+using KsTest::StereoFormat;
 using KsTest::Submit;
-
-const KSFILTER_DESCRIPTOR* const kFilters[] = {&TestPinFilterDescriptor};
-const KSDEVICE_DESCRIPTOR kDevice = {nullptr, 1, kFilters, KSDEVICE_DESCRIPTOR_VERSION, 0};
-
-KSDATAFORMAT_WAVEFORMATEX StereoFormat()
-{
-    KSDATAFORMAT_WAVEFORMATEX format{};
-    format.DataFormat = {kWaveFormatBytes, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
-                         KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
-    format.WaveFormatEx = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
-    return format;
-}
-
-KSDATAFORMAT MidiFormat()
-{
-    return {sizeof(KSDATAFORMAT), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI,
-            KSDATAFORMAT_SPECIFIER_NONE};
-}
-
-// A pin connection as a program builds it: the connect block and the format behind it.
-template <class Format>
-std::vector<BYTE> Connection(ULONG pinId, const Format& format)
-{
-    KSPIN_CONNECT connect{};
-    connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-    connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-    connect.PinId = pinId;
-    std::vector<BYTE> bytes(sizeof connect + sizeof format);
-    std::memcpy(bytes.data(), &connect, sizeof connect);
-    std::memcpy(bytes.data() + sizeof connect, &format, sizeof format);
-    return bytes;
-}
 
 // Completions of every frame, in the order they came.
 struct Completions
@@ -88,37 +58,15 @@ public:
     std::vector<BYTE> Buffer;
 };
 
-class KsPins : public testing::Test
+class KsPins : public KsTest::PinFixture
 {
 protected:
     void SetUp() override
     {
         KernelClockUseStepped();
-        TestPinsReset();
-        ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &kDevice); },
-                                   u"\\Registry\\Machine\\System\\Test", &driver),
-                  STATUS_SUCCESS);
-        ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "P1", -1}, &device), STATUS_SUCCESS);
-        ASSERT_EQ(KsOpenUserFile(KsDeviceGetFirstChildFilterFactory(device), &file), STATUS_SUCCESS);
-        filter = KsUserFileFilter(file);
-    }
-    void TearDown() override
-    {
-        if (file)
-            KsCloseUserFile(file);
-        if (device)
-            KsPnpRemoveDevice(device);
-        KsHostUnloadDriver(driver);
-        EXPECT_EQ(KernelPoolOutstandingTotal(), 0);
+        PinFixture::SetUp();
     }
 
-    template <class Format>
-    NTSTATUS Open(ULONG pinId, const Format& format, PKSPIN* pin)
-    {
-        std::vector<BYTE> connection = Connection(pinId, format);
-        return KsOpenPin(filter, reinterpret_cast<KSPIN_CONNECT*>(connection.data()),
-                         static_cast<ULONG>(connection.size()), pin);
-    }
     PKSPIN OpenRender()
     {
         PKSPIN pin = nullptr;
@@ -151,10 +99,6 @@ protected:
         return Submit(file, IOCTL_KS_PROPERTY, request.data(), static_cast<ULONG>(request.size()), data, length);
     }
 
-    PDRIVER_OBJECT driver = nullptr;
-    PKSDEVICE device = nullptr;
-    KsUserFile* file = nullptr;
-    PKSFILTER filter = nullptr;
     Completions completions;
 };
 

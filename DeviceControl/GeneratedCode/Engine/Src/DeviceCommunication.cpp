@@ -187,7 +187,7 @@ int32_t LDeviceCommunicationBase::SetParamValue(const ParamDescriptor& descripto
     case ActiveClientParam:
         if (!GetReceiver())
             return E_FAIL;
-        return ClaimActiveClient(value.GetInt64()) ? 0 : 1;
+        return ClaimActiveClient(value.GetInt64()) ? S_OK : S_FALSE;
     case UserDefinedNameParam:
     {
         int32_t result = SetUserDefinedName(value);

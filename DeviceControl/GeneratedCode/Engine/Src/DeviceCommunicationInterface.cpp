@@ -73,7 +73,7 @@ std::unique_ptr<VX::TesslinkInterface> Transport::CreateInterface()
 int32_t Transport::Initialize()
 {
     if (mInterface)
-        return 1;
+        return S_FALSE;
     mInterface = CreateInterface();
     return mInterface ? S_OK : E_FAIL;
 }
@@ -156,7 +156,7 @@ int32_t Transport::WaitForRemoteDevices(const Array<GUID>& productKeys, Array<Va
         if (!(devices == before))
             return S_OK;
         if (elapsed >= timeoutMs)
-            return 1;
+            return S_FALSE;
         Sleep(kRemoteSearchPollMs);
     }
 }

@@ -13,7 +13,7 @@ int32_t SetChildModuleParamValue(LParameterizedModule& module, bool own, const P
     if (!IsLocalParamId(descriptor.id))
         return -1;
     if (fromDevice)
-        return 1;
+        return S_FALSE;
     // A tree whose top is a program's own root (the screens' tree) has no device side.
     auto* root = dynamic_cast<LRootModule*>(module.GetTopModule());
     if (!root)
@@ -22,6 +22,6 @@ int32_t SetChildModuleParamValue(LParameterizedModule& module, bool own, const P
     if (!communication)
         return -1;
     communication->SetParamValue(descriptor, value);
-    return 1;
+    return S_FALSE;
 }
 }

@@ -56,7 +56,7 @@ int32_t LParamCache::SetParamValue(const ParamCacheKey& key, const Variant& valu
     if (key.index.IsEmpty())
     {
         if (slot == value)
-            return 1;
+            return S_FALSE;
         slot = value;
         if (persist)
             SaveParamValue(offset, slot);
@@ -115,10 +115,10 @@ int32_t LParamCache::GetParamValue(const ParamCacheKey& key, Variant& value)
     {
         Variant below;
         if (ParamValuesGetItem(level, offset, steps[step], below) != S_OK)
-            return 1;
+            return S_FALSE;
         level = AsList(below);
     }
-    return ParamValuesGetItem(level, offset, steps.back(), value) == S_OK ? 0 : 1;
+    return ParamValuesGetItem(level, offset, steps.back(), value) == S_OK ? S_OK : S_FALSE;
 }
 
 void LParamCache::LoadParamValues(int32_t)

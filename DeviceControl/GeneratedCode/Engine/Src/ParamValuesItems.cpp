@@ -62,7 +62,7 @@ int32_t FindItem(const ParamValues& list, int32_t id, const Variant& index, std:
     if (int32_t result = ReadItems(list, items); result != S_OK)
         return result;
     position = LowerBound(items, id, index);
-    return IsItem(items, position, id, index) ? S_OK : 1;
+    return IsItem(items, position, id, index) ? S_OK : S_FALSE;
 }
 }
 
@@ -75,7 +75,7 @@ int32_t ParamValuesSetItem(ParamValues& list, int32_t id, const Variant& index, 
     if (IsItem(items, position, id, index))
     {
         if (items[position].value == value)
-            return 1;
+            return S_FALSE;
         items[position].value = value;
     }
     else

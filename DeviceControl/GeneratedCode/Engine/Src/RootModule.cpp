@@ -109,7 +109,7 @@ int32_t LRootModule::SetParamValue(const ParamDescriptor& descriptor, const Vari
     {
         if (!mDeviceCommunication)
             return E_FAIL;
-        return mDeviceCommunication->ClaimActiveClient(value.GetInt64()) ? 0 : 1;
+        return mDeviceCommunication->ClaimActiveClient(value.GetInt64()) ? S_OK : S_FALSE;
     }
     return IRootModule::SetParamValue(descriptor, value);
 }

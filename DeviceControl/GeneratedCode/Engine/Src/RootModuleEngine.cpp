@@ -214,12 +214,12 @@ int32_t LRootModuleEngine::RequestParamValue(const ParamDescriptor& descriptor)
         mRequestedParams.InsertAt(place, descriptor);
 
     if (mConnectionState != Connected)
-        return 1;
+        return S_FALSE;
     if (mRequestSent && timeGetTime() - mLastRequestTime <= static_cast<DWORD>(mRequestInterval.load()))
     {
         mRequestDeferred = true;
         mFlushGate->Set();
-        return 1;
+        return S_FALSE;
     }
     return SendRequests();
 }
@@ -477,7 +477,7 @@ int32_t LRootModuleEngine::OnParamModuleChangeRequest(const RCPtr<VX::LNotificat
 {
     if (auto* change = dynamic_cast<VX::ParamChangePair*>(notification->GetParameter().Get()))
         SetParamValues(change->first, change->second);
-    return 1;
+    return S_FALSE;
 }
 
 bool LRootModuleEngine::IsRemoteDevice(const Variant& device)
@@ -533,7 +533,7 @@ int32_t LRootModuleEngine::StartWorker()
     if (IsWorkerRunning())
     {
         if (!mStopWorker)
-            return 1;
+            return S_FALSE;
         if (!StopWorkerAndWait())
             return E_FAIL;
     }

@@ -47,7 +47,7 @@ int32_t ModuleDeviceLink::SetParamValueLocal(const ParamDescriptor& descriptor, 
             deviceResult = communication->SetParamValue(descriptor, value);
         int32_t treeOffset;
         if (!TranslateDeviceParamValueToModuleParamValue(descriptor.id, value, treeOffset, converted))
-            return 1;
+            return S_FALSE;
         offset = treeOffset - mTreeFirstOffset;
         if (offset < 0 || offset >= mOwner.GetNumParams())
         {
