@@ -7,12 +7,14 @@
 
 namespace Platform
 {
+// Opens `name`: INVALID_HANDLE_VALUE with the last error set on failure.
+using FileOpener = HANDLE (*)(LPCWSTR name, DWORD creationDisposition);
+
 struct FileNamespace
 {
     // Whether `name` belongs to this namespace.
     bool (*Owns)(LPCWSTR name);
-    // Opens `name`: INVALID_HANDLE_VALUE with the last error set on failure.
-    HANDLE (*Open)(LPCWSTR name, DWORD creationDisposition);
+    FileOpener Open;
 };
 
 // Safe from static initialisers of any library, in any order.

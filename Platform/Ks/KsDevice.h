@@ -13,6 +13,7 @@ using PKSFILTERFACTORY = KSFILTERFACTORY*;
 // Play asks for them. Any entry may be null.
 struct KSDEVICE_DISPATCH
 {
+    // clang-format off: it takes the all-capitals result types for macros
     NTSTATUS (*Add)(PKSDEVICE device);
     NTSTATUS (*Start)(PKSDEVICE device, PIRP irp, PCM_RESOURCE_LIST translated, PCM_RESOURCE_LIST untranslated);
     NTSTATUS (*PostStart)(PKSDEVICE device);
@@ -28,6 +29,7 @@ struct KSDEVICE_DISPATCH
                            SYSTEM_POWER_STATE systemTo, SYSTEM_POWER_STATE systemFrom, POWER_ACTION action);
     void (*SetPower)(PKSDEVICE device, PIRP irp, DEVICE_POWER_STATE to, DEVICE_POWER_STATE from);
     NTSTATUS (*QueryInterface)(PKSDEVICE device, PIRP irp);
+    // clang-format on
 };
 
 constexpr ULONG KSDEVICE_DESCRIPTOR_VERSION = 0x100;

@@ -16,6 +16,7 @@ struct KSALLOCATOR_FRAMING_EX;
 
 struct KSPIN_DISPATCH
 {
+    // clang-format off: it takes the all-capitals result types for macros
     NTSTATUS (*Create)(PKSPIN pin, PIRP irp);
     NTSTATUS (*Close)(PKSPIN pin, PIRP irp);
     // Called when the pin has data to work on (below); at DISPATCH_LEVEL with
@@ -30,6 +31,7 @@ struct KSPIN_DISPATCH
                               const KSDATARANGE* dataRange, const KSATTRIBUTE_LIST* attributeRange);
     // One step of a state change; refusing leaves the pin in `fromState`.
     NTSTATUS (*SetDeviceState)(PKSPIN pin, KSSTATE toState, KSSTATE fromState);
+    // clang-format on
     PVOID Connect;
     PVOID Disconnect;
     PVOID Clock;

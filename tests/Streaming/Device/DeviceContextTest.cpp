@@ -74,8 +74,8 @@ TEST_F(DriverTest, QueriesAndCancellationsMoveTheStateAndRememberThePreviousOne)
     AddAndStart();
     struct Step
     {
-        NTSTATUS (*query)(PKSDEVICE);
-        void (*cancel)(PKSDEVICE);
+        decltype(&KsPnpQueryStopDevice) query;
+        decltype(&KsPnpCancelStopDevice) cancel;
         DeviceState pending;
     };
     const Step steps[] = {{KsPnpQueryStopDevice, KsPnpCancelStopDevice, StopPending},
