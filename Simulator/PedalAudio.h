@@ -12,13 +12,13 @@
 
 struct PedalAudioCounters
 {
-    ULONGLONG FramesPlayed;    // taken from the buffer by the pedal's clock
-    ULONGLONG FramesReceived;  // arrived in playback packets
-    ULONGLONG FramesCaptured;  // sent in capture packets
-    ULONGLONG UnderrunFrames;  // wanted by the clock while playing, but not there
-    ULONG Underruns;           // times playback ran dry
-    ULONGLONG OverrunFrames;   // arrived with the buffer full, dropped
-    ULONG BufferedFrames;      // waiting in the playback buffer now
+    ULONGLONG FramesPlayed;   // taken from the buffer by the pedal's clock
+    ULONGLONG FramesReceived; // arrived in playback packets
+    ULONGLONG FramesCaptured; // sent in capture packets
+    ULONGLONG UnderrunFrames; // wanted by the clock while playing, but not there
+    ULONG Underruns;          // times playback ran dry
+    ULONGLONG OverrunFrames;  // arrived with the buffer full, dropped
+    ULONG BufferedFrames;     // waiting in the playback buffer now
 };
 
 class PedalAudio

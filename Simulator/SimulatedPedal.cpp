@@ -233,8 +233,7 @@ USBD_STATUS SimulatedPedal::StandardRequestLocked(const USB_DEFAULT_PIPE_SETUP_P
         if (recipient != USB_REQUEST_TO_INTERFACE || !mConfiguration || setup.wIndex >= kInterfaceCount)
             return USBD_STATUS_STALL_PID;
         return Answer({mAlternate[setup.wIndex]}, data, length);
-    case USB_REQUEST_SET_INTERFACE:
-    {
+    case USB_REQUEST_SET_INTERFACE: {
         if (recipient != USB_REQUEST_TO_INTERFACE || !mConfiguration || setup.wIndex >= kInterfaceCount ||
             setup.wValue > (IsStreamingInterface(static_cast<UCHAR>(setup.wIndex)) ? 1 : 0))
             return USBD_STATUS_STALL_PID;

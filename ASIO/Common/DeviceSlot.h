@@ -49,9 +49,9 @@ public:
     bool ReadDeviceInfo();
 
     bool present = false;
-    uint32_t inputs = 0;  // channels taken into the driver's tables
+    uint32_t inputs = 0; // channels taken into the driver's tables
     uint32_t outputs = 0;
-    std::string path;      // the control filter's interface path (LastPath)
+    std::string path;       // the control filter's interface path (LastPath)
     VX::Variant identifier; // the device as the client library names it
     bool connected = false; // the client library delivers this device's values to the driver
 

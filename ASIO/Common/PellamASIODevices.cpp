@@ -24,8 +24,8 @@ constexpr int32_t kInputMonitorLevelsParam = -242;
 // The block InputMonitorLevelsParam carries.
 struct InputMonitorLevels
 {
-    double left;  // dB
-    double right; // dB
+    double left;      // dB
+    double right;     // dB
     uint32_t channel; // the input within its device
     uint32_t reserved;
 };

@@ -185,7 +185,7 @@ ASIOError PellamASIO::setClockSource(int32_t reference)
     ClockSourceListData selection{};
     selection.Entries[0].Index = reference; // the driver reads the source at offset 4
     bool selected = Current().Request(StreamingPropertySet::Guid, StreamingPropertySet::ClockSourceList, PropertyKind::Set,
-                                 &selection, sizeof selection);
+                                      &selection, sizeof selection);
     if (!selected && reference != 0)
         return ASE_NotPresent;
     if (selected)

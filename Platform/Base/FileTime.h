@@ -9,4 +9,3 @@ struct FILETIME
 };
 using PFILETIME = FILETIME*;
 using LPFILETIME = FILETIME*;
-

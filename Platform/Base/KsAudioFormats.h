@@ -63,7 +63,7 @@ struct KSDATAFORMAT_WAVEFORMATEXTENSIBLE
 };
 static_assert(offsetof(KSDATAFORMAT_WAVEFORMATEX, WaveFormatEx) == 64 &&
               offsetof(KSDATAFORMAT_WAVEFORMATEXTENSIBLE, WaveFormatExt) == 64);
-constexpr ULONG kWaveFormatBytes = sizeof(KSDATAFORMAT) + sizeof(WAVEFORMATEX);                // 82
+constexpr ULONG kWaveFormatBytes = sizeof(KSDATAFORMAT) + sizeof(WAVEFORMATEX);               // 82
 constexpr ULONG kExtensibleFormatBytes = sizeof(KSDATAFORMAT) + sizeof(WAVEFORMATEXTENSIBLE); // 104
 
 struct KSDATARANGE_AUDIO

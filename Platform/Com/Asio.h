@@ -57,7 +57,7 @@ static_assert(sizeof(ASIOClockSource) == 48 && offsetof(ASIOClockSource, name) =
 
 struct ASIOChannelInfo
 {
-    int32_t channel; // in
+    int32_t channel;  // in
     ASIOBool isInput; // in
     ASIOBool isActive;
     int32_t channelGroup;
@@ -68,9 +68,9 @@ static_assert(sizeof(ASIOChannelInfo) == 52 && offsetof(ASIOChannelInfo, name) =
 
 struct ASIOBufferInfo
 {
-    ASIOBool isInput; // in
+    ASIOBool isInput;   // in
     int32_t channelNum; // in
-    void* buffers[2]; // out: half 0 and half 1
+    void* buffers[2];   // out: half 0 and half 1
 };
 
 // timeInfo.flags

@@ -141,14 +141,14 @@ private:
 
     std::mutex mLock;
     std::condition_variable mChanged;
-    DWORD mSuspendCount;                      // guarded by mLock
-    DWORD mId = 0;                            // guarded by mLock
-    bool mIdKnown = false;                    // guarded by mLock
-    bool mFinished = false;                   // guarded by mLock
+    DWORD mSuspendCount;                    // guarded by mLock
+    DWORD mId = 0;                          // guarded by mLock
+    bool mIdKnown = false;                  // guarded by mLock
+    bool mFinished = false;                 // guarded by mLock
     int mPriority = THREAD_PRIORITY_NORMAL; // guarded by mLock
-    bool mPrioritySet = false;                // guarded by mLock
-    bool mRealtime = false;                   // guarded by mLock
-    int mBaseNice = 0;                        // guarded by mLock
+    bool mPrioritySet = false;              // guarded by mLock
+    bool mRealtime = false;                 // guarded by mLock
+    int mBaseNice = 0;                      // guarded by mLock
 };
 
 thread_local DWORD currentThreadId = 0;

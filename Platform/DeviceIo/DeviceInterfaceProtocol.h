@@ -52,7 +52,7 @@ struct RequestMessage
     uint32_t InputLength;
     uint32_t OutputLength;
     uint32_t Reserved;
-    uint64_t InputAddress;  // where the caller's buffers are: events are told apart by them
+    uint64_t InputAddress; // where the caller's buffers are: events are told apart by them
     uint64_t OutputAddress;
 };
 

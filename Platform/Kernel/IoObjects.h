@@ -24,7 +24,7 @@ struct DRIVER_EXTENSION
 
 struct DRIVER_OBJECT
 {
-    PDEVICE_OBJECT DeviceObject;  // first device object the driver created
+    PDEVICE_OBJECT DeviceObject; // first device object the driver created
     DRIVER_EXTENSION* DriverExtension;
     UNICODE_STRING DriverName;
     PDRIVER_UNLOAD DriverUnload;

@@ -109,12 +109,12 @@ struct IRP
     BOOLEAN PendingReturned;
     BOOLEAN Cancel;
     KIRQL CancelIrql;
-    UCHAR AllocationFlags; // who frees it (Irp.cpp)
-    PDRIVER_CANCEL CancelRoutine; // exchanged atomically (IoSetCancelRoutine)
+    UCHAR AllocationFlags;         // who frees it (Irp.cpp)
+    PDRIVER_CANCEL CancelRoutine;  // exchanged atomically (IoSetCancelRoutine)
     KPROCESSOR_MODE RequestorMode; // UserMode for a request from a program
     PVOID UserBuffer;              // a program's request: where its output buffer is (its address)
-    PIO_STATUS_BLOCK UserIosb;   // built requests: the caller's status block
-    KEVENT* UserEvent;           // built requests: signalled once completed
+    PIO_STATUS_BLOCK UserIosb;     // built requests: the caller's status block
+    KEVENT* UserEvent;             // built requests: signalled once completed
     union
     {
         PVOID SystemBuffer; // a user's request: the library's copy of its data

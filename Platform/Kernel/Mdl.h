@@ -17,7 +17,7 @@ struct MDL
     PVOID MappedSystemVa; // valid while MDL_MAPPED_TO_SYSTEM_VA is set
     PVOID StartVa;        // the described range's start, rounded down to its page
     ULONG ByteCount;
-    ULONG ByteOffset;     // of the range's start within its page
+    ULONG ByteOffset; // of the range's start within its page
     // The host's own: the mapping of the program's memory that a probe made.
     PVOID HostMapping;
     SIZE_T HostMappingLength;

@@ -137,7 +137,7 @@ NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG, ULONG type,
         return STATUS_INVALID_PARAMETER;
     std::string bytes(static_cast<const char*>(data), dataSize);
     return Store().SetValue(static_cast<KeyHandle*>(key)->Path, Text(valueName), type, bytes) ? STATUS_SUCCESS
-                                                                                                : STATUS_UNSUCCESSFUL;
+                                                                                              : STATUS_UNSUCCESSFUL;
 }
 
 NTSTATUS ZwDeleteValueKey(HANDLE key, PUNICODE_STRING valueName)
@@ -146,7 +146,7 @@ NTSTATUS ZwDeleteValueKey(HANDLE key, PUNICODE_STRING valueName)
     if (!key)
         return STATUS_INVALID_PARAMETER;
     return Store().DeleteValue(static_cast<KeyHandle*>(key)->Path, Text(valueName)) ? STATUS_SUCCESS
-                                                                                      : STATUS_OBJECT_NAME_NOT_FOUND;
+                                                                                    : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
 NTSTATUS ZwClose(HANDLE handle)

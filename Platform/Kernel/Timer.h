@@ -14,7 +14,7 @@ struct KDPC
     PVOID DeferredContext;
     PVOID SystemArgument1;
     PVOID SystemArgument2;
-    KDPC* Next;      // DPC queue link
+    KDPC* Next;       // DPC queue link
     BOOLEAN Inserted; // queued and not yet started
 };
 using PRKDPC = KDPC*;

@@ -16,8 +16,8 @@ public:
 
     struct MemoryRange
     {
-        int Descriptor = -1;  // a new descriptor of the shared memory; the caller closes it
-        ULONG64 Offset = 0;   // where the range starts in it
+        int Descriptor = -1; // a new descriptor of the shared memory; the caller closes it
+        ULONG64 Offset = 0;  // where the range starts in it
         bool Writable = false;
     };
     // The shared memory that holds [address, address + length) in one piece; false when the

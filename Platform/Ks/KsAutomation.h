@@ -31,8 +31,8 @@ struct KSPROPERTY_ITEM
 {
     ULONG PropertyId = 0;
     PFNKSHANDLER GetPropertyHandler = nullptr; // null: the property cannot be read
-    ULONG MinProperty = 0; // bytes of request, at least sizeof(KSPROPERTY)
-    ULONG MinData = 0; // bytes of data
+    ULONG MinProperty = 0;                     // bytes of request, at least sizeof(KSPROPERTY)
+    ULONG MinData = 0;                         // bytes of data
     PFNKSHANDLER SetPropertyHandler = nullptr; // null: the property cannot be written
     const KSPROPERTY_VALUES* Values = nullptr;
     ULONG RelationsCount = 0;
@@ -53,7 +53,7 @@ struct KSPROPERTY_SET
 struct KSEVENT_ITEM
 {
     ULONG EventId = 0;
-    ULONG DataInput = 0; // bytes of event data the enabling request brings, at least sizeof(KSEVENTDATA)
+    ULONG DataInput = 0;      // bytes of event data the enabling request brings, at least sizeof(KSEVENTDATA)
     ULONG ExtraEntryData = 0; // bytes the library allocates behind each KSEVENT_ENTRY for the driver
     PFNKSADDEVENT AddHandler = nullptr;
     PFNKSREMOVEEVENT RemoveHandler = nullptr;

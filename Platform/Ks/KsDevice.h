@@ -13,22 +13,31 @@ using PKSFILTERFACTORY = KSFILTERFACTORY*;
 // Play asks for them. Any entry may be null.
 struct KSDEVICE_DISPATCH
 {
-    // clang-format off: it takes the all-capitals result types for macros
-    NTSTATUS (*Add)(PKSDEVICE device);
-    NTSTATUS (*Start)(PKSDEVICE device, PIRP irp, PCM_RESOURCE_LIST translated, PCM_RESOURCE_LIST untranslated);
-    NTSTATUS (*PostStart)(PKSDEVICE device);
-    NTSTATUS (*QueryStop)(PKSDEVICE device, PIRP irp);
+    // The formatter takes the all-capitals result types for macros.
+    // clang-format off
+    NTSTATUS (*Add)
+    (PKSDEVICE device);
+    NTSTATUS (*Start)
+    (PKSDEVICE device, PIRP irp, PCM_RESOURCE_LIST translated, PCM_RESOURCE_LIST untranslated);
+    NTSTATUS (*PostStart)
+    (PKSDEVICE device);
+    NTSTATUS (*QueryStop)
+    (PKSDEVICE device, PIRP irp);
     void (*CancelStop)(PKSDEVICE device, PIRP irp);
     void (*Stop)(PKSDEVICE device, PIRP irp);
-    NTSTATUS (*QueryRemove)(PKSDEVICE device, PIRP irp);
+    NTSTATUS (*QueryRemove)
+    (PKSDEVICE device, PIRP irp);
     void (*CancelRemove)(PKSDEVICE device, PIRP irp);
     void (*Remove)(PKSDEVICE device, PIRP irp);
-    NTSTATUS (*QueryCapabilities)(PKSDEVICE device, PIRP irp, PDEVICE_CAPABILITIES capabilities);
+    NTSTATUS (*QueryCapabilities)
+    (PKSDEVICE device, PIRP irp, PDEVICE_CAPABILITIES capabilities);
     void (*SurpriseRemoval)(PKSDEVICE device, PIRP irp);
-    NTSTATUS (*QueryPower)(PKSDEVICE device, PIRP irp, DEVICE_POWER_STATE deviceTo, DEVICE_POWER_STATE deviceFrom,
-                           SYSTEM_POWER_STATE systemTo, SYSTEM_POWER_STATE systemFrom, POWER_ACTION action);
+    NTSTATUS (*QueryPower)
+    (PKSDEVICE device, PIRP irp, DEVICE_POWER_STATE deviceTo, DEVICE_POWER_STATE deviceFrom,
+     SYSTEM_POWER_STATE systemTo, SYSTEM_POWER_STATE systemFrom, POWER_ACTION action);
     void (*SetPower)(PKSDEVICE device, PIRP irp, DEVICE_POWER_STATE to, DEVICE_POWER_STATE from);
-    NTSTATUS (*QueryInterface)(PKSDEVICE device, PIRP irp);
+    NTSTATUS (*QueryInterface)
+    (PKSDEVICE device, PIRP irp);
     // clang-format on
 };
 

@@ -15,10 +15,10 @@ struct KSEVENT_ENTRY
     ULONG NotificationType; // KSEVENTF_EVENT_HANDLE or KSEVENTF_EVENT_OBJECT
     PKEVENT Event;
     // Filled by the library for an event a program enabled.
-    PVOID Object = nullptr;                  // the filter
-    PFILE_OBJECT FileObject = nullptr;       // the handle it was enabled through
+    PVOID Object = nullptr;            // the filter
+    PFILE_OBJECT FileObject = nullptr; // the handle it was enabled through
     const KSEVENT_ITEM* EventItem = nullptr;
-    ULONG64 UserEventData = 0;               // the address of the program's KSEVENTDATA, which disabling names
+    ULONG64 UserEventData = 0; // the address of the program's KSEVENTDATA, which disabling names
     // The item's ExtraEntryData bytes follow the entry.
 };
 

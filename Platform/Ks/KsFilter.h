@@ -16,11 +16,16 @@ struct KSCOMPONENTID;
 
 struct KSFILTER_DISPATCH
 {
-    // clang-format off: it takes the all-capitals result types for macros
-    NTSTATUS (*Create)(PKSFILTER filter, PIRP irp);
-    NTSTATUS (*Close)(PKSFILTER filter, PIRP irp);
-    NTSTATUS (*Process)(PKSFILTER filter, PVOID indices);
-    NTSTATUS (*Reset)(PKSFILTER filter);
+    // The formatter takes the all-capitals result types for macros.
+    // clang-format off
+    NTSTATUS (*Create)
+    (PKSFILTER filter, PIRP irp);
+    NTSTATUS (*Close)
+    (PKSFILTER filter, PIRP irp);
+    NTSTATUS (*Process)
+    (PKSFILTER filter, PVOID indices);
+    NTSTATUS (*Reset)
+    (PKSFILTER filter);
     // clang-format on
 };
 

@@ -33,8 +33,8 @@ struct KsFactoryState
     KSFILTERFACTORY Public{};
     KsDeviceState* Device = nullptr;
     KsBag Bag;
-    std::string Reference;      // reference string of its interfaces ("" for none)
-    ULONG64 Serial = 0;         // tells factories apart even when one reuses another's memory
+    std::string Reference; // reference string of its interfaces ("" for none)
+    ULONG64 Serial = 0;    // tells factories apart even when one reuses another's memory
     bool ClassesOn = true;
     std::vector<std::string> Registered; // interface paths now present
     std::vector<PKSFILTER> Filters;      // open and not yet being closed; under the device mutex

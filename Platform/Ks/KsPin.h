@@ -16,21 +16,27 @@ struct KSALLOCATOR_FRAMING_EX;
 
 struct KSPIN_DISPATCH
 {
-    // clang-format off: it takes the all-capitals result types for macros
-    NTSTATUS (*Create)(PKSPIN pin, PIRP irp);
-    NTSTATUS (*Close)(PKSPIN pin, PIRP irp);
+    // The formatter takes the all-capitals result types for macros.
+    // clang-format off
+    NTSTATUS (*Create)
+    (PKSPIN pin, PIRP irp);
+    NTSTATUS (*Close)
+    (PKSPIN pin, PIRP irp);
     // Called when the pin has data to work on (below); at DISPATCH_LEVEL with
     // KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING. STATUS_PENDING: nothing more until processing is
     // attempted again or a frame arrives.
-    NTSTATUS (*Process)(PKSPIN pin);
+    NTSTATUS (*Process)
+    (PKSPIN pin);
     // The queue is being flushed: the driver lets go of its clones.
     void (*Reset)(PKSPIN pin);
     // A format for the pin: at its creation (old format null) and when a program changes it.
     // `dataRange` is the pin's range the format matched. Refusing fails the creation or change.
-    NTSTATUS (*SetDataFormat)(PKSPIN pin, PKSDATAFORMAT oldFormat, KSMULTIPLE_ITEM* oldAttributeList,
-                              const KSDATARANGE* dataRange, const KSATTRIBUTE_LIST* attributeRange);
+    NTSTATUS (*SetDataFormat)
+    (PKSPIN pin, PKSDATAFORMAT oldFormat, KSMULTIPLE_ITEM* oldAttributeList,
+     const KSDATARANGE* dataRange, const KSATTRIBUTE_LIST* attributeRange);
     // One step of a state change; refusing leaves the pin in `fromState`.
-    NTSTATUS (*SetDeviceState)(PKSPIN pin, KSSTATE toState, KSSTATE fromState);
+    NTSTATUS (*SetDeviceState)
+    (PKSPIN pin, KSSTATE toState, KSSTATE fromState);
     // clang-format on
     PVOID Connect;
     PVOID Disconnect;
@@ -105,7 +111,7 @@ struct KSSTREAM_POINTER
 {
     PVOID Context; // a clone's context bytes
     PKSPIN Pin;
-    PKSSTREAM_HEADER StreamHeader; // the frame's header
+    PKSSTREAM_HEADER StreamHeader;   // the frame's header
     KSSTREAM_POINTER_OFFSET* Offset; // &OffsetIn or &OffsetOut, by the pin's data flow
     KSSTREAM_POINTER_OFFSET OffsetIn;
     KSSTREAM_POINTER_OFFSET OffsetOut;

@@ -36,10 +36,10 @@ struct KsPinState
     std::mutex Lock;
     std::deque<KsFrameRecord*> Frames;
     KsStreamPointerState LeadingEdge;
-    ULONG64 EdgeMoves = 0;                  // how often the leading edge moved on
+    ULONG64 EdgeMoves = 0;                     // how often the leading edge moved on
     std::vector<KsStreamPointerState*> Clones; // oldest first
     IKsReferenceClock* Clock = nullptr;
-    bool Processing = false;  // the Process dispatch runs
+    bool Processing = false;   // the Process dispatch runs
     bool ProcessAgain = false; // processing was attempted while it ran
     bool Missed = false;       // attempted outside the state the pin processes in
     bool Flushing = false;     // a flush waits for processing to end; none starts meanwhile

@@ -183,8 +183,7 @@ NTSTATUS KsHandlePinProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inpu
     const KSPIN_DESCRIPTOR& pin = descriptor->PinDescriptor;
     switch (property->Id)
     {
-    case KSPROPERTY_PIN_CINSTANCES:
-    {
+    case KSPROPERTY_PIN_CINSTANCES: {
         KsFilterAcquireControl(filter);
         KSPIN_CINSTANCES counts = {descriptor->InstancesPossible, KsFilterGetChildPinCount(filter, request->PinId)};
         KsFilterReleaseControl(filter);
@@ -200,8 +199,7 @@ NTSTATUS KsHandlePinProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inpu
         return AnswerRanges(irp, pin);
     case KSPROPERTY_PIN_NAME:
         return AnswerName(irp, pin);
-    case KSPROPERTY_PIN_DATAINTERSECTION:
-    {
+    case KSPROPERTY_PIN_DATAINTERSECTION: {
         KsFilterAcquireControl(filter);
         NTSTATUS status = Intersect(filter, irp, request, inputLength, *descriptor);
         KsFilterReleaseControl(filter);

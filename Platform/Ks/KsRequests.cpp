@@ -10,7 +10,7 @@ struct KsOutstandingRequest
 {
     std::shared_ptr<KsUserRequest> Request;
     PIRP Irp;
-    KsFilterState* Filter;        // null once completed or forgotten; under requestsLock
+    KsFilterState* Filter;          // null once completed or forgotten; under requestsLock
     std::atomic<int> References{1}; // the completion's, and a canceller's while it cancels
 };
 

@@ -36,8 +36,8 @@ public:
 private:
     const int mSocket;
     std::atomic<bool> mShutdown{false};
-    std::mutex mReadLock;                  // one reader at a time, and the remainder below
-    std::vector<uint8_t> mRemainder;       // the part of a message a short read left
+    std::mutex mReadLock;            // one reader at a time, and the remainder below
+    std::vector<uint8_t> mRemainder; // the part of a message a short read left
     size_t mRemainderOffset = 0;
 };
 }

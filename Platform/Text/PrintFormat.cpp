@@ -62,11 +62,11 @@ private:
 enum class Size
 {
     Default,
-    Byte,    // hh
-    Short,   // h
-    Long64,  // ll, I64, and the pointer-sized I, z, t, j of this 64-bit build
-    Narrow,  // h before c or s
-    Wide,    // l or w before c or s
+    Byte,   // hh
+    Short,  // h
+    Long64, // ll, I64, and the pointer-sized I, z, t, j of this 64-bit build
+    Narrow, // h before c or s
+    Wide,   // l or w before c or s
 };
 
 struct Spec
@@ -302,7 +302,8 @@ void FormatOne(Output<C>& out, Spec& spec, va_list& args)
         else
         {
             int raw = va_arg(args, int);
-            value = spec.size == Size::Byte ? static_cast<signed char>(raw) : spec.size == Size::Short ? static_cast<short>(raw) : raw;
+            value = spec.size == Size::Byte ? static_cast<signed char>(raw) : spec.size == Size::Short ? static_cast<short>(raw)
+                                                                                                       : raw;
         }
         out.Put(Standard(spec, "ll", value));
         return;
@@ -317,7 +318,8 @@ void FormatOne(Output<C>& out, Spec& spec, va_list& args)
         else
         {
             unsigned raw = va_arg(args, unsigned);
-            value = spec.size == Size::Byte ? static_cast<unsigned char>(raw) : spec.size == Size::Short ? static_cast<unsigned short>(raw) : raw;
+            value = spec.size == Size::Byte ? static_cast<unsigned char>(raw) : spec.size == Size::Short ? static_cast<unsigned short>(raw)
+                                                                                                         : raw;
         }
         out.Put(Standard(spec, "ll", value));
         return;

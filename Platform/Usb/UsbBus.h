@@ -91,7 +91,7 @@ private:
     KEVENT mWake;     // a request arrived or the device has news
     KernelHostThread mThread;
     bool mStop = false;
-    LONGLONG mEpoch;  // interrupt time at which frame kFirstFrame began
-    ULONG mNextFrame; // the oldest frame whose isochronous packets have not run yet
+    LONGLONG mEpoch;                                 // interrupt time at which frame kFirstFrame began
+    ULONG mNextFrame;                                // the oldest frame whose isochronous packets have not run yet
     std::vector<std::unique_ptr<UsbBusPort>> mPorts; // never shrinks: device objects stay valid
 };

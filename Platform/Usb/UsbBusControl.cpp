@@ -151,7 +151,7 @@ USBD_STATUS UsbBus::DescriptorRequestLocked(UsbBusPort* port, PURB urb)
     URB_CONTROL_DESCRIPTOR_REQUEST& request = urb->UrbControlDescriptorRequest;
     if (!request.TransferBuffer && request.TransferBufferLength)
         return USBD_STATUS_INVALID_PARAMETER;
-    UCHAR recipient = urb->UrbHeader.Function == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE     ? USB_REQUEST_TO_DEVICE
+    UCHAR recipient = urb->UrbHeader.Function == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE      ? USB_REQUEST_TO_DEVICE
                       : urb->UrbHeader.Function == URB_FUNCTION_GET_DESCRIPTOR_FROM_INTERFACE ? USB_REQUEST_TO_INTERFACE
                                                                                               : USB_REQUEST_TO_ENDPOINT;
     ULONG length = request.TransferBufferLength;
@@ -174,8 +174,14 @@ USBD_STATUS UsbBus::VendorOrClassRequestLocked(UsbBusPort* port, PURB urb)
     switch (urb->UrbHeader.Function)
     {
     case URB_FUNCTION_VENDOR_DEVICE: type = USB_REQUEST_VENDOR; break;
-    case URB_FUNCTION_VENDOR_INTERFACE: type = USB_REQUEST_VENDOR; recipient = USB_REQUEST_TO_INTERFACE; break;
-    case URB_FUNCTION_VENDOR_ENDPOINT: type = USB_REQUEST_VENDOR; recipient = USB_REQUEST_TO_ENDPOINT; break;
+    case URB_FUNCTION_VENDOR_INTERFACE:
+        type = USB_REQUEST_VENDOR;
+        recipient = USB_REQUEST_TO_INTERFACE;
+        break;
+    case URB_FUNCTION_VENDOR_ENDPOINT:
+        type = USB_REQUEST_VENDOR;
+        recipient = USB_REQUEST_TO_ENDPOINT;
+        break;
     case URB_FUNCTION_CLASS_DEVICE: break;
     case URB_FUNCTION_CLASS_INTERFACE: recipient = USB_REQUEST_TO_INTERFACE; break;
     case URB_FUNCTION_CLASS_ENDPOINT: recipient = USB_REQUEST_TO_ENDPOINT; break;

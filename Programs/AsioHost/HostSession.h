@@ -78,13 +78,13 @@ private:
 struct LoopResult
 {
     int32_t input;
-    int32_t output = -1;     // -1: no signal found
-    int64_t latency = 0;     // frames from playing to recording
-    uint64_t checked = 0;    // samples compared after the signal arrived
+    int32_t output = -1;  // -1: no signal found
+    int64_t latency = 0;  // frames from playing to recording
+    uint64_t checked = 0; // samples compared after the signal arrived
     uint64_t mismatches = 0;
-    uint64_t breaks = 0;     // runs of mismatches: where the stream lost or repeated frames
+    uint64_t breaks = 0;         // runs of mismatches: where the stream lost or repeated frames
     uint64_t latencyChanges = 0; // the signal came back at another latency
-    uint64_t firstBreak = 0; // frame of the recording
+    uint64_t firstBreak = 0;     // frame of the recording
 };
 std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames,
                                   int32_t outputs);

@@ -33,7 +33,9 @@ bool ParseHex16(const std::string& text, USHORT* value)
     unsigned long parsed = 0;
     for (char c : text)
     {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : c >= 'A' && c <= 'F'   ? c - 'A' + 10
+                                                                          : -1;
         if (digit < 0)
             return false;
         parsed = parsed * 16 + static_cast<unsigned long>(digit);

@@ -135,7 +135,7 @@ bool ParseRecord(const std::string& type, const std::string& data, RegistryValue
 
 bool IsRecordType(const std::string& type)
 {
-    static const char* const types[] = {"empty", "bool",  "int8",   "uint8", "int16",  "uint16", "int32",
+    static const char* const types[] = {"empty", "bool", "int8", "uint8", "int16", "uint16", "int32",
                                         "uint32", "int64", "uint64", "float", "double", "string", "bytes"};
     for (const char* known : types)
         if (type == known)
@@ -228,8 +228,7 @@ std::string FormatValue(const RegistryValueBytes& value)
     uint64_t number = 0;
     switch (value.Type)
     {
-    case REG_SZ:
-    {
+    case REG_SZ: {
         const auto* text = reinterpret_cast<const WCHAR*>(data.data());
         int32_t length = 0;
         while (length < static_cast<int32_t>(data.size() / sizeof(WCHAR)) && text[length])
@@ -244,8 +243,7 @@ std::string FormatValue(const RegistryValueBytes& value)
             return (value.Type == REG_DWORD ? "dword " : "qword ") + std::to_string(number);
         }
         break;
-    case REG_BINARY:
-    {
+    case REG_BINARY: {
         std::string record;
         if (FormatRecord(data, &record))
             return record;

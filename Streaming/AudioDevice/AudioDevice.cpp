@@ -6,7 +6,7 @@
 namespace
 {
 constexpr ULONG kStartupTag = PoolTag("QuHd");
-constexpr ULONG kRangesBytes = 14;  // wNumSubRanges and one {min, max, resolution}
+constexpr ULONG kRangesBytes = 14; // wNumSubRanges and one {min, max, resolution}
 constexpr ULONG kStartupDelayMs = 15;
 
 struct StartupWork
@@ -110,7 +110,7 @@ NTSTATUS AudioDevice::Start(PCM_RESOURCE_LIST resources)
         UCHAR ranges[kRangesBytes] = {};
         ULONG length = sizeof ranges;
         index = NT_SUCCESS(mControl.GetSampleRateRanges(ranges, &length)) ? LayoutForRateRanges(ranges, length)
-                                                                           : Product::kAllRatesLayout;
+                                                                          : Product::kAllRatesLayout;
     }
     mAllRates = 1;
     StampStartTime();

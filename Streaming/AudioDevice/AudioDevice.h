@@ -44,7 +44,7 @@ private:
     UsbControl mControl;
     volatile LONGLONG mStartTime = 0; // system time of the start or of the last rate question
     UCHAR mAllRates = 0;
-    KEVENT mStopped;                  // set while stopped: ends the start-up notification's wait
+    KEVENT mStopped; // set while stopped: ends the start-up notification's wait
 };
 
 // The layout that a device's RANGE answer of its sampling frequencies calls for: the

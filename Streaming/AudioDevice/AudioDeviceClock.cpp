@@ -64,7 +64,8 @@ ULONG AudioDeviceBase::PollClock()
     }
     ULONG nearest;
     ULONG nearestIndex = NearestRate(reading, &nearest, &layoutId);
-    ULONG status = !valid ? kClockNotValid : nearest == engineRate ? kClockAtEngineRate : kClockAtOtherRate;
+    ULONG status = !valid ? kClockNotValid : nearest == engineRate ? kClockAtEngineRate
+                                                                   : kClockAtOtherRate;
     bool streaming = control->IsStreaming();
     if (mLastStreaming && !streaming)
         mLastNearestRate = 0;

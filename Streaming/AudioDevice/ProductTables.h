@@ -14,7 +14,7 @@ constexpr USHORT kVendorId = 0x1A2B;
 constexpr USHORT kProductId = 0x00C4;
 // The milliseconds the streams' first cycles cover on this device.
 constexpr ULONG kStreamStartOption = 170;
-constexpr ULONG kLayoutCount = 6;   // 0: all rates, 1 to 4: one rate each, 5: no audio
+constexpr ULONG kLayoutCount = 6; // 0: all rates, 1 to 4: one rate each, 5: no audio
 constexpr ULONG kAllRatesLayout = 0;
 constexpr ULONG kNoAudioLayout = 5;
 constexpr ULONG kRateCount = 4;

@@ -181,16 +181,16 @@ private:
     KSDEVICE** const mHolder;
     IUsbControlOwner* const mOwner;
     UCHAR mOpened = 0;
-    UCHAR mForceRateWrite = 1;      // the next rate set writes the device even if unchanged
+    UCHAR mForceRateWrite = 1; // the next rate set writes the device even if unchanged
     AudioEngine mEngine;
-    StreamLayout mLayout = {};      // LayoutId kNoLayoutId until set
-    UCHAR mStreaming = 0;           // the audio streams run (kept over a forced stop)
+    StreamLayout mLayout = {};          // LayoutId kNoLayoutId until set
+    UCHAR mStreaming = 0;               // the audio streams run (kept over a forced stop)
     volatile LONG mFlagNextCapture = 0; // the next capture block follows a restart
-    LONGLONG mLastStartTime = 0;    // interrupt time (100 ns)
+    LONGLONG mLastStartTime = 0;        // interrupt time (100 ns)
     volatile LONG mStopQueued = 0;
     volatile LONG mStartQueued = 0;
     volatile LONG mRestartQueued = 0;
-    ULONG mPositionOffset = 0;      // frames, of the rate the streams run at
+    ULONG mPositionOffset = 0; // frames, of the rate the streams run at
     MidiEngine mMidi;
     ULONG mInputTimeOffset = 20000; // 100 ns taken off MIDI input time stamps
     ULONG mOutputLookAhead = 20000; // 100 ns the pump looks ahead for due events
@@ -202,9 +202,9 @@ private:
     DpcTimer mPumpTimer;
     volatile LONG mPumpActive = 0;
     KMUTEX mControlMutex;
-    KEVENT mPumpIdle;               // signalled while no pump tick runs
+    KEVENT mPumpIdle;                   // signalled while no pump tick runs
     MidiPortCredit* mCredits = nullptr; // one per output port (tag "Trpt")
-    ULONG mNextPort = 0;            // the port the pump served last
+    ULONG mNextPort = 0;                // the port the pump served last
     UsbTransport mTransport;
     ULONG mSafetyValue = kDefaultSafetyValue;
     UCHAR mStarted = 0;

@@ -111,7 +111,8 @@ LONG UsbControl::RequestStreamState(ULONG mode, bool force)
         return StreamRequestFailed;
     if (!passive)
     {
-        volatile LONG* flag = mode == StreamStop ? &mStopQueued : mode == StreamStart ? &mStartQueued : &mRestartQueued;
+        volatile LONG* flag = mode == StreamStop ? &mStopQueued : mode == StreamStart ? &mStartQueued
+                                                                                      : &mRestartQueued;
         InterlockedExchange(flag, 1);
         if (Defer(RequestKind::Stream, mode, 0))
             return StreamRequestQueued;

@@ -137,18 +137,18 @@ private:
     // Under mStreamLock (the layout copy is written only while the stream does not run).
     KSPIN_LOCK mStreamLock;
     StreamLayout mLayout = {};
-    ULONG mFramesPerHalf = 0;        // the smallest half the maps in place hold, frames
-    ULONG mPeriods = 1;              // engine periods per half
-    ULONG mInputHalf = 0;            // the half being captured into
-    ULONG mOutputHalf = 0;           // the half being played
-    ULONG mInputState[2] = {};       // InputHalfState
-    ULONG mOutputReady[2] = {};      // 1: released by the host for playing
+    ULONG mFramesPerHalf = 0;   // the smallest half the maps in place hold, frames
+    ULONG mPeriods = 1;         // engine periods per half
+    ULONG mInputHalf = 0;       // the half being captured into
+    ULONG mOutputHalf = 0;      // the half being played
+    ULONG mInputState[2] = {};  // InputHalfState
+    ULONG mOutputReady[2] = {}; // 1: released by the host for playing
     ULONG mInputPeriod = 0;
     ULONG mOutputPeriod = 0;
-    ULONG mPendingOutput = 0;        // playback periods owed to a half the host still holds
-    ULONG mOutputToggle = 0;         // the half OutputReady released last
+    ULONG mPendingOutput = 0; // playback periods owed to a half the host still holds
+    ULONG mOutputToggle = 0;  // the half OutputReady released last
     bool mFirstPeriod = false;
-    ULONGLONG mSamplePosition = 0;   // frames since Run
+    ULONGLONG mSamplePosition = 0; // frames since Run
     // Where the current engine period goes in each channel's half; the stream reads the
     // input table while its capture buffer is not full.
     BYTE* mInputPointers[kTableSize] = {};

@@ -19,17 +19,17 @@ bool IsReady(ControlClient* client)
 }
 
 // Declares a handler whose body runs with `midi`, the handle's MIDI side, and `client`.
-#define MIDI_HANDLER(name)                                                                              \
+#define MIDI_HANDLER(name)                                                                                          \
     NTSTATUS name##Body(PIRP irp, PKSIDENTIFIER property, PVOID data, ControlClient* client, MidiPortClient& midi); \
-    NTSTATUS name(PIRP irp, PKSIDENTIFIER property, PVOID data)                                         \
-    {                                                                                                   \
-        ControlClient* client = ControlClient::FromFilter(KsGetFilterFromIrp(irp));                     \
-        if (!client)                                                                                    \
-            return STATUS_INVALID_PARAMETER_1;                                                          \
-        return name##Body(irp, property, data, client, client->Midi());                                 \
-    }                                                                                                   \
-    NTSTATUS name##Body([[maybe_unused]] PIRP irp, [[maybe_unused]] PKSIDENTIFIER property,             \
-                        [[maybe_unused]] PVOID data, [[maybe_unused]] ControlClient* client,            \
+    NTSTATUS name(PIRP irp, PKSIDENTIFIER property, PVOID data)                                                     \
+    {                                                                                                               \
+        ControlClient* client = ControlClient::FromFilter(KsGetFilterFromIrp(irp));                                 \
+        if (!client)                                                                                                \
+            return STATUS_INVALID_PARAMETER_1;                                                                      \
+        return name##Body(irp, property, data, client, client->Midi());                                             \
+    }                                                                                                               \
+    NTSTATUS name##Body([[maybe_unused]] PIRP irp, [[maybe_unused]] PKSIDENTIFIER property,                         \
+                        [[maybe_unused]] PVOID data, [[maybe_unused]] ControlClient* client,                        \
                         [[maybe_unused]] MidiPortClient& midi)
 
 MIDI_HANDLER(GetOutPortCount)
@@ -141,8 +141,7 @@ constexpr ULONG kProperty = sizeof(KSPROPERTY);
 const KSPROPERTY_ITEM AuxStreamingPropertyItems[] = {
     {.PropertyId = MidiOutPortCount, .GetPropertyHandler = GetOutPortCount, .MinProperty = kProperty, .MinData = 4},
     {.PropertyId = MidiInPortCount, .GetPropertyHandler = GetInPortCount, .MinProperty = kProperty, .MinData = 4},
-    {.PropertyId = MidiNotifyEventRegister, .MinProperty = kProperty, .MinData = sizeof(EventRegistrationData),
-     .SetPropertyHandler = SetNotifyRegister},
+    {.PropertyId = MidiNotifyEventRegister, .MinProperty = kProperty, .MinData = sizeof(EventRegistrationData), .SetPropertyHandler = SetNotifyRegister},
     {.PropertyId = MidiNotifyEventUnregister, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetNotifyUnregister},
     {.PropertyId = MidiOutPortOpen, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetOutPortOpen},
     {.PropertyId = MidiInPortOpen, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetInPortOpen},
@@ -152,12 +151,9 @@ const KSPROPERTY_ITEM AuxStreamingPropertyItems[] = {
     {.PropertyId = MidiOutPortsOpenMask, .GetPropertyHandler = GetOutOpenMask, .MinProperty = kProperty, .MinData = 4},
     {.PropertyId = MidiInPortsOpenMask, .GetPropertyHandler = GetInOpenMask, .MinProperty = kProperty, .MinData = 4},
     {.PropertyId = MidiInPortsPendingMask, .GetPropertyHandler = GetPendingMask, .MinProperty = kProperty, .MinData = 4},
-    {.PropertyId = MidiRead, .GetPropertyHandler = GetRead, .MinProperty = sizeof(MidiReadProperty),
-     .MinData = sizeof(MidiReadData)},
+    {.PropertyId = MidiRead, .GetPropertyHandler = GetRead, .MinProperty = sizeof(MidiReadProperty), .MinData = sizeof(MidiReadData)},
     {.PropertyId = MidiWrite, .MinProperty = kProperty, .MinData = sizeof(MidiWriteData), .SetPropertyHandler = SetWrite},
-    {.PropertyId = MidiOutPortInfo, .GetPropertyHandler = GetOutPortInfo, .MinProperty = sizeof(IndexedProperty),
-     .MinData = sizeof(MidiPortInfoData)},
-    {.PropertyId = MidiInPortInfo, .GetPropertyHandler = GetInPortInfo, .MinProperty = sizeof(IndexedProperty),
-     .MinData = sizeof(MidiPortInfoData)},
+    {.PropertyId = MidiOutPortInfo, .GetPropertyHandler = GetOutPortInfo, .MinProperty = sizeof(IndexedProperty), .MinData = sizeof(MidiPortInfoData)},
+    {.PropertyId = MidiInPortInfo, .GetPropertyHandler = GetInPortInfo, .MinProperty = sizeof(IndexedProperty), .MinData = sizeof(MidiPortInfoData)},
 };
 const ULONG AuxStreamingPropertyItemCount = sizeof AuxStreamingPropertyItems / sizeof AuxStreamingPropertyItems[0];

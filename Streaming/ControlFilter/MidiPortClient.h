@@ -82,10 +82,10 @@ private:
     PMDL mReadMdls[kMaxPorts] = {};
     ULONG mReadLengths[kMaxPorts] = {};
     WriteSlot mWrites[kMaxPorts][kWriteSlots] = {};
-    KSPIN_LOCK mWriteLock;   // the write slots, taken by requests and by WriteDone
-    KSPIN_LOCK mNotifyLock;  // the notify event, signalled from the engine's context
+    KSPIN_LOCK mWriteLock;  // the write slots, taken by requests and by WriteDone
+    KSPIN_LOCK mNotifyLock; // the notify event, signalled from the engine's context
     HANDLE mNotifyHandle = nullptr;
     PKEVENT mNotifyEvent = nullptr;
-    MidiLayout mLayout{}; // read before first use: its id is kNoMidiLayout until then
+    MidiLayout mLayout{};   // read before first use: its id is kNoMidiLayout until then
     ULONG mStaleLayout = 0; // set by LayoutChanged, taken by the next request
 };

@@ -23,9 +23,9 @@ class DeviceContext final : public IDeviceEvents, public IStreamEvents, public I
 {
 public:
     // Pool tags of the context's own allocations.
-    static constexpr ULONG kContextTag = 0x78436144;     // "DaCx"
-    static constexpr ULONG kListTag = 0x734C6144;        // "DaLs"
-    static constexpr ULONG kWorkTag = 0x6544614D;        // "MaDe"
+    static constexpr ULONG kContextTag = 0x78436144;    // "DaCx"
+    static constexpr ULONG kListTag = 0x734C6144;       // "DaLs"
+    static constexpr ULONG kWorkTag = 0x6544614D;       // "MaDe"
     static constexpr ULONG kRemoveLockTag = 0x4D414445; // "EDAM" in memory order
     static constexpr ULONG kOsVersionUnknown = 0xFFFFFFFF;
 
@@ -129,12 +129,12 @@ private:
     IO_REMOVE_LOCK mRemoveLock;
     LONG mPreviousState;
     LONG mState;
-    KEVENT mOpenEvent;   // signalled when mOpenCount drops to 0 or below
+    KEVENT mOpenEvent; // signalled when mOpenCount drops to 0 or below
     LONG mOpenCount;
     LONG mRebuildPending;
-    DeviceListNode* mControlFilters; // guarded by mControlLock
+    DeviceListNode* mControlFilters;   // guarded by mControlLock
     DeviceListNode* mStreamingFilters; // guarded by mFiltersLock
-    DeviceListNode* mMidiObjects;    // guarded by mMidiLock
+    DeviceListNode* mMidiObjects;      // guarded by mMidiLock
     ULONG mOsVersion;
     IAudioDevice* mHardware;
     IStreamHub* mStreams;

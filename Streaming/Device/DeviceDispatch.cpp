@@ -79,10 +79,20 @@ void DispatchSetPower(PKSDEVICE device, PIRP, DEVICE_POWER_STATE to, DEVICE_POWE
 }
 
 const KSDEVICE_DISPATCH kDeviceDispatch = {
-    DispatchAdd,         DispatchStart,       DispatchPostStart,         DispatchQueryStop,
-    DispatchCancelStop,  DispatchStop,        DispatchQueryRemove,       DispatchCancelRemove,
-    DispatchRemove,      DispatchQueryCapabilities, DispatchSurpriseRemoval, DispatchQueryPower,
-    DispatchSetPower,    nullptr,
+    DispatchAdd,
+    DispatchStart,
+    DispatchPostStart,
+    DispatchQueryStop,
+    DispatchCancelStop,
+    DispatchStop,
+    DispatchQueryRemove,
+    DispatchCancelRemove,
+    DispatchRemove,
+    DispatchQueryCapabilities,
+    DispatchSurpriseRemoval,
+    DispatchQueryPower,
+    DispatchSetPower,
+    nullptr,
 };
 
 KSDEVICE_DESCRIPTOR deviceDescriptor;

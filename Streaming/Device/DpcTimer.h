@@ -26,7 +26,7 @@ private:
     KSDEVICE** mHolder;
     KTIMER mTimer;
     KDPC mDpc;
-    LONG mActive; // 1 while the timer holds the remove lock
+    LONG mActive;        // 1 while the timer holds the remove lock
     LONGLONG mStartTime; // 100 ns, set by Start, cleared by each tick and by Stop
     LONGLONG mInterval;  // 100 ns
     DpcTimerCallback mCallback;

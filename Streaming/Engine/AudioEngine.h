@@ -122,9 +122,9 @@ private:
     // What a layout needs allocated; built outside every lock, swapped in under them.
     struct LayoutBuffers
     {
-        FormatRing* Ring;       // null: no storage
+        FormatRing* Ring; // null: no storage
         RoutingMatrix* Matrix;
-        ULONG InputRows;        // matrix rows of the captured channels
+        ULONG InputRows; // matrix rows of the captured channels
         MeterValues InputMeters;
         MeterValues OutputMeters;
     };
@@ -154,45 +154,45 @@ private:
 
     KSPIN_LOCK mMainLock;
     KSPIN_LOCK mCycleLock;
-    IEngineClient* mClient = nullptr;          // written under both locks, read atomically
+    IEngineClient* mClient = nullptr; // written under both locks, read atomically
     IEngineOwner* const mOwner;
 
-    StreamLayout mLayout = {};                 // under mMainLock (and mCycleLock to change)
-    ULONG mRateIndex = 0;                      // under mMainLock
-    ULONG mRate = 0;                           // Hz, under mMainLock
+    StreamLayout mLayout = {}; // under mMainLock (and mCycleLock to change)
+    ULONG mRateIndex = 0;      // under mMainLock
+    ULONG mRate = 0;           // Hz, under mMainLock
     TaggedPoolAllocator mRingAllocator{kEngineOutputRingTag};
-    FormatRing* mRing = nullptr;               // under mMainLock; null: no storage
-    RoutingMatrix* mMatrix = nullptr;          // under mMainLock
-    ULONG mInputRows = 0;                      // under mMainLock
+    FormatRing* mRing = nullptr;      // under mMainLock; null: no storage
+    RoutingMatrix* mMatrix = nullptr; // under mMainLock
+    ULONG mInputRows = 0;             // under mMainLock
 
     // Cycle state: the positions are frames in the output ring. Changed by ProcessCycle
     // under mCycleLock, elsewhere under both locks.
-    LONG mMonitorPosition = -1;                // where input monitoring mixes next; -1: not set
-    LONG mLoopbackPosition = -1;               // where loopback groups read next; -1: not set
-    ULONG mClearPosition = 0;                  // the next frame to silence once sent
-    ULONG mClearCredit = 0;                    // frames sent beyond those produced, still to clear
-    ULONG mClientPosition = 0;                 // where clients write in this cycle
-    ULONG mProducedTotal = 0;                  // captured frames since the start
-    ULONG mSentTotal = 0;                      // sent frames since the start
-    bool mStarted = false;                     // the start-up delay has passed
-    bool mDiscontinuityPending = false;        // flag the first served cycle
-    ULONG mStartupDelay = 0;                   // milliseconds
+    LONG mMonitorPosition = -1;         // where input monitoring mixes next; -1: not set
+    LONG mLoopbackPosition = -1;        // where loopback groups read next; -1: not set
+    ULONG mClearPosition = 0;           // the next frame to silence once sent
+    ULONG mClearCredit = 0;             // frames sent beyond those produced, still to clear
+    ULONG mClientPosition = 0;          // where clients write in this cycle
+    ULONG mProducedTotal = 0;           // captured frames since the start
+    ULONG mSentTotal = 0;               // sent frames since the start
+    bool mStarted = false;              // the start-up delay has passed
+    bool mDiscontinuityPending = false; // flag the first served cycle
+    ULONG mStartupDelay = 0;            // milliseconds
 
     // The transfers' cycles (under mMainLock): ids are the transport's, positions frames.
-    ULONG mCycleId;                            // kNoCycle until the first transfer after a start
+    ULONG mCycleId; // kNoCycle until the first transfer after a start
     ULONG mCycleFrames = 0;
     ULONG mCyclePosition = 0;
-    ULONG mResyncCycleId;                      // a cycle that arrived out of sequence
+    ULONG mResyncCycleId; // a cycle that arrived out of sequence
     ULONG mResyncPosition = 0;
-    PendingPackets mPending;                   // under mMainLock
+    PendingPackets mPending; // under mMainLock
 
     PeakMeters mInputMeters;
     PeakMeters mOutputMeters;
 
     KSPIN_LOCK mRunLock;
-    bool mEnabled = false;                     // under mRunLock: the control side wants streaming
-    bool mRunning = false;                     // under mRunLock: the owner was asked to stream
+    bool mEnabled = false; // under mRunLock: the control side wants streaming
+    bool mRunning = false; // under mRunLock: the owner was asked to stream
 
-    volatile LONG mMetering = 0;               // set by the first meter read, never cleared
-    volatile LONG mMatrixWritten = 0;          // set by the first matrix write: monitoring on
+    volatile LONG mMetering = 0;      // set by the first meter read, never cleared
+    volatile LONG mMatrixWritten = 0; // set by the first matrix write: monitoring on
 };

@@ -43,9 +43,9 @@ public:
 
 private:
     IBufferClientOwner* const mOwner;
-    LONG mFramesLeft = 0;             // frames until the next pull is due
-    BufferClient* mNext = nullptr;    // the hub's list, under its list lock
-    bool mActive = false;             // a buffer is submitted
+    LONG mFramesLeft = 0;          // frames until the next pull is due
+    BufferClient* mNext = nullptr; // the hub's list, under its list lock
+    bool mActive = false;          // a buffer is submitted
     bool mDiscontinuity = false;
 
     friend class StreamHub;

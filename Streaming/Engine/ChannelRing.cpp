@@ -8,7 +8,7 @@ constexpr ULONG Min(ULONG a, ULONG b)
 }
 
 constexpr ULONG OnesPerLane[ChannelRing::kMaxLanes] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                      1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                                                       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 }
 
 ChannelRing::ChannelRing(PoolAllocator* allocator, ULONG granularity) : mAllocator(allocator), mGranularity(granularity)
@@ -202,7 +202,8 @@ HRESULT ChannelRing::LaneRegions(ULONG lane, ULONG position, BYTE** address1, UL
     const ULONG bytes = mBytesPerFrame[lane];
     *address1 = FrameAddress(lane, position);
     *length1 = first * bytes;
-    *address2 = second == 0 ? nullptr : contiguousOnly ? mLanes[lane] : FrameAddress(lane, mTail);
+    *address2 = second == 0 ? nullptr : contiguousOnly ? mLanes[lane]
+                                                       : FrameAddress(lane, mTail);
     *length2 = second * bytes;
     return S_OK;
 }
@@ -392,8 +393,7 @@ void ChannelRing::FillSilence(ULONG lane, BYTE* destination, SIZE_T length) cons
     const BYTE* pattern = mSilencePatterns[0];
     switch (mSilenceMode)
     {
-    case PerLanePattern:
-    {
+    case PerLanePattern: {
         const SIZE_T unit = Min(mBytesPerFrame[lane], kSilencePatternBytes);
         for (SIZE_T done = 0; done + unit <= length; done += unit)
             RtlCopyMemory(destination + done, mSilencePatterns[lane], unit);
@@ -419,8 +419,7 @@ void ChannelRing::FillSilence(ULONG lane, BYTE* destination, SIZE_T length) cons
         if (length % 2)
             destination[length - 1] = pattern[0];
         break;
-    default:
-    {
+    default: {
         const SIZE_T unit = Min(mSilenceMode, kSilencePatternBytes);
         for (SIZE_T done = 0; done < length; done += unit)
             RtlCopyMemory(destination + done, pattern, length - done < unit ? length - done : unit);

@@ -109,14 +109,14 @@ private:
     ULONG mLaneCount = 0;
     BYTE* mLanes[kMaxLanes] = {};
     PVOID mLaneHandles[kMaxLanes] = {};
-    ULONG mBytesPerFrame[kMaxLanes];             // 1 for lanes not in use
-    ULONG mCapacity = 0;                        // frames
+    ULONG mBytesPerFrame[kMaxLanes]; // 1 for lanes not in use
+    ULONG mCapacity = 0;             // frames
     ULONG mAllocatedBytes[kMaxLanes] = {};
-    ULONG mTail = 0;                            // frames mirrored after the end of every lane
+    ULONG mTail = 0; // frames mirrored after the end of every lane
     PoolAllocator* mAllocator;
-    ULONG mGranularity;                         // bytes
-    ULONG mWriteIndex = 0;                      // frames, below the capacity
-    ULONG mReadIndex = 0;                       // frames, below the capacity
+    ULONG mGranularity;    // bytes
+    ULONG mWriteIndex = 0; // frames, below the capacity
+    ULONG mReadIndex = 0;  // frames, below the capacity
     BYTE mSilencePatterns[kMaxLanes][kSilencePatternBytes] = {};
     ULONG mSilenceMode = FirstWord;
 };

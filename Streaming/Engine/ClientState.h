@@ -28,16 +28,16 @@ protected:
     void WaitBusy();
     void ReleaseBusy() { InterlockedExchange(&mBusy, 0); }
 
-    ULONG mLayoutId = kNoLayoutId;        // the layout configured for
+    ULONG mLayoutId = kNoLayoutId; // the layout configured for
     bool mRunning = false;
-    BYTE* const* mBuffers = nullptr;     // the caller's table of buffer addresses, one per group
+    BYTE* const* mBuffers = nullptr; // the caller's table of buffer addresses, one per group
     ULONG mFramesPerBuffer = 0;
-    SampleFormat mFormat = 0;            // little-endian, of the configured sample width
+    SampleFormat mFormat = 0; // little-endian, of the configured sample width
     ULONG mChannels = 0;
-    bool mInterleaved = false;           // one buffer holds all channels
-    ULONG mFirstChannel = 0;             // first matrix row (playback) or input channel (capture)
-    LONG mPosition = -1;                 // frames in the engine's output ring; -1: not placed
-    KSPIN_LOCK mLock;                    // guards the fields above
+    bool mInterleaved = false; // one buffer holds all channels
+    ULONG mFirstChannel = 0;   // first matrix row (playback) or input channel (capture)
+    LONG mPosition = -1;       // frames in the engine's output ring; -1: not placed
+    KSPIN_LOCK mLock;          // guards the fields above
     volatile LONG mBusy = 0;
 
     friend class StreamHub;

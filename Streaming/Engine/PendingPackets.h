@@ -28,10 +28,10 @@ private:
     {
         ULONG Lane;
         const BYTE* First;
-        ULONG FirstLength;   // bytes
-        const BYTE* Second;  // null when the packet does not wrap
-        ULONG SecondLength;  // bytes
-        BYTE* Destination;   // the transport's buffer
+        ULONG FirstLength;  // bytes
+        const BYTE* Second; // null when the packet does not wrap
+        ULONG SecondLength; // bytes
+        BYTE* Destination;  // the transport's buffer
     };
 
     static ULONG Next(ULONG index) { return index + 1 == kCapacity ? 0 : index + 1; }

@@ -65,12 +65,12 @@ private:
     void UpdateRowMasks(ULONG row);
     void RebuildTransposed();
 
-    Gain* mCells = nullptr;            // rows x columns, row-major
-    Gain** mRowTable = nullptr;        // first cell of each row
-    Gain* mTransposedCells = nullptr;  // the same values, column-major
-    Gain** mColumnTable = nullptr;     // first cell of each column in the transposed block
+    Gain* mCells = nullptr;           // rows x columns, row-major
+    Gain** mRowTable = nullptr;       // first cell of each row
+    Gain* mTransposedCells = nullptr; // the same values, column-major
+    Gain** mColumnTable = nullptr;    // first cell of each column in the transposed block
     ULONG mRows = 0;
     ULONG mColumns = 0;
-    ULONG mIdentityMask = 0;           // bit r: row r is unity on (r, r) and 0 elsewhere
-    ULONG mSilentMask = 0;             // bit r: row r is all 0
+    ULONG mIdentityMask = 0; // bit r: row r is unity on (r, r) and 0 elsewhere
+    ULONG mSilentMask = 0;   // bit r: row r is all 0
 };

@@ -87,12 +87,12 @@ private:
     template <class Object>
     void Unlink(Object** head, Object* object);
 
-    IStreamEvents* mListener = nullptr;   // read and written atomically
-    StreamLayout mLayout;                 // under mLayoutLock
+    IStreamEvents* mListener = nullptr; // read and written atomically
+    StreamLayout mLayout;               // under mLayoutLock
     AudioEngine* const mEngine;
-    WaveStream* mWaveStreams = nullptr;   // newest first, under mListLock
+    WaveStream* mWaveStreams = nullptr;     // newest first, under mListLock
     BufferClient* mBufferClients = nullptr; // newest first, under mListLock
-    volatile LONG mRunningCount = 0;      // changed under mStateLock, read atomically
+    volatile LONG mRunningCount = 0;        // changed under mStateLock, read atomically
     KSPIN_LOCK mListLock;
     KSPIN_LOCK mStateLock;
     KSPIN_LOCK mLayoutLock;

@@ -8,11 +8,11 @@
 
 struct StreamLayout
 {
-    ULONG LayoutId;                         // the device's layout index; kNoLayoutId = none
-    ULONG OutputChannels;                   // channels host to device
-    ULONG PlaybackChannels;                 // offered to the host's playback sources (matrix source rows); 0 = no audio
-    const ULONG* OutputKinds;               // one kind code per output channel ('line')
-    const WCHAR* const* OutputNames;        // one name per output channel
+    ULONG LayoutId;                  // the device's layout index; kNoLayoutId = none
+    ULONG OutputChannels;            // channels host to device
+    ULONG PlaybackChannels;          // offered to the host's playback sources (matrix source rows); 0 = no audio
+    const ULONG* OutputKinds;        // one kind code per output channel ('line')
+    const WCHAR* const* OutputNames; // one name per output channel
     // The reserved words are the device model's values for the USB control layer; the
     // engine copies them and never reads them.
     ULONG OutputReserved;
@@ -21,20 +21,20 @@ struct StreamLayout
     const ChannelGroup* OutputGroups;
     ULONG OutputReserved2;
     ULONG OutputReserved3;
-    ULONG InputChannelsBeforeLoopback;      // captured channels; groups beyond them carry the output back
-    ULONG CaptureChannels;                  // offered to capture clients, and the number of input meters
+    ULONG InputChannelsBeforeLoopback; // captured channels; groups beyond them carry the output back
+    ULONG CaptureChannels;             // offered to capture clients, and the number of input meters
     const ULONG* InputKinds;
     const WCHAR* const* InputNames;
     ULONG InputReserved;
     const ULONG* InputReservedTables[3];
     ULONG InputGroupCount;
     const ChannelGroup* InputGroups;
-    ULONG RateCount;                        // at most 4
-    const ULONG* Rates;                     // Hz
-    const ULONG* PositionOffsets;           // frames, one per rate: how far ahead of the USB read clients write
-    const ULONG* MinimumBufferFrames;       // one per rate: the smallest client buffer
-    ULONG MaximumBufferFrames;              // the largest client buffer
-    ULONG SafetyMarginFrames;               // room a client write must leave before the USB read position
+    ULONG RateCount;                  // at most 4
+    const ULONG* Rates;               // Hz
+    const ULONG* PositionOffsets;     // frames, one per rate: how far ahead of the USB read clients write
+    const ULONG* MinimumBufferFrames; // one per rate: the smallest client buffer
+    ULONG MaximumBufferFrames;        // the largest client buffer
+    ULONG SafetyMarginFrames;         // room a client write must leave before the USB read position
 };
 
 constexpr ULONG kNoLayoutId = 0xFFFFFFFF;

@@ -52,7 +52,7 @@ HRESULT WaveStream::Configure(const StreamLayout& layout, ULONG frames, ULONG by
     SpinLockGuard guard(mLock);
     mLayoutId = layout.LayoutId;
     const ULONG sourceGroups = layout.InputGroupCount < ChannelRing::kMaxLanes ? layout.InputGroupCount
-                                                                              : ChannelRing::kMaxLanes;
+                                                                               : ChannelRing::kMaxLanes;
     CopyChannelGroups(layout.InputGroups, mSourceSlots, sourceGroups);
     mSource.Count = sourceGroups;
     mFramesPerBuffer = frames;

@@ -66,14 +66,14 @@ private:
     // Frames until the stream needs the next cycle (at least 1).
     LONG FramesNeeded();
 
-    ULONG mFilled = kNoBuffer;            // frames of the current buffer written; kNoBuffer when stopped
+    ULONG mFilled = kNoBuffer; // frames of the current buffer written; kNoBuffer when stopped
     TypedPoolAllocator mAllocator{NonPagedPool, kWaveStreamRingTag};
-    FormatRing mRing{&mAllocator, 1};    // lanes laid out as the caller's buffers
-    WaveStream* mNext = nullptr;         // the hub's list, under its list lock
+    FormatRing mRing{&mAllocator, 1}; // lanes laid out as the caller's buffers
+    WaveStream* mNext = nullptr;      // the hub's list, under its list lock
     ChannelGroup mSourceSlots[ChannelRing::kMaxLanes] = {};
-    ChannelGroupList mSource;            // the layout's input groups
+    ChannelGroupList mSource; // the layout's input groups
     const bool mNotifying;
-    ULONG mDropped = 0;                  // frames that found no room, still owed to a buffer
+    ULONG mDropped = 0; // frames that found no room, still owed to a buffer
 
     friend class StreamHub;
 };

@@ -17,29 +17,29 @@ namespace DevicePropertySet
 constexpr GUID Guid = {0x55A8C0F3, 0x67A0, 0x4AF8, {0x9C, 0x0D, 0xEC, 0x86, 0xAE, 0x3F, 0x67, 0x89}};
 enum Id : ULONG
 {
-    DeviceInfo = 0,         // GET DeviceInfoData
-    VersionInfo = 1,        // GET VersionInfoData
-    ClientFlag = 2,         // SET u32, ignored
-    SampleRate = 4,         // GET/SET u32 Hz
-    BufferSize = 5,         // GET/SET u32 frames
+    DeviceInfo = 0,            // GET DeviceInfoData
+    VersionInfo = 1,           // GET VersionInfoData
+    ClientFlag = 2,            // SET u32, ignored
+    SampleRate = 4,            // GET/SET u32 Hz
+    BufferSize = 5,            // GET/SET u32 frames
     NotifyEventRegister = 7,   // SET EventRegistrationData
     NotifyEventUnregister = 8, // SET u32, ignored
-    StreamingActive = 9,    // GET u32 bool
-    ClockStatus = 10,       // GET u32 ClockStatusValue
-    DeviceOption = 11,      // SET DeviceOptionData
-    ClockSourceSelect = 12, // GET/SET ClockSourceSelectData
-    ClockSourceItem = 13,   // GET indexed, ClockSourceItemData
-    SampleRateInfo = 14,    // GET SampleRateInfoData
-    SampleRateItem = 15,    // GET indexed, SampleRateItemData
-    DeviceSetting = 16,     // SET u32
-    StatusFlag = 17,        // GET u32 bool
-    UsbStatusFlag = 18,     // GET u32 bool: the device runs at high speed
-    DeviceStatusBlock = 19, // GET DeviceStatusBlockData
-    StatusWord = 20,        // GET u32
-    DeviceDataBlock = 21,   // GET/SET DeviceDataBlockData
-    InputPeakMeters = 22,   // GET PeakMetersData
-    OutputPeakMeters = 23,  // GET PeakMetersData
-    EngineSwitch = 24,      // GET/SET u32 bool
+    StreamingActive = 9,       // GET u32 bool
+    ClockStatus = 10,          // GET u32 ClockStatusValue
+    DeviceOption = 11,         // SET DeviceOptionData
+    ClockSourceSelect = 12,    // GET/SET ClockSourceSelectData
+    ClockSourceItem = 13,      // GET indexed, ClockSourceItemData
+    SampleRateInfo = 14,       // GET SampleRateInfoData
+    SampleRateItem = 15,       // GET indexed, SampleRateItemData
+    DeviceSetting = 16,        // SET u32
+    StatusFlag = 17,           // GET u32 bool
+    UsbStatusFlag = 18,        // GET u32 bool: the device runs at high speed
+    DeviceStatusBlock = 19,    // GET DeviceStatusBlockData
+    StatusWord = 20,           // GET u32
+    DeviceDataBlock = 21,      // GET/SET DeviceDataBlockData
+    InputPeakMeters = 22,      // GET PeakMetersData
+    OutputPeakMeters = 23,     // GET PeakMetersData
+    EngineSwitch = 24,         // GET/SET u32 bool
 };
 constexpr ULONG ChangedEvent = 0;
 }
@@ -50,27 +50,27 @@ namespace StreamingPropertySet
 constexpr GUID Guid = {0xEC564D60, 0x879D, 0x44B9, {0x8A, 0xFF, 0x9B, 0x96, 0x56, 0xA8, 0x0B, 0x36}};
 enum Id : ULONG
 {
-    ClockSourceList = 0,   // GET/SET ClockSourceListData
-    StreamRunning = 1,     // GET u32 bool
-    StreamReserved = 2,    // GET/SET u32, always refused
-    InputBufferMap = 3,    // SET BufferMapData
-    OutputBufferMap = 4,   // SET BufferMapData
-    StreamStart = 5,       // SET StreamStartData
-    StreamStop = 6,        // SET u32, ignored
-    InputBufferUnmap = 7,  // SET u32, ignored
-    OutputBufferUnmap = 8, // SET u32, ignored
-    OutputReady = 9,       // SET u32, ignored
-    StreamRun = 10,        // SET u32, ignored
-    StreamHalt = 11,       // SET u32, ignored
-    StreamStatus = 12,     // GET u32 StreamStatusFlags, read and cleared
-    StatusWait = 13,       // GET StatusWaitDataSize bytes; stays pending until released
+    ClockSourceList = 0,    // GET/SET ClockSourceListData
+    StreamRunning = 1,      // GET u32 bool
+    StreamReserved = 2,     // GET/SET u32, always refused
+    InputBufferMap = 3,     // SET BufferMapData
+    OutputBufferMap = 4,    // SET BufferMapData
+    StreamStart = 5,        // SET StreamStartData
+    StreamStop = 6,         // SET u32, ignored
+    InputBufferUnmap = 7,   // SET u32, ignored
+    OutputBufferUnmap = 8,  // SET u32, ignored
+    OutputReady = 9,        // SET u32, ignored
+    StreamRun = 10,         // SET u32, ignored
+    StreamHalt = 11,        // SET u32, ignored
+    StreamStatus = 12,      // GET u32 StreamStatusFlags, read and cleared
+    StatusWait = 13,        // GET StatusWaitDataSize bytes; stays pending until released
     StatusWaitRelease = 14, // SET u32, ignored
-    SamplePosition = 15,   // GET SamplePositionData
-    InputChannelInfo = 16, // GET indexed, ChannelInfoData
+    SamplePosition = 15,    // GET SamplePositionData
+    InputChannelInfo = 16,  // GET indexed, ChannelInfoData
     OutputChannelInfo = 17, // GET indexed, ChannelInfoData
-    SampleRateCheck = 18,  // SET u32 Hz
-    Latencies = 19,        // GET LatenciesData
-    BufferSizeLimits = 20, // GET BufferSizeLimitsData
+    SampleRateCheck = 18,   // SET u32 Hz
+    Latencies = 19,         // GET LatenciesData
+    BufferSizeLimits = 20,  // GET BufferSizeLimitsData
 };
 }
 
@@ -135,11 +135,11 @@ constexpr uint32_t DeviceRequestDataSize = 128;
 struct DeviceRequestProperty
 {
     KSPROPERTY Property;
-    uint32_t Selector;       // DeviceRequestSelector
-    uint8_t Request;         // USB request code
+    uint32_t Selector; // DeviceRequestSelector
+    uint8_t Request;   // USB request code
     uint8_t Unused1;
-    uint16_t Value;          // USB wValue
-    uint16_t Index;          // USB wIndex
+    uint16_t Value; // USB wValue
+    uint16_t Index; // USB wIndex
     uint16_t Unused2;
     uint32_t TransferLength; // bytes; at most DeviceRequestDataSize
     uint8_t Unused3[56];
@@ -154,10 +154,10 @@ static_assert(offsetof(DeviceRequestProperty, Selector) == 24 && offsetof(Device
 struct MidiReadProperty
 {
     KSPROPERTY Property;
-    uint32_t Port;          // client input port
+    uint32_t Port; // client input port
     uint32_t Unused1;
-    void* Buffer;           // the caller's buffer, locked for writing (VirtualAlloc memory)
-    uint32_t BufferLength;  // bytes
+    void* Buffer;          // the caller's buffer, locked for writing (VirtualAlloc memory)
+    uint32_t BufferLength; // bytes
     uint32_t Unused2;
 };
 static_assert(sizeof(MidiReadProperty) == 48);
@@ -204,8 +204,8 @@ static_assert(sizeof(EventRegistrationData) == 8);
 enum ClockStatusValue : uint32_t
 {
     ClockStatusNoValidClock = 0,
-    ClockStatusValid = 1,      // internal clock, or a valid external clock at the current rate
-    ClockStatusOtherRate = 2,  // a valid external clock at another rate
+    ClockStatusValid = 1,     // internal clock, or a valid external clock at the current rate
+    ClockStatusOtherRate = 2, // a valid external clock at another rate
 };
 
 struct DeviceOptionData
@@ -246,7 +246,7 @@ struct SampleRateItemData
 {
     uint32_t LayoutId; // compared with SampleRateInfoData's: start over when they differ
     uint32_t Index;
-    uint32_t Rate;     // Hz
+    uint32_t Rate; // Hz
 };
 static_assert(sizeof(SampleRateItemData) == 12 && offsetof(SampleRateItemData, Index) == 4 &&
               offsetof(SampleRateItemData, Rate) == 8);
@@ -321,12 +321,12 @@ static_assert(sizeof(StreamStartData) == 16 && offsetof(StreamStartData, HalfZer
 // StreamStatus bits, collected until read.
 enum StreamStatusFlags : uint32_t
 {
-    StreamStatusPlaybackLate = 1,    // a playback period was not handed on
-    StreamStatusCaptureOverrun = 2,  // a capture period did not fit
+    StreamStatusPlaybackLate = 1,     // a playback period was not handed on
+    StreamStatusCaptureOverrun = 2,   // a capture period did not fit
     StreamStatusDeviceCondition1 = 4, // device conditions the stream hub reports
     StreamStatusDeviceCondition2 = 8,
     StreamStatusBufferSizeChanged = 16,
-    StreamStatusRestarted = 32,      // the stream restarted with a new format
+    StreamStatusRestarted = 32, // the stream restarted with a new format
     StreamStatusClockOtherRate = 64,
     StreamStatusNoValidClock = 128,
 };
@@ -356,7 +356,7 @@ static_assert(sizeof(LatenciesData) == 8 && offsetof(LatenciesData, Output) == 4
 
 struct BufferSizeLimitsData
 {
-    uint32_t Minimum;     // frames
+    uint32_t Minimum; // frames
     uint32_t Maximum;
     uint32_t Preferred;
     uint32_t Granularity; // 0: powers of two
@@ -383,7 +383,7 @@ static_assert(sizeof(MidiReadData) == 16 && offsetof(MidiReadData, ByteCount) ==
 // The driver marks a buffer done by inverting its first byte.
 struct MidiWriteData
 {
-    uint32_t Port;         // client output port
+    uint32_t Port; // client output port
     uint32_t Unused1;
     void* Buffer;          // MIDI bytes, VirtualAlloc memory of the caller
     uint32_t BufferLength; // bytes

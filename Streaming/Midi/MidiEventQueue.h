@@ -36,9 +36,9 @@ public:
 private:
     struct Entry
     {
-        ULONGLONG time;   // 100 ns units
-        UCHAR length;     // bytes of an inline short message
-        UCHAR bytes[3];   // the inline short message
+        ULONGLONG time;    // 100 ns units
+        UCHAR length;      // bytes of an inline short message
+        UCHAR bytes[3];    // the inline short message
         SysExBuffer sysEx; // in use for SysEx and for longer messages
     };
 

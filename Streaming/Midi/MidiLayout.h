@@ -9,7 +9,7 @@ constexpr ULONG kFlaggedMidiPortId = 0x80000000;
 
 struct MidiLayout
 {
-    ULONG layoutId;               // kNoMidiLayout until a layout is set
+    ULONG layoutId; // kNoMidiLayout until a layout is set
     ULONG inputPortCount;
     const PCWSTR* inputPortNames; // inputPortCount names
     const ULONG* inputPortIds;    // inputPortCount ids

@@ -132,7 +132,7 @@ private:
     friend class MidiPortHub;
 
     IMidiOutPortOwner* mOwner;
-    MidiPortState mState = {}; // guarded by the lock of the port's output queue
+    MidiPortState mState = {};        // guarded by the lock of the port's output queue
     PendingWrite* mPending = nullptr; // under mLock
     PendingWrite* mFree = nullptr;    // under mLock
 };

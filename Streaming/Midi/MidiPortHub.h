@@ -66,11 +66,11 @@ private:
     void Link(MidiPort* port, bool input, ULONG portIndex);
     void Unlink(MidiPort** head, MidiPort* port);
 
-    MidiLayout mLayout;  // under mLayoutLock
+    MidiLayout mLayout; // under mLayoutLock
     MidiEngine* const mEngine;
     MidiPort* mInPorts = nullptr;  // MidiInPorts, newest first, under mListLock
     MidiPort* mOutPorts = nullptr; // MidiOutPorts, newest first, under mListLock
-    RunningCounts mCounts;            // under mStateLock
+    RunningCounts mCounts;         // under mStateLock
     ULONG mDeviceOutputs = 0;
     ULONG mDeviceInputs = 0;
     KSPIN_LOCK mListLock;

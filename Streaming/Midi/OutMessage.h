@@ -35,11 +35,11 @@ struct OutMessage
     // A short message's bytes; for SysEx, bytes taken from the segments and held back
     // until a whole packet can be sent.
     UCHAR bytes[3];
-    UCHAR heldBytes;          // SysEx: how many of `bytes` are held back
-    bool sysExClosed;         // SysEx: no more bytes will come (0xF7 seen, or cut short)
-    bool sysExNeedsEnd;       // SysEx cut short by a status byte: an 0xF7 is sent after it
-    SysExSegment* segments;   // SysEx: its bytes in the writers' buffers, in order
-    MidiOutPort* port;        // the port the bytes came from (SysEx reports its writes there)
+    UCHAR heldBytes;            // SysEx: how many of `bytes` are held back
+    bool sysExClosed;           // SysEx: no more bytes will come (0xF7 seen, or cut short)
+    bool sysExNeedsEnd;         // SysEx cut short by a status byte: an 0xF7 is sent after it
+    SysExSegment* segments;     // SysEx: its bytes in the writers' buffers, in order
+    MidiOutPort* port;          // the port the bytes came from (SysEx reports its writes there)
     MidiPortState* continuedBy; // the port record that holds this unfinished message
     OutMessage* previous;
     OutMessage* next;

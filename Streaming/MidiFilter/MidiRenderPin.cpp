@@ -93,8 +93,7 @@ NTSTATUS MidiRenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
     ExchangeState(to);
     switch (to)
     {
-    case KSSTATE_STOP:
-    {
+    case KSSTATE_STOP: {
         // The port lets go of the frames' bytes before the frames go back.
         if (mPort)
             Hub()->DestroyOutPort(mPort);

@@ -67,7 +67,8 @@ void UsbTransport::ResetStreams()
 void UsbTransport::ComputeGeometry()
 {
     ULONG perMs = mNominalRate / 1000 ? mNominalRate / 1000 : 1;
-    LONG depth = mSafetyLag < 0 ? 0 : mSafetyLag > kMaxDepth ? kMaxDepth : mSafetyLag;
+    LONG depth = mSafetyLag < 0 ? 0 : mSafetyLag > kMaxDepth ? kMaxDepth
+                                                             : mSafetyLag;
     ULONG frames = 2 * mBaseFrames;
     ULONG ms;
     ULONG transfers;

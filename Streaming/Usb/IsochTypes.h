@@ -44,13 +44,13 @@ constexpr ULONG kMaxSlotMilliseconds = 16;
 // streams start in the same bus frame and carry the same frames). Guarded by StreamsLock.
 struct SlotSchedule
 {
-    ULONG NextStartFrame; // bus frame of the slot's transfer in flight, or of its next one once
-                          // the cycle in flight has completed
-    ULONG MsCount;        // milliseconds of that transfer
+    ULONG NextStartFrame;                  // bus frame of the slot's transfer in flight, or of its next one once
+                                           // the cycle in flight has completed
+    ULONG MsCount;                         // milliseconds of that transfer
     USHORT MsFrames[kMaxSlotMilliseconds]; // frames of each of its milliseconds
-    ULONG Total;          // frames of that transfer
-    ULONG PreviousTotal;  // frames of the slot's transfer before it
-    ULONG Sequence;       // completion count of the slot the schedule has moved on for
+    ULONG Total;                           // frames of that transfer
+    ULONG PreviousTotal;                   // frames of the slot's transfer before it
+    ULONG Sequence;                        // completion count of the slot the schedule has moved on for
 };
 
 // One isochronous transfer (tag "TrOb") with its request and URB (tag "Urb "). A leading
@@ -65,5 +65,5 @@ struct IsochTransfer
     ULONG Countdown;  // leading transfers: first cycles left before it carries audio
     ULONG StartFrame; // bus frame of its first packet; 0: as soon as possible
     ULONG MsCount;
-    ULONG Frames;     // playback: the frames it carries
+    ULONG Frames; // playback: the frames it carries
 };

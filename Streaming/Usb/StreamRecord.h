@@ -13,21 +13,21 @@ constexpr ULONG kStreamTransferBuffers = 15; // transfer buffers and in-flight s
 // An endpoint as its interface's descriptors describe it.
 struct EndpointInfo
 {
-    UCHAR TerminalLink;   // AS_GENERAL bTerminalLink
-    UCHAR Delay;          // UAC1 AS_GENERAL bDelay
-    USHORT FormatTag;     // UAC1 AS_GENERAL wFormatTag
+    UCHAR TerminalLink; // AS_GENERAL bTerminalLink
+    UCHAR Delay;        // UAC1 AS_GENERAL bDelay
+    USHORT FormatTag;   // UAC1 AS_GENERAL wFormatTag
     ULONG Channels;
     ULONG BytesPerSample; // UAC2 bSubslotSize, UAC1 bSubframeSize
     ULONG BitResolution;
-    ULONG RateCount;      // UAC1 bSamFreqType (0: continuous)
-    ULONG Rates[8];       // Hz; lower and upper bound for a continuous range
-    ULONG IsCapture;      // endpoint address bit 7
+    ULONG RateCount; // UAC1 bSamFreqType (0: continuous)
+    ULONG Rates[8];  // Hz; lower and upper bound for a continuous range
+    ULONG IsCapture; // endpoint address bit 7
     ULONG IsPlayback;
     ULONG IsMidi;
     ULONG IsAudioData;
     ULONG IsHid;
-    ULONG IsFeedback;     // an explicit feedback endpoint of an audio streaming interface
-    ULONG PacketsPerMs;   // isochronous packets per millisecond of an audio-data stream
+    ULONG IsFeedback;         // an explicit feedback endpoint of an audio streaming interface
+    ULONG PacketsPerMs;       // isochronous packets per millisecond of an audio-data stream
     UCHAR EndpointAttributes; // class-specific endpoint bmAttributes (bit 0: frequency control)
     UCHAR JackStrings[32];    // iJack of the MIDI jacks behind the endpoint
 };
@@ -43,7 +43,7 @@ struct TransferObject
     ULONG DataBytes;
     StreamRecord* Stream;
     UsbTransport* Transport;
-    KEVENT Done;         // set by the completion
+    KEVENT Done; // set by the completion
     LONG References;
 };
 
@@ -55,14 +55,14 @@ struct StreamRecord
     UCHAR AlternateSetting;
     ULONG ChannelOffset; // first channel of this stream within its direction
     EndpointInfo Info;
-    ULONG TransferBytes; // MaximumPacketSize x packets per millisecond
+    ULONG TransferBytes;                    // MaximumPacketSize x packets per millisecond
     PUCHAR Buffers[kStreamTransferBuffers]; // BufferSizeFactor x TransferBytes each, tag "Data"
-    LONG Outstanding;    // transfers in flight (interlocked)
-    KEVENT Done;         // notification: set while nothing is in flight
+    LONG Outstanding;                       // transfers in flight (interlocked)
+    KEVENT Done;                            // notification: set while nothing is in flight
     TransferObject* InFlight[kStreamTransferBuffers];
     // The isochronous streams.
-    UCHAR IsLeader;      // its completions drive the schedule and the pace
-    LONG Completions[kStreamTransferBuffers]; // transfers completed per slot since the start
-    LONG Submitting[kStreamTransferBuffers];  // submissions under way per slot
+    UCHAR IsLeader;                               // its completions drive the schedule and the pace
+    LONG Completions[kStreamTransferBuffers];     // transfers completed per slot since the start
+    LONG Submitting[kStreamTransferBuffers];      // submissions under way per slot
     IsochTransfer* Slots[kStreamTransferBuffers]; // the leading stream's transfer of each slot
 };

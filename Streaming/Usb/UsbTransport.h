@@ -212,19 +212,19 @@ private:
 
     KSDEVICE** mHolder;
     IRemoveLockOwner* mRemoveLock;
-    KMUTEX mRequestMutex;        // serialises synchronous control requests (PASSIVE_LEVEL)
-    KEVENT mPaceEvent;           // set by the leading stream's completions
+    KMUTEX mRequestMutex; // serialises synchronous control requests (PASSIVE_LEVEL)
+    KEVENT mPaceEvent;    // set by the leading stream's completions
     UCHAR mHighSpeed;
-    ULONG mBufferSizeFactor;     // transfer buffer = factor x transfer bytes
-    ULONG mMaxPacketsPerUrb;     // 16 at high speed, 2 at full speed
-    UCHAR mRunning;              // the isochronous streams run
+    ULONG mBufferSizeFactor; // transfer buffer = factor x transfer bytes
+    ULONG mMaxPacketsPerUrb; // 16 at high speed, 2 at full speed
+    UCHAR mRunning;          // the isochronous streams run
     UCHAR mMidiInRunning;
-    UCHAR mMidiInStopping;       // the MIDI reads are being cancelled: they must not be sent again
-    PUCHAR mConfigurations[kMaxConfigurations]; // full configuration descriptors, tag "MUSB"
+    UCHAR mMidiInStopping;                           // the MIDI reads are being cancelled: they must not be sent again
+    PUCHAR mConfigurations[kMaxConfigurations];      // full configuration descriptors, tag "MUSB"
     ULONG mConfigurationLengths[kMaxConfigurations]; // bytes read of each
     ULONG mConfigurationIndex;
     USBD_CONFIGURATION_HANDLE mConfigurationHandle;
-    PUCHAR mDeviceDescriptor;    // 18 bytes, tag "MUSB"
+    PUCHAR mDeviceDescriptor; // 18 bytes, tag "MUSB"
     USB_BUS_INTERFACE_USBDI_V1 mBusInterface;
     bool mBusInterfaceHeld;
     StreamRecord* mStreams[kMaxStreams]; // guarded by mStreamsLock
@@ -241,7 +241,7 @@ private:
     ULONG mClockSelectorId;
     UsbOpenParameters mOpenParameters;
     UCHAR mStreamsSelected;
-    KSPIN_LOCK mStreamsLock; // guards the stream table
+    KSPIN_LOCK mStreamsLock;  // guards the stream table
     USHORT mControlInterface; // low byte of wIndex of clock requests
     // Set by the isochronous streams: their rate and the pace of the leading stream.
     ULONG mNominalRate;
@@ -253,7 +253,7 @@ private:
     // StreamsLock; the callbacks and the geometry are set before the transfers go out.
     static constexpr ULONG kFrameRingEntries = 1024;
     IsochCallbacks mCallbacks;
-    ULONG mStartOption;        // first cycles cover about this many milliseconds
+    ULONG mStartOption; // first cycles cover about this many milliseconds
     StreamRecord* mLeader;
     ULONGLONG mSamplePosition; // frames of the leading stream since the start
     ULONG mCarry;              // frames carried between multi-millisecond transfers
@@ -261,19 +261,19 @@ private:
     ULONG mFractionStep;       // thousandths added per millisecond: measured rate mod 1000
     ULONG mMsScheduled;        // bus frames of the slots in flight
     SlotSchedule mSchedule[kStreamTransferBuffers];
-    ULONG mBaseFrames;         // 1: transfers of one millisecond
+    ULONG mBaseFrames; // 1: transfers of one millisecond
     ULONG mFramesPerTransfer;
-    ULONG mTransfersInFlight;  // per stream, 7 to 15
+    ULONG mTransfersInFlight;             // per stream, 7 to 15
     USHORT mFrameRing[kFrameRingEntries]; // frames the leading capture stream got per millisecond
-    ULONG mRingWrite;          // free-running
-    ULONG mRingRead;           // free-running: the next entry a playback millisecond takes
-    ULONG mRingSum;            // of the latest mRingCount entries
-    ULONG mRingCount;          // at most kFrameRingEntries - 1
-    LONG mSafetyLag;           // bus frames; survives restarts
-    LONG mFirstCycleShift;     // frames the first cycles move the schedule by; -1: not measured
-    LONG mWindowFrames;        // milliseconds into the window that may lower SafetyLag
-    LONG mWindowMax;           // largest lag of the window
-    ULONG mErrorFlags;         // kIsochPlaybackError | kIsochCaptureError, until handed over
-    KSPIN_LOCK mCancelLock;    // the leading transfers' requests while they are cancelled
+    ULONG mRingWrite;                     // free-running
+    ULONG mRingRead;                      // free-running: the next entry a playback millisecond takes
+    ULONG mRingSum;                       // of the latest mRingCount entries
+    ULONG mRingCount;                     // at most kFrameRingEntries - 1
+    LONG mSafetyLag;                      // bus frames; survives restarts
+    LONG mFirstCycleShift;                // frames the first cycles move the schedule by; -1: not measured
+    LONG mWindowFrames;                   // milliseconds into the window that may lower SafetyLag
+    LONG mWindowMax;                      // largest lag of the window
+    ULONG mErrorFlags;                    // kIsochPlaybackError | kIsochCaptureError, until handed over
+    KSPIN_LOCK mCancelLock;               // the leading transfers' requests while they are cancelled
     PKTHREAD mCancellingThread;
 };

@@ -47,15 +47,15 @@ private:
     WaveStream* mStream = nullptr;
     BYTE* mHolding = nullptr;
     ULONG mHoldingBytes = 0;
-    ULONG mHeldBytes = 0;        // captured frames waiting in the holding buffer; under mStreamLock
-    ULONG mPeriod = 0;           // frames of each capture into the holding buffer
-    ULONG mFrameBytes = 0;       // bytes of one frame of all channels
-    BYTE* mTarget[1] = {};       // the buffer the capture in progress writes
-    bool mTargetDirect = false;  // into the oldest clone (else into the holding buffer)
+    ULONG mHeldBytes = 0;       // captured frames waiting in the holding buffer; under mStreamLock
+    ULONG mPeriod = 0;          // frames of each capture into the holding buffer
+    ULONG mFrameBytes = 0;      // bytes of one frame of all channels
+    BYTE* mTarget[1] = {};      // the buffer the capture in progress writes
+    bool mTargetDirect = false; // into the oldest clone (else into the holding buffer)
     ULONG mTargetFrames = 0;
     volatile LONG mRestart = 0;
     volatile LONG mReconfigure = 0;
     KTIMER mTimer;
     KDPC mTimerDpc;
-    bool mTimerArmed = false;    // under mStreamLock
+    bool mTimerArmed = false; // under mStreamLock
 };

@@ -214,8 +214,7 @@ NTSTATUS RenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
         if (from == KSSTATE_RUN)
             __atomic_store_n(&mPause, 1, __ATOMIC_RELEASE);
         return STATUS_SUCCESS;
-    case KSSTATE_RUN:
-    {
+    case KSSTATE_RUN: {
         AudioDeviceBase* hardware = Hardware();
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         if (hardware && hub && Format())

@@ -34,7 +34,7 @@ private:
     BufferClient* mClient = nullptr;
     const bool mSpdifPin;
     BYTE* mSource[1] = {};
-    ULONG mPendingBytes = 0;   // handed over and not yet taken; under mStreamLock
+    ULONG mPendingBytes = 0; // handed over and not yet taken; under mStreamLock
     volatile LONG mPause = 0;
     volatile LONG mReconfigure = 0;
     bool mRunningSeen = false; // the client ran at the last pass

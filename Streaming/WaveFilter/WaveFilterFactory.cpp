@@ -43,8 +43,7 @@ const KSNODE_DESCRIPTOR kDacSpdif[] = {{nullptr, &KSNODETYPE_DAC, nullptr},
 const KSTOPOLOGY_CONNECTION kConnections0[] = {{F, 0, 0, 1}, {0, 0, F, 2}, {F, 3, 1, 1}, {1, 0, F, 1}};
 const KSTOPOLOGY_CONNECTION kConnections1[] = {{F, 1, 0, 1}, {0, 0, F, 0}};
 const KSTOPOLOGY_CONNECTION kConnections2[] = {{F, 0, 0, 1}, {0, 0, F, 1}};
-const KSTOPOLOGY_CONNECTION kConnections3[] = {{F, 0, 0, 1}, {0, 0, F, 3}, {F, 1, 1, 1},
-                                               {1, 0, F, 3}, {F, 4, 2, 1}, {2, 0, F, 2}};
+const KSTOPOLOGY_CONNECTION kConnections3[] = {{F, 0, 0, 1}, {0, 0, F, 3}, {F, 1, 1, 1}, {1, 0, F, 3}, {F, 4, 2, 1}, {2, 0, F, 2}};
 const KSTOPOLOGY_CONNECTION kConnections5[] = {{F, 0, 0, 1}, {0, 0, F, 2}, {F, 1, 1, 1}, {1, 0, F, 2}};
 
 using R = WavePinRole;
@@ -52,8 +51,7 @@ const KindLayout kKinds[] = {
     {3, kBoth, 2, kDacAdc, 4, kConnections0, 4, {R::RenderStream, R::CaptureStream, R::RenderBridge, R::CaptureBridge}},
     {2, kCapture, 1, kAdc, 2, kConnections1, 2, {R::CaptureBridge, R::CaptureStream}},
     {2, kRender, 1, kDac, 2, kConnections2, 2, {R::RenderStream, R::RenderBridge}},
-    {3, kBoth, 3, kDacSpdifAdc, 6, kConnections3, 5,
-     {R::RenderStream, R::SpdifStream, R::CaptureStream, R::RenderBridge, R::CaptureBridge}},
+    {3, kBoth, 3, kDacSpdifAdc, 6, kConnections3, 5, {R::RenderStream, R::SpdifStream, R::CaptureStream, R::RenderBridge, R::CaptureBridge}},
     {2, kCapture, 1, kAdc, 2, kConnections1, 2, {R::CaptureBridge, R::CaptureStream}},
     {2, kRender, 2, kDacSpdif, 4, kConnections5, 3, {R::RenderStream, R::SpdifStream, R::RenderBridge}},
 };
@@ -134,8 +132,7 @@ void WaveFilterFactory::BuildDescriptor()
         {
         case WavePinRole::RenderStream:
         case WavePinRole::SpdifStream:
-        case WavePinRole::CaptureStream:
-        {
+        case WavePinRole::CaptureStream: {
             const bool capture = layout.Roles[i] == WavePinRole::CaptureStream;
             const bool spdif = layout.Roles[i] == WavePinRole::SpdifStream;
             pin.Dispatch = capture ? &CapturePinDispatch : &RenderPinDispatch;
@@ -143,7 +140,8 @@ void WaveFilterFactory::BuildDescriptor()
             info.InterfacesCount = 2;
             info.Interfaces = kStreamingInterfaces;
             info.DataRangesCount = spdif ? 4 : 2;
-            info.DataRanges = capture ? mCaptureList : spdif ? mSpdifList : mRenderList;
+            info.DataRanges = capture ? mCaptureList : spdif ? mSpdifList
+                                                             : mRenderList;
             info.DataFlow = capture ? KSPIN_DATAFLOW_OUT : KSPIN_DATAFLOW_IN;
             info.Communication = KSPIN_COMMUNICATION_SINK;
             info.Category = &KSCATEGORY_AUDIO;
@@ -163,12 +161,11 @@ void WaveFilterFactory::BuildDescriptor()
             info.Communication = KSPIN_COMMUNICATION_NONE;
             // No bridge of these kinds stands for an S/PDIF input.
             info.Category = &KSNODETYPE_LINE_CONNECTOR;
-            info.Name = vista ? mRequest.Category
-                              : mRequest.ConnectorKind == kConnectorSpdif ? &KSNODETYPE_SPDIF_INTERFACE
-                                                                          : &kCaptureLineName;
+            info.Name = vista                                       ? mRequest.Category
+                        : mRequest.ConnectorKind == kConnectorSpdif ? &KSNODETYPE_SPDIF_INTERFACE
+                                                                    : &kCaptureLineName;
             break;
-        case WavePinRole::RenderBridge:
-        {
+        case WavePinRole::RenderBridge: {
             info.InterfacesCount = 1;
             info.Interfaces = kStreamingInterfaces;
             info.DataRangesCount = 1;

@@ -8,8 +8,8 @@
 namespace
 {
 constexpr WCHAR kMaker[] = u"Varneth";
-constexpr ULONG kKindLine = 0x6C696E65;  // "line"
-constexpr ULONG kKindSpdif = 0x73706466; // "spdf"
+constexpr ULONG kKindLine = 0x6C696E65;     // "line"
+constexpr ULONG kKindSpdif = 0x73706466;    // "spdf"
 constexpr ULONG kKindSpdifOut = 0x7370646F; // "spdo"
 constexpr ULONG kDefaultRate = 44100;
 
@@ -25,24 +25,38 @@ constexpr GUID CategoryGuid(ULONG data1, USHORT data2)
 }
 
 const PinNameCategory kPinNames[] = {
-    {CategoryGuid(0x6E7982E0, 0x055C), u"Multichannel"}, {CategoryGuid(0x6E7982E1, 0x055C), u"Line 1/2"},
-    {CategoryGuid(0x6E7982E2, 0x055C), u"Line 3/4"},     {CategoryGuid(0x6E7982E3, 0x055C), u"Line 5/6"},
-    {CategoryGuid(0x6E7982E4, 0x055C), u"Line 7/8"},     {CategoryGuid(0x6E7982EC, 0x055C), u"Line 9/10"},
-    {CategoryGuid(0x6E7982ED, 0x055C), u"Line 11/12"},   {CategoryGuid(0x6E7982EE, 0x055C), u"Line 13/14"},
-    {CategoryGuid(0x6E7982EF, 0x055C), u"Line 15/16"},   {CategoryGuid(0x6E7982F0, 0x055C), u"Line 01/02"},
-    {CategoryGuid(0x6E7982F1, 0x055C), u"Line 03/04"},   {CategoryGuid(0x6E7982F2, 0x055C), u"Line 05/06"},
-    {CategoryGuid(0x6E7982F3, 0x055C), u"Line 07/08"},   {CategoryGuid(0x6E7982F4, 0x055C), u"Line 09/10"},
-    {CategoryGuid(0x6E7982E5, 0x055C), u"ADAT"},         {CategoryGuid(0x6E7982E6, 0x055C), u"S/PDIF"},
-    {CategoryGuid(0x6E7982E7, 0x055C), u"Monitor"},      {CategoryGuid(0x6E7982E8, 0x055C), u"ADAT (1)"},
-    {CategoryGuid(0x6E7982E9, 0x055C), u"ADAT (2)"},     {CategoryGuid(0x6E7982EA, 0x055C), u"ADAT (3)"},
-    {CategoryGuid(0x6E7982EB, 0x055C), u"ADAT (4)"},     {CategoryGuid(0x6E7982EB, 0x155C), u"Output"},
-    {CategoryGuid(0x6E7982EB, 0x255C), u"Input"},        {CategoryGuid(0x6E7982E0, 0x2550), u"Reamp Out 1/2"},
-    {CategoryGuid(0x6E7982E1, 0x2550), u"Main Out 1/2"}, {CategoryGuid(0x6E7982E2, 0x2550), u"Guitar In"},
-    {CategoryGuid(0x6E7982E3, 0x2550), u"Mic In"},       {CategoryGuid(0x6E7982E4, 0x2550), u"Rig In"},
+    {CategoryGuid(0x6E7982E0, 0x055C), u"Multichannel"},
+    {CategoryGuid(0x6E7982E1, 0x055C), u"Line 1/2"},
+    {CategoryGuid(0x6E7982E2, 0x055C), u"Line 3/4"},
+    {CategoryGuid(0x6E7982E3, 0x055C), u"Line 5/6"},
+    {CategoryGuid(0x6E7982E4, 0x055C), u"Line 7/8"},
+    {CategoryGuid(0x6E7982EC, 0x055C), u"Line 9/10"},
+    {CategoryGuid(0x6E7982ED, 0x055C), u"Line 11/12"},
+    {CategoryGuid(0x6E7982EE, 0x055C), u"Line 13/14"},
+    {CategoryGuid(0x6E7982EF, 0x055C), u"Line 15/16"},
+    {CategoryGuid(0x6E7982F0, 0x055C), u"Line 01/02"},
+    {CategoryGuid(0x6E7982F1, 0x055C), u"Line 03/04"},
+    {CategoryGuid(0x6E7982F2, 0x055C), u"Line 05/06"},
+    {CategoryGuid(0x6E7982F3, 0x055C), u"Line 07/08"},
+    {CategoryGuid(0x6E7982F4, 0x055C), u"Line 09/10"},
+    {CategoryGuid(0x6E7982E5, 0x055C), u"ADAT"},
+    {CategoryGuid(0x6E7982E6, 0x055C), u"S/PDIF"},
+    {CategoryGuid(0x6E7982E7, 0x055C), u"Monitor"},
+    {CategoryGuid(0x6E7982E8, 0x055C), u"ADAT (1)"},
+    {CategoryGuid(0x6E7982E9, 0x055C), u"ADAT (2)"},
+    {CategoryGuid(0x6E7982EA, 0x055C), u"ADAT (3)"},
+    {CategoryGuid(0x6E7982EB, 0x055C), u"ADAT (4)"},
+    {CategoryGuid(0x6E7982EB, 0x155C), u"Output"},
+    {CategoryGuid(0x6E7982EB, 0x255C), u"Input"},
+    {CategoryGuid(0x6E7982E0, 0x2550), u"Reamp Out 1/2"},
+    {CategoryGuid(0x6E7982E1, 0x2550), u"Main Out 1/2"},
+    {CategoryGuid(0x6E7982E2, 0x2550), u"Guitar In"},
+    {CategoryGuid(0x6E7982E3, 0x2550), u"Mic In"},
+    {CategoryGuid(0x6E7982E4, 0x2550), u"Rig In"},
     {CategoryGuid(0x6E7982E5, 0x2550), u"Line In"},
 };
 constexpr ULONG kMultichannelRow = 0;
-constexpr ULONG kLineRows[] = {1, 2, 3, 4, 5, 6, 7, 8};    // Line 1/2 .. Line 15/16
+constexpr ULONG kLineRows[] = {1, 2, 3, 4, 5, 6, 7, 8};  // Line 1/2 .. Line 15/16
 constexpr ULONG kPaddedLineRows[] = {9, 10, 11, 12, 13}; // Line 01/02 .. Line 09/10
 constexpr ULONG kSpdifRow = 15;
 
@@ -82,7 +96,7 @@ LONG MultichannelKind(const ULONG* kinds, ULONG count, bool* anySpdif)
 struct Direction
 {
     bool Capture;
-    ULONG Channels;       // of the layout
+    ULONG Channels; // of the layout
     const ULONG* Kinds;
     ULONG DeviceChannels; // the device's total, which chooses zero-padded category names
 };

@@ -88,7 +88,8 @@ NTSTATUS Intersect(PVOID context, PKSDATARANGE callerRange, PKSDATARANGE descrip
                                                                                : own.MinimumSampleFrequency;
         ULONG high = caller.MaximumSampleFrequency < own.MaximumSampleFrequency ? caller.MaximumSampleFrequency
                                                                                 : own.MaximumSampleFrequency;
-        rate = rate < low ? low : rate > high ? high : rate;
+        rate = rate < low ? low : rate > high ? high
+                                              : rate;
         if (!hardware->IsRateSupported(rate))
             return STATUS_NO_MATCH;
     }

@@ -70,9 +70,9 @@ protected:
     void ReleaseClock();
 
     const bool mCapture;
-    ULONGLONG mPlayOffset = 0;        // bytes; under mStreamLock
+    ULONGLONG mPlayOffset = 0; // bytes; under mStreamLock
     ULONGLONG mWriteOffset = 0;
-    LONGLONG mLastPositionTime = 0;   // 100 ns
+    LONGLONG mLastPositionTime = 0; // 100 ns
     PIKSREFERENCECLOCK mClock = nullptr;
     BYTE mFormat[sizeof(WAVEFORMATEXTENSIBLE)] = {};
     ULONG mFormatBytes = 0;

@@ -215,8 +215,7 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Varia
             Subscribe(code, record);
         QueuePush();
         return S_OK;
-    case PipeMessageGet:
-    {
+    case PipeMessageGet: {
         VX::Array<ParamValue> values;
         auto get = [&](int32_t id, const Variant& index) {
             ParamDescriptor descriptor;

@@ -28,11 +28,26 @@ constexpr DWORD kProbeRetryMs = 100;
 // Device parameter -255 + k is driver parameter kDriverParams[k]; 0 marks no mapping.
 constexpr int32_t kFirstDeviceParam = -255;
 constexpr int32_t kDriverParams[] = {
-    DriverDeviceVersionText, DriverFirmwareVersionText, DriverStreamingActive, DriverStatusFlag,
-    DriverSampleRate,        DriverSampleRateList,      DriverClockSourceIndex, DriverClockSourceList,
-    DriverClockStatus,       DriverBufferSize,          DriverBufferSizeLimits, DriverLatencies,
-    DriverDeviceSetting,     0,                         0,                      0,
-    DriverUsbStatusFlag,     DriverDeviceRequestEvent,  DriverDeviceDataBlock,  DriverInputPeakMeters,
+    DriverDeviceVersionText,
+    DriverFirmwareVersionText,
+    DriverStreamingActive,
+    DriverStatusFlag,
+    DriverSampleRate,
+    DriverSampleRateList,
+    DriverClockSourceIndex,
+    DriverClockSourceList,
+    DriverClockStatus,
+    DriverBufferSize,
+    DriverBufferSizeLimits,
+    DriverLatencies,
+    DriverDeviceSetting,
+    0,
+    0,
+    0,
+    DriverUsbStatusFlag,
+    DriverDeviceRequestEvent,
+    DriverDeviceDataBlock,
+    DriverInputPeakMeters,
     DriverOutputPeakMeters,
 };
 

@@ -98,9 +98,9 @@ private:
     const VX::DeviceIdentifier mIdentifier;
     const VX::RCPtr<VX::LRegistryKey> mInstanceKey;
     VX::RCPtr<VX::LRegistryKey> mAttachedKey;
-    VX::Mutex mAttachedLock; // reading the Attached state and opening or releasing the device
+    VX::Mutex mAttachedLock;     // reading the Attached state and opening or releasing the device
     VX::Mutex mNotificationLock; // reports to the module tree, reading "LastPath"
-    VX::Mutex mDriverLock; // innermost: the held driver pointer
+    VX::Mutex mDriverLock;       // innermost: the held driver pointer
     VX::RCPtr<VX::LEvent> mWatchEvent;
     VX::RCPtr<VX::LEventGatedThreader> mWatchThread;
     std::atomic<bool> mDeviceOpen{false};

@@ -355,8 +355,7 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
     };
     switch (id)
     {
-    case DriverSampleRate:
-    {
+    case DriverSampleRate: {
         uint32_t rate = 0;
         if (!GetProperty(Dev::Guid, Dev::SampleRate, &rate, sizeof rate))
             return E_FAIL;
@@ -366,8 +365,7 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         size = sizeof hz;
         return S_OK;
     }
-    case DriverSampleRateList:
-    {
+    case DriverSampleRateList: {
         SampleRateInfoData info{};
         if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
             return E_FAIL;
@@ -383,8 +381,7 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         return readInto(Str::Guid, Str::Latencies, mLatencies) ? S_OK : E_FAIL;
     case DriverBufferSize:
         return readInto(Dev::Guid, Dev::BufferSize, mBufferSize) ? S_OK : E_FAIL;
-    case DriverBufferSizeLimits:
-    {
+    case DriverBufferSizeLimits: {
         BufferSizeLimitsData limits{};
         if (!GetProperty(Str::Guid, Str::BufferSizeLimits, &limits, sizeof limits))
             return E_FAIL;
@@ -396,8 +393,7 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
     }
     // The clock-source reads do not poll (and report) first: their callers hold the module
     // tree's root lock, which an event thread's report takes after the store's report lock.
-    case DriverClockSourceIndex:
-    {
+    case DriverClockSourceIndex: {
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;
@@ -406,8 +402,7 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         size = sizeof select.Selected;
         return S_OK;
     }
-    case DriverClockSourceList:
-    {
+    case DriverClockSourceList: {
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;
@@ -425,8 +420,7 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         return S_OK;
     }
     case DriverDeviceVersionText:
-    case DriverFirmwareVersionText:
-    {
+    case DriverFirmwareVersionText: {
         VersionInfoData version{};
         if (!GetProperty(Dev::Guid, Dev::VersionInfo, &version, sizeof version))
             return E_FAIL;
@@ -455,8 +449,7 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         return readInto(Dev::Guid, Dev::StatusFlag, mStatusFlag) ? S_OK : E_FAIL;
     case DriverUsbStatusFlag:
         return readInto(Dev::Guid, Dev::UsbStatusFlag, mUsbStatusFlag) ? S_OK : E_FAIL;
-    case DriverDeviceDataBlock:
-    {
+    case DriverDeviceDataBlock: {
         if (!GetProperty(Dev::Guid, Dev::DeviceDataBlock, out, sizeof(DeviceDataBlockData)))
             return E_FAIL;
         VX::CAutoLock cache(&mCacheLock);
@@ -477,8 +470,7 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
 {
     switch (id)
     {
-    case DriverSampleRate:
-    {
+    case DriverSampleRate: {
         double hz = 0;
         if (size != sizeof hz)
             return E_FAIL;
@@ -493,8 +485,7 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         return S_OK;
     }
     case DriverBufferSize:
-    case DriverDeviceSetting:
-    {
+    case DriverDeviceSetting: {
         uint32_t value = 0;
         if (size != sizeof value)
             return E_FAIL;
@@ -505,8 +496,7 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         Exchange(bufferSize ? mBufferSize : mDeviceSetting, value);
         return S_OK;
     }
-    case DriverClockSourceIndex:
-    {
+    case DriverClockSourceIndex: {
         uint32_t index = 0;
         if (size != sizeof index)
             return E_FAIL;
@@ -522,8 +512,7 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         Exchange(mClockSourceSelect, select);
         return S_OK;
     }
-    case DriverDeviceDataBlock:
-    {
+    case DriverDeviceDataBlock: {
         if (size != sizeof(DeviceDataBlockData) ||
             !SetProperty(Dev::Guid, Dev::DeviceDataBlock, data, sizeof(DeviceDataBlockData)))
             return E_FAIL;
@@ -531,8 +520,7 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         std::memcpy(mDeviceDataBlock.data(), data, size);
         return S_OK;
     }
-    default:
-    {
+    default: {
         if (size > DeviceRequestDataSize)
             return E_FAIL;
         DeviceRequestBlock property{{DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest,

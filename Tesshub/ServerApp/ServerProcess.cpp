@@ -69,7 +69,7 @@ VX::DeviceIdentifier IdentifierFromIdString(const StringW& idString)
 }
 
 RCPtr<LConnectedDevice> CreateEngineInterface(const VX::DeviceIdentifier& identifier,
-                                             IDeviceNotificationReceiver* receiver)
+                                              IDeviceNotificationReceiver* receiver)
 {
     RCPtr<LEngineInterface> engine(new LEngineInterface(receiver));
     RCPtr<LDeviceInstancePersistentStore> store(new LDeviceInstancePersistentStore(identifier));

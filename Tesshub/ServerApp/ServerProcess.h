@@ -28,7 +28,7 @@ VX::DeviceIdentifier IdentifierFromIdString(const VX::StringW& idString);
 // The engine of the identifier's instance over its persistent store, reporting changes to
 // `receiver`, which must outlive it. Raises when the store cannot be made.
 VX::RCPtr<LConnectedDevice> CreateEngineInterface(const VX::DeviceIdentifier& identifier,
-                                                 IDeviceNotificationReceiver* receiver);
+                                                  IDeviceNotificationReceiver* receiver);
 // Serves the instance: the process's exit code.
 int RunServer(const VX::StringW& idString);
 // The program: parses the command line and serves.

@@ -10,18 +10,18 @@
 
 struct ZVDK_DeviceInfo
 {
-    GUID ProductKey;                // items 0-3 of the identifier
-    char ManufacturerName[64];      // at most 63 bytes and a zero
-    char ProductName[64];           // at most 63 bytes and a zero
-    uint32_t VendorId;              // DeviceIdentifier::GetVendorId
-    uint32_t ProductId;             // DeviceIdentifier::GetProductId
-    GUID InstanceKey;               // items 6-9
-    uint64_t InstanceLocation;      // 48 bits; bits 48-63 zero
+    GUID ProductKey;           // items 0-3 of the identifier
+    char ManufacturerName[64]; // at most 63 bytes and a zero
+    char ProductName[64];      // at most 63 bytes and a zero
+    uint32_t VendorId;         // DeviceIdentifier::GetVendorId
+    uint32_t ProductId;        // DeviceIdentifier::GetProductId
+    GUID InstanceKey;          // items 6-9
+    uint64_t InstanceLocation; // 48 bits; bits 48-63 zero
     uint16_t InstanceIndex;
-    char UserDefinedName[64];       // at most 63 bytes and a zero
-    uint32_t Reserved1;             // 0
-    uint32_t Reserved2;             // 0
-    uint8_t NotHeld;                // 1: the library holds no such device and its location is not 0
+    char UserDefinedName[64]; // at most 63 bytes and a zero
+    uint32_t Reserved1;       // 0
+    uint32_t Reserved2;       // 0
+    uint8_t NotHeld;          // 1: the library holds no such device and its location is not 0
 };
 
 static_assert(offsetof(ZVDK_DeviceInfo, ManufacturerName) == 16);

@@ -120,6 +120,6 @@ private:
     // Set by the notification that announces this connection; only then do values reach the
     // callback. It stays set for the life of the object.
     std::atomic<bool> mActive{false};
-    std::thread mReader;                         // under the connection lock
+    std::thread mReader;                                             // under the connection lock
     std::shared_ptr<ReaderRun> mReaderRun VX_GUARDED_BY(mStateLock); // null: none started
 };

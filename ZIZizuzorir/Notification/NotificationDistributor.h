@@ -118,7 +118,7 @@ private:
 
     const NotificationID mID;
     mutable Mutex mLock;
-    int32_t mFlags VX_GUARDED_BY(mLock) = 0; // OR of the registrations' flags
+    int32_t mFlags VX_GUARDED_BY(mLock) = 0;                                     // OR of the registrations' flags
     RCPtrArray<LNotificationRegisteredClientInfo> mClients VX_GUARDED_BY(mLock); // oldest first
     DeliveryCursor* mCursors VX_GUARDED_BY(mLock) = nullptr;
 };

@@ -47,8 +47,8 @@ private:
     bool mDelivering = false; // the owner thread's
     RCPtrQueue<LNotification, 256, Mutex> mQueue;
     RCPtr<LNotificationDistributor> mDistributor; // under the queue lock
-    bool mDistributorIsSelf = false;             // under the queue lock
-    bool mClosed = false;                        // under the queue lock
+    bool mDistributorIsSelf = false;              // under the queue lock
+    bool mClosed = false;                         // under the queue lock
     RCPtr<LPostingReceiver> mPostingReceiver;     // under the queue lock
     const RCPtr<LNotification> mIdleNotification;
 };

@@ -103,10 +103,10 @@ namespace Detail
 #define VX_THROW_BAD_ALLOC(...) ::VX::Detail::Raise(::VX::ErrorKind::BadAlloc, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
 
 // Evaluates an HRESULT once; a negative one raises "Failed Result : VXRESULT = ...".
-#define VX_THROW_IF_FAILED(result)                                          \
-    do                                                                      \
-    {                                                                       \
-        const HRESULT vxCheckedResult = (result);                           \
-        if (vxCheckedResult < 0)                                            \
+#define VX_THROW_IF_FAILED(result)                                             \
+    do                                                                         \
+    {                                                                          \
+        const HRESULT vxCheckedResult = (result);                              \
+        if (vxCheckedResult < 0)                                               \
             ::VX::Detail::RaiseFailedResult(vxCheckedResult, VX_RAISING_SITE); \
     } while (false)

@@ -14,8 +14,8 @@ namespace VX
 {
 namespace
 {
-constexpr LONG kResumed = 1;       // the suspended thread has been resumed
-constexpr LONG kCreateFailed = 2;  // alone: no thread exists; with kResumed: started by Wait
+constexpr LONG kResumed = 1;      // the suspended thread has been resumed
+constexpr LONG kCreateFailed = 2; // alone: no thread exists; with kResumed: started by Wait
 
 using EndLight = LWrapper<TrafficLight, LRefCountedObject>;
 }

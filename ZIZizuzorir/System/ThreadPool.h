@@ -60,7 +60,7 @@ private:
     EventPool mThreaderDone; // event i: thread i finished a job and got no new one yet
     StringW mName;
     std::unique_ptr<RetriggerableThreader> mQueueThreader;
-    RCPtr<LEvent> mQueueThreaderIdle; // set while the queue thread is not dispatching
+    RCPtr<LEvent> mQueueThreaderIdle;                              // set while the queue thread is not dispatching
     RCPtrArray<LWorkerParams, 16, 16> mQueue VX_GUARDED_BY(mLock); // ascending priority
     mutable Mutex mLock;
     const int32_t mQueuePriority;

@@ -176,8 +176,8 @@ private:
         return true;
     }
 
-    void* mBlock = nullptr;  // null when nothing is allocated
-    uint32_t mLength = 0;    // bytes in use
-    uint32_t mCapacity = 0;  // bytes allocated, a multiple of G
+    void* mBlock = nullptr; // null when nothing is allocated
+    uint32_t mLength = 0;   // bytes in use
+    uint32_t mCapacity = 0; // bytes allocated, a multiple of G
 };
 }

@@ -141,7 +141,8 @@ public:
         auto at = reinterpret_cast<intptr_t>(position) + intptr_t{n} * intptr_t(sizeof(T));
         auto low = reinterpret_cast<intptr_t>(GetBeforeFirstPtr());
         auto high = reinterpret_cast<intptr_t>(GetEndPtr());
-        return reinterpret_cast<T*>(at < low ? low : at > high ? high : at);
+        return reinterpret_cast<T*>(at < low ? low : at > high ? high
+                                                               : at);
     }
     T* GetFirstPtr() const override { return this->GetCount() ? Data() : nullptr; }
     T* GetEndPtr() const override { return this->GetCount() ? Data() + this->GetCount() : nullptr; }

@@ -15,8 +15,8 @@ namespace
 {
 enum class Path
 {
-    Convert,      // ConvertChannelRange, overwriting
-    MixGain,      // MixThroughMatrix: each channel into its own output at one fader gain
+    Convert,           // ConvertChannelRange, overwriting
+    MixGain,           // MixThroughMatrix: each channel into its own output at one fader gain
     MixGainPerChannel, // the same with a different gain per channel
 };
 

@@ -88,11 +88,11 @@ TEST_F(AsioDevices, TakesDevicesWithAPathAndJoinsTheirChannelsInSlotOrder)
         int32_t group;
     };
     for (const Case& c : std::vector<Case>{{true, 0, ASE_OK, "In 1", 0},
-                                            {true, 3, ASE_OK, "In 4", 1},
-                                            {true, 4, ASE_OK, "In 1", 0}, // the second device's first
-                                            {false, 4, ASE_OK, "Out 3", 1},
-                                            {true, 6, ASE_InvalidParameter, "", 0},
-                                            {false, -1, ASE_InvalidParameter, "", 0}})
+                                           {true, 3, ASE_OK, "In 4", 1},
+                                           {true, 4, ASE_OK, "In 1", 0}, // the second device's first
+                                           {false, 4, ASE_OK, "Out 3", 1},
+                                           {true, 6, ASE_InvalidParameter, "", 0},
+                                           {false, -1, ASE_InvalidParameter, "", 0}})
     {
         ASIOChannelInfo info{};
         info.channel = c.channel;
@@ -243,8 +243,8 @@ TEST_F(AsioDevices, InputMonitorLevelsAreFiniteAndGoToTheChosenInputs)
              {{0, 0, 0x20000000, 1, 0}, 0.0, -200.0},
              {{0, 0, 0x20000000, 1, 0x7FFFFFFF}, -200.0, 0.0},
              {{0, 0, 0x20000000, 0, 0}, -200.0, -200.0},
-             {{0, 0, 0x20000000, 1, -5}, 0.0, -200.0},      // pan below the range
-             {{0, 0, 0, 1, 0x40000000}, -200.0, -200.0},    // no gain
+             {{0, 0, 0x20000000, 1, -5}, 0.0, -200.0},   // pan below the range
+             {{0, 0, 0, 1, 0x40000000}, -200.0, -200.0}, // no gain
              {{0, 0, 0x40000000, 1, 0x3FFFFFFF}, 3.0103, 3.0103}})
     {
         size_t before = library->Sends(-242).size();

@@ -64,7 +64,8 @@ TEST(KernelRegistry, WriteRegistryValueCreatesKeysUnderItsRoot)
               STATUS_SUCCESS);
     HANDLE key;
     ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories", &key, /*create*/ false),
-              STATUS_SUCCESS) << "parent keys exist too";
+              STATUS_SUCCESS)
+        << "parent keys exist too";
     ZwClose(key);
     ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories\\"
                    u"{6E7982E0-055C-4684-808A-6E481F5FA041}",

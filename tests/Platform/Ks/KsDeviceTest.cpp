@@ -221,7 +221,7 @@ TEST(KsObjectBag, FreesItsItemsNewestFirstAndGivesBackRemovedOnes)
     // A filter's bag, freed when the filter closes.
     static std::vector<int> freed;
     static const KSFILTER_DESCRIPTOR filterOnly = {nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, nullptr,
-                                                   0,       0,       nullptr, 0, nullptr, nullptr};
+                                                   0, 0, nullptr, 0, nullptr, nullptr};
     static const KSFILTER_DESCRIPTOR* const filters[] = {&filterOnly};
     static const KSDEVICE_DESCRIPTOR bare = {nullptr, 1, filters, KSDEVICE_DESCRIPTOR_VERSION, 0};
     PDRIVER_OBJECT driver;

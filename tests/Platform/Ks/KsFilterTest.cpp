@@ -79,23 +79,15 @@ TEST_F(KsFilterRequests, RefusedRequestsNeverReachAHandler)
         ULONG_PTR information;
     };
     const Case cases[] = {
-        {"short property", IOCTL_KS_PROPERTY, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_GET}, 20, 4,
-         STATUS_INVALID_BUFFER_SIZE, 0},
-        {"unknown set", IOCTL_KS_PROPERTY, {unknownSet, TestValue, KSPROPERTY_TYPE_GET}, 24, 4,
-         STATUS_PROPSET_NOT_FOUND, 0},
+        {"short property", IOCTL_KS_PROPERTY, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_GET}, 20, 4, STATUS_INVALID_BUFFER_SIZE, 0},
+        {"unknown set", IOCTL_KS_PROPERTY, {unknownSet, TestValue, KSPROPERTY_TYPE_GET}, 24, 4, STATUS_PROPSET_NOT_FOUND, 0},
         {"unknown id", IOCTL_KS_PROPERTY, {TestPropertySetId, 99, KSPROPERTY_TYPE_GET}, 24, 4, STATUS_NOT_FOUND, 0},
-        {"neither get nor set", IOCTL_KS_PROPERTY, {TestPropertySetId, TestValue, 3}, 24, 4,
-         STATUS_INVALID_PARAMETER, 0},
-        {"get of a set-only item", IOCTL_KS_PROPERTY, {TestPropertySetId, TestRelease, KSPROPERTY_TYPE_GET}, 24, 4,
-         STATUS_INVALID_DEVICE_REQUEST, 0},
-        {"indexed item without its index", IOCTL_KS_PROPERTY, {TestPropertySetId, TestIndexed, KSPROPERTY_TYPE_GET},
-         24, 4, STATUS_INVALID_BUFFER_SIZE, 0},
-        {"data below the minimum", IOCTL_KS_PROPERTY, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_SET}, 24, 3,
-         STATUS_BUFFER_TOO_SMALL, 0},
-        {"no data: the size is asked for", IOCTL_KS_PROPERTY,
-         {TestPropertySetId, TestFill, KSPROPERTY_TYPE_SET}, 24, 0, STATUS_BUFFER_OVERFLOW, sizeof(TestFillData)},
-        {"method request", 0x002F000F, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_GET}, 24, 4,
-         STATUS_INVALID_DEVICE_REQUEST, 0},
+        {"neither get nor set", IOCTL_KS_PROPERTY, {TestPropertySetId, TestValue, 3}, 24, 4, STATUS_INVALID_PARAMETER, 0},
+        {"get of a set-only item", IOCTL_KS_PROPERTY, {TestPropertySetId, TestRelease, KSPROPERTY_TYPE_GET}, 24, 4, STATUS_INVALID_DEVICE_REQUEST, 0},
+        {"indexed item without its index", IOCTL_KS_PROPERTY, {TestPropertySetId, TestIndexed, KSPROPERTY_TYPE_GET}, 24, 4, STATUS_INVALID_BUFFER_SIZE, 0},
+        {"data below the minimum", IOCTL_KS_PROPERTY, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_SET}, 24, 3, STATUS_BUFFER_TOO_SMALL, 0},
+        {"no data: the size is asked for", IOCTL_KS_PROPERTY, {TestPropertySetId, TestFill, KSPROPERTY_TYPE_SET}, 24, 0, STATUS_BUFFER_OVERFLOW, sizeof(TestFillData)},
+        {"method request", 0x002F000F, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_GET}, 24, 4, STATUS_INVALID_DEVICE_REQUEST, 0},
     };
     for (const Case& c : cases)
     {
@@ -194,18 +186,12 @@ TEST_F(KsFilterRequests, EnablingRefusesWhatNamesNoEventOfTheCaller)
         NTSTATUS expected;
     };
     const Case cases[] = {
-        {"unknown event", {TestPropertySetId, 9, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32,
-         STATUS_NOT_FOUND},
-        {"not an enable", {TestPropertySetId, TestRaisedEvent, 0}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32,
-         STATUS_INVALID_PARAMETER},
-        {"short event data", {TestPropertySetId, TestRaisedEvent, KSEVENT_TYPE_ENABLE},
-         {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 16, STATUS_BUFFER_TOO_SMALL},
-        {"kernel object notification", {TestPropertySetId, TestRaisedEvent, KSEVENT_TYPE_ENABLE},
-         {KSEVENTF_EVENT_OBJECT, 0, {event, {}}}, 32, STATUS_INVALID_PARAMETER},
-        {"handle of nothing", {TestPropertySetId, TestRaisedEvent, KSEVENT_TYPE_ENABLE},
-         {KSEVENTF_EVENT_HANDLE, 0, {notAnEvent, {}}}, 32, STATUS_INVALID_HANDLE},
-        {"the add handler refuses", {TestPropertySetId, TestRefusedEvent, KSEVENT_TYPE_ENABLE},
-         {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32, STATUS_UNSUCCESSFUL},
+        {"unknown event", {TestPropertySetId, 9, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32, STATUS_NOT_FOUND},
+        {"not an enable", {TestPropertySetId, TestRaisedEvent, 0}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32, STATUS_INVALID_PARAMETER},
+        {"short event data", {TestPropertySetId, TestRaisedEvent, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 16, STATUS_BUFFER_TOO_SMALL},
+        {"kernel object notification", {TestPropertySetId, TestRaisedEvent, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_OBJECT, 0, {event, {}}}, 32, STATUS_INVALID_PARAMETER},
+        {"handle of nothing", {TestPropertySetId, TestRaisedEvent, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {notAnEvent, {}}}, 32, STATUS_INVALID_HANDLE},
+        {"the add handler refuses", {TestPropertySetId, TestRefusedEvent, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32, STATUS_UNSUCCESSFUL},
     };
     for (const Case& c : cases)
     {

@@ -323,11 +323,13 @@ TEST_F(KsPins, TheFilterAnswersPinCountsRangesAndIntersections)
     asked.Head.Count = 1; // only the refused range
     asked.Head.Size = sizeof(KSMULTIPLE_ITEM) + sizeof(KSDATARANGE_AUDIO);
     EXPECT_EQ(PinProperty(KSPROPERTY_PIN_DATAINTERSECTION, TestRenderPin, &format, sizeof format, &asked,
-                          asked.Head.Size)->Status,
+                          asked.Head.Size)
+                  ->Status,
               STATUS_NO_MATCH);
     asked.Head.Size = sizeof asked + 8; // a list claiming more than came
     EXPECT_EQ(PinProperty(KSPROPERTY_PIN_DATAINTERSECTION, TestRenderPin, &format, sizeof format, &asked,
-                          sizeof asked)->Status,
+                          sizeof asked)
+                  ->Status,
               STATUS_INVALID_BUFFER_SIZE);
 }
 

@@ -172,22 +172,15 @@ NTSTATUS Create(PKSFILTER filter, PIRP)
 }
 
 constexpr KSPROPERTY_ITEM kProperties[] = {
-    {.PropertyId = TestValue, .GetPropertyHandler = GetValue, .MinProperty = sizeof(KSPROPERTY),
-     .MinData = sizeof(ULONG), .SetPropertyHandler = SetValue},
-    {.PropertyId = TestIndexed, .GetPropertyHandler = GetIndexed, .MinProperty = sizeof(IndexedProperty),
-     .MinData = sizeof(ULONG)},
+    {.PropertyId = TestValue, .GetPropertyHandler = GetValue, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(ULONG), .SetPropertyHandler = SetValue},
+    {.PropertyId = TestIndexed, .GetPropertyHandler = GetIndexed, .MinProperty = sizeof(IndexedProperty), .MinData = sizeof(ULONG)},
     {.PropertyId = TestWait, .GetPropertyHandler = Wait, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(ULONG)},
-    {.PropertyId = TestRelease, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(ULONG),
-     .SetPropertyHandler = Release},
-    {.PropertyId = TestPendingCount, .GetPropertyHandler = GetPendingCount, .MinProperty = sizeof(KSPROPERTY),
-     .MinData = sizeof(ULONG)},
+    {.PropertyId = TestRelease, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(ULONG), .SetPropertyHandler = Release},
+    {.PropertyId = TestPendingCount, .GetPropertyHandler = GetPendingCount, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(ULONG)},
     {.PropertyId = TestRaise, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(ULONG), .SetPropertyHandler = Raise},
-    {.PropertyId = TestFill, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(TestFillData),
-     .SetPropertyHandler = Fill},
-    {.PropertyId = TestMapHalves, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(BufferMapData),
-     .SetPropertyHandler = MapHalves},
-    {.PropertyId = TestSignal, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(StreamStartData),
-     .SetPropertyHandler = Signal},
+    {.PropertyId = TestFill, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(TestFillData), .SetPropertyHandler = Fill},
+    {.PropertyId = TestMapHalves, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(BufferMapData), .SetPropertyHandler = MapHalves},
+    {.PropertyId = TestSignal, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(StreamStartData), .SetPropertyHandler = Signal},
 };
 constexpr KSPROPERTY_SET kPropertySets[] = {
     {&TestPropertySetId, sizeof kProperties / sizeof kProperties[0], kProperties, 0, nullptr}};
@@ -197,7 +190,7 @@ constexpr KSEVENT_ITEM kEvents[] = {
 };
 constexpr KSEVENT_SET kEventSets[] = {{&TestPropertySetId, 2, kEvents}};
 constexpr KSAUTOMATION_TABLE kAutomation = {1, sizeof(KSPROPERTY_ITEM), kPropertySets, 0, 0, nullptr,
-                                            1, sizeof(KSEVENT_ITEM),    kEventSets,    nullptr};
+                                            1, sizeof(KSEVENT_ITEM), kEventSets, nullptr};
 constexpr KSFILTER_DISPATCH kDispatch = {Create, nullptr, nullptr, nullptr};
 }
 

@@ -157,27 +157,20 @@ const KSDATARANGE kBridgeRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYP
 const PKSDATARANGE kBridgeRanges[] = {const_cast<PKSDATARANGE>(&kBridgeRange)};
 
 const KSPIN_DESCRIPTOR_EX kPins[] = {
-    {&kRenderDispatch, &kRenderAutomation,
-     {1, &kStreaming, 1, &kStandardMedium, 1, kRenderRanges, KSPIN_DATAFLOW_IN, KSPIN_COMMUNICATION_SINK,
-      &KSCATEGORY_AUDIO, nullptr, 0, nullptr},
-     KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING | KSPIN_FLAG_PROCESS_IN_RUN_STATE_ONLY, 1, 0, nullptr, IntersectRender},
-    {&kCaptureDispatch, nullptr,
-     {1, &kStreaming, 1, &kStandardMedium, 1, kCaptureRanges, KSPIN_DATAFLOW_OUT, KSPIN_COMMUNICATION_SINK,
-      &KSCATEGORY_AUDIO, nullptr, 0, nullptr},
-     KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING | KSPIN_FLAG_DO_NOT_INITIATE_PROCESSING |
-         KSPIN_FLAG_PROCESS_IN_RUN_STATE_ONLY,
-     2, 0, nullptr, nullptr},
-    {nullptr, nullptr,
-     {1, &kStreaming, 1, &kStandardMedium, 1, kBridgeRanges, KSPIN_DATAFLOW_OUT, KSPIN_COMMUNICATION_NONE, nullptr,
-      nullptr, 0, nullptr},
-     0, 0, 0, nullptr, nullptr},
+    {&kRenderDispatch, &kRenderAutomation, {1, &kStreaming, 1, &kStandardMedium, 1, kRenderRanges, KSPIN_DATAFLOW_IN, KSPIN_COMMUNICATION_SINK, &KSCATEGORY_AUDIO, nullptr, 0, nullptr}, KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING | KSPIN_FLAG_PROCESS_IN_RUN_STATE_ONLY, 1, 0, nullptr, IntersectRender},
+    {&kCaptureDispatch, nullptr, {1, &kStreaming, 1, &kStandardMedium, 1, kCaptureRanges, KSPIN_DATAFLOW_OUT, KSPIN_COMMUNICATION_SINK, &KSCATEGORY_AUDIO, nullptr, 0, nullptr}, KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING | KSPIN_FLAG_DO_NOT_INITIATE_PROCESSING | KSPIN_FLAG_PROCESS_IN_RUN_STATE_ONLY, 2, 0, nullptr, nullptr},
+    {nullptr, nullptr, {1, &kStreaming, 1, &kStandardMedium, 1, kBridgeRanges, KSPIN_DATAFLOW_OUT, KSPIN_COMMUNICATION_NONE, nullptr, nullptr, 0, nullptr}, 0, 0, 0, nullptr, nullptr},
 };
 }
 
 const KSDATARANGE_AUDIO TestRenderRange = {
     {sizeof(KSDATARANGE_AUDIO), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
      KSDATAFORMAT_SPECIFIER_WAVEFORMATEX},
-    2, 16, 32, 44100, 96000};
+    2,
+    16,
+    32,
+    44100,
+    96000};
 const KSDATARANGE TestCaptureRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, GUID{}, GUID{}};
 
 const KSFILTER_DESCRIPTOR TestPinFilterDescriptor = {nullptr, nullptr, KSFILTER_DESCRIPTOR_VERSION, 0,

@@ -33,9 +33,9 @@ TEST(AudioDeviceLayouts, RateRangesChooseTheLayout)
         {Ranges({88200}), 3},
         {Ranges({44100}), 1},
         {Ranges({96000}), 4},
-        {Ranges({32000}), 0},                        // a single rate the product has no layout for
-        {Ranges({44100, 48000, 88200, 96000}), 0},   // every rate its own range
-        {{1, 0}, 0},                                 // a short answer
+        {Ranges({32000}), 0},                      // a single rate the product has no layout for
+        {Ranges({44100, 48000, 88200, 96000}), 0}, // every rate its own range
+        {{1, 0}, 0},                               // a short answer
     };
     for (const Case& c : cases)
         EXPECT_EQ(LayoutFor(c.Ranges), c.Layout) << "ranges of " << c.Ranges.size() << " bytes";

@@ -241,9 +241,9 @@ TEST_F(ControlFilter, DeviceRequestsAreCheckedBeforeTheBus)
     DeviceRequestProperty request{};
     request.Property = {DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest, KSPROPERTY_TYPE_GET};
     request.Selector = DeviceRequestSelector;
-    request.Request = 0x01;    // CUR
-    request.Value = 0x0100;    // sampling frequency
-    request.Index = 0x2900;    // the clock source entity, interface 0
+    request.Request = 0x01; // CUR
+    request.Value = 0x0100; // sampling frequency
+    request.Index = 0x2900; // the clock source entity, interface 0
     request.TransferLength = 4;
     unsigned char data[DeviceRequestDataSize] = {};
     ULONG returned = 0;

@@ -40,10 +40,8 @@ TEST_F(DriverTest, FailedStartsReportTheFailureAndLeaveTheDeviceNotStarted)
     };
     const Case cases[] = {
         {"no hardware model", false, STATUS_SUCCESS, STATUS_SUCCESS, STATUS_INSUFFICIENT_RESOURCES, {}},
-        {"hardware start fails", true, STATUS_DEVICE_NOT_READY, STATUS_SUCCESS, STATUS_DEVICE_NOT_READY,
-         {"hardware Start", "hardware Stop 0"}},
-        {"hardware run fails", true, STATUS_SUCCESS, STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL,
-         {"hardware Start", "hardware Run", "hardware Stop 0"}},
+        {"hardware start fails", true, STATUS_DEVICE_NOT_READY, STATUS_SUCCESS, STATUS_DEVICE_NOT_READY, {"hardware Start", "hardware Stop 0"}},
+        {"hardware run fails", true, STATUS_SUCCESS, STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL, {"hardware Start", "hardware Run", "hardware Stop 0"}},
     };
     for (const Case& c : cases)
     {

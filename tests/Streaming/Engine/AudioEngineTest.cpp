@@ -82,7 +82,7 @@ TEST_F(AudioEngineTest, RateChoiceFollowsTheNewLayoutsList)
         {0, 3, 2, kKeepCurrentRate, 48000}, // not listed: the first rate
         {2, 0, 0, kKeepCurrentRate, 48000},
         {2, 0, 0, 2, 88200},
-        {2, 0, 0, 4, 44100},               // beyond the list: the first rate
+        {2, 0, 0, 4, 44100}, // beyond the list: the first rate
     };
     for (const Case& c : cases)
     {

@@ -123,8 +123,8 @@ private:
     {
         ULONG cycleId;
         ULONG frames;
-        BYTE* source;               // what the engine answered
-        std::vector<BYTE> buffer;   // the transport's own buffer
+        BYTE* source;             // what the engine answered
+        std::vector<BYTE> buffer; // the transport's own buffer
     };
 
     ULONG FramesOfMillisecond(ULONG millisecond) const;
@@ -136,7 +136,7 @@ private:
     const bool mForceCopy;
     bool mRunning = false;
     std::deque<Transfer> mTransfers;
-    ULONG mNextMillisecond = 0;     // the next transfer to queue
+    ULONG mNextMillisecond = 0; // the next transfer to queue
     ULONG mLastQueuedFrames = 0;
     std::vector<int32_t> mInput;
 };

@@ -16,7 +16,7 @@ constexpr Gain Half = Gain(0x80000000);
 constexpr Gain Two = Gain(2) << 32;
 constexpr Gain MinusOne = -kUnityGain;
 
-constexpr SampleFormat AllFormats[] = {kSampleInt16LE, kSampleInt24LE,   kSampleInt32LE,        kSampleInt16BE,
+constexpr SampleFormat AllFormats[] = {kSampleInt16LE, kSampleInt24LE, kSampleInt32LE, kSampleInt16BE,
                                        kSampleInt24BE, kSampleLabel24BE, kSampleLabel24BEMarked};
 
 ULONG Low(Gain gain)
@@ -83,7 +83,7 @@ void RunCase(const ByteCase& c, bool interleaved)
     case Kind::Copy:
     case Kind::Mix:
         ASSERT_EQ(SelectUnityKernel(c.source, c.destination, c.kind == Kind::Mix)(s, sourceStride, d, destinationStride,
-                                                                                   Frames),
+                                                                                  Frames),
                   S_OK);
         break;
     case Kind::GainCopy:
@@ -92,8 +92,7 @@ void RunCase(const ByteCase& c, bool interleaved)
                       s, sourceStride, d, destinationStride, Frames, Low(c.gain), High(c.gain)),
                   S_OK);
         break;
-    case Kind::Peak:
-    {
+    case Kind::Peak: {
         ULONG peak;
         std::memcpy(&peak, c.before.data(), sizeof peak);
         SelectPeakKernel(c.source)(s, sourceStride, &peak, Frames);

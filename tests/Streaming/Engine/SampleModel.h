@@ -27,18 +27,41 @@ inline void Write(SampleFormat format, BYTE* p, int32_t w)
     const int32_t top24 = w >> 8;
     switch (format)
     {
-    case kSampleInt16LE: p[0] = BYTE(top16); p[1] = BYTE(top16 >> 8); break;
-    case kSampleInt24LE: p[0] = BYTE(top24); p[1] = BYTE(top24 >> 8); p[2] = BYTE(top24 >> 16); break;
-    case kSampleInt32LE: for (int i = 0; i < 4; ++i) p[i] = BYTE(w >> (8 * i)); break;
-    case kSampleInt16BE: p[0] = BYTE(top16 >> 8); p[1] = BYTE(top16); break;
-    case kSampleInt24BE: p[0] = BYTE(top24 >> 16); p[1] = BYTE(top24 >> 8); p[2] = BYTE(top24); break;
-    default: p[0] = 0x40; p[1] = BYTE(top24 >> 16); p[2] = BYTE(top24 >> 8); p[3] = BYTE(top24); break;
+    case kSampleInt16LE:
+        p[0] = BYTE(top16);
+        p[1] = BYTE(top16 >> 8);
+        break;
+    case kSampleInt24LE:
+        p[0] = BYTE(top24);
+        p[1] = BYTE(top24 >> 8);
+        p[2] = BYTE(top24 >> 16);
+        break;
+    case kSampleInt32LE:
+        for (int i = 0; i < 4; ++i)
+            p[i] = BYTE(w >> (8 * i));
+        break;
+    case kSampleInt16BE:
+        p[0] = BYTE(top16 >> 8);
+        p[1] = BYTE(top16);
+        break;
+    case kSampleInt24BE:
+        p[0] = BYTE(top24 >> 16);
+        p[1] = BYTE(top24 >> 8);
+        p[2] = BYTE(top24);
+        break;
+    default:
+        p[0] = 0x40;
+        p[1] = BYTE(top24 >> 16);
+        p[2] = BYTE(top24 >> 8);
+        p[3] = BYTE(top24);
+        break;
     }
 }
 
 inline int32_t Clamp(int64_t sum)
 {
-    return static_cast<int32_t>(sum < INT32_MIN ? INT32_MIN : sum > INT32_MAX ? INT32_MAX : sum);
+    return static_cast<int32_t>(sum < INT32_MIN ? INT32_MIN : sum > INT32_MAX ? INT32_MAX
+                                                                              : sum);
 }
 
 // floor(P / 2^32) plus bit 31 of P, with P = V x G modulo 2^64, reduced to 32 bits.

@@ -59,8 +59,7 @@ TEST(MidiPacketTables, LengthsAndCompletenessOfReceivedPackets)
     {
         UCHAR byte0;
         ULONG length;
-    } lengths[] = {{0x09, 3}, {0x0C, 2}, {0x05, 1}, {0x0F, 1}, {0x04, 3}, {0x06, 2}, {0x00, 0}, {0x01, 0},
-                   {0x19, 0}, {0x89, 1}, {0x8A, 2}, {0x8B, 3}, {0x91, 1}, {0x92, 2}, {0xFF, 0}, {0xA3, 3}};
+    } lengths[] = {{0x09, 3}, {0x0C, 2}, {0x05, 1}, {0x0F, 1}, {0x04, 3}, {0x06, 2}, {0x00, 0}, {0x01, 0}, {0x19, 0}, {0x89, 1}, {0x8A, 2}, {0x8B, 3}, {0x91, 1}, {0x92, 2}, {0xFF, 0}, {0xA3, 3}};
     for (const Case& c : lengths)
         EXPECT_EQ(PacketLength(c.byte0), c.length) << std::hex << int(c.byte0);
 

@@ -150,9 +150,9 @@ TEST_F(IsochTest, VanishedPedalStopsTheStreamsQuietly)
 
 struct DepthCase
 {
-    ULONG FirstDelay;    // bus frames the first completions come late
-    LONG SafetyLag;      // what they show
-    ULONG DepthAfter;    // transfers in flight at the next start
+    ULONG FirstDelay; // bus frames the first completions come late
+    LONG SafetyLag;   // what they show
+    ULONG DepthAfter; // transfers in flight at the next start
 };
 
 class QueueDepth : public IsochTest, public testing::WithParamInterface<DepthCase>

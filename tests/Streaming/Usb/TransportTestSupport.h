@@ -35,7 +35,7 @@ protected:
         identity.BusDevice = physical;
         EXPECT_EQ(KsPnpAddDevice(driver, identity, &device), STATUS_SUCCESS);
         transport = PoolNew<UsbTransport>(PoolTag("Test"), static_cast<DeviceContext*>(device->Context)->Holder(),
-                                  static_cast<DeviceContext*>(device->Context));
+                                          static_cast<DeviceContext*>(device->Context));
         return plugged;
     }
 
@@ -65,7 +65,7 @@ protected:
     }
 
     std::unique_ptr<IUsbFunction> function; // the plugged device
-    SimulatedPedal* pedal = nullptr;       // the same, when it is a pedal
+    SimulatedPedal* pedal = nullptr;        // the same, when it is a pedal
     PDEVICE_OBJECT physical = nullptr;
     PKSDEVICE device = nullptr;
     UsbTransport* transport = nullptr;

@@ -297,8 +297,11 @@ TEST_F(WaveFilterDevice, ProposalsTakeSixteenAndThirtyTwoBitPcmOnly)
         ULONG Rate;
         NTSTATUS Expected;
     } cases[] = {
-        {16, 2, 44100, STATUS_SUCCESS},  {32, 2, 48000, STATUS_SUCCESS}, {24, 2, 44100, STATUS_NO_MATCH},
-        {16, 1, 44100, STATUS_NO_MATCH}, {16, 2, 32000, STATUS_NO_MATCH},
+        {16, 2, 44100, STATUS_SUCCESS},
+        {32, 2, 48000, STATUS_SUCCESS},
+        {24, 2, 44100, STATUS_NO_MATCH},
+        {16, 1, 44100, STATUS_NO_MATCH},
+        {16, 2, 32000, STATUS_NO_MATCH},
     };
     for (const Case& c : cases)
     {

@@ -13,14 +13,14 @@
 namespace
 {
 using TestSupport::Bool;
+using TestSupport::Bytes;
 using TestSupport::Double;
+using TestSupport::DoubleBytes;
 using TestSupport::Int;
 using TestSupport::ListOf;
-using TestSupport::Text;
-using TestSupport::Bytes;
-using TestSupport::DoubleBytes;
-using TestSupport::U32Bytes;
 using TestSupport::Param;
+using TestSupport::Text;
+using TestSupport::U32Bytes;
 using VX::RCPtr;
 using VX::Variant;
 
@@ -82,7 +82,8 @@ TEST_F(EngineInterfaceTest, PublishingAfterStartGivesTheDefaultsOrTheSavedValues
         const auto& [id, value] = defaults[i];
         EXPECT_EQ(published[i].id, id);
         EXPECT_TRUE(published[i].index.IsEmpty());
-        Variant expected = id == 4 ? Double(48000.0) : id == 11 ? Int(3) : value;
+        Variant expected = id == 4 ? Double(48000.0) : id == 11 ? Int(3)
+                                                                : value;
         EXPECT_TRUE(published[i].value == expected) << "id " << id;
     }
     // Neither the defaults nor the values found saved are saved again.
@@ -214,10 +215,14 @@ TEST_F(EngineInterfaceTest, WritesWithoutAnOwnerAreRefusedBeforeTheDevice)
 {
     Start();
     const std::pair<int32_t, int32_t> refusals[] = {
-        {12, E_FAIL}, {300, E_FAIL},     // outside the tree
-        {-242, E_FAIL}, {-240, E_FAIL}, // device parameters no module has
-        {-243, -1}, {-239, -1},         // the device module's: they end outside the tree
-        {UserDefinedNameParam, E_FAIL}, {ConnectionStateParam, E_FAIL},
+        {12, E_FAIL},
+        {300, E_FAIL}, // outside the tree
+        {-242, E_FAIL},
+        {-240, E_FAIL}, // device parameters no module has
+        {-243, -1},
+        {-239, -1}, // the device module's: they end outside the tree
+        {UserDefinedNameParam, E_FAIL},
+        {ConnectionStateParam, E_FAIL},
     };
     for (const auto& [id, result] : refusals)
         EXPECT_EQ(engine->SetParamValue(Param(id), Int(1)), result) << id;
@@ -306,8 +311,11 @@ TEST_F(EngineInterfaceTest, TheStandardPropertiesAreReadFromTheOpenDeviceOnce)
 {
     device->attached = false;
     device->deviceValues = {
-        {-246, U32Bytes({128})},    {-245, U32Bytes({32, 4096, 32})}, {-251, DoubleBytes(96000.0)},
-        {-249, U32Bytes({1})},      {-247, U32Bytes({1})},
+        {-246, U32Bytes({128})},
+        {-245, U32Bytes({32, 4096, 32})},
+        {-251, DoubleBytes(96000.0)},
+        {-249, U32Bytes({1})},
+        {-247, U32Bytes({1})},
     };
     Start();
     // Read while the device is closed: the defaults, and the one load is not used up.

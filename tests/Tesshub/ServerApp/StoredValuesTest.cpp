@@ -66,10 +66,10 @@ TEST_F(StoredValues, SavedValuesOfTheCurrentVersionReachTheCache)
     Write(u"Version", Int(1));
     Write(u"Param00002", Int(128));
     Write(u"Param00004", Double(48000.0));
-    Write(u"Param00099", Int(7));     // no such module value: refused by the cache
-    Write(u"ParamABCDE", Int(5));     // not an offset: not read as offset 0
-    Write(u"Param0003", Int(6));      // four digits
-    Write(u"Param000003", Int(6));    // six digits
+    Write(u"Param00099", Int(7));  // no such module value: refused by the cache
+    Write(u"ParamABCDE", Int(5));  // not an offset: not read as offset 0
+    Write(u"Param0003", Int(6));   // four digits
+    Write(u"Param000003", Int(6)); // six digits
     RCPtr<LDeviceInstancePersistentStore> store(new LDeviceInstancePersistentStore(identifier));
     store->LoadParamValues(1);
 

@@ -64,7 +64,7 @@ TEST(BufferGains, VectorAndPlainPathsGiveTheSameProducts)
         in[i] = 0.1f * i - 0.7f;
         gains[i] = 1.5f - 0.05f * i;
     }
-    MultiplyBuffer(vector, in, gains, 16);  // aligned, a multiple of 8
+    MultiplyBuffer(vector, in, gains, 16);            // aligned, a multiple of 8
     MultiplyBuffer(plain + 1, in + 1, gains + 1, 12); // unaligned and 12: the loop
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(vector[i], in[i] * gains[i]);
@@ -120,7 +120,7 @@ TEST(FadeWindow, SilencesOutsideTheWindowAndFadesItsEdges)
             for (const auto& span : c.spans)
                 if (frame >= span.first)
                     kind = span.second;
-            float expected = kind == 0 ? 0.0f
+            float expected = kind == 0   ? 0.0f
                              : kind == 1 ? 2.0f
                              : kind == 2 ? 2.0f * fadeIn[frame - c.windowStart]
                                          : 2.0f * fadeOut[frame - (c.windowEnd - 5)];

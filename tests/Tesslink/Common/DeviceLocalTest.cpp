@@ -67,8 +67,8 @@ TEST_F(LocalDeviceTest, ConnectingAsksIdClaimAndNamesAndValuesFlowOnlyOnceThisCo
     EXPECT_TRUE(device->IsConnected(/*check*/ true, 500));
     EXPECT_EQ(device->Connect(&CallbackLog::Callback, &log), E_FAIL);
 
-    ASSERT_TRUE(server.Notify(OneValue(5, VX::Variant(1))));   // before the announcement: dropped
-    ASSERT_TRUE(server.AnnounceClaim(7, /*accepted*/ true));               // another connection: nothing
+    ASSERT_TRUE(server.Notify(OneValue(5, VX::Variant(1)))); // before the announcement: dropped
+    ASSERT_TRUE(server.AnnounceClaim(7, /*accepted*/ true)); // another connection: nothing
     ASSERT_TRUE(server.AnnounceClaim(FakeServer::kClientId, /*accepted*/ true));
     VX::ParamValue two[2] = {{3, VX::Variant(), VX::Variant(30)}, {4, VX::Variant(), VX::Variant(40)}};
     VX::ParamValues values;
@@ -149,10 +149,10 @@ TEST_F(LocalDeviceTest, MalformedAnswersFailTheGetWithoutTakingTheirLengthOnTrus
 {
     ASSERT_EQ(ConnectAndAnnounce(), 0);
     const std::vector<std::vector<uint8_t>> answers = {
-        Bytes({0xFFFFFF00u, 0, static_cast<uint32_t>(ValuesCommand)}), // a length far past any message
-        Bytes({8, 0}),                                                  // shorter than a header
+        Bytes({0xFFFFFF00u, 0, static_cast<uint32_t>(ValuesCommand)}),                 // a length far past any message
+        Bytes({8, 0}),                                                                 // shorter than a header
         MessageBytes(PipeMessageRequest, ValuesCommand, OneValue(20, VX::Variant(1))), // not a Set
-        Bytes({14, 0, static_cast<uint32_t>(ValuesCommand), 0x0101}),   // no room for a record
+        Bytes({14, 0, static_cast<uint32_t>(ValuesCommand), 0x0101}),                  // no room for a record
     };
     for (size_t i = 0; i < answers.size(); ++i)
     {

@@ -51,7 +51,7 @@ TEST_F(DeviceManagerTest, ListsTheRegistrysInstancesAttachedFirstThenByTheLatest
     std::u16string lower = InstanceKeyName(0xAB);
     for (auto& c : lower)
         c = static_cast<char16_t>(std::tolower(c));
-    WriteInstance({lower, true, 200, 0}); // lower-case digits read as the same key
+    WriteInstance({lower, true, 200, 0});                      // lower-case digits read as the same key
     WriteInstance({InstanceKeyName(5), std::nullopt, 900, 0}); // no Attached record: detached
 
     EXPECT_EQ(manager->FindDevices(&list), 0);
@@ -90,7 +90,8 @@ TEST_F(DeviceManagerTest, DeviceInformationOfHeldAndUnknownDevices)
     std::string name;
     for (int i = 0; i < 30; ++i)
         name += "\xC3\xA9";
-    name += "ab\xE2\x82\xAC" "cd";
+    name += "ab\xE2\x82\xAC"
+            "cd";
     WriteInstance({InstanceKeyName(1), true, 1, 0, name.c_str()});
     VX::Variant list;
     manager->FindDevices(&list);

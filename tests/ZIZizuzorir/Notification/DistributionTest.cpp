@@ -75,7 +75,7 @@ TEST(Notification, RecyclingHandsReleasedNotificationsOutAgain)
     auto first = Make(u"NID_A", RCPtr<VX::LRefCountedObject>(new Tracked(destroyed)));
     const VX::LNotification* address = first.Get();
     first = nullptr;
-    EXPECT_TRUE(destroyed); // the parameter goes when the notification is released
+    EXPECT_TRUE(destroyed);  // the parameter goes when the notification is released
     EXPECT_FALSE(Make(u"")); // an empty name never takes a pooled one
 
     auto second = Make(u"NID_B");

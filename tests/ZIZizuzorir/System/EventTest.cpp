@@ -14,7 +14,7 @@ TEST(Event, AutoResetEventGivesItsSignalToOneWait)
     EXPECT_FALSE(event.IsSet());
     EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT);
     ASSERT_TRUE(event.Set());
-    EXPECT_TRUE(event.Set()); // set twice: still one signal
+    EXPECT_TRUE(event.Set());   // set twice: still one signal
     EXPECT_TRUE(event.IsSet()); // takes it
     EXPECT_FALSE(event.IsSet());
     event.Set();

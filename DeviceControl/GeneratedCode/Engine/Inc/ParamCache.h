@@ -19,8 +19,8 @@
 
 struct ParamCacheKey
 {
-    int32_t offset = 0;  // from the root's first id
-    VX::Variant index;   // empty for a whole value
+    int32_t offset = 0; // from the root's first id
+    VX::Variant index;  // empty for a whole value
 };
 
 class LParamCache : public virtual VX::LRefCountedObject

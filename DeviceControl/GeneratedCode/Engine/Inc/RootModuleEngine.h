@@ -153,7 +153,7 @@ private:
     std::atomic<bool> mAutoReconnect{false};
     std::atomic<bool> mRemoteSearch{false};
     bool mRemoteSearchTried = false; // owner's thread
-    int32_t mRemoteSearchResult = 0;  // owner's thread
+    int32_t mRemoteSearchResult = 0; // owner's thread
     std::atomic<bool> mConnecting{false};
     std::atomic<DeviceConnectionState> mConnectionState{Disconnected}; // written under mMutex
 
@@ -169,8 +169,8 @@ private:
     DWORD mLastRequestTime VX_GUARDED_BY(mRequestLock) = 0;
     std::atomic<int32_t> mRequestInterval{kDefaultRequestIntervalMs};
 
-    VX::Event mWorkerWake{true};  // ends a worker's sleep early when it is asked to stop
-    VX::Event mShutdown{false};   // set once, when the engine goes
+    VX::Event mWorkerWake{true}; // ends a worker's sleep early when it is asked to stop
+    VX::Event mShutdown{false};  // set once, when the engine goes
     VX::RCPtr<VX::LEvent> mWorkerDone;
     std::unique_ptr<VX::RetriggerableThreader> mWorkerThreader;
     VX::RCPtr<VX::LEvent> mFlushGate;

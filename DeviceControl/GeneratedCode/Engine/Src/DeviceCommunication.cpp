@@ -165,8 +165,7 @@ int32_t LDeviceCommunicationBase::GetParamValue(const ParamDescriptor& descripto
     case UserDefinedNameParam:
         return GetUserDefinedName(value);
     case ManufacturerNameParam:
-    case ProductNameParam:
-    {
+    case ProductNameParam: {
         int32_t index = 0;
         GetProductNameIndex(index);
         int32_t entry = descriptor.id == ManufacturerNameParam ? index + 1 : index;
@@ -188,8 +187,7 @@ int32_t LDeviceCommunicationBase::SetParamValue(const ParamDescriptor& descripto
         if (!GetReceiver())
             return E_FAIL;
         return ClaimActiveClient(value.GetInt64()) ? S_OK : S_FALSE;
-    case UserDefinedNameParam:
-    {
+    case UserDefinedNameParam: {
         int32_t result = SetUserDefinedName(value);
         DeviceCommunicationReceiver* receiver = GetReceiver();
         if (result == S_OK && receiver)

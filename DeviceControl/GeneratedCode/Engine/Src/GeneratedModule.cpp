@@ -9,7 +9,7 @@ int32_t SetChildModuleParamValue(LParameterizedModule& module, bool own, const P
 {
     if (descriptor.id >= 0)
         return own ? module.LParameterizedModule::SetParamValueLocal(descriptor, value, fromDevice)
-                                                : -1;
+                   : -1;
     if (!IsLocalParamId(descriptor.id))
         return -1;
     if (fromDevice)

@@ -128,4 +128,3 @@ bool IsParamValuesList(const Variant& value)
     }
     return true;
 }
-

@@ -174,14 +174,12 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
         break;
     case DeviceParam::BufferSize:
     case DeviceParam::ClockSourceIndex:
-    case DeviceParam::ClockStatus:
-    {
+    case DeviceParam::ClockStatus: {
         uint32_t word = static_cast<uint32_t>(moduleValue.GetInt32());
         value.SetBytes(&word, sizeof word);
         break;
     }
-    case DeviceParam::SampleRate:
-    {
+    case DeviceParam::SampleRate: {
         double rate = moduleValue.GetDouble();
         value.SetBytes(&rate, sizeof rate);
         break;
@@ -232,10 +230,10 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
         if (size < 4)
             return false;
         value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
-        offset = deviceParam == DeviceParam::BufferSize ? 2 : deviceParam == DeviceParam::ClockSourceIndex ? 6 : 8;
+        offset = deviceParam == DeviceParam::BufferSize ? 2 : deviceParam == DeviceParam::ClockSourceIndex ? 6
+                                                                                                           : 8;
         break;
-    case DeviceParam::BufferSizeLimits:
-    {
+    case DeviceParam::BufferSizeLimits: {
         if (size < 12)
             return false;
         std::vector<Variant> items{Int32(static_cast<int32_t>(ReadU32(bytes))), Int32(static_cast<int32_t>(ReadU32(bytes + 4))),
@@ -250,8 +248,7 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
         value.SetDouble(ReadDouble(bytes));
         offset = 4;
         break;
-    case DeviceParam::SampleRateList:
-    {
+    case DeviceParam::SampleRateList: {
         uint32_t count = size / 8;
         if (count < 3)
             return false;
@@ -265,8 +262,7 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
         offset = 5;
         break;
     }
-    case DeviceParam::ClockSourceList:
-    {
+    case DeviceParam::ClockSourceList: {
         std::vector<Variant> entries;
         for (uint32_t i = 0; i < size / sizeof(DeviceValue::ClockSourceInstance); ++i)
         {

@@ -10,11 +10,11 @@
 
 namespace
 {
+using TestSupport::Bytes;
 using TestSupport::Double;
+using TestSupport::DoubleBytes;
 using TestSupport::Int;
 using TestSupport::ListOf;
-using TestSupport::Bytes;
-using TestSupport::DoubleBytes;
 using TestSupport::U32Bytes;
 using VX::Variant;
 
@@ -92,12 +92,12 @@ TEST(ParamTranslationTest, DeviceValuesReadAsModuleValues)
 TEST(ParamTranslationTest, ModuleValuesOfTheWrongShapeAreNotSent)
 {
     const std::pair<int32_t, Variant> wrong[] = {
-        {3, ListOf({Int(1), Int(2)})},                    // limits need exactly three
-        {3, Int(64)},                                     // not a list
-        {5, ListOf({Int(0), Int(0)})},                    // a rate list needs three or more
-        {7, Int(0)},                                      // not a list
-        {7, ListOf({Int(0)})},                            // an entry that is no [index, type]
-        {11, Int(0)},                                     // no device parameter
+        {3, ListOf({Int(1), Int(2)})}, // limits need exactly three
+        {3, Int(64)},                  // not a list
+        {5, ListOf({Int(0), Int(0)})}, // a rate list needs three or more
+        {7, Int(0)},                   // not a list
+        {7, ListOf({Int(0)})},         // an entry that is no [index, type]
+        {11, Int(0)},                  // no device parameter
     };
     for (const auto& [offset, value] : wrong)
     {

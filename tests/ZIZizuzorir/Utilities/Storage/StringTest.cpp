@@ -227,7 +227,7 @@ TEST(StringTest, ReplaceCountsWhatItReplaced)
     } cases[] = {
         {u"a\\nb\\n", u"\\n", u"\n", -1, 2, u"a\nb\n"},
         {u"x-x-x", u"x", u"yy", 2, 2, u"yy-yy-x"},
-        {u"bba", u"ba", u"a", -1, 2, u"a"}, // each search starts again from the front
+        {u"bba", u"ba", u"a", -1, 2, u"a"},      // each search starts again from the front
         {u"aaa", u"a", u"aa", -1, 3, u"aaaaaa"}, // a replacement holding the text still ends
         {u"abc", u"", u"x", -1, 0, u"abc"},
         {u"abc", u"b", u"", -1, 0, u"abc"},

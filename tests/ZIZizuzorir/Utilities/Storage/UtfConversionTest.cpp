@@ -86,14 +86,14 @@ TEST(UtfConversionTest, Utf8ToUtf16FollowsTheReferenceConverter)
         size_t consumed;
     };
     for (const Case& c : {
-             Case{"ab\xC3\x28", VX::SourceIllegal, 2},     // bad trailing byte
-             Case{"ab\xC3", VX::SourceExhausted, 2},        // cut short
-             Case{"\xC0\x80", VX::SourceIllegal, 0},        // overlong
-             Case{"\xE0\x9F\xBF", VX::SourceIllegal, 0},    // overlong three bytes
-             Case{"\xED\xA0\x80", VX::SourceIllegal, 0},    // encoded surrogate
-             Case{"\xF4\x90\x80\x80", VX::SourceIllegal, 0}, // above U+10FFFF
+             Case{"ab\xC3\x28", VX::SourceIllegal, 2},           // bad trailing byte
+             Case{"ab\xC3", VX::SourceExhausted, 2},             // cut short
+             Case{"\xC0\x80", VX::SourceIllegal, 0},             // overlong
+             Case{"\xE0\x9F\xBF", VX::SourceIllegal, 0},         // overlong three bytes
+             Case{"\xED\xA0\x80", VX::SourceIllegal, 0},         // encoded surrogate
+             Case{"\xF4\x90\x80\x80", VX::SourceIllegal, 0},     // above U+10FFFF
              Case{"\xF8\x88\x80\x80\x80", VX::SourceIllegal, 0}, // old five-byte form
-             Case{"\x80", VX::SourceIllegal, 0},            // stray trailing byte
+             Case{"\x80", VX::SourceIllegal, 0},                 // stray trailing byte
          })
     {
         for (auto mode : {VX::StrictConversion, VX::LenientConversion})

@@ -154,9 +154,7 @@ TEST(VariantTest, GettersConvertAndRoundHalfAwayFromZero)
         int32_t number;
         double real;
     };
-    for (const TextCase& c : {TextCase{"12", false, 12, 12.0}, {"True", true, 0, 0}, {"true", true, 0, 0},
-                              {"TRUE", true, 0, 0}, {"1", false, 1, 1.0}, {"12abc", false, 12, 12.0},
-                              {"-3.75", false, -3, -3.75}, {"rate", false, 0, 0}})
+    for (const TextCase& c : {TextCase{"12", false, 12, 12.0}, {"True", true, 0, 0}, {"true", true, 0, 0}, {"TRUE", true, 0, 0}, {"1", false, 1, 1.0}, {"12abc", false, 12, 12.0}, {"-3.75", false, -3, -3.75}, {"rate", false, 0, 0}})
     {
         ex.SetString(c.text);
         EXPECT_EQ(ex.GetBool(), c.flag) << c.text;
@@ -181,7 +179,8 @@ TEST(VariantTest, ConstructorsPickTheirTypes)
     EXPECT_EQ(large.GetType(), Type::Int64);
     EXPECT_EQ(large.GetInt64(), int64_t{1} << 40);
     EXPECT_EQ(text.GetType(), Type::String);
-    EXPECT_STREQ(text.GetStringPtr(), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_STREQ(text.GetStringPtr(), "Gr\xC3\xBC\xC3\x9F"
+                                      "e");
 }
 
 TEST(VariantTest, AListUnpacksIntoValuesOfItsOwn)
