@@ -138,6 +138,7 @@ MIDI_HANDLER(GetInPortInfo)
 constexpr ULONG kProperty = sizeof(KSPROPERTY);
 }
 
+// clang-format off
 const KSPROPERTY_ITEM AuxStreamingPropertyItems[] = {
     {.PropertyId = MidiOutPortCount, .GetPropertyHandler = GetOutPortCount, .MinProperty = kProperty, .MinData = 4},
     {.PropertyId = MidiInPortCount, .GetPropertyHandler = GetInPortCount, .MinProperty = kProperty, .MinData = 4},
@@ -156,4 +157,5 @@ const KSPROPERTY_ITEM AuxStreamingPropertyItems[] = {
     {.PropertyId = MidiOutPortInfo, .GetPropertyHandler = GetOutPortInfo, .MinProperty = sizeof(IndexedProperty), .MinData = sizeof(MidiPortInfoData)},
     {.PropertyId = MidiInPortInfo, .GetPropertyHandler = GetInPortInfo, .MinProperty = sizeof(IndexedProperty), .MinData = sizeof(MidiPortInfoData)},
 };
+// clang-format on
 const ULONG AuxStreamingPropertyItemCount = sizeof AuxStreamingPropertyItems / sizeof AuxStreamingPropertyItems[0];

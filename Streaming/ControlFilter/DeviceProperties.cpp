@@ -419,6 +419,7 @@ constexpr ULONG kProperty = sizeof(KSPROPERTY);
 constexpr ULONG kIndexed = sizeof(IndexedProperty);
 }
 
+// clang-format off
 const KSPROPERTY_ITEM DevicePropertyItems[] = {
     {.PropertyId = DeviceInfo, .GetPropertyHandler = GetDeviceInfo, .MinProperty = kProperty, .MinData = sizeof(DeviceInfoData)},
     {.PropertyId = VersionInfo, .GetPropertyHandler = GetVersionInfo, .MinProperty = kProperty, .MinData = sizeof(VersionInfoData)},
@@ -444,9 +445,12 @@ const KSPROPERTY_ITEM DevicePropertyItems[] = {
     {.PropertyId = OutputPeakMeters, .GetPropertyHandler = GetOutputPeakMeters, .MinProperty = kProperty, .MinData = sizeof(PeakMetersData)},
     {.PropertyId = EngineSwitch, .GetPropertyHandler = GetEngineSwitch, .MinProperty = kProperty, .MinData = 4, .SetPropertyHandler = SetEngineSwitch},
 };
+// clang-format on
 const ULONG DevicePropertyItemCount = sizeof DevicePropertyItems / sizeof DevicePropertyItems[0];
 
+// clang-format off
 const KSPROPERTY_ITEM DeviceRequestPropertyItems[] = {
     {.PropertyId = DeviceRequestPropertySet::DeviceRequest, .GetPropertyHandler = GetDeviceRequest, .MinProperty = sizeof(DeviceRequestProperty), .MinData = DeviceRequestDataSize, .SetPropertyHandler = SetDeviceRequest},
 };
+// clang-format on
 const ULONG DeviceRequestPropertyItemCount = 1;

@@ -228,6 +228,7 @@ CONTROL_HANDLER(GetBufferSizeLimits)
 constexpr ULONG kProperty = sizeof(KSPROPERTY);
 }
 
+// clang-format off
 const KSPROPERTY_ITEM StreamingPropertyItems[] = {
     {.PropertyId = StreamingPropertySet::ClockSourceList, .GetPropertyHandler = GetClockSourceList, .MinProperty = kProperty, .MinData = sizeof(ClockSourceListData), .SetPropertyHandler = SetClockSourceList},
     {.PropertyId = StreamingPropertySet::StreamRunning, .GetPropertyHandler = GetStreamRunning, .MinProperty = kProperty, .MinData = 4},
@@ -251,4 +252,5 @@ const KSPROPERTY_ITEM StreamingPropertyItems[] = {
     {.PropertyId = StreamingPropertySet::Latencies, .GetPropertyHandler = GetLatencies, .MinProperty = kProperty, .MinData = sizeof(LatenciesData)},
     {.PropertyId = StreamingPropertySet::BufferSizeLimits, .GetPropertyHandler = GetBufferSizeLimits, .MinProperty = kProperty, .MinData = sizeof(BufferSizeLimitsData)},
 };
+// clang-format on
 const ULONG StreamingPropertyItemCount = sizeof StreamingPropertyItems / sizeof StreamingPropertyItems[0];

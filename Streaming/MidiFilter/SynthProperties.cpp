@@ -73,17 +73,21 @@ NTSTATUS GetMasterClock(PIRP irp, PKSIDENTIFIER, PVOID data)
     return Answer(irp, data, MidiNow());
 }
 
+// clang-format off
 const KSPROPERTY_ITEM kSynthItems[] = {
     {.PropertyId = KSPROPERTY_SYNTH_CAPS, .GetPropertyHandler = GetCaps, .MinProperty = sizeof(KSNODEPROPERTY), .MinData = sizeof(SYNTH_CAPS)},
     {.PropertyId = KSPROPERTY_SYNTH_PORTPARAMETERS, .GetPropertyHandler = GetPortParameters, .MinProperty = sizeof(KSNODEPROPERTY) + sizeof(SYNTH_PORTPARAMS), .MinData = sizeof(SYNTH_PORTPARAMS)},
     {.PropertyId = KSPROPERTY_SYNTH_CHANNELGROUPS, .GetPropertyHandler = GetChannelGroups, .MinProperty = sizeof(KSNODEPROPERTY), .MinData = sizeof(ULONG), .SetPropertyHandler = Ignore},
     {.PropertyId = KSPROPERTY_SYNTH_LATENCYCLOCK, .GetPropertyHandler = GetLatencyClock, .MinProperty = sizeof(KSNODEPROPERTY), .MinData = sizeof(ULONGLONG)},
 };
+// clang-format on
 const KSPROPERTY_SET kSynthSets[] = {{&KSPROPSETID_Synth, sizeof kSynthItems / sizeof kSynthItems[0], kSynthItems}};
 
+// clang-format off
 const KSPROPERTY_ITEM kClockItems[] = {
     {.PropertyId = KSPROPERTY_SYNTHCLOCK_MASTERCLOCK, .GetPropertyHandler = GetMasterClock, .MinProperty = sizeof(KSNODEPROPERTY), .MinData = sizeof(ULONGLONG), .SetPropertyHandler = Ignore},
 };
+// clang-format on
 const KSPROPERTY_SET kClockSets[] = {{&KSPROPSETID_SynthClock, 1, kClockItems}};
 }
 

@@ -47,6 +47,7 @@ const KSTOPOLOGY_CONNECTION kConnections3[] = {{F, 0, 0, 1}, {0, 0, F, 3}, {F, 1
 const KSTOPOLOGY_CONNECTION kConnections5[] = {{F, 0, 0, 1}, {0, 0, F, 2}, {F, 1, 1, 1}, {1, 0, F, 2}};
 
 using R = WavePinRole;
+// clang-format off
 const KindLayout kKinds[] = {
     {3, kBoth, 2, kDacAdc, 4, kConnections0, 4, {R::RenderStream, R::CaptureStream, R::RenderBridge, R::CaptureBridge}},
     {2, kCapture, 1, kAdc, 2, kConnections1, 2, {R::CaptureBridge, R::CaptureStream}},
@@ -55,6 +56,7 @@ const KindLayout kKinds[] = {
     {2, kCapture, 1, kAdc, 2, kConnections1, 2, {R::CaptureBridge, R::CaptureStream}},
     {2, kRender, 2, kDacSpdif, 4, kConnections5, 3, {R::RenderStream, R::SpdifStream, R::RenderBridge}},
 };
+// clang-format on
 
 const KSIDENTIFIER kStreamingInterfaces[] = {{KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0},
                                              {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_LOOPED_STREAMING, 0}};

@@ -24,6 +24,7 @@ constexpr GUID CategoryGuid(ULONG data1, USHORT data2)
     return {data1, data2, 0x4684, {0x80, 0x8A, 0x6E, 0x48, 0x1F, 0x5F, 0xA0, 0x41}};
 }
 
+// clang-format off
 const PinNameCategory kPinNames[] = {
     {CategoryGuid(0x6E7982E0, 0x055C), u"Multichannel"},
     {CategoryGuid(0x6E7982E1, 0x055C), u"Line 1/2"},
@@ -55,6 +56,7 @@ const PinNameCategory kPinNames[] = {
     {CategoryGuid(0x6E7982E4, 0x2550), u"Rig In"},
     {CategoryGuid(0x6E7982E5, 0x2550), u"Line In"},
 };
+// clang-format on
 constexpr ULONG kMultichannelRow = 0;
 constexpr ULONG kLineRows[] = {1, 2, 3, 4, 5, 6, 7, 8};  // Line 1/2 .. Line 15/16
 constexpr ULONG kPaddedLineRows[] = {9, 10, 11, 12, 13}; // Line 01/02 .. Line 09/10

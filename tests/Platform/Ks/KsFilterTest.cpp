@@ -78,6 +78,7 @@ TEST_F(KsFilterRequests, RefusedRequestsNeverReachAHandler)
         NTSTATUS expected;
         ULONG_PTR information;
     };
+    // clang-format off
     const Case cases[] = {
         {"short property", IOCTL_KS_PROPERTY, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_GET}, 20, 4, STATUS_INVALID_BUFFER_SIZE, 0},
         {"unknown set", IOCTL_KS_PROPERTY, {unknownSet, TestValue, KSPROPERTY_TYPE_GET}, 24, 4, STATUS_PROPSET_NOT_FOUND, 0},
@@ -89,6 +90,7 @@ TEST_F(KsFilterRequests, RefusedRequestsNeverReachAHandler)
         {"no data: the size is asked for", IOCTL_KS_PROPERTY, {TestPropertySetId, TestFill, KSPROPERTY_TYPE_SET}, 24, 0, STATUS_BUFFER_OVERFLOW, sizeof(TestFillData)},
         {"method request", 0x002F000F, {TestPropertySetId, TestValue, KSPROPERTY_TYPE_GET}, 24, 4, STATUS_INVALID_DEVICE_REQUEST, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         BYTE property[32] = {};
@@ -185,6 +187,7 @@ TEST_F(KsFilterRequests, EnablingRefusesWhatNamesNoEventOfTheCaller)
         ULONG dataLength;
         NTSTATUS expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"unknown event", {TestPropertySetId, 9, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32, STATUS_NOT_FOUND},
         {"not an enable", {TestPropertySetId, TestRaisedEvent, 0}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32, STATUS_INVALID_PARAMETER},
@@ -193,6 +196,7 @@ TEST_F(KsFilterRequests, EnablingRefusesWhatNamesNoEventOfTheCaller)
         {"handle of nothing", {TestPropertySetId, TestRaisedEvent, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {notAnEvent, {}}}, 32, STATUS_INVALID_HANDLE},
         {"the add handler refuses", {TestPropertySetId, TestRefusedEvent, KSEVENT_TYPE_ENABLE}, {KSEVENTF_EVENT_HANDLE, 0, {event, {}}}, 32, STATUS_UNSUCCESSFUL},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         KSEVENTDATA data = c.data;

@@ -171,6 +171,7 @@ NTSTATUS Create(PKSFILTER filter, PIRP)
     return KsAddItemToObjectBag(filter->Bag, context, nullptr);
 }
 
+// clang-format off
 constexpr KSPROPERTY_ITEM kProperties[] = {
     {.PropertyId = TestValue, .GetPropertyHandler = GetValue, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(ULONG), .SetPropertyHandler = SetValue},
     {.PropertyId = TestIndexed, .GetPropertyHandler = GetIndexed, .MinProperty = sizeof(IndexedProperty), .MinData = sizeof(ULONG)},
@@ -182,6 +183,7 @@ constexpr KSPROPERTY_ITEM kProperties[] = {
     {.PropertyId = TestMapHalves, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(BufferMapData), .SetPropertyHandler = MapHalves},
     {.PropertyId = TestSignal, .MinProperty = sizeof(KSPROPERTY), .MinData = sizeof(StreamStartData), .SetPropertyHandler = Signal},
 };
+// clang-format on
 constexpr KSPROPERTY_SET kPropertySets[] = {
     {&TestPropertySetId, sizeof kProperties / sizeof kProperties[0], kProperties, 0, nullptr}};
 constexpr KSEVENT_ITEM kEvents[] = {

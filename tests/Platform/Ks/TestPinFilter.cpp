@@ -156,11 +156,13 @@ const KSDATARANGE kBridgeRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYP
                                   KSDATAFORMAT_SPECIFIER_NONE};
 const PKSDATARANGE kBridgeRanges[] = {const_cast<PKSDATARANGE>(&kBridgeRange)};
 
+// clang-format off
 const KSPIN_DESCRIPTOR_EX kPins[] = {
     {&kRenderDispatch, &kRenderAutomation, {1, &kStreaming, 1, &kStandardMedium, 1, kRenderRanges, KSPIN_DATAFLOW_IN, KSPIN_COMMUNICATION_SINK, &KSCATEGORY_AUDIO, nullptr, 0, nullptr}, KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING | KSPIN_FLAG_PROCESS_IN_RUN_STATE_ONLY, 1, 0, nullptr, IntersectRender},
     {&kCaptureDispatch, nullptr, {1, &kStreaming, 1, &kStandardMedium, 1, kCaptureRanges, KSPIN_DATAFLOW_OUT, KSPIN_COMMUNICATION_SINK, &KSCATEGORY_AUDIO, nullptr, 0, nullptr}, KSPIN_FLAG_DISPATCH_LEVEL_PROCESSING | KSPIN_FLAG_DO_NOT_INITIATE_PROCESSING | KSPIN_FLAG_PROCESS_IN_RUN_STATE_ONLY, 2, 0, nullptr, nullptr},
     {nullptr, nullptr, {1, &kStreaming, 1, &kStandardMedium, 1, kBridgeRanges, KSPIN_DATAFLOW_OUT, KSPIN_COMMUNICATION_NONE, nullptr, nullptr, 0, nullptr}, 0, 0, 0, nullptr, nullptr},
 };
+// clang-format on
 }
 
 const KSDATARANGE_AUDIO TestRenderRange = {

@@ -38,11 +38,13 @@ TEST_F(DriverTest, FailedStartsReportTheFailureAndLeaveTheDeviceNotStarted)
         NTSTATUS start, run, expected;
         Calls calls;
     };
+    // clang-format off
     const Case cases[] = {
         {"no hardware model", false, STATUS_SUCCESS, STATUS_SUCCESS, STATUS_INSUFFICIENT_RESOURCES, {}},
         {"hardware start fails", true, STATUS_DEVICE_NOT_READY, STATUS_SUCCESS, STATUS_DEVICE_NOT_READY, {"hardware Start", "hardware Stop 0"}},
         {"hardware run fails", true, STATUS_SUCCESS, STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL, {"hardware Start", "hardware Run", "hardware Stop 0"}},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -115,6 +115,7 @@ void RunCase(const ByteCase& c, bool interleaved)
 
 TEST(SampleKernels, ByteCases)
 {
+    // clang-format off
     const ByteCase cases[] = {
         {"24-bit to 16-bit drops the low byte", Kind::Copy, kSampleInt24LE, {0xFF, 0x00, 0x80}, kSampleInt16LE, {0xAA, 0xAA}, 0, {0x00, 0x80}},
         {"16-bit mix clamps at the top", Kind::Mix, kSampleInt16LE, {0x00, 0x70}, kSampleInt16LE, {0x00, 0x70}, 0, {0xFF, 0x7F}},
@@ -143,6 +144,7 @@ TEST(SampleKernels, ByteCases)
         {"peak ignores the label", Kind::Peak, kSampleLabel24BEMarked, {0xFF, 0x00, 0x00, 0x01}, 0, Le32(0), 0, Le32(0x100)},
         {"peak keeps a larger word", Kind::Peak, kSampleInt16BE, {0x00, 0x01}, 0, Le32(0x20000), 0, Le32(0x20000)},
     };
+    // clang-format on
     for (const ByteCase& c : cases)
     {
         for (bool interleaved : {false, true})

@@ -57,6 +57,7 @@ protected:
 
 TEST_F(EngineInterfaceTest, PublishingAfterStartGivesTheDefaultsOrTheSavedValues)
 {
+    // clang-format off
     const std::pair<int32_t, Variant> defaults[] = {
         {2, Int(256)},
         {3, ListOf({Int(16), Int(2048), Int(16)})},
@@ -69,6 +70,7 @@ TEST_F(EngineInterfaceTest, PublishingAfterStartGivesTheDefaultsOrTheSavedValues
         {10, Bool(false)},
         {11, Int(0)},
     };
+    // clang-format on
     device->savedAtStart[4] = Double(48000.0);
     device->savedAtStart[11] = Int(3);
     Start();

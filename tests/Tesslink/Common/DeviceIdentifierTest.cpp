@@ -102,11 +102,13 @@ TEST(DeviceIdentifierTest, InstanceKeyGivesLocationAndIndexOnlyWhenItMirrorsAndN
         uint64_t location;
         uint16_t index;
     };
+    // clang-format off
     const Case cases[] = {
         {"mirroring", {0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x01, 0x02}, 0, 0x0A0B0C0D0E0Full, 0x0102},
         {"bytes 0-7 not zero", {1, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x01, 0x02}, 0, 0, 0},
         {"location already set", {0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x01, 0x02}, 5, 5, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         DeviceIdentifier id;

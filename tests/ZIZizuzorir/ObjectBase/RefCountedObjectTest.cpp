@@ -177,11 +177,13 @@ TEST_F(RefCountedObjectTest, MethodsNotOverriddenRaiseLogicErrors)
     {
         std::function<void()> call;
         std::string start;
+    // clang-format off
     } cases[] = {
         {[&] { object->Undo(); }, "Logic Error : Undo() not implemented for RefCountedObject : VX::LRefCountedObject::Undo : "},
         {[&] { object->CreateCopy(copy); },
          "Logic Error : CreateCopy() not implemented for RefCountedObject : VX::LRefCountedObject::CreateCopy : "},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         try

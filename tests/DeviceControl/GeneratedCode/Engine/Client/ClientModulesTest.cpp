@@ -47,6 +47,7 @@ struct Tree
 TEST(ClientModulesTest, TheCacheStartsWithEveryParametersDefault)
 {
     Tree tree(true);
+    // clang-format off
     const std::pair<int32_t, Variant> defaults[] = {
         {0, Variant()},
         {1, Variant()},
@@ -61,6 +62,7 @@ TEST(ClientModulesTest, TheCacheStartsWithEveryParametersDefault)
         {10, Bool(false)},
         {11, Int(0)},
     };
+    // clang-format on
     for (const auto& [id, expected] : defaults)
     {
         Variant value;
