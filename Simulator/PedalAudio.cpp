@@ -28,8 +28,8 @@ void WriteSample(UCHAR* bytes, int32_t sample)
 }
 
 PedalAudio::PedalAudio(bool highSpeed, ULONG rate, LONG ppm)
-    : mTicksPerFrame(highSpeed ? 8 : 1), mClock(highSpeed ? 8000 : 1000, rate, ppm),
-      mBuffer(kBufferFrames * kChannels), mPlayed(kPlayedFrames * (kChannels + 2))
+    : mTicksPerFrame(highSpeed ? 8 : 1), mClock(highSpeed ? 8000 : 1000, rate, ppm), mBuffer(kBufferFrames * kChannels),
+      mPlayed(kPlayedFrames * (kChannels + 2))
 {
 }
 
@@ -148,8 +148,8 @@ ULONG PedalAudio::Capture(ULONGLONG tick, LONG extraFrames, UCHAR* data, ULONG c
         ConsumeBefore(tick + 1); // what is played in this tick can be heard in it
     ULONGLONG first = mClock.FramesBefore(tick);
     auto produced = static_cast<LONGLONG>(mClock.FramesBefore(tick + 1) - first);
-    ULONG frames = static_cast<ULONG>(
-        std::min<LONGLONG>(std::max<LONGLONG>(produced + extraFrames, 0), capacity / kFrameBytes));
+    ULONG frames =
+        static_cast<ULONG>(std::min<LONGLONG>(std::max<LONGLONG>(produced + extraFrames, 0), capacity / kFrameBytes));
     for (ULONG i = 0; i < frames; ++i)
     {
         ULONGLONG index = first + i;

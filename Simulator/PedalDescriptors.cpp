@@ -127,8 +127,7 @@ std::vector<UCHAR> PedalConfigurationDescriptor(const PedalIdentity& identity)
     out.PatchWord(header + 6, out.Size() - header);
     StreamingInterface(out, kPlaybackInterface, kUsbStreamingInputTerminal, kPlaybackEndpoint, 0x05,
                        identity.HighSpeed);
-    StreamingInterface(out, kCaptureInterface, kUsbStreamingOutputTerminal, kCaptureEndpoint, 0x25,
-                       identity.HighSpeed);
+    StreamingInterface(out, kCaptureInterface, kUsbStreamingOutputTerminal, kCaptureEndpoint, 0x25, identity.HighSpeed);
     MidiInterface(out, identity.HighSpeed);
     out.PatchWord(2, out.Size());
     return out.Take();
@@ -141,11 +140,20 @@ std::vector<UCHAR> PedalStringDescriptor(const PedalIdentity& identity, UCHAR in
     {
     case 0:
         return {4, USB_STRING_DESCRIPTOR_TYPE, 0x09, 0x04}; // English (United States)
-    case kManufacturerString: text = "Varneth"; break;
-    case kProductString: text = "Tolvar X"; break;
-    case kSerialString: text = identity.Serial; break;
-    case kMidiJackString: text = "Tolvar X MIDI"; break;
-    default: return {};
+    case kManufacturerString:
+        text = "Varneth";
+        break;
+    case kProductString:
+        text = "Tolvar X";
+        break;
+    case kSerialString:
+        text = identity.Serial;
+        break;
+    case kMidiJackString:
+        text = "Tolvar X MIDI";
+        break;
+    default:
+        return {};
     }
     if (text.size() > 126)
         text.resize(126);

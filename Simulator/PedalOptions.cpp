@@ -173,10 +173,10 @@ std::string PedalStatusText(const PedalStatus& status)
 {
     std::ostringstream text;
     text << "rate=" << status.SampleRate << " ppm=" << status.ClockPpm
-         << " ranges=" << (status.SingleRange ? "single" : "all") << " clock-valid=" << (status.ClockValid ? "on" : "off")
-         << " loop=" << (status.Loopback ? "on" : "off") << " midi-echo=" << (status.MidiEcho ? "on" : "off")
-         << " connected=" << (status.Connected ? "yes" : "no") << " configuration=" << int(status.Configuration)
-         << " alternate=";
+         << " ranges=" << (status.SingleRange ? "single" : "all")
+         << " clock-valid=" << (status.ClockValid ? "on" : "off") << " loop=" << (status.Loopback ? "on" : "off")
+         << " midi-echo=" << (status.MidiEcho ? "on" : "off") << " connected=" << (status.Connected ? "yes" : "no")
+         << " configuration=" << int(status.Configuration) << " alternate=";
     for (UCHAR i = 0; i < Pedal::kInterfaceCount; ++i)
         text << (i ? "," : "") << int(status.AlternateSetting[i]);
     text << " played=" << status.Audio.FramesPlayed << " captured=" << status.Audio.FramesCaptured

@@ -233,7 +233,8 @@ USBD_STATUS SimulatedPedal::StandardRequestLocked(const USB_DEFAULT_PIPE_SETUP_P
         if (recipient != USB_REQUEST_TO_INTERFACE || !mConfiguration || setup.wIndex >= kInterfaceCount)
             return USBD_STATUS_STALL_PID;
         return Answer({mAlternate[setup.wIndex]}, data, length);
-    case USB_REQUEST_SET_INTERFACE: {
+    case USB_REQUEST_SET_INTERFACE:
+    {
         if (recipient != USB_REQUEST_TO_INTERFACE || !mConfiguration || setup.wIndex >= kInterfaceCount ||
             setup.wValue > (IsStreamingInterface(static_cast<UCHAR>(setup.wIndex)) ? 1 : 0))
             return USBD_STATUS_STALL_PID;
@@ -282,8 +283,7 @@ bool SimulatedPedal::IsSupportedRateLocked(ULONG rate) const
 
 // Requests to the AudioControl entities. The entity id in the high byte of wIndex picks the
 // entity, whatever interface number the low byte names.
-USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACKET& setup, UCHAR* data,
-                                               ULONG* length)
+USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACKET& setup, UCHAR* data, ULONG* length)
 {
     bool in = (setup.bmRequestType & USB_REQUEST_DEVICE_TO_HOST) != 0;
     auto entity = static_cast<UCHAR>(setup.wIndex >> 8);
@@ -339,8 +339,8 @@ ULONGLONG SimulatedPedal::TickOf(ULONG frame, UCHAR microframe) const
     return static_cast<ULONGLONG>(frame) * mAudio.TicksPerFrame() + microframe;
 }
 
-void SimulatedPedal::NotifyPacketLocked(UCHAR endpoint, ULONG frame, UCHAR microframe, const UCHAR* data,
-                                        ULONG length, USBD_STATUS status)
+void SimulatedPedal::NotifyPacketLocked(UCHAR endpoint, ULONG frame, UCHAR microframe, const UCHAR* data, ULONG length,
+                                        USBD_STATUS status)
 {
     if (mPacketTap)
         mPacketTap(PedalPacket{endpoint, frame, microframe, data, length, status});

@@ -184,8 +184,8 @@ ASIOError PellamASIO::setClockSource(int32_t reference)
         return ASE_NotPresent;
     ClockSourceListData selection{};
     selection.Entries[0].Index = reference; // the driver reads the source at offset 4
-    bool selected = Current().Request(StreamingPropertySet::Guid, StreamingPropertySet::ClockSourceList, PropertyKind::Set,
-                                      &selection, sizeof selection);
+    bool selected = Current().Request(StreamingPropertySet::Guid, StreamingPropertySet::ClockSourceList,
+                                      PropertyKind::Set, &selection, sizeof selection);
     if (!selected && reference != 0)
         return ASE_NotPresent;
     if (selected)

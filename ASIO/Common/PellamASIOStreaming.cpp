@@ -72,7 +72,8 @@ ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChan
     for (DeviceSlot& slot : mSlots)
     {
         uint32_t size = 0;
-        if (slot.present && slot.HasHandle() && slot.Get(DevicePropertySet::Guid, DevicePropertySet::BufferSize, size) &&
+        if (slot.present && slot.HasHandle() &&
+            slot.Get(DevicePropertySet::Guid, DevicePropertySet::BufferSize, size) &&
             size != static_cast<uint32_t>(bufferSize))
             return ASE_InvalidParameter;
     }
@@ -110,8 +111,8 @@ ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChan
         mSamplePosition = 0;
         mSystemTime = {};
     }
-    mTimeInfoMode = callbacks && callbacks->asioMessage &&
-                    callbacks->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) != 0;
+    mTimeInfoMode =
+        callbacks && callbacks->asioMessage && callbacks->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) != 0;
     if (mTimeInfoMode)
     {
         std::lock_guard<std::mutex> time(mTimeLock);

@@ -110,7 +110,8 @@ struct KSPIN_CONNECT
 static_assert(sizeof(KSPIN_CONNECT) == 72 && offsetof(KSPIN_CONNECT, PinId) == 48 &&
               offsetof(KSPIN_CONNECT, PinToHandle) == 56 && offsetof(KSPIN_CONNECT, Priority) == 64);
 
-constexpr GUID KSINTERFACESETID_Standard = {0x1A8766A0, 0x62CE, 0x11CF, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};
+constexpr GUID KSINTERFACESETID_Standard = {
+    0x1A8766A0, 0x62CE, 0x11CF, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};
 constexpr ULONG KSINTERFACE_STANDARD_STREAMING = 0;
 constexpr ULONG KSINTERFACE_STANDARD_LOOPED_STREAMING = 1;
 constexpr GUID KSMEDIUMSETID_Standard = {0x4747B320, 0x62CE, 0x11CF, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};

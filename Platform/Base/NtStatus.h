@@ -1,7 +1,10 @@
 #pragma once
 #include "Platform/Base/WinDef.h"
 
-constexpr bool NT_SUCCESS(NTSTATUS status) { return status >= 0; }
+constexpr bool NT_SUCCESS(NTSTATUS status)
+{
+    return status >= 0;
+}
 
 constexpr NTSTATUS STATUS_SUCCESS = 0;
 constexpr NTSTATUS STATUS_PENDING = 0x00000103;

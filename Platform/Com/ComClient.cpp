@@ -140,8 +140,8 @@ LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR*
         return status;
     status = SetText(classKey, u"", description);
     if (status == ERROR_SUCCESS)
-        status = RegCreateKeyExW(classKey, u"InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &serverKey,
-                                 nullptr);
+        status =
+            RegCreateKeyExW(classKey, u"InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &serverKey, nullptr);
     if (status == ERROR_SUCCESS)
     {
         status = SetText(serverKey, u"", libraryPath);

@@ -81,10 +81,7 @@ LONG CBaseObject::ObjectsActive()
     return gObjects.load();
 }
 
-CUnknown::CUnknown(IUnknown* outer)
-    : mOwner(outer ? outer : &mInner)
-{
-}
+CUnknown::CUnknown(IUnknown* outer) : mOwner(outer ? outer : &mInner) {}
 
 HRESULT CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {

@@ -55,7 +55,10 @@ private:
     {
     public:
         explicit Inner(CUnknown* object) : mObject(object) {}
-        HRESULT QueryInterface(REFIID riid, void** ppv) override { return mObject->NonDelegatingQueryInterface(riid, ppv); }
+        HRESULT QueryInterface(REFIID riid, void** ppv) override
+        {
+            return mObject->NonDelegatingQueryInterface(riid, ppv);
+        }
         ULONG AddRef() override { return mObject->NonDelegatingAddRef(); }
         ULONG Release() override { return mObject->NonDelegatingRelease(); }
 

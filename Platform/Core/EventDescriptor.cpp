@@ -8,10 +8,7 @@
 
 namespace Platform
 {
-EventDescriptor::EventDescriptor()
-    : mDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+EventDescriptor::EventDescriptor() : mDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 EventDescriptor::~EventDescriptor()
 {

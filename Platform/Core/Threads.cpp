@@ -74,10 +74,7 @@ public:
         return previous;
     }
 
-    DWORD ExitCode() const
-    {
-        return mEnded.IsSet() ? mExitCode.load(std::memory_order_acquire) : STILL_ACTIVE;
-    }
+    DWORD ExitCode() const { return mEnded.IsSet() ? mExitCode.load(std::memory_order_acquire) : STILL_ACTIVE; }
 
     void SetPriority(int priority)
     {
@@ -124,13 +121,20 @@ private:
     {
         switch (priority)
         {
-        case THREAD_PRIORITY_TIME_CRITICAL: return -10;
-        case THREAD_PRIORITY_HIGHEST: return -10;
-        case THREAD_PRIORITY_ABOVE_NORMAL: return -5;
-        case THREAD_PRIORITY_BELOW_NORMAL: return 5;
-        case THREAD_PRIORITY_LOWEST: return 10;
-        case THREAD_PRIORITY_IDLE: return 19;
-        default: return 0;
+        case THREAD_PRIORITY_TIME_CRITICAL:
+            return -10;
+        case THREAD_PRIORITY_HIGHEST:
+            return -10;
+        case THREAD_PRIORITY_ABOVE_NORMAL:
+            return -5;
+        case THREAD_PRIORITY_BELOW_NORMAL:
+            return 5;
+        case THREAD_PRIORITY_LOWEST:
+            return 10;
+        case THREAD_PRIORITY_IDLE:
+            return 19;
+        default:
+            return 0;
         }
     }
 

@@ -118,8 +118,7 @@ int64_t WaitClockMilliseconds()
     return clock.now;
 }
 
-WaitDeadline::WaitDeadline(DWORD milliseconds)
-    : mMilliseconds(milliseconds)
+WaitDeadline::WaitDeadline(DWORD milliseconds) : mMilliseconds(milliseconds)
 {
     if (milliseconds == 0 || milliseconds == kInfinite)
         return;

@@ -27,8 +27,8 @@ std::mutex& WaitAllLock()
 
 // Polls the objects whose `include` entry is true, plus the deadline's wake descriptor.
 // Fills `ready`; false when poll itself failed.
-bool PollObjects(const Objects& objects, DWORD count, const bool* include, bool* ready,
-                 const WaitDeadline& deadline, int timeout)
+bool PollObjects(const Objects& objects, DWORD count, const bool* include, bool* ready, const WaitDeadline& deadline,
+                 int timeout)
 {
     std::array<pollfd, MAXIMUM_WAIT_OBJECTS + 1> entries;
     std::array<DWORD, MAXIMUM_WAIT_OBJECTS> indexOf;

@@ -216,7 +216,8 @@ void DeviceInterfaceFile::AnswerMemory(const ResolveMemoryMessage& question)
 {
     SharedMemoryRange range;
     bool found = FindSharedMemory(question.Address, question.Length, &range);
-    ResolvedMessage answer{{kResolved, question.Header.Sequence}, found ? 1u : 0u, range.Writable ? 1u : 0u, range.Offset};
+    ResolvedMessage answer{
+        {kResolved, question.Header.Sequence}, found ? 1u : 0u, range.Writable ? 1u : 0u, range.Offset};
     Send(&answer, sizeof answer, range.Descriptor);
     if (range.Descriptor >= 0)
         close(range.Descriptor);

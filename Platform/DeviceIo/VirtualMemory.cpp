@@ -46,8 +46,8 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
                  fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0;
     void* mapping = MAP_FAILED;
     if (ready)
-        mapping = mmap(nullptr, length, PROT_READ | (protect == PAGE_READWRITE ? PROT_WRITE : 0), MAP_SHARED,
-                       descriptor, 0);
+        mapping =
+            mmap(nullptr, length, PROT_READ | (protect == PAGE_READWRITE ? PROT_WRITE : 0), MAP_SHARED, descriptor, 0);
     if (mapping == MAP_FAILED)
     {
         int saved = errno;

@@ -35,9 +35,15 @@ errno_t _wsopen_s(int* fd, const WCHAR* path, int openFlags, int, int permission
     int flags = O_CLOEXEC;
     switch (openFlags & (_O_RDONLY | _O_WRONLY | _O_RDWR))
     {
-    case _O_WRONLY: flags |= O_WRONLY; break;
-    case _O_RDWR: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+    case _O_WRONLY:
+        flags |= O_WRONLY;
+        break;
+    case _O_RDWR:
+        flags |= O_RDWR;
+        break;
+    default:
+        flags |= O_RDONLY;
+        break;
     }
     if (openFlags & _O_APPEND)
         flags |= O_APPEND;

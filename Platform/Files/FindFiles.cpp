@@ -72,8 +72,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found)
     }
     std::string path = Platform::NativePath(pattern);
     size_t split = path.rfind('/');
-    std::string folder = split == std::string::npos ? "." : split == 0 ? "/"
-                                                                       : path.substr(0, split);
+    std::string folder = split == std::string::npos ? "." : split == 0 ? "/" : path.substr(0, split);
     std::string namePattern = split == std::string::npos ? path : path.substr(split + 1);
     std::u16string wanted = Platform::Utf8ToUtf16(namePattern.data(), namePattern.size());
     if (wanted == u"*.*")

@@ -40,8 +40,8 @@ bool Readable(int descriptor)
 
 PKEVENT KernelCreateExternalEvent(int descriptor)
 {
-    auto* event = static_cast<ExternalEvent*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(ExternalEvent),
-                                                              kExternalEventTag));
+    auto* event =
+        static_cast<ExternalEvent*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(ExternalEvent), kExternalEventTag));
     if (!event)
     {
         close(descriptor);

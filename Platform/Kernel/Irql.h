@@ -12,7 +12,10 @@ constexpr KIRQL DISPATCH_LEVEL = 2;
 KIRQL KeGetCurrentIrql();
 // Raise to `level` (which must not be below the current level); returns the old level.
 KIRQL KfRaiseIrql(KIRQL level);
-inline void KeRaiseIrql(KIRQL level, KIRQL* oldLevel) { *oldLevel = KfRaiseIrql(level); }
+inline void KeRaiseIrql(KIRQL level, KIRQL* oldLevel)
+{
+    *oldLevel = KfRaiseIrql(level);
+}
 // Lower back to a level returned by a raise.
 void KeLowerIrql(KIRQL level);
 

@@ -11,7 +11,7 @@ struct LIST_ENTRY
 using PLIST_ENTRY = LIST_ENTRY*;
 
 // The structure of type `type` whose member `field` is at `address`.
-#define CONTAINING_RECORD(address, type, field) \
+#define CONTAINING_RECORD(address, type, field)                                                                        \
     (reinterpret_cast<type*>(reinterpret_cast<char*>(address) - offsetof(type, field)))
 
 inline void InitializeListHead(PLIST_ENTRY head)

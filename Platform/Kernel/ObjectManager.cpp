@@ -31,8 +31,8 @@ PKEVENT EventOf(PVOID object)
 
 POBJECT_TYPE* ExEventObjectType = &eventTypePointer;
 
-NTSTATUS ObReferenceObjectByHandle(HANDLE handle, ACCESS_MASK, POBJECT_TYPE objectType, KPROCESSOR_MODE,
-                                   PVOID* object, POBJECT_HANDLE_INFORMATION handleInformation)
+NTSTATUS ObReferenceObjectByHandle(HANDLE handle, ACCESS_MASK, POBJECT_TYPE objectType, KPROCESSOR_MODE, PVOID* object,
+                                   POBJECT_HANDLE_INFORMATION handleInformation)
 {
     KernelAssertIrqlAtMost(PASSIVE_LEVEL, "ObReferenceObjectByHandle");
     *object = nullptr;

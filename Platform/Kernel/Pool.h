@@ -31,8 +31,7 @@ void KernelPoolFailNext(ULONG count);
 // Four-character pool tags as the kernel writes them: 'abcd' read as a little-endian ULONG.
 constexpr ULONG PoolTag(const char (&text)[5])
 {
-    return static_cast<ULONG>(static_cast<uint8_t>(text[0])) |
-           static_cast<ULONG>(static_cast<uint8_t>(text[1])) << 8 |
+    return static_cast<ULONG>(static_cast<uint8_t>(text[0])) | static_cast<ULONG>(static_cast<uint8_t>(text[1])) << 8 |
            static_cast<ULONG>(static_cast<uint8_t>(text[2])) << 16 |
            static_cast<ULONG>(static_cast<uint8_t>(text[3])) << 24;
 }

@@ -37,8 +37,8 @@ struct OBJECT_ATTRIBUTES
 };
 using POBJECT_ATTRIBUTES = OBJECT_ATTRIBUTES*;
 
-inline void InitializeObjectAttributes(POBJECT_ATTRIBUTES attributes, PUNICODE_STRING name, ULONG flags,
-                                       HANDLE root, PVOID security)
+inline void InitializeObjectAttributes(POBJECT_ATTRIBUTES attributes, PUNICODE_STRING name, ULONG flags, HANDLE root,
+                                       PVOID security)
 {
     attributes->Length = sizeof(OBJECT_ATTRIBUTES);
     attributes->RootDirectory = root;
@@ -84,8 +84,7 @@ NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attribu
                      PUNICODE_STRING keyClass, ULONG options, PULONG disposition);
 NTSTATUS ZwQueryValueKey(HANDLE key, PUNICODE_STRING valueName, KEY_VALUE_INFORMATION_CLASS informationClass,
                          PVOID information, ULONG length, PULONG resultLength);
-NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG titleIndex, ULONG type, PVOID data,
-                       ULONG dataSize);
+NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG titleIndex, ULONG type, PVOID data, ULONG dataSize);
 NTSTATUS ZwDeleteValueKey(HANDLE key, PUNICODE_STRING valueName);
 NTSTATUS ZwClose(HANDLE handle);
 

@@ -13,8 +13,7 @@ public:
     virtual ~KernelRegistryStore() = default;
     virtual bool KeyExists(const std::u16string& path) = 0;
     virtual bool CreateKey(const std::u16string& path) = 0; // with its missing parents
-    virtual bool QueryValue(const std::u16string& path, const std::u16string& name, ULONG* type,
-                            std::string* data) = 0;
+    virtual bool QueryValue(const std::u16string& path, const std::u16string& name, ULONG* type, std::string* data) = 0;
     virtual bool SetValue(const std::u16string& path, const std::u16string& name, ULONG type,
                           const std::string& data) = 0;
     virtual bool DeleteValue(const std::u16string& path, const std::u16string& name) = 0;

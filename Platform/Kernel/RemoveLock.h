@@ -23,7 +23,7 @@ void IoReleaseRemoveLockEx(PIO_REMOVE_LOCK lock, PVOID tag, ULONG removeLockSize
 // and the device's own, and waits until all others are released. PASSIVE_LEVEL only; once.
 void IoReleaseRemoveLockAndWaitEx(PIO_REMOVE_LOCK lock, PVOID tag, ULONG removeLockSize);
 
-#define IoInitializeRemoveLock(lock, tag, minutes, highWater) \
+#define IoInitializeRemoveLock(lock, tag, minutes, highWater)                                                          \
     IoInitializeRemoveLockEx(lock, tag, minutes, highWater, sizeof(IO_REMOVE_LOCK))
 #define IoAcquireRemoveLock(lock, tag) IoAcquireRemoveLockEx(lock, tag, __FILE__, __LINE__, sizeof(IO_REMOVE_LOCK))
 #define IoReleaseRemoveLock(lock, tag) IoReleaseRemoveLockEx(lock, tag, sizeof(IO_REMOVE_LOCK))

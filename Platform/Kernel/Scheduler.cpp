@@ -49,9 +49,7 @@ KernelScheduler& KernelScheduler::Get()
     return scheduler;
 }
 
-KernelScheduler::KernelScheduler() : mVirtualNow(kClockStart), mEpoch(std::chrono::steady_clock::now())
-{
-}
+KernelScheduler::KernelScheduler() : mVirtualNow(kClockStart), mEpoch(std::chrono::steady_clock::now()) {}
 
 KernelScheduler::~KernelScheduler()
 {
@@ -105,11 +103,10 @@ LONGLONG KernelScheduler::DeadlineLocked(LONGLONG timeout) const
     if (timeout < 0)
         return now - timeout;
     LONGLONG systemNow = mStepped ? kSteppedSystemStart + (mVirtualNow - kClockStart)
-                                  : kUnixEpochAsSystemTime +
-                                        std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                            std::chrono::system_clock::now().time_since_epoch())
-                                                .count() /
-                                            100;
+                                  : kUnixEpochAsSystemTime + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                                     .count() /
+                                                                 100;
     return now + std::max<LONGLONG>(0, timeout - systemNow);
 }
 

@@ -8,10 +8,7 @@ namespace
 class HostClock final : public IKsReferenceClock
 {
 public:
-    ULONG AddRef() override
-    {
-        return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
-    }
+    ULONG AddRef() override { return mReferences.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG Release() override
     {
         ULONG left = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -19,23 +16,14 @@ public:
             delete this;
         return left;
     }
-    LONGLONG GetTime() override
-    {
-        return static_cast<LONGLONG>(KeQueryInterruptTime()) - mOrigin;
-    }
-    LONGLONG GetPhysicalTime() override
-    {
-        return GetTime();
-    }
+    LONGLONG GetTime() override { return static_cast<LONGLONG>(KeQueryInterruptTime()) - mOrigin; }
+    LONGLONG GetPhysicalTime() override { return GetTime(); }
     LONGLONG GetCorrelatedTime(LONGLONG* systemTime) override
     {
         *systemTime = static_cast<LONGLONG>(KeQueryInterruptTime());
         return *systemTime - mOrigin;
     }
-    LONGLONG GetCorrelatedPhysicalTime(LONGLONG* systemTime) override
-    {
-        return GetCorrelatedTime(systemTime);
-    }
+    LONGLONG GetCorrelatedPhysicalTime(LONGLONG* systemTime) override { return GetCorrelatedTime(systemTime); }
     NTSTATUS GetResolution(KSRESOLUTION* resolution) override
     {
         *resolution = {1, 1};

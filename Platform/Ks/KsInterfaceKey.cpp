@@ -14,7 +14,8 @@ bool InterfaceKeyPath(const std::u16string& link, std::u16string* key)
     if (link.size() < 4 || link.compare(0, 4, u"\\\\?\\") != 0)
         return false;
     size_t guid = link.rfind(u"#{");
-    if (guid == std::u16string::npos || guid + 1 + kGuidCharacters > link.size() || link[guid + kGuidCharacters] != u'}')
+    if (guid == std::u16string::npos || guid + 1 + kGuidCharacters > link.size() ||
+        link[guid + kGuidCharacters] != u'}')
         return false;
     std::u16string category = link.substr(guid + 1, kGuidCharacters);
     size_t end = guid + 1 + kGuidCharacters;

@@ -269,7 +269,8 @@ NTSTATUS KsPinSetState(PKSPIN pin, KSSTATE state)
     pin->ClientState = state;
     NTSTATUS status = STATUS_SUCCESS;
     while (NT_SUCCESS(status) && pin->DeviceState != state)
-        status = Step(owner, static_cast<KSSTATE>(pin->DeviceState < state ? pin->DeviceState + 1 : pin->DeviceState - 1));
+        status =
+            Step(owner, static_cast<KSSTATE>(pin->DeviceState < state ? pin->DeviceState + 1 : pin->DeviceState - 1));
     KsPinReleaseControl(pin);
     if (NT_SUCCESS(status) && state != KSSTATE_STOP)
         StartProcessingWhenDue(owner);

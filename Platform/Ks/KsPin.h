@@ -153,8 +153,7 @@ PKSSTREAM_POINTER KsStreamPointerGetNextClone(PKSSTREAM_POINTER streamPointer);
 // frame's end, or with `eject`, on to the next frame. STATUS_DEVICE_NOT_READY when there is no
 // next frame yet (the leading edge then waits for one; a clone holds none any more);
 // STATUS_INVALID_PARAMETER for more bytes than remain, leaving the pointer where it was.
-NTSTATUS KsStreamPointerAdvanceOffsets(PKSSTREAM_POINTER streamPointer, ULONG inUsed, ULONG outUsed,
-                                       BOOLEAN eject);
+NTSTATUS KsStreamPointerAdvanceOffsets(PKSSTREAM_POINTER streamPointer, ULONG inUsed, ULONG outUsed, BOOLEAN eject);
 void KsStreamPointerAdvanceOffsetsAndUnlock(PKSSTREAM_POINTER streamPointer, ULONG inUsed, ULONG outUsed,
                                             BOOLEAN eject);
 // On to the next frame.
@@ -164,8 +163,8 @@ NTSTATUS KsStreamPointerLock(PKSSTREAM_POINTER streamPointer);
 void KsStreamPointerUnlock(PKSSTREAM_POINTER streamPointer, BOOLEAN eject);
 // A new pointer at the same place, holding its frame, with `contextSize` zeroed context bytes;
 // STATUS_INSUFFICIENT_RESOURCES when the pool is exhausted.
-NTSTATUS KsStreamPointerClone(PKSSTREAM_POINTER streamPointer, PFNKSSTREAMPOINTER cancelCallback,
-                              ULONG contextSize, PKSSTREAM_POINTER* cloned);
+NTSTATUS KsStreamPointerClone(PKSSTREAM_POINTER streamPointer, PFNKSSTREAMPOINTER cancelCallback, ULONG contextSize,
+                              PKSSTREAM_POINTER* cloned);
 // Deletes a clone: its frame completes unless something else still holds it.
 void KsStreamPointerDelete(PKSSTREAM_POINTER streamPointer);
 // The status the pointer's frame completes with (success unless set).

@@ -86,7 +86,8 @@ NTSTATUS Intersect(PKSFILTER filter, PIRP irp, KSP_PIN* request, ULONG inputLeng
             if (!descriptor.IntersectHandler)
                 return Answer(irp, callerRange, sizeof(KSDATAFORMAT));
             ULONG size = 0;
-            NTSTATUS status = descriptor.IntersectHandler(filter, irp, request, callerRange, pinRange, room, data, &size);
+            NTSTATUS status =
+                descriptor.IntersectHandler(filter, irp, request, callerRange, pinRange, room, data, &size);
             if (status == STATUS_NO_MATCH)
                 continue;
             irp->IoStatus.Information = NT_SUCCESS(status) || status == STATUS_BUFFER_OVERFLOW ? size : 0;
@@ -183,7 +184,8 @@ NTSTATUS KsHandlePinProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inpu
     const KSPIN_DESCRIPTOR& pin = descriptor->PinDescriptor;
     switch (property->Id)
     {
-    case KSPROPERTY_PIN_CINSTANCES: {
+    case KSPROPERTY_PIN_CINSTANCES:
+    {
         KsFilterAcquireControl(filter);
         KSPIN_CINSTANCES counts = {descriptor->InstancesPossible, KsFilterGetChildPinCount(filter, request->PinId)};
         KsFilterReleaseControl(filter);
@@ -199,7 +201,8 @@ NTSTATUS KsHandlePinProperty(PKSFILTER filter, PIRP irp, PVOID input, ULONG inpu
         return AnswerRanges(irp, pin);
     case KSPROPERTY_PIN_NAME:
         return AnswerName(irp, pin);
-    case KSPROPERTY_PIN_DATAINTERSECTION: {
+    case KSPROPERTY_PIN_DATAINTERSECTION:
+    {
         KsFilterAcquireControl(filter);
         NTSTATUS status = Intersect(filter, irp, request, inputLength, *descriptor);
         KsFilterReleaseControl(filter);
@@ -233,8 +236,8 @@ NTSTATUS KsPinProperty(PKSPIN pin, const void* property, ULONG propertyLength, v
     // The library's copy of the request, so that no handler can change the caller's.
     std::vector<BYTE> input(static_cast<const BYTE*>(property), static_cast<const BYTE*>(property) + propertyLength);
     auto* asked = reinterpret_cast<PKSPROPERTY>(input.data());
-    NTSTATUS status = asked->Set == KSPROPSETID_Connection ? ConnectionProperty(state, irp, *asked)
-                                                           : STATUS_PROPSET_NOT_FOUND;
+    NTSTATUS status =
+        asked->Set == KSPROPSETID_Connection ? ConnectionProperty(state, irp, *asked) : STATUS_PROPSET_NOT_FOUND;
     if (status == STATUS_PROPSET_NOT_FOUND)
         status = KsDispatchTableProperty(pin->Descriptor->AutomationTable, &state->Filter->Public, irp, input.data(),
                                          propertyLength);

@@ -22,9 +22,8 @@ NTSTATUS KsDispatchTableProperty(const KSAUTOMATION_TABLE* table, PKSFILTER cont
     const KSPROPERTY_SET* set = FindSet(table, property->Set);
     if (!set)
         return STATUS_PROPSET_NOT_FOUND;
-    const KSPROPERTY_ITEM* item = KsFindAutomationItem(set->PropertyItem, set->PropertiesCount,
-                                                       table->PropertyItemSize, property->Id,
-                                                       &KSPROPERTY_ITEM::PropertyId);
+    const KSPROPERTY_ITEM* item = KsFindAutomationItem(set->PropertyItem, set->PropertiesCount, table->PropertyItemSize,
+                                                       property->Id, &KSPROPERTY_ITEM::PropertyId);
     if (!item)
         return STATUS_NOT_FOUND;
     PFNKSHANDLER handler;

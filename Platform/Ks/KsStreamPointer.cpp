@@ -190,8 +190,8 @@ void KsRunProcessing(KsPinState* pin)
         std::lock_guard<std::mutex> guard(pin->Lock);
         // A pass that moved the leading edge and left frames behind it gets another; one that
         // moved nothing waits for the next frame or attempt, so that nothing spins.
-        bool again = pin->ProcessAgain || (allowed && status == STATUS_SUCCESS && pin->EdgeMoves != movesBefore &&
-                                           pin->LeadingEdge.Frame);
+        bool again = pin->ProcessAgain ||
+                     (allowed && status == STATUS_SUCCESS && pin->EdgeMoves != movesBefore && pin->LeadingEdge.Frame);
         pin->ProcessAgain = false;
         if (!again || pin->Closing || pin->Flushing)
         {
@@ -282,8 +282,7 @@ NTSTATUS KsStreamPointerAdvanceOffsets(PKSSTREAM_POINTER streamPointer, ULONG in
     return status;
 }
 
-void KsStreamPointerAdvanceOffsetsAndUnlock(PKSSTREAM_POINTER streamPointer, ULONG inUsed, ULONG outUsed,
-                                            BOOLEAN eject)
+void KsStreamPointerAdvanceOffsetsAndUnlock(PKSSTREAM_POINTER streamPointer, ULONG inUsed, ULONG outUsed, BOOLEAN eject)
 {
     KsStreamPointerAdvanceOffsets(streamPointer, inUsed, outUsed, eject);
 }
@@ -327,7 +326,8 @@ NTSTATUS KsStreamPointerClone(PKSSTREAM_POINTER streamPointer, PFNKSSTREAMPOINTE
     clone->Clone = true;
     clone->Public.Pin = &pin->Public;
     clone->Public.Context = contextSize ? static_cast<BYTE*>(block) + sizeof(KsStreamPointerState) : nullptr;
-    clone->Public.Offset = pin->Public.DataFlow == KSPIN_DATAFLOW_OUT ? &clone->Public.OffsetOut : &clone->Public.OffsetIn;
+    clone->Public.Offset =
+        pin->Public.DataFlow == KSPIN_DATAFLOW_OUT ? &clone->Public.OffsetOut : &clone->Public.OffsetIn;
     std::lock_guard<std::mutex> guard(pin->Lock);
     if (!source->Frame)
     {

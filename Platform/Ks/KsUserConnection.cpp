@@ -320,8 +320,8 @@ void Serve(std::shared_ptr<UserConnection> connection)
     connection->Run();
     Connections& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
-    auto self = std::find_if(state.Live.begin(), state.Live.end(),
-                             [&](const auto& live) { return live.first == connection; });
+    auto self =
+        std::find_if(state.Live.begin(), state.Live.end(), [&](const auto& live) { return live.first == connection; });
     if (self != state.Live.end())
     {
         state.Finished.push_back(std::move(self->second));
@@ -333,7 +333,8 @@ void Serve(std::shared_ptr<UserConnection> connection)
 
 namespace
 {
-void Start(int socket, const std::function<std::shared_ptr<UserConnection>()>& make, const std::function<void()>& refuse)
+void Start(int socket, const std::function<std::shared_ptr<UserConnection>()>& make,
+           const std::function<void()>& refuse)
 {
     Connections& state = State();
     std::vector<std::thread> finished;

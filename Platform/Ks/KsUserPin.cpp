@@ -103,23 +103,25 @@ NTSTATUS Dispatch(PKSPIN pin, const std::shared_ptr<KsUserRequest>& request)
 {
     switch (request->ControlCode)
     {
-    case IOCTL_KS_PROPERTY: {
+    case IOCTL_KS_PROPERTY:
+    {
         ULONG_PTR information = 0;
-        NTSTATUS status =
-            KsPinProperty(pin, request->Input.data(), static_cast<ULONG>(request->Input.size()),
-                          request->Output.empty() ? nullptr : request->Output.data(),
-                          static_cast<ULONG>(request->Output.size()), &information);
+        NTSTATUS status = KsPinProperty(pin, request->Input.data(), static_cast<ULONG>(request->Input.size()),
+                                        request->Output.empty() ? nullptr : request->Output.data(),
+                                        static_cast<ULONG>(request->Output.size()), &information);
         request->Completed(status, information);
         return status;
     }
     case IOCTL_KS_WRITE_STREAM:
-    case IOCTL_KS_READ_STREAM: {
+    case IOCTL_KS_READ_STREAM:
+    {
         NTSTATUS status = SubmitFrame(pin, request);
         if (status != STATUS_PENDING)
             request->Completed(status, 0);
         return status;
     }
-    case IOCTL_KS_RESET_STATE: {
+    case IOCTL_KS_RESET_STATE:
+    {
         NTSTATUS status = STATUS_INVALID_BUFFER_SIZE;
         if (request->Input.size() == sizeof(KSRESET))
         {

@@ -132,8 +132,8 @@ private:
         {
             // A socket file of a process that serves the name, or of one that is gone.
             int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            bool served = probe >= 0 &&
-                          (connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 || errno == EAGAIN);
+            bool served =
+                probe >= 0 && (connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 || errno == EAGAIN);
             if (probe >= 0)
                 close(probe);
             if (served)

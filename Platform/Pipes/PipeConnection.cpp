@@ -36,9 +36,7 @@ bool PollUntil(int socket, short events, WaitDeadline& deadline)
 }
 }
 
-PipeConnection::PipeConnection(int socket) : mSocket(socket)
-{
-}
+PipeConnection::PipeConnection(int socket) : mSocket(socket) {}
 
 PipeConnection::~PipeConnection()
 {

@@ -29,9 +29,9 @@ std::vector<std::string> SplitCommandLine(LPCWSTR commandLine)
 }
 }
 
-BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
-                    LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation)
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                    LPPROCESS_INFORMATION processInformation)
 {
     if (creationFlags || environment || currentDirectory || !startupInfo || !processInformation ||
         (!applicationName && !commandLine))
@@ -39,8 +39,8 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::vector<std::string> arguments = commandLine && *commandLine ? SplitCommandLine(commandLine)
-                                                                     : std::vector<std::string>();
+    std::vector<std::string> arguments =
+        commandLine && *commandLine ? SplitCommandLine(commandLine) : std::vector<std::string>();
     // Paths take either separator; the arguments are handed on as they are.
     std::string program;
     if (applicationName)

@@ -8,8 +8,8 @@ using namespace Platform;
 
 LSTATUS RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD filter, HANDLE event, BOOL asynchronous)
 {
-    constexpr DWORD kKnownFilters = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET |
-                                    REG_NOTIFY_CHANGE_SECURITY;
+    constexpr DWORD kKnownFilters =
+        REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
     if (!(filter & kKnownFilters) || (filter & ~(kKnownFilters | REG_NOTIFY_THREAD_AGNOSTIC)) || !event)
         return ERROR_INVALID_PARAMETER;
     if (!asynchronous)

@@ -57,18 +57,25 @@ uint32_t ErrorOfSqlite(int code)
     {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE: return ERROR_SUCCESS;
+    case SQLITE_DONE:
+        return ERROR_SUCCESS;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return ERROR_LOCK_VIOLATION;
+    case SQLITE_LOCKED:
+        return ERROR_LOCK_VIOLATION;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-    case SQLITE_CANTOPEN: return ERROR_ACCESS_DENIED;
+    case SQLITE_CANTOPEN:
+        return ERROR_ACCESS_DENIED;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return ERROR_REGISTRY_CORRUPT;
-    case SQLITE_FULL: return ERROR_DISK_FULL;
-    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_REGISTRY_IO_FAILED;
+    case SQLITE_NOTADB:
+        return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_FULL:
+        return ERROR_DISK_FULL;
+    case SQLITE_NOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
     }
 }
 
@@ -79,11 +86,15 @@ uint32_t ErrorOfErrno(int error)
     case EACCES:
     case EPERM:
     case EROFS:
-    case ELOOP: return ERROR_ACCESS_DENIED;
+    case ELOOP:
+        return ERROR_ACCESS_DENIED;
     case ENOENT:
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case ENOSPC: return ERROR_DISK_FULL;
-    default: return ERROR_REGISTRY_IO_FAILED;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
     }
 }
 
@@ -411,8 +422,7 @@ uint32_t RegistryStore::FindKey(const std::u16string& path, RegistryKeyId* id)
     return FindKeyLocked(FoldRegistryName(path), id, nullptr);
 }
 
-uint32_t RegistryStore::CreateKeyLocked(const std::vector<std::u16string>& components, RegistryKeyId* id,
-                                        bool* created)
+uint32_t RegistryStore::CreateKeyLocked(const std::vector<std::u16string>& components, RegistryKeyId* id, bool* created)
 {
     if (components.empty() || !HoldsRoot(components[0]))
         return ERROR_INVALID_HANDLE;
@@ -511,7 +521,8 @@ uint32_t RegistryStore::QueryInfo(RegistryKeyId id, RegistryKeyInfo* info)
         }
         return step == SQLITE_DONE ? ERROR_SUCCESS : LastError();
     };
-    if (uint32_t error = countNames("SELECT name FROM keys WHERE parent = ?", &info->SubKeys, &info->MaxSubKeyNameLength))
+    if (uint32_t error =
+            countNames("SELECT name FROM keys WHERE parent = ?", &info->SubKeys, &info->MaxSubKeyNameLength))
         return error;
     if (uint32_t error =
             countNames("SELECT name FROM \"values\" WHERE key = ?", &info->Values, &info->MaxValueNameLength))
@@ -532,8 +543,9 @@ uint32_t RegistryStore::DeleteKey(const std::u16string& path)
     Transaction transaction(*this);
     if (transaction.Error() != ERROR_SUCCESS)
         return transaction.Error();
-    Statement find(Prepare("SELECT id, parent, protected, EXISTS(SELECT 1 FROM keys AS child WHERE child.parent = keys.id) "
-                           "FROM keys WHERE folded_path = ?"));
+    Statement find(
+        Prepare("SELECT id, parent, protected, EXISTS(SELECT 1 FROM keys AS child WHERE child.parent = keys.id) "
+                "FROM keys WHERE folded_path = ?"));
     int step = find.Bind(1, FoldRegistryName(JoinRegistryPath(components))).Step();
     if (step == SQLITE_DONE)
         return ERROR_FILE_NOT_FOUND;
@@ -618,10 +630,15 @@ uint32_t RegistryStore::QueryValue(RegistryKeyId id, const std::u16string& name,
 uint32_t RegistryStore::SetValue(RegistryKeyId id, const std::u16string& name, uint32_t type, const std::string& data)
 {
     return ChangeKey(id, [&] {
-        Statement upsert(Prepare("INSERT INTO \"values\"(key, name, folded_name, type, data) VALUES(?, ?, ?, ?, ?) "
-                                 "ON CONFLICT(key, folded_name) DO UPDATE SET type = excluded.type, data = excluded.data"));
-        return upsert.Bind(1, id).Bind(2, name).Bind(3, FoldRegistryName(name)).Bind(4, type).BindBlob(5, data).Step() ==
-                       SQLITE_DONE
+        Statement upsert(
+            Prepare("INSERT INTO \"values\"(key, name, folded_name, type, data) VALUES(?, ?, ?, ?, ?) "
+                    "ON CONFLICT(key, folded_name) DO UPDATE SET type = excluded.type, data = excluded.data"));
+        return upsert.Bind(1, id)
+                           .Bind(2, name)
+                           .Bind(3, FoldRegistryName(name))
+                           .Bind(4, type)
+                           .BindBlob(5, data)
+                           .Step() == SQLITE_DONE
                    ? ERROR_SUCCESS
                    : LastError();
     });
@@ -648,7 +665,8 @@ uint32_t RegistryStore::EnumValue(RegistryKeyId id, uint32_t index, RegistryValu
 uint32_t RegistryStore::ReadChangeCounter(RegistryKeyId id, bool subtree, int64_t* counter)
 {
     std::lock_guard<std::mutex> guard(mLock);
-    Statement find(Prepare(subtree ? "SELECT tree_changes FROM keys WHERE id = ?" : "SELECT changes FROM keys WHERE id = ?"));
+    Statement find(
+        Prepare(subtree ? "SELECT tree_changes FROM keys WHERE id = ?" : "SELECT changes FROM keys WHERE id = ?"));
     int step = find.Bind(1, id).Step();
     if (step == SQLITE_DONE)
         return ERROR_KEY_DELETED;

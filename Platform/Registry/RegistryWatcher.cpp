@@ -110,8 +110,8 @@ void RegistryWatcher::CheckWatches()
 void RegistryWatcher::Run()
 {
     int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (changes >= 0 &&
-        inotify_add_watch(changes, mFolder.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0)
+    if (changes >= 0 && inotify_add_watch(changes, mFolder.c_str(),
+                                          IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0)
     {
         close(changes);
         changes = -1; // the poll alone finds the changes
@@ -137,8 +137,7 @@ void RegistryWatcher::Run()
             for (char* at = buffer; at < buffer + length;)
             {
                 auto* event = reinterpret_cast<inotify_event*>(at);
-                if ((event->mask & IN_Q_OVERFLOW) ||
-                    (event->len && std::string(event->name).rfind(mFileName, 0) == 0))
+                if ((event->mask & IN_Q_OVERFLOW) || (event->len && std::string(event->name).rfind(mFileName, 0) == 0))
                     storeChanged = true; // the database or one of its side files, or lost events
                 at += sizeof(inotify_event) + event->len;
             }

@@ -25,8 +25,8 @@ Result ParseInteger(const C* text)
     if (*text == '+' || *text == '-')
         negative = *text++ == '-';
     using Unsigned = std::make_unsigned_t<Result>;
-    const Unsigned limit = negative ? Unsigned(std::numeric_limits<Result>::max()) + 1
-                                    : Unsigned(std::numeric_limits<Result>::max());
+    const Unsigned limit =
+        negative ? Unsigned(std::numeric_limits<Result>::max()) + 1 : Unsigned(std::numeric_limits<Result>::max());
     Unsigned value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
     {

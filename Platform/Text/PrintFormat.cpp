@@ -245,7 +245,8 @@ void FormatOne(Output<C>& out, Spec& spec, va_list& args)
     switch (spec.type)
     {
     case 'c':
-    case 'C': {
+    case 'C':
+    {
         int value = va_arg(args, int);
         Text text;
         if (IsWideArgument(spec, wideFormat))
@@ -266,7 +267,8 @@ void FormatOne(Output<C>& out, Spec& spec, va_list& args)
         return;
     }
     case 's':
-    case 'S': {
+    case 'S':
+    {
         Text text;
         auto take = [&](const auto* source) {
             if (!source)
@@ -286,24 +288,28 @@ void FormatOne(Output<C>& out, Spec& spec, va_list& args)
         PutPadded(out, spec, text);
         return;
     }
-    case 'p': {
+    case 'p':
+    {
         spec.type = 'X';
         spec.flags = "0";
         spec.width = 16;
         spec.precision = -1;
-        out.Put(Standard(spec, "ll", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args, void*)))));
+        out.Put(
+            Standard(spec, "ll", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args, void*)))));
         return;
     }
     case 'd':
-    case 'i': {
+    case 'i':
+    {
         long long value;
         if (spec.size == Size::Long64)
             value = va_arg(args, long long);
         else
         {
             int raw = va_arg(args, int);
-            value = spec.size == Size::Byte ? static_cast<signed char>(raw) : spec.size == Size::Short ? static_cast<short>(raw)
-                                                                                                       : raw;
+            value = spec.size == Size::Byte    ? static_cast<signed char>(raw)
+                    : spec.size == Size::Short ? static_cast<short>(raw)
+                                               : raw;
         }
         out.Put(Standard(spec, "ll", value));
         return;
@@ -311,15 +317,17 @@ void FormatOne(Output<C>& out, Spec& spec, va_list& args)
     case 'o':
     case 'u':
     case 'x':
-    case 'X': {
+    case 'X':
+    {
         unsigned long long value;
         if (spec.size == Size::Long64)
             value = va_arg(args, unsigned long long);
         else
         {
             unsigned raw = va_arg(args, unsigned);
-            value = spec.size == Size::Byte ? static_cast<unsigned char>(raw) : spec.size == Size::Short ? static_cast<unsigned short>(raw)
-                                                                                                         : raw;
+            value = spec.size == Size::Byte    ? static_cast<unsigned char>(raw)
+                    : spec.size == Size::Short ? static_cast<unsigned short>(raw)
+                                               : raw;
         }
         out.Put(Standard(spec, "ll", value));
         return;

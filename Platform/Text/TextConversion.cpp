@@ -61,9 +61,7 @@ uint32_t NextCodePoint(const char* text, size_t length, size_t& i)
     uint8_t lead = byte(i++);
     if (lead < 0x80)
         return lead;
-    int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2
-                                  : lead >= 0xC0   ? 1
-                                                   : -1;
+    int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
     if (trailing < 0 || lead > 0xF4 || i + trailing > length)
         return kReplacement;
     uint32_t cp = lead & (0x3F >> trailing);

@@ -21,9 +21,9 @@ AlternateSetting FindSetting(const std::vector<UCHAR>& configuration, UCHAR numb
     AlternateSetting found;
     if (configuration.size() < sizeof(USB_CONFIGURATION_DESCRIPTOR))
         return found;
-    UsbDescriptorWalk walk = UsbDescriptorWalk::OfConfiguration(
-        reinterpret_cast<const USB_CONFIGURATION_DESCRIPTOR*>(configuration.data()),
-        static_cast<ULONG>(configuration.size()));
+    UsbDescriptorWalk walk =
+        UsbDescriptorWalk::OfConfiguration(reinterpret_cast<const USB_CONFIGURATION_DESCRIPTOR*>(configuration.data()),
+                                           static_cast<ULONG>(configuration.size()));
     while (const USB_COMMON_DESCRIPTOR* descriptor = walk.Next())
     {
         if (descriptor->bDescriptorType == USB_INTERFACE_DESCRIPTOR_TYPE &&
@@ -90,8 +90,8 @@ bool FitsIn(PURB urb, const void* end)
     return reinterpret_cast<const UCHAR*>(end) <= reinterpret_cast<const UCHAR*>(urb) + urb->UrbHeader.Length;
 }
 
-USBD_STATUS SendSetup(IUsbFunction* device, UCHAR requestType, UCHAR request, USHORT value, USHORT index,
-                      UCHAR* data, ULONG* length)
+USBD_STATUS SendSetup(IUsbFunction* device, UCHAR requestType, UCHAR request, USHORT value, USHORT index, UCHAR* data,
+                      ULONG* length)
 {
     USB_DEFAULT_PIPE_SETUP_PACKET setup{requestType, request, value, index,
                                         static_cast<USHORT>(std::min<ULONG>(*length, 0xFFFF))};
@@ -173,7 +173,9 @@ USBD_STATUS UsbBus::VendorOrClassRequestLocked(UsbBusPort* port, PURB urb)
     UCHAR recipient = USB_REQUEST_TO_DEVICE;
     switch (urb->UrbHeader.Function)
     {
-    case URB_FUNCTION_VENDOR_DEVICE: type = USB_REQUEST_VENDOR; break;
+    case URB_FUNCTION_VENDOR_DEVICE:
+        type = USB_REQUEST_VENDOR;
+        break;
     case URB_FUNCTION_VENDOR_INTERFACE:
         type = USB_REQUEST_VENDOR;
         recipient = USB_REQUEST_TO_INTERFACE;
@@ -182,16 +184,22 @@ USBD_STATUS UsbBus::VendorOrClassRequestLocked(UsbBusPort* port, PURB urb)
         type = USB_REQUEST_VENDOR;
         recipient = USB_REQUEST_TO_ENDPOINT;
         break;
-    case URB_FUNCTION_CLASS_DEVICE: break;
-    case URB_FUNCTION_CLASS_INTERFACE: recipient = USB_REQUEST_TO_INTERFACE; break;
-    case URB_FUNCTION_CLASS_ENDPOINT: recipient = USB_REQUEST_TO_ENDPOINT; break;
-    default: return USBD_STATUS_INVALID_URB_FUNCTION;
+    case URB_FUNCTION_CLASS_DEVICE:
+        break;
+    case URB_FUNCTION_CLASS_INTERFACE:
+        recipient = USB_REQUEST_TO_INTERFACE;
+        break;
+    case URB_FUNCTION_CLASS_ENDPOINT:
+        recipient = USB_REQUEST_TO_ENDPOINT;
+        break;
+    default:
+        return USBD_STATUS_INVALID_URB_FUNCTION;
     }
     bool in = (request.TransferFlags & USBD_TRANSFER_DIRECTION_IN) != 0;
-    UCHAR requestType = static_cast<UCHAR>((in ? USB_REQUEST_DEVICE_TO_HOST : 0) | type | recipient |
-                                           (request.RequestTypeReservedBits & ~(USB_REQUEST_DEVICE_TO_HOST |
-                                                                                USB_REQUEST_TYPE_MASK |
-                                                                                USB_REQUEST_RECIPIENT_MASK)));
+    UCHAR requestType =
+        static_cast<UCHAR>((in ? USB_REQUEST_DEVICE_TO_HOST : 0) | type | recipient |
+                           (request.RequestTypeReservedBits &
+                            ~(USB_REQUEST_DEVICE_TO_HOST | USB_REQUEST_TYPE_MASK | USB_REQUEST_RECIPIENT_MASK)));
     ULONG length = request.TransferBufferLength;
     USBD_STATUS status = SendSetup(port->Function, requestType, request.Request, request.Value, request.Index,
                                    static_cast<UCHAR*>(request.TransferBuffer), &length);
@@ -245,7 +253,8 @@ USBD_STATUS UsbBus::SelectConfigurationLocked(UsbBusPort* port, PURB urb)
             if (!FitsIn(urb, &info->Pipes[0]) || !FitsIn(urb, next + info->Length))
                 return USBD_STATUS_INVALID_PARAMETER;
             AlternateSetting setting = FindSetting(configuration, info->InterfaceNumber, info->AlternateSetting);
-            if (!setting.Interface || info->Length < GET_USBD_INTERFACE_SIZE(static_cast<ULONG>(setting.Endpoints.size())))
+            if (!setting.Interface ||
+                info->Length < GET_USBD_INTERFACE_SIZE(static_cast<ULONG>(setting.Endpoints.size())))
                 return USBD_STATUS_INVALID_PARAMETER;
             selected.push_back({info, setting});
             next += info->Length;
@@ -256,9 +265,9 @@ USBD_STATUS UsbBus::SelectConfigurationLocked(UsbBusPort* port, PURB urb)
                                    USB_REQUEST_SET_CONFIGURATION, value, 0, nullptr, &none);
     for (const Selected& entry : selected)
         if (USBD_SUCCESS(status) && entry.Info->AlternateSetting != 0)
-            status = SendSetup(port->Function, USB_REQUEST_STANDARD | USB_REQUEST_TO_INTERFACE,
-                               USB_REQUEST_SET_INTERFACE, entry.Info->AlternateSetting, entry.Info->InterfaceNumber,
-                               nullptr, &none);
+            status =
+                SendSetup(port->Function, USB_REQUEST_STANDARD | USB_REQUEST_TO_INTERFACE, USB_REQUEST_SET_INTERFACE,
+                          entry.Info->AlternateSetting, entry.Info->InterfaceNumber, nullptr, &none);
     if (!USBD_SUCCESS(status))
         return status;
 
@@ -292,9 +301,9 @@ USBD_STATUS UsbBus::SelectInterfaceLocked(UsbBusPort* port, PURB urb)
         !FitsIn(urb, reinterpret_cast<UCHAR*>(info) + GET_USBD_INTERFACE_SIZE(pipes)))
         return USBD_STATUS_INVALID_PARAMETER;
     ULONG none = 0;
-    USBD_STATUS status = SendSetup(port->Function, USB_REQUEST_STANDARD | USB_REQUEST_TO_INTERFACE,
-                                   USB_REQUEST_SET_INTERFACE, info->AlternateSetting, info->InterfaceNumber, nullptr,
-                                   &none);
+    USBD_STATUS status =
+        SendSetup(port->Function, USB_REQUEST_STANDARD | USB_REQUEST_TO_INTERFACE, USB_REQUEST_SET_INTERFACE,
+                  info->AlternateSetting, info->InterfaceNumber, nullptr, &none);
     if (!USBD_SUCCESS(status))
         return status;
     ULONG now = FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime()));

@@ -79,7 +79,8 @@ NTSTATUS UsbBusDispatch::InternalDeviceControl(PDEVICE_OBJECT device, PIRP irp)
     {
     case IOCTL_INTERNAL_USB_SUBMIT_URB:
         return port->Bus->SubmitUrb(port, irp, static_cast<PURB>(stack->Parameters.Others.Argument1));
-    case IOCTL_INTERNAL_USB_GET_TOPOLOGY_ADDRESS: {
+    case IOCTL_INTERNAL_USB_GET_TOPOLOGY_ADDRESS:
+    {
         auto* address = static_cast<PUSB_TOPOLOGY_ADDRESS>(stack->Parameters.Others.Argument1);
         if (!address)
             return Complete(irp, STATUS_INVALID_PARAMETER);
@@ -165,19 +166,22 @@ void UsbBus::QueueLocked(UsbBusPort* port, UsbTransfer* transfer)
     ULONG now = FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime()));
     switch (urb->UrbHeader.Function)
     {
-    case URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER: {
+    case URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER:
+    {
         UsbPipe* pipe = urb->UrbHeader.Length >= sizeof(URB_BULK_OR_INTERRUPT_TRANSFER)
                             ? FindPipeLocked(port, urb->UrbBulkOrInterruptTransfer.PipeHandle)
                             : nullptr;
         if (!pipe || (pipe->Type != UsbdPipeTypeBulk && pipe->Type != UsbdPipeTypeInterrupt))
             FinishLocked(transfer, USBD_STATUS_INVALID_PIPE_HANDLE, STATUS_INVALID_PARAMETER, now);
-        else if (!urb->UrbBulkOrInterruptTransfer.TransferBuffer && urb->UrbBulkOrInterruptTransfer.TransferBufferLength)
+        else if (!urb->UrbBulkOrInterruptTransfer.TransferBuffer &&
+                 urb->UrbBulkOrInterruptTransfer.TransferBufferLength)
             FinishLocked(transfer, USBD_STATUS_INVALID_PARAMETER, STATUS_INVALID_PARAMETER, now);
         else
             transfer->Pipe = pipe;
         return;
     }
-    case URB_FUNCTION_ISOCH_TRANSFER: {
+    case URB_FUNCTION_ISOCH_TRANSFER:
+    {
         USBD_STATUS status = ValidateIsochLocked(port, transfer, now);
         if (!USBD_SUCCESS(status))
             FinishLocked(transfer, status, UsbdStatusToNtStatus(status), now);

@@ -101,14 +101,13 @@ void UsbBus::RunIsochFrameLocked(UsbBusPort* port, ULONG frame, bool in)
             {
                 ULONG capacity = std::min<ULONG>(room, pipe->MaximumPacketSize);
                 ULONG length = 0;
-                packet.Status = port->Function->IsoIn(pipe->Endpoint, frame, microframe, buffer + packet.Offset,
-                                                      capacity, &length);
+                packet.Status =
+                    port->Function->IsoIn(pipe->Endpoint, frame, microframe, buffer + packet.Offset, capacity, &length);
                 packet.Length = USBD_SUCCESS(packet.Status) ? std::min(length, capacity) : 0;
             }
             else
             {
-                packet.Status =
-                    port->Function->IsoOut(pipe->Endpoint, frame, microframe, buffer + packet.Offset, room);
+                packet.Status = port->Function->IsoOut(pipe->Endpoint, frame, microframe, buffer + packet.Offset, room);
             }
             if (!USBD_SUCCESS(packet.Status))
                 ++request.ErrorCount;

@@ -12,7 +12,10 @@ using USBD_PIPE_HANDLE = PVOID;
 using USBD_CONFIGURATION_HANDLE = PVOID;
 using USBD_INTERFACE_HANDLE = PVOID;
 
-constexpr bool USBD_SUCCESS(USBD_STATUS status) { return status >= 0; }
+constexpr bool USBD_SUCCESS(USBD_STATUS status)
+{
+    return status >= 0;
+}
 
 constexpr USBD_STATUS USBD_STATUS_SUCCESS = 0;
 constexpr USBD_STATUS USBD_STATUS_PENDING = 0x40000000;

@@ -24,8 +24,7 @@ bool Matches(LONG wanted, UCHAR value)
 }
 }
 
-PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
-                                       PUSBD_INTERFACE_LIST_ENTRY list)
+PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_LIST_ENTRY list)
 {
     if (!configuration || !list)
         return nullptr;
@@ -57,10 +56,10 @@ PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR configurati
     return urb;
 }
 
-PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
-                                                              PVOID start, LONG interfaceNumber,
-                                                              LONG alternateSetting, LONG interfaceClass,
-                                                              LONG interfaceSubClass, LONG interfaceProtocol)
+PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration, PVOID start,
+                                                              LONG interfaceNumber, LONG alternateSetting,
+                                                              LONG interfaceClass, LONG interfaceSubClass,
+                                                              LONG interfaceProtocol)
 {
     if (!configuration)
         return nullptr;

@@ -33,19 +33,18 @@ constexpr ULONG SELECT_CONFIGURATION_REQUEST_SIZE_NONE =
 // The select-configuration request for the interfaces of `list` (alternate settings as their
 // descriptors give), each pipe's maximum transfer size at its default; each entry's Interface
 // points into the request. Non-paged pool, freed with ExFreePool; null when it cannot be made.
-PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
-                                       PUSBD_INTERFACE_LIST_ENTRY list);
+PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_LIST_ENTRY list);
 
 // The first interface descriptor at or after `start` that matches; -1 matches any value.
-PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
-                                                              PVOID start, LONG interfaceNumber,
-                                                              LONG alternateSetting, LONG interfaceClass,
-                                                              LONG interfaceSubClass, LONG interfaceProtocol);
+PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration, PVOID start,
+                                                              LONG interfaceNumber, LONG alternateSetting,
+                                                              LONG interfaceClass, LONG interfaceSubClass,
+                                                              LONG interfaceProtocol);
 // The first descriptor of `type` at or after `start` within the `totalLength` bytes of `buffer`.
 PUSB_COMMON_DESCRIPTOR USBD_ParseDescriptors(PVOID buffer, ULONG totalLength, PVOID start, LONG type);
 
-inline void UsbBuildGetDescriptorRequest(PURB urb, USHORT length, UCHAR descriptorType, UCHAR index,
-                                         USHORT languageId, PVOID transferBuffer, ULONG transferBufferLength)
+inline void UsbBuildGetDescriptorRequest(PURB urb, USHORT length, UCHAR descriptorType, UCHAR index, USHORT languageId,
+                                         PVOID transferBuffer, ULONG transferBufferLength)
 {
     urb->UrbHeader.Function = URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE;
     urb->UrbHeader.Length = length;
@@ -58,9 +57,8 @@ inline void UsbBuildGetDescriptorRequest(PURB urb, USHORT length, UCHAR descript
     urb->UrbControlDescriptorRequest.LanguageId = languageId;
 }
 
-inline void UsbBuildInterruptOrBulkTransferRequest(PURB urb, USHORT length, USBD_PIPE_HANDLE pipe,
-                                                   PVOID transferBuffer, ULONG transferBufferLength,
-                                                   ULONG transferFlags)
+inline void UsbBuildInterruptOrBulkTransferRequest(PURB urb, USHORT length, USBD_PIPE_HANDLE pipe, PVOID transferBuffer,
+                                                   ULONG transferBufferLength, ULONG transferFlags)
 {
     urb->UrbHeader.Function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
     urb->UrbHeader.Length = length;
@@ -72,9 +70,9 @@ inline void UsbBuildInterruptOrBulkTransferRequest(PURB urb, USHORT length, USBD
     urb->UrbBulkOrInterruptTransfer.UrbLink = nullptr;
 }
 
-inline void UsbBuildVendorRequest(PURB urb, USHORT function, USHORT length, ULONG transferFlags,
-                                  UCHAR reservedBits, UCHAR request, USHORT value, USHORT index,
-                                  PVOID transferBuffer, ULONG transferBufferLength)
+inline void UsbBuildVendorRequest(PURB urb, USHORT function, USHORT length, ULONG transferFlags, UCHAR reservedBits,
+                                  UCHAR request, USHORT value, USHORT index, PVOID transferBuffer,
+                                  ULONG transferBufferLength)
 {
     urb->UrbHeader.Function = function;
     urb->UrbHeader.Length = length;

@@ -52,9 +52,10 @@ struct Options
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
-                         "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
-                         "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}]\n");
+    std::fprintf(stderr,
+                 "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
+                 "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
+                 "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}]\n");
     return 2;
 }
 
@@ -103,15 +104,24 @@ const char* MessageName(int32_t selector)
 {
     switch (selector)
     {
-    case kAsioSelectorSupported: return "kAsioSelectorSupported";
-    case kAsioEngineVersion: return "kAsioEngineVersion";
-    case kAsioResetRequest: return "kAsioResetRequest";
-    case kAsioBufferSizeChange: return "kAsioBufferSizeChange";
-    case kAsioResyncRequest: return "kAsioResyncRequest";
-    case kAsioLatenciesChanged: return "kAsioLatenciesChanged";
-    case kAsioSupportsTimeInfo: return "kAsioSupportsTimeInfo";
-    case kAsioSupportsTimeCode: return "kAsioSupportsTimeCode";
-    default: return "unknown";
+    case kAsioSelectorSupported:
+        return "kAsioSelectorSupported";
+    case kAsioEngineVersion:
+        return "kAsioEngineVersion";
+    case kAsioResetRequest:
+        return "kAsioResetRequest";
+    case kAsioBufferSizeChange:
+        return "kAsioBufferSizeChange";
+    case kAsioResyncRequest:
+        return "kAsioResyncRequest";
+    case kAsioLatenciesChanged:
+        return "kAsioLatenciesChanged";
+    case kAsioSupportsTimeInfo:
+        return "kAsioSupportsTimeInfo";
+    case kAsioSupportsTimeCode:
+        return "kAsioSupportsTimeCode";
+    default:
+        return "unknown";
     }
 }
 
@@ -224,13 +234,15 @@ void PrintDriver(IASIO* driver, int32_t inputs, int32_t outputs)
     int32_t count = 12;
     driver->getClockSources(clocks, &count);
     for (int32_t i = 0; i < count && i < 12; ++i)
-        std::printf("clock source %d: %s%s\n", clocks[i].index, clocks[i].name, clocks[i].isCurrentSource ? " (current)" : "");
+        std::printf("clock source %d: %s%s\n", clocks[i].index, clocks[i].name,
+                    clocks[i].isCurrentSource ? " (current)" : "");
 }
 
 void PrintReport(const HostSession::Report& report)
 {
     std::printf("buffer switches: %llu (%llu with time information)\n",
-                static_cast<unsigned long long>(report.switches), static_cast<unsigned long long>(report.timeInfoSwitches));
+                static_cast<unsigned long long>(report.switches),
+                static_cast<unsigned long long>(report.timeInfoSwitches));
     std::printf("half repeats: %llu, position jumps: %llu\n", static_cast<unsigned long long>(report.halfRepeats),
                 static_cast<unsigned long long>(report.positionJumps));
     for (double rate : report.rateChanges)
@@ -288,8 +300,8 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
     int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
     driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
     int32_t frames = options.buffer > 0 ? options.buffer : preferred;
-    auto recordFrames = static_cast<size_t>(options.seconds * std::max(rate, options.rateChange)) +
-                        static_cast<size_t>(frames) * 4;
+    auto recordFrames =
+        static_cast<size_t>(options.seconds * std::max(rate, options.rateChange)) + static_cast<size_t>(frames) * 4;
     HostSession session(driver, inputs, outputs, frames, inputs, recordFrames);
     ASIOError created = session.CreateBuffers();
     int32_t inputLatency = 0, outputLatency = 0;
@@ -381,7 +393,8 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
             std::printf("input %d: output %d's signal at a latency of %lld frames (%.2f ms), %llu samples checked, "
                         "%llu mismatches\n",
                         loop.input, loop.output, static_cast<long long>(loop.latency), loop.latency * 1000.0 / rate,
-                        static_cast<unsigned long long>(loop.checked), static_cast<unsigned long long>(loop.mismatches));
+                        static_cast<unsigned long long>(loop.checked),
+                        static_cast<unsigned long long>(loop.mismatches));
             if (loop.breaks)
                 std::printf("  %llu breaks (the first at frame %llu of the recording), %llu changes of latency\n",
                             static_cast<unsigned long long>(loop.breaks),
@@ -427,7 +440,8 @@ int main(int argc, char** argv)
         int32_t inputs = 0, outputs = 0;
         driver->getChannels(&inputs, &outputs);
         PrintDriver(driver, inputs, outputs);
-        status = options.benchmark ? Benchmark(driver, options, inputs, outputs) : Stream(driver, options, inputs, outputs);
+        status =
+            options.benchmark ? Benchmark(driver, options, inputs, outputs) : Stream(driver, options, inputs, outputs);
     }
     driver->Release();
     return status;

@@ -12,9 +12,7 @@ namespace
 constexpr int kAnswerLimitMs = 30000; // a bound for a loaded machine
 }
 
-DeviceHostClock::DeviceHostClock() : mSocket(Platform::ConnectLocalSocket(Platform::RunFolder(), "devhost"))
-{
-}
+DeviceHostClock::DeviceHostClock() : mSocket(Platform::ConnectLocalSocket(Platform::RunFolder(), "devhost")) {}
 
 DeviceHostClock::~DeviceHostClock()
 {

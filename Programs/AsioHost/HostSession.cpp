@@ -10,8 +10,8 @@ std::atomic<HostSession*> HostSession::sCurrent{nullptr};
 
 HostSession::HostSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, int32_t recordInputs,
                          size_t recordFrames)
-    : mDriver(driver), mInputs(inputs), mOutputs(outputs), mFrames(frames),
-      mCallbacks{&BufferSwitch, &SampleRateDidChange, &AsioMessage, &BufferSwitchTimeInfo},
+    : mDriver(driver), mInputs(inputs), mOutputs(outputs),
+      mFrames(frames), mCallbacks{&BufferSwitch, &SampleRateDidChange, &AsioMessage, &BufferSwitchTimeInfo},
       mRecorded(static_cast<size_t>(std::min(recordInputs, inputs)), std::vector<int32_t>(recordFrames, 0))
 {
     for (int32_t i = 0; i < inputs; ++i)
@@ -137,8 +137,7 @@ int32_t HostSession::AsioMessage(int32_t selector, int32_t value, void*, double*
     }
 }
 
-std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames,
-                                  int32_t outputs)
+std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames, int32_t outputs)
 {
     std::vector<LoopResult> results;
     for (size_t input = 0; input < recorded.size(); ++input)
@@ -171,8 +170,8 @@ std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recor
             bool matching = true;
             for (uint64_t f = first; f < frames; ++f, ++result.checked)
             {
-                bool match = static_cast<int64_t>(f) >= latency &&
-                             samples[f] == TestSignal::Sample(output, f - latency);
+                bool match =
+                    static_cast<int64_t>(f) >= latency && samples[f] == TestSignal::Sample(output, f - latency);
                 if (!match && f + 4 < frames)
                 {
                     int64_t relocked = static_cast<int64_t>(f) - TestSignal::FrameOf(output, samples[f]);

@@ -86,5 +86,4 @@ struct LoopResult
     uint64_t latencyChanges = 0; // the signal came back at another latency
     uint64_t firstBreak = 0;     // frame of the recording
 };
-std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames,
-                                  int32_t outputs);
+std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames, int32_t outputs);

@@ -33,9 +33,10 @@ bool ParseHex16(const std::string& text, USHORT* value)
     unsigned long parsed = 0;
     for (char c : text)
     {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                 : c >= 'A' && c <= 'F'   ? c - 'A' + 10
-                                                                          : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0)
             return false;
         parsed = parsed * 16 + static_cast<unsigned long>(digit);
@@ -47,11 +48,10 @@ bool ParseHex16(const std::string& text, USHORT* value)
 bool SafeSerial(const std::string& serial)
 {
     // Serials become part of interface paths: no separators, no controls.
-    return !serial.empty() && serial.size() <= 64 &&
-           std::all_of(serial.begin(), serial.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-                      c == '-' || c == '.';
-           });
+    return !serial.empty() && serial.size() <= 64 && std::all_of(serial.begin(), serial.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' ||
+               c == '.';
+    });
 }
 }
 
@@ -249,8 +249,8 @@ std::string ControlServer::HandlePedal(std::istringstream& words)
 
 void ControlServer::Report(const KsInterfaceReport& report)
 {
-    std::string message = std::string(report.Arrived ? "arrival " : "removal ") + KsGuidText(report.Category) + " " +
-                          report.Path;
+    std::string message =
+        std::string(report.Arrived ? "arrival " : "removal ") + KsGuidText(report.Category) + " " + report.Path;
     std::lock_guard<std::mutex> guard(mSubscribersLock);
     for (int subscriber : mSubscribers)
     {

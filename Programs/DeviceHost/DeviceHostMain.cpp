@@ -30,7 +30,8 @@ std::string ProgramFolder()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
+    std::fprintf(stderr,
+                 "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
     return 2;
 }
 }

@@ -12,20 +12,19 @@
 
 namespace
 {
-const char kUsage[] =
-    "usage: tolvar-reg [--view=32|--view=64] COMMAND ...\n"
-    "  get KEY [NAME]          the value NAME of KEY (\"\" is the default value), or all its values\n"
-    "  set KEY NAME TYPE DATA  writes a value, creating KEY as needed\n"
-    "  add KEY                 creates KEY and its missing parents\n"
-    "  delete KEY [NAME]       deletes the value NAME, or KEY with everything below it\n"
-    "  dump [KEY]              KEY (default: every machine root) with its values and sub-keys\n"
-    "  protect KEY             locks KEY against deletion; unprotect KEY unlocks it\n"
-    "KEY is ROOT\\PATH with ROOT one of HKLM, HKCU, HKCR, HKU or their full names.\n"
-    "TYPE is sz, dword, qword or binary (hexadecimal digits), or a value record as the\n"
-    "framework stores it: bool, int8, uint8, int16, uint16, int32, uint32, int64, uint64,\n"
-    "float, double, string, bytes (hexadecimal digits) or empty.\n"
-    "--view=32 sees HKLM\\Software as the 32-bit programs do (Software\\WOW6432Node); the default,\n"
-    "64, takes paths as they are.\n";
+const char kUsage[] = "usage: tolvar-reg [--view=32|--view=64] COMMAND ...\n"
+                      "  get KEY [NAME]          the value NAME of KEY (\"\" is the default value), or all its values\n"
+                      "  set KEY NAME TYPE DATA  writes a value, creating KEY as needed\n"
+                      "  add KEY                 creates KEY and its missing parents\n"
+                      "  delete KEY [NAME]       deletes the value NAME, or KEY with everything below it\n"
+                      "  dump [KEY]              KEY (default: every machine root) with its values and sub-keys\n"
+                      "  protect KEY             locks KEY against deletion; unprotect KEY unlocks it\n"
+                      "KEY is ROOT\\PATH with ROOT one of HKLM, HKCU, HKCR, HKU or their full names.\n"
+                      "TYPE is sz, dword, qword or binary (hexadecimal digits), or a value record as the\n"
+                      "framework stores it: bool, int8, uint8, int16, uint16, int32, uint32, int64, uint64,\n"
+                      "float, double, string, bytes (hexadecimal digits) or empty.\n"
+                      "--view=32 sees HKLM\\Software as the 32-bit programs do (Software\\WOW6432Node); the default,\n"
+                      "64, takes paths as they are.\n";
 
 struct KeyName
 {
@@ -46,14 +45,22 @@ std::string ErrorText(LSTATUS status)
 {
     switch (status)
     {
-    case ERROR_FILE_NOT_FOUND: return "not found";
-    case ERROR_PATH_NOT_FOUND: return "the store's folder is missing";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_BAD_PATHNAME: return "bad key path";
-    case ERROR_KEY_DELETED: return "the key was deleted";
-    case ERROR_REGISTRY_CORRUPT: return "the registry store is damaged";
-    case ERROR_LOCK_VIOLATION: return "the registry store is busy";
-    default: return "error " + std::to_string(status);
+    case ERROR_FILE_NOT_FOUND:
+        return "not found";
+    case ERROR_PATH_NOT_FOUND:
+        return "the store's folder is missing";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_BAD_PATHNAME:
+        return "bad key path";
+    case ERROR_KEY_DELETED:
+        return "the key was deleted";
+    case ERROR_REGISTRY_CORRUPT:
+        return "the registry store is damaged";
+    case ERROR_LOCK_VIOLATION:
+        return "the registry store is busy";
+    default:
+        return "error " + std::to_string(status);
     }
 }
 
@@ -212,9 +219,9 @@ int Set(const KeyName& key, const char* name, const char* type, const char* data
     if (!opened)
         return 1;
     std::u16string valueName = Wide(name);
-    LSTATUS status = RegSetValueExW(opened.Get(), valueName.c_str(), 0, value.Type,
-                                    reinterpret_cast<const BYTE*>(value.Data.data()),
-                                    static_cast<DWORD>(value.Data.size()));
+    LSTATUS status =
+        RegSetValueExW(opened.Get(), valueName.c_str(), 0, value.Type, reinterpret_cast<const BYTE*>(value.Data.data()),
+                       static_cast<DWORD>(value.Data.size()));
     return status == ERROR_SUCCESS ? 0 : Fail("cannot write " + Join(key.Text, valueName) + ": " + ErrorText(status));
 }
 

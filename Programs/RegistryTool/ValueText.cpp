@@ -135,7 +135,7 @@ bool ParseRecord(const std::string& type, const std::string& data, RegistryValue
 
 bool IsRecordType(const std::string& type)
 {
-    static const char* const types[] = {"empty", "bool", "int8", "uint8", "int16", "uint16", "int32",
+    static const char* const types[] = {"empty",  "bool",  "int8",   "uint8", "int16",  "uint16", "int32",
                                         "uint32", "int64", "uint64", "float", "double", "string", "bytes"};
     for (const char* known : types)
         if (type == known)
@@ -158,23 +158,50 @@ bool FormatRecord(const std::string& data, std::string* text)
     const void* bytes = item.GetData(size);
     switch (item.GetType())
     {
-    case VX::VariantType::Empty: *text = "empty"; return true;
-    case VX::VariantType::Bool: *text = item.GetBool() ? "bool true" : "bool false"; return true;
-    case VX::VariantType::Int8: std::snprintf(number, sizeof number, "int8 %d", item.GetInt8()); break;
-    case VX::VariantType::UInt8: std::snprintf(number, sizeof number, "uint8 %u", item.GetUInt8()); break;
-    case VX::VariantType::Int16: std::snprintf(number, sizeof number, "int16 %d", item.GetInt16()); break;
-    case VX::VariantType::UInt16: std::snprintf(number, sizeof number, "uint16 %u", item.GetUInt16()); break;
-    case VX::VariantType::Int32: std::snprintf(number, sizeof number, "int32 %" PRId32, item.GetInt32()); break;
-    case VX::VariantType::UInt32: std::snprintf(number, sizeof number, "uint32 %" PRIu32, item.GetUInt32()); break;
-    case VX::VariantType::Int64: std::snprintf(number, sizeof number, "int64 %" PRId64, item.GetInt64()); break;
-    case VX::VariantType::UInt64: std::snprintf(number, sizeof number, "uint64 %" PRIu64, item.GetUInt64()); break;
+    case VX::VariantType::Empty:
+        *text = "empty";
+        return true;
+    case VX::VariantType::Bool:
+        *text = item.GetBool() ? "bool true" : "bool false";
+        return true;
+    case VX::VariantType::Int8:
+        std::snprintf(number, sizeof number, "int8 %d", item.GetInt8());
+        break;
+    case VX::VariantType::UInt8:
+        std::snprintf(number, sizeof number, "uint8 %u", item.GetUInt8());
+        break;
+    case VX::VariantType::Int16:
+        std::snprintf(number, sizeof number, "int16 %d", item.GetInt16());
+        break;
+    case VX::VariantType::UInt16:
+        std::snprintf(number, sizeof number, "uint16 %u", item.GetUInt16());
+        break;
+    case VX::VariantType::Int32:
+        std::snprintf(number, sizeof number, "int32 %" PRId32, item.GetInt32());
+        break;
+    case VX::VariantType::UInt32:
+        std::snprintf(number, sizeof number, "uint32 %" PRIu32, item.GetUInt32());
+        break;
+    case VX::VariantType::Int64:
+        std::snprintf(number, sizeof number, "int64 %" PRId64, item.GetInt64());
+        break;
+    case VX::VariantType::UInt64:
+        std::snprintf(number, sizeof number, "uint64 %" PRIu64, item.GetUInt64());
+        break;
     case VX::VariantType::Float:
         std::snprintf(number, sizeof number, "float %.9g", static_cast<double>(item.GetFloat()));
         break;
-    case VX::VariantType::Double: std::snprintf(number, sizeof number, "double %.17g", item.GetDouble()); break;
-    case VX::VariantType::String: *text = std::string("string ") + item.GetStringPtr(); return true;
-    case VX::VariantType::Bytes: *text = "bytes " + Hex(bytes, size); return true;
-    default: return false; // a list: shown as the binary it is
+    case VX::VariantType::Double:
+        std::snprintf(number, sizeof number, "double %.17g", item.GetDouble());
+        break;
+    case VX::VariantType::String:
+        *text = std::string("string ") + item.GetStringPtr();
+        return true;
+    case VX::VariantType::Bytes:
+        *text = "bytes " + Hex(bytes, size);
+        return true;
+    default:
+        return false; // a list: shown as the binary it is
     }
     *text = number;
     return true;
@@ -228,7 +255,8 @@ std::string FormatValue(const RegistryValueBytes& value)
     uint64_t number = 0;
     switch (value.Type)
     {
-    case REG_SZ: {
+    case REG_SZ:
+    {
         const auto* text = reinterpret_cast<const WCHAR*>(data.data());
         int32_t length = 0;
         while (length < static_cast<int32_t>(data.size() / sizeof(WCHAR)) && text[length])
@@ -243,7 +271,8 @@ std::string FormatValue(const RegistryValueBytes& value)
             return (value.Type == REG_DWORD ? "dword " : "qword ") + std::to_string(number);
         }
         break;
-    case REG_BINARY: {
+    case REG_BINARY:
+    {
         std::string record;
         if (FormatRecord(data, &record))
             return record;

@@ -48,8 +48,7 @@ void AudioDevice::GetTransportDefaults(UsbOpenParameters* parameters)
 
 NTSTATUS AudioDevice::GetHardwareId(PWSTR buffer, ULONG characters)
 {
-    return RtlStringCchPrintfW(buffer, characters, u"USB\\VID_%04X&PID_%04X", Product::kVendorId,
-                               Product::kProductId);
+    return RtlStringCchPrintfW(buffer, characters, u"USB\\VID_%04X&PID_%04X", Product::kVendorId, Product::kProductId);
 }
 
 LONG AudioDevice::GetClockSourceInfo(ClockSourceInfo* info)

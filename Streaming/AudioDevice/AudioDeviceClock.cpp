@@ -64,8 +64,7 @@ ULONG AudioDeviceBase::PollClock()
     }
     ULONG nearest;
     ULONG nearestIndex = NearestRate(reading, &nearest, &layoutId);
-    ULONG status = !valid ? kClockNotValid : nearest == engineRate ? kClockAtEngineRate
-                                                                   : kClockAtOtherRate;
+    ULONG status = !valid ? kClockNotValid : nearest == engineRate ? kClockAtEngineRate : kClockAtOtherRate;
     bool streaming = control->IsStreaming();
     if (mLastStreaming && !streaming)
         mLastNearestRate = 0;

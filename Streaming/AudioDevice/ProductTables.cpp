@@ -86,9 +86,14 @@ bool FillMidiLayout(ULONG index, MidiLayout* layout)
 {
     bool known = index <= 1;
     const bool midi = index == 1;
-    *layout = MidiLayout{known ? index : 0, midi ? 1u : 0u, midi ? kPortNames : kNoPortNames,
-                         midi ? kPortIds : kNoPortIds, midi ? 1u : 0u, midi ? kPortNames : kNoPortNames,
-                         midi ? kPortIds : kNoPortIds, kNoByteRateLimit};
+    *layout = MidiLayout{known ? index : 0,
+                         midi ? 1u : 0u,
+                         midi ? kPortNames : kNoPortNames,
+                         midi ? kPortIds : kNoPortIds,
+                         midi ? 1u : 0u,
+                         midi ? kPortNames : kNoPortNames,
+                         midi ? kPortIds : kNoPortIds,
+                         kNoByteRateLimit};
     return known;
 }
 

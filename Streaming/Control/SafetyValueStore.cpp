@@ -35,8 +35,8 @@ bool ReadValue(HANDLE key, PCWSTR name, ULONG* value)
     NTSTATUS status = ZwQueryValueKey(key, &valueName, KeyValueFullInformation, nullptr, 0, &needed);
     if (status != STATUS_BUFFER_TOO_SMALL && status != STATUS_BUFFER_OVERFLOW)
         return false;
-    auto* information = static_cast<KEY_VALUE_FULL_INFORMATION*>(
-        ExAllocatePool2(POOL_FLAG_NON_PAGED, needed, kValueTag));
+    auto* information =
+        static_cast<KEY_VALUE_FULL_INFORMATION*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, needed, kValueTag));
     if (!information)
         return false;
     bool found = NT_SUCCESS(ZwQueryValueKey(key, &valueName, KeyValueFullInformation, information, needed, &needed)) &&
@@ -63,10 +63,10 @@ NTSTATUS WriteValue(PCWSTR path, PCWSTR name, ULONG value)
 // and the ports of the hubs between.
 void TopologyText(const USB_TOPOLOGY_ADDRESS& address, PWSTR text, ULONG characters)
 {
-    RtlStringCchPrintfW(text, characters, u"%d.%d.%d.%d.%d.%d.%d.%d.%d", address.PciBusNumber,
-                        address.PciDeviceNumber, address.PciFunctionNumber, address.RootHubPortNumber,
-                        address.HubPortNumber[0], address.HubPortNumber[1], address.HubPortNumber[2],
-                        address.HubPortNumber[3], address.HubPortNumber[4]);
+    RtlStringCchPrintfW(text, characters, u"%d.%d.%d.%d.%d.%d.%d.%d.%d", address.PciBusNumber, address.PciDeviceNumber,
+                        address.PciFunctionNumber, address.RootHubPortNumber, address.HubPortNumber[0],
+                        address.HubPortNumber[1], address.HubPortNumber[2], address.HubPortNumber[3],
+                        address.HubPortNumber[4]);
 }
 }
 

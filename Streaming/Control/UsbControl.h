@@ -159,8 +159,8 @@ private:
     NTSTATUS StartStreams(ULONG rate, ULONG positionOffset, bool restart);
     void StopStreams(bool force);
     NTSTATUS SetSampleRateLocked(ULONG rateIndex);
-    static void OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG group, const UCHAR* data,
-                          ULONG flags, ULONG sentFrames, LONG safetyLag);
+    static void OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG group, const UCHAR* data, ULONG flags,
+                          ULONG sentFrames, LONG safetyLag);
     static void OnStreamError(PVOID context);
 
     // MIDI (UsbControlMidi.cpp).

@@ -157,7 +157,8 @@ void UsbControl::Pump()
             UCHAR code = MidiPacketByte(packet, 0);
             if (code != kNoCin)
             {
-                UCHAR event[4] = {code, MidiPacketByte(packet, 1), MidiPacketByte(packet, 2), MidiPacketByte(packet, 3)};
+                UCHAR event[4] = {code, MidiPacketByte(packet, 1), MidiPacketByte(packet, 2),
+                                  MidiPacketByte(packet, 3)};
                 mTransport.QueueMidiOut(event, port);
                 ++queued;
                 if (credit)

@@ -105,14 +105,14 @@ LONG UsbControl::RequestStreamState(ULONG mode, bool force)
     if (!mOpened)
         return StreamRequestFailed;
     bool passive = KeGetCurrentIrql() == PASSIVE_LEVEL;
-    if ((mode == StreamRestart && ReadAcquire(&mRestartQueued)) || (mode == StreamStop && !passive && ReadAcquire(&mStopQueued)))
+    if ((mode == StreamRestart && ReadAcquire(&mRestartQueued)) ||
+        (mode == StreamStop && !passive && ReadAcquire(&mStopQueued)))
         return StreamRequestAlreadyQueued;
     if (ReadAcquire(&mStartQueued))
         return StreamRequestFailed;
     if (!passive)
     {
-        volatile LONG* flag = mode == StreamStop ? &mStopQueued : mode == StreamStart ? &mStartQueued
-                                                                                      : &mRestartQueued;
+        volatile LONG* flag = mode == StreamStop ? &mStopQueued : mode == StreamStart ? &mStartQueued : &mRestartQueued;
         InterlockedExchange(flag, 1);
         if (Defer(RequestKind::Stream, mode, 0))
             return StreamRequestQueued;

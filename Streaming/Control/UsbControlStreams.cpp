@@ -25,8 +25,8 @@ ULONG CaptureGroupCount(const StreamLayout& layout)
 void PlaybackFill(PVOID engine, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR* buffer, ULONG previousStart,
                   ULONG previousFrames)
 {
-    static_cast<AudioEngine*>(engine)->AcquireCycleBuffer(startFrame, frames, lane, buffer, /*forceCopy*/ false, previousStart,
-                                                          previousFrames);
+    static_cast<AudioEngine*>(engine)->AcquireCycleBuffer(startFrame, frames, lane, buffer, /*forceCopy*/ false,
+                                                          previousStart, previousFrames);
 }
 
 void PlaybackDone(PVOID engine, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR buffer)
@@ -189,8 +189,8 @@ void UsbControl::StopStreams(bool force)
         SaveSafetyValue();
 }
 
-void UsbControl::OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG group, const UCHAR* data,
-                           ULONG flags, ULONG sentFrames, LONG safetyLag)
+void UsbControl::OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG group, const UCHAR* data, ULONG flags,
+                           ULONG sentFrames, LONG safetyLag)
 {
     auto* self = static_cast<UsbControl*>(context);
     if (InterlockedExchange(&self->mFlagNextCapture, 0))
@@ -198,8 +198,7 @@ void UsbControl::OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG 
     // Clients write further ahead when the bus has shown that it comes late.
     ULONG extra = self->mPositionOffset * static_cast<ULONG>(safetyLag > 0 ? safetyLag : 0);
     const BYTE* table[CaptureAssembler::kMaxEntries] = {data};
-    if (self->mCapture.Groups() >= 2 &&
-        !self->mCapture.Add(startFrame, group, data, flags, table, &flags))
+    if (self->mCapture.Groups() >= 2 && !self->mCapture.Add(startFrame, group, data, flags, table, &flags))
         return; // the cycle's other groups are still to come
     LONG answer = self->mEngine.ProcessCycle(startFrame, table, frames, flags, sentFrames, extra);
     if (answer < 0)

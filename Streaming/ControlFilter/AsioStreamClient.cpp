@@ -103,7 +103,8 @@ void AsioStreamClient::Teardown()
     if (mTornDown)
         return;
     mTornDown = true;
-    while (PIRP irp = KsRemoveIrpFromCancelableQueue(&mStatusWaits, &mStatusWaitLock, KsListEntryHead, KsAcquireAndRemove))
+    while (PIRP irp =
+               KsRemoveIrpFromCancelableQueue(&mStatusWaits, &mStatusWaitLock, KsListEntryHead, KsAcquireAndRemove))
         CompleteWait(irp);
     if (mStream)
     {

@@ -139,8 +139,7 @@ NTSTATUS AsioStreamClient::OutputReady()
         break;
     }
     // Any waiting flag sends the host to StreamStatus; the half is released all the same.
-    const NTSTATUS status =
-        __atomic_load_n(&mStatusFlags, __ATOMIC_ACQUIRE) ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;
+    const NTSTATUS status = __atomic_load_n(&mStatusFlags, __ATOMIC_ACQUIRE) ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;
 
     bool submit = false;
     {

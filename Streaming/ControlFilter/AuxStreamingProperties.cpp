@@ -19,17 +19,17 @@ bool IsReady(ControlClient* client)
 }
 
 // Declares a handler whose body runs with `midi`, the handle's MIDI side, and `client`.
-#define MIDI_HANDLER(name)                                                                                          \
-    NTSTATUS name##Body(PIRP irp, PKSIDENTIFIER property, PVOID data, ControlClient* client, MidiPortClient& midi); \
-    NTSTATUS name(PIRP irp, PKSIDENTIFIER property, PVOID data)                                                     \
-    {                                                                                                               \
-        ControlClient* client = ControlClient::FromFilter(KsGetFilterFromIrp(irp));                                 \
-        if (!client)                                                                                                \
-            return STATUS_INVALID_PARAMETER_1;                                                                      \
-        return name##Body(irp, property, data, client, client->Midi());                                             \
-    }                                                                                                               \
-    NTSTATUS name##Body([[maybe_unused]] PIRP irp, [[maybe_unused]] PKSIDENTIFIER property,                         \
-                        [[maybe_unused]] PVOID data, [[maybe_unused]] ControlClient* client,                        \
+#define MIDI_HANDLER(name)                                                                                             \
+    NTSTATUS name##Body(PIRP irp, PKSIDENTIFIER property, PVOID data, ControlClient* client, MidiPortClient& midi);    \
+    NTSTATUS name(PIRP irp, PKSIDENTIFIER property, PVOID data)                                                        \
+    {                                                                                                                  \
+        ControlClient* client = ControlClient::FromFilter(KsGetFilterFromIrp(irp));                                    \
+        if (!client)                                                                                                   \
+            return STATUS_INVALID_PARAMETER_1;                                                                         \
+        return name##Body(irp, property, data, client, client->Midi());                                                \
+    }                                                                                                                  \
+    NTSTATUS name##Body([[maybe_unused]] PIRP irp, [[maybe_unused]] PKSIDENTIFIER property,                            \
+                        [[maybe_unused]] PVOID data, [[maybe_unused]] ControlClient* client,                           \
                         [[maybe_unused]] MidiPortClient& midi)
 
 MIDI_HANDLER(GetOutPortCount)

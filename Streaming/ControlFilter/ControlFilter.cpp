@@ -42,7 +42,7 @@ const KSAUTOMATION_TABLE kAutomation = {
 // One bridge pin: it gives the filter an audio face in the topology and is never opened.
 constexpr KSIDENTIFIER kStandardInterface = {KSINTERFACESETID_Standard, 0, 0};
 constexpr KSIDENTIFIER kStandardMedium = {KSMEDIUMSETID_Standard, 0, 0};
-KSDATARANGE kAnalogRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG,
+KSDATARANGE kAnalogRange = {sizeof(KSDATARANGE),        0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG,
                             KSDATAFORMAT_SPECIFIER_NONE};
 const PKSDATARANGE kBridgeRanges[] = {&kAnalogRange};
 
@@ -61,6 +61,19 @@ const KSPIN_DESCRIPTOR_EX kBridgePin[] = {{
 constexpr KSFILTER_DISPATCH kDispatch = {ControlFilterCreate, ControlFilterClose, nullptr, nullptr};
 }
 
-const KSFILTER_DESCRIPTOR ControlFilterDescriptor = {
-    &kDispatch, &kAutomation, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 1, sizeof(KSPIN_DESCRIPTOR_EX), kBridgePin, 1, &kTopologyCategory,
-    0, 0, nullptr, 0, nullptr, &TolvarComponentId};
+const KSFILTER_DESCRIPTOR ControlFilterDescriptor = {&kDispatch,
+                                                     &kAutomation,
+                                                     KSFILTER_DESCRIPTOR_VERSION,
+                                                     0,
+                                                     &kReference,
+                                                     1,
+                                                     sizeof(KSPIN_DESCRIPTOR_EX),
+                                                     kBridgePin,
+                                                     1,
+                                                     &kTopologyCategory,
+                                                     0,
+                                                     0,
+                                                     nullptr,
+                                                     0,
+                                                     nullptr,
+                                                     &TolvarComponentId};

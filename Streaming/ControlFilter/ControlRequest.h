@@ -43,14 +43,14 @@ inline ULONG& U32(PVOID data)
 
 // Declares a handler whose body runs with `r`, the Request, once the filter carries a client
 // (else STATUS_INVALID_PARAMETER_1).
-#define CONTROL_HANDLER(name)                                                                       \
-    NTSTATUS name##Body(PIRP irp, PKSIDENTIFIER property, PVOID data, ControlRequests::Request& r); \
-    NTSTATUS name(PIRP irp, PKSIDENTIFIER property, PVOID data)                                     \
-    {                                                                                               \
-        ControlRequests::Request r = ControlRequests::RequestOf(irp);                               \
-        if (!r.Client)                                                                              \
-            return STATUS_INVALID_PARAMETER_1;                                                      \
-        return name##Body(irp, property, data, r);                                                  \
-    }                                                                                               \
-    NTSTATUS name##Body([[maybe_unused]] PIRP irp, [[maybe_unused]] PKSIDENTIFIER property,         \
+#define CONTROL_HANDLER(name)                                                                                          \
+    NTSTATUS name##Body(PIRP irp, PKSIDENTIFIER property, PVOID data, ControlRequests::Request& r);                    \
+    NTSTATUS name(PIRP irp, PKSIDENTIFIER property, PVOID data)                                                        \
+    {                                                                                                                  \
+        ControlRequests::Request r = ControlRequests::RequestOf(irp);                                                  \
+        if (!r.Client)                                                                                                 \
+            return STATUS_INVALID_PARAMETER_1;                                                                         \
+        return name##Body(irp, property, data, r);                                                                     \
+    }                                                                                                                  \
+    NTSTATUS name##Body([[maybe_unused]] PIRP irp, [[maybe_unused]] PKSIDENTIFIER property,                            \
                         [[maybe_unused]] PVOID data, [[maybe_unused]] ControlRequests::Request& r)

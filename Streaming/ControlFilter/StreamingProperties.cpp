@@ -203,8 +203,8 @@ CONTROL_HANDLER(GetLatencies)
     auto* latencies = static_cast<LatenciesData*>(data);
     ULONG input = 0;
     ULONG output = 0;
-    NTSTATUS status = r.Hardware->GetLatencies(DriverValues::SampleRate(), r.Client->Asio().EffectiveBufferSize(),
-                                               &input, &output);
+    NTSTATUS status =
+        r.Hardware->GetLatencies(DriverValues::SampleRate(), r.Client->Asio().EffectiveBufferSize(), &input, &output);
     latencies->Input = input;
     latencies->Output = output;
     return status;

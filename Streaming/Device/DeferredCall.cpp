@@ -36,8 +36,8 @@ bool QueueDeferredCall(DeviceContext* context, ULONG tag, DeferredRoutine routin
 {
     if (!context->AcquireRemoveLock())
         return false;
-    auto* work = static_cast<DeferredWork*>(
-        ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(DeferredWork) + argumentSize, tag));
+    auto* work =
+        static_cast<DeferredWork*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(DeferredWork) + argumentSize, tag));
     PIO_WORKITEM item = work ? IoAllocateWorkItem(context->FunctionalDevice()) : nullptr;
     if (!item)
     {

@@ -292,9 +292,7 @@ void DeviceContext::OnStreamStateChanged(ULONG state)
         mStreams->SetRate(&layout.LayoutId, index);
 }
 
-void DeviceContext::OnStreamRateChanged(ULONG, ULONG)
-{
-}
+void DeviceContext::OnStreamRateChanged(ULONG, ULONG) {}
 
 void DeviceContext::RebuildWaveFilters()
 {

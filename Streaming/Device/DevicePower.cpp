@@ -26,7 +26,8 @@ void DeviceContext::SetPower(DEVICE_POWER_STATE to, DEVICE_POWER_STATE from)
     // Counted before it is queued, so that a transition asked for meanwhile queues behind it.
     InterlockedIncrement(&mPendingPowerWork);
     PowerRequest request = {static_cast<BOOLEAN>(powerUp)};
-    if (!QueueDeferredCall(this, kWorkTag, DeferredPowerTransition, &request, sizeof request, /*onlyWhenStarted*/ false))
+    if (!QueueDeferredCall(this, kWorkTag, DeferredPowerTransition, &request, sizeof request,
+                           /*onlyWhenStarted*/ false))
         InterlockedDecrement(&mPendingPowerWork);
 }
 

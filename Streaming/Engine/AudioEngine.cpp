@@ -23,8 +23,7 @@ ULONG ActiveChannelsOfFirst(const ChannelGroupList& groups, ULONG channels)
 }
 }
 
-AudioEngine::AudioEngine(IEngineOwner* owner)
-    : mOwner(owner), mCycleId(kNoCycle), mResyncCycleId(kNoCycle)
+AudioEngine::AudioEngine(IEngineOwner* owner) : mOwner(owner), mCycleId(kNoCycle), mResyncCycleId(kNoCycle)
 {
     KeInitializeSpinLock(&mMainLock);
     KeInitializeSpinLock(&mCycleLock);
@@ -89,8 +88,8 @@ LONG AudioEngine::BuildLayoutBuffers(const StreamLayout& layout, LayoutBuffers* 
         buffers->Ring = PoolNew<FormatRing>(DriverPoolTag, &mRingAllocator, kOutputRingGranularity);
         if (!buffers->Ring)
             return kNoRingStorage;
-        const HRESULT configured = buffers->Ring->SetChannelGroups(
-            capacity > 0 ? static_cast<ULONG>(capacity) : 0, layout.OutputGroupCount, layout.OutputGroups, guard);
+        const HRESULT configured = buffers->Ring->SetChannelGroups(capacity > 0 ? static_cast<ULONG>(capacity) : 0,
+                                                                   layout.OutputGroupCount, layout.OutputGroups, guard);
         if (FAILED(configured) || buffers->Ring->Capacity() == 0)
             return kNoRingStorage;
         buffers->Ring->Reset();
@@ -105,8 +104,8 @@ LONG AudioEngine::BuildLayoutBuffers(const StreamLayout& layout, LayoutBuffers* 
     // Each playback channel goes to the output channel of its number (Resize made those rows
     // identity rows); captured channels are not monitored until the matrix says so.
     if (columns && buffers->InputRows)
-        buffers->Matrix->FillRegion(layout.PlaybackChannels, buffers->InputRows, 0, columns, MatrixPattern::Constant,
-                                    0, 0);
+        buffers->Matrix->FillRegion(layout.PlaybackChannels, buffers->InputRows, 0, columns, MatrixPattern::Constant, 0,
+                                    0);
 
     if (FAILED(PeakMeters::Allocate(layout.CaptureChannels + layout.PlaybackChannels, &buffers->InputMeters)) ||
         FAILED(PeakMeters::Allocate(ActiveChannelTotal(OutputGroupList(layout)), &buffers->OutputMeters)))

@@ -89,8 +89,8 @@ public:
     // `sentFrames` left the output ring in it; `extraOffset` moves the clients' write
     // position further ahead. Returns the frames until the client needs service again, 1
     // while starting, or -1 when nothing needs the streams (the transport then stops).
-    LONG ProcessCycle(ULONG cycleId, const BYTE* const* groupBuffers, ULONG cycleFrames, ULONG flags,
-                      ULONG sentFrames, ULONG extraOffset);
+    LONG ProcessCycle(ULONG cycleId, const BYTE* const* groupBuffers, ULONG cycleFrames, ULONG flags, ULONG sentFrames,
+                      ULONG extraOffset);
     // Before a transfer is submitted: *buffer is the transport's own buffer for the lane (or
     // null) on entry, and on return the address to send from: inside the ring, or that
     // buffer holding a copy when the frames cross a 4096-byte block (always with forceCopy).
@@ -142,8 +142,7 @@ private:
 
     // Cycle steps (EngineCycle.cpp).
     ULONG TakeFramesToClear(ULONG cycleFrames, ULONG sentFrames);
-    const BYTE* const* WithLoopback(const BYTE* const* groupBuffers, ULONG readIndex, ULONG frames,
-                                    const BYTE** table);
+    const BYTE* const* WithLoopback(const BYTE* const* groupBuffers, ULONG readIndex, ULONG frames, const BYTE** table);
     void FoldInputPeaks(const BYTE* const* groupBuffers, ULONG frames);
     void MixInput(const BYTE* const* groupBuffers, ULONG frames);
     LONG ServeClient(const BYTE* const* groupBuffers, ULONG frames, ULONG flags, ULONG rate);

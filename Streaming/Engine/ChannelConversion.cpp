@@ -129,8 +129,8 @@ HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, 
 }
 
 HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, const ChannelRange& source,
-                         const BYTE* sourceBase, ULONG rowOffset, const ChannelRange& destination, BYTE* destinationBase,
-                         ULONG columnOffset)
+                         const BYTE* sourceBase, ULONG rowOffset, const ChannelRange& destination,
+                         BYTE* destinationBase, ULONG columnOffset)
 {
     if (frames == 0)
         return S_OK;
@@ -162,7 +162,8 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
             return scaled(firstSource, sourceBytes, firstDestination, destinationBytes, packed, GainLow(diagonal[0]),
                           GainHigh(diagonal[0]));
         }
-        const SampleChannelGainRoutine perChannel = SelectChannelGainKernel(source.Format, destination.Format, /*mix*/ true);
+        const SampleChannelGainRoutine perChannel =
+            SelectChannelGainKernel(source.Format, destination.Format, /*mix*/ true);
         if (perChannel)
             return perChannel(firstSource, firstDestination, frames, count, diagonal);
     }

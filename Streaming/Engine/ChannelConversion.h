@@ -13,5 +13,5 @@ HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, 
 // gainRows[rowOffset + i][columnOffset + j]; a unity cell skips the multiplication and, when
 // mixing, a zero cell adds nothing. Returns S_OK, or E_INVALIDARG for an unknown format code.
 HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, const ChannelRange& source,
-                         const BYTE* sourceBase, ULONG rowOffset, const ChannelRange& destination, BYTE* destinationBase,
-                         ULONG columnOffset);
+                         const BYTE* sourceBase, ULONG rowOffset, const ChannelRange& destination,
+                         BYTE* destinationBase, ULONG columnOffset);

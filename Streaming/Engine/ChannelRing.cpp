@@ -61,7 +61,8 @@ HRESULT ChannelRing::Configure(ULONG capacity, ULONG laneCount, const ULONG* byt
         for (ULONG lane = 0; lane < laneCount; ++lane)
         {
             // A lane beyond 4 GiB cannot be had any more than one the pool refuses.
-            mLanes[lane] = tooLarge ? nullptr : static_cast<BYTE*>(mAllocator->Allocate(needed[lane], &mLaneHandles[lane]));
+            mLanes[lane] =
+                tooLarge ? nullptr : static_cast<BYTE*>(mAllocator->Allocate(needed[lane], &mLaneHandles[lane]));
             if (!mLanes[lane])
             {
                 mAllocatedBytes[lane] = 0;
@@ -202,8 +203,7 @@ HRESULT ChannelRing::LaneRegions(ULONG lane, ULONG position, BYTE** address1, UL
     const ULONG bytes = mBytesPerFrame[lane];
     *address1 = FrameAddress(lane, position);
     *length1 = first * bytes;
-    *address2 = second == 0 ? nullptr : contiguousOnly ? mLanes[lane]
-                                                       : FrameAddress(lane, mTail);
+    *address2 = second == 0 ? nullptr : contiguousOnly ? mLanes[lane] : FrameAddress(lane, mTail);
     *length2 = second * bytes;
     return S_OK;
 }
@@ -238,7 +238,8 @@ HRESULT ChannelRing::Write(const BYTE* const* sources, ULONG sourceOffset, ULONG
         const ULONG bytes = mBytesPerFrame[lane];
         const BYTE* source = sources[lane] + static_cast<SIZE_T>(sourceOffset) * bytes;
         RtlCopyMemory(FrameAddress(lane, mWriteIndex), source, static_cast<SIZE_T>(toEnd) * bytes);
-        RtlCopyMemory(mLanes[lane], source + static_cast<SIZE_T>(toEnd) * bytes, static_cast<SIZE_T>(frames - toEnd) * bytes);
+        RtlCopyMemory(mLanes[lane], source + static_cast<SIZE_T>(toEnd) * bytes,
+                      static_cast<SIZE_T>(frames - toEnd) * bytes);
     }
     const LONG committed = CommitWrite(mWriteIndex, frames, /*force*/ false);
     return committed < 0 ? committed : S_OK;
@@ -302,7 +303,8 @@ void ChannelRing::SilenceLane(ULONG lane, ULONG start, ULONG frames)
     frames = Min(frames, mCapacity);
     const ULONG bytes = mBytesPerFrame[lane];
     if (start < mTail)
-        FillSilence(lane, FrameAddress(lane, mCapacity + start), static_cast<SIZE_T>(Min(frames, mTail - start)) * bytes);
+        FillSilence(lane, FrameAddress(lane, mCapacity + start),
+                    static_cast<SIZE_T>(Min(frames, mTail - start)) * bytes);
     const ULONG toEnd = Min(frames, mCapacity - start);
     const ULONG wrapped = frames - toEnd;
     if (wrapped)
@@ -393,7 +395,8 @@ void ChannelRing::FillSilence(ULONG lane, BYTE* destination, SIZE_T length) cons
     const BYTE* pattern = mSilencePatterns[0];
     switch (mSilenceMode)
     {
-    case PerLanePattern: {
+    case PerLanePattern:
+    {
         const SIZE_T unit = Min(mBytesPerFrame[lane], kSilencePatternBytes);
         for (SIZE_T done = 0; done + unit <= length; done += unit)
             RtlCopyMemory(destination + done, mSilencePatterns[lane], unit);
@@ -419,7 +422,8 @@ void ChannelRing::FillSilence(ULONG lane, BYTE* destination, SIZE_T length) cons
         if (length % 2)
             destination[length - 1] = pattern[0];
         break;
-    default: {
+    default:
+    {
         const SIZE_T unit = Min(mSilenceMode, kSilencePatternBytes);
         for (SIZE_T done = 0; done < length; done += unit)
             RtlCopyMemory(destination + done, pattern, length - done < unit ? length - done : unit);

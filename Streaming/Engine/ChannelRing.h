@@ -104,7 +104,10 @@ private:
     void FreeLanes(ULONG firstLane);
     void MirrorWritten(ULONG start, ULONG frames);
     void FillSilence(ULONG lane, BYTE* destination, SIZE_T length) const;
-    BYTE* FrameAddress(ULONG lane, ULONG frame) const { return mLanes[lane] + static_cast<SIZE_T>(frame) * mBytesPerFrame[lane]; }
+    BYTE* FrameAddress(ULONG lane, ULONG frame) const
+    {
+        return mLanes[lane] + static_cast<SIZE_T>(frame) * mBytesPerFrame[lane];
+    }
 
     ULONG mLaneCount = 0;
     BYTE* mLanes[kMaxLanes] = {};

@@ -110,8 +110,9 @@ const BYTE* const* AudioEngine::WithLoopback(const BYTE* const* groupBuffers, UL
         ULONG firstLength;
         BYTE* second;
         ULONG secondLength;
-        const HRESULT found = mRing->LaneRegions(g - loopbackGroup, static_cast<ULONG>(mLoopbackPosition), &first,
-                                                 &firstLength, &second, &secondLength, /*contiguousOnly*/ true, /*asIfFull*/ true);
+        const HRESULT found =
+            mRing->LaneRegions(g - loopbackGroup, static_cast<ULONG>(mLoopbackPosition), &first, &firstLength, &second,
+                               &secondLength, /*contiguousOnly*/ true, /*asIfFull*/ true);
         table[g] = SUCCEEDED(found) ? first : nullptr;
     }
     mLoopbackPosition = static_cast<LONG>(WrapLocked(static_cast<ULONG>(mLoopbackPosition), frames));

@@ -66,7 +66,8 @@ void AudioEngine::AcquireCycleBuffer(ULONG cycleId, ULONG frames, ULONG lane, BY
     ULONG firstLength;
     BYTE* second;
     ULONG secondLength;
-    mRing->LaneRegions(lane, position, &first, &firstLength, &second, &secondLength, /*contiguousOnly*/ true, /*asIfFull*/ true);
+    mRing->LaneRegions(lane, position, &first, &firstLength, &second, &secondLength, /*contiguousOnly*/ true,
+                       /*asIfFull*/ true);
     const ULONG bytesPerFrame = mRing->BytesPerFrame(lane);
     const ULONG offset = position * bytesPerFrame;
     const ULONG length = frames * bytesPerFrame;

@@ -120,8 +120,7 @@ HRESULT FormatRing::WriteGroups(ULONG frames, bool mix, ULONG ringStartChannel, 
                                 ULONG sourceFrameOffset)
 {
     if (!mix && SameChannelGroupList(source, mGroups) && sourceStartChannel == 0 && ringStartChannel == 0 &&
-        channelCount == ChannelTotal(source) && InactiveChannelTotal(source) == 0 &&
-        InactiveChannelTotal(mGroups) == 0)
+        channelCount == ChannelTotal(source) && InactiveChannelTotal(source) == 0 && InactiveChannelTotal(mGroups) == 0)
         return Write(sourceBuffers, sourceFrameOffset, frames);
 
     ULONG sourcePosition;
@@ -130,8 +129,8 @@ HRESULT FormatRing::WriteGroups(ULONG frames, bool mix, ULONG ringStartChannel, 
     ULONG ringGroup = FindChannelGroup(mGroups, ringStartChannel, &ringPosition);
     HRESULT result = S_OK;
     ULONG length;
-    for (ULONG remaining = channelCount;
-         remaining && NextCommonRun(source, mGroups, &sourceGroup, &sourcePosition, &ringGroup, &ringPosition, &length);)
+    for (ULONG remaining = channelCount; remaining && NextCommonRun(source, mGroups, &sourceGroup, &sourcePosition,
+                                                                    &ringGroup, &ringPosition, &length);)
     {
         const ULONG n = length < remaining ? length : remaining;
         if (sourceBuffers[sourceGroup])
@@ -200,8 +199,8 @@ HRESULT FormatRing::MixGroups(ULONG frames, ULONG sourceFrameOffset, const Chann
     return committed < 0 ? committed : S_OK;
 }
 
-HRESULT FormatRing::MixRange(ULONG frames, ULONG sourceFrameOffset, const ChannelRange& source, const BYTE* sourceBuffer,
-                             ULONG rowOffset, const Gain* const* gainRows)
+HRESULT FormatRing::MixRange(ULONG frames, ULONG sourceFrameOffset, const ChannelRange& source,
+                             const BYTE* sourceBuffer, ULONG rowOffset, const Gain* const* gainRows)
 {
     if (!sourceBuffer)
         return S_FALSE;

@@ -46,12 +46,13 @@ HRESULT ConvertGroupChannels(ULONG frames, ULONG channelCount, bool mix, bool ru
         {
             const ChannelRange sourceRange{from.Format, from.ChannelCount, sourcePosition, n};
             const ChannelRange destinationRange{to.Format, to.ChannelCount, destinationPosition, n};
-            result = ConvertChannelRange(
-                frames, mix, sourceRange,
-                sourceBuffers[sourceGroup] + static_cast<SIZE_T>(GroupBytesPerFrame(from)) * sourceFrameOffset,
-                destinationRange,
-                destinationBuffers[destinationGroup] + static_cast<SIZE_T>(GroupBytesPerFrame(to)) * destinationFrameOffset,
-                gains);
+            result = ConvertChannelRange(frames, mix, sourceRange,
+                                         sourceBuffers[sourceGroup] +
+                                             static_cast<SIZE_T>(GroupBytesPerFrame(from)) * sourceFrameOffset,
+                                         destinationRange,
+                                         destinationBuffers[destinationGroup] +
+                                             static_cast<SIZE_T>(GroupBytesPerFrame(to)) * destinationFrameOffset,
+                                         gains);
             if (FAILED(result))
                 return result;
         }

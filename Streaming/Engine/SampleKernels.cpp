@@ -21,14 +21,21 @@ int LayoutIndex(SampleFormat format)
 {
     switch (format)
     {
-    case kSampleInt16LE: return 0;
-    case kSampleInt24LE: return 1;
-    case kSampleInt32LE: return 2;
-    case kSampleInt16BE: return 3;
-    case kSampleInt24BE: return 4;
+    case kSampleInt16LE:
+        return 0;
+    case kSampleInt24LE:
+        return 1;
+    case kSampleInt32LE:
+        return 2;
+    case kSampleInt16BE:
+        return 3;
+    case kSampleInt24BE:
+        return 4;
     case kSampleLabel24BE:
-    case kSampleLabel24BEMarked: return 5;
-    default: return -1;
+    case kSampleLabel24BEMarked:
+        return 5;
+    default:
+        return -1;
     }
 }
 
@@ -93,6 +100,6 @@ void ReportUnknownSampleFormat(const char* where, SampleFormat source, SampleFor
     // The streaming path may hit this every cycle; the first reports say all there is.
     static std::atomic<ULONG> reports{0};
     if (reports.fetch_add(1, std::memory_order_relaxed) < 8)
-        DbgPrint("VarnethTolvarX: %s: unknown sample format (source %08x, destination %08x), skipped\n", where,
-                 source, destination);
+        DbgPrint("VarnethTolvarX: %s: unknown sample format (source %08x, destination %08x), skipped\n", where, source,
+                 destination);
 }

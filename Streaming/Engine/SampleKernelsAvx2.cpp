@@ -13,8 +13,8 @@ namespace
 template <>
 inline void ReadPacked<Int24LE>(const BYTE* p, int32_t* values, size_t count)
 {
-    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
-                                            -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15);
+    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8,
+                                            9, -1, 10, 11, 12, -1, 13, 14, 15);
     size_t i = 0;
     for (; i + 8 <= count; i += 8, p += 24)
     {
@@ -32,8 +32,8 @@ inline void ReadPacked<Int24LE>(const BYTE* p, int32_t* values, size_t count)
 template <>
 inline void WritePacked<Int24LE>(const int32_t* values, BYTE* p, size_t count)
 {
-    const __m256i gather = _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1,
-                                            1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    const __m256i gather = _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1, 1, 2, 3, 5, 6, 7,
+                                            9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
     size_t i = 0;
     for (; i + 8 <= count; i += 8, p += 24)
     {
@@ -105,8 +105,8 @@ inline void ApplyToBlock<MixScaledValue>(MixScaledValue op, int32_t* values, con
 }
 
 template <bool Mix>
-inline void ApplyGainsEight(int32_t* values, const int32_t* existing, const uint32_t* gainLow,
-                            const uint32_t* gainHigh, size_t count)
+inline void ApplyGainsEight(int32_t* values, const int32_t* existing, const uint32_t* gainLow, const uint32_t* gainHigh,
+                            size_t count)
 {
     size_t i = 0;
     for (; i + 8 <= count; i += 8)

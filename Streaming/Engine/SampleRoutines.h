@@ -136,7 +136,8 @@ using LayoutAt = std::tuple_element_t<I, Layouts>;
 inline int32_t SaturatingAdd(int32_t a, int32_t b)
 {
     const uint32_t sum = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
-    const int32_t overflow = static_cast<int32_t>((static_cast<uint32_t>(a) ^ sum) & (static_cast<uint32_t>(b) ^ sum)) >> 31;
+    const int32_t overflow =
+        static_cast<int32_t>((static_cast<uint32_t>(a) ^ sum) & (static_cast<uint32_t>(b) ^ sum)) >> 31;
     const int32_t limit = (a >> 31) ^ INT32_MAX;
     return (static_cast<int32_t>(sum) & ~overflow) | (limit & overflow);
 }

@@ -131,8 +131,7 @@ ULONG StreamHub::CountRunning(bool run, bool furtherStartRequests)
     if (run)
     {
         const LONG count = InterlockedIncrement(&mRunningCount);
-        return count == 1 ? 1 : furtherStartRequests ? 2
-                                                     : kNoRequest;
+        return count == 1 ? 1 : furtherStartRequests ? 2 : kNoRequest;
     }
     return InterlockedDecrement(&mRunningCount) == 0 ? 0 : kNoRequest;
 }

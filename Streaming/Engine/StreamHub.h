@@ -58,8 +58,7 @@ public:
 
     // IEngineClient.
     void FormatChanged(const StreamLayout& layout) override;
-    LONG Process(ULONG layoutId, const BYTE* const* groupBuffers, ULONG frames, ULONG position,
-                 ULONG flags) override;
+    LONG Process(ULONG layoutId, const BYTE* const* groupBuffers, ULONG frames, ULONG position, ULONG flags) override;
     void RateChanged(ULONG layoutId, ULONG rate) override;
     bool IsStreaming() override;
     void StateChanged(ULONG state) override;
@@ -80,8 +79,8 @@ private:
     ULONG CountRunning(bool run, bool furtherStartRequests);
     void Request(ULONG mode);
     LONG ServeBufferClients(ULONG frames, ULONG position, ULONG flags, ULONG layoutId, LONG result);
-    LONG ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, ULONG position, ULONG flags,
-                          ULONG layoutId, LONG result);
+    LONG ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, ULONG position, ULONG flags, ULONG layoutId,
+                          LONG result);
     template <class Object>
     void Link(Object** head, Object* object);
     template <class Object>

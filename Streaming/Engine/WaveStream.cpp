@@ -51,8 +51,8 @@ HRESULT WaveStream::Configure(const StreamLayout& layout, ULONG frames, ULONG by
 
     SpinLockGuard guard(mLock);
     mLayoutId = layout.LayoutId;
-    const ULONG sourceGroups = layout.InputGroupCount < ChannelRing::kMaxLanes ? layout.InputGroupCount
-                                                                               : ChannelRing::kMaxLanes;
+    const ULONG sourceGroups =
+        layout.InputGroupCount < ChannelRing::kMaxLanes ? layout.InputGroupCount : ChannelRing::kMaxLanes;
     CopyChannelGroups(layout.InputGroups, mSourceSlots, sourceGroups);
     mSource.Count = sourceGroups;
     mFramesPerBuffer = frames;
@@ -110,8 +110,8 @@ HRESULT WaveStream::Capture(ULONG frames, const BYTE* const* groupBuffers, ULONG
         {
             direct = frames < mFramesPerBuffer - mFilled ? frames : mFramesPerBuffer - mFilled;
             if (mChannels)
-                ConvertGroupChannels(direct, mChannels, /*mix*/ false, /*runsOnly*/ true, mSource, groupBuffers, mFirstChannel, 0,
-                                     mRing.Groups(), mBuffers, 0, mFilled, nullptr);
+                ConvertGroupChannels(direct, mChannels, /*mix*/ false, /*runsOnly*/ true, mSource, groupBuffers,
+                                     mFirstChannel, 0, mRing.Groups(), mBuffers, 0, mFilled, nullptr);
             mFilled += direct;
             full = mFilled == mFramesPerBuffer;
         }

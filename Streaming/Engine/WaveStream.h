@@ -82,7 +82,10 @@ class NotifyingWaveStream : public WaveStream
 {
 public:
     // `target` takes the playback buffers (the hub's mixer input).
-    NotifyingWaveStream(IWaveStreamOwner* owner, IMixerInput* target) : WaveStream(owner, /*notifying*/ true), mTarget(target) {}
+    NotifyingWaveStream(IWaveStreamOwner* owner, IMixerInput* target)
+        : WaveStream(owner, /*notifying*/ true), mTarget(target)
+    {
+    }
 
     // Mixes one buffer of playback frames (one address per group, laid out as configured)
     // into the engine at the stream's position, which moves on. E_FAIL without a target,

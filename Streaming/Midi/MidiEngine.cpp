@@ -4,8 +4,7 @@
 
 #include <new>
 
-MidiEngine::MidiEngine(IMidiPipes* owner, IMidiDevice* device)
-    : mOwner(owner), mDevice(device)
+MidiEngine::MidiEngine(IMidiPipes* owner, IMidiDevice* device) : mOwner(owner), mDevice(device)
 {
     KeInitializeSpinLock(&mLock);
 }

@@ -75,7 +75,7 @@ private:
     IMidiEngineClient* mClient = nullptr;
     KSPIN_LOCK mLock;
     MidiLayout mLayout = {kNoMidiLayout, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr}; // under mLock
-    MessagePool mPool;                                                                       // declared before the queues: they return their messages to it
+    MessagePool mPool; // declared before the queues: they return their messages to it
     MidiOutQueue* mQueues = nullptr;
     ULONG mQueueCount = 0;
 };

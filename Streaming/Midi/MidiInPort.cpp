@@ -1,15 +1,11 @@
 #include "Streaming/Midi/MidiPort.h"
 
-MidiPort::MidiPort(ULONG portIndex)
-    : mPortIndex(portIndex)
+MidiPort::MidiPort(ULONG portIndex) : mPortIndex(portIndex)
 {
     KeInitializeSpinLock(&mLock);
 }
 
-MidiInPort::MidiInPort(IMidiInPortOwner* owner, ULONG portIndex)
-    : MidiPort(portIndex), mOwner(owner)
-{
-}
+MidiInPort::MidiInPort(IMidiInPortOwner* owner, ULONG portIndex) : MidiPort(portIndex), mOwner(owner) {}
 
 MidiInPort::~MidiInPort()
 {

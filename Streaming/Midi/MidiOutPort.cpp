@@ -2,10 +2,7 @@
 
 #include "Streaming/Common/SpinLockGuard.h"
 
-MidiOutPort::MidiOutPort(IMidiOutPortOwner* owner, ULONG portIndex)
-    : MidiPort(portIndex), mOwner(owner)
-{
-}
+MidiOutPort::MidiOutPort(IMidiOutPortOwner* owner, ULONG portIndex) : MidiPort(portIndex), mOwner(owner) {}
 
 MidiOutPort::~MidiOutPort()
 {
@@ -19,7 +16,8 @@ bool MidiOutPort::ReserveWriteRecord()
         if (mFree)
             return true;
     }
-    auto* record = static_cast<PendingWrite*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(PendingWrite), kPendingWriteTag));
+    auto* record =
+        static_cast<PendingWrite*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(PendingWrite), kPendingWriteTag));
     if (!record)
         return false;
     SpinLockGuard guard(mLock);

@@ -14,8 +14,7 @@ void MidiPortHub::operator delete(void* block) noexcept
     FreeDriverMemory(block);
 }
 
-MidiPortHub::MidiPortHub(MidiEngine* engine)
-    : mEngine(engine)
+MidiPortHub::MidiPortHub(MidiEngine* engine) : mEngine(engine)
 {
     KeInitializeSpinLock(&mListLock);
     KeInitializeSpinLock(&mStateLock);

@@ -26,9 +26,18 @@ constexpr UCHAR MidiPacketByte(UsbMidiPacket packet, ULONG index)
     return static_cast<UCHAR>(packet >> (8 * index));
 }
 
-constexpr bool IsMidiStatus(UCHAR value) { return value >= 0x80; }
-constexpr bool IsMidiRealTime(UCHAR value) { return value >= 0xF8; }
-constexpr bool IsMidiChannelStatus(UCHAR value) { return value >= 0x80 && value < 0xF0; }
+constexpr bool IsMidiStatus(UCHAR value)
+{
+    return value >= 0x80;
+}
+constexpr bool IsMidiRealTime(UCHAR value)
+{
+    return value >= 0xF8;
+}
+constexpr bool IsMidiChannelStatus(UCHAR value)
+{
+    return value >= 0x80 && value < 0xF0;
+}
 
 // Bytes of the whole message that begins with `status`: 3, 2 or 1; 0 for data bytes, 0xF0
 // (whose length is open) and the undefined system statuses.

@@ -34,7 +34,8 @@ SysExChunk* SysExChunkPool::AllocateChain(ULONG count)
     SysExChunk* chain = nullptr;
     for (ULONG i = 0; i < count; ++i)
     {
-        auto* chunk = static_cast<SysExChunk*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(SysExChunk), kSysExChunkTag));
+        auto* chunk =
+            static_cast<SysExChunk*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(SysExChunk), kSysExChunkTag));
         if (!chunk)
             break;
         chunk->next = chain;

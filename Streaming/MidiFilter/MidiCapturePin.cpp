@@ -18,8 +18,7 @@ constexpr ULONG kMidiEventsPerPass = 8;
 
 MidiCapturePin::MidiCapturePin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG portIndex,
                                MidiFormatKind format)
-    : MidiPin(pin, filter, device, portIndex, format),
-      mOsVersion(device ? device->GetOsVersion() : kVistaVersion)
+    : MidiPin(pin, filter, device, portIndex, format), mOsVersion(device ? device->GetOsVersion() : kVistaVersion)
 {
     if (format == MidiFormatDirectMusic)
     {
@@ -131,7 +130,8 @@ void MidiCapturePin::QueueReadPass()
     if (InterlockedIncrement(&mQueuedPasses) == 1)
         KeClearEvent(&mPassesIdle);
     MidiCapturePin* self = this;
-    if (!mDevice || !QueueDeferredCall(mDevice, kReadPassTag, RunReadPass, &self, sizeof self, /*onlyWhenStarted*/ false))
+    if (!mDevice ||
+        !QueueDeferredCall(mDevice, kReadPassTag, RunReadPass, &self, sizeof self, /*onlyWhenStarted*/ false))
     {
         if (InterlockedDecrement(&mQueuedPasses) == 0)
             KeSetEvent(&mPassesIdle, IO_NO_INCREMENT, FALSE);

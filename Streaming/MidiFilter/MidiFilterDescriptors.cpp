@@ -31,7 +31,7 @@ KSDATARANGE_MUSIC MusicRange(const GUID& subFormat)
 
 KSDATARANGE_MUSIC midiRange = MusicRange(KSDATAFORMAT_SUBTYPE_MIDI);
 KSDATARANGE_MUSIC directMusicRange = MusicRange(KSDATAFORMAT_SUBTYPE_DIRECTMUSIC);
-KSDATARANGE busRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI_BUS,
+KSDATARANGE busRange = {sizeof(KSDATARANGE),        0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI_BUS,
                         KSDATAFORMAT_SPECIFIER_NONE};
 
 const PKSDATARANGE kMidiRanges[] = {&midiRange.DataRange};
@@ -78,8 +78,8 @@ const KSPIN_DESCRIPTOR_EX kBridgeInPin = BridgePin(KSPIN_DATAFLOW_IN);
 
 const KSPIN_DESCRIPTOR_EX* const kInputPins[] = {&kBridgeInPin, &kCapturePin};
 const KSPIN_DESCRIPTOR_EX* const kOutputPins[] = {&kRenderMidiPin, &kRenderDirectMusicPin, &kBridgeOutPin};
-const KSPIN_DESCRIPTOR_EX* const kBothPins[] = {&kRenderMidiPin, &kRenderDirectMusicPin, &kBridgeOutPin,
-                                                &kBridgeInPin, &kCapturePin};
+const KSPIN_DESCRIPTOR_EX* const kBothPins[] = {&kRenderMidiPin, &kRenderDirectMusicPin, &kBridgeOutPin, &kBridgeInPin,
+                                                &kCapturePin};
 
 const GUID kInputCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_CAPTURE};
 const GUID kOutputCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_RENDER};
@@ -115,13 +115,25 @@ const MidiFilterShape& MidiFilterShapeOf(MidiFilterKind kind)
     return kShapes[kind];
 }
 
-const KSFILTER_DESCRIPTOR MidiFilterDescriptorTemplate = {
-    &kFilterDispatch, &MidiFilterAutomation, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 0,
-    sizeof(KSPIN_DESCRIPTOR_EX), nullptr, 0, nullptr, 0, sizeof(KSNODE_DESCRIPTOR), nullptr, 0, nullptr,
-    &TolvarComponentId};
+const KSFILTER_DESCRIPTOR MidiFilterDescriptorTemplate = {&kFilterDispatch,
+                                                          &MidiFilterAutomation,
+                                                          KSFILTER_DESCRIPTOR_VERSION,
+                                                          0,
+                                                          &kReference,
+                                                          0,
+                                                          sizeof(KSPIN_DESCRIPTOR_EX),
+                                                          nullptr,
+                                                          0,
+                                                          nullptr,
+                                                          0,
+                                                          sizeof(KSNODE_DESCRIPTOR),
+                                                          nullptr,
+                                                          0,
+                                                          nullptr,
+                                                          &TolvarComponentId};
 
-NTSTATUS MidiIntersect(PVOID, PIRP, KSP_PIN*, PKSDATARANGE callerRange, PKSDATARANGE, ULONG dataBufferSize,
-                       PVOID data, ULONG* dataSize)
+NTSTATUS MidiIntersect(PVOID, PIRP, KSP_PIN*, PKSDATARANGE callerRange, PKSDATARANGE, ULONG dataBufferSize, PVOID data,
+                       ULONG* dataSize)
 {
     if (callerRange->Specifier != KSDATAFORMAT_SPECIFIER_NONE && callerRange->MajorFormat != KSDATAFORMAT_TYPE_MUSIC)
         return STATUS_INVALID_PARAMETER;

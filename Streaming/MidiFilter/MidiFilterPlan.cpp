@@ -29,8 +29,7 @@ ULONG PlanMidiFilters(const MidiLayout& layout, MidiFilterPlan* plans, ULONG cap
         if (id & kFlaggedMidiPortId)
             continue;
         LONG in = FindId(layout.inputPortIds, layout.inputPortCount, id);
-        Add(plans, capacity, &count,
-            {in >= 0 ? MidiFilterBoth : MidiFilterOutput, in, static_cast<LONG>(out)});
+        Add(plans, capacity, &count, {in >= 0 ? MidiFilterBoth : MidiFilterOutput, in, static_cast<LONG>(out)});
     }
     for (ULONG in = 0; layout.inputPortIds && in < layout.inputPortCount; ++in)
     {

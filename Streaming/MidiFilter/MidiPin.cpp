@@ -111,5 +111,5 @@ NTSTATUS PinSetDeviceState(PKSPIN pin, KSSTATE to, KSSTATE from)
 }
 }
 
-const KSPIN_DISPATCH MidiPinDispatch = {PinCreate, PinClose, PinProcess, nullptr, PinSetDataFormat,
-                                        PinSetDeviceState, nullptr, nullptr, nullptr, nullptr};
+const KSPIN_DISPATCH MidiPinDispatch = {PinCreate,         PinClose, PinProcess, nullptr, PinSetDataFormat,
+                                        PinSetDeviceState, nullptr,  nullptr,    nullptr, nullptr};

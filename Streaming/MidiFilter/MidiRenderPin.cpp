@@ -46,8 +46,8 @@ NTSTATUS MidiRenderPin::Process()
     while (PKSSTREAM_POINTER edge = KsPinGetLeadingEdgeStreamPointer(mPin, KSSTREAM_POINTER_STATE_LOCKED))
     {
         const KSSTREAM_HEADER* header = edge->StreamHeader;
-        ULONGLONG base = header->PresentationTime.Time > 0 ? static_cast<ULONGLONG>(header->PresentationTime.Time)
-                                                           : MidiNow();
+        ULONGLONG base =
+            header->PresentationTime.Time > 0 ? static_cast<ULONGLONG>(header->PresentationTime.Time) : MidiNow();
         const KSSTREAM_POINTER_OFFSET& at = edge->OffsetIn;
         MidiRenderEvent event;
         ULONG consumed = at.Remaining;
@@ -93,7 +93,8 @@ NTSTATUS MidiRenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
     ExchangeState(to);
     switch (to)
     {
-    case KSSTATE_STOP: {
+    case KSSTATE_STOP:
+    {
         // The port lets go of the frames' bytes before the frames go back.
         if (mPort)
             Hub()->DestroyOutPort(mPort);

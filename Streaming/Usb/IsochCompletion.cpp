@@ -188,9 +188,8 @@ NTSTATUS UsbTransport::CheckTransfer(IsochTransfer* transfer, NTSTATUS irpStatus
         MarkError(errorFlag);
     // Completed before its submission returned, refused its frames, or came after another
     // stream had already completed the slot's next cycle: the bus is ahead of the stream.
-    if (transfer->Countdown == 0 &&
-        (ReadAcquire(&stream->Submitting[transfer->Slot]) > 0 || urbStatus == USBD_STATUS_BAD_START_FRAME ||
-         count < SlotSequence(transfer->Slot)))
+    if (transfer->Countdown == 0 && (ReadAcquire(&stream->Submitting[transfer->Slot]) > 0 ||
+                                     urbStatus == USBD_STATUS_BAD_START_FRAME || count < SlotSequence(transfer->Slot)))
     {
         StopForError();
         return STATUS_UNSUCCESSFUL;
@@ -228,8 +227,7 @@ bool UsbTransport::LeaderKeepsPace(IsochTransfer* transfer, LONG count)
             return true;
         const SlotSchedule& slot = mSchedule[transfer->Slot];
         // Until the slot moves on for this cycle, its next transfer follows this one.
-        ULONG next =
-            count > static_cast<LONG>(slot.Sequence) ? urb.StartFrame + mMsScheduled : slot.NextStartFrame;
+        ULONG next = count > static_cast<LONG>(slot.Sequence) ? urb.StartFrame + mMsScheduled : slot.NextStartFrame;
         late = static_cast<LONG>(next - (frame + 2)) < 0;
         if (!late)
             FollowLag(lag, transfer->MsCount);

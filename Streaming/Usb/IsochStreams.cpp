@@ -67,8 +67,7 @@ void UsbTransport::ResetStreams()
 void UsbTransport::ComputeGeometry()
 {
     ULONG perMs = mNominalRate / 1000 ? mNominalRate / 1000 : 1;
-    LONG depth = mSafetyLag < 0 ? 0 : mSafetyLag > kMaxDepth ? kMaxDepth
-                                                             : mSafetyLag;
+    LONG depth = mSafetyLag < 0 ? 0 : mSafetyLag > kMaxDepth ? kMaxDepth : mSafetyLag;
     ULONG frames = 2 * mBaseFrames;
     ULONG ms;
     ULONG transfers;
@@ -106,7 +105,8 @@ IsochTransfer* UsbTransport::AllocateIsochTransfer(StreamRecord* stream, ULONG s
         static_cast<IsochTransfer*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(IsochTransfer), kTransferTag));
     if (!transfer)
         return nullptr;
-    transfer->Urb = static_cast<PURB>(ExAllocatePool2(POOL_FLAG_NON_PAGED, GET_ISO_URB_SIZE(mMaxPacketsPerUrb), kUrbTag));
+    transfer->Urb =
+        static_cast<PURB>(ExAllocatePool2(POOL_FLAG_NON_PAGED, GET_ISO_URB_SIZE(mMaxPacketsPerUrb), kUrbTag));
     transfer->Irp = IoAllocateIrp(static_cast<CCHAR>(LowerDevice()->StackSize + 1), FALSE);
     transfer->Stream = stream;
     transfer->Transport = this;

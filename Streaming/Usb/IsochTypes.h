@@ -24,8 +24,8 @@ struct IsochCallbacks
     // `errorFlags` 4: a playback transfer failed or carried nothing, 8: capture packets were
     // bad. `sentFrames`: the playback frames of the same cycle. Without a capture stream the
     // leading playback stream calls it with no data, so that the engine keeps its clock.
-    void (*CaptureData)(PVOID context, ULONG startFrame, ULONG frames, ULONG lane, const UCHAR* data,
-                        ULONG errorFlags, ULONG sentFrames, LONG safetyLag);
+    void (*CaptureData)(PVOID context, ULONG startFrame, ULONG frames, ULONG lane, const UCHAR* data, ULONG errorFlags,
+                        ULONG sentFrames, LONG safetyLag);
     PVOID CaptureContext;
     // The streams fell behind the bus or a start frame was refused; they have stopped and the
     // owner restarts them.

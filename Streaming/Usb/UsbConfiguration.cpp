@@ -22,10 +22,14 @@ ULONG PacketsPerMillisecond(const USB_ENDPOINT_DESCRIPTOR* endpoint, bool highSp
         return 1;
     switch (endpoint->bInterval)
     {
-    case 1: return 8;
-    case 2: return 4;
-    case 3: return 2;
-    default: return 1;
+    case 1:
+        return 8;
+    case 2:
+        return 4;
+    case 3:
+        return 2;
+    default:
+        return 1;
     }
 }
 
@@ -43,17 +47,17 @@ bool IsWellFormed(PUCHAR configuration, ULONG length)
 }
 
 UsbTransport::UsbTransport(KSDEVICE** holder, IRemoveLockOwner* removeLock)
-    : mHolder(holder), mRemoveLock(removeLock), mHighSpeed(0), mBufferSizeFactor(2), mMaxPacketsPerUrb(2), mRunning(0), mMidiInRunning(0), mMidiInStopping(0),
-      mConfigurations(), mConfigurationLengths(), mConfigurationIndex(0), mConfigurationHandle(nullptr),
-      mDeviceDescriptor(nullptr), mBusInterface(), mBusInterfaceHeld(false), mStreams(), mStreamCount(0),
-      mPlaybackStreamCount(0), mCaptureStreamCount(0), mBufferCache(), mMidiOutBatch(nullptr), mMidiOutFill(0),
-      mMidiInCallback(nullptr), mMidiInContext(nullptr), mClockSourceId(0), mClockFixed(0), mClockSelectorId(0),
-      mOpenParameters(), mStreamsSelected(0), mControlInterface(0), mNominalRate(0), mMeasuredRate(0),
-      mMsPerTransfer(1), mLeaderCompletionTime(0), mCallbacks(), mStartOption(0), mLeader(nullptr),
-      mSamplePosition(0), mCarry(0), mRateFraction(0), mFractionStep(0), mMsScheduled(0), mSchedule(),
-      mBaseFrames(1), mFramesPerTransfer(0), mTransfersInFlight(0), mFrameRing(), mRingWrite(0), mRingRead(0),
-      mRingSum(0), mRingCount(0), mSafetyLag(0), mFirstCycleShift(-1), mWindowFrames(0), mWindowMax(1),
-      mErrorFlags(0), mCancellingThread(nullptr)
+    : mHolder(holder), mRemoveLock(removeLock), mHighSpeed(0), mBufferSizeFactor(2), mMaxPacketsPerUrb(2), mRunning(0),
+      mMidiInRunning(0), mMidiInStopping(0), mConfigurations(), mConfigurationLengths(), mConfigurationIndex(0),
+      mConfigurationHandle(nullptr), mDeviceDescriptor(nullptr), mBusInterface(), mBusInterfaceHeld(false), mStreams(),
+      mStreamCount(0), mPlaybackStreamCount(0), mCaptureStreamCount(0), mBufferCache(), mMidiOutBatch(nullptr),
+      mMidiOutFill(0), mMidiInCallback(nullptr), mMidiInContext(nullptr), mClockSourceId(0), mClockFixed(0),
+      mClockSelectorId(0), mOpenParameters(), mStreamsSelected(0), mControlInterface(0), mNominalRate(0),
+      mMeasuredRate(0), mMsPerTransfer(1), mLeaderCompletionTime(0), mCallbacks(), mStartOption(0), mLeader(nullptr),
+      mSamplePosition(0), mCarry(0), mRateFraction(0), mFractionStep(0), mMsScheduled(0), mSchedule(), mBaseFrames(1),
+      mFramesPerTransfer(0), mTransfersInFlight(0), mFrameRing(), mRingWrite(0), mRingRead(0), mRingSum(0),
+      mRingCount(0), mSafetyLag(0), mFirstCycleShift(-1), mWindowFrames(0), mWindowMax(1), mErrorFlags(0),
+      mCancellingThread(nullptr)
 {
     KeInitializeMutex(&mRequestMutex, 0);
     KeInitializeEvent(&mPaceEvent, NotificationEvent, FALSE);
@@ -113,8 +117,8 @@ void UsbTransport::Close()
         ExFreePoolWithTag(mDeviceDescriptor, kDescriptorTag);
         mDeviceDescriptor = nullptr;
     }
-    if (auto* urb = static_cast<PURB>(ExAllocatePool2(POOL_FLAG_NON_PAGED, SELECT_CONFIGURATION_REQUEST_SIZE_NONE,
-                                                      kUrbTag)))
+    if (auto* urb =
+            static_cast<PURB>(ExAllocatePool2(POOL_FLAG_NON_PAGED, SELECT_CONFIGURATION_REQUEST_SIZE_NONE, kUrbTag)))
     {
         urb->UrbHeader.Length = SELECT_CONFIGURATION_REQUEST_SIZE_NONE;
         urb->UrbHeader.Function = URB_FUNCTION_SELECT_CONFIGURATION;
@@ -169,9 +173,9 @@ NTSTATUS UsbTransport::ReadDescriptors()
     for (ULONG i = 0; i < configurations; ++i)
     {
         PUCHAR head;
-        status = GetDescriptor(URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE, USB_CONFIGURATION_DESCRIPTOR_TYPE,
-                               static_cast<UCHAR>(i), 0, kDescriptorRetries, sizeof(USB_CONFIGURATION_DESCRIPTOR),
-                               &head);
+        status =
+            GetDescriptor(URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE, USB_CONFIGURATION_DESCRIPTOR_TYPE,
+                          static_cast<UCHAR>(i), 0, kDescriptorRetries, sizeof(USB_CONFIGURATION_DESCRIPTOR), &head);
         if (!NT_SUCCESS(status))
             break;
         ULONG total = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(head)->wTotalLength;
@@ -217,9 +221,8 @@ NTSTATUS UsbTransport::SelectConfiguration(ULONG index)
         return STATUS_INSUFFICIENT_RESOURCES;
     ULONG found = 0;
     for (ULONG number = 0; number < kMaxInterfaceNumbersTried && found < interfaces; ++number)
-        if (PUSB_INTERFACE_DESCRIPTOR interface =
-                USBD_ParseConfigurationDescriptorEx(configuration, configuration, static_cast<LONG>(number), 0, -1,
-                                                    -1, -1))
+        if (PUSB_INTERFACE_DESCRIPTOR interface = USBD_ParseConfigurationDescriptorEx(
+                configuration, configuration, static_cast<LONG>(number), 0, -1, -1, -1))
             list[found++].InterfaceDescriptor = interface;
     PURB urb = found == interfaces ? USBD_CreateConfigurationRequestEx(configuration, list) : nullptr;
     if (!urb)

@@ -83,8 +83,8 @@ const USB_CONFIGURATION_DESCRIPTOR* UsbTransport::CurrentConfiguration(ULONG* le
     return descriptor;
 }
 
-NTSTATUS UsbTransport::ParseEndpoint(const USB_INTERFACE_DESCRIPTOR* interface, ULONG endpointIndex,
-                                     EndpointInfo* info, const USB_ENDPOINT_DESCRIPTOR** endpoint) const
+NTSTATUS UsbTransport::ParseEndpoint(const USB_INTERFACE_DESCRIPTOR* interface, ULONG endpointIndex, EndpointInfo* info,
+                                     const USB_ENDPOINT_DESCRIPTOR** endpoint) const
 {
     ULONG length = 0;
     const USB_CONFIGURATION_DESCRIPTOR* configuration = CurrentConfiguration(&length);

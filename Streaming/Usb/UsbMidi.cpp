@@ -54,8 +54,8 @@ TransferObject* UsbTransport::AllocateTransfer(StreamRecord* stream, ULONG dataB
         static_cast<TransferObject*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(TransferObject), kTransferTag));
     if (!transfer)
         return nullptr;
-    transfer->Urb = static_cast<PURB>(
-        ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), kUrbTag));
+    transfer->Urb =
+        static_cast<PURB>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), kUrbTag));
     transfer->Data = static_cast<PUCHAR>(ExAllocatePool2(POOL_FLAG_NON_PAGED, dataBytes, kDataTag));
     transfer->Irp = IoAllocateIrp(static_cast<CCHAR>(LowerDevice()->StackSize + 1), FALSE);
     transfer->DataBytes = dataBytes;
@@ -139,9 +139,8 @@ NTSTATUS UsbTransport::FlushMidiOut()
         return STATUS_SUCCESS;
     mMidiOutBatch = nullptr;
     StreamRecord* stream = batch->Stream;
-    UsbBuildInterruptOrBulkTransferRequest(batch->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER),
-                                           stream->Pipe.PipeHandle, batch->Data, mMidiOutFill,
-                                           USBD_TRANSFER_DIRECTION_OUT);
+    UsbBuildInterruptOrBulkTransferRequest(batch->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), stream->Pipe.PipeHandle,
+                                           batch->Data, mMidiOutFill, USBD_TRANSFER_DIRECTION_OUT);
     mMidiOutFill = 0;
     if (!AcquireRemoveLock())
     {
@@ -197,10 +196,9 @@ void UsbTransport::BuildMidiRead(TransferObject* transfer)
     const USBD_PIPE_INFORMATION& pipe = transfer->Stream->Pipe;
     bool in = (pipe.EndpointAddress & USB_ENDPOINT_DIRECTION_MASK) != 0;
     RtlZeroMemory(transfer->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER));
-    UsbBuildInterruptOrBulkTransferRequest(transfer->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), pipe.PipeHandle,
-                                           transfer->Data, transfer->DataBytes,
-                                           in ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK
-                                              : USBD_TRANSFER_DIRECTION_OUT);
+    UsbBuildInterruptOrBulkTransferRequest(
+        transfer->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), pipe.PipeHandle, transfer->Data, transfer->DataBytes,
+        in ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : USBD_TRANSFER_DIRECTION_OUT);
     SendAsUrb(transfer->Irp, transfer->Urb, MidiReadCompleted, transfer);
 }
 

@@ -75,8 +75,8 @@ NTSTATUS UsbTransport::PacedCall(PIRP irp)
     {
         LARGE_INTEGER frequency;
         LARGE_INTEGER counter = KeQueryPerformanceCounter(&frequency);
-        auto now = static_cast<LONGLONG>(TicksTo100ns(static_cast<ULONGLONG>(frequency.QuadPart),
-                                                      static_cast<ULONGLONG>(counter.QuadPart)));
+        auto now = static_cast<LONGLONG>(
+            TicksTo100ns(static_cast<ULONGLONG>(frequency.QuadPart), static_cast<ULONGLONG>(counter.QuadPart)));
         LONGLONG sinceCompletion = (now - __atomic_load_n(&mLeaderCompletionTime, __ATOMIC_ACQUIRE)) / 100;
         auto ms = static_cast<LONG>(mMsPerTransfer);
         if (ms > 1)
@@ -153,8 +153,7 @@ NTSTATUS UsbTransport::GetDescriptor(USHORT function, UCHAR type, UCHAR index, U
     for (ULONG attempt = 0; attempt <= retries; ++attempt)
     {
         RtlZeroMemory(urb, sizeof(URB_CONTROL_DESCRIPTOR_REQUEST));
-        UsbBuildGetDescriptorRequest(urb, sizeof(URB_CONTROL_DESCRIPTOR_REQUEST), type, index, language, buffer,
-                                     size);
+        UsbBuildGetDescriptorRequest(urb, sizeof(URB_CONTROL_DESCRIPTOR_REQUEST), type, index, language, buffer, size);
         urb->UrbHeader.Function = function;
         // A short answer, or one of another type, is as good as none: ask again.
         if (NT_SUCCESS(SubmitUrb(urb)) &&
@@ -258,9 +257,9 @@ NTSTATUS UsbTransport::SetSampleRate(ULONG rate, bool force)
     {
         UCHAR bytes[4] = {static_cast<UCHAR>(rate), static_cast<UCHAR>(rate >> 8), static_cast<UCHAR>(rate >> 16),
                           static_cast<UCHAR>(rate >> 24)};
-        NTSTATUS status = ClockRequestSet(kSamplingFrequencyControl,
-                                          static_cast<USHORT>(mClockSourceId << 8 | mControlInterface), bytes,
-                                          sizeof bytes);
+        NTSTATUS status =
+            ClockRequestSet(kSamplingFrequencyControl, static_cast<USHORT>(mClockSourceId << 8 | mControlInterface),
+                            bytes, sizeof bytes);
         if (!NT_SUCCESS(status))
             return status;
     }

@@ -13,8 +13,8 @@ constexpr HRESULT kLateBuffer = -2; // the hub dropped the buffer as too late: i
 constexpr int kLayoutTries = 8;
 }
 
-RenderPin::RenderPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG firstChannel,
-                     ULONG channelCount, bool spdifPin)
+RenderPin::RenderPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG firstChannel, ULONG channelCount,
+                     bool spdifPin)
     : WavePin(pin, filter, device, firstChannel, channelCount, /*capture*/ false), mSpdifPin(spdifPin)
 {
 }
@@ -214,7 +214,8 @@ NTSTATUS RenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
         if (from == KSSTATE_RUN)
             __atomic_store_n(&mPause, 1, __ATOMIC_RELEASE);
         return STATUS_SUCCESS;
-    case KSSTATE_RUN: {
+    case KSSTATE_RUN:
+    {
         AudioDeviceBase* hardware = Hardware();
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         if (hardware && hub && Format())

@@ -43,7 +43,8 @@ const KSNODE_DESCRIPTOR kDacSpdif[] = {{nullptr, &KSNODETYPE_DAC, nullptr},
 const KSTOPOLOGY_CONNECTION kConnections0[] = {{F, 0, 0, 1}, {0, 0, F, 2}, {F, 3, 1, 1}, {1, 0, F, 1}};
 const KSTOPOLOGY_CONNECTION kConnections1[] = {{F, 1, 0, 1}, {0, 0, F, 0}};
 const KSTOPOLOGY_CONNECTION kConnections2[] = {{F, 0, 0, 1}, {0, 0, F, 1}};
-const KSTOPOLOGY_CONNECTION kConnections3[] = {{F, 0, 0, 1}, {0, 0, F, 3}, {F, 1, 1, 1}, {1, 0, F, 3}, {F, 4, 2, 1}, {2, 0, F, 2}};
+const KSTOPOLOGY_CONNECTION kConnections3[] = {{F, 0, 0, 1}, {0, 0, F, 3}, {F, 1, 1, 1},
+                                               {1, 0, F, 3}, {F, 4, 2, 1}, {2, 0, F, 2}};
 const KSTOPOLOGY_CONNECTION kConnections5[] = {{F, 0, 0, 1}, {0, 0, F, 2}, {F, 1, 1, 1}, {1, 0, F, 2}};
 
 using R = WavePinRole;
@@ -62,13 +63,14 @@ const KSIDENTIFIER kStreamingInterfaces[] = {{KSINTERFACESETID_Standard, KSINTER
                                              {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_LOOPED_STREAMING, 0}};
 const KSIDENTIFIER kStandardMedium[] = {{KSMEDIUMSETID_Standard, 0, 0}};
 
-KSDATARANGE kBridgeRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG,
+KSDATARANGE kBridgeRange = {sizeof(KSDATARANGE),        0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG,
                             KSDATAFORMAT_SPECIFIER_NONE};
 const PKSDATARANGE kBridgeRanges[] = {&kBridgeRange};
 
 const GUID* const kPcm[] = {&KSDATAFORMAT_SUBTYPE_PCM, &KSDATAFORMAT_SUBTYPE_PCM};
-const GUID* const kSpdif[] = {&KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL, &KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL,
-                              &KSDATAFORMAT_SUBTYPE_IEC61937_WMA_PRO, &KSDATAFORMAT_SUBTYPE_IEC61937_WMA_PRO};
+const GUID* const kSpdif[] = {&KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL,
+                              &KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL, &KSDATAFORMAT_SUBTYPE_IEC61937_WMA_PRO,
+                              &KSDATAFORMAT_SUBTYPE_IEC61937_WMA_PRO};
 
 void FreeFactory(PVOID factory)
 {
@@ -89,7 +91,12 @@ void WaveFilterFactory::SetRanges(KSDATARANGE_AUDIO* ranges, PKSDATARANGE* point
     for (ULONG i = 0; i < count; ++i)
     {
         KSDATARANGE_AUDIO& range = ranges[i];
-        range.DataRange = {sizeof(KSDATARANGE_AUDIO), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, *subFormats[i],
+        range.DataRange = {sizeof(KSDATARANGE_AUDIO),
+                           0,
+                           0,
+                           0,
+                           KSDATAFORMAT_TYPE_AUDIO,
+                           *subFormats[i],
                            i % 2 ? KSDATAFORMAT_SPECIFIER_DSOUND : KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
         range.MinimumBitsPerSample = minimumBits;
         range.MaximumBitsPerSample = maximumBits;
@@ -134,7 +141,8 @@ void WaveFilterFactory::BuildDescriptor()
         {
         case WavePinRole::RenderStream:
         case WavePinRole::SpdifStream:
-        case WavePinRole::CaptureStream: {
+        case WavePinRole::CaptureStream:
+        {
             const bool capture = layout.Roles[i] == WavePinRole::CaptureStream;
             const bool spdif = layout.Roles[i] == WavePinRole::SpdifStream;
             pin.Dispatch = capture ? &CapturePinDispatch : &RenderPinDispatch;
@@ -142,8 +150,7 @@ void WaveFilterFactory::BuildDescriptor()
             info.InterfacesCount = 2;
             info.Interfaces = kStreamingInterfaces;
             info.DataRangesCount = spdif ? 4 : 2;
-            info.DataRanges = capture ? mCaptureList : spdif ? mSpdifList
-                                                             : mRenderList;
+            info.DataRanges = capture ? mCaptureList : spdif ? mSpdifList : mRenderList;
             info.DataFlow = capture ? KSPIN_DATAFLOW_OUT : KSPIN_DATAFLOW_IN;
             info.Communication = KSPIN_COMMUNICATION_SINK;
             info.Category = &KSCATEGORY_AUDIO;
@@ -167,7 +174,8 @@ void WaveFilterFactory::BuildDescriptor()
                         : mRequest.ConnectorKind == kConnectorSpdif ? &KSNODETYPE_SPDIF_INTERFACE
                                                                     : &kCaptureLineName;
             break;
-        case WavePinRole::RenderBridge: {
+        case WavePinRole::RenderBridge:
+        {
             info.InterfacesCount = 1;
             info.Interfaces = kStreamingInterfaces;
             info.DataRangesCount = 1;

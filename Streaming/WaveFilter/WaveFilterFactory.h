@@ -38,7 +38,10 @@ public:
                           WaveFilterFactory** made = nullptr);
     // The wave factory of a KS factory; null for any other factory.
     static WaveFilterFactory* FromFactory(PKSFILTERFACTORY factory);
-    static WaveFilterFactory* FromFilter(PKSFILTER filter) { return FromFactory(KsFilterGetParentFilterFactory(filter)); }
+    static WaveFilterFactory* FromFilter(PKSFILTER filter)
+    {
+        return FromFactory(KsFilterGetParentFilterFactory(filter));
+    }
 
     PKSFILTERFACTORY Factory() const { return mFactory; }
     const WaveFilterRequest& Request() const { return mRequest; }

@@ -118,7 +118,8 @@ void RequestDirection(TakeRequest take, PVOID context, const WaveFilterRequest& 
         request.ConnectorKind = spdif ? kConnectorSpdif : kConnectorLine;
         request.IsSpdif = !direction.Capture && spdif;
         request.IsCapture = direction.Capture;
-        request.Category = spdif ? &kPinNames[kSpdifRow].Category : LineCategory(linePairs, direction.DeviceChannels > 10);
+        request.Category =
+            spdif ? &kPinNames[kSpdifRow].Category : LineCategory(linePairs, direction.DeviceChannels > 10);
         request.IsDefault = !spdif && linePairs == 0 && defaultPair;
         if (!spdif)
             ++linePairs;
@@ -131,8 +132,8 @@ void RequestDirection(TakeRequest take, PVOID context, const WaveFilterRequest& 
         bool anySpdif;
         request.FirstChannel = 0;
         request.ChannelCount = direction.Channels;
-        request.ConnectorKind = direction.Kinds ? MultichannelKind(direction.Kinds, direction.Channels, &anySpdif)
-                                                : kConnectorNone;
+        request.ConnectorKind =
+            direction.Kinds ? MultichannelKind(direction.Kinds, direction.Channels, &anySpdif) : kConnectorNone;
         request.IsSpdif = !direction.Capture && direction.Kinds && anySpdif;
         request.IsCapture = direction.Capture;
         request.IsDefault = !direction.Capture;
@@ -282,7 +283,8 @@ void RebuildWaveFilters(DeviceContext* device)
     plan.HighestRate = rateCount ? rates[rateCount - 1] : kDefaultRate;
     plan.Product = hardware->GetProductNameW();
     PlanWaveFilters(
-        layout, plan, [](const WaveFilterRequest& request, PVOID context) {
+        layout, plan,
+        [](const WaveFilterRequest& request, PVOID context) {
             CreateOrUpdateWaveFilter(static_cast<DeviceContext*>(context), request);
         },
         device);
@@ -307,9 +309,9 @@ void RegisterPinNames()
     {
         const GUID& g = row.Category;
         WCHAR path[64];
-        RtlStringCchPrintfW(path, 64, u"\\MediaCategories\\{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                            g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                            g.Data4[5], g.Data4[6], g.Data4[7]);
+        RtlStringCchPrintfW(path, 64, u"\\MediaCategories\\{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+                            g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                            g.Data4[6], g.Data4[7]);
         ULONG characters = 0;
         while (row.Name[characters])
             ++characters;

@@ -29,7 +29,8 @@ AudioDeviceBase* HardwareOf(DeviceContext* device)
 
 bool IsSpdifSubFormat(const GUID& subFormat)
 {
-    return subFormat == KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL || subFormat == KSDATAFORMAT_SUBTYPE_IEC61937_WMA_PRO;
+    return subFormat == KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL ||
+           subFormat == KSDATAFORMAT_SUBTYPE_IEC61937_WMA_PRO;
 }
 
 const WAVEFORMATEX* WaveOf(const KSDATAFORMAT* format)
@@ -88,8 +89,7 @@ NTSTATUS Intersect(PVOID context, PKSDATARANGE callerRange, PKSDATARANGE descrip
                                                                                : own.MinimumSampleFrequency;
         ULONG high = caller.MaximumSampleFrequency < own.MaximumSampleFrequency ? caller.MaximumSampleFrequency
                                                                                 : own.MaximumSampleFrequency;
-        rate = rate < low ? low : rate > high ? high
-                                              : rate;
+        rate = rate < low ? low : rate > high ? high : rate;
         if (!hardware->IsRateSupported(rate))
             return STATUS_NO_MATCH;
     }
@@ -101,8 +101,8 @@ NTSTATUS Intersect(PVOID context, PKSDATARANGE callerRange, PKSDATARANGE descrip
         channels = own.MaximumChannels;
         mask = 0;
     }
-    const ULONG bits = caller.MaximumBitsPerSample < own.MaximumBitsPerSample ? caller.MaximumBitsPerSample
-                                                                              : own.MaximumBitsPerSample;
+    const ULONG bits =
+        caller.MaximumBitsPerSample < own.MaximumBitsPerSample ? caller.MaximumBitsPerSample : own.MaximumBitsPerSample;
     const USHORT container = bits > 16 ? 32 : 16;
     const USHORT valid = bits > 16 ? 24 : 16;
     if (container < caller.MinimumBitsPerSample || container > caller.MaximumBitsPerSample ||
@@ -113,11 +113,11 @@ NTSTATUS Intersect(PVOID context, PKSDATARANGE callerRange, PKSDATARANGE descrip
     std::memset(bytes, 0, needed);
     auto* head = reinterpret_cast<KSDATAFORMAT*>(bytes);
     *head = {needed, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM, callerRange->Specifier};
-    auto* wave = reinterpret_cast<WAVEFORMATEXTENSIBLE*>(bytes + sizeof(KSDATAFORMAT) +
-                                                         (dsound ? sizeof(DsoundBufferHead) : 0));
+    auto* wave =
+        reinterpret_cast<WAVEFORMATEXTENSIBLE*>(bytes + sizeof(KSDATAFORMAT) + (dsound ? sizeof(DsoundBufferHead) : 0));
     const auto blockAlign = static_cast<USHORT>(container / 8 * channels);
-    wave->Format = {WAVE_FORMAT_EXTENSIBLE, static_cast<USHORT>(channels), rate, blockAlign * rate, blockAlign,
-                    container, 22};
+    wave->Format = {
+        WAVE_FORMAT_EXTENSIBLE, static_cast<USHORT>(channels), rate, blockAlign * rate, blockAlign, container, 22};
     wave->Samples.wValidBitsPerSample = valid;
     wave->dwChannelMask = mask;
     wave->SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
@@ -143,8 +143,8 @@ NTSTATUS CheckPinFormat(PKSPIN pin, PKSDATAFORMAT oldFormat, const KSDATARANGE* 
     const bool dsoundSpecifier = format->Specifier == KSDATAFORMAT_SPECIFIER_DSOUND;
     bool accepted = pcm && waveSpecifier;
     if (!capture)
-        accepted = accepted || (pcm && dsoundSpecifier) ||
-                   (spdif && (waveSpecifier || dsoundSpecifier) && !device->IsBusy());
+        accepted =
+            accepted || (pcm && dsoundSpecifier) || (spdif && (waveSpecifier || dsoundSpecifier) && !device->IsBusy());
     if (!accepted)
         return STATUS_NO_MATCH;
     const WAVEFORMATEX* wave;
@@ -251,8 +251,9 @@ NTSTATUS ProposeDataFormat(PIRP irp, PKSIDENTIFIER request, PVOID data)
         ULONG current;
         if (!ReadEngineRate(device, &layout, &current))
             return STATUS_NO_MATCH;
-        const bool rateOk = factory->Request().OsVersion >= kWindows8Version ? hardware->IsRateSupported(wave->nSamplesPerSec)
-                                                                             : current == wave->nSamplesPerSec;
+        const bool rateOk = factory->Request().OsVersion >= kWindows8Version
+                                ? hardware->IsRateSupported(wave->nSamplesPerSec)
+                                : current == wave->nSamplesPerSec;
         if (!rateOk || (wave->wBitsPerSample != 16 && wave->wBitsPerSample != 32) ||
             wave->nAvgBytesPerSec != static_cast<ULONG>(wave->nBlockAlign) * wave->nSamplesPerSec)
             return STATUS_NO_MATCH;
@@ -288,8 +289,8 @@ ULONG FormatCopyBytes(const KSDATAFORMAT* format, const WAVEFORMATEX** wave)
     *wave = nullptr;
     if (!format)
         return 0;
-    const ULONG at = sizeof(KSDATAFORMAT) +
-                     (format->Specifier == KSDATAFORMAT_SPECIFIER_DSOUND ? sizeof(DsoundBufferHead) : 0);
+    const ULONG at =
+        sizeof(KSDATAFORMAT) + (format->Specifier == KSDATAFORMAT_SPECIFIER_DSOUND ? sizeof(DsoundBufferHead) : 0);
     if (format->FormatSize < at + sizeof(WAVEFORMATEX))
         return 0;
     *wave = reinterpret_cast<const WAVEFORMATEX*>(reinterpret_cast<const BYTE*>(format) + at);

@@ -9,10 +9,10 @@
 class DeviceContext;
 
 // Intersect handlers of the capture and render streaming pins (`context` is the filter).
-NTSTATUS CaptureIntersect(PVOID context, PIRP irp, KSP_PIN* pin, PKSDATARANGE callerRange,
-                          PKSDATARANGE descriptorRange, ULONG dataBufferSize, PVOID data, ULONG* dataSize);
-NTSTATUS RenderIntersect(PVOID context, PIRP irp, KSP_PIN* pin, PKSDATARANGE callerRange,
-                         PKSDATARANGE descriptorRange, ULONG dataBufferSize, PVOID data, ULONG* dataSize);
+NTSTATUS CaptureIntersect(PVOID context, PIRP irp, KSP_PIN* pin, PKSDATARANGE callerRange, PKSDATARANGE descriptorRange,
+                          ULONG dataBufferSize, PVOID data, ULONG* dataSize);
+NTSTATUS RenderIntersect(PVOID context, PIRP irp, KSP_PIN* pin, PKSDATARANGE callerRange, PKSDATARANGE descriptorRange,
+                         ULONG dataBufferSize, PVOID data, ULONG* dataSize);
 
 // KSPROPERTY_PIN_PROPOSEDATAFORMAT SET on a wave filter.
 NTSTATUS ProposeDataFormat(PIRP irp, PKSIDENTIFIER request, PVOID data);

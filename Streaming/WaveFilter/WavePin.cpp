@@ -112,10 +112,10 @@ const KSPROPERTY_ITEM kAudioItems[] = {
 const KSPROPERTY_SET kPinPropertySets[] = {{&KSPROPSETID_Audio, 1, kAudioItems}};
 }
 
-const KSPIN_DISPATCH CapturePinDispatch = {CreatePin, ClosePin, ProcessPin, ResetPin, CaptureSetDataFormat,
-                                           SetPinState, nullptr, nullptr, nullptr, nullptr};
-const KSPIN_DISPATCH RenderPinDispatch = {CreatePin, ClosePin, ProcessPin, ResetPin, RenderSetDataFormat,
-                                          SetPinState, nullptr, nullptr, nullptr, nullptr};
+const KSPIN_DISPATCH CapturePinDispatch = {CreatePin,   ClosePin, ProcessPin, ResetPin, CaptureSetDataFormat,
+                                           SetPinState, nullptr,  nullptr,    nullptr,  nullptr};
+const KSPIN_DISPATCH RenderPinDispatch = {CreatePin,   ClosePin, ProcessPin, ResetPin, RenderSetDataFormat,
+                                          SetPinState, nullptr,  nullptr,    nullptr,  nullptr};
 const KSAUTOMATION_TABLE WavePinAutomation = {
     .PropertySetsCount = 1,
     .PropertyItemSize = sizeof(KSPROPERTY_ITEM),

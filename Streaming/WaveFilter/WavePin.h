@@ -58,7 +58,10 @@ protected:
     void SetStreaming(bool streaming) { __atomic_store_n(&mStreaming, streaming ? 1 : 0, __ATOMIC_RELEASE); }
     AudioDeviceBase* Hardware() const;
     StreamHub* Hub() const;
-    const WAVEFORMATEX* Format() const { return mFormatBytes ? reinterpret_cast<const WAVEFORMATEX*>(mFormat) : nullptr; }
+    const WAVEFORMATEX* Format() const
+    {
+        return mFormatBytes ? reinterpret_cast<const WAVEFORMATEX*>(mFormat) : nullptr;
+    }
     // Bytes of one sample of the format (its bits rounded up to bytes), 0 without a format.
     ULONG BytesPerSample() const;
     ULONG BlockAlign() const { return Format() ? Format()->nBlockAlign : 0; }

@@ -72,14 +72,9 @@ void Log(const std::string& text)
 }
 }
 
-LClientConnection::LClientConnection(const RCPtr<LConnectedDevice>& engine, HANDLE requestPipe,
-                                     HANDLE notificationPipe)
-    : mClientId(gNextClientId.fetch_add(1)),
-      mWorker(&LClientConnection::RunWorker, this),
-      mRequestPipe(requestPipe),
-      mNotificationPipe(notificationPipe),
-      mEngine(engine),
-      mPushPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST))
+LClientConnection::LClientConnection(const RCPtr<LConnectedDevice>& engine, HANDLE requestPipe, HANDLE notificationPipe)
+    : mClientId(gNextClientId.fetch_add(1)), mWorker(&LClientConnection::RunWorker, this), mRequestPipe(requestPipe),
+      mNotificationPipe(notificationPipe), mEngine(engine), mPushPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST))
 {
 }
 
@@ -215,7 +210,8 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Varia
             Subscribe(code, record);
         QueuePush();
         return S_OK;
-    case PipeMessageGet: {
+    case PipeMessageGet:
+    {
         VX::Array<ParamValue> values;
         auto get = [&](int32_t id, const Variant& index) {
             ParamDescriptor descriptor;

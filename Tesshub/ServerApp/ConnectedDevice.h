@@ -39,8 +39,8 @@ public:
     // Changes the engine committed (`changes` valid for the call only). Called on the thread
     // that made the change, with the engine's root lock held: copy what is needed and return;
     // never wait for a client's request there.
-    virtual void OnParamValuesChanged(const VX::RCPtr<LConnectedDevice>& device, const VX::Array<VX::ParamValue>& changes,
-                                      int32_t notificationType) = 0;
+    virtual void OnParamValuesChanged(const VX::RCPtr<LConnectedDevice>& device,
+                                      const VX::Array<VX::ParamValue>& changes, int32_t notificationType) = 0;
 
 protected:
     ~IDeviceNotificationReceiver() = default;

@@ -30,14 +30,14 @@ bool IsClientConnected(HANDLE pipe)
 
 HANDLE CreatePipeInstance(const VX::StringW& name, DWORD readMode)
 {
-    return CreateNamedPipeW(name.GetString(), PIPE_ACCESS_DUPLEX | WRITE_DAC, PIPE_TYPE_MESSAGE | readMode | PIPE_NOWAIT,
-                            PIPE_UNLIMITED_INSTANCES, kPipeWritePieceSize, kPipeWritePieceSize, 0, nullptr);
+    return CreateNamedPipeW(name.GetString(), PIPE_ACCESS_DUPLEX | WRITE_DAC,
+                            PIPE_TYPE_MESSAGE | readMode | PIPE_NOWAIT, PIPE_UNLIMITED_INSTANCES, kPipeWritePieceSize,
+                            kPipeWritePieceSize, 0, nullptr);
 }
 }
 
 LConnectionManager::LConnectionManager(const VX::StringW& idString)
-    : mIdString(idString),
-      mDistributionPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST)),
+    : mIdString(idString), mDistributionPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST)),
       mMessage(VX::LMessageBuffer::Create(0, kPipeWritePieceSize, /*zeroFill*/ false))
 {
 }

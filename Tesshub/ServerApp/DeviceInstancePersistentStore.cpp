@@ -108,8 +108,7 @@ VX::StringW LDeviceInstancePersistentStore::InstanceKeyPath(const VX::DeviceIden
 }
 
 LDeviceInstancePersistentStore::LDeviceInstancePersistentStore(const Variant& identifier)
-    : LParamCache(kParamCount),
-      mIdentifier(identifier),
+    : LParamCache(kParamCount), mIdentifier(identifier),
       mInstanceKey(new VX::LRegistryKey(VX::LRegistryKey::LocalMachine, InstanceKeyPath(mIdentifier), 0))
 {
     // Writing scope: the instance key is made when missing.
@@ -117,8 +116,8 @@ LDeviceInstancePersistentStore::LDeviceInstancePersistentStore(const Variant& id
     if (!mAttachedKey)
         VX_THROW_RUNTIME_ERROR("Access Denied when opening device attached registry key.");
     mWatchEvent = new VX::LEvent;
-    mWatchThread = VX::LEventGatedThreader::Create(mWatchEvent, new AttachedStateMonitor(this), nullptr,
-                                                   THREAD_PRIORITY_NORMAL);
+    mWatchThread =
+        VX::LEventGatedThreader::Create(mWatchEvent, new AttachedStateMonitor(this), nullptr, THREAD_PRIORITY_NORMAL);
 }
 
 LDeviceInstancePersistentStore::~LDeviceInstancePersistentStore()
@@ -343,9 +342,8 @@ void LDeviceInstancePersistentStore::LoadParamValues(int32_t formatVersion)
     std::vector<VX::StringW> sorted;
     for (uint32_t i = 0; i < names.GetCount(); ++i)
         sorted.push_back(*names.GetAt(i));
-    std::sort(sorted.begin(), sorted.end(), [](const VX::StringW& a, const VX::StringW& b) {
-        return a != b && VX::StringLessOrEqual(a, b);
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const VX::StringW& a, const VX::StringW& b) { return a != b && VX::StringLessOrEqual(a, b); });
 
     std::vector<VX::ParamValue> loaded;
     for (const VX::StringW& name : sorted)

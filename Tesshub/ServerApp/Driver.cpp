@@ -293,10 +293,10 @@ void LDriver::PostZeroStatus()
 
 int32_t LDriver::QueryDeviceRequest(int32_t id, void* out, uint32_t& size)
 {
-    DeviceRequestBlock property{{DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest,
-                                 KSPROPERTY_TYPE_GET},
-                                static_cast<uint32_t>(id),
-                                {}};
+    DeviceRequestBlock property{
+        {DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest, KSPROPERTY_TYPE_GET},
+        static_cast<uint32_t>(id),
+        {}};
     uint8_t reply[DeviceRequestDataSize] = {};
     if (Request(&property, sizeof property, reply, sizeof reply) == 0xFFFFFFFF)
         return E_FAIL;
@@ -355,7 +355,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
     };
     switch (id)
     {
-    case DriverSampleRate: {
+    case DriverSampleRate:
+    {
         uint32_t rate = 0;
         if (!GetProperty(Dev::Guid, Dev::SampleRate, &rate, sizeof rate))
             return E_FAIL;
@@ -365,7 +366,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         size = sizeof hz;
         return S_OK;
     }
-    case DriverSampleRateList: {
+    case DriverSampleRateList:
+    {
         SampleRateInfoData info{};
         if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
             return E_FAIL;
@@ -381,7 +383,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         return readInto(Str::Guid, Str::Latencies, mLatencies) ? S_OK : E_FAIL;
     case DriverBufferSize:
         return readInto(Dev::Guid, Dev::BufferSize, mBufferSize) ? S_OK : E_FAIL;
-    case DriverBufferSizeLimits: {
+    case DriverBufferSizeLimits:
+    {
         BufferSizeLimitsData limits{};
         if (!GetProperty(Str::Guid, Str::BufferSizeLimits, &limits, sizeof limits))
             return E_FAIL;
@@ -393,7 +396,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
     }
     // The clock-source reads do not poll (and report) first: their callers hold the module
     // tree's root lock, which an event thread's report takes after the store's report lock.
-    case DriverClockSourceIndex: {
+    case DriverClockSourceIndex:
+    {
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;
@@ -402,7 +406,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         size = sizeof select.Selected;
         return S_OK;
     }
-    case DriverClockSourceList: {
+    case DriverClockSourceList:
+    {
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;
@@ -420,7 +425,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         return S_OK;
     }
     case DriverDeviceVersionText:
-    case DriverFirmwareVersionText: {
+    case DriverFirmwareVersionText:
+    {
         VersionInfoData version{};
         if (!GetProperty(Dev::Guid, Dev::VersionInfo, &version, sizeof version))
             return E_FAIL;
@@ -449,7 +455,8 @@ int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, ui
         return readInto(Dev::Guid, Dev::StatusFlag, mStatusFlag) ? S_OK : E_FAIL;
     case DriverUsbStatusFlag:
         return readInto(Dev::Guid, Dev::UsbStatusFlag, mUsbStatusFlag) ? S_OK : E_FAIL;
-    case DriverDeviceDataBlock: {
+    case DriverDeviceDataBlock:
+    {
         if (!GetProperty(Dev::Guid, Dev::DeviceDataBlock, out, sizeof(DeviceDataBlockData)))
             return E_FAIL;
         VX::CAutoLock cache(&mCacheLock);
@@ -470,7 +477,8 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
 {
     switch (id)
     {
-    case DriverSampleRate: {
+    case DriverSampleRate:
+    {
         double hz = 0;
         if (size != sizeof hz)
             return E_FAIL;
@@ -485,7 +493,8 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         return S_OK;
     }
     case DriverBufferSize:
-    case DriverDeviceSetting: {
+    case DriverDeviceSetting:
+    {
         uint32_t value = 0;
         if (size != sizeof value)
             return E_FAIL;
@@ -496,7 +505,8 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         Exchange(bufferSize ? mBufferSize : mDeviceSetting, value);
         return S_OK;
     }
-    case DriverClockSourceIndex: {
+    case DriverClockSourceIndex:
+    {
         uint32_t index = 0;
         if (size != sizeof index)
             return E_FAIL;
@@ -512,7 +522,8 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         Exchange(mClockSourceSelect, select);
         return S_OK;
     }
-    case DriverDeviceDataBlock: {
+    case DriverDeviceDataBlock:
+    {
         if (size != sizeof(DeviceDataBlockData) ||
             !SetProperty(Dev::Guid, Dev::DeviceDataBlock, data, sizeof(DeviceDataBlockData)))
             return E_FAIL;
@@ -520,13 +531,14 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         std::memcpy(mDeviceDataBlock.data(), data, size);
         return S_OK;
     }
-    default: {
+    default:
+    {
         if (size > DeviceRequestDataSize)
             return E_FAIL;
-        DeviceRequestBlock property{{DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest,
-                                     KSPROPERTY_TYPE_SET},
-                                    static_cast<uint32_t>(id),
-                                    {}};
+        DeviceRequestBlock property{
+            {DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest, KSPROPERTY_TYPE_SET},
+            static_cast<uint32_t>(id),
+            {}};
         uint8_t block[DeviceRequestDataSize] = {};
         if (size)
             std::memcpy(block, data, size);

@@ -6,9 +6,7 @@ using VX::ParamDescriptor;
 using VX::RCPtr;
 using VX::Variant;
 
-LEngineInterface::LEngineInterface(IDeviceNotificationReceiver* receiver) : mReceiver(receiver)
-{
-}
+LEngineInterface::LEngineInterface(IDeviceNotificationReceiver* receiver) : mReceiver(receiver) {}
 
 LEngineInterface::~LEngineInterface()
 {
@@ -17,7 +15,8 @@ LEngineInterface::~LEngineInterface()
         mRoot->DeactivateCommunication();
 }
 
-int32_t LEngineInterface::Initialize(const RCPtr<LParamCache>& cache, const RCPtr<LDeviceCommunicationBase>& communication)
+int32_t LEngineInterface::Initialize(const RCPtr<LParamCache>& cache,
+                                     const RCPtr<LDeviceCommunicationBase>& communication)
 {
     mDeviceSide = communication;
     mRoot = VX::LRootModule::Create();
@@ -27,7 +26,8 @@ int32_t LEngineInterface::Initialize(const RCPtr<LParamCache>& cache, const RCPt
     return result;
 }
 
-int32_t LEngineInterface::OnRootModuleValues(void* userData, const VX::Array<VX::ParamValue>* changes, int32_t notificationType)
+int32_t LEngineInterface::OnRootModuleValues(void* userData, const VX::Array<VX::ParamValue>* changes,
+                                             int32_t notificationType)
 {
     auto* engine = static_cast<LEngineInterface*>(userData);
     if (engine->IsInitialized() && engine->mReceiver && changes)

@@ -39,7 +39,8 @@ public:
 
 private:
     // The root's engine callback: `userData` is the engine.
-    static int32_t OnRootModuleValues(void* userData, const VX::Array<VX::ParamValue>* changes, int32_t notificationType);
+    static int32_t OnRootModuleValues(void* userData, const VX::Array<VX::ParamValue>* changes,
+                                      int32_t notificationType);
 
     IDeviceNotificationReceiver* const mReceiver;
     std::atomic<bool> mInitialized{false};

@@ -105,9 +105,9 @@ int MultiplyInterleavedStereo(float* out, const float* in, const float* firstGai
     return 0;
 }
 
-HRESULT ApplyFadeWindow(float** buffers, int32_t bufferCount, uint32_t channels, int32_t frames,
-                        int32_t windowStart, int32_t windowEnd, int32_t fadeInLength, const float* fadeInRamp,
-                        int32_t fadeOutLength, const float* fadeOutRamp)
+HRESULT ApplyFadeWindow(float** buffers, int32_t bufferCount, uint32_t channels, int32_t frames, int32_t windowStart,
+                        int32_t windowEnd, int32_t fadeInLength, const float* fadeInRamp, int32_t fadeOutLength,
+                        const float* fadeOutRamp)
 {
     if ((channels != 1 && channels != 2) || bufferCount < 1 || !buffers)
         return E_INVALIDARG;
@@ -150,8 +150,7 @@ HRESULT ApplyFadeWindow(float** buffers, int32_t bufferCount, uint32_t channels,
                 SilenceFrames(buffer, channels, windowEnd, frames);
         }
         if (fadeInRamp && windowStart < frames && fadeInEnd > 0)
-            ApplyRamp(buffer, channels, std::max(windowStart, 0), std::min(frames, fadeInEnd), fadeInRamp,
-                      windowStart);
+            ApplyRamp(buffer, channels, std::max(windowStart, 0), std::min(frames, fadeInEnd), fadeInRamp, windowStart);
         if (fadeOutRamp && fadeOutStart < frames && windowEnd > 0)
             ApplyRamp(buffer, channels, std::max(fadeOutStart, 0), std::min(frames, windowEnd), fadeOutRamp,
                       fadeOutStart);

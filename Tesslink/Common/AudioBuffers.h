@@ -18,7 +18,7 @@ int MultiplyInterleavedStereo(float* out, const float* in, const float* firstGai
 // lies after its end is inverted: the silent part lies between end and start. 1 when the
 // whole buffer was silenced, 0 otherwise; E_INVALIDARG for channels other than 1 or 2, no
 // buffers, or a null buffer (the buffers before it already processed).
-HRESULT ApplyFadeWindow(float** buffers, int32_t bufferCount, uint32_t channels, int32_t frames,
-                        int32_t windowStart, int32_t windowEnd, int32_t fadeInLength, const float* fadeInRamp,
-                        int32_t fadeOutLength, const float* fadeOutRamp);
+HRESULT ApplyFadeWindow(float** buffers, int32_t bufferCount, uint32_t channels, int32_t frames, int32_t windowStart,
+                        int32_t windowEnd, int32_t fadeInLength, const float* fadeInRamp, int32_t fadeOutLength,
+                        const float* fadeOutRamp);
 }

@@ -85,7 +85,8 @@ uint16_t IndexOf(const Variant* items)
 void SetLocationItems(Variant* items, uint64_t location, uint16_t index)
 {
     items[LocationLow].SetInt32(static_cast<int32_t>(static_cast<uint32_t>(location)));
-    items[LocationHighAndIndex].SetInt32(static_cast<int32_t>(static_cast<uint32_t>(location >> 32 & 0xFFFF) << 16 | index));
+    items[LocationHighAndIndex].SetInt32(
+        static_cast<int32_t>(static_cast<uint32_t>(location >> 32 & 0xFFFF) << 16 | index));
 }
 
 GUID KeyFromText(const StringW& hex32)
@@ -109,12 +110,8 @@ DeviceIdentifier::DeviceIdentifier(const Variant& value)
 }
 
 DeviceIdentifier::DeviceIdentifier(const DeviceIdentifier& other)
-    : Variant(other),
-      mName(other.mName),
-      mReserved1(other.mReserved1),
-      mReserved2(other.mReserved2),
-      mManufacturerName(other.mManufacturerName),
-      mProductName(other.mProductName)
+    : Variant(other), mName(other.mName), mReserved1(other.mReserved1), mReserved2(other.mReserved2),
+      mManufacturerName(other.mManufacturerName), mProductName(other.mProductName)
 {
 }
 
@@ -276,8 +273,10 @@ void DeviceIdentifier::SetInstanceGUID(const GUID& key)
         for (int i = 0; i < 8; ++i)
             if (k[i] != 0)
                 return;
-        items[LocationLow].SetInt32(static_cast<int32_t>(uint32_t{k[10]} << 24 | uint32_t{k[11]} << 16 | uint32_t{k[12]} << 8 | k[13]));
-        items[LocationHighAndIndex].SetInt32(static_cast<int32_t>(uint32_t{k[8]} << 24 | uint32_t{k[9]} << 16 | uint32_t{k[14]} << 8 | k[15]));
+        items[LocationLow].SetInt32(
+            static_cast<int32_t>(uint32_t{k[10]} << 24 | uint32_t{k[11]} << 16 | uint32_t{k[12]} << 8 | k[13]));
+        items[LocationHighAndIndex].SetInt32(
+            static_cast<int32_t>(uint32_t{k[8]} << 24 | uint32_t{k[9]} << 16 | uint32_t{k[14]} << 8 | k[15]));
     });
 }
 

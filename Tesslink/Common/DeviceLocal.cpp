@@ -61,7 +61,8 @@ bool SetMessageMode(HANDLE pipe)
 
 LDeviceLocal::LDeviceLocal(const VX::Variant& identifier)
     : LDeviceBase(VX::DeviceIdentifier(identifier)), mRequestPipe(INVALID_HANDLE_VALUE),
-      mNotificationPipe(INVALID_HANDLE_VALUE), mMessage(VX::LMessageBuffer::Create(kPipeWritePieceSize, /*zeroFill*/ false))
+      mNotificationPipe(INVALID_HANDLE_VALUE),
+      mMessage(VX::LMessageBuffer::Create(kPipeWritePieceSize, /*zeroFill*/ false))
 {
 }
 
@@ -71,9 +72,7 @@ LDeviceLocal::~LDeviceLocal()
     CloseConnection();
 }
 
-LDeviceLocal::ReaderRun::ReaderRun() : done(CreateEventW(nullptr, TRUE, FALSE, nullptr))
-{
-}
+LDeviceLocal::ReaderRun::ReaderRun() : done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 LDeviceLocal::ReaderRun::~ReaderRun()
 {
@@ -328,12 +327,11 @@ int32_t LDeviceLocal::GetParamValue(const VX::ParamDescriptor* descriptor, VX::V
     VX::ParamValues answer;
     int32_t result = Transact(descriptor->id, descriptor->index, answer);
     value->Clear();
-    if (result < 0 || answer.GetType() != VX::VariantType::List || answer.GetSize() < 5 ||
-        answer.GetArraySize() != 1)
+    if (result < 0 || answer.GetType() != VX::VariantType::List || answer.GetSize() < 5 || answer.GetArraySize() != 1)
         return -1;
     VX::Variant item, first;
-    if (answer.GetArrayElement(0, item) >= 0 && item.GetType() == VX::VariantType::List &&
-        item.GetArraySize() == 3 && item.GetArrayElement(0, first) >= 0)
+    if (answer.GetArrayElement(0, item) >= 0 && item.GetType() == VX::VariantType::List && item.GetArraySize() == 3 &&
+        item.GetArrayElement(0, first) >= 0)
         value->Assign(first);
     return result;
 }
@@ -405,8 +403,8 @@ void LDeviceLocal::HandleNotification(const VX::Variant& record)
     VX::Variant item, id, value;
     bool claim = record.GetType() == VX::VariantType::List && record.GetArraySize() == 1 &&
                  record.GetArrayElement(0, item) >= 0 && item.GetType() == VX::VariantType::List &&
-                 item.GetArraySize() == 3 && item.GetArrayElement(1, id) >= 0 &&
-                 id.GetInt32() == kActiveClientParam && item.GetArrayElement(0, value) >= 0;
+                 item.GetArraySize() == 3 && item.GetArrayElement(1, id) >= 0 && id.GetInt32() == kActiveClientParam &&
+                 item.GetArrayElement(0, value) >= 0;
     if (!claim)
     {
         if (mActive.load())

@@ -64,7 +64,8 @@ int32_t LDeviceManager::RefreshLocalDevices()
 
     GUID productKey = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
     VX::RCPtr<VX::LRegistryKey> product = driverKey->GetSubKey(VX::StringW(VX::BytesToHex32(&productKey).GetString()));
-    VX::RCPtr<VX::LRegistryKey> instances = product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+    VX::RCPtr<VX::LRegistryKey> instances =
+        product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
     VX::StringArrayT names;
     if (instances && instances->GetSubKeyNames(names) >= 0)
     {
@@ -90,9 +91,8 @@ int32_t LDeviceManager::RefreshLocalDevices()
         const VX::RCPtr<LDeviceBase>& device = *mDevices.GetAt(i);
         entries.Add(SortEntry{device->GetOrderKey(), device});
     }
-    VX::ArrayUtils::Sort(entries, [](const SortEntry& a, const SortEntry& b) {
-        return LDeviceBase::Precedes(a.key, b.key);
-    });
+    VX::ArrayUtils::Sort(entries,
+                         [](const SortEntry& a, const SortEntry& b) { return LDeviceBase::Precedes(a.key, b.key); });
     for (uint32_t i = 0; i < entries.GetCount(); ++i)
         *mDevices.GetAt(i) = entries.GetAt(i)->device;
     return 0;

@@ -21,11 +21,7 @@ bool IsSurrogate(UTF32 ch)
 // old five- and six-byte forms are recognised and then refused.
 int TrailingBytes(UTF8 lead)
 {
-    return lead < 0xC0 ? 0 : lead < 0xE0 ? 1
-                         : lead < 0xF0   ? 2
-                         : lead < 0xF8   ? 3
-                         : lead < 0xFC   ? 4
-                                         : 5;
+    return lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
 }
 
 // The value of a well-formed sequence of 1 + trailing bytes.
@@ -40,9 +36,7 @@ UTF32 DecodeUtf8(const UTF8* source, int trailing)
 
 int Utf8Length(UTF32 ch)
 {
-    return ch < 0x80 ? 1 : ch < 0x800 ? 2
-                       : ch < 0x10000 ? 3
-                                      : 4;
+    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
 }
 
 // A lone surrogate value read as a character: refused when strict, else replaced.

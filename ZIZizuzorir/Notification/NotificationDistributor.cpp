@@ -251,7 +251,10 @@ int32_t Pool::DispatchToClient(const RCPtr<LNotificationDistributor>& sender, in
     class ListedCursor
     {
     public:
-        ListedCursor(Pool& pool, int32_t index) : mPool(pool), mCursor{index, pool.mCursors} { pool.mCursors = &mCursor; }
+        ListedCursor(Pool& pool, int32_t index) : mPool(pool), mCursor{index, pool.mCursors}
+        {
+            pool.mCursors = &mCursor;
+        }
         ~ListedCursor()
         {
             CAutoLock guard(&mPool.mLock);

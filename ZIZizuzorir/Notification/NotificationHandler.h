@@ -19,8 +19,8 @@ class LNotificationHandler : public virtual LRefCountedObject
 {
 public:
     // Non-zero when it handled the notification; 0 lets the owner's base classes see it.
-    using Handler = int32_t (T::*)(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
-                                   int32_t extra);
+    using Handler = int32_t (T::*)(const RCPtr<LNotificationDistributor>& sender,
+                                   const RCPtr<LNotification>& notification, int32_t extra);
     struct Entry
     {
         Handler handler = nullptr;
@@ -102,8 +102,8 @@ public:
     // Takes the entry {sender, name} out of the table and withdraws the owner's registration
     // with the sender. Raises "Failed Result" when there is no such entry or the registration
     // cannot be withdrawn.
-    CAutoNotificationDisabler(const RCPtr<LNotificationHandler<T>>& handler, const RCPtr<LNotificationDistributor>& sender,
-                              const WCHAR* name)
+    CAutoNotificationDisabler(const RCPtr<LNotificationHandler<T>>& handler,
+                              const RCPtr<LNotificationDistributor>& sender, const WCHAR* name)
         : mHandler(handler), mSender(sender), mID(InternNotificationID(name)), mExceptions(std::uncaught_exceptions())
     {
         T* owner = mHandler ? mHandler->GetOwner() : nullptr;

@@ -13,25 +13,49 @@ const char* ExceptionBase::What() const
     return standard ? standard->what() : "";
 }
 
-FailedResultException::FailedResultException(const std::string& message)
-    : mMessage(message)
-{
-}
+FailedResultException::FailedResultException(const std::string& message) : mMessage(message) {}
 
 const char* FailedResultException::what() const noexcept
 {
     return mMessage.c_str();
 }
 
-void ThrowLogicError(const char* text) { throw Exception<std::logic_error>(text); }
-void ThrowLogicError(const std::string& text) { throw Exception<std::logic_error>(text); }
-void ThrowRuntimeError(const char* text) { throw Exception<std::runtime_error>(text); }
-void ThrowRuntimeError(const std::string& text) { throw Exception<std::runtime_error>(text); }
-void ThrowOutOfRange(const char* text) { throw Exception<std::out_of_range>(text); }
-void ThrowDomainError(const char* text) { throw Exception<std::domain_error>(text); }
-void ThrowInvalidArgument(const char* text) { throw Exception<std::invalid_argument>(text); }
-void ThrowBadAlloc(const char* text) { throw Exception<std::bad_alloc>(text); }
-void ThrowFailedResult(const std::string& text) { throw Exception<FailedResultException>(text); }
+void ThrowLogicError(const char* text)
+{
+    throw Exception<std::logic_error>(text);
+}
+void ThrowLogicError(const std::string& text)
+{
+    throw Exception<std::logic_error>(text);
+}
+void ThrowRuntimeError(const char* text)
+{
+    throw Exception<std::runtime_error>(text);
+}
+void ThrowRuntimeError(const std::string& text)
+{
+    throw Exception<std::runtime_error>(text);
+}
+void ThrowOutOfRange(const char* text)
+{
+    throw Exception<std::out_of_range>(text);
+}
+void ThrowDomainError(const char* text)
+{
+    throw Exception<std::domain_error>(text);
+}
+void ThrowInvalidArgument(const char* text)
+{
+    throw Exception<std::invalid_argument>(text);
+}
+void ThrowBadAlloc(const char* text)
+{
+    throw Exception<std::bad_alloc>(text);
+}
+void ThrowFailedResult(const std::string& text)
+{
+    throw Exception<FailedResultException>(text);
+}
 
 std::string ResultToString(HRESULT result)
 {
@@ -48,13 +72,20 @@ const char* KindText(ErrorKind kind)
 {
     switch (kind)
     {
-    case ErrorKind::LogicError: return "Logic Error";
-    case ErrorKind::RuntimeError: return "Runtime Error";
-    case ErrorKind::OutOfRange: return "Out of Range";
-    case ErrorKind::DomainError: return "Domain Error";
-    case ErrorKind::InvalidArgument: return "Invalid Argument";
-    case ErrorKind::BadAlloc: return "Bad Alloc";
-    case ErrorKind::FailedResult: return "Failed Result";
+    case ErrorKind::LogicError:
+        return "Logic Error";
+    case ErrorKind::RuntimeError:
+        return "Runtime Error";
+    case ErrorKind::OutOfRange:
+        return "Out of Range";
+    case ErrorKind::DomainError:
+        return "Domain Error";
+    case ErrorKind::InvalidArgument:
+        return "Invalid Argument";
+    case ErrorKind::BadAlloc:
+        return "Bad Alloc";
+    case ErrorKind::FailedResult:
+        return "Failed Result";
     }
     return "Error";
 }
@@ -77,13 +108,20 @@ const char* KindText(ErrorKind kind)
 
     switch (kind)
     {
-    case ErrorKind::LogicError: ThrowLogicError(text);
-    case ErrorKind::RuntimeError: ThrowRuntimeError(text);
-    case ErrorKind::OutOfRange: ThrowOutOfRange(text.c_str());
-    case ErrorKind::DomainError: ThrowDomainError(text.c_str());
-    case ErrorKind::InvalidArgument: ThrowInvalidArgument(text.c_str());
-    case ErrorKind::BadAlloc: ThrowBadAlloc(text.c_str());
-    case ErrorKind::FailedResult: ThrowFailedResult(text);
+    case ErrorKind::LogicError:
+        ThrowLogicError(text);
+    case ErrorKind::RuntimeError:
+        ThrowRuntimeError(text);
+    case ErrorKind::OutOfRange:
+        ThrowOutOfRange(text.c_str());
+    case ErrorKind::DomainError:
+        ThrowDomainError(text.c_str());
+    case ErrorKind::InvalidArgument:
+        ThrowInvalidArgument(text.c_str());
+    case ErrorKind::BadAlloc:
+        ThrowBadAlloc(text.c_str());
+    case ErrorKind::FailedResult:
+        ThrowFailedResult(text);
     }
     ThrowLogicError(text);
 }

@@ -95,18 +95,24 @@ namespace Detail
 #define VX_RAISING_SITE __PRETTY_FUNCTION__, __FILE__, __LINE__
 
 // Each takes an optional message: a C string or a standard string.
-#define VX_THROW_LOGIC_ERROR(...) ::VX::Detail::Raise(::VX::ErrorKind::LogicError, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
-#define VX_THROW_RUNTIME_ERROR(...) ::VX::Detail::Raise(::VX::ErrorKind::RuntimeError, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
-#define VX_THROW_OUT_OF_RANGE(...) ::VX::Detail::Raise(::VX::ErrorKind::OutOfRange, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
-#define VX_THROW_DOMAIN_ERROR(...) ::VX::Detail::Raise(::VX::ErrorKind::DomainError, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
-#define VX_THROW_INVALID_ARGUMENT(...) ::VX::Detail::Raise(::VX::ErrorKind::InvalidArgument, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
-#define VX_THROW_BAD_ALLOC(...) ::VX::Detail::Raise(::VX::ErrorKind::BadAlloc, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
+#define VX_THROW_LOGIC_ERROR(...)                                                                                      \
+    ::VX::Detail::Raise(::VX::ErrorKind::LogicError, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
+#define VX_THROW_RUNTIME_ERROR(...)                                                                                    \
+    ::VX::Detail::Raise(::VX::ErrorKind::RuntimeError, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
+#define VX_THROW_OUT_OF_RANGE(...)                                                                                     \
+    ::VX::Detail::Raise(::VX::ErrorKind::OutOfRange, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
+#define VX_THROW_DOMAIN_ERROR(...)                                                                                     \
+    ::VX::Detail::Raise(::VX::ErrorKind::DomainError, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
+#define VX_THROW_INVALID_ARGUMENT(...)                                                                                 \
+    ::VX::Detail::Raise(::VX::ErrorKind::InvalidArgument, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
+#define VX_THROW_BAD_ALLOC(...)                                                                                        \
+    ::VX::Detail::Raise(::VX::ErrorKind::BadAlloc, VX_RAISING_SITE __VA_OPT__(, ) __VA_ARGS__)
 
 // Evaluates an HRESULT once; a negative one raises "Failed Result : VXRESULT = ...".
-#define VX_THROW_IF_FAILED(result)                                             \
-    do                                                                         \
-    {                                                                          \
-        const HRESULT vxCheckedResult = (result);                              \
-        if (vxCheckedResult < 0)                                               \
-            ::VX::Detail::RaiseFailedResult(vxCheckedResult, VX_RAISING_SITE); \
+#define VX_THROW_IF_FAILED(result)                                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        const HRESULT vxCheckedResult = (result);                                                                      \
+        if (vxCheckedResult < 0)                                                                                       \
+            ::VX::Detail::RaiseFailedResult(vxCheckedResult, VX_RAISING_SITE);                                         \
     } while (false)

@@ -12,7 +12,10 @@ public:
     explicit LWrapperStringable(const StringW& text) : mText(text) {}
 
     // A new wrapper of a copy of `text`, handed out as the taggable object it is.
-    static RCPtr<LTaggableObject> Create(const StringW& text) { return RCPtr<LTaggableObject>(new LWrapperStringable(text)); }
+    static RCPtr<LTaggableObject> Create(const StringW& text)
+    {
+        return RCPtr<LTaggableObject>(new LWrapperStringable(text));
+    }
 
     StringW ToString() const override { return mText; }
     const StringW& GetString() const { return mText; }

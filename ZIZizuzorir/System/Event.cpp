@@ -5,10 +5,7 @@
 
 namespace VX
 {
-Event::Event(bool autoReset)
-    : mHandle(CreateEventW(nullptr, autoReset ? FALSE : TRUE, FALSE, nullptr))
-{
-}
+Event::Event(bool autoReset) : mHandle(CreateEventW(nullptr, autoReset ? FALSE : TRUE, FALSE, nullptr)) {}
 
 Event::~Event()
 {
@@ -36,13 +33,7 @@ DWORD Event::Wait(DWORD milliseconds)
     return WaitForSingleObject(mHandle, milliseconds);
 }
 
-TrafficLight::TrafficLight()
-    : Event(false)
-{
-}
+TrafficLight::TrafficLight() : Event(false) {}
 
-LEvent::LEvent()
-    : mEvent(true)
-{
-}
+LEvent::LEvent() : mEvent(true) {}
 }

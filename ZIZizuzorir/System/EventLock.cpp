@@ -4,10 +4,7 @@
 
 namespace VX
 {
-EventLock::EventLock()
-    : mEvent(true)
-{
-}
+EventLock::EventLock() : mEvent(true) {}
 
 void EventLock::Acquire()
 {

@@ -26,7 +26,8 @@ constexpr DWORD kAllChanges =
 class VX_SCOPED_CAPABILITY LRegistryKey::Scope
 {
 public:
-    Scope(LRegistryKey& key, bool write) VX_ACQUIRE(key.mLock) VX_NO_THREAD_SAFETY_ANALYSIS : mKey(key), mLock(&key.mLock)
+    Scope(LRegistryKey& key, bool write) VX_ACQUIRE(key.mLock) VX_NO_THREAD_SAFETY_ANALYSIS : mKey(key),
+                                                                                              mLock(&key.mLock)
     {
         if (key.mHandle != kNotOpen)
             return;
@@ -72,11 +73,16 @@ HKEY LRegistryKey::GetRootKey(int32_t rootId)
 {
     switch (rootId)
     {
-    case ClassesRoot: return HKEY_CLASSES_ROOT;
-    case CurrentUser: return HKEY_CURRENT_USER;
-    case LocalMachine: return HKEY_LOCAL_MACHINE;
-    case Users: return HKEY_USERS;
-    default: return kNotOpen;
+    case ClassesRoot:
+        return HKEY_CLASSES_ROOT;
+    case CurrentUser:
+        return HKEY_CURRENT_USER;
+    case LocalMachine:
+        return HKEY_LOCAL_MACHINE;
+    case Users:
+        return HKEY_USERS;
+    default:
+        return kNotOpen;
     }
 }
 
@@ -244,9 +250,9 @@ HRESULT LRegistryKey::SetValue(const StringW& name, const Variant& value)
     if (value.GetType() == VariantType::String)
     {
         StringW text(value.GetStringPtr());
-        status = RegSetValueExW(scope.Handle(), name.GetString(), 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>(text.GetString()),
-                                static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)));
+        status =
+            RegSetValueExW(scope.Handle(), name.GetString(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()),
+                           static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)));
     }
     else
     {

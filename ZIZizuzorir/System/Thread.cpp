@@ -46,8 +46,7 @@ public:
     RCPtr<EndLight> endLight;         // lit while the function is not running
 };
 
-Thread::Thread(Function function, LPVOID parameter)
-    : mRecord(new Record(function, parameter))
+Thread::Thread(Function function, LPVOID parameter) : mRecord(new Record(function, parameter))
 {
     mRecord->AddRef();
     mRecord->AddRef(); // handed to the new thread, which releases it when it ends
@@ -66,8 +65,7 @@ Thread::~Thread()
     if (!Wait(kJoinLimitMs))
     {
         char line[160];
-        std::snprintf(line, sizeof line,
-                      "VX::Thread: thread %u did not end within %u ms; it is left running\n",
+        std::snprintf(line, sizeof line, "VX::Thread: thread %u did not end within %u ms; it is left running\n",
                       static_cast<unsigned>(mRecord->id), static_cast<unsigned>(kJoinLimitMs));
         OutputDebugStringA(line);
     }

@@ -22,9 +22,7 @@ LThreadPool::LThreadPool(int32_t threadCount, int32_t queuePriority)
     : mThreadCount(threadCount),
       mThreaderDone(threadCount > 0 && DWORD(threadCount) <= MAXIMUM_WAIT_OBJECTS ? uint32_t(threadCount) : 0),
       mQueueThreader(std::make_unique<RetriggerableThreader>(StringW(u"LThreadPool::mQueueThreader"))),
-      mQueueThreaderIdle(new LEvent),
-      mQueuePriority(queuePriority),
-      mDispatch(new QueueDispatch(this))
+      mQueueThreaderIdle(new LEvent), mQueuePriority(queuePriority), mDispatch(new QueueDispatch(this))
 {
     if (threadCount <= 0 || DWORD(threadCount) > MAXIMUM_WAIT_OBJECTS)
         VX_THROW_OUT_OF_RANGE("thread count");

@@ -121,7 +121,8 @@ TEST_F(PedalClockTest, AnswersRateRangeAndValidityWhateverInterfaceTheRequestNam
                    Case{44100, STATUS_SUCCESS, 44100}})
     {
         std::vector<UCHAR> value = Le32Bytes(c.Rate);
-        EXPECT_EQ(ClassRequest(/*in*/ false, 1, kSamplingFrequency, kClockSourceOnInterface0, &value), c.Expected) << c.Rate;
+        EXPECT_EQ(ClassRequest(/*in*/ false, 1, kSamplingFrequency, kClockSourceOnInterface0, &value), c.Expected)
+            << c.Rate;
         std::vector<UCHAR> rate(4);
         ClassRequest(/*in*/ true, 1, kSamplingFrequency, kClockSourceOnInterface0, &rate);
         EXPECT_EQ(Le32(rate.data()), c.After) << c.Rate;
@@ -193,9 +194,9 @@ TEST(PedalOptions, TextOptionsReachThePedalAndBadOnesAreRefused)
     EXPECT_FALSE(error.empty());
 
     SimulatedPedal pedal;
-    for (const char* good : {"rate=96000", "ppm=-250", "ranges=single", "loop=on", "midi-echo=on",
-                             "clock-valid=off", "short-descriptors=3", "delay=82:4", "delay=3:forever",
-                             "drop=82:2", "resize=82:1:-3", "midi-in=09904064"})
+    for (const char* good :
+         {"rate=96000", "ppm=-250", "ranges=single", "loop=on", "midi-echo=on", "clock-valid=off",
+          "short-descriptors=3", "delay=82:4", "delay=3:forever", "drop=82:2", "resize=82:1:-3", "midi-in=09904064"})
         EXPECT_TRUE(ApplyPedalOption(pedal, good, &error)) << good << ": " << error;
     PedalStatus status = pedal.Status();
     EXPECT_EQ(status.SampleRate, 96000u);
@@ -205,8 +206,8 @@ TEST(PedalOptions, TextOptionsReachThePedalAndBadOnesAreRefused)
     EXPECT_EQ(pedal.CompletionDelay(0x03), kUsbDelayForever);
     EXPECT_NE(PedalStatusText(status).find("rate=96000 ppm=-250 ranges=single"), std::string::npos);
 
-    for (const char* bad : {"rate=32000", "ppm=5000", "ppm=1x", "loop=maybe", "delay=zz:3", "drop=82",
-                            "resize=82:1", "midi-in=123", "midi-in=090090", "speed=high", "colour=red", "rate"})
+    for (const char* bad : {"rate=32000", "ppm=5000", "ppm=1x", "loop=maybe", "delay=zz:3", "drop=82", "resize=82:1",
+                            "midi-in=123", "midi-in=090090", "speed=high", "colour=red", "rate"})
         EXPECT_FALSE(ApplyPedalOption(pedal, bad, &error)) << bad;
     EXPECT_EQ(pedal.Status().SampleRate, 96000u) << "a refused option changes nothing";
 }

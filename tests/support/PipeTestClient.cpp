@@ -25,7 +25,8 @@ HANDLE OpenPipe(const VX::StringW& name, uint32_t limitMs)
     auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     for (;;)
     {
-        HANDLE pipe = CreateFileW(name.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE pipe =
+            CreateFileW(name.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (pipe != INVALID_HANDLE_VALUE)
         {
             DWORD mode = PIPE_READMODE_MESSAGE;

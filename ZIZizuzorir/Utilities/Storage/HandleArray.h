@@ -88,7 +88,8 @@ public:
         int32_t result = Resize(old + count);
         if (result < 0)
             return result;
-        std::memmove(static_cast<void*>(Data() + index + count), static_cast<void*>(Data() + index), (old - index) * sizeof(H));
+        std::memmove(static_cast<void*>(Data() + index + count), static_cast<void*>(Data() + index),
+                     (old - index) * sizeof(H));
         Construct(index, index + count);
         return result;
     }
@@ -132,7 +133,8 @@ protected:
         out = nullptr;
         uint32_t count = GetCount();
         out = std::move(Data()[index]);
-        std::memmove(static_cast<void*>(Data() + index), static_cast<void*>(Data() + index + 1), (count - index - 1) * sizeof(H));
+        std::memmove(static_cast<void*>(Data() + index), static_cast<void*>(Data() + index + 1),
+                     (count - index - 1) * sizeof(H));
         return Resize(count - 1);
     }
 

@@ -141,15 +141,15 @@ public:
         auto at = reinterpret_cast<intptr_t>(position) + intptr_t{n} * intptr_t(sizeof(T));
         auto low = reinterpret_cast<intptr_t>(GetBeforeFirstPtr());
         auto high = reinterpret_cast<intptr_t>(GetEndPtr());
-        return reinterpret_cast<T*>(at < low ? low : at > high ? high
-                                                               : at);
+        return reinterpret_cast<T*>(at < low ? low : at > high ? high : at);
     }
     T* GetFirstPtr() const override { return this->GetCount() ? Data() : nullptr; }
     T* GetEndPtr() const override { return this->GetCount() ? Data() + this->GetCount() : nullptr; }
     T* GetLastPtr() const override { return this->GetCount() ? Data() + this->GetCount() - 1 : nullptr; }
     T* GetBeforeFirstPtr() const override
     {
-        return this->GetCount() ? reinterpret_cast<T*>(reinterpret_cast<intptr_t>(Data()) - intptr_t(sizeof(T))) : nullptr;
+        return this->GetCount() ? reinterpret_cast<T*>(reinterpret_cast<intptr_t>(Data()) - intptr_t(sizeof(T)))
+                                : nullptr;
     }
 
     int32_t Clear() override { return this->SetCount(0); }

@@ -343,8 +343,7 @@ int StringT<T, TOther>::Compare(const StringT& other, bool caseSensitive) const
     for (int32_t i = 0, common = std::min(lengthA, lengthB); i < common; ++i)
         if (a[i] != b[i])
             return static_cast<Unit>(a[i]) < static_cast<Unit>(b[i]) ? -1 : 1;
-    return lengthA == lengthB ? 0 : lengthA < lengthB ? -1
-                                                      : 1;
+    return lengthA == lengthB ? 0 : lengthA < lengthB ? -1 : 1;
 }
 
 template <class T, class TOther>
@@ -786,8 +785,9 @@ StringT<T, TOther> StringT<T, TOther>::FromBinary(int32_t encoding, const void* 
 template <class T, class TOther>
 HRESULT StringT<T, TOther>::ConvertFrom(const TOther* text, int32_t length)
 {
-    int32_t count = !text ? 0 : length < 0 ? static_cast<int32_t>(std::min<size_t>(TextLength(text), INT32_MAX - 1))
-                                           : length;
+    int32_t count = !text        ? 0
+                    : length < 0 ? static_cast<int32_t>(std::min<size_t>(TextLength(text), INT32_MAX - 1))
+                                 : length;
     if (count == 0)
     {
         MakeEmpty();

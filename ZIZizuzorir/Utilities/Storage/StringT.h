@@ -158,8 +158,7 @@ public:
 
 private:
     struct EmptyTag
-    {
-    };
+    {};
     explicit StringT(EmptyTag);
 
     T* Chars() const;

@@ -99,9 +99,7 @@ ConversionResult Utf16ToUtf8(const WCHAR** sourceStart, const WCHAR* sourceEnd, 
             result = SourceIllegal;
             break;
         }
-        int bytes = ch < 0x80 ? 1 : ch < 0x800 ? 2
-                                : ch < 0x10000 ? 3
-                                               : 4;
+        int bytes = ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
         if (targetEnd - target < bytes)
         {
             source = first;

@@ -301,12 +301,14 @@ bool Variant::GetBool() const
 {
     switch (mType)
     {
-    case VariantType::Float: {
+    case VariantType::Float:
+    {
         float v;
         std::memcpy(&v, mPayload, 4);
         return v != 0; // a NaN is true
     }
-    case VariantType::Double: {
+    case VariantType::Double:
+    {
         double v;
         std::memcpy(&v, mPayload, 8);
         return v != 0;
@@ -406,12 +408,14 @@ double Variant::GetDouble() const
 {
     switch (mType)
     {
-    case VariantType::Float: {
+    case VariantType::Float:
+    {
         float v;
         std::memcpy(&v, mPayload, 4);
         return v;
     }
-    case VariantType::Double: {
+    case VariantType::Double:
+    {
         double v;
         std::memcpy(&v, mPayload, 8);
         return v;

@@ -92,7 +92,8 @@ bool Variant::operator<(const Variant& other) const
         case VariantType::Bytes:
         case VariantType::String:
             return CompareBlocks(DataPointer(), mSize, other.DataPointer(), other.mSize, a == VariantType::String) < 0;
-        case VariantType::List: {
+        case VariantType::List:
+        {
             uint32_t countA = GetArraySize();
             uint32_t countB = other.GetArraySize();
             for (uint32_t i = 0; i < countA && i < countB; ++i)

@@ -97,22 +97,26 @@ bool VariantEx::GetBool() const
 
 int8_t VariantEx::GetInt8() const
 {
-    return GetType() == VariantType::String ? static_cast<int8_t>(_wtoi(WideText(*this).GetString())) : Variant::GetInt8();
+    return GetType() == VariantType::String ? static_cast<int8_t>(_wtoi(WideText(*this).GetString()))
+                                            : Variant::GetInt8();
 }
 
 uint8_t VariantEx::GetUInt8() const
 {
-    return GetType() == VariantType::String ? static_cast<uint8_t>(_wtoi(WideText(*this).GetString())) : Variant::GetUInt8();
+    return GetType() == VariantType::String ? static_cast<uint8_t>(_wtoi(WideText(*this).GetString()))
+                                            : Variant::GetUInt8();
 }
 
 int16_t VariantEx::GetInt16() const
 {
-    return GetType() == VariantType::String ? static_cast<int16_t>(_wtoi(WideText(*this).GetString())) : Variant::GetInt16();
+    return GetType() == VariantType::String ? static_cast<int16_t>(_wtoi(WideText(*this).GetString()))
+                                            : Variant::GetInt16();
 }
 
 uint16_t VariantEx::GetUInt16() const
 {
-    return GetType() == VariantType::String ? static_cast<uint16_t>(_wtoi(WideText(*this).GetString())) : Variant::GetUInt16();
+    return GetType() == VariantType::String ? static_cast<uint16_t>(_wtoi(WideText(*this).GetString()))
+                                            : Variant::GetUInt16();
 }
 
 int32_t VariantEx::GetInt32() const
@@ -137,7 +141,8 @@ uint64_t VariantEx::GetUInt64() const
 
 float VariantEx::GetFloat() const
 {
-    return GetType() == VariantType::String ? static_cast<float>(_wtof(WideText(*this).GetString())) : Variant::GetFloat();
+    return GetType() == VariantType::String ? static_cast<float>(_wtof(WideText(*this).GetString()))
+                                            : Variant::GetFloat();
 }
 
 double VariantEx::GetDouble() const
@@ -182,7 +187,8 @@ StringW VariantEx::ToString(int32_t depth) const
         return StringW::Format(u"%I64X", GetUInt64());
     case VariantType::BorrowedBytes:
     case VariantType::BorrowedData:
-    case VariantType::Bytes: {
+    case VariantType::Bytes:
+    {
         uint64_t payload;
         std::memcpy(&payload, Payload(), sizeof payload);
         return StringW::Format(u"%I64X", payload);

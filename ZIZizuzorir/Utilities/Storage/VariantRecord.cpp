@@ -35,9 +35,10 @@ void WriteU32(uint8_t* at, uint32_t value)
 // Older records number their types differently.
 bool MapOlderType(uint32_t older, uint32_t& type)
 {
-    static const uint32_t map[] = {VariantType::Empty, VariantType::Bool, VariantType::Int32, VariantType::Int64,
-                                   VariantType::Float, VariantType::Double, VariantType::BorrowedBytes,
-                                   VariantType::BorrowedData, VariantType::Bytes, VariantType::String, VariantType::List};
+    static const uint32_t map[] = {VariantType::Empty,         VariantType::Bool,         VariantType::Int32,
+                                   VariantType::Int64,         VariantType::Float,        VariantType::Double,
+                                   VariantType::BorrowedBytes, VariantType::BorrowedData, VariantType::Bytes,
+                                   VariantType::String,        VariantType::List};
     if (older >= sizeof map / sizeof map[0])
         return false;
     type = map[older];

@@ -58,8 +58,8 @@ void RunPath(benchmark::State& state, const Case& c)
     std::vector<const Gain*> rows(channels);
     for (ULONG i = 0; i < channels; ++i)
     {
-        cells[i * channels + i] = c.path == Path::MixGainPerChannel ? Gain(0x60000000) + Gain(i) * 0x1000000
-                                                                    : Gain(0xC0000000);
+        cells[i * channels + i] =
+            c.path == Path::MixGainPerChannel ? Gain(0x60000000) + Gain(i) * 0x1000000 : Gain(0xC0000000);
         rows[i] = &cells[i * channels];
     }
     const ChannelRange from{c.source, channels, 0, channels};
@@ -119,8 +119,8 @@ public:
             const auto memcpyTime = mMemcpy.find(path.bytes);
             if (memcpyTime == mMemcpy.end())
                 continue;
-            std::printf("%-44s %10zu %12.1f %12.1f %8.2f\n", path.name.c_str(), path.bytes, path.ns,
-                        memcpyTime->second, path.ns / memcpyTime->second);
+            std::printf("%-44s %10zu %12.1f %12.1f %8.2f\n", path.name.c_str(), path.bytes, path.ns, memcpyTime->second,
+                        path.ns / memcpyTime->second);
         }
     }
 

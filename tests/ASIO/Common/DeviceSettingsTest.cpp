@@ -239,13 +239,12 @@ TEST_F(AsioDevices, InputMonitorLevelsAreFiniteAndGoToTheChosenInputs)
         ASIOInputMonitor monitor;
         double left, right;
     };
-    for (const Case& c : std::vector<Case>{
-             {{0, 0, 0x20000000, 1, 0}, 0.0, -200.0},
-             {{0, 0, 0x20000000, 1, 0x7FFFFFFF}, -200.0, 0.0},
-             {{0, 0, 0x20000000, 0, 0}, -200.0, -200.0},
-             {{0, 0, 0x20000000, 1, -5}, 0.0, -200.0},   // pan below the range
-             {{0, 0, 0, 1, 0x40000000}, -200.0, -200.0}, // no gain
-             {{0, 0, 0x40000000, 1, 0x3FFFFFFF}, 3.0103, 3.0103}})
+    for (const Case& c : std::vector<Case>{{{0, 0, 0x20000000, 1, 0}, 0.0, -200.0},
+                                           {{0, 0, 0x20000000, 1, 0x7FFFFFFF}, -200.0, 0.0},
+                                           {{0, 0, 0x20000000, 0, 0}, -200.0, -200.0},
+                                           {{0, 0, 0x20000000, 1, -5}, 0.0, -200.0},   // pan below the range
+                                           {{0, 0, 0, 1, 0x40000000}, -200.0, -200.0}, // no gain
+                                           {{0, 0, 0x40000000, 1, 0x3FFFFFFF}, 3.0103, 3.0103}})
     {
         size_t before = library->Sends(-242).size();
         EXPECT_EQ((*driver)->future(kAsioSetInputMonitor, const_cast<ASIOInputMonitor*>(&c.monitor)), ASE_SUCCESS);

@@ -43,9 +43,7 @@ bool Is(const PropertyRequest& request, const GUID& set, ULONG id)
 }
 }
 
-FakeFilterPort::FakeFilterPort()
-{
-}
+FakeFilterPort::FakeFilterPort() {}
 
 HANDLE FakeFilterPort::Open(const char* path)
 {

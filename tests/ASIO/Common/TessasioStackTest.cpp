@@ -191,7 +191,8 @@ TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtOneLatency)
     ASSERT_TRUE(std::regex_search(run.Output, switches, std::regex("buffer switches: (\\d+)")));
     // 10 s at 48000 Hz in halves of 256 frames, less the start.
     EXPECT_GE(std::stoi(switches[1]), 1800);
-    EXPECT_TRUE(std::regex_search(run.Output, std::regex("input \\d+: output \\d+'s signal at a latency of \\d+ frames")));
+    EXPECT_TRUE(
+        std::regex_search(run.Output, std::regex("input \\d+: output \\d+'s signal at a latency of \\d+ frames")));
     EXPECT_NE(run.Output.find("recorded inputs written"), std::string::npos);
 }
 
@@ -200,8 +201,8 @@ TEST(TessasioStreaming, ARateChangeReachesTheHostAndStreamingGoesOnAtTheNewRate)
     Install();
     TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
     AttachPedal(host, "loop=on");
-    auto run = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "4", "--rate", "48000",
-                                                         "--rate-change", "96000"});
+    auto run = TestSupport::RunProgram(
+        TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "4", "--rate", "48000", "--rate-change", "96000"});
     EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
     EXPECT_NE(run.Output.find("sampleRateDidChange: 96000"), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("sample rate now: 96000"), std::string::npos);

@@ -24,7 +24,8 @@ TEST(ComGuidText, RoundTripsAndRefusesAnythingElse)
     for (const char16_t* bad : {u"", u"ba5441a1-713d-47bd-9ac1-0dcec9af1000", u"{ba5441a1-713d-47bd-9ac1-0dcec9af100}",
                                 u"{ba5441a1-713d-47bd-9ac1-0dcec9af10000}", u"{ba5441a1x713d-47bd-9ac1-0dcec9af1000}",
                                 u"{ga5441a1-713d-47bd-9ac1-0dcec9af1000}", u"{ba5441a1-713d-47bd-9ac1-0dcec9af1000"})
-        EXPECT_EQ(CLSIDFromString(bad, &read), E_INVALIDARG) << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
+        EXPECT_EQ(CLSIDFromString(bad, &read), E_INVALIDARG)
+            << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
 }
 
 TEST(ComRegistration, NamesTheLibraryAndCreationFailsForEachMissingPiece)
@@ -47,7 +48,8 @@ TEST(ComRegistration, NamesTheLibraryAndCreationFailsForEachMissingPiece)
 
     // A library that is no COM server.
     std::string tesslink = TESSLINK_LIBRARY;
-    ASSERT_EQ(Platform::RegisterInprocServer(kClass, std::u16string(tesslink.begin(), tesslink.end()).c_str(), u"x"), 0);
+    ASSERT_EQ(Platform::RegisterInprocServer(kClass, std::u16string(tesslink.begin(), tesslink.end()).c_str(), u"x"),
+              0);
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), CO_E_ERRORINDLL);
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, 0x4, IID_IUnknown, &object), REGDB_E_CLASSNOTREG)
         << "only in-process servers are served";

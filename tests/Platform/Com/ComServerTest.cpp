@@ -41,7 +41,8 @@ const CFactoryTemplate kClasses[] = {{u"Thing", &kThing, &Thing::Create}};
 IClassFactory* Factory()
 {
     IClassFactory* factory = nullptr;
-    EXPECT_EQ(ComServerGetClassObject(kClasses, 1, kThing, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    EXPECT_EQ(ComServerGetClassObject(kClasses, 1, kThing, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
     return factory;
 }
 

@@ -7,7 +7,10 @@
 
 namespace
 {
-DWORD ReturnAtOnce(LPVOID) { return 0; }
+DWORD ReturnAtOnce(LPVOID)
+{
+    return 0;
+}
 
 TEST(Handles, ClosingAHandleThatIsNotOpenFails)
 {

@@ -66,9 +66,9 @@ TEST(Threads, PrioritiesOfWindowsAreAcceptedOthersRefused)
     Work work;
     HANDLE thread = CreateThread(nullptr, 0, GatedWork, &work, CREATE_SUSPENDED, nullptr);
     ASSERT_NE(thread, nullptr);
-    for (int priority : {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL,
-                         THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL,
-                         THREAD_PRIORITY_NORMAL})
+    for (int priority :
+         {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL,
+          THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_NORMAL})
     {
         EXPECT_TRUE(SetThreadPriority(thread, priority)) << priority;
         EXPECT_EQ(GetThreadPriority(thread), priority);

@@ -36,8 +36,9 @@ TEST(KernelRegistry, DriverValuesAreWrittenReadAndDeleted)
     ZwClose(key);
 
     // Read back through the key opened under another case, with a buffer too short at first.
-    ASSERT_EQ(Open(u"\\REGISTRY\\machine\\System\\CurrentControlSet\\Services\\varnethtolvarx\\0102", &key, /*create*/ false),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        Open(u"\\REGISTRY\\machine\\System\\CurrentControlSet\\Services\\varnethtolvarx\\0102", &key, /*create*/ false),
+        STATUS_SUCCESS);
     alignas(8) BYTE buffer[64];
     ULONG needed = 0;
     EXPECT_EQ(ZwQueryValueKey(key, &value, KeyValueFullInformation, buffer, 24, &needed), STATUS_BUFFER_OVERFLOW);
@@ -101,8 +102,9 @@ TEST(KernelRegistry, DriverKeysLiveInTheMachineStore)
     // And what they write there, the driver reads.
     ASSERT_EQ(store->SetValue(id, u"CallbackDelay", REG_DWORD, std::string("\x05\0\0\0", 4)), 0u);
     HANDLE key;
-    ASSERT_EQ(Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX\\0102", &key, /*create*/ false),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        Open(u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX\\0102", &key, /*create*/ false),
+        STATUS_SUCCESS);
     UNICODE_STRING name = Name(u"CallbackDelay");
     alignas(8) BYTE buffer[32];
     ULONG needed;

@@ -16,7 +16,8 @@ constexpr GUID kEventSet = {0x55A8C0F3, 0x67A0, 0x4AF8, {0x9C, 0x0D, 0xEC, 0x86,
 constexpr GUID kOtherSet = {0x3961234E, 0xB801, 0x4B28, {0x8F, 0xAA, 0x5B, 0xB5, 0xDC, 0x0E, 0xF6, 0x10}};
 constexpr ULONG kContextTag = PoolTag("Tctx");
 const std::string kInstance = "usb#vid_1a2b&pid_00c4#sn01";
-const std::string kPath = "\\\\?\\" + kInstance + "#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+const std::string kPath =
+    "\\\\?\\" + kInstance + "#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
 
 // What the test driver's dispatch saw, in order.
 std::vector<std::string> calls;
@@ -68,11 +69,25 @@ NTSTATUS FilterClose(PKSFILTER, PIRP)
     return STATUS_SUCCESS;
 }
 
-const KSDEVICE_DISPATCH kDispatch = {Add, Start, PostStart, nullptr, nullptr, Stop, nullptr, nullptr, Remove,
-                                     nullptr, SurpriseRemoval, nullptr, SetPower, nullptr};
+const KSDEVICE_DISPATCH kDispatch = {Add,     Start,  PostStart, nullptr,         nullptr, Stop,     nullptr,
+                                     nullptr, Remove, nullptr,   SurpriseRemoval, nullptr, SetPower, nullptr};
 const KSFILTER_DISPATCH kFilterDispatch = {FilterCreate, FilterClose, nullptr, nullptr};
-const KSFILTER_DESCRIPTOR kFilter = {&kFilterDispatch, nullptr, KSFILTER_DESCRIPTOR_VERSION, 0, &kReference, 0, 0,
-                                     nullptr, 1, &kCategory, 0, 0, nullptr, 0, nullptr, nullptr};
+const KSFILTER_DESCRIPTOR kFilter = {&kFilterDispatch,
+                                     nullptr,
+                                     KSFILTER_DESCRIPTOR_VERSION,
+                                     0,
+                                     &kReference,
+                                     0,
+                                     0,
+                                     nullptr,
+                                     1,
+                                     &kCategory,
+                                     0,
+                                     0,
+                                     nullptr,
+                                     0,
+                                     nullptr,
+                                     nullptr};
 const KSFILTER_DESCRIPTOR* const kFilters[] = {&kFilter};
 const KSDEVICE_DESCRIPTOR kDevice = {&kDispatch, 1, kFilters, KSDEVICE_DESCRIPTOR_VERSION, 0};
 
@@ -146,8 +161,8 @@ TEST_F(KsDevice, SurpriseRemovalWithdrawsInterfacesFirstAndRemoveStopsTheDevice)
     KsPnpSurpriseRemoval(device);
     KsPnpRemoveDevice(device);
     device = nullptr;
-    EXPECT_EQ(calls, (std::vector<std::string>{"Add", "Start", "PostStart", "FilterCreate",
-                                               "SurpriseRemoval reports=2", "Stop", "Remove", "FilterClose"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Add", "Start", "PostStart", "FilterCreate", "SurpriseRemoval reports=2",
+                                               "Stop", "Remove", "FilterClose"}));
 }
 
 TEST_F(KsDevice, PowerTransitionsReachTheDriverAndAreRecorded)
@@ -220,13 +235,13 @@ TEST(KsObjectBag, FreesItsItemsNewestFirstAndGivesBackRemovedOnes)
 {
     // A filter's bag, freed when the filter closes.
     static std::vector<int> freed;
-    static const KSFILTER_DESCRIPTOR filterOnly = {nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, nullptr,
-                                                   0, 0, nullptr, 0, nullptr, nullptr};
+    static const KSFILTER_DESCRIPTOR filterOnly = {nullptr, nullptr, 0, 0, nullptr, 0, 0,       nullptr,
+                                                   0,       nullptr, 0, 0, nullptr, 0, nullptr, nullptr};
     static const KSFILTER_DESCRIPTOR* const filters[] = {&filterOnly};
     static const KSDEVICE_DESCRIPTOR bare = {nullptr, 1, filters, KSDEVICE_DESCRIPTOR_VERSION, 0};
     PDRIVER_OBJECT driver;
-    ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &bare); },
-                               u"", &driver),
+    ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &bare); }, u"",
+                               &driver),
               STATUS_SUCCESS);
     PKSDEVICE device;
     ASSERT_EQ(KsPnpAddDevice(driver, {1, 2, "x", 3}, &device), STATUS_SUCCESS);

@@ -29,9 +29,10 @@ class KsFilterRequests : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &kDevice); },
-                                   u"\\Registry\\Machine\\System\\Test", &driver),
-                  STATUS_SUCCESS);
+        ASSERT_EQ(
+            KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &kDevice); },
+                             u"\\Registry\\Machine\\System\\Test", &driver),
+            STATUS_SUCCESS);
         ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "F1", -1}, &device), STATUS_SUCCESS);
         ASSERT_EQ(KsOpenUserFile(KsDeviceGetFirstChildFilterFactory(device), &file), STATUS_SUCCESS);
     }

@@ -11,7 +11,12 @@ const KSDEVICE_DESCRIPTOR kDevice = {nullptr, 1, kFilters, KSDEVICE_DESCRIPTOR_V
 KSDATAFORMAT_WAVEFORMATEX StereoFormat()
 {
     KSDATAFORMAT_WAVEFORMATEX format{};
-    format.DataFormat = {kWaveFormatBytes, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
+    format.DataFormat = {kWaveFormatBytes,
+                         0,
+                         0,
+                         0,
+                         KSDATAFORMAT_TYPE_AUDIO,
+                         KSDATAFORMAT_SUBTYPE_PCM,
                          KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
     format.WaveFormatEx = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
     return format;
@@ -19,7 +24,7 @@ KSDATAFORMAT_WAVEFORMATEX StereoFormat()
 
 KSDATAFORMAT MidiFormat()
 {
-    return {sizeof(KSDATAFORMAT), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI,
+    return {sizeof(KSDATAFORMAT),       0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI,
             KSDATAFORMAT_SPECIFIER_NONE};
 }
 

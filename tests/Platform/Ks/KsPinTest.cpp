@@ -272,8 +272,8 @@ TEST_F(KsPins, ProcessingAskedForFromADpcRunsThere)
 TEST_F(KsPins, TheFilterAnswersPinCountsRangesAndIntersections)
 {
     ULONG count = 0;
-    auto answer = KsTest::Property(file, KSPROPERTY_PIN_CTYPES, KSPROPERTY_TYPE_GET, &count, sizeof count,
-                                   &KSPROPSETID_Pin);
+    auto answer =
+        KsTest::Property(file, KSPROPERTY_PIN_CTYPES, KSPROPERTY_TYPE_GET, &count, sizeof count, &KSPROPSETID_Pin);
     EXPECT_EQ(answer->Status, STATUS_SUCCESS);
     EXPECT_EQ(Read<ULONG>(*answer), 3u);
 
@@ -296,7 +296,8 @@ TEST_F(KsPins, TheFilterAnswersPinCountsRangesAndIntersections)
     std::vector<BYTE> ranges(answer->Information);
     answer = PinProperty(KSPROPERTY_PIN_DATARANGES, TestRenderPin, ranges.data(), static_cast<ULONG>(ranges.size()));
     ASSERT_EQ(answer->Status, STATUS_SUCCESS);
-    EXPECT_EQ(std::memcmp(answer->Output.data() + sizeof(KSMULTIPLE_ITEM), &TestRenderRange, sizeof TestRenderRange), 0);
+    EXPECT_EQ(std::memcmp(answer->Output.data() + sizeof(KSMULTIPLE_ITEM), &TestRenderRange, sizeof TestRenderRange),
+              0);
 
     // Intersection: the caller's ranges in order, the first one the pin's handler matches.
     struct
@@ -322,13 +323,12 @@ TEST_F(KsPins, TheFilterAnswersPinCountsRangesAndIntersections)
 
     asked.Head.Count = 1; // only the refused range
     asked.Head.Size = sizeof(KSMULTIPLE_ITEM) + sizeof(KSDATARANGE_AUDIO);
-    EXPECT_EQ(PinProperty(KSPROPERTY_PIN_DATAINTERSECTION, TestRenderPin, &format, sizeof format, &asked,
-                          asked.Head.Size)
-                  ->Status,
-              STATUS_NO_MATCH);
+    EXPECT_EQ(
+        PinProperty(KSPROPERTY_PIN_DATAINTERSECTION, TestRenderPin, &format, sizeof format, &asked, asked.Head.Size)
+            ->Status,
+        STATUS_NO_MATCH);
     asked.Head.Size = sizeof asked + 8; // a list claiming more than came
-    EXPECT_EQ(PinProperty(KSPROPERTY_PIN_DATAINTERSECTION, TestRenderPin, &format, sizeof format, &asked,
-                          sizeof asked)
+    EXPECT_EQ(PinProperty(KSPROPERTY_PIN_DATAINTERSECTION, TestRenderPin, &format, sizeof format, &asked, sizeof asked)
                   ->Status,
               STATUS_INVALID_BUFFER_SIZE);
 }

@@ -50,8 +50,7 @@ std::shared_ptr<Answer> Submit(KsUserFile* file, ULONG code, const void* input, 
     return answer;
 }
 
-std::shared_ptr<Answer> Property(KsUserFile* file, ULONG id, ULONG flags, void* data, ULONG dataLength,
-                                 const GUID* set)
+std::shared_ptr<Answer> Property(KsUserFile* file, ULONG id, ULONG flags, void* data, ULONG dataLength, const GUID* set)
 {
     KSPROPERTY property = {set ? *set : TestPropertySetId, id, flags};
     return Submit(file, IOCTL_KS_PROPERTY, &property, sizeof property, data, dataLength);

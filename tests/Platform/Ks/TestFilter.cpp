@@ -53,8 +53,8 @@ NTSTATUS Wait(PIRP irp, PKSIDENTIFIER, PVOID)
 NTSTATUS Release(PIRP irp, PKSIDENTIFIER, PVOID data)
 {
     FilterContext* context = ContextOf(irp);
-    PIRP waiting = KsRemoveIrpFromCancelableQueue(&context->Waits, &context->WaitLock, KsListEntryHead,
-                                                  KsAcquireAndRemove);
+    PIRP waiting =
+        KsRemoveIrpFromCancelableQueue(&context->Waits, &context->WaitLock, KsListEntryHead, KsAcquireAndRemove);
     if (waiting)
     {
         *static_cast<ULONG*>(waiting->AssociatedIrp.SystemBuffer) = *static_cast<ULONG*>(data);
@@ -140,8 +140,8 @@ NTSTATUS Signal(PIRP irp, PKSIDENTIFIER, PVOID data)
     auto* start = static_cast<StreamStartData*>(data);
     PVOID halfOne;
     PVOID halfZero;
-    NTSTATUS status =
-        ObReferenceObjectByHandle(start->HalfOneDone, EVENT_MODIFY_STATE, *ExEventObjectType, UserMode, &halfOne, nullptr);
+    NTSTATUS status = ObReferenceObjectByHandle(start->HalfOneDone, EVENT_MODIFY_STATE, *ExEventObjectType, UserMode,
+                                                &halfOne, nullptr);
     if (!NT_SUCCESS(status))
         return status;
     status = ObReferenceObjectByHandle(start->HalfZeroDone, EVENT_MODIFY_STATE, *ExEventObjectType, UserMode, &halfZero,
@@ -162,7 +162,8 @@ NTSTATUS RefuseEnable(PIRP, PKSEVENTDATA, PKSEVENT_ENTRY)
 
 NTSTATUS Create(PKSFILTER filter, PIRP)
 {
-    auto* context = static_cast<FilterContext*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(FilterContext), kContextTag));
+    auto* context =
+        static_cast<FilterContext*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(FilterContext), kContextTag));
     if (!context)
         return STATUS_INSUFFICIENT_RESOURCES;
     InitializeListHead(&context->Waits);
@@ -191,14 +192,27 @@ constexpr KSEVENT_ITEM kEvents[] = {
     {TestRefusedEvent, sizeof(KSEVENTDATA), 0, RefuseEnable, nullptr, nullptr},
 };
 constexpr KSEVENT_SET kEventSets[] = {{&TestPropertySetId, 2, kEvents}};
-constexpr KSAUTOMATION_TABLE kAutomation = {1, sizeof(KSPROPERTY_ITEM), kPropertySets, 0, 0, nullptr,
-                                            1, sizeof(KSEVENT_ITEM), kEventSets, nullptr};
+constexpr KSAUTOMATION_TABLE kAutomation = {1, sizeof(KSPROPERTY_ITEM), kPropertySets, 0,      0, nullptr,
+                                            1, sizeof(KSEVENT_ITEM),    kEventSets,    nullptr};
 constexpr KSFILTER_DISPATCH kDispatch = {Create, nullptr, nullptr, nullptr};
 }
 
-const KSFILTER_DESCRIPTOR TestFilterDescriptor = {&kDispatch, &kAutomation, KSFILTER_DESCRIPTOR_VERSION, 0,
-                                                  &kReference, 0, 0, nullptr, 1, &kTopology, 0, 0, nullptr, 0,
-                                                  nullptr, nullptr};
+const KSFILTER_DESCRIPTOR TestFilterDescriptor = {&kDispatch,
+                                                  &kAutomation,
+                                                  KSFILTER_DESCRIPTOR_VERSION,
+                                                  0,
+                                                  &kReference,
+                                                  0,
+                                                  0,
+                                                  nullptr,
+                                                  1,
+                                                  &kTopology,
+                                                  0,
+                                                  0,
+                                                  nullptr,
+                                                  0,
+                                                  nullptr,
+                                                  nullptr};
 
 LONG TestFilterHandlerCalls()
 {

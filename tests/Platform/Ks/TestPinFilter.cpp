@@ -117,8 +117,13 @@ NTSTATUS IntersectRender(PVOID, PIRP, KSP_PIN*, PKSDATARANGE callerRange, PKSDAT
     format.DataFormat = own->DataRange;
     format.DataFormat.FormatSize = kWaveFormatBytes;
     WAVEFORMATEX& wave = format.WaveFormatEx;
-    wave = {WAVE_FORMAT_PCM, static_cast<USHORT>(caller->MaximumChannels), own->MaximumSampleFrequency, 0,
-            static_cast<USHORT>(caller->MaximumChannels * 2), 16, 0};
+    wave = {WAVE_FORMAT_PCM,
+            static_cast<USHORT>(caller->MaximumChannels),
+            own->MaximumSampleFrequency,
+            0,
+            static_cast<USHORT>(caller->MaximumChannels * 2),
+            16,
+            0};
     wave.nAvgBytesPerSec = wave.nBlockAlign * wave.nSamplesPerSec;
     std::memcpy(data, &format, kWaveFormatBytes);
     return STATUS_SUCCESS;
@@ -143,17 +148,17 @@ const KSPROPERTY_ITEM kRenderedItems[] = {
 const KSPROPERTY_SET kRenderedSets[] = {{&TestRenderedSetId, 1, kRenderedItems}};
 const KSAUTOMATION_TABLE kRenderAutomation = {1, sizeof(KSPROPERTY_ITEM), kRenderedSets};
 
-const KSPIN_DISPATCH kRenderDispatch = {Create, Close, ProcessRender, Reset, SetDataFormat, SetDeviceState,
-                                        nullptr, nullptr, nullptr, nullptr};
-const KSPIN_DISPATCH kCaptureDispatch = {Create, Close, ProcessCapture, Reset, SetDataFormat, SetDeviceState,
-                                         nullptr, nullptr, nullptr, nullptr};
+const KSPIN_DISPATCH kRenderDispatch = {Create,         Close,   ProcessRender, Reset,   SetDataFormat,
+                                        SetDeviceState, nullptr, nullptr,       nullptr, nullptr};
+const KSPIN_DISPATCH kCaptureDispatch = {Create,         Close,   ProcessCapture, Reset,   SetDataFormat,
+                                         SetDeviceState, nullptr, nullptr,        nullptr, nullptr};
 
 const KSIDENTIFIER kStreaming = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
 const KSIDENTIFIER kStandardMedium = {KSMEDIUMSETID_Standard, 0, 0};
 const PKSDATARANGE kRenderRanges[] = {const_cast<PKSDATARANGE>(&TestRenderRange.DataRange)};
 const PKSDATARANGE kCaptureRanges[] = {const_cast<PKSDATARANGE>(&TestCaptureRange)};
-const KSDATARANGE kBridgeRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG,
-                                  KSDATAFORMAT_SPECIFIER_NONE};
+const KSDATARANGE kBridgeRange = {
+    sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG, KSDATAFORMAT_SPECIFIER_NONE};
 const PKSDATARANGE kBridgeRanges[] = {const_cast<PKSDATARANGE>(&kBridgeRange)};
 
 // clang-format off
@@ -165,19 +170,31 @@ const KSPIN_DESCRIPTOR_EX kPins[] = {
 // clang-format on
 }
 
-const KSDATARANGE_AUDIO TestRenderRange = {
-    {sizeof(KSDATARANGE_AUDIO), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
-     KSDATAFORMAT_SPECIFIER_WAVEFORMATEX},
-    2,
-    16,
-    32,
-    44100,
-    96000};
+const KSDATARANGE_AUDIO TestRenderRange = {{sizeof(KSDATARANGE_AUDIO), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO,
+                                            KSDATAFORMAT_SUBTYPE_PCM, KSDATAFORMAT_SPECIFIER_WAVEFORMATEX},
+                                           2,
+                                           16,
+                                           32,
+                                           44100,
+                                           96000};
 const KSDATARANGE TestCaptureRange = {sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, GUID{}, GUID{}};
 
-const KSFILTER_DESCRIPTOR TestPinFilterDescriptor = {nullptr, nullptr, KSFILTER_DESCRIPTOR_VERSION, 0,
-                                                     &kReference, 3, sizeof(KSPIN_DESCRIPTOR_EX), kPins, 1,
-                                                     &kCapture, 0, 0, nullptr, 0, nullptr, nullptr};
+const KSFILTER_DESCRIPTOR TestPinFilterDescriptor = {nullptr,
+                                                     nullptr,
+                                                     KSFILTER_DESCRIPTOR_VERSION,
+                                                     0,
+                                                     &kReference,
+                                                     3,
+                                                     sizeof(KSPIN_DESCRIPTOR_EX),
+                                                     kPins,
+                                                     1,
+                                                     &kCapture,
+                                                     0,
+                                                     0,
+                                                     nullptr,
+                                                     0,
+                                                     nullptr,
+                                                     nullptr};
 
 TestPinLog& TestPins()
 {

@@ -67,9 +67,11 @@ TEST_F(NamedPipeAccess, TheServerServesOnlyTheAccessGroup)
     HANDLE server = CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
                                      PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(OpenAs(/*inGroup*/ false, group), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the file modes refuse an outsider";
+    EXPECT_EQ(OpenAs(/*inGroup*/ false, group), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << "the file modes refuse an outsider";
     OpenFileModes();
-    EXPECT_EQ(OpenAs(/*inGroup*/ false, group), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "so does the server's peer check";
+    EXPECT_EQ(OpenAs(/*inGroup*/ false, group), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << "so does the server's peer check";
     EXPECT_EQ(OpenAs(/*inGroup*/ true, group), static_cast<DWORD>(ERROR_SUCCESS)) << "a member of the group is served";
     CloseHandle(server);
 }

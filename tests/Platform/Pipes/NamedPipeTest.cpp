@@ -18,8 +18,9 @@ const WCHAR kName[] = u"\\\\.\\pipe\\Test";
 
 HANDLE Serve(DWORD maxInstances = PIPE_UNLIMITED_INSTANCES, const WCHAR* name = kName)
 {
-    return CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | WRITE_DAC, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT,
-                            maxInstances, 4096, 4096, 0, nullptr);
+    return CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | WRITE_DAC,
+                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT, maxInstances, 4096, 4096, 0,
+                            nullptr);
 }
 
 HANDLE Open(const WCHAR* name = kName)
@@ -104,8 +105,8 @@ TEST(NamedPipes, MessagesKeepTheirBoundariesAndALongOneComesInParts)
     EXPECT_EQ(Read(server).text, "second message");
 
     ASSERT_TRUE(Write(server, "0123456789"));
-    for (auto [ok, error, text] : {ReadResult{FALSE, ERROR_MORE_DATA, "0123"}, ReadResult{FALSE, ERROR_MORE_DATA, "4567"},
-                                   ReadResult{TRUE, ERROR_SUCCESS, "89"}})
+    for (auto [ok, error, text] : {ReadResult{FALSE, ERROR_MORE_DATA, "0123"},
+                                   ReadResult{FALSE, ERROR_MORE_DATA, "4567"}, ReadResult{TRUE, ERROR_SUCCESS, "89"}})
     {
         ReadResult got = Read(client, 4);
         EXPECT_EQ(got.ok, ok);
@@ -211,7 +212,8 @@ TEST(NamedPipes, EitherEndGoingBreaksThePipeAndAnInstanceListensAgain)
     ReadResult read = Read(pipe.server);
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
-    EXPECT_EQ(ConnectResult(pipe.server), static_cast<DWORD>(ERROR_NO_DATA)) << "closed by the client, not disconnected";
+    EXPECT_EQ(ConnectResult(pipe.server), static_cast<DWORD>(ERROR_NO_DATA))
+        << "closed by the client, not disconnected";
     EXPECT_FALSE(Write(pipe.server, "late"));
 
     EXPECT_TRUE(DisconnectNamedPipe(pipe.server));

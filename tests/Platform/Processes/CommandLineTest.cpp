@@ -45,8 +45,14 @@ TEST(CommandLine, SplitsByTheWindowsRules)
 
 TEST(CommandLine, JoiningQuotesSoThatSplittingGivesTheArgumentsBack)
 {
-    Arguments arguments = {"/opt/tolvar x/Tesshub", "DeviceID=DeviceID0A", "", "two words", "quote\"inside",
-                           "trailing\\", "back\\\\slash \"x\"\\", "tab\there"};
+    Arguments arguments = {"/opt/tolvar x/Tesshub",
+                           "DeviceID=DeviceID0A",
+                           "",
+                           "two words",
+                           "quote\"inside",
+                           "trailing\\",
+                           "back\\\\slash \"x\"\\",
+                           "tab\there"};
     EXPECT_EQ(Split(Platform::JoinCommandLine(arguments)), arguments);
     EXPECT_EQ(Platform::Utf16ToUtf8(Platform::JoinCommandLine({"Tesshub", "DeviceID=X"}).c_str()),
               "Tesshub DeviceID=X");

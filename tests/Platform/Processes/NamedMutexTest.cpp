@@ -59,10 +59,11 @@ TEST(NamedMutex, AnotherProcessSeesTheNameTakenUntilTheHolderDies)
 
 TEST(NamedMutex, RefusesNamesItCannotKeep)
 {
-    for (auto [name, error] : {std::pair{static_cast<const WCHAR*>(nullptr), ERROR_NOT_SUPPORTED},
-                               std::pair{u"Local\\x", ERROR_NOT_SUPPORTED}, std::pair{u"Global\\", ERROR_INVALID_NAME},
-                               std::pair{u"Global\\a\\b", ERROR_INVALID_NAME}, std::pair{u"Global\\a/b", ERROR_INVALID_NAME},
-                               std::pair{u"Global\\..", ERROR_INVALID_NAME}})
+    for (auto [name, error] :
+         {std::pair{static_cast<const WCHAR*>(nullptr), ERROR_NOT_SUPPORTED},
+          std::pair{u"Local\\x", ERROR_NOT_SUPPORTED}, std::pair{u"Global\\", ERROR_INVALID_NAME},
+          std::pair{u"Global\\a\\b", ERROR_INVALID_NAME}, std::pair{u"Global\\a/b", ERROR_INVALID_NAME},
+          std::pair{u"Global\\..", ERROR_INVALID_NAME}})
         EXPECT_EQ(CreateResult(name), error | 0x10000) << (name ? "named" : "null");
 }
 }

@@ -161,9 +161,9 @@ TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
         {
             uint32_t value = ~0u;
             DWORD size = sizeof value;
-            ASSERT_EQ(RegQueryValueExW(key, ValueName(i).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                                       &size),
-                      ERROR_SUCCESS)
+            ASSERT_EQ(
+                RegQueryValueExW(key, ValueName(i).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                ERROR_SUCCESS)
                 << "writer " << w << " lost acknowledged value " << i << " of " << acknowledged[w];
             EXPECT_EQ(value, i);
         }
@@ -221,7 +221,8 @@ TEST(RegistryProcesses, TheStoreIsSharedWithTheAccessGroupAndNobodyElse)
     ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 02770), 0);
     ASSERT_EQ(Read(), ERROR_SUCCESS) << "the service (root) makes the store";
 
-    EXPECT_EQ(RunAs(/*inGroup*/ true, group, WriteAndReadBack), ERROR_SUCCESS) << "a member of the group writes and reads";
+    EXPECT_EQ(RunAs(/*inGroup*/ true, group, WriteAndReadBack), ERROR_SUCCESS)
+        << "a member of the group writes and reads";
     EXPECT_EQ(WriteAndReadBack(), ERROR_SUCCESS) << "root sees the member's key";
     EXPECT_EQ(RunAs(/*inGroup*/ false, group, Read), static_cast<int>(ERROR_ACCESS_DENIED)) << "an outsider is refused";
     for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})

@@ -36,7 +36,14 @@ TEST(NumberTextTest, ParsesLikeTheWindowsRunTime)
         const WCHAR* text;
         int expected;
     };
-    for (const Case& c : {Case{u"12abc", 12}, {u"  \t-42", -42}, {u"+7", 7}, {u"abc", 0}, {u"", 0}, {u"2147483648", 2147483647}, {u"-2147483649", -2147483647 - 1}, {u"- 5", 0}})
+    for (const Case& c : {Case{u"12abc", 12},
+                          {u"  \t-42", -42},
+                          {u"+7", 7},
+                          {u"abc", 0},
+                          {u"", 0},
+                          {u"2147483648", 2147483647},
+                          {u"-2147483649", -2147483647 - 1},
+                          {u"- 5", 0}})
         EXPECT_EQ(_wtoi(c.text), c.expected) << std::string(c.text, c.text + wcslen(c.text));
     EXPECT_EQ(_wtoi(nullptr), 0);
 

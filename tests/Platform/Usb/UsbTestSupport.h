@@ -20,8 +20,7 @@ constexpr LONGLONG kMs = 10000; // 100 ns units per millisecond (one bus frame)
 class UrbRequest
 {
 public:
-    explicit UrbRequest(ULONG urbBytes, ULONG dataBytes = 0)
-        : mUrb(urbBytes), mData(dataBytes)
+    explicit UrbRequest(ULONG urbBytes, ULONG dataBytes = 0) : mUrb(urbBytes), mData(dataBytes)
     {
         KeInitializeEvent(&mDone, NotificationEvent, FALSE);
         Urb()->UrbHeader.Length = static_cast<USHORT>(urbBytes);
@@ -133,7 +132,8 @@ protected:
         auto* descriptor = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(configurationCopy.data());
         std::vector<USBD_INTERFACE_LIST_ENTRY> list;
         for (LONG number = 0; number < descriptor->bNumInterfaces; ++number)
-            list.push_back({USBD_ParseConfigurationDescriptorEx(descriptor, descriptor, number, 0, -1, -1, -1), nullptr});
+            list.push_back(
+                {USBD_ParseConfigurationDescriptorEx(descriptor, descriptor, number, 0, -1, -1, -1), nullptr});
         list.push_back({nullptr, nullptr});
         PURB built = USBD_CreateConfigurationRequestEx(descriptor, list.data());
         auto call = std::make_unique<UrbRequest>(built->UrbHeader.Length);
@@ -145,7 +145,8 @@ protected:
     }
 
     // Selects `setting` of `interface`; answers its pipes.
-    std::vector<USBD_PIPE_INFORMATION> SelectInterface(UCHAR interface, UCHAR setting, NTSTATUS expected = STATUS_SUCCESS)
+    std::vector<USBD_PIPE_INFORMATION> SelectInterface(UCHAR interface, UCHAR setting,
+                                                       NTSTATUS expected = STATUS_SUCCESS)
     {
         auto* descriptor = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(configurationCopy.data());
         PUSB_INTERFACE_DESCRIPTOR found =
@@ -175,16 +176,16 @@ protected:
 };
 
 // An isochronous transfer of `packets` packets of `packetBytes` each on `pipe`.
-inline std::unique_ptr<UrbRequest> IsochTransfer(const USBD_PIPE_INFORMATION& pipe, ULONG packets,
-                                                 ULONG packetBytes, ULONG startFrame, bool asap = false)
+inline std::unique_ptr<UrbRequest> IsochTransfer(const USBD_PIPE_INFORMATION& pipe, ULONG packets, ULONG packetBytes,
+                                                 ULONG startFrame, bool asap = false)
 {
     auto transfer = std::make_unique<UrbRequest>(GET_ISO_URB_SIZE(packets), packets * packetBytes);
     URB_ISOCH_TRANSFER& request = transfer->Urb()->UrbIsochronousTransfer;
     transfer->Urb()->UrbHeader.Function = URB_FUNCTION_ISOCH_TRANSFER;
     request.PipeHandle = pipe.PipeHandle;
     bool in = (pipe.EndpointAddress & USB_ENDPOINT_DIRECTION_MASK) != 0;
-    request.TransferFlags = (in ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : 0) |
-                            (asap ? USBD_START_ISO_TRANSFER_ASAP : 0);
+    request.TransferFlags =
+        (in ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : 0) | (asap ? USBD_START_ISO_TRANSFER_ASAP : 0);
     request.TransferBufferLength = transfer->DataBytes();
     request.TransferBuffer = transfer->Data();
     request.StartFrame = startFrame;

@@ -48,8 +48,8 @@ TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
     EXPECT_EQ(AskDeviceHost(controller, "unplug usb#vid_1a2b&pid_00c4#sn9"),
               "error no such device: usb#vid_1a2b&pid_00c4#sn9");
 
-    for (const char* bad : {"plug 1a2b", "plug xyz 00c4 s", "plug 1a2b 00c4 a/b", "plug 1a2b 00c4 s 300", "step -1",
-                            "format c:"})
+    for (const char* bad :
+         {"plug 1a2b", "plug xyz 00c4 s", "plug 1a2b 00c4 a/b", "plug 1a2b 00c4 s 300", "step -1", "format c:"})
         EXPECT_EQ(AskDeviceHost(controller, bad).rfind("error ", 0), 0u) << bad;
     close(subscriber);
     close(controller);

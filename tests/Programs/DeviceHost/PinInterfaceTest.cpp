@@ -27,7 +27,12 @@ Connection RenderConnection()
     connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
     connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
     connection.Connect.PinId = TestRenderPin;
-    connection.Format.DataFormat = {kWaveFormatBytes, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
+    connection.Format.DataFormat = {kWaveFormatBytes,
+                                    0,
+                                    0,
+                                    0,
+                                    KSDATAFORMAT_TYPE_AUDIO,
+                                    KSDATAFORMAT_SUBTYPE_PCM,
                                     KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
     connection.Format.WaveFormatEx = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
     return connection;
@@ -41,10 +46,10 @@ protected:
         ASSERT_EQ(host.FirstLine(), "ready");
         std::string instance = host.Plug("1a2b 00c4 SN7");
         ASSERT_FALSE(instance.empty());
-        std::string path = "\\\\?\\" + instance +
-                           "#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\{7e57f117-0002-4000-8000-000000000002}";
-        filter = CreateFileW(std::u16string(path.begin(), path.end()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+        std::string path =
+            "\\\\?\\" + instance + "#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\{7e57f117-0002-4000-8000-000000000002}";
+        filter = CreateFileW(std::u16string(path.begin(), path.end()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(filter, INVALID_HANDLE_VALUE);
     }
     void TearDown() override

@@ -61,8 +61,7 @@ TEST_F(PedalDeviceTest, DefaultPedalStartsInTheLayoutOfAllRates)
 }
 
 class SingleRangePedal : public PedalDeviceTest, public testing::WithParamInterface<std::pair<ULONG, ULONG>>
-{
-};
+{};
 
 TEST_P(SingleRangePedal, StartsInItsRatesLayout)
 {

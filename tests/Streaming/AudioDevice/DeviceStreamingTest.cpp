@@ -139,8 +139,7 @@ protected:
 };
 
 class DeviceStreamingAtRate : public DeviceStreaming, public testing::WithParamInterface<ULONG>
-{
-};
+{};
 
 TEST_P(DeviceStreamingAtRate, KnownSignalBothWaysThroughTheEngine)
 {

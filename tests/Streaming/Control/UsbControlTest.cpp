@@ -137,7 +137,8 @@ TEST_F(UsbControlTest, SuspendStopsTheStreamsAndResumeStartsThemAgain)
     UsbTransport* transport = control->GetTransport();
     RunWhileAdvancing([this] { EXPECT_EQ(control->Suspend(), STATUS_SUCCESS); });
     EXPECT_FALSE(transport->StreamsRunning());
-    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestDone) << "remembered for the resume";
+    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestDone)
+        << "remembered for the resume";
     EXPECT_FALSE(transport->StreamsRunning());
     EXPECT_EQ(control->Resume(), STATUS_SUCCESS);
     EXPECT_TRUE(transport->StreamsRunning());
@@ -169,8 +170,8 @@ TEST_F(UsbControlTest, SafetyValueIsPersistedAndReloaded)
 TEST_F(UsbControlTest, SafetyValueOfAnOlderDriverMovesToItsPlace)
 {
     ULONG old = 5;
-    ASSERT_EQ(RtlWriteRegistryValue(RTL_REGISTRY_ABSOLUTE, kServiceKey.c_str(), kOldSafetyName.c_str(), REG_DWORD,
-                                    &old, sizeof old),
+    ASSERT_EQ(RtlWriteRegistryValue(RTL_REGISTRY_ABSOLUTE, kServiceKey.c_str(), kOldSafetyName.c_str(), REG_DWORD, &old,
+                                    sizeof old),
               STATUS_SUCCESS);
     PlugAndStart();
     EXPECT_EQ(audio->GetSafetyValue(), 5u);

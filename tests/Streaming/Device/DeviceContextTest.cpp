@@ -16,8 +16,8 @@ TEST_F(DriverTest, DeviceLifeCreatesStartsStopsAndFreesEverything)
     ASSERT_EQ(KsPnpStartDevice(device), STATUS_SUCCESS);
     EXPECT_EQ(context->State(), Started);
     EXPECT_TRUE(context->IsHardwareReady());
-    EXPECT_EQ(parts.Log.Take(), (Calls{"hardware Start", "hardware Run", "rebuild", "midi filters",
-                                       "arrival " + kTopology}));
+    EXPECT_EQ(parts.Log.Take(),
+              (Calls{"hardware Start", "hardware Run", "rebuild", "midi filters", "arrival " + kTopology}));
 
     KsPnpStopDevice(device);
     EXPECT_EQ(context->State(), Stopped);
@@ -186,8 +186,8 @@ TEST_F(DriverTest, ControlFiltersReceiveTheDeviceEvents)
     ASSERT_EQ(KsOpenFilter(factory, &second), STATUS_SUCCESS);
 
     KEVENT changed[2], request;
-    KSEVENT_ENTRY changedEntries[2], requestEntry = {nullptr, DeviceRequestPropertySetId, 0, KSEVENTF_EVENT_HANDLE,
-                                                     &request};
+    KSEVENT_ENTRY changedEntries[2],
+        requestEntry = {nullptr, DeviceRequestPropertySetId, 0, KSEVENTF_EVENT_HANDLE, &request};
     KeInitializeEvent(&request, NotificationEvent, FALSE);
     PKSFILTER filters[] = {first, second};
     for (int i = 0; i < 2; ++i)
@@ -246,8 +246,8 @@ TEST_F(DriverTest, FormatChangesReachTheOtherWaveFiltersOnlyWhileStarted)
     KSEVENT_ENTRY entries[2];
     for (int i = 0; i < 2; ++i)
     {
-        ASSERT_EQ(KsCreateFilterFactory(device->FunctionalDeviceObject, &WaveFilterDouble, i ? u"b" : u"a", nullptr,
-                                        0, nullptr, nullptr, &factories[i]),
+        ASSERT_EQ(KsCreateFilterFactory(device->FunctionalDeviceObject, &WaveFilterDouble, i ? u"b" : u"a", nullptr, 0,
+                                        nullptr, nullptr, &factories[i]),
                   STATUS_SUCCESS);
         ASSERT_EQ(KsOpenFilter(factories[i], &filters[i]), STATUS_SUCCESS);
         KeInitializeEvent(&formatChanged[i], NotificationEvent, FALSE);

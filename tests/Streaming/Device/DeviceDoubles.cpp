@@ -8,7 +8,10 @@ namespace
 template <typename T>
 struct PoolObject
 {
-    static void* operator new(size_t size) noexcept { return ExAllocatePool2(POOL_FLAG_NON_PAGED, size, FakeParts::kTag); }
+    static void* operator new(size_t size) noexcept
+    {
+        return ExAllocatePool2(POOL_FLAG_NON_PAGED, size, FakeParts::kTag);
+    }
     static void operator delete(void* block) noexcept { ExFreePoolWithTag(block, FakeParts::kTag); }
 };
 
@@ -115,11 +118,37 @@ const KSFILTER_DESCRIPTOR* const kStaticFilters[] = {&ControlFilterDouble};
 }
 
 const GUID TopologyCategory = {0xDDA54A40, 0x1E4C, 0x11D1, {0xA0, 0x50, 0x40, 0x57, 0x05, 0xC1, 0x00, 0x00}};
-const KSFILTER_DESCRIPTOR ControlFilterDouble = {&kControlDispatch, nullptr, KSFILTER_DESCRIPTOR_VERSION, 0,
-                                                 &kControlReference, 0, 0, nullptr, 1, &TopologyCategory, 0, 0,
-                                                 nullptr, 0, nullptr, nullptr};
-const KSFILTER_DESCRIPTOR WaveFilterDouble = {&kWaveDispatch, nullptr, KSFILTER_DESCRIPTOR_VERSION, 0,
-                                              &kWaveReference, 0, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr,
+const KSFILTER_DESCRIPTOR ControlFilterDouble = {&kControlDispatch,
+                                                 nullptr,
+                                                 KSFILTER_DESCRIPTOR_VERSION,
+                                                 0,
+                                                 &kControlReference,
+                                                 0,
+                                                 0,
+                                                 nullptr,
+                                                 1,
+                                                 &TopologyCategory,
+                                                 0,
+                                                 0,
+                                                 nullptr,
+                                                 0,
+                                                 nullptr,
+                                                 nullptr};
+const KSFILTER_DESCRIPTOR WaveFilterDouble = {&kWaveDispatch,
+                                              nullptr,
+                                              KSFILTER_DESCRIPTOR_VERSION,
+                                              0,
+                                              &kWaveReference,
+                                              0,
+                                              0,
+                                              nullptr,
+                                              0,
+                                              nullptr,
+                                              0,
+                                              0,
+                                              nullptr,
+                                              0,
+                                              nullptr,
                                               nullptr};
 
 ULONG FakeParts::StaticFilterCount()

@@ -26,7 +26,8 @@ TEST_F(DriverTest, DpcTimerTicksAtDispatchLevelAndHoldsOneReferenceHoweverOftenS
     TickCounter counter;
     DpcTimer timer;
     timer.Init(context->Holder(), TickCounter::Count, &counter);
-    EXPECT_FALSE(timer.Start(-1 * kMs, /*relative*/ true, /*periodic*/ true)) << "a negative interval counts by its size";
+    EXPECT_FALSE(timer.Start(-1 * kMs, /*relative*/ true, /*periodic*/ true))
+        << "a negative interval counts by its size";
     KernelClockAdvance(5 * kMs);
     EXPECT_EQ(counter.ticks.load(), 5);
     EXPECT_EQ(counter.irql, DISPATCH_LEVEL);

@@ -78,11 +78,9 @@ TEST_F(AudioEngineTest, RateChoiceFollowsTheNewLayoutsList)
         ULONG fromLayout, fromIndex, toLayout, toIndex, rate;
     };
     const Case cases[] = {
-        {0, 1, 2, kKeepCurrentRate, 48000}, // listed: kept
-        {0, 3, 2, kKeepCurrentRate, 48000}, // not listed: the first rate
-        {2, 0, 0, kKeepCurrentRate, 48000},
-        {2, 0, 0, 2, 88200},
-        {2, 0, 0, 4, 44100}, // beyond the list: the first rate
+        {0, 1, 2, kKeepCurrentRate, 48000},                                           // listed: kept
+        {0, 3, 2, kKeepCurrentRate, 48000},                                           // not listed: the first rate
+        {2, 0, 0, kKeepCurrentRate, 48000}, {2, 0, 0, 2, 88200}, {2, 0, 0, 4, 44100}, // beyond the list: the first rate
     };
     for (const Case& c : cases)
     {

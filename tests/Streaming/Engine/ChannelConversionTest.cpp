@@ -35,7 +35,8 @@ TEST(ConvertChannelRange, IdenticalInterleavedLayoutsMoveAsOneOverlapSafeBlock)
     // would read frames it had already overwritten.
     auto buffer = Int32Frames({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
     const ChannelRange stereo{kSampleInt32LE, 2, 0, 2};
-    EXPECT_EQ(ConvertChannelRange(4, /*mix*/ false, stereo, AsBytes(buffer), stereo, AsBytes(buffer) + 8, nullptr), S_OK);
+    EXPECT_EQ(ConvertChannelRange(4, /*mix*/ false, stereo, AsBytes(buffer), stereo, AsBytes(buffer) + 8, nullptr),
+              S_OK);
     EXPECT_EQ(buffer, Int32Frames({1, 2, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
@@ -44,7 +45,8 @@ TEST(ConvertChannelRange, MixAddsEachChannelWithClamping)
     const auto source = Int32Frames({INT32_MAX, -5, 100, INT32_MIN});
     auto destination = Int32Frames({1, 5, -100, -1});
     const ChannelRange stereo{kSampleInt32LE, 2, 0, 2};
-    EXPECT_EQ(ConvertChannelRange(2, /*mix*/ true, stereo, AsBytes(source), stereo, AsBytes(destination), nullptr), S_OK);
+    EXPECT_EQ(ConvertChannelRange(2, /*mix*/ true, stereo, AsBytes(source), stereo, AsBytes(destination), nullptr),
+              S_OK);
     EXPECT_EQ(destination, Int32Frames({INT32_MAX, 0, 0, INT32_MIN}));
 }
 
@@ -76,7 +78,8 @@ TEST(ConvertChannelRange, GainListsOverPackedFramesKeepEachChannelsRules)
     Bytes out(8, 0xEE);
     const ChannelRange labelledStereo{kSampleLabel24BE, 2, 0, 2};
     const Gain keepAndSilence[] = {kUnityGain, 0};
-    EXPECT_EQ(ConvertChannelRange(1, /*mix*/ false, labelledStereo, labelled.data(), labelledStereo, out.data(), keepAndSilence),
+    EXPECT_EQ(ConvertChannelRange(1, /*mix*/ false, labelledStereo, labelled.data(), labelledStereo, out.data(),
+                                  keepAndSilence),
               S_OK);
     EXPECT_EQ(out, (Bytes{0x99, 0x01, 0x02, 0x03, 0, 0, 0, 0}));
 }
@@ -87,8 +90,8 @@ TEST(ConvertChannelRange, RangesInsideWiderFramesConvertChannelByChannel)
     const auto source = Int32Frames({0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000, 0x80000});
     std::vector<int16_t> destination(4, -1);
     const Gain gains[] = {kUnityGain, kUnityGain * 2};
-    EXPECT_EQ(ConvertChannelRange(2, /*mix*/ false, {kSampleInt32LE, 4, 1, 2}, AsBytes(source), {kSampleInt16LE, 2, 0, 2},
-                                  reinterpret_cast<BYTE*>(destination.data()), gains),
+    EXPECT_EQ(ConvertChannelRange(2, /*mix*/ false, {kSampleInt32LE, 4, 1, 2}, AsBytes(source),
+                                  {kSampleInt16LE, 2, 0, 2}, reinterpret_cast<BYTE*>(destination.data()), gains),
               S_OK);
     EXPECT_EQ(destination, (std::vector<int16_t>{2, 6, 6, 14}));
 }
@@ -102,8 +105,10 @@ TEST(ChannelConversion, UnknownFormatsAreSkippedReportedAndFail)
     const ChannelRange unknown{0x80000000, 2, 0, 2};
     const Gain unity[] = {kUnityGain};
     const Gain* rows[] = {unity, unity};
-    EXPECT_EQ(ConvertChannelRange(1, /*mix*/ false, unknown, AsBytes(source), good, AsBytes(destination), nullptr), E_INVALIDARG);
-    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, rows, good, AsBytes(source), 0, unknown, AsBytes(destination), 0), E_INVALIDARG);
+    EXPECT_EQ(ConvertChannelRange(1, /*mix*/ false, unknown, AsBytes(source), good, AsBytes(destination), nullptr),
+              E_INVALIDARG);
+    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, rows, good, AsBytes(source), 0, unknown, AsBytes(destination), 0),
+              E_INVALIDARG);
     EXPECT_EQ(destination, Int32Frames({7, 7}));
     EXPECT_NE(TakeCapturedDebugOutput().find("unknown sample format"), std::string::npos);
     KernelDebugCapture(false);
@@ -154,7 +159,9 @@ TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
                         SampleModel::MixScaled(sourceFormat, &in[(f * Channels + i) * inBytes], kSampleInt32LE,
                                                &expected[(f * Channels + j) * 4], rows[i][j]);
 
-            EXPECT_EQ(MixThroughMatrix(Frames, /*mix*/ true, rows.data(), source, in.data(), 0, destination, out.data(), 0), S_OK);
+            EXPECT_EQ(
+                MixThroughMatrix(Frames, /*mix*/ true, rows.data(), source, in.data(), 0, destination, out.data(), 0),
+                S_OK);
             EXPECT_EQ(out, expected) << std::hex << "source format " << sourceFormat;
         }
 }
@@ -169,8 +176,9 @@ TEST(MixThroughMatrix, OffsetsSelectTheRowsColumnsAndChannels)
     const Gain row1[] = {kUnityGain, kUnityGain, Half};
     const Gain row2[] = {kUnityGain, 0, kUnityGain * 2};
     const Gain* rows[] = {row0, row1, row2};
-    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, rows, {kSampleInt16LE, 3, 1, 2}, reinterpret_cast<const BYTE*>(source.data()), 1,
-                               {kSampleInt32LE, 3, 1, 2}, AsBytes(destination), 1),
+    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, rows, {kSampleInt16LE, 3, 1, 2},
+                               reinterpret_cast<const BYTE*>(source.data()), 1, {kSampleInt32LE, 3, 1, 2},
+                               AsBytes(destination), 1),
               S_OK);
     EXPECT_EQ(destination, Int32Frames({-7, 1000 + (100 << 16), 1000 + (50 << 16) + (400 << 16)}));
 }

@@ -119,12 +119,14 @@ TEST(ChannelGroups, CommonRunsPairActiveChannelsInOrder)
 {
     const ChannelGroup stereo[] = {Group(2)};
     const ChannelGroup ring[] = {Group(4, 0x2)};
-    EXPECT_EQ(Pair({1, stereo}, {1, ring}, /*runsOnly*/ true), (std::vector<Pairing>{{0, 0, 0, 0, 1}, {0, 1, 0, 2, 1}}));
+    EXPECT_EQ(Pair({1, stereo}, {1, ring}, /*runsOnly*/ true),
+              (std::vector<Pairing>{{0, 0, 0, 0, 1}, {0, 1, 0, 2, 1}}));
 
     // Three single channels, the middle one silent, onto 2 + 2 channels.
     const ChannelGroup singles[] = {Group(1), Group(1, 0x1), Group(1)};
     const ChannelGroup pairs[] = {Group(2), Group(2)};
-    EXPECT_EQ(Pair({3, singles}, {2, pairs}, /*runsOnly*/ true), (std::vector<Pairing>{{0, 0, 0, 0, 1}, {2, 0, 0, 1, 1}}));
+    EXPECT_EQ(Pair({3, singles}, {2, pairs}, /*runsOnly*/ true),
+              (std::vector<Pairing>{{0, 0, 0, 0, 1}, {2, 0, 0, 1, 1}}));
     EXPECT_EQ(Pair({3, singles}, {2, pairs}, /*runsOnly*/ false),
               (std::vector<Pairing>{{0, 0, 0, 0, 1}, {1, 0, 0, 1, 1}, {2, 0, 1, 0, 1}}));
 }

@@ -32,10 +32,7 @@ protected:
     }
 
     // Puts both indices where a case wants them.
-    void PlaceIndices(ULONG read, ULONG write)
-    {
-        PlaceRingIndices(ring, read, write);
-    }
+    void PlaceIndices(ULONG read, ULONG write) { PlaceRingIndices(ring, read, write); }
 
     RecordingAllocator allocator;
     ChannelRing ring{&allocator, 1};
@@ -80,7 +77,8 @@ TEST_F(ChannelRingTest, AFullRingHoldsCapacityLessOne)
     EXPECT_EQ(Frames(out, out + 3), (Frames{0, 1, 2}));
     EXPECT_EQ(WriteValues(7, 3), S_OK) << "exactly the free space fits, across the end";
     EXPECT_EQ(WriteValues(10, 1), E_INVALIDARG);
-    EXPECT_EQ(ring.Read(destinations, 0, 8, /*unchecked*/ true, /*silenceAfterRead*/ false), E_INVALIDARG) << "never a whole ring";
+    EXPECT_EQ(ring.Read(destinations, 0, 8, /*unchecked*/ true, /*silenceAfterRead*/ false), E_INVALIDARG)
+        << "never a whole ring";
 }
 
 TEST_F(ChannelRingTest, AWrapWithinTheTailIsOneRegion)
@@ -95,27 +93,37 @@ TEST_F(ChannelRingTest, AWrapWithinTheTailIsOneRegion)
     BYTE* second;
     ULONG firstBytes;
     ULONG secondBytes;
-    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), S_OK);
+    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false,
+                               /*asIfFull*/ false),
+              S_OK);
     EXPECT_EQ(firstBytes, 5u * 4);
     EXPECT_EQ(second, nullptr);
     const auto* samples = reinterpret_cast<const int32_t*>(first);
     EXPECT_EQ(Frames(samples, samples + 5), (Frames{10, 11, 12, 13, 14}));
 
-    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ true, /*asIfFull*/ false), S_OK);
+    ASSERT_EQ(
+        ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ true, /*asIfFull*/ false),
+        S_OK);
     EXPECT_EQ(firstBytes, 2u * 4);
     EXPECT_EQ(secondBytes, 3u * 4);
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(second), 12) << "contiguous only: the rest at the lane start";
 
     // Two frames more wrap past the tail: the mirror carries 3 of the 5, the rest follows it.
     ASSERT_EQ(WriteValues(15, 2), S_OK);
-    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), S_OK);
+    ASSERT_EQ(ring.LaneRegions(0, 6, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false,
+                               /*asIfFull*/ false),
+              S_OK);
     EXPECT_EQ(firstBytes, 5u * 4);
     EXPECT_EQ(secondBytes, 2u * 4);
     samples = reinterpret_cast<const int32_t*>(second);
     EXPECT_EQ(Frames(samples, samples + 2), (Frames{15, 16}));
 
-    EXPECT_EQ(ring.LaneRegions(1, 0, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), E_FAIL);
-    EXPECT_EQ(ring.LaneRegions(0, 8, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false, /*asIfFull*/ false), E_FAIL);
+    EXPECT_EQ(ring.LaneRegions(1, 0, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false,
+                               /*asIfFull*/ false),
+              E_FAIL);
+    EXPECT_EQ(ring.LaneRegions(0, 8, &first, &firstBytes, &second, &secondBytes, /*contiguousOnly*/ false,
+                               /*asIfFull*/ false),
+              E_FAIL);
 }
 
 TEST_F(ChannelRingTest, ReconfiguringReusesBuffersThatFitAndReallocatesOtherwise)
@@ -172,7 +180,8 @@ TEST_F(ChannelRingTest, ReadAndWriteEveryLaneAcrossTheEnd)
     Frames outMono(7, 99);
     Frames outStereo(14, 99);
     BYTE* destinations[] = {reinterpret_cast<BYTE*>(outMono.data()), reinterpret_cast<BYTE*>(outStereo.data())};
-    EXPECT_EQ(ring.Read(destinations, 1, 7, /*unchecked*/ false, /*silenceAfterRead*/ false), E_INVALIDARG) << "more than the fill level";
+    EXPECT_EQ(ring.Read(destinations, 1, 7, /*unchecked*/ false, /*silenceAfterRead*/ false), E_INVALIDARG)
+        << "more than the fill level";
     EXPECT_EQ(ring.Read(destinations, 1, 6, /*unchecked*/ false, /*silenceAfterRead*/ true), 3);
     EXPECT_EQ(outMono, (Frames{99, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(outStereo, (Frames{99, 99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -189,10 +198,8 @@ struct RegionCase
 TEST_F(ChannelRingTest, RegionsAndFreeSpaceFollowTheIndices)
 {
     const RegionCase cases[] = {
-        {0, 0, 0, 7, 3, {7, 0}, {0, 0}, {7, 0}},
-        {3, 3, 0, 7, 6, {5, 2}, {0, 0}, {5, 2}},
-        {5, 2, 5, 2, 0, {2, 0}, {3, 2}, {3, 4}},
-        {2, 6, 4, 3, 5, {2, 1}, {4, 0}, {6, 1}},
+        {0, 0, 0, 7, 3, {7, 0}, {0, 0}, {7, 0}}, {3, 3, 0, 7, 6, {5, 2}, {0, 0}, {5, 2}},
+        {5, 2, 5, 2, 0, {2, 0}, {3, 2}, {3, 4}}, {2, 6, 4, 3, 5, {2, 1}, {4, 0}, {6, 1}},
         {0, 7, 7, 0, 3, {0, 0}, {7, 0}, {7, 0}},
     };
     ASSERT_EQ(ring.Configure(8, 1, OneChannel, 1), S_OK);

@@ -27,20 +27,14 @@ class FormatRingTest : public testing::Test
 {
 protected:
     // Lane `lane` as 32-bit samples, capacity frames of `channels` channels.
-    int32_t* Lane(ULONG lane)
-    {
-        return reinterpret_cast<int32_t*>(LaneStart(ring, lane));
-    }
+    int32_t* Lane(ULONG lane) { return reinterpret_cast<int32_t*>(LaneStart(ring, lane)); }
 
     Samples LaneSamples(ULONG lane, ULONG first, ULONG count)
     {
         return Samples(Lane(lane) + first, Lane(lane) + first + count);
     }
 
-    void PlaceIndices(ULONG read, ULONG write)
-    {
-        PlaceRingIndices(ring, read, write);
-    }
+    void PlaceIndices(ULONG read, ULONG write) { PlaceRingIndices(ring, read, write); }
 
     RecordingAllocator allocator;
     FormatRing ring{&allocator, 1};
@@ -60,7 +54,8 @@ TEST_F(FormatRingTest, SetChannelGroupsMakesOneLanePerGroupAndListsTheRuns)
 
     ASSERT_EQ(ring.RunCount(), 3u);
     const ChannelRun* runs = ring.RunTable();
-    const ChannelRun expected[] = {{{kSampleInt32LE, 2, 0, 2}, 0}, {{kSampleInt16LE, 4, 0, 1}, 1}, {{kSampleInt16LE, 4, 3, 1}, 1}};
+    const ChannelRun expected[] = {
+        {{kSampleInt32LE, 2, 0, 2}, 0}, {{kSampleInt16LE, 4, 0, 1}, 1}, {{kSampleInt16LE, 4, 3, 1}, 1}};
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(runs[i].Format, expected[i].Format) << i;
@@ -199,7 +194,8 @@ TEST_F(FormatRingTest, MixGroupsAddsActiveSourcesThroughTheMatrixAcrossTheEnd)
 TEST(ConvertGroupChannels, PairsRunsOrSpansAndAdvancesGains)
 {
     const ChannelGroup interleaved[] = {Group(4, 0x2)};
-    const ChannelGroup monos[] = {Group(1, 0, kSampleInt16LE), Group(1, 0, kSampleInt16LE), Group(1, 0, kSampleInt16LE)};
+    const ChannelGroup monos[] = {Group(1, 0, kSampleInt16LE), Group(1, 0, kSampleInt16LE),
+                                  Group(1, 0, kSampleInt16LE)};
     const Samples source = {0, 0, 0, 0, 1 << 16, 2 << 16, 3 << 16, 4 << 16};
     const BYTE* sources[] = {In(source)};
     Samples16 a(2, -1), b(2, -1), c(2, -1);
@@ -208,16 +204,16 @@ TEST(ConvertGroupChannels, PairsRunsOrSpansAndAdvancesGains)
     const Gain gains[] = {kUnityGain, Half, kUnityGain * 2};
 
     // Runs only: the silent channel 1 is passed over.
-    ASSERT_EQ(ConvertGroupChannels(1, 3, /*mix*/ false, /*runsOnly*/ true, {1, interleaved}, sources, 0, 1, {3, monos}, destinations, 0, 1,
-                                   gains),
+    ASSERT_EQ(ConvertGroupChannels(1, 3, /*mix*/ false, /*runsOnly*/ true, {1, interleaved}, sources, 0, 1, {3, monos},
+                                   destinations, 0, 1, gains),
               S_OK);
     EXPECT_EQ(a, (Samples16{-1, 1}));
     EXPECT_EQ(b, (Samples16{-1, 1}));
     EXPECT_EQ(c, (Samples16{-1, 8}));
 
     // Spans: every channel in order, from channel 1.
-    ASSERT_EQ(ConvertGroupChannels(1, 3, /*mix*/ false, /*runsOnly*/ false, {1, interleaved}, sources, 1, 1, {3, monos}, destinations, 0, 0,
-                                   nullptr),
+    ASSERT_EQ(ConvertGroupChannels(1, 3, /*mix*/ false, /*runsOnly*/ false, {1, interleaved}, sources, 1, 1, {3, monos},
+                                   destinations, 0, 0, nullptr),
               S_OK);
     EXPECT_EQ(a, (Samples16{2, 1}));
     EXPECT_EQ(b, (Samples16{3, 1}));
@@ -233,9 +229,13 @@ TEST(ConvertGroupChannels, MatchingListsCopyWholeGroups)
     const BYTE* sources[] = {In(first), In(second)};
     Samples out(6, 0);
     BYTE* destinations[] = {reinterpret_cast<BYTE*>(out.data()), nullptr};
-    ASSERT_EQ(ConvertGroupChannels(2, 3, /*mix*/ false, /*runsOnly*/ true, list, sources, 0, 1, list, destinations, 0, 0, nullptr), S_OK);
+    ASSERT_EQ(ConvertGroupChannels(2, 3, /*mix*/ false, /*runsOnly*/ true, list, sources, 0, 1, list, destinations, 0,
+                                   0, nullptr),
+              S_OK);
     EXPECT_EQ(out, (Samples{3, 4, 5, 6, 0, 0}));
-    EXPECT_EQ(ConvertGroupChannels(0, 3, /*mix*/ true, /*runsOnly*/ true, list, sources, 0, 0, list, destinations, 0, 0, nullptr), S_OK);
+    EXPECT_EQ(ConvertGroupChannels(0, 3, /*mix*/ true, /*runsOnly*/ true, list, sources, 0, 0, list, destinations, 0, 0,
+                                   nullptr),
+              S_OK);
     EXPECT_EQ(out, (Samples{3, 4, 5, 6, 0, 0}));
 }
 }

@@ -16,7 +16,7 @@ constexpr Gain Half = Gain(0x80000000);
 constexpr Gain Two = Gain(2) << 32;
 constexpr Gain MinusOne = -kUnityGain;
 
-constexpr SampleFormat AllFormats[] = {kSampleInt16LE, kSampleInt24LE, kSampleInt32LE, kSampleInt16BE,
+constexpr SampleFormat AllFormats[] = {kSampleInt16LE, kSampleInt24LE,   kSampleInt32LE,        kSampleInt16BE,
                                        kSampleInt24BE, kSampleLabel24BE, kSampleLabel24BEMarked};
 
 ULONG Low(Gain gain)
@@ -92,7 +92,8 @@ void RunCase(const ByteCase& c, bool interleaved)
                       s, sourceStride, d, destinationStride, Frames, Low(c.gain), High(c.gain)),
                   S_OK);
         break;
-    case Kind::Peak: {
+    case Kind::Peak:
+    {
         ULONG peak;
         std::memcpy(&peak, c.before.data(), sizeof peak);
         SelectPeakKernel(c.source)(s, sourceStride, &peak, Frames);
@@ -172,15 +173,20 @@ void ModelSample(Kind kind, SampleFormat sf, const BYTE* s, SampleFormat df, BYT
         else
             SampleModel::Write(df, d, SampleModel::Read(sf, s));
         break;
-    case Kind::Mix: SampleModel::Write(df, d, SampleModel::Clamp(int64_t(SampleModel::Read(sf, s)) + SampleModel::Read(df, d))); break;
+    case Kind::Mix:
+        SampleModel::Write(df, d, SampleModel::Clamp(int64_t(SampleModel::Read(sf, s)) + SampleModel::Read(df, d)));
+        break;
     case Kind::GainCopy:
         if (gain == 0)
             std::memset(d, 0, bytes);
         else
             SampleModel::Write(df, d, SampleModel::Scale(SampleModel::Read(sf, s), gain));
         break;
-    case Kind::GainMix: SampleModel::MixScaled(sf, s, df, d, gain); break;
-    case Kind::Peak: break;
+    case Kind::GainMix:
+        SampleModel::MixScaled(sf, s, df, d, gain);
+        break;
+    case Kind::Peak:
+        break;
     }
 }
 
@@ -251,8 +257,9 @@ TEST(SampleKernels, EveryRoutineFollowsTheRules)
                     Bytes expected = destination;
                     for (ULONG f = 0; f < Frames; ++f)
                         for (ULONG c = 0; c < 3; ++c)
-                            ModelSample(mix ? Kind::GainMix : Kind::GainCopy, sf, &source[(f * 3 + c) * BytesPerSample(sf)],
-                                        df, &expected[(f * 3 + c) * BytesPerSample(df)], channelGains[c]);
+                            ModelSample(mix ? Kind::GainMix : Kind::GainCopy, sf,
+                                        &source[(f * 3 + c) * BytesPerSample(sf)], df,
+                                        &expected[(f * 3 + c) * BytesPerSample(df)], channelGains[c]);
                     ASSERT_EQ(routine(source.data(), destination.data(), Frames, 3, channelGains), S_OK);
                     ASSERT_EQ(destination, expected) << std::hex << "source " << sf << " destination " << df << " mix "
                                                      << mix << " narrow " << hideWideRoutines;
@@ -267,8 +274,10 @@ TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
     for (SampleFormat other : AllFormats)
         for (bool mix : {false, true})
         {
-            EXPECT_EQ(SelectUnityKernel(kSampleLabel24BE, other, mix), SelectUnityKernel(kSampleLabel24BEMarked, other, mix));
-            EXPECT_EQ(SelectGainKernel(other, kSampleLabel24BE, mix), SelectGainKernel(other, kSampleLabel24BEMarked, mix));
+            EXPECT_EQ(SelectUnityKernel(kSampleLabel24BE, other, mix),
+                      SelectUnityKernel(kSampleLabel24BEMarked, other, mix));
+            EXPECT_EQ(SelectGainKernel(other, kSampleLabel24BE, mix),
+                      SelectGainKernel(other, kSampleLabel24BEMarked, mix));
         }
     EXPECT_EQ(SelectPeakKernel(kSampleLabel24BE), SelectPeakKernel(kSampleLabel24BEMarked));
 

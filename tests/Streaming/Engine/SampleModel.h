@@ -12,12 +12,18 @@ inline int32_t Read(SampleFormat format, const BYTE* p)
     auto u = [p](int i) { return static_cast<uint32_t>(p[i]); };
     switch (format)
     {
-    case kSampleInt16LE: return static_cast<int32_t>(static_cast<int16_t>(u(0) | u(1) << 8)) * 65536;
-    case kSampleInt24LE: return static_cast<int32_t>((u(0) | u(1) << 8 | u(2) << 16) << 8);
-    case kSampleInt32LE: return static_cast<int32_t>(u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24);
-    case kSampleInt16BE: return static_cast<int32_t>(static_cast<int16_t>(u(1) | u(0) << 8)) * 65536;
-    case kSampleInt24BE: return static_cast<int32_t>((u(2) | u(1) << 8 | u(0) << 16) << 8);
-    default: return static_cast<int32_t>((u(3) | u(2) << 8 | u(1) << 16) << 8);
+    case kSampleInt16LE:
+        return static_cast<int32_t>(static_cast<int16_t>(u(0) | u(1) << 8)) * 65536;
+    case kSampleInt24LE:
+        return static_cast<int32_t>((u(0) | u(1) << 8 | u(2) << 16) << 8);
+    case kSampleInt32LE:
+        return static_cast<int32_t>(u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24);
+    case kSampleInt16BE:
+        return static_cast<int32_t>(static_cast<int16_t>(u(1) | u(0) << 8)) * 65536;
+    case kSampleInt24BE:
+        return static_cast<int32_t>((u(2) | u(1) << 8 | u(0) << 16) << 8);
+    default:
+        return static_cast<int32_t>((u(3) | u(2) << 8 | u(1) << 16) << 8);
     }
 }
 
@@ -60,8 +66,7 @@ inline void Write(SampleFormat format, BYTE* p, int32_t w)
 
 inline int32_t Clamp(int64_t sum)
 {
-    return static_cast<int32_t>(sum < INT32_MIN ? INT32_MIN : sum > INT32_MAX ? INT32_MAX
-                                                                              : sum);
+    return static_cast<int32_t>(sum < INT32_MIN ? INT32_MIN : sum > INT32_MAX ? INT32_MAX : sum);
 }
 
 // floor(P / 2^32) plus bit 31 of P, with P = V x G modulo 2^64, reduced to 32 bits.

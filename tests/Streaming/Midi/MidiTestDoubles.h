@@ -30,8 +30,8 @@ public:
         static const PCWSTR noNames[] = {u""};
         static const ULONG noIds[] = {0};
         const bool midi = index == 1;
-        *layout = MidiLayout{index, midi ? 1u : 0u, midi ? names : noNames, midi ? ids : noIds,
-                             midi ? 1u : 0u, midi ? names : noNames, midi ? ids : noIds, nullptr};
+        *layout = MidiLayout{index,          midi ? 1u : 0u,         midi ? names : noNames, midi ? ids : noIds,
+                             midi ? 1u : 0u, midi ? names : noNames, midi ? ids : noIds,     nullptr};
         return index <= 1 ? S_OK : E_INVALIDARG;
     }
 };

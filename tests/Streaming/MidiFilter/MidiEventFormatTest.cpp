@@ -37,12 +37,14 @@ TEST(MidiEventFormat, CapturedMidiEventCarriesItsMillisecondsSinceTheStart)
     {
         ULONGLONG event, start;
         ULONG deltaMs;
-    } cases[] = {{1000 + 250 * kMs, 1000, 250}, {1000 + 250 * kMs - 1, 1000, 249}, {500, 1000, 0} /* before the start */};
+    } cases[] = {
+        {1000 + 250 * kMs, 1000, 250}, {1000 + 250 * kMs - 1, 1000, 249}, {500, 1000, 0} /* before the start */};
     for (const Case& c : cases)
     {
         UCHAR frame[16] = {};
         const UCHAR note[3] = {0x90, 0x3C, 0x40};
-        ASSERT_EQ(WriteMidiEvent(MidiFormatMidi, frame, sizeof frame, c.event, c.start, note, 3, /*structured*/ false), 11u);
+        ASSERT_EQ(WriteMidiEvent(MidiFormatMidi, frame, sizeof frame, c.event, c.start, note, 3, /*structured*/ false),
+                  11u);
         KSMUSICFORMAT head;
         std::memcpy(&head, frame, sizeof head);
         EXPECT_EQ(head.TimeDeltaMs, c.deltaMs);
@@ -56,7 +58,8 @@ TEST(MidiEventFormat, CapturedDirectMusicEventIsPaddedAndMarksSysEx)
     UCHAR frame[64];
     std::memset(frame, 0xEE, sizeof frame);
     const UCHAR sysEx[5] = {0xF0, 0x01, 0x02, 0x03, 0x04};
-    ASSERT_EQ(WriteMidiEvent(MidiFormatDirectMusic, frame, sizeof frame, 77, 0, sysEx, 5, /*structured*/ true), 32u) << "20 + 5 -> 32";
+    ASSERT_EQ(WriteMidiEvent(MidiFormatDirectMusic, frame, sizeof frame, 77, 0, sysEx, 5, /*structured*/ true), 32u)
+        << "20 + 5 -> 32";
     DMUS_EVENTHEADER head;
     std::memcpy(&head, frame, sizeof head);
     EXPECT_EQ(head.cbEvent, 5u);
@@ -66,7 +69,8 @@ TEST(MidiEventFormat, CapturedDirectMusicEventIsPaddedAndMarksSysEx)
     EXPECT_EQ(Bytes(frame + 25, frame + 32), Bytes(7, 0)) << "padding is cleared";
     EXPECT_EQ(frame[32], 0xEE) << "nothing written past the event";
 
-    ASSERT_EQ(WriteMidiEvent(MidiFormatDirectMusic, frame, sizeof frame, 77, 0, sysEx + 1, 2, /*structured*/ false), 24u);
+    ASSERT_EQ(WriteMidiEvent(MidiFormatDirectMusic, frame, sizeof frame, 77, 0, sysEx + 1, 2, /*structured*/ false),
+              24u);
     std::memcpy(&head, frame, sizeof head);
     EXPECT_EQ(head.dwFlags, 0u) << "a complete short message";
 }
@@ -79,7 +83,8 @@ TEST(MidiEventFormat, EventThatDoesNotFitIsNotWritten)
     EXPECT_EQ(MidiEventRoom(MidiFormatDirectMusic, 31), 4u) << "the padded event must fit too";
     EXPECT_EQ(WriteMidiEvent(MidiFormatMidi, frame, 10, 0, 0, bytes, 3, /*structured*/ false), 0u);
     EXPECT_EQ(WriteMidiEvent(MidiFormatDirectMusic, frame, 31, 0, 0, bytes, 5, /*structured*/ true), 0u);
-    EXPECT_EQ(WriteMidiEvent(MidiFormatMidi, frame, sizeof frame, 0, 0, bytes, 0, /*structured*/ false), 0u) << "no bytes, no event";
+    EXPECT_EQ(WriteMidiEvent(MidiFormatMidi, frame, sizeof frame, 0, 0, bytes, 0, /*structured*/ false), 0u)
+        << "no bytes, no event";
 }
 
 TEST(MidiEventFormat, RenderMidiFrameSendsOnlyItsFirstEventAndNeverReadsPastItsEnd)
@@ -108,8 +113,8 @@ TEST(MidiEventFormat, RenderDirectMusicFrameIsWalkedEventByEvent)
     std::vector<std::pair<ULONGLONG, ULONG>> seen;
     while (at < frame.size())
     {
-        MidiRenderEvent event = ReadDirectMusicEvent(frame.data() + at, static_cast<ULONG>(frame.size()) - at, 100,
-                                                     &consumed);
+        MidiRenderEvent event =
+            ReadDirectMusicEvent(frame.data() + at, static_cast<ULONG>(frame.size()) - at, 100, &consumed);
         ASSERT_GT(consumed, 0u);
         seen.emplace_back(event.Time, event.Count);
         at += consumed;

@@ -35,7 +35,7 @@ Connection MidiConnection(ULONG pinId)
     connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
     connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
     connection.Connect.PinId = pinId;
-    connection.Format = {sizeof(KSDATAFORMAT), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI,
+    connection.Format = {sizeof(KSDATAFORMAT),       0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI,
                          KSDATAFORMAT_SPECIFIER_NONE};
     return connection;
 }
@@ -49,8 +49,8 @@ protected:
         std::string instance = host.Plug("1a2b 00c4 MF1 midi-echo=on");
         ASSERT_FALSE(instance.empty());
         std::string path = "\\\\?\\" + instance + "#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\\varnethtolvarx";
-        filter = CreateFileW(std::u16string(path.begin(), path.end()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+        filter = CreateFileW(std::u16string(path.begin(), path.end()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(filter, INVALID_HANDLE_VALUE);
         stepper = std::thread([this] {
             while (!stop && host.Step(kMs) >= 0)
@@ -79,8 +79,8 @@ protected:
         KSPROPERTY property = {KSPROPSETID_Connection, KSPROPERTY_CONNECTION_STATE, KSPROPERTY_TYPE_SET};
         KSSTATE state = KSSTATE_RUN;
         DWORD returned = 0;
-        EXPECT_TRUE(DeviceIoControl(pin, IOCTL_KS_PROPERTY, &property, sizeof property, &state, sizeof state,
-                                    &returned, nullptr));
+        EXPECT_TRUE(DeviceIoControl(pin, IOCTL_KS_PROPERTY, &property, sizeof property, &state, sizeof state, &returned,
+                                    nullptr));
         return pin;
     }
 

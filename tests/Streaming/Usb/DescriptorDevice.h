@@ -83,8 +83,8 @@ public:
     }
     ConfigurationBuilder& Endpoint(UCHAR address, UCHAR attributes, USHORT maxPacket, UCHAR interval = 1)
     {
-        return Raw({7, 5, address, attributes, static_cast<UCHAR>(maxPacket), static_cast<UCHAR>(maxPacket >> 8),
-                    interval});
+        return Raw(
+            {7, 5, address, attributes, static_cast<UCHAR>(maxPacket), static_cast<UCHAR>(maxPacket >> 8), interval});
     }
     ConfigurationBuilder& Raw(std::initializer_list<UCHAR> bytes)
     {

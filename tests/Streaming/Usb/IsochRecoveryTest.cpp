@@ -31,8 +31,7 @@ struct LateCase
 };
 
 class LateCompletions : public IsochTest, public testing::WithParamInterface<LateCase>
-{
-};
+{};
 
 // Completions that come later than the queue is deep leave the next transfer's frames behind
 // the bus: the streams stop at once, report it once, and run again when started anew.
@@ -71,8 +70,7 @@ struct BadMillisecondCase
 };
 
 class BadCaptureMillisecond : public IsochTest, public testing::WithParamInterface<BadMillisecondCase>
-{
-};
+{};
 
 // A millisecond whose packets failed, or that carries more frames than the device's rate
 // allows, becomes silence of the expected length, flagged; the streams go on.
@@ -95,8 +93,8 @@ TEST_P(BadCaptureMillisecond, BecomesSilenceOfTheExpectedLength)
     auto silence = std::find(probe.captured.begin() + mark, probe.captured.end(), 0);
     ASSERT_NE(silence, probe.captured.end());
     const size_t start = silence - probe.captured.begin();
-    const size_t end = std::find_if(silence, probe.captured.end(), [](int32_t s) { return s != 0; }) -
-                       probe.captured.begin();
+    const size_t end =
+        std::find_if(silence, probe.captured.end(), [](int32_t s) { return s != 0; }) - probe.captured.begin();
     const size_t frames = (end - start) / 2;
     EXPECT_TRUE(frames == 44 || frames == 45) << frames << " frames of silence";
     ExpectContinuous(probe.captured, mark, start);
@@ -107,15 +105,16 @@ TEST_P(BadCaptureMillisecond, BecomesSilenceOfTheExpectedLength)
     EXPECT_LE(skipped, 48u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BadCaptureMillisecond,
-    testing::Values(BadMillisecondCase{"DroppedPackets", [](SimulatedPedal* pedal) {
-                                           pedal->DropPackets(Pedal::kCaptureEndpoint, 8);
-                                       }},
-                    BadMillisecondCase{"ThreeFramesTooMany", [](SimulatedPedal* pedal) {
-                                           pedal->ResizePackets(Pedal::kCaptureEndpoint, 1, 3);
-                                       }}),
-    [](const testing::TestParamInfo<BadMillisecondCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Faults, BadCaptureMillisecond,
+                         testing::Values(BadMillisecondCase{"DroppedPackets",
+                                                            [](SimulatedPedal* pedal) {
+                                                                pedal->DropPackets(Pedal::kCaptureEndpoint, 8);
+                                                            }},
+                                         BadMillisecondCase{"ThreeFramesTooMany",
+                                                            [](SimulatedPedal* pedal) {
+                                                                pedal->ResizePackets(Pedal::kCaptureEndpoint, 1, 3);
+                                                            }}),
+                         [](const testing::TestParamInfo<BadMillisecondCase>& info) { return info.param.Name; });
 
 // A device a little slower than nominal: the silence that stands in for bad milliseconds
 // follows its measured rate (47.952 frames a millisecond here), not the nominal one.
@@ -156,8 +155,7 @@ struct DepthCase
 };
 
 class QueueDepth : public IsochTest, public testing::WithParamInterface<DepthCase>
-{
-};
+{};
 
 // The queue starts 7 transfers deep; the lag of the first completion (1 on a punctual bus)
 // deepens every later start, up to 15 transfers for a lag of 8.

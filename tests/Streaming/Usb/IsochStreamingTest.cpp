@@ -42,8 +42,7 @@ ULONG Sum(const std::array<ULONG, 8>& packets)
 }
 
 class IsochStreaming : public IsochTest, public testing::WithParamInterface<Case>
-{
-};
+{};
 
 constexpr ULONG kSeconds = 10;
 
@@ -117,8 +116,7 @@ TEST_P(IsochStreaming, KnownSignalBothWaysForTenSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, IsochStreaming,
-                         testing::Values(Case{44100, 100}, Case{48000, -250}, Case{88200, 1000},
-                                         Case{96000, -1000}),
+                         testing::Values(Case{44100, 100}, Case{48000, -250}, Case{88200, 1000}, Case{96000, -1000}),
                          CaseName);
 
 // With the pedal's clock exactly on 44100 Hz every millisecond carries 44 frames and every

@@ -40,7 +40,8 @@ struct IsochProbe
         };
         callbacks.PlaybackContext = this;
         callbacks.CaptureData = [](PVOID self, ULONG start, ULONG frames, ULONG, const UCHAR* data, ULONG flags,
-                                   ULONG sent, LONG) { static_cast<IsochProbe*>(self)->Take(start, frames, data, flags, sent); };
+                                   ULONG sent,
+                                   LONG) { static_cast<IsochProbe*>(self)->Take(start, frames, data, flags, sent); };
         callbacks.CaptureContext = this;
         callbacks.StreamError = [](PVOID self) { ++static_cast<IsochProbe*>(self)->streamErrors; };
         callbacks.ErrorContext = this;

@@ -39,10 +39,7 @@ protected:
         return plugged;
     }
 
-    void PlugPedal(const PedalIdentity& identity = {})
-    {
-        pedal = Plug(std::make_unique<SimulatedPedal>(identity));
-    }
+    void PlugPedal(const PedalIdentity& identity = {}) { pedal = Plug(std::make_unique<SimulatedPedal>(identity)); }
 
     void Unplug() override
     {

@@ -44,9 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PKSDEVICE added = nullptr;
     if (NT_SUCCESS(KsPnpAddDevice(host->Driver, identity, &added)))
     {
-        auto* transport =
-            PoolNew<UsbTransport>(PoolTag("Fuzz"), static_cast<DeviceContext*>(added->Context)->Holder(),
-                                  static_cast<DeviceContext*>(added->Context));
+        auto* transport = PoolNew<UsbTransport>(PoolTag("Fuzz"), static_cast<DeviceContext*>(added->Context)->Holder(),
+                                                static_cast<DeviceContext*>(added->Context));
         UsbOpenParameters parameters{};
         parameters.AlternateSettings[1] = 1;
         parameters.AlternateSettings[2] = 1;

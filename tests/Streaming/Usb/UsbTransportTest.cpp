@@ -159,11 +159,12 @@ TEST_F(TransportTest, SampleRateRangesAndTheClock)
 TEST_F(TransportTest, AFixedClockIsNotWrittenButItsRateIsRecorded)
 {
     // A UAC2 control interface whose clock source is internal and fixed.
-    DescriptorDevice* device = Plug(std::make_unique<DescriptorDevice>(ConfigurationBuilder()
-                                                                           .Interface(0, 0, 0, 1, 1, 0x20)
-                                                                           .Raw({9, 0x24, 0x01, 0x00, 0x02, 0x08, 17, 0, 0})
-                                                                           .Raw({8, 0x24, 0x0A, 9, 0x01, 0x01, 0, 0})
-                                                                           .Build()));
+    DescriptorDevice* device =
+        Plug(std::make_unique<DescriptorDevice>(ConfigurationBuilder()
+                                                    .Interface(0, 0, 0, 1, 1, 0x20)
+                                                    .Raw({9, 0x24, 0x01, 0x00, 0x02, 0x08, 17, 0, 0})
+                                                    .Raw({8, 0x24, 0x0A, 9, 0x01, 0x01, 0, 0})
+                                                    .Build()));
     ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
     EXPECT_EQ(transport->ClockSourceId(), 9u);
     EXPECT_TRUE(transport->IsClockFixed());
@@ -217,10 +218,10 @@ TEST_F(TransportTest, MalformedConfigurationsAreRefused)
     std::vector<UCHAR> oneLength = audioInterface().Raw({1, 0x24}).Build();
     std::vector<UCHAR> tooShort = {9, 2, 8, 0, 0, 1, 0, 0x80, 50};
     std::vector<UCHAR> fine = audioInterface().Build();
-    for (const Case& c : {Case{"a descriptor running past the end", runsPast, 0},
-                          Case{"a descriptor of length 0", zeroLength, 0}, Case{"a descriptor of length 1", oneLength, 0},
-                          Case{"a total below 9", tooShort, 0},
-                          Case{"a total that grew between the reads", fine, static_cast<USHORT>(fine.size() + 9)}})
+    for (const Case& c :
+         {Case{"a descriptor running past the end", runsPast, 0}, Case{"a descriptor of length 0", zeroLength, 0},
+          Case{"a descriptor of length 1", oneLength, 0}, Case{"a total below 9", tooShort, 0},
+          Case{"a total that grew between the reads", fine, static_cast<USHORT>(fine.size() + 9)}})
     {
         auto device = std::make_unique<DescriptorDevice>(c.Configuration);
         if (c.GrownTotal)

@@ -34,8 +34,8 @@ protected:
         std::string instance = host.Plug("1a2b 00c4 WC1");
         ASSERT_FALSE(instance.empty());
         std::string path = "\\\\?\\" + instance + "#" + KsGuidTextOf(KSCATEGORY_CAPTURE) + "\\varnethtolvarxstereoin12";
-        filter = CreateFileW(std::u16string(path.begin(), path.end()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+        filter = CreateFileW(std::u16string(path.begin(), path.end()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(filter, INVALID_HANDLE_VALUE) << path;
     }
     void TearDown() override
@@ -92,8 +92,9 @@ TEST_F(WaveClient, ReadsThePedalsSignalThroughACapturePinItOpenedByIntersection)
     } intersection = {};
     intersection.Pin = {{KSPROPSETID_Pin, KSPROPERTY_PIN_DATAINTERSECTION, KSPROPERTY_TYPE_GET}, kCapturePin, 0};
     intersection.Items = {sizeof(KSMULTIPLE_ITEM) + sizeof(KSDATARANGE_AUDIO), 1};
-    intersection.Range.DataRange = {sizeof(KSDATARANGE_AUDIO), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO,
-                                    KSDATAFORMAT_SUBTYPE_PCM, KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
+    intersection.Range.DataRange = {
+        sizeof(KSDATARANGE_AUDIO),          0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
+        KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
     intersection.Range.MaximumChannels = 2;
     intersection.Range.MinimumBitsPerSample = 16;
     intersection.Range.MaximumBitsPerSample = 32;
@@ -105,8 +106,8 @@ TEST_F(WaveClient, ReadsThePedalsSignalThroughACapturePinItOpenedByIntersection)
         KSDATAFORMAT_WAVEFORMATEXTENSIBLE Format;
     } connection = {};
     DWORD returned = 0;
-    ASSERT_TRUE(Property(filter, &intersection, sizeof intersection, &connection.Format, sizeof connection.Format,
-                         &returned));
+    ASSERT_TRUE(
+        Property(filter, &intersection, sizeof intersection, &connection.Format, sizeof connection.Format, &returned));
     ASSERT_EQ(returned, sizeof connection.Format);
     ASSERT_EQ(connection.Format.WaveFormatExt.Format.nBlockAlign, 8);
 

@@ -297,16 +297,14 @@ TEST_F(WaveFilterDevice, ProposalsTakeSixteenAndThirtyTwoBitPcmOnly)
         ULONG Rate;
         NTSTATUS Expected;
     } cases[] = {
-        {16, 2, 44100, STATUS_SUCCESS},
-        {32, 2, 48000, STATUS_SUCCESS},
-        {24, 2, 44100, STATUS_NO_MATCH},
-        {16, 1, 44100, STATUS_NO_MATCH},
-        {16, 2, 32000, STATUS_NO_MATCH},
+        {16, 2, 44100, STATUS_SUCCESS},  {32, 2, 48000, STATUS_SUCCESS},  {24, 2, 44100, STATUS_NO_MATCH},
+        {16, 1, 44100, STATUS_NO_MATCH}, {16, 2, 32000, STATUS_NO_MATCH},
     };
     for (const Case& c : cases)
     {
         PinConnection connection = WaveConnection(0, c.Rate, c.Bits, c.Channels);
-        EXPECT_EQ(Propose(0, connection.Format), c.Expected) << c.Bits << " bits " << c.Channels << " channels " << c.Rate;
+        EXPECT_EQ(Propose(0, connection.Format), c.Expected)
+            << c.Bits << " bits " << c.Channels << " channels " << c.Rate;
     }
     PinConnection broken = WaveConnection(0, 44100, 16);
     broken.Format.WaveFormatEx.nAvgBytesPerSec += 1;
@@ -319,8 +317,8 @@ TEST_F(WaveFilterDevice, IntersectionAnswersStereoWithTwentyFourValidBitsInThirt
     PKSFILTER filter;
     ASSERT_EQ(KsOpenFilter(WaveFactory(true)->Factory(), &filter), STATUS_SUCCESS);
     KSDATARANGE_AUDIO caller = {};
-    caller.DataRange = {sizeof caller, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
-                        KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
+    caller.DataRange = {
+        sizeof caller, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM, KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
     caller.MaximumChannels = 6;
     caller.MinimumBitsPerSample = 16;
     caller.MaximumBitsPerSample = 32;
@@ -328,13 +326,13 @@ TEST_F(WaveFilterDevice, IntersectionAnswersStereoWithTwentyFourValidBitsInThirt
     caller.MaximumSampleFrequency = 192000;
     const KSDATARANGE* own = filter->Descriptor->PinDescriptors[1].PinDescriptor.DataRanges[0];
     ULONG size = 0;
-    EXPECT_EQ(CaptureIntersect(filter, nullptr, nullptr, &caller.DataRange, const_cast<PKSDATARANGE>(own), 0, nullptr,
-                               &size),
-              STATUS_BUFFER_OVERFLOW);
+    EXPECT_EQ(
+        CaptureIntersect(filter, nullptr, nullptr, &caller.DataRange, const_cast<PKSDATARANGE>(own), 0, nullptr, &size),
+        STATUS_BUFFER_OVERFLOW);
     EXPECT_EQ(size, 104u);
     KSDATAFORMAT_WAVEFORMATEXTENSIBLE format = {};
-    EXPECT_EQ(CaptureIntersect(filter, nullptr, nullptr, &caller.DataRange, const_cast<PKSDATARANGE>(own), 50,
-                               &format, &size),
+    EXPECT_EQ(CaptureIntersect(filter, nullptr, nullptr, &caller.DataRange, const_cast<PKSDATARANGE>(own), 50, &format,
+                               &size),
               STATUS_BUFFER_TOO_SMALL);
     ASSERT_EQ(CaptureIntersect(filter, nullptr, nullptr, &caller.DataRange, const_cast<PKSDATARANGE>(own),
                                sizeof format, &format, &size),
@@ -350,9 +348,9 @@ TEST_F(WaveFilterDevice, IntersectionAnswersStereoWithTwentyFourValidBitsInThirt
     EXPECT_EQ(wave.Format.nSamplesPerSec, 44100u) << "the engine's rate";
 
     caller.DataRange.Specifier = KSDATAFORMAT_SPECIFIER_DSOUND;
-    EXPECT_EQ(CaptureIntersect(filter, nullptr, nullptr, &caller.DataRange, const_cast<PKSDATARANGE>(own), 0, nullptr,
-                               &size),
-              STATUS_BUFFER_OVERFLOW);
+    EXPECT_EQ(
+        CaptureIntersect(filter, nullptr, nullptr, &caller.DataRange, const_cast<PKSDATARANGE>(own), 0, nullptr, &size),
+        STATUS_BUFFER_OVERFLOW);
     EXPECT_EQ(size, 112u);
     caller.DataRange.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
     caller.MinimumSampleFrequency = caller.MaximumSampleFrequency = 22050;

@@ -43,7 +43,12 @@ inline PinConnection WaveConnection(ULONG pinId, ULONG rate, USHORT bits, USHORT
     connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
     connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
     connection.Connect.PinId = pinId;
-    connection.Format.DataFormat = {kWaveFormatBytes, 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
+    connection.Format.DataFormat = {kWaveFormatBytes,
+                                    0,
+                                    0,
+                                    0,
+                                    KSDATAFORMAT_TYPE_AUDIO,
+                                    KSDATAFORMAT_SUBTYPE_PCM,
                                     KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
     const auto align = static_cast<USHORT>(bits / 8 * channels);
     connection.Format.WaveFormatEx = {WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits, 0};

@@ -92,7 +92,8 @@ TEST_F(WavePinTest, AToneRenderedThroughTheRenderPinReachesThePedalsOutPackets)
             for (ULONG c = 0; c < 2; ++c)
                 samples[f * 2 + c] = Tone(packet * framesPerPacket + f, c);
         tone.insert(tone.end(), samples.begin(), samples.end());
-        frames.push_back(Submit(pin, framesPerPacket * 4, /*render*/ true, reinterpret_cast<const BYTE*>(samples.data())));
+        frames.push_back(
+            Submit(pin, framesPerPacket * 4, /*render*/ true, reinterpret_cast<const BYTE*>(samples.data())));
     }
     Advance(600);
     for (auto& frame : frames)
@@ -119,8 +120,7 @@ struct CaptureCase
 };
 
 class CaptureAtRate : public WavePinTest, public testing::WithParamInterface<CaptureCase>
-{
-};
+{};
 
 // Frames smaller than the capture period go through the holding buffer, larger ones are
 // captured into directly: either way the signal arrives without a gap, repeat or damage.

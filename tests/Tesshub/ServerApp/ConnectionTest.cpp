@@ -242,7 +242,8 @@ TEST_F(ServerConnections, ABadMessageOrAFailingRequestEndsOnlyItsConnection)
     for (const auto& [what, send] : std::vector<Case>{
              {"kind 3", [](PipeTestClient& c) { c.WriteRaw(Message(24, 3, -6, std::vector<uint8_t>(12))); }},
              {"length 4", [](PipeTestClient& c) { c.WriteRaw(Message(4, PipeMessageGet, -3)); }},
-             {"length beyond the limit", [](PipeTestClient& c) { c.WriteRaw(Message(kMaxPipeMessageLength + 1, 2, -3)); }},
+             {"length beyond the limit",
+              [](PipeTestClient& c) { c.WriteRaw(Message(kMaxPipeMessageLength + 1, 2, -3)); }},
              {"an engine failure", [](PipeTestClient& c) { c.Get(-252); }},
          })
     {

@@ -42,9 +42,7 @@ std::vector<std::string> EventLog::Events()
     return mEvents;
 }
 
-DeviceSideDouble::DeviceSideDouble(EventLog& log) : LParamCache(12), mLog(log)
-{
-}
+DeviceSideDouble::DeviceSideDouble(EventLog& log) : LParamCache(12), mLog(log) {}
 
 std::vector<DeviceSideDouble::Write> DeviceSideDouble::Writes()
 {

@@ -214,7 +214,9 @@ TEST_F(DriverAccess, RefusesDataThatDoesNotFitTheParameter)
     {
         int32_t id;
         uint32_t size;
-    } const wrongLengths[] = {{DriverSampleRate, 4}, {DriverBufferSize, 2}, {DriverBufferSize, 8}, {DriverClockSourceIndex, 3}, {DriverDeviceDataBlock, 512}, {DriverDeviceRequestEvent, 129}};
+    } const wrongLengths[] = {{DriverSampleRate, 4},        {DriverBufferSize, 2},
+                              {DriverBufferSize, 8},        {DriverClockSourceIndex, 3},
+                              {DriverDeviceDataBlock, 512}, {DriverDeviceRequestEvent, 129}};
     for (const auto& item : wrongLengths)
     {
         EXPECT_EQ(driver->SetDeviceParam(item.id, nullptr, 0, bytes, item.size), E_FAIL) << item.id << " " << item.size;

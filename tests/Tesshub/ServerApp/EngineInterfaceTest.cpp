@@ -84,8 +84,7 @@ TEST_F(EngineInterfaceTest, PublishingAfterStartGivesTheDefaultsOrTheSavedValues
         const auto& [id, value] = defaults[i];
         EXPECT_EQ(published[i].id, id);
         EXPECT_TRUE(published[i].index.IsEmpty());
-        Variant expected = id == 4 ? Double(48000.0) : id == 11 ? Int(3)
-                                                                : value;
+        Variant expected = id == 4 ? Double(48000.0) : id == 11 ? Int(3) : value;
         EXPECT_TRUE(published[i].value == expected) << "id " << id;
     }
     // Neither the defaults nor the values found saved are saved again.
@@ -313,10 +312,7 @@ TEST_F(EngineInterfaceTest, TheStandardPropertiesAreReadFromTheOpenDeviceOnce)
 {
     device->attached = false;
     device->deviceValues = {
-        {-246, U32Bytes({128})},
-        {-245, U32Bytes({32, 4096, 32})},
-        {-251, DoubleBytes(96000.0)},
-        {-249, U32Bytes({1})},
+        {-246, U32Bytes({128})}, {-245, U32Bytes({32, 4096, 32})}, {-251, DoubleBytes(96000.0)}, {-249, U32Bytes({1})},
         {-247, U32Bytes({1})},
     };
     Start();

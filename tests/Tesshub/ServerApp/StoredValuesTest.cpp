@@ -18,7 +18,8 @@ class StoredValues : public ::testing::Test
 {
 protected:
     VX::DeviceIdentifier identifier = IdentifierFromIdString(kId);
-    VX::LRegistryKey key{VX::LRegistryKey::LocalMachine, LDeviceInstancePersistentStore::InstanceKeyPath(identifier), 0};
+    VX::LRegistryKey key{VX::LRegistryKey::LocalMachine, LDeviceInstancePersistentStore::InstanceKeyPath(identifier),
+                         0};
 
     void Write(const char16_t* name, const Variant& value) { ASSERT_EQ(key.SetValue(VX::StringW(name), value), S_OK); }
     static Variant Int(int32_t v)

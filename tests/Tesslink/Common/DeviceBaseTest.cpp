@@ -47,8 +47,9 @@ TEST(DeviceBase, TheIdentifierListAloneNamesTheDevice)
 TEST(DeviceBase, AttachedDevicesComeFirstTheLatestFirst)
 {
     std::vector<VX::RCPtr<TestDevice>> devices = {
-        new TestDevice(1, /*attached*/ true, 5, 0), new TestDevice(2, /*attached*/ false, 0, 50), new TestDevice(3, /*attached*/ true, 9, 0),
-        new TestDevice(4, /*attached*/ false, 0, 70), new TestDevice(5, /*attached*/ true, 7, 0)};
+        new TestDevice(1, /*attached*/ true, 5, 0), new TestDevice(2, /*attached*/ false, 0, 50),
+        new TestDevice(3, /*attached*/ true, 9, 0), new TestDevice(4, /*attached*/ false, 0, 70),
+        new TestDevice(5, /*attached*/ true, 7, 0)};
     std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return *a < *b; });
     std::vector<int> order;
     for (const auto& device : devices)

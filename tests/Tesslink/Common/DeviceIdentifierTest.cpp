@@ -26,7 +26,8 @@ GUID Key(std::array<uint8_t, 16> bytes)
 
 GUID LocalProductKey(uint32_t vendorId, uint32_t productId)
 {
-    uint32_t words[4] = {DeviceIdentifier::kLocalProductKeyFirst, vendorId, productId, DeviceIdentifier::kLocalProductKeyLast};
+    uint32_t words[4] = {DeviceIdentifier::kLocalProductKeyFirst, vendorId, productId,
+                         DeviceIdentifier::kLocalProductKeyLast};
     GUID key;
     std::memcpy(&key, words, sizeof key);
     return key;

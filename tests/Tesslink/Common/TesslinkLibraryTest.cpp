@@ -156,7 +156,6 @@ TEST_F(TesslinkLibrary, ConnectsToTheServerItStartsAndDeliversTheDevicesChanges)
     // The server ends once its last client has gone (its pipes go with it).
     VX::StringW requestPipe = RequestPipeName(LocalIdentifier(1).ToIdString());
     EXPECT_TRUE(Eventually(
-        [&] { return !WaitNamedPipeW(requestPipe.GetString(), 0) && GetLastError() == ERROR_FILE_NOT_FOUND; },
-        30000));
+        [&] { return !WaitNamedPipeW(requestPipe.GetString(), 0) && GetLastError() == ERROR_FILE_NOT_FOUND; }, 30000));
 }
 }

@@ -36,7 +36,8 @@ TEST(FrameworkApp, IdlePassDrainsCentersThenRootWindowsNewestFirst)
     EXPECT_EQ(app->AddRootWindow(main), 0);
     auto center = VX::GetApplicationNotificationCenter();
 
-    auto inCenter = MakeRecorder(log, "center"), inMain = MakeRecorder(log, "main"), inDialog = MakeRecorder(log, "dialog");
+    auto inCenter = MakeRecorder(log, "center"), inMain = MakeRecorder(log, "main"),
+         inDialog = MakeRecorder(log, "dialog");
     inCenter->Register(center, u"NID_X", 0);
     inMain->Register(main, u"NID_X", 0);
     inMain->Register(main, u"NID_IDLE", 0);

@@ -127,7 +127,8 @@ TEST(Distributor, DeliveryCopesWithRegistrationsGoingDuringIt)
         for (auto& client : clients)
             client->Register(distributor, u"NID_X", 0);
         Recorder* raw[] = {clients[0].Get(), clients[1].Get(), clients[2].Get()};
-        clients[1]->onReceive = [&](const RCPtr<VX::LNotificationDistributor>& sender, const RCPtr<VX::LNotification>& n) {
+        clients[1]->onReceive = [&](const RCPtr<VX::LNotificationDistributor>& sender,
+                                    const RCPtr<VX::LNotification>& n) {
             for (int index : c.removedByB)
                 raw[index]->Unregister(sender, n->GetID());
         };
@@ -163,7 +164,8 @@ TEST(Distributor, ANestedDeliveryOfTheSameIdLeavesTheOuterOneIntact)
     for (auto* client : {a.Get(), b.Get(), c.Get()})
         client->Register(distributor, u"NID_X", 0);
     bool nested = false;
-    b->onReceive = [&, c = c.Get()](const RCPtr<VX::LNotificationDistributor>& sender, const RCPtr<VX::LNotification>& n) {
+    b->onReceive = [&, c = c.Get()](const RCPtr<VX::LNotificationDistributor>& sender,
+                                    const RCPtr<VX::LNotification>& n) {
         if (nested)
             return;
         nested = true;

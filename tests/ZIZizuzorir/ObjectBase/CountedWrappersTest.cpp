@@ -26,8 +26,7 @@ TEST(CountedPair, HoldsCopiesAndShowsItsKey)
     EXPECT_EQ((VX::LPair<StringW, uint32_t>::Create(StringW(u"Rate"), 48000u)->ToString()), StringW(u"Rate"));
     EXPECT_EQ((VX::LPair<int64_t, bool>::Create(-5, true)->ToString()), StringW(u"-5"));
     struct Opaque
-    {
-    };
+    {};
     EXPECT_TRUE((VX::LPair<Opaque, int>::Create(Opaque{}, 1)->ToString().IsEmpty()));
 }
 

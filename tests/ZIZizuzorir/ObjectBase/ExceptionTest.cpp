@@ -9,13 +9,34 @@
 // Raising sites with plain qualified names, as framework code has them.
 namespace Sites
 {
-void Logic() { VX_THROW_LOGIC_ERROR("no undo here"); }
-void Runtime() { VX_THROW_RUNTIME_ERROR(std::string("Null Pointer : couldn't find viewDevice")); }
-void Range() { VX_THROW_OUT_OF_RANGE("index 4 of 4"); }
-void Domain() { VX_THROW_DOMAIN_ERROR("negative gain"); }
-void Argument() { VX_THROW_INVALID_ARGUMENT("empty name"); }
-void Alloc() { VX_THROW_BAD_ALLOC("heap exhausted"); }
-void NoMessage() { VX_THROW_RUNTIME_ERROR(); }
+void Logic()
+{
+    VX_THROW_LOGIC_ERROR("no undo here");
+}
+void Runtime()
+{
+    VX_THROW_RUNTIME_ERROR(std::string("Null Pointer : couldn't find viewDevice"));
+}
+void Range()
+{
+    VX_THROW_OUT_OF_RANGE("index 4 of 4");
+}
+void Domain()
+{
+    VX_THROW_DOMAIN_ERROR("negative gain");
+}
+void Argument()
+{
+    VX_THROW_INVALID_ARGUMENT("empty name");
+}
+void Alloc()
+{
+    VX_THROW_BAD_ALLOC("heap exhausted");
+}
+void NoMessage()
+{
+    VX_THROW_RUNTIME_ERROR();
+}
 HRESULT Check(HRESULT result)
 {
     VX_THROW_IF_FAILED(result);

@@ -26,8 +26,7 @@ public:
 };
 
 class LOther : public virtual VX::LRefCountedObject
-{
-};
+{};
 
 // Copies itself as a different class: handles to it cannot take a private copy.
 class LBadCopy : public virtual VX::LRefCountedObject
@@ -177,7 +176,7 @@ TEST_F(RefCountedObjectTest, MethodsNotOverriddenRaiseLogicErrors)
     {
         std::function<void()> call;
         std::string start;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {[&] { object->Undo(); }, "Logic Error : Undo() not implemented for RefCountedObject : VX::LRefCountedObject::Undo : "},
         {[&] { object->CreateCopy(copy); },
@@ -209,9 +208,10 @@ TEST_F(RefCountedObjectTest, CopyOfAnotherClassRaisesWithTheHandlesTypeName)
     }
     catch (const std::logic_error& error)
     {
-        EXPECT_EQ(std::string(error.what()).rfind("Logic Error : Probes::LBadCopy : "
-                                                  "VX::ConstRCPtr<Probes::LBadCopy>::Unshare : ",
-                                                  0),
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Logic Error : Probes::LBadCopy : "
+                             "VX::ConstRCPtr<Probes::LBadCopy>::Unshare : ",
+                             0),
                   0u)
             << error.what();
     }

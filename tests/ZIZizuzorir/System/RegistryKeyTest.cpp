@@ -35,8 +35,8 @@ bool RawValue(const char16_t* path, const char16_t* name, DWORD* type, std::stri
     DWORD size = 0;
     bool found = RegQueryValueExW(key, name, nullptr, type, nullptr, &size) == ERROR_SUCCESS;
     data->resize(size);
-    found = found && RegQueryValueExW(key, name, nullptr, type, reinterpret_cast<BYTE*>(data->data()), &size) ==
-                         ERROR_SUCCESS;
+    found = found &&
+            RegQueryValueExW(key, name, nullptr, type, reinterpret_cast<BYTE*>(data->data()), &size) == ERROR_SUCCESS;
     RegCloseKey(key);
     return found;
 }
@@ -202,11 +202,12 @@ TEST(RegistryKey, DeletingATreeStopsAtWhatCannotBeDeleted)
     auto driver = MachineKey(u"Software\\Kestrin\\Driver");
     VX::Variant value;
     value.SetBool(true);
-    for (const char16_t* path : {u"Product\\Instances\\A\\Attached", u"Product\\Instances\\B", u"Product\\Locked\\Deep"})
+    for (const char16_t* path :
+         {u"Product\\Instances\\A\\Attached", u"Product\\Instances\\B", u"Product\\Locked\\Deep"})
         ASSERT_EQ(driver->SubKey(path)->SetValue(u"", value), S_OK);
 
-    ASSERT_EQ(Platform::RegSetKeyProtection(HKEY_LOCAL_MACHINE, u"Software\\WOW6432Node\\Kestrin\\Driver\\Product\\Locked",
-                                            TRUE),
+    ASSERT_EQ(Platform::RegSetKeyProtection(HKEY_LOCAL_MACHINE,
+                                            u"Software\\WOW6432Node\\Kestrin\\Driver\\Product\\Locked", TRUE),
               ERROR_SUCCESS);
     EXPECT_EQ(driver->DeleteSubKey(u"Product"), E_FAIL);
     EXPECT_FALSE(KeyExists(u"Software\\Kestrin\\Driver\\Product\\Instances")) << "deleted before the locked key";
@@ -214,8 +215,8 @@ TEST(RegistryKey, DeletingATreeStopsAtWhatCannotBeDeleted)
     EXPECT_TRUE(KeyExists(u"Software\\Kestrin\\Driver\\Product\\Locked"));
     EXPECT_TRUE(KeyExists(u"Software\\Kestrin\\Driver\\Product"));
 
-    ASSERT_EQ(Platform::RegSetKeyProtection(HKEY_LOCAL_MACHINE, u"Software\\WOW6432Node\\Kestrin\\Driver\\Product\\Locked",
-                                            FALSE),
+    ASSERT_EQ(Platform::RegSetKeyProtection(HKEY_LOCAL_MACHINE,
+                                            u"Software\\WOW6432Node\\Kestrin\\Driver\\Product\\Locked", FALSE),
               ERROR_SUCCESS);
     EXPECT_EQ(driver->DeleteSubKey(u"Product"), S_OK);
     EXPECT_FALSE(KeyExists(u"Software\\Kestrin\\Driver\\Product"));
@@ -295,7 +296,8 @@ TEST(RegistryKey, AWriteByAnotherProcessWakesTheWatcherWithin200ms)
 
     // The second process sets the value as the framework stores it, in the 32-bit view.
     auto writer = TestSupport::RunProgram(
-        TOLVAR_REG, {"--view=32", "set", "HKLM\\Software\\Kestrin\\Audio\\Drivers\\Instance\\Attached", "", "bool", "true"});
+        TOLVAR_REG,
+        {"--view=32", "set", "HKLM\\Software\\Kestrin\\Audio\\Drivers\\Instance\\Attached", "", "bool", "true"});
     ASSERT_EQ(writer.ExitCode, 0) << writer.Errors;
     EXPECT_EQ(changed->Wait(200), WAIT_OBJECT_0) << "no notification within 200 ms of the write";
     EXPECT_FALSE(otherChanged->IsSet()) << "a key that did not change";

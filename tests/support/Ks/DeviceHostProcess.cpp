@@ -96,8 +96,8 @@ long long DeviceHostProcess::Step(long long units)
 
 std::u16string ControlInterfacePath(const std::string& instancePath)
 {
-    std::string path = "\\\\?\\" + instancePath +
-                       "#{dda54a40-1e4c-11d1-a050-405705c10000}\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+    std::string path =
+        "\\\\?\\" + instancePath + "#{dda54a40-1e4c-11d1-a050-405705c10000}\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
     return std::u16string(path.begin(), path.end());
 }
 

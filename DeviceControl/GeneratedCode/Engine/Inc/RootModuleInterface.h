@@ -43,11 +43,13 @@ public:
     // A module without ids of its own accepts only module-local ids (else a logic error) and
     // passes them to its parent's SetParamValueChild; -1 without a parent. `fromDevice` tells
     // a value the device reported from one a client asked for.
-    virtual int32_t SetParamValueLocal(const VX::ParamDescriptor& descriptor, const VX::Variant& value, bool fromDevice);
+    virtual int32_t SetParamValueLocal(const VX::ParamDescriptor& descriptor, const VX::Variant& value,
+                                       bool fromDevice);
     // The same id rule; the value comes from the parent's GetParamValueChild, empty without one.
     virtual void GetParamValueLocal(VX::Variant& value, const VX::ParamDescriptor& descriptor);
     // A child's value on its way up: passed to the parent; -1 (empty) at the top.
-    virtual int32_t SetParamValueChild(const VX::ParamDescriptor& descriptor, const VX::Variant& value, bool fromDevice);
+    virtual int32_t SetParamValueChild(const VX::ParamDescriptor& descriptor, const VX::Variant& value,
+                                       bool fromDevice);
     virtual void GetParamValueChild(VX::Variant& value, const VX::ParamDescriptor& descriptor);
     // The value a parameter has before anything was stored or reported: empty in the base.
     virtual void GetParamValueDefault(VX::Variant& value, int32_t id);
@@ -87,7 +89,8 @@ public:
     IRootModule() : LParameterizedModule(0) {}
 
     // Reports one changed value to whoever watches the tree; the watcher's result.
-    virtual int32_t SendParamValue(const VX::ParamDescriptor& descriptor, const VX::Variant& value, int32_t notificationType) = 0;
+    virtual int32_t SendParamValue(const VX::ParamDescriptor& descriptor, const VX::Variant& value,
+                                   int32_t notificationType) = 0;
     // The module that handles a module-local id, held; GetModuleForParam's answer.
     virtual VX::RCPtr<LParameterizedModule> FindModuleForParam(const VX::ParamDescriptor& descriptor);
     // The module that handles a module-local id, or null; null in this base.

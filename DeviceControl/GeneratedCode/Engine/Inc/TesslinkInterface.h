@@ -38,8 +38,8 @@ public:
     bool IsLoaded() const { return mModule != nullptr; }
 
     virtual int32_t FindDevices(const GUID* productKeys, uint32_t count, Variant* devices);
-    virtual int32_t FindRemoteDevices(const GUID* productKeys, uint32_t count, Variant* devices, int32_t a1,
-                                      int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6);
+    virtual int32_t FindRemoteDevices(const GUID* productKeys, uint32_t count, Variant* devices, int32_t a1, int32_t a2,
+                                      int32_t a3, int32_t a4, int32_t a5, int32_t a6);
     virtual int32_t ConnectDevice(const Variant* device, ZVDK_ParamCallback callback, void* context);
     virtual int32_t RequestParamRanges(const Variant* device, const Variant* ranges);
     virtual int32_t RequestParamValues(const Variant* device, const Variant* descriptors);

@@ -70,9 +70,7 @@ void LDeviceCommunicationBase::SetActive(bool active)
     mActive.store(active, std::memory_order_release);
 }
 
-void LDeviceCommunicationBase::OnConnectionChanged()
-{
-}
+void LDeviceCommunicationBase::OnConnectionChanged() {}
 
 int32_t LDeviceCommunicationBase::FindDevices(const VX::Array<GUID>&, VX::Array<Variant>& devices)
 {
@@ -80,7 +78,8 @@ int32_t LDeviceCommunicationBase::FindDevices(const VX::Array<GUID>&, VX::Array<
     return -1;
 }
 
-int32_t LDeviceCommunicationBase::WaitForRemoteDevices(const VX::Array<GUID>&, VX::Array<Variant>&, int32_t, const int32_t (&)[5])
+int32_t LDeviceCommunicationBase::WaitForRemoteDevices(const VX::Array<GUID>&, VX::Array<Variant>&, int32_t,
+                                                       const int32_t (&)[5])
 {
     return -1;
 }
@@ -165,7 +164,8 @@ int32_t LDeviceCommunicationBase::GetParamValue(const ParamDescriptor& descripto
     case UserDefinedNameParam:
         return GetUserDefinedName(value);
     case ManufacturerNameParam:
-    case ProductNameParam: {
+    case ProductNameParam:
+    {
         int32_t index = 0;
         GetProductNameIndex(index);
         int32_t entry = descriptor.id == ManufacturerNameParam ? index + 1 : index;
@@ -187,7 +187,8 @@ int32_t LDeviceCommunicationBase::SetParamValue(const ParamDescriptor& descripto
         if (!GetReceiver())
             return E_FAIL;
         return ClaimActiveClient(value.GetInt64()) ? S_OK : S_FALSE;
-    case UserDefinedNameParam: {
+    case UserDefinedNameParam:
+    {
         int32_t result = SetUserDefinedName(value);
         DeviceCommunicationReceiver* receiver = GetReceiver();
         if (result == S_OK && receiver)

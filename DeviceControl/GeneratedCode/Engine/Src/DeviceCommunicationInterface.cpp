@@ -133,7 +133,8 @@ int32_t Transport::FindRemoteDevices(const Array<GUID>& productKeys, Array<Varia
     if (!mInterface)
         return -1;
     Variant list;
-    int32_t result = mInterface->FindRemoteDevices(KeysOf(productKeys), productKeys.GetCount(), &list, 1, 0, 1, 1, 0, 0);
+    int32_t result =
+        mInterface->FindRemoteDevices(KeysOf(productKeys), productKeys.GetCount(), &list, 1, 0, 1, 1, 0, 0);
     if (result < 0)
         return result;
     ListItems(list, devices);

@@ -8,8 +8,7 @@ int32_t SetChildModuleParamValue(LParameterizedModule& module, bool own, const P
                                  const Variant& value, bool fromDevice)
 {
     if (descriptor.id >= 0)
-        return own ? module.LParameterizedModule::SetParamValueLocal(descriptor, value, fromDevice)
-                   : -1;
+        return own ? module.LParameterizedModule::SetParamValueLocal(descriptor, value, fromDevice) : -1;
     if (!IsLocalParamId(descriptor.id))
         return -1;
     if (fromDevice)

@@ -42,7 +42,8 @@ ParamValues AsList(const Variant& value)
 }
 }
 
-LParamCache::LParamCache(int32_t slotCount) : mSlotCount(slotCount > 0 ? slotCount : 0), mSlots(static_cast<size_t>(mSlotCount))
+LParamCache::LParamCache(int32_t slotCount)
+    : mSlotCount(slotCount > 0 ? slotCount : 0), mSlots(static_cast<size_t>(mSlotCount))
 {
 }
 
@@ -121,9 +122,7 @@ int32_t LParamCache::GetParamValue(const ParamCacheKey& key, Variant& value)
     return ParamValuesGetItem(level, offset, steps.back(), value) == S_OK ? S_OK : S_FALSE;
 }
 
-void LParamCache::LoadParamValues(int32_t)
-{
-}
+void LParamCache::LoadParamValues(int32_t) {}
 
 int32_t LParamCache::SaveParamValue(int32_t, const Variant&)
 {

@@ -87,7 +87,8 @@ void LRootModuleEngine::ReceiveNotification(const RCPtr<VX::LNotificationDistrib
         mHandler->HandleNotification(sender, notification);
 }
 
-HRESULT LRootModuleEngine::UnregisterNotification(const RCPtr<VX::LNotificationDistributor>& sender, VX::NotificationID id)
+HRESULT LRootModuleEngine::UnregisterNotification(const RCPtr<VX::LNotificationDistributor>& sender,
+                                                  VX::NotificationID id)
 {
     if (mHandler)
         mHandler->UnregisterHandler(sender.Get(), id);
@@ -96,13 +97,14 @@ HRESULT LRootModuleEngine::UnregisterNotification(const RCPtr<VX::LNotificationD
 
 int32_t LRootModuleEngine::Initialize(int32_t firstId)
 {
-    mHandler = RCPtr<VX::LNotificationHandler<LRootModuleEngine>>(new VX::LNotificationHandler<LRootModuleEngine>(this));
+    mHandler =
+        RCPtr<VX::LNotificationHandler<LRootModuleEngine>>(new VX::LNotificationHandler<LRootModuleEngine>(this));
     if (!mHandler)
         return E_FAIL;
     mCenter = VX::GetApplicationNotificationCenter();
-    HRESULT registered = mHandler->RegisterHandler(&LRootModuleEngine::OnParamModuleChangeRequest, 0,
-                                                   RCPtr<VX::LNotificationDistributor>(mCenter),
-                                                   kParamModuleChangeRequest, 0);
+    HRESULT registered =
+        mHandler->RegisterHandler(&LRootModuleEngine::OnParamModuleChangeRequest, 0,
+                                  RCPtr<VX::LNotificationDistributor>(mCenter), kParamModuleChangeRequest, 0);
     if (registered != S_OK)
         VX::Detail::RaiseFailedResult(registered, VX_RAISING_SITE);
 
@@ -123,9 +125,7 @@ int32_t LRootModuleEngine::Initialize(int32_t firstId)
     return S_OK;
 }
 
-void LRootModuleEngine::OnShutdown()
-{
-}
+void LRootModuleEngine::OnShutdown() {}
 
 bool LRootModuleEngine::IsAvailable()
 {
@@ -393,9 +393,8 @@ int32_t LRootModuleEngine::SetRemoteSearch(bool on)
     if (!mRemoteSearchTried)
     {
         Array<Variant> scratch;
-        mRemoteSearchResult = mCommunication
-                                  ? mCommunication->WaitForRemoteDevices(Array<GUID>(), scratch, 0, kSearchArguments)
-                                  : -1;
+        mRemoteSearchResult =
+            mCommunication ? mCommunication->WaitForRemoteDevices(Array<GUID>(), scratch, 0, kSearchArguments) : -1;
         mRemoteSearchTried = true;
     }
     if (mRemoteSearchResult < 0)
@@ -614,7 +613,8 @@ DWORD LRootModuleEngine::Run(const RCPtr<VX::LRefCountedObject>&)
                 VX::CAutoLock lock(&mMutex);
                 devices = mRemoteDevices;
             }
-            int32_t result = mCommunication->WaitForRemoteDevices(Array<GUID>(), devices, kWorkerPassMs, kSearchArguments);
+            int32_t result =
+                mCommunication->WaitForRemoteDevices(Array<GUID>(), devices, kWorkerPassMs, kSearchArguments);
             if (!mStopWorker && result == S_OK)
             {
                 VX::CAutoLock lock(&mMutex);

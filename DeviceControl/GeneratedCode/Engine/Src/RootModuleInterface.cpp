@@ -32,7 +32,8 @@ LParameterizedModule* LParameterizedModule::GetOwnerModule(int32_t)
     return this;
 }
 
-int32_t LParameterizedModule::SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
+int32_t LParameterizedModule::SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value,
+                                                 bool fromDevice)
 {
     if (mNumParams == 0 && !IsLocalParamId(descriptor.id))
         VX_THROW_LOGIC_ERROR();
@@ -50,7 +51,8 @@ void LParameterizedModule::GetParamValueLocal(Variant& value, const ParamDescrip
 }
 
 // The parent is held for the call, so that a tree released meanwhile stays until it returns.
-int32_t LParameterizedModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
+int32_t LParameterizedModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value,
+                                                 bool fromDevice)
 {
     RCPtr<LParameterizedModule> parent(mParent);
     return parent ? parent->SetParamValueChild(descriptor, value, fromDevice) : -1;
@@ -70,13 +72,9 @@ void LParameterizedModule::GetParamValueDefault(Variant& value, int32_t)
     value.Clear();
 }
 
-void LParameterizedModule::OnParamRangesChanged()
-{
-}
+void LParameterizedModule::OnParamRangesChanged() {}
 
-void LParameterizedModule::OnParamValuesChanged()
-{
-}
+void LParameterizedModule::OnParamValuesChanged() {}
 
 int32_t LParameterizedModule::RequestParamValue(const ParamDescriptor& descriptor, const Variant& value)
 {

@@ -73,7 +73,8 @@ StringW TesslinkInterface::GetProgramFolderLibraryPath()
 {
     std::vector<WCHAR> buffer(260);
     DWORD length;
-    while ((length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) >= buffer.size() - 1)
+    while ((length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) >=
+           buffer.size() - 1)
         buffer.resize(buffer.size() * 2);
     StringW program(buffer.data(), static_cast<int32_t>(length));
     int32_t folderEnd = std::max(program.ReverseFind(u'\\'), program.ReverseFind(u'/'));

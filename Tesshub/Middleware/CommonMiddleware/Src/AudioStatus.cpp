@@ -4,9 +4,7 @@
 
 namespace VX
 {
-LAudioStatus::LAudioStatus() : LMiddlewareModuleT<IAudioStatus>(0, /*loads*/ false)
-{
-}
+LAudioStatus::LAudioStatus() : LMiddlewareModuleT<IAudioStatus>(0, /*loads*/ false) {}
 
 void LAudioStatus::GetDefault(int32_t, Variant& value) const
 {

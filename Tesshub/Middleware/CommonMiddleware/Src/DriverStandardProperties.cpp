@@ -12,7 +12,8 @@ constexpr uint32_t kClientSettable = 1u << LDriverStandardProperties::BufferSize
                                      1u << LDriverStandardProperties::ClockSourceOffset;
 }
 
-LDriverStandardProperties::LDriverStandardProperties() : LMiddlewareModuleT<IDriverStandardProperties>(kClientSettable, /*loads*/ true)
+LDriverStandardProperties::LDriverStandardProperties()
+    : LMiddlewareModuleT<IDriverStandardProperties>(kClientSettable, /*loads*/ true)
 {
 }
 

@@ -56,7 +56,10 @@ public:
     void OnParamValuesChanged() override { mLink.Push(); }
 
 protected:
-    LMiddlewareModuleT(uint32_t clientSettable, bool loads) : mLink(*this, Interface::kFirstOffset, clientSettable, loads) {}
+    LMiddlewareModuleT(uint32_t clientSettable, bool loads)
+        : mLink(*this, Interface::kFirstOffset, clientSettable, loads)
+    {
+    }
 
     // The default of the module's parameter at `offset`.
     virtual void GetDefault(int32_t offset, Variant& value) const = 0;

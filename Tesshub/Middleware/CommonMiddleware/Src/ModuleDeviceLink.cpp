@@ -7,7 +7,8 @@ using VX::ParamDescriptor;
 using VX::RCPtr;
 using VX::Variant;
 
-ModuleDeviceLink::ModuleDeviceLink(LParameterizedModule& owner, int32_t treeFirstOffset, uint32_t clientSettable, bool loads)
+ModuleDeviceLink::ModuleDeviceLink(LParameterizedModule& owner, int32_t treeFirstOffset, uint32_t clientSettable,
+                                   bool loads)
     : mOwner(owner), mTreeFirstOffset(treeFirstOffset), mClientSettable(clientSettable), mLoads(loads)
 {
 }
@@ -28,7 +29,8 @@ int32_t ModuleDeviceLink::SetParamValueLocal(const ParamDescriptor& descriptor, 
     ParamDescriptor moduleParam;
     Variant converted;
     const Variant* moduleValue = &value;
-    int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(descriptor.id) - static_cast<uint32_t>(mOwner.GetFirstParamID()));
+    int32_t offset =
+        static_cast<int32_t>(static_cast<uint32_t>(descriptor.id) - static_cast<uint32_t>(mOwner.GetFirstParamID()));
 
     if (descriptor.id >= 0)
     {

@@ -16,12 +16,8 @@ constexpr int32_t kDeviceParams[] = {
     DeviceParam::DeviceVersionText, // 0
     DeviceParam::FirmwareVersionText,
     DeviceParam::BufferSize, // 2
-    DeviceParam::BufferSizeLimits,
-    DeviceParam::SampleRate,
-    DeviceParam::SampleRateList,
-    DeviceParam::ClockSourceIndex,
-    DeviceParam::ClockSourceList,
-    DeviceParam::ClockStatus,
+    DeviceParam::BufferSizeLimits,    DeviceParam::SampleRate,      DeviceParam::SampleRateList,
+    DeviceParam::ClockSourceIndex,    DeviceParam::ClockSourceList, DeviceParam::ClockStatus,
     DeviceParam::StreamingActive, // 9
     DeviceParam::StatusFlag,
 };
@@ -174,12 +170,14 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
         break;
     case DeviceParam::BufferSize:
     case DeviceParam::ClockSourceIndex:
-    case DeviceParam::ClockStatus: {
+    case DeviceParam::ClockStatus:
+    {
         uint32_t word = static_cast<uint32_t>(moduleValue.GetInt32());
         value.SetBytes(&word, sizeof word);
         break;
     }
-    case DeviceParam::SampleRate: {
+    case DeviceParam::SampleRate:
+    {
         double rate = moduleValue.GetDouble();
         value.SetBytes(&rate, sizeof rate);
         break;
@@ -205,8 +203,8 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
     return S_OK;
 }
 
-bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Variant& deviceValue,
-                                                 int32_t& treeOffset, Variant& moduleValue)
+bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Variant& deviceValue, int32_t& treeOffset,
+                                                 Variant& moduleValue)
 {
     uint32_t size = 0;
     const auto* bytes = static_cast<const uint8_t*>(deviceValue.GetData(size));
@@ -230,13 +228,14 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
         if (size < 4)
             return false;
         value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
-        offset = deviceParam == DeviceParam::BufferSize ? 2 : deviceParam == DeviceParam::ClockSourceIndex ? 6
-                                                                                                           : 8;
+        offset = deviceParam == DeviceParam::BufferSize ? 2 : deviceParam == DeviceParam::ClockSourceIndex ? 6 : 8;
         break;
-    case DeviceParam::BufferSizeLimits: {
+    case DeviceParam::BufferSizeLimits:
+    {
         if (size < 12)
             return false;
-        std::vector<Variant> items{Int32(static_cast<int32_t>(ReadU32(bytes))), Int32(static_cast<int32_t>(ReadU32(bytes + 4))),
+        std::vector<Variant> items{Int32(static_cast<int32_t>(ReadU32(bytes))),
+                                   Int32(static_cast<int32_t>(ReadU32(bytes + 4))),
                                    Int32(static_cast<int32_t>(ReadU32(bytes + 8)))};
         SetList(value, items);
         offset = 3;
@@ -248,11 +247,13 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
         value.SetDouble(ReadDouble(bytes));
         offset = 4;
         break;
-    case DeviceParam::SampleRateList: {
+    case DeviceParam::SampleRateList:
+    {
         uint32_t count = size / 8;
         if (count < 3)
             return false;
-        std::vector<Variant> items{Int32(TruncateToInt32(ReadDouble(bytes))), Int32(TruncateToInt32(ReadDouble(bytes + 8)))};
+        std::vector<Variant> items{Int32(TruncateToInt32(ReadDouble(bytes))),
+                                   Int32(TruncateToInt32(ReadDouble(bytes + 8)))};
         for (uint32_t i = 2; i < count; ++i)
         {
             items.emplace_back();
@@ -262,13 +263,15 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
         offset = 5;
         break;
     }
-    case DeviceParam::ClockSourceList: {
+    case DeviceParam::ClockSourceList:
+    {
         std::vector<Variant> entries;
         for (uint32_t i = 0; i < size / sizeof(DeviceValue::ClockSourceInstance); ++i)
         {
             DeviceValue::ClockSourceInstance instance;
             std::memcpy(&instance, bytes + i * sizeof instance, sizeof instance);
-            std::vector<Variant> fields{Int32(static_cast<int32_t>(instance.index)), Int32(static_cast<int32_t>(instance.type))};
+            std::vector<Variant> fields{Int32(static_cast<int32_t>(instance.index)),
+                                        Int32(static_cast<int32_t>(instance.type))};
             entries.emplace_back();
             SetList(entries.back(), fields);
         }

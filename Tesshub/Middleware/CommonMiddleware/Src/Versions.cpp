@@ -4,9 +4,7 @@
 
 namespace VX
 {
-LVersions::LVersions() : LMiddlewareModuleT<IVersions>(0, /*loads*/ true)
-{
-}
+LVersions::LVersions() : LMiddlewareModuleT<IVersions>(0, /*loads*/ true) {}
 
 void LVersions::GetDefault(int32_t, Variant& value) const
 {

@@ -95,13 +95,18 @@ TEST(ModuleTreeTest, AModuleOutOfPlaceOrAskedForAnotherIdRaises)
 
     Variant value;
     RCPtr<IHardwareConfig> config = device->GetHardwareConfig();
-    EXPECT_EQ(LogicErrorOf([&] { config->GetParamValueLocal(value, Param(12)); }).rfind("Logic Error : VX::LHardwareConfig::GetParamValueLocal", 0), 0u);
+    EXPECT_EQ(LogicErrorOf([&] {
+                  config->GetParamValueLocal(value, Param(12));
+              }).rfind("Logic Error : VX::LHardwareConfig::GetParamValueLocal", 0),
+              0u);
     EXPECT_FALSE(LogicErrorOf([&] { config->GetParamValueDefault(value, 10); }).empty());
-    EXPECT_FALSE(LogicErrorOf([&] { device->GetDriverStandardProperties()->GetParamValueLocal(value, Param(9)); }).empty());
+    EXPECT_FALSE(
+        LogicErrorOf([&] { device->GetDriverStandardProperties()->GetParamValueLocal(value, Param(9)); }).empty());
 
     // The device module owns no ids: only module-local ids may pass through it.
     EXPECT_FALSE(LogicErrorOf([&] { device->SetParamValueLocal(Param(3), value, /*fromDevice*/ false); }).empty());
-    EXPECT_EQ(device->SetParamValueLocal(Param(-129), value, /*fromDevice*/ false), -1); // reaches the root, outside the tree
+    EXPECT_EQ(device->SetParamValueLocal(Param(-129), value, /*fromDevice*/ false),
+              -1); // reaches the root, outside the tree
 }
 
 TEST(ModuleTreeTest, AModuleWithoutParentAnswersEmpty)

@@ -36,7 +36,8 @@ TEST(Buffer, GrowsAndShrinksByGranularityAndSlack)
     };
     {
         WordBuffer buffer;
-        run(buffer, {"G4 S0", {{false, 5, 8}, {false, 6, 8}, {false, 3, 4}, {false, 0, 0}, {true, 9, 12}, {true, 0, 0}}});
+        run(buffer,
+            {"G4 S0", {{false, 5, 8}, {false, 6, 8}, {false, 3, 4}, {false, 0, 0}, {true, 9, 12}, {true, 0, 0}}});
     }
     {
         QueueBuffer buffer;
@@ -100,7 +101,8 @@ TEST(Buffer, FillsStayWithinTheLength)
     for (const Case& c : cases)
     {
         buffer.FillBytes(0xAA, 0, -1);
-        HRESULT result = c.shorts ? buffer.FillShorts(0x1234, c.offset, c.count) : buffer.FillBytes(0x01, c.offset, c.count);
+        HRESULT result =
+            c.shorts ? buffer.FillShorts(0x1234, c.offset, c.count) : buffer.FillBytes(0x01, c.offset, c.count);
         EXPECT_EQ(result, c.result) << c.offset << " " << c.count;
         EXPECT_EQ(std::memcmp(buffer.GetData(), c.after, 6), 0) << c.offset << " " << c.count;
     }
@@ -116,7 +118,10 @@ struct FailingHeap final : VX::IAllocator
     void Free(void* block) override { std::free(block); }
 };
 FailingHeap failingHeap;
-VX::IAllocator* GetFailingHeap() { return &failingHeap; }
+VX::IAllocator* GetFailingHeap()
+{
+    return &failingHeap;
+}
 
 TEST(Buffer, AFailingHeapRaisesBadAllocAndKeepsTheContent)
 {

@@ -121,7 +121,8 @@ TEST(StringTest, MidRightDeleteAndInsertCutAsDescribed)
         int count;
         const char* expected;
     };
-    for (const Case& c : {Case{-3, 2, "de"}, {-8, 3, "a"}, {6, 1, ""}, {0, 0, ""}, {4, 10, "ef"}, {1, -1, ""}, {-10, 2, ""}})
+    for (const Case& c :
+         {Case{-3, 2, "de"}, {-8, 3, "a"}, {6, 1, ""}, {0, 0, ""}, {4, 10, "ef"}, {1, -1, ""}, {-10, 2, ""}})
         EXPECT_EQ(text.Mid(c.start, c.count), c.expected) << c.start << "," << c.count;
     EXPECT_EQ(text.Mid(-2), "ef");
     EXPECT_EQ(text.Right(2), "ef");
@@ -238,7 +239,8 @@ TEST(StringTest, ReplaceCountsWhatItReplaced)
     {
         StringW text(c.text);
         StringW sharer(text);
-        EXPECT_EQ(text.Replace(StringW(c.find), StringW(c.replacement), c.count), c.made) << text.ToNarrow().GetString();
+        EXPECT_EQ(text.Replace(StringW(c.find), StringW(c.replacement), c.count), c.made)
+            << text.ToNarrow().GetString();
         EXPECT_EQ(text, c.result);
         EXPECT_EQ(sharer, c.text);
     }

@@ -168,7 +168,8 @@ TEST(FilePaths, NamesAndExtensions)
         EXPECT_EQ(File::RemoveExtension(path.Path), StringW(path.WithoutExtension)) << Narrow(path.Path);
         EXPECT_EQ(File::GetFileName(path.Path), StringW(path.FileName)) << Narrow(path.Path);
     }
-    EXPECT_EQ(File::MakeValidFileName(u"a\\b/c:d*e?f\"g<h>i|j&k;l,m^n(o)p q.r"), StringW(u"a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p q.r"));
+    EXPECT_EQ(File::MakeValidFileName(u"a\\b/c:d*e?f\"g<h>i|j&k;l,m^n(o)p q.r"),
+              StringW(u"a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p q.r"));
     EXPECT_TRUE(File::HasTrailingBackslash(u"dir\\"));
     EXPECT_FALSE(File::HasTrailingBackslash(u"dir"));
     EXPECT_FALSE(File::HasTrailingBackslash(u""));

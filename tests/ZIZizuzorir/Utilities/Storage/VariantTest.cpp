@@ -154,7 +154,14 @@ TEST(VariantTest, GettersConvertAndRoundHalfAwayFromZero)
         int32_t number;
         double real;
     };
-    for (const TextCase& c : {TextCase{"12", false, 12, 12.0}, {"True", true, 0, 0}, {"true", true, 0, 0}, {"TRUE", true, 0, 0}, {"1", false, 1, 1.0}, {"12abc", false, 12, 12.0}, {"-3.75", false, -3, -3.75}, {"rate", false, 0, 0}})
+    for (const TextCase& c : {TextCase{"12", false, 12, 12.0},
+                              {"True", true, 0, 0},
+                              {"true", true, 0, 0},
+                              {"TRUE", true, 0, 0},
+                              {"1", false, 1, 1.0},
+                              {"12abc", false, 12, 12.0},
+                              {"-3.75", false, -3, -3.75},
+                              {"rate", false, 0, 0}})
     {
         ex.SetString(c.text);
         EXPECT_EQ(ex.GetBool(), c.flag) << c.text;

@@ -17,8 +17,8 @@ int32_t FakeLibrary::FindDevices(const GUID*, uint32_t, VX::Variant* list)
     return 0;
 }
 
-int32_t FakeLibrary::FindRemoteDevices(const GUID*, uint32_t, VX::Variant*, int32_t, int32_t, int32_t, int32_t,
-                                       int32_t, int32_t)
+int32_t FakeLibrary::FindRemoteDevices(const GUID*, uint32_t, VX::Variant*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                       int32_t)
 {
     Record("remote");
     return ZVDK_NO_NETWORK_SEARCH;
@@ -155,8 +155,8 @@ VX::RCPtr<NotificationLog> NotificationLog::Create()
 {
     VX::RCPtr<NotificationLog> log(new NotificationLog);
     VX::RCPtr<VX::LNotificationDistributor> center(VX::GetApplicationNotificationCenter());
-    for (const WCHAR* name : {u"NID_PARAM_MODULE_STATE_CHANGE", u"NID_DEVICE_CONNECTION_STATE_CHANGE",
-                              u"NID_REMOTE_DEVICE_LIST_CHANGE"})
+    for (const WCHAR* name :
+         {u"NID_PARAM_MODULE_STATE_CHANGE", u"NID_DEVICE_CONNECTION_STATE_CHANGE", u"NID_REMOTE_DEVICE_LIST_CHANGE"})
         log->Register(center, name, 0);
     return log;
 }

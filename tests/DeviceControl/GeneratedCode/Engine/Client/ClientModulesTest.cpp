@@ -84,7 +84,8 @@ TEST(ClientModulesTest, AGeneratedModuleSendsModuleLocalIdsToTheDeviceAndRefuses
     } modules[] = {{status.Get(), 11}, {tree.root->GetDevice()->GetHardwareConfig().Get(), 12}};
     for (const auto& m : modules)
     {
-        EXPECT_EQ(m.module->SetParamValueLocal(Param(m.outside), Int(1), /*fromDevice*/ false), -1) << "outside its block";
+        EXPECT_EQ(m.module->SetParamValueLocal(Param(m.outside), Int(1), /*fromDevice*/ false), -1)
+            << "outside its block";
         EXPECT_EQ(m.module->SetParamValueLocal(Param(-2), Bool(true), /*fromDevice*/ false), -1) << "a built-in id";
         EXPECT_EQ(m.module->SetParamValueLocal(Param(-200), Int(5), /*fromDevice*/ false), 1);
         EXPECT_EQ(tree.LastCall(), "set -200");

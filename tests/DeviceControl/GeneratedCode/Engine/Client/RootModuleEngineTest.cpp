@@ -170,8 +170,8 @@ TEST_F(EngineTest, AChangeRequestPostedByAScreenIsWritten)
 {
     Start(/*withDevice*/ true);
     log->Take();
-    VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(
-        u"NID_PARAM_MODULE_CHANGE_REQ", VX::ParamChangePair::Create(Param(2), Int(512))));
+    VX::GetApplicationNotificationCenter()->Post(
+        VX::LNotification::Create(u"NID_PARAM_MODULE_CHANGE_REQ", VX::ParamChangePair::Create(Param(2), Int(512))));
     log->Take();
     EXPECT_EQ(Library().Calls().back(), "set 2");
     Variant size;
