@@ -2,11 +2,10 @@
 // channels, and the host's queries and settings.
 #include "ASIO/Common/DriverIdentity.h"
 #include "Platform/Core/Events.h"
-#include "Tesslink/Common/DriverKey.h"
-#include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/ASIO/Common/FakeDevices.h"
 #include "tests/ASIO/Common/TestHost.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/Installation.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +22,7 @@ using namespace AsioTest;
 
 void SetDriverText(const char16_t* name, const char* text)
 {
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
-    VX::Variant value;
-    value.SetString(text);
-    ASSERT_EQ(key.SetValue(VX::StringW(name), value), S_OK);
+    TestSupport::SetInstallationValue(name, text);
 }
 
 class AsioDevices : public ::testing::Test

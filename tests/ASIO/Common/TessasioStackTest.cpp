@@ -9,6 +9,7 @@
 #include "Tesslink/Common/HexText.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -40,15 +41,10 @@ std::string Folder(const std::string& file)
     return file.substr(0, file.rfind('/'));
 }
 
-// The installation as the installer leaves it, and the class registered.
+// The installation as the installation step leaves it, and the class registered.
 void Install()
 {
-    SetDriverText(u"SoftwarePath", Folder(TESSASIO_LIBRARY));
-    SetDriverText(u"TesslinkLib", "libTesslink.so");
-    SetDriverText(u"DriverInterface", "Tesshub");
-    SetDriverText(u"DriverName", "Tolvar X");
-    VX::StringW library(TESSASIO_LIBRARY);
-    ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, library.GetString(), u"Tolvar X ASIO"), 0);
+    TestSupport::InstallBuild();
 }
 
 // A pedal plugged into the device host, recorded as the device monitor service records it

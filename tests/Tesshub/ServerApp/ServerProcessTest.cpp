@@ -6,6 +6,7 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/PipeTestClient.h"
 #include "tests/support/RunProgram.h"
@@ -65,9 +66,11 @@ void AttachDevice(TestSupport::DeviceHostProcess& host)
     SetAttached(true);
 }
 
+// Another account runs the installed server: the build folder may lie out of its reach.
 ChildProcess Serve(int asUser = -1)
 {
-    return ChildProcess(TESSHUB_PROGRAM, {"DeviceID=" + kId}, asUser);
+    std::string program = asUser < 0 ? TESSHUB_PROGRAM : TestSupport::InstalledSoftwareFolder() + "/Tesshub";
+    return ChildProcess(program, {"DeviceID=" + kId}, asUser);
 }
 
 TEST(TesshubProgram, RefusesACommandLineWithoutAWholeDeviceId)

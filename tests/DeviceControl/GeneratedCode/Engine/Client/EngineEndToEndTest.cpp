@@ -1,10 +1,11 @@
 // The engine against the real stack: the driver with a simulated pedal in tolvar-devhost, the
-// device recorded in the registry as the device monitor service records it, the client library
-// loaded from beside the program, and the server that the library starts. What the screens
-// would see is read on the "application" center.
+// device recorded in the registry as the device monitor service records it, the build installed
+// by the installation step (its client library and server in the build's bin/), and the server
+// that the library starts. What the screens would see is read on the "application" center.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/ParamDescriptors.h"
 #include "tests/support/VariantValues.h"
@@ -107,6 +108,7 @@ protected:
     // the engine's binding would unload it when it goes.
     static void SetUpTestSuite()
     {
+        InstallBuild();
         ASSERT_NE(LoadLibraryW(VX::TesslinkInterface::GetProgramFolderLibraryPath().GetString()), nullptr);
     }
 

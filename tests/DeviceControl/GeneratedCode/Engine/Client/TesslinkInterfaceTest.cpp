@@ -1,10 +1,9 @@
 // The run-time binding of the client library: where it is found, how missing exports answer,
 // and that only the last binding of the process releases and unloads the library.
 #include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
-#include "Tesslink/Common/DriverKey.h"
-#include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
+#include "tests/support/Installation.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,7 @@ using VX::Variant;
 
 void SetInstallationValue(const char16_t* name, const char* text)
 {
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, StringW(Tesslink::kDriverKeyPath), 0);
-    Variant value;
-    value.SetString(text);
-    ASSERT_EQ(key.SetValue(StringW(name), value), S_OK);
+    TestSupport::SetInstallationValue(name, text);
 }
 
 std::string Narrow(const StringW& text)
