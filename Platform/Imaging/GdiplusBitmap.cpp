@@ -8,8 +8,7 @@ namespace Gdiplus
 {
 Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0)
 {
-    if (width <= 0 || height <= 0 || format != PixelFormat32bppARGB || !scan0 || stride % 4 != 0 ||
-        stride / 4 < width)
+    if (width <= 0 || height <= 0 || format != PixelFormat32bppARGB || !scan0 || stride % 4 != 0 || stride / 4 < width)
     {
         mConstruction = mLastStatus = InvalidParameter;
         return;

@@ -64,10 +64,10 @@ private:
 
     INT mWidth = 0;
     INT mHeight = 0;
-    INT mStride = 0;                 // bytes from one row to the next
-    BYTE* mScan0 = nullptr;          // first pixel: the caller's memory or mOwnedPixels
+    INT mStride = 0;        // bytes from one row to the next
+    BYTE* mScan0 = nullptr; // first pixel: the caller's memory or mOwnedPixels
     std::unique_ptr<BYTE[]> mOwnedPixels;
-    Status mConstruction = Ok;       // a failed construction fails every call
+    Status mConstruction = Ok; // a failed construction fails every call
     bool mLocked = false;
     mutable Status mLastStatus = Ok;
 };

@@ -38,9 +38,7 @@ void Fail(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->Jump, 1);
 }
 
-void IgnoreMessage(j_common_ptr, int)
-{
-}
+void IgnoreMessage(j_common_ptr, int) {}
 
 void LimitScans(j_common_ptr info)
 {

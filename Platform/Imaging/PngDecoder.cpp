@@ -44,9 +44,7 @@ void Fail(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-void IgnoreWarning(png_structp, png_const_charp)
-{
-}
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 bool Decode(Decoding& decoding, Source& source)
 {

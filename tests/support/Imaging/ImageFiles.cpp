@@ -53,9 +53,7 @@ void Append(png_structp png, png_bytep data, size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void Flush(png_structp)
-{
-}
+void Flush(png_structp) {}
 }
 
 BgraImage TestPattern(uint32_t width, uint32_t height)

@@ -24,10 +24,14 @@ int main(int argc, char** argv)
             {
                 PngLayout Layout;
                 const char* Name;
-            } layouts[] = {{PngLayout::Rgba8, "rgba8.png"},          {PngLayout::Rgba8Interlaced, "interlaced.png"},
-                           {PngLayout::Rgb8, "rgb8.png"},            {PngLayout::Gray8, "gray8.png"},
-                           {PngLayout::GrayAlpha8, "grayalpha8.png"}, {PngLayout::Gray1, "gray1.png"},
-                           {PngLayout::PaletteWithTransparency, "palette.png"}, {PngLayout::Rgba16, "rgba16.png"}};
+            } layouts[] = {{PngLayout::Rgba8, "rgba8.png"},
+                           {PngLayout::Rgba8Interlaced, "interlaced.png"},
+                           {PngLayout::Rgb8, "rgb8.png"},
+                           {PngLayout::Gray8, "gray8.png"},
+                           {PngLayout::GrayAlpha8, "grayalpha8.png"},
+                           {PngLayout::Gray1, "gray1.png"},
+                           {PngLayout::PaletteWithTransparency, "palette.png"},
+                           {PngLayout::Rgba16, "rgba16.png"}};
             for (const auto& layout : layouts)
                 WriteBytes(folder + "/" + layout.Name, EncodePng(TestPattern(7, 5), layout.Layout));
             WriteBytes(folder + "/baseline.jpg", EncodeJpeg(SmoothPattern(16, 9), 90, false, false));
