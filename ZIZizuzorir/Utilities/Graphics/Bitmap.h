@@ -105,12 +105,12 @@ private:
     // Multiplies every pixel's alpha by the mask's at the same place.
     void CutByMask(const RCPtr<LBitmap>& mask);
 
-    RectT<int32_t> mRect;                 // the region shown, in pixels of the GDI+ bitmap
-    RCPtr<LBitmap> mParent;               // the root this was cut from; null for a root
-    StringW mImageName;                   // empty in memory, and once out of the cache
+    RectT<int32_t> mRect;   // the region shown, in pixels of the GDI+ bitmap
+    RCPtr<LBitmap> mParent; // the root this was cut from; null for a root
+    StringW mImageName;     // empty in memory, and once out of the cache
     StringW mCacheKey;
-    RCPtr<LBitmapData> mBitmapData;       // the pixels of bitmaps made in memory
-    RCPtr<LColorizer> mColorizer;         // the colorizer last applied
+    RCPtr<LBitmapData> mBitmapData;                  // the pixels of bitmaps made in memory
+    RCPtr<LColorizer> mColorizer;                    // the colorizer last applied
     std::unique_ptr<Gdiplus::Bitmap> mGdiplusBitmap; // null for a sub-bitmap
 };
 }

@@ -33,8 +33,8 @@ public:
     const LONG* GetPixelAddress(int32_t x, int32_t y) const override;
 
 private:
-    RCPtr<LBitmap> mBitmap;                   // whose pixels are locked; null in memory
-    std::unique_ptr<BitmapLock> mLockedData;  // null in memory
-    RCPtr<LPixelBuffer<LONG>> mPixelBuffer;   // null for locked data
+    RCPtr<LBitmap> mBitmap;                  // whose pixels are locked; null in memory
+    std::unique_ptr<BitmapLock> mLockedData; // null in memory
+    RCPtr<LPixelBuffer<LONG>> mPixelBuffer;  // null for locked data
 };
 }

@@ -114,9 +114,9 @@ bool LColorizer::HasSameValues(const LColorizer* other) const
 {
     if (!other || mType != other->mType || !(mColor == other->mColor))
         return false;
-    return mType == Solid || (mGradientEndColor == other->mGradientEndColor && mGradientStartX == other->mGradientStartX &&
-                              mGradientStartY == other->mGradientStartY && mGradientEndX == other->mGradientEndX &&
-                              mGradientEndY == other->mGradientEndY);
+    return mType == Solid || (mGradientEndColor == other->mGradientEndColor &&
+                              mGradientStartX == other->mGradientStartX && mGradientStartY == other->mGradientStartY &&
+                              mGradientEndX == other->mGradientEndX && mGradientEndY == other->mGradientEndY);
 }
 
 bool LColorizer::IsSame(const LColorizer* other) const
@@ -140,8 +140,9 @@ bool LColorizer::IsLess(const LColorizer* other) const
             return true;
         if (!(mGradientEndColor == other->mGradientEndColor))
             return false;
-        for (int order : {Order(mGradientStartX, other->mGradientStartX), Order(mGradientStartY, other->mGradientStartY),
-                          Order(mGradientEndX, other->mGradientEndX), Order(mGradientEndY, other->mGradientEndY)})
+        for (int order :
+             {Order(mGradientStartX, other->mGradientStartX), Order(mGradientStartY, other->mGradientStartY),
+              Order(mGradientEndX, other->mGradientEndX), Order(mGradientEndY, other->mGradientEndY)})
             if (order != 0)
                 return order < 0;
     }

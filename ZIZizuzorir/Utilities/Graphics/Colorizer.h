@@ -23,8 +23,8 @@ public:
 
     // The registered colorizer of these values (the first in registry order, named or not),
     // else a new anonymous one, registered. Never null.
-    static RCPtr<LColorizer> FindOrCreate(const ColorRGBA& color, int32_t type, const ColorRGBA& endColor,
-                                          float startX, float startY, float endX, float endY);
+    static RCPtr<LColorizer> FindOrCreate(const ColorRGBA& color, int32_t type, const ColorRGBA& endColor, float startX,
+                                          float startY, float endX, float endY);
     // The colorizer registered under `name` when its values are these; an anonymous one of these
     // values, which takes the name; else a new one under the name. Null for the empty name, a
     // name beginning with "*", and a name registered with other values.

@@ -17,7 +17,7 @@ int32_t RoundToPixel(double value)
 double ToLimitedDouble(int64_t value)
 {
     double converted = static_cast<double>(value);
-    return converted > kIntegerDoubleLimit ? kIntegerDoubleLimit
+    return converted > kIntegerDoubleLimit    ? kIntegerDoubleLimit
            : converted < -kIntegerDoubleLimit ? -kIntegerDoubleLimit
                                               : converted;
 }
@@ -31,8 +31,7 @@ double SnapDown(double edge)
 }
 
 template <class T>
-RectT<T> RectT<T>::RoundOut() const
-    requires std::is_floating_point_v<T>
+RectT<T> RectT<T>::RoundOut() const requires std::is_floating_point_v<T>
 {
     double left = x, top = y, w = width, h = height;
     if (w < 0)

@@ -43,8 +43,7 @@ struct RectT
         return {RoundToPixel(double(x)), RoundToPixel(double(y)), RoundToPixel(double(width)),
                 RoundToPixel(double(height))};
     }
-    RectT<double> ToDouble() const
-        requires std::is_integral_v<T>
+    RectT<double> ToDouble() const requires std::is_integral_v<T>
     {
         return {ToLimitedDouble(x), ToLimitedDouble(y), ToLimitedDouble(width), ToLimitedDouble(height)};
     }
@@ -53,8 +52,7 @@ struct RectT
     // Snapped to whole pixels: a negative width or height is first turned round (x += width,
     // width = -width), then each edge e becomes the largest integer not above e + |e| × 2^-52,
     // so that an edge a rounding error below a whole pixel counts as on it.
-    RectT RoundOut() const
-        requires std::is_floating_point_v<T>;
+    RectT RoundOut() const requires std::is_floating_point_v<T>;
     friend bool operator==(const RectT& a, const RectT& b)
     {
         return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;

@@ -18,7 +18,10 @@ public:
     // Bytes from one row to the next.
     virtual int32_t GetStride() const = 0;
     // The address of pixel (x, y), or null unless the whole pixel lies in the pixels.
-    virtual T* GetPixelAddress(int32_t x, int32_t y) { return const_cast<T*>(std::as_const(*this).GetPixelAddress(x, y)); }
+    virtual T* GetPixelAddress(int32_t x, int32_t y)
+    {
+        return const_cast<T*>(std::as_const(*this).GetPixelAddress(x, y));
+    }
     virtual const T* GetPixelAddress(int32_t x, int32_t y) const = 0;
 };
 

@@ -19,9 +19,7 @@ RectList::~RectList()
     RemoveAll();
 }
 
-RectList::RectList(RectList&& other) noexcept : mHead(std::exchange(other.mHead, nullptr))
-{
-}
+RectList::RectList(RectList&& other) noexcept : mHead(std::exchange(other.mHead, nullptr)) {}
 
 RectList& RectList::operator=(RectList&& other) noexcept
 {
@@ -64,7 +62,7 @@ void RectList::AddRect(const RectT<double>& rect)
 void RectList::SubtractRect(const EdgeRect& cut, RectList* removed)
 {
     if (cut.IsEmpty())
-        return; // it holds no pixel, though the overlap test would let it split the region
+        return;                   // it holds no pixel, though the overlap test would let it split the region
     RectNode* previous = nullptr; // the last node that stays
     for (RectNode *node = mHead, *next; node; node = next)
     {

@@ -31,24 +31,10 @@ BgraImage Pixels(Gdiplus::Bitmap& bitmap)
 
 TEST(ImageDecoding, PngOfEveryLayoutDecodesToTheWrittenPixelsExactly)
 {
-    const struct
-    {
-        PngLayout Layout;
-        const char* Name;
-    } layouts[] = {
-        {PngLayout::Rgba8, "RGBA 8-bit"},
-        {PngLayout::Rgba8Interlaced, "RGBA 8-bit, interlaced"},
-        {PngLayout::Rgb8, "RGB 8-bit"},
-        {PngLayout::Gray8, "grey 8-bit"},
-        {PngLayout::GrayAlpha8, "grey and alpha 8-bit"},
-        {PngLayout::Gray1, "grey 1-bit"},
-        {PngLayout::PaletteWithTransparency, "palette with transparency"},
-        {PngLayout::Rgba16, "RGBA 16-bit"},
-    };
     BgraImage pattern = TestPattern(23, 11);
-    for (const auto& layout : layouts)
+    for (const auto& layout : kPngLayouts)
     {
-        SCOPED_TRACE(layout.Name);
+        SCOPED_TRACE(layout.FileName);
         std::vector<uint8_t> file = EncodePng(pattern, layout.Layout);
         std::unique_ptr<Gdiplus::Bitmap> bitmap = Gdiplus::Bitmap::FromMemory(file.data(), file.size());
         ASSERT_TRUE(bitmap);

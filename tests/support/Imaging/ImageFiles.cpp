@@ -56,6 +56,17 @@ void Append(png_structp png, png_bytep data, size_t length)
 void Flush(png_structp) {}
 }
 
+const std::vector<NamedPngLayout> kPngLayouts = {
+    {PngLayout::Rgba8, "rgba8.png"},
+    {PngLayout::Rgba8Interlaced, "rgba8-interlaced.png"},
+    {PngLayout::Rgb8, "rgb8.png"},
+    {PngLayout::Gray8, "gray8.png"},
+    {PngLayout::GrayAlpha8, "gray-alpha8.png"},
+    {PngLayout::Gray1, "gray1.png"},
+    {PngLayout::PaletteWithTransparency, "palette-transparent.png"},
+    {PngLayout::Rgba16, "rgba16.png"},
+};
+
 BgraImage TestPattern(uint32_t width, uint32_t height)
 {
     static const uint8_t alphas[] = {255, 128, 0, 64, 200};

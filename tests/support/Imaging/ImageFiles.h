@@ -32,6 +32,14 @@ enum class PngLayout
     Rgba16,
 };
 
+// Every layout, with a file name that tells it.
+struct NamedPngLayout
+{
+    PngLayout Layout;
+    const char* FileName;
+};
+extern const std::vector<NamedPngLayout> kPngLayouts;
+
 // A pattern of w × h pixels with every alpha from opaque to transparent, half-transparent
 // colours included, and fewer than 256 distinct colours (so that a palette holds it).
 BgraImage TestPattern(uint32_t width, uint32_t height);

@@ -20,20 +20,8 @@ int main(int argc, char** argv)
     {
         if (argc > 2 && std::string(argv[2]) == "corpus")
         {
-            const struct
-            {
-                PngLayout Layout;
-                const char* Name;
-            } layouts[] = {{PngLayout::Rgba8, "rgba8.png"},
-                           {PngLayout::Rgba8Interlaced, "interlaced.png"},
-                           {PngLayout::Rgb8, "rgb8.png"},
-                           {PngLayout::Gray8, "gray8.png"},
-                           {PngLayout::GrayAlpha8, "grayalpha8.png"},
-                           {PngLayout::Gray1, "gray1.png"},
-                           {PngLayout::PaletteWithTransparency, "palette.png"},
-                           {PngLayout::Rgba16, "rgba16.png"}};
-            for (const auto& layout : layouts)
-                WriteBytes(folder + "/" + layout.Name, EncodePng(TestPattern(7, 5), layout.Layout));
+            for (const auto& layout : kPngLayouts)
+                WriteBytes(folder + "/" + layout.FileName, EncodePng(TestPattern(7, 5), layout.Layout));
             WriteBytes(folder + "/baseline.jpg", EncodeJpeg(SmoothPattern(16, 9), 90, false, false));
             WriteBytes(folder + "/gray.jpg", EncodeJpeg(SmoothPattern(9, 8), 90, true, false));
             WriteBytes(folder + "/progressive.jpg", EncodeJpeg(SmoothPattern(17, 16), 75, false, true));

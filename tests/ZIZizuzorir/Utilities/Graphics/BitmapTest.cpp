@@ -90,6 +90,11 @@ TEST(BitmapCache, DecodedImagesHoldTheFilesPixels)
     EXPECT_EQ(Packed(sheet->GetColorAtPoint(0, 0)), 0u) << "no pixel read while the pixels are locked";
     data = nullptr;
     EXPECT_EQ(Packed(sheet->GetColorAtPoint(0, 0)), kSheet.Pixel(0, 0));
+
+    RCPtr<VX::LPixelBuffer<LONG>> buffer(new VX::LPixelBuffer<LONG>(2, 2, 0, nullptr));
+    EXPECT_THROW(VX::LBitmapData(sheet, Gdiplus::ImageLockModeRead, buffer), std::domain_error)
+        << "locked data over a pixel buffer of its own is refused";
+    EXPECT_EQ(sheet->GetBitmapData()->GetWidth(), 48) << "and leaves no lock behind";
 }
 
 TEST(BitmapCache, AnImageThatDoesNotDecodeIsTriedAgainEachTime)
@@ -213,7 +218,8 @@ TEST(Bitmap, FilledBitmapsHoldOneColour)
     {
         const auto* row = static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
         for (uint32_t x = 0; x < 3; ++x)
-            EXPECT_EQ(std::vector<uint8_t>(row + x * 4, row + x * 4 + 4), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0xFF}));
+            EXPECT_EQ(std::vector<uint8_t>(row + x * 4, row + x * 4 + 4),
+                      (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0xFF}));
     }
     pixels->UnlockBits(&data);
     VX::ColorRGBA color = red->GetColorAtPoint(2, 1);

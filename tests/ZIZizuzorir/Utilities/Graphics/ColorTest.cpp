@@ -55,11 +55,8 @@ TEST(Color, PackedFormRoundsAndClamps)
         ColorRGBA Color;
         uint32_t Packed;
     } cases[] = {
-        {{1.2f, -0.1f, 0.5f, 1}, 0xFFFF0080},
-        {{0, 0, 0, 1}, 0xFF000000},
-        {{1, 1, 1, 0}, 0x00FFFFFF},
-        {{0.001f, 0.998f, 0.502f, 0.5f}, 0x8000FE80},
-        {{-5, 300, 0, 2}, 0xFF00FF00},
+        {{1.2f, -0.1f, 0.5f, 1}, 0xFFFF0080},         {{0, 0, 0, 1}, 0xFF000000},    {{1, 1, 1, 0}, 0x00FFFFFF},
+        {{0.001f, 0.998f, 0.502f, 0.5f}, 0x8000FE80}, {{-5, 300, 0, 2}, 0xFF00FF00},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.Color.ToARGB(), c.Packed) << std::hex << c.Packed;

@@ -38,9 +38,15 @@ TEST(Colorizer, KeyTextsListEveryValue)
     } cases[] = {
         {kBlack, LColorizer::Solid, kNone, {0, 0, 0, 0}, u"0:0xff000000"},
         {kBlack, LColorizer::Solid, kWhite, {1, 2, 3, 4}, u"0:0xff000000"},
-        {kBlack, LColorizer::LinearGradient, kWhite, {0, 0, 1, 1},
+        {kBlack,
+         LColorizer::LinearGradient,
+         kWhite,
+         {0, 0, 1, 1},
          u"1:0xff000000:0xffffffff:0.000000:0.000000:1.000000:1.000000"},
-        {{0.5f, 0, 1, 0.5f}, LColorizer::RadialGradient, kRed, {0.5f, 0.25f, -1, 0},
+        {{0.5f, 0, 1, 0.5f},
+         LColorizer::RadialGradient,
+         kRed,
+         {0.5f, 0.25f, -1, 0},
          u"2:0x7f7f00ff:0xffff0000:0.500000:0.250000:-1.000000:0.000000"},
     };
     for (const auto& c : cases)

@@ -99,21 +99,37 @@ TEST(Colorizing, GradientsFillFromTheirColoursAndPoints)
         std::vector<uint32_t> Expected;
         const char* Why;
     } cases[] = {
-        {Gradient(LColorizer::LinearGradient, black, white, 0, 0, 1, 0), 1.0f, {4, 2},
+        {Gradient(LColorizer::LinearGradient, black, white, 0, 0, 1, 0),
+         1.0f,
+         {4, 2},
          {0xFF202020, 0xFF606060, 0xFF9F9F9F, 0xFFDFDFDF, 0xFF202020, 0xFF606060, 0xFF9F9F9F, 0xFFDFDFDF},
          "left to right, constant down the columns"},
-        {Gradient(LColorizer::LinearGradient, black, white, 0, 0, 0, 1), 0.5f, {1, 4},
-         {0x80202020, 0x80606060, 0x809F9F9F, 0x80DFDFDF}, "top to bottom, alpha halved"},
-        {Gradient(LColorizer::LinearGradient, black, white, 0.25f, 0, 0.75f, 0), 1.0f, {4, 1},
-         {0xFF000000, 0xFF404040, 0xFFBFBFBF, 0xFFFFFFFF}, "constant beyond either end"},
-        {Gradient(LColorizer::RadialGradient, red, blue, 0.5f, 0.5f, 1, 0.5f), 1.0f, {4, 4},
-         {0xFF0000FF, 0xFF3500CA, 0xFF3500CA, 0xFF0000FF, 0xFF3500CA, 0xFFA5005A, 0xFFA5005A, 0xFF3500CA,
-          0xFF3500CA, 0xFFA5005A, 0xFFA5005A, 0xFF3500CA, 0xFF0000FF, 0xFF3500CA, 0xFF3500CA, 0xFF0000FF},
+        {Gradient(LColorizer::LinearGradient, black, white, 0, 0, 0, 1),
+         0.5f,
+         {1, 4},
+         {0x80202020, 0x80606060, 0x809F9F9F, 0x80DFDFDF},
+         "top to bottom, alpha halved"},
+        {Gradient(LColorizer::LinearGradient, black, white, 0.25f, 0, 0.75f, 0),
+         1.0f,
+         {4, 1},
+         {0xFF000000, 0xFF404040, 0xFFBFBFBF, 0xFFFFFFFF},
+         "constant beyond either end"},
+        {Gradient(LColorizer::RadialGradient, red, blue, 0.5f, 0.5f, 1, 0.5f),
+         1.0f,
+         {4, 4},
+         {0xFF0000FF, 0xFF3500CA, 0xFF3500CA, 0xFF0000FF, 0xFF3500CA, 0xFFA5005A, 0xFFA5005A, 0xFF3500CA, 0xFF3500CA,
+          0xFFA5005A, 0xFFA5005A, 0xFF3500CA, 0xFF0000FF, 0xFF3500CA, 0xFF3500CA, 0xFF0000FF},
          "red in the centre to blue at the radius and beyond"},
-        {Gradient(LColorizer::LinearGradient, red, blue, 0.5f, 0.5f, 0.5f, 0.5f), 1.0f, {2, 1},
-         {0xFFFF0000, 0xFFFF0000}, "a linear gradient without length: its start colour"},
-        {Gradient(LColorizer::RadialGradient, red, blue, 0.5f, 0.5f, 0.5f, 0.5f), 1.0f, {2, 1},
-         {0xFF0000FF, 0xFF0000FF}, "a radial gradient without radius: its end colour"},
+        {Gradient(LColorizer::LinearGradient, red, blue, 0.5f, 0.5f, 0.5f, 0.5f),
+         1.0f,
+         {2, 1},
+         {0xFFFF0000, 0xFFFF0000},
+         "a linear gradient without length: its start colour"},
+        {Gradient(LColorizer::RadialGradient, red, blue, 0.5f, 0.5f, 0.5f, 0.5f),
+         1.0f,
+         {2, 1},
+         {0xFF0000FF, 0xFF0000FF},
+         "a radial gradient without radius: its end colour"},
     };
     for (const auto& c : cases)
     {
@@ -127,8 +143,8 @@ TEST(Colorizing, GradientsFillFromTheirColoursAndPoints)
 
     // Tinting an opaque white image with a gradient gives each pixel the gradient's colour.
     RCPtr<LBitmap> white4 = LBitmap::CreateFilledBitmap({4, 1}, white);
-    RCPtr<LBitmap> tinted =
-        LBitmap::ApplyColorizer(Gradient(LColorizer::LinearGradient, black, white, 0, 0, 1, 0), 1.0f, {}, white4, nullptr);
+    RCPtr<LBitmap> tinted = LBitmap::ApplyColorizer(Gradient(LColorizer::LinearGradient, black, white, 0, 0, 1, 0),
+                                                    1.0f, {}, white4, nullptr);
     EXPECT_EQ(AllPixels(tinted), (std::vector<uint32_t>{0xFF202020, 0xFF606060, 0xFF9F9F9F, 0xFFDFDFDF}));
 }
 

@@ -16,17 +16,27 @@ TEST(Geometry, FloatingValuesRoundHalfAwayFromZeroWithinThe32BitRange)
         double Value;
         int32_t Pixel;
     } cases[] = {
-        {0.0, 0},           {0.49, 0},          {0.5, 1},           {1.5, 2},
-        {-0.5, -1},         {-1.5, -2},         {-0.49, 0},         {2.4999, 2},
-        {2147483646.6, 2147483647},             {2147483647.0, 2147483647},
-        {1e300, 2147483647},                    {-2147483648.0, -2147483648},
-        {-2147483648.4, -2147483648},           {-1e300, -2147483648},
+        {0.0, 0},
+        {0.49, 0},
+        {0.5, 1},
+        {1.5, 2},
+        {-0.5, -1},
+        {-1.5, -2},
+        {-0.49, 0},
+        {2.4999, 2},
+        {2147483646.6, 2147483647},
+        {2147483647.0, 2147483647},
+        {1e300, 2147483647},
+        {-2147483648.0, -2147483648},
+        {-2147483648.4, -2147483648},
+        {-1e300, -2147483648},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(VX::RoundToPixel(c.Value), c.Pixel) << c.Value;
-        EXPECT_EQ((VX::PointT<double>{c.Value, -c.Value}.Round()), (VX::PointT<int32_t>{c.Pixel, VX::RoundToPixel(-c.Value)}));
+        EXPECT_EQ((VX::PointT<double>{c.Value, -c.Value}.Round()),
+                  (VX::PointT<int32_t>{c.Pixel, VX::RoundToPixel(-c.Value)}));
     }
     EXPECT_EQ((RectT<double>{0.5, -0.5, 10.49, 3e10}.Round()), (RectT<int32_t>{1, -1, 10, 2147483647}));
     EXPECT_EQ((RectT<float>{1.5f, 2.5f, -3.5f, 0.f}.Round()), (RectT<int32_t>{2, 3, -4, 0}));

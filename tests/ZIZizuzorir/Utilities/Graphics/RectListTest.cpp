@@ -47,9 +47,8 @@ TEST(RectList, SubtractingLeavesThePiecesAround)
     RectList removed;
     holed.SubtractRect({3, 4, 6, 8}, &removed);
     std::vector<EdgeRect> pieces = Rects(holed);
-    std::sort(pieces.begin(), pieces.end(), [](const EdgeRect& a, const EdgeRect& b) {
-        return std::tie(a.top, a.left) < std::tie(b.top, b.left);
-    });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const EdgeRect& a, const EdgeRect& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
     std::vector<EdgeRect> expected = {{0, 0, 10, 4}, {0, 4, 3, 8}, {6, 4, 10, 8}, {0, 8, 10, 10}};
     EXPECT_EQ(pieces, expected) << "top and bottom full width, left and right between them";
     EXPECT_EQ(Rects(removed), (std::vector<EdgeRect>{{3, 4, 6, 8}}));
@@ -285,8 +284,7 @@ TEST(RectList, EveryOperationMatchesBruteForcePixelSets)
                                     [&](const auto& pixel) { return pixels.count(pixel) > 0; });
         VX::RectT<double> probeRect{double(probe.left), double(probe.top), double(probe.right - probe.left),
                                     double(probe.bottom - probe.top)};
-        ASSERT_EQ(list.Intersects(probeRect, {0, 0}), overlaps)
-            << "round " << round;
+        ASSERT_EQ(list.Intersects(probeRect, {0, 0}), overlaps) << "round " << round;
     }
 }
 }
