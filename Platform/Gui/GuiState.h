@@ -127,6 +127,7 @@ struct ThreadState
     // The owning thread's alone.
     std::unique_ptr<XConnection> X;
     bool XOpenTried = false;
+    unsigned long OwnFocusSerial = 0; // the request of our last own move of the X input focus
     std::string DisplayName;
     BYTE Keys[256] = {};
     bool AltCombination = false; // a key went down while Alt was held

@@ -74,4 +74,14 @@ bool SendCloseRequest(HWND window)
     XSendEvent(x->Connection, record->XWindow, False, NoEventMask, &event);
     return Done(x->Connection);
 }
+
+bool MoveXFocus(HWND window)
+{
+    Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
+    auto record = window ? Gui::RecordOf(window) : nullptr;
+    if (!x || (window && (!record || !record->XWindow)))
+        return false;
+    XSetInputFocus(x->Connection, record ? record->XWindow : x->Root, RevertToPointerRoot, CurrentTime);
+    return Done(x->Connection);
+}
 }

@@ -19,4 +19,7 @@ bool PressKey(int virtualKey, bool down);
 bool TypeKey(int virtualKey);
 // The close request a window manager sends (WM_DELETE_WINDOW) to a top-level window.
 bool SendCloseRequest(HWND window);
+// Moves the X input focus as a window manager does: to the window, or with null to no window
+// of ours (another program's).
+bool MoveXFocus(HWND window);
 }

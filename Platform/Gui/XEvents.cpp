@@ -173,11 +173,14 @@ void Dispatch(ThreadState& thread, XConnection& x, XEvent& event)
             record->XReparented = event.xreparent.parent != x.Root;
         break;
     }
+    // Focus changes that our own activation caused, or that it has overtaken, are ours already.
     case FocusIn:
-        OnFocusIn(thread, window, event.xfocus);
+        if (event.xfocus.serial > thread.OwnFocusSerial)
+            OnFocusIn(thread, window, event.xfocus);
         break;
     case FocusOut:
-        OnFocusOut(thread, x, window, event.xfocus);
+        if (event.xfocus.serial > thread.OwnFocusSerial)
+            OnFocusOut(thread, x, window, event.xfocus);
         break;
     case ClientMessage:
         if (event.xclient.message_type == x.WmProtocols &&

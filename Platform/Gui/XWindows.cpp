@@ -177,6 +177,7 @@ void GiveXFocus(ThreadState& thread, HWND handle)
     unsigned long xWindow = XWindowOf(handle, nullptr, &visible);
     if (!x || !xWindow || !visible)
         return;
+    thread.OwnFocusSerial = NextRequest(x->Connection);
     XSetInputFocus(x->Connection, xWindow, RevertToParent, CurrentTime);
     XFlush(x->Connection);
 }

@@ -1,5 +1,6 @@
 // Activation kept by the substitute itself (Xvfb runs without a window manager).
 #include "Platform/Gui/Activation.h"
+#include "Platform/Gui/Capture.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/WindowState.h"
 #include "tests/support/Gui/GuiTest.h"
@@ -128,5 +129,47 @@ TEST_F(ActivationTest, FocusOnAnInactiveWindowsChildActivatesTheWindow)
     DestroyWindow(child);
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_EQ(GetActiveWindow(), a);
+}
+
+TEST_F(ActivationTest, TheCaptureTakesTheMouseAndTellsTheWindowLosingIt)
+{
+    ASSERT_EQ(SetCapture(b), nullptr);
+    Platform::MovePointer(150, 150); // over a
+    PumpMessages();
+    auto moves = recorder.Take({WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].Window, b);
+    EXPECT_EQ(moves[0].LParam, MAKELPARAM(static_cast<uint32_t>(-350), 50));
+    EXPECT_EQ(SetCapture(a), b);
+    auto changed = recorder.Take({WM_CAPTURECHANGED});
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].Window, b);
+    EXPECT_EQ(changed[0].LParam, reinterpret_cast<LPARAM>(a));
+    ReleaseCapture();
+    changed = recorder.Take({WM_CAPTURECHANGED});
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].Window, a);
+    EXPECT_EQ(changed[0].LParam, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Disabling the holder takes the capture away.
+    SetCapture(a);
+    EnableWindow(a, FALSE);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ActivationTest, AWindowManagersFocusChangesMoveTheActivation)
+{
+    ASSERT_TRUE(Platform::MoveXFocus(a));
+    auto sequence = Sequence();
+    EXPECT_EQ(sequence, (std::vector<std::pair<HWND, UINT>>{
+                            {b, WM_ACTIVATE}, {a, WM_ACTIVATE}, {b, WM_KILLFOCUS}, {a, WM_SETFOCUS}}));
+    EXPECT_EQ(GetActiveWindow(), a);
+    // Focus given to another program: no window of ours is active any more.
+    ASSERT_TRUE(Platform::MoveXFocus(nullptr));
+    sequence = Sequence();
+    EXPECT_EQ(sequence, (std::vector<std::pair<HWND, UINT>>{
+                            {a, WM_ACTIVATE}, {a, WM_ACTIVATEAPP}, {b, WM_ACTIVATEAPP}, {a, WM_KILLFOCUS}}));
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
 }
 }

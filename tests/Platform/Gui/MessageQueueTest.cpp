@@ -1,7 +1,9 @@
 // The queue of one thread, with message-only windows: no X server is needed.
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Core/WaitClock.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/Threads.h"
+#include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/GuiErrors.h"
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/Timers.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -183,5 +186,21 @@ TEST_F(MessageQueueTest, DestroyingSendsDestroyAndFinalDestroyAndDropsItsMessage
     EXPECT_EQ(received[1].message, WM_NCDESTROY);
     Platform::AdvanceVirtualTime(20);
     EXPECT_TRUE(DispatchAll().empty());
+}
+
+TEST_F(MessageQueueTest, WithoutADisplayWindowsFailAndSaySo)
+{
+    Platform::CaptureDebugOutput(true);
+    HWND made = reinterpret_cast<HWND>(1);
+    DWORD error = 0;
+    std::thread([&] {
+        Platform::UseDisplayOnThisThread(":4093");
+        made = CreateWindowExW(0, u"QueueTestWindow", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        error = GetLastError();
+    }).join();
+    Platform::CaptureDebugOutput(false);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(error, ERROR_NOT_READY);
+    EXPECT_NE(Platform::TakeDebugOutput().find("no X display"), std::string::npos);
 }
 }

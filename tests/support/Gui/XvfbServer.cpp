@@ -84,7 +84,8 @@ XvfbServer::XvfbServer(const DisplayOptions& options) : mOptions(options)
     pid_t pid = fork();
     if (pid == 0)
     {
-        // The server ends with the test process, however that ends.
+        // The server ends with the test process, however that ends. Held keys do not repeat by
+        // themselves (a loaded machine would otherwise add key-downs at random).
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(127);
@@ -96,7 +97,7 @@ XvfbServer::XvfbServer(const DisplayOptions& options) : mOptions(options)
             dup2(output, STDERR_FILENO);
         }
         execlp("Xvfb", "Xvfb", "-displayfd", reportFd.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpi.c_str(),
-               "-nolisten", "tcp", "-noreset", "-auth", mAuthorityFile.c_str(), options.Glx ? "+extension" : "-extension",
+               "-nolisten", "tcp", "-noreset", "-r", "-ardelay", "3600000", "-auth", mAuthorityFile.c_str(), options.Glx ? "+extension" : "-extension",
                "GLX", static_cast<char*>(nullptr));
         _exit(127);
     }
