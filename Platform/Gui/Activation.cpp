@@ -80,7 +80,8 @@ void Activate(ThreadState& thread, HWND window, WORD how, bool giveXFocus)
     if (old == window)
         return;
     if (old)
-        SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, oldMinimized ? 1u : 0u), reinterpret_cast<LPARAM>(window));
+        SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, oldMinimized ? 1u : 0u),
+                     reinterpret_cast<LPARAM>(window));
     if (old && !window)
         for (HWND each : appWindows)
             SendMessageW(each, WM_ACTIVATEAPP, FALSE, 0);

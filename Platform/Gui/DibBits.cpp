@@ -36,8 +36,9 @@ int SetDIBitsToDevice(HDC context, int x, int y, DWORD width, DWORD height, int 
         return static_cast<int>(lines);
     int copyWidth = static_cast<int>(right - left), copyHeight = static_cast<int>(bottom - top);
     Display* display = connection->Connection;
-    XImage* image = XCreateImage(display, connection->DefaultVisual, static_cast<unsigned>(connection->Depth), ZPixmap,
-                                 0, nullptr, static_cast<unsigned>(copyWidth), static_cast<unsigned>(copyHeight), 32, 0);
+    XImage* image =
+        XCreateImage(display, connection->DefaultVisual, static_cast<unsigned>(connection->Depth), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(copyWidth), static_cast<unsigned>(copyHeight), 32, 0);
     if (!image)
         return 0;
     image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * copyHeight));

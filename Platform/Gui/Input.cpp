@@ -22,7 +22,7 @@ struct Built
 {
     MSG Message{};
     BYTE Keys[256];
-    bool Nothing = false;   // the event gives no message (a wheel button's release)
+    bool Nothing = false; // the event gives no message (a wheel button's release)
     bool DoubleClick = false;
 };
 

@@ -62,16 +62,18 @@ bool TakeQuit(ThreadState& thread, const MessageFilter& filter, MSG* message, bo
     return true;
 }
 
-// Sleeps until something may have arrived: a post, a sent message, X input, or the next timer.
-void WaitForWork(ThreadState& thread)
+// Sleeps until something may have arrived: a post, a sent message, X input, or the next timer
+// the filter takes.
+void WaitForWork(ThreadState& thread, const MessageFilter& filter)
 {
     HandleSentMessages(thread);
     if (XEventsWaiting(thread))
         return;
-    int64_t untilTimer = MillisecondsToNextTimer(thread);
+    int64_t untilTimer = MillisecondsToNextTimer(thread, filter);
     if (untilTimer == 0)
         return;
-    Platform::WaitDeadline deadline(untilTimer < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(untilTimer, 0x7FFFFFFF)));
+    Platform::WaitDeadline deadline(untilTimer < 0 ? INFINITE
+                                                   : static_cast<DWORD>(std::min<int64_t>(untilTimer, 0x7FFFFFFF)));
     pollfd entries[3] = {{thread.Wake.Descriptor(), POLLIN, 0},
                          {XDescriptor(thread), POLLIN, 0},
                          {deadline.WakeDescriptor(), POLLIN, 0}};
@@ -101,7 +103,7 @@ bool Retrieve(MSG* message, const MessageFilter& filter, UINT removeFlags, bool 
         }
         if (!wait)
             return false;
-        WaitForWork(thread);
+        WaitForWork(thread, filter);
     }
 }
 
@@ -265,7 +267,7 @@ BOOL WaitMessage()
     bool waiting = !Retrieve(&ignored, {nullptr, 0, 0}, PM_NOREMOVE, false);
     thread.Last = last;
     if (waiting)
-        WaitForWork(thread);
+        WaitForWork(thread, {nullptr, 0, 0});
     return TRUE;
 }
 

@@ -27,8 +27,9 @@ int XDescriptor(ThreadState& thread);
 bool TakeInput(ThreadState& thread, const MessageFilter& filter, MSG* message, bool remove);
 bool TakePaint(ThreadState& thread, const MessageFilter& filter, MSG* message);
 bool TakeTimer(ThreadState& thread, const MessageFilter& filter, MSG* message, bool remove);
-// Milliseconds on the wait clock until the thread's next timer is due; -1 without timers.
-int64_t MillisecondsToNextTimer(ThreadState& thread);
+// Milliseconds on the wait clock until the next timer that the filter takes is due; -1
+// without one.
+int64_t MillisecondsToNextTimer(ThreadState& thread, const MessageFilter& filter);
 // Deactivates the thread's active window when another thread's window became foreground.
 void HandleDeactivationRequest(ThreadState& thread);
 // With the lock held: the position of the cursor the thread last saw.

@@ -34,7 +34,8 @@ bool IconTitleFont(LOGFONTW& font, int dotsPerInch)
     if (found)
     {
         font = {};
-        std::u16string name = Utf8ToUtf16(reinterpret_cast<const char*>(family), std::strlen(reinterpret_cast<const char*>(family)));
+        std::u16string name =
+            Utf8ToUtf16(reinterpret_cast<const char*>(family), std::strlen(reinterpret_cast<const char*>(family)));
         size_t length = std::min<size_t>(name.size(), LF_FACESIZE - 1);
         name.copy(font.lfFaceName, length);
         font.lfHeight = -static_cast<LONG>(std::lround(points * (dotsPerInch > 0 ? dotsPerInch : 96) / 72.0));

@@ -27,8 +27,8 @@ RECT WorkArea(XConnection& x)
         if (format == 32 && count >= 4)
         {
             auto* values = reinterpret_cast<long*>(data);
-            area = {static_cast<LONG>(values[0]), static_cast<LONG>(values[1]), static_cast<LONG>(values[0] + values[2]),
-                    static_cast<LONG>(values[1] + values[3])};
+            area = {static_cast<LONG>(values[0]), static_cast<LONG>(values[1]),
+                    static_cast<LONG>(values[0] + values[2]), static_cast<LONG>(values[1] + values[3])};
         }
         XFree(data);
     }

@@ -39,14 +39,17 @@ bool TakeTimer(ThreadState& thread, const MessageFilter& filter, MSG* message, b
     return false;
 }
 
-int64_t MillisecondsToNextTimer(ThreadState& thread)
+int64_t MillisecondsToNextTimer(ThreadState& thread, const MessageFilter& filter)
 {
-    std::lock_guard<std::mutex> guard(Lock());
-    if (thread.Timers.empty())
+    if (!filter.TakesNumber(WM_TIMER))
         return -1;
+    std::lock_guard<std::mutex> guard(Lock());
     int64_t due = std::numeric_limits<int64_t>::max();
     for (const Timer& timer : thread.Timers)
-        due = std::min(due, timer.Due);
+        if (filter.TakesWindowLocked(timer.Window))
+            due = std::min(due, timer.Due);
+    if (due == std::numeric_limits<int64_t>::max())
+        return -1;
     return std::max<int64_t>(0, due - Platform::WaitClockMilliseconds());
 }
 }

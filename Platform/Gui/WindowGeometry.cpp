@@ -93,7 +93,8 @@ void ApplyClientRect(HWND handle, const RECT& client, bool fromX, bool sizeChang
     if (!fromX && (moved || sized))
         SetXSize(CurrentThread(), xWindow, client);
     if (moved)
-        CallProcedure(handle, WM_MOVE, 0, MAKELPARAM(static_cast<uint32_t>(client.left), static_cast<uint32_t>(client.top)));
+        CallProcedure(handle, WM_MOVE, 0,
+                      MAKELPARAM(static_cast<uint32_t>(client.left), static_cast<uint32_t>(client.top)));
     if (sized)
         CallProcedure(handle, WM_SIZE, state,
                       MAKELPARAM(static_cast<uint32_t>(client.right - client.left),

@@ -24,10 +24,10 @@ struct WINDOWPLACEMENT
 {
     UINT length; // sizeof(WINDOWPLACEMENT), set by the caller
     UINT flags;
-    UINT showCmd;            // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
-    POINT ptMinPosition;     // -1, -1: not kept
-    POINT ptMaxPosition;     // -1, -1: not kept
-    RECT rcNormalPosition;   // the restored window rectangle, relative to the work area
+    UINT showCmd;          // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
+    POINT ptMinPosition;   // -1, -1: not kept
+    POINT ptMaxPosition;   // -1, -1: not kept
+    RECT rcNormalPosition; // the restored window rectangle, relative to the work area
 };
 static_assert(sizeof(WINDOWPLACEMENT) == 44);
 

@@ -39,7 +39,8 @@ void ChangeSizeState(HWND handle, WPARAM state)
     }
     if (state == SIZE_MAXIMIZED)
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &client, 0);
-    client = {client.left + frame.left, client.top + frame.top, client.right - frame.right, client.bottom - frame.bottom};
+    client = {client.left + frame.left, client.top + frame.top, client.right - frame.right,
+              client.bottom - frame.bottom};
     ApplyClientRect(handle, client, false, true);
 }
 }

@@ -170,9 +170,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         AddWindowLocked(window);
     }
     ApplyCursor(thread);
-    CREATESTRUCTW create{parameter, instance, menuOrId,    parent,    height,    width,
-                         y,         x,        static_cast<LONG>(style), windowName, className, exStyle};
-    if (CreationRefused(thread, handle, create) || !CallProcedure(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) ||
+    CREATESTRUCTW create{parameter,  instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
+                         windowName, className, exStyle};
+    if (CreationRefused(thread, handle, create) ||
+        !CallProcedure(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) ||
         CallProcedure(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1)
     {
         DestroyWindow(handle);
@@ -185,8 +186,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         client = window->Client;
     }
     CallProcedure(handle, WM_SIZE, SIZE_RESTORED,
-                  MAKELPARAM(static_cast<uint32_t>(client.right - client.left), static_cast<uint32_t>(client.bottom - client.top)));
-    CallProcedure(handle, WM_MOVE, 0, MAKELPARAM(static_cast<uint32_t>(client.left), static_cast<uint32_t>(client.top)));
+                  MAKELPARAM(static_cast<uint32_t>(client.right - client.left),
+                             static_cast<uint32_t>(client.bottom - client.top)));
+    CallProcedure(handle, WM_MOVE, 0,
+                  MAKELPARAM(static_cast<uint32_t>(client.left), static_cast<uint32_t>(client.top)));
     if (style & WS_VISIBLE)
     {
         int command = (exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW;
@@ -380,8 +383,8 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
     case GWL_STYLE:
         // Visibility and the enabled state change only through their own calls.
         previous = static_cast<LONG_PTR>(window->Style);
-        window->Style = (static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_DISABLED)) |
-                        (window->Style & (WS_VISIBLE | WS_DISABLED));
+        window->Style =
+            (static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_DISABLED)) | (window->Style & (WS_VISIBLE | WS_DISABLED));
         return previous;
     case GWL_EXSTYLE:
         previous = static_cast<LONG_PTR>(window->ExStyle);

@@ -91,7 +91,8 @@ unsigned long CreateXWindow(ThreadState& thread, const WindowRecord& window)
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                             KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
     // Pop-ups without a caption (menus, lists, tips, splash screens) are placed by us alone.
-    attributes.override_redirect = !window.Parent && (window.Style & WS_POPUP) && (window.Style & WS_CAPTION) != WS_CAPTION;
+    attributes.override_redirect =
+        !window.Parent && (window.Style & WS_POPUP) && (window.Style & WS_CAPTION) != WS_CAPTION;
     unsigned long mask = CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect;
     int width = std::max<LONG>(1, window.Client.right - window.Client.left);
     int height = std::max<LONG>(1, window.Client.bottom - window.Client.top);

@@ -55,7 +55,8 @@ void CWnd::Attach(HWND window)
 {
     m_hWnd = window;
     attached[window] = this;
-    m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
+    m_pfnSuper =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
 }
 
 void CWnd::Detach()
@@ -69,8 +70,8 @@ void CWnd::Detach()
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId, LPVOID parameter)
 {
-    CREATESTRUCTW create{parameter, nullptr, menuOrId,   parent,    height,    width,
-                         y,         x,       static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW create{parameter,  nullptr,   menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
+                         windowName, className, exStyle};
     if (!PreCreateWindow(create))
     {
         PostNcDestroy();

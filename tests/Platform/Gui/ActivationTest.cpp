@@ -60,9 +60,9 @@ TEST_F(ActivationTest, AClickOnAnInactiveWindowActivatesItBeforeThePressAndKeysF
 {
     Platform::MovePointer(150, 150);
     Platform::ClickButton(1);
-    std::vector<std::pair<HWND, UINT>> expected = {
-        {a, WM_MOUSEACTIVATE}, {b, WM_ACTIVATE},  {a, WM_ACTIVATE},     {b, WM_KILLFOCUS},
-        {a, WM_SETFOCUS},      {a, WM_LBUTTONDOWN}, {a, WM_LBUTTONUP}};
+    std::vector<std::pair<HWND, UINT>> expected = {{a, WM_MOUSEACTIVATE}, {b, WM_ACTIVATE}, {a, WM_ACTIVATE},
+                                                   {b, WM_KILLFOCUS},     {a, WM_SETFOCUS}, {a, WM_LBUTTONDOWN},
+                                                   {a, WM_LBUTTONUP}};
     EXPECT_EQ(Sequence(), expected);
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(GetForegroundWindow(), a);

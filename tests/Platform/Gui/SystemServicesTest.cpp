@@ -24,8 +24,7 @@ using namespace TestSupport::Gui;
 namespace
 {
 class SystemServicesTest : public GuiTest
-{
-};
+{};
 
 TEST_F(SystemServicesTest, TheScreenIsTheVirtualScreenAndTheWorkArea)
 {
@@ -73,8 +72,9 @@ TEST_F(SystemServicesTest, TheLanguageComesFromTheLocaleSettings)
         const char* Lang;
         LANGID Expected;
     };
-    for (const Case& test : {Case{"", "de_DE.UTF-8", 0x07}, Case{"fr_CA", "de_DE", 0x0C}, Case{"", "C", LANG_ENGLISH},
-                             Case{"", "", LANG_ENGLISH}, Case{"ja_JP.UTF-8", "", 0x11}, Case{"", "xx_YY", LANG_ENGLISH}})
+    for (const Case& test :
+         {Case{"", "de_DE.UTF-8", 0x07}, Case{"fr_CA", "de_DE", 0x0C}, Case{"", "C", LANG_ENGLISH},
+          Case{"", "", LANG_ENGLISH}, Case{"ja_JP.UTF-8", "", 0x11}, Case{"", "xx_YY", LANG_ENGLISH}})
     {
         setenv("LC_ALL", test.All, 1);
         unsetenv("LC_MESSAGES");

@@ -33,8 +33,9 @@ protected:
     std::vector<RecordedMessage> Input()
     {
         PumpMessages();
-        return recorder.Take({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_KEYDOWN, WM_KEYUP, WM_CHAR,
-                              WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_SYSCOMMAND, WM_MOUSEWHEEL, WM_MOUSEHWHEEL});
+        return recorder.Take({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_KEYDOWN, WM_KEYUP,
+                              WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_SYSCOMMAND, WM_MOUSEWHEEL,
+                              WM_MOUSEHWHEEL});
     }
 
     MessageRecorder recorder;
@@ -71,8 +72,9 @@ TEST_F(XInputTest, ClickDragTypingAltF4AndTheWheelArriveInOrder)
 {
     ASSERT_TRUE(Platform::MovePointer(150, 140));
     ASSERT_TRUE(Platform::ClickButton(1));
-    ExpectMessages(Input(), first,
-                   {{WM_MOUSEMOVE, 0, At(50, 40)}, {WM_LBUTTONDOWN, MK_LBUTTON, At(50, 40)}, {WM_LBUTTONUP, 0, At(50, 40)}});
+    ExpectMessages(
+        Input(), first,
+        {{WM_MOUSEMOVE, 0, At(50, 40)}, {WM_LBUTTONDOWN, MK_LBUTTON, At(50, 40)}, {WM_LBUTTONUP, 0, At(50, 40)}});
 
     Platform::MovePointer(200, 160);
     Platform::PressButton(1, true);

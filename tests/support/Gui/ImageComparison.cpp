@@ -71,15 +71,16 @@ testing::AssertionResult Failure(const std::string& what, const Image& actual, c
 {
     Image map = DifferenceMap(actual, expected, differs);
     return testing::AssertionFailure() << what
-                                       << SaveImages({{"actual", &actual}, {"expected", &expected}, {"difference", &map}});
+                                       << SaveImages(
+                                              {{"actual", &actual}, {"expected", &expected}, {"difference", &map}});
 }
 
 testing::AssertionResult CompareRegion(const Image& actual, const Image& expected, const RECT& region)
 {
     if (actual.Width != expected.Width || actual.Height != expected.Height)
-        return testing::AssertionFailure() << "sizes differ: " << actual.Width << "x" << actual.Height << " against "
-                                           << expected.Width << "x" << expected.Height
-                                           << SaveImages({{"actual", &actual}, {"expected", &expected}});
+        return testing::AssertionFailure()
+               << "sizes differ: " << actual.Width << "x" << actual.Height << " against " << expected.Width << "x"
+               << expected.Height << SaveImages({{"actual", &actual}, {"expected", &expected}});
     RECT area = Clipped(region, expected);
     int count = 0;
     std::string first;

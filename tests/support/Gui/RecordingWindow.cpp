@@ -35,8 +35,8 @@ MessageRecorder::~MessageRecorder()
 
 HWND MessageRecorder::Create(const RECT& at, DWORD style, DWORD exStyle, HWND owner)
 {
-    HWND window = CreateWindowExW(exStyle, mClassName.c_str(), u"recording", style, at.left, at.top,
-                                  at.right - at.left, at.bottom - at.top, owner, nullptr, nullptr, this);
+    HWND window = CreateWindowExW(exStyle, mClassName.c_str(), u"recording", style, at.left, at.top, at.right - at.left,
+                                  at.bottom - at.top, owner, nullptr, nullptr, this);
     if (window)
         mWindows.push_back(window);
     return window;

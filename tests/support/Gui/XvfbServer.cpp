@@ -97,8 +97,8 @@ XvfbServer::XvfbServer(const DisplayOptions& options) : mOptions(options)
             dup2(output, STDERR_FILENO);
         }
         execlp("Xvfb", "Xvfb", "-displayfd", reportFd.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpi.c_str(),
-               "-nolisten", "tcp", "-noreset", "-r", "-ardelay", "3600000", "-auth", mAuthorityFile.c_str(), options.Glx ? "+extension" : "-extension",
-               "GLX", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", "-r", "-ardelay", "3600000", "-auth", mAuthorityFile.c_str(),
+               options.Glx ? "+extension" : "-extension", "GLX", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(report[1]);
