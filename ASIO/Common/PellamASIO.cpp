@@ -45,7 +45,7 @@ void CopyText(char* target, const char* text, size_t capacity)
 PellamASIO::Services PellamASIO::KernelServices()
 {
     return {&KernelControlFilterPort(), [](const std::string& path) {
-                auto binding = std::make_unique<VX::TesslinkInterface>(path.empty() ? "" : path.c_str());
+                auto binding = std::make_unique<VX::TesslinkInterface>(VX::StringW(path.c_str()));
                 if (binding->IsLoaded())
                     KeepLoaded(path);
                 return binding;

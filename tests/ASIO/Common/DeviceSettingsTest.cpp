@@ -66,6 +66,15 @@ TEST_F(AsioDevices, WithoutADeviceTheObjectExistsButReportsNoHardware)
     EXPECT_EQ((*driver)->start(), ASE_HWMalfunction);
 }
 
+// The driver's binding never hands the loader a name to search for, nor an empty path (which
+// would open the host program itself).
+TEST(AsioClientLibrary, OnlyAnAbsolutePathIsLoaded)
+{
+    PellamASIO::Services kernel = PellamASIO::KernelServices();
+    for (const char* path : {"", "libTesslink.so", "lib/libTesslink.so"})
+        EXPECT_FALSE(kernel.bind(path)->IsLoaded()) << path;
+}
+
 TEST_F(AsioDevices, TakesDevicesWithAPathAndJoinsTheirChannelsInSlotOrder)
 {
     port.devices["dev2"] = FakeDevice{};
