@@ -79,6 +79,22 @@ IASIO* CreateDriver()
     return driver;
 }
 
+// Installed, with a pedal plugged (with `options`): the driver as a host has it after init;
+// null when it could not be made or did not take the pedal.
+IASIO* InitialisedDriver(TestSupport::DeviceHostProcess& host, const std::string& options)
+{
+    Install();
+    AttachPedal(host, options);
+    IASIO* driver = CreateDriver();
+    if (driver && driver->init(nullptr) != ASIOTrue)
+    {
+        ADD_FAILURE() << "init refused the pedal";
+        driver->Release();
+        driver = nullptr;
+    }
+    return driver;
+}
+
 TEST(TessasioLibrary, WithoutADeviceItLoadsReportsNoHardwareAndUnloadsWhenReleased)
 {
     Install();
@@ -116,12 +132,9 @@ TEST(TessasioLibrary, WithoutADeviceItLoadsReportsNoHardwareAndUnloadsWhenReleas
 
 TEST(TessasioLibrary, OpensThePedalThroughTheServerAndAnswersItsSettings)
 {
-    Install();
     TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
-    AttachPedal(host, "");
-    IASIO* driver = CreateDriver();
+    IASIO* driver = InitialisedDriver(host, "");
     ASSERT_NE(driver, nullptr);
-    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
     EXPECT_EQ(driver->getDriverVersion(), 3502);
     int32_t inputs = 0, outputs = 0;
     driver->getChannels(&inputs, &outputs);
@@ -193,12 +206,9 @@ int32_t AnswerMessage(int32_t, int32_t, void*, double*)
 // old ones.
 TEST(TessasioStreaming, AStartAfterAStartStreams)
 {
-    Install();
     TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
-    AttachPedal(host, "loop=on");
-    IASIO* driver = CreateDriver();
+    IASIO* driver = InitialisedDriver(host, "loop=on");
     ASSERT_NE(driver, nullptr);
-    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
     int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
     ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
     ASIOBufferInfo infos[2] = {{ASIOTrue, 0, {}}, {ASIOFalse, 0, {}}};
