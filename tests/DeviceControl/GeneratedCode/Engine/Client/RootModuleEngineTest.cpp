@@ -151,6 +151,22 @@ TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndAReconnectionRest
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), 0);
 }
 
+TEST_F(EngineTest, AWriteThatDoesNotReachTheDeviceIsTakenBack)
+{
+    Start(/*withDevice*/ true);
+    log->Take();
+    Library().setResult = E_FAIL;
+    EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), E_FAIL);
+    auto posted = Named(log->Take(), kValues);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_TRUE(ValuesOf(posted[0])[0].second == Double(48000.0)) << "reported at once";
+    EXPECT_EQ(ValuesOf(posted[1])[0].first, 4);
+    EXPECT_TRUE(ValuesOf(posted[1])[0].second == Double(44100.0)) << "and taken back";
+    Variant rate;
+    ASSERT_EQ(engine->GetParamValues(Param(4), rate), 0);
+    EXPECT_TRUE(rate == Double(44100.0));
+}
+
 TEST_F(EngineTest, ItemsThatCannotBeReadAreSkipped)
 {
     Start(/*withDevice*/ true);
