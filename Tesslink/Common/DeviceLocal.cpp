@@ -188,16 +188,17 @@ void LDeviceLocal::CancelPipes()
 
 void LDeviceLocal::StopReader()
 {
-    if (!mReader.joinable())
-        return;
-    if (mReader.get_id() == std::this_thread::get_id())
+    if (mReader.joinable())
     {
-        // A callback disconnecting its own device: the reader ends when the callback returns.
-        Retire(std::move(mReader));
-        return;
+        if (mReader.get_id() == std::this_thread::get_id())
+        {
+            // A callback disconnecting its own device: the reader ends when the callback returns.
+            Retire(std::move(mReader));
+            return;
+        }
+        // Its read was cancelled: it ends as soon as a callback in progress returns.
+        mReader.join();
     }
-    // Its read was cancelled: it ends as soon as a callback in progress returns.
-    mReader.join();
     JoinRetiredReaders();
 }
 
