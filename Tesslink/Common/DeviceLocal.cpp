@@ -177,9 +177,12 @@ HRESULT LDeviceLocal::OpenPipes()
     return S_OK;
 }
 
-void LDeviceLocal::CancelPipes()
+void LDeviceLocal::Interrupt()
 {
+    mStopRequested.store(true);
     VX::CAutoLock state(&mStateLock);
+    if (mReaderRun)
+        mReaderRun->stop.store(true);
     if (mRequestPipe != INVALID_HANDLE_VALUE)
         CancelIoEx(mRequestPipe, nullptr);
     if (mNotificationPipe != INVALID_HANDLE_VALUE)
@@ -204,13 +207,7 @@ void LDeviceLocal::StopReader()
 
 void LDeviceLocal::CloseConnection()
 {
-    mStopRequested.store(true);
-    {
-        VX::CAutoLock state(&mStateLock);
-        if (mReaderRun)
-            mReaderRun->stop.store(true);
-    }
-    CancelPipes();
+    Interrupt();
     {
         VX::CAutoLock request(&mRequestLock);
         VX::CAutoLock state(&mStateLock);
@@ -292,14 +289,8 @@ HRESULT LDeviceLocal::ReleaseInternalReferences()
 
 int32_t LDeviceLocal::Disconnect()
 {
-    // Cancel first: a Get waiting on a stalled server holds the request lock.
-    mStopRequested.store(true);
-    {
-        VX::CAutoLock state(&mStateLock);
-        if (mReaderRun)
-            mReaderRun->stop.store(true);
-    }
-    CancelPipes();
+    // Interrupt first: a Get waiting on a stalled server holds the request lock.
+    Interrupt();
     VX::CAutoLock connection(&mConnectionLock);
     CloseConnection();
     return 0;

@@ -85,8 +85,9 @@ private:
     // Opens both pipes, starting the server once when the request pipe does not exist: 0 or
     // E_FAIL. Needs the connection lock.
     HRESULT OpenPipes();
-    // Cancels every wait on the pipes; any thread, any lock.
-    void CancelPipes();
+    // Stops what runs on the connection: the Gets and the pipe opening in progress fail, the
+    // reader delivers nothing more and its read ends. Any thread, any lock but the state lock.
+    void Interrupt();
     // Ends the connection: stops the reader and closes both pipes. Needs the connection lock.
     void CloseConnection();
     void StopReader();
