@@ -60,24 +60,20 @@ bool SetMessageMode(HANDLE pipe)
     return SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
 }
 
-// Readers whose own callback ended their connection, still to be joined. Never destroyed: the
-// library's unload joins them after every other static object of it may have gone.
+// Readers whose own callback ended their connection, still to be joined. Initialised before
+// any code of the library runs and destroyed after everything else of it, so the library's
+// unload can still join them.
 struct RetiredReaders
 {
     std::mutex lock;
     std::vector<std::thread> threads;
 };
-
-RetiredReaders& Retired()
-{
-    static auto* retired = new RetiredReaders;
-    return *retired;
-}
+constinit RetiredReaders gRetired;
 
 void Retire(std::thread&& reader)
 {
-    std::lock_guard<std::mutex> guard(Retired().lock);
-    Retired().threads.push_back(std::move(reader));
+    std::lock_guard<std::mutex> guard(gRetired.lock);
+    gRetired.threads.push_back(std::move(reader));
 }
 }
 
@@ -85,8 +81,8 @@ void LDeviceLocal::JoinRetiredReaders()
 {
     std::vector<std::thread> joinable;
     {
-        std::lock_guard<std::mutex> guard(Retired().lock);
-        for (auto it = Retired().threads.begin(); it != Retired().threads.end();)
+        std::lock_guard<std::mutex> guard(gRetired.lock);
+        for (auto it = gRetired.threads.begin(); it != gRetired.threads.end();)
         {
             if (it->get_id() == std::this_thread::get_id())
             {
@@ -94,7 +90,7 @@ void LDeviceLocal::JoinRetiredReaders()
                 continue;
             }
             joinable.push_back(std::move(*it));
-            it = Retired().threads.erase(it);
+            it = gRetired.threads.erase(it);
         }
     }
     for (std::thread& reader : joinable)
