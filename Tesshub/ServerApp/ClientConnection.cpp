@@ -173,7 +173,7 @@ HRESULT LClientConnection::HandleMessage(const RCPtr<VX::LIBuffer>& request, RCP
         return status;
     // A record that cannot be read counts as an empty value.
     Variant record;
-    if (ParseMessageRecord(request->GetData(), request->GetLength(), 0, kind, code, record) < 0)
+    if (ParseMessage(request, 0, &code, &record, &kind) < 0)
         record.Clear();
     return HandleRecord(kind, code, record, answer);
 }

@@ -161,7 +161,7 @@ void PipeTestClient::ReadNotifications()
         uint32_t kind;
         int32_t code;
         VX::Variant record;
-        ParseMessageRecord(message->GetData(), message->GetLength(), 0, kind, code, record);
+        ParseMessage(message, 0, &code, &record, &kind);
         std::lock_guard<std::mutex> guard(mLock);
         mNotifications.push_back(ItemsOf(record));
         mArrived.notify_all();
@@ -214,8 +214,7 @@ std::optional<Values> PipeTestClient::Get(int32_t code, const VX::Variant& recor
     uint32_t kind;
     int32_t answerCode;
     VX::Variant list;
-    if (ParseMessageRecord(answer->GetData(), answer->GetLength(), 0, kind, answerCode, list) < 0 ||
-        kind != PipeMessageSet || answerCode != ValuesCommand)
+    if (ParseMessage(answer, 0, &answerCode, &list, &kind) < 0 || kind != PipeMessageSet || answerCode != ValuesCommand)
         return std::nullopt;
     return ItemsOf(list);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,27 @@ TEST(TesslinkInterfaceTest, TheInstalledPathJoinsBothValuesAsTheyStand)
     SetInstallationValue(u"TesslinkLib", "Tesslink.dll");
     SetInstallationValue(u"SoftwarePath", "");
     EXPECT_TRUE(TesslinkInterface::GetInstalledLibraryPath().IsEmpty()) << "an empty folder is no installation";
+}
+
+// The loader would search its own folders for a bare name, the working folder for a relative
+// one, and would open the program itself for an empty one.
+TEST(TesslinkInterfaceTest, OnlyAnAbsolutePathIsLoaded)
+{
+    for (const char16_t* path : {u"", u"libTesslink.so", u"./libTesslink.so", u"bin\\libTesslink.so"})
+        EXPECT_FALSE(TesslinkInterface(StringW(path)).IsLoaded()) << Narrow(StringW(path));
+    EXPECT_TRUE(TesslinkInterface(StringW(TESSLINK_LIBRARY)).IsLoaded());
+
+    // An installation whose folder is relative names no library, even one that is there from
+    // the working folder.
+    std::filesystem::path library(TESSLINK_LIBRARY);
+    std::string folder = std::filesystem::relative(library.parent_path()).string();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_NE(folder[0], '/');
+    SetInstallationValue(u"SoftwarePath", folder.c_str());
+    SetInstallationValue(u"TesslinkLib", library.filename().string().c_str());
+    VX::RCPtr<LDeviceCommunicationInterfaceT<1>> transport(new LDeviceCommunicationInterfaceT<1>);
+    ASSERT_EQ(transport->Initialize(), 0);
+    EXPECT_FALSE(transport->GetInterface()->IsLoaded());
 }
 
 TEST(TesslinkInterfaceTest, MissingLibraryOrExportsAnswerMinusOne)
