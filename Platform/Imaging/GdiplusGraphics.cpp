@@ -9,6 +9,11 @@
 
 namespace Gdiplus
 {
+namespace
+{
+constexpr REAL kFarAway = 4194304; // 2^22
+}
+
 CachedBitmap::CachedBitmap(Bitmap* bitmap, Graphics* graphics)
 {
     if (!bitmap || !graphics || bitmap->GetPixelFormat() == 0)
@@ -98,8 +103,7 @@ void Graphics::Begin(bool shape, const Brush* brush)
     }
     bool smooth = mSmoothing == SmoothingModeAntiAlias || mSmoothing == SmoothingModeHighQuality;
     cairo_set_antialias(mCairo, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_operator(mCairo,
-                       mCompositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_set_operator(mCairo, mCompositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
 }
 
 void Graphics::End()
@@ -130,6 +134,13 @@ Status Graphics::SetClip(const RectF& rect, CombineMode combineMode)
     PointF corners[2] = {{rect.X, rect.Y},
                          {rect.X + std::max<REAL>(rect.Width, 0), rect.Y + std::max<REAL>(rect.Height, 0)}};
     mWorld.TransformPoints(corners, 2);
+    // Cairo's coordinates are fixed point of 24 integer bits: far edges are as good as the
+    // edge of any bitmap there can be.
+    for (PointF& corner : corners)
+    {
+        corner.X = std::clamp<REAL>(corner.X, -kFarAway, kFarAway);
+        corner.Y = std::clamp<REAL>(corner.Y, -kFarAway, kFarAway);
+    }
     cairo_set_antialias(mCairo, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(mCairo, std::min(corners[0].X, corners[1].X), std::min(corners[0].Y, corners[1].Y),
                     std::abs(corners[1].X - corners[0].X), std::abs(corners[1].Y - corners[0].Y));
@@ -279,15 +290,15 @@ Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path)
         return Record(InvalidParameter);
     Begin(true, brush);
     AddPath(*path);
-    cairo_set_fill_rule(mCairo, path->GetFillMode() == FillModeAlternate ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                          : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(mCairo,
+                        path->GetFillMode() == FillModeAlternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(mCairo);
     End();
     return Ok;
 }
 
-Status Graphics::DrawImage(Bitmap* image, const RectF& destination, REAL srcx, REAL srcy, REAL srcwidth,
-                           REAL srcheight, Unit srcUnit)
+Status Graphics::DrawImage(Bitmap* image, const RectF& destination, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                           Unit srcUnit)
 {
     if (!mCairo || !image || image == mImage || srcUnit != UnitPixel)
         return Record(InvalidParameter);
@@ -315,8 +326,7 @@ Status Graphics::DrawImage(Bitmap* image, const RectF& destination, REAL srcx, R
     return Ok;
 }
 
-Status Graphics::DrawImage(Bitmap* image, INT x, INT y, INT srcx, INT srcy, INT srcwidth, INT srcheight,
-                           Unit srcUnit)
+Status Graphics::DrawImage(Bitmap* image, INT x, INT y, INT srcx, INT srcy, INT srcwidth, INT srcheight, Unit srcUnit)
 {
     return DrawImage(image, RectF{REAL(x), REAL(y), REAL(srcwidth), REAL(srcheight)}, REAL(srcx), REAL(srcy),
                      REAL(srcwidth), REAL(srcheight), srcUnit);
@@ -330,8 +340,7 @@ Status Graphics::DrawCachedBitmap(CachedBitmap* cachedBitmap, INT x, INT y)
     mWorld.GetElements(e);
     cairo_save(mCairo);
     cairo_identity_matrix(mCairo);
-    cairo_set_operator(mCairo,
-                       mCompositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_set_operator(mCairo, mCompositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_set_source_surface(mCairo, cachedBitmap->mPixels, x + e[4], y + e[5]);
     cairo_pattern_set_filter(cairo_get_source(mCairo), CAIRO_FILTER_NEAREST);
     cairo_rectangle(mCairo, x + e[4], y + e[5], cairo_image_surface_get_width(cachedBitmap->mPixels),

@@ -14,6 +14,5 @@ Gdiplus::ARGB Unpremultiply(Gdiplus::ARGB premultiplied);
 // `height` rows of `width` pixels from `source` to `target` (which may be the same memory),
 // each `stride` bytes after the last.
 void PremultiplyRows(const BYTE* source, INT sourceStride, BYTE* target, INT targetStride, INT width, INT height);
-void UnpremultiplyRows(const BYTE* source, INT sourceStride, BYTE* target, INT targetStride, INT width,
-                       INT height);
+void UnpremultiplyRows(const BYTE* source, INT sourceStride, BYTE* target, INT targetStride, INT width, INT height);
 }

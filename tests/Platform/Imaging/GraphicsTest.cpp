@@ -29,11 +29,20 @@ std::string Picture(Bitmap& bitmap)
             EXPECT_EQ(bitmap.GetPixel(x, y, &color), Ok);
             switch (color.GetValue())
             {
-            case 0: rows += '.'; break;
-            case kRed: rows += 'r'; break;
-            case kGreen: rows += 'g'; break;
-            case kBlue: rows += 'b'; break;
-            default: rows += '?';
+            case 0:
+                rows += '.';
+                break;
+            case kRed:
+                rows += 'r';
+                break;
+            case kGreen:
+                rows += 'g';
+                break;
+            case kBlue:
+                rows += 'b';
+                break;
+            default:
+                rows += '?';
             }
         }
         rows += '\n';
@@ -57,8 +66,7 @@ struct ShapeCase
 };
 
 class GraphicsShapes : public testing::TestWithParam<ShapeCase>
-{
-};
+{};
 
 TEST_P(GraphicsShapes, HitThePixelsOfTheHighSpeedModes)
 {
