@@ -41,8 +41,7 @@ void LD3D9Renderer::FillRect(const RectT<int32_t>&, const ColorRGBA&, bool) {}
 void LD3D9Renderer::DrawColorRectList(ColorRectListT<float>&, const PointT<double>&, bool) {}
 void LD3D9Renderer::DrawLine(const PointT<float>&, const PointT<float>&, const ColorRGBA&, float) {}
 void LD3D9Renderer::DrawLines(PolylineT<float>&, const ColorRGBA&, const PointT<float>&, const PointT<float>&, bool) {}
-void LD3D9Renderer::DrawPolyline(PolylineT<float>&, const ColorRGBA&, const PointT<float>&, const PointT<float>&,
-                                 bool)
+void LD3D9Renderer::DrawPolyline(PolylineT<float>&, const ColorRGBA&, const PointT<float>&, const PointT<float>&, bool)
 {
 }
 void LD3D9Renderer::DrawPolygon(PolylineT<float>&, const ColorRGBA&, const PointT<float>&, const PointT<float>&, bool)

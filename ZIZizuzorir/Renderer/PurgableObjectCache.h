@@ -41,8 +41,7 @@ public:
     uint32_t mHits = 0;    // Acquires since the last reset; stops at 4294967295
 };
 
-template <class Object, class Source, class Key, Key (*GetKey)(const Source&), int Bits,
-          uint32_t (*Hash)(const Key&)>
+template <class Object, class Source, class Key, Key (*GetKey)(const Source&), int Bits, uint32_t (*Hash)(const Key&)>
 class PurgableObjectCache
 {
 public:
@@ -109,6 +108,10 @@ public:
     int32_t GetCapacity() const { return mCapacity; }
     uint32_t GetClock() const { return mClock; }
 
+protected:
+    uint32_t mClock = 0;
+    uint32_t mPurgeMark = 0;
+
 private:
     static Key GetEntryID(Entry* const& entry) { return entry->mKey; }
 
@@ -141,8 +144,6 @@ private:
     }
 
     int32_t mCapacity;
-    uint32_t mClock = 0;
-    uint32_t mPurgeMark = 0;
     std::unique_ptr<Entry[]> mEntries;
     HashedList<Entry*, Key, GetEntryID, Bits, Hash> mIndex;
     Entry* mNoEntry = nullptr;

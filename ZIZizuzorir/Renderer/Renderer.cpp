@@ -108,8 +108,8 @@ void LRenderer::PushTranslation(const PointT<double>& offset)
     context->mState.mClipRect.y -= t.y;
 }
 
-void LRenderer::PushClipRect(const RectT<double>& placement, const RectT<double>& clip,
-                             const RCPtr<LStencil>& stencil, bool relative)
+void LRenderer::PushClipRect(const RectT<double>& placement, const RectT<double>& clip, const RCPtr<LStencil>& stencil,
+                             bool relative)
 {
     LRenderContextInfo* context = GetCurrentContext();
     if (!context)

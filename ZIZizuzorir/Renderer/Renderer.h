@@ -67,8 +67,7 @@ public:
     // Each rectangle scaled by the list's scale, moved by the offset, filled with its colour
     // (blending), the last one first.
     virtual void DrawColorRectList(ColorRectListT<float>& list, const PointT<double>& offset, bool cache) = 0;
-    virtual void DrawLine(const PointT<float>& from, const PointT<float>& to, const ColorRGBA& color,
-                          float width) = 0;
+    virtual void DrawLine(const PointT<float>& from, const PointT<float>& to, const ColorRGBA& color, float width) = 0;
     // The polyline family: each point p lands at offset + scale·p; the line width is the
     // polyline's. With `cache` false the shape prepared for the call is not kept. DrawLines
     // takes the points two at a time as separate segments; DrawPolyline joins them in order;
@@ -86,8 +85,8 @@ public:
     // The source rectangle of an offscreen context's picture, 1:1 at the destination point of
     // the current context. 0; E_INVALIDARG when the source is not an offscreen context of this
     // back-end; E_FAIL when the copy failed.
-    virtual HRESULT CopyFromRenderContext(const RCPtr<LRenderContextInfo>& source,
-                                          const PointT<int32_t>& destination, const RectT<int32_t>& sourceRect) = 0;
+    virtual HRESULT CopyFromRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& destination,
+                                          const RectT<int32_t>& sourceRect) = 0;
     // Redraws an offscreen context's own picture into itself moved by the offset. 0;
     // E_INVALIDARG when the context is not an offscreen context of this back-end; E_FAIL when
     // drawing failed.
@@ -102,8 +101,8 @@ public:
     // `clip` and the origin moves to the placement's position. The clip is snapped out to whole
     // pixels. A stencil is installed in the state; a second one while the first is in use is
     // a fresh stencil of its size instead.
-    virtual void PushClipRect(const RectT<double>& placement, const RectT<double>& clip,
-                              const RCPtr<LStencil>& stencil, bool relative);
+    virtual void PushClipRect(const RectT<double>& placement, const RectT<double>& clip, const RCPtr<LStencil>& stencil,
+                              bool relative);
     // Saves a copy of the current state.
     virtual void PushState();
     // Restores the last saved state: origin (through Translate), alpha, clip (through

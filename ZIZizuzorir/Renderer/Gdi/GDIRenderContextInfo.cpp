@@ -22,8 +22,7 @@ float ScreenDpi(HWND window)
 }
 }
 
-LGDIRendererOffscreenSurface::LGDIRendererOffscreenSurface(const PointT<int32_t>& size, HWND window)
-    : mWindow(window)
+LGDIRendererOffscreenSurface::LGDIRendererOffscreenSurface(const PointT<int32_t>& size, HWND window) : mWindow(window)
 {
     Resize(size);
 }
@@ -74,9 +73,9 @@ void LGDIRenderContextInfo::FitSurfaces()
 {
     PointT<int32_t> size = mFrontSurface->GetSize();
     const RectNode* head = mDirtyRegion.GetHead();
-    bool wholeViewportDirty = head && !head->next && head->rect == EdgeRect{mViewport.x, mViewport.y,
-                                                                            mViewport.x + mViewport.width,
-                                                                            mViewport.y + mViewport.height};
+    bool wholeViewportDirty =
+        head && !head->next &&
+        head->rect == EdgeRect{mViewport.x, mViewport.y, mViewport.x + mViewport.width, mViewport.y + mViewport.height};
     if (size.x == mViewport.width && size.y == mViewport.height && !wholeViewportDirty)
         return;
     PointT<int32_t> viewportSize{mViewport.width, mViewport.height};
@@ -96,8 +95,7 @@ void LGDIRenderContextInfo::PresentToWindow()
         return;
     Gdiplus::Bitmap* bitmap = mFrontSurface->GetBitmap();
     Gdiplus::BitmapData pixels;
-    if (bitmap->LockBits(nullptr, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppPARGB, &pixels) !=
-        Gdiplus::Ok)
+    if (bitmap->LockBits(nullptr, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok)
         return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

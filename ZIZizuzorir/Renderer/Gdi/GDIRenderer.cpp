@@ -17,7 +17,8 @@ uint32_t ApplicationMilliseconds()
 }
 }
 
-LGDIRenderer::LGraphicsPath::LGraphicsPath() : mPath(std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeAlternate))
+LGDIRenderer::LGraphicsPath::LGraphicsPath()
+    : mPath(std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeAlternate))
 {
 }
 
@@ -126,8 +127,8 @@ void LGDIRenderer::Translate(const PointT<double>& offset)
     }
 }
 
-HRESULT LGDIRenderer::CopyFromRenderContext(const RCPtr<LRenderContextInfo>& source,
-                                            const PointT<int32_t>& destination, const RectT<int32_t>& sourceRect)
+HRESULT LGDIRenderer::CopyFromRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& destination,
+                                            const RectT<int32_t>& sourceRect)
 {
     auto* offscreen = dynamic_cast<LGDIRenderContextInfo*>(source.Get());
     if (!offscreen || !offscreen->mOffscreen)
@@ -168,7 +169,5 @@ void LGDIRenderer::MeasureText(RectT<float>& bounds, const StringW&, const RCPtr
     bounds = {};
 }
 
-void LGDIRenderer::DrawText(const StringW&, const RCPtr<LFont>&, const PointT<int32_t>&, const ColorRGBA&)
-{
-}
+void LGDIRenderer::DrawText(const StringW&, const RCPtr<LFont>&, const PointT<int32_t>&, const ColorRGBA&) {}
 }

@@ -99,8 +99,7 @@ public:
     // Where a region of `source` size is copied to tile `destination` size: columns, then rows
     // in each; empty when three or more copies in either direction make one texture-brush fill
     // the cheaper way.
-    static std::vector<PointT<float>> TileCopyPositions(const PointT<float>& source,
-                                                        const PointT<float>& destination);
+    static std::vector<PointT<float>> TileCopyPositions(const PointT<float>& source, const PointT<float>& destination);
 
     LGDIRenderer();
 
@@ -155,8 +154,8 @@ private:
     void DrawPolylineShape(PolylineOperation operation, PolylineT<float>& polyline, const ColorRGBA& color,
                            const PointT<float>& offset, const PointT<float>& scale, bool cache);
     // The bitmap's region drawn into a new picture of the destination's size.
-    RCPtr<LCachedBitmap> PrepareBitmap(Gdiplus::Graphics& target, const LBitmap& bitmap, int32_t width,
-                                       int32_t height, int32_t resizeType);
+    RCPtr<LCachedBitmap> PrepareBitmap(Gdiplus::Graphics& target, const LBitmap& bitmap, int32_t width, int32_t height,
+                                       int32_t resizeType);
 
     float mTextScale = 1.0f; // 96 / the current graphics' resolution, for text
     RCPtr<LGDIRenderContextInfo> mCurrentContext;

@@ -16,8 +16,7 @@ Gdiplus::Color ToGdiplus(const ColorRGBA& color)
 }
 
 // How each operation of the polyline family builds its path.
-void AddPoints(Gdiplus::GraphicsPath& path, LGDIRenderer::PolylineOperation operation,
-               const PolylineT<float>& polyline)
+void AddPoints(Gdiplus::GraphicsPath& path, LGDIRenderer::PolylineOperation operation, const PolylineT<float>& polyline)
 {
     uint32_t count = polyline.GetCount();
     std::vector<Gdiplus::PointF> points(count);
@@ -109,9 +108,8 @@ void LGDIRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, 
     }
 }
 
-void LGDIRenderer::DrawPolylineShape(PolylineOperation operation, PolylineT<float>& polyline,
-                                     const ColorRGBA& color, const PointT<float>& offset,
-                                     const PointT<float>& scale, bool cache)
+void LGDIRenderer::DrawPolylineShape(PolylineOperation operation, PolylineT<float>& polyline, const ColorRGBA& color,
+                                     const PointT<float>& offset, const PointT<float>& scale, bool cache)
 {
     Gdiplus::Graphics* graphics = CurrentGraphics();
     if (!graphics)
