@@ -40,8 +40,7 @@ struct EvictionCase
 };
 
 class CacheEviction : public testing::TestWithParam<EvictionCase>
-{
-};
+{};
 
 TEST_P(CacheEviction, KeepsAndDropsTheKeysItShould)
 {
@@ -65,66 +64,80 @@ TEST_P(CacheEviction, KeepsAndDropsTheKeysItShould)
 constexpr intptr_t A = 0x100, B = 0x200, C = 0x300, D = 0x400;
 
 const EvictionCase kEvictionCases[] = {
-        // B's last use lies further back than A's.
-        EvictionCase{"RecentlyUsedStays", 2,
-                     [](Cache& c) {
-                         for (intptr_t key : {A, B, A, C})
-                             Use(c, key);
-                     },
-                     {A, C}, {B}},
-        EvictionCase{"OldestGoes", 2,
-                     [](Cache& c) {
-                         for (intptr_t key : {A, B, C})
-                             Use(c, key);
-                     },
-                     {B, C}, {A}},
-        // Entries not used since the previous purge lose their objects; a new key takes one.
-        EvictionCase{"NewKeysTakePurgedEntries", 2,
-                     [](Cache& c) {
-                         Use(c, A);
-                         Use(c, B);
-                         c.Purge();
-                         Use(c, B);
-                         c.Purge();
-                         EXPECT_TRUE(c.FindEntry(A)->IsEmpty());
-                         EXPECT_TRUE(Use(c, C));
-                     },
-                     {B, C}, {A}},
-        // An empty entry is taken before any full one, however old that is.
-        EvictionCase{"NewKeysTakeAnEmptyEntryBeforeAnOlderFullOne", 2,
-                     [](Cache& c) {
-                         Use(c, A);
-                         Use(c, B);
-                         c.Acquire(B, true); // emptied and used: B's last use is the newest
-                         Use(c, C);
-                     },
-                     {A, C}, {B}},
-        EvictionCase{"EqualKeysShareAnEntry", 2,
-                     [](Cache& c) {
-                         Use(c, A);
-                         EXPECT_FALSE(Use(c, A)) << "found filled";
-                         Use(c, B);
-                     },
-                     {A, B}, {}},
-        // B's stamp equals the mark of the first purge: not below it, so it stays.
-        EvictionCase{"TheLastUseBeforeAPurgeSurvivesTheNext", 2,
-                     [](Cache& c) {
-                         Use(c, A);
-                         Use(c, B);
-                         c.Purge();
-                         c.Purge();
-                     },
-                     {B}, {A}},
-        EvictionCase{"ReleaseEmptiesButKeepsTheEntry", 2,
-                     [](Cache& c) {
-                         Use(c, A);
-                         Use(c, B);
-                         EXPECT_EQ(c.Release(A), 0);
-                         EXPECT_EQ(c.Release(C), 1) << "absent";
-                         EXPECT_NE(c.FindEntry(A), nullptr);
-                         EXPECT_TRUE(Use(c, A)) << "empty, refilled";
-                     },
-                     {A, B}, {C}},
+    // B's last use lies further back than A's.
+    EvictionCase{"RecentlyUsedStays",
+                 2,
+                 [](Cache& c) {
+                     for (intptr_t key : {A, B, A, C})
+                         Use(c, key);
+                 },
+                 {A, C},
+                 {B}},
+    EvictionCase{"OldestGoes",
+                 2,
+                 [](Cache& c) {
+                     for (intptr_t key : {A, B, C})
+                         Use(c, key);
+                 },
+                 {B, C},
+                 {A}},
+    // Entries not used since the previous purge lose their objects; a new key takes one.
+    EvictionCase{"NewKeysTakePurgedEntries",
+                 2,
+                 [](Cache& c) {
+                     Use(c, A);
+                     Use(c, B);
+                     c.Purge();
+                     Use(c, B);
+                     c.Purge();
+                     EXPECT_TRUE(c.FindEntry(A)->IsEmpty());
+                     EXPECT_TRUE(Use(c, C));
+                 },
+                 {B, C},
+                 {A}},
+    // An empty entry is taken before any full one, however old that is.
+    EvictionCase{"NewKeysTakeAnEmptyEntryBeforeAnOlderFullOne",
+                 2,
+                 [](Cache& c) {
+                     Use(c, A);
+                     Use(c, B);
+                     c.Acquire(B, true); // emptied and used: B's last use is the newest
+                     Use(c, C);
+                 },
+                 {A, C},
+                 {B}},
+    EvictionCase{"EqualKeysShareAnEntry",
+                 2,
+                 [](Cache& c) {
+                     Use(c, A);
+                     EXPECT_FALSE(Use(c, A)) << "found filled";
+                     Use(c, B);
+                 },
+                 {A, B},
+                 {}},
+    // B's stamp equals the mark of the first purge: not below it, so it stays.
+    EvictionCase{"TheLastUseBeforeAPurgeSurvivesTheNext",
+                 2,
+                 [](Cache& c) {
+                     Use(c, A);
+                     Use(c, B);
+                     c.Purge();
+                     c.Purge();
+                 },
+                 {B},
+                 {A}},
+    EvictionCase{"ReleaseEmptiesButKeepsTheEntry",
+                 2,
+                 [](Cache& c) {
+                     Use(c, A);
+                     Use(c, B);
+                     EXPECT_EQ(c.Release(A), 0);
+                     EXPECT_EQ(c.Release(C), 1) << "absent";
+                     EXPECT_NE(c.FindEntry(A), nullptr);
+                     EXPECT_TRUE(Use(c, A)) << "empty, refilled";
+                 },
+                 {A, B},
+                 {C}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CacheEviction, testing::ValuesIn(kEvictionCases),
@@ -166,9 +179,9 @@ TEST(CacheUse, ThePurgeComparesStampsAcrossTheClocksWrap)
 {
     WrappingCache cache;
     cache.SetClock(4294967293u);
-    Use(cache, A); // stamp 4294967294
-    cache.Purge(); // mark 4294967294, just below the wrap
-    Use(cache, B); // stamp 4294967295
+    Use(cache, A);           // stamp 4294967294
+    cache.Purge();           // mark 4294967294, just below the wrap
+    Use(cache, B);           // stamp 4294967295
     cache.Acquire(B, false); // the clock wraps: stamp 0
     ASSERT_EQ(cache.GetClock(), 0u);
     cache.Purge();

@@ -51,8 +51,12 @@ protected:
             for (int32_t x = 0; x < size.x; ++x)
             {
                 uint32_t pixel = Pixel(context, x, y);
-                rows += pixel == 0 ? '.' : pixel == kRed ? 'r' : pixel == kGreen ? 'g' : pixel == kBlue ? 'b'
-                                                       : pixel == kWhite ? 'w' : '?';
+                rows += pixel == 0        ? '.'
+                        : pixel == kRed   ? 'r'
+                        : pixel == kGreen ? 'g'
+                        : pixel == kBlue  ? 'b'
+                        : pixel == kWhite ? 'w'
+                                          : '?';
             }
             rows += '\n';
         }
@@ -190,8 +194,8 @@ TEST(GDIRendererRules, APolylineIsScaledThroughACopyOnlyBeyondTheTolerance)
         PointT<float> scale;
         bool copied;
     };
-    const Case cases[] = {{{1, 1}, false},        {{1.000001f, 1}, false}, {{1, 0.999999f}, false},
-                          {{1.00001f, 1}, true},  {{1, 0.99999f}, true},   {{2, 2}, true},
+    const Case cases[] = {{{1, 1}, false},       {{1.000001f, 1}, false}, {{1, 0.999999f}, false},
+                          {{1.00001f, 1}, true}, {{1, 0.99999f}, true},   {{2, 2}, true},
                           {{0.5f, 1}, true}};
     for (const Case& c : cases)
         EXPECT_EQ(LGDIRenderer::NeedsScaledCopy(c.scale), c.copied) << c.scale.x << ", " << c.scale.y;
@@ -206,7 +210,9 @@ TEST(GDIRendererRules, TilingCopiesTheRegionBelowThreeRepeatsAndFillsWithATextur
         Points copies;
     };
     const Case cases[] = {
-        {{10, 10}, {25, 25}, Points{{0, 0}, {0, 10}, {0, 20}, {10, 0}, {10, 10}, {10, 20}, {20, 0}, {20, 10}, {20, 20}}},
+        {{10, 10},
+         {25, 25},
+         Points{{0, 0}, {0, 10}, {0, 20}, {10, 0}, {10, 10}, {10, 20}, {20, 0}, {20, 10}, {20, 20}}},
         {{10, 10}, {30, 10}, Points{}},
         {{10, 10}, {10, 30}, Points{}},
         {{10, 10}, {29, 5}, Points{{0, 0}, {10, 0}, {20, 0}}},
@@ -223,12 +229,9 @@ TEST(GDIRendererRules, PurgesAreDueMoreThanFiveMinutesAfterTheLastAcrossTheClock
         uint32_t now, last;
         bool due;
     };
-    const Case cases[] = {{300000, 0, false},
-                          {300001, 0, true},
-                          {1000, 1000, false},
-                          {299999, 4294967295u, false}, // 300000 ms after, across the wrap
-                          {300000, 4294967295u, true},
-                          {4294967295u, 4294667294u, true}};
+    const Case cases[] = {{300000, 0, false},          {300001, 0, true},
+                          {1000, 1000, false},         {299999, 4294967295u, false}, // 300000 ms after, across the wrap
+                          {300000, 4294967295u, true}, {4294967295u, 4294667294u, true}};
     for (const Case& c : cases)
         EXPECT_EQ(LGDIRenderer::PurgeDue(c.now, c.last), c.due) << c.now << " after " << c.last;
 }

@@ -68,16 +68,15 @@ TEST(RendererContextStack, RefusesNullAndReenteredContextsAndMismatchedFinishes)
 struct StateCase
 {
     const char* name;
-    PointT<double> origin;                           // of the context before the action
+    PointT<double> origin; // of the context before the action
     std::function<void(LRenderer&)> action;
     PointT<double> expectedOrigin;
-    RectT<double> expectedClip;                      // stored, in local coordinates
-    size_t expectedSaved;                            // saved states left
+    RectT<double> expectedClip; // stored, in local coordinates
+    size_t expectedSaved;       // saved states left
 };
 
 class RenderStates : public testing::TestWithParam<StateCase>
-{
-};
+{};
 
 constexpr double U = RenderState::kUnclippedOrigin, E = RenderState::kUnclippedExtent;
 
@@ -97,38 +96,70 @@ TEST_P(RenderStates, MoveTheOriginAndClipAsTheStateOperationsSay)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderStates,
     testing::Values(
-        StateCase{"TranslationRoundsHalfAwayFromZeroAndKeepsTheClipsPixels", {0, 0},
+        StateCase{"TranslationRoundsHalfAwayFromZeroAndKeepsTheClipsPixels",
+                  {0, 0},
                   [](LRenderer& r) {
                       r.SetClipRect({10, 10, 20, 20});
                       r.PushTranslation({0.5, -0.5});
                   },
-                  {1, -1}, {9, 11, 20, 20}, 1},
+                  {1, -1},
+                  {9, 11, 20, 20},
+                  1},
         // With no state saved yet, the push still saves one, and its PopState takes it back.
-        StateCase{"TranslationWithoutSavedStatesIsUndoneByItsPop", {3, 4},
+        StateCase{"TranslationWithoutSavedStatesIsUndoneByItsPop",
+                  {3, 4},
                   [](LRenderer& r) {
                       r.PushTranslation({10, 20});
                       EXPECT_EQ(r.GetCurrentContext()->mState.mOrigin, (PointT<double>{13, 24}));
                       r.PopState();
                   },
-                  {3, 4}, {U, U, E, E}, 0},
-        StateCase{"RelativeClipIntersectsAndMovesTheOriginToThePlacement", {10, 10},
-                  [](LRenderer& r) { r.PushClipRect({5, 5, 20, 20}, {0, 0, 100, 100}, nullptr, true); },
-                  {15, 15}, {0, 0, 20, 20}, 1},
-        StateCase{"AbsoluteClipSnapsOutToWholePixels", {0, 0},
-                  [](LRenderer& r) { r.PushClipRect({0, 0, 1, 1}, {0.5, 0.5, 10.0, 10.0}, nullptr, false); },
-                  {0, 0}, {0, 0, 10, 10}, 1},
-        StateCase{"NegativeEdgesSnapDown", {0, 0},
-                  [](LRenderer& r) { r.PushClipRect({0, 0, 1, 1}, {-0.5, 0, 1, 1}, nullptr, false); },
-                  {0, 0}, {-1, 0, 1, 1}, 1},
-        StateCase{"AbsoluteClipPutsTheOriginOnThePlacement", {7, 3},
-                  [](LRenderer& r) { r.PushClipRect({20.4, 30.6, 5, 5}, {0, 0, 5, 5}, nullptr, false); },
-                  {20, 31}, {0, 0, 5, 5}, 1},
+                  {3, 4},
+                  {U, U, E, E},
+                  0},
+        StateCase{"RelativeClipIntersectsAndMovesTheOriginToThePlacement",
+                  {10, 10},
+                  [](LRenderer& r) {
+                      r.PushClipRect({5, 5, 20, 20}, {0, 0, 100, 100}, nullptr, true);
+                  },
+                  {15, 15},
+                  {0, 0, 20, 20},
+                  1},
+        StateCase{"AbsoluteClipSnapsOutToWholePixels",
+                  {0, 0},
+                  [](LRenderer& r) {
+                      r.PushClipRect({0, 0, 1, 1}, {0.5, 0.5, 10.0, 10.0}, nullptr, false);
+                  },
+                  {0, 0},
+                  {0, 0, 10, 10},
+                  1},
+        StateCase{"NegativeEdgesSnapDown",
+                  {0, 0},
+                  [](LRenderer& r) {
+                      r.PushClipRect({0, 0, 1, 1}, {-0.5, 0, 1, 1}, nullptr, false);
+                  },
+                  {0, 0},
+                  {-1, 0, 1, 1},
+                  1},
+        StateCase{"AbsoluteClipPutsTheOriginOnThePlacement",
+                  {7, 3},
+                  [](LRenderer& r) {
+                      r.PushClipRect({20.4, 30.6, 5, 5}, {0, 0, 5, 5}, nullptr, false);
+                  },
+                  {20, 31},
+                  {0, 0, 5, 5},
+                  1},
         // Rectangles that do not meet give an empty clip, not one spanning the gap.
-        StateCase{"RelativeClipsThatDoNotMeetAreEmpty", {0, 0},
-                  [](LRenderer& r) { r.PushClipRect({0, 0, 10, 10}, {20, 30, 5, 5}, nullptr, true); },
-                  {0, 0}, {20, 30, 0, 0}, 1},
+        StateCase{"RelativeClipsThatDoNotMeetAreEmpty",
+                  {0, 0},
+                  [](LRenderer& r) {
+                      r.PushClipRect({0, 0, 10, 10}, {20, 30, 5, 5}, nullptr, true);
+                  },
+                  {0, 0},
+                  {20, 30, 0, 0},
+                  1},
         StateCase{"PopOnNoSavedStateDoesNothing", {2, 2}, [](LRenderer& r) { r.PopState(); }, {2, 2}, {U, U, E, E}, 0},
-        StateCase{"NestedPushesPopBackInOrder", {0, 0},
+        StateCase{"NestedPushesPopBackInOrder",
+                  {0, 0},
                   [](LRenderer& r) {
                       r.PushClipRect({10, 10, 50, 50}, {0, 0, 50, 50}, nullptr, true);
                       r.PushTranslation({5, 5});
@@ -136,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                       r.PopState();
                       r.PopState();
                   },
-                  {10, 10}, {0, 0, 40, 40}, 1}),
+                  {10, 10},
+                  {0, 0, 40, 40},
+                  1}),
     [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 TEST(RenderStatesPop, RestoresOriginClipAlphaStencilAndItsUseExactly)

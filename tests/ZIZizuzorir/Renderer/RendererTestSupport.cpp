@@ -11,8 +11,7 @@
 namespace VX
 {
 class LFont : public virtual LRefCountedObject
-{
-};
+{};
 }
 
 namespace RendererTests
@@ -32,7 +31,11 @@ TestSupport::BgraImage Marked(uint32_t width, uint32_t height)
     image.Bytes.resize(size_t(width) * height * 4);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            image.SetPixel(x, y, x == 0 && y == 0 ? 0xFFFFFFFF : y == 0 ? 0xFFFF0000 : x == 0 ? 0xFF0000FF : 0xFF00FF00);
+            image.SetPixel(x, y,
+                           x == 0 && y == 0 ? 0xFFFFFFFF
+                           : y == 0         ? 0xFFFF0000
+                           : x == 0         ? 0xFF0000FF
+                                            : 0xFF00FF00);
     return image;
 }
 

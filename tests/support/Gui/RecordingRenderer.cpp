@@ -65,8 +65,7 @@ std::vector<StringW> LRecordingRenderer::Texts() const
     return texts;
 }
 
-HRESULT LRecordingRenderer::GetFontMetrics(const RCPtr<LFont>& font, int32_t& height, int32_t& ascent,
-                                           int32_t& descent)
+HRESULT LRecordingRenderer::GetFontMetrics(const RCPtr<LFont>& font, int32_t& height, int32_t& ascent, int32_t& descent)
 {
     Scope scope(*this);
     if (RenderCall* call = scope.Call("GetFontMetrics"))
@@ -209,9 +208,8 @@ void LRecordingRenderer::DrawLine(const PointT<float>& from, const PointT<float>
     }
 }
 
-void LRecordingRenderer::RecordPolyline(const char* operation, const PolylineT<float>& polyline,
-                                        const ColorRGBA& color, const PointT<float>& offset,
-                                        const PointT<float>& scale, bool cache)
+void LRecordingRenderer::RecordPolyline(const char* operation, const PolylineT<float>& polyline, const ColorRGBA& color,
+                                        const PointT<float>& offset, const PointT<float>& scale, bool cache)
 {
     Scope scope(*this);
     if (RenderCall* call = scope.Call(operation))
@@ -233,8 +231,8 @@ void LRecordingRenderer::DrawLines(PolylineT<float>& polyline, const ColorRGBA& 
     RecordPolyline("DrawLines", polyline, color, offset, scale, cache);
 }
 
-void LRecordingRenderer::DrawPolyline(PolylineT<float>& polyline, const ColorRGBA& color,
-                                      const PointT<float>& offset, const PointT<float>& scale, bool cache)
+void LRecordingRenderer::DrawPolyline(PolylineT<float>& polyline, const ColorRGBA& color, const PointT<float>& offset,
+                                      const PointT<float>& scale, bool cache)
 {
     RecordPolyline("DrawPolyline", polyline, color, offset, scale, cache);
 }
@@ -251,8 +249,7 @@ void LRecordingRenderer::FillPolygon(PolylineT<float>& polyline, const ColorRGBA
     RecordPolyline("FillPolygon", polyline, color, offset, scale, cache);
 }
 
-void LRecordingRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>& destination,
-                                    int32_t resizeType)
+void LRecordingRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>& destination, int32_t resizeType)
 {
     Scope scope(*this);
     if (RenderCall* call = scope.Call("DrawBitmap"))
@@ -264,8 +261,7 @@ void LRecordingRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<in
 }
 
 HRESULT LRecordingRenderer::CopyFromRenderContext(const RCPtr<LRenderContextInfo>& source,
-                                                  const PointT<int32_t>& destination,
-                                                  const RectT<int32_t>& sourceRect)
+                                                  const PointT<int32_t>& destination, const RectT<int32_t>& sourceRect)
 {
     Scope scope(*this);
     if (RenderCall* call = scope.Call("CopyFromRenderContext"))
@@ -277,8 +273,7 @@ HRESULT LRecordingRenderer::CopyFromRenderContext(const RCPtr<LRenderContextInfo
     return dynamic_cast<RecordingContext*>(source.Get()) ? S_OK : E_INVALIDARG;
 }
 
-HRESULT LRecordingRenderer::ScrollRenderContext(const RCPtr<LRenderContextInfo>& context,
-                                                const PointT<int32_t>& offset)
+HRESULT LRecordingRenderer::ScrollRenderContext(const RCPtr<LRenderContextInfo>& context, const PointT<int32_t>& offset)
 {
     Scope scope(*this);
     if (RenderCall* call = scope.Call("ScrollRenderContext"))

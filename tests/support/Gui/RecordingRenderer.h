@@ -14,21 +14,21 @@ namespace TestSupport::Gui
 // One call. Fields an operation does not have stay at their defaults.
 struct RenderCall
 {
-    std::string Operation;          // the operation's name, "FillRect", "DrawText", ...
-    VX::StringW Text;               // DrawText
+    std::string Operation; // the operation's name, "FillRect", "DrawText", ...
+    VX::StringW Text;      // DrawText
     const VX::LFont* Font = nullptr;
-    VX::RectT<double> Rect;         // the rectangle, placement, viewport or source rectangle
-    VX::RectT<double> Clip;         // PushClipRect's clip
-    VX::PointT<double> Point;       // position, offset, the line's start or the destination
-    VX::PointT<double> Other;       // the line's end, the polyline family's scale
-    VX::ColorRGBA Color;            // the colour, the fill colour
-    VX::ColorRGBA Frame;            // DrawFilledRect's frame colour
-    float Width = 0;                // line or frame width
-    bool Flag = false;              // blend, cache, relative, offscreen
-    int32_t Value = 0;              // resize type
+    VX::RectT<double> Rect;                 // the rectangle, placement, viewport or source rectangle
+    VX::RectT<double> Clip;                 // PushClipRect's clip
+    VX::PointT<double> Point;               // position, offset, the line's start or the destination
+    VX::PointT<double> Other;               // the line's end, the polyline family's scale
+    VX::ColorRGBA Color;                    // the colour, the fill colour
+    VX::ColorRGBA Frame;                    // DrawFilledRect's frame colour
+    float Width = 0;                        // line or frame width
+    bool Flag = false;                      // blend, cache, relative, offscreen
+    int32_t Value = 0;                      // resize type
     std::vector<VX::PointT<double>> Points; // polyline points; colour-list rectangles' corners
-    const void* Object = nullptr;   // the bitmap, context or stencil
-    VX::PointT<double> Origin;      // the current origin when the call was made
+    const void* Object = nullptr;           // the bitmap, context or stencil
+    VX::PointT<double> Origin;              // the current origin when the call was made
 };
 
 class LRecordingRenderer : public VX::LRenderer
