@@ -155,6 +155,12 @@ int32_t LDeviceInstancePersistentStore::DriverParamToDeviceParam(int32_t driverP
                : 0;
 }
 
+void LDeviceInstancePersistentStore::SetReceiver(DeviceCommunicationReceiver* receiver)
+{
+    VX::CAutoLock guard(&mNotificationLock);
+    LDeviceCommunicationInterfaceT<2>::SetReceiver(receiver);
+}
+
 bool LDeviceInstancePersistentStore::IsDeviceAttached()
 {
     return mDeviceOpen.load(std::memory_order_acquire);

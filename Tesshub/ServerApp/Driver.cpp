@@ -515,7 +515,7 @@ int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* d
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;
         if (index >= select.Count)
-            return S_OK; // no such source: nothing to select
+            return E_FAIL; // no such source: refused, so that the client learns the real one
         select.Selected = index;
         if (!SetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return E_FAIL;

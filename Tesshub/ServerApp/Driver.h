@@ -70,8 +70,8 @@ public:
     // the bytes given. 0; E_NOTIMPL for a buffer below the parameter's minimum (nothing is
     // asked); E_FAIL when the request fails.
     virtual int32_t GetDeviceParam(int32_t id, const void* request, uint32_t requestSize, void* out, uint32_t& size);
-    // Writes driver parameter `id`: 0, or E_FAIL when the data does not fit the parameter or
-    // the request fails.
+    // Writes driver parameter `id`: 0, or E_FAIL when the data does not fit the parameter (a
+    // clock source the device does not have among them) or the request fails.
     virtual int32_t SetDeviceParam(int32_t id, const void* request, uint32_t requestSize, const void* data,
                                    uint32_t size);
     // Reports clock status, status flag and streaming active as 0: the device went away.

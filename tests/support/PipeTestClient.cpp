@@ -45,6 +45,16 @@ HANDLE OpenPipe(const VX::StringW& name, uint32_t limitMs)
     }
 }
 
+bool RequestPipeAnswers(HANDLE requestPipe)
+{
+    VX::RCPtr<VX::LIBuffer> get;
+    BuildGetMessage(-3, VX::Variant(), get); // the client id
+    DWORD written = 0, read = 0;
+    uint8_t answer[kPipeWritePieceSize];
+    return WriteFile(requestPipe, get->GetData(), get->GetLength(), &written, nullptr) &&
+           ReadFile(requestPipe, answer, sizeof answer, &read, nullptr) && read > 0;
+}
+
 VX::Variant Double(double value)
 {
     VX::Variant v;

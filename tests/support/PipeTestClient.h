@@ -53,6 +53,10 @@ std::optional<VX::Variant> ValueOf(const Values& values, int32_t id);
 // pipe is waited for, a missing one retried every 50 ms up to the limit.
 HANDLE OpenPipe(const VX::StringW& name, uint32_t limitMs = kClientOpenLimitMs);
 
+// Whether a server answers a Get of -3 on a request pipe opened by hand (with OpenPipe): false
+// once it has ended that connection.
+bool RequestPipeAnswers(HANDLE requestPipe);
+
 // Checks for WaitForNotification: the list holds an item of `id`; it is the lone claim
 // notification of `clientId` ([[id, accepted], -4, empty]); its value for `id` equals `value`.
 ValuesCheck Holds(int32_t id);

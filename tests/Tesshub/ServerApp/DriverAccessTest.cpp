@@ -226,8 +226,8 @@ TEST_F(DriverAccess, RefusesDataThatDoesNotFitTheParameter)
     EXPECT_EQ(size, 512u) << "nothing reached the device";
 
     uint32_t index = 5;
-    EXPECT_EQ(driver->SetDeviceParam(DriverClockSourceIndex, nullptr, 0, &index, sizeof index), S_OK)
-        << "no such source: nothing to write";
+    EXPECT_EQ(driver->SetDeviceParam(DriverClockSourceIndex, nullptr, 0, &index, sizeof index), E_FAIL)
+        << "no such source: refused";
 }
 
 TEST_F(DriverAccess, ReportsWhatChangedOnTheDeviceEventOnceNotificationsAreOn)

@@ -78,14 +78,15 @@ void SetBytes(Variant& value, const std::vector<uint8_t>& bytes)
     value.SetBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-// The items of a list value; false when it is no list.
+// The items of a list value, read in one walk; false when it is no list.
 bool ListItems(const Variant& list, std::vector<Variant>& items)
 {
     if (list.GetType() != VX::VariantType::List)
         return false;
-    items.resize(list.GetArraySize());
-    for (uint32_t i = 0; i < items.size(); ++i)
-        list.GetArrayElement(i, items[i]);
+    items.clear();
+    VX::VariantListCursor cursor(list);
+    for (Variant item; cursor.Next(item);)
+        items.push_back(item);
     return true;
 }
 

@@ -135,7 +135,7 @@ TEST(VariantListOrder, TheFirstUnequalItemDecidesAtAnyDepth)
         {ListOf({ListOf({Int(1), ListOf({Int(5)})})}), ListOf({ListOf({Int(1), ListOf({Int(6)})})})},
         {ListOf({ListOf({Int(9)}), Int(1)}), ListOf({ListOf({Int(9), Int(0)}), Int(0)})},
         {ListOf({Text("ab"), Int(7)}), ListOf({Text("ab"), Double(7.5)})},
-        {ListOf({Variant(), Int(1)}), ListOf({Int(0)})}, // empty before anything
+        {ListOf({Variant(), Int(1)}), ListOf({Int(0)})},             // empty before anything
         {ListOf({Int(1), ListOf({})}), ListOf({Int(1), Text("x")})}, // as byte strings: by size
     };
     for (size_t i = 0; i < std::size(cases); ++i)
