@@ -11,18 +11,6 @@ namespace
 {
 constexpr uint32_t kMaxTextBytes = 64;
 
-// Tree offset -> device parameter.
-constexpr int32_t kDeviceParams[] = {
-    DeviceParam::DeviceVersionText, // 0
-    DeviceParam::FirmwareVersionText,
-    DeviceParam::BufferSize, // 2
-    DeviceParam::BufferSizeLimits,    DeviceParam::SampleRate,      DeviceParam::SampleRateList,
-    DeviceParam::ClockSourceIndex,    DeviceParam::ClockSourceList, DeviceParam::ClockStatus,
-    DeviceParam::StreamingActive, // 9
-    DeviceParam::StatusFlag,
-};
-constexpr int32_t kMappedOffsets = sizeof kDeviceParams / sizeof kDeviceParams[0];
-
 uint32_t ReadU32(const uint8_t* bytes)
 {
     uint32_t value;
@@ -152,44 +140,45 @@ void ReadText(const uint8_t* bytes, uint32_t size, Variant& text)
 
 int32_t DeviceParamForModuleOffset(int32_t treeOffset)
 {
-    return treeOffset >= 0 && treeOffset < kMappedOffsets ? kDeviceParams[treeOffset] : 0;
+    const DeviceParamRow* row = FindDeviceParamOfTreeOffset(treeOffset);
+    return row ? row->deviceParam : 0;
 }
 
 HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Variant& moduleValue,
                                                     VX::ParamDescriptor& device, Variant& deviceValue)
 {
-    int32_t deviceParam = DeviceParamForModuleOffset(treeOffset);
+    const DeviceParamRow* row = FindDeviceParamOfTreeOffset(treeOffset);
+    if (!row)
+        return E_FAIL;
     HRESULT result = S_OK;
     Variant value;
-    switch (deviceParam)
+    switch (row->encoding)
     {
-    case DeviceParam::DeviceVersionText:
-    case DeviceParam::FirmwareVersionText:
-    case DeviceParam::StreamingActive:
-    case DeviceParam::StatusFlag:
+    case DeviceValueEncoding::DeviceVersionText:
+    case DeviceValueEncoding::FirmwareVersionText:
+    case DeviceValueEncoding::Flag:
         value = moduleValue;
         break;
-    case DeviceParam::BufferSize:
-    case DeviceParam::ClockSourceIndex:
-    case DeviceParam::ClockStatus:
+    case DeviceValueEncoding::Word:
+    case DeviceValueEncoding::ClockSourceIndex:
     {
         uint32_t word = static_cast<uint32_t>(moduleValue.GetInt32());
         value.SetBytes(&word, sizeof word);
         break;
     }
-    case DeviceParam::SampleRate:
+    case DeviceValueEncoding::Rate:
     {
         double rate = moduleValue.GetDouble();
         value.SetBytes(&rate, sizeof rate);
         break;
     }
-    case DeviceParam::BufferSizeLimits:
+    case DeviceValueEncoding::BufferSizeLimits:
         result = ListToU32s(moduleValue, 3, value);
         break;
-    case DeviceParam::SampleRateList:
+    case DeviceValueEncoding::RateList:
         result = RateListToDoubles(moduleValue, value);
         break;
-    case DeviceParam::ClockSourceList:
+    case DeviceValueEncoding::ClockSourceList:
         result = ClockSourcesToInstances(moduleValue, value);
         break;
     default:
@@ -198,7 +187,7 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
     }
     if (result != S_OK)
         return result;
-    device.id = deviceParam;
+    device.id = row->deviceParam;
     device.index.Clear();
     deviceValue = value;
     return S_OK;
@@ -207,31 +196,33 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
 bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Variant& deviceValue, int32_t& treeOffset,
                                                  Variant& moduleValue)
 {
+    const DeviceParamRow* row = FindDeviceParam(deviceParam);
     uint32_t size = 0;
     const auto* bytes = static_cast<const uint8_t*>(deviceValue.GetData(size));
-    if (deviceValue.IsEmpty() || (!bytes && size > 0))
+    if (!row || row->treeOffset < 0 || deviceValue.IsEmpty() || (!bytes && size > 0))
         return false;
 
     Variant value;
-    int32_t offset = -1;
-    switch (deviceParam)
+    switch (row->encoding)
     {
-    case DeviceParam::DeviceVersionText:
-    case DeviceParam::FirmwareVersionText:
+    case DeviceValueEncoding::DeviceVersionText:
+    case DeviceValueEncoding::FirmwareVersionText:
         if (size > kMaxTextBytes)
             return false;
         ReadText(bytes, size, value);
-        offset = deviceParam == DeviceParam::DeviceVersionText ? 0 : 1;
         break;
-    case DeviceParam::BufferSize:
-    case DeviceParam::ClockSourceIndex:
-    case DeviceParam::ClockStatus:
+    case DeviceValueEncoding::Word:
+    case DeviceValueEncoding::ClockSourceIndex:
         if (size < 4)
             return false;
         value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
-        offset = deviceParam == DeviceParam::BufferSize ? 2 : deviceParam == DeviceParam::ClockSourceIndex ? 6 : 8;
         break;
-    case DeviceParam::BufferSizeLimits:
+    case DeviceValueEncoding::Flag:
+        if (size != 4)
+            return false;
+        value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
+        break;
+    case DeviceValueEncoding::BufferSizeLimits:
     {
         if (size < 12)
             return false;
@@ -239,16 +230,14 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
                                    Int32(static_cast<int32_t>(ReadU32(bytes + 4))),
                                    Int32(static_cast<int32_t>(ReadU32(bytes + 8)))};
         SetList(value, items);
-        offset = 3;
         break;
     }
-    case DeviceParam::SampleRate:
+    case DeviceValueEncoding::Rate:
         if (size < 8)
             return false;
         value.SetDouble(ReadDouble(bytes));
-        offset = 4;
         break;
-    case DeviceParam::SampleRateList:
+    case DeviceValueEncoding::RateList:
     {
         uint32_t count = size / 8;
         if (count < 3)
@@ -261,10 +250,9 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
             items.back().SetDouble(ReadDouble(bytes + 8 * i));
         }
         SetList(value, items);
-        offset = 5;
         break;
     }
-    case DeviceParam::ClockSourceList:
+    case DeviceValueEncoding::ClockSourceList:
     {
         std::vector<Variant> entries;
         for (uint32_t i = 0; i < size / sizeof(DeviceValue::ClockSourceInstance); ++i)
@@ -277,20 +265,12 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
             SetList(entries.back(), fields);
         }
         SetList(value, entries);
-        offset = 7;
         break;
     }
-    case DeviceParam::StreamingActive:
-    case DeviceParam::StatusFlag:
-        if (size != 4)
-            return false;
-        value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
-        offset = deviceParam == DeviceParam::StreamingActive ? 9 : 10;
-        break;
     default:
         return false;
     }
-    treeOffset = offset;
+    treeOffset = row->treeOffset;
     moduleValue = value;
     return true;
 }
