@@ -85,14 +85,14 @@ enum class DeviceValueEncoding : uint8_t
 
 struct DeviceParamRow
 {
-    int32_t treeOffset;             // the tree's slot (offset from the root's first id); -1: none
-    int32_t deviceParam;            // DeviceParam::...
-    int32_t driverParam;            // DriverParamId
+    int32_t treeOffset;  // the tree's slot (offset from the root's first id); -1: none
+    int32_t deviceParam; // DeviceParam::...
+    int32_t driverParam; // DriverParamId
     DevicePropertySetId propertySet;
-    uint32_t property;              // the property's id in its set
+    uint32_t property; // the property's id in its set
     DeviceValueEncoding encoding;
-    bool settable;                  // the driver sets the property; else a write is a device request
-    uint32_t minimumSize;           // bytes: a driver read into less is refused; 0: no minimum
+    bool settable;        // the driver sets the property; else a write is a device request
+    uint32_t minimumSize; // bytes: a driver read into less is refused; 0: no minimum
     DeviceParamModule module;
 };
 
