@@ -37,7 +37,7 @@ ParamValue Item(int32_t id, const Variant& index, const Variant& value)
 // int32, and one request covers at most kMaxRangeIds ids, each range that names none
 // counting as one.
 template <class Visit>
-void ForEachRangeId(const Variant& record, Visit visit)
+void ForEachRangeId(const VX::VariantView& record, Visit visit)
 {
     VX::ParamRangesReader ranges(record);
     uint32_t budget = kMaxRangeIds;
@@ -56,7 +56,7 @@ void ForEachRangeId(const Variant& record, Visit visit)
 }
 
 template <class Visit>
-void ForEachDescriptor(const Variant& record, Visit visit)
+void ForEachDescriptor(const VX::VariantView& record, Visit visit)
 {
     VX::ParamDescriptorsReader descriptors(record);
     int32_t id;
@@ -233,17 +233,26 @@ HRESULT LClientConnection::HandleMessage(const RCPtr<VX::LIBuffer>& request, RCP
         return E_FAIL;
     if (status < 0)
         return status;
-    // A record that cannot be read counts as an empty value.
-    Variant record;
-    if (ParseMessageRecord(request->GetData(), request->GetLength(), 0, kind, code, record) < 0)
-        record.Clear();
+    // The record is read where it lies in the request, not copied; one that cannot be read
+    // counts as an empty value.
+    VX::VariantView record;
+    bool read;
+    if (kind < PipeMessageInvalid && length >= kPipeMessageHeaderSize + 4 &&
+        VX::ReadVariantRecord(static_cast<const uint8_t*>(request->GetData()) + kPipeMessageHeaderSize,
+                              length - kPipeMessageHeaderSize, record, read) < 0)
+        record = VX::VariantView();
     if (!IndexesWithinBounds(kind, code, record))
         return E_FAIL;
     return HandleRecord(kind, code, record, answer);
 }
 
-HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Variant& record, RCPtr<VX::LIBuffer>& answer)
+HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const VX::VariantView& record,
+                                        RCPtr<VX::LIBuffer>& answer)
 {
+    // For a code that names a parameter, the record is that parameter's index.
+    Variant index;
+    if (kind != PipeMessageSet && code != RangesCommand && code != DescriptorsCommand)
+        record.CopyTo(index);
     switch (kind)
     {
     case PipeMessageSet:
@@ -270,7 +279,7 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Varia
         else if (code == DescriptorsCommand)
             ForEachDescriptor(record, [this](int32_t id, const Variant& index) { Subscribe(id, index); });
         else
-            Subscribe(code, record);
+            Subscribe(code, index);
         QueuePush();
         return S_OK;
     case PipeMessageGet:
@@ -289,20 +298,20 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Varia
             ForEachRangeId(record, [&](int32_t id) { get(id, Variant()); });
         else if (code == DescriptorsCommand)
             ForEachDescriptor(record, get);
-        else if (NamesNoParam({code, record}))
-            values.Add(Item(code, record, value));
+        else if (NamesNoParam({code, index}))
+            values.Add(Item(code, index, value));
         else if (code == ClientIdParam)
         {
             value.SetInt64(mClientId);
-            values.Add(Item(code, record, value));
+            values.Add(Item(code, index, value));
         }
         else if (code == ActiveClientParam)
         {
             value.SetBool(mEngine->ClaimActiveClient(mClientId) == S_OK);
-            values.Add(Item(code, record, value));
+            values.Add(Item(code, index, value));
         }
         else
-            get(code, record);
+            get(code, index);
         return WriteValuesReply(values, answer) < 0 ? E_FAIL : S_OK;
     }
     default:

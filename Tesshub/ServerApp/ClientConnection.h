@@ -82,7 +82,7 @@ private:
     // One request: 0 or 1 to go on (an answer may have been written into `answer`), negative
     // to end the connection.
     HRESULT HandleMessage(const VX::RCPtr<VX::LIBuffer>& request, VX::RCPtr<VX::LIBuffer>& answer);
-    HRESULT HandleRecord(uint32_t kind, int32_t code, const VX::Variant& record, VX::RCPtr<VX::LIBuffer>& answer);
+    HRESULT HandleRecord(uint32_t kind, int32_t code, const VX::VariantView& record, VX::RCPtr<VX::LIBuffer>& answer);
     void Subscribe(int32_t id, const VX::Variant& index);
     void Unsubscribe(const VX::ParamDescriptor& subscription) VX_REQUIRES(mSubscriptionLock);
     void QueuePush();

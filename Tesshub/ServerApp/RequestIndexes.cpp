@@ -29,7 +29,7 @@ bool IndexWithinBounds(const VX::VariantView& index)
 
 // The index of every item of a parameter list whose items have `fields` fields, the index at
 // `indexField`; items of another shape carry none.
-bool EveryIndexWithinBounds(const VX::Variant& list, uint32_t fields, uint32_t indexField)
+bool EveryIndexWithinBounds(const VX::VariantView& list, uint32_t fields, uint32_t indexField)
 {
     VX::ParamListReader items(list);
     VX::VariantView item[3];
@@ -40,7 +40,7 @@ bool EveryIndexWithinBounds(const VX::Variant& list, uint32_t fields, uint32_t i
 }
 }
 
-bool IndexesWithinBounds(uint32_t kind, int32_t code, const VX::Variant& record)
+bool IndexesWithinBounds(uint32_t kind, int32_t code, const VX::VariantView& record)
 {
     switch (kind)
     {
@@ -57,7 +57,7 @@ bool IndexesWithinBounds(uint32_t kind, int32_t code, const VX::Variant& record)
         if (code == RangesCommand)
             return true;
         if (code != DescriptorsCommand)
-            return IndexWithinBounds(VX::VariantView::Of(record));
+            return IndexWithinBounds(record);
         // [id, index] items
         return EveryIndexWithinBounds(record, 2, 1);
     }

@@ -13,4 +13,4 @@ constexpr uint32_t kMaxIndexBytes = 4096;
 // Whether every index the request of `kind` and `code` carries in `record` keeps to the
 // bounds: each item's index of a Set of values, each descriptor's of a Get or Request of
 // descriptors, and the record itself when the code names a parameter.
-bool IndexesWithinBounds(uint32_t kind, int32_t code, const VX::Variant& record);
+bool IndexesWithinBounds(uint32_t kind, int32_t code, const VX::VariantView& record);

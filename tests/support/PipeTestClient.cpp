@@ -218,8 +218,20 @@ bool PipeTestClient::Request(const VX::ParamDescriptors& descriptors)
 
 std::optional<Values> PipeTestClient::Get(int32_t code, const VX::Variant& record)
 {
+    if (!Send(PipeMessageGet, code, record))
+        return std::nullopt;
+    return ReadAnswer();
+}
+
+bool PipeTestClient::WriteMessage(const VX::RCPtr<VX::LIBuffer>& message)
+{
+    return mOpen && WritePipeMessage(mRequest, message);
+}
+
+std::optional<Values> PipeTestClient::ReadAnswer()
+{
     VX::RCPtr<VX::LIBuffer> answer;
-    if (!Send(PipeMessageGet, code, record) || !ReadPipeMessage(mRequest, answer))
+    if (!mOpen || !ReadPipeMessage(mRequest, answer))
         return std::nullopt;
     uint32_t kind;
     int32_t answerCode;

@@ -17,6 +17,7 @@
 // of -3, whose answer also shows that the server has taken the client into its list. The
 // destructor closes both pipes and waits for the server to close N, which ends the reader.
 #include "Platform/Core/Handles.h"
+#include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
@@ -81,6 +82,10 @@ public:
     bool Request(const VX::ParamDescriptors& descriptors);
     // A Get and its answer (nothing when the server did not answer).
     std::optional<Values> Get(int32_t code, const VX::Variant& record = VX::Variant());
+    // A message built beforehand (BuildPipeMessage), written as the client library writes.
+    bool WriteMessage(const VX::RCPtr<VX::LIBuffer>& message);
+    // The answer to a Get written before (nothing when the server did not answer).
+    std::optional<Values> ReadAnswer();
     // The server's id for this client, asked when opening (0 when unanswered).
     int64_t ClientId() const { return mClientId; }
     // Get -4: whether the server accepted this client's claim.

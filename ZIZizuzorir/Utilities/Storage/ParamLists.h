@@ -89,6 +89,7 @@ class ParamListReader
 {
 public:
     explicit ParamListReader(const Variant& list) : mItems(list) {}
+    explicit ParamListReader(const VariantView& list) : mItems(list) {}
     // Steps over `count` items: how many there were.
     uint32_t Skip(uint32_t count) { return mItems.Skip(count); }
     // The fields of the next item, read in place, when it is a list of exactly `count`

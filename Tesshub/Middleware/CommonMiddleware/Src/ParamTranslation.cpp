@@ -25,18 +25,6 @@ double ReadDouble(const uint8_t* bytes)
     return value;
 }
 
-void AppendU32(std::vector<uint8_t>& bytes, uint32_t value)
-{
-    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
-    bytes.insert(bytes.end(), raw, raw + sizeof value);
-}
-
-void AppendDouble(std::vector<uint8_t>& bytes, double value)
-{
-    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
-    bytes.insert(bytes.end(), raw, raw + sizeof value);
-}
-
 // Toward zero, held to the int32 range (NaN reads as 0).
 int32_t TruncateToInt32(double value)
 {
@@ -61,65 +49,59 @@ void SetList(Variant& list, const std::vector<Variant>& items)
     list.SetArray(items.empty() ? nullptr : items.data(), static_cast<uint32_t>(items.size()));
 }
 
-void SetBytes(Variant& value, const std::vector<uint8_t>& bytes)
-{
-    value.SetBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-// The items of a list value, read in one walk; false when it is no list.
-bool ListItems(const Variant& list, std::vector<Variant>& items)
+// Hands each item of a list value to `use`, reading the list once; false when it is no list.
+template <class Use>
+bool ForEachItem(const Variant& list, Use use)
 {
     if (list.GetType() != VX::VariantType::List)
         return false;
-    items.clear();
-    VX::VariantListCursor cursor(list);
-    for (Variant item; cursor.Next(item);)
-        items.push_back(item);
+    VX::VariantListCursor items(list);
+    for (Variant item; items.Next(item);)
+        use(item);
     return true;
 }
 
 HRESULT ListToU32s(const Variant& list, size_t count, Variant& deviceValue)
 {
-    std::vector<Variant> items;
-    if (!ListItems(list, items) || items.size() != count)
+    std::vector<uint32_t> words;
+    if (!ForEachItem(list, [&](const Variant& item) { words.push_back(static_cast<uint32_t>(item.GetInt32())); }) ||
+        words.size() != count)
         return E_FAIL;
-    std::vector<uint8_t> bytes;
-    for (const Variant& item : items)
-        AppendU32(bytes, static_cast<uint32_t>(item.GetInt32()));
-    SetBytes(deviceValue, bytes);
+    deviceValue.SetBytes(words.data(), static_cast<uint32_t>(words.size() * sizeof(uint32_t)));
     return S_OK;
 }
 
 HRESULT RateListToDoubles(const Variant& list, Variant& deviceValue)
 {
-    std::vector<Variant> items;
-    if (!ListItems(list, items) || items.size() < 3)
+    std::vector<double> rates;
+    rates.reserve(VX::VariantListCursor(list).Skip(UINT32_MAX));
+    if (!ForEachItem(list, [&](const Variant& item) { rates.push_back(item.GetDouble()); }) || rates.size() < 3)
         return E_FAIL;
-    std::vector<uint8_t> bytes;
-    for (const Variant& item : items)
-        AppendDouble(bytes, item.GetDouble());
-    SetBytes(deviceValue, bytes);
+    deviceValue.SetBytes(rates.data(), static_cast<uint32_t>(rates.size() * sizeof(double)));
     return S_OK;
 }
 
 HRESULT ClockSourcesToInstances(const Variant& list, Variant& deviceValue)
 {
-    std::vector<Variant> entries;
-    if (!ListItems(list, entries))
-        return E_FAIL;
-    std::vector<uint8_t> bytes;
-    for (const Variant& entry : entries)
-    {
-        std::vector<Variant> fields;
-        if (!ListItems(entry, fields) || fields.size() != 2)
-            return E_FAIL;
+    std::vector<DeviceValue::ClockSourceInstance> instances;
+    bool wellFormed = true;
+    bool isList = ForEachItem(list, [&](const Variant& entry) {
+        std::vector<uint32_t> fields;
+        if (!ForEachItem(entry,
+                         [&](const Variant& field) { fields.push_back(static_cast<uint32_t>(field.GetInt32())); }) ||
+            fields.size() != 2)
+        {
+            wellFormed = false;
+            return;
+        }
         DeviceValue::ClockSourceInstance instance{};
-        instance.index = static_cast<uint32_t>(fields[0].GetInt32());
-        instance.type = static_cast<uint32_t>(fields[1].GetInt32());
-        const auto* raw = reinterpret_cast<const uint8_t*>(&instance);
-        bytes.insert(bytes.end(), raw, raw + sizeof instance);
-    }
-    SetBytes(deviceValue, bytes);
+        instance.index = fields[0];
+        instance.type = fields[1];
+        instances.push_back(instance);
+    });
+    if (!isList || !wellFormed)
+        return E_FAIL;
+    deviceValue.SetBytes(instances.data(), static_cast<uint32_t>(instances.size() * sizeof(instances[0])));
     return S_OK;
 }
 
