@@ -2,11 +2,9 @@
 // pipes, the engine over the device-side double, and clients speaking the protocol.
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Core/WinError.h"
-#include "Tesshub/ServerApp/ConnectionManager.h"
-#include "Tesshub/ServerApp/EngineInterface.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "ZIZizuzorir/System/OwnedHandle.h"
-#include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "tests/Tesshub/ServerApp/InProcessServer.h"
 #include "tests/support/PipeTestClient.h"
 
 #include <gtest/gtest.h>
@@ -84,24 +82,9 @@ VX::ParamValues OneValue(int32_t id, const Variant& index, const Variant& value)
 class ServerConnections : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        manager = new LConnectionManager(kId);
-        engine = new LEngineInterface(manager.Get());
-        ASSERT_GE(engine->Initialize(device, device), 0);
-        manager->SetEngine(engine);
-        listener = std::async(std::launch::async, [this] { return manager->Run(); });
-    }
-
-    // The clients of the test body are gone by now: with the device detached, the listener
-    // ends at its next poll.
-    void TearDown() override
-    {
-        device->attached = false;
-        ASSERT_EQ(listener.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-        EXPECT_EQ(listener.get(), 0);
-        manager->Shutdown();
-    }
+    void SetUp() override { ASSERT_TRUE(server.Start(kId, device)); }
+    // The clients of the test body are gone by now.
+    void TearDown() override { EXPECT_EQ(server.Stop(), 0); }
 
     // Both clients claim in turn, so that both are active (and have seen each other's claim).
     void ClaimBoth(PipeTestClient& a, PipeTestClient& b)
@@ -111,24 +94,11 @@ protected:
         ASSERT_TRUE(b.WaitForNotification(IsClaimOf(a.ClientId())));
     }
 
-    void Post(std::initializer_list<std::pair<int32_t, Variant>> changes)
-    {
-        VX::Array<VX::ParamValue> list;
-        for (const auto& [id, value] : changes)
-        {
-            VX::ParamValue item;
-            item.id = id;
-            item.value = value;
-            list.Add(item);
-        }
-        manager->OnParamValuesChanged(*engine, list, 0);
-    }
+    void Post(std::initializer_list<std::pair<int32_t, Variant>> changes) { server.Post(changes); }
 
     TestSupport::EventLog log;
     RCPtr<TestSupport::DeviceSideDouble> device{new TestSupport::DeviceSideDouble(log)};
-    RCPtr<LEngineInterface> engine;
-    RCPtr<LConnectionManager> manager;
-    std::future<int32_t> listener;
+    TestSupport::InProcessServer server;
 };
 
 TEST_F(ServerConnections, EveryClientHearsEveryClaimAndWhoMadeIt)
@@ -377,13 +347,7 @@ TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
     });
     holding.get_future().wait();
 
-    auto postClaim = [&] {
-        VX::Array<VX::ParamValue> claim;
-        VX::ParamValue item;
-        item.id = -4;
-        claim.Add(item);
-        manager->OnParamValuesChanged(*engine, claim, 0);
-    };
+    auto postClaim = [&] { Post({{-4, Variant()}}); };
     postClaim(); // taken by the distribution first: a claim goes out alone whatever waits
     for (int32_t value = 1; value <= 205; ++value)
     {

@@ -5,11 +5,9 @@
 #include "Platform/Core/WaitClock.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Pipes/NamedPipes.h"
-#include "Tesshub/ServerApp/ConnectionManager.h"
-#include "Tesshub/ServerApp/EngineInterface.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "ZIZizuzorir/System/OwnedHandle.h"
-#include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "tests/Tesshub/ServerApp/InProcessServer.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/PipeTestClient.h"
 
@@ -81,11 +79,7 @@ protected:
 
     void SetUp() override
     {
-        manager = new LConnectionManager(kId);
-        engine = new LEngineInterface(manager.Get());
-        ASSERT_GE(engine->Initialize(device, device), 0);
-        manager->SetEngine(engine);
-        listener = std::async(std::launch::async, [this] { return manager->Run(); });
+        ASSERT_TRUE(server.Start(kId, device));
         {
             RunningClock clock; // the listener accepts as it polls
             reader.emplace(kId);
@@ -102,10 +96,7 @@ protected:
         RunningClock clock;
         reader.reset();
         slow.reset();
-        device->attached = false;
-        ASSERT_EQ(listener.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-        EXPECT_EQ(listener.get(), 0);
-        manager->Shutdown();
+        EXPECT_EQ(server.Stop(), 0);
     }
 
     // A change of id 1 big enough that a few fill what a pipe holds, and a mark on id 11 to
@@ -119,18 +110,10 @@ protected:
 
     void Post(int32_t mark, const Variant& value = Variant())
     {
-        VX::Array<VX::ParamValue> list;
-        VX::ParamValue item;
-        item.id = 11;
-        item.value = Int32(mark);
-        list.Add(item);
-        if (!value.IsEmpty())
-        {
-            item.id = 1;
-            item.value = value;
-            list.Add(item);
-        }
-        manager->OnParamValuesChanged(*engine, list, 0);
+        if (value.IsEmpty())
+            server.Post({{11, Int32(mark)}});
+        else
+            server.Post({{11, Int32(mark)}, {1, value}});
     }
 
     // Posts one change and waits until the reader has it: each goes out on its own.
@@ -153,9 +136,7 @@ protected:
 
     TestSupport::EventLog log;
     RCPtr<TestSupport::DeviceSideDouble> device{new TestSupport::DeviceSideDouble(log)};
-    RCPtr<LEngineInterface> engine;
-    RCPtr<LConnectionManager> manager;
-    std::future<int32_t> listener;
+    TestSupport::InProcessServer server;
     std::optional<PipeTestClient> reader;
     std::optional<RawClient> slow;
 };
