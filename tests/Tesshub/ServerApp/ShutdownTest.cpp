@@ -59,14 +59,23 @@ TEST(ServerShutdown, StoppingWhileTheDeviceReportsChangesIsSafe)
         manager->SetEngine(CreateEngineInterface(identifier, manager.Get()));
         auto listener = std::async(std::launch::async, [&] { return manager->Run(); });
         {
-            // A client comes and goes: the server now ends as soon as its device goes.
+            // A client comes and goes: the server now ends as soon as it finds its device gone.
             TestSupport::PipeTestClient client(kId);
             ASSERT_TRUE(client.IsServed()) << round;
         }
-        setAttached(false);
+        // The device comes and goes while the server ends: the Attached watch reports it
+        // opening (the modules send their values, read the device's) and going away.
+        std::atomic<bool> toggling{true};
+        std::thread toggler([&] {
+            for (int k = 1; toggling.load(); ++k)
+                setAttached(k % 2 == 0);
+        });
         ASSERT_EQ(listener.wait_for(std::chrono::seconds(60)), std::future_status::ready) << round;
         EXPECT_EQ(listener.get(), 0);
         manager->Shutdown();
+        manager = nullptr;
+        toggling = false;
+        toggler.join();
     }
     changing = false;
     events.join();
