@@ -108,8 +108,8 @@ protected:
             HDC own = context->mDeviceContext;
             context->mDeviceContext = paintContext;
             context->mDirtyRegion.RemoveAll();
-            context->mDirtyRegion.AddRect(EdgeRect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
-                                                   paint.rcPaint.bottom});
+            context->mDirtyRegion.AddRect(
+                EdgeRect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom});
             Pass();
             context->mDeviceContext = own;
             EndPaint(window, &paint);
@@ -174,6 +174,24 @@ TEST_F(SceneTest, APassWithTwoDirtyRectanglesChangesOnlyTheirPixels)
     for (const EdgeRect& rect : dirty)
         expected.Fill({rect.left, rect.top, rect.right, rect.bottom}, 0xFF1050FFu);
     EXPECT_TRUE(ImagesEqual(after, expected));
+}
+
+// A control's offscreen surface made for the window: its passes end in its own pixels, never in
+// the window, even when the whole surface is dirty.
+TEST_F(SceneTest, AnOffscreenContextOfTheWindowIsFlushedButNeverPresented)
+{
+    Open(1);
+    Image before = CaptureWindow(window);
+    RCPtr<LRenderContextInfo> offscreen;
+    ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, window, true, offscreen), S_OK);
+    offscreen->mDirtyRegion.AddRect(EdgeRect{0, 0, kWidth, kHeight});
+    renderer->RenderStart(offscreen);
+    renderer->FillRect({0, 0, kWidth, kHeight}, Rgb(0x1050FF), false);
+    renderer->RenderFinish(offscreen);
+    EXPECT_TRUE(ImagesEqual(CaptureWindow(window), before));
+    auto* surfaces = dynamic_cast<LGDIRenderContextInfo*>(offscreen.Get());
+    ASSERT_NE(surfaces, nullptr);
+    EXPECT_EQ(RendererTests::SurfacePixel(*surfaces->mFrontSurface, 5, kHeight - 1), 0xFF1050FFu);
 }
 
 TEST_F(SceneTest, TheRendererThatDrawsNothingPaintsWithoutErrorAndShowsNothing)
