@@ -80,9 +80,12 @@ HRESULT LGDIRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
     graphics->SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     graphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighSpeed);
     graphics->SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    // The surface's graphics keeps its transform from pass to pass, or starts without one when
+    // the surface was remade: set it to the context's origin, so that a context that kept an
+    // origin from its last pass is neither translated twice nor not at all.
     const PointT<double>& origin = mCurrentContext->mState.mOrigin;
-    if (GetContextCount() == 1 && (origin.x != 0 || origin.y != 0))
-        graphics->TranslateTransform(float(origin.x), float(origin.y), Gdiplus::MatrixOrderAppend);
+    graphics->ResetTransform();
+    graphics->TranslateTransform(float(origin.x), float(origin.y), Gdiplus::MatrixOrderPrepend);
     return S_OK;
 }
 

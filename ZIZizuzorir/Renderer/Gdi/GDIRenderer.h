@@ -108,6 +108,9 @@ public:
     int32_t GetType() const override { return 1; }
     HRESULT InitRenderContextInfo(const RectT<int32_t>& viewport, HWND window, bool offscreen,
                                   RCPtr<LRenderContextInfo>& context) override;
+    // Draws on the context's front surface from now on, remade first when its size changed or
+    // the whole viewport is dirty, translated by the context's origin, however the last pass
+    // left it.
     HRESULT RenderStart(const RCPtr<LRenderContextInfo>& context) override;
     HRESULT RenderFinish(const RCPtr<LRenderContextInfo>& context) override;
     void DrawText(const StringW& text, const RCPtr<LFont>& font, const PointT<int32_t>& position,
