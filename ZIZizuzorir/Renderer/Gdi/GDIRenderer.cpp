@@ -80,12 +80,14 @@ HRESULT LGDIRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
     graphics->SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     graphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighSpeed);
     graphics->SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    // The surface's graphics keeps its transform from pass to pass, or starts without one when
-    // the surface was remade: set it to the context's origin, so that a context that kept an
-    // origin from its last pass is neither translated twice nor not at all.
+    // The surface's graphics keeps its transform and clip from pass to pass, or starts without
+    // them when the surface was remade: set both from the context's state, so that a context
+    // that kept an origin or a clip from its last pass is neither translated twice nor left
+    // untranslated or unclipped.
     const PointT<double>& origin = mCurrentContext->mState.mOrigin;
     graphics->ResetTransform();
     graphics->TranslateTransform(float(origin.x), float(origin.y), Gdiplus::MatrixOrderPrepend);
+    SetClipRect(mCurrentContext->mState.mClipRect);
     return S_OK;
 }
 

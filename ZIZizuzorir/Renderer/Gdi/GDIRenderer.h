@@ -109,8 +109,8 @@ public:
     HRESULT InitRenderContextInfo(const RectT<int32_t>& viewport, HWND window, bool offscreen,
                                   RCPtr<LRenderContextInfo>& context) override;
     // Draws on the context's front surface from now on, remade first when its size changed or
-    // the whole viewport is dirty, translated by the context's origin, however the last pass
-    // left it.
+    // the whole viewport is dirty, translated by the context's origin and cut by its clip,
+    // however the last pass left them.
     HRESULT RenderStart(const RCPtr<LRenderContextInfo>& context) override;
     HRESULT RenderFinish(const RCPtr<LRenderContextInfo>& context) override;
     void DrawText(const StringW& text, const RCPtr<LFont>& font, const PointT<int32_t>& position,

@@ -117,19 +117,23 @@ TEST_F(GDIRendererTest, SurfacesAreRemadeOnlyWhenTheWholeViewportIsDirtyOrItsSiz
     }
 }
 
-// A context that ends a pass away from (0, 0) starts the next one there, on surfaces kept or
-// remade, in an outer pass or a nested one: drawing lands at local + origin every time, never
-// translated twice.
-TEST_F(GDIRendererTest, APassStartsAtTheOriginItsContextKept)
+// A context that ends a pass away from (0, 0) or clipped starts the next one so, on surfaces
+// kept or remade, in an outer pass or a nested one: drawing lands at local + origin inside the
+// clip every time, never translated twice.
+TEST_F(GDIRendererTest, APassStartsAtTheOriginAndClipItsContextKept)
 {
     RCPtr<LGDIRenderContextInfo> window = Offscreen(6, 3), nested = Offscreen(6, 3);
     for (const RCPtr<LGDIRenderContextInfo>& context : {window, nested})
+    {
         context->mState.mOrigin = {2, 1};
+        context->mState.mClipRect = {0, 0, 1, 1};
+    }
+    nested->mState.mClipRect = {1, 0, 1, 1};
     for (int pass = 0; pass < 2; ++pass)
     {
         Pass(window, [&] {
-            renderer->FillRect({0, 0, 1, 1}, Red, true);
-            Pass(nested, [&] { renderer->FillRect({1, 0, 1, 1}, Blue, true); });
+            renderer->FillRect({0, 0, 3, 1}, Red, true);
+            Pass(nested, [&] { renderer->FillRect({0, 0, 3, 1}, Blue, true); });
         });
         EXPECT_EQ(Picture(window), Rows({"......", "..r...", "......"})) << "pass " << pass;
         EXPECT_EQ(Picture(nested), Rows({"......", "...b..", "......"})) << "pass " << pass;
