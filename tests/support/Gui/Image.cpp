@@ -46,4 +46,20 @@ bool SavePng(const Image& image, const std::string& path)
     description.format = PNG_FORMAT_BGRA; // 0xAARRGGBB in memory order on this little-endian machine
     return png_image_write_to_file(&description, path.c_str(), 0, image.Pixels.data(), 0, nullptr) != 0;
 }
+
+Image LoadPng(const std::string& path)
+{
+    png_image description{};
+    description.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&description, path.c_str()))
+        return {};
+    description.format = PNG_FORMAT_BGRA;
+    Image image = Image::Filled(static_cast<int>(description.width), static_cast<int>(description.height), 0);
+    if (!png_image_finish_read(&description, nullptr, image.Pixels.data(), 0, nullptr))
+    {
+        png_image_free(&description);
+        return {};
+    }
+    return image;
+}
 }

@@ -29,4 +29,6 @@ Image CaptureWindow(HWND window);
 
 // False when the file cannot be written.
 bool SavePng(const Image& image, const std::string& path);
+// The PNG file's pixels; an empty image when it cannot be read.
+Image LoadPng(const std::string& path);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -194,5 +195,16 @@ testing::AssertionResult EqualWithinEdgeTolerance(const Image& actual, const Ima
     if (!count)
         return testing::AssertionSuccess();
     return Failure(std::to_string(count) + " pixels away from every edge differ, " + first, actual, expected, refused);
+}
+
+Image GoldenImage(const std::string& path, const Image& actual)
+{
+    const char* update = std::getenv("TOLVAR_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1" && !SavePng(actual, path))
+        ADD_FAILURE() << "the golden image " << path << " cannot be written";
+    Image golden = LoadPng(path);
+    if (golden.Pixels.empty())
+        ADD_FAILURE() << "the golden image " << path << " cannot be read (TOLVAR_UPDATE_GOLDEN=1 writes it)";
+    return golden;
 }
 }

@@ -34,4 +34,10 @@ testing::AssertionResult InkBoxNear(const Image& image, const RECT& region, uint
 // The two differ only on pixels within one pixel of an edge of the expected image (a pixel
 // with a neighbour of another colour in it).
 testing::AssertionResult EqualWithinEdgeTolerance(const Image& actual, const Image& expected);
+
+// A golden image: the picture a test compares its screenshot with, a PNG file committed with
+// the tests. Run the test once with TOLVAR_UPDATE_GOLDEN=1 in its environment to write `actual`
+// there (to make or renew it; look at it before committing). The test fails, and the image is
+// empty, when the file cannot be read or written.
+Image GoldenImage(const std::string& path, const Image& actual);
 }

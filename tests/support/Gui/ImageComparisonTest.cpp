@@ -1,6 +1,9 @@
 // The kit's comparisons on images made here, without a display.
 #include "tests/support/Gui/ImageComparison.h"
 
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +98,20 @@ TEST(ImageComparisonTest, AnEdgeDifferenceIsAcceptedAndAnInteriorOneRefused)
     ASSERT_FALSE(refused);
     EXPECT_NE(std::string(refused.message()).find("2 pixels"), std::string::npos) << refused.message();
     EXPECT_EQ(RemoveSavedImages(refused.message()), 3);
+}
+
+TEST(ImageComparisonTest, AGoldenImageIsWrittenOnRequestAndReadBackExactly)
+{
+    Image image = Image::Filled(5, 3, kWhite);
+    image.At(1, 2) = 0x80123456u;
+    std::string path = TestSupport::MachineRoot() + "/golden.png";
+    setenv("TOLVAR_UPDATE_GOLDEN", "1", 1);
+    Image written = GoldenImage(path, image);
+    unsetenv("TOLVAR_UPDATE_GOLDEN");
+    EXPECT_TRUE(ImagesEqual(written, image));
+    EXPECT_TRUE(ImagesEqual(GoldenImage(path, Image::Filled(5, 3, kBlack)), image)) << "read, not written";
+    std::filesystem::remove(path);
+    EXPECT_NONFATAL_FAILURE(GoldenImage(path, image), "cannot be read");
 }
 }
 }

@@ -1,0 +1,170 @@
+#pragma once
+// VX::LGDIRenderer, renderer type 1: draws with GDI+ into each context's front surface (see
+// GDIRenderContextInfo.h) and puts the dirty rectangles of a window's context into the window
+// at the end of its pass.
+//
+// Quality favours speed: no anti-aliasing, nearest-neighbour scaling, pixel centres at whole
+// coordinates. Polyline shapes and bitmaps prepared at their drawn size are cached: paths per
+// polyline and operation until the polyline reports a change or the cache flag is false;
+// bitmaps per bitmap, size and resize type, emptied five minutes of the application clock
+// after their last use. Fonts and text are not built yet: the text operations measure and draw
+// nothing.
+#include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
+#include "ZIZizuzorir/Renderer/PurgableObjectCache.h"
+#include "ZIZizuzorir/Renderer/Renderer.h"
+#include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
+
+#include <vector>
+
+namespace Gdiplus
+{
+class CachedBitmap;
+class Graphics;
+class GraphicsPath;
+}
+
+namespace VX
+{
+class LGDIRenderer : public LRenderer
+{
+public:
+    // A prepared polyline shape.
+    class LGraphicsPath : public virtual LRefCountedObject
+    {
+    public:
+        LGraphicsPath();
+        ~LGraphicsPath() override;
+        std::unique_ptr<Gdiplus::GraphicsPath> mPath;
+    };
+
+    // A bitmap prepared at its drawn size.
+    class LCachedBitmap : public virtual LRefCountedObject
+    {
+    public:
+        explicit LCachedBitmap(std::unique_ptr<Gdiplus::CachedBitmap> cachedBitmap);
+        ~LCachedBitmap() override;
+        std::unique_ptr<Gdiplus::CachedBitmap> mCachedBitmap;
+    };
+
+    // The operations of the polyline family, each with a path of its own.
+    enum PolylineOperation : int32_t
+    {
+        kDrawLines = 0,
+        kDrawPolyline = 1,
+        kDrawPolygon = 2,
+        kFillPolygon = 3,
+    };
+
+    struct PathKey
+    {
+        intptr_t mPolyline = 0; // the polyline's handle
+        int32_t mOperation = 0;
+        friend bool operator==(const PathKey& a, const PathKey& b)
+        {
+            return a.mPolyline == b.mPolyline && a.mOperation == b.mOperation;
+        }
+        static uint32_t Hash(const PathKey& key) { return GetBits<8, 4>(key.mPolyline); }
+    };
+
+    // What a prepared bitmap depends on. Holding the bitmap keeps it alive while cached.
+    struct CashableBitmapDescriptor
+    {
+        RCPtr<LBitmap> mBitmap;
+        int32_t mWidth = 0;
+        int32_t mHeight = 0;
+        int32_t mResizeType = 0;
+        friend bool operator==(const CashableBitmapDescriptor& a, const CashableBitmapDescriptor& b)
+        {
+            return a.mBitmap == b.mBitmap && a.mWidth == b.mWidth && a.mHeight == b.mHeight &&
+                   a.mResizeType == b.mResizeType;
+        }
+        // Bits 4 to 11 of the address of the bitmap's pixels.
+        uint32_t GetHashBits() const;
+        static uint32_t Hash(const CashableBitmapDescriptor& key) { return key.GetHashBits(); }
+    };
+
+    using PathCache = PurgableObjectCache<LGraphicsPath, PathKey, PathKey, GetSelf<PathKey>, 8, PathKey::Hash>;
+    using BitmapCache = PurgableObjectCache<LCachedBitmap, CashableBitmapDescriptor, CashableBitmapDescriptor,
+                                            GetSelf<CashableBitmapDescriptor>, 8, CashableBitmapDescriptor::Hash>;
+
+    // Milliseconds of the application clock between bitmap-cache purges: a purge runs at the
+    // first RenderFinish more than this after the last one.
+    static constexpr uint32_t kPurgeInterval = 300000;
+    // Whether a RenderFinish at `now` purges, the last purge at `lastPurge` (a 32-bit clock
+    // that wraps: the unsigned difference counts).
+    static bool PurgeDue(uint32_t now, uint32_t lastPurge);
+    // Whether a polyline drawn at this scale is drawn through a scaled copy of its path: when
+    // either factor is 1.1920929e-6 or more away from 1.
+    static bool NeedsScaledCopy(const PointT<float>& scale);
+    // Where a region of `source` size is copied to tile `destination` size: columns, then rows
+    // in each; empty when three or more copies in either direction make one texture-brush fill
+    // the cheaper way.
+    static std::vector<PointT<float>> TileCopyPositions(const PointT<float>& source, const PointT<float>& destination);
+
+    LGDIRenderer();
+
+    HRESULT GetFontMetrics(const RCPtr<LFont>& font, int32_t& height, int32_t& ascent, int32_t& descent) override;
+    void MeasureText(RectT<float>& bounds, const StringW& text, const RCPtr<LFont>& font) override;
+    int32_t GetType() const override { return 1; }
+    HRESULT InitRenderContextInfo(const RectT<int32_t>& viewport, HWND window, bool offscreen,
+                                  RCPtr<LRenderContextInfo>& context) override;
+    // Draws on the context's front surface from now on, remade first when its size changed or
+    // the whole viewport is dirty, translated by the context's origin and cut by its clip,
+    // however the last pass left them.
+    HRESULT RenderStart(const RCPtr<LRenderContextInfo>& context) override;
+    HRESULT RenderFinish(const RCPtr<LRenderContextInfo>& context) override;
+    void DrawText(const StringW& text, const RCPtr<LFont>& font, const PointT<int32_t>& position,
+                  const ColorRGBA& color) override;
+    void DrawRect(const RectT<int32_t>& rect, const ColorRGBA& color, float lineWidth) override;
+    // Without blending the colour is written into the front surface's pixels as it is, at
+    // surface coordinates: the origin and the clip do not apply.
+    void FillRect(const RectT<int32_t>& rect, const ColorRGBA& color, bool blend) override;
+    void DrawColorRectList(ColorRectListT<float>& list, const PointT<double>& offset, bool cache) override;
+    void DrawLine(const PointT<float>& from, const PointT<float>& to, const ColorRGBA& color, float width) override;
+    void DrawLines(PolylineT<float>& polyline, const ColorRGBA& color, const PointT<float>& offset,
+                   const PointT<float>& scale, bool cache) override;
+    void DrawPolyline(PolylineT<float>& polyline, const ColorRGBA& color, const PointT<float>& offset,
+                      const PointT<float>& scale, bool cache) override;
+    void DrawPolygon(PolylineT<float>& polyline, const ColorRGBA& color, const PointT<float>& offset,
+                     const PointT<float>& scale, bool cache) override;
+    void FillPolygon(PolylineT<float>& polyline, const ColorRGBA& color, const PointT<float>& offset,
+                     const PointT<float>& scale, bool cache) override;
+    // "Runtime Error" outside a pass; "Invalid Argument" "Invalid ResizeType passed to
+    // DrawBitmap." for a resize type other than 0 to 3, unless the bitmap's region already
+    // has the destination's size (it is drawn 1:1 then, whatever the type).
+    void DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>& destination, int32_t resizeType) override;
+    // E_FAIL as well outside a pass.
+    HRESULT CopyFromRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& destination,
+                                  const RectT<int32_t>& sourceRect) override;
+    // The front and back surfaces change places: the new front one shows the old picture moved
+    // by the offset on transparent pixels, the back one keeps the old picture.
+    HRESULT ScrollRenderContext(const RCPtr<LRenderContextInfo>& context, const PointT<int32_t>& offset) override;
+    void SetClipRect(const RectT<double>& clip) override;
+    void Translate(const PointT<double>& offset) override;
+
+    // For inspection.
+    float GetTextScale() const { return mTextScale; }
+    int32_t GetDpi() const { return mDpi; }
+    BitmapCache& GetBitmapCache() { return mBitmapCache; }
+    PathCache& GetPathCache() { return mPathCache; }
+
+protected:
+    ~LGDIRenderer() override;
+
+private:
+    // The front surface's graphics of the innermost pass; null outside every pass.
+    Gdiplus::Graphics* CurrentGraphics() const;
+    void DrawPolylineShape(PolylineOperation operation, PolylineT<float>& polyline, const ColorRGBA& color,
+                           const PointT<float>& offset, const PointT<float>& scale, bool cache);
+    // The bitmap's region drawn into a new picture of the destination's size.
+    RCPtr<LCachedBitmap> PrepareBitmap(Gdiplus::Graphics& target, const LBitmap& bitmap, int32_t width, int32_t height,
+                                       int32_t resizeType);
+
+    float mTextScale = 1.0f; // 96 / the current graphics' resolution, for text
+    RCPtr<LGDIRenderContextInfo> mCurrentContext;
+    int32_t mDpi = 96; // the screen's
+    BitmapCache mBitmapCache{256};
+    PathCache mPathCache{256};
+    uint32_t mLastPurge; // application milliseconds
+};
+}

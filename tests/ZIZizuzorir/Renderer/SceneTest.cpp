@@ -1,0 +1,209 @@
+// A fixed scene without text drawn through the GDI+ renderer into a window on the test's Xvfb
+// and read back from the X server: compared with a committed golden image (exactly where
+// pixels are hit without doubt, within the edge tolerance where slanted edges and scaling are),
+// repainted in two small dirty rectangles, and drawn again with the renderer that draws
+// nothing.
+#include "Platform/Gui/Painting.h"
+#include "Platform/Gui/WindowState.h"
+#include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
+#include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Gui/RecordingWindow.h"
+
+using namespace VX;
+using namespace TestSupport::Gui;
+
+namespace
+{
+constexpr int kWidth = 320, kHeight = 200;
+
+ColorRGBA Rgb(uint32_t rgb)
+{
+    return ColorRGBA::FromARGB(0xFF000000u | rgb);
+}
+
+PolylineT<float> Points(std::vector<PointT<float>> points, float width = 1)
+{
+    PolylineT<float> polyline;
+    polyline.SetPoints(std::move(points));
+    polyline.SetLineWidth(width);
+    return polyline;
+}
+
+// The parts of the scene, each in a rectangle of its own (left, top, right, bottom).
+constexpr RECT kFillsAndFrames{0, 0, 210, 60};
+constexpr RECT kAxisAlignedLines{0, 60, 110, 105};
+constexpr RECT kSlantedLines{110, 60, 210, 105};
+constexpr RECT kPolygons{210, 0, 320, 105};
+constexpr RECT kBitmapsOneToOneTiledCentred{0, 105, 110, 150};
+constexpr RECT kAspectFitBitmap{110, 105, 160, 150};
+constexpr RECT kClippedAndTranslated{160, 105, 320, 200};
+
+class Scene
+{
+public:
+    Scene()
+        : mMarked(RendererTests::BitmapOf(RendererTests::Marked(10, 10), "marked.png")),
+          mWide(RendererTests::BitmapOf(RendererTests::Marked(12, 6), "wide.png"))
+    {
+    }
+
+    void Draw(LRenderer& r)
+    {
+        r.FillRect({0, 0, kWidth, kHeight}, Rgb(0x202020), false);
+
+        r.FillRect({10, 10, 60, 40}, Rgb(0xC03030), true);
+        r.DrawFilledRect({80, 10, 50, 40}, Rgb(0x30A030), Rgb(0xF0F0F0), 1);
+        r.DrawRect({140, 10, 55, 40}, Rgb(0x3060E0), 1);
+        r.FillRect({150, 20, 20, 20}, ColorRGBA{1, 1, 0, 0.5f}, true);
+
+        r.DrawLine({10, 70}, {100, 70}, Rgb(0xFFFF00), 1);
+        r.DrawLine({10, 70}, {10, 100}, Rgb(0x00FFFF), 1);
+        r.DrawLines(mGrid, Rgb(0xFF80FF), {20, 75}, {1, 1}, true);
+
+        r.DrawLine({115, 65}, {205, 100}, Rgb(0xFFFFFF), 1);
+        r.DrawPolyline(mZigzag, Rgb(0x80FF80), {115, 80}, {1, 1}, true);
+
+        r.FillPolygon(mTriangle, Rgb(0xE08020), {220, 10}, {1, 1}, true);
+        r.DrawPolygon(mPentagon, Rgb(0x20C0E0), {265, 55}, {1.5f, 1.5f}, true);
+
+        r.DrawBitmap(mMarked, {10, 110, 10, 10}, kResizeStretch);
+        r.DrawBitmap(mMarked, {30, 110, 25, 25}, kResizeTile);
+        r.DrawBitmap(mMarked, {65, 110, 30, 30}, kResizeCenter);
+        r.DrawBitmap(mWide, {115, 110, 40, 35}, kResizeAspectFit);
+
+        r.PushClipRect({170, 115, 60, 40}, {170, 115, 40, 30}, nullptr, true);
+        r.FillRect({-50, -50, 200, 200}, Rgb(0xA040C0), true);
+        r.PushTranslation({5.4, 5.6});
+        r.FillRect({0, 0, 10, 10}, Rgb(0x40E0A0), true);
+        r.PopState();
+        r.PopState();
+        r.PushTranslation({240.5, 120});
+        r.DrawFilledRect({0, 0, 50, 50}, Rgb(0x606060), Rgb(0xFF4040), 1);
+        r.PushClipRect({10, 10, 30, 30}, {0, 0, 100, 100}, nullptr, true);
+        r.FillRect({-10, -10, 100, 100}, Rgb(0x4040FF), true);
+        r.PopState();
+        r.PopState();
+    }
+
+private:
+    RCPtr<LBitmap> mMarked, mWide;
+    PolylineT<float> mGrid = Points({{0, 0}, {60, 0}, {0, 10}, {60, 10}, {30, 0}, {30, 20}});
+    PolylineT<float> mZigzag = Points({{0, 0}, {20, 20}, {40, 0}, {60, 20}, {80, 0}});
+    PolylineT<float> mTriangle = Points({{0, 80}, {40, 0}, {80, 80}});
+    PolylineT<float> mPentagon = Points({{0, -20}, {19, -6}, {12, 16}, {-12, 16}, {-19, -6}});
+};
+
+class SceneTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        recorder.Handler = [this](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_PAINT || !renderer)
+                return std::nullopt;
+            // A paint pass: the update rectangle is dirty, drawn through the paint context.
+            PAINTSTRUCT paint;
+            HDC paintContext = BeginPaint(window, &paint);
+            HDC own = context->mDeviceContext;
+            context->mDeviceContext = paintContext;
+            context->mDirtyRegion.RemoveAll();
+            context->mDirtyRegion.AddRect(
+                EdgeRect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom});
+            Pass();
+            context->mDeviceContext = own;
+            EndPaint(window, &paint);
+            return 0;
+        };
+    }
+
+    // Opens the window, its renderer of the type and its context.
+    HWND Open(int32_t type)
+    {
+        window = recorder.Create({100, 100, 100 + kWidth, 100 + kHeight}, WS_POPUP);
+        renderer = LRenderer::Create(type, {0, 0, kWidth, kHeight}, window);
+        EXPECT_EQ(renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, window, false, context), S_OK);
+        ShowWindow(window, SW_SHOWNA);
+        PumpMessages();
+        return window;
+    }
+
+    void Pass()
+    {
+        renderer->RenderStart(context);
+        scene.Draw(*renderer);
+        renderer->RenderFinish(context);
+    }
+
+    MessageRecorder recorder;
+    HWND window = nullptr;
+    Scene scene;
+    RCPtr<LRenderer> renderer;
+    RCPtr<LRenderContextInfo> context;
+};
+
+TEST_F(SceneTest, TheSceneMatchesItsGoldenImage)
+{
+    Open(1);
+    Image shot = CaptureWindow(window);
+    Image golden = GoldenImage(TOLVAR_GOLDEN_IMAGES "/renderer-scene.png", shot);
+    ASSERT_FALSE(golden.Pixels.empty());
+    for (const RECT& exact : {kFillsAndFrames, kAxisAlignedLines, kBitmapsOneToOneTiledCentred, kClippedAndTranslated})
+        EXPECT_TRUE(RegionsEqual(shot, golden, exact));
+    EXPECT_TRUE(EqualWithinEdgeTolerance(shot, golden)) << "slanted lines, polygons, the aspect-fit bitmap";
+    // The tolerated parts are there at all.
+    for (const RECT& tolerated : {kSlantedLines, kPolygons, kAspectFitBitmap})
+        EXPECT_TRUE(InkBox(shot, tolerated, 0xFF202020u)) << tolerated.left << ", " << tolerated.top;
+}
+
+TEST_F(SceneTest, APassWithTwoDirtyRectanglesChangesOnlyTheirPixels)
+{
+    Open(1);
+    Image before = CaptureWindow(window);
+    // The whole surface changes; only the dirty rectangles reach the window.
+    const EdgeRect dirty[] = {{20, 20, 40, 35}, {200, 150, 230, 190}};
+    context->mDirtyRegion.RemoveAll();
+    for (const EdgeRect& rect : dirty)
+        context->mDirtyRegion.AddRect(rect);
+    renderer->RenderStart(context);
+    renderer->FillRect({0, 0, kWidth, kHeight}, Rgb(0x1050FF), false);
+    renderer->RenderFinish(context);
+    Image after = CaptureWindow(window);
+
+    Image expected = before;
+    for (const EdgeRect& rect : dirty)
+        expected.Fill({rect.left, rect.top, rect.right, rect.bottom}, 0xFF1050FFu);
+    EXPECT_TRUE(ImagesEqual(after, expected));
+}
+
+// A control's offscreen surface made for the window: its passes end in its own pixels, never in
+// the window, even when the whole surface is dirty.
+TEST_F(SceneTest, AnOffscreenContextOfTheWindowIsFlushedButNeverPresented)
+{
+    Open(1);
+    Image before = CaptureWindow(window);
+    RCPtr<LRenderContextInfo> offscreen;
+    ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, window, true, offscreen), S_OK);
+    offscreen->mDirtyRegion.AddRect(EdgeRect{0, 0, kWidth, kHeight});
+    renderer->RenderStart(offscreen);
+    renderer->FillRect({0, 0, kWidth, kHeight}, Rgb(0x1050FF), false);
+    renderer->RenderFinish(offscreen);
+    EXPECT_TRUE(ImagesEqual(CaptureWindow(window), before));
+    auto* surfaces = dynamic_cast<LGDIRenderContextInfo*>(offscreen.Get());
+    ASSERT_NE(surfaces, nullptr);
+    EXPECT_EQ(RendererTests::SurfacePixel(*surfaces->mFrontSurface, 5, kHeight - 1), 0xFF1050FFu);
+}
+
+TEST_F(SceneTest, TheRendererThatDrawsNothingPaintsWithoutErrorAndShowsNothing)
+{
+    Open(2);
+    Image shot = CaptureWindow(window);
+    ASSERT_FALSE(shot.Pixels.empty());
+    RECT whole{0, 0, kWidth, kHeight};
+    EXPECT_TRUE(RegionIsColor(shot, whole, shot.At(0, 0))) << "one colour: the window's own background";
+    EXPECT_NE(shot.At(0, 0), 0xFF202020u) << "not the scene's background";
+    InvalidateRect(window, nullptr, FALSE);
+    PumpMessages();
+    EXPECT_TRUE(RegionIsColor(CaptureWindow(window), whole, shot.At(0, 0)));
+}
+}
