@@ -27,8 +27,8 @@ bool ReadRoutes(std::vector<MIB_IPFORWARDROW>& rows)
         std::istringstream fields(line);
         std::string name;
         uint32_t destination, gateway, routeFlags, references, use, metric, mask;
-        fields >> name >> std::hex >> destination >> gateway >> routeFlags >> std::dec >> references >> use >>
-            metric >> std::hex >> mask;
+        fields >> name >> std::hex >> destination >> gateway >> routeFlags >> std::dec >> references >> use >> metric >>
+            std::hex >> mask;
         if (!fields || !(routeFlags & RTF_UP))
             continue;
         unsigned index = if_nametoindex(name.c_str());

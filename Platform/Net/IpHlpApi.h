@@ -66,7 +66,7 @@ struct MIB_IPFORWARDROW
     DWORD dwForwardPolicy; // 0
     DWORD dwForwardNextHop;
     DWORD dwForwardIfIndex;
-    DWORD dwForwardType; // 3 direct (no gateway), 4 through a gateway
+    DWORD dwForwardType;      // 3 direct (no gateway), 4 through a gateway
     DWORD dwForwardProto;     // 0
     DWORD dwForwardAge;       // 0
     DWORD dwForwardNextHopAS; // 0

@@ -37,7 +37,8 @@ const IP_ADAPTER_ADDRESSES* FirstAdapter(const std::vector<uint8_t>& buffer)
 }
 
 // The interface index of the first default route, replaced only by one with a strictly smaller
-// metric; false when the table cannot be read. `found` tells whether there is one.
+// metric; false when the table cannot be read. `found` tells whether there is one: an empty
+// table (a machine with only loopback) has none, which is no failure.
 bool FindDefaultRoute(bool& found, DWORD& interfaceIndex)
 {
     std::vector<uint8_t> buffer;
@@ -46,13 +47,14 @@ bool FindDefaultRoute(bool& found, DWORD& interfaceIndex)
     for (int attempt = 0; attempt < FetchAttempts && result == ERROR_INSUFFICIENT_BUFFER; ++attempt)
     {
         buffer.assign(size, 0);
-        result = GetIpForwardTable(size ? reinterpret_cast<MIB_IPFORWARDTABLE*>(buffer.data()) : nullptr, &size,
-                                   FALSE);
+        result = GetIpForwardTable(size ? reinterpret_cast<MIB_IPFORWARDTABLE*>(buffer.data()) : nullptr, &size, FALSE);
     }
+    found = false;
+    if (result == ERROR_NO_DATA)
+        return true;
     if (result != NO_ERROR)
         return false;
     const auto* table = reinterpret_cast<const MIB_IPFORWARDTABLE*>(buffer.data());
-    found = false;
     DWORD bestMetric = 0;
     for (DWORD i = 0; i < table->dwNumEntries; ++i)
     {
@@ -107,10 +109,10 @@ int32_t LNetworkSocket::GetLocalAddresses(VX::Array<uint32_t>& addresses)
     if (result != NO_ERROR)
         return NETWORK_CONNECTION_CLOSED;
     for (const IP_ADAPTER_ADDRESSES* adapter = FirstAdapter(buffer); adapter; adapter = adapter->Next)
-        for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast;
-             unicast = unicast->Next)
+        for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next)
             if (unicast->Address.lpSockaddr->sa_family == AF_INET)
-                addresses.Add(ntohl(reinterpret_cast<const sockaddr_in*>(unicast->Address.lpSockaddr)->sin_addr.s_addr));
+                addresses.Add(
+                    ntohl(reinterpret_cast<const sockaddr_in*>(unicast->Address.lpSockaddr)->sin_addr.s_addr));
     return NETWORK_NO_ERROR;
 }
 
@@ -164,7 +166,6 @@ int32_t LNetworkSocket::GetFirstMACAddress(NetworkMACAddress& mac)
 VX::StringW LNetworkSocket::MACAddressToString(const NetworkMACAddress& mac)
 {
     char text[3 * 6] = {};
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
-                  mac[5]);
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     return VX::StringW(text);
 }

@@ -223,8 +223,7 @@ int32_t LNetworkSocket::AcceptDatagram(VX::RCPtr<LNetworkSocket>& accepted, bool
         VX::CAutoEventLock lock(&mReceiveLock);
         ApplyBlocking(blocking);
         // A longer datagram fails as too long for the buffer, so only an exact copy matches.
-        received = recvfrom(mSocket, request.data(), keyLength, 0, reinterpret_cast<sockaddr*>(&sender),
-                            &senderLength);
+        received = recvfrom(mSocket, request.data(), keyLength, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
     }
     if (received != keyLength || std::memcmp(request.data(), key, static_cast<size_t>(keyLength)) != 0)
         return NETWORK_ACCEPT_FAILED;
@@ -308,7 +307,7 @@ int32_t LNetworkSocket::Receive(void* buffer, int32_t capacity, int32_t& receive
 }
 
 int32_t LNetworkSocket::ReceiveFrom(void* buffer, int32_t capacity, int32_t& received, uint32_t& address,
-                                   uint16_t& port, bool blocking)
+                                    uint16_t& port, bool blocking)
 {
     received = 0;
     if (mSocketType != Datagram)
