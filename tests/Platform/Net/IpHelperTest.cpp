@@ -54,10 +54,13 @@ std::vector<Adapter> ReadAdapters()
     std::vector<Adapter> adapters;
     for (const IP_ADAPTER_ADDRESSES* adapter = first; adapter; adapter = adapter->Next)
     {
-        Adapter read{adapter->IfIndex, adapter->AdapterName,
-                     {adapter->PhysicalAddress, adapter->PhysicalAddress + adapter->PhysicalAddressLength}, {}};
+        Adapter read{adapter->IfIndex,
+                     adapter->AdapterName,
+                     {adapter->PhysicalAddress, adapter->PhysicalAddress + adapter->PhysicalAddressLength},
+                     {}};
         for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next)
-            read.addresses.push_back(ntohl(reinterpret_cast<sockaddr_in*>(unicast->Address.lpSockaddr)->sin_addr.s_addr));
+            read.addresses.push_back(
+                ntohl(reinterpret_cast<sockaddr_in*>(unicast->Address.lpSockaddr)->sin_addr.s_addr));
         adapters.push_back(read);
     }
     return adapters;
@@ -164,8 +167,7 @@ TEST(IpHelper, ArpAnswersLocalLinksAndTheNeighbourTable)
         std::vector<BYTE> mac;
     };
     for (const Case& c : {
-             Case{0x0A090101, NO_ERROR, {2, 0, 0, 0, 0, 0xA0}},
-             Case{0x0A090002, NO_ERROR, {2, 0, 0, 0, 0, 0xA1}},
+             Case{0x0A090101, NO_ERROR, {2, 0, 0, 0, 0, 0xA0}}, Case{0x0A090002, NO_ERROR, {2, 0, 0, 0, 0, 0xA1}},
              Case{0x0A090007, NO_ERROR, {2, 0, 0, 0, 0, 0xB7}},
              Case{0x0A090008, ERROR_BAD_NET_NAME, {}}, // nobody known there
              Case{0x0A050001, ERROR_BAD_NET_NAME, {}}, // loopback has no hardware address

@@ -12,8 +12,8 @@ TEST(PeerNamespace, APeerStartedThereReachesTheTestOverThePair)
     RawPeer listener(RawPeer::Stream);
     ASSERT_TRUE(listener.Bind(0xC0000201, 51000) && listener.Listen()); // 192.0.2.1
     std::vector<std::string> line = TestSupport::InPeerNamespace(
-        "/bin/bash",
-        {"-c", std::string(TestSupport::IpProgram) + " -4 -o addr show dev tolvar-peer1 && echo hello >/dev/tcp/192.0.2.1/51000"});
+        "/bin/bash", {"-c", std::string(TestSupport::IpProgram) +
+                                " -4 -o addr show dev tolvar-peer1 && echo hello >/dev/tcp/192.0.2.1/51000"});
     TestSupport::ProgramResult peer =
         TestSupport::RunProgram(line.front(), std::vector<std::string>(line.begin() + 1, line.end()));
     EXPECT_EQ(peer.ExitCode, 0) << peer.Errors;

@@ -23,6 +23,29 @@ std::vector<uint32_t> Addresses(const hostent* host)
     return addresses;
 }
 
+// A Winsock stream socket connected to a raw listener on 127.0.0.1 (not yet accepted).
+struct LoopbackConnection
+{
+    LoopbackConnection()
+    {
+        if (!listener.Bind(INADDR_LOOPBACK, 0) || !listener.Listen())
+            return;
+        SOCKET handle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in peer{AF_INET, htons(listener.Port()), {htonl(INADDR_LOOPBACK)}, {}};
+        if (connect(handle, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0)
+            client = handle;
+        else
+            closesocket(handle);
+    }
+    ~LoopbackConnection()
+    {
+        if (client != INVALID_SOCKET)
+            closesocket(client);
+    }
+    RawPeer listener{RawPeer::Stream};
+    SOCKET client = INVALID_SOCKET;
+};
+
 std::string OwnName()
 {
     char name[256] = {};
@@ -56,28 +79,23 @@ TEST(Winsock, LastErrorMapsTheErrorsSocketCodeTellsApart)
 
 TEST(Winsock, NonBlockingModeMakesAnEmptyReceiveWouldBlock)
 {
-    RawPeer listener(RawPeer::Stream);
-    ASSERT_TRUE(listener.Bind(INADDR_LOOPBACK, 0) && listener.Listen());
-    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in peer{AF_INET, htons(listener.Port()), {htonl(INADDR_LOOPBACK)}, {}};
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+    LoopbackConnection connection;
+    ASSERT_NE(connection.client, INVALID_SOCKET);
+    SOCKET client = connection.client;
     u_long nonBlocking = 1;
     ASSERT_EQ(ioctlsocket(client, FIONBIO, &nonBlocking), 0);
     char byte;
     EXPECT_EQ(recv(client, &byte, 1, 0), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
     EXPECT_EQ(ioctlsocket(client, FIONREAD, &nonBlocking), SOCKET_ERROR) << "only FIONBIO is known";
-    closesocket(client);
 }
 
 TEST(Winsock, SendToAClosedPeerIsAnErrorNotASignal)
 {
-    RawPeer listener(RawPeer::Stream);
-    ASSERT_TRUE(listener.Bind(INADDR_LOOPBACK, 0) && listener.Listen());
-    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in peer{AF_INET, htons(listener.Port()), {htonl(INADDR_LOOPBACK)}, {}};
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
-    listener.Accept().Close();
+    LoopbackConnection connection;
+    ASSERT_NE(connection.client, INVALID_SOCKET);
+    SOCKET client = connection.client;
+    connection.listener.Accept().Close();
     // The first send draws the peer's reset; a later one meets the closed connection, which
     // without MSG_NOSIGNAL raises SIGPIPE and ends this process.
     const char data[64] = {};
@@ -85,7 +103,6 @@ TEST(Winsock, SendToAClosedPeerIsAnErrorNotASignal)
     for (int i = 0; i < 100 && result != SOCKET_ERROR; ++i)
         result = send(client, data, static_cast<int>(sizeof data), 0);
     EXPECT_EQ(result, SOCKET_ERROR);
-    closesocket(client);
 }
 
 TEST(Winsock, ADatagramLongerThanTheBufferFailsAsTooLong)

@@ -245,8 +245,7 @@ TEST(NetworkSocket, DatagramsGoAndComeWithTheirSender)
 
     VX::RCPtr<LNetworkSocket> stream = NewSocket(LNetworkSocket::Stream);
     EXPECT_EQ(stream->SendTo(Loopback, peer.Port(), "abc", 3, sent), NETWORK_SOCKET_NOT_SET_CORRECTLY);
-    EXPECT_EQ(stream->ReceiveFrom(buffer.data(), 16, received, address, port, false),
-              NETWORK_SOCKET_NOT_SET_CORRECTLY);
+    EXPECT_EQ(stream->ReceiveFrom(buffer.data(), 16, received, address, port, false), NETWORK_SOCKET_NOT_SET_CORRECTLY);
 }
 
 TEST(NetworkSocket, StreamAcceptGivesAConnectedSocketOfThePeer)
