@@ -204,7 +204,7 @@ CONTROL_HANDLER(GetLatencies)
     ULONG input = 0;
     ULONG output = 0;
     NTSTATUS status =
-        r.Hardware->GetLatencies(DriverValues::SampleRate(), r.Client->Asio().EffectiveBufferSize(), &input, &output);
+        r.Hardware->GetLatencies(r.Hardware->GetDeviceRate(), r.Client->Asio().EffectiveBufferSize(), &input, &output);
     latencies->Input = input;
     latencies->Output = output;
     return status;

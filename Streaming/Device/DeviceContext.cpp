@@ -278,21 +278,17 @@ void DeviceContext::NotifyDeviceChangedAgain()
     RaiseEvent(DevicePropertySetId, 0);
 }
 
-void DeviceContext::OnStreamStateChanged(ULONG state)
+void DeviceContext::OnStreamStateChanged(ULONG)
 {
     RaiseEvent(DevicePropertySetId, 0);
-    ULONG selected = DeviceParts()->SelectedAsioRate();
-    if (state != 0 || selected == 0 || !mStreams)
-        return;
-    // The ASIO client chose a rate while streams ran; now that they stopped, apply it.
-    StreamLayout layout;
-    mStreams->GetLayout(&layout);
-    ULONG index;
-    if (FindRate(layout, selected, &index))
-        mStreams->SetRate(&layout.LayoutId, index);
 }
 
-void DeviceContext::OnStreamRateChanged(ULONG, ULONG) {}
+// However the rate changed (a client's SET, a pin that runs, the external clock), every
+// client reads it again.
+void DeviceContext::OnStreamRateChanged(ULONG, ULONG)
+{
+    RaiseEvent(DevicePropertySetId, 0);
+}
 
 void DeviceContext::RebuildWaveFilters()
 {

@@ -206,3 +206,49 @@ TEST_F(AsioStreaming, MapsRunAndTeardownRules)
     EXPECT_EQ(GetU32(server, Dev::Guid, Dev::StreamingActive), 0u);
 }
 }
+
+namespace
+{
+using TestSupport::AsioTestHost;
+using TestSupport::KsFilterClient;
+namespace Asio = StreamingPropertySet;
+namespace Dev = DevicePropertySet;
+
+// The server asks for another rate while the ASIO stream runs: the device refuses, and every
+// report (the rate, the current index, the latencies) stays with the rate the device runs,
+// also after the stream has stopped.
+TEST_F(AsioStreaming, ARateRefusedWhileAStreamRunsChangesNothingNowOrAfterIt)
+{
+    AsioTestHost asio(filter, kChannels, 256);
+    ASSERT_EQ(asio.Prepare(256), ERROR_SUCCESS);
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    ASSERT_EQ(StepToHalf(asio, 1000), 0);
+    KsFilterClient server;
+    ASSERT_EQ(server.Open(path), ERROR_SUCCESS);
+    const ULONG running = GetU32(server, Dev::Guid, Dev::SampleRate);
+    SampleRateInfoData before{};
+    ASSERT_EQ(server.Get(Dev::Guid, Dev::SampleRateInfo, &before), ERROR_SUCCESS);
+    LatenciesData latencies{};
+    ASSERT_EQ(filter.Get(Asio::Guid, Asio::Latencies, &latencies), ERROR_SUCCESS);
+    SampleRateItemData other{};
+    ASSERT_EQ(server.GetIndexed(Dev::Guid, Dev::SampleRateItem, before.CurrentIndex == 0 ? 1 : 0, &other, sizeof other),
+              ERROR_SUCCESS);
+
+    EXPECT_EQ(server.Set(Dev::Guid, Dev::SampleRate, other.Rate), ERROR_GEN_FAILURE);
+    auto expectUnchanged = [&](const char* when) {
+        EXPECT_EQ(GetU32(server, Dev::Guid, Dev::SampleRate), running) << when;
+        SampleRateInfoData info{};
+        ASSERT_EQ(server.Get(Dev::Guid, Dev::SampleRateInfo, &info), ERROR_SUCCESS);
+        EXPECT_EQ(info.CurrentIndex, before.CurrentIndex) << when;
+        LatenciesData now{};
+        ASSERT_EQ(filter.Get(Asio::Guid, Asio::Latencies, &now), ERROR_SUCCESS);
+        EXPECT_EQ(now.Input, latencies.Input) << when;
+        EXPECT_EQ(now.Output, latencies.Output) << when;
+    };
+    expectUnchanged("while the stream runs");
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+    ASSERT_EQ(GetU32(server, Dev::Guid, Dev::StreamingActive), 0u);
+    expectUnchanged("after the stream stopped");
+}
+}

@@ -222,19 +222,34 @@ TEST_F(DriverTest, ControlFiltersReceiveTheDeviceEvents)
     EXPECT_EQ(KeReadStateEvent(context->OpenEvent()), 1);
 }
 
-TEST_F(DriverTest, AStoppedStreamAppliesTheRateTheAsioClientChose)
+TEST_F(DriverTest, StreamsThatStopOrChangeTheirRateAreReportedAndSetNoRateOfTheirOwn)
 {
     AddAndStart();
     parts.LayoutRates = {44100, 48000, 96000};
-    context->OnStreamStateChanged(1);
-    parts.AsioRate = 48000;
-    context->OnStreamStateChanged(1);
-    EXPECT_TRUE(parts.Log.Take().empty()) << "nothing while streams run";
-    context->OnStreamStateChanged(0);
-    EXPECT_EQ(parts.Log.Take(), (Calls{"streams SetRate 7 1"}));
-    parts.AsioRate = 88200;
-    context->OnStreamStateChanged(0);
-    EXPECT_TRUE(parts.Log.Take().empty()) << "a rate outside the layout is not applied";
+    PKSFILTER filter;
+    ASSERT_EQ(KsOpenFilter(KsDeviceGetFirstChildFilterFactory(device), &filter), STATUS_SUCCESS);
+    KEVENT changed;
+    KeInitializeEvent(&changed, NotificationEvent, FALSE);
+    KSEVENT_ENTRY entry = {nullptr, DevicePropertySetId, 0, KSEVENTF_EVENT_HANDLE, &changed};
+    KsAddEvent(filter, &entry);
+    parts.Log.Take();
+
+    const struct
+    {
+        const char* what;
+        void (*happen)(DeviceContext*);
+    } changes[] = {{"streams run", [](DeviceContext* c) { c->OnStreamStateChanged(1); }},
+                   {"streams stop", [](DeviceContext* c) { c->OnStreamStateChanged(0); }},
+                   {"the rate changes", [](DeviceContext* c) { c->OnStreamRateChanged(7, 48000); }}};
+    for (const auto& change : changes)
+    {
+        change.happen(context);
+        EXPECT_EQ(KeReadStateEvent(&changed), 1) << change.what;
+        KeClearEvent(&changed);
+        EXPECT_TRUE(parts.Log.Take().empty()) << change.what << ": the device keeps the rate it runs";
+    }
+    KsRemoveEvent(filter, &entry);
+    KsCloseFilter(filter);
 }
 
 TEST_F(DriverTest, FormatChangesReachTheOtherWaveFiltersOnlyWhileStarted)
