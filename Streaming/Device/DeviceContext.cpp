@@ -26,7 +26,7 @@ void DeviceContext::operator delete(void* block) noexcept
 
 DeviceContext::DeviceContext(PKSDEVICE device)
     : Device(device), mRemoveLock{}, mPreviousState(NotStarted), mState(NotStarted), mOpenEvent{}, mOpenCount(0),
-      mRebuildPending(0), mControlFilters(nullptr), mStreamingFilters(nullptr), mMidiObjects(nullptr),
+      mRebuildPending(0), mRebuildOwed(0), mControlFilters(nullptr), mStreamingFilters(nullptr), mMidiObjects(nullptr),
       mOsVersion(kOsVersionUnknown), mHardware(nullptr), mStreams(nullptr), mMidiPorts(nullptr), mPendingPowerWork(0)
 {
     KeInitializeSpinLock(&mFiltersLock);
@@ -153,6 +153,7 @@ void DeviceContext::CancelStop()
 {
     if (State() == StopPending)
         SetState(PreviousStateValue());
+    RunOwedRebuild();
 }
 
 void DeviceContext::StopHardwareAsRemoved()
@@ -190,6 +191,7 @@ void DeviceContext::CancelRemove()
 {
     if (State() == RemovePending)
         SetState(Started);
+    RunOwedRebuild();
 }
 
 NTSTATUS DeviceContext::Remove()
@@ -298,17 +300,32 @@ void DeviceContext::RebuildWaveFilters()
         return;
     }
     __atomic_store_n(&mRebuildPending, 1, __ATOMIC_RELEASE);
-    if (!QueueDeferredCall(this, kWorkTag, DeferredRebuild, nullptr, 0, /*onlyWhenStarted*/ true))
+    if (!QueueDeferredCall(this, kWorkTag, DeferredRebuild, nullptr, 0, /*onlyWhenStarted*/ false))
         __atomic_store_n(&mRebuildPending, 0, __ATOMIC_RELEASE);
 }
 
+// A device that is not started when the rebuild comes to run gets it once it is started
+// again; meanwhile nothing is pending, so that formats and streams are not held up by it.
 void DeviceContext::DeferredRebuild(DeviceContext* context, PVOID)
 {
-    context->RunRebuild();
+    if (context->IsStarted())
+    {
+        context->RunRebuild();
+        return;
+    }
+    __atomic_store_n(&context->mRebuildOwed, 1, __ATOMIC_RELEASE);
+    __atomic_store_n(&context->mRebuildPending, 0, __ATOMIC_RELEASE);
+}
+
+void DeviceContext::RunOwedRebuild()
+{
+    if (IsStarted() && __atomic_exchange_n(&mRebuildOwed, 0, __ATOMIC_ACQ_REL))
+        RunRebuild();
 }
 
 void DeviceContext::RunRebuild()
 {
+    __atomic_store_n(&mRebuildOwed, 0, __ATOMIC_RELEASE);
     DeviceParts()->RebuildWaveFilters(this);
     // Whoever the event wakes finds the filters settled.
     __atomic_store_n(&mRebuildPending, 0, __ATOMIC_RELEASE);

@@ -304,7 +304,7 @@ TEST_F(DriverTest, FormatChangesReachTheOtherWaveFiltersOnlyWhileStarted)
     }
 }
 
-TEST_F(DriverTest, DeferredRebuildRunsOnlyOnAStartedDeviceAndStaysPendingOtherwise)
+TEST_F(DriverTest, ADeferredRebuildRunsOnAStartedDeviceOrOnceTheDeviceIsStartedAgain)
 {
     AddAndStart();
     KIRQL old = KfRaiseIrql(DISPATCH_LEVEL);
@@ -320,7 +320,22 @@ TEST_F(DriverTest, DeferredRebuildRunsOnlyOnAStartedDeviceAndStaysPendingOtherwi
     KeLowerIrql(old);
     KernelRunUntilIdle();
     EXPECT_TRUE(parts.Log.Take().empty());
-    EXPECT_TRUE(context->IsRebuildPending()) << "until the next rebuild";
+    EXPECT_FALSE(context->IsRebuildPending()) << "nothing waits for a rebuild that did not run";
+    KsPnpCancelStopDevice(device);
+    EXPECT_EQ(parts.Log.Take(), (Calls{"rebuild"})) << "started again, the device rebuilds";
+    EXPECT_FALSE(context->IsRebuildPending());
+
+    // Powered down meanwhile: the rebuild comes with the power.
+    context->SetPower(PowerDeviceD3, PowerDeviceD0);
+    old = KfRaiseIrql(DISPATCH_LEVEL);
+    context->RebuildWaveFilters();
+    KeLowerIrql(old);
+    KernelRunUntilIdle();
+    EXPECT_FALSE(context->IsRebuildPending());
+    parts.Log.Take();
+    context->SetPower(PowerDeviceD0, PowerDeviceD3);
+    Calls powerUp = parts.Log.Take();
+    EXPECT_NE(std::find(powerUp.begin(), powerUp.end(), "rebuild"), powerUp.end());
 
     old = KfRaiseIrql(DISPATCH_LEVEL);
     KernelPoolFailNext(1);
