@@ -208,8 +208,11 @@ NTSTATUS UsbControl::Suspend()
     mSuspended = 1;
     if (IsStreaming())
     {
+        // However recently they started: a suspended device streams nothing, and the resume
+        // starts them again.
         mResumePending = 1;
-        RequestStreamStateLocked(StreamStop, /*force*/ false);
+        StopStreams(/*force*/ false);
+        __atomic_store_n(&mStreaming, 0, __ATOMIC_RELEASE);
     }
     UnlockControl();
     return STATUS_SUCCESS;

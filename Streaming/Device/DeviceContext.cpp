@@ -132,6 +132,7 @@ NTSTATUS DeviceContext::Start(PCM_RESOURCE_LIST translatedResources)
             status = mHardware->Run();
         if (NT_SUCCESS(status))
         {
+            RestoreStaticFilters();
             RunRebuild();
             DeviceParts()->CreateMidiFilters(this);
             return STATUS_SUCCESS;
@@ -215,6 +216,29 @@ void DeviceContext::SurpriseRemoval()
     // Stopping the hardware waits; above PASSIVE_LEVEL the following Stop does it.
     if (KeGetCurrentIrql() == PASSIVE_LEVEL)
         StopHardwareAsRemoved();
+}
+
+// A Stop took the factories of the filters every device has (the control filter's) with the
+// others, or only switched their interfaces off while a filter of the device was open: the
+// Start that follows (a rebalance) brings them back, so that programs find the device again.
+void DeviceContext::RestoreStaticFilters()
+{
+    IDeviceParts* parts = DeviceParts();
+    for (ULONG i = 0; i < parts->StaticFilterCount(); ++i)
+    {
+        const KSFILTER_DESCRIPTOR* descriptor = parts->StaticFilters()[i];
+        PKSFILTERFACTORY kept = nullptr;
+        KsAcquireDevice(Device);
+        for (PKSFILTERFACTORY factory = KsDeviceGetFirstChildFilterFactory(Device); factory && !kept;
+             factory = KsFilterFactoryGetNextSiblingFilterFactory(factory))
+            if (factory->FilterDescriptor == descriptor)
+                kept = factory;
+        KsReleaseDevice(Device);
+        if (kept)
+            KsFilterFactorySetDeviceClassesState(kept, TRUE);
+        else
+            KsCreateFilterFactory(FunctionalDevice(), descriptor, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    }
 }
 
 void DeviceContext::RemoveFilterFactories()

@@ -45,8 +45,6 @@ protected:
     void TearDown() override
     {
         filter.Close();
-        // Streams stop on the host's clock too: let it run until they have.
-        WindDown();
         EXPECT_EQ(host.Terminate(), 0);
     }
 

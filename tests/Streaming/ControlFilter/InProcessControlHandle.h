@@ -53,13 +53,15 @@ public:
     NTSTATUS Get(const GUID& set, ULONG id, T* value)
     {
         KSPROPERTY property = {set, id, KSPROPERTY_TYPE_GET};
-        return Answer(KsTest::Submit(mFile, IOCTL_KS_PROPERTY, &property, sizeof property, value, sizeof *value), value);
+        return Answer(KsTest::Submit(mFile, IOCTL_KS_PROPERTY, &property, sizeof property, value, sizeof *value),
+                      value);
     }
     template <class T>
     NTSTATUS GetIndexed(const GUID& set, ULONG id, ULONG index, T* value)
     {
         IndexedProperty property = {{set, id, KSPROPERTY_TYPE_GET}, index, 0};
-        return Answer(KsTest::Submit(mFile, IOCTL_KS_PROPERTY, &property, sizeof property, value, sizeof *value), value);
+        return Answer(KsTest::Submit(mFile, IOCTL_KS_PROPERTY, &property, sizeof property, value, sizeof *value),
+                      value);
     }
     ULONG GetU32(const GUID& set, ULONG id)
     {
