@@ -31,6 +31,7 @@ public:
     InProcessControlHandle& operator=(const InProcessControlHandle&) = delete;
 
     NTSTATUS OpenStatus() const { return mStatus; }
+    KsUserFile* File() const { return mFile; }
     void Close()
     {
         if (mFile)
