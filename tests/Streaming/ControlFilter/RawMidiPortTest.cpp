@@ -125,8 +125,8 @@ TEST_F(RawMidiPorts, ALayoutWithFlaggedPortsOffersThemByNumber)
     EXPECT_EQ(handle->GetU32(Aux::Guid, Aux::MidiInPortsOpenMask), 1u);
     EXPECT_EQ(handle->GetU32(Aux::Guid, Aux::MidiOutPortsOpenMask), 1u);
     EXPECT_EQ(handle->Set(Aux::Guid, Aux::MidiPortsCloseAll, ULONG{0}), STATUS_SUCCESS);
-    EXPECT_EQ(handle->GetU32(Aux::Guid, Aux::MidiInPortsOpenMask) | handle->GetU32(Aux::Guid, Aux::MidiOutPortsOpenMask),
-              0u);
+    EXPECT_EQ(
+        handle->GetU32(Aux::Guid, Aux::MidiInPortsOpenMask) | handle->GetU32(Aux::Guid, Aux::MidiOutPortsOpenMask), 0u);
 }
 
 // 300 bytes of system-exclusive data go out through a write and come back through reads,
