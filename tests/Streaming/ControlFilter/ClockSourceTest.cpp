@@ -23,7 +23,6 @@ using TestSupport::KsFilterClient;
 namespace Asio = StreamingPropertySet;
 namespace Dev = DevicePropertySet;
 
-
 class ExternalClock : public testing::Test
 {
 protected:
