@@ -44,19 +44,7 @@ protected:
         return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + name.size() + 2));
     }
 
-    // Steps the clock until a half completes; -1 when none did within `limit` milliseconds.
-    int StepToHalf(AsioTestHost& asio, int limit)
-    {
-        for (int step = 0; step < limit; ++step)
-        {
-            int half = asio.WaitHalf(0);
-            if (half >= 0)
-                return half;
-            if (host.Step(kMillisecond) < 0)
-                return -1;
-        }
-        return -1;
-    }
+    int StepToHalf(AsioTestHost& asio, int limit) { return asio.StepToHalf(host, limit); }
 
     // An ASIO stream through `filter` that has delivered its first halves.
     void StartStreaming(AsioTestHost& asio)

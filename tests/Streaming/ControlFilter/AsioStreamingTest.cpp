@@ -61,19 +61,7 @@ protected:
         return value;
     }
 
-    // Steps the clock until a half completes; -1 when none did within `limit` milliseconds.
-    int StepToHalf(AsioTestHost& asio, int limit)
-    {
-        for (int step = 0; step < limit; ++step)
-        {
-            int half = asio.WaitHalf(0);
-            if (half >= 0)
-                return half;
-            if (host.Step(kMillisecond) < 0)
-                return -1;
-        }
-        return -1;
-    }
+    int StepToHalf(AsioTestHost& asio, int limit) { return asio.StepToHalf(host, limit); }
 
     TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
     std::u16string path;
