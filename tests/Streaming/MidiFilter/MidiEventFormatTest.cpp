@@ -102,7 +102,9 @@ TEST(MidiEventFormat, RenderMidiFrameIsWalkedEventByEventEachDeltaAfterTheOneBef
             ReadMidiFormatEvent(frame.data() + at, static_cast<ULONG>(frame.size()) - at, time, &consumed);
         ASSERT_GT(consumed, 0u);
         if (seen.empty())
+        {
             EXPECT_EQ(event.Bytes, frame.data() + 8);
+        }
         seen.emplace_back(event.Time, event.Count);
         time = event.Time;
         at += consumed;
