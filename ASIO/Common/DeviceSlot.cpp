@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 DeviceSlot::~DeviceSlot()
 {
-    DropOwnerReference();
+    Close();
 }
 
 void DeviceSlot::Bind(IControlFilterPort* port, std::unique_ptr<VX::TesslinkInterface> binding)
@@ -19,59 +18,42 @@ void DeviceSlot::Bind(IControlFilterPort* port, std::unique_ptr<VX::TesslinkInte
 
 bool DeviceSlot::Open()
 {
-    DropOwnerReference();
+    Close();
     if (!mPort || path.empty())
         return false;
     HANDLE handle = mPort->Open(path.c_str());
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    // A request still in flight on the previous handle closes that one when it returns; the
-    // new handle starts its count only after it.
-    while (mUseCount.load() != 0)
-        std::this_thread::yield();
-    mHandle.store(handle);
-    mUseCount.store(1);
+    auto filter = std::make_shared<Filter>(mPort, handle);
+    std::lock_guard<std::mutex> guard(mFilterLock);
+    mFilter = std::move(filter);
     return true;
 }
 
-void DeviceSlot::DropOwnerReference()
+void DeviceSlot::Close()
 {
-    // Only a count above zero belongs to an open handle; a closed slot has nothing to drop.
-    LONG count = mUseCount.load();
-    while (count > 0 && !mUseCount.compare_exchange_weak(count, count - 1))
+    std::shared_ptr<Filter> closing;
     {
+        std::lock_guard<std::mutex> guard(mFilterLock);
+        closing = std::move(mFilter);
     }
-    if (count == 1)
-        Release(mHandle.load());
+    // Closed here unless a request in flight still holds it.
 }
 
-void DeviceSlot::Release(HANDLE handle)
+std::shared_ptr<DeviceSlot::Filter> DeviceSlot::Held() const
 {
-    // The slot may already hold a newer handle; only this one goes.
-    HANDLE held = handle;
-    mHandle.compare_exchange_strong(held, INVALID_HANDLE_VALUE);
-    if (handle != INVALID_HANDLE_VALUE && mPort)
-        mPort->Close(handle);
+    std::lock_guard<std::mutex> guard(mFilterLock);
+    return mFilter;
 }
 
 bool DeviceSlot::Send(const PropertyRequest& request)
 {
-    // Join only a handle that is still held: once the count has reached zero the handle is
-    // being closed, and must not be used again.
-    LONG count = mUseCount.load();
-    do
-    {
-        if (count <= 0)
-            return false;
-    } while (!mUseCount.compare_exchange_weak(count, count + 1));
-    HANDLE handle = mHandle.load();
-    bool sent = mPort->Request(handle, request);
-    if (--mUseCount == 0)
-    {
-        Release(handle);
+    std::shared_ptr<Filter> filter = Held();
+    if (!filter)
         return false;
-    }
-    return sent;
+    bool sent = filter->port->Request(filter->handle, request);
+    // A handle closed or replaced under the request: its answer no longer stands.
+    return sent && Held() == filter;
 }
 
 bool DeviceSlot::Request(const GUID& set, ULONG id, PropertyKind kind, void* data, ULONG size)

@@ -1,15 +1,16 @@
 #pragma once
-// One device the ASIO driver drives: its control filter's handle with a use count, what the
-// filter told about the device, its path and identifier, and its client-library binding.
-// The owner holds one count while the handle is open; each request in flight holds another,
-// so a close waits for the last request and the handle goes when that request returns.
+// One device the ASIO driver drives: its control filter's handle, what the filter told about
+// the device, its path and identifier, and its client-library binding. The slot holds the
+// handle while it is open; each request in flight holds it too, so a close (or a reopen)
+// takes effect for new requests at once, and the handle itself goes when the last request
+// on it returns. A request that ends on a handle the slot no longer holds has failed.
 #include "ASIO/Common/ControlFilterPort.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "ZIZizuzorir/Utilities/Storage/Variant.h"
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class DeviceSlot
@@ -23,11 +24,12 @@ public:
     void Bind(IControlFilterPort* port, std::unique_ptr<VX::TesslinkInterface> binding);
     VX::TesslinkInterface* Binding() const { return mBinding.get(); }
 
-    // Opens the slot's path, replacing a handle it may still hold; the owner's count is 1.
+    // Opens the slot's path in place of the handle it may still hold (let go of as Close does).
     bool Open();
-    // Drops the owner's count: the handle closes now, or when the last request returns.
-    void DropOwnerReference();
-    bool HasHandle() const { return mUseCount.load() > 0; }
+    // Lets go of the slot's handle: it closes now, or when the last request on it returns.
+    // Nothing happens when the slot holds none.
+    void Close();
+    bool HasHandle() const { return Held() != nullptr; }
 
     // Sends a request unless the handle is closed or closing; false when it was not sent or
     // failed, or when it was the last user of a handle being closed.
@@ -48,6 +50,7 @@ public:
     // MaxStreamingChannels per direction.
     bool ReadDeviceInfo();
 
+    // Under the driver object's lock (set while it is made, for the path and identifier).
     bool present = false;
     uint32_t inputs = 0; // channels taken into the driver's tables
     uint32_t outputs = 0;
@@ -56,11 +59,22 @@ public:
     bool connected = false; // the client library delivers this device's values to the driver
 
 private:
+    // One opened control filter, closed when its last holder lets go.
+    struct Filter
+    {
+        Filter(IControlFilterPort* port, HANDLE handle) : port(port), handle(handle) {}
+        ~Filter() { port->Close(handle); }
+        Filter(const Filter&) = delete;
+        Filter& operator=(const Filter&) = delete;
+        IControlFilterPort* const port;
+        const HANDLE handle;
+    };
+
+    std::shared_ptr<Filter> Held() const;
     bool Send(const PropertyRequest& request);
-    void Release(HANDLE handle);
 
     IControlFilterPort* mPort = nullptr;
     std::unique_ptr<VX::TesslinkInterface> mBinding;
-    std::atomic<HANDLE> mHandle{INVALID_HANDLE_VALUE};
-    std::atomic<LONG> mUseCount{0};
+    mutable std::mutex mFilterLock; // held only to copy or replace the pointer
+    std::shared_ptr<Filter> mFilter;
 };

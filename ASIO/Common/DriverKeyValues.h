@@ -19,5 +19,6 @@ bool ReadInstalledFilePath(const WCHAR* valueName, std::string& path);
 std::string MakeDriverName(size_t capacity);
 
 // The client library: as the installation names it, else libTesslink.so in the folder of
-// the library that holds this code (the driver itself); empty when neither is known.
+// the library that holds this code (the driver itself); empty when neither is known. The
+// binding loads it only when the path is absolute.
 std::string ClientLibraryPath();

@@ -45,7 +45,7 @@ void CopyText(char* target, const char* text, size_t capacity)
 PellamASIO::Services PellamASIO::KernelServices()
 {
     return {&KernelControlFilterPort(), [](const std::string& path) {
-                auto binding = std::make_unique<VX::TesslinkInterface>(path.empty() ? "" : path.c_str());
+                auto binding = std::make_unique<VX::TesslinkInterface>(VX::StringW(path.c_str()));
                 if (binding->IsLoaded())
                     KeepLoaded(path);
                 return binding;
@@ -65,9 +65,11 @@ PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(out
     std::string libraryPath = ClientLibraryPath();
     for (DeviceSlot& slot : mSlots)
         slot.Bind(mServices.port, mServices.bind(libraryPath));
-    for (int i = 0; i < kMaxChannels; ++i)
-        mInputSelection[i] = mOutputSelection[i] = i;
-    InitializeCriticalSection(&mLock);
+    {
+        VX::CAutoLock hold(&mLock);
+        for (int i = 0; i < kMaxChannels; ++i)
+            mInputSelection[i] = mOutputSelection[i] = i;
+    }
 
     mOpened = OpenDevices() != 0;
     if (!mOpened)
@@ -105,23 +107,25 @@ PellamASIO::~PellamASIO()
 {
     if (mOpened)
     {
+        VX::CAutoLock hold(&mLock);
         if (mMonitorActive)
             SetInputMonitorActive(false);
         if (mMonitorEnabled)
             SetInputMonitorEnabled(false);
     }
+    // No lock is held while the threads that call in are ended: the notification thread may
+    // stop the stream, the client library's reader may reopen a device, the streaming thread
+    // may be in a callback that calls the driver.
     EndNotificationThread();
     // The client library must not call back into an object that is going.
     for (DeviceSlot& slot : mSlots)
         if (slot.connected && slot.Binding())
             slot.Binding()->DisconnectDevice(&slot.identifier);
     {
-        Hold hold(mLock);
-        stop();
-        disposeBuffers();
+        VX::CAutoLock control(&mStreamControl);
+        DisposeBuffers();
     }
     CloseDevices();
-    DeleteCriticalSection(&mLock);
 }
 
 HRESULT PellamASIO::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -139,9 +143,12 @@ ASIOBool PellamASIO::init(void*)
     CopyText(mErrorMessage, kNoHardware, sizeof mErrorMessage);
     if (!mOpened)
         return ASIOFalse;
-    mBufferSize = static_cast<int32_t>(mPreferredBufferSize);
+    {
+        VX::CAutoLock hold(&mLock);
+        mBufferSize = static_cast<int32_t>(mPreferredBufferSize);
+        mTimeInfoMode = false;
+    }
     mStarted = false;
-    mTimeInfoMode = false;
     mErrorMessage[0] = 0;
     mInitialized = true;
     return ASIOTrue;

@@ -8,12 +8,12 @@
 #include "ASIO/Common/DeviceSlot.h"
 #include "Platform/Com/Asio.h"
 #include "Platform/Com/ComServer.h"
-#include "Platform/Core/CriticalSection.h"
+#include "ZIZizuzorir/System/Mutex.h"
+#include "ZIZizuzorir/System/Thread.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class PellamASIO : public IASIO, public CUnknown
 {
@@ -66,23 +66,25 @@ public:
     ASIOError outputReady() override;
 
 private:
-    // The object's lock for a scope (a critical section: the owner may take it again).
-    class Hold
-    {
-    public:
-        explicit Hold(CRITICAL_SECTION& lock) : mLock(lock) { EnterCriticalSection(&mLock); }
-        ~Hold() { LeaveCriticalSection(&mLock); }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        CRITICAL_SECTION& mLock;
-    };
-
     struct ChannelRef
     {
         int slot = 0;
         uint32_t channel = 0; // within its device
+    };
+
+    // One run of the streaming thread, from the start that made it to the stop that joins it:
+    // the events the kernel driver signals, the thread, and what the thread reads, fixed for
+    // its run.
+    struct Stream
+    {
+        ~Stream();
+        PellamASIO* object = nullptr;
+        HANDLE halfEvents[2] = {};
+        HANDLE ready = nullptr; // set by the thread once it waits for the halves
+        std::unique_ptr<VX::Thread> thread;
+        ASIOCallbacks* callbacks = nullptr;
+        int32_t frames = 0;
+        bool timeInfo = false;
     };
 
     // Devices (found through the client library, opened by their control filter path).
@@ -90,77 +92,96 @@ private:
     void CloseDevices();
     void MatchClientDevices();
     bool ReadLastPath(const ZVDK_DeviceInfo& info, std::string& path);
-    void AddChannels(int slot);
+    void AddChannels(int slot) VX_REQUIRES(mLock);
     DeviceSlot& Current() { return mSlots[mCurrent]; }
     void EndNotificationThread();
     static DWORD NotificationThread(LPVOID self);
     static void OnDeviceParamValues(void* context, const VX::Variant* device, const VX::Variant* paramValues);
     void Reconnect(const VX::Variant& device);
-    void SetInputMonitorEnabled(bool enabled);
-    void SetInputMonitorActive(bool active);
+    void SetInputMonitorEnabled(bool enabled) VX_REQUIRES(mLock);
+    void SetInputMonitorActive(bool active) VX_REQUIRES(mLock);
     void SendToMatched(int32_t id, const VX::Variant& value);
     ASIOError SetInputMonitor(const ASIOInputMonitor* monitor);
     void RequestHostReset();
+    ASIOError CanSampleRateLocked(ASIOSampleRate sampleRate) VX_REQUIRES(mLock);
 
     // Streaming.
-    void ReleaseBuffers();
-    void UnmapAndReleaseBuffers();
-    void EndStreamingThread();
-    static DWORD StreamingThread(LPVOID self);
-    void StreamingLoop();
-    void DeliverBufferSwitch(int half);
+    // The host's buffers for the infos (none left behind when it fails).
+    ASIOError AllocateBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels, int32_t bufferSize,
+                              ASIOCallbacks* callbacks);
+    // Each present device's maps of the buffers; on a refusal every map and buffer goes.
+    bool MapBuffers() VX_REQUIRES(mLock);
+    void ReleaseBuffers() VX_REQUIRES(mLock);
+    void UnmapAndReleaseBuffers() VX_REQUIRES(mLock);
+    // Halts the transport and withdraws the events from the kernel driver, then (outside the
+    // object's lock, so that the host's callbacks may call in) ends the streaming thread:
+    // false when the current device has no handle.
+    bool StopStream() VX_REQUIRES(mStreamControl);
+    ASIOError DisposeBuffers() VX_REQUIRES(mStreamControl);
+    static void EndStream(std::unique_ptr<Stream> stream);
+    static DWORD StreamingThread(LPVOID stream);
+    void StreamingLoop(Stream& stream);
+    void DeliverBufferSwitch(const Stream& stream, int half);
     void SignalBufferDone(int half);
 
-    Services mServices;
-    CRITICAL_SECTION mLock;
+    // Who owns each field: a lock (VX_GUARDED_BY), or as its comment says. "Made" fields are
+    // written only while the object is made and read-only after.
+    const Services mServices; // made
+    int mMatched = 0;         // made: the slots matched, with their paths and identifiers
+    int mCurrent = 0;         // made: the slot whose transport streams
 
+    // The object's lock: the devices' state, the channel tables, the settings' caches and the
+    // host's buffers. The host's callbacks are never called with it held, nor is a thread
+    // waited for.
+    VX::Mutex mLock;
+    // The stream's life: start, stop, createBuffers, disposeBuffers and the release, one at a
+    // time. Taken before the object's lock; the streaming thread never takes it.
+    VX::Mutex mStreamControl;
+    // The time information and position handed to the host; innermost.
+    VX::Mutex mTimeLock;
+
+    // Each slot's present flag, channel counts and connection: mLock (path and identifier:
+    // made); its handle is its own, for requests from any thread.
     DeviceSlot mSlots[kDeviceSlots];
-    int mMatched = 0;
-    int mCurrent = 0;
-    std::atomic<int32_t> mTotalInputs{0};
-    std::atomic<int32_t> mTotalOutputs{0};
-    ChannelRef mInputMap[kMaxChannels];
-    ChannelRef mOutputMap[kMaxChannels];
-    uint32_t mPreferredBufferSize = 0;
-    bool mOpened = false;
-    std::atomic<bool> mInitialized{false};
-    char mErrorMessage[128] = {};
+    std::atomic<int32_t> mTotalInputs{0};  // written under mLock; read by any thread
+    std::atomic<int32_t> mTotalOutputs{0}; // written under mLock; read by any thread
+    ChannelRef mInputMap[kMaxChannels] VX_GUARDED_BY(mLock);
+    ChannelRef mOutputMap[kMaxChannels] VX_GUARDED_BY(mLock);
+    uint32_t mPreferredBufferSize VX_GUARDED_BY(mLock) = 0;
+    bool mOpened = false;                  // made
+    std::atomic<bool> mInitialized{false}; // set by init, cleared by CloseDevices; any thread
+    char mErrorMessage[128] = {};          // the host's init and getErrorMessage, on its thread
 
-    double mSampleRate = 0;
-    ClockSourceListData mClockSources{};
-    int32_t mCurrentClock = 0;
-    bool mMonitorEnabled = false;
-    bool mMonitorActive = false;
+    double mSampleRate VX_GUARDED_BY(mLock) = 0;
+    ClockSourceListData mClockSources VX_GUARDED_BY(mLock){};
+    int32_t mCurrentClock VX_GUARDED_BY(mLock) = 0;
+    bool mMonitorEnabled VX_GUARDED_BY(mLock) = false;
+    bool mMonitorActive VX_GUARDED_BY(mLock) = false;
 
-    HANDLE mNotifyEvent = nullptr;
-    HANDLE mNotifyThread = nullptr;
-    std::atomic<bool> mNotifyStop{false};
-    std::atomic<DWORD> mNotifyThreadId{0};
+    HANDLE mNotifyEvent = nullptr;        // made; closed by the release, after the thread
+    HANDLE mNotifyThread = nullptr;       // made; joined by the release
+    std::atomic<bool> mNotifyStop{false}; // set by CloseDevices or the release; the thread reads
 
-    std::atomic<ASIOCallbacks*> mCallbacks{nullptr};
-    int32_t mBufferSize = 0;
-    int32_t mActiveInputs = 0;
-    int32_t mActiveOutputs = 0;
-    int32_t mInputSelection[kMaxChannels];
-    int32_t mOutputSelection[kMaxChannels];
-    int32_t* mInputBuffers[kMaxChannels] = {};
-    int32_t* mOutputBuffers[kMaxChannels] = {};
-    HANDLE mHalfEvents[2] = {};
-    HANDLE mStreamThread = nullptr;
-    std::atomic<bool> mThreadStarted{false};
-    std::atomic<bool> mStarted{false};
-    std::atomic<bool> mStopStreaming{false};
-    int mExpectedEvent = 1;
-    std::atomic<int> mHostHalf{0};
-    std::atomic<bool> mOutputReadyMode{false};
-    std::atomic<uint32_t> mLastStatus{0};
-    std::atomic<DWORD> mStreamThreadId{0};
-    bool mTimeInfoMode = false;
-    bool mTimeCodeRead = false;
-    // The time information and position handed to the host, read by its threads.
-    std::mutex mTimeLock;
-    ASIOTime mTime{};
-    ASIOTime mDelivered{}; // the copy the host gets, written by the streaming thread only
-    ASIOTimeStamp mSystemTime{};
-    uint64_t mSamplePosition = 0;
+    std::atomic<ASIOCallbacks*> mCallbacks{nullptr}; // written under mLock; read by any thread
+    int32_t mBufferSize VX_GUARDED_BY(mLock) = 0;
+    int32_t mActiveInputs VX_GUARDED_BY(mLock) = 0;
+    int32_t mActiveOutputs VX_GUARDED_BY(mLock) = 0;
+    int32_t mInputSelection[kMaxChannels] VX_GUARDED_BY(mLock);
+    int32_t mOutputSelection[kMaxChannels] VX_GUARDED_BY(mLock);
+    int32_t* mInputBuffers[kMaxChannels] VX_GUARDED_BY(mLock) = {};
+    int32_t* mOutputBuffers[kMaxChannels] VX_GUARDED_BY(mLock) = {};
+    bool mTimeInfoMode VX_GUARDED_BY(mLock) = false;
+    bool mTimeCodeRead VX_GUARDED_BY(mLock) = false;
+    // The running stream; the streaming thread reads only its own Stream.
+    std::unique_ptr<Stream> mStream VX_GUARDED_BY(mStreamControl);
+    std::atomic<bool> mStarted{false};         // host's threads write; the streaming thread reads
+    std::atomic<bool> mStopStreaming{false};   // stop writes; the streaming thread reads
+    std::atomic<DWORD> mStreamThreadId{0};     // the streaming thread writes; stop reads
+    std::atomic<int> mHostHalf{0};             // the streaming thread writes; outputReady reads
+    std::atomic<bool> mOutputReadyMode{false}; // outputReady writes; the streaming thread reads
+    std::atomic<uint32_t> mLastStatus{0};      // start resets; whoever signals a half done
+    ASIOTime mTime VX_GUARDED_BY(mTimeLock){};
+    ASIOTimeStamp mSystemTime VX_GUARDED_BY(mTimeLock){};
+    uint64_t mSamplePosition VX_GUARDED_BY(mTimeLock) = 0;
+    ASIOTime mDelivered{}; // the streaming thread's: the copy the host is handed
 };

@@ -99,7 +99,7 @@ void PellamASIO::AddChannels(int index)
 
 int PellamASIO::OpenDevices()
 {
-    Hold hold(mLock);
+    VX::CAutoLock hold(&mLock);
     for (DeviceSlot& slot : mSlots)
         slot.present = false;
     MatchClientDevices();
@@ -120,7 +120,7 @@ int PellamASIO::OpenDevices()
             }
             else
             {
-                slot.DropOwnerReference();
+                slot.Close();
                 withoutChannels = true;
             }
         }
@@ -176,14 +176,14 @@ int PellamASIO::OpenDevices()
 
 void PellamASIO::CloseDevices()
 {
-    Hold hold(mLock);
+    VX::CAutoLock hold(&mLock);
     mNotifyStop = true;
     for (int i = 0; i < mMatched; ++i)
         mSlots[i].Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventUnregister, uint32_t(1));
     for (DeviceSlot& slot : mSlots)
     {
         slot.present = false;
-        slot.DropOwnerReference();
+        slot.Close();
     }
     mTotalInputs = mTotalOutputs = 0;
     mInitialized = false;
@@ -253,7 +253,7 @@ void PellamASIO::Reconnect(const VX::Variant& device)
 {
     bool reopened = false;
     {
-        Hold hold(mLock);
+        VX::CAutoLock hold(&mLock);
         for (int i = 0; i < mMatched && !reopened; ++i)
         {
             DeviceSlot& slot = mSlots[i];
@@ -302,7 +302,7 @@ ASIOError PellamASIO::SetInputMonitor(const ASIOInputMonitor* monitor)
 {
     if (!monitor)
         return ASE_InvalidParameter;
-    Hold hold(mLock);
+    VX::CAutoLock hold(&mLock);
     int32_t inputs = mTotalInputs;
     // -1 is every input.
     if (monitor->input != -1 && (monitor->input < 0 || monitor->input >= inputs))

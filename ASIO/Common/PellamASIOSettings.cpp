@@ -64,6 +64,12 @@ ASIOError PellamASIO::getBufferSize(int32_t* minSize, int32_t* maxSize, int32_t*
 
 ASIOError PellamASIO::canSampleRate(ASIOSampleRate sampleRate)
 {
+    VX::CAutoLock hold(&mLock);
+    return CanSampleRateLocked(sampleRate);
+}
+
+ASIOError PellamASIO::CanSampleRateLocked(ASIOSampleRate sampleRate)
+{
     uint32_t hertz = 0;
     if (!ToHertz(sampleRate, hertz))
         return ASE_NoClock;
@@ -104,34 +110,40 @@ ASIOError PellamASIO::getSampleRate(ASIOSampleRate* sampleRate)
 
 ASIOError PellamASIO::setSampleRate(ASIOSampleRate sampleRate)
 {
-    if (canSampleRate(sampleRate) != ASE_OK)
-        return ASE_NoClock;
-    Hold hold(mLock);
-    if (!Current().HasHandle())
-        return ASE_HWMalfunction;
-    uint32_t hertz = static_cast<uint32_t>(sampleRate);
-    Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamHalt, uint32_t(1));
-    ASIOError result = ASE_OK;
-    for (DeviceSlot& slot : mSlots)
+    ASIOCallbacks* callbacks = nullptr;
     {
-        if (slot.present && !slot.Set(DevicePropertySet::Guid, DevicePropertySet::SampleRate, hertz))
+        VX::CAutoLock hold(&mLock);
+        if (CanSampleRateLocked(sampleRate) != ASE_OK)
+            return ASE_NoClock;
+        if (!Current().HasHandle())
+            return ASE_HWMalfunction;
+        uint32_t hertz = static_cast<uint32_t>(sampleRate);
+        Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamHalt, uint32_t(1));
+        ASIOError result = ASE_OK;
+        for (int i = 0; i < kDeviceSlots && result == ASE_OK; ++i)
         {
+            if (!mSlots[i].present || mSlots[i].Set(DevicePropertySet::Guid, DevicePropertySet::SampleRate, hertz))
+                continue;
             result = ASE_NoClock;
-            break;
+            // The devices run as one: those already switched go back to the rate they had.
+            uint32_t previous = 0;
+            if (ToHertz(mSampleRate, previous))
+                for (int j = 0; j < i; ++j)
+                    if (mSlots[j].present)
+                        mSlots[j].Set(DevicePropertySet::Guid, DevicePropertySet::SampleRate, previous);
         }
-    }
-    if (mStarted)
-        Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamRun, uint32_t(1));
-    // A refused rate leaves the rate and the host's view of it as they were.
-    if (result != ASE_OK)
-        return result;
-    {
-        std::lock_guard<std::mutex> time(mTimeLock);
+        if (mStarted)
+            Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamRun, uint32_t(1));
+        // A refused rate leaves the rate and the host's view of it as they were.
+        if (result != ASE_OK)
+            return result;
+        mSampleRate = sampleRate;
+        VX::CAutoLock time(&mTimeLock);
         mTime.timeInfo.flags |= kSampleRateChanged;
         mTime.timeInfo.sampleRate = sampleRate;
-        mSampleRate = sampleRate;
+        callbacks = mCallbacks;
     }
-    ASIOCallbacks* callbacks = mCallbacks;
+    // Outside the lock: the host may call the driver from here.
     if (callbacks && callbacks->sampleRateDidChange)
         callbacks->sampleRateDidChange(sampleRate);
     return ASE_OK;
@@ -145,7 +157,7 @@ ASIOError PellamASIO::getClockSources(ASIOClockSource* clocks, int32_t* numSourc
     ClockSourceListData list{};
     if (Current().Get(StreamingPropertySet::Guid, StreamingPropertySet::ClockSourceList, list))
     {
-        Hold hold(mLock);
+        VX::CAutoLock hold(&mLock);
         // The count comes from the device; the list holds at most 12 entries.
         list.Count = std::min<uint32_t>(list.Count, 12);
         mClockSources = list;
@@ -179,7 +191,7 @@ ASIOError PellamASIO::getClockSources(ASIOClockSource* clocks, int32_t* numSourc
 
 ASIOError PellamASIO::setClockSource(int32_t reference)
 {
-    Hold hold(mLock);
+    VX::CAutoLock hold(&mLock);
     if (reference < 0 || reference >= static_cast<int32_t>(mClockSources.Count))
         return ASE_NotPresent;
     ClockSourceListData selection{};
@@ -190,7 +202,7 @@ ASIOError PellamASIO::setClockSource(int32_t reference)
         return ASE_NotPresent;
     if (selected)
         mCurrentClock = reference;
-    std::lock_guard<std::mutex> time(mTimeLock);
+    VX::CAutoLock time(&mTimeLock);
     mTime.timeInfo.flags |= kClockSourceChanged;
     return ASE_OK;
 }
@@ -199,6 +211,7 @@ ASIOError PellamASIO::getChannelInfo(ASIOChannelInfo* info)
 {
     if (!info)
         return ASE_InvalidParameter;
+    VX::CAutoLock hold(&mLock);
     bool input = info->isInput != ASIOFalse;
     int32_t total = input ? mTotalInputs : mTotalOutputs;
     if (info->channel < 0 || info->channel >= total)
@@ -231,11 +244,12 @@ ASIOError PellamASIO::future(int32_t selector, void* opt)
     switch (selector)
     {
     case kAsioEnableTimeCodeRead:
-        mTimeCodeRead = true;
-        return ASE_SUCCESS;
     case kAsioDisableTimeCodeRead:
-        mTimeCodeRead = false;
+    {
+        VX::CAutoLock hold(&mLock);
+        mTimeCodeRead = selector == kAsioEnableTimeCodeRead;
         return ASE_SUCCESS;
+    }
     case kAsioSetInputMonitor:
         return SetInputMonitor(static_cast<const ASIOInputMonitor*>(opt));
     case kAsioCanInputMonitor:

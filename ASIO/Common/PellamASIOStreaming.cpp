@@ -8,8 +8,6 @@
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Core/Waits.h"
 
-#include <thread>
-
 namespace
 {
 // Both halves of one channel: 32-bit samples, half 0 first. The kernel driver locks this
@@ -59,9 +57,46 @@ void PellamASIO::ReleaseBuffers()
 ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels, int32_t bufferSize,
                                     ASIOCallbacks* callbacks)
 {
-    Hold hold(mLock);
+    VX::CAutoLock control(&mStreamControl);
+    // Buffers of an earlier call are unmapped and freed first: no device keeps a map of them,
+    // and what fails below has only this call's own to undo.
+    bool earlier;
+    {
+        VX::CAutoLock hold(&mLock);
+        earlier = mActiveInputs + mActiveOutputs > 0;
+    }
+    if (earlier || mStream)
+        DisposeBuffers();
+    ASIOError allocated = AllocateBuffers(bufferInfos, numChannels, bufferSize, callbacks);
+    if (allocated != ASE_OK)
+        return allocated;
+    // Asked without the lock: the host may call the driver from its answer.
+    bool timeInfo =
+        callbacks && callbacks->asioMessage && callbacks->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) != 0;
+    VX::CAutoLock hold(&mLock);
+    mTimeInfoMode = timeInfo;
+    {
+        VX::CAutoLock time(&mTimeLock);
+        mTime = ASIOTime{};
+        mSamplePosition = 0;
+        mSystemTime = {};
+        if (timeInfo)
+        {
+            mTime.timeInfo.speed = 1.0;
+            mTime.timeInfo.sampleRate = mSampleRate;
+            mTime.timeInfo.flags = kSystemTimeValid | kSamplePositionValid | kSampleRateValid;
+            mTime.timeCode.speed = 1.0;
+            mTime.timeCode.flags = kTcValid | kTcRunning;
+        }
+    }
+    return MapBuffers() ? ASE_OK : ASE_HWMalfunction;
+}
+
+ASIOError PellamASIO::AllocateBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels, int32_t bufferSize,
+                                      ASIOCallbacks* callbacks)
+{
+    VX::CAutoLock hold(&mLock);
     mCallbacks = callbacks;
-    mActiveInputs = mActiveOutputs = 0;
     mBufferSize = bufferSize;
     if (bufferSize <= 0 || numChannels < 0 || (numChannels > 0 && !bufferInfos))
         return ASE_InvalidParameter;
@@ -104,46 +139,31 @@ ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChan
         ReleaseBuffers();
         return ASE_NoMemory;
     }
+    return ASE_OK;
+}
 
-    {
-        std::lock_guard<std::mutex> time(mTimeLock);
-        mTime = ASIOTime{};
-        mSamplePosition = 0;
-        mSystemTime = {};
-    }
-    mTimeInfoMode =
-        callbacks && callbacks->asioMessage && callbacks->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) != 0;
-    if (mTimeInfoMode)
-    {
-        std::lock_guard<std::mutex> time(mTimeLock);
-        mTime.timeInfo.speed = 1.0;
-        mTime.timeInfo.sampleRate = mSampleRate;
-        mTime.timeInfo.flags = kSystemTimeValid | kSamplePositionValid | kSampleRateValid;
-        mTime.timeCode.speed = 1.0;
-        mTime.timeCode.flags = kTcValid | kTcRunning;
-    }
-
+bool PellamASIO::MapBuffers()
+{
     // The halves of each global channel, then one map per device and direction.
     void* inputHalves[kMaxChannels][2] = {};
     void* outputHalves[kMaxChannels][2] = {};
     for (int32_t k = 0; k < mActiveInputs; ++k)
     {
         inputHalves[mInputSelection[k]][0] = mInputBuffers[k];
-        inputHalves[mInputSelection[k]][1] = mInputBuffers[k] + bufferSize;
+        inputHalves[mInputSelection[k]][1] = mInputBuffers[k] + mBufferSize;
     }
     for (int32_t k = 0; k < mActiveOutputs; ++k)
     {
         outputHalves[mOutputSelection[k]][0] = mOutputBuffers[k];
-        outputHalves[mOutputSelection[k]][1] = mOutputBuffers[k] + bufferSize;
+        outputHalves[mOutputSelection[k]][1] = mOutputBuffers[k] + mBufferSize;
     }
     uint32_t inputBase = 0, outputBase = 0;
-    bool mapped = true;
     for (DeviceSlot& slot : mSlots)
     {
         if (!slot.present)
             continue;
         BufferMapData inputMap{}, outputMap{};
-        inputMap.BytesPerHalf = outputMap.BytesPerHalf = static_cast<uint32_t>(bufferSize) * 4;
+        inputMap.BytesPerHalf = outputMap.BytesPerHalf = static_cast<uint32_t>(mBufferSize) * 4;
         for (uint32_t c = 0; c < slot.inputs && inputBase + c < kMaxChannels; ++c)
             for (int half = 0; half < 2; ++half)
                 inputMap.Buffers[c][half] = inputHalves[inputBase + c][half];
@@ -152,73 +172,92 @@ ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChan
                 outputMap.Buffers[c][half] = outputHalves[outputBase + c][half];
         inputBase += slot.inputs;
         outputBase += slot.outputs;
-        mapped = slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferMap, inputMap) &&
-                 slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap, outputMap);
-        if (!mapped)
-            break;
+        if (!slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferMap, inputMap) ||
+            !slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap, outputMap))
+        {
+            UnmapAndReleaseBuffers();
+            return false;
+        }
     }
-    if (!mapped)
-    {
-        UnmapAndReleaseBuffers();
-        return ASE_HWMalfunction;
-    }
-    return ASE_OK;
+    return true;
 }
 
 ASIOError PellamASIO::disposeBuffers()
 {
-    Hold hold(mLock);
-    stop();
+    VX::CAutoLock control(&mStreamControl);
+    return DisposeBuffers();
+}
+
+ASIOError PellamASIO::DisposeBuffers()
+{
+    StopStream();
+    VX::CAutoLock hold(&mLock);
     UnmapAndReleaseBuffers();
     return ASE_OK;
 }
 
+PellamASIO::Stream::~Stream()
+{
+    for (HANDLE event : halfEvents)
+        if (event)
+            CloseHandle(event);
+    if (ready)
+        CloseHandle(ready);
+}
+
 ASIOError PellamASIO::start()
 {
-    Hold hold(mLock);
+    VX::CAutoLock control(&mStreamControl);
     {
-        std::lock_guard<std::mutex> time(mTimeLock);
+        VX::CAutoLock time(&mTimeLock);
         mSamplePosition = 0;
     }
     if (!Current().HasHandle())
         return ASE_HWMalfunction;
-    if (!mCallbacks)
+    auto stream = std::make_unique<Stream>();
+    {
+        VX::CAutoLock hold(&mLock);
+        stream->callbacks = mCallbacks;
+        stream->frames = mBufferSize;
+        stream->timeInfo = mTimeInfoMode;
+    }
+    if (!stream->callbacks)
         return ASE_NotPresent;
-    // A second start begins afresh.
-    EndStreamingThread();
+    // A start after a start (or after one the device refused to run) begins afresh: the
+    // kernel driver gives up the events it holds before it takes new ones.
+    if (mStream)
+        StopStream();
     mStopStreaming = false;
     mStarted = false;
 
-    mHalfEvents[0] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    mHalfEvents[1] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    stream->object = this;
+    stream->halfEvents[0] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    stream->halfEvents[1] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    stream->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // Event k is signalled when the driver moves to half k.
-    StreamStartData events{mHalfEvents[0], mHalfEvents[1]};
-    if (!mHalfEvents[0] || !mHalfEvents[1] ||
+    StreamStartData events{stream->halfEvents[0], stream->halfEvents[1]};
+    if (!stream->halfEvents[0] || !stream->halfEvents[1] || !stream->ready ||
         !Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStart, events))
     {
         Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
-        EndStreamingThread();
         return ASE_HWMalfunction;
     }
-
-    mThreadStarted = false;
-    mExpectedEvent = 1;
-    mStreamThread = CreateThread(nullptr, 0, &PellamASIO::StreamingThread, this, 0, nullptr);
-    if (!mStreamThread)
+    stream->thread = std::make_unique<VX::Thread>(&PellamASIO::StreamingThread, stream.get());
+    if (!stream->thread->Start())
     {
         Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
-        EndStreamingThread();
         return ASE_HWMalfunction;
     }
     // As close to real time as the process may go; never a failure.
-    SetThreadPriority(mStreamThread, THREAD_PRIORITY_TIME_CRITICAL);
-    while (!mThreadStarted)
-        std::this_thread::yield();
+    stream->thread->SetPriority(THREAD_PRIORITY_TIME_CRITICAL);
+    WaitForSingleObject(stream->ready, INFINITE);
+    mStream = std::move(stream);
 
     mStarted = true;
     mLastStatus = 0;
     if (!Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamRun, uint32_t(1)))
     {
+        // The thread waits until the next stop or start.
         mStarted = false;
         return ASE_HWMalfunction;
     }
@@ -228,8 +267,7 @@ ASIOError PellamASIO::start()
 ASIOError PellamASIO::stop()
 {
     // A host that stops from its own callback: the thread ends once the callback returns, and
-    // whoever stops or releases next joins it. The lock may be held by a host thread that
-    // waits for this thread.
+    // whoever stops, starts or releases next joins it.
     if (mStreamThreadId == GetCurrentThreadId())
     {
         mStarted = false;
@@ -237,62 +275,62 @@ ASIOError PellamASIO::stop()
         mStopStreaming = true;
         return ASE_OK;
     }
-    Hold hold(mLock);
-    mStarted = false;
-    if (!Current().HasHandle())
-    {
-        EndStreamingThread();
-        return ASE_HWMalfunction;
-    }
-    Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamHalt, uint32_t(1));
-    if (mHalfEvents[0] && mHalfEvents[1])
-    {
-        Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
-        EndStreamingThread();
-    }
-    return ASE_OK;
+    VX::CAutoLock control(&mStreamControl);
+    return StopStream() ? ASE_OK : ASE_HWMalfunction;
 }
 
-// Ends the streaming thread, always waiting for it, and closes its events.
-void PellamASIO::EndStreamingThread()
+bool PellamASIO::StopStream()
 {
-    mStopStreaming = true;
-    for (HANDLE event : mHalfEvents)
-        if (event)
-            SetEvent(event);
-    if (mStreamThread)
+    std::unique_ptr<Stream> ended;
+    bool handle;
     {
-        WaitForSingleObject(mStreamThread, INFINITE);
-        CloseHandle(mStreamThread);
-        mStreamThread = nullptr;
+        // Serialised with a rate change, which halts and runs the transport under the lock.
+        VX::CAutoLock hold(&mLock);
+        mStarted = false;
+        handle = Current().HasHandle();
+        if (handle)
+            Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamHalt, uint32_t(1));
+        if (mStream && handle)
+            Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
+        ended = std::move(mStream);
     }
-    for (HANDLE& event : mHalfEvents)
+    if (ended)
     {
-        if (event)
-            CloseHandle(event);
-        event = nullptr;
+        mStopStreaming = true;
+        EndStream(std::move(ended));
     }
+    return handle;
+}
+
+// Ends the streaming thread, waiting for it (a callback in progress included), and closes its
+// events.
+void PellamASIO::EndStream(std::unique_ptr<Stream> stream)
+{
+    for (HANDLE event : stream->halfEvents)
+        SetEvent(event);
+    stream->thread->Wait(INFINITE);
 }
 
 DWORD PellamASIO::StreamingThread(LPVOID parameter)
 {
-    static_cast<PellamASIO*>(parameter)->StreamingLoop();
+    auto* stream = static_cast<Stream*>(parameter);
+    stream->object->StreamingLoop(*stream);
     return 0;
 }
 
-void PellamASIO::StreamingLoop()
+void PellamASIO::StreamingLoop(Stream& stream)
 {
     mStreamThreadId = GetCurrentThreadId();
-    HANDLE events[2] = {mHalfEvents[0], mHalfEvents[1]};
-    int expected = mExpectedEvent;
-    mThreadStarted = true;
+    HANDLE* events = stream.halfEvents;
+    int expected = 1;
+    SetEvent(stream.ready);
     do
     {
         DWORD waited = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        if (!mStarted && !mStopStreaming)
-            continue;
         if (mStopStreaming)
             break;
+        if (!mStarted)
+            continue;
         int current = expected;
         if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1)
         {
@@ -306,21 +344,21 @@ void PellamASIO::StreamingLoop()
         }
         expected = current == 0 ? 1 : 0;
         // The driver signals event k as it moves to half k: the other half is the host's.
-        DeliverBufferSwitch(1 - current);
+        DeliverBufferSwitch(stream, 1 - current);
     } while (!mStopStreaming);
     mStreamThreadId = 0;
 }
 
-void PellamASIO::DeliverBufferSwitch(int half)
+void PellamASIO::DeliverBufferSwitch(const Stream& stream, int half)
 {
-    ASIOCallbacks* callbacks = mCallbacks;
+    ASIOCallbacks* callbacks = stream.callbacks;
     if (!mStarted || !callbacks)
         return;
     mHostHalf = half;
     {
-        std::lock_guard<std::mutex> time(mTimeLock);
+        VX::CAutoLock time(&mTimeLock);
         mSystemTime = SystemTimeNow();
-        mSamplePosition += static_cast<uint64_t>(mBufferSize);
+        mSamplePosition += static_cast<uint64_t>(stream.frames);
         ASIOSamples position{static_cast<uint32_t>(mSamplePosition >> 32), static_cast<uint32_t>(mSamplePosition)};
         mTime.timeInfo.systemTime = mSystemTime;
         mTime.timeInfo.samplePosition = position;
@@ -329,11 +367,11 @@ void PellamASIO::DeliverBufferSwitch(int half)
         // The host hears of a change once.
         mTime.timeInfo.flags &= ~(kSampleRateChanged | kClockSourceChanged);
     }
-    if (mTimeInfoMode && callbacks->bufferSwitchTimeInfo)
+    if (stream.timeInfo && callbacks->bufferSwitchTimeInfo)
         callbacks->bufferSwitchTimeInfo(&mDelivered, half, ASIOTrue);
     else if (callbacks->bufferSwitch)
         callbacks->bufferSwitch(half, ASIOTrue);
-    if (!mOutputReadyMode && mStarted && mCallbacks)
+    if (!mOutputReadyMode && mStarted)
         SignalBufferDone(half);
 }
 
@@ -370,7 +408,7 @@ void PellamASIO::SignalBufferDone(int half)
 
 ASIOError PellamASIO::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
 {
-    std::lock_guard<std::mutex> time(mTimeLock);
+    VX::CAutoLock time(&mTimeLock);
     if (sPos)
         *sPos = {static_cast<uint32_t>(mSamplePosition >> 32), static_cast<uint32_t>(mSamplePosition)};
     if (tStamp)

@@ -16,22 +16,6 @@ std::u16string ClassKeyPath(REFCLSID clsid)
     return std::u16string(u"CLSID\\") + text;
 }
 
-// The default value of InprocServer32: the library's path; empty when not registered.
-std::u16string ServerPath(REFCLSID clsid)
-{
-    HKEY key = nullptr;
-    std::u16string path = ClassKeyPath(clsid) + u"\\InprocServer32";
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
-    WCHAR value[1024] = {};
-    DWORD size = sizeof(value) - sizeof(WCHAR), type = 0;
-    LONG status = RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_SZ)
-        return {};
-    return std::u16string(value);
-}
-
 LONG SetText(HKEY key, const WCHAR* name, const WCHAR* text)
 {
     std::u16string value(text ? text : u"");
@@ -58,7 +42,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     *ppv = nullptr;
     if (!(context & CLSCTX_INPROC_SERVER))
         return REGDB_E_CLASSNOTREG;
-    std::u16string path = ServerPath(clsid);
+    std::u16string path = Platform::InprocServerPath(clsid);
     if (path.empty())
         return REGDB_E_CLASSNOTREG;
     HMODULE library = LoadLibraryW(path.c_str());
@@ -131,6 +115,21 @@ HRESULT CLSIDFromString(const WCHAR* text, CLSID* clsid)
 
 namespace Platform
 {
+std::u16string InprocServerPath(REFCLSID clsid)
+{
+    HKEY key = nullptr;
+    std::u16string path = ClassKeyPath(clsid) + u"\\InprocServer32";
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    WCHAR value[1024] = {};
+    DWORD size = sizeof(value) - sizeof(WCHAR), type = 0;
+    LONG status = RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return {};
+    return std::u16string(value);
+}
+
 LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR* description)
 {
     HKEY classKey = nullptr, serverKey = nullptr;

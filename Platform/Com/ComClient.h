@@ -4,6 +4,8 @@
 // text form of GUIDs.
 #include "Platform/Com/Unknwn.h"
 
+#include <string>
+
 // Loads the class's library, which stays loaded to the end of the process (the framework's
 // process-wide objects inside a library live in its image), and asks its class factory for
 // an object.
@@ -25,4 +27,6 @@ namespace Platform
 // ERROR_SUCCESS or the registry's error.
 LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR* description);
 LONG UnregisterInprocServer(REFCLSID clsid);
+// The library the class's InprocServer32 names; empty when the class is not registered.
+std::u16string InprocServerPath(REFCLSID clsid);
 }

@@ -1,6 +1,11 @@
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Text/TextConversion.h"
 
+BOOL PathIsRelativeW(LPCWSTR path)
+{
+    return !path || (path[0] != u'\\' && path[0] != u'/');
+}
+
 namespace Platform
 {
 std::string NativePath(LPCWSTR path)

@@ -5,6 +5,11 @@
 
 #include <string>
 
+// Whether a path is relative: anything but a path from the root ('\' or '/' first), so null
+// and empty paths are relative too. Code that must not search for a file by name loads only
+// what is not relative.
+BOOL PathIsRelativeW(LPCWSTR path);
+
 namespace Platform
 {
 // Empty for null.

@@ -1,8 +1,10 @@
 #include "Platform/Files/FileSystem.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Core/WinError.h"
+#include "Platform/Text/TextConversion.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,11 +48,17 @@ DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength)
 {
     if (GetFileAttributesW(shortPath) == INVALID_FILE_ATTRIBUTES)
         return 0;
-    DWORD length = 0;
-    while (shortPath[length])
-        ++length;
+    char* resolved = realpath(Platform::NativePath(shortPath).c_str(), nullptr);
+    if (!resolved)
+    {
+        Platform::SetLastErrorFromErrno(errno);
+        return 0;
+    }
+    std::u16string canonical = Platform::Utf8ToUtf16(resolved, std::strlen(resolved));
+    std::free(resolved);
+    auto length = static_cast<DWORD>(canonical.size());
     if (!longPath || bufferLength <= length)
         return length + 1;
-    std::memmove(longPath, shortPath, (length + 1) * sizeof(WCHAR));
+    std::memcpy(longPath, canonical.c_str(), (length + 1) * sizeof(WCHAR));
     return length;
 }

@@ -20,8 +20,9 @@ DWORD GetFileAttributesW(LPCWSTR path);
 // of that name does.
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL DeleteFileW(LPCWSTR path);
-// There are no short names here: the long form of an existing path is the path itself. The
-// characters written without the terminator; when the buffer is too small, the size needed
+// There are no short names here, but a file has other spellings (relative, with "." and "..",
+// through symbolic links): the long form of an existing path is its canonical path, absolute
+// with every link resolved, so that each file has one. The characters written without the terminator; when the buffer is too small, the size needed
 // with it and nothing written; 0 when the path does not exist.
 DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength);
 

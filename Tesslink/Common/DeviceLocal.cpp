@@ -8,7 +8,9 @@
 #include "Tesslink/Common/ServerStart.h"
 
 #include <cstring>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -57,6 +59,42 @@ bool SetMessageMode(HANDLE pipe)
     DWORD mode = PIPE_READMODE_MESSAGE;
     return SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
 }
+
+// Readers whose own callback ended their connection, still to be joined. Initialised before
+// any code of the library runs and destroyed after everything else of it, so the library's
+// unload can still join them.
+struct RetiredReaders
+{
+    std::mutex lock;
+    std::vector<std::thread> threads;
+};
+constinit RetiredReaders gRetired;
+
+void Retire(std::thread&& reader)
+{
+    std::lock_guard<std::mutex> guard(gRetired.lock);
+    gRetired.threads.push_back(std::move(reader));
+}
+}
+
+void LDeviceLocal::JoinRetiredReaders()
+{
+    std::vector<std::thread> joinable;
+    {
+        std::lock_guard<std::mutex> guard(gRetired.lock);
+        for (auto it = gRetired.threads.begin(); it != gRetired.threads.end();)
+        {
+            if (it->get_id() == std::this_thread::get_id())
+            {
+                ++it;
+                continue;
+            }
+            joinable.push_back(std::move(*it));
+            it = gRetired.threads.erase(it);
+        }
+    }
+    for (std::thread& reader : joinable)
+        reader.join();
 }
 
 LDeviceLocal::LDeviceLocal(const VX::Variant& identifier)
@@ -70,14 +108,6 @@ LDeviceLocal::~LDeviceLocal()
 {
     VX::CAutoLock connection(&mConnectionLock);
     CloseConnection();
-}
-
-LDeviceLocal::ReaderRun::ReaderRun() : done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-
-LDeviceLocal::ReaderRun::~ReaderRun()
-{
-    if (done)
-        CloseHandle(done);
 }
 
 bool LDeviceLocal::IsConnected(bool, uint32_t)
@@ -143,9 +173,12 @@ HRESULT LDeviceLocal::OpenPipes()
     return S_OK;
 }
 
-void LDeviceLocal::CancelPipes()
+void LDeviceLocal::Interrupt()
 {
+    mStopRequested.store(true);
     VX::CAutoLock state(&mStateLock);
+    if (mReaderRun)
+        mReaderRun->stop.store(true);
     if (mRequestPipe != INVALID_HANDLE_VALUE)
         CancelIoEx(mRequestPipe, nullptr);
     if (mNotificationPipe != INVALID_HANDLE_VALUE)
@@ -154,29 +187,23 @@ void LDeviceLocal::CancelPipes()
 
 void LDeviceLocal::StopReader()
 {
-    if (!mReader.joinable())
-        return;
-    if (mReader.get_id() == std::this_thread::get_id())
+    if (mReader.joinable())
     {
-        // A callback disconnecting its own device: the reader ends when the callback returns.
-        mReader.detach();
-        return;
-    }
-    std::shared_ptr<ReaderRun> run;
-    {
-        VX::CAutoLock state(&mStateLock);
-        run = mReaderRun;
-    }
-    if (run && WaitForSingleObject(run->done, kReaderStopLimitMs) == WAIT_OBJECT_0)
+        if (mReader.get_id() == std::this_thread::get_id())
+        {
+            // A callback disconnecting its own device: the reader ends when the callback returns.
+            Retire(std::move(mReader));
+            return;
+        }
+        // Its read was cancelled: it ends as soon as a callback in progress returns.
         mReader.join();
-    else
-        mReader.detach(); // still in a callback: it holds the device and ends by itself
+    }
+    JoinRetiredReaders();
 }
 
 void LDeviceLocal::CloseConnection()
 {
-    mStopRequested.store(true);
-    CancelPipes();
+    Interrupt();
     {
         VX::CAutoLock request(&mRequestLock);
         VX::CAutoLock state(&mStateLock);
@@ -227,7 +254,6 @@ int32_t LDeviceLocal::Connect(ZVDK_ParamCallback callback, void* context)
     {
         DropInternalReference();
         run->ended.store(true);
-        SetEvent(run->done);
     }
 
     VX::Variant empty, answer;
@@ -259,9 +285,8 @@ HRESULT LDeviceLocal::ReleaseInternalReferences()
 
 int32_t LDeviceLocal::Disconnect()
 {
-    // Cancel first: a Get waiting on a stalled server holds the request lock.
-    mStopRequested.store(true);
-    CancelPipes();
+    // Interrupt first: a Get waiting on a stalled server holds the request lock.
+    Interrupt();
     VX::CAutoLock connection(&mConnectionLock);
     CloseConnection();
     return 0;
@@ -279,11 +304,15 @@ HRESULT LDeviceLocal::WriteMessage(const VX::RCPtr<VX::LIBuffer>& message)
     return WritePipeMessage(pipe, message) ? S_OK : E_FAIL;
 }
 
-int32_t LDeviceLocal::Transact(int32_t code, const VX::Variant& payload, VX::Variant& answer)
+HRESULT LDeviceLocal::SendGet(int32_t code, const VX::Variant& payload)
 {
-    VX::CAutoLock request(&mRequestLock);
-    if (BuildGetMessage(code, payload, mMessage) < 0 || WriteMessage(mMessage) < 0)
+    if (BuildGetMessage(code, payload, mMessage) < 0)
         return E_FAIL;
+    return WriteMessage(mMessage);
+}
+
+int32_t LDeviceLocal::ReadAnswer(VX::Variant& answer)
+{
     HANDLE pipe;
     {
         VX::CAutoLock state(&mStateLock);
@@ -292,8 +321,7 @@ int32_t LDeviceLocal::Transact(int32_t code, const VX::Variant& payload, VX::Var
     if (mStopRequested.load() || !ReadPipeMessage(pipe, mMessage))
         return E_FAIL;
     uint32_t kind = PipeMessageInvalid;
-    int32_t answerCode = 0;
-    HRESULT parsed = ParseMessageRecord(mMessage->GetData(), mMessage->GetLength(), 0, kind, answerCode, answer);
+    HRESULT parsed = ParseMessage(mMessage, 0, nullptr, &answer, &kind);
     if (parsed < 0)
         return parsed;
     return kind == PipeMessageSet ? parsed : E_FAIL;
@@ -303,8 +331,11 @@ int32_t LDeviceLocal::GetList(int32_t code, const VX::Variant* payload, VX::Vari
 {
     if (!payload || !paramValues)
         return E_INVALIDARG;
+    VX::CAutoLock request(&mRequestLock);
+    if (SendGet(code, *payload) < 0)
+        return E_FAIL;
     VX::Variant answer;
-    int32_t result = Transact(code, *payload, answer);
+    int32_t result = ReadAnswer(answer);
     if (result >= 0)
         paramValues->Assign(answer);
     return result;
@@ -324,9 +355,12 @@ int32_t LDeviceLocal::GetParamValue(const VX::ParamDescriptor* descriptor, VX::V
 {
     if (!descriptor || !value)
         return E_INVALIDARG;
-    VX::ParamValues answer;
-    int32_t result = Transact(descriptor->id, descriptor->index, answer);
+    VX::CAutoLock request(&mRequestLock);
     value->Clear();
+    if (SendGet(descriptor->id, descriptor->index) < 0)
+        return E_FAIL;
+    VX::ParamValues answer;
+    int32_t result = ReadAnswer(answer);
     if (result < 0 || answer.GetType() != VX::VariantType::List || answer.GetSize() < 5 || answer.GetArraySize() != 1)
         return -1;
     VX::Variant item, first;
@@ -367,38 +401,35 @@ void LDeviceLocal::ReadNotifications(ReaderRun& run)
     }
     VX::RCPtr<VX::LIBuffer> buffer;
     bool reading = true;
-    while (reading && !mStopRequested.load())
+    while (reading && !run.stop.load())
     {
         // ReadPipeMessage refuses lengths below a header or above the protocol's bound.
         if (!ReadPipeMessage(pipe, buffer))
             break;
         const uint32_t size = buffer->GetLength();
-        for (uint32_t offset = 0; offset < size;)
+        for (uint32_t offset = 0; offset < size && reading;)
         {
-            if (mStopRequested.load())
-            {
-                reading = false;
-                break;
-            }
             uint32_t kind = PipeMessageInvalid;
             int32_t code = 0;
             VX::Variant record;
-            HRESULT length = ParseMessageRecord(buffer->GetData(), size, offset, kind, code, record);
+            HRESULT length = ParseMessage(buffer, offset, &code, &record, &kind);
             // Only well-formed value lists are expected here; anything else ends the reader.
-            if (length < 0 || kind != PipeMessageSet || code != ValuesCommand)
+            reading = length >= 0 && kind == PipeMessageSet && code == ValuesCommand && !run.stop.load();
+            if (reading)
             {
-                reading = false;
-                break;
+                HandleNotification(run, record);
+                offset += static_cast<uint32_t>(length);
             }
-            HandleNotification(record);
-            offset += static_cast<uint32_t>(length);
         }
     }
     run.ended.store(true);
-    SetEvent(run.done);
+    // Not a disconnection: the pipe ended under the connection.
+    VX::ParamValues dropped;
+    dropped.SetParamValue(VX::ParamDescriptor{kConnectionStateParam, VX::Variant()}, VX::Variant(int32_t(0)));
+    Deliver(run, dropped);
 }
 
-void LDeviceLocal::HandleNotification(const VX::Variant& record)
+void LDeviceLocal::HandleNotification(ReaderRun& run, const VX::Variant& record)
 {
     VX::Variant item, id, value;
     bool claim = record.GetType() == VX::VariantType::List && record.GetArraySize() == 1 &&
@@ -408,7 +439,7 @@ void LDeviceLocal::HandleNotification(const VX::Variant& record)
     if (!claim)
     {
         if (mActive.load())
-            Deliver(record);
+            Deliver(run, record);
         return;
     }
     // The claim of a connection: [client id, accepted], as a list or as 12 raw bytes.
@@ -438,11 +469,14 @@ void LDeviceLocal::HandleNotification(const VX::Variant& record)
     VX::ParamValues state;
     VX::Variant stateValue(accepted);
     state.SetParamValue(VX::ParamDescriptor{kConnectionStateParam, VX::Variant()}, stateValue);
-    Deliver(state);
+    Deliver(run, state);
 }
 
-void LDeviceLocal::Deliver(const VX::Variant& paramValues)
+void LDeviceLocal::Deliver(ReaderRun& run, const VX::Variant& paramValues)
 {
+    // A disconnection waits for a callback in progress; after it none begins.
+    if (run.stop.load())
+        return;
     ZVDK_ParamCallback callback;
     void* context;
     {

@@ -9,8 +9,15 @@
 //   request lock     one request and its answer at a time (recursive).
 //   state lock       the pipes' handles, the callback and its context; held only to copy them.
 // No lock is held while the callback runs. Disconnect first cancels what waits on the pipes,
-// so a stalled server never holds it up: a Get in progress fails at once, and the reader is
-// waited for at most kReaderStopLimitMs (never by itself).
+// so a stalled server never holds it up: a Get in progress fails at once and the reader's
+// read ends. It then waits for the reader, a callback in progress included: once it returns,
+// no callback of that connection runs again. A callback that disconnects its own device
+// cannot wait for itself: its reader delivers nothing more and is joined later (by the next
+// disconnection on another thread, ReleaseAll, or the library's unload), so that no reader
+// still runs in the library when it goes.
+//
+// When the notification pipe ends without a disconnection (the server died, or sent what the
+// reader does not accept), the callback is told that the connection dropped: [0, -2, empty].
 #include "Platform/Core/Handles.h"
 #include "Tesslink/Common/DeviceBase.h"
 #include "ZIZizuzorir/System/Mutex.h"
@@ -41,9 +48,6 @@ public:
     static constexpr int kOpenAttempts = 100;
     static constexpr DWORD kOpenRetryMs = 50;
     static constexpr DWORD kBusyWaitMs = 20000;
-    // How long Disconnect waits for the reader to end: a reader still in a callback then is
-    // left to end by itself (it holds the device).
-    static constexpr DWORD kReaderStopLimitMs = 5000;
 
     // From the identifier list alone (an invalid one gives the cleared identifier).
     explicit LDeviceLocal(const VX::Variant& identifier);
@@ -68,6 +72,10 @@ public:
     // The server's id for this connection (-1 before the first connection).
     int64_t GetClientId() const { return mClientId.load(); }
 
+    // Joins the readers whose callbacks ended their own connection (all but the caller's own):
+    // no reader of this library runs after it, unless the caller is one.
+    static void JoinRetiredReaders();
+
     // The reader holds the device while it runs, as an internal reference: when the last
     // holder from outside lets go, the connection is ended here, so the reader stops and the
     // device goes.
@@ -77,34 +85,36 @@ private:
     // Opens both pipes, starting the server once when the request pipe does not exist: 0 or
     // E_FAIL. Needs the connection lock.
     HRESULT OpenPipes();
-    // Cancels every wait on the pipes; any thread, any lock.
-    void CancelPipes();
+    // Stops what runs on the connection: the Gets and the pipe opening in progress fail, the
+    // reader delivers nothing more and its read ends. Any thread, any lock but the state lock.
+    void Interrupt();
     // Ends the connection: stops the reader and closes both pipes. Needs the connection lock.
     void CloseConnection();
     void StopReader();
 
     // Writes `message` on the request pipe in pieces: 0 or E_FAIL. Needs the request lock.
     HRESULT WriteMessage(const VX::RCPtr<VX::LIBuffer>& message);
-    // A Get and its answer: the answer's record in `answer` and the answer's length, or a
-    // failure (E_FAIL for no answer or an answer that is not of kind Set).
-    int32_t Transact(int32_t code, const VX::Variant& payload, VX::Variant& answer);
+    // A Get written on the request pipe: 0, or E_FAIL when it could not be. Needs the request
+    // lock.
+    HRESULT SendGet(int32_t code, const VX::Variant& payload);
+    // The answer to the Get just sent: its record in `answer` and the answer's length, or a
+    // failure (E_FAIL for no answer or an answer that is not of kind Set, or the parse
+    // error). Needs the request lock.
+    int32_t ReadAnswer(VX::Variant& answer);
     int32_t GetList(int32_t code, const VX::Variant* payload, VX::Variant* paramValues);
 
-    // One run of the reader: whether it has ended, and an event set when it has. A reader left
-    // running by a Disconnect keeps its own run, so a later connection's state is not touched
-    // when it ends.
+    // One run of the reader: the disconnection that ends it sets `stop`, after which it calls
+    // back no more; `ended` once it has left its loop (the connection is then not connected).
     struct ReaderRun
     {
-        ReaderRun();
-        ~ReaderRun();
+        std::atomic<bool> stop{false};
         std::atomic<bool> ended{false};
-        HANDLE done; // manual-reset event
     };
 
     void ReadNotifications(ReaderRun& run);
     // One accepted notification record: the claim announcement or values for the callback.
-    void HandleNotification(const VX::Variant& record);
-    void Deliver(const VX::Variant& paramValues);
+    void HandleNotification(ReaderRun& run, const VX::Variant& record);
+    void Deliver(ReaderRun& run, const VX::Variant& paramValues);
 
     VX::Mutex mConnectionLock;
     VX::Mutex mRequestLock;
@@ -115,7 +125,7 @@ private:
     HANDLE mNotificationPipe VX_GUARDED_BY(mStateLock);
     VX::RCPtr<VX::LIBuffer> mMessage; // the request buffer, reused; under the request lock
 
-    std::atomic<bool> mStopRequested{false};
+    std::atomic<bool> mStopRequested{false}; // ends the Gets and the pipe opening in progress
     std::atomic<int64_t> mClientId{-1};
     // Set by the notification that announces this connection; only then do values reach the
     // callback. It stays set for the life of the object.

@@ -214,5 +214,6 @@ int32_t LDeviceManager::ReleaseAll()
     // Outside the lock: a callback waited for here may itself call into the manager.
     for (uint32_t i = 0; i < released.GetCount(); ++i)
         (*released.GetAt(i))->Disconnect();
+    LDeviceLocal::JoinRetiredReaders();
     return 0;
 }

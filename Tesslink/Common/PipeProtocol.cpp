@@ -67,15 +67,30 @@ HRESULT ParseMessageHeader(const void* buffer, uint32_t size, uint32_t offset, u
     return size - offset < length ? 1 : S_OK;
 }
 
-HRESULT ParseMessageRecord(const void* buffer, uint32_t size, uint32_t offset, uint32_t& kind, int32_t& code,
-                           VX::Variant& value)
+HRESULT ParseMessage(const VX::RCPtr<VX::LIBuffer>& buffer, uint32_t offset, int32_t* code, VX::Variant* value,
+                     uint32_t* kind)
 {
-    uint32_t length = 0;
-    HRESULT status = ParseMessageHeader(buffer, size, offset, kind, code, length);
-    if (status != S_OK || kind >= PipeMessageInvalid || length <= kPipeMessageHeaderSize + 3)
+    if (kind)
+        *kind = PipeMessageInvalid;
+    if (!buffer || !value)
+        return E_INVALIDARG;
+    const uint32_t size = buffer->GetLength();
+    if (offset > size || size - offset < kPipeMessageHeaderSize)
         return E_FAIL;
-    const auto* record = static_cast<const uint8_t*>(buffer) + offset + kPipeMessageHeaderSize;
-    HRESULT read = VX::DeserializeVariant(value, record, length - kPipeMessageHeaderSize);
+    const auto* at = static_cast<const uint8_t*>(buffer->GetData()) + offset;
+    const uint32_t length = ReadU32(at);
+    if (size - offset < length)
+        return E_FAIL;
+    const uint32_t messageKind = ReadU32(at + 4);
+    if (messageKind >= PipeMessageInvalid)
+        return E_FAIL;
+    if (kind)
+        *kind = messageKind;
+    if (code)
+        *code = static_cast<int32_t>(ReadU32(at + 8));
+    if (length < kPipeMessageHeaderSize + 4)
+        return E_FAIL;
+    HRESULT read = VX::DeserializeVariant(*value, at + kPipeMessageHeaderSize, length - kPipeMessageHeaderSize);
     return read < 0 ? read : static_cast<HRESULT>(length);
 }
 

@@ -57,11 +57,14 @@ VX::StringW NotificationPipeName(const VX::StringW& idString);
 // above; then 1 when the buffer holds less than the message (incomplete), else 0.
 HRESULT ParseMessageHeader(const void* buffer, uint32_t size, uint32_t offset, uint32_t& kind, int32_t& code,
                            uint32_t& length);
-// The header and the record at `offset`: the message's length, or E_FAIL (no whole message,
-// an invalid kind, no room for a record) or the record reader's failure. The record may not
-// reach past its message.
-HRESULT ParseMessageRecord(const void* buffer, uint32_t size, uint32_t offset, uint32_t& kind, int32_t& code,
-                           VX::Variant& value);
+// The message at `offset` of `buffer`: its length, with its kind, code and record. The kind
+// reads PipeMessageInvalid unless the message's kind field was read and is valid, so a failed
+// parse never reports a kind. E_INVALIDARG without a buffer or a value to read into; E_FAIL
+// for an incomplete message (fewer bytes than its header, or than its length), an invalid
+// kind, or no room for a record; else the record reader's failure. The record may not reach
+// past its message. `code` and `kind` may be null.
+HRESULT ParseMessage(const VX::RCPtr<VX::LIBuffer>& buffer, uint32_t offset, int32_t* code, VX::Variant* value,
+                     uint32_t* kind);
 
 // Makes `message` (created when null) one message of the kind and code holding `value`'s
 // record: its length, or E_FAIL when the value cannot be written.

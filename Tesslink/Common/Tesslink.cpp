@@ -1,6 +1,7 @@
 // The library's entry: the fourteen exports over the one device manager of the process, and
 // the library's attach and detach.
 #include "Platform/Processes/Modules.h"
+#include "Tesslink/Common/DeviceLocal.h"
 #include "Tesslink/Common/DeviceManager.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/ServerStart.h"
@@ -25,8 +26,10 @@ BOOL DllMain(HMODULE module, DWORD reason, LPVOID)
     else if (reason == DLL_PROCESS_DETACH)
     {
         // Empty the handle first, so exports racing with the unload answer "no manager"; the
-        // manager's destructor then disconnects whatever is still connected.
+        // manager's destructor then disconnects whatever is still connected. No reader may
+        // still run in the library once it is gone.
         gManager.Release();
+        LDeviceLocal::JoinRetiredReaders();
     }
     return TRUE;
 }
@@ -90,10 +93,10 @@ ZVDK_EXPORT int32_t ZVDK_FindRemoteDevices(const GUID* productKeys, uint32_t cou
     VX::RCPtr<LDeviceManager> manager = gManager.Load();
     if (!manager)
         return ZVDK_NO_MANAGER;
-    if (!outList || (count && !productKeys))
-        return E_INVALIDARG;
+    // Every remote search answers that none is available; a list, when given, is filtered.
     int32_t result = manager->FindRemoteDevices(outList);
-    FilterByProduct(productKeys, count, outList);
+    if (outList)
+        FilterByProduct(productKeys, count, outList);
     return result;
 }
 

@@ -45,6 +45,16 @@ HANDLE OpenPipe(const VX::StringW& name, uint32_t limitMs)
     }
 }
 
+bool RequestPipeAnswers(HANDLE requestPipe)
+{
+    VX::RCPtr<VX::LIBuffer> get;
+    BuildGetMessage(-3, VX::Variant(), get); // the client id
+    DWORD written = 0, read = 0;
+    uint8_t answer[kPipeWritePieceSize];
+    return WriteFile(requestPipe, get->GetData(), get->GetLength(), &written, nullptr) &&
+           ReadFile(requestPipe, answer, sizeof answer, &read, nullptr) && read > 0;
+}
+
 VX::Variant Double(double value)
 {
     VX::Variant v;
@@ -161,7 +171,7 @@ void PipeTestClient::ReadNotifications()
         uint32_t kind;
         int32_t code;
         VX::Variant record;
-        ParseMessageRecord(message->GetData(), message->GetLength(), 0, kind, code, record);
+        ParseMessage(message, 0, &code, &record, &kind);
         std::lock_guard<std::mutex> guard(mLock);
         mNotifications.push_back(ItemsOf(record));
         mArrived.notify_all();
@@ -208,14 +218,25 @@ bool PipeTestClient::Request(const VX::ParamDescriptors& descriptors)
 
 std::optional<Values> PipeTestClient::Get(int32_t code, const VX::Variant& record)
 {
+    if (!Send(PipeMessageGet, code, record))
+        return std::nullopt;
+    return ReadAnswer();
+}
+
+bool PipeTestClient::WriteMessage(const VX::RCPtr<VX::LIBuffer>& message)
+{
+    return mOpen && WritePipeMessage(mRequest, message);
+}
+
+std::optional<Values> PipeTestClient::ReadAnswer()
+{
     VX::RCPtr<VX::LIBuffer> answer;
-    if (!Send(PipeMessageGet, code, record) || !ReadPipeMessage(mRequest, answer))
+    if (!mOpen || !ReadPipeMessage(mRequest, answer))
         return std::nullopt;
     uint32_t kind;
     int32_t answerCode;
     VX::Variant list;
-    if (ParseMessageRecord(answer->GetData(), answer->GetLength(), 0, kind, answerCode, list) < 0 ||
-        kind != PipeMessageSet || answerCode != ValuesCommand)
+    if (ParseMessage(answer, 0, &answerCode, &list, &kind) < 0 || kind != PipeMessageSet || answerCode != ValuesCommand)
         return std::nullopt;
     return ItemsOf(list);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -10,5 +12,10 @@ int main(int argc, char** argv)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Create the root before any test runs, so that every code path sees TOLVAR_ROOT set.
     TestSupport::MachineRoot();
+    // Windows open only on an X server the test starts itself (tests/support/Gui), never on
+    // the developer's display.
+    unsetenv("DISPLAY");
+    unsetenv("XAUTHORITY");
+    unsetenv("WAYLAND_DISPLAY");
     return RUN_ALL_TESTS();
 }

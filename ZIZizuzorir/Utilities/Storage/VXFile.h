@@ -64,7 +64,8 @@ public:
     // Creates the folder and its missing parents: 1 when it is a folder already, E_FAIL when
     // it is a file or still missing afterwards, else 0.
     static HRESULT CreateFolder(const StringW& path);
-    // The long form of a path; empty when it does not exist or does not fit 260 characters.
+    // The long form of a path: here its canonical path (one spelling per file); empty when it
+    // does not exist or does not fit 260 characters.
     static StringW GetLongPath(const StringW& path);
     // Empties `files`, then adds folder + "/" + name for every entry of the folder that
     // matches the pattern ('*' and '?') and is not a folder, in the order the file system

@@ -2,20 +2,22 @@
 // channels, and the host's queries and settings.
 #include "ASIO/Common/DriverIdentity.h"
 #include "Platform/Core/Events.h"
-#include "Tesslink/Common/DriverKey.h"
-#include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/ASIO/Common/FakeDevices.h"
 #include "tests/ASIO/Common/TestHost.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/Installation.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -23,10 +25,7 @@ using namespace AsioTest;
 
 void SetDriverText(const char16_t* name, const char* text)
 {
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
-    VX::Variant value;
-    value.SetString(text);
-    ASSERT_EQ(key.SetValue(VX::StringW(name), value), S_OK);
+    TestSupport::SetInstallationValue(name, text);
 }
 
 class AsioDevices : public ::testing::Test
@@ -64,6 +63,15 @@ TEST_F(AsioDevices, WithoutADeviceTheObjectExistsButReportsNoHardware)
     EXPECT_EQ(clocks[0].associatedChannel, -1);
     EXPECT_EQ((*driver)->setClockSource(0), ASE_NotPresent) << "no list was ever read";
     EXPECT_EQ((*driver)->start(), ASE_HWMalfunction);
+}
+
+// The driver's binding never hands the loader a name to search for, nor an empty path (which
+// would open the host program itself).
+TEST(AsioClientLibrary, OnlyAnAbsolutePathIsLoaded)
+{
+    PellamASIO::Services kernel = PellamASIO::KernelServices();
+    for (const char* path : {"", "libTesslink.so", "lib/libTesslink.so"})
+        EXPECT_FALSE(kernel.bind(path)->IsLoaded()) << path;
 }
 
 TEST_F(AsioDevices, TakesDevicesWithAPathAndJoinsTheirChannelsInSlotOrder)
@@ -189,6 +197,8 @@ TEST_F(AsioDevices, ASampleRateChangeIsReportedOnlyWhenEveryDeviceTookIt)
     };
     EXPECT_EQ((*driver)->setSampleRate(32000), ASE_NoClock);
     EXPECT_EQ(host.RateChanges(), std::vector<double>{96000}) << "no notice of a refused rate";
+    const FakeDevice& first = port.devices["dev1"];
+    EXPECT_EQ(first.rates[first.rateIndex], 96000u) << "the device that took it went back: both run at one rate";
     EXPECT_EQ(port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::StreamRun).size(), 0u) << "not streaming";
 }
 
@@ -363,6 +373,61 @@ TEST_F(AsioDevices, AHandleClosedUnderARequestInFlightGoesWhenThatRequestReturns
     int32_t input = 0;
     EXPECT_EQ((*driver)->getLatencies(&input, &input), ASE_HWMalfunction);
     EXPECT_EQ(port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::Latencies).size(), before);
+}
+
+// A device that goes and comes back while a request on its old handle is still in flight: the
+// reopen neither waits for that request nor loses the new handle to it.
+TEST_F(AsioDevices, AReopenWhileARequestIsInFlightTakesANewHandleAtOnce)
+{
+    port.devices["dev1"] = FakeDevice{};
+    Use({"dev1"});
+    auto driver = Make();
+    ASSERT_EQ((*driver)->init(nullptr), ASIOTrue);
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{true};
+    port.onRequest = [&](const std::string&, const PropertyRequest& request) {
+        if (request.id == StreamingPropertySet::Latencies && *request.set == StreamingPropertySet::Guid &&
+            held.exchange(false))
+        {
+            entered.set_value();
+            released.wait();
+        }
+    };
+    auto pending = std::async(std::launch::async, [&] {
+        int32_t input = 0, output = 0;
+        return (*driver)->getLatencies(&input, &output);
+    });
+    entered.get_future().wait();
+    SetEvent(port.notifyEvent);
+    ASSERT_TRUE(TestSupport::Eventually([&] {
+        int32_t inputs = -1, outputs = -1;
+        (*driver)->getChannels(&inputs, &outputs);
+        return inputs == 0;
+    }));
+
+    // The server announces the device again.
+    std::promise<void> reopened;
+    std::thread announcing([&] {
+        VX::Variant connected;
+        connected.SetBool(true);
+        library->Deliver(1, -2, connected);
+        reopened.set_value();
+    });
+    bool done = reopened.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(done) << "the reopen waited for the request in flight";
+    release.set_value();
+    if (!done)
+        std::_Exit(1); // the driver is stuck under its lock: nothing more can be checked
+    announcing.join();
+    pending.get();
+    EXPECT_EQ(port.OpenHandles(), 1u) << "the old handle went with its request, the new one stays";
+    int32_t inputs = 0, outputs = 0;
+    (*driver)->getChannels(&inputs, &outputs);
+    EXPECT_EQ(inputs, 4);
+    int32_t input = 0, output = 0;
+    EXPECT_EQ((*driver)->getLatencies(&input, &output), ASE_OK);
+    EXPECT_EQ(input, 300);
 }
 
 TEST_F(AsioDevices, TheDriverNameComesFromTheRegistryOnceReadAndFitsItsField)

@@ -192,7 +192,7 @@ VX::Variant DeviceNumber(int number)
 class FakeLibrary::Binding : public VX::TesslinkInterface
 {
 public:
-    explicit Binding(FakeLibrary& library) : TesslinkInterface("no-client-library-here"), mLibrary(library) {}
+    explicit Binding(FakeLibrary& library) : TesslinkInterface(VX::StringW()), mLibrary(library) {}
 
     int32_t FindDevices(const GUID*, uint32_t, VX::Variant* outList) override
     {

@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -109,6 +114,33 @@ TEST_F(AsioStreaming, RefusedChannelsAndSizesLeaveNoBuffersBehind)
     ASIOChannelInfo info{0, ASIOTrue, 0, 0, 0, {}};
     (*driver)->getChannelInfo(&info);
     EXPECT_EQ(info.isActive, ASIOFalse);
+}
+
+// Buffers the devices still map are never freed under them: a second createBuffers disposes
+// of the first one's buffers (unmapping them) before it makes its own, and a failed one
+// undoes only what it made.
+TEST_F(AsioStreaming, ASecondCreateUnmapsTheFirstsBuffersBeforeItFreesThem)
+{
+    Open({FakeDevice{4, 2}});
+    std::vector<ASIOBufferInfo> first{{ASIOTrue, 0, {}}, {ASIOFalse, 1, {}}};
+    ASSERT_EQ(Create(first), ASE_OK);
+    EXPECT_EQ(Count(StreamingPropertySet::InputBufferUnmap), 0u);
+
+    std::vector<ASIOBufferInfo> bad{{ASIOTrue, 1, {}}, {ASIOTrue, 9, {}}};
+    EXPECT_EQ(Create(bad), ASE_InvalidParameter);
+    EXPECT_EQ(Count(StreamingPropertySet::InputBufferUnmap), 1u) << "the first call's maps withdrawn";
+    EXPECT_EQ(Count(StreamingPropertySet::OutputBufferUnmap), 1u);
+    EXPECT_EQ(Count(StreamingPropertySet::InputBufferMap), 1u) << "the failed call mapped nothing";
+
+    std::vector<ASIOBufferInfo> again{{ASIOTrue, 2, {}}};
+    ASSERT_EQ(Create(again), ASE_OK);
+    EXPECT_EQ(Count(StreamingPropertySet::InputBufferUnmap), 1u) << "nothing left to withdraw";
+    ASIOChannelInfo info{0, ASIOTrue, 0, 0, 0, {}};
+    (*driver)->getChannelInfo(&info);
+    EXPECT_EQ(info.isActive, ASIOFalse) << "only the last call's channels are active";
+    info.channel = 2;
+    (*driver)->getChannelInfo(&info);
+    EXPECT_EQ(info.isActive, ASIOTrue);
 }
 
 TEST_F(AsioStreaming, StartUndoesWhatItBeganWhenItCannotStream)
@@ -243,6 +275,93 @@ TEST_F(AsioStreaming, DriverStatusBecomesBufferSizeAndResetMessages)
     // through without a status.
     EXPECT_EQ(messages, (std::vector<std::pair<int32_t, int32_t>>{
                             {kAsioBufferSizeChange, 512}, {kAsioResetRequest, 0}, {kAsioResetRequest, 0}}));
+}
+
+// A host whose buffer switch calls the driver back while another thread stops the stream, and
+// whose rate notice waits for a thread of its own that calls the driver: the stop ends.
+TEST_F(AsioStreaming, ACallbackThatCallsTheDriverDuringAStopEnds)
+{
+    Open({FakeDevice{}});
+    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 0, {}}};
+    ASSERT_EQ(Create(infos), ASE_OK);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool halted = false;
+    std::atomic<bool> firstRun{true};
+    port.onRequest = [&](const std::string&, const PropertyRequest& request) {
+        if (*request.set != StreamingPropertySet::Guid)
+            return;
+        if (request.id == StreamingPropertySet::StreamRun && firstRun.exchange(false))
+            SetEvent(port.halfEvents[1]);
+        if (request.id == StreamingPropertySet::StreamHalt)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            halted = true;
+            changed.notify_all();
+        }
+    };
+    std::atomic<int> answered{0};
+    host.onRateChange = [&](double) {
+        std::thread elsewhere([&] {
+            ASIOChannelInfo info{0, ASIOTrue, 0, 0, 0, {}};
+            if (driver->asio->getChannelInfo(&info) == ASE_OK)
+                ++answered;
+        });
+        elsewhere.join();
+    };
+    std::atomic<bool> first{true};
+    host.onSwitch = [&](const Switch&) {
+        if (!first.exchange(false))
+            return;
+        // Once the stop has begun (it halts the transport first), call the driver.
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait_for(guard, std::chrono::seconds(30), [&] { return halted; });
+        }
+        if (driver->asio->setSampleRate(96000) == ASE_OK)
+            ++answered;
+        if (driver->asio->future(kAsioCanTimeInfo, nullptr) == ASE_SUCCESS)
+            ++answered;
+        driver->asio->setClockSource(0); // the fake device lists no source: only that it returns
+        ++answered;
+    };
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    host.WaitForSwitches(1);
+    std::promise<ASIOError> stopped;
+    std::thread stopping([&] { stopped.set_value((*driver)->stop()); });
+    auto result = stopped.get_future();
+    bool ended = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the stop waited for a callback that waited for the driver";
+    if (!ended)
+        std::_Exit(1); // both threads are stuck: nothing more can be checked
+    stopping.join();
+    EXPECT_EQ(result.get(), ASE_OK);
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(host.RateChanges(), std::vector<double>{96000});
+    host.onRateChange = nullptr;
+}
+
+// A host that starts again without a stop (or retries after a start the device did not run):
+// the kernel driver gives up the old events before it takes the new ones, so the halves
+// keep coming.
+TEST_F(AsioStreaming, AStartAfterAStartWithdrawsTheOldEventsFirst)
+{
+    Open({FakeDevice{}});
+    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 0, {}}};
+    ASSERT_EQ(Create(infos), ASE_OK);
+    port.Refuse(StreamingPropertySet::Guid, StreamingPropertySet::StreamRun);
+    EXPECT_EQ((*driver)->start(), ASE_HWMalfunction);
+    port.refused.clear();
+    size_t stops = Count(StreamingPropertySet::StreamStop);
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    EXPECT_EQ(Count(StreamingPropertySet::StreamStop), stops + 1) << "the old events withdrawn";
+    auto starts = port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::StreamStart);
+    ASSERT_EQ(starts.size(), 2u);
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    EXPECT_EQ(Count(StreamingPropertySet::StreamStop), stops + 2);
+    SetEvent(port.halfEvents[1]);
+    EXPECT_EQ(host.WaitForSwitches(1).size(), 1u) << "the last start's events are served";
+    (*driver)->stop();
 }
 
 TEST_F(AsioStreaming, AfterTheHostsFirstOutputReadyTheDriverLeavesTheHalvesToIt)

@@ -9,12 +9,15 @@
 #include "Tesslink/Common/HexText.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -40,15 +43,10 @@ std::string Folder(const std::string& file)
     return file.substr(0, file.rfind('/'));
 }
 
-// The installation as the installer leaves it, and the class registered.
+// The installation as the installation step leaves it, and the class registered.
 void Install()
 {
-    SetDriverText(u"SoftwarePath", Folder(TESSASIO_LIBRARY));
-    SetDriverText(u"TesslinkLib", "libTesslink.so");
-    SetDriverText(u"DriverInterface", "Tesshub");
-    SetDriverText(u"DriverName", "Tolvar X");
-    VX::StringW library(TESSASIO_LIBRARY);
-    ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, library.GetString(), u"Tolvar X ASIO"), 0);
+    TestSupport::InstallBuild();
 }
 
 // A pedal plugged into the device host, recorded as the device monitor service records it
@@ -74,6 +72,22 @@ IASIO* CreateDriver()
     EXPECT_EQ(CoCreateInstance(CLSID_PellamASIO, nullptr, CLSCTX_INPROC_SERVER, CLSID_PellamASIO,
                                reinterpret_cast<void**>(&driver)),
               S_OK);
+    return driver;
+}
+
+// Installed, with a pedal plugged (with `options`): the driver as a host has it after init;
+// null when it could not be made or did not take the pedal.
+IASIO* InitialisedDriver(TestSupport::DeviceHostProcess& host, const std::string& options)
+{
+    Install();
+    AttachPedal(host, options);
+    IASIO* driver = CreateDriver();
+    if (driver && driver->init(nullptr) != ASIOTrue)
+    {
+        ADD_FAILURE() << "init refused the pedal";
+        driver->Release();
+        driver = nullptr;
+    }
     return driver;
 }
 
@@ -114,12 +128,9 @@ TEST(TessasioLibrary, WithoutADeviceItLoadsReportsNoHardwareAndUnloadsWhenReleas
 
 TEST(TessasioLibrary, OpensThePedalThroughTheServerAndAnswersItsSettings)
 {
-    Install();
     TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
-    AttachPedal(host, "");
-    IASIO* driver = CreateDriver();
+    IASIO* driver = InitialisedDriver(host, "");
     ASSERT_NE(driver, nullptr);
-    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
     EXPECT_EQ(driver->getDriverVersion(), 3502);
     int32_t inputs = 0, outputs = 0;
     driver->getChannels(&inputs, &outputs);
@@ -174,6 +185,42 @@ TEST(TessasioLibrary, FindsTheClientLibraryBesideItselfWithoutAnInstallation)
     EXPECT_EQ(driver->init(nullptr), ASIOTrue);
     driver->Release();
 }
+// A host's buffer switches, counted.
+std::atomic<int> gSwitches{0};
+void CountSwitch(int32_t, ASIOBool)
+{
+    ++gSwitches;
+}
+void IgnoreRate(ASIOSampleRate) {}
+int32_t AnswerMessage(int32_t, int32_t, void*, double*)
+{
+    return 0;
+}
+
+// A host that calls start again (as one does that retries after a start the device did not
+// run) still gets its halves: the kernel driver is handed the new events, not left with the
+// old ones.
+TEST(TessasioStreaming, AStartAfterAStartStreams)
+{
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    IASIO* driver = InitialisedDriver(host, "loop=on");
+    ASSERT_NE(driver, nullptr);
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
+    ASIOBufferInfo infos[2] = {{ASIOTrue, 0, {}}, {ASIOFalse, 0, {}}};
+    ASIOCallbacks callbacks{&CountSwitch, &IgnoreRate, &AnswerMessage, nullptr};
+    ASSERT_EQ(driver->createBuffers(infos, 2, preferred, &callbacks), ASE_OK);
+    ASSERT_EQ(driver->start(), ASE_OK);
+    ASSERT_EQ(driver->start(), ASE_OK);
+    // Two seconds of device time, a millisecond a step.
+    for (int ms = 0; ms < 2000 && gSwitches < 20; ++ms)
+        ASSERT_GE(host.Step(10000), 0);
+    EXPECT_TRUE(TestSupport::Eventually([] { return gSwitches >= 20; })) << gSwitches;
+    EXPECT_EQ(driver->stop(), ASE_OK);
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
+    driver->Release();
+}
+
 // tolvar-asiohost in device time: it steps the device host's clock itself, plays its signal
 // into the pedal, which loops it back, and checks every sample that returns.
 TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtOneLatency)

@@ -40,8 +40,12 @@ ASIOTime* TestHost::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBool)
 
 void TestHost::SampleRateDidChange(ASIOSampleRate rate)
 {
-    std::lock_guard<std::mutex> hold(Instance().mLock);
-    Instance().mRates.push_back(rate);
+    {
+        std::lock_guard<std::mutex> hold(Instance().mLock);
+        Instance().mRates.push_back(rate);
+    }
+    if (Instance().onRateChange)
+        Instance().onRateChange(rate);
 }
 
 int32_t TestHost::AsioMessage(int32_t selector, int32_t value, void*, double*)

@@ -34,6 +34,8 @@ public:
     IASIO* driver = nullptr; // for getSamplePosition in plain mode
     // Runs on the streaming thread inside each buffer switch, after it was kept.
     std::function<void(const Switch&)> onSwitch;
+    // Runs inside sampleRateDidChange, after the rate was kept.
+    std::function<void(double)> onRateChange;
 
     std::vector<Switch> WaitForSwitches(size_t count);
     std::vector<Message> Messages();

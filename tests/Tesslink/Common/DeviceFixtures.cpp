@@ -3,6 +3,7 @@
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/support/Installation.h"
 
 #include <chrono>
 
@@ -90,18 +91,10 @@ void DeleteInstance(const std::u16string& keyName)
 
 void SetServerProgram(const char16_t* softwarePath, const char16_t* driverInterface)
 {
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, DriverKey(), 0);
-    VX::Variant text;
     if (softwarePath)
-    {
-        text.SetString(VX::StringA(softwarePath).GetString());
-        key.SetValue(VX::StringW(u"SoftwarePath"), text);
-    }
+        SetInstallationValue(u"SoftwarePath", VX::StringA(softwarePath).GetString());
     if (driverInterface)
-    {
-        text.SetString(VX::StringA(driverInterface).GetString());
-        key.SetValue(VX::StringW(u"DriverInterface"), text);
-    }
+        SetInstallationValue(u"DriverInterface", VX::StringA(driverInterface).GetString());
 }
 
 std::vector<Item> Items(const VX::Variant& list)

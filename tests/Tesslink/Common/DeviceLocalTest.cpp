@@ -1,6 +1,7 @@
 // A local device against a scripted server: the connection handshake, the reader's gate on
 // the claim announcement, requests and answers, and how the device survives servers that
 // misbehave, stall or die.
+#include "Platform/Core/WaitClock.h"
 #include "Tesslink/Common/DeviceLocal.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -191,17 +195,40 @@ TEST_F(LocalDeviceTest, AnUnacceptableNotificationEndsTheReaderAndAFreshConnectS
         EXPECT_TRUE(Eventually([&] { return !device->IsConnected(/*check*/ true, 500); })) << i;
     }
     EXPECT_EQ(server.ClientCount(), static_cast<int>(notifications.size()));
-    EXPECT_EQ(log.WaitFor(notifications.size()).size(), notifications.size()) << "one state report per connection";
+    // Each connection is reported connected, then dropped.
+    auto deliveries = log.WaitFor(2 * notifications.size());
+    ASSERT_EQ(deliveries.size(), 2 * notifications.size());
+    for (size_t i = 0; i < deliveries.size(); ++i)
+    {
+        ASSERT_EQ(deliveries[i].size(), 1u);
+        EXPECT_EQ(deliveries[i][0].id, -2);
+        EXPECT_EQ(deliveries[i][0].value.GetInt32(), i % 2 == 0 ? 1 : 0) << i;
+    }
 }
 
-TEST_F(LocalDeviceTest, AServerThatDiesLeavesTheDeviceDisconnected)
+TEST_F(LocalDeviceTest, AServerThatDiesLeavesTheDeviceDisconnectedAndTheCallbackHearsOfIt)
 {
+    // The drop comes once the connection reads as not connected.
+    std::atomic<int> connectedAtDrop{-1};
+    log.onDelivery = [&](const std::vector<Item>& items) {
+        if (items.size() == 1 && items[0].id == -2 && items[0].value.GetInt32() == 0)
+            connectedAtDrop = device->IsConnected(/*check*/ true, 500);
+    };
     ASSERT_EQ(ConnectAndAnnounce(), 0);
+    ASSERT_EQ(log.WaitFor(1).size(), 1u);
     server.Vanish();
-    EXPECT_TRUE(Eventually([&] { return !device->IsConnected(/*check*/ true, 500); }));
+    auto deliveries = log.WaitFor(2);
+    ASSERT_EQ(deliveries.size(), 2u);
+    ASSERT_EQ(deliveries[1].size(), 1u);
+    EXPECT_EQ(deliveries[1][0].id, -2);
+    EXPECT_EQ(deliveries[1][0].value.GetType(), VX::VariantType::Int32);
+    EXPECT_EQ(deliveries[1][0].value.GetInt32(), 0);
+    EXPECT_TRUE(Eventually([&] { return connectedAtDrop == 0; }));
+    // A Get whose request cannot be written fails as a write does.
     VX::ParamDescriptor seven{7, VX::Variant()};
-    VX::Variant value;
-    EXPECT_EQ(device->GetParamValue(&seven, &value), -1);
+    VX::Variant value(5);
+    EXPECT_EQ(device->GetParamValue(&seven, &value), E_FAIL);
+    EXPECT_TRUE(value.IsEmpty());
     VX::Variant one(1);
     EXPECT_EQ(device->SetParamValue(&seven, &one), E_FAIL);
     EXPECT_EQ(device->Connect(&CallbackLog::Callback, &log), -6) << "no server program to start";
@@ -234,6 +261,52 @@ TEST_F(LocalDeviceTest, DisconnectEndsGetsThatAStalledServerNeverAnswers)
     EXPECT_EQ(got, -1);
 }
 
+// Disconnect cancels the reader's read but waits for a callback in progress (here one that
+// waits for the test), however long it takes; after it, nothing is delivered, not even the
+// drop of the connection.
+TEST_F(LocalDeviceTest, NoCallbackRunsOnceADisconnectionHasReturned)
+{
+    Platform::UseVirtualTime();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inCallback = false, release = false;
+    std::atomic<bool> disconnected{false}, calledAfter{false};
+    log.onDelivery = [&](const std::vector<Item>&) {
+        if (disconnected)
+            calledAfter = true;
+        std::unique_lock<std::mutex> guard(lock);
+        inCallback = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+    };
+    ASSERT_EQ(ConnectAndAnnounce(), 0);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(15), [&] { return inCallback; }));
+    }
+    std::thread disconnecting([&] {
+        device->Disconnect();
+        disconnected = true;
+    });
+    // However much time passes, the disconnection waits for the callback.
+    for (int i = 0; i < 20 && !disconnected; ++i)
+    {
+        Platform::AdvanceVirtualTime(1000);
+        Eventually([&] { return disconnected.load(); }, 20);
+    }
+    EXPECT_FALSE(disconnected);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        release = true;
+        changed.notify_all();
+    }
+    disconnecting.join();
+    server.Notify(OneValue(5, VX::Variant(1)));
+    server.Vanish();
+    EXPECT_EQ(log.WaitFor(2, 200).size(), 1u) << "nothing after the disconnection";
+    EXPECT_FALSE(calledAfter);
+}
+
 TEST_F(LocalDeviceTest, ACallbackMayDisconnectItsOwnDevice)
 {
     log.onDelivery = [this](const std::vector<Item>&) { device->Disconnect(); };
@@ -241,5 +314,6 @@ TEST_F(LocalDeviceTest, ACallbackMayDisconnectItsOwnDevice)
     ASSERT_EQ(log.WaitFor(1).size(), 1u);
     EXPECT_TRUE(Eventually([&] { return !device->IsConnected(/*check*/ true, 500); }));
     EXPECT_TRUE(server.WaitForClientGone());
+    EXPECT_EQ(log.WaitFor(2, 200).size(), 1u) << "a disconnection is no drop";
 }
 }

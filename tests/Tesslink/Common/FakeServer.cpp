@@ -201,7 +201,7 @@ void FakeServer::Serve()
         {
             ReceivedMessage message;
             message.length = buffer->GetLength();
-            ParseMessageRecord(buffer->GetData(), buffer->GetLength(), 0, message.kind, message.code, message.record);
+            ParseMessage(buffer, 0, &message.code, &message.record, &message.kind);
             {
                 std::lock_guard<std::mutex> guard(mLock);
                 mMessages.push_back(message);

@@ -27,6 +27,15 @@ Bytes Of(const VX::RCPtr<VX::LIBuffer>& message)
     return Bytes(data, data + message->GetLength());
 }
 
+VX::RCPtr<VX::LIBuffer> Buffer(const Bytes& bytes)
+{
+    VX::RCPtr<VX::LIBuffer> buffer = VX::LMessageBuffer::Create(static_cast<uint32_t>(bytes.size()), false);
+    buffer->SetLength(static_cast<uint32_t>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(buffer->GetData(), bytes.data(), bytes.size());
+    return buffer;
+}
+
 VX::ParamValue Item(int32_t id, double value)
 {
     VX::ParamValue item;
@@ -83,7 +92,7 @@ TEST(PipeProtocol, MessagesCarryOneRecordThatStaysWithinThem)
     HRESULT length = WriteValuesReply(values, message);
     Bytes reply = Of(message);
     VX::Variant read;
-    ASSERT_EQ(ParseMessageRecord(reply.data(), static_cast<uint32_t>(reply.size()), 0, kind, code, read), length);
+    ASSERT_EQ(ParseMessage(message, 0, &code, &read, &kind), length);
     EXPECT_EQ(kind, PipeMessageSet);
     EXPECT_EQ(code, ValuesCommand);
     VX::ParamValues list;
@@ -98,9 +107,38 @@ TEST(PipeProtocol, MessagesCarryOneRecordThatStaysWithinThem)
     Bytes packed = reply;
     uint32_t shorter = static_cast<uint32_t>(reply.size()) - 8;
     std::memcpy(packed.data(), &shorter, 4);
-    EXPECT_LT(ParseMessageRecord(packed.data(), static_cast<uint32_t>(packed.size()), 0, kind, code, read), 0);
-    Bytes bare = Header(12, PipeMessageGet, -3);
-    EXPECT_EQ(ParseMessageRecord(bare.data(), 12, 0, kind, code, read), E_FAIL) << "no room for a record";
+    EXPECT_LT(ParseMessage(Buffer(packed), 0, &code, &read, &kind), 0);
+}
+
+TEST(PipeProtocol, AFailedParseNeverReportsAKindItDidNotRead)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        HRESULT result;
+        uint32_t kind;
+    };
+    Bytes incomplete = Header(28, PipeMessageSet, ValuesCommand);
+    incomplete.resize(20);
+    for (const auto& [what, bytes, result, kind] : std::vector<Case>{
+             {"shorter than a header", Bytes{28, 0, 0}, E_FAIL, PipeMessageInvalid},
+             {"incomplete", incomplete, E_FAIL, PipeMessageInvalid},
+             {"kind 3", Header(12, 3, ValuesCommand), E_FAIL, PipeMessageInvalid},
+             {"no room for a record", Header(12, PipeMessageSet, ValuesCommand), E_FAIL, PipeMessageSet},
+         })
+    {
+        uint32_t gotKind = 77;
+        int32_t code = 0;
+        VX::Variant value;
+        EXPECT_EQ(ParseMessage(Buffer(bytes), 0, &code, &value, &gotKind), result) << what;
+        EXPECT_EQ(gotKind, kind) << what;
+    }
+    uint32_t kind = 77;
+    VX::Variant value;
+    EXPECT_EQ(ParseMessage(nullptr, 0, nullptr, &value, &kind), E_INVALIDARG);
+    EXPECT_EQ(kind, static_cast<uint32_t>(PipeMessageInvalid));
+    EXPECT_EQ(ParseMessage(Buffer(Header(12, 0, 0)), 13, nullptr, &value, &kind), E_FAIL) << "past the end";
 }
 
 TEST(PipeProtocol, PipeNamesReplaceTheCharactersNamesCannotHold)

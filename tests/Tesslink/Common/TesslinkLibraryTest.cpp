@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <elf.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -62,6 +68,48 @@ Exports BindAll(HMODULE library)
     return e;
 }
 
+// The names a shared library's dynamic symbol table defines with default or protected
+// visibility, global or weak: what a program can bind by name.
+std::vector<std::string> DefinedDynamicSymbols(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    if (image.size() < sizeof(Elf64_Ehdr))
+        return names;
+    Elf64_Ehdr header;
+    std::memcpy(&header, image.data(), sizeof header);
+    auto section = [&](size_t index) {
+        Elf64_Shdr entry{};
+        size_t at = header.e_shoff + index * sizeof(Elf64_Shdr);
+        if (at + sizeof entry <= image.size())
+            std::memcpy(&entry, image.data() + at, sizeof entry);
+        return entry;
+    };
+    for (size_t i = 0; i < header.e_shnum; ++i)
+    {
+        Elf64_Shdr symbols = section(i);
+        if (symbols.sh_type != SHT_DYNSYM || symbols.sh_entsize != sizeof(Elf64_Sym))
+            continue;
+        Elf64_Shdr strings = section(symbols.sh_link);
+        for (size_t at = symbols.sh_offset + sizeof(Elf64_Sym);
+             at + sizeof(Elf64_Sym) <= symbols.sh_offset + symbols.sh_size && at + sizeof(Elf64_Sym) <= image.size();
+             at += sizeof(Elf64_Sym))
+        {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, image.data() + at, sizeof symbol);
+            int binding = ELF64_ST_BIND(symbol.st_info);
+            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK) ||
+                ELF64_ST_VISIBILITY(symbol.st_other) == STV_HIDDEN ||
+                strings.sh_offset + symbol.st_name >= image.size())
+                continue;
+            names.emplace_back(image.data() + strings.sh_offset + symbol.st_name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool HoldsValue(const std::vector<Item>& items, int32_t id, int32_t value)
 {
     for (const Item& item : items)
@@ -95,7 +143,12 @@ protected:
 
 TEST_F(TesslinkLibrary, ExportsOnlyItsFourteenFunctionsAndChecksTheirArguments)
 {
-    EXPECT_EQ(GetProcAddress(library, "_ZN13LDeviceManager10ReleaseAllEv"), nullptr) << "internals stay hidden";
+    EXPECT_EQ(DefinedDynamicSymbols(TESSLINK_LIBRARY),
+              (std::vector<std::string>{"ZVDK_ConnectDevice", "ZVDK_DisconnectDevice", "ZVDK_FindDevices",
+                                        "ZVDK_FindRemoteDevices", "ZVDK_GetDeviceInfo", "ZVDK_GetParamRanges",
+                                        "ZVDK_GetParamValue", "ZVDK_GetParamValues", "ZVDK_IsDeviceConnected",
+                                        "ZVDK_ReleaseAll", "ZVDK_RequestParamRanges", "ZVDK_RequestParamValues",
+                                        "ZVDK_SetParamValue", "ZVDK_SetParamValues"}));
     EXPECT_EQ(zvdk.FindDevices(nullptr, 0, nullptr), E_INVALIDARG);
     VX::Variant list;
     EXPECT_EQ(zvdk.FindDevices(nullptr, 1, &list), E_INVALIDARG);
@@ -103,6 +156,7 @@ TEST_F(TesslinkLibrary, ExportsOnlyItsFourteenFunctionsAndChecksTheirArguments)
     EXPECT_EQ(zvdk.GetDeviceInfo(&unknown, nullptr, 0), E_INVALIDARG);
     EXPECT_EQ(zvdk.IsDeviceConnected(&unknown, 1, 500), ZVDK_NOT_HELD);
     EXPECT_EQ(zvdk.FindRemoteDevices(nullptr, 0, &list, 0, 0, 0, 0, 0, 0), ZVDK_NO_NETWORK_SEARCH);
+    EXPECT_EQ(zvdk.FindRemoteDevices(nullptr, 0, nullptr, 0, 0, 0, 0, 0, 0), ZVDK_NO_NETWORK_SEARCH) << "no list";
     EXPECT_EQ(zvdk.ReleaseAll(), 0);
 }
 

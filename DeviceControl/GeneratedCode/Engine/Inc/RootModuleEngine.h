@@ -15,7 +15,9 @@
 // Threads: the owner's (the GUI thread: every call, Initialize included), the worker, which
 // runs only while a remote device is connected, being connected or reconnected, or the remote
 // search is on (never for local devices, whose state is recomputed on connect, disconnect and
-// failed writes), the request flusher, and the transport's worker (the root's reports).
+// failed writes, and when the library reports the connection's state), the follow-up thread
+// (deferred requests and those state rechecks), and the transport's worker (the root's
+// reports).
 // Lock order: the engine's lock, then the transport's and the notification queue's; the
 // root's lock is never held when the engine takes its own.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
@@ -121,7 +123,8 @@ public:
     VX::RCPtr<VX::LRootModule> GetRootModule() const { return mRoot; }
     VX::RCPtr<LDeviceCommunicationBase> GetDeviceCommunication() const { return mCommunication; }
 
-    // The root's engine callback: posts the changes; 0.
+    // The root's engine callback: posts the changes (a connection state among them has the
+    // state recomputed); 0.
     static int32_t RootModuleCallback(void* engine, const VX::Array<VX::ParamValue>* values, int32_t reason);
     int32_t OnParamModuleChangeRequest(const VX::RCPtr<VX::LNotificationDistributor>& sender,
                                        const VX::RCPtr<VX::LNotification>& notification, int32_t extra);
@@ -141,7 +144,11 @@ private:
     // Sends the requested set when a deferred request waits and the interval has ended; the
     // milliseconds still to wait otherwise (0: nothing waits).
     DWORD FlushRequests();
-    DWORD RunFlusher(const VX::RCPtr<VX::LRefCountedObject>& parameter);
+    // Recomputes the connection state on the follow-up thread: the root reports the state the
+    // library delivered with its own lock held, under which the engine's may not be taken.
+    void RecheckConnectionStateLater();
+    // Each time the follow-up gate opens: a state recheck asked for, then deferred requests.
+    DWORD RunFollowUps(const VX::RCPtr<VX::LRefCountedObject>& parameter);
     int32_t SendRequests() VX_REQUIRES(mRequestLock);
 
     VX::RCPtr<VX::LNotificationHandler<LRootModuleEngine>> mHandler;
@@ -173,8 +180,9 @@ private:
     VX::Event mShutdown{false};  // set once, when the engine goes
     VX::RCPtr<VX::LEvent> mWorkerDone;
     std::unique_ptr<VX::RetriggerableThreader> mWorkerThreader;
-    VX::RCPtr<VX::LEvent> mFlushGate;
-    VX::RCPtr<VX::LEventGatedThreader> mFlushThreader;
+    std::atomic<bool> mStateRecheck{false};
+    VX::RCPtr<VX::LEvent> mFollowUpGate;
+    VX::RCPtr<VX::LEventGatedThreader> mFollowUpThreader;
 
     VX::RCPtr<LDeviceCommunicationBase> mCommunication;
     VX::RCPtr<LParamCache> mCache;

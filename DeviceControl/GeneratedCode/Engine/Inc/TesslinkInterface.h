@@ -19,10 +19,9 @@ namespace VX
 class TesslinkInterface
 {
 public:
-    // Loads the library from `path`; an empty path means the program's own folder.
+    // Loads the library from `path` when it is absolute; an empty or relative path loads
+    // nothing (the loader would search for it, or open the program itself).
     explicit TesslinkInterface(const StringW& path);
-    // The same for a narrow path; null means the program's own folder.
-    explicit TesslinkInterface(const char* path);
     // The last object of the process calls ZVDK_ReleaseAll, then unloads the library.
     virtual ~TesslinkInterface();
     TesslinkInterface(const TesslinkInterface&) = delete;
@@ -33,6 +32,8 @@ public:
     static StringW GetInstalledLibraryPath();
     // The library's file name next to the running program.
     static StringW GetProgramFolderLibraryPath();
+    // The program's binding: the installed library, else the one next to the program.
+    static StringW GetProgramLibraryPath();
     static int32_t GetInstanceCount() { return sInstanceCount.load(); }
 
     bool IsLoaded() const { return mModule != nullptr; }

@@ -67,7 +67,7 @@ Transport::~LDeviceCommunicationInterfaceT()
 
 std::unique_ptr<VX::TesslinkInterface> Transport::CreateInterface()
 {
-    return std::make_unique<VX::TesslinkInterface>(VX::TesslinkInterface::GetInstalledLibraryPath());
+    return std::make_unique<VX::TesslinkInterface>(VX::TesslinkInterface::GetProgramLibraryPath());
 }
 
 int32_t Transport::Initialize()

@@ -11,13 +11,20 @@ LParameterizedModule* LRootModule::GetModuleForParam(const ParamDescriptor&)
 }
 
 // The cache and the screens learn the value at once; the device's answer comes back later
-// through ReceiveParamValues (and a refused value as the device's actual one).
+// through ReceiveParamValues (and a refused value as the device's actual one). A write that
+// does not reach the device (its server gone) takes the value back, so the screens do not
+// go on showing what the device never got.
 int32_t LRootModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
 {
+    Variant before;
+    GetCachedParamValue(before, descriptor);
     int32_t committed = RequestParamValue(descriptor, value);
     if (fromDevice)
         return committed;
     RCPtr<LDeviceCommunicationBase> communication = GetDeviceCommunication();
-    return communication ? communication->SetParamValue(descriptor, value) : E_FAIL;
+    int32_t written = communication ? communication->SetParamValue(descriptor, value) : E_FAIL;
+    if (written < 0)
+        RequestParamValue(descriptor, before);
+    return written;
 }
 }

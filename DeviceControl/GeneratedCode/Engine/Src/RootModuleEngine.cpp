@@ -58,10 +58,10 @@ private:
 
 LRootModuleEngine::LRootModuleEngine()
     : mWorkerDone(new VX::LEvent), mWorkerThreader(std::make_unique<VX::RetriggerableThreader>()),
-      mFlushGate(new VX::LEvent)
+      mFollowUpGate(new VX::LEvent)
 {
-    mFlushThreader = VX::LEventGatedThreader::Create(
-        mFlushGate, RCPtr<VX::LThreadWorker>(new Job(this, &LRootModuleEngine::RunFlusher)), nullptr,
+    mFollowUpThreader = VX::LEventGatedThreader::Create(
+        mFollowUpGate, RCPtr<VX::LThreadWorker>(new Job(this, &LRootModuleEngine::RunFollowUps)), nullptr,
         THREAD_PRIORITY_NORMAL);
 }
 
@@ -73,8 +73,8 @@ LRootModuleEngine::~LRootModuleEngine()
     if (mRoot)
         mRoot->DeactivateCommunication();
     mWorkerThreader.reset();
-    if (mFlushThreader)
-        mFlushThreader->Stop();
+    if (mFollowUpThreader)
+        mFollowUpThreader->Stop();
     mRoot = nullptr;
     mCache = nullptr;
     mCommunication = nullptr;
@@ -218,7 +218,7 @@ int32_t LRootModuleEngine::RequestParamValue(const ParamDescriptor& descriptor)
     if (mRequestSent && timeGetTime() - mLastRequestTime <= static_cast<DWORD>(mRequestInterval.load()))
     {
         mRequestDeferred = true;
-        mFlushGate->Set();
+        mFollowUpGate->Set();
         return S_FALSE;
     }
     return SendRequests();
@@ -243,9 +243,17 @@ int32_t LRootModuleEngine::SendRequests()
     return result < 0 ? result : S_OK;
 }
 
-// Each time a request is deferred: waits until its interval has ended, then sends the set.
-DWORD LRootModuleEngine::RunFlusher(const RCPtr<VX::LRefCountedObject>&)
+void LRootModuleEngine::RecheckConnectionStateLater()
 {
+    mStateRecheck = true;
+    mFollowUpGate->Set();
+}
+
+// A deferred request is sent once its interval has ended.
+DWORD LRootModuleEngine::RunFollowUps(const RCPtr<VX::LRefCountedObject>&)
+{
+    if (mStateRecheck.exchange(false))
+        PostDeviceConnectionStateChange();
     for (DWORD wait; (wait = FlushRequests()) != 0;)
         if (WaitForSingleObject(mShutdown.GetHandle(), wait) == WAIT_OBJECT_0)
             break;
@@ -445,7 +453,13 @@ RCPtr<LDeviceCommunicationBase> LRootModuleEngine::CreateDeviceCommunication()
 
 int32_t LRootModuleEngine::RootModuleCallback(void* engine, const Array<ParamValue>* values, int32_t)
 {
-    static_cast<LRootModuleEngine*>(engine)->PostParamModuleStateChange(values);
+    auto* self = static_cast<LRootModuleEngine*>(engine);
+    self->PostParamModuleStateChange(values);
+    // The library tells of a connection made or dropped (its server gone): a local device's
+    // state is recomputed then, as no one polls it.
+    for (uint32_t i = 0, count = values ? values->GetCount() : 0; i < count; ++i)
+        if (values->GetAt(i)->id == ConnectionStateParam)
+            self->RecheckConnectionStateLater();
     return 0;
 }
 

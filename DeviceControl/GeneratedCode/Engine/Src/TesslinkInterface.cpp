@@ -1,5 +1,6 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
 
+#include "Platform/Files/FilePaths.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
@@ -36,13 +37,8 @@ void Bind(HMODULE module, const char* name, F& function)
 TesslinkInterface::TesslinkInterface(const StringW& path)
 {
     ++sInstanceCount;
-    Load(path.IsEmpty() ? GetProgramFolderLibraryPath() : path);
-}
-
-TesslinkInterface::TesslinkInterface(const char* path)
-{
-    ++sInstanceCount;
-    Load(path ? StringW(path) : GetProgramFolderLibraryPath());
+    if (!PathIsRelativeW(path.GetString()))
+        Load(path);
 }
 
 TesslinkInterface::~TesslinkInterface()
@@ -81,6 +77,12 @@ StringW TesslinkInterface::GetProgramFolderLibraryPath()
     StringW path = program.Mid(0, folderEnd + 1);
     path += StringW(kLibraryName);
     return path;
+}
+
+StringW TesslinkInterface::GetProgramLibraryPath()
+{
+    StringW installed = GetInstalledLibraryPath();
+    return installed.IsEmpty() ? GetProgramFolderLibraryPath() : installed;
 }
 
 void TesslinkInterface::Load(const StringW& path)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -192,7 +193,14 @@ TEST(FilePaths, FoldersAreCreatedAndTested)
     EXPECT_TRUE(File::Exists(Root() + StringW(u"/skins/file")));
     EXPECT_FALSE(File::FolderExists(Root() + StringW(u"/skins/file")));
 
-    EXPECT_EQ(File::GetLongPath(Root() + StringW(u"/skins")), Root() + StringW(u"/skins"));
+    // One spelling per file: the canonical path, absolute, with links, "." and ".." resolved.
+    StringW canonical(std::filesystem::canonical(TestSupport::MachineRoot() + "/skins").c_str());
+    EXPECT_EQ(File::GetLongPath(Root() + StringW(u"/skins")), canonical);
+    EXPECT_EQ(File::GetLongPath(Root() + StringW(u"/skins/Default/..//./")), canonical);
+    std::filesystem::create_directory_symlink(TestSupport::MachineRoot() + "/skins",
+                                              TestSupport::MachineRoot() + "/linked");
+    EXPECT_EQ(File::GetLongPath(Root() + StringW(u"\\linked")), canonical);
+    std::filesystem::remove(TestSupport::MachineRoot() + "/linked");
     EXPECT_EQ(File::GetLongPath(Root() + StringW(u"/missing")), StringW());
 }
 

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "tests/support/Eventually.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -40,7 +41,7 @@ public:
     std::vector<VX::Variant> devices;
     int32_t connectResult = 0;
     int32_t setResult = 0;
-    bool connected = false;
+    std::atomic<bool> connected{false}; // also read on the engine's follow-up thread
 
     // Calls, in order: "connect", "disconnect", "ranges", "request N" (N descriptors),
     // "get ID", "set ID", "remote".

@@ -1,10 +1,11 @@
 // The engine against the real stack: the driver with a simulated pedal in tolvar-devhost, the
-// device recorded in the registry as the device monitor service records it, the client library
-// loaded from beside the program, and the server that the library starts. What the screens
-// would see is read on the "application" center.
+// device recorded in the registry as the device monitor service records it, the build installed
+// by the installation step (its client library and server in the build's bin/), and the server
+// that the library starts. What the screens would see is read on the "application" center.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/ParamDescriptors.h"
 #include "tests/support/VariantValues.h"
@@ -53,11 +54,20 @@ std::vector<pid_t> ServerChildren()
     return servers;
 }
 
+// Kills the servers and waits until they are wholly gone (reaped): a killed process's threads
+// may take a while to end on a busy machine, and until the last has, its pipes and its mutex
+// are still held.
 void KillServers()
 {
-    for (pid_t server : ServerChildren())
+    std::vector<pid_t> servers = ServerChildren();
+    for (pid_t server : servers)
         kill(server, SIGKILL);
-    EXPECT_TRUE(Eventually([] { return ServerChildren().empty(); }));
+    EXPECT_TRUE(Eventually([&] {
+        for (pid_t server : servers)
+            if (access(("/proc/" + std::to_string(server)).c_str(), F_OK) == 0)
+                return false;
+        return true;
+    }));
 }
 
 // Everything the engine posted so far, delivered as a test asks.
@@ -107,6 +117,7 @@ protected:
     // the engine's binding would unload it when it goes.
     static void SetUpTestSuite()
     {
+        InstallBuild();
         ASSERT_NE(LoadLibraryW(VX::TesslinkInterface::GetProgramFolderLibraryPath().GetString()), nullptr);
     }
 
@@ -163,12 +174,11 @@ TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
     ASSERT_EQ(engine->GetParamValues(Param(4), rate), 0);
     EXPECT_TRUE(rate == Double(96000.0));
 
-    // The server dies: the next write fails and the state leaves Connected.
-    KillServers();
-    // Its end reaches the library on its own time (the notification pipe closes).
-    ASSERT_TRUE(Eventually([&] { return !engine->GetDeviceCommunication()->IsDeviceConnected(1, 500); }));
+    // The server dies: the library reports the dropped connection, the engine leaves
+    // Connected at once, and writes are refused until a connection is made again.
     mark = screens.Seen().size();
-    EXPECT_LT(engine->SetParamValues(Param(4), Double(44100.0)), 0);
+    KillServers();
+    ASSERT_TRUE(Eventually([&] { return !screens.States(mark).empty(); }));
     EXPECT_EQ(screens.States(mark), std::vector<int32_t>{LRootModuleEngine::Disconnected});
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(44100.0)), E_FAIL);
 

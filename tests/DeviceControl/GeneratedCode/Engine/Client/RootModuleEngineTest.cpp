@@ -123,6 +123,50 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
     EXPECT_EQ(engine->SetParamValues(Param(2), Int(512)), E_FAIL);
 }
 
+// A local device's state is not polled: the library's report that its connection dropped (its
+// server died) is what makes the engine leave Connected, before any write fails.
+TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndAReconnectionRestoresIt)
+{
+    Start(/*withDevice*/ true);
+    log->Take();
+    Library().connected = false;
+    Library().Deliver({{-2, Int(0)}});
+    std::vector<Posted> states;
+    ASSERT_TRUE(Eventually([&] {
+        for (const Posted& posted : Named(log->Take(), kState))
+            states.push_back(posted);
+        return !states.empty();
+    }));
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(StateOf(states[0]), LRootModuleEngine::Disconnected);
+    EXPECT_EQ(engine->GetConnectionState(), LRootModuleEngine::Disconnected);
+    size_t calls = Library().Calls().size();
+    EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), E_FAIL);
+    EXPECT_EQ(Library().Calls().size(), calls) << "nothing written";
+
+    EXPECT_EQ(engine->ConnectDevice(Text("device"), /*retry*/ false), 0);
+    auto posted = Named(log->Take(), kState);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(StateOf(posted[0]), LRootModuleEngine::Connected);
+    EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), 0);
+}
+
+TEST_F(EngineTest, AWriteThatDoesNotReachTheDeviceIsTakenBack)
+{
+    Start(/*withDevice*/ true);
+    log->Take();
+    Library().setResult = E_FAIL;
+    EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), E_FAIL);
+    auto posted = Named(log->Take(), kValues);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_TRUE(ValuesOf(posted[0])[0].second == Double(48000.0)) << "reported at once";
+    EXPECT_EQ(ValuesOf(posted[1])[0].first, 4);
+    EXPECT_TRUE(ValuesOf(posted[1])[0].second == Double(44100.0)) << "and taken back";
+    Variant rate;
+    ASSERT_EQ(engine->GetParamValues(Param(4), rate), 0);
+    EXPECT_TRUE(rate == Double(44100.0));
+}
+
 TEST_F(EngineTest, ItemsThatCannotBeReadAreSkipped)
 {
     Start(/*withDevice*/ true);

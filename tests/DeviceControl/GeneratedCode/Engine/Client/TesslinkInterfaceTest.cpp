@@ -1,13 +1,13 @@
 // The run-time binding of the client library: where it is found, how missing exports answer,
 // and that only the last binding of the process releases and unloads the library.
 #include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
-#include "Tesslink/Common/DriverKey.h"
-#include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
+#include "tests/support/Installation.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,10 +19,7 @@ using VX::Variant;
 
 void SetInstallationValue(const char16_t* name, const char* text)
 {
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, StringW(Tesslink::kDriverKeyPath), 0);
-    Variant value;
-    value.SetString(text);
-    ASSERT_EQ(key.SetValue(StringW(name), value), S_OK);
+    TestSupport::SetInstallationValue(name, text);
 }
 
 std::string Narrow(const StringW& text)
@@ -51,6 +48,27 @@ TEST(TesslinkInterfaceTest, TheInstalledPathJoinsBothValuesAsTheyStand)
     SetInstallationValue(u"TesslinkLib", "Tesslink.dll");
     SetInstallationValue(u"SoftwarePath", "");
     EXPECT_TRUE(TesslinkInterface::GetInstalledLibraryPath().IsEmpty()) << "an empty folder is no installation";
+}
+
+// The loader would search its own folders for a bare name, the working folder for a relative
+// one, and would open the program itself for an empty one.
+TEST(TesslinkInterfaceTest, OnlyAnAbsolutePathIsLoaded)
+{
+    for (const char16_t* path : {u"", u"libTesslink.so", u"./libTesslink.so", u"bin\\libTesslink.so"})
+        EXPECT_FALSE(TesslinkInterface(StringW(path)).IsLoaded()) << Narrow(StringW(path));
+    EXPECT_TRUE(TesslinkInterface(StringW(TESSLINK_LIBRARY)).IsLoaded());
+
+    // An installation whose folder is relative names no library, even one that is there from
+    // the working folder.
+    std::filesystem::path library(TESSLINK_LIBRARY);
+    std::string folder = std::filesystem::relative(library.parent_path()).string();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_NE(folder[0], '/');
+    SetInstallationValue(u"SoftwarePath", folder.c_str());
+    SetInstallationValue(u"TesslinkLib", library.filename().string().c_str());
+    VX::RCPtr<LDeviceCommunicationInterfaceT<1>> transport(new LDeviceCommunicationInterfaceT<1>);
+    ASSERT_EQ(transport->Initialize(), 0);
+    EXPECT_FALSE(transport->GetInterface()->IsLoaded());
 }
 
 TEST(TesslinkInterfaceTest, MissingLibraryOrExportsAnswerMinusOne)

@@ -1,0 +1,42 @@
+#include "Platform/Gui/GuiTestHooks.h"
+
+#include "Platform/Gui/PixelFormat.h"
+#include "Platform/Gui/XConnection.h"
+
+namespace Platform
+{
+void UseDisplayOnThisThread(const std::string& displayName)
+{
+    Gui::CurrentThread().DisplayName = displayName;
+}
+
+void SynchronizeDisplay()
+{
+    if (Gui::XConnection* x = Gui::OpenConnection(Gui::CurrentThread()))
+        XSync(x->Connection, False);
+}
+
+bool ReadWindowPixels(HWND handle, std::vector<uint32_t>& pixels, int& width, int& height)
+{
+    auto window = Gui::OwnWindow(handle);
+    Gui::XConnection* x = window ? Gui::OpenConnection(Gui::CurrentThread()) : nullptr;
+    if (!x || !window->XWindow)
+        return false;
+    Display* display = x->Connection;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window->XWindow, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    XImage* image = XGetImage(display, window->XWindow, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x0 = 0; x0 < width; ++x0)
+            pixels[static_cast<size_t>(y) * width + x0] = Gui::GetArgb(image, attributes.visual, x0, y);
+    XDestroyImage(image);
+    return true;
+}
+}

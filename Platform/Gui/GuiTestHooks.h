@@ -1,0 +1,28 @@
+#pragma once
+// What tests need of the window substitute beyond the Win32 calls: the display a thread
+// uses, a window's pixels as the X server shows them, and frame extents where no window
+// manager gives any.
+#include "Platform/Gui/GuiTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Platform
+{
+// The X display the calling thread opens its connection to, in place of DISPLAY. Call it
+// before the thread's first window.
+void UseDisplayOnThisThread(const std::string& displayName);
+
+// Waits until the X server has handled every request of the calling thread and sent what
+// they caused (exposures, input), so that the next retrieval sees it.
+void SynchronizeDisplay();
+
+// The window's client area as the X server holds it, one 0xFFRRGGBB value a pixel, row by
+// row. False for a window without X window or one that is not viewable.
+bool ReadWindowPixels(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+
+// Gives the window a frame of these widths (left, top, right, bottom) around its client area,
+// as a window manager would: its window rectangle grows by them. All 0 removes it.
+void SetWindowFrameExtents(HWND window, const RECT& extents);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Inside the window substitute: a GUI thread's connection to the X server, opened on the
+// thread's first need of it, to DISPLAY or the display the thread was given.
+#include "Platform/Gui/GuiState.h"
+
+#include <X11/Xlib.h>
+
+#include <unordered_map>
+
+namespace Platform::Gui
+{
+struct XConnection
+{
+    Display* Connection = nullptr;
+    int Screen = 0;
+    ::Window Root = 0;
+    Visual* DefaultVisual = nullptr;
+    int Depth = 0;
+    GC Context = nullptr;
+    Atom WmProtocols = 0;
+    Atom WmDeleteWindow = 0;
+    Atom NetWmName = 0;
+    Atom Utf8String = 0;
+    Atom MotifWmHints = 0;
+    Atom NetWorkArea = 0;
+    std::unordered_map<unsigned, Cursor> FontCursors;
+    Cursor Blank = 0;
+};
+
+// The calling thread's connection; null (last error ERROR_NOT_READY) when no display can be
+// opened. Each thread tries once.
+XConnection* Connection(ThreadState& thread);
+// Only when already open.
+XConnection* OpenConnection(ThreadState& thread);
+// Destroys the given top-level X windows and closes the connection.
+void CloseConnection(ThreadState& thread, const std::vector<unsigned long>& windows);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The installation step: what turns files laid out under a prefix into an installed system
+// (tolvar-setup install), and what takes it back (tolvar-setup uninstall).
+//
+// Install makes the machine root (TOLVAR_ROOT, default /var/lib/tolvar) a folder of root and
+// the access group, writes the installation's registry values and registers the ASIO
+// driver's class. Uninstall removes those values and the class registration while they still
+// name this installation, and the keys that are then empty; device records, saved settings and
+// the machine root stay. Each step writes only what differs, so running it again changes
+// nothing. The default machine root is root's: anyone else gets an error before anything is
+// written.
+#include <string>
+#include <vector>
+
+namespace Installation
+{
+struct StepOutcome
+{
+    std::vector<std::string> Changes; // what the step changed, one line each
+    std::string Error;                // empty when the step succeeded
+};
+
+// `softwareFolder`: the installation folder, where the server program, the client library
+// and the ASIO driver lie (an absolute path).
+StepOutcome Install(const std::string& softwareFolder);
+StepOutcome Uninstall(const std::string& softwareFolder);
+}

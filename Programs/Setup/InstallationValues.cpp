@@ -1,0 +1,81 @@
+#include "Programs/Setup/InstallationValues.h"
+
+#include "Platform/Text/TextConversion.h"
+#include "Tesslink/Common/DriverKey.h"
+
+namespace Installation
+{
+const char kServerProgram[] = TOLVAR_SERVER_PROGRAM;
+const char kClientLibrary[] = TOLVAR_CLIENT_LIBRARY;
+const char kAsioDriver[] = TOLVAR_ASIO_DRIVER;
+
+namespace
+{
+// The product's own code, under which its uninstall entry is kept; fixed for every version,
+// so that an upgrade replaces the entry.
+constexpr char16_t kProductCode[] = u"{E9653328-BD49-489F-8FEC-C7FAE6E8C997}";
+constexpr char16_t kProductName[] = u"Tolvar X";
+constexpr char16_t kUninstallKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// Where the installation's own keys begin: everything above is shared with other products.
+constexpr char16_t kMakerKey[] = u"Software\\Kestrin";
+
+std::u16string Wide(const std::string& text)
+{
+    return Platform::Utf8ToUtf16(text.c_str(), text.size());
+}
+
+std::u16string UninstallEntry()
+{
+    return std::u16string(kUninstallKey) + u"\\" + kProductCode;
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return Platform::Utf16ToUtf8(text.c_str(), text.size());
+}
+
+std::string Describe(REGSAM view, const std::string& path)
+{
+    return "HKLM\\" + path + (view == KEY_WOW64_32KEY ? " (32-bit view)" : " (64-bit view)");
+}
+}
+
+RegistryText DriverKeyValue(const std::u16string& name, const std::u16string& text)
+{
+    return {KEY_WOW64_32KEY, Tesslink::kDriverKeyPath, name, text};
+}
+
+std::vector<RegistryText> InstallationValues(const std::string& softwareFolder)
+{
+    return {
+        DriverKeyValue(u"SoftwarePath", Wide(softwareFolder)),
+        DriverKeyValue(u"TesslinkLib", Wide(kClientLibrary)),
+        DriverKeyValue(u"DriverInterface", Wide(kServerProgram)),
+        DriverKeyValue(u"DriverName", kProductName),
+        DriverKeyValue(u"ProductCode", kProductCode),
+        {KEY_WOW64_64KEY, UninstallEntry(), u"DisplayName", kProductName},
+        {KEY_WOW64_64KEY, UninstallEntry(), u"DisplayVersion", Wide(TOLVAR_VERSION)},
+    };
+}
+
+std::vector<KeyInView> InstallationKeys()
+{
+    std::vector<KeyInView> keys;
+    std::u16string path = Tesslink::kDriverKeyPath;
+    for (; path.size() >= std::char_traits<char16_t>::length(kMakerKey); path.erase(path.rfind(u'\\')))
+        keys.push_back({KEY_WOW64_32KEY, path});
+    keys.push_back({KEY_WOW64_64KEY, UninstallEntry()});
+    return keys;
+}
+
+std::string Describe(const RegistryText& value)
+{
+    std::string name = value.Name.empty() ? "(default)" : Narrow(value.Name);
+    return Describe(value.View, Narrow(value.KeyPath) + "\\" + name);
+}
+
+std::string Describe(const KeyInView& key)
+{
+    return Describe(key.View, Narrow(key.Path));
+}
+}

@@ -1,0 +1,78 @@
+// tolvar-setup: the installation step.
+//   tolvar-setup install [--prefix PREFIX]
+//   tolvar-setup uninstall [--prefix PREFIX]
+// PREFIX is where `cmake --install` (or the Debian package) laid the system out; it defaults
+// to the prefix this program is installed in (the folder above its own). The installation
+// folder below it is what the registry's SoftwarePath names. The machine root is TOLVAR_ROOT,
+// or /var/lib/tolvar, which needs root. Prints each change it makes, and nothing when there
+// is nothing to change.
+// Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage.
+#include "Programs/Setup/InstallationStep.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: tolvar-setup install|uninstall [--prefix PREFIX]\n");
+    return 2;
+}
+
+// The folder above the one this program's file lies in.
+std::string OwnPrefix()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    std::string program(path, static_cast<size_t>(length));
+    std::string folder = program.substr(0, program.rfind('/'));
+    return folder.substr(0, folder.rfind('/'));
+}
+
+// An absolute form of the prefix as given, without trailing separators.
+std::string AbsolutePrefix(std::string prefix)
+{
+    if (!prefix.empty() && prefix[0] != '/')
+    {
+        char current[PATH_MAX];
+        if (!getcwd(current, sizeof current))
+            return {};
+        prefix = std::string(current) + "/" + prefix;
+    }
+    while (prefix.size() > 1 && prefix.back() == '/')
+        prefix.pop_back();
+    return prefix;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--prefix" && *argv[3]))
+        return Usage();
+    const std::string command = argv[1];
+    if (command != "install" && command != "uninstall")
+        return Usage();
+    std::string prefix = AbsolutePrefix(argc == 4 ? argv[3] : OwnPrefix());
+    if (prefix.empty())
+    {
+        std::fprintf(stderr, "tolvar-setup: cannot tell the prefix: give it with --prefix\n");
+        return 1;
+    }
+    const std::string softwareFolder = (prefix == "/" ? "" : prefix) + "/" + TOLVAR_SOFTWARE_DIR;
+    Installation::StepOutcome outcome =
+        command == "install" ? Installation::Install(softwareFolder) : Installation::Uninstall(softwareFolder);
+    for (const std::string& change : outcome.Changes)
+        std::printf("%s\n", change.c_str());
+    if (!outcome.Error.empty())
+    {
+        std::fprintf(stderr, "tolvar-setup: %s\n", outcome.Error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,75 @@
+# What `cmake --install` lays out under its prefix:
+#   bin/         the programs people run: tolvar-setup, tolvar-reg, tolvar-asiohost, and
+#                tolvar-devhost (a link into the installation folder, where its driver lies).
+#   lib/tolvar/  the installation folder, which the registry's SoftwarePath names: the server
+#                Tesshub, the client library and the ASIO driver (found there by their file
+#                names), the device host with the kernel driver it loads beside itself, and the
+#                platform libraries all of them link.
+# Run paths are relative ($ORIGIN), so an installation works wherever its prefix lies.
+# Nothing that only the tests use is installed.
+
+# The installation folder below the prefix; the installation step writes it as SoftwarePath.
+set(TOLVAR_SOFTWARE_DIR lib/tolvar)
+
+# Folders made by the installation are open to every account (the device host, the server
+# and the programs run as users of the access group), whatever the installing umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# tolvar_shared_libraries(<out> <target>...): the shared libraries of ours that the targets
+# link, directly or through static libraries, as the loader will look for them.
+function(tolvar_shared_libraries out)
+  set(seen)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue target)
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    get_target_property(passed ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(item IN LISTS direct passed)
+      # Static libraries pass theirs on as $<LINK_ONLY:x>; whole archives as $<LINK_LIBRARY:F,x>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      string(REGEX REPLACE "^\\$<LINK_LIBRARY:[^,]*,(.*)>$" "\\1" item "${item}")
+      if(TARGET ${item} AND NOT item IN_LIST seen)
+        get_target_property(imported ${item} IMPORTED)
+        if(NOT imported)
+          list(APPEND seen ${item})
+          list(APPEND queue ${item})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(shared)
+  foreach(target IN LISTS seen)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      list(APPEND shared ${target})
+    endif()
+  endforeach()
+  set(${out} ${shared} PARENT_SCOPE)
+endfunction()
+
+# Called once the product's targets exist.
+function(tolvar_install_product)
+  set(programs tolvar-setup tolvar-reg tolvar-asiohost)
+  # Loaded by path at run time, not linked.
+  set(loaded Tesslink Tessasio VarnethTolvarX)
+  set(beside Tesshub tolvar-devhost ${loaded})
+  tolvar_shared_libraries(linked ${programs} ${beside})
+  list(REMOVE_ITEM linked ${loaded})
+
+  install(TARGETS ${programs} RUNTIME DESTINATION bin)
+  set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../${TOLVAR_SOFTWARE_DIR}")
+  install(TARGETS ${beside} ${linked}
+    RUNTIME DESTINATION ${TOLVAR_SOFTWARE_DIR}
+    LIBRARY DESTINATION ${TOLVAR_SOFTWARE_DIR})
+  set_target_properties(${beside} ${linked} PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+  # The device host finds its driver beside its own file, which a link does not move.
+  set(links ${CMAKE_BINARY_DIR}/installed-links)
+  file(MAKE_DIRECTORY ${links})
+  file(CREATE_LINK ../${TOLVAR_SOFTWARE_DIR}/tolvar-devhost ${links}/tolvar-devhost SYMBOLIC)
+  install(FILES ${links}/tolvar-devhost DESTINATION bin)
+
+  # What an installation needs built: tests that install the build depend on it.
+  add_custom_target(installed_product DEPENDS ${programs} ${beside} ${linked})
+endfunction()

@@ -1,0 +1,154 @@
+// What the frame asks of the desktop: screen, resolution, work area, font, language, time,
+// cursors and message boxes.
+#include "Platform/Gui/Activation.h"
+#include "Platform/Gui/Cursors.h"
+#include "Platform/Gui/DeviceContext.h"
+#include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Gui/LocalTime.h"
+#include "Platform/Gui/Locale.h"
+#include "Platform/Gui/MessageBox.h"
+#include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/SystemMetrics.h"
+#include "Platform/Gui/VirtualKeys.h"
+#include "Platform/Gui/WindowState.h"
+#include "tests/support/Gui/FixtureFonts.h"
+#include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Gui/RecordingWindow.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+using namespace TestSupport::Gui;
+
+namespace
+{
+class SystemServicesTest : public GuiTest
+{};
+
+TEST_F(SystemServicesTest, TheScreenIsTheVirtualScreenAndTheWorkArea)
+{
+    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1024);
+    RECT area;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    RECT screen{0, 0, 1280, 1024};
+    EXPECT_TRUE(EqualRect(&area, &screen));
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 96);
+}
+
+TEST_F(SystemServicesTest, ASecondServerOfAnotherSizeServesAThreadOfItsOwn)
+{
+    XvfbServer large({1920, 1200, 192, false});
+    ASSERT_FALSE(large.DisplayName().empty());
+    int width = 0, dpi = 0;
+    std::thread other([&] {
+        Platform::UseDisplayOnThisThread(large.DisplayName());
+        width = GetSystemMetrics(SM_CXSCREEN);
+        dpi = GetDeviceCaps(nullptr, LOGPIXELSX);
+    });
+    other.join();
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(dpi, 192);
+}
+
+TEST_F(SystemServicesTest, TheIconTitleFontIsFontconfigsSansSerif)
+{
+    UseFixtureFonts();
+    LOGFONTW font;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof font, &font, 0));
+    EXPECT_EQ(std::u16string(font.lfFaceName), u"DejaVu Sans");
+    EXPECT_EQ(font.lfHeight, -16); // fontconfig's default 12 points at 96 dots per inch
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_EQ(font.lfItalic, 0);
+}
+
+TEST_F(SystemServicesTest, TheLanguageComesFromTheLocaleSettings)
+{
+    struct Case
+    {
+        const char* All;
+        const char* Lang;
+        LANGID Expected;
+    };
+    for (const Case& test :
+         {Case{"", "de_DE.UTF-8", 0x07}, Case{"fr_CA", "de_DE", 0x0C}, Case{"", "C", LANG_ENGLISH},
+          Case{"", "", LANG_ENGLISH}, Case{"ja_JP.UTF-8", "", 0x11}, Case{"", "xx_YY", LANG_ENGLISH}})
+    {
+        setenv("LC_ALL", test.All, 1);
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", test.Lang, 1);
+        EXPECT_EQ(GetUserDefaultLangID(), test.Expected) << test.All << " " << test.Lang;
+    }
+}
+
+TEST_F(SystemServicesTest, LocalTimeIsTheWallClock)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    time_t seconds = time(nullptr);
+    tm local{};
+    localtime_r(&seconds, &local);
+    EXPECT_EQ(now.wYear, local.tm_year + 1900);
+    EXPECT_EQ(now.wMonth, local.tm_mon + 1);
+    EXPECT_LT(now.wDayOfWeek, 7);
+}
+
+TEST_F(SystemServicesTest, CursorsAndTheirDisplayCount)
+{
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    ASSERT_TRUE(arrow && wait);
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+    MessageRecorder recorder;
+    recorder.Create({100, 100, 300, 200});
+    EXPECT_EQ(SetCursor(wait), nullptr);
+    EXPECT_EQ(SetCursor(arrow), wait);
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    ASSERT_TRUE(SetCursorPos(321, 234));
+    POINT at;
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_EQ(at.x, 321);
+    EXPECT_EQ(at.y, 234);
+}
+
+TEST_F(SystemServicesTest, AMessageBoxIsAnsweredThroughTheHook)
+{
+    Platform::MessageBoxRequest seen{};
+    Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
+        seen = request;
+        return IDNO;
+    });
+    MessageRecorder recorder;
+    HWND owner = recorder.Create({100, 100, 300, 200});
+    EXPECT_EQ(MessageBoxW(owner, u"Save?", u"Question", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(seen.Owner, owner);
+    EXPECT_EQ(seen.Text, u"Save?");
+    EXPECT_EQ(seen.Caption, u"Question");
+    EXPECT_EQ(seen.Type, MB_YESNO | MB_ICONQUESTION);
+    Platform::SetMessageBoxHook(nullptr);
+}
+
+TEST_F(SystemServicesTest, TheOwnMessageBoxTakesItsDefaultAndCancelKeys)
+{
+    constexpr UINT kType = WM_USER + 5; // the test types the key once the box's loop runs
+    MessageRecorder recorder;
+    recorder.Handler = [](HWND, UINT message, WPARAM key, LPARAM) -> std::optional<LRESULT> {
+        if (message == kType)
+            Platform::TypeKey(static_cast<int>(key));
+        return std::nullopt;
+    };
+    HWND owner = recorder.Create({100, 100, 500, 400});
+    PumpMessages();
+    PostMessageW(owner, kType, VK_RETURN, 0);
+    EXPECT_EQ(MessageBoxW(owner, u"Replace the file?", u"Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+    PostMessageW(owner, kType, VK_ESCAPE, 0);
+    EXPECT_EQ(MessageBoxW(owner, u"Go on?", u"Question", MB_OKCANCEL), IDCANCEL);
+    PostMessageW(owner, kType, VK_ESCAPE, 0);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Done.", u"Information", MB_OK), IDOK);
+}
+}

@@ -1,0 +1,171 @@
+// The installation step's own code, run for this build as it lies in its build folder: the
+// values land where each reader looks for them, in the view it reads, running it again changes
+// nothing, and uninstalling takes back only what it wrote.
+#include "ASIO/Common/DriverIdentity.h"
+#include "ASIO/Common/DriverKeyValues.h"
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Com/ComClient.h"
+#include "Programs/Setup/InstallationStep.h"
+#include "Tesslink/Common/DriverKey.h"
+#include "Tesslink/Common/HexText.h"
+#include "Tesslink/Common/ServerStart.h"
+#include "ZIZizuzorir/System/RegistryKey.h"
+#include "ZIZizuzorir/Utilities/Storage/Variant.h"
+#include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Installation.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace
+{
+using Installation::StepOutcome;
+
+const std::string kBuild = TOLVAR_BUILD_PROGRAMS;
+
+// A text value as a program of this system reads it: in its own view, or with `otherView`.
+std::string ReadText(const char16_t* path, const char16_t* name, bool otherView = false)
+{
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, VX::StringW(path), otherView ? 1 : 0);
+    VX::Variant value;
+    if (key.GetValue(VX::StringW(name), value) != S_OK)
+        return "(missing)";
+    return value.GetStringPtr() ? value.GetStringPtr() : "(not text)";
+}
+
+std::string DriverKeyText(const char16_t* name)
+{
+    return ReadText(Tesslink::kDriverKeyPath, name);
+}
+
+std::u16string Uninstall(const std::string& code)
+{
+    return u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::u16string(code.begin(), code.end());
+}
+
+std::string AsioClassLibrary()
+{
+    std::u16string path = Platform::InprocServerPath(CLSID_PellamASIO);
+    return VX::StringW(path.c_str()).ToNarrow().GetString();
+}
+
+TEST(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
+{
+    StepOutcome outcome = Installation::Install(kBuild);
+    ASSERT_EQ(outcome.Error, "");
+    EXPECT_FALSE(outcome.Changes.empty());
+
+    // The client library starts the server by SoftwarePath and DriverInterface.
+    EXPECT_EQ(GetServerPath(), VX::StringW((kBuild + "\\Tesshub").c_str()));
+    // The ASIO driver loads the client library by SoftwarePath and TesslinkLib, and names
+    // itself after DriverName.
+    std::string library;
+    ASSERT_TRUE(ReadInstalledFilePath(u"TesslinkLib", library));
+    EXPECT_EQ(library, kBuild + "\\libTesslink.so");
+    EXPECT_EQ(MakeDriverName(32), "Tolvar X ASIO");
+    // Hosts create the driver through its class.
+    EXPECT_EQ(AsioClassLibrary(), kBuild + "/libTessasio.so");
+    // The control panel reads the product code in its own view and the version under the
+    // uninstall entry in the 64-bit view, which a 32-bit program asks for as its other view.
+    std::string code = DriverKeyText(u"ProductCode");
+    ASSERT_EQ(code.size(), 38u) << code;
+    ASSERT_TRUE(VX::LRegistryKey::IsWow64());
+    EXPECT_EQ(ReadText(Uninstall(code).c_str(), u"DisplayVersion", /*otherView*/ true), TOLVAR_VERSION);
+    EXPECT_EQ(ReadText(Uninstall(code).c_str(), u"DisplayVersion"), "(missing)") << "not in the 32-bit view";
+
+    // The machine root belongs to the access group, and new files keep it.
+    struct stat root;
+    ASSERT_EQ(stat(TestSupport::MachineRoot().c_str(), &root), 0);
+    EXPECT_EQ(root.st_mode & 07777, 02770u);
+    gid_t group;
+    ASSERT_TRUE(Platform::AccessGroupId(&group));
+    EXPECT_EQ(root.st_gid, group);
+}
+
+TEST(InstallationStep, RunningItAgainChangesNothing)
+{
+    ASSERT_EQ(Installation::Install(kBuild).Error, "");
+    StepOutcome again = Installation::Install(kBuild);
+    EXPECT_EQ(again.Error, "");
+    EXPECT_TRUE(again.Changes.empty()) << again.Changes.front();
+
+    // What differs is brought back, and only that.
+    TestSupport::SetInstallationValue(u"TesslinkLib", "libOther.so");
+    StepOutcome repaired = Installation::Install(kBuild);
+    ASSERT_EQ(repaired.Changes.size(), 1u);
+    EXPECT_NE(repaired.Changes[0].find("TesslinkLib"), std::string::npos) << repaired.Changes[0];
+    EXPECT_EQ(DriverKeyText(u"TesslinkLib"), "libTesslink.so");
+}
+
+TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
+{
+    ASSERT_EQ(Installation::Install(kBuild).Error, "");
+    std::string code = DriverKeyText(u"ProductCode");
+    TestSupport::InstanceRecord record{TestSupport::InstanceKeyName(1), true, 100, 0, "Stage left"};
+    record.lastPath = u"\\\\?\\usb#vid_1a2b&pid_00c4#SP1#{dda54a40-1e4c-11d1-a050-405705c10000}";
+    TestSupport::WriteInstance(record);
+
+    StepOutcome outcome = Installation::Uninstall(kBuild);
+    ASSERT_EQ(outcome.Error, "");
+    for (const char16_t* name : {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode"})
+        EXPECT_EQ(DriverKeyText(name), "(missing)") << VX::StringW(name).ToNarrow().GetString();
+    EXPECT_EQ(ReadText(Uninstall(code).c_str(), u"DisplayVersion", true), "(missing)");
+    EXPECT_EQ(AsioClassLibrary(), "");
+    // The device's record, below the driver key, stays with the key.
+    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    VX::StringW instance(Tesslink::kDriverKeyPath);
+    instance += u"\\";
+    instance += VX::StringW(VX::BytesToHex32(&product).GetString());
+    instance += u"\\Instances\\";
+    instance += VX::StringW(TestSupport::InstanceKeyName(1).c_str());
+    EXPECT_EQ(ReadText(instance.GetString(), u"LastPath"), VX::StringW(record.lastPath.c_str()).ToNarrow().GetString());
+    EXPECT_EQ(ReadText((instance + VX::StringW(u"\\UserDefinedName")).GetString(), u""), "Stage left");
+
+    EXPECT_TRUE(Installation::Uninstall(kBuild).Changes.empty()) << "nothing left to take back";
+}
+
+TEST(InstallationStep, UninstallLeavesWhatAnotherInstallationWroteSince)
+{
+    ASSERT_EQ(Installation::Install(kBuild).Error, "");
+    TestSupport::SetInstallationValue(u"SoftwarePath", "/opt/other");
+    ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, u"/opt/other/libTessasio.so", u"other"), 0);
+
+    ASSERT_EQ(Installation::Uninstall(kBuild).Error, "");
+    EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "/opt/other");
+    EXPECT_EQ(AsioClassLibrary(), "/opt/other/libTessasio.so");
+    EXPECT_EQ(DriverKeyText(u"DriverInterface"), "(missing)");
+}
+
+TEST(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCannotName)
+{
+    std::string empty = TestSupport::MachineRoot() + "/empty";
+    std::filesystem::create_directory(empty);
+    std::string longName = TestSupport::MachineRoot() + "/" + std::string(250, 'x');
+    std::filesystem::create_directory(longName);
+    for (const char* file : {"Tesshub", "libTesslink.so", "libTessasio.so"})
+        std::ofstream(longName + "/" + file) << "x";
+    struct
+    {
+        std::string Folder;
+        const char* Error;
+    } cases[] = {
+        {"relative/lib/tolvar", "must be an absolute path"},
+        {"", "must be an absolute path"},
+        {"/opt/a\\b", "may not hold"},
+        {"/opt/a\"b", "may not hold"},
+        {empty, "Tesshub is missing"},
+        {longName, "too long"},
+    };
+    for (const auto& bad : cases)
+    {
+        StepOutcome outcome = Installation::Install(bad.Folder);
+        EXPECT_NE(outcome.Error.find(bad.Error), std::string::npos) << bad.Folder << ": " << outcome.Error;
+        EXPECT_TRUE(outcome.Changes.empty()) << bad.Folder;
+    }
+    EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "(missing)");
+}
+}

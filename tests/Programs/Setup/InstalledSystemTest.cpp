@@ -1,0 +1,183 @@
+// This build installed as a user installs it: `cmake --install` into a prefix of the test's
+// own, `tolvar-setup install` against the test's machine root, and audio streamed through the
+// installed device host, server, client library and ASIO driver. Then the step run again,
+// and uninstalled; and who may run it.
+#include "Platform/Access/AccessGroup.h"
+#include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Installation.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using TestSupport::ProgramResult;
+using TestSupport::RunProgram;
+
+const char kDriverKey[] = "HKLM\\Software\\Kestrin\\Audio\\Drivers\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+constexpr int kNobody = 65534;
+
+std::string FileOf(const std::string& link)
+{
+    char target[4096];
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+// The processes running the program file `program`.
+std::vector<std::string> ProcessesOf(const std::string& program)
+{
+    std::vector<std::string> found;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr)
+    {
+        std::string folder = std::string("/proc/") + entry->d_name;
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && FileOf(folder + "/exe") == program)
+            found.push_back(folder);
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
+bool Maps(const std::string& process, const std::string& file)
+{
+    std::ifstream maps(process + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() > file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
+            return true;
+    return false;
+}
+
+class InstalledSystem : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(prefix.empty()); }
+
+    ProgramResult Setup(const std::string& command)
+    {
+        return RunProgram(prefix + "/bin/tolvar-setup", {command, "--prefix", prefix});
+    }
+    std::string Dump() { return RunProgram(prefix + "/bin/tolvar-reg", {"dump"}).Output; }
+    std::string DriverKeyValue(const std::string& name)
+    {
+        ProgramResult get = RunProgram(prefix + "/bin/tolvar-reg", {"--view=32", "get", kDriverKey, name});
+        return get.ExitCode == 0 ? get.Output : "(missing)";
+    }
+
+    const std::string prefix = TestSupport::InstalledPrefix();
+    const std::string software = TestSupport::InstalledSoftwareFolder();
+};
+
+TEST_F(InstalledSystem, StreamsThroughTheInstalledServerClientLibraryAndDriver)
+{
+    ProgramResult installed = Setup("install");
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
+    EXPECT_EQ(DriverKeyValue("SoftwarePath"), "sz " + software + "\n");
+
+    // The device host from bin/, a link into the installation folder where its driver lies.
+    TestSupport::DeviceHostProcess host(prefix + "/bin/tolvar-devhost", {"--stepped"});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    std::string instance = host.Plug("1a2b 00c4 SP1 loop=on");
+    ASSERT_FALSE(instance.empty());
+    TestSupport::InstanceRecord record{TestSupport::InstanceKeyName(1), false, 0, 10};
+    record.lastPath = TestSupport::ControlInterfacePath(instance);
+    TestSupport::WriteInstance(record);
+
+    auto streaming = std::async(std::launch::async, [&] {
+        return RunProgram(prefix + "/bin/tolvar-asiohost", {"--stepped", "--verify", "--seconds", "4"});
+    });
+    // While it streams: the host has loaded the installed driver and client library, and the
+    // server that the client library started is the installed one.
+    bool driverLoaded = false, serverStarted = false;
+    auto look = [&] {
+        for (const std::string& process : ProcessesOf(prefix + "/bin/tolvar-asiohost"))
+            driverLoaded |= Maps(process, software + "/libTessasio.so") && Maps(process, software + "/libTesslink.so");
+        serverStarted |= !ProcessesOf(software + "/Tesshub").empty();
+    };
+    while (streaming.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        look();
+    look(); // the server outlives its last client by seconds
+    ProgramResult run = streaming.get();
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_NE(run.Output.find("driver: Tolvar X ASIO"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("result: sound"), std::string::npos) << run.Output;
+    EXPECT_TRUE(driverLoaded);
+    EXPECT_TRUE(serverStarted);
+
+    // Again: nothing to change.
+    std::string before = Dump();
+    ProgramResult again = Setup("install");
+    EXPECT_EQ(again.ExitCode, 0) << again.Errors;
+    EXPECT_EQ(again.Output, "");
+    EXPECT_EQ(Dump(), before);
+
+    // Uninstalled: the installation's values go, the device's record stays.
+    ProgramResult removed = Setup("uninstall");
+    EXPECT_EQ(removed.ExitCode, 0) << removed.Errors;
+    EXPECT_EQ(DriverKeyValue("SoftwarePath"), "(missing)");
+    std::string after = Dump();
+    EXPECT_EQ(after.find("InprocServer32"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"LastPath\""), std::string::npos) << after;
+}
+
+// Runs a command as the unprivileged account nobody, in the access group or in no group.
+ProgramResult RunAsNobody(bool inAccessGroup, const std::vector<std::string>& command)
+{
+    gid_t group = 0;
+    std::vector<std::string> arguments = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody)};
+    if (inAccessGroup && Platform::AccessGroupId(&group))
+        arguments.push_back("--groups=" + std::to_string(group));
+    else
+        arguments.push_back("--clear-groups");
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return RunProgram("/usr/bin/setpriv", arguments);
+}
+
+TEST_F(InstalledSystem, TheSharedMachineRootIsRootsAlone)
+{
+    // Never as root: the default root is the machine's own.
+    std::vector<std::string> command = {"/usr/bin/env", "-u", "TOLVAR_ROOT", prefix + "/bin/tolvar-setup"};
+    ASSERT_EQ(chmod(TestSupport::MachineRoot().c_str(), 0755), 0);
+    for (const char* step : {"install", "uninstall"})
+    {
+        std::vector<std::string> run = command;
+        run.push_back(step);
+        ProgramResult refused =
+            geteuid() == 0 ? RunAsNobody(false, run) : RunProgram(run[0], {run.begin() + 1, run.end()});
+        EXPECT_EQ(refused.ExitCode, 1) << step;
+        EXPECT_NE(refused.Errors.find("/var/lib/tolvar belongs to root"), std::string::npos) << refused.Errors;
+        EXPECT_EQ(refused.Output, "");
+    }
+}
+
+TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(TestSupport::MachineRoot().c_str(), 0755), 0);
+    std::string root = TestSupport::MachineRoot() + "/shared", error;
+    ASSERT_TRUE(Platform::EnsureAccessFolder(root, &error)) << error;
+
+    ProgramResult installed =
+        RunAsNobody(true, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "install"});
+    EXPECT_EQ(installed.ExitCode, 0) << installed.Errors;
+    ProgramResult read = RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg", "--view=32",
+                                                     "get", kDriverKey, "SoftwarePath"});
+    EXPECT_EQ(read.Output, "sz " + software + "\n") << read.Errors;
+
+    ProgramResult outsider =
+        RunAsNobody(false, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "uninstall"});
+    EXPECT_EQ(outsider.ExitCode, 1) << "outside the group";
+}
+}

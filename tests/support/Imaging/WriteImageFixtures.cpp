@@ -1,0 +1,38 @@
+// write-image-fixtures FOLDER [corpus]: writes the images that tests compile in as resources
+// ("sheet.png", a sprite sheet of the test pattern); with "corpus", instead, a seed corpus for
+// the image decoder fuzzer: one small file of every PNG layout and JPEG kind the decoders read.
+#include "tests/support/Imaging/ImageFiles.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    using namespace TestSupport;
+    if (argc < 2)
+    {
+        std::fputs("usage: write-image-fixtures FOLDER [corpus]\n", stderr);
+        return 2;
+    }
+    std::string folder = argv[1];
+    try
+    {
+        if (argc > 2 && std::string(argv[2]) == "corpus")
+        {
+            for (const auto& layout : kPngLayouts)
+                WriteBytes(folder + "/" + layout.FileName, EncodePng(TestPattern(7, 5), layout.Layout));
+            WriteBytes(folder + "/baseline.jpg", EncodeJpeg(SmoothPattern(16, 9), 90, false, false));
+            WriteBytes(folder + "/gray.jpg", EncodeJpeg(SmoothPattern(9, 8), 90, true, false));
+            WriteBytes(folder + "/progressive.jpg", EncodeJpeg(SmoothPattern(17, 16), 75, false, true));
+            return 0;
+        }
+        WriteBytes(folder + "/sheet.png", EncodePng(TestPattern(48, 16), PngLayout::Rgba8));
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "write-image-fixtures: %s\n", error.what());
+        return 1;
+    }
+}
