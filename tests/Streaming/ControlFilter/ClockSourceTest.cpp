@@ -45,6 +45,15 @@ protected:
         EXPECT_EQ(filter.Get(set, id, &value), ERROR_SUCCESS) << "id " << id;
         return value;
     }
+    // Takes change events until the clock status reads `status`; false when none came within
+    // 30 s (a bound for a loaded machine). Other changes may be reported on the way.
+    bool ClockStatusBecomes(KsEnabledEvent& changed, ULONG status)
+    {
+        while (changed.Signalled(30000))
+            if (GetU32(server, Dev::Guid, Dev::ClockStatus) == status)
+                return true;
+        return false;
+    }
     bool PedalSays(const std::string& setting)
     {
         return host.Ask("pedal " + instance).find(" " + setting) != std::string::npos;
@@ -120,26 +129,26 @@ TEST_F(ExternalClock, IsChosenFollowedLostAndLeftAgain)
     EXPECT_TRUE(PedalSays("rate=96000"));
 
     // An ASIO stream on the external clock, which then goes away. While streams run, the
-    // driver's requests to the device wait for the bus, so the clock moves all the while.
+    // driver's requests to the device wait for the bus, so the clock moves all the while, also
+    // faster than this test hands halves over: only the clock's flags of the status count.
+    constexpr ULONG kClockFlags = StreamStatusNoValidClock | StreamStatusClockOtherRate;
     AsioTestHost asio(server, 2, 256);
     ASSERT_EQ(asio.Prepare(256), ERROR_SUCCESS);
     ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
     Stepping stepping;
-    ASSERT_EQ(NextHalf(asio), ERROR_SUCCESS);
-    ASSERT_EQ(asio.Status(), 0u);
+    ASSERT_NE(NextHalf(asio), ~0u);
+    ASSERT_EQ(asio.Status() & kClockFlags, 0u);
     changed.Signalled(0);
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok ", 0), 0u);
-    EXPECT_TRUE(changed.Signalled(30000)) << "the loss is reported";
-    EXPECT_EQ(GetU32(server, Dev::Guid, Dev::ClockStatus), ClockStatusNoValidClock);
+    EXPECT_TRUE(ClockStatusBecomes(changed, ClockStatusNoValidClock)) << "the loss is reported";
     EXPECT_EQ(NextHalf(asio), static_cast<DWORD>(ERROR_GEN_FAILURE)) << "OutputReady asks for the status";
-    EXPECT_EQ(asio.Status() & StreamStatusNoValidClock, StreamStatusNoValidClock);
+    EXPECT_EQ(asio.Status() & kClockFlags, StreamStatusNoValidClock);
 
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=on").rfind("ok ", 0), 0u);
-    EXPECT_TRUE(changed.Signalled(30000)) << "and its return";
-    EXPECT_EQ(GetU32(server, Dev::Guid, Dev::ClockStatus), ClockStatusValid);
+    EXPECT_TRUE(ClockStatusBecomes(changed, ClockStatusValid)) << "and its return";
     asio.Status();
     NextHalf(asio);
-    EXPECT_EQ(asio.Status() & StreamStatusNoValidClock, 0u) << "the clock is back";
+    EXPECT_EQ(asio.Status() & kClockFlags, 0u) << "the clock is back";
     EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
 
     ASSERT_EQ(server.Set(Dev::Guid, Dev::ClockSourceSelect, ClockSourceSelectData{0, 2, 0}), ERROR_SUCCESS);
