@@ -7,8 +7,15 @@ namespace VX
 namespace
 {
 constexpr int32_t kLanguages[] = {
-    kLcidEnglish, kLcidSpanish, kLcidGerman,  kLcidJapanese,           kLcidFrench,
-    kLcidItalian, kLcidKorean,  kLcidChineseTraditional, kLcidChineseSimplified,
+    kLcidEnglish,
+    kLcidSpanish,
+    kLcidGerman,
+    kLcidJapanese,
+    kLcidFrench,
+    kLcidItalian,
+    kLcidKorean,
+    kLcidChineseTraditional,
+    kLcidChineseSimplified,
 };
 constexpr size_t kLanguageCount = std::size(kLanguages);
 

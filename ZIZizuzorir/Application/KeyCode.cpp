@@ -32,10 +32,14 @@ uint32_t ModifierSides(uint32_t flags)
         uint32_t side;
     };
     static constexpr Side kSides[] = {
-        {kShift | kLeftShift, KeyCode::kSideLeftShift}, {kShift | kRightShift, KeyCode::kSideRightShift},
-        {kCtrl | kLeftCtrl, KeyCode::kSideLeftCtrl},    {kCtrl | kRightCtrl, KeyCode::kSideRightCtrl},
-        {kAlt | kLeftAlt, KeyCode::kSideLeftAlt},       {kAlt | kRightAlt, KeyCode::kSideRightAlt},
-        {kWindows | kLeftWindows, KeyCode::kSideLeftWindows}, {kWindows | kRightWindows, KeyCode::kSideRightWindows},
+        {kShift | kLeftShift, KeyCode::kSideLeftShift},
+        {kShift | kRightShift, KeyCode::kSideRightShift},
+        {kCtrl | kLeftCtrl, KeyCode::kSideLeftCtrl},
+        {kCtrl | kRightCtrl, KeyCode::kSideRightCtrl},
+        {kAlt | kLeftAlt, KeyCode::kSideLeftAlt},
+        {kAlt | kRightAlt, KeyCode::kSideRightAlt},
+        {kWindows | kLeftWindows, KeyCode::kSideLeftWindows},
+        {kWindows | kRightWindows, KeyCode::kSideRightWindows},
     };
     uint32_t sides = 0;
     for (const Side& side : kSides)

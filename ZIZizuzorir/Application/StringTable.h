@@ -33,7 +33,7 @@ class LStringTable : public virtual LRefCountedObject
 public:
     struct Entry
     {
-        StringW help;                      // about the entry, for the skin editor
+        StringW help;                     // about the entry, for the skin editor
         std::map<int32_t, StringW> texts; // by LCID
     };
     // By id, in the order of UTF-16 code units; ids are case-sensitive.

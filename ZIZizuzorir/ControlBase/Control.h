@@ -7,6 +7,5 @@
 namespace VX
 {
 class LControl : public virtual LRefCountedObject
-{
-};
+{};
 }

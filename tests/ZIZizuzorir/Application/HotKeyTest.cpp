@@ -41,10 +41,10 @@ TEST(HotKeyMap, LoadsTheEntriesOfAPrefixFromAStringTable)
         {u"GHK.NID_REDO", English(u"Ctrl+VKEY_Y")},
         {u"GHKX.NID_SKIPPED_A", English(u"VKEY_F1")},
         {u"xGHK.NID_SKIPPED_B", English(u"VKEY_F2")},
-        {u"GHK.NID_EMPTY", English(u"")},           // no key: nothing bound
-        {u"GHK.NID_NOT_ENGLISH", germanOnly},       // no text in this language: nothing bound
-        {u"GHK.", English(u"VKEY_F3")},             // no name
-        {u"LHK.NID_LOCAL", English(u"VKEY_F5")},    // another prefix
+        {u"GHK.NID_EMPTY", English(u"")},        // no key: nothing bound
+        {u"GHK.NID_NOT_ENGLISH", germanOnly},    // no text in this language: nothing bound
+        {u"GHK.", English(u"VKEY_F3")},          // no name
+        {u"LHK.NID_LOCAL", English(u"VKEY_F5")}, // another prefix
     });
     HotKeyMap map;
     EXPECT_EQ(map.AddBinding(KeyCode::FromString(u"Ctrl+VKEY_Y"), u"NID_UNDO"), S_OK); // earlier bindings win

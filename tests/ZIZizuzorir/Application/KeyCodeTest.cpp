@@ -53,7 +53,7 @@ TEST(KeyCode, ParsesTheTextFormsAndWritesThemBack)
         {u"VKEY_HANGUL", 0x20150000, "VKEY_HANGEUL", "Kana"}, // by value, the first name in order
         {u"VKEY_KANJI", 0x20190000, "VKEY_HANJA", "Hanja"},
         {u"VKEY_OEM_NEC_EQUAL", 0x20920000, "VKEY_OEM_FJ_JISHO", "NEC Equal"},
-        {u"VKEY_BACK", 0x20080000, "VKEY_BACK", ""},          // a name, no display text
+        {u"VKEY_BACK", 0x20080000, "VKEY_BACK", ""}, // a name, no display text
         {u"Ctrl+VKEY_TAB", 0x21090000, "Ctrl+VKEY_TAB", "Ctrl+"},
         {u"Alt+[65]", 0x04000041, "Alt+[65]", "Alt+A"},
         {u"Ctrl+Shift+[66]", 0x00000042, "[66]", "B"}, // characters carry Alt only

@@ -58,12 +58,10 @@ TEST_F(FrameworkTable, LooksTextsUpUnderExactlyTheCurrentLanguage)
         const char16_t* text; // null: the out text stays as it was
     };
     const Case cases[] = {
-        {9, u"EDIT_COPY", true, u"Copy"},
-        {7, u"EDIT_COPY", true, u"Kopieren"},
+        {9, u"EDIT_COPY", true, u"Copy"},       {7, u"EDIT_COPY", true, u"Kopieren"},
         {1031, u"EDIT_COPY", true, nullptr}, // a full German locale: no fall-back to 7 or 9
         {9, u"edit_copy", false, nullptr},   // ids are case-sensitive
-        {9, u"EDIT_COPY ", false, nullptr},
-        {9, u"", false, nullptr},
+        {9, u"EDIT_COPY ", false, nullptr},     {9, u"", false, nullptr},
         {12, u"HOURS_PLURAL", true, u"heures"},
     };
     for (const Case& c : cases)
