@@ -1,5 +1,6 @@
 #include "Platform/Access/AccessGroup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,29 +98,34 @@ bool EnsurePrivateFolder(const std::string& folder)
            S_ISDIR(info.st_mode);
 }
 
-bool GetPeerIdentity(int socket, PeerIdentity* peer)
+namespace
 {
-    ucred credentials;
-    socklen_t size = sizeof credentials;
-    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    peer->Pid = credentials.pid;
-    peer->Uid = credentials.uid;
-    peer->Gid = credentials.gid;
-    return true;
+#ifndef SO_PEERGROUPS
+constexpr int SO_PEERGROUPS = 59;
+#endif
+
+// The peer's supplementary groups as recorded at connect; false where the kernel has none.
+bool GetPeerGroups(int socket, std::vector<gid_t>& groups)
+{
+    socklen_t size = 0;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        groups.resize(size / sizeof(gid_t));
+        if (getsockopt(socket, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) == 0)
+        {
+            groups.resize(size / sizeof(gid_t));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false; // ENOPROTOOPT: an older kernel
+    }
+    return false;
 }
 
-bool IsInAccessGroup(const PeerIdentity& peer)
+// The supplementary groups of the process `pid`, as /proc reports them now.
+bool ProcessIsInGroup(pid_t pid, gid_t gid)
 {
-    if (peer.Uid == 0)
-        return true;
-    gid_t gid;
-    if (!AccessGroupId(&gid))
-        return false;
-    if (peer.Gid == gid)
-        return true;
-    // Supplementary groups of the peer process, as the kernel reports them.
-    std::ifstream status("/proc/" + std::to_string(peer.Pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
     {
@@ -132,5 +138,33 @@ bool IsInAccessGroup(const PeerIdentity& peer)
                 return true;
     }
     return false;
+}
+}
+
+bool GetPeerIdentity(int socket, PeerIdentity* peer)
+{
+    ucred credentials;
+    socklen_t size = sizeof credentials;
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    peer->Pid = credentials.pid;
+    peer->Uid = credentials.uid;
+    peer->Gid = credentials.gid;
+    peer->GroupsKnown = GetPeerGroups(socket, peer->Groups);
+    return true;
+}
+
+bool IsInAccessGroup(const PeerIdentity& peer)
+{
+    if (peer.Uid == 0)
+        return true;
+    gid_t gid;
+    if (!AccessGroupId(&gid))
+        return false;
+    if (peer.Gid == gid)
+        return true;
+    if (peer.GroupsKnown)
+        return std::find(peer.Groups.begin(), peer.Groups.end(), gid) != peer.Groups.end();
+    return ProcessIsInGroup(peer.Pid, gid);
 }
 }

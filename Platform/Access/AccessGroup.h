@@ -8,6 +8,7 @@
 // installation must see the same value.
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace Platform
 {
@@ -25,14 +26,21 @@ bool EnsurePrivateFolder(const std::string& folder);
 // followed for the group.
 void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode);
 
-// Who is on the other end of a connected local socket.
+// Who is on the other end of a connected local socket, as the kernel recorded it when the
+// socket was connected.
 struct PeerIdentity
 {
     pid_t Pid = 0;
     uid_t Uid = 0;
     gid_t Gid = 0;
+    // The peer's supplementary groups, when the kernel gives them with the connection (Linux
+    // 4.13 and later).
+    bool GroupsKnown = false;
+    std::vector<gid_t> Groups;
 };
 bool GetPeerIdentity(int socket, PeerIdentity* peer);
 // The system's trust domain: root, and members of the access group (primary or supplementary).
+// Supplementary groups come from the connection where the kernel recorded them; else from the
+// peer process's status by its id, which is only as good as long as that id is not reused.
 bool IsInAccessGroup(const PeerIdentity& peer);
 }

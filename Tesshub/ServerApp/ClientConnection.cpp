@@ -3,12 +3,15 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
 #include "Platform/Core/DebugOutput.h"
 #include "Platform/Pipes/NamedPipes.h"
+#include "Tesshub/ServerApp/RequestIndexes.h"
 #include "Tesslink/Common/PipeProtocol.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 using VX::ParamDescriptor;
 using VX::ParamValue;
@@ -21,12 +24,6 @@ namespace
 // mistaken for another client's.
 std::atomic<int64_t> gNextClientId{1};
 
-bool Before(const ParamDescriptor& a, const ParamDescriptor& b)
-{
-    uint32_t idA = static_cast<uint32_t>(a.id), idB = static_cast<uint32_t>(b.id);
-    return idA < idB || (idA == idB && a.index < b.index);
-}
-
 ParamValue Item(int32_t id, const Variant& index, const Variant& value)
 {
     ParamValue item;
@@ -37,18 +34,21 @@ ParamValue Item(int32_t id, const Variant& index, const Variant& value)
 }
 
 // Every id of the ranges, in order: negative counts are refused, ids stop at the largest
-// int32, and one request covers at most kMaxRangeIds ids.
+// int32, and one request covers at most kMaxRangeIds ids, each range that names none
+// counting as one.
 template <class Visit>
-void ForEachRangeId(const Variant& record, Visit visit)
+void ForEachRangeId(const VX::VariantView& record, Visit visit)
 {
-    VX::ParamRanges ranges;
-    ranges.Assign(record);
+    VX::ParamRangesReader ranges(record);
     uint32_t budget = kMaxRangeIds;
     VX::ParamRange range;
-    for (uint32_t i = 0; budget > 0 && ranges.GetAt(i, range) == 0; ++i)
+    while (budget > 0 && ranges.Next(range) == S_OK)
     {
         if (range.second <= 0)
+        {
+            --budget;
             continue;
+        }
         int64_t last = std::min<int64_t>(int64_t{range.first} + range.second - 1, INT32_MAX);
         for (int64_t id = range.first; id <= last && budget > 0; ++id, --budget)
             visit(static_cast<int32_t>(id));
@@ -56,13 +56,12 @@ void ForEachRangeId(const Variant& record, Visit visit)
 }
 
 template <class Visit>
-void ForEachDescriptor(const Variant& record, Visit visit)
+void ForEachDescriptor(const VX::VariantView& record, Visit visit)
 {
-    VX::ParamDescriptors descriptors;
-    descriptors.Assign(record);
+    VX::ParamDescriptorsReader descriptors(record);
     int32_t id;
     Variant index;
-    for (uint32_t i = 0; descriptors.GetAt(i, id, index) == 0; ++i)
+    while (descriptors.Next(id, index) == S_OK)
         visit(id, index);
 }
 
@@ -72,28 +71,38 @@ void Log(const std::string& text)
 }
 }
 
-LClientConnection::LClientConnection(const RCPtr<LConnectedDevice>& engine, HANDLE requestPipe, HANDLE notificationPipe)
-    : mClientId(gNextClientId.fetch_add(1)), mWorker(&LClientConnection::RunWorker, this), mRequestPipe(requestPipe),
-      mNotificationPipe(notificationPipe), mEngine(engine), mPushPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST))
+bool LClientConnection::SubscriptionOrder::operator()(const ParamDescriptor& a, const ParamDescriptor& b) const
+{
+    uint32_t idA = static_cast<uint32_t>(a.id), idB = static_cast<uint32_t>(b.id);
+    return idA < idB || (idA == idB && a.index < b.index);
+}
+
+LClientConnection::LClientConnection(const RCPtr<LConnectedDevice>& engine, VX::OwnedHandle requestPipe,
+                                     VX::OwnedHandle notificationPipe)
+    : mClientId(gNextClientId.fetch_add(1)), mWorker(&LClientConnection::RunWorker, this),
+      mWriter(&LClientConnection::RunWriter, this), mRequestPipe(std::move(requestPipe)),
+      mNotificationPipe(std::move(notificationPipe)), mEngine(engine),
+      mPushPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST))
 {
 }
 
 LClientConnection::~LClientConnection()
 {
     Stop();
-    for (HANDLE pipe : {mRequestPipe, mNotificationPipe})
+    for (const VX::OwnedHandle* pipe : {&mRequestPipe, &mNotificationPipe})
     {
-        if (pipe == INVALID_HANDLE_VALUE)
+        if (!*pipe)
             continue;
-        FlushFileBuffers(pipe);
-        DisconnectNamedPipe(pipe);
-        CloseHandle(pipe);
+        FlushFileBuffers(pipe->Get());
+        DisconnectNamedPipe(pipe->Get());
     }
 }
 
 bool LClientConnection::Start()
 {
-    return mWorker.Start();
+    bool started = mWorker.Start();
+    mWriter.Start();
+    return started;
 }
 
 bool LClientConnection::IsAlive()
@@ -108,7 +117,8 @@ VX::StringW LClientConnection::ToString() const
 
 void LClientConnection::End()
 {
-    DisconnectNamedPipe(mRequestPipe);
+    DisconnectNamedPipe(mRequestPipe.Get());
+    DisconnectNamedPipe(mNotificationPipe.Get());
 }
 
 void LClientConnection::Stop()
@@ -121,8 +131,16 @@ void LClientConnection::Stop()
     }
     // Let go of outside the lock: a running push may queue again on its way out.
     pool = nullptr;
+    {
+        VX::CAutoLock guard(&mQueueLock);
+        mNotificationsEnded = true;
+        mQueue.clear();
+        mQueuedBytes = 0;
+    }
+    mQueued.Set();
     End();
     mWorker.Wait(VX::Thread::kJoinLimitMs);
+    mWriter.Wait(VX::Thread::kJoinLimitMs);
 }
 
 DWORD LClientConnection::RunWorker(LPVOID connection)
@@ -131,13 +149,19 @@ DWORD LClientConnection::RunWorker(LPVOID connection)
     return 0;
 }
 
+DWORD LClientConnection::RunWriter(LPVOID connection)
+{
+    static_cast<LClientConnection*>(connection)->WriteNotifications();
+    return 0;
+}
+
 void LClientConnection::ServeRequests()
 {
-    if (mRequestPipe == INVALID_HANDLE_VALUE)
+    if (!mRequestPipe)
         return;
     RCPtr<VX::LIBuffer> request = VX::LMessageBuffer::Create(kPipeWritePieceSize, /*zeroFill*/ false);
     RCPtr<VX::LIBuffer> answer = VX::LMessageBuffer::Create(0, kPipeWritePieceSize, /*zeroFill*/ false);
-    while (ReadPipeMessage(mRequestPipe, request))
+    while (ReadPipeMessage(mRequestPipe.Get(), request))
     {
         answer->SetLength(0);
         HRESULT status;
@@ -155,11 +179,49 @@ void LClientConnection::ServeRequests()
             Log("a request failed, the client's connection ends");
             break;
         }
-        if (status < 0 || (answer->GetLength() > 0 && !WritePipeMessage(mRequestPipe, answer)))
+        if (status < 0 || (answer->GetLength() > 0 && !WritePipeMessage(mRequestPipe.Get(), answer)))
             break;
     }
-    FlushFileBuffers(mRequestPipe);
-    DisconnectNamedPipe(mRequestPipe);
+    FlushFileBuffers(mRequestPipe.Get());
+    DisconnectNamedPipe(mRequestPipe.Get());
+}
+
+void LClientConnection::WriteNotifications()
+{
+    for (;;)
+    {
+        RCPtr<VX::LIBuffer> message;
+        {
+            VX::CAutoLock guard(&mQueueLock);
+            if (mNotificationsEnded)
+                return;
+            if (!mQueue.empty())
+            {
+                message = std::move(mQueue.front());
+                mQueue.pop_front();
+                mQueuedBytes -= message->GetLength();
+            }
+        }
+        if (!message)
+        {
+            mQueued.Wait(INFINITE);
+            continue;
+        }
+        if (!WritePipeMessage(mNotificationPipe.Get(), message))
+        {
+            {
+                VX::CAutoLock guard(&mQueueLock);
+                if (mNotificationsEnded)
+                    return;
+                mNotificationsEnded = true;
+                mQueue.clear();
+                mQueuedBytes = 0;
+            }
+            Log("a client stopped taking notifications, its connection ends");
+            End();
+            return;
+        }
+    }
 }
 
 HRESULT LClientConnection::HandleMessage(const RCPtr<VX::LIBuffer>& request, RCPtr<VX::LIBuffer>& answer)
@@ -171,25 +233,35 @@ HRESULT LClientConnection::HandleMessage(const RCPtr<VX::LIBuffer>& request, RCP
         return E_FAIL;
     if (status < 0)
         return status;
-    // A record that cannot be read counts as an empty value.
-    Variant record;
-    if (ParseMessage(request, 0, &code, &record, &kind) < 0)
-        record.Clear();
+    // The record is read where it lies in the request, not copied; one that cannot be read
+    // counts as an empty value.
+    VX::VariantView record;
+    bool read;
+    if (kind < PipeMessageInvalid && length >= kPipeMessageHeaderSize + 4 &&
+        VX::ReadVariantRecord(static_cast<const uint8_t*>(request->GetData()) + kPipeMessageHeaderSize,
+                              length - kPipeMessageHeaderSize, record, read) < 0)
+        record = VX::VariantView();
+    if (!IndexesWithinBounds(kind, code, record))
+        return E_FAIL;
     return HandleRecord(kind, code, record, answer);
 }
 
-HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Variant& record, RCPtr<VX::LIBuffer>& answer)
+HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const VX::VariantView& record,
+                                        RCPtr<VX::LIBuffer>& answer)
 {
+    // For a code that names a parameter, the record is that parameter's index.
+    Variant index;
+    if (kind != PipeMessageSet && code != RangesCommand && code != DescriptorsCommand)
+        record.CopyTo(index);
     switch (kind)
     {
     case PipeMessageSet:
         if (code == ValuesCommand)
         {
-            VX::ParamValues values;
-            values.Assign(record);
+            VX::ParamValuesReader values(record);
             Variant value, index;
             int32_t id;
-            for (uint32_t i = 0; values.GetAt(i, value, id, index) == 0; ++i)
+            while (values.Next(value, id, index) == S_OK)
             {
                 ParamDescriptor descriptor;
                 descriptor.id = id;
@@ -207,7 +279,7 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Varia
         else if (code == DescriptorsCommand)
             ForEachDescriptor(record, [this](int32_t id, const Variant& index) { Subscribe(id, index); });
         else
-            Subscribe(code, record);
+            Subscribe(code, index);
         QueuePush();
         return S_OK;
     case PipeMessageGet:
@@ -226,18 +298,20 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const Varia
             ForEachRangeId(record, [&](int32_t id) { get(id, Variant()); });
         else if (code == DescriptorsCommand)
             ForEachDescriptor(record, get);
+        else if (NamesNoParam({code, index}))
+            values.Add(Item(code, index, value));
         else if (code == ClientIdParam)
         {
             value.SetInt64(mClientId);
-            values.Add(Item(code, record, value));
+            values.Add(Item(code, index, value));
         }
         else if (code == ActiveClientParam)
         {
             value.SetBool(mEngine->ClaimActiveClient(mClientId) == S_OK);
-            values.Add(Item(code, record, value));
+            values.Add(Item(code, index, value));
         }
         else
-            get(code, record);
+            get(code, index);
         return WriteValuesReply(values, answer) < 0 ? E_FAIL : S_OK;
     }
     default:
@@ -250,13 +324,24 @@ void LClientConnection::Subscribe(int32_t id, const Variant& index)
     ParamDescriptor key;
     key.id = id;
     key.index = index;
-    VX::CAutoLock guard(&mSubscriptionLock);
-    ParamDescriptor* begin = mSubscriptions.GetData();
-    ParamDescriptor* end = begin + mSubscriptions.GetCount();
-    ParamDescriptor* at = std::upper_bound(begin, end, key, Before);
-    if (at != begin && at[-1].id == id && at[-1].index == index)
+    if (NamesNoParam(key))
         return;
-    mSubscriptions.InsertAt(static_cast<uint32_t>(at - begin), key);
+    VX::CAutoLock guard(&mSubscriptionLock);
+    auto [subscription, added] = mSubscriptions.try_emplace(key, mNextArrival);
+    if (!added)
+        return;
+    mArrivals.emplace(mNextArrival++, subscription);
+    if (mSubscriptions.size() > kMaxSubscriptions)
+        Unsubscribe(mArrivals.begin()->second->first);
+}
+
+void LClientConnection::Unsubscribe(const ParamDescriptor& subscription)
+{
+    auto found = mSubscriptions.find(subscription);
+    if (found == mSubscriptions.end())
+        return;
+    mArrivals.erase(found->second);
+    mSubscriptions.erase(found);
 }
 
 void LClientConnection::QueuePush()
@@ -287,32 +372,31 @@ DWORD LClientConnection::Run(const RCPtr<VX::LRefCountedObject>&)
 
 void LClientConnection::PushSubscribedValues()
 {
-    VX::CAutoLock connection(&mConnectionLock);
-    if (!mActive)
     {
-        mPushParked = true;
-        return;
+        VX::CAutoLock guard(&mQueueLock);
+        if (!mActive)
+        {
+            mPushParked = true;
+            return;
+        }
     }
-    VX::Array<ParamDescriptor> subscriptions;
+    std::vector<ParamDescriptor> subscriptions;
     {
         VX::CAutoLock guard(&mSubscriptionLock);
-        subscriptions = mSubscriptions;
+        subscriptions.reserve(mSubscriptions.size());
+        for (const auto& [subscription, arrival] : mSubscriptions)
+            subscriptions.push_back(subscription);
     }
     VX::Array<ParamValue> pushed;
-    for (uint32_t i = subscriptions.GetCount(); i-- > 0;)
+    for (auto subscription = subscriptions.rbegin(); subscription != subscriptions.rend(); ++subscription)
     {
-        const ParamDescriptor& subscription = *subscriptions.GetAt(i);
         Variant value;
-        if (mEngine->GetParamValue(subscription, value) < 0)
+        if (mEngine->GetParamValue(*subscription, value) < 0)
             value.Clear();
-        pushed.Add(Item(subscription.id, subscription.index, value));
+        pushed.Add(Item(subscription->id, subscription->index, value));
         // A push answers a subscription once.
         VX::CAutoLock guard(&mSubscriptionLock);
-        ParamDescriptor* begin = mSubscriptions.GetData();
-        ParamDescriptor* end = begin + mSubscriptions.GetCount();
-        ParamDescriptor* at = std::lower_bound(begin, end, subscription, Before);
-        if (at != end && at->id == subscription.id && at->index == subscription.index)
-            mSubscriptions.RemoveItems(static_cast<uint32_t>(at - begin), 1);
+        Unsubscribe(*subscription);
     }
     if (pushed.GetCount() == 0)
         return;
@@ -323,24 +407,40 @@ void LClientConnection::PushSubscribedValues()
 
 void LClientConnection::SendNotification(const RCPtr<VX::LIBuffer>& message, const VX::Array<ParamValue>& values)
 {
-    VX::CAutoLock guard(&mConnectionLock);
-    if (!IsAlive() || !message || message->GetLength() == 0 || mNotificationsFailed)
+    if (!message || message->GetLength() == 0)
         return;
-    if (!WritePipeMessage(mNotificationPipe, message))
+    bool tooFarBehind = false, pushUnparked = false;
     {
-        // A client that does not take its notifications would hold up every other client's.
-        mNotificationsFailed = true;
-        Log("a client stopped taking notifications, its connection ends");
-        End();
-        return;
-    }
-    if (!mActive && values.GetCount() == 1 && values.GetAt(0)->id == ActiveClientParam)
-    {
-        mActive = true;
-        if (mPushParked)
+        VX::CAutoLock guard(&mQueueLock);
+        if (mNotificationsEnded)
+            return;
+        // The one being written does not count: a client that keeps up takes any message.
+        tooFarBehind = !mQueue.empty() && (mQueue.size() >= kMaxQueuedNotifications ||
+                                           mQueuedBytes + message->GetLength() > kMaxQueuedBytes);
+        if (tooFarBehind)
         {
-            mPushParked = false;
-            QueuePush();
+            // What waits would hold memory for ever, and it is stale by now.
+            mNotificationsEnded = true;
+            mQueue.clear();
+            mQueuedBytes = 0;
+        }
+        else
+        {
+            mQueue.push_back(message);
+            mQueuedBytes += message->GetLength();
+            if (!mActive && values.GetCount() == 1 && values.GetAt(0)->id == ActiveClientParam)
+            {
+                mActive = true;
+                pushUnparked = std::exchange(mPushParked, false);
+            }
         }
     }
+    mQueued.Set();
+    if (tooFarBehind)
+    {
+        Log("a client fell too far behind with its notifications, its connection ends");
+        End();
+    }
+    else if (pushUnparked)
+        QueuePush();
 }

@@ -33,14 +33,21 @@ public:
     virtual int32_t GetUserDefinedName(VX::StringW& name) = 0;
 };
 
+// No parameter the engine serves is indexed: neither the module parameters (0 to 11) nor the
+// built-in and device parameters (negative ids). A descriptor that gives one of them an index
+// therefore names nothing: it is answered as an unknown index (an empty value), subscribes
+// nothing, and a write of it is refused. (Ids above the tree are unknown with or without one.)
+bool NamesNoParam(const VX::ParamDescriptor& descriptor);
+
 class IDeviceNotificationReceiver
 {
 public:
     // Changes the engine committed (`changes` valid for the call only). Called on the thread
     // that made the change, with the engine's root lock held: copy what is needed and return;
-    // never wait for a client's request there.
-    virtual void OnParamValuesChanged(const VX::RCPtr<LConnectedDevice>& device,
-                                      const VX::Array<VX::ParamValue>& changes, int32_t notificationType) = 0;
+    // never wait for a client's request there. `device` is not handed over: a report may come
+    // while the engine is being torn down, which waits for it.
+    virtual void OnParamValuesChanged(LConnectedDevice& device, const VX::Array<VX::ParamValue>& changes,
+                                      int32_t notificationType) = 0;
 
 protected:
     ~IDeviceNotificationReceiver() = default;

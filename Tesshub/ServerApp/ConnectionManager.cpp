@@ -37,8 +37,7 @@ HANDLE CreatePipeInstance(const VX::StringW& name, DWORD readMode)
 }
 
 LConnectionManager::LConnectionManager(const VX::StringW& idString)
-    : mIdString(idString), mDistributionPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST)),
-      mMessage(VX::LMessageBuffer::Create(0, kPipeWritePieceSize, /*zeroFill*/ false))
+    : mIdString(idString), mDistributionPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST))
 {
 }
 
@@ -130,14 +129,14 @@ void LConnectionManager::Listen()
     }
     for (;;)
     {
-        HANDLE request = CreatePipeInstance(requestName, PIPE_READMODE_MESSAGE);
-        if (request == INVALID_HANDLE_VALUE)
+        VX::OwnedHandle request(CreatePipeInstance(requestName, PIPE_READMODE_MESSAGE));
+        if (!request)
             return;
         // Wait for a client on S, checking the lifetime at every poll.
         bool connected;
         for (;;)
         {
-            connected = IsClientConnected(request);
+            connected = IsClientConnected(request.Get());
             if (connected)
                 break;
             DWORD error = GetLastError();
@@ -148,7 +147,6 @@ void LConnectionManager::Listen()
             }
             if (stop)
             {
-                CloseHandle(request);
                 mWaited = 0;
                 return;
             }
@@ -159,54 +157,41 @@ void LConnectionManager::Listen()
         }
         if (!connected)
         {
-            CloseHandle(request);
             mWaited = 0;
             continue;
         }
         DWORD mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
-        if (!SetNamedPipeHandleState(request, &mode, nullptr, nullptr))
-        {
-            CloseHandle(request);
+        if (!SetNamedPipeHandleState(request.Get(), &mode, nullptr, nullptr))
             return;
-        }
-        HANDLE notification = CreatePipeInstance(notificationName, PIPE_READMODE_BYTE);
-        if (notification == INVALID_HANDLE_VALUE)
-        {
-            CloseHandle(request);
+        VX::OwnedHandle notification(CreatePipeInstance(notificationName, PIPE_READMODE_BYTE));
+        if (!notification)
             return;
-        }
         // The same client opens N next; no lifetime check runs meanwhile.
         bool accepted = false;
         for (int failedPolls = 0;;)
         {
-            accepted = IsClientConnected(notification);
+            accepted = IsClientConnected(notification.Get());
             if (accepted || GetLastError() != ERROR_PIPE_LISTENING || ++failedPolls > kMaxNotificationPolls)
                 break;
             Sleep(kPollMs);
         }
-        if (!accepted)
-        {
-            CloseHandle(notification);
-            CloseHandle(request);
-            mWaited = 0;
-            continue;
-        }
-        Accept(request, notification);
+        if (accepted)
+            Accept(std::move(request), std::move(notification));
         mWaited = 0;
     }
 }
 
-void LConnectionManager::Accept(HANDLE requestPipe, HANDLE notificationPipe)
+void LConnectionManager::Accept(VX::OwnedHandle requestPipe, VX::OwnedHandle notificationPipe)
 {
     VX::CAutoLock guard(&mLock);
-    RCPtr<LClientConnection> client(new LClientConnection(mEngine, requestPipe, notificationPipe));
+    RCPtr<LClientConnection> client(
+        new LClientConnection(mEngine, std::move(requestPipe), std::move(notificationPipe)));
     client->Start();
     mClients.Add(client);
     mHadClient = true;
 }
 
-void LConnectionManager::OnParamValuesChanged(const RCPtr<LConnectedDevice>&, const VX::Array<ParamValue>& changes,
-                                              int32_t)
+void LConnectionManager::OnParamValuesChanged(LConnectedDevice&, const VX::Array<ParamValue>& changes, int32_t)
 {
     RCPtr<ChangeList> item(new ChangeList(changes));
     VX::CAutoLock guard(&mPoolLock);
@@ -243,11 +228,14 @@ void LConnectionManager::DistributeParamValues(const VX::Array<ParamValue>& chan
     }
     VX::CAutoLock guard(&mLock);
     uint32_t count = changes.GetCount();
+    // One message for every client, never changed once written: each client's writer sends
+    // it when that client has taken what came before.
+    RCPtr<VX::LIBuffer> message;
     bool send = false;
     if (count == 1 && changes.GetAt(0)->id == ActiveClientParam)
     {
         // Who claimed the device goes out at once, pending merges or not.
-        send = WriteValuesReply(changes, mMessage) >= 0;
+        send = WriteValuesReply(changes, message) >= 0;
     }
     else if (waiting > 0 || mPendingChanges.GetCount() > 0)
     {
@@ -256,13 +244,13 @@ void LConnectionManager::DistributeParamValues(const VX::Array<ParamValue>& chan
         ++mMergeCount;
         if (mMergeCount > kMaxMergedLists || waiting == 0)
         {
-            send = WriteValuesReply(mPendingChanges, mMessage) >= 0;
+            send = WriteValuesReply(mPendingChanges, message) >= 0;
             mPendingChanges.Clear();
             mMergeCount = 0;
         }
     }
     else if (count > 0)
-        send = WriteValuesReply(changes, mMessage) >= 0;
+        send = WriteValuesReply(changes, message) >= 0;
 
     for (uint32_t i = mClients.GetCount(); i-- > 0;)
     {
@@ -270,7 +258,7 @@ void LConnectionManager::DistributeParamValues(const VX::Array<ParamValue>& chan
         if (client->IsAlive())
         {
             if (send)
-                client->SendNotification(mMessage, changes);
+                client->SendNotification(message, changes);
             continue;
         }
         mClients.RemoveItem(i, client);

@@ -2,7 +2,9 @@
 // LConnectionManager: the server's clients. Its listener accepts each client as a pair of
 // named pipes (the request pipe S, then the notification pipe N) and makes it an
 // LClientConnection; it decides the server's lifetime; and it sends every change the engine
-// reports to every client, merging changes that come faster than they are sent.
+// reports to every client, merging changes that come faster than they are sent. It hands each
+// client its message to queue; the client's own writer sends it, so a client that reads
+// slowly delays nobody else.
 //
 // Lifetime: the listener polls S every 50 ms. It ends when no client came within 5 s of the
 // current S instance, or once the last client has gone, unless the device instance is
@@ -40,7 +42,7 @@ public:
     void Shutdown();
 
     // Copies the changes and queues them for distribution; takes no lock of the manager's.
-    void OnParamValuesChanged(const VX::RCPtr<LConnectedDevice>& device, const VX::Array<VX::ParamValue>& changes,
+    void OnParamValuesChanged(LConnectedDevice& device, const VX::Array<VX::ParamValue>& changes,
                               int32_t notificationType) override;
     // One distribution step, run by the distribution pool.
     DWORD Run(const VX::RCPtr<VX::LRefCountedObject>& workItem) override;
@@ -50,7 +52,7 @@ private:
     void Listen();
     // Under the manager lock: whether the listener stops now (kept in mStop).
     bool CheckLifetime() VX_REQUIRES(mLock);
-    void Accept(HANDLE requestPipe, HANDLE notificationPipe);
+    void Accept(VX::OwnedHandle requestPipe, VX::OwnedHandle notificationPipe);
     void DistributeParamValues(const VX::Array<VX::ParamValue>& changes);
     void MergePendingChange(const VX::ParamValue& change) VX_REQUIRES(mLock);
 
@@ -63,7 +65,6 @@ private:
     VX::RCPtr<LConnectedDevice> mEngine VX_GUARDED_BY(mLock);
     VX::Mutex mPoolLock; // the pool's handle, shared with the engine's threads
     VX::RCPtr<VX::LThreadPool> mDistributionPool VX_GUARDED_BY(mPoolLock);
-    VX::RCPtr<VX::LIBuffer> mMessage VX_GUARDED_BY(mLock);
     // Sorted by id as an unsigned number, then by index.
     VX::Array<VX::ParamValue> mPendingChanges VX_GUARDED_BY(mLock);
     uint32_t mMergeCount VX_GUARDED_BY(mLock) = 0;

@@ -25,32 +25,6 @@ constexpr int32_t kParamDigits = 5;
 constexpr int kProbeRetries = 50;
 constexpr DWORD kProbeRetryMs = 100;
 
-// Device parameter -255 + k is driver parameter kDriverParams[k]; 0 marks no mapping.
-constexpr int32_t kFirstDeviceParam = -255;
-constexpr int32_t kDriverParams[] = {
-    DriverDeviceVersionText,
-    DriverFirmwareVersionText,
-    DriverStreamingActive,
-    DriverStatusFlag,
-    DriverSampleRate,
-    DriverSampleRateList,
-    DriverClockSourceIndex,
-    DriverClockSourceList,
-    DriverClockStatus,
-    DriverBufferSize,
-    DriverBufferSizeLimits,
-    DriverLatencies,
-    DriverDeviceSetting,
-    0,
-    0,
-    0,
-    DriverUsbStatusFlag,
-    DriverDeviceRequestEvent,
-    DriverDeviceDataBlock,
-    DriverInputPeakMeters,
-    DriverOutputPeakMeters,
-};
-
 // The offset of a "Param" value: the name must be "Param" and exactly five decimal digits;
 // -1 for any other name.
 int32_t ParamOffset(const VX::StringW& name)
@@ -143,16 +117,20 @@ void LDeviceInstancePersistentStore::StopWatch()
 
 int32_t LDeviceInstancePersistentStore::DeviceParamToDriverParam(int32_t deviceParam)
 {
-    uint32_t k = static_cast<uint32_t>(deviceParam - kFirstDeviceParam);
-    return k < std::size(kDriverParams) ? kDriverParams[k] : 0;
+    const DeviceParamRow* row = FindDeviceParam(deviceParam);
+    return row ? row->driverParam : 0;
 }
 
 int32_t LDeviceInstancePersistentStore::DriverParamToDeviceParam(int32_t driverParam)
 {
-    const int32_t* found = std::find(std::begin(kDriverParams), std::end(kDriverParams), driverParam);
-    return driverParam != 0 && found != std::end(kDriverParams)
-               ? kFirstDeviceParam + static_cast<int32_t>(found - std::begin(kDriverParams))
-               : 0;
+    const DeviceParamRow* row = FindDriverParam(driverParam);
+    return row ? row->deviceParam : 0;
+}
+
+void LDeviceInstancePersistentStore::SetReceiver(DeviceCommunicationReceiver* receiver)
+{
+    VX::CAutoLock guard(&mNotificationLock);
+    LDeviceCommunicationInterfaceT<2>::SetReceiver(receiver);
 }
 
 bool LDeviceInstancePersistentStore::IsDeviceAttached()

@@ -47,6 +47,10 @@ public:
     // The instance key's path below HKEY_LOCAL_MACHINE (view of the program's bitness).
     static VX::StringW InstanceKeyPath(const VX::DeviceIdentifier& identifier);
 
+    // Reports to the module tree go to `receiver`. Changing it waits for a report in
+    // progress, so that once the receiver is cleared none reaches the old one: the tree's
+    // teardown relies on it, while the watch and the driver's threads still report.
+    void SetReceiver(DeviceCommunicationReceiver* receiver) override;
     // Whether the device is open: the server stays while it is, and claims are accepted.
     bool IsDeviceAttached() override;
     // The root has started: reads the Attached state and opens the device when it is set.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace Dev = DevicePropertySet;
@@ -16,6 +15,7 @@ namespace
 {
 constexpr uint32_t kVersionTextLimit = 64;
 constexpr uint32_t kDeviceRequestBlockSize = 68;
+constexpr uint32_t kUnknownWord = 0xFFFFFFFF;
 
 struct DeviceRequestBlock
 {
@@ -24,6 +24,29 @@ struct DeviceRequestBlock
     uint8_t Block[kDeviceRequestBlockSize];
 };
 static_assert(sizeof(DeviceRequestBlock) == 96);
+
+const GUID& SetGuid(DevicePropertySetId set)
+{
+    switch (set)
+    {
+    case DevicePropertySetId::Streaming:
+        return Str::Guid;
+    case DevicePropertySetId::DeviceRequest:
+        return DeviceRequestPropertySet::Guid;
+    default:
+        return Dev::Guid;
+    }
+}
+
+size_t RowIndex(const DeviceParamRow& row)
+{
+    return static_cast<size_t>(&row - DeviceParamRows().data());
+}
+
+const DeviceParamRow& Row(int32_t driverParam)
+{
+    return *FindDriverParam(driverParam);
+}
 }
 
 // The body of one event thread; the driver outlives its threads (it stops them first).
@@ -38,11 +61,16 @@ private:
     LKernelEvent* const mEvent;
 };
 
-LDriver::LDriver(const VX::StringW& path, IDriverNotificationReceiver* receiver) : mReceiver(receiver), mPath(path)
+LDriver::LDriver(const VX::StringW& path, IDriverNotificationReceiver* receiver)
+    : mReceiver(receiver), mPath(path),
+      mFilter(CreateFileW(mPath.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)),
+      mWords(DeviceParamRows().size(), kUnknownWord), mBlocks(DeviceParamRows().size())
 {
-    mFilter = CreateFileW(mPath.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    mDeviceEvent = LKernelEvent::Register(mFilter, Dev::Guid);
-    mRequestEvent = LKernelEvent::Register(mFilter, DeviceRequestPropertySet::Guid);
+    for (const DeviceParamRow& row : DeviceParamRows())
+        if (row.encoding == DeviceValueEncoding::Block)
+            mBlocks[RowIndex(row)].resize(row.minimumSize);
+    mDeviceEvent = LKernelEvent::Register(mFilter.Get(), Dev::Guid);
+    mRequestEvent = LKernelEvent::Register(mFilter.Get(), DeviceRequestPropertySet::Guid);
     VX::RCPtr<VX::LEvent> deviceGate(mDeviceEvent.Get());
     VX::RCPtr<VX::LEvent> requestGate(mRequestEvent.Get());
     mDeviceThread = VX::LEventGatedThreader::Create(deviceGate, new EventWorker(this, mDeviceEvent.Get()), nullptr,
@@ -54,10 +82,9 @@ LDriver::LDriver(const VX::StringW& path, IDriverNotificationReceiver* receiver)
 LDriver::~LDriver()
 {
     StopEvents();
+    // Disabled while the filter is still open; it closes with its owner after them.
     mDeviceEvent = nullptr;
     mRequestEvent = nullptr;
-    if (mFilter != INVALID_HANDLE_VALUE)
-        CloseHandle(mFilter);
 }
 
 HRESULT LDriver::ReleaseInternalReferences()
@@ -87,10 +114,20 @@ bool LDriver::Exchange(T& cache, const T& value)
     return changed;
 }
 
+uint32_t& LDriver::WordCache(const DeviceParamRow& row)
+{
+    return mWords[RowIndex(row)];
+}
+
+std::vector<uint8_t>& LDriver::BlockCache(const DeviceParamRow& row)
+{
+    return mBlocks[RowIndex(row)];
+}
+
 DWORD LDriver::Request(const void* property, uint32_t propertySize, void* data, uint32_t dataSize)
 {
     DWORD returned = 0;
-    if (!DeviceIoControl(mFilter, IOCTL_KS_PROPERTY, const_cast<void*>(property), propertySize, data, dataSize,
+    if (!DeviceIoControl(mFilter.Get(), IOCTL_KS_PROPERTY, const_cast<void*>(property), propertySize, data, dataSize,
                          &returned, nullptr))
         return 0xFFFFFFFF;
     return returned;
@@ -112,6 +149,16 @@ bool LDriver::GetItem(const GUID& set, ULONG id, ULONG index, void* data, uint32
 {
     IndexedProperty property{{set, id, KSPROPERTY_TYPE_GET}, index, 0};
     return Request(&property, sizeof property, data, size) != 0xFFFFFFFF;
+}
+
+bool LDriver::GetProperty(const DeviceParamRow& row, void* data, uint32_t size)
+{
+    return GetProperty(SetGuid(row.propertySet), row.property, data, size);
+}
+
+bool LDriver::SetProperty(const DeviceParamRow& row, const void* data, uint32_t size)
+{
+    return SetProperty(SetGuid(row.propertySet), row.property, data, size);
 }
 
 int32_t LDriver::Report(int32_t id, const void* data, uint32_t size)
@@ -152,12 +199,13 @@ void LDriver::EnableNotifications()
         Report(DriverDeviceRequestEvent, nullptr, 0);
 }
 
-int32_t LDriver::PollU32(ULONG property, int32_t id, uint32_t& cache)
+int32_t LDriver::PollWord(int32_t id)
 {
+    const DeviceParamRow& row = Row(id);
     uint32_t value = 0;
-    if (!GetProperty(Dev::Guid, property, &value, sizeof value))
+    if (!GetProperty(row, &value, sizeof value))
         return E_FAIL;
-    if (!Exchange(cache, value))
+    if (!Exchange(WordCache(row), value))
         return S_FALSE;
     Report(id, &value, sizeof value);
     return S_OK;
@@ -169,7 +217,7 @@ int32_t LDriver::Poll()
         return S_OK;
     VX::CAutoLock guard(&mLock);
     BufferSizeLimitsData limits{};
-    if (GetProperty(Str::Guid, Str::BufferSizeLimits, &limits, sizeof limits))
+    if (GetProperty(Row(DriverBufferSizeLimits), &limits, sizeof limits))
     {
         bool changed;
         {
@@ -183,19 +231,20 @@ int32_t LDriver::Poll()
         if (changed)
             Report(DriverBufferSizeLimits, reported, sizeof reported);
     }
-    PollU32(Dev::BufferSize, DriverBufferSize, mBufferSize);
+    PollWord(DriverBufferSize);
     PollClockSources();
     PollSampleRates();
 
+    const DeviceParamRow& rateRow = Row(DriverSampleRate);
     uint32_t rate = 0;
-    if (GetProperty(Dev::Guid, Dev::SampleRate, &rate, sizeof rate) && Exchange(mSampleRate, rate))
+    if (GetProperty(rateRow, &rate, sizeof rate) && Exchange(WordCache(rateRow), rate))
     {
         double hz = rate;
         Report(DriverSampleRate, &hz, sizeof hz);
     }
-    PollU32(Dev::StreamingActive, DriverStreamingActive, mStreamingActive);
-    PollU32(Dev::ClockStatus, DriverClockStatus, mClockStatus);
-    return PollU32(Dev::StatusFlag, DriverStatusFlag, mStatusFlag);
+    PollWord(DriverStreamingActive);
+    PollWord(DriverClockStatus);
+    return PollWord(DriverStatusFlag);
 }
 
 int32_t LDriver::PollClockSources()
@@ -305,244 +354,191 @@ int32_t LDriver::QueryDeviceRequest(int32_t id, void* out, uint32_t& size)
     return S_OK;
 }
 
-namespace
+int32_t LDriver::SendDeviceRequest(int32_t id, const void* data, uint32_t size)
 {
-// The buffer size below which a read is refused before any request; 0 for none.
-uint32_t MinimumSize(int32_t id)
-{
-    switch (id)
-    {
-    case DriverSampleRate:
-    case DriverLatencies:
-        return 8;
-    case DriverBufferSizeLimits:
-        return 12;
-    case DriverBufferSize:
-    case DriverClockSourceIndex:
-    case DriverClockStatus:
-    case DriverStreamingActive:
-    case DriverDeviceSetting:
-    case DriverStatusFlag:
-    case DriverUsbStatusFlag:
-        return 4;
-    case DriverDeviceDataBlock:
-        return sizeof(DeviceDataBlockData);
-    case DriverInputPeakMeters:
-    case DriverOutputPeakMeters:
-        return sizeof(PeakMetersData);
-    case DriverDeviceVersionText:
-    case DriverFirmwareVersionText:
-        return 1; // room for the terminating zero at least
-    default:
-        return 0;
-    }
-}
+    if (size > DeviceRequestDataSize)
+        return E_FAIL;
+    DeviceRequestBlock property{
+        {DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest, KSPROPERTY_TYPE_SET},
+        static_cast<uint32_t>(id),
+        {}};
+    uint8_t block[DeviceRequestDataSize] = {};
+    if (size)
+        std::memcpy(block, data, size);
+    return Request(&property, sizeof property, block, sizeof block) == 0xFFFFFFFF ? E_FAIL : S_OK;
 }
 
 int32_t LDriver::GetDeviceParam(int32_t id, const void*, uint32_t, void* out, uint32_t& size)
 {
-    if (size < MinimumSize(id))
-        return E_NOTIMPL;
-    // Reads a fixed-size property into its cache and the caller's buffer.
-    auto readInto = [&](const GUID& set, ULONG property, auto& cache) {
-        std::remove_reference_t<decltype(cache)> value{};
-        if (!GetProperty(set, property, &value, sizeof value))
-            return false;
-        Exchange(cache, value);
-        std::memcpy(out, &value, sizeof value);
-        size = sizeof value;
-        return true;
-    };
-    switch (id)
-    {
-    case DriverSampleRate:
-    {
-        uint32_t rate = 0;
-        if (!GetProperty(Dev::Guid, Dev::SampleRate, &rate, sizeof rate))
-            return E_FAIL;
-        Exchange(mSampleRate, rate);
-        double hz = rate;
-        std::memcpy(out, &hz, sizeof hz);
-        size = sizeof hz;
-        return S_OK;
-    }
-    case DriverSampleRateList:
-    {
-        SampleRateInfoData info{};
-        if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
-            return E_FAIL;
-        Exchange(mSampleRateInfo, info);
-        std::vector<double> list;
-        if (!ReadSampleRateList(list) || list.size() < 3 || list.size() * sizeof(double) > size)
-            return E_FAIL;
-        size = static_cast<uint32_t>(list.size() * sizeof(double));
-        std::memcpy(out, list.data(), size);
-        return S_OK;
-    }
-    case DriverLatencies:
-        return readInto(Str::Guid, Str::Latencies, mLatencies) ? S_OK : E_FAIL;
-    case DriverBufferSize:
-        return readInto(Dev::Guid, Dev::BufferSize, mBufferSize) ? S_OK : E_FAIL;
-    case DriverBufferSizeLimits:
-    {
-        BufferSizeLimitsData limits{};
-        if (!GetProperty(Str::Guid, Str::BufferSizeLimits, &limits, sizeof limits))
-            return E_FAIL;
-        Exchange(mBufferSizeLimits, limits);
-        uint32_t given[3] = {limits.Minimum, limits.Maximum, limits.Granularity};
-        std::memcpy(out, given, sizeof given);
-        size = sizeof given;
-        return S_OK;
-    }
-    // The clock-source reads do not poll (and report) first: their callers hold the module
-    // tree's root lock, which an event thread's report takes after the store's report lock.
-    case DriverClockSourceIndex:
-    {
-        ClockSourceSelectData select{};
-        if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
-            return E_FAIL;
-        Exchange(mClockSourceSelect, select);
-        std::memcpy(out, &select.Selected, sizeof select.Selected);
-        size = sizeof select.Selected;
-        return S_OK;
-    }
-    case DriverClockSourceList:
-    {
-        ClockSourceSelectData select{};
-        if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
-            return E_FAIL;
-        Exchange(mClockSourceSelect, select);
-        if (select.Count * sizeof(ClockSourceItemData) > size)
-            return E_FAIL;
-        auto* items = static_cast<ClockSourceItemData*>(out);
-        for (uint32_t i = 0; i < select.Count; ++i)
-        {
-            if (!GetItem(Dev::Guid, Dev::ClockSourceItem, i, &items[i], sizeof items[i]))
-                return E_FAIL;
-            Exchange(mClockSourceItem, items[i]);
-        }
-        size = select.Count * sizeof(ClockSourceItemData);
-        return S_OK;
-    }
-    case DriverDeviceVersionText:
-    case DriverFirmwareVersionText:
-    {
-        VersionInfoData version{};
-        if (!GetProperty(Dev::Guid, Dev::VersionInfo, &version, sizeof version))
-            return E_FAIL;
-        Exchange(mVersionInfo, version);
-        size = std::min(size, kVersionTextLimit);
-        char* text = static_cast<char*>(out);
-        if (id == DriverDeviceVersionText)
-            snprintf(text, size, "%lu.%lu.%lu.%lu", static_cast<unsigned long>(version.DriverVersion[0]),
-                     static_cast<unsigned long>(version.DriverVersion[1]),
-                     static_cast<unsigned long>(version.DriverVersion[2]),
-                     static_cast<unsigned long>(version.DriverVersion[3]));
-        else
-            snprintf(text, size, "%lu.%lu.%lu", static_cast<unsigned long>(version.DeviceVersion[0]),
-                     static_cast<unsigned long>(version.DeviceVersion[1]),
-                     static_cast<unsigned long>(version.DeviceVersion[2]));
-        text[size - 1] = '\0';
-        return S_OK;
-    }
-    case DriverClockStatus:
-        return readInto(Dev::Guid, Dev::ClockStatus, mClockStatus) ? S_OK : E_FAIL;
-    case DriverStreamingActive:
-        return readInto(Dev::Guid, Dev::StreamingActive, mStreamingActive) ? S_OK : E_FAIL;
-    case DriverDeviceSetting:
-        return readInto(Dev::Guid, Dev::DeviceSetting, mDeviceSetting) ? S_OK : E_FAIL;
-    case DriverStatusFlag:
-        return readInto(Dev::Guid, Dev::StatusFlag, mStatusFlag) ? S_OK : E_FAIL;
-    case DriverUsbStatusFlag:
-        return readInto(Dev::Guid, Dev::UsbStatusFlag, mUsbStatusFlag) ? S_OK : E_FAIL;
-    case DriverDeviceDataBlock:
-    {
-        if (!GetProperty(Dev::Guid, Dev::DeviceDataBlock, out, sizeof(DeviceDataBlockData)))
-            return E_FAIL;
-        VX::CAutoLock cache(&mCacheLock);
-        std::memcpy(mDeviceDataBlock.data(), out, mDeviceDataBlock.size());
-        size = sizeof(DeviceDataBlockData);
-        return S_OK;
-    }
-    case DriverInputPeakMeters:
-        return readInto(Dev::Guid, Dev::InputPeakMeters, mInputPeakMeters) ? S_OK : E_FAIL;
-    case DriverOutputPeakMeters:
-        return readInto(Dev::Guid, Dev::OutputPeakMeters, mOutputPeakMeters) ? S_OK : E_FAIL;
-    default:
+    const DeviceParamRow* row = FindDriverParam(id);
+    if (!row || row->encoding == DeviceValueEncoding::DeviceRequest)
         return QueryDeviceRequest(id, out, size);
-    }
+    if (size < row->minimumSize)
+        return E_NOTIMPL;
+    return Read(*row, static_cast<uint8_t*>(out), size) ? S_OK : E_FAIL;
 }
 
 int32_t LDriver::SetDeviceParam(int32_t id, const void*, uint32_t, const void* data, uint32_t size)
 {
-    switch (id)
+    const DeviceParamRow* row = FindDriverParam(id);
+    if (!row || !row->settable)
+        return SendDeviceRequest(id, data, size);
+    return Write(*row, data, size) ? S_OK : E_FAIL;
+}
+
+bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
+{
+    auto give = [&](const void* value, uint32_t bytes) {
+        std::memcpy(out, value, bytes);
+        size = bytes;
+        return true;
+    };
+    switch (row.encoding)
     {
-    case DriverSampleRate:
+    case DeviceValueEncoding::Word:
+    case DeviceValueEncoding::Flag:
+    case DeviceValueEncoding::Rate:
+    {
+        uint32_t word = 0;
+        if (!GetProperty(row, &word, sizeof word))
+            return false;
+        Exchange(WordCache(row), word);
+        double hz = word;
+        return row.encoding == DeviceValueEncoding::Rate ? give(&hz, sizeof hz) : give(&word, sizeof word);
+    }
+    case DeviceValueEncoding::RateList:
+    {
+        SampleRateInfoData info{};
+        if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
+            return false;
+        Exchange(mSampleRateInfo, info);
+        std::vector<double> list;
+        if (!ReadSampleRateList(list) || list.size() < 3 || list.size() * sizeof(double) > size)
+            return false;
+        return give(list.data(), static_cast<uint32_t>(list.size() * sizeof(double)));
+    }
+    case DeviceValueEncoding::BufferSizeLimits:
+    {
+        BufferSizeLimitsData limits{};
+        if (!GetProperty(row, &limits, sizeof limits))
+            return false;
+        Exchange(mBufferSizeLimits, limits);
+        uint32_t given[3] = {limits.Minimum, limits.Maximum, limits.Granularity};
+        return give(given, sizeof given);
+    }
+    // The clock-source reads do not poll (and report) first: their callers hold the module
+    // tree's root lock, which an event thread's report takes after the store's report lock.
+    case DeviceValueEncoding::ClockSourceIndex:
+    case DeviceValueEncoding::ClockSourceList:
+    {
+        ClockSourceSelectData select{};
+        if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
+            return false;
+        Exchange(mClockSourceSelect, select);
+        if (row.encoding == DeviceValueEncoding::ClockSourceIndex)
+            return give(&select.Selected, sizeof select.Selected);
+        if (select.Count * sizeof(ClockSourceItemData) > size)
+            return false;
+        auto* items = reinterpret_cast<ClockSourceItemData*>(out);
+        for (uint32_t i = 0; i < select.Count; ++i)
+        {
+            if (!GetItem(Dev::Guid, Dev::ClockSourceItem, i, &items[i], sizeof items[i]))
+                return false;
+            Exchange(mClockSourceItem, items[i]);
+        }
+        size = select.Count * sizeof(ClockSourceItemData);
+        return true;
+    }
+    case DeviceValueEncoding::DeviceVersionText:
+    case DeviceValueEncoding::FirmwareVersionText:
+    {
+        VersionInfoData version{};
+        if (!GetProperty(row, &version, sizeof version))
+            return false;
+        Exchange(mVersionInfo, version);
+        size = std::min(size, kVersionTextLimit);
+        char* text = reinterpret_cast<char*>(out);
+        const auto* words =
+            row.encoding == DeviceValueEncoding::DeviceVersionText ? version.DriverVersion : version.DeviceVersion;
+        if (row.encoding == DeviceValueEncoding::DeviceVersionText)
+            snprintf(text, size, "%lu.%lu.%lu.%lu", static_cast<unsigned long>(words[0]),
+                     static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]),
+                     static_cast<unsigned long>(words[3]));
+        else
+            snprintf(text, size, "%lu.%lu.%lu", static_cast<unsigned long>(words[0]),
+                     static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]));
+        text[size - 1] = '\0';
+        return true;
+    }
+    case DeviceValueEncoding::Block:
+    {
+        if (!GetProperty(row, out, row.minimumSize))
+            return false;
+        VX::CAutoLock cache(&mCacheLock);
+        std::memcpy(BlockCache(row).data(), out, row.minimumSize);
+        size = row.minimumSize;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool LDriver::Write(const DeviceParamRow& row, const void* data, uint32_t size)
+{
+    switch (row.encoding)
+    {
+    case DeviceValueEncoding::Rate:
     {
         double hz = 0;
         if (size != sizeof hz)
-            return E_FAIL;
+            return false;
         std::memcpy(&hz, data, sizeof hz);
         // Only a rate a u32 can hold converts; NaN, infinities and negatives are refused.
         if (!(hz >= 0.0 && hz < 4294967296.0))
-            return E_FAIL;
+            return false;
         uint32_t rate = static_cast<uint32_t>(hz);
-        if (!SetProperty(Dev::Guid, Dev::SampleRate, &rate, sizeof rate))
-            return E_FAIL;
-        Exchange(mSampleRate, rate);
-        return S_OK;
+        if (!SetProperty(row, &rate, sizeof rate))
+            return false;
+        Exchange(WordCache(row), rate);
+        return true;
     }
-    case DriverBufferSize:
-    case DriverDeviceSetting:
+    case DeviceValueEncoding::Word:
     {
         uint32_t value = 0;
         if (size != sizeof value)
-            return E_FAIL;
+            return false;
         std::memcpy(&value, data, sizeof value);
-        bool bufferSize = id == DriverBufferSize;
-        if (!SetProperty(Dev::Guid, bufferSize ? Dev::BufferSize : Dev::DeviceSetting, &value, sizeof value))
-            return E_FAIL;
-        Exchange(bufferSize ? mBufferSize : mDeviceSetting, value);
-        return S_OK;
+        if (!SetProperty(row, &value, sizeof value))
+            return false;
+        Exchange(WordCache(row), value);
+        return true;
     }
-    case DriverClockSourceIndex:
+    case DeviceValueEncoding::ClockSourceIndex:
     {
         uint32_t index = 0;
         if (size != sizeof index)
-            return E_FAIL;
+            return false;
         std::memcpy(&index, data, sizeof index);
         ClockSourceSelectData select{};
-        if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
-            return E_FAIL;
-        if (index >= select.Count)
-            return S_OK; // no such source: nothing to select
+        // A source the device does not have is refused, so that the client learns the real one.
+        if (!GetProperty(row, &select, sizeof select) || index >= select.Count)
+            return false;
         select.Selected = index;
-        if (!SetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
-            return E_FAIL;
+        if (!SetProperty(row, &select, sizeof select))
+            return false;
         Exchange(mClockSourceSelect, select);
-        return S_OK;
+        return true;
     }
-    case DriverDeviceDataBlock:
+    case DeviceValueEncoding::Block:
     {
-        if (size != sizeof(DeviceDataBlockData) ||
-            !SetProperty(Dev::Guid, Dev::DeviceDataBlock, data, sizeof(DeviceDataBlockData)))
-            return E_FAIL;
+        if (size != row.minimumSize || !SetProperty(row, data, size))
+            return false;
         VX::CAutoLock cache(&mCacheLock);
-        std::memcpy(mDeviceDataBlock.data(), data, size);
-        return S_OK;
+        std::memcpy(BlockCache(row).data(), data, size);
+        return true;
     }
     default:
-    {
-        if (size > DeviceRequestDataSize)
-            return E_FAIL;
-        DeviceRequestBlock property{
-            {DeviceRequestPropertySet::Guid, DeviceRequestPropertySet::DeviceRequest, KSPROPERTY_TYPE_SET},
-            static_cast<uint32_t>(id),
-            {}};
-        uint8_t block[DeviceRequestDataSize] = {};
-        if (size)
-            std::memcpy(block, data, size);
-        return Request(&property, sizeof property, block, sizeof block) == 0xFFFFFFFF ? E_FAIL : S_OK;
-    }
+        return false;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // LDriver: the server's handle on one opened control filter of the driver. It reads and writes
-// the filter's private properties addressed by driver parameter ids (-1024 to -1007, see
-// DriverParamId), and watches the filter's two events: a DevicePropertySet event re-reads the
+// the filter's private properties addressed by driver parameter ids (-1024 to -1007: the
+// device parameter table says which property each one is and how it is encoded), and watches
+// the filter's two events: a DevicePropertySet event re-reads the
 // properties that can change and reports each changed one to the receiver; a
 // DeviceRequestPropertySet event reports -1010. One thread per event.
 //
@@ -9,36 +10,16 @@
 // so a receiver's own lock comes after the driver lock. Get/SetDeviceParam take no lock and
 // report nothing: their callers hold the module tree's root lock, which comes after the
 // receiver's.
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceParamTable.h"
 #include "Tesshub/ServerApp/KernelEvent.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "ZIZizuzorir/System/EventGatedThreader.h"
 #include "ZIZizuzorir/System/Mutex.h"
+#include "ZIZizuzorir/System/OwnedHandle.h"
 #include "ZIZizuzorir/System/ThreadWorker.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <vector>
-
-enum DriverParamId : int32_t
-{
-    DriverSampleRate = -1024,
-    DriverSampleRateList = -1023,
-    DriverLatencies = -1022,
-    DriverBufferSize = -1021,
-    DriverBufferSizeLimits = -1020,
-    DriverClockSourceIndex = -1019,
-    DriverClockSourceList = -1018,
-    DriverClockStatus = -1017,
-    DriverDeviceVersionText = -1016,
-    DriverFirmwareVersionText = -1015,
-    DriverStreamingActive = -1014,
-    DriverDeviceSetting = -1013,
-    DriverStatusFlag = -1012,
-    DriverUsbStatusFlag = -1011,
-    DriverDeviceRequestEvent = -1010,
-    DriverDeviceDataBlock = -1009,
-    DriverInputPeakMeters = -1008,
-    DriverOutputPeakMeters = -1007,
-};
 
 class IDriverNotificationReceiver
 {
@@ -61,7 +42,7 @@ public:
     LDriver(const LDriver&) = delete;
     LDriver& operator=(const LDriver&) = delete;
 
-    bool IsOpen() const { return mFilter != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return static_cast<bool>(mFilter); }
 
     // What the event threads run for `fired`: a poll (the device event) or a -1010 report (the
     // request event), or only remembered while notifications are off. Poll's result, else 0.
@@ -70,8 +51,8 @@ public:
     // the bytes given. 0; E_NOTIMPL for a buffer below the parameter's minimum (nothing is
     // asked); E_FAIL when the request fails.
     virtual int32_t GetDeviceParam(int32_t id, const void* request, uint32_t requestSize, void* out, uint32_t& size);
-    // Writes driver parameter `id`: 0, or E_FAIL when the data does not fit the parameter or
-    // the request fails.
+    // Writes driver parameter `id`: 0, or E_FAIL when the data does not fit the parameter (a
+    // clock source the device does not have among them) or the request fails.
     virtual int32_t SetDeviceParam(int32_t id, const void* request, uint32_t requestSize, const void* data,
                                    uint32_t size);
     // Reports clock status, status flag and streaming active as 0: the device went away.
@@ -93,22 +74,34 @@ private:
     bool GetProperty(const GUID& set, ULONG id, void* data, uint32_t size);
     bool SetProperty(const GUID& set, ULONG id, const void* data, uint32_t size);
     bool GetItem(const GUID& set, ULONG id, ULONG index, void* data, uint32_t size);
-    // Reports `id` when the u32 read differs from `cache`.
-    int32_t PollU32(ULONG property, int32_t id, uint32_t& cache);
+    bool GetProperty(const DeviceParamRow& row, void* data, uint32_t size);
+    bool SetProperty(const DeviceParamRow& row, const void* data, uint32_t size);
+    // A row's property read as the driver parameter gives it: into `out` of `size` bytes,
+    // `size` then the bytes given. False when the request fails.
+    bool Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size);
+    // A row's property written from the driver parameter's data; false when the data does not
+    // fit the parameter or the request fails.
+    bool Write(const DeviceParamRow& row, const void* data, uint32_t size);
+    // Reports the word of driver parameter `id` when the u32 read differs from its cache.
+    int32_t PollWord(int32_t id);
     // Stores `value` into `cache`: whether it differed.
     template <class T>
     bool Exchange(T& cache, const T& value);
+    // The cache of a word or rate row, and of a block row.
+    uint32_t& WordCache(const DeviceParamRow& row);
+    std::vector<uint8_t>& BlockCache(const DeviceParamRow& row);
     int32_t PollClockSources();
     int32_t PollSampleRates();
     // The rate list: current index, sole index, then each rate, as doubles.
     bool ReadSampleRateList(std::vector<double>& list);
     int32_t QueryDeviceRequest(int32_t id, void* out, uint32_t& size);
+    int32_t SendDeviceRequest(int32_t id, const void* data, uint32_t size);
     int32_t Report(int32_t id, const void* data, uint32_t size);
     void StopEvents();
 
     IDriverNotificationReceiver* const mReceiver;
     const VX::StringW mPath;
-    HANDLE mFilter = INVALID_HANDLE_VALUE;
+    VX::OwnedHandle mFilter;
     VX::RCPtr<LKernelEvent> mDeviceEvent;
     VX::RCPtr<VX::LEventGatedThreader> mDeviceThread;
     VX::RCPtr<LKernelEvent> mRequestEvent;
@@ -118,25 +111,18 @@ private:
     // Get/SetDeviceParam run on client threads beside the event threads' polls.
     VX::Mutex mCacheLock;
 
-    // The caches go to Exchange and PollU32 by reference, which take mCacheLock themselves
-    // (the analysis cannot follow a guarded field into a reference parameter).
-    uint32_t mSampleRate = 0xFFFFFFFF;
-    uint32_t mBufferSize = 0xFFFFFFFF;
-    uint32_t mClockStatus = 0xFFFFFFFF;
-    uint32_t mStreamingActive = 0xFFFFFFFF;
-    uint32_t mDeviceSetting = 0xFFFFFFFF;
-    uint32_t mStatusFlag = 0xFFFFFFFF;
-    uint32_t mUsbStatusFlag = 0xFFFFFFFF;
-    LatenciesData mLatencies{};
+    // The last value read or written of each property. The caches go to Exchange by
+    // reference, which takes mCacheLock itself (the analysis cannot follow a guarded field into
+    // a reference parameter). Words (and the rate in Hz) start unknown, so that the first poll
+    // reports them; one word and one block per row of the device parameter table.
+    std::vector<uint32_t> mWords;
+    std::vector<std::vector<uint8_t>> mBlocks;
     BufferSizeLimitsData mBufferSizeLimits{};
     ClockSourceSelectData mClockSourceSelect{};
     ClockSourceItemData mClockSourceItem{};
     SampleRateInfoData mSampleRateInfo{};
     SampleRateItemData mSampleRateItem{};
     VersionInfoData mVersionInfo{};
-    std::vector<uint8_t> mDeviceDataBlock VX_GUARDED_BY(mCacheLock) = std::vector<uint8_t>(sizeof(DeviceDataBlockData));
-    PeakMetersData mInputPeakMeters{};
-    PeakMetersData mOutputPeakMeters{};
 
     bool mNotificationsEnabled VX_GUARDED_BY(mCacheLock) = false;
     bool mPollPending VX_GUARDED_BY(mCacheLock) = false;

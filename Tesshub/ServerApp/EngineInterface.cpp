@@ -6,10 +6,16 @@ using VX::ParamDescriptor;
 using VX::RCPtr;
 using VX::Variant;
 
+bool NamesNoParam(const ParamDescriptor& descriptor)
+{
+    return !descriptor.index.IsEmpty() && descriptor.id < IRootModule::kTreeParamCount;
+}
+
 LEngineInterface::LEngineInterface(IDeviceNotificationReceiver* receiver) : mReceiver(receiver) {}
 
 LEngineInterface::~LEngineInterface()
 {
+    // No report reaches the receiver from now on; one in progress ends before the tree goes.
     mInitialized.store(false, std::memory_order_release);
     if (mRoot)
         mRoot->DeactivateCommunication();
@@ -31,7 +37,7 @@ int32_t LEngineInterface::OnRootModuleValues(void* userData, const VX::Array<VX:
 {
     auto* engine = static_cast<LEngineInterface*>(userData);
     if (engine->IsInitialized() && engine->mReceiver && changes)
-        engine->mReceiver->OnParamValuesChanged(RCPtr<LConnectedDevice>(engine), *changes, notificationType);
+        engine->mReceiver->OnParamValuesChanged(*engine, *changes, notificationType);
     return 0;
 }
 
@@ -49,13 +55,13 @@ int32_t LEngineInterface::PublishParamValues(int32_t firstId, int32_t count)
             values.InsertAt(values.GetCount(), item);
     }
     if (mReceiver)
-        mReceiver->OnParamValuesChanged(RCPtr<LConnectedDevice>(this), values, VX::ParamValueNotificationOrdinary);
+        mReceiver->OnParamValuesChanged(*this, values, VX::ParamValueNotificationOrdinary);
     return S_OK;
 }
 
 int32_t LEngineInterface::GetParamValue(const ParamDescriptor& descriptor, Variant& value)
 {
-    if (!mRoot)
+    if (!mRoot || NamesNoParam(descriptor))
     {
         value.Clear();
         return E_FAIL;
@@ -67,7 +73,7 @@ int32_t LEngineInterface::SetParamValue(const ParamDescriptor& descriptor, const
 {
     // A claim named in a write could carry another client's id: claims come only through
     // ClaimActiveClient, with the asking connection's own id.
-    if (descriptor.id == ActiveClientParam || !mRoot)
+    if (descriptor.id == ActiveClientParam || !mRoot || NamesNoParam(descriptor))
         return E_FAIL;
     return mRoot->SetParamValue(descriptor, value);
 }

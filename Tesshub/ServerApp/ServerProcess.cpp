@@ -9,6 +9,7 @@
 #include "Tesshub/ServerApp/EngineInterface.h"
 #include "Tesslink/Common/DeviceIdString.h"
 #include "Tesslink/Common/PipeProtocol.h"
+#include "ZIZizuzorir/System/OwnedHandle.h"
 
 #include <exception>
 #include <string>
@@ -81,13 +82,10 @@ int RunServer(const StringW& idString)
 {
     StringW mutexName(u"Global\\");
     mutexName += SanitiseDeviceId(idString);
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, mutexName.GetString());
+    // Held until the server has let go of everything: the next server of the device waits.
+    VX::OwnedHandle mutex(CreateMutexW(nullptr, TRUE, mutexName.GetString()));
     if (!mutex || GetLastError() != ERROR_SUCCESS)
-    {
-        if (mutex)
-            CloseHandle(mutex);
         return ServerExitAlreadyRunning;
-    }
     RCPtr<LConnectionManager> manager(new LConnectionManager(idString));
     int result;
     try
@@ -102,7 +100,6 @@ int RunServer(const StringW& idString)
     }
     manager->Shutdown();
     manager = nullptr;
-    CloseHandle(mutex);
     return result;
 }
 

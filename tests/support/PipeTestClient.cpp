@@ -45,6 +45,16 @@ HANDLE OpenPipe(const VX::StringW& name, uint32_t limitMs)
     }
 }
 
+bool RequestPipeAnswers(HANDLE requestPipe)
+{
+    VX::RCPtr<VX::LIBuffer> get;
+    BuildGetMessage(-3, VX::Variant(), get); // the client id
+    DWORD written = 0, read = 0;
+    uint8_t answer[kPipeWritePieceSize];
+    return WriteFile(requestPipe, get->GetData(), get->GetLength(), &written, nullptr) &&
+           ReadFile(requestPipe, answer, sizeof answer, &read, nullptr) && read > 0;
+}
+
 VX::Variant Double(double value)
 {
     VX::Variant v;
@@ -208,8 +218,20 @@ bool PipeTestClient::Request(const VX::ParamDescriptors& descriptors)
 
 std::optional<Values> PipeTestClient::Get(int32_t code, const VX::Variant& record)
 {
+    if (!Send(PipeMessageGet, code, record))
+        return std::nullopt;
+    return ReadAnswer();
+}
+
+bool PipeTestClient::WriteMessage(const VX::RCPtr<VX::LIBuffer>& message)
+{
+    return mOpen && WritePipeMessage(mRequest, message);
+}
+
+std::optional<Values> PipeTestClient::ReadAnswer()
+{
     VX::RCPtr<VX::LIBuffer> answer;
-    if (!Send(PipeMessageGet, code, record) || !ReadPipeMessage(mRequest, answer))
+    if (!mOpen || !ReadPipeMessage(mRequest, answer))
         return std::nullopt;
     uint32_t kind;
     int32_t answerCode;

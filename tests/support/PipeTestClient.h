@@ -17,6 +17,7 @@
 // of -3, whose answer also shows that the server has taken the client into its list. The
 // destructor closes both pipes and waits for the server to close N, which ends the reader.
 #include "Platform/Core/Handles.h"
+#include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
@@ -53,6 +54,10 @@ std::optional<VX::Variant> ValueOf(const Values& values, int32_t id);
 // pipe is waited for, a missing one retried every 50 ms up to the limit.
 HANDLE OpenPipe(const VX::StringW& name, uint32_t limitMs = kClientOpenLimitMs);
 
+// Whether a server answers a Get of -3 on a request pipe opened by hand (with OpenPipe): false
+// once it has ended that connection.
+bool RequestPipeAnswers(HANDLE requestPipe);
+
 // Checks for WaitForNotification: the list holds an item of `id`; it is the lone claim
 // notification of `clientId` ([[id, accepted], -4, empty]); its value for `id` equals `value`.
 ValuesCheck Holds(int32_t id);
@@ -77,6 +82,10 @@ public:
     bool Request(const VX::ParamDescriptors& descriptors);
     // A Get and its answer (nothing when the server did not answer).
     std::optional<Values> Get(int32_t code, const VX::Variant& record = VX::Variant());
+    // A message built beforehand (BuildPipeMessage), written as the client library writes.
+    bool WriteMessage(const VX::RCPtr<VX::LIBuffer>& message);
+    // The answer to a Get written before (nothing when the server did not answer).
+    std::optional<Values> ReadAnswer();
     // The server's id for this client, asked when opening (0 when unanswered).
     int64_t ClientId() const { return mClientId; }
     // Get -4: whether the server accepted this client's claim.

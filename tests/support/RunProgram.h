@@ -29,6 +29,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return mPid > 0; }
+    // Its process id while it runs (-1 once it has been waited for).
+    int Pid() const { return mPid; }
     // The exit code once the program has ended within the limit (-1 unless it exited
     // normally); nothing while it still runs.
     std::optional<int> WaitForExit(uint32_t limitMs);

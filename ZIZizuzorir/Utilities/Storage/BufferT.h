@@ -81,7 +81,12 @@ public:
             Release();
             return 0;
         }
-        uint32_t capacity = RoundUp(length);
+        uint32_t capacity;
+        if (!FitsRoundedUp(length, capacity))
+        {
+            Release();
+            VX_THROW_BAD_ALLOC();
+        }
         if (capacity != mCapacity)
         {
             Release();
@@ -127,7 +132,22 @@ public:
     }
 
 private:
-    static uint32_t RoundUp(uint32_t bytes) { return (bytes + G - 1) / G * G; }
+    // `bytes` rounded up to whole granules; false when that does not fit 32 bits, which must
+    // fail as a heap without such a block fails rather than wrap to a small block.
+    static bool FitsRoundedUp(uint32_t bytes, uint32_t& capacity)
+    {
+        uint64_t rounded = (uint64_t{bytes} + G - 1) / G * G;
+        capacity = static_cast<uint32_t>(rounded);
+        return rounded <= UINT32_MAX;
+    }
+
+    static uint32_t RoundUp(uint32_t bytes)
+    {
+        uint32_t capacity;
+        if (!FitsRoundedUp(bytes, capacity))
+            VX_THROW_BAD_ALLOC();
+        return capacity;
+    }
 
     bool OutsideSlack(uint32_t length) const
     {

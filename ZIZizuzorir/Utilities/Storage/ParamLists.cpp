@@ -7,21 +7,13 @@ namespace VX
 {
 namespace
 {
-// Reads item `item` of `list` as a list of exactly `fields` records into `record`.
-int32_t ReadItem(const Variant& list, uint32_t item, uint32_t fields, Variant& record)
+// An id field: the value's int32 conversion. A list converts to 0 and is not copied.
+int32_t Int32Of(const VariantView& field)
 {
-    if (list.GetType() != VariantType::List || list.GetSize() <= 4 || item >= list.GetArraySize())
-        return kParamListNoItem;
-    list.GetArrayElement(item, record);
-    if (record.GetType() != VariantType::List || record.GetArraySize() != fields)
-        return kParamListBadItem;
-    return S_OK;
-}
-
-int32_t FieldAsInt32(const Variant& record, uint32_t field)
-{
+    if (field.type == VariantType::List)
+        return 0;
     Variant value;
-    record.GetArrayElement(field, value);
+    field.CopyTo(value);
     return value.GetInt32();
 }
 
@@ -49,15 +41,9 @@ ParamDescriptors::ParamDescriptors()
 
 int32_t ParamDescriptors::GetAt(uint32_t item, int32_t& id, Variant& index) const
 {
-    id = -1;
-    index.Clear();
-    Variant record;
-    int32_t result = ReadItem(*this, item, 2, record);
-    if (result != S_OK)
-        return result;
-    id = FieldAsInt32(record, 0);
-    record.GetArrayElement(1, index);
-    return S_OK;
+    ParamDescriptorsReader items(*this);
+    items.Skip(item);
+    return items.Next(id, index);
 }
 
 void ParamDescriptors::SetParamDescriptor(const ParamDescriptor& descriptor)
@@ -72,10 +58,11 @@ void ParamDescriptors::SetParamDescriptor(const ParamDescriptor& descriptor)
 int32_t ParamDescriptors::SetFromRanges(const ParamRanges& ranges)
 {
     std::vector<Variant> items;
-    for (uint32_t r = 0, count = ranges.GetArraySize(); r < count; ++r)
+    ParamRangesReader reader(ranges);
+    ParamRange range;
+    for (int32_t result; (result = reader.Next(range)) != kParamListNoItem;)
     {
-        ParamRange range;
-        if (ranges.GetAt(r, range) != S_OK)
+        if (result != S_OK)
             continue;
         // Ids stop at the end of the id space rather than wrap.
         int64_t end = std::min<int64_t>(int64_t{range.first} + range.second, int64_t{INT32_MAX} + 1);
@@ -97,17 +84,9 @@ ParamValues::ParamValues()
 
 int32_t ParamValues::GetAt(uint32_t item, Variant& value, int32_t& id, Variant& index) const
 {
-    value.Clear();
-    id = -1;
-    index.Clear();
-    Variant record;
-    int32_t result = ReadItem(*this, item, 3, record);
-    if (result != S_OK)
-        return result;
-    record.GetArrayElement(0, value);
-    id = FieldAsInt32(record, 1);
-    record.GetArrayElement(2, index);
-    return S_OK;
+    ParamValuesReader items(*this);
+    items.Skip(item);
+    return items.Next(value, id, index);
 }
 
 int32_t ParamValues::SetParamValue(const ParamDescriptor& descriptor, const Variant& value)
@@ -131,11 +110,11 @@ int32_t ParamValues::SetFromArray(const ParamValue* values, uint32_t count)
 
 int32_t ParamValues::FindValue(const ParamDescriptor& descriptor, Variant& value) const
 {
-    for (uint32_t item = 0, count = GetArraySize(); item < count; ++item)
+    ParamValuesReader items(*this);
+    int32_t id;
+    Variant index;
+    for (int32_t result; (result = items.Next(value, id, index)) != kParamListNoItem;)
     {
-        int32_t id;
-        Variant index;
-        int32_t result = GetAt(item, value, id, index);
         if (result < 0)
         {
             value.Clear();
@@ -155,15 +134,9 @@ ParamRanges::ParamRanges()
 
 int32_t ParamRanges::GetAt(uint32_t item, ParamRange& range) const
 {
-    Variant record;
-    int32_t result = ReadItem(*this, item, 2, record);
-    if (result == kParamListNoItem)
-        range = {-1, 0};
-    if (result != S_OK)
-        return result;
-    range.first = FieldAsInt32(record, 0);
-    range.second = FieldAsInt32(record, 1);
-    return S_OK;
+    ParamRangesReader items(*this);
+    items.Skip(item);
+    return items.Next(range);
 }
 
 int32_t ParamRanges::SetRanges(const ParamRange* ranges, uint32_t count)
@@ -180,6 +153,66 @@ int32_t ParamRanges::SetRanges(const ParamRange* ranges, uint32_t count)
         items.push_back(MakeItem(fields, 2));
     }
     SetArray(items.data(), count);
+    return S_OK;
+}
+
+int32_t ParamListReader::NextFields(uint32_t count, VariantView* fields)
+{
+    VariantView item;
+    if (!mItems.Next(item))
+        return kParamListNoItem;
+    if (item.type != VariantType::List)
+        return kParamListBadItem;
+    VariantListCursor itemFields(item);
+    uint32_t found = 0;
+    VariantView field;
+    while (found <= count && itemFields.Next(field))
+    {
+        if (found < count)
+            fields[found] = field;
+        ++found;
+    }
+    return found == count ? S_OK : kParamListBadItem;
+}
+
+int32_t ParamValuesReader::Next(Variant& value, int32_t& id, Variant& index)
+{
+    value.Clear();
+    id = -1;
+    index.Clear();
+    VariantView fields[3];
+    int32_t result = NextFields(3, fields);
+    if (result != S_OK)
+        return result;
+    fields[0].CopyTo(value);
+    id = Int32Of(fields[1]);
+    fields[2].CopyTo(index);
+    return S_OK;
+}
+
+int32_t ParamDescriptorsReader::Next(int32_t& id, Variant& index)
+{
+    id = -1;
+    index.Clear();
+    VariantView fields[2];
+    int32_t result = NextFields(2, fields);
+    if (result != S_OK)
+        return result;
+    id = Int32Of(fields[0]);
+    fields[1].CopyTo(index);
+    return S_OK;
+}
+
+int32_t ParamRangesReader::Next(ParamRange& range)
+{
+    VariantView fields[2];
+    int32_t result = NextFields(2, fields);
+    if (result == kParamListNoItem)
+        range = {-1, 0};
+    if (result != S_OK)
+        return result;
+    range.first = Int32Of(fields[0]);
+    range.second = Int32Of(fields[1]);
     return S_OK;
 }
 }

@@ -10,6 +10,7 @@
 // -4 no list or no such item, -7 an item of the wrong shape.
 #include "ZIZizuzorir/Utilities/Storage/Pair.h"
 #include "ZIZizuzorir/Utilities/Storage/Variant.h"
+#include "ZIZizuzorir/Utilities/Storage/VariantView.h"
 
 namespace VX
 {
@@ -76,4 +77,47 @@ public:
 };
 
 static_assert(sizeof(ParamValues) == sizeof(Variant), "the lists add no fields");
+
+// Walks the items of a parameter list once, in order, as GetAt reads them: a whole list in
+// time linear in its size. Each Next gives 0; -7 for an item of the wrong shape (the walk
+// goes on after it); -4 at the end of the list. The list must stay as it is meanwhile.
+//
+//     VX::ParamValuesReader items(list);
+//     for (int32_t result; (result = items.Next(value, id, index)) != VX::kParamListNoItem;)
+//         if (result == 0) ...
+class ParamListReader
+{
+public:
+    explicit ParamListReader(const Variant& list) : mItems(list) {}
+    explicit ParamListReader(const VariantView& list) : mItems(list) {}
+    // Steps over `count` items: how many there were.
+    uint32_t Skip(uint32_t count) { return mItems.Skip(count); }
+    // The fields of the next item, read in place, when it is a list of exactly `count`
+    // records (valid while the list is).
+    int32_t NextFields(uint32_t count, VariantView* fields);
+
+private:
+    VariantListCursor mItems;
+};
+
+class ParamValuesReader : public ParamListReader
+{
+public:
+    using ParamListReader::ParamListReader;
+    int32_t Next(Variant& value, int32_t& id, Variant& index);
+};
+
+class ParamDescriptorsReader : public ParamListReader
+{
+public:
+    using ParamListReader::ParamListReader;
+    int32_t Next(int32_t& id, Variant& index);
+};
+
+class ParamRangesReader : public ParamListReader
+{
+public:
+    using ParamListReader::ParamListReader;
+    int32_t Next(ParamRange& range);
+};
 }

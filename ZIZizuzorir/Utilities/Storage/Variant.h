@@ -149,6 +149,7 @@ protected:
 
 private:
     friend HRESULT DeserializeVariant(Variant& target, const void* record, uint32_t available);
+    friend struct VariantView;
     template <class Item>
     uint32_t SetArrayOf(uint32_t count, Item item);
 

@@ -5,6 +5,7 @@
 
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+#include "ZIZizuzorir/Utilities/Storage/VariantView.h"
 
 #include <algorithm>
 #include <bit>
@@ -106,20 +107,13 @@ uint32_t RecordLengthAt(const uint8_t* data, uint32_t size, uint32_t offset)
 }
 }
 
-HRESULT DeserializeVariant(Variant& target, const void* record, uint32_t available)
+HRESULT ReadVariantRecord(const void* record, uint32_t available, VariantView& view, bool& read)
 {
+    view = VariantView();
+    read = false;
     if (!record || available < kHeaderSize)
         return E_FAIL;
     const auto* bytes = static_cast<const uint8_t*>(record);
-    const bool owned = target.mType > VariantType::BorrowedData && target.mType <= VariantType::Last;
-    const uint8_t* own = owned ? target.DataPointer() : nullptr;
-    if (own && bytes >= own && bytes < own + target.mSize)
-    {
-        // The record lies in the target's own data, which is released before it is read.
-        Variant holder(target);
-        uint32_t skipped = static_cast<uint32_t>(bytes - own);
-        return DeserializeVariant(target, holder.DataPointer() + skipped, std::min(available, target.mSize - skipped));
-    }
     const uint32_t length = ReadU32(bytes);
     if (length > available || length < kHeaderSize)
         return E_FAIL;
@@ -140,42 +134,178 @@ HRESULT DeserializeVariant(Variant& target, const void* record, uint32_t availab
     {
         if (type != VariantType::Empty && type != VariantType::List)
             return E_FAIL;
-        target.Reset();
-        target.mType = type;
+        read = true;
+        view.type = type;
         return S_OK;
     }
     if (type == VariantType::Empty)
         return E_FAIL;
 
-    target.Reset();
+    read = true;
     if (uint32_t width = ScalarWidth(type))
     {
+        // A scalar of the wrong size leaves its target empty.
         if (payloadSize != width)
             return E_FAIL;
-        target.SetInline(type, payload, width);
+        view.type = type;
+        std::memcpy(&view.bits, payload, width);
+        return S_OK;
     }
-    else if (type == VariantType::String)
+    view.data = payload;
+    if (type == VariantType::String)
     {
         // The text ends at its zero, or at the record's end when it has none.
         uint32_t textLength = 0;
         while (textLength < payloadSize && payload[textLength])
             ++textLength;
-        auto* storage = static_cast<uint8_t*>(target.AllocateStorage(textLength + 1));
-        if (!storage)
-            return E_FAIL;
-        std::memcpy(storage, payload, textLength);
-        storage[textLength] = 0;
-        std::memcpy(target.mPayload, &storage, sizeof storage);
-        target.mSize = textLength + 1;
-        target.mType = VariantType::String;
+        view.type = VariantType::String;
+        view.size = textLength + 1;
+        view.stored = textLength;
+        return S_OK;
+    }
+    // Borrowed bytes cannot cross a process: they arrive as an owned copy.
+    view.type = type == VariantType::List ? VariantType::List : VariantType::Bytes;
+    view.size = payloadSize;
+    view.stored = payloadSize;
+    return view.type == type ? S_OK : E_FAIL;
+}
+
+HRESULT DeserializeVariant(Variant& target, const void* record, uint32_t available)
+{
+    if (!record)
+        return E_FAIL;
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    const bool owned = target.mType > VariantType::BorrowedData && target.mType <= VariantType::Last;
+    const uint8_t* own = owned ? target.DataPointer() : nullptr;
+    if (own && bytes >= own && bytes < own + target.mSize)
+    {
+        // The record lies in the target's own data, which is released before it is read.
+        Variant holder(target);
+        uint32_t skipped = static_cast<uint32_t>(bytes - own);
+        return DeserializeVariant(target, holder.DataPointer() + skipped, std::min(available, target.mSize - skipped));
+    }
+    VariantView view;
+    bool read;
+    HRESULT result = ReadVariantRecord(record, available, view, read);
+    if (!read)
+        return E_FAIL;
+    view.CopyTo(target);
+    // A text whose storage could not be had leaves the target empty.
+    return target.mType == view.type ? result : E_FAIL;
+}
+
+VariantView VariantView::Of(const Variant& value)
+{
+    VariantView view;
+    view.type = value.mType;
+    if (value.mType >= VariantType::BorrowedBytes && value.mType <= VariantType::Last)
+    {
+        view.data = value.DataPointer();
+        view.size = value.mSize;
+        view.stored = value.mSize;
     }
     else
     {
-        // Borrowed bytes cannot cross a process: they arrive as an owned copy.
-        uint32_t stored = type == VariantType::List ? VariantType::List : VariantType::Bytes;
-        target.SetOwned(stored, payload, payloadSize);
+        view.bits = value.PayloadBits();
     }
-    return target.mType == type ? S_OK : E_FAIL;
+    return view;
+}
+
+Variant VariantView::Scalar() const
+{
+    Variant scalar;
+    if (uint32_t width = ScalarWidth(type))
+        scalar.SetInline(type, &bits, width);
+    return scalar;
+}
+
+void VariantView::CopyTo(Variant& target) const
+{
+    target.Reset();
+    if (uint32_t width = ScalarWidth(type))
+    {
+        target.SetInline(type, &bits, width);
+        return;
+    }
+    if (type == VariantType::String)
+    {
+        auto* storage = static_cast<uint8_t*>(target.AllocateStorage(size));
+        if (!storage)
+            return;
+        std::memcpy(storage, data, stored);
+        std::memset(storage + stored, 0, size - stored);
+        std::memcpy(target.mPayload, &storage, sizeof storage);
+        target.mSize = size;
+        target.mType = type;
+        return;
+    }
+    if (type == VariantType::Bytes || type == VariantType::List)
+    {
+        target.SetOwned(type, data, size);
+        return;
+    }
+    if (type == VariantType::BorrowedBytes || type == VariantType::BorrowedData)
+    {
+        target.SetBorrowed(type, data, size);
+        return;
+    }
+    target.mType = type;
+}
+
+VariantListCursor::VariantListCursor(const Variant& list) : VariantListCursor(VariantView::Of(list)) {}
+
+VariantListCursor::VariantListCursor(const VariantView& list)
+{
+    if (list.type == VariantType::List && list.size > 4 && list.data)
+    {
+        mData = list.data;
+        mSize = list.size;
+    }
+}
+
+bool VariantListCursor::NextRecord(const uint8_t*& record, uint32_t& length)
+{
+    length = RecordLengthAt(mData, mSize, mOffset);
+    if (length == 0)
+        return false;
+    record = mData + mOffset;
+    mOffset += length;
+    return true;
+}
+
+bool VariantListCursor::Next(VariantView& item, HRESULT* result)
+{
+    const uint8_t* record;
+    uint32_t length;
+    if (!NextRecord(record, length))
+        return false;
+    bool read;
+    HRESULT status = ReadVariantRecord(record, length, item, read);
+    if (result)
+        *result = status;
+    return true;
+}
+
+bool VariantListCursor::Next(Variant& item, HRESULT* result)
+{
+    VariantView view;
+    HRESULT status;
+    if (!Next(view, &status))
+        return false;
+    view.CopyTo(item);
+    if (result)
+        *result = item.GetType() == view.type ? status : E_FAIL;
+    return true;
+}
+
+uint32_t VariantListCursor::Skip(uint32_t count)
+{
+    const uint8_t* record;
+    uint32_t length;
+    uint32_t skipped = 0;
+    while (skipped < count && NextRecord(record, length))
+        ++skipped;
+    return skipped;
 }
 
 HRESULT Variant::Deserialize(const void* record, uint32_t available)
@@ -203,13 +333,8 @@ int32_t Variant::Serialize(RCPtr<LIBuffer>& buffer, uint32_t offset) const
 
 uint32_t Variant::GetArraySize() const
 {
-    if (mType != VariantType::List || mSize <= 4)
-        return 0;
-    const uint8_t* data = DataPointer();
-    uint32_t count = 0;
-    for (uint32_t offset = 0, length; (length = RecordLengthAt(data, mSize, offset)) != 0; offset += length)
-        ++count;
-    return count;
+    VariantListCursor items(*this);
+    return items.Skip(UINT32_MAX);
 }
 
 int32_t Variant::GetArrayElement(uint32_t index, Variant& out) const
@@ -220,19 +345,11 @@ int32_t Variant::GetArrayElement(uint32_t index, Variant& out) const
         return list.GetArrayElement(index, out);
     }
     out.Clear();
-    if (mType != VariantType::List || mSize <= 4)
+    VariantListCursor items(*this);
+    if (items.Skip(index) != index)
         return -1;
-    const uint8_t* data = DataPointer();
-    uint32_t offset = 0;
-    for (uint32_t i = 0;; ++i)
-    {
-        uint32_t length = RecordLengthAt(data, mSize, offset);
-        if (length == 0)
-            return -1;
-        if (i == index)
-            return DeserializeVariant(out, data + offset, length);
-        offset += length;
-    }
+    HRESULT result;
+    return items.Next(out, &result) ? result : -1;
 }
 
 template <class Item>

@@ -2,10 +2,9 @@
 // pipes, the engine over the device-side double, and clients speaking the protocol.
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Core/WinError.h"
-#include "Tesshub/ServerApp/ConnectionManager.h"
-#include "Tesshub/ServerApp/EngineInterface.h"
 #include "Tesslink/Common/PipeProtocol.h"
-#include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
+#include "ZIZizuzorir/System/OwnedHandle.h"
+#include "tests/Tesshub/ServerApp/InProcessServer.h"
 #include "tests/support/PipeTestClient.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <string>
 
 namespace
 {
@@ -54,49 +55,36 @@ std::vector<uint8_t> GetMessage(int32_t code)
     return std::vector<uint8_t>(data, data + message->GetLength());
 }
 
-// Whether a Get of -3 on a request pipe opened by hand is answered.
-bool IsAnswered(HANDLE requestPipe)
+// An index of lists nested `levels` deep around an int32.
+Variant NestedIndex(int levels)
 {
-    std::vector<uint8_t> get = GetMessage(-3);
-    DWORD written = 0, read = 0;
-    uint8_t answer[kPipeWritePieceSize];
-    return WriteFile(requestPipe, get.data(), static_cast<DWORD>(get.size()), &written, nullptr) &&
-           ReadFile(requestPipe, answer, sizeof answer, &read, nullptr) && read > 0;
+    Variant index = Int32(1);
+    for (int level = 0; level < levels; ++level)
+    {
+        Variant list;
+        list.SetArray(&index, 1);
+        index = list;
+    }
+    return index;
 }
 
-// A pipe handle opened by hand, closed however the test ends.
-struct OwnedPipe
+VX::ParamValues OneValue(int32_t id, const Variant& index, const Variant& value)
 {
-    HANDLE handle;
-    explicit OwnedPipe(HANDLE pipe) : handle(pipe) {}
-    ~OwnedPipe()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-};
+    VX::ParamValue item;
+    item.id = id;
+    item.index = index;
+    item.value = value;
+    VX::ParamValues values;
+    values.SetFromArray(&item, 1);
+    return values;
+}
 
 class ServerConnections : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        manager = new LConnectionManager(kId);
-        engine = new LEngineInterface(manager.Get());
-        ASSERT_GE(engine->Initialize(device, device), 0);
-        manager->SetEngine(engine);
-        listener = std::async(std::launch::async, [this] { return manager->Run(); });
-    }
-
-    // The clients of the test body are gone by now: with the device detached, the listener
-    // ends at its next poll.
-    void TearDown() override
-    {
-        device->attached = false;
-        ASSERT_EQ(listener.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-        EXPECT_EQ(listener.get(), 0);
-        manager->Shutdown();
-    }
+    void SetUp() override { ASSERT_TRUE(server.Start(kId, device)); }
+    // The clients of the test body are gone by now.
+    void TearDown() override { EXPECT_EQ(server.Stop(), 0); }
 
     // Both clients claim in turn, so that both are active (and have seen each other's claim).
     void ClaimBoth(PipeTestClient& a, PipeTestClient& b)
@@ -106,24 +94,11 @@ protected:
         ASSERT_TRUE(b.WaitForNotification(IsClaimOf(a.ClientId())));
     }
 
-    void Post(std::initializer_list<std::pair<int32_t, Variant>> changes)
-    {
-        VX::Array<VX::ParamValue> list;
-        for (const auto& [id, value] : changes)
-        {
-            VX::ParamValue item;
-            item.id = id;
-            item.value = value;
-            list.Add(item);
-        }
-        manager->OnParamValuesChanged(engine, list, 0);
-    }
+    void Post(std::initializer_list<std::pair<int32_t, Variant>> changes) { server.Post(changes); }
 
     TestSupport::EventLog log;
     RCPtr<TestSupport::DeviceSideDouble> device{new TestSupport::DeviceSideDouble(log)};
-    RCPtr<LEngineInterface> engine;
-    RCPtr<LConnectionManager> manager;
-    std::future<int32_t> listener;
+    TestSupport::InProcessServer server;
 };
 
 TEST_F(ServerConnections, EveryClientHearsEveryClaimAndWhoMadeIt)
@@ -178,6 +153,12 @@ TEST_F(ServerConnections, GetsAnswerEveryIdAskedForWithinBounds)
         EXPECT_EQ(IdsOf(*client.Get(RangesCommand, TestSupport::Ranges(ranges))), ids);
     EXPECT_EQ(client.Get(RangesCommand, TestSupport::Ranges({{0, 1000000}, {5, 1}}))->size(), kMaxRangeIds)
         << "one request covers at most so many ids";
+    std::vector<std::pair<int32_t, int32_t>> empties(kMaxRangeIds - 1, {5, 0});
+    empties.push_back({2, 1});
+    EXPECT_EQ(IdsOf(*client.Get(RangesCommand, TestSupport::Ranges(empties))), std::vector<int32_t>{2});
+    empties.insert(empties.begin(), {7, -1});
+    EXPECT_TRUE(client.Get(RangesCommand, TestSupport::Ranges(empties))->empty())
+        << "a range that names no id counts as one";
     EXPECT_EQ(IdsOf(*client.Get(DescriptorsCommand, TestSupport::Descriptors({9, -10, 2}))),
               (std::vector<int32_t>{9, -10, 2}));
     EXPECT_TRUE(client.Get(DescriptorsCommand, TestSupport::Descriptors({}))->empty());
@@ -212,6 +193,94 @@ TEST_F(ServerConnections, PushesWaitForTheFirstClaimAndAnswerEachSubscriptionOnc
         EXPECT_EQ(IdsOf(*change), std::vector<int32_t>{11});
     }
     EXPECT_TRUE(a.TakeNotifications().empty());
+}
+
+// No parameter of the server is indexed: with an index, a parameter of the tree or a built-in
+// one names nothing. A Get answers it as an unknown index, a Request pushes nothing for it,
+// and a Set of it is refused: nothing reaches the device, the cache or the saved values.
+TEST_F(ServerConnections, AnIndexedParameterNamesNothing)
+{
+    PipeTestClient a(kId), b(kId);
+    ClaimBoth(a, b);
+    for (int32_t id : {0, 4, 11, -2, -3, -4, -10})
+    {
+        auto answer = a.Get(id, Int32(7));
+        ASSERT_TRUE(answer) << id;
+        ASSERT_EQ(answer->size(), 1u) << id;
+        EXPECT_EQ((*answer)[0].id, id);
+        EXPECT_TRUE((*answer)[0].value.IsEmpty()) << id;
+        EXPECT_TRUE((*answer)[0].index == Int32(7)) << id << ": the index asked for comes back";
+    }
+    ASSERT_TRUE(a.SetValues(OneValue(4, Int32(7), Double(48000.0))));
+    ASSERT_TRUE(a.SetValues(OneValue(11, Int32(7), Int32(5))));
+    ASSERT_TRUE(a.Request(4, Int32(7)));
+    ASSERT_TRUE(a.Request(9));
+    auto push = a.WaitForNotification(TestSupport::Holds(9));
+    ASSERT_TRUE(push);
+    EXPECT_EQ(IdsOf(*push), std::vector<int32_t>{9}) << "nothing pushed for the indexed ones";
+
+    auto rate = TestSupport::ValueOf(*a.Get(4), 4);
+    EXPECT_TRUE(*rate == Double(44100.0)) << "the rate stays a number";
+    EXPECT_TRUE(device->Writes().empty());
+    EXPECT_TRUE(device->Saves().empty());
+    EXPECT_TRUE(b.TakeNotifications().empty()) << "nothing was echoed as accepted";
+}
+
+// An index nested deeper than 16 levels, or larger than 4096 bytes, anywhere in a request is a
+// malformed message: it ends that connection only.
+TEST_F(ServerConnections, AnIndexPastTheBoundsEndsItsConnection)
+{
+    PipeTestClient good(kId);
+    auto answer = good.Get(300, NestedIndex(16));
+    ASSERT_TRUE(answer) << "16 levels are answered";
+    EXPECT_TRUE((*answer)[0].index == NestedIndex(16));
+
+    Variant large;
+    large.SetString(std::string(4100, 'i').c_str());
+    VX::ParamDescriptors deepDescriptors;
+    {
+        Variant fields[2] = {Int32(300), NestedIndex(17)};
+        Variant item;
+        item.SetArray(fields, 2);
+        deepDescriptors.SetArray(&item, 1);
+    }
+    struct Case
+    {
+        const char* what;
+        std::function<void(PipeTestClient&)> send;
+    };
+    for (const auto& [what, send] : std::vector<Case>{
+             {"a Get with 17 levels", [](PipeTestClient& c) { c.Get(300, NestedIndex(17)); }},
+             {"a Request of 4100 bytes", [&](PipeTestClient& c) { c.Request(300, large); }},
+             {"a Set with 17 levels", [](PipeTestClient& c) { c.SetValues(OneValue(300, NestedIndex(17), Int32(1))); }},
+             {"descriptors with 17 levels", [&](PipeTestClient& c) { c.Get(DescriptorsCommand, deepDescriptors); }},
+         })
+    {
+        PipeTestClient bad(kId);
+        ASSERT_TRUE(bad.IsServed()) << what;
+        send(bad);
+        EXPECT_FALSE(bad.IsServed()) << what;
+        EXPECT_TRUE(good.IsServed()) << what;
+    }
+}
+
+// A connection's subscriptions are bounded, claim or no claim: past 4096 the oldest go.
+TEST_F(ServerConnections, SubscriptionsPastTheBoundDropTheOldest)
+{
+    PipeTestClient a(kId);
+    std::vector<int32_t> ids;
+    for (int32_t id = 100; id < 100 + 5000; ++id)
+        ids.push_back(id);
+    ASSERT_TRUE(a.Request(TestSupport::Descriptors(ids)));
+    ASSERT_TRUE(a.Request(4)); // the newest
+    ASSERT_TRUE(a.Claim());
+    auto push = a.WaitForNotification(TestSupport::Holds(4));
+    ASSERT_TRUE(push);
+    std::vector<int32_t> pushed = IdsOf(*push);
+    ASSERT_EQ(pushed.size(), LClientConnection::kMaxSubscriptions);
+    EXPECT_EQ(pushed.front(), 100 + 4999) << "in descending order";
+    EXPECT_EQ(pushed[pushed.size() - 2], 100 + 5000 - 4095) << "the first 905 were dropped";
+    EXPECT_EQ(pushed.back(), 4);
 }
 
 TEST_F(ServerConnections, AClientsSampleRateReachesTheDeviceAndEveryClient)
@@ -264,78 +333,49 @@ TEST_F(ServerConnections, ABadMessageOrAFailingRequestEndsOnlyItsConnection)
     EXPECT_EQ(IdsOf(*next), std::vector<int32_t>{-251}) << "no answer to the dropped message is left over";
 }
 
-// The distribution is held up at one client (its push waits in the device) while changes
-// pile up; once it goes on, they reach the other client merged.
+// The distribution is held up (the listener holds the manager's lock in its lifetime check)
+// while changes pile up; once it goes on, they reach the clients merged, claims at once.
 TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
 {
-    PipeTestClient held(kId), listening(kId); // served last to first: `listening` first
-    ClaimBoth(listening, held);
-    std::promise<void> reading, release;
+    PipeTestClient a(kId), listening(kId);
+    ClaimBoth(listening, a);
+    std::promise<void> holding, release;
     auto released = release.get_future().share();
-    device->beforeRead = [&](int32_t id) {
-        if (id != -251)
-            return;
-        reading.set_value();
+    device->OnceAskedAttached([&] {
+        holding.set_value();
         released.wait();
-    };
-    ASSERT_TRUE(held.Request(-251));
-    reading.get_future().wait(); // the push holds `held`'s connection
+    });
+    holding.get_future().wait();
 
-    Post({{8, Int32(-1)}});
-    ASSERT_TRUE(listening.WaitForNotification(HoldsValue(8, Int32(-1)))); // the pass is at `held` now
+    auto postClaim = [&] { Post({{-4, Variant()}}); };
+    postClaim(); // taken by the distribution first: a claim goes out alone whatever waits
     for (int32_t value = 1; value <= 205; ++value)
     {
         Post({{7, Int32(value)}, {6, Int32(-value)}});
         if (value == 100)
-        {
-            VX::Array<VX::ParamValue> claim;
-            VX::ParamValue item;
-            item.id = -4;
-            claim.Add(item);
-            manager->OnParamValuesChanged(engine, claim, 0);
-        }
+            postClaim();
     }
     release.set_value();
 
     std::vector<Values> seen;
-    while (seen.size() < 3)
+    while (seen.size() < 4)
     {
         auto values = listening.WaitForNotification([](const Values&) { return true; });
         ASSERT_TRUE(values);
         seen.push_back(*values);
     }
-    EXPECT_EQ(IdsOf(seen[0]), std::vector<int32_t>{-4}) << "a claim goes out at once";
-    EXPECT_EQ(IdsOf(seen[1]), (std::vector<int32_t>{6, 7})) << "one entry per id, in id order";
-    EXPECT_TRUE(*TestSupport::ValueOf(seen[1], 7) == Int32(201)) << "sent after 201 merged lists";
-    EXPECT_TRUE(*TestSupport::ValueOf(seen[2], 7) == Int32(205));
-    EXPECT_TRUE(*TestSupport::ValueOf(seen[2], 6) == Int32(-205));
-}
-
-TEST_F(ServerConnections, AClientThatStopsReadingItsNotificationsIsDropped)
-{
-    PipeTestClient reader(kId);
-    ASSERT_TRUE(reader.IsOpen());
-    OwnedPipe stalledS(TestSupport::OpenPipe(RequestPipeName(kId)));
-    OwnedPipe stalledN(TestSupport::OpenPipe(NotificationPipeName(kId)));
-    ASSERT_NE(stalledN.handle, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(IsAnswered(stalledS.handle)); // the server has taken it in
-    // Changes big enough to fill what the stalled client's pipe holds; each waited for, so
-    // that each is sent on its own.
-    Variant big;
-    big.SetString(std::string(60000, 'x').c_str());
-    for (int32_t i = 0; i < 12; ++i)
-    {
-        Post({{11, Int32(i)}, {1, big}});
-        ASSERT_TRUE(reader.WaitForNotification(HoldsValue(11, Int32(i)))) << i;
-    }
-    EXPECT_TRUE(reader.IsServed());
-    EXPECT_FALSE(IsAnswered(stalledS.handle)) << "its connection was ended";
+    EXPECT_EQ(IdsOf(seen[0]), std::vector<int32_t>{-4});
+    EXPECT_EQ(IdsOf(seen[1]), std::vector<int32_t>{-4}) << "a claim goes out at once, merged changes pending";
+    EXPECT_EQ(IdsOf(seen[2]), (std::vector<int32_t>{6, 7})) << "one entry per id, in id order";
+    EXPECT_TRUE(*TestSupport::ValueOf(seen[2], 7) == Int32(201)) << "sent after 201 merged lists";
+    EXPECT_TRUE(*TestSupport::ValueOf(seen[3], 7) == Int32(205));
+    EXPECT_TRUE(*TestSupport::ValueOf(seen[3], 6) == Int32(-205));
 }
 
 TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfterFiveSeconds)
 {
-    OwnedPipe halfS(TestSupport::OpenPipe(RequestPipeName(kId)));
-    ASSERT_NE(halfS.handle, INVALID_HANDLE_VALUE);
+    VX::OwnedHandle halfS(TestSupport::OpenPipe(RequestPipeName(kId)));
+    ASSERT_TRUE(halfS);
     auto started = std::chrono::steady_clock::now();
     PipeTestClient next(kId); // busy until the listener gives up on the first
     auto waited = std::chrono::steady_clock::now() - started;
@@ -343,7 +383,7 @@ TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfter
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     uint8_t byte;
     DWORD read = 0;
-    EXPECT_FALSE(ReadFile(halfS.handle, &byte, 1, &read, nullptr));
+    EXPECT_FALSE(ReadFile(halfS.Get(), &byte, 1, &read, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << "its request pipe was closed";
 }
 }

@@ -81,6 +81,25 @@ void DeviceSideDouble::Report(int32_t id, const Variant& value)
     receiver->ReceiveParamValues(values);
 }
 
+void DeviceSideDouble::OnceAskedAttached(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mAskedAttached = std::move(hook);
+}
+
+bool DeviceSideDouble::IsDeviceAttached()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        hook = std::move(mAskedAttached);
+        mAskedAttached = nullptr;
+    }
+    if (hook)
+        hook();
+    return attached;
+}
+
 void DeviceSideDouble::OnConnectionChanged()
 {
     if (!reportOpenOnStart)
@@ -136,8 +155,7 @@ int32_t DeviceSideDouble::SaveParamValue(int32_t offset, const Variant& value)
     return S_OK;
 }
 
-void ChangeRecorder::OnParamValuesChanged(const VX::RCPtr<LConnectedDevice>&, const VX::Array<VX::ParamValue>& changes,
-                                          int32_t)
+void ChangeRecorder::OnParamValuesChanged(LConnectedDevice&, const VX::Array<VX::ParamValue>& changes, int32_t)
 {
     std::vector<VX::ParamValue> list;
     for (uint32_t i = 0; i < changes.GetCount(); ++i)

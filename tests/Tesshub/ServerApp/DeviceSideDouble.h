@@ -58,6 +58,9 @@ public:
     // Runs before each read of a device parameter, on the reading thread (set it before the
     // engine starts): to hold a read up, or to make it raise as a broken device side would.
     std::function<void(int32_t id)> beforeRead;
+    // Runs once, on the next thread that asks whether the device is attached (the listener's
+    // lifetime check does, with the connection manager's lock held): to hold that thread up.
+    void OnceAskedAttached(std::function<void()> hook);
 
     std::vector<Write> Writes();
     std::map<int32_t, int> Reads();
@@ -68,7 +71,7 @@ public:
     void Report(int32_t id, const Bytes& bytes);
     void Report(int32_t id, const VX::Variant& value);
 
-    bool IsDeviceAttached() override { return attached; }
+    bool IsDeviceAttached() override;
     void OnConnectionChanged() override;
     int32_t GetParamValue(const VX::ParamDescriptor& descriptor, VX::Variant& value) override;
     int32_t SetParamValue(const VX::ParamDescriptor& descriptor, const VX::Variant& value) override;
@@ -81,6 +84,7 @@ private:
     std::vector<Write> mWrites;
     std::map<int32_t, int> mReads;
     std::vector<std::pair<int32_t, VX::Variant>> mSaves;
+    std::function<void()> mAskedAttached;
 };
 
 // The connection manager's part: every change list the engine hands on.
@@ -89,7 +93,7 @@ class ChangeRecorder : public IDeviceNotificationReceiver
 public:
     explicit ChangeRecorder(EventLog& log) : mLog(log) {}
 
-    void OnParamValuesChanged(const VX::RCPtr<LConnectedDevice>& device, const VX::Array<VX::ParamValue>& changes,
+    void OnParamValuesChanged(LConnectedDevice& device, const VX::Array<VX::ParamValue>& changes,
                               int32_t notificationType) override;
 
     std::vector<std::vector<VX::ParamValue>> Lists();

@@ -114,6 +114,34 @@ T As(const Report& report)
     return value;
 }
 
+// A read into a buffer below the parameter's minimum is refused before any request; one of
+// the minimum goes to the filter (here one that could not be opened, so it fails).
+TEST(DriverParameters, ReadsIntoTooSmallABufferAreRefusedFirst)
+{
+    RCPtr<LDriver> driver(new LDriver(VX::StringW(u"\\\\?\\no-such-device"), nullptr));
+    ASSERT_FALSE(driver->IsOpen());
+    const std::pair<int32_t, uint32_t> minimums[] = {
+        {DriverSampleRate, 8},         {DriverLatencies, 8},           {DriverBufferSize, 4},
+        {DriverBufferSizeLimits, 12},  {DriverClockSourceIndex, 4},    {DriverClockStatus, 4},
+        {DriverStreamingActive, 4},    {DriverDeviceSetting, 4},       {DriverStatusFlag, 4},
+        {DriverUsbStatusFlag, 4},      {DriverDeviceDataBlock, 32784}, {DriverInputPeakMeters, 256},
+        {DriverOutputPeakMeters, 256},
+    };
+    std::vector<uint8_t> buffer(32784);
+    for (const auto& [id, minimum] : minimums)
+    {
+        uint32_t size = minimum - 1;
+        EXPECT_EQ(driver->GetDeviceParam(id, nullptr, 0, buffer.data(), size), E_NOTIMPL) << id;
+        size = minimum;
+        EXPECT_EQ(driver->GetDeviceParam(id, nullptr, 0, buffer.data(), size), E_FAIL) << id;
+    }
+    for (int32_t id : {DriverSampleRateList, DriverClockSourceList, DriverDeviceRequestEvent})
+    {
+        uint32_t size = 0;
+        EXPECT_EQ(driver->GetDeviceParam(id, nullptr, 0, buffer.data(), size), E_FAIL) << id << ": no minimum";
+    }
+}
+
 class DeviceHostTest : public testing::Test
 {
 protected:
@@ -226,8 +254,8 @@ TEST_F(DriverAccess, RefusesDataThatDoesNotFitTheParameter)
     EXPECT_EQ(size, 512u) << "nothing reached the device";
 
     uint32_t index = 5;
-    EXPECT_EQ(driver->SetDeviceParam(DriverClockSourceIndex, nullptr, 0, &index, sizeof index), S_OK)
-        << "no such source: nothing to write";
+    EXPECT_EQ(driver->SetDeviceParam(DriverClockSourceIndex, nullptr, 0, &index, sizeof index), E_FAIL)
+        << "no such source: refused";
 }
 
 TEST_F(DriverAccess, ReportsWhatChangedOnTheDeviceEventOnceNotificationsAreOn)

@@ -44,6 +44,24 @@ TEST_F(PersistentStore, KeepsTheInstanceUnderTheDriversKeyByItsKeyHalves)
     EXPECT_TRUE(copy == identifier);
 }
 
+TEST(DeviceParameters, MapOneToOneOntoDriverParameters)
+{
+    const std::pair<int32_t, int32_t> mapped[] = {
+        {-255, -1016}, {-254, -1015}, {-253, -1014}, {-252, -1012}, {-251, -1024}, {-250, -1023},
+        {-249, -1019}, {-248, -1018}, {-247, -1017}, {-246, -1021}, {-245, -1020}, {-244, -1022},
+        {-243, -1013}, {-239, -1011}, {-238, -1010}, {-237, -1009}, {-236, -1008}, {-235, -1007},
+    };
+    for (const auto& [device, driver] : mapped)
+    {
+        EXPECT_EQ(LDeviceInstancePersistentStore::DeviceParamToDriverParam(device), driver) << device;
+        EXPECT_EQ(LDeviceInstancePersistentStore::DriverParamToDeviceParam(driver), device) << driver;
+    }
+    for (int32_t unmapped : {-256, -242, -241, -240, -234, -2, 0, 4})
+        EXPECT_EQ(LDeviceInstancePersistentStore::DeviceParamToDriverParam(unmapped), 0) << unmapped;
+    for (int32_t unmapped : {-1025, -1006, 0, -251})
+        EXPECT_EQ(LDeviceInstancePersistentStore::DriverParamToDeviceParam(unmapped), 0) << unmapped;
+}
+
 // Opening an attached device, which needs one that answers, is tried with the driver in
 // tolvar-devhost (DriverAccessTest).
 TEST_F(PersistentStore, TheDeviceIsNotOpenBeforeStartNorWhileDetached)

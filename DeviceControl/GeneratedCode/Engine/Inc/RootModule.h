@@ -36,7 +36,7 @@ public:
     // A root with its device module and the device's children, first ids 0; in cached mode
     // from the start when asked (a program that could not reach any device side).
     static RCPtr<LRootModule> Create(bool cachedMode = false);
-    // Switches the device communication off and lets go of it.
+    // Switches the device communication off (DeactivateCommunication) and disconnects it.
     ~LRootModule() override;
 
     // Starts the tree: places the modules from `firstId`, fills the cache with every
@@ -48,7 +48,8 @@ public:
     // Connects the communication to `device`; a failure switches the root to cached mode and
     // is returned. On success asks for the tree's ranges and the user-defined name.
     int32_t ConnectDevice(const Variant& device);
-    // Switches the device communication off: 0.
+    // The root's teardown: switches the device communication off and stops being its
+    // receiver, once a delivery in progress has ended; none reaches the root after it. 0.
     int32_t DeactivateCommunication();
     RCPtr<LParamCache> GetParamCache() const { return mParamCache; }
     RCPtr<LDeviceCommunicationBase> GetDeviceCommunication() const { return mDeviceCommunication; }

@@ -25,12 +25,15 @@ bool IndexSteps(const Variant& index, std::vector<Variant>& steps)
         steps.push_back(index);
         return true;
     }
-    uint32_t count = index.GetArraySize();
-    steps.resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-        if (index.GetArrayElement(i, steps[i]) != S_OK || steps[i].IsEmpty() || IsBorrowed(steps[i]))
+    VX::VariantListCursor items(index);
+    HRESULT result;
+    for (Variant step; items.Next(step, &result);)
+    {
+        if (result != S_OK || step.IsEmpty() || IsBorrowed(step))
             return false;
-    return count > 0;
+        steps.push_back(step);
+    }
+    return !steps.empty();
 }
 
 ParamValues AsList(const Variant& value)

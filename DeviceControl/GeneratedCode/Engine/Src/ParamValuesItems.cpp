@@ -15,16 +15,16 @@ bool Before(const ParamValue& item, int32_t id, const Variant& index)
     return item.index < index;
 }
 
-// All items of a list that is empty or well formed: 0, else GetAt's result.
+// All items of a list that is empty or well formed, in one walk: 0, else the reader's result.
 int32_t ReadItems(const ParamValues& list, std::vector<ParamValue>& items)
 {
     items.clear();
     if (list.IsEmpty() || list.GetSize() == 0)
         return S_OK;
-    for (uint32_t i = 0, count = list.GetArraySize(); i < count; ++i)
+    VX::ParamValuesReader reader(list);
+    ParamValue item;
+    for (int32_t result; (result = reader.Next(item.value, item.id, item.index)) != VX::kParamListNoItem;)
     {
-        ParamValue item;
-        int32_t result = list.GetAt(i, item.value, item.id, item.index);
         if (result != S_OK)
             return result;
         items.push_back(item);
@@ -118,13 +118,10 @@ bool IsParamValuesList(const Variant& value)
         return true;
     if (value.GetType() != VX::VariantType::List)
         return false;
-    Variant item;
-    Variant id;
-    for (uint32_t i = 0, count = value.GetArraySize(); i < count; ++i)
-    {
-        if (value.GetArrayElement(i, item) != S_OK || item.GetType() != VX::VariantType::List ||
-            item.GetArraySize() != 3 || item.GetArrayElement(1, id) != S_OK || id.GetType() != VX::VariantType::Int32)
+    VX::ParamListReader items(value);
+    VX::VariantView fields[3];
+    for (int32_t result; (result = items.NextFields(3, fields)) != VX::kParamListNoItem;)
+        if (result != S_OK || fields[1].type != VX::VariantType::Int32)
             return false;
-    }
     return true;
 }

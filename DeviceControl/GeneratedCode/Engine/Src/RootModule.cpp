@@ -16,12 +16,9 @@ LRootModule::LRootModule() : mDevice(LDevice::Create())
 
 LRootModule::~LRootModule()
 {
+    DeactivateCommunication();
     if (mDeviceCommunication)
-    {
-        mDeviceCommunication->SetActive(false);
-        mDeviceCommunication->SetReceiver(nullptr);
         mDeviceCommunication->DisconnectDevice();
-    }
 }
 
 int32_t LRootModule::Initialize(EngineCallback callback, void* userData, const RCPtr<LParamCache>& cache,
@@ -82,7 +79,12 @@ int32_t LRootModule::ConnectDevice(const Variant& device)
 int32_t LRootModule::DeactivateCommunication()
 {
     if (mDeviceCommunication)
+    {
         mDeviceCommunication->SetActive(false);
+        // A device side that reports from threads of its own waits here for a report in
+        // progress, and makes none after it.
+        mDeviceCommunication->SetReceiver(nullptr);
+    }
     return S_OK;
 }
 
@@ -167,12 +169,13 @@ void LRootModule::GetCachedParamValue(Variant& value, const ParamDescriptor& des
 void LRootModule::ReceiveParamValues(const ParamValues& values)
 {
     CAutoLock lock(&mLock);
-    for (uint32_t item = 0, count = values.GetArraySize(); item < count; ++item)
+    ParamValuesReader items(values);
+    ParamDescriptor descriptor;
+    Variant value;
+    for (int32_t result; (result = items.Next(value, descriptor.id, descriptor.index)) != kParamListNoItem;)
     {
-        ParamDescriptor descriptor;
-        Variant value;
         // An item that cannot be read carries nothing to deliver.
-        if (values.GetAt(item, value, descriptor.id, descriptor.index) != S_OK)
+        if (result != S_OK)
             continue;
         LParameterizedModule* owner = nullptr;
         if (descriptor.id >= 0)

@@ -11,18 +11,6 @@ namespace
 {
 constexpr uint32_t kMaxTextBytes = 64;
 
-// Tree offset -> device parameter.
-constexpr int32_t kDeviceParams[] = {
-    DeviceParam::DeviceVersionText, // 0
-    DeviceParam::FirmwareVersionText,
-    DeviceParam::BufferSize, // 2
-    DeviceParam::BufferSizeLimits,    DeviceParam::SampleRate,      DeviceParam::SampleRateList,
-    DeviceParam::ClockSourceIndex,    DeviceParam::ClockSourceList, DeviceParam::ClockStatus,
-    DeviceParam::StreamingActive, // 9
-    DeviceParam::StatusFlag,
-};
-constexpr int32_t kMappedOffsets = sizeof kDeviceParams / sizeof kDeviceParams[0];
-
 uint32_t ReadU32(const uint8_t* bytes)
 {
     uint32_t value;
@@ -35,18 +23,6 @@ double ReadDouble(const uint8_t* bytes)
     double value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
-}
-
-void AppendU32(std::vector<uint8_t>& bytes, uint32_t value)
-{
-    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
-    bytes.insert(bytes.end(), raw, raw + sizeof value);
-}
-
-void AppendDouble(std::vector<uint8_t>& bytes, double value)
-{
-    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
-    bytes.insert(bytes.end(), raw, raw + sizeof value);
 }
 
 // Toward zero, held to the int32 range (NaN reads as 0).
@@ -73,64 +49,59 @@ void SetList(Variant& list, const std::vector<Variant>& items)
     list.SetArray(items.empty() ? nullptr : items.data(), static_cast<uint32_t>(items.size()));
 }
 
-void SetBytes(Variant& value, const std::vector<uint8_t>& bytes)
-{
-    value.SetBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-// The items of a list value; false when it is no list.
-bool ListItems(const Variant& list, std::vector<Variant>& items)
+// Hands each item of a list value to `use`, reading the list once; false when it is no list.
+template <class Use>
+bool ForEachItem(const Variant& list, Use use)
 {
     if (list.GetType() != VX::VariantType::List)
         return false;
-    items.resize(list.GetArraySize());
-    for (uint32_t i = 0; i < items.size(); ++i)
-        list.GetArrayElement(i, items[i]);
+    VX::VariantListCursor items(list);
+    for (Variant item; items.Next(item);)
+        use(item);
     return true;
 }
 
 HRESULT ListToU32s(const Variant& list, size_t count, Variant& deviceValue)
 {
-    std::vector<Variant> items;
-    if (!ListItems(list, items) || items.size() != count)
+    std::vector<uint32_t> words;
+    if (!ForEachItem(list, [&](const Variant& item) { words.push_back(static_cast<uint32_t>(item.GetInt32())); }) ||
+        words.size() != count)
         return E_FAIL;
-    std::vector<uint8_t> bytes;
-    for (const Variant& item : items)
-        AppendU32(bytes, static_cast<uint32_t>(item.GetInt32()));
-    SetBytes(deviceValue, bytes);
+    deviceValue.SetBytes(words.data(), static_cast<uint32_t>(words.size() * sizeof(uint32_t)));
     return S_OK;
 }
 
 HRESULT RateListToDoubles(const Variant& list, Variant& deviceValue)
 {
-    std::vector<Variant> items;
-    if (!ListItems(list, items) || items.size() < 3)
+    std::vector<double> rates;
+    rates.reserve(VX::VariantListCursor(list).Skip(UINT32_MAX));
+    if (!ForEachItem(list, [&](const Variant& item) { rates.push_back(item.GetDouble()); }) || rates.size() < 3)
         return E_FAIL;
-    std::vector<uint8_t> bytes;
-    for (const Variant& item : items)
-        AppendDouble(bytes, item.GetDouble());
-    SetBytes(deviceValue, bytes);
+    deviceValue.SetBytes(rates.data(), static_cast<uint32_t>(rates.size() * sizeof(double)));
     return S_OK;
 }
 
 HRESULT ClockSourcesToInstances(const Variant& list, Variant& deviceValue)
 {
-    std::vector<Variant> entries;
-    if (!ListItems(list, entries))
-        return E_FAIL;
-    std::vector<uint8_t> bytes;
-    for (const Variant& entry : entries)
-    {
-        std::vector<Variant> fields;
-        if (!ListItems(entry, fields) || fields.size() != 2)
-            return E_FAIL;
+    std::vector<DeviceValue::ClockSourceInstance> instances;
+    bool wellFormed = true;
+    bool isList = ForEachItem(list, [&](const Variant& entry) {
+        std::vector<uint32_t> fields;
+        if (!ForEachItem(entry,
+                         [&](const Variant& field) { fields.push_back(static_cast<uint32_t>(field.GetInt32())); }) ||
+            fields.size() != 2)
+        {
+            wellFormed = false;
+            return;
+        }
         DeviceValue::ClockSourceInstance instance{};
-        instance.index = static_cast<uint32_t>(fields[0].GetInt32());
-        instance.type = static_cast<uint32_t>(fields[1].GetInt32());
-        const auto* raw = reinterpret_cast<const uint8_t*>(&instance);
-        bytes.insert(bytes.end(), raw, raw + sizeof instance);
-    }
-    SetBytes(deviceValue, bytes);
+        instance.index = fields[0];
+        instance.type = fields[1];
+        instances.push_back(instance);
+    });
+    if (!isList || !wellFormed)
+        return E_FAIL;
+    deviceValue.SetBytes(instances.data(), static_cast<uint32_t>(instances.size() * sizeof(instances[0])));
     return S_OK;
 }
 
@@ -151,44 +122,45 @@ void ReadText(const uint8_t* bytes, uint32_t size, Variant& text)
 
 int32_t DeviceParamForModuleOffset(int32_t treeOffset)
 {
-    return treeOffset >= 0 && treeOffset < kMappedOffsets ? kDeviceParams[treeOffset] : 0;
+    const DeviceParamRow* row = FindDeviceParamOfTreeOffset(treeOffset);
+    return row ? row->deviceParam : 0;
 }
 
 HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Variant& moduleValue,
                                                     VX::ParamDescriptor& device, Variant& deviceValue)
 {
-    int32_t deviceParam = DeviceParamForModuleOffset(treeOffset);
+    const DeviceParamRow* row = FindDeviceParamOfTreeOffset(treeOffset);
+    if (!row)
+        return E_FAIL;
     HRESULT result = S_OK;
     Variant value;
-    switch (deviceParam)
+    switch (row->encoding)
     {
-    case DeviceParam::DeviceVersionText:
-    case DeviceParam::FirmwareVersionText:
-    case DeviceParam::StreamingActive:
-    case DeviceParam::StatusFlag:
+    case DeviceValueEncoding::DeviceVersionText:
+    case DeviceValueEncoding::FirmwareVersionText:
+    case DeviceValueEncoding::Flag:
         value = moduleValue;
         break;
-    case DeviceParam::BufferSize:
-    case DeviceParam::ClockSourceIndex:
-    case DeviceParam::ClockStatus:
+    case DeviceValueEncoding::Word:
+    case DeviceValueEncoding::ClockSourceIndex:
     {
         uint32_t word = static_cast<uint32_t>(moduleValue.GetInt32());
         value.SetBytes(&word, sizeof word);
         break;
     }
-    case DeviceParam::SampleRate:
+    case DeviceValueEncoding::Rate:
     {
         double rate = moduleValue.GetDouble();
         value.SetBytes(&rate, sizeof rate);
         break;
     }
-    case DeviceParam::BufferSizeLimits:
+    case DeviceValueEncoding::BufferSizeLimits:
         result = ListToU32s(moduleValue, 3, value);
         break;
-    case DeviceParam::SampleRateList:
+    case DeviceValueEncoding::RateList:
         result = RateListToDoubles(moduleValue, value);
         break;
-    case DeviceParam::ClockSourceList:
+    case DeviceValueEncoding::ClockSourceList:
         result = ClockSourcesToInstances(moduleValue, value);
         break;
     default:
@@ -197,7 +169,7 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
     }
     if (result != S_OK)
         return result;
-    device.id = deviceParam;
+    device.id = row->deviceParam;
     device.index.Clear();
     deviceValue = value;
     return S_OK;
@@ -206,31 +178,33 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
 bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Variant& deviceValue, int32_t& treeOffset,
                                                  Variant& moduleValue)
 {
+    const DeviceParamRow* row = FindDeviceParam(deviceParam);
     uint32_t size = 0;
     const auto* bytes = static_cast<const uint8_t*>(deviceValue.GetData(size));
-    if (deviceValue.IsEmpty() || (!bytes && size > 0))
+    if (!row || row->treeOffset < 0 || deviceValue.IsEmpty() || (!bytes && size > 0))
         return false;
 
     Variant value;
-    int32_t offset = -1;
-    switch (deviceParam)
+    switch (row->encoding)
     {
-    case DeviceParam::DeviceVersionText:
-    case DeviceParam::FirmwareVersionText:
+    case DeviceValueEncoding::DeviceVersionText:
+    case DeviceValueEncoding::FirmwareVersionText:
         if (size > kMaxTextBytes)
             return false;
         ReadText(bytes, size, value);
-        offset = deviceParam == DeviceParam::DeviceVersionText ? 0 : 1;
         break;
-    case DeviceParam::BufferSize:
-    case DeviceParam::ClockSourceIndex:
-    case DeviceParam::ClockStatus:
+    case DeviceValueEncoding::Word:
+    case DeviceValueEncoding::ClockSourceIndex:
         if (size < 4)
             return false;
         value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
-        offset = deviceParam == DeviceParam::BufferSize ? 2 : deviceParam == DeviceParam::ClockSourceIndex ? 6 : 8;
         break;
-    case DeviceParam::BufferSizeLimits:
+    case DeviceValueEncoding::Flag:
+        if (size != 4)
+            return false;
+        value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
+        break;
+    case DeviceValueEncoding::BufferSizeLimits:
     {
         if (size < 12)
             return false;
@@ -238,16 +212,14 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
                                    Int32(static_cast<int32_t>(ReadU32(bytes + 4))),
                                    Int32(static_cast<int32_t>(ReadU32(bytes + 8)))};
         SetList(value, items);
-        offset = 3;
         break;
     }
-    case DeviceParam::SampleRate:
+    case DeviceValueEncoding::Rate:
         if (size < 8)
             return false;
         value.SetDouble(ReadDouble(bytes));
-        offset = 4;
         break;
-    case DeviceParam::SampleRateList:
+    case DeviceValueEncoding::RateList:
     {
         uint32_t count = size / 8;
         if (count < 3)
@@ -260,10 +232,9 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
             items.back().SetDouble(ReadDouble(bytes + 8 * i));
         }
         SetList(value, items);
-        offset = 5;
         break;
     }
-    case DeviceParam::ClockSourceList:
+    case DeviceValueEncoding::ClockSourceList:
     {
         std::vector<Variant> entries;
         for (uint32_t i = 0; i < size / sizeof(DeviceValue::ClockSourceInstance); ++i)
@@ -276,20 +247,12 @@ bool TranslateDeviceParamValueToModuleParamValue(int32_t deviceParam, const Vari
             SetList(entries.back(), fields);
         }
         SetList(value, entries);
-        offset = 7;
         break;
     }
-    case DeviceParam::StreamingActive:
-    case DeviceParam::StatusFlag:
-        if (size != 4)
-            return false;
-        value.SetInt32(static_cast<int32_t>(ReadU32(bytes)));
-        offset = deviceParam == DeviceParam::StreamingActive ? 9 : 10;
-        break;
     default:
         return false;
     }
-    treeOffset = offset;
+    treeOffset = row->treeOffset;
     moduleValue = value;
     return true;
 }

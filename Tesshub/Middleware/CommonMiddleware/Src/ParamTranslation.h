@@ -1,22 +1,10 @@
 #pragma once
 // What each module parameter means to the device: the device parameter behind it and the
-// byte layout of the device value. Module parameters are addressed by their offset in the
-// tree (0-11); device values are byte blocks of little-endian u32s and doubles, except the
-// version texts and the streaming states, which pass unchanged.
-//
-//   offset  module, parameter             device parameter   device value
-//   0, 1    Versions: version texts       -255, -254         text (at most 64 bytes)
-//   2       DriverStandardProperties:     -246               u32 buffer size
-//   3         buffer size limits          -245               3 x u32 (minimum, maximum, granularity)
-//   4         sample rate                 -251               double
-//   5         rate list                   -250               doubles: current index, sole index, rates...
-//   6         clock source                -249               u32
-//   7         clock source list           -248               ClockSourceInstance per entry
-//   8         clock status                -247               u32
-//   9, 10   AudioStatus: streaming,       -253, -252         unchanged (exactly 4 bytes back)
-//             status flag
-//   11      HardwareConfig                none
-#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceParamId.h"
+// byte layout of the device value, as the device parameter table (DeviceParamTable.h) gives
+// them. Module parameters are addressed by their offset in the tree (0-11); device values are
+// byte blocks of little-endian u32s and doubles, except the version texts and the streaming
+// states, which pass unchanged.
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceParamTable.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 
 namespace DeviceValue

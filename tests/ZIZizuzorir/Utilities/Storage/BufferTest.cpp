@@ -139,6 +139,24 @@ TEST(Buffer, AFailingHeapRaisesBadAllocAndKeepsTheContent)
     failingHeap.failing = false;
 }
 
+// Near 4 GiB the rounded capacity no longer fits 32 bits: the request fails as an allocation
+// failure does, and no length is recorded over a block that does not hold it.
+TEST(Buffer, ALengthWhoseCapacityWouldNotFitFailsAsAnAllocationFailure)
+{
+    constexpr uint32_t kHuge = 0xFFFFFFFFu - 100;
+    QueueBuffer buffer;
+    buffer.SetLength(16);
+    std::memcpy(buffer.GetData(), "keep", 4);
+    EXPECT_THROW(buffer.SetLength(kHuge), std::bad_alloc);
+    EXPECT_EQ(buffer.GetLength(), 16u);
+    EXPECT_EQ(std::memcmp(buffer.GetData(), "keep", 4), 0);
+    EXPECT_THROW(buffer.Allocate(kHuge), std::bad_alloc);
+    EXPECT_EQ(buffer.GetData(), nullptr);
+    EXPECT_EQ(buffer.GetLength(), 0u);
+    EXPECT_THROW(QueueBuffer(kHuge, 0, /*zeroFill*/ false), std::bad_alloc);
+    EXPECT_THROW(QueueBuffer(0, kHuge, /*zeroFill*/ false), std::bad_alloc);
+}
+
 TEST(CountedBuffer, MessageBuffersGrowAndShrinkInWholeSteps)
 {
     VX::RCPtr<VX::LIBuffer> message = VX::LMessageBuffer::Create(4096, /*zeroFill*/ true);
