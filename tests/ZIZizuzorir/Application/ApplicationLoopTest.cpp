@@ -6,10 +6,13 @@
 #include "tests/support/Gui/TestApplication.h"
 
 #include "Platform/Core/Threads.h"
+#include "Platform/Core/WaitClock.h"
+#include "Platform/Gui/Timers.h"
 #include "Platform/Gui/WindowCreation.h"
 #include "Platform/Gui/WindowState.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 
+#include <future>
 #include <map>
 #include <thread>
 
@@ -40,8 +43,7 @@ protected:
 };
 
 class ApplicationLoop : public GuiTest
-{
-};
+{};
 
 TEST_F(ApplicationLoop, AnExitRequestFromAWorkerEndsTheModalLoopsThenTheProgram)
 {
@@ -147,5 +149,90 @@ TEST_F(ApplicationLoop, AnExitRequestClosesAPopupWindow)
     EXPECT_EQ(popupControl->rootWindow, nullptr); // its native window is gone
     EXPECT_EQ(app->RemoveRootWindow(popup.Get()), -1);
     EXPECT_FALSE(IsWindow(mainHandle));
+}
+
+// The loop's idle protocol: after input, one idle pass that also sends "NID_IDLE", then passes
+// without it while work is left, three in all at the most; work still left then waits for the
+// next input. The input here is a timer on the virtual clock, advanced only once the loop has
+// stopped idling and waits.
+TEST_F(ApplicationLoop, IdlePassesFollowInputWhileWorkIsLeft)
+{
+    RCPtr<TestApplication> app(new TestApplication);
+    app->Start();
+    RCPtr<VX::LNotificationCenter> center = VX::GetApplicationNotificationCenter();
+    DeliveryLog log;
+    int repeats = 0; // how often the work posts itself again
+    auto work = MakeRecorder(log, "work"), idle = MakeRecorder(log, "idle");
+    work->onReceive = [&](const RCPtr<VX::LNotificationDistributor>&, const RCPtr<VX::LNotification>&) {
+        if (repeats > 0)
+        {
+            --repeats;
+            center->Post(Make(u"NID_WORK"));
+        }
+    };
+    work->Register(center, u"NID_WORK", 0);
+    idle->Register(center, u"NID_IDLE", 0);
+
+    ScriptWindow script;
+    ASSERT_TRUE(script.Create());
+    constexpr UINT kTimer = 1;
+    constexpr DWORD kPeriod = 10;
+    std::promise<void> inputTaken[2];
+    std::thread clock([&] {
+        for (auto& taken : inputTaken)
+        {
+            taken.get_future().wait();
+            Platform::WaitForVirtualTimeWaiters(1); // the loop waits for the timer
+            Platform::AdvanceVirtualTime(kPeriod);
+        }
+    });
+    int timerMessages = 0;
+    script.steps[WM_APP] = [&] {
+        log.Add("input");
+        repeats = 4;
+        center->Post(Make(u"NID_WORK"));
+        SetTimer(script.m_hWnd, kTimer, kPeriod, nullptr);
+        inputTaken[0].set_value();
+    };
+    script.steps[WM_TIMER] = [&] {
+        log.Add("timer");
+        if (++timerMessages == 1)
+        {
+            inputTaken[1].set_value();
+            return;
+        }
+        KillTimer(script.m_hWnd, kTimer);
+        center->Post(Make(u"NID_APP_EXIT_REQ"));
+    };
+    script.PostMessage(WM_APP);
+
+    app->MainLoop();
+    clock.join();
+
+    EXPECT_EQ(log.Take(), (Strings{
+                              "input", "work:NID_WORK", "idle:NID_IDLE", // with "NID_IDLE" after input
+                              "work:NID_WORK", "work:NID_WORK",          // two more while work is left, then none
+                              "timer", "work:NID_WORK", "idle:NID_IDLE", //
+                              "work:NID_WORK",                           // no work left: the loop waits
+                              "timer", "idle:NID_IDLE",                  // the exit request's pass
+                          }));
+    EXPECT_TRUE(app->IsShuttingDown());
+    EXPECT_EQ(app->exitCode, 0);
+    work->UnregisterAll();
+    idle->UnregisterAll();
+}
+
+// The test application's clock runs on virtual time, from 0 when the application is made.
+TEST_F(ApplicationLoop, TheApplicationClockRunsOnVirtualTime)
+{
+    Platform::AdvanceVirtualTime(400);
+    RCPtr<TestApplication> app(new TestApplication);
+    DWORD start = app->GetTimeMilliseconds();
+    EXPECT_EQ(app->GetTime(), 0.0);
+    Platform::AdvanceVirtualTime(1500);
+    EXPECT_EQ(app->GetTime(), 1.5);
+    Platform::AdvanceVirtualTime(250);
+    EXPECT_EQ(app->GetTime(), 1.75);
+    EXPECT_EQ(app->GetTimeMilliseconds() - start, 1750u);
 }
 }

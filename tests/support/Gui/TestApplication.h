@@ -53,8 +53,7 @@ public:
     void CreateControl(RCPtr<VX::LControl>& control, const VX::StringW& descriptorName) override;
     // A visible window owned by the active (else the main) window.
     int32_t RunModal(const RCPtr<VX::LControl>& control, bool systemMenu) override;
-    int32_t ShowPopup(const RCPtr<VX::LControl>& control, bool systemMenu, bool minimizeBox,
-                      bool maximizeBox) override;
+    int32_t ShowPopup(const RCPtr<VX::LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox) override;
     int32_t ShowCursor(bool show) override;
     HRESULT SetCursorPos(int32_t x, int32_t y) override;
     int32_t ReadRendererType() override { return 0; }

@@ -21,8 +21,7 @@ public:
     // is open; null otherwise.
     VX::IniFileHandle Find(int32_t selector);
 
-    int32_t GetInt(VX::IniFileHandle document, const VX::StringW& key, int32_t defaultValue,
-                   int32_t& value) override;
+    int32_t GetInt(VX::IniFileHandle document, const VX::StringW& key, int32_t defaultValue, int32_t& value) override;
 
     Document user;
     Document application;
