@@ -57,6 +57,9 @@ bool FindNamingTable(IFontFileBytes& file, uint64_t fontOffset, uint64_t& tableO
 
 bool ReadName(IFontFileBytes& file, uint64_t offset, uint16_t platform, uint16_t length, StringW& name)
 {
+    name.Empty();
+    if (length == 0)
+        return true;
     std::vector<uint8_t> bytes(length);
     if (!file.Read(offset, bytes.data(), length))
         return false;

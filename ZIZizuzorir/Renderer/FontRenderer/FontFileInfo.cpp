@@ -90,9 +90,7 @@ StringW SystemFontFamily()
 }
 }
 
-LFontFileInfo::LFontFileInfo(int32_t index, const StringW& family) : mFamily(family), mIndex(index)
-{
-}
+LFontFileInfo::LFontFileInfo(int32_t index, const StringW& family) : mFamily(family), mIndex(index) {}
 
 void LFontFileTable::Scan(const std::vector<std::u16string>& files)
 {

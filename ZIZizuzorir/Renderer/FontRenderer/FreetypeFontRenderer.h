@@ -21,8 +21,7 @@ public:
     LFreetypeFontRenderer(const RCPtr<LGlyphProcessor>& glyphProcessor, const RCPtr<LGlyphProcessor>& glyphRenderer);
     ~LFreetypeFontRenderer() override;
 
-    HRESULT GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& height, int32_t& ascent,
-                           int32_t& descent) override;
+    HRESULT GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& height, int32_t& ascent, int32_t& descent) override;
     int32_t RenderString(const StringW& text, const ConstRCPtr<LFont>& font, const RCPtr<LGlyphProcessor>& processor,
                          int32_t firstIndex, int32_t widthLimit, uint32_t flags) override;
 

@@ -48,8 +48,8 @@ LFreetypeLibrary::LFreetypeLibrary()
         mLibrary = nullptr;
         return;
     }
-    if (FTC_Manager_New(mLibrary, kMaxFaces, kMaxSizes, kMaxBytes, &LFreetypeLibrary::RequestFace, this,
-                        &mManager) != 0)
+    if (FTC_Manager_New(mLibrary, kMaxFaces, kMaxSizes, kMaxBytes, &LFreetypeLibrary::RequestFace, this, &mManager) !=
+        0)
         mManager = nullptr;
 }
 

@@ -19,7 +19,7 @@ class LGlyphProcessor : public virtual LRefCountedObject
 {
 public:
     // Flags of BeginString.
-    static constexpr uint32_t RunAddBounds = 2;  // add each glyph's box to the bounds
+    static constexpr uint32_t RunAddBounds = 2;   // add each glyph's box to the bounds
     static constexpr uint32_t RunUploadAtlas = 4; // keep the processor's atlas texture current
     static constexpr uint32_t RunDrawGlyphs = 8;  // draw each glyph
     static constexpr uint32_t RunMeasure = 3;     // what measuring passes

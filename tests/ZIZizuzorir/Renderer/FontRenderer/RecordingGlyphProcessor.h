@@ -23,10 +23,10 @@ public:
 
     // What QueryGlyph answers for a glyph not in the cache.
     uint16_t mAnswer = NeedGlyph | NeedBox | NeedBitmap;
-    std::vector<uint32_t> mRunFlags;  // one entry per BeginString
-    std::vector<SGlyph> mGlyphs;      // the glyphs of the last run, as processed
-    std::vector<uint16_t> mAnswers;   // the answers of the last run's queries
-    int32_t mOpenRuns = 0;            // BeginString minus EndString
+    std::vector<uint32_t> mRunFlags; // one entry per BeginString
+    std::vector<SGlyph> mGlyphs;     // the glyphs of the last run, as processed
+    std::vector<uint16_t> mAnswers;  // the answers of the last run's queries
+    int32_t mOpenRuns = 0;           // BeginString minus EndString
     // By font id and character code.
     std::map<std::pair<int32_t, int32_t>, SGlyph> mCache;
 
