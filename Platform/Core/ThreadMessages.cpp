@@ -97,9 +97,8 @@ void WaitForWork(ThreadQueue& queue, const MessageFilter& filter)
         return;
     WaitDeadline deadline(milliseconds < 0 ? INFINITE
                                            : static_cast<DWORD>(std::min<int64_t>(milliseconds, 0x7FFFFFFF)));
-    pollfd entries[3] = {{queue.Wake.Descriptor(), POLLIN, 0},
-                         {descriptor, POLLIN, 0},
-                         {deadline.WakeDescriptor(), POLLIN, 0}};
+    pollfd entries[3] = {
+        {queue.Wake.Descriptor(), POLLIN, 0}, {descriptor, POLLIN, 0}, {deadline.WakeDescriptor(), POLLIN, 0}};
     while (poll(entries, 3, deadline.PollTimeout()) < 0 && errno == EINTR)
     {
     }
@@ -116,10 +115,9 @@ bool Retrieve(MSG* message, const MessageFilter& filter, UINT removeFlags, bool 
         queue.Wake.TryConsume();
         if (windows)
             windows->Prepare();
-        bool found = TakePosted(queue, filter, message, remove) ||
-                     (windows && windows->TakeInput(filter, message, remove)) ||
-                     TakeQuit(queue, filter, message, remove) ||
-                     (windows && windows->TakeAfterQuit(filter, message, remove));
+        bool found =
+            TakePosted(queue, filter, message, remove) || (windows && windows->TakeInput(filter, message, remove)) ||
+            TakeQuit(queue, filter, message, remove) || (windows && windows->TakeAfterQuit(filter, message, remove));
         if (found)
         {
             queue.Last = *message;

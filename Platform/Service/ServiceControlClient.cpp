@@ -49,8 +49,9 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
     std::memcpy(message.data(), &request, sizeof(request));
     if (dataSize)
         std::memcpy(message.data() + sizeof(request), data, dataSize);
-    if (send(service.fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size()))
-        return ERROR_SERVICE_NOT_ACTIVE;
+    // A refusal may come at once, before the request is read: its answer is still waiting
+    // when the send finds the connection closed.
+    bool sent = send(service.fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
 
     pollfd entry{service.fd, POLLIN, 0};
     int ready;
@@ -58,7 +59,7 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
     {
     }
     if (ready == 0)
-        return ERROR_SERVICE_REQUEST_TIMEOUT;
+        return sent ? ERROR_SERVICE_REQUEST_TIMEOUT : ERROR_SERVICE_NOT_ACTIVE;
     ServiceControlAnswer answer{};
     ssize_t received = recv(service.fd, &answer, sizeof(answer), MSG_TRUNC);
     if (received == 0 || received < 0)

@@ -68,7 +68,8 @@ public:
     explicit StopSignals(const EventDescriptor& event)
     {
         signalDescriptor = event.Descriptor();
-        struct sigaction action{};
+        struct sigaction action
+        {};
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -83,8 +84,10 @@ public:
     }
 
 private:
-    struct sigaction mTerm{};
-    struct sigaction mInterrupt{};
+    struct sigaction mTerm
+    {};
+    struct sigaction mInterrupt
+    {};
 };
 
 bool TakesRequests(DWORD state)
@@ -120,7 +123,8 @@ ServiceControlAnswer Handle(const ServiceControlRequest& request, const uint8_t*
     if (!ControlAccepted(status.dwControlsAccepted, request.Control))
         answer.Error = ERROR_INVALID_SERVICE_CONTROL;
     else if (!TakesRequests(status.dwCurrentState))
-        answer.Error = request.Control == SERVICE_CONTROL_INTERROGATE ? ERROR_SUCCESS : ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+        answer.Error =
+            request.Control == SERVICE_CONTROL_INTERROGATE ? ERROR_SUCCESS : ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
     else
         answer.Error = Deliver(request.Control, request.EventType, data);
     answer.Status = CurrentStatus();
@@ -134,42 +138,55 @@ void Answer(int client, const ServiceControlAnswer& answer)
     }
 }
 
+// A connection to the control socket. A peer other than root is refused: its request is read,
+// answered with ERROR_ACCESS_DENIED and the connection closed (closing with its request unread
+// would lose the answer).
+struct Client
+{
+    int Fd;
+    bool Refused;
+};
+
 // Serves one message of a client; false when the connection is done.
-bool Serve(int client)
+bool Serve(const Client& client)
 {
     uint8_t message[sizeof(ServiceControlRequest) + kMaxServiceControlData + 1];
-    ssize_t size = recv(client, message, sizeof(message), MSG_DONTWAIT);
+    ssize_t size = recv(client.Fd, message, sizeof(message), MSG_DONTWAIT);
     if (size < 0)
         return errno == EAGAIN || errno == EINTR;
     if (size == 0)
         return false;
+    if (client.Refused)
+    {
+        Answer(client.Fd, {ERROR_ACCESS_DENIED, SERVICE_STATUS{}});
+        return false;
+    }
     ServiceControlRequest request;
     const uint8_t* data = nullptr;
     if (!ReadServiceControlRequest(message, static_cast<size_t>(size), &request, &data))
     {
-        Answer(client, {ERROR_INVALID_PARAMETER, CurrentStatus()});
+        Answer(client.Fd, {ERROR_INVALID_PARAMETER, CurrentStatus()});
         return false;
     }
-    Answer(client, Handle(request, data));
+    Answer(client.Fd, Handle(request, data));
     return true;
 }
 
-// Takes the connections that wait; a peer other than root is refused.
-void Accept(int listener, std::vector<int>& clients)
+// Takes the connections that wait; beyond the limit they are closed at once.
+void Accept(int listener, std::vector<Client>& clients)
 {
     for (;;)
     {
-        int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0)
+        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
             return;
-        PeerIdentity peer;
-        if (!GetPeerIdentity(client, &peer) || peer.Uid != 0 || clients.size() >= kMaxClients)
+        if (clients.size() >= kMaxClients)
         {
-            Answer(client, {ERROR_ACCESS_DENIED, SERVICE_STATUS{}});
-            close(client);
+            close(fd);
             continue;
         }
-        clients.push_back(client);
+        PeerIdentity peer;
+        clients.push_back({fd, !GetPeerIdentity(fd, &peer) || peer.Uid != 0});
     }
 }
 
@@ -184,7 +201,7 @@ void Consume(int descriptor)
 // The dispatcher's loop, until the service thread has ended.
 void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, EventDescriptor& ended)
 {
-    std::vector<int> clients;
+    std::vector<Client> clients;
     bool stopRequested = false;
     for (;;)
     {
@@ -192,8 +209,8 @@ void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, Eve
                                        {wake.Descriptor(), POLLIN, 0},
                                        {ended.Descriptor(), POLLIN, 0},
                                        {listener, POLLIN, 0}};
-        for (int client : clients)
-            entries.push_back({client, POLLIN, 0});
+        for (const Client& client : clients)
+            entries.push_back({client.Fd, POLLIN, 0});
         if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR)
             break;
         if (ended.IsSet())
@@ -207,7 +224,7 @@ void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, Eve
         for (size_t i = clients.size(); i-- > 0;)
             if (entries[4 + i].revents && !Serve(clients[i]))
             {
-                close(clients[i]);
+                close(clients[i].Fd);
                 clients.erase(clients.begin() + static_cast<long>(i));
             }
         if (entries[3].revents)
@@ -222,8 +239,8 @@ void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, Eve
         else if (state == SERVICE_STOP_PENDING)
             stopRequested = false;
     }
-    for (int client : clients)
-        close(client);
+    for (const Client& client : clients)
+        close(client.Fd);
 }
 }
 
@@ -307,8 +324,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table)
     return finish(ERROR_SUCCESS);
 }
 
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler,
-                                                    LPVOID context)
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context)
 {
     Dispatcher& dispatcher = TheDispatcher();
     std::lock_guard<std::mutex> guard(dispatcher.Lock);
@@ -333,8 +349,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status)
     DWORD previous;
     {
         std::lock_guard<std::mutex> guard(dispatcher.Lock);
-        if (!dispatcher.Running || !dispatcher.Wake ||
-            reinterpret_cast<uintptr_t>(handle) != dispatcher.Generation)
+        if (!dispatcher.Running || !dispatcher.Wake || reinterpret_cast<uintptr_t>(handle) != dispatcher.Generation)
         {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;

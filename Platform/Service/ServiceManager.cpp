@@ -118,8 +118,8 @@ SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD desire
         return nullptr;
     }
     HKEY services;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServicesKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                     &services, nullptr);
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServicesKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &services, nullptr);
     if (status != ERROR_SUCCESS)
     {
         SetLastError(static_cast<DWORD>(status));
@@ -240,7 +240,7 @@ BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info)
     }
     LPCWSTR description = static_cast<SERVICE_DESCRIPTIONW*>(info)->lpDescription;
     bool done = description && *description ? SetText(key, u"Description", REG_SZ, description)
-                                             : RegDeleteValueW(key, u"Description") != ERROR_REGISTRY_IO_FAILED;
+                                            : RegDeleteValueW(key, u"Description") != ERROR_REGISTRY_IO_FAILED;
     RegCloseKey(key);
     if (!done)
     {

@@ -117,7 +117,8 @@ DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& 
     if (lineBreak || HasLineBreak(description) || HasLineBreak(MachineRoot()))
         return ERROR_INVALID_PARAMETER;
 
-    std::string unit = "[Unit]\nDescription=" + WithoutSpecifiers(description) + "\n\n[Service]\nType=notify\nExecStart=" + execStart + "\nRestart=on-failure\n";
+    std::string unit = "[Unit]\nDescription=" + WithoutSpecifiers(description) +
+                       "\n\n[Service]\nType=notify\nExecStart=" + execStart + "\nRestart=on-failure\n";
     if (MachineRootIsPrivate())
         unit += "Environment=" + Quoted("TOLVAR_ROOT=" + MachineRoot(), false) + "\n";
     if (const char* group = std::getenv("TOLVAR_ACCESS_GROUP"); group && *group && !HasLineBreak(group))

@@ -149,8 +149,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table);
 // and only as its controls-accepted mask lets them through (interrogate, device events and
 // codes 128 to 255 always do); a stop from a signal that arrives while the service starts waits
 // until it runs.
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler,
-                                                    LPVOID context);
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context);
 // Keeps the record that interrogation answers; SERVICE_RUNNING sends "READY=1" and
 // SERVICE_STOP_PENDING "STOPPING=1" to NOTIFY_SOCKET when that is set.
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status);

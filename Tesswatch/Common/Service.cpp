@@ -74,7 +74,8 @@ VX::StringW CutEventText(const VX::StringW& text, int limit)
 }
 
 Service::Service()
-    : mStatus{SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SESSIONCHANGE, 0, 0, 0, 0}
+    : mStatus{
+          SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SESSIONCHANGE, 0, 0, 0, 0}
 {
     Service* none = nullptr;
     if (!theService.compare_exchange_strong(none, this))
@@ -185,13 +186,9 @@ SERVICE_STATUS Service::GetStatus() const
     return mStatus;
 }
 
-void Service::OnStart()
-{
-}
+void Service::OnStart() {}
 
-void Service::OnStop()
-{
-}
+void Service::OnStop() {}
 
 DWORD Service::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
 {
