@@ -23,8 +23,8 @@ TEST(ServiceControlProtocol, ReadsOnlyWholeRequests)
         size_t Data;
         bool Valid;
     } cases[] = {
-        {0, 0, true},       {3, 3, true},       {4096, 4096, true}, {4097, 4097, false},
-        {4, 3, false},      {3, 4, false},      {0xFFFFFFFF, 0, false},
+        {0, 0, true},  {3, 3, true},  {4096, 4096, true},     {4097, 4097, false},
+        {4, 3, false}, {3, 4, false}, {0xFFFFFFFF, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -51,7 +51,8 @@ TEST(ServiceControlProtocol, TheMaskOfStopAndSessionChangeLetsThroughWhatTheMana
     const DWORD mask = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SESSIONCHANGE;
     for (DWORD control = 0; control < 300; ++control)
     {
-        bool expected = control == 1 || control == 4 || control == 11 || control == 14 || (control >= 128 && control <= 255);
+        bool expected =
+            control == 1 || control == 4 || control == 11 || control == 14 || (control >= 128 && control <= 255);
         EXPECT_EQ(Platform::ControlAccepted(mask, control), expected) << control;
     }
     EXPECT_TRUE(Platform::ControlAccepted(SERVICE_ACCEPT_PAUSE_CONTINUE, SERVICE_CONTROL_CONTINUE));

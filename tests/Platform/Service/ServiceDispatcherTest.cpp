@@ -32,8 +32,8 @@ struct TestService
     std::mutex Lock;
     std::vector<Request> Requests;
     SERVICE_STATUS_HANDLE Handle = nullptr;
-    SERVICE_STATUS Status{SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SESSIONCHANGE,
-                          0, 0, 0, 0};
+    SERVICE_STATUS Status{
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SESSIONCHANGE, 0, 0, 0, 0};
     HANDLE StartGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE StopGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 

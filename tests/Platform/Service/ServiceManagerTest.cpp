@@ -126,9 +126,9 @@ TEST_F(ServiceManager, RefusesWhatTheManagerOrAUnitCannotHold)
     };
     for (const Case& c : cases)
     {
-        SC_HANDLE service = CreateServiceW(manager, c.Name, nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                           SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, c.Path, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr);
+        SC_HANDLE service =
+            CreateServiceW(manager, c.Name, nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                           SERVICE_ERROR_NORMAL, c.Path, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(service, nullptr);
         EXPECT_EQ(GetLastError(), c.Error);
     }

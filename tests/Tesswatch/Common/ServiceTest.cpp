@@ -109,9 +109,13 @@ TEST(ServiceProgram, ASecondServiceObjectIsRefusedAndTheProgramEnds)
         },
         std::logic_error);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ServiceProgramMain(u"/install", [] { return static_cast<Service*>(new Tesswatch); }, u"Tesswatch"), 8);
+    EXPECT_EQ(ServiceProgramMain(
+                  u"/install", [] { return static_cast<Service*>(new Tesswatch); }, u"Tesswatch"),
+              8);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Failed to create Tesswatch singleton!\n");
-    EXPECT_EQ(ServiceProgramMain(u"/install", [] { return static_cast<Service*>(nullptr); }, u"Tesswatch"), 6);
+    EXPECT_EQ(ServiceProgramMain(
+                  u"/install", [] { return static_cast<Service*>(nullptr); }, u"Tesswatch"),
+              6);
 }
 
 TEST(ServiceLog, TextsAreKeptAsWrittenAndCutTo255Units)

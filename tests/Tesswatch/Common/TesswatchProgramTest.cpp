@@ -103,8 +103,10 @@ protected:
     {
         auto service = std::make_unique<ChildProcess>(TESSWATCH_PROGRAM, std::vector<std::string>{});
         SERVICE_STATUS status{};
-        EXPECT_TRUE(TestSupport::Eventually(
-            [&] { return Control(SERVICE_CONTROL_INTERROGATE, &status) == ERROR_SUCCESS && status.dwCurrentState == SERVICE_RUNNING; }));
+        EXPECT_TRUE(TestSupport::Eventually([&] {
+            return Control(SERVICE_CONTROL_INTERROGATE, &status) == ERROR_SUCCESS &&
+                   status.dwCurrentState == SERVICE_RUNNING;
+        }));
         return service;
     }
 
@@ -114,7 +116,8 @@ protected:
 TEST_F(TesswatchProgram, InstallsAndUninstallsFromItsCommandLine)
 {
     ASSERT_EQ(Run({"/install"}), 0);
-    EXPECT_EQ(RecordText(u"ImagePath"), u"\"" + Platform::Utf8ToUtf16(TESSWATCH_PROGRAM, std::strlen(TESSWATCH_PROGRAM)) + u"\"");
+    EXPECT_EQ(RecordText(u"ImagePath"),
+              u"\"" + Platform::Utf8ToUtf16(TESSWATCH_PROGRAM, std::strlen(TESSWATCH_PROGRAM)) + u"\"");
     EXPECT_EQ(RecordText(u"DisplayName"), u"Tolvar X Audio Device Monitor");
     EXPECT_EQ(RecordText(u"Description"), u"Manages device settings and hot plugging for Varneth Tolvar X devices.");
     std::string unit = ReadFile(UnitFile());
@@ -140,9 +143,12 @@ TEST_F(TesswatchProgram, InstallsAndUninstallsFromItsCommandLine)
         int Exit;
         bool InstalledAfter;
     } cases[] = {
-        {{"-install"}, 0, true},       {{"/uninstall"}, 0, false},
-        {{"/INSTALL"}, 160, false},    {{" "}, 160, false},
-        {{"/install "}, 160, true},    {{"/uninstall", "/install", "/uninstall"}, 0, false},
+        {{"-install"}, 0, true},
+        {{"/uninstall"}, 0, false},
+        {{"/INSTALL"}, 160, false},
+        {{" "}, 160, false},
+        {{"/install "}, 160, true},
+        {{"/uninstall", "/install", "/uninstall"}, 0, false},
         {{"/install", "/uninstall"}, 0, false},
     };
     for (const Case& c : cases)
