@@ -347,6 +347,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status)
 {
     Dispatcher& dispatcher = TheDispatcher();
     DWORD previous;
+    DWORD state;
     {
         std::lock_guard<std::mutex> guard(dispatcher.Lock);
         if (!dispatcher.Running || !dispatcher.Wake || reinterpret_cast<uintptr_t>(handle) != dispatcher.Generation)
@@ -361,11 +362,12 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status)
         }
         previous = dispatcher.Status.dwCurrentState;
         dispatcher.Status = *status;
+        state = status->dwCurrentState;
         dispatcher.Wake->Set();
     }
-    if (status->dwCurrentState != previous && status->dwCurrentState == SERVICE_RUNNING)
+    if (state != previous && state == SERVICE_RUNNING)
         NotifyServiceManager("READY=1");
-    if (status->dwCurrentState != previous && status->dwCurrentState == SERVICE_STOP_PENDING)
+    if (state != previous && state == SERVICE_STOP_PENDING)
         NotifyServiceManager("STOPPING=1");
     return TRUE;
 }
