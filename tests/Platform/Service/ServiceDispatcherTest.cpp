@@ -37,8 +37,11 @@ struct TestService
     HANDLE StartGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE StopGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
+    // From both threads, as a service reports: the handler's stop pending, the main function's
+    // other states.
     void Report(DWORD state)
     {
+        std::lock_guard<std::mutex> guard(Lock);
         Status.dwCurrentState = state;
         SetServiceStatus(Handle, &Status);
     }
