@@ -39,6 +39,7 @@ bool ReadServiceControlRequest(const uint8_t* message, size_t size, ServiceContr
 // with their SERVICE_ACCEPT_ bit.
 bool ControlAccepted(DWORD accepted, DWORD control);
 
-// The service's control socket: its folder (under the run folder) and its name there.
+// The folder of the services' control sockets (run/service); each socket is named by its
+// service.
 std::string ServiceControlFolder();
 }
