@@ -2,9 +2,9 @@
 #   bin/         the programs people run: tolvar-setup, tolvar-reg, tolvar-asiohost, and
 #                tolvar-devhost (a link into the installation folder, where its driver lies).
 #   lib/tolvar/  the installation folder, which the registry's SoftwarePath names: the server
-#                Tesshub, the client library and the ASIO driver (found there by their file
-#                names), the device host with the kernel driver it loads beside itself, and the
-#                platform libraries all of them link.
+#                Tesshub, the service Tesswatch, the client library and the ASIO driver (found
+#                there by their file names), the device host with the kernel driver it loads
+#                beside itself, and the platform libraries all of them link.
 # Run paths are relative ($ORIGIN), so an installation works wherever its prefix lies.
 # Nothing that only the tests use is installed.
 
@@ -53,7 +53,7 @@ function(tolvar_install_product)
   set(programs tolvar-setup tolvar-reg tolvar-asiohost)
   # Loaded by path at run time, not linked.
   set(loaded Tesslink Tessasio VarnethTolvarX)
-  set(beside Tesshub tolvar-devhost ${loaded})
+  set(beside Tesshub Tesswatch tolvar-devhost ${loaded})
   tolvar_shared_libraries(linked ${programs} ${beside})
   list(REMOVE_ITEM linked ${loaded})
 

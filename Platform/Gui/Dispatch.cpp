@@ -1,6 +1,7 @@
 // Translating key messages into characters, and handing messages to window procedures.
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Gui/Keyboard.h"
+#include "Platform/Gui/QueueParts.h"
 #include "Platform/Gui/Timers.h"
 #include "Platform/Gui/WindowParts.h"
 
@@ -42,17 +43,18 @@ BOOL TranslateMessage(const MSG* message)
     return characters.empty() ? FALSE : TRUE;
 }
 
-LRESULT DispatchMessageW(const MSG* message)
+namespace Platform::Gui
 {
-    if (!message)
-        return 0;
-    if (message->message == WM_TIMER && message->lParam)
+LRESULT DispatchWindowMessage(const MSG& message)
+{
+    if (message.message == WM_TIMER && message.lParam)
     {
-        if (KnownTimer(*message))
-            reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, message->wParam, timeGetTime());
+        if (KnownTimer(message))
+            reinterpret_cast<TIMERPROC>(message.lParam)(message.hwnd, WM_TIMER, message.wParam, timeGetTime());
         return 0;
     }
-    if (!message->hwnd || !OwnWindow(message->hwnd))
+    if (!message.hwnd || !OwnWindow(message.hwnd))
         return 0;
-    return CallProcedure(message->hwnd, message->message, message->wParam, message->lParam);
+    return CallProcedure(message.hwnd, message.message, message.wParam, message.lParam);
+}
 }

@@ -12,7 +12,6 @@ namespace
 // still find it.
 struct Process
 {
-    std::mutex Lock;
     std::unordered_map<uintptr_t, std::shared_ptr<WindowRecord>> Windows;
     std::unordered_map<std::u16string, std::shared_ptr<WindowClass>> Classes;
     std::unordered_map<DWORD, std::weak_ptr<ThreadState>> Threads;
@@ -43,7 +42,7 @@ thread_local ThreadHolder holder;
 
 std::mutex& Lock()
 {
-    return TheProcess().Lock;
+    return ThreadQueueLock();
 }
 
 std::shared_ptr<ThreadState> CurrentThreadShared()
@@ -51,7 +50,8 @@ std::shared_ptr<ThreadState> CurrentThreadShared()
     if (!holder.State)
     {
         auto state = std::make_shared<ThreadState>();
-        state->ThreadId = GetCurrentThreadId();
+        state->Queue = CurrentThreadQueue();
+        state->ThreadId = state->Queue->ThreadId;
         std::lock_guard<std::mutex> guard(Lock());
         TheProcess().Threads[state->ThreadId] = state;
         holder.State = state;
@@ -71,7 +71,7 @@ std::shared_ptr<ThreadState> FindThread(DWORD threadId)
     if (found == TheProcess().Threads.end())
         return nullptr;
     auto state = found->second.lock();
-    return state && state->Alive ? state : nullptr;
+    return state && state->Queue->Alive ? state : nullptr;
 }
 
 std::shared_ptr<WindowRecord> FindWindowLocked(HWND window)
@@ -146,8 +146,9 @@ void RemoveWindowLocked(HWND handle)
     ThreadState& thread = *window->Thread;
     for (auto i = thread.Timers.begin(); i != thread.Timers.end();)
         i = i->Window == handle ? thread.Timers.erase(i) : i + 1;
-    for (auto i = thread.Posted.begin(); i != thread.Posted.end();)
-        i = i->hwnd == handle ? thread.Posted.erase(i) : i + 1;
+    auto& posted = thread.Queue->Posted;
+    for (auto i = posted.begin(); i != posted.end();)
+        i = i->hwnd == handle ? posted.erase(i) : i + 1;
     for (auto i = thread.Input.begin(); i != thread.Input.end();)
         i = i->Window == handle ? thread.Input.erase(i) : i + 1;
     if (thread.Active == handle)
@@ -264,7 +265,7 @@ POINT ClientOriginLocked(HWND handle)
 
 void WakeThread(ThreadState& thread)
 {
-    thread.Wake.Set();
+    thread.Queue->Wake.Set();
 }
 
 void EndThread(ThreadState& thread)
@@ -273,7 +274,7 @@ void EndThread(ThreadState& thread)
     std::vector<unsigned long> xWindows;
     {
         std::lock_guard<std::mutex> guard(Lock());
-        thread.Alive = false;
+        thread.Queue->Alive = false;
         abandoned.assign(thread.Sent.begin(), thread.Sent.end());
         thread.Sent.clear();
         for (auto& sent : abandoned)

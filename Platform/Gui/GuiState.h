@@ -1,8 +1,8 @@
 #pragma once
 // Inside the window substitute: the records behind windows, classes and GUI threads, and the
-// one process-wide lock that guards them. Window procedures, hooks and X calls are never made
+// one process-wide lock that guards them (the thread queues' lock, ThreadQueues.h). Window procedures, hooks and X calls are never made
 // with the lock held. X connections are used only by the thread that owns them.
-#include "Platform/Core/EventDescriptor.h"
+#include "Platform/Core/ThreadQueues.h"
 #include "Platform/Gui/GuiErrors.h"
 #include "Platform/Gui/Messages.h"
 #include "Platform/Gui/Timers.h"
@@ -107,15 +107,13 @@ struct Timer
 struct ThreadState
 {
     DWORD ThreadId = 0;
-    EventDescriptor Wake; // set whenever something arrives for the thread
+    // The thread's message queue: posted messages, WM_QUIT, the wake-up, whether the thread
+    // still lives (Alive, guarded by the lock) and the cursor position it last saw.
+    std::shared_ptr<ThreadQueue> Queue;
 
     // Guarded by the lock.
-    bool Alive = true;
-    std::deque<MSG> Posted;
     std::deque<InputEvent> Input;
     std::deque<std::shared_ptr<SentMessage>> Sent;
-    bool QuitPosted = false;
-    int QuitCode = 0;
     std::vector<Timer> Timers;
     UINT_PTR NextTimerId = 1;
     HWND Active = nullptr;
@@ -131,14 +129,12 @@ struct ThreadState
     std::string DisplayName;
     BYTE Keys[256] = {};
     bool AltCombination = false; // a key went down while Alt was held
-    MSG Last{};                  // the message last retrieved
     MSG LastKeyDown{};           // the last key-down taken from X input, and what it types
     std::u16string LastKeyCharacters;
     UINT LastClickMessage = 0;
     HWND LastClickWindow = nullptr;
     DWORD LastClickTime = 0;
     POINT LastClickPoint{};
-    POINT LastPointer{};
     std::vector<std::pair<HHOOK, HOOKPROC>> CbtHooks;
     HCURSOR Cursor = nullptr;
 };

@@ -2,10 +2,8 @@
 // The handle and value types of the Win32 window interfaces: window, menu, cursor and device
 // context handles, message parameters, points and rectangles, and the macros that pack and
 // unpack message parameters.
-#include "Platform/Base/WinDef.h"
+#include "Platform/Core/ThreadMessages.h" // HWND, WPARAM, LPARAM, LRESULT, POINT
 
-struct HWND__;
-using HWND = HWND__*;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
@@ -21,20 +19,9 @@ using HDC = HDC__*;
 struct HHOOK__;
 using HHOOK = HHOOK__*;
 
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
-using UINT_PTR = uintptr_t;
 using ATOM = WORD;
 using LANGID = WORD;
 using LCID = DWORD;
-
-struct POINT
-{
-    LONG x;
-    LONG y;
-};
-using LPPOINT = POINT*;
 
 struct SIZE
 {

@@ -152,7 +152,7 @@ void BuildKeyLocked(ThreadState& thread, const InputEvent& input, Built& built)
         lParam |= KF_ALTDOWN_BIT;
     MSG& message = built.Message;
     message.wParam = static_cast<WPARAM>(input.VirtualKey);
-    message.pt = thread.LastPointer;
+    message.pt = thread.Queue->LastPointer;
     if (input.Press)
     {
         if (wasDown)
@@ -245,7 +245,7 @@ bool TakeInput(ThreadState& thread, const MessageFilter& filter, MSG* message, b
             for (; index < thread.Input.size(); ++index)
             {
                 HWND target = TargetLocked(thread, thread.Input[index]);
-                if (target && filter.TakesWindowLocked(target))
+                if (target && TakesWindowLocked(filter, target))
                 {
                     built = BuildLocked(thread, thread.Input[index], target);
                     if (built.Nothing || filter.TakesNumber(built.Message.message))

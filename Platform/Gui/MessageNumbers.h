@@ -1,8 +1,8 @@
 #pragma once
-// Win32 message numbers and the codes their parameters carry.
+// Win32 message numbers and the codes their parameters carry (WM_NULL, WM_QUIT, WM_USER and
+// WM_APP with the thread queues, ThreadMessages.h).
 #include "Platform/Gui/GuiTypes.h"
 
-constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
@@ -16,7 +16,6 @@ constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
@@ -63,8 +62,6 @@ constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_SIZING = 0x0214;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT WM_POWERBROADCAST = 0x0218;
-constexpr UINT WM_USER = 0x0400;
-constexpr UINT WM_APP = 0x8000;
 
 // WM_ACTIVATE: the low word of wParam.
 constexpr WORD WA_INACTIVE = 0;

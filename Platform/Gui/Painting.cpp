@@ -72,13 +72,13 @@ bool TakePaint(ThreadState& thread, const MessageFilter& filter, MSG* message)
     {
         auto window = FindWindowLocked(handle);
         if (!window || !window->UpdatePending || !VisibleLocked(*window) || window->SizeState == SIZE_MINIMIZED ||
-            !filter.TakesWindowLocked(handle))
+            !TakesWindowLocked(filter, handle))
             continue;
         *message = {};
         message->hwnd = handle;
         message->message = WM_PAINT;
         message->time = timeGetTime();
-        message->pt = thread.LastPointer;
+        message->pt = thread.Queue->LastPointer;
         return true;
     }
     return false;

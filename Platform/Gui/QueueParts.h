@@ -4,16 +4,10 @@
 
 namespace Platform::Gui
 {
-// Which messages a retrieval takes.
-struct MessageFilter
-{
-    HWND Window;
-    UINT Min;
-    UINT Max;
-    bool TakesNumber(UINT message) const { return (Min == 0 && Max == 0) || (message >= Min && message <= Max); }
-    // With the lock held.
-    bool TakesWindowLocked(HWND window) const;
-};
+using MessageFilter = Platform::MessageFilter;
+// With the lock held: whether the filter takes a message of the window (null: a thread
+// message).
+bool TakesWindowLocked(const MessageFilter& filter, HWND window);
 
 // Handles every message other threads have sent to the calling thread.
 void HandleSentMessages(ThreadState& thread);
@@ -30,8 +24,8 @@ bool TakeTimer(ThreadState& thread, const MessageFilter& filter, MSG* message, b
 // Milliseconds on the wait clock until the next timer that the filter takes is due; -1
 // without one.
 int64_t MillisecondsToNextTimer(ThreadState& thread, const MessageFilter& filter);
+// A window's message (or a timer's) handed to its procedure.
+LRESULT DispatchWindowMessage(const MSG& message);
 // Deactivates the thread's active window when another thread's window became foreground.
 void HandleDeactivationRequest(ThreadState& thread);
-// With the lock held: the position of the cursor the thread last saw.
-POINT LastPointerLocked(ThreadState& thread);
 }

@@ -19,7 +19,7 @@ bool TakeTimer(ThreadState& thread, const MessageFilter& filter, MSG* message, b
     std::lock_guard<std::mutex> guard(Lock());
     for (Timer& timer : thread.Timers)
     {
-        if (timer.Due > now || !filter.TakesWindowLocked(timer.Window))
+        if (timer.Due > now || !TakesWindowLocked(filter, timer.Window))
             continue;
         *message = {};
         message->hwnd = timer.Window;
@@ -27,7 +27,7 @@ bool TakeTimer(ThreadState& thread, const MessageFilter& filter, MSG* message, b
         message->wParam = timer.Id;
         message->lParam = reinterpret_cast<LPARAM>(timer.Procedure);
         message->time = static_cast<DWORD>(now);
-        message->pt = thread.LastPointer;
+        message->pt = thread.Queue->LastPointer;
         if (remove)
         {
             // The periods that passed meanwhile give no further messages; the phase stays.
@@ -46,7 +46,7 @@ int64_t MillisecondsToNextTimer(ThreadState& thread, const MessageFilter& filter
     std::lock_guard<std::mutex> guard(Lock());
     int64_t due = std::numeric_limits<int64_t>::max();
     for (const Timer& timer : thread.Timers)
-        if (filter.TakesWindowLocked(timer.Window))
+        if (TakesWindowLocked(filter, timer.Window))
             due = std::min(due, timer.Due);
     if (due == std::numeric_limits<int64_t>::max())
         return -1;

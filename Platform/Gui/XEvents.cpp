@@ -45,7 +45,7 @@ void OnPointer(ThreadState& thread, HWND window, const XEvent& event)
     POINT screen = input.Screen;
     QueueInput(thread, std::move(input));
     std::lock_guard<std::mutex> guard(Lock());
-    thread.LastPointer = screen;
+    thread.Queue->LastPointer = screen;
 }
 
 void OnKey(ThreadState& thread, HWND window, XEvent& event)
@@ -191,7 +191,7 @@ void Dispatch(ThreadState& thread, XConnection& x, XEvent& event)
             input.Window = RootOf(window);
             input.Time = timeGetTime();
             std::lock_guard<std::mutex> guard(Lock());
-            input.Screen = thread.LastPointer;
+            input.Screen = thread.Queue->LastPointer;
             thread.Input.push_back(std::move(input));
         }
         break;
@@ -224,10 +224,5 @@ int XDescriptor(ThreadState& thread)
 {
     XConnection* x = OpenConnection(thread);
     return x ? ConnectionNumber(x->Connection) : -1;
-}
-
-POINT LastPointerLocked(ThreadState& thread)
-{
-    return thread.LastPointer;
 }
 }

@@ -11,7 +11,6 @@ struct sockaddr;
 
 constexpr DWORD ERROR_BAD_NET_NAME = 67;
 constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
-constexpr DWORD NO_ERROR = 0;
 
 // An IPv4 address in network byte order.
 using IPAddr = ULONG;

@@ -1,0 +1,33 @@
+#pragma once
+// The event log, over syslog (the source name as ident; errors as LOG_ERR, warnings as
+// LOG_WARNING, the rest as LOG_INFO) and, for tests and people, one line per entry in
+// log/events.log of the machine root: the time (UTC), the source, the type and the text,
+// separated by tabs; a tab, a line break or a backslash in the text is written as "\t", "\n",
+// "\r" or "\\", so that every entry stays one line. Any thread.
+#include "Platform/Core/Handles.h"
+
+#include <string>
+
+constexpr WORD EVENTLOG_SUCCESS = 0x0000;
+constexpr WORD EVENTLOG_ERROR_TYPE = 0x0001;
+constexpr WORD EVENTLOG_WARNING_TYPE = 0x0002;
+constexpr WORD EVENTLOG_INFORMATION_TYPE = 0x0004;
+constexpr WORD EVENTLOG_AUDIT_SUCCESS = 0x0008;
+constexpr WORD EVENTLOG_AUDIT_FAILURE = 0x0010;
+
+using PSID = void*;
+
+// The local machine only (a server name fails with ERROR_INVALID_PARAMETER), a source name of
+// at least one character. Closed with DeregisterEventSource.
+HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName);
+BOOL DeregisterEventSource(HANDLE eventLog);
+// One entry whose text is the insertion strings joined by blanks (there are no message files
+// here). The category, event id, user and data block are not kept.
+BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid, WORD stringCount,
+                  DWORD dataSize, LPCWSTR* strings, LPVOID data);
+
+namespace Platform
+{
+// The log file's path: <root>/log/events.log.
+std::string EventLogFile();
+}

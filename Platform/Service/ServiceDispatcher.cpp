@@ -1,0 +1,373 @@
+// The control dispatcher: a service runs in the foreground; the thread that starts the
+// dispatcher serves its control requests (SIGTERM and SIGINT as stop, and the control socket)
+// one at a time, while the service main function runs on a thread of its own.
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Access/LocalSocket.h"
+#include "Platform/Core/EventDescriptor.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Processes/Mutexes.h"
+#include "Platform/Service/ServiceControlProtocol.h"
+#include "Platform/Service/ServiceNotify.h"
+#include "Platform/Text/TextConversion.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Platform;
+
+namespace
+{
+// Connections served at once; more wait in the listener's backlog.
+constexpr size_t kMaxClients = 32;
+
+// The one dispatcher of the process.
+struct Dispatcher
+{
+    std::mutex Lock;
+    // Guarded by Lock.
+    bool Running = false;
+    std::u16string Name;
+    uintptr_t Generation = 0; // the status handle of the current run
+    LPHANDLER_FUNCTION_EX Handler = nullptr;
+    LPVOID Context = nullptr;
+    SERVICE_STATUS Status{};
+    EventDescriptor* Wake = nullptr; // set when the status changes
+};
+
+Dispatcher& TheDispatcher()
+{
+    static Dispatcher* dispatcher = new Dispatcher;
+    return *dispatcher;
+}
+
+// Written by the signal handler: the descriptor of the run's signal event.
+volatile sig_atomic_t signalDescriptor = -1;
+
+void OnStopSignal(int)
+{
+    int saved = errno;
+    uint64_t one = 1;
+    if (signalDescriptor >= 0 && write(signalDescriptor, &one, sizeof(one)) < 0)
+    {
+    }
+    errno = saved;
+}
+
+// SIGTERM and SIGINT become stop requests while the dispatcher runs.
+class StopSignals
+{
+public:
+    explicit StopSignals(const EventDescriptor& event)
+    {
+        signalDescriptor = event.Descriptor();
+        struct sigaction action
+        {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, &mTerm);
+        sigaction(SIGINT, &action, &mInterrupt);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGTERM, &mTerm, nullptr);
+        sigaction(SIGINT, &mInterrupt, nullptr);
+        signalDescriptor = -1;
+    }
+
+private:
+    struct sigaction mTerm
+    {};
+    struct sigaction mInterrupt
+    {};
+};
+
+bool TakesRequests(DWORD state)
+{
+    return state == SERVICE_RUNNING || state == SERVICE_PAUSED;
+}
+
+SERVICE_STATUS CurrentStatus()
+{
+    std::lock_guard<std::mutex> guard(TheDispatcher().Lock);
+    return TheDispatcher().Status;
+}
+
+// Calls the handler on the dispatcher's thread, as long as one is registered.
+DWORD Deliver(DWORD control, DWORD eventType, const uint8_t* data)
+{
+    LPHANDLER_FUNCTION_EX handler;
+    LPVOID context;
+    {
+        std::lock_guard<std::mutex> guard(TheDispatcher().Lock);
+        handler = TheDispatcher().Handler;
+        context = TheDispatcher().Context;
+    }
+    if (!handler)
+        return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+    return handler(control, eventType, const_cast<uint8_t*>(data), context);
+}
+
+ServiceControlAnswer Handle(const ServiceControlRequest& request, const uint8_t* data)
+{
+    SERVICE_STATUS status = CurrentStatus();
+    ServiceControlAnswer answer{ERROR_SUCCESS, status};
+    if (!ControlAccepted(status.dwControlsAccepted, request.Control))
+        answer.Error = ERROR_INVALID_SERVICE_CONTROL;
+    else if (!TakesRequests(status.dwCurrentState))
+        answer.Error =
+            request.Control == SERVICE_CONTROL_INTERROGATE ? ERROR_SUCCESS : ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+    else
+        answer.Error = Deliver(request.Control, request.EventType, data);
+    answer.Status = CurrentStatus();
+    return answer;
+}
+
+void Answer(int client, const ServiceControlAnswer& answer)
+{
+    if (send(client, &answer, sizeof(answer), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
+    {
+    }
+}
+
+// A connection to the control socket. A peer other than root is refused: its request is read,
+// answered with ERROR_ACCESS_DENIED and the connection closed (closing with its request unread
+// would lose the answer).
+struct Client
+{
+    int Fd;
+    bool Refused;
+};
+
+// Serves one message of a client; false when the connection is done.
+bool Serve(const Client& client)
+{
+    uint8_t message[sizeof(ServiceControlRequest) + kMaxServiceControlData + 1];
+    ssize_t size = recv(client.Fd, message, sizeof(message), MSG_DONTWAIT);
+    if (size < 0)
+        return errno == EAGAIN || errno == EINTR;
+    if (size == 0)
+        return false;
+    if (client.Refused)
+    {
+        Answer(client.Fd, {ERROR_ACCESS_DENIED, SERVICE_STATUS{}});
+        return false;
+    }
+    ServiceControlRequest request;
+    const uint8_t* data = nullptr;
+    if (!ReadServiceControlRequest(message, static_cast<size_t>(size), &request, &data))
+    {
+        Answer(client.Fd, {ERROR_INVALID_PARAMETER, CurrentStatus()});
+        return false;
+    }
+    Answer(client.Fd, Handle(request, data));
+    return true;
+}
+
+// Takes the connections that wait; beyond the limit they are closed at once.
+void Accept(int listener, std::vector<Client>& clients)
+{
+    for (;;)
+    {
+        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        if (clients.size() >= kMaxClients)
+        {
+            close(fd);
+            continue;
+        }
+        PeerIdentity peer;
+        clients.push_back({fd, !GetPeerIdentity(fd, &peer) || peer.Uid != 0});
+    }
+}
+
+void Consume(int descriptor)
+{
+    uint64_t count;
+    if (read(descriptor, &count, sizeof(count)) < 0)
+    {
+    }
+}
+
+// The dispatcher's loop, until the service thread has ended.
+void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, EventDescriptor& ended)
+{
+    std::vector<Client> clients;
+    bool stopRequested = false;
+    for (;;)
+    {
+        std::vector<pollfd> entries = {{signals.Descriptor(), POLLIN, 0},
+                                       {wake.Descriptor(), POLLIN, 0},
+                                       {ended.Descriptor(), POLLIN, 0},
+                                       {listener, POLLIN, 0}};
+        for (const Client& client : clients)
+            entries.push_back({client.Fd, POLLIN, 0});
+        if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR)
+            break;
+        if (ended.IsSet())
+            break;
+        if (signals.IsSet())
+        {
+            Consume(signals.Descriptor());
+            stopRequested = true;
+        }
+        wake.TryConsume();
+        for (size_t i = clients.size(); i-- > 0;)
+            if (entries[4 + i].revents && !Serve(clients[i]))
+            {
+                close(clients[i].Fd);
+                clients.erase(clients.begin() + static_cast<long>(i));
+            }
+        if (entries[3].revents)
+            Accept(listener, clients);
+        // A stop by signal waits while the service starts, and is spent once it stops.
+        DWORD state = CurrentStatus().dwCurrentState;
+        if (stopRequested && TakesRequests(state))
+        {
+            stopRequested = false;
+            Deliver(SERVICE_CONTROL_STOP, 0, nullptr);
+        }
+        else if (state == SERVICE_STOP_PENDING)
+            stopRequested = false;
+    }
+    for (const Client& client : clients)
+        close(client.Fd);
+}
+}
+
+BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table)
+{
+    if (!table || !table[0].lpServiceName || !*table[0].lpServiceName || !table[0].lpServiceProc)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string name = table[0].lpServiceName;
+    if (name.find_first_of(u"/\\") != std::u16string::npos || name.size() > 256)
+    {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    Dispatcher& dispatcher = TheDispatcher();
+    {
+        std::lock_guard<std::mutex> guard(dispatcher.Lock);
+        if (dispatcher.Running)
+        {
+            SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+            return FALSE;
+        }
+        dispatcher.Running = true;
+    }
+    auto finish = [&](DWORD error) {
+        std::lock_guard<std::mutex> guard(dispatcher.Lock);
+        dispatcher.Running = false;
+        dispatcher.Handler = nullptr;
+        dispatcher.Wake = nullptr;
+        SetLastError(error);
+        return error == ERROR_SUCCESS ? TRUE : FALSE;
+    };
+
+    // One instance per name on the machine.
+    HANDLE instance = CreateMutexW(nullptr, FALSE, (u"Global\\" + name).c_str());
+    if (!instance)
+        return finish(GetLastError());
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        CloseHandle(instance);
+        return finish(ERROR_SERVICE_ALREADY_RUNNING);
+    }
+    std::string socketName = Utf16ToUtf8(name.c_str(), name.size());
+    std::string error;
+    int listener = -1;
+    if (EnsureAccessFolder(ServiceControlFolder(), &error))
+        listener = ListenLocalSocket(ServiceControlFolder(), socketName, &error);
+    if (listener < 0)
+    {
+        CloseHandle(instance);
+        return finish(ERROR_ACCESS_DENIED);
+    }
+
+    EventDescriptor signals, wake, ended;
+    {
+        std::lock_guard<std::mutex> guard(dispatcher.Lock);
+        dispatcher.Name = name;
+        ++dispatcher.Generation;
+        dispatcher.Handler = nullptr;
+        dispatcher.Context = nullptr;
+        dispatcher.Status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+        dispatcher.Wake = &wake;
+    }
+    {
+        StopSignals stopSignals(signals);
+        LPSERVICE_MAIN_FUNCTIONW serviceMain = table[0].lpServiceProc;
+        std::u16string argument = name;
+        std::thread service([&] {
+            LPWSTR arguments[] = {argument.data(), nullptr};
+            serviceMain(1, arguments);
+            ended.Set();
+        });
+        Dispatch(listener, signals, wake, ended);
+        service.join();
+    }
+    close(listener);
+    RemoveLocalSocket(ServiceControlFolder(), socketName);
+    CloseHandle(instance);
+    return finish(ERROR_SUCCESS);
+}
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context)
+{
+    Dispatcher& dispatcher = TheDispatcher();
+    std::lock_guard<std::mutex> guard(dispatcher.Lock);
+    if (!dispatcher.Running || !dispatcher.Wake || !serviceName || dispatcher.Name != serviceName)
+    {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return nullptr;
+    }
+    if (!handler)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    dispatcher.Handler = handler;
+    dispatcher.Context = context;
+    return reinterpret_cast<SERVICE_STATUS_HANDLE>(dispatcher.Generation);
+}
+
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status)
+{
+    Dispatcher& dispatcher = TheDispatcher();
+    DWORD previous;
+    DWORD state;
+    {
+        std::lock_guard<std::mutex> guard(dispatcher.Lock);
+        if (!dispatcher.Running || !dispatcher.Wake || reinterpret_cast<uintptr_t>(handle) != dispatcher.Generation)
+        {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (!status || status->dwCurrentState < SERVICE_STOPPED || status->dwCurrentState > SERVICE_PAUSED)
+        {
+            SetLastError(ERROR_INVALID_DATA);
+            return FALSE;
+        }
+        previous = dispatcher.Status.dwCurrentState;
+        dispatcher.Status = *status;
+        state = status->dwCurrentState;
+        dispatcher.Wake->Set();
+    }
+    if (state != previous && state == SERVICE_RUNNING)
+        NotifyServiceManager("READY=1");
+    if (state != previous && state == SERVICE_STOP_PENDING)
+        NotifyServiceManager("STOPPING=1");
+    return TRUE;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The systemd unit that stands beside a service's record when TOLVAR_UNIT_DIR names a unit
+// folder: systemd starts the program as root in the foreground, with this machine root, and
+// restarts it when it fails. Nothing here calls systemctl: loading the unit is the
+// administrator's step.
+#include "Platform/Base/WinDef.h"
+
+#include <string>
+
+namespace Platform
+{
+// The unit folder (TOLVAR_UNIT_DIR); empty when none is named.
+std::string ServiceUnitFolder();
+// Writes (or replaces) the unit for the service's command line (a program given by its
+// absolute path, quoted as Windows quotes it, and its arguments). ERROR_SUCCESS also when no
+// unit folder is named; ERROR_BAD_PATHNAME for a program that is not an absolute path,
+// ERROR_INVALID_PARAMETER for a line break in any text the unit would hold.
+DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& displayName,
+                       const std::u16string& commandLine, DWORD startType);
+// Removes the unit; ERROR_SUCCESS when there is none.
+DWORD RemoveServiceUnit(const std::u16string& serviceName);
+}
