@@ -1,0 +1,57 @@
+// Fuzzing tolvar-reg's value texts, both ways. The input's first line is a value as a person
+// types it ("TYPE DATA"): it is read, and a value that reads is printed and must read back into
+// the same bytes. The rest of the input is a stored value (its first byte the registry type)
+// as another program may have written it: it is printed, and what prints as a known type must
+// read back into the same bytes (a text: the same type).
+#include "Platform/Registry/Registry.h"
+#include "Programs/RegistryTool/ValueText.h"
+
+#include <cstdint>
+#include <string>
+
+namespace
+{
+// Prints `value`; when the text reads back, it must give the same value.
+void PrintAndReadBack(const RegistryValueBytes& value)
+{
+    std::string text = FormatValue(value);
+    size_t blank = text.find(' ');
+    if (blank == std::string::npos && text != "empty")
+        __builtin_trap();
+    std::string type = text.substr(0, blank), data = blank == std::string::npos ? "" : text.substr(blank + 1);
+    RegistryValueBytes again;
+    std::string error;
+    if (!ParseValue(type, data, &again, &error))
+    {
+        // Only what has no text form of its own prints as a type number.
+        if (type.rfind("type", 0) != 0)
+            __builtin_trap();
+        return;
+    }
+    // A stored text is printed up to its first null, in UTF-8: only its type must come back.
+    if (again.Type != value.Type || (value.Type != REG_SZ && again.Data != value.Data))
+        __builtin_trap();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string input(reinterpret_cast<const char*>(data), size);
+    size_t end = input.find('\n');
+    std::string typed = input.substr(0, end);
+    size_t blank = typed.find(' ');
+    RegistryValueBytes value;
+    std::string error;
+    if (ParseValue(typed.substr(0, blank), blank == std::string::npos ? "" : typed.substr(blank + 1), &value, &error))
+        PrintAndReadBack(value);
+    else if (error.empty())
+        __builtin_trap();
+
+    if (end == std::string::npos || end + 1 == input.size())
+        return 0;
+    RegistryValueBytes stored;
+    stored.Type = static_cast<uint8_t>(input[end + 1]);
+    stored.Data = input.substr(end + 2);
+    PrintAndReadBack(stored);
+    return 0;
+}
