@@ -34,7 +34,8 @@ struct Host
         });
         std::string error, instance;
         KsDeviceIdentity identity{0x1A2B, 0x00C4, "FZ1", -1};
-        if (!Devices.LoadDriver(TOLVAR_DRIVER, &error) || !NT_SUCCESS(Devices.Plug(identity, PedalIdentity(), &instance)))
+        if (!Devices.LoadDriver(TOLVAR_DRIVER, &error) ||
+            !NT_SUCCESS(Devices.Plug(identity, PedalIdentity(), &instance)))
             __builtin_trap();
         KsSetInterfaceObserver(nullptr);
         if (Interfaces.empty())
@@ -86,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t outputLength = (data[4] | size_t(data[5]) << 8) % 8192;
     size_t inputLength = std::min<size_t>(data[6], size - 7);
     std::vector<uint8_t> input(data + 7, data + 7 + inputLength);
-    std::vector<uint8_t> output(outputLength);
-    std::memcpy(output.data(), data + 7 + inputLength, std::min(outputLength, size - 7 - inputLength));
+    std::vector<uint8_t> output(data + 7 + inputLength,
+                                data + 7 + inputLength + std::min(outputLength, size - 7 - inputLength));
+    output.resize(outputLength);
 
     LONG64 poolBefore = KernelPoolOutstandingTotal();
     KsUserFile* file = nullptr;
@@ -108,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KernelRunUntilIdle();
     {
         std::lock_guard<std::mutex> guard(answer->Lock);
-        if (answer->Completions != 1 || (answer->Information > outputLength && answer->Status != STATUS_BUFFER_OVERFLOW))
+        if (answer->Completions != 1 ||
+            (answer->Information > outputLength && answer->Status != STATUS_BUFFER_OVERFLOW))
             __builtin_trap(); // every request completes once, its answer within the caller's buffer
     }
     if (KernelPoolOutstandingTotal() != poolBefore)

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // the program's own path
     std::vector<std::string> arguments = Split(line);
 
-    // A program name that holds a blank is quoted when joined, and cannot hold a quote then.
-    const std::string& program = arguments[0];
-    if (program.find_first_of(" \t") != std::string::npos && program.find('"') != std::string::npos)
+    // A program name knows no escapes: one that holds a quote (no file name on Windows) cannot
+    // always be joined so that it splits back.
+    if (arguments[0].find('"') != std::string::npos)
         return 0;
     std::u16string joined = Platform::JoinCommandLine(arguments);
     if (joined.empty())

@@ -28,8 +28,11 @@ void PrintAndReadBack(const RegistryValueBytes& value)
             __builtin_trap();
         return;
     }
-    // A stored text is printed up to its first null, in UTF-8: only its type must come back.
-    if (again.Type != value.Type || (value.Type != REG_SZ && again.Data != value.Data))
+    // A stored text is printed up to its first null, in UTF-8, and a number that is not one as
+    // "nan": only their type must come back.
+    bool number = type == "float" || type == "double";
+    bool exact = value.Type != REG_SZ && !(number && data.find("nan") != std::string::npos);
+    if (again.Type != value.Type || (exact && again.Data != value.Data))
         __builtin_trap();
 }
 }
