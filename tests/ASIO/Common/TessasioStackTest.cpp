@@ -257,4 +257,39 @@ TEST(TessasioStreaming, ARateChangeReachesTheHostAndStreamingGoesOnAtTheNewRate)
     ASSERT_TRUE(std::regex_search(run.Output, after, std::regex("buffer switches after the rate change: (\\d+)")));
     EXPECT_GT(std::stoi(after[1]), 100);
 }
+
+long long Answered(TestSupport::DeviceHostProcess& host, const std::string& request)
+{
+    std::string answer = host.Ask(request);
+    return answer.rfind("ok ", 0) == 0 ? std::stoll(answer.substr(3)) : -1;
+}
+
+// A host killed while it streams (SIGKILL: no stop, no disposeBuffers, no release): the
+// kernel driver gives back what it locked and mapped for it once its handles close, and the
+// next host streams at once.
+TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreamsAtOnce)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "loop=on");
+    long long idle = Answered(host, "pool");
+    ASSERT_GT(idle, 0);
+    long long start = Answered(host, "clock");
+    {
+        TestSupport::ChildProcess killed(TOLVAR_ASIOHOST, {"--stepped", "--seconds", "600"});
+        ASSERT_TRUE(killed.Started());
+        // It steps the device's clock only while it streams: a fifth of a second of device time.
+        ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 2000000; }, 60000));
+        EXPECT_GT(Answered(host, "pool"), idle) << "streaming holds the driver's allocations";
+        killed.Kill();
+    }
+    // Device time goes on meanwhile: what the driver ends on its clock (the stream's last
+    // periods) ends.
+    EXPECT_TRUE(TestSupport::Eventually([&] { return host.Step(10000) > 0 && Answered(host, "pool") == idle; }, 30000))
+        << Answered(host, "pool") << " allocations of the driver's left, " << idle << " before the host started";
+
+    auto next = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "2"});
+    EXPECT_EQ(next.ExitCode, 0) << next.Output << next.Errors;
+    EXPECT_NE(next.Output.find("result: sound"), std::string::npos) << next.Output;
+}
 }
