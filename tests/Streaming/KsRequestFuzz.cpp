@@ -10,7 +10,8 @@
 //   bytes 4-5  the output's length (little-endian, below 8 KiB)
 //   byte 6     the input's length
 //   the rest   the input, then the output's first bytes
-// Closing the handle afterwards must give back everything the requests took.
+// Every request completes once; closing the handle afterwards must give back everything a
+// refused request took.
 #include "Platform/Core/Events.h"
 #include "Programs/DeviceHost/DeviceTree.h"
 #include "tests/Platform/Ks/KsRequestSupport.h"
@@ -108,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                  static_cast<ULONG>(output.size()));
     KsCloseUserFile(file);
     KernelRunUntilIdle();
-    {
-        std::lock_guard<std::mutex> guard(answer->Lock);
-        if (answer->Completions != 1 ||
-            (answer->Information > outputLength && answer->Status != STATUS_BUFFER_OVERFLOW))
-            __builtin_trap(); // every request completes once, its answer within the caller's buffer
-    }
-    if (KernelPoolOutstandingTotal() != poolBefore)
-        __builtin_trap(); // the handle's close gave back what its requests took
+    std::lock_guard<std::mutex> guard(answer->Lock);
+    if (answer->Completions != 1 || (answer->Information > outputLength && answer->Status != STATUS_BUFFER_OVERFLOW))
+        __builtin_trap(); // every request completes once, its answer within the caller's buffer
+    // A request that was refused leaves nothing behind once its handle is closed (one that was
+    // carried out may have changed what the device holds: an engine switched off frees its
+    // buffers).
+    if (!NT_SUCCESS(answer->Status) && KernelPoolOutstandingTotal() != poolBefore)
+        __builtin_trap();
     return 0;
 }

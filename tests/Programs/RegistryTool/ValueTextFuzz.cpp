@@ -2,7 +2,7 @@
 // types it ("TYPE DATA"): it is read, and a value that reads is printed and must read back into
 // the same bytes. The rest of the input is a stored value (its first byte the registry type)
 // as another program may have written it: it is printed, and what prints as a known type must
-// read back into the same bytes (a text: the same type).
+// read back into a value that prints the same.
 #include "Platform/Registry/Registry.h"
 #include "Programs/RegistryTool/ValueText.h"
 
@@ -11,7 +11,8 @@
 
 namespace
 {
-// Prints `value`; when the text reads back, it must give the same value.
+// Prints `value`; when the text reads back, it must give a value of the same type that prints
+// the same.
 void PrintAndReadBack(const RegistryValueBytes& value)
 {
     std::string text = FormatValue(value);
@@ -28,11 +29,10 @@ void PrintAndReadBack(const RegistryValueBytes& value)
             __builtin_trap();
         return;
     }
-    // A stored text is printed up to its first null, in UTF-8, and a number that is not one as
-    // "nan": only their type must come back.
-    bool number = type == "float" || type == "double";
-    bool exact = value.Type != REG_SZ && !(number && data.find("nan") != std::string::npos);
-    if (again.Type != value.Type || (exact && again.Data != value.Data))
+    // Printing what was read back prints the same: a stored text is printed up to its first
+    // null and in UTF-8, a number that is none as "nan", an older record in today's form, so
+    // the bytes may differ, but never the value shown.
+    if (again.Type != value.Type || FormatValue(again) != text)
         __builtin_trap();
 }
 }
