@@ -7,6 +7,7 @@
 #include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
+#include "Tesslink/Common/TesslinkApi.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/Eventually.h"
@@ -18,9 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <dirent.h>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -291,5 +296,79 @@ TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreams
     auto next = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "2"});
     EXPECT_EQ(next.ExitCode, 0) << next.Output << next.Errors;
     EXPECT_NE(next.Output.find("result: sound"), std::string::npos) << next.Output;
+}
+
+// The processes running the program file `program`.
+std::vector<pid_t> ProcessesOf(const std::string& program)
+{
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr)
+    {
+        char target[4096];
+        std::string exe = std::string("/proc/") + entry->d_name + "/exe";
+        ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && length > 0 &&
+            std::string(target, static_cast<size_t>(length)) == program)
+            found.push_back(std::stoi(entry->d_name));
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
+bool DropsTheConnection(const std::vector<TestSupport::Item>& delivery)
+{
+    return delivery.size() == 1 && delivery[0].id == -2 && delivery[0].value.GetInt32() == 0;
+}
+
+// The device's server killed (SIGKILL) while tolvar-asiohost streams and a client of the
+// library is connected: the stream does not pass through the server and goes on unbroken,
+// the client hears that its connection dropped, its next connection starts a new server, and
+// what the device's records hold is whole.
+TEST(TessasioStreaming, TheServerKilledWhileAHostStreamsLosesNeitherSoundNorSettings)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "loop=on");
+    const std::string server = Folder(TESSASIO_LIBRARY) + "/Tesshub";
+    auto records = [] { return TestSupport::RunProgram(TOLVAR_REG, {"--view=32", "dump"}).Output; };
+
+    HMODULE library = LoadLibraryW(VX::StringW((Folder(TESSASIO_LIBRARY) + "/libTesslink.so").c_str()).GetString());
+    ASSERT_NE(library, nullptr);
+    auto connect = reinterpret_cast<decltype(&ZVDK_ConnectDevice)>(GetProcAddress(library, "ZVDK_ConnectDevice"));
+    auto disconnect =
+        reinterpret_cast<decltype(&ZVDK_DisconnectDevice)>(GetProcAddress(library, "ZVDK_DisconnectDevice"));
+    auto releaseAll = reinterpret_cast<decltype(&ZVDK_ReleaseAll)>(GetProcAddress(library, "ZVDK_ReleaseAll"));
+    ASSERT_TRUE(connect && disconnect && releaseAll);
+    TestSupport::CallbackLog log;
+    VX::Variant device = TestSupport::LocalIdentifier(1);
+    ASSERT_GE(connect(&device, &TestSupport::CallbackLog::Callback, &log), 0);
+    ASSERT_GE(log.WaitFor(1).size(), 1u) << "the connection is announced";
+    std::vector<pid_t> first = ProcessesOf(server);
+    ASSERT_EQ(first.size(), 1u);
+
+    long long start = Answered(host, "clock");
+    TestSupport::ChildProcess streaming(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "3"});
+    ASSERT_TRUE(streaming.Started());
+    ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 2000000; }, 60000));
+    std::string before = records();
+    size_t delivered = log.WaitFor(0, 0).size();
+    ASSERT_EQ(kill(first[0], SIGKILL), 0);
+
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        auto deliveries = log.WaitFor(0, 0);
+        return deliveries.size() > delivered && DropsTheConnection(deliveries.back());
+    })) << "the client hears that the connection dropped";
+    // The host has streamed on in device time, every half on time and every sample back.
+    EXPECT_EQ(streaming.WaitForExit(120000), 0);
+
+    EXPECT_EQ(disconnect(&device), 0);
+    ASSERT_GE(connect(&device, &TestSupport::CallbackLog::Callback, &log), 0) << "a new server serves it";
+    std::vector<pid_t> second = ProcessesOf(server);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    EXPECT_EQ(records(), before) << "the device's records are whole";
+    releaseAll();
 }
 }
