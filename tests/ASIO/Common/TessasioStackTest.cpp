@@ -22,6 +22,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -298,19 +299,25 @@ TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreams
     EXPECT_NE(next.Output.find("result: sound"), std::string::npos) << next.Output;
 }
 
-// The processes running the program file `program`.
+// The processes running the program file `program` for this test's machine root (tests
+// running beside it run the same program for their own).
 std::vector<pid_t> ProcessesOf(const std::string& program)
 {
     std::vector<pid_t> found;
+    const std::string root = "TOLVAR_ROOT=" + TestSupport::MachineRoot();
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr)
     {
         char target[4096];
-        std::string exe = std::string("/proc/") + entry->d_name + "/exe";
-        ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
-        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && length > 0 &&
-            std::string(target, static_cast<size_t>(length)) == program)
-            found.push_back(std::stoi(entry->d_name));
+        std::string folder = std::string("/proc/") + entry->d_name;
+        ssize_t length = readlink((folder + "/exe").c_str(), target, sizeof target - 1);
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || length <= 0 ||
+            std::string(target, static_cast<size_t>(length)) != program)
+            continue;
+        std::ifstream environment(folder + "/environ", std::ios::binary);
+        for (std::string variable; std::getline(environment, variable, '\0');)
+            if (variable == root)
+                found.push_back(std::stoi(entry->d_name));
     }
     if (proc)
         closedir(proc);
