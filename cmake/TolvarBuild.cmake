@@ -85,12 +85,46 @@ function(tolvar_add_test name)
   endif()
 endfunction()
 
+# tolvar_add_fuzz_target(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [DEFINITIONS ...])
+# A libFuzzer entry point (LLVMFuzzerTestOneInput in SOURCES) over one kind of outside input,
+# with its corpus in tests/fuzz/corpus/<name>. Every build replays the corpus through the
+# entry point as the test <name>_corpus (so an input that once found a fault keeps being
+# checked without clang); a TOLVAR_FUZZ build also makes the fuzzer bin/<name>_fuzzer, which
+# tools/fuzz runs.
+function(tolvar_add_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
+  set(corpus "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  add_executable(${name}_corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/CorpusReplay.cpp ${F_SOURCES})
+  target_link_libraries(${name}_corpus PRIVATE tolvar_test_main ${F_LIBS})
+  if(F_DEPENDS)
+    add_dependencies(${name}_corpus ${F_DEPENDS})
+  endif()
+  add_test(NAME ${name}_corpus COMMAND ${name}_corpus)
+  set_tests_properties(${name}_corpus PROPERTIES TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY TOLVAR_TEST_TARGETS ${name}_corpus)
+  target_compile_definitions(${name}_corpus PRIVATE TOLVAR_FUZZ_CORPUS="${corpus}" ${F_DEFINITIONS})
+  if(TOLVAR_FUZZ)
+    add_executable(${name}_fuzzer ${F_SOURCES})
+    target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(${name}_fuzzer PRIVATE ${F_DEFINITIONS})
+    if(F_DEPENDS)
+      add_dependencies(${name}_fuzzer ${F_DEPENDS})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TOLVAR_FUZZ_TARGETS ${name}_fuzzer)
+  endif()
+endfunction()
+
 # Called once at the end of tests/: aggregate targets for the test scripts.
 function(tolvar_finish_tests)
   get_property(all GLOBAL PROPERTY TOLVAR_TEST_TARGETS)
   get_property(conc GLOBAL PROPERTY TOLVAR_CONCURRENCY_TARGETS)
   add_custom_target(all_tests DEPENDS ${all})
   add_custom_target(concurrency_tests DEPENDS ${conc})
+  if(TOLVAR_FUZZ)
+    get_property(fuzzers GLOBAL PROPERTY TOLVAR_FUZZ_TARGETS)
+    add_custom_target(fuzzers DEPENDS ${fuzzers})
+  endif()
 endfunction()
 
 # tolvar_add_resource(<target> <type> <name> <file>)

@@ -250,6 +250,14 @@ uint32_t RegistryStore::Open()
     }
     else if (errno != EEXIST)
         return ErrorOfErrno(errno);
+    else
+    {
+        // Something else in the store's place (a folder, a device) is no store to open: SQLite
+        // would answer that it cannot open it, which reads as a refusal.
+        struct stat info;
+        if (lstat(mPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return ERROR_REGISTRY_IO_FAILED;
+    }
 
     int status = sqlite3_open_v2(mPath.c_str(), &mDatabase,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -260,7 +268,9 @@ uint32_t RegistryStore::Open()
     // Two processes opening a new store at once: both switch it to WAL and create the schema,
     // which is idempotent.
     return RetryWhileBusy([this] {
-        uint32_t error = Execute("PRAGMA journal_mode=WAL");
+        uint32_t error = CheckSchemaVersion();
+        if (error == ERROR_SUCCESS)
+            error = Execute("PRAGMA journal_mode=WAL");
         if (error == ERROR_SUCCESS)
             error = Execute("PRAGMA synchronous=FULL");
         if (error == ERROR_SUCCESS)
@@ -275,6 +285,15 @@ RegistryStore::~RegistryStore()
         sqlite3_finalize(entry.second);
     if (mDatabase)
         sqlite3_close(mDatabase);
+}
+
+uint32_t RegistryStore::CheckSchemaVersion()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement version(Prepare("PRAGMA user_version"));
+    if (version.Step() != SQLITE_ROW)
+        return LastError();
+    return version.Int(0) > kSchemaVersion ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
 }
 
 uint32_t RegistryStore::CreateSchema()

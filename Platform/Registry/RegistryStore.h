@@ -104,6 +104,8 @@ private:
 
     RegistryStore(RegistryStoreKind kind, std::string folder);
     uint32_t Open();
+    // ERROR_REGISTRY_CORRUPT for a store of a newer build, which is left as it is.
+    uint32_t CheckSchemaVersion();
     uint32_t CreateSchema();
     sqlite3_stmt* Prepare(const char* sql);
     uint32_t Execute(const char* sql);

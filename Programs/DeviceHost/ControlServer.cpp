@@ -4,6 +4,7 @@
 #include "Platform/Access/LocalSocket.h"
 #include "Simulator/PedalOptions.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Kernel/Pool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -163,6 +164,8 @@ std::string ControlServer::Handle(int client, const std::string& request)
     }
     if (verb == "clock")
         return "ok " + std::to_string(KeQueryInterruptTime());
+    if (verb == "pool")
+        return "ok " + std::to_string(KernelPoolOutstandingTotal());
     if (verb == "step")
     {
         long long units = -1;

@@ -16,6 +16,9 @@
 //                                     "arrival {CATEGORY} PATH" and "removal {CATEGORY} PATH"
 //   clock                             answers the kernel clock (interrupt time, 100 ns)
 //   step UNITS                        stepped clock only: advances it by UNITS of 100 ns
+//   pool                              answers the number of the driver's pool allocations
+//                                     outstanding, so that a check can see that what a
+//                                     program's handles took was given back
 // Only root and members of the access group are served.
 #include "Programs/DeviceHost/DeviceTree.h"
 

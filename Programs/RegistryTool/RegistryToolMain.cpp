@@ -57,6 +57,8 @@ std::string ErrorText(LSTATUS status)
         return "the key was deleted";
     case ERROR_REGISTRY_CORRUPT:
         return "the registry store is damaged";
+    case ERROR_REGISTRY_IO_FAILED:
+        return "the registry store cannot be read or written";
     case ERROR_LOCK_VIOLATION:
         return "the registry store is busy";
     default:

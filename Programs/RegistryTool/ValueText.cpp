@@ -66,12 +66,15 @@ bool ParseUnsigned(const std::string& text, uint64_t high, uint64_t* value)
     return true;
 }
 
+// A number strtod reads whole; one too small for a normal double is kept as the subnormal it
+// reads as (FormatValue prints those too), one that overflows or vanishes is refused.
 bool ParseReal(const std::string& text, double* value)
 {
     char* end;
     errno = 0;
     *value = std::strtod(text.c_str(), &end);
-    return !text.empty() && !*end && !errno;
+    bool representable = !errno || (errno == ERANGE && *value != 0 && std::isfinite(*value));
+    return !text.empty() && !*end && representable;
 }
 
 // A record value as the framework stores it: a list block of one record.
@@ -114,7 +117,8 @@ bool ParseRecord(const std::string& type, const std::string& data, RegistryValue
         item.SetInt64(s);
     else if (type == "uint64" && ParseUnsigned(data, UINT64_MAX, &u))
         item.SetUInt64(u);
-    else if (type == "float" && ParseReal(data, &d) && std::fabs(d) <= std::numeric_limits<float>::max())
+    else if (type == "float" && ParseReal(data, &d) &&
+             (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max()))
         item.SetFloat(static_cast<float>(d));
     else if (type == "double" && ParseReal(data, &d))
         item.SetDouble(d);

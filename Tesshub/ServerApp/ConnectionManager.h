@@ -40,6 +40,9 @@ public:
     int32_t PurgeClients();
     // Once Run has returned: lets go of the engine (first), then ends the distribution.
     void Shutdown();
+    // Serves a client whose pipes are connected (S in message read mode), as the listener
+    // serves each client it accepts; also for clients that reached the server another way.
+    void Accept(VX::OwnedHandle requestPipe, VX::OwnedHandle notificationPipe);
 
     // Copies the changes and queues them for distribution; takes no lock of the manager's.
     void OnParamValuesChanged(LConnectedDevice& device, const VX::Array<VX::ParamValue>& changes,
@@ -52,7 +55,6 @@ private:
     void Listen();
     // Under the manager lock: whether the listener stops now (kept in mStop).
     bool CheckLifetime() VX_REQUIRES(mLock);
-    void Accept(VX::OwnedHandle requestPipe, VX::OwnedHandle notificationPipe);
     void DistributeParamValues(const VX::Array<VX::ParamValue>& changes);
     void MergePendingChange(const VX::ParamValue& change) VX_REQUIRES(mLock);
 

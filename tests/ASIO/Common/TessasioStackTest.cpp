@@ -7,6 +7,7 @@
 #include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
+#include "Tesslink/Common/TesslinkApi.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/Eventually.h"
@@ -18,9 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -256,6 +262,121 @@ TEST(TessasioStreaming, ARateChangeReachesTheHostAndStreamingGoesOnAtTheNewRate)
     std::smatch after;
     ASSERT_TRUE(std::regex_search(run.Output, after, std::regex("buffer switches after the rate change: (\\d+)")));
     EXPECT_GT(std::stoi(after[1]), 100);
+}
+
+long long Answered(TestSupport::DeviceHostProcess& host, const std::string& request)
+{
+    std::string answer = host.Ask(request);
+    return answer.rfind("ok ", 0) == 0 ? std::stoll(answer.substr(3)) : -1;
+}
+
+// A host killed while it streams (SIGKILL: no stop, no disposeBuffers, no release): the
+// kernel driver gives back what it locked and mapped for it once its handles close, and the
+// next host streams at once.
+TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreamsAtOnce)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "loop=on");
+    long long idle = Answered(host, "pool");
+    ASSERT_GT(idle, 0);
+    long long start = Answered(host, "clock");
+    {
+        TestSupport::ChildProcess killed(TOLVAR_ASIOHOST, {"--stepped", "--seconds", "600"});
+        ASSERT_TRUE(killed.Started());
+        // It steps the device's clock only while it streams: a fifth of a second of device time.
+        ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 2000000; }, 60000));
+        EXPECT_GT(Answered(host, "pool"), idle) << "streaming holds the driver's allocations";
+        killed.Kill();
+    }
+    // Device time goes on meanwhile: what the driver ends on its clock (the stream's last
+    // periods) ends.
+    EXPECT_TRUE(TestSupport::Eventually([&] { return host.Step(10000) > 0 && Answered(host, "pool") == idle; }, 30000))
+        << Answered(host, "pool") << " allocations of the driver's left, " << idle << " before the host started";
+
+    auto next = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "2"});
+    EXPECT_EQ(next.ExitCode, 0) << next.Output << next.Errors;
+    EXPECT_NE(next.Output.find("result: sound"), std::string::npos) << next.Output;
+}
+
+// The processes running the program file `program` for this test's machine root (tests
+// running beside it run the same program for their own).
+std::vector<pid_t> ProcessesOf(const std::string& program)
+{
+    std::vector<pid_t> found;
+    const std::string root = "TOLVAR_ROOT=" + TestSupport::MachineRoot();
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr)
+    {
+        char target[4096];
+        std::string folder = std::string("/proc/") + entry->d_name;
+        ssize_t length = readlink((folder + "/exe").c_str(), target, sizeof target - 1);
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || length <= 0 ||
+            std::string(target, static_cast<size_t>(length)) != program)
+            continue;
+        std::ifstream environment(folder + "/environ", std::ios::binary);
+        for (std::string variable; std::getline(environment, variable, '\0');)
+            if (variable == root)
+                found.push_back(std::stoi(entry->d_name));
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
+bool DropsTheConnection(const std::vector<TestSupport::Item>& delivery)
+{
+    return delivery.size() == 1 && delivery[0].id == -2 && delivery[0].value.GetInt32() == 0;
+}
+
+// The device's server killed (SIGKILL) while tolvar-asiohost streams and a client of the
+// library is connected: the stream does not pass through the server and goes on unbroken,
+// the client hears that its connection dropped, its next connection starts a new server, and
+// what the device's records hold is whole.
+TEST(TessasioStreaming, TheServerKilledWhileAHostStreamsLosesNeitherSoundNorSettings)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "loop=on");
+    const std::string server = Folder(TESSASIO_LIBRARY) + "/Tesshub";
+    auto records = [] { return TestSupport::RunProgram(TOLVAR_REG, {"--view=32", "dump"}).Output; };
+
+    HMODULE library = LoadLibraryW(VX::StringW((Folder(TESSASIO_LIBRARY) + "/libTesslink.so").c_str()).GetString());
+    ASSERT_NE(library, nullptr);
+    auto connect = reinterpret_cast<decltype(&ZVDK_ConnectDevice)>(GetProcAddress(library, "ZVDK_ConnectDevice"));
+    auto disconnect =
+        reinterpret_cast<decltype(&ZVDK_DisconnectDevice)>(GetProcAddress(library, "ZVDK_DisconnectDevice"));
+    auto releaseAll = reinterpret_cast<decltype(&ZVDK_ReleaseAll)>(GetProcAddress(library, "ZVDK_ReleaseAll"));
+    ASSERT_TRUE(connect && disconnect && releaseAll);
+    TestSupport::CallbackLog log;
+    VX::Variant device = TestSupport::LocalIdentifier(1);
+    ASSERT_GE(connect(&device, &TestSupport::CallbackLog::Callback, &log), 0);
+    ASSERT_GE(log.WaitFor(1).size(), 1u) << "the connection is announced";
+    std::vector<pid_t> first = ProcessesOf(server);
+    ASSERT_EQ(first.size(), 1u);
+
+    long long start = Answered(host, "clock");
+    TestSupport::ChildProcess streaming(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "3"});
+    ASSERT_TRUE(streaming.Started());
+    ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 2000000; }, 60000));
+    std::string before = records();
+    size_t delivered = log.WaitFor(0, 0).size();
+    ASSERT_EQ(kill(first[0], SIGKILL), 0);
+
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        auto deliveries = log.WaitFor(0, 0);
+        return deliveries.size() > delivered && DropsTheConnection(deliveries.back());
+    })) << "the client hears that the connection dropped";
+    // The host has streamed on in device time, every half on time and every sample back.
+    EXPECT_EQ(streaming.WaitForExit(120000), 0);
+
+    EXPECT_EQ(disconnect(&device), 0);
+    ASSERT_GE(connect(&device, &TestSupport::CallbackLog::Callback, &log), 0) << "a new server serves it";
+    std::vector<pid_t> second = ProcessesOf(server);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    EXPECT_EQ(records(), before) << "the device's records are whole";
+    releaseAll();
 }
 }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <grp.h>
 #include <poll.h>
 #include <sqlite3.h>
@@ -30,11 +33,32 @@ std::u16string ValueName(uint32_t i)
     return std::u16string(text.begin(), text.end());
 }
 
-// A child process that writes values v0, v1, ... into its own key and reports each one on
-// the pipe `acks` once RegSetValueExW has returned, until it is killed (or nobody reads). It
-// pauses a moment between writes as a program does: SQLite's file locks are not fair, and a
-// writer in a tight loop can starve the other one for longer than any wait.
-pid_t StartWriter(int writer, const int acks[2])
+std::u16string NestedKey(int writer, uint32_t i)
+{
+    return WriterKey(writer) + u"\\k" + ValueName(i) + u"\\a\\b";
+}
+
+// The REG_DWORD `name` of the key at `path` below HKEY_LOCAL_MACHINE.
+LSTATUS ReadDword(const std::u16string& path, const std::u16string& name, uint32_t* value)
+{
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    DWORD size = sizeof *value;
+    status = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return status;
+}
+
+// A child process that, for i = 0, 1, ..., creates the key k<i>\a\b below its own key (three
+// keys in one transaction) holding the value "n" = i, writes the value v<i> = i into its own
+// key, reads a value its neighbour has written, and reports i on the pipe `acks` once all of
+// that has returned, until it is killed (or nobody reads). A value read must be the one
+// written (else it exits with 6). It pauses a moment between writes as a program does:
+// SQLite's file locks are not fair, and a writer in a tight loop can starve the others for
+// longer than any wait.
+pid_t StartWriter(int writer, int writers, const int acks[2])
 {
     pid_t pid = fork();
     if (pid != 0)
@@ -44,11 +68,21 @@ pid_t StartWriter(int writer, const int acks[2])
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, WriterKey(writer).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         _exit(3);
+    auto set = [](HKEY in, const std::u16string& name, uint32_t value) {
+        return RegSetValueExW(in, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    };
     for (uint32_t i = 0;; ++i)
     {
-        if (RegSetValueExW(key, ValueName(i).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i) !=
-            ERROR_SUCCESS)
+        HKEY nested = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, NestedKey(writer, i).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &nested, nullptr) != ERROR_SUCCESS ||
+            set(nested, u"n", i) != ERROR_SUCCESS || set(key, ValueName(i), i) != ERROR_SUCCESS)
             _exit(4);
+        RegCloseKey(nested);
+        uint32_t value = ~0u;
+        LSTATUS read = ReadDword(WriterKey((writer + 1) % writers), ValueName(i / 2), &value);
+        if ((read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND) || (read == ERROR_SUCCESS && value != i / 2))
+            _exit(6);
         if (write(acks[1], &i, sizeof i) != sizeof i)
             _exit(5);
         usleep(500);
@@ -97,16 +131,18 @@ bool StoreIsIntact(std::string* report)
     return intact && *report == "ok";
 }
 
+// Eight processes write and read the store at once, and are killed together at whatever
+// point of a write each has reached.
 TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
 {
-    constexpr int kWriters = 2;
-    constexpr uint32_t kAcksBeforeKill = 50;
+    constexpr int kWriters = 8;
+    constexpr uint32_t kAcksBeforeKill = 20;
     int acks[kWriters][2];
     Writers writers;
     for (int w = 0; w < kWriters; ++w)
     {
         ASSERT_EQ(pipe(acks[w]), 0);
-        writers.running.push_back(StartWriter(w, acks[w]));
+        writers.running.push_back(StartWriter(w, kWriters, acks[w]));
         close(acks[w][1]);
     }
     // Read acknowledgements until each writer has made enough, then kill both at once, in
@@ -165,6 +201,10 @@ TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
                 RegQueryValueExW(key, ValueName(i).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
                 ERROR_SUCCESS)
                 << "writer " << w << " lost acknowledged value " << i << " of " << acknowledged[w];
+            EXPECT_EQ(value, i);
+            value = ~0u;
+            ASSERT_EQ(ReadDword(NestedKey(w, i), u"n", &value), ERROR_SUCCESS)
+                << "writer " << w << " lost acknowledged key " << i;
             EXPECT_EQ(value, i);
         }
         RegCloseKey(key);
@@ -231,6 +271,107 @@ TEST(RegistryProcesses, TheStoreIsSharedWithTheAccessGroupAndNobodyElse)
         ASSERT_EQ(stat((Platform::MachineRoot() + "/" + name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_gid, group) << name;
         EXPECT_EQ(info.st_mode & 0777, 0660u) << name;
+    }
+}
+
+std::string Contents(const std::string& path)
+{
+    if (std::filesystem::is_directory(path))
+        return "a folder";
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool Execute(const std::string& path, const char* sql)
+{
+    sqlite3* database = nullptr;
+    bool done = sqlite3_open(path.c_str(), &database) == SQLITE_OK &&
+                sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(database);
+    return done;
+}
+
+// In a child process of its own (a process keeps its store open): the first failure of
+// reading, writing and making keys, or ERROR_SUCCESS.
+LSTATUS FirstFailure(bool write)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        HKEY key = nullptr;
+        LSTATUS status = write ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"System\\Kept\\New", 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                               : RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\Kept", 0, KEY_READ, &key);
+        for (uint32_t i = 0; status == ERROR_SUCCESS && i < 8; ++i)
+        {
+            uint32_t value = i;
+            DWORD size = sizeof value;
+            status = write ? RegSetValueExW(key, ValueName(i).c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&value),
+                                            sizeof value)
+                           : RegQueryValueExW(key, ValueName(i).c_str(), nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(&value), &size);
+        }
+        // Exit codes carry a byte: the statuses this test tells apart.
+        _exit(status == ERROR_SUCCESS              ? 0
+              : status == ERROR_REGISTRY_CORRUPT   ? 1
+              : status == ERROR_REGISTRY_IO_FAILED ? 2
+                                                   : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    static const LSTATUS statuses[] = {ERROR_SUCCESS, ERROR_REGISTRY_CORRUPT, ERROR_REGISTRY_IO_FAILED,
+                                       ERROR_GEN_FAILURE};
+    return WIFEXITED(status) && WEXITSTATUS(status) < 4 ? statuses[WEXITSTATUS(status)] : -1;
+}
+
+TEST(RegistryProcesses, ADamagedStoreGivesAClearErrorAndIsLeftAsItIs)
+{
+    namespace fs = std::filesystem;
+    const std::string store = Platform::MachineRoot() + "/registry.db";
+    struct
+    {
+        const char* Damage;
+        LSTATUS Expected; // ERROR_GEN_FAILURE: any failure
+    } cases[] = {
+        {"garbage", ERROR_REGISTRY_CORRUPT},
+        {"cut", ERROR_GEN_FAILURE},
+        {"newer", ERROR_REGISTRY_CORRUPT},
+        {"folder", ERROR_REGISTRY_IO_FAILED},
+    };
+    for (const auto& damaged : cases)
+    {
+        const std::string damage = damaged.Damage;
+        SCOPED_TRACE(damage);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove_all(store + suffix);
+        // A store of many pages, its log folded in and gone, so that the damage is all there is.
+        ASSERT_EQ(FirstFailure(/*write*/ true), ERROR_SUCCESS);
+        ASSERT_TRUE(Execute(store, "PRAGMA wal_checkpoint(TRUNCATE)"));
+        fs::remove(store + "-wal");
+        fs::remove(store + "-shm");
+        if (damage == "garbage")
+            std::ofstream(store, std::ios::binary | std::ios::trunc) << std::string(8192, '?');
+        else if (damage == "cut")
+            fs::resize_file(store, fs::file_size(store) / 2);
+        else if (damage == "newer")
+            ASSERT_TRUE(Execute(store, "PRAGMA journal_mode=DELETE; PRAGMA user_version=99"));
+        else if (damage == "folder")
+        {
+            fs::remove(store);
+            fs::create_directory(store);
+        }
+        const std::string before = Contents(store);
+        for (bool write : {false, true})
+        {
+            LSTATUS status = FirstFailure(write);
+            EXPECT_NE(status, ERROR_SUCCESS) << (write ? "writing" : "reading");
+            EXPECT_NE(status, -1) << "the process ended by a signal";
+            if (damaged.Expected != ERROR_GEN_FAILURE)
+            {
+                EXPECT_EQ(status, damaged.Expected) << (write ? "writing" : "reading");
+            }
+        }
+        EXPECT_TRUE(Contents(store) == before) << "a damaged store is not written over";
     }
 }
 }

@@ -1,3 +1,4 @@
+#include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/MachineRoot.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -129,12 +130,14 @@ TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
     EXPECT_EQ(host.Terminate(), 0);
 }
 
+// Its control socket serves the access group and nobody else.
 TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
     gid_t accessGroup = 0;
-    Platform::AccessGroupId(&accessGroup);
+    if (!Platform::AccessGroupId(&accessGroup))
+        GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
     HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
     ASSERT_EQ(host.FirstLine(), "ready");
     // The run folder is the access group's; an outsider reaches the socket only by the
@@ -159,6 +162,22 @@ TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become an outsider, 4: could not connect, 5: was served";
+
+    // The same account in the access group is served.
+    child = fork();
+    if (child == 0)
+    {
+        gid_t nobody = 65534;
+        if (setgroups(1, &accessGroup) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(3);
+        int socket = ConnectDeviceHost();
+        if (socket < 0)
+            _exit(4);
+        _exit(AskDeviceHost(socket, "clock").rfind("ok ", 0) == 0 ? 0 : 5);
+    }
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become a member, 4: could not connect, 5: was refused";
     EXPECT_EQ(host.Terminate(), 0);
 }
 }

@@ -1,7 +1,11 @@
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,8 @@ TEST(RegistryTool, ValuesRoundTripInTheirOwnNotation)
         {"uint64", "18446744073709551615", nullptr},
         {"float", "0.5", nullptr},
         {"double", "48000", nullptr},
+        {"double", "4.9406564584124654e-324", nullptr}, // the smallest subnormal
+        {"float", "inf", nullptr},
         {"string", "a b", nullptr},
         {"bytes", "0102", nullptr},
         {"empty", "", "empty"},
@@ -62,6 +68,8 @@ TEST(RegistryTool, BadInputGetsAClearErrorAndChangesNothing)
         {{"set", "HKLM\\System\\Tool", "Kept", "word", "1"}, 1, "unknown value type: word"},
         {{"set", "HKLM\\System\\Tool", "Kept", "int8", "200"}, 1, "not a int8 value: 200"},
         {{"set", "HKLM\\System\\Tool", "Kept", "dword", "-1"}, 1, "not a dword number: -1"},
+        {{"set", "HKLM\\System\\Tool", "Kept", "double", "1e999"}, 1, "not a double value: 1e999"},
+        {{"set", "HKLM\\System\\Tool", "Kept", "double", "1e-999"}, 1, "not a double value: 1e-999"},
         {{"set", "HKLM\\System\\Tool", "Kept", "binary", "abc"}, 1, "not an even number of hexadecimal digits"},
         {{"set", "HKXX\\System", "Kept", "dword", "1"}, 1, "not a key"},
         {{"set", "HKLM\\\\System", "Kept", "dword", "1"}, 1, "bad key path"},
@@ -122,4 +130,66 @@ TEST(RegistryTool, TheThirtyTwoBitView)
     EXPECT_EQ(Reg({"--view=32", "dump", "HKLM\\Software\\Kestrin"}).Output,
               "[HKLM\\Software\\Kestrin]\n  \"ProductCode\" = uint32 7\n");
 }
+}
+
+namespace
+{
+std::string Contents(const std::string& path)
+{
+    if (std::filesystem::is_directory(path))
+        return "a folder";
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A store of many pages, its log folded in, then damaged as `damage` says.
+void DamagedStore(const std::string& damage)
+{
+    namespace fs = std::filesystem;
+    std::string store = TestSupport::MachineRoot() + "/registry.db";
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(Reg({"set", "HKLM\\System\\Kept", "v" + std::to_string(i), "sz", std::string(3000, 'x')}).ExitCode,
+                  0);
+    // The log folded into the store and gone, so that the damage is all there is.
+    ASSERT_EQ(TestSupport::RunProgram("/usr/bin/sqlite3", {store, "PRAGMA wal_checkpoint(TRUNCATE);"}).ExitCode, 0);
+    fs::remove(store + "-wal");
+    fs::remove(store + "-shm");
+    if (damage == "garbage")
+    {
+        std::ofstream(store, std::ios::binary | std::ios::trunc) << std::string(8192, '?');
+    }
+    else if (damage == "cut")
+    {
+        fs::resize_file(store, fs::file_size(store) / 2 + 100);
+    }
+    else if (damage == "folder")
+    {
+        fs::remove(store);
+        fs::create_directory(store);
+    }
+}
+}
+
+TEST(RegistryTool, ADamagedStoreGivesAClearErrorAndIsLeftAsItIs)
+{
+    for (std::string damage : {"garbage", "cut", "folder"})
+    {
+        SCOPED_TRACE(damage);
+        std::string store = TestSupport::MachineRoot() + "/registry.db";
+        std::filesystem::remove_all(store);
+        DamagedStore(damage);
+        std::string before = Contents(store);
+        for (const auto& arguments : std::vector<std::vector<std::string>>{
+                 {"get", "HKLM\\System\\Kept", "v1"},
+                 {"set", "HKLM\\System\\Kept", "v1", "dword", "1"},
+                 {"dump", "HKLM\\System"},
+             })
+        {
+            auto result = Reg(arguments);
+            EXPECT_EQ(result.ExitCode, 1) << arguments[0];
+            EXPECT_NE(result.Errors.find("the registry store"), std::string::npos)
+                << arguments[0] << ": " << result.Errors;
+        }
+        EXPECT_TRUE(Contents(store) == before) << "a damaged store is not written over";
+    }
 }

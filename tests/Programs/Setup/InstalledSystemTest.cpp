@@ -149,16 +149,18 @@ TEST_F(InstalledSystem, TheSharedMachineRootIsRootsAlone)
     // Never as root: the default root is the machine's own.
     std::vector<std::string> command = {"/usr/bin/env", "-u", "TOLVAR_ROOT", prefix + "/bin/tolvar-setup"};
     ASSERT_EQ(chmod(TestSupport::MachineRoot().c_str(), 0755), 0);
-    for (const char* step : {"install", "uninstall"})
-    {
-        std::vector<std::string> run = command;
-        run.push_back(step);
-        ProgramResult refused =
-            geteuid() == 0 ? RunAsNobody(false, run) : RunProgram(run[0], {run.begin() + 1, run.end()});
-        EXPECT_EQ(refused.ExitCode, 1) << step;
-        EXPECT_NE(refused.Errors.find("/var/lib/tolvar belongs to root"), std::string::npos) << refused.Errors;
-        EXPECT_EQ(refused.Output, "");
-    }
+    // An outsider and a member of the access group alike.
+    for (bool member : {false, true})
+        for (const char* step : {"install", "uninstall"})
+        {
+            std::vector<std::string> run = command;
+            run.push_back(step);
+            ProgramResult refused =
+                geteuid() == 0 ? RunAsNobody(member, run) : RunProgram(run[0], {run.begin() + 1, run.end()});
+            EXPECT_EQ(refused.ExitCode, 1) << step << (member ? " by a member" : "");
+            EXPECT_NE(refused.Errors.find("/var/lib/tolvar belongs to root"), std::string::npos) << refused.Errors;
+            EXPECT_EQ(refused.Output, "");
+        }
 }
 
 TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)

@@ -15,15 +15,22 @@ extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryP
 
 namespace
 {
+// The clock is stepped before anything of the kernel's exists: the bus's thread waits from
+// the moment the bus is made.
+struct SteppedClock
+{
+    SteppedClock() { KernelClockUseStepped(); }
+};
+
 struct Host
 {
     Host()
     {
-        KernelClockUseStepped();
         KsHostLoadDriver(DriverEntry, u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX",
                          &Driver);
     }
     ~Host() { KsHostUnloadDriver(Driver); }
+    SteppedClock Clock;
     PDRIVER_OBJECT Driver = nullptr;
     UsbBus Bus;
 };
