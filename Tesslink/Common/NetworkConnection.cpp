@@ -68,8 +68,8 @@ VX::RCPtr<LNetworkSocket> LNetworkConnection::ConnectSocket(uint32_t address, ui
         if (socket->Connect(address, port, false, ConnectTimeoutMicroseconds) != 0)
             return nullptr;
         const uint8_t* bytes = greeting.empty() ? StreamGreeting.data() : greeting.data();
-        int32_t length = greeting.empty() ? static_cast<int32_t>(StreamGreeting.size())
-                                          : static_cast<int32_t>(greeting.size());
+        int32_t length =
+            greeting.empty() ? static_cast<int32_t>(StreamGreeting.size()) : static_cast<int32_t>(greeting.size());
         if (socket->Send(bytes, length, sent) != 0 || sent != length)
             return nullptr;
         SetSendOptions(*socket, true);

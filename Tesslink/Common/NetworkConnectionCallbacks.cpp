@@ -3,8 +3,7 @@
 
 #include <new>
 
-HRESULT LNetworkConnection::AddCallback(const VX::RCPtr<LNetworkConnectionCallbackInterface>& callback,
-                                        int32_t channel)
+HRESULT LNetworkConnection::AddCallback(const VX::RCPtr<LNetworkConnectionCallbackInterface>& callback, int32_t channel)
 {
     if (!callback || !IsConnected())
         return E_FAIL;

@@ -6,8 +6,7 @@
 #include "Tesslink/Common/NetworkMessageHeader.h"
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 
-class LNetworkConnectionSendBuffer
-    : public VX::LBufferT<4096, 8192, 8, NetworkMessageHeader, VX::GetSystemAllocator>
+class LNetworkConnectionSendBuffer : public VX::LBufferT<4096, 8192, 8, NetworkMessageHeader, VX::GetSystemAllocator>
 {
     using Raw = VX::LBufferT<4096, 8192, 8, NetworkMessageHeader, VX::GetSystemAllocator>;
     static constexpr uint32_t kHeader = NetworkMessageHeader::Size;

@@ -110,7 +110,8 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
             mHeld = kHeader;
             mState = Payload;
             break;
-        case LongHeader: {
+        case LongHeader:
+        {
             uint32_t headerSize = mCurrent->Header().headerSize;
             if (mHeld < headerSize)
                 return 0;
@@ -121,7 +122,8 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
             mState = Payload;
             break;
         }
-        case Payload: {
+        case Payload:
+        {
             uint32_t length = PayloadLength();
             if (mCurrent->GetCapacity() < length)
                 mCurrent->SetLength(length);
@@ -139,8 +141,7 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
 int32_t NetworkFrameReader::ReadRaw(Source& source)
 {
     int32_t received = 0;
-    int32_t result =
-        source.Receive(mCurrent->RawData() + mHeld, static_cast<int32_t>(RawArea - mHeld), received);
+    int32_t result = source.Receive(mCurrent->RawData() + mHeld, static_cast<int32_t>(RawArea - mHeld), received);
     if (result == 0)
         mHeld += static_cast<uint32_t>(received);
     return result;

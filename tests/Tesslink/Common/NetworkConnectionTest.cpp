@@ -2,6 +2,7 @@
 // namespace of its own.
 #include "tests/Tesslink/Common/NetworkConnectionFixtures.h"
 #include "tests/support/Net/FramedPeer.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/Net/NetworkTestKit.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ Pair Connect(FramedPeer& framedPeer, int32_t type)
     return pair;
 }
 
-void ExpectMessage(const ReceivedMessage& message, const std::vector<uint8_t>& bytes, int32_t channel,
-                   int32_t sequence, int32_t count)
+void ExpectMessage(const ReceivedMessage& message, const std::vector<uint8_t>& bytes, int32_t channel, int32_t sequence,
+                   int32_t count)
 {
     EXPECT_EQ(message.bytes.size(), bytes.size());
     EXPECT_TRUE(message.bytes == bytes);
@@ -195,6 +196,20 @@ TEST(NetworkConnectionTest, CloseEndsTheReceiveThreadsPromptly)
     EXPECT_TRUE(callback->Errors().empty());
 }
 
+// Each running receive thread counts its empty waits of half a second.
+TEST(NetworkConnectionTest, IdleTimeGrowsByTheEmptyWaits)
+{
+    FramedPeer framedPeer;
+    Pair pair = Connect(framedPeer, LNetworkConnection::DatagramAndStream);
+    ASSERT_TRUE(pair.client && pair.peer);
+    VX::RCPtr<RecordingCallback> callback(new RecordingCallback);
+    ASSERT_EQ(pair.client->AddCallback(callback, 2), S_OK);
+    ASSERT_TRUE(Eventually([&] { return pair.client->GetIdleTime() >= 1000; }));
+    EXPECT_EQ(pair.client->GetIdleTime() % 500, 0u);
+    pair.client->Close();
+    pair.client->RemoveCallback(callback, 2);
+}
+
 TEST(NetworkConnectionTest, AReplyWaitGetsTheAnswerOrTimesOutWithAnEmptySlot)
 {
     // Answers every request on channel 2 with its bytes reversed on channel 3.
@@ -253,8 +268,8 @@ TEST(NetworkConnectionTest, AReplyWaitGetsTheAnswerOrTimesOutWithAnEmptySlot)
 TEST(NetworkConnectionTest, TheDatagramGreetingConnectsToTheAnsweringPort)
 {
     VX::RCPtr<LNetworkSocket> acceptor(new LNetworkSocket(LNetworkSocket::Datagram));
-    auto key = Payload(std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(),
-                                            LNetworkConnection::StreamGreeting.end()));
+    auto key = Payload(
+        std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(), LNetworkConnection::StreamGreeting.end()));
     ASSERT_EQ(acceptor->Bind(kLoopback, 53000, false, key.Get()), 0);
     auto accepted = std::async(std::launch::async, [&] {
         VX::RCPtr<LNetworkSocket> socket;

@@ -66,7 +66,8 @@ std::vector<FramingCase> Cases()
         {"two frames in one write",
          Join({Plain(10, 1).Bytes(), Plain(20, 2).Bytes()}),
          {{Pattern(10, 1), 1, 0}, {Pattern(20, 2), 2, 0}}},
-        {"version 3", Join({With(Plain(30, 1), [](RawFrame& f) { f.version = 3; }).Bytes(), Plain(5, 2).Bytes()}),
+        {"version 3",
+         Join({With(Plain(30, 1), [](RawFrame& f) { f.version = 3; }).Bytes(), Plain(5, 2).Bytes()}),
          {{Pattern(5, 2), 2, 0}}},
         {"a 60-byte header with flags",
          With(Plain(30, 1),
@@ -96,10 +97,13 @@ std::vector<FramingCase> Cases()
         {"a whole message ends a reassembly",
          Join({Fragment(10, 1, 2, 0).Bytes(), Plain(4, 2).Bytes(), Fragment(10, 3, 2, 1).Bytes()}),
          {{Pattern(4, 2), 2, 0}}},
-        {"merged messages", With(Plain(12, 1), [](RawFrame& f) { f.mergedCount = 4; }).Bytes(),
+        {"merged messages",
+         With(Plain(12, 1), [](RawFrame& f) { f.mergedCount = 4; }).Bytes(),
          {{Pattern(12, 1), 1, 4}}},
         {"an empty payload", Plain(0, 1).Bytes(), {{{}, 1, 0}}},
-        {"a payload past the cap", Join({Plain(5000, 1).Bytes(), Plain(4096, 2).Bytes()}), {{Pattern(4096, 2), 2, 0}},
+        {"a payload past the cap",
+         Join({Plain(5000, 1).Bytes(), Plain(4096, 2).Bytes()}),
+         {{Pattern(4096, 2), 2, 0}},
          4096},
         {"a reassembly past the cap",
          Join({Fragment(3000, 1, 2, 0).Bytes(), Fragment(3000, 2, 2, 1).Bytes(), Plain(3, 3).Bytes()}),
@@ -121,7 +125,7 @@ TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
         ASSERT_TRUE(client);
         RawPeer peer = listener.Accept();
         EXPECT_EQ(peer.Receive(16), std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(),
-                                                        LNetworkConnection::StreamGreeting.end()));
+                                                         LNetworkConnection::StreamGreeting.end()));
         VX::RCPtr<RecordingCallback> callback(new RecordingCallback);
         ASSERT_EQ(client->AddCallback(callback, 0), S_OK);
 
