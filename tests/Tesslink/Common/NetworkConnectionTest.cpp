@@ -124,6 +124,37 @@ TEST(NetworkConnectionTest, MessagesTravelWholeAndInOrderOnEveryType)
     }
 }
 
+// Frames of concurrent senders on one socket go out whole, one after the other.
+TEST(NetworkConnectionTest, ConcurrentSendersNeverInterleaveTheirFrames)
+{
+    FramedPeer framedPeer;
+    Pair pair = Connect(framedPeer, 0);
+    ASSERT_TRUE(pair.client && pair.peer);
+    VX::RCPtr<RecordingCallback> callback(new RecordingCallback);
+    ASSERT_EQ(pair.peer->AddCallback(callback, 2), S_OK);
+    constexpr uint32_t kEach = 100;
+    auto sender = [&](uint32_t seed) {
+        for (uint32_t i = 0; i < kEach; ++i)
+            EXPECT_EQ(pair.client->Send(Payload(Pattern(5000 + seed, seed)), 2), 0);
+    };
+    std::thread first(sender, 1), second(sender, 2);
+    first.join();
+    second.join();
+    ASSERT_TRUE(callback->WaitForMessages(2 * kEach));
+    auto messages = callback->Messages();
+    std::set<int32_t> sequences;
+    for (const auto& message : messages)
+    {
+        uint32_t seed = message.bytes.size() == 5001 ? 1 : 2;
+        EXPECT_TRUE(message.bytes == Pattern(5000 + seed, seed));
+        sequences.insert(message.sequence);
+    }
+    EXPECT_EQ(sequences.size(), 2 * kEach);
+    EXPECT_EQ(*sequences.rbegin(), static_cast<int32_t>(2 * kEach - 1));
+    pair.peer->Close();
+    pair.peer->RemoveCallback(callback, 2);
+}
+
 TEST(NetworkConnectionTest, AWrongPairGreetingGivesNoConnection)
 {
     FramedPeer framedPeer(/*wrongPairGreeting*/ true);

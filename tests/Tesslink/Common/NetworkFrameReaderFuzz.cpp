@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VX::RCPtr<LNetworkConnectionSendBuffer> message;
         if (reader.Advance(source, message) != 0)
             __builtin_trap(); // the source never fails
-        if (message && (message->GetLength() > frameCap || message->Header().channel >= NetworkFrameReader::ChannelCount))
+        if (message &&
+            (message->GetLength() > frameCap || message->Header().channel >= NetworkFrameReader::ChannelCount))
             __builtin_trap();
     }
     return 0;
