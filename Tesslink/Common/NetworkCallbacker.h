@@ -5,6 +5,7 @@
 // the message in its caller's slot and sets the caller's event.
 #include "Tesslink/Common/NetworkConnection.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
+#include "ZIZizuzorir/System/ThreadPool.h"
 #include "ZIZizuzorir/System/ThreadWorker.h"
 
 class LNetworkConnection::LCallbacker : public virtual VX::LRefCountedObject

@@ -6,8 +6,9 @@
 // channel; registrations run user code on threads of their own (LCallbacker), so a receive
 // thread never waits for a user.
 //
-// Lock order: mTransactLock, then a socket's lock, then mMutex is never held while a socket
-// lock is taken.
+// Lock order: mTransactLock before a socket's lock; mMutex (registrations, idle time, emptying
+// the socket slots) is never held while a socket's lock is taken. A callback that removes its
+// own registration waits for itself: registrations are removed from other threads.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 #include "Tesslink/Common/NetworkError.h"
 #include "Tesslink/Common/NetworkSocket.h"
@@ -16,7 +17,6 @@
 #include "ZIZizuzorir/System/EventLock.h"
 #include "ZIZizuzorir/System/Mutex.h"
 #include "ZIZizuzorir/System/Thread.h"
-#include "ZIZizuzorir/System/ThreadPool.h"
 
 #include <array>
 #include <atomic>
