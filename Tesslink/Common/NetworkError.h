@@ -1,5 +1,7 @@
 #pragma once
 // The results of the network classes: 0 for success, a negative code for each kind of failure.
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
 #include <cstdint>
 
 enum NetworkError : int32_t
@@ -19,3 +21,6 @@ enum NetworkError : int32_t
     NETWORK_OBJECT_OUT_OF_MEMORY = -111,
     NETWORK_RECEIVE_TIMEOUT = -112,
 };
+
+// The code's name ("NETWORK_SEND_FAILED"); "Undefined Error" for any other value.
+VX::StringW NetworkErrorToString(int32_t code);

@@ -131,6 +131,20 @@ std::vector<uint8_t> RawPeer::Receive(size_t capacity, int limitMs)
     return bytes;
 }
 
+std::vector<uint8_t> RawPeer::ReceiveFrom(uint16_t& senderPort, size_t capacity, int limitMs)
+{
+    pollfd entry{mHandle, POLLIN, 0};
+    if (poll(&entry, 1, limitMs) != 1)
+        return {};
+    std::vector<uint8_t> bytes(capacity);
+    sockaddr_in sender{};
+    socklen_t length = sizeof sender;
+    ssize_t received = recvfrom(mHandle, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    bytes.resize(received > 0 ? static_cast<size_t>(received) : 0);
+    senderPort = ntohs(sender.sin_port);
+    return bytes;
+}
+
 uint16_t RawPeer::Port() const
 {
     sockaddr_in local{};

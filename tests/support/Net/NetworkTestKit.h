@@ -62,6 +62,8 @@ public:
     bool SendTo(uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes);
     // What one receive gives within the limit: empty when nothing came (or the stream ended).
     std::vector<uint8_t> Receive(size_t capacity = 65536, int limitMs = 5000);
+    // The same for a datagram, with its sender's port.
+    std::vector<uint8_t> ReceiveFrom(uint16_t& senderPort, size_t capacity = 65536, int limitMs = 5000);
     // The local port (host order).
     uint16_t Port() const;
     // Ends the connection now.

@@ -1,0 +1,330 @@
+#include "Tesslink/Common/NetworkConnection.h"
+
+#include "Platform/Core/TimeApi.h"
+#include "Tesslink/Common/NetworkCallbacker.h"
+#include "Tesslink/Common/NetworkFrameReader.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+std::atomic<uint32_t> sConnectionCounter{0};
+std::atomic<uint32_t> sFrameCap{LNetworkConnection::DefaultFrameCap};
+
+void SetSendOptions(LNetworkSocket& socket, bool noDelay)
+{
+    int one = 1;
+    int zero = 0;
+    if (noDelay)
+        socket.SetOption(IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Linux raises a zero send buffer to its minimum; the sends wait for room, so large frames
+    // still go out whole.
+    socket.SetOption(SOL_SOCKET, SO_SNDBUF, &zero, sizeof zero);
+}
+
+// The sending host's datagram, from any port: the peer answers from a socket of its own.
+bool ReceiveGreetingReply(LNetworkSocket& socket, uint32_t host, uint16_t& replyPort)
+{
+    uint32_t deadline = timeGetTime() + LNetworkConnection::GreetingTimeoutMicroseconds / 1000;
+    for (;;)
+    {
+        uint32_t remaining = deadline - timeGetTime();
+        if (static_cast<int32_t>(remaining) <= 0 || !socket.WaitReadable(remaining * 1000))
+            return false;
+        uint8_t reply[16];
+        int32_t received = 0;
+        uint32_t sender = 0;
+        uint16_t senderPort = 0;
+        if (socket.ReceiveFrom(reply, sizeof reply, received, sender, senderPort, false) != 0)
+            return false;
+        if (sender != host)
+            continue; // another host's datagram is no answer
+        if (received != 16 || std::memcmp(reply, LNetworkConnection::StreamGreeting.data(), 16) != 0)
+            return false;
+        replyPort = senderPort;
+        return true;
+    }
+}
+}
+
+void LNetworkConnection::SetFrameCap(uint32_t bytes)
+{
+    sFrameCap.store(bytes, std::memory_order_relaxed);
+}
+
+uint32_t LNetworkConnection::GetFrameCap()
+{
+    return sFrameCap.load(std::memory_order_relaxed);
+}
+
+VX::RCPtr<LNetworkSocket> LNetworkConnection::ConnectSocket(uint32_t address, uint16_t port, int32_t socketType,
+                                                            const std::vector<uint8_t>& greeting)
+{
+    VX::RCPtr<LNetworkSocket> socket(new LNetworkSocket(socketType));
+    int32_t sent = 0;
+    if (socketType == LNetworkSocket::Stream)
+    {
+        if (socket->Connect(address, port, false, ConnectTimeoutMicroseconds) != 0)
+            return nullptr;
+        const uint8_t* bytes = greeting.empty() ? StreamGreeting.data() : greeting.data();
+        int32_t length =
+            greeting.empty() ? static_cast<int32_t>(StreamGreeting.size()) : static_cast<int32_t>(greeting.size());
+        if (socket->Send(bytes, length, sent) != 0 || sent != length)
+            return nullptr;
+        SetSendOptions(*socket, true);
+        return socket;
+    }
+    // The greeting goes to the host's resolved address (0 is the socket's default).
+    uint32_t host = address ? address : LNetworkSocket::DefaultAddress;
+    uint16_t target = port ? port : LNetworkSocket::DefaultPort;
+    if (socket->SendTo(host, target, StreamGreeting.data(), 16, sent) != 0 || sent != 16)
+        return nullptr;
+    uint16_t replyPort = 0;
+    if (!ReceiveGreetingReply(*socket, host, replyPort))
+        return nullptr;
+    if (socket->Connect(host, replyPort, true, 0) != 0)
+        return nullptr;
+    SetSendOptions(*socket, false);
+    return socket;
+}
+
+VX::RCPtr<LNetworkConnection> LNetworkConnection::Create(uint32_t address, uint16_t port, int32_t type)
+{
+    VX::RCPtr<LNetworkSocket> slot0;
+    VX::RCPtr<LNetworkSocket> slot1;
+    if (type == StreamOnSlot1 || type == StreamOnSlot0)
+    {
+        VX::RCPtr<LNetworkSocket> stream = ConnectSocket(address, port, LNetworkSocket::Stream, {});
+        if (!stream)
+            return nullptr;
+        (type == StreamOnSlot1 ? slot1 : slot0) = stream;
+    }
+    else if (type == DatagramAndStream)
+    {
+        slot0 = new LNetworkSocket(LNetworkSocket::Datagram);
+        slot0->Bind(0, 0, true, nullptr);
+        std::vector<uint8_t> hello(PairGreeting.begin(), PairGreeting.end());
+        uint16_t datagramPort = slot0->GetPort();
+        hello.push_back(static_cast<uint8_t>(datagramPort));
+        hello.push_back(static_cast<uint8_t>(datagramPort >> 8));
+        slot1 = ConnectSocket(address, port, LNetworkSocket::Stream, hello);
+        if (!slot1 || !slot1->WaitReadable(GreetingTimeoutMicroseconds))
+            return nullptr;
+        uint8_t reply[HelloSize] = {};
+        int32_t received = 0;
+        if (slot1->Receive(reply, HelloSize, received, false) != 0 || received < 17 ||
+            std::memcmp(reply, PairGreeting.data(), PairGreeting.size()) != 0)
+            return nullptr;
+        // A 17-byte reply leaves the port's high byte 0.
+        uint16_t peerPort = static_cast<uint16_t>(reply[16] | reply[17] << 8);
+        if (slot0->Connect(address, peerPort, true, 0) != 0)
+            return nullptr;
+    }
+    return VX::RCPtr<LNetworkConnection>(new LNetworkConnection(slot0, slot1, type));
+}
+
+LNetworkConnection::LNetworkConnection(const VX::RCPtr<LNetworkSocket>& slot0, const VX::RCPtr<LNetworkSocket>& slot1,
+                                       int32_t type)
+    : mConnectionId(sConnectionCounter.fetch_add(1) + 1), mType(type)
+{
+    mSockets[0].Store(slot0);
+    mSockets[1].Store(slot1);
+    bool datagramPair = slot0 && slot0->GetType() == LNetworkSocket::Datagram;
+    for (uint32_t channel = 0; channel < ChannelCount; ++channel)
+    {
+        mReliable[channel] = datagramPair && channel < 2;
+        mLastReceivedSequence[channel] = -1;
+    }
+    for (uint32_t slot = 0; slot < 2; ++slot)
+    {
+        mReceiveStarts[slot] = {this, slot};
+        mReceiveThreads[slot] = std::make_unique<VX::Thread>(&ReceiveThread, &mReceiveStarts[slot]);
+        mReceiveThreads[slot]->SetPriority(THREAD_PRIORITY_TIME_CRITICAL);
+    }
+}
+
+LNetworkConnection::~LNetworkConnection()
+{
+    Close();
+    // The thread of an empty slot ends at once; the others within one receive wait.
+    for (auto& thread : mReceiveThreads)
+        thread.reset();
+}
+
+bool LNetworkConnection::IsReliable(uint32_t channel) const
+{
+    return channel < ChannelCount && mReliable[channel];
+}
+
+VX::RCPtr<LNetworkSocket> LNetworkConnection::GetChannelSocket(uint32_t channel) const
+{
+    switch (mType)
+    {
+    case StreamOnSlot1:
+        return mSockets[1].Load();
+    case StreamOnSlot0:
+        return mSockets[0].Load();
+    case DatagramAndStream:
+        return mSockets[channel < 2 ? 0 : 1].Load();
+    default:
+        return nullptr;
+    }
+}
+
+VX::RCPtr<LNetworkSocket> LNetworkConnection::FrameSocket(uint32_t channel) const
+{
+    if (channel >= ChannelCount)
+        return nullptr;
+    return GetChannelSocket(channel);
+}
+
+int32_t LNetworkConnection::Send(const VX::RCPtr<VX::LIBuffer>& payload, uint32_t channel)
+{
+    if (auto frame = VX::RCPtr<LNetworkConnectionSendBuffer>::Downcast(payload))
+        return SendFrame(frame, channel);
+    VX::RCPtr<LNetworkSocket> socket = FrameSocket(channel);
+    if (!socket)
+        return -1;
+    // The reliable channels (the only ones a datagram socket carries) keep their own sequence
+    // and resend state, which this connection does not carry yet: they send nothing.
+    if (IsReliable(channel))
+        return NETWORK_SOCKET_NOT_SET_CORRECTLY;
+    uint32_t length = payload ? payload->GetLength() : 0;
+    MessageHeader header = MessageHeader::Plain(length, channel, mNextSendSequence[channel].fetch_add(1));
+    int32_t sent = 0;
+    socket->Lock();
+    int32_t result = socket->Send(&header, sizeof header, sent);
+    if (result == 0 && length > 0)
+        result = socket->Send(payload->GetData(), static_cast<int32_t>(length), sent);
+    socket->Unlock();
+    return result;
+}
+
+int32_t LNetworkConnection::SendFrame(const VX::RCPtr<LNetworkConnectionSendBuffer>& frame, uint32_t channel)
+{
+    if (!frame)
+        return Send(VX::RCPtr<VX::LIBuffer>(VX::LMessageBuffer::Create(0, false)), channel);
+    VX::RCPtr<LNetworkSocket> socket = FrameSocket(channel);
+    if (!socket)
+        return -1;
+    if (IsReliable(channel))
+        return NETWORK_SOCKET_NOT_SET_CORRECTLY;
+    MessageHeader& header = frame->Header();
+    socket->Lock();
+    header = MessageHeader::Plain(frame->GetLength(), channel, mNextSendSequence[channel].fetch_add(1));
+    int32_t sent = 0;
+    int32_t result = socket->Send(frame->RawData(), static_cast<int32_t>(header.totalSize), sent);
+    socket->Unlock();
+    return result;
+}
+
+void LNetworkConnection::Close()
+{
+    VX::RCPtr<LNetworkSocket> released[2];
+    {
+        VX::CAutoLock guard(&mMutex);
+        released[0] = mSockets[0].Exchange(nullptr);
+        released[1] = mSockets[1].Exchange(nullptr);
+    }
+}
+
+bool LNetworkConnection::IsConnected() const
+{
+    if (mSockets[0].Load())
+        return true;
+    return mType == StreamOnSlot1 && mSockets[1].Load();
+}
+
+uint32_t LNetworkConnection::GetIdleTime()
+{
+    VX::CAutoLock guard(&mMutex);
+    return mIdleTime;
+}
+
+void LNetworkConnection::ResetIdleTime()
+{
+    VX::CAutoLock guard(&mMutex);
+    mIdleTime = 0;
+}
+
+DWORD LNetworkConnection::ReceiveThread(LPVOID start)
+{
+    auto* receive = static_cast<ReceiveStart*>(start);
+    receive->connection->ReceiveLoop(receive->slot);
+    return 0;
+}
+
+namespace
+{
+class SocketSource final : public NetworkFrameReader::Source
+{
+public:
+    explicit SocketSource(LNetworkSocket& socket) : mSocket(socket) {}
+    int32_t Receive(void* into, int32_t capacity, int32_t& received) override
+    {
+        return mSocket.Receive(into, capacity, received, false);
+    }
+
+private:
+    LNetworkSocket& mSocket;
+};
+}
+
+void LNetworkConnection::ReceiveLoop(uint32_t slot)
+{
+    VX::RCPtr<LNetworkSocket> socket = mSockets[slot].Load();
+    if (!socket)
+        return;
+    NetworkFrameReader reader(slot == 0 ? 50 : 10, GetFrameCap());
+    for (;;)
+    {
+        bool waited = false;
+        if (reader.NeedsInput())
+        {
+            waited = !socket->WaitReadable(ReceiveWaitMicroseconds);
+            VX::CAutoLock guard(&mMutex);
+            mIdleTime = waited ? mIdleTime + ReceiveWaitMicroseconds / 1000 : 0;
+        }
+        if (!waited)
+        {
+            SocketSource source(*socket);
+            VX::RCPtr<LNetworkConnectionSendBuffer> message;
+            int32_t result = reader.Advance(source, message);
+            if (result != 0)
+            {
+                // A closed connection ends its threads without a report.
+                if (mSockets[slot].Load())
+                    ReportError(static_cast<NetworkError>(result));
+                return;
+            }
+            if (message)
+            {
+                uint32_t channel = message->Header().channel;
+                mLastReceivedSequence[channel] = message->Header().sequence;
+                Deliver(message);
+            }
+        }
+        socket = mSockets[slot].Load();
+        if (!socket)
+            return;
+    }
+}
+
+void LNetworkConnection::Deliver(const VX::RCPtr<LNetworkConnectionSendBuffer>& message)
+{
+    int32_t channel = static_cast<int32_t>(message->Header().channel);
+    VX::CAutoLock guard(&mMutex);
+    for (size_t i = mCallbacks.size(); i-- > 0;)
+    {
+        if (mCallbacks[i]->mChannel == channel)
+            mCallbacks[i]->Deliver(message);
+    }
+}
+
+void LNetworkConnection::ReportError(NetworkError code)
+{
+    VX::CAutoLock guard(&mMutex);
+    for (size_t i = mCallbacks.size(); i-- > 0;)
+        mCallbacks[i]->PostError(code);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// LNetworkConnection: messages between this process and a remote device server over one
+// stream socket (types 0 and 1) or a datagram socket and a stream socket (type 2), each
+// message one frame (header and payload) on one of seven channels. Two receive threads, one
+// per socket slot, turn the bytes into messages and hand them to the registrations of their
+// channel; registrations run user code on threads of their own (LCallbacker), so a receive
+// thread never waits for a user.
+//
+// Lock order: mTransactLock before a socket's lock; mMutex (registrations, idle time, emptying
+// the socket slots) is never held while a socket's lock is taken. A callback that removes its
+// own registration waits for itself: registrations are removed from other threads.
+#include "Tesslink/Common/NetworkConnectionSendBuffer.h"
+#include "Tesslink/Common/NetworkError.h"
+#include "Tesslink/Common/NetworkSocket.h"
+#include "ZIZizuzorir/ObjectBase/AtomicRCPtr.h"
+#include "ZIZizuzorir/System/Event.h"
+#include "ZIZizuzorir/System/EventLock.h"
+#include "ZIZizuzorir/System/Mutex.h"
+#include "ZIZizuzorir/System/Thread.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class LNetworkConnection;
+
+// What a user of a connection implements to learn of its messages and receive errors. Calls
+// come on the registration's own thread, one at a time, in arrival order.
+class LNetworkConnectionCallbackInterface : public virtual VX::LRefCountedObject
+{
+public:
+    // `count`: the number of older messages merged behind this one, or 1 - n for a message
+    // put together from n fragments (so that sequence + count is its first fragment's).
+    virtual void OnMessageReceived(const VX::RCPtr<LNetworkConnection>& connection,
+                                   const VX::RCPtr<VX::LIBuffer>& payload, int32_t channel, int32_t sequence,
+                                   int32_t count) = 0;
+    virtual void OnError(const VX::RCPtr<LNetworkConnection>& connection, NetworkError code) = 0;
+};
+
+class LNetworkConnection : public virtual VX::LRefCountedObject
+{
+public:
+    using MessageHeader = NetworkMessageHeader;
+    class LCallbacker;
+
+    enum Type : int32_t
+    {
+        StreamOnSlot1 = 0,
+        StreamOnSlot0 = 1,
+        DatagramAndStream = 2,
+    };
+    static constexpr uint32_t ChannelCount = 7;
+    static constexpr uint32_t ConnectTimeoutMicroseconds = 2000000;
+    static constexpr uint32_t GreetingTimeoutMicroseconds = 5000000;
+    static constexpr uint32_t ReceiveWaitMicroseconds = 500000;
+    static constexpr uint32_t DefaultFrameCap = 1u << 20;
+    // A stream connection opens with the stream greeting; a type-2 connection with the pair
+    // greeting and its datagram port, which the peer answers with the pair greeting and its own.
+    static constexpr std::array<uint8_t, 16> StreamGreeting = {'T', 'o', 'l', 'v', 'a', 'r', 'L', 'i',
+                                                               'n', 'k', 'S', 't', 'r', 'e', 'a', 'm'};
+    static constexpr std::array<uint8_t, 16> PairGreeting = {'T', 'o', 'l', 'v', 'a', 'r', 'L', 'i',
+                                                             'n', 'k', 'P', 'a', 'i', 'r', 'U', 'p'};
+    static constexpr uint32_t HelloSize = 18;
+
+    // Connects the sockets of the type to host and port (0 and 0: the socket's defaults);
+    // empty when a step fails. Any other type makes a connection without sockets.
+    static VX::RCPtr<LNetworkConnection> Create(uint32_t address, uint16_t port, int32_t type);
+    // One socket with its greeting: a stream socket sends `greeting` (the stream greeting when
+    // it is empty); a datagram socket sends the stream greeting and waits for it to come back
+    // from the host (from any port, to whose sender it then connects). Empty on failure.
+    static VX::RCPtr<LNetworkSocket> ConnectSocket(uint32_t address, uint16_t port, int32_t socketType,
+                                                   const std::vector<uint8_t>& greeting);
+    // A connection over sockets already connected (the accepting side builds its own so).
+    LNetworkConnection(const VX::RCPtr<LNetworkSocket>& slot0, const VX::RCPtr<LNetworkSocket>& slot1, int32_t type);
+    ~LNetworkConnection() override;
+    LNetworkConnection(const LNetworkConnection&) = delete;
+    LNetworkConnection& operator=(const LNetworkConnection&) = delete;
+
+    // 0 or a NetworkError code; -1 when the channel has no socket.
+    int32_t Send(const VX::RCPtr<VX::LIBuffer>& payload, uint32_t channel);
+    // Sends a frame buffer in place, its header filled here.
+    int32_t SendFrame(const VX::RCPtr<LNetworkConnectionSendBuffer>& frame, uint32_t channel);
+
+    // Every message on the channel reaches the callback on a thread of the registration's own.
+    // E_FAIL for an empty callback or a connection that is not connected.
+    HRESULT AddCallback(const VX::RCPtr<LNetworkConnectionCallbackInterface>& callback, int32_t channel);
+    // Ends the newest matching registration: its waiting calls are dropped, a running one
+    // finishes first. E_FAIL when none matches.
+    HRESULT RemoveCallback(const VX::RCPtr<LNetworkConnectionCallbackInterface>& callback, int32_t channel);
+    // Sends the request and waits for the next message on the reply channel, which lands in
+    // `reply`; NETWORK_RECEIVE_TIMEOUT (reply empty) when none comes in time. One at a time.
+    int32_t SendAndWaitForReply(const VX::RCPtr<VX::LIBuffer>& request, int32_t requestChannel,
+                                VX::RCPtr<VX::LIBuffer>* reply, int32_t replyChannel, uint32_t timeoutMs,
+                                const VX::RCPtr<VX::LEvent>& event);
+
+    void Close();
+    bool IsConnected() const;
+    // Milliseconds the receive threads waited without anything arriving.
+    uint32_t GetIdleTime();
+    void ResetIdleTime();
+    VX::RCPtr<LNetworkSocket> GetChannelSocket(uint32_t channel) const;
+    int32_t GetType() const { return mType; }
+    uint32_t GetConnectionId() const { return mConnectionId; }
+
+    // The largest payload a frame or a reassembled message may carry; larger ones are skipped.
+    static void SetFrameCap(uint32_t bytes);
+    static uint32_t GetFrameCap();
+
+private:
+    struct ReceiveStart
+    {
+        LNetworkConnection* connection;
+        uint32_t slot;
+    };
+    static DWORD ReceiveThread(LPVOID start);
+    void ReceiveLoop(uint32_t slot);
+    void Deliver(const VX::RCPtr<LNetworkConnectionSendBuffer>& message);
+    void ReportError(NetworkError code);
+    // Appends a registration; the first one starts the receive threads.
+    void Register(const VX::RCPtr<LCallbacker>& registration);
+    void StartReceiveThreads() VX_REQUIRES(mMutex);
+    bool IsReliable(uint32_t channel) const;
+    VX::RCPtr<LNetworkSocket> FrameSocket(uint32_t channel) const;
+
+    std::vector<VX::RCPtr<LCallbacker>> mCallbacks VX_GUARDED_BY(mMutex);
+    std::array<VX::AtomicRCPtr<LNetworkSocket>, 2> mSockets;
+    std::array<ReceiveStart, 2> mReceiveStarts;
+    std::array<std::unique_ptr<VX::Thread>, 2> mReceiveThreads;
+    VX::Mutex mMutex;
+    bool mThreadsStarted VX_GUARDED_BY(mMutex) = false;
+    const uint32_t mConnectionId;
+    uint32_t mIdleTime VX_GUARDED_BY(mMutex) = 0;
+    std::array<std::atomic<int32_t>, ChannelCount> mNextSendSequence{};
+    std::array<std::atomic<int32_t>, ChannelCount> mLastReceivedSequence{};
+    std::array<bool, ChannelCount> mReliable{};
+    VX::EventLock mTransactLock;
+    const int32_t mType;
+};

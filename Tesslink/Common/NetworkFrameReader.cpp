@@ -1,0 +1,242 @@
+#include "Tesslink/Common/NetworkFrameReader.h"
+
+#include "Tesslink/Common/NetworkError.h"
+
+#include <new>
+
+namespace
+{
+constexpr uint32_t kHeader = NetworkMessageHeader::Size;
+constexpr uint32_t kTagSize = NetworkMessageHeader::Tag.size();
+}
+
+NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap) : mFrameCap(frameCap)
+{
+    mPool.reserve(poolSize);
+    for (uint32_t i = 0; i < poolSize; ++i)
+        mPool.emplace_back(new LNetworkConnectionSendBuffer(BufferPayload));
+}
+
+bool NetworkFrameReader::NeedsInput() const
+{
+    if (!mCurrent)
+        return true;
+    switch (mState)
+    {
+    case Searching:
+        return mHeld < kTagSize;
+    case Validating:
+        return mHeld < 32;
+    case FixedHeader:
+        return mHeld < kHeader;
+    case LongHeader:
+        return mHeld < mCurrent->Header().headerSize;
+    case Payload:
+        return mExtra < PayloadLength();
+    }
+    return true;
+}
+
+int32_t NetworkFrameReader::Advance(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message)
+{
+    message = nullptr;
+    try
+    {
+        if (!mCurrent)
+            TakeBuffer();
+        return Step(source, message);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A frame the heap cannot hold: nothing further on this stream can be trusted to line up.
+        mCurrent = nullptr;
+        mReassembly = nullptr;
+        return NETWORK_RECEIVE_FAILED;
+    }
+}
+
+int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message)
+{
+    if (mState == Payload)
+    {
+        int32_t received = 0;
+        int32_t result = source.Receive(static_cast<uint8_t*>(mCurrent->GetData()) + mExtra,
+                                        static_cast<int32_t>(PayloadLength() - mExtra), received);
+        if (result != 0)
+            return result;
+        mExtra += static_cast<uint32_t>(received);
+    }
+    else if (int32_t result = ReadRaw(source); result != 0)
+    {
+        return result;
+    }
+
+    for (;;)
+    {
+        uint8_t* raw = mCurrent->RawData();
+        switch (mState)
+        {
+        case Searching:
+            if (mHeld < kTagSize)
+                return 0;
+            while (std::memcmp(raw, NetworkMessageHeader::Tag.data(), kTagSize) != 0)
+            {
+                std::memmove(raw, raw + 1, --mHeld);
+                if (mHeld < kTagSize)
+                    return 0;
+            }
+            mState = Validating;
+            break;
+        case Validating:
+            if (mHeld < 32)
+                return 0;
+            if (!HeaderValid())
+            {
+                raw[0] = 0; // the tag no longer matches: the search moves on by one byte
+                mState = Searching;
+                break;
+            }
+            mState = FixedHeader;
+            break;
+        case FixedHeader:
+            if (mHeld < kHeader)
+                return 0;
+            if (mCurrent->Header().headerSize > kHeader)
+            {
+                mState = LongHeader;
+                break;
+            }
+            mExtra = mHeld - kHeader;
+            mHeld = kHeader;
+            mState = Payload;
+            break;
+        case LongHeader:
+        {
+            uint32_t headerSize = mCurrent->Header().headerSize;
+            if (mHeld < headerSize)
+                return 0;
+            // The extension is skipped: the payload moves down to sit right after the fixed part.
+            mExtra = mHeld - headerSize;
+            std::memmove(raw + kHeader, raw + headerSize, mExtra);
+            mHeld = kHeader;
+            mState = Payload;
+            break;
+        }
+        case Payload:
+        {
+            uint32_t length = PayloadLength();
+            if (mCurrent->GetCapacity() < length)
+                mCurrent->SetLength(length);
+            if (mExtra < length)
+                return 0;
+            Complete(message);
+            if (message || !mCurrent)
+                return 0;
+            break;
+        }
+        }
+    }
+}
+
+int32_t NetworkFrameReader::ReadRaw(Source& source)
+{
+    int32_t received = 0;
+    int32_t result = source.Receive(mCurrent->RawData() + mHeld, static_cast<int32_t>(RawArea - mHeld), received);
+    if (result == 0)
+        mHeld += static_cast<uint32_t>(received);
+    return result;
+}
+
+bool NetworkFrameReader::HeaderValid() const
+{
+    const NetworkMessageHeader& header = mCurrent->Header();
+    if (header.version != NetworkMessageHeader::CurrentVersion || header.headerSize < kHeader ||
+        header.headerSize > MaximumHeaderSize || header.totalSize < header.headerSize)
+        return false;
+    if (header.headerSize > kHeader && header.headerFlags == 0)
+        return false;
+    return header.totalSize - header.headerSize <= mFrameCap;
+}
+
+uint32_t NetworkFrameReader::PayloadLength() const
+{
+    const NetworkMessageHeader& header = mCurrent->Header();
+    return header.totalSize - header.headerSize;
+}
+
+void NetworkFrameReader::TakeBuffer()
+{
+    VX::RCPtr<LNetworkConnectionSendBuffer> buffer;
+    for (const auto& pooled : mPool)
+    {
+        if (pooled->GetRefCount() == 1)
+        {
+            buffer = pooled;
+            break;
+        }
+    }
+    if (!buffer)
+    {
+        buffer = new LNetworkConnectionSendBuffer(BufferPayload);
+        mPool.push_back(buffer);
+    }
+    buffer->Allocate(BufferPayload);
+    mCurrent = std::move(buffer);
+    mHeld = 0;
+    mExtra = 0;
+    mState = Searching;
+}
+
+void NetworkFrameReader::Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message)
+{
+    VX::RCPtr<LNetworkConnectionSendBuffer> frame = std::move(mCurrent);
+    uint32_t length = frame->Header().totalSize - frame->Header().headerSize;
+    uint32_t surplus = mExtra - length;
+    mCurrent = nullptr;
+    mHeld = 0;
+    mExtra = 0;
+    mState = Searching;
+    if (surplus > 0)
+    {
+        // The start of the next frame came with this one.
+        TakeBuffer();
+        std::memcpy(mCurrent->RawData(), frame->RawData() + kHeader + length, surplus);
+        mHeld = surplus;
+    }
+    frame->SetLength(length);
+    Accept(std::move(frame), message);
+}
+
+void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
+                                VX::RCPtr<LNetworkConnectionSendBuffer>& message)
+{
+    const NetworkMessageHeader& header = frame->Header();
+    if (header.channel >= ChannelCount)
+        return;
+    if (header.fragmentCount <= 1)
+    {
+        mReassembly = nullptr; // a whole message ends a split one that never finished
+        message = std::move(frame);
+        return;
+    }
+    if (header.fragmentIndex == 0)
+    {
+        mReassembly = std::move(frame);
+        return;
+    }
+    if (!mReassembly)
+        return; // a later fragment whose start never came
+    uint32_t held = mReassembly->GetLength();
+    uint32_t added = frame->GetLength();
+    if (uint64_t{held} + added > mFrameCap)
+    {
+        mReassembly = nullptr;
+        return;
+    }
+    mReassembly->SetLength(held + added);
+    if (added)
+        std::memcpy(static_cast<uint8_t*>(mReassembly->GetData()) + held, frame->GetData(), added);
+    mReassembly->Header().sequence = header.sequence;
+    if (header.fragmentIndex + 1 == header.fragmentCount)
+        message = std::move(mReassembly);
+}

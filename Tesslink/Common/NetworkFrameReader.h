@@ -1,0 +1,73 @@
+#pragma once
+// The receiving half of the framed protocol, apart from any socket: it searches a byte stream
+// for frames, checks their headers, skips header extensions, reassembles fragments and hands
+// out whole messages in frame buffers taken from a pool that only grows. Each message holds
+// its buffer; the buffer is used again once nobody holds the message.
+//
+// A receive thread drives it: while NeedsInput is true it waits for the socket, then calls
+// Advance, which reads without blocking through the source. One thread at a time.
+//
+// Outside input sets every size here, so each is bounded: a header longer than
+// MaximumHeaderSize or a payload (or a reassembled message) longer than the frame cap is
+// treated like a damaged header and skipped.
+#include "Tesslink/Common/NetworkConnectionSendBuffer.h"
+
+#include <vector>
+
+class NetworkFrameReader
+{
+public:
+    static constexpr uint32_t BufferPayload = 8140; // 8192 bytes with the header
+    static constexpr uint32_t RawArea = BufferPayload + NetworkMessageHeader::Size;
+    static constexpr uint32_t MaximumHeaderSize = 1024;
+    static constexpr uint32_t ChannelCount = 7;
+
+    // The bytes of one connection: a non-blocking read of at most `capacity` bytes, 0 with the
+    // count (0 when nothing waits) or a NetworkError code.
+    class Source
+    {
+    public:
+        virtual int32_t Receive(void* into, int32_t capacity, int32_t& received) = 0;
+
+    protected:
+        ~Source() = default;
+    };
+
+    NetworkFrameReader(uint32_t poolSize, uint32_t frameCap);
+
+    // True when the bytes held cannot move the search on: wait for the source first.
+    bool NeedsInput() const;
+    // Reads once and moves the search on as far as the bytes allow. 0 with `message` set to a
+    // whole message (or left empty when none is complete yet), or the source's error code;
+    // NETWORK_RECEIVE_FAILED when a buffer cannot be had.
+    int32_t Advance(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
+
+    uint32_t PoolSize() const { return static_cast<uint32_t>(mPool.size()); }
+
+private:
+    enum State : uint32_t
+    {
+        Searching = 0,
+        Validating = 16,
+        FixedHeader = 32,
+        LongHeader = 52,
+        Payload = 53,
+    };
+
+    int32_t Step(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
+    int32_t ReadRaw(Source& source);
+    bool HeaderValid() const;
+    void TakeBuffer();
+    void Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message);
+    // A whole frame becomes a message, goes into a reassembly or is dropped.
+    void Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
+    uint32_t PayloadLength() const;
+
+    const uint32_t mFrameCap;
+    std::vector<VX::RCPtr<LNetworkConnectionSendBuffer>> mPool;
+    VX::RCPtr<LNetworkConnectionSendBuffer> mCurrent;
+    VX::RCPtr<LNetworkConnectionSendBuffer> mReassembly;
+    uint32_t mHeld = 0;  // bytes of the current frame (and beyond, before the header is whole)
+    uint32_t mExtra = 0; // bytes held beyond the header
+    State mState = Searching;
+};

@@ -1,0 +1,106 @@
+// The frame reader on its own, fed read by read: what it asks of the source and which buffers
+// it hands out.
+#include "Tesslink/Common/NetworkFrameReader.h"
+#include "tests/Tesslink/Common/NetworkConnectionFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace TestSupport;
+
+namespace
+{
+// Hands out one queued chunk per read (as much of it as fits), then nothing.
+class ChunkSource final : public NetworkFrameReader::Source
+{
+public:
+    int32_t Receive(void* into, int32_t capacity, int32_t& received) override
+    {
+        ++reads;
+        received = 0;
+        if (chunks.empty())
+            return 0;
+        auto& chunk = chunks.front();
+        size_t count = std::min(chunk.size(), static_cast<size_t>(capacity));
+        std::memcpy(into, chunk.data(), count);
+        chunk.erase(chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(count));
+        if (chunk.empty())
+            chunks.pop_front();
+        received = static_cast<int32_t>(count);
+        return 0;
+    }
+    std::deque<std::vector<uint8_t>> chunks;
+    int reads = 0;
+};
+
+RawFrame Frame(size_t length, int32_t sequence)
+{
+    RawFrame frame;
+    frame.payload = Pattern(length, static_cast<uint32_t>(sequence));
+    frame.sequence = sequence;
+    return frame;
+}
+
+std::vector<uint8_t> Bytes(const VX::RCPtr<LNetworkConnectionSendBuffer>& message)
+{
+    const auto* data = static_cast<const uint8_t*>(message->GetData());
+    return std::vector<uint8_t>(data, data + message->GetLength());
+}
+}
+
+TEST(NetworkFrameReaderTest, TheSecondFrameOfAReadComesWithoutWaiting)
+{
+    NetworkFrameReader reader(1, LNetworkConnection::DefaultFrameCap);
+    ChunkSource source;
+    auto both = Frame(10, 1).Bytes();
+    auto second = Frame(20, 2).Bytes();
+    both.insert(both.end(), second.begin(), second.end());
+    source.chunks.push_back(both);
+
+    EXPECT_TRUE(reader.NeedsInput());
+    VX::RCPtr<LNetworkConnectionSendBuffer> first, next;
+    ASSERT_EQ(reader.Advance(source, first), 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Bytes(first), Pattern(10, 1));
+    EXPECT_FALSE(reader.NeedsInput()) << "the surplus holds a whole frame";
+    ASSERT_EQ(reader.Advance(source, next), 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(Bytes(next), Pattern(20, 2));
+    EXPECT_NE(first.Get(), next.Get());
+    EXPECT_EQ(reader.PoolSize(), 2u) << "the first message still held its buffer";
+}
+
+TEST(NetworkFrameReaderTest, BuffersComeBackOnceNoMessageHoldsThem)
+{
+    NetworkFrameReader reader(2, LNetworkConnection::DefaultFrameCap);
+    ChunkSource source;
+    std::vector<LNetworkConnectionSendBuffer*> used;
+    for (int32_t sequence = 0; sequence < 5; ++sequence)
+    {
+        source.chunks.push_back(Frame(100, sequence).Bytes());
+        VX::RCPtr<LNetworkConnectionSendBuffer> message;
+        ASSERT_EQ(reader.Advance(source, message), 0);
+        ASSERT_TRUE(message);
+        used.push_back(message.Get());
+    }
+    for (auto* buffer : used)
+        EXPECT_EQ(buffer, used[0]);
+    EXPECT_EQ(reader.PoolSize(), 2u);
+}
+
+TEST(NetworkFrameReaderTest, ALargePayloadGrowsItsBufferAndArrivesWhole)
+{
+    NetworkFrameReader reader(1, LNetworkConnection::DefaultFrameCap);
+    ChunkSource source;
+    auto bytes = Frame(30000, 3).Bytes();
+    for (size_t at = 0; at < bytes.size(); at += 4000)
+        source.chunks.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(at),
+                                   bytes.begin() + static_cast<ptrdiff_t>(std::min(bytes.size(), at + 4000)));
+    VX::RCPtr<LNetworkConnectionSendBuffer> message;
+    for (int i = 0; i < 20 && !message; ++i)
+        ASSERT_EQ(reader.Advance(source, message), 0);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(Bytes(message), Pattern(30000, 3));
+    EXPECT_EQ(message->Header().sequence, 3);
+}

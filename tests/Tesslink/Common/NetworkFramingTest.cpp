@@ -1,0 +1,150 @@
+// What a receive thread makes of the bytes a raw peer writes: frames found in garbage, damaged
+// headers skipped, header extensions dropped, fragments put together, and every size the peer
+// announces bounded.
+#include "tests/Tesslink/Common/NetworkConnectionFixtures.h"
+#include "tests/support/Net/NetworkTestKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace
+{
+constexpr uint32_t kLoopback = 0x7F000001;
+
+struct Expected
+{
+    std::vector<uint8_t> bytes;
+    int32_t sequence;
+    int32_t count;
+};
+
+struct FramingCase
+{
+    const char* name;
+    std::vector<uint8_t> written; // in one write
+    std::vector<Expected> delivered;
+    uint32_t frameCap = LNetworkConnection::DefaultFrameCap;
+};
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> joined;
+    for (const auto& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+RawFrame Plain(size_t length, int32_t sequence, uint32_t channel = 0)
+{
+    RawFrame frame;
+    frame.payload = Pattern(length, static_cast<uint32_t>(sequence));
+    frame.sequence = sequence;
+    frame.channel = channel;
+    return frame;
+}
+
+RawFrame With(RawFrame frame, void (*change)(RawFrame&))
+{
+    change(frame);
+    return frame;
+}
+
+RawFrame Fragment(size_t length, int32_t sequence, uint32_t count, uint32_t index)
+{
+    RawFrame frame = Plain(length, sequence);
+    frame.fragmentCount = count;
+    frame.fragmentIndex = index;
+    return frame;
+}
+
+std::vector<FramingCase> Cases()
+{
+    std::vector<uint8_t> garbage = {0x00, 0xFF, 0x13, 0xE1, 0x5C, 0x78, 0x28, 0x1E, 0x13, 0x13, 0xE1};
+    return {
+        {"garbage before a frame", Join({garbage, Plain(100, 1).Bytes()}), {{Pattern(100, 1), 1, 0}}},
+        {"two frames in one write",
+         Join({Plain(10, 1).Bytes(), Plain(20, 2).Bytes()}),
+         {{Pattern(10, 1), 1, 0}, {Pattern(20, 2), 2, 0}}},
+        {"version 3",
+         Join({With(Plain(30, 1), [](RawFrame& f) { f.version = 3; }).Bytes(), Plain(5, 2).Bytes()}),
+         {{Pattern(5, 2), 2, 0}}},
+        {"a 60-byte header with flags",
+         With(Plain(30, 1),
+              [](RawFrame& f) {
+                  f.headerSize = 60;
+                  f.headerFlags = 1;
+              })
+             .Bytes(),
+         {{Pattern(30, 1), 1, 0}}},
+        {"a long header without flags",
+         Join({With(Plain(30, 1), [](RawFrame& f) { f.headerSize = 60; }).Bytes(), Plain(6, 2).Bytes()}),
+         {{Pattern(6, 2), 2, 0}}},
+        {"an oversized header",
+         Join({With(Plain(30, 1),
+                    [](RawFrame& f) {
+                        f.headerSize = 1028;
+                        f.headerFlags = 1;
+                    })
+                   .Bytes(),
+               Plain(7, 2).Bytes()}),
+         {{Pattern(7, 2), 2, 0}}},
+        {"channel 7", Join({Plain(8, 1, 7).Bytes(), Plain(9, 2).Bytes()}), {{Pattern(9, 2), 2, 0}}},
+        {"a stray fragment", Join({Fragment(8, 1, 3, 1).Bytes(), Plain(9, 2).Bytes()}), {{Pattern(9, 2), 2, 0}}},
+        {"three fragments",
+         Join({Fragment(10, 7, 3, 0).Bytes(), Fragment(9000, 8, 3, 1).Bytes(), Fragment(3, 9, 3, 2).Bytes()}),
+         {{Join({Pattern(10, 7), Pattern(9000, 8), Pattern(3, 9)}), 9, -2}}},
+        {"a whole message ends a reassembly",
+         Join({Fragment(10, 1, 2, 0).Bytes(), Plain(4, 2).Bytes(), Fragment(10, 3, 2, 1).Bytes()}),
+         {{Pattern(4, 2), 2, 0}}},
+        {"merged messages",
+         With(Plain(12, 1), [](RawFrame& f) { f.mergedCount = 4; }).Bytes(),
+         {{Pattern(12, 1), 1, 4}}},
+        {"an empty payload", Plain(0, 1).Bytes(), {{{}, 1, 0}}},
+        {"a payload past the cap",
+         Join({Plain(5000, 1).Bytes(), Plain(4096, 2).Bytes()}),
+         {{Pattern(4096, 2), 2, 0}},
+         4096},
+        {"a reassembly past the cap",
+         Join({Fragment(3000, 1, 2, 0).Bytes(), Fragment(3000, 2, 2, 1).Bytes(), Plain(3, 3).Bytes()}),
+         {{Pattern(3, 3), 3, 0}},
+         4096},
+    };
+}
+}
+
+TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
+{
+    for (const FramingCase& framing : Cases())
+    {
+        SCOPED_TRACE(framing.name);
+        LNetworkConnection::SetFrameCap(framing.frameCap);
+        RawPeer listener(RawPeer::Stream);
+        ASSERT_TRUE(listener.Bind(kLoopback, 0) && listener.Listen());
+        auto client = LNetworkConnection::Create(kLoopback, listener.Port(), 0);
+        ASSERT_TRUE(client);
+        RawPeer peer = listener.Accept();
+        EXPECT_EQ(peer.Receive(16), std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(),
+                                                         LNetworkConnection::StreamGreeting.end()));
+        VX::RCPtr<RecordingCallback> callback(new RecordingCallback);
+        ASSERT_EQ(client->AddCallback(callback, 0), S_OK);
+
+        // A last frame marks the end: nothing the case wrote may come after it.
+        std::vector<uint8_t> marker = Plain(1, 99).Bytes();
+        ASSERT_TRUE(peer.Send(Join({framing.written, marker})));
+        ASSERT_TRUE(callback->WaitForMessages(framing.delivered.size() + 1));
+        auto messages = callback->Messages();
+        ASSERT_EQ(messages.size(), framing.delivered.size() + 1);
+        for (size_t i = 0; i < framing.delivered.size(); ++i)
+        {
+            EXPECT_EQ(messages[i].bytes.size(), framing.delivered[i].bytes.size()) << i;
+            EXPECT_TRUE(messages[i].bytes == framing.delivered[i].bytes) << i;
+            EXPECT_EQ(messages[i].sequence, framing.delivered[i].sequence) << i;
+            EXPECT_EQ(messages[i].count, framing.delivered[i].count) << i;
+        }
+        EXPECT_EQ(messages.back().sequence, 99);
+        client->Close();
+        client->RemoveCallback(callback, 0);
+        LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap);
+    }
+}

@@ -1,0 +1,16 @@
+// Worker names count the workers of the process: this program makes the first.
+#include "Tesslink/Common/NetworkCallbacker.h"
+
+#include <gtest/gtest.h>
+
+TEST(NetworkWorkerNameTest, TheFirstWorkerOfTheProcessIsNumberOne)
+{
+    VX::RCPtr<LNetworkConnection> connection(new LNetworkConnection(nullptr, nullptr, 7));
+    ASSERT_EQ(connection->GetConnectionId(), 1u);
+    VX::RCPtr<LNetworkConnection::LCallbacker::LCallBackThreadWorker> worker(
+        new LNetworkConnection::LCallbacker::LCallBackThreadWorker(connection, nullptr, 0));
+    EXPECT_EQ(worker->ToString(), VX::StringW(u"LCallBackThreadWorker #1 for NetworkConnection 1, channel 0"));
+    VX::RCPtr<LNetworkConnection::LCallbacker::LCallBackThreadWorker> second(
+        new LNetworkConnection::LCallbacker::LCallBackThreadWorker(connection, nullptr, 5));
+    EXPECT_EQ(second->ToString(), VX::StringW(u"LCallBackThreadWorker #2 for NetworkConnection 1, channel 5"));
+}

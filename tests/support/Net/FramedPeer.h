@@ -1,0 +1,28 @@
+#pragma once
+// The accepting side of framed connections, which only tests need: it listens on 127.0.0.1,
+// answers each client's greeting as a device server would and builds its own end of the
+// connection with the connection constructor over the accepted sockets.
+#include "Tesslink/Common/NetworkConnection.h"
+
+#include <cstdint>
+
+namespace TestSupport
+{
+class FramedPeer
+{
+public:
+    // `wrongPairGreeting`: a type-2 client is answered with bytes other than the pair greeting.
+    explicit FramedPeer(bool wrongPairGreeting = false);
+    uint16_t Port() const { return mListener->GetPort(); }
+    // The peer's end of the next connection, of the client's type (blocking); empty when its
+    // greeting was not the one of the type.
+    VX::RCPtr<LNetworkConnection> Accept(int32_t type);
+
+private:
+    VX::RCPtr<LNetworkSocket> mListener;
+    const bool mWrongPairGreeting;
+};
+
+// Reads exactly `length` bytes from a connected stream socket within 5 s.
+bool ReceiveExactly(LNetworkSocket& socket, uint8_t* into, int32_t length);
+}
