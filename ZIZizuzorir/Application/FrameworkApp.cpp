@@ -4,6 +4,25 @@
 
 namespace VX
 {
+namespace
+{
+RCPtr<LMeasurementRenderer>& MainRenderer()
+{
+    static RCPtr<LMeasurementRenderer> renderer;
+    return renderer;
+}
+}
+
+RCPtr<LMeasurementRenderer> LFrameworkApp::GetMainRenderer()
+{
+    return MainRenderer();
+}
+
+void LFrameworkApp::SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer)
+{
+    MainRenderer() = renderer;
+}
+
 int32_t LFrameworkApp::AddRootWindow(const RCPtr<LRootWindow>& window)
 {
     int32_t index = mRootWindows.FindItem(window.Get());

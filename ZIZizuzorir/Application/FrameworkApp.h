@@ -4,6 +4,7 @@
 // notification pump needs of it lives here so far.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
+#include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 
 namespace VX
 {
@@ -21,6 +22,10 @@ public:
     // holds notifications. The message loop calls it with true on its first idle call after
     // messages and false on later ones, and asks for more idle calls while it answers true.
     bool ProcessNotifications(bool sendIdle);
+
+    // The renderer that fonts and text layout are measured with; null until one is set.
+    static RCPtr<LMeasurementRenderer> GetMainRenderer();
+    static void SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer);
 
 private:
     RCPtrArray<LRootWindow> mRootWindows; // in the order they were added; 0 is the main window
