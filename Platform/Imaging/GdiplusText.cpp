@@ -174,29 +174,36 @@ Status Graphics::MeasureCharacterRanges(const WCHAR* text, INT length, const Fon
     double em = font->EmPixels(GetDpiY());
     double lead = em / 6;
     bool trailingSpaces = (format->mFlags & StringFormatFlagsMeasureTrailingSpaces) != 0;
-    auto rightEdge = [&](std::u16string_view upTo) {
-        if (!trailingSpaces)
-            upTo = upTo.substr(0, upTo.find_last_not_of(u' ') + 1);
-        REAL right = 0;
-        if (Platform::Imaging::RightEdgeHook() && Platform::Imaging::RightEdgeHook()(upTo, right))
-            return double(right);
-        return lead + Platform::Imaging::Advance(face, em, upTo);
+    auto measured = [&](std::u16string_view upTo) {
+        return trailingSpaces ? upTo : upTo.substr(0, upTo.find_last_not_of(u' ') + 1);
     };
+    auto rightEdge = [&](std::u16string_view upTo) {
+        return lead + Platform::Imaging::Advance(face, em, measured(upTo));
+    };
+    REAL height = font->GetHeight(GetDpiY());
     for (size_t i = 0; i < format->mRanges.size(); ++i)
     {
         const CharacterRange& range = format->mRanges[i];
         if (range.First < 0 || range.Length < 0 || size_t(range.First) + size_t(range.Length) > whole.size())
             return Record(InvalidParameter);
+        std::u16string_view upToEnd = whole.substr(0, size_t(range.First + range.Length));
+        REAL given = 0;
+        if (Platform::Imaging::RightEdgeHook() && Platform::Imaging::RightEdgeHook()(measured(upToEnd), given))
+        {
+            // A given edge: the range spans from the layout rectangle's left edge to it.
+            regions[i].mBounds = RectF{layout.X, layout.Y, given, height};
+            continue;
+        }
         double left = range.First == 0 ? lead : rightEdge(whole.substr(0, size_t(range.First)));
-        double right = rightEdge(whole.substr(0, size_t(range.First + range.Length)));
-        regions[i].mBounds = RectF{layout.X + REAL(left), layout.Y, REAL(std::max(right - left, 0.0)),
-                                   range.Length > 0 ? font->GetHeight(GetDpiY()) : 0};
+        double right = rightEdge(upToEnd);
+        regions[i].mBounds =
+            RectF{layout.X + REAL(left), layout.Y, REAL(std::max(right - left, 0.0)), range.Length > 0 ? height : 0};
     }
     return Ok;
 }
 
-Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
-                            const StringFormat*, const Brush* brush)
+Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, const RectF& layout, const StringFormat*,
+                            const Brush* brush)
 {
     if (!mCairo || !text || !font || font->GetLastStatus() != Ok || !brush)
         return Record(InvalidParameter);
@@ -208,7 +215,8 @@ Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, con
     bool singleBit =
         mTextHint == TextRenderingHintSingleBitPerPixel || mTextHint == TextRenderingHintSingleBitPerPixelGridFit;
     Begin(false, brush);
-    cairo_font_options_t* options = Platform::Imaging::TextOptions(singleBit ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_t* options =
+        Platform::Imaging::TextOptions(singleBit ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
     cairo_set_font_options(mCairo, options);
     cairo_font_options_destroy(options);
     cairo_set_font_face(mCairo, face.CairoFace);

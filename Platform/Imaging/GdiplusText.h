@@ -34,8 +34,8 @@ namespace Platform::Imaging
 {
 struct FontFace;
 
-// For tests: when set and answering true, measuring takes `right` (the right edge of the
-// measured range, relative to the layout rectangle's left edge) from it instead of the face.
+// For tests: when set and answering true for the text up to a measured range's end, the range
+// spans from the layout rectangle's left edge to `right` from there, whatever the face says.
 using MeasuredRightEdgeHook = std::function<bool(std::u16string_view text, Gdiplus::REAL& right)>;
 void SetMeasuredRightEdgeHook(MeasuredRightEdgeHook hook);
 }

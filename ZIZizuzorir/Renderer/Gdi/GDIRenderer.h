@@ -176,7 +176,7 @@ public:
     void Translate(const PointT<double>& offset) override;
 
     // The cached entry for the font in the unit at the scale, made when missing; null for a
-    // null font.
+    // null font. Valid until the next entry is made.
     const FontEntry* GetFontEntry(const RCPtr<LFont>& font, int32_t unit, float scale);
 
     // For inspection.

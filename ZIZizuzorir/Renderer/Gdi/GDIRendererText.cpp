@@ -124,9 +124,10 @@ void LGDIRenderer::MeasureText(RectT<float>& bounds, const StringW& text, const 
     bounds = {};
     if (text.IsEmpty())
         return;
-    const FontEntry* entry = GetFontEntry(font, kUnitPoint, 1.0f);
+    // The metrics first: making their entry moves the others.
     int32_t height = 0, ascent = 0, descent = 0;
     GetFontMetrics(font, height, ascent, descent);
+    const FontEntry* entry = GetFontEntry(font, kUnitPoint, 1.0f);
     float right = 0;
     if (entry && entry->mGdiFont)
     {

@@ -131,8 +131,8 @@ uint32_t LFontText::Layout()
         for (uint32_t i = 0; i < count; ++i)
         {
             RectT<float> measured = Measure(renderer.Get(), *mLines.GetAt(i), mFont);
-            mLineRects.Add({(float(mBoxWidth) - measured.width) * mAlignX,
-                            float(int64_t(lineHeight) * i) + yOffset, measured.width, measured.height});
+            mLineRects.Add({(float(mBoxWidth) - measured.width) * mAlignX, float(int64_t(lineHeight) * i) + yOffset,
+                            measured.width, measured.height});
         }
     }
     return mLineRects.GetCount();
