@@ -23,8 +23,8 @@ TEST(FontList, OneFontPerFamilyIgnoringCaseSizeAndStyleWithIdsFromOne)
         int32_t id; // 0: the first font itself
     };
     const Case cases[] = {
-        {u"Arial", 10, 0, 0},   {u"arial", 10, 0, 0}, {u"ARIAL", 10, 0, 0},
-        {u"Arial", 10.5f, 0, 2}, {u"Arial", 10, 1, 3}, {u"Arial", 10.5f, 0, 2}, {u"Arial Black", 10, 0, 4},
+        {u"Arial", 10, 0, 0}, {u"arial", 10, 0, 0},    {u"ARIAL", 10, 0, 0},       {u"Arial", 10.5f, 0, 2},
+        {u"Arial", 10, 1, 3}, {u"Arial", 10.5f, 0, 2}, {u"Arial Black", 10, 0, 4},
     };
     for (const Case& c : cases)
     {
@@ -76,7 +76,7 @@ TEST(FontList, InstalledFamiliesAreFoundByFamilyAndFullName)
         const char16_t* name;
         bool installed;
     };
-    const Case cases[] = {{u"DejaVu Sans", true}, {u"dejavu sans", true}, {u"DEJAVU SANS", true},
+    const Case cases[] = {{u"DejaVu Sans", true}, {u"dejavu sans", true},     {u"DEJAVU SANS", true},
                           {u"DejaVu", false},     {u"No Such Family", false}, {u"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(EnumerateInstalledFontFamilies(c.name), c.installed) << StringW(c.name).ToNarrow().GetString();
@@ -90,9 +90,12 @@ TEST(FontList, AFullNameEndingInRegularIsListedAsItsFamily)
         const char16_t* listed;
     };
     const Case cases[] = {
-        {u"Montserrat Regular", u"Montserrat"}, {u"DejaVu Sans", u"DejaVu Sans"},
-        {u"Montserrat Bold", u"Montserrat Bold"}, {u"Regular", u"Regular"},
-        {u" Regular", u" Regular"},               {u"Sans Regular Italic", u"Sans Regular Italic"},
+        {u"Montserrat Regular", u"Montserrat"},
+        {u"DejaVu Sans", u"DejaVu Sans"},
+        {u"Montserrat Bold", u"Montserrat Bold"},
+        {u"Regular", u"Regular"},
+        {u" Regular", u" Regular"},
+        {u"Sans Regular Italic", u"Sans Regular Italic"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InstalledFamilyName(c.fullName), StringW(c.listed)) << StringW(c.fullName).ToNarrow().GetString();

@@ -53,8 +53,8 @@ TEST_F(FontTextTest, WrapsAtSpacesAndAfterHyphensNeverInsideAWord)
         {u"well-known words", 50, {u"well-", u"known", u"words"}},
         {u"a b", 21, {u"a", u"b"}}, // exactly as wide: the whole must be strictly narrower
         {u"a b", 22, {u"a b"}},
-        {u"ab   cd", 14, {u"ab", u"cd"}},               // continuation lines drop leading spaces
-        {u"ab    ", 20, {u"ab", u"  ", u"  "}},         // spaces that do not fit stay
+        {u"ab   cd", 14, {u"ab", u"cd"}},                  // continuation lines drop leading spaces
+        {u"ab    ", 20, {u"ab", u"  ", u"  "}},            // spaces that do not fit stay
         {u"line1\r\nline2", 1000, {u"line1\r", u"line2"}}, // only LF splits
         {u"", 100, {u""}},
         {u"a\n\nb", 100, {u"a", u"", u"b"}},
@@ -85,9 +85,18 @@ TEST_F(FontTextTest, LinesArePlacedByLineHeightAndAlignment)
         {u"abc", 14, 0.5f, 0, {{39.5f, 0, 21, 14}}},
         {u"", 14, 0, 0.5f, {{0, 43, 0, 14}}}, // one empty line
         // Taller than the box: centred, the block starts above it.
-        {u"1\n2\n3\n4\n5\n6\n7\n8", 20, 0, 0.5f,
-         {{0, -30, 7, 20}, {0, -10, 7, 20}, {0, 10, 7, 20}, {0, 30, 7, 20},
-          {0, 50, 7, 20}, {0, 70, 7, 20}, {0, 90, 7, 20}, {0, 110, 7, 20}}},
+        {u"1\n2\n3\n4\n5\n6\n7\n8",
+         20,
+         0,
+         0.5f,
+         {{0, -30, 7, 20},
+          {0, -10, 7, 20},
+          {0, 10, 7, 20},
+          {0, 30, 7, 20},
+          {0, 50, 7, 20},
+          {0, 70, 7, 20},
+          {0, 90, 7, 20},
+          {0, 110, 7, 20}}},
     };
     for (const Case& c : cases)
     {
