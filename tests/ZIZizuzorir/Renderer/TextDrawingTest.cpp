@@ -68,7 +68,8 @@ protected:
     static bool Inside(const RectT<int32_t>& ink, const RectT<int32_t>& box, int32_t tolerance)
     {
         return ink.x >= box.x - tolerance && ink.y >= box.y - tolerance &&
-               ink.x + ink.width <= box.x + box.width + tolerance && ink.y + ink.height <= box.y + box.height + tolerance;
+               ink.x + ink.width <= box.x + box.width + tolerance &&
+               ink.y + ink.height <= box.y + box.height + tolerance;
     }
 
     RCPtr<LGDIRenderer> renderer;
@@ -106,12 +107,11 @@ TEST_F(TextDrawingTest, EachLinesInkLiesInsideItsMeasuredBox)
             const StringW& line = *text->mLines.GetAt(i);
             RectT<int32_t> box = LineBox(*text->mLineRects.GetAt(i));
             boxes.push_back(box);
-            RectT<int32_t> ink =
-                InkBox(Drawn([&] { renderer->DrawText(line, text->mFont, {box.x, box.y}, Ink); }));
+            RectT<int32_t> ink = InkBox(Drawn([&] { renderer->DrawText(line, text->mFont, {box.x, box.y}, Ink); }));
             ASSERT_FALSE(ink.IsEmpty()) << "line " << i;
-            EXPECT_TRUE(Inside(ink, box, 1)) << "line " << i << ": ink " << ink.x << "," << ink.y << " " << ink.width
-                                             << "x" << ink.height << " in box " << box.x << "," << box.y << " "
-                                             << box.width << "x" << box.height;
+            EXPECT_TRUE(Inside(ink, box, 1))
+                << "line " << i << ": ink " << ink.x << "," << ink.y << " " << ink.width << "x" << ink.height
+                << " in box " << box.x << "," << box.y << " " << box.width << "x" << box.height;
         }
 
         // All lines at once: nothing outside the boxes.
@@ -136,8 +136,9 @@ TEST_F(TextDrawingTest, AFamilyThatIsNotInstalledDrawsNothing)
     RCPtr<LFont> missing = LFont::GetFont(u"No Such Family", 10, 0);
     RectT<int32_t> ink = InkBox(Drawn([&] { renderer->DrawText(u"Tolvar X", missing, {20, 20}, Ink); }));
     EXPECT_TRUE(ink.IsEmpty());
-    RectT<int32_t> drawn =
-        InkBox(Drawn([&] { renderer->DrawText(u"Tolvar X", LFont::GetFont(u"DejaVu Sans", 10, 0), {20, 20}, Ink); }));
+    RectT<int32_t> drawn = InkBox(Drawn([&] {
+        renderer->DrawText(u"Tolvar X", LFont::GetFont(u"DejaVu Sans", 10, 0), {20, 20}, Ink);
+    }));
     EXPECT_FALSE(drawn.IsEmpty()); // the same call in an installed family
 }
 }
