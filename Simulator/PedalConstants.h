@@ -37,8 +37,10 @@ constexpr LONG kDefaultClockPpm = 100;
 constexpr LONG kMaxClockPpm = 1000;
 
 // Entities of the AudioControl interface.
-constexpr UCHAR kClockSourceId = 41;
+constexpr UCHAR kClockSourceId = 41;         // the internal clock
+constexpr UCHAR kExternalClockSourceId = 42; // a clock from outside, on request
 constexpr UCHAR kClockSelectorId = 40;
+constexpr UCHAR kExternalClockPin = 2;          // the selector's input of the external clock
 constexpr UCHAR kUsbStreamingInputTerminal = 2; // host playback enters here
 constexpr UCHAR kLineOutputTerminal = 3;
 constexpr UCHAR kLineInputTerminal = 4;

@@ -114,7 +114,15 @@ std::vector<UCHAR> PedalConfigurationDescriptor(const PedalIdentity& identity)
     // Internal programmable clock; frequency readable and writable, validity readable.
     out.Byte(8).Byte(kCsInterface).Byte(0x0A).Byte(kClockSourceId).Byte(0x03).Byte(0x07).Byte(0).Byte(0);
     UCHAR clock = kClockSourceId;
-    if (identity.ClockSelector)
+    if (identity.ExternalClock)
+    {
+        // External clock; frequency and validity readable. A selector between the two.
+        out.Byte(8).Byte(kCsInterface).Byte(0x0A).Byte(kExternalClockSourceId).Byte(0x00).Byte(0x05).Byte(0).Byte(0);
+        out.Byte(9).Byte(kCsInterface).Byte(0x0B).Byte(kClockSelectorId).Byte(2).Byte(kClockSourceId);
+        out.Byte(kExternalClockSourceId).Byte(0x03).Byte(0);
+        clock = kClockSelectorId;
+    }
+    else if (identity.ClockSelector)
     {
         out.Byte(8).Byte(kCsInterface).Byte(0x0B).Byte(kClockSelectorId).Byte(1).Byte(kClockSourceId).Byte(0x03);
         out.Byte(0);

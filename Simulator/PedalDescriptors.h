@@ -1,6 +1,7 @@
 #pragma once
 // The descriptors the simulated pedal reports: a USB Audio Class 2.0 device with one clock
-// source (and, on request, a clock selector in front of it), a playback and a capture audio
+// source (and, on request, a clock selector in front of it, or an external clock source and a
+// selector between the two), a playback and a capture audio
 // streaming interface with an idle setting 0 and a streaming setting 1, and a USB MIDI
 // streaming interface with one bulk endpoint each way.
 #include "Simulator/PedalConstants.h"
@@ -16,6 +17,9 @@ struct PedalIdentity
     std::string Serial = "0001";
     bool HighSpeed = true;
     bool ClockSelector = false;
+    // A second clock source, fed from outside, behind the selector's second input (implies a
+    // selector).
+    bool ExternalClock = false;
 };
 
 std::vector<UCHAR> PedalDeviceDescriptor(const PedalIdentity& identity);

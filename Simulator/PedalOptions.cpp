@@ -63,7 +63,7 @@ bool ApplyPedalIdentityOption(const std::string& option, PedalIdentity* identity
 {
     error->clear();
     std::string key, value;
-    if (!Split(option, &key, &value) || (key != "speed" && key != "selector"))
+    if (!Split(option, &key, &value) || (key != "speed" && key != "selector" && key != "external-clock"))
         return false;
     bool ok = true;
     if (key == "speed")
@@ -71,9 +71,13 @@ bool ApplyPedalIdentityOption(const std::string& option, PedalIdentity* identity
         ok = value == "high" || value == "full";
         identity->HighSpeed = value == "high";
     }
-    else
+    else if (key == "selector")
     {
         ok = ParseSwitch(value, &identity->ClockSelector);
+    }
+    else
+    {
+        ok = ParseSwitch(value, &identity->ExternalClock);
     }
     if (!ok)
         *error = "bad value in " + option;
@@ -110,6 +114,15 @@ bool ApplyPedalOption(SimulatedPedal& pedal, const std::string& option, std::str
     else if (key == "clock-valid" && (ok = ParseSwitch(value, &on)))
     {
         pedal.SetClockValid(on);
+    }
+    else if (key == "external-rate")
+    {
+        ULONG rate;
+        ok = ParseNumber(value, &rate) && pedal.SetExternalRate(rate);
+    }
+    else if (key == "external-valid" && (ok = ParseSwitch(value, &on)))
+    {
+        pedal.SetExternalClockValid(on);
     }
     else if (key == "loop" && (ok = ParseSwitch(value, &on)))
     {
@@ -154,7 +167,7 @@ bool ApplyPedalOption(SimulatedPedal& pedal, const std::string& option, std::str
         if (ok)
             pedal.ResizePackets(endpoint, count, frames);
     }
-    else if (key == "speed" || key == "selector")
+    else if (key == "speed" || key == "selector" || key == "external-clock")
     {
         *error = key + " is set when the pedal is plugged";
         return false;
@@ -181,6 +194,9 @@ std::string PedalStatusText(const PedalStatus& status)
         text << (i ? "," : "") << int(status.AlternateSetting[i]);
     text << " played=" << status.Audio.FramesPlayed << " captured=" << status.Audio.FramesCaptured
          << " underruns=" << status.Audio.Underruns << " overrun-frames=" << status.Audio.OverrunFrames
-         << " dropped=" << status.DroppedPackets << " descriptor-requests=" << status.DescriptorRequests;
+         << " dropped=" << status.DroppedPackets << " descriptor-requests=" << status.DescriptorRequests
+         << " clock=" << (status.ExternalClockSelected ? "external" : "internal")
+         << " external-rate=" << status.ExternalRate
+         << " external-valid=" << (status.ExternalClockValid ? "on" : "off");
     return text.str();
 }

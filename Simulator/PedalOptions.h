@@ -1,7 +1,8 @@
 #pragma once
 // The simulated pedal's settings as text, for the device host's control socket:
-//   when plugging only:  speed=high|full  selector=on|off
+//   when plugging only:  speed=high|full  selector=on|off  external-clock=on|off
 //   at any time:         rate=HZ  ranges=all|single  ppm=N  clock-valid=on|off  loop=on|off
+//                        external-rate=HZ  external-valid=on|off (a pedal with an external clock)
 //                        midi-echo=on|off  midi-in=HEX (USB-MIDI packets)  short-descriptors=N
 //                        delay=EP:FRAMES|forever  drop=EP:COUNT  resize=EP:COUNT:FRAMES
 // EP is an endpoint address in hexadecimal (0 for the default pipe).

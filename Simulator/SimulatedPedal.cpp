@@ -54,6 +54,9 @@ PedalStatus SimulatedPedal::Status()
     status.SingleRange = mSingleRange;
     status.ClockValid = mClockValid;
     status.ClockSelector = mClockSelector;
+    status.ExternalClockSelected = ExternalClockSelectedLocked();
+    status.ExternalRate = mExternalRate;
+    status.ExternalClockValid = mExternalValid;
     status.Loopback = mAudio.Loopback();
     status.MidiEcho = mMidi.Echo();
     status.Connected = mLink != nullptr;
@@ -68,7 +71,8 @@ bool SimulatedPedal::SetSampleRate(ULONG rate)
     if (std::find(std::begin(kRates), std::end(kRates), rate) == std::end(kRates))
         return false;
     std::lock_guard<std::mutex> guard(mLock);
-    mAudio.SetClock(rate, mAudio.Ppm());
+    mInternalRate = rate;
+    ApplyClockLocked(mAudio.Ppm());
     return true;
 }
 
@@ -77,8 +81,34 @@ bool SimulatedPedal::SetClockDeviation(LONG ppm)
     if (std::abs(ppm) > kMaxClockPpm)
         return false;
     std::lock_guard<std::mutex> guard(mLock);
-    mAudio.SetClock(mAudio.Rate(), ppm);
+    ApplyClockLocked(ppm);
     return true;
+}
+
+bool SimulatedPedal::SetExternalRate(ULONG rate)
+{
+    if (std::find(std::begin(kRates), std::end(kRates), rate) == std::end(kRates) || !mIdentity.ExternalClock)
+        return false;
+    std::lock_guard<std::mutex> guard(mLock);
+    mExternalRate = rate;
+    ApplyClockLocked(mAudio.Ppm());
+    return true;
+}
+
+void SimulatedPedal::SetExternalClockValid(bool valid)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mExternalValid = valid;
+}
+
+bool SimulatedPedal::ExternalClockSelectedLocked() const
+{
+    return mIdentity.ExternalClock && mClockSelector == kExternalClockPin;
+}
+
+void SimulatedPedal::ApplyClockLocked(LONG ppm)
+{
+    mAudio.SetClock(ExternalClockSelectedLocked() ? mExternalRate : mInternalRate, ppm);
 }
 
 void SimulatedPedal::SetSingleRange(bool single)
@@ -277,7 +307,7 @@ USBD_STATUS SimulatedPedal::DescriptorLocked(const USB_DEFAULT_PIPE_SETUP_PACKET
 bool SimulatedPedal::IsSupportedRateLocked(ULONG rate) const
 {
     if (mSingleRange)
-        return rate == mAudio.Rate();
+        return rate == mInternalRate;
     return std::find(std::begin(kRates), std::end(kRates), rate) != std::end(kRates);
 }
 
@@ -293,12 +323,13 @@ USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACK
         if (in)
         {
             std::vector<UCHAR> rate;
-            AppendLe32(&rate, mAudio.Rate());
+            AppendLe32(&rate, mInternalRate);
             return Answer(rate, data, length);
         }
         if (*length < 4 || !IsSupportedRateLocked(ReadLe32(data)))
             return USBD_STATUS_STALL_PID;
-        mAudio.SetClock(ReadLe32(data), mAudio.Ppm());
+        mInternalRate = ReadLe32(data);
+        ApplyClockLocked(mAudio.Ppm());
         return USBD_STATUS_SUCCESS;
     }
     if (entity == kClockSourceId && control == kSamplingFrequencyControl && setup.bRequest == kRequestRange && in)
@@ -306,7 +337,7 @@ USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACK
         std::vector<UCHAR> ranges;
         std::vector<ULONG> rates;
         if (mSingleRange)
-            rates.push_back(mAudio.Rate());
+            rates.push_back(mInternalRate);
         else
             rates.assign(std::begin(kRates), std::end(kRates));
         ranges.push_back(static_cast<UCHAR>(rates.size()));
@@ -321,14 +352,27 @@ USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACK
     }
     if (entity == kClockSourceId && control == kClockValidControl && setup.bRequest == kRequestCur && in)
         return Answer({static_cast<UCHAR>(mClockValid ? 1 : 0)}, data, length);
-    if (mIdentity.ClockSelector && entity == kClockSelectorId && control == kSamplingFrequencyControl &&
-        setup.bRequest == kRequestCur)
+    if (mIdentity.ExternalClock && entity == kExternalClockSourceId && setup.bRequest == kRequestCur && in)
+    {
+        if (control == kClockValidControl)
+            return Answer({static_cast<UCHAR>(mExternalValid ? 1 : 0)}, data, length);
+        if (control == kSamplingFrequencyControl)
+        {
+            std::vector<UCHAR> rate;
+            AppendLe32(&rate, mExternalRate);
+            return Answer(rate, data, length);
+        }
+    }
+    const bool selector = mIdentity.ClockSelector || mIdentity.ExternalClock;
+    if (selector && entity == kClockSelectorId && control == kSamplingFrequencyControl && setup.bRequest == kRequestCur)
     {
         if (in)
             return Answer({mClockSelector}, data, length);
-        if (*length < 1 || data[0] > 1)
+        const UCHAR lastPin = mIdentity.ExternalClock ? kExternalClockPin : 1;
+        if (*length < 1 || data[0] > lastPin)
             return USBD_STATUS_STALL_PID;
         mClockSelector = data[0];
+        ApplyClockLocked(mAudio.Ppm());
         return USBD_STATUS_SUCCESS;
     }
     return USBD_STATUS_STALL_PID;

@@ -32,6 +32,9 @@ struct PedalStatus
     bool SingleRange;
     bool ClockValid;
     UCHAR ClockSelector;
+    bool ExternalClockSelected; // the selector feeds the pedal from its external clock
+    ULONG ExternalRate;
+    bool ExternalClockValid;
     bool Loopback;
     bool MidiEcho;
     bool Connected;
@@ -57,6 +60,10 @@ public:
     // otherwise each supported rate is a sub-range of its own.
     void SetSingleRange(bool single);
     void SetClockValid(bool valid);
+    // The external clock (a pedal with one): the rate it brings and whether it is there. While
+    // the selector takes it, the pedal's samples run at its rate.
+    bool SetExternalRate(ULONG rate);
+    void SetExternalClockValid(bool valid);
 
     // Capture carries what the pedal plays instead of the known signal.
     void SetLoopback(bool on);
@@ -110,6 +117,9 @@ private:
     USBD_STATUS ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACKET& setup, UCHAR* data, ULONG* length);
     USBD_STATUS DescriptorLocked(const USB_DEFAULT_PIPE_SETUP_PACKET& setup, UCHAR* data, ULONG* length);
     bool IsSupportedRateLocked(ULONG rate) const;
+    bool ExternalClockSelectedLocked() const;
+    // The sample clock runs at the rate of the source the selector takes.
+    void ApplyClockLocked(LONG ppm);
     ULONGLONG TickOf(ULONG frame, UCHAR microframe) const;
     void NotifyPacketLocked(UCHAR endpoint, ULONG frame, UCHAR microframe, const UCHAR* data, ULONG length,
                             USBD_STATUS status);
@@ -125,6 +135,9 @@ private:
     bool mSingleRange = false;
     bool mClockValid = true;
     UCHAR mClockSelector = 1;
+    ULONG mInternalRate = Pedal::kDefaultRate;
+    ULONG mExternalRate = Pedal::kDefaultRate;
+    bool mExternalValid = true;
     PedalAudio mAudio;
     PedalMidi mMidi;
     ULONG mShortDescriptors = 0;

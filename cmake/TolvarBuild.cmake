@@ -48,15 +48,29 @@ endif()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-# tolvar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...])
+# tolvar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...]
+#                  [NETWORK | PEER_NAMESPACE])
 # One GoogleTest executable; each test case becomes its own CTest entry and
 # therefore its own process with its own TOLVAR_ROOT (see tests/support).
 # DEPENDS names programs the tests start, so that they are built with the tests.
 # The label "concurrency" also puts the executable into the ThreadSanitizer run.
+# NETWORK starts each process in a network namespace of its own (needs root), made before
+# the process starts; PEER_NAMESPACE adds a second one joined to it by a veth pair
+# (tests/support/Net/run-in-network-namespace). Both imply the label "concurrency".
 function(tolvar_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "NETWORK;PEER_NAMESPACE" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tolvar_test_main ${T_LIBS})
+  if(T_NETWORK OR T_PEER_NAMESPACE)
+    set(launcher "${PROJECT_SOURCE_DIR}/tests/support/Net/run-in-network-namespace")
+    if(T_PEER_NAMESPACE)
+      list(APPEND launcher --peer-namespace)
+    endif()
+    # gtest_discover_tests starts the program through this, to list its tests and to run them.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    list(APPEND T_LABELS concurrency)
+    list(REMOVE_DUPLICATES T_LABELS)
+  endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()

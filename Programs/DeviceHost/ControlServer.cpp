@@ -1,5 +1,6 @@
 #include "Programs/DeviceHost/ControlServer.h"
 
+#include "Programs/DeviceHost/ClockWinder.h"
 #include "Platform/Access/LocalSocket.h"
 #include "Simulator/PedalOptions.h"
 #include "Platform/Core/MachineRoot.h"
@@ -230,21 +231,42 @@ std::string ControlServer::HandlePlug(std::istringstream& words)
 
 std::string ControlServer::HandlePedal(std::istringstream& words)
 {
-    std::string instance, option, error;
+    std::string instance, word, error;
     words >> instance;
     SimulatedPedal* pedal = mDevices.Pedal(instance);
     if (!pedal)
         return "error no such device: " + instance;
-    std::vector<std::string> options;
-    while (words >> option)
-        options.push_back(option);
+    std::vector<std::string> options, actions;
+    while (words >> word)
+        (IsDeviceAction(word) ? actions : options).push_back(word);
     SimulatedPedal trial(pedal->Identity());
     for (const std::string& checked : options)
         if (!ApplyPedalOption(trial, checked, &error))
             return "error " + error;
     for (const std::string& checked : options)
         ApplyPedalOption(*pedal, checked, &error);
+    for (const std::string& action : actions)
+    {
+        NTSTATUS status = ApplyDeviceAction(instance, action);
+        if (!NT_SUCCESS(status))
+            return "error " + StatusText(status) + " " + action;
+    }
     return "ok " + PedalStatusText(pedal->Status());
+}
+
+bool ControlServer::IsDeviceAction(const std::string& word)
+{
+    return word == "rebalance" || word == "suspend" || word == "resume";
+}
+
+NTSTATUS ControlServer::ApplyDeviceAction(const std::string& instance, const std::string& action)
+{
+    // The driver waits for its streams to stop on the host's clock, which nobody else can step
+    // while this request is served.
+    ClockWinder winding;
+    if (action == "rebalance")
+        return mDevices.Rebalance(instance);
+    return mDevices.SetPower(instance, action == "resume");
 }
 
 void ControlServer::Report(const KsInterfaceReport& report)

@@ -5,8 +5,12 @@
 //                                     plugs a simulated pedal with these USB ids and serial and
 //                                     the pedal options of PedalOptions.h; VID and PID in
 //                                     hexadecimal; answers the instance path
-//   pedal INSTANCE-PATH [OPTION...]   applies pedal options to a plugged pedal; answers its
-//                                     settings and counters
+//   pedal INSTANCE-PATH [OPTION...] [ACTION...]
+//                                     applies pedal options to a plugged pedal, then what
+//                                     Plug and Play and power do to its device, in order:
+//                                     "rebalance" (query stop, stop, start), "suspend" (to D3)
+//                                     and "resume" (to D0); answers the pedal's settings and
+//                                     counters
 //   unplug INSTANCE-PATH              the pedal is pulled
 //   subscribe                         device interface reports follow on this connection:
 //                                     "arrival {CATEGORY} PATH" and "removal {CATEGORY} PATH"
@@ -40,6 +44,8 @@ private:
     std::string Handle(int client, const std::string& request);
     std::string HandlePlug(std::istringstream& words);
     std::string HandlePedal(std::istringstream& words);
+    static bool IsDeviceAction(const std::string& word);
+    NTSTATUS ApplyDeviceAction(const std::string& instance, const std::string& action);
     void Report(const KsInterfaceReport& report);
     void Drop(int client);
 

@@ -3,8 +3,11 @@
 // --stepped runs the kernel clock only as far as clients advance it ("step" requests), so
 // that tests spanning processes are deterministic. LIBRARY defaults to the driver next to
 // the program. Each --plug plugs a simulated pedal at start, as the control socket's "plug"
-// does. Prints "ready" once its control socket listens, then "plugged PATH" for each pedal;
-// SIGTERM stops it cleanly.
+// does. Prints "ready" once its control socket listens, then "plugged PATH" for each pedal.
+// SIGTERM or SIGINT stops it cleanly, also with streams running and in stepped mode (the host
+// then moves its clock itself until the driver is unloaded); it exits with 3 when the driver
+// left pool memory behind.
+#include "Programs/DeviceHost/ClockWinder.h"
 #include "Programs/DeviceHost/ControlServer.h"
 #include "Programs/DeviceHost/DeviceTree.h"
 
@@ -92,8 +95,17 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (plugged)
             server.Run();
+        // Streams may still run: they stop on the host's clock, which nobody steps any more.
+        ClockWinder winding;
         KsHostCloseUserHandles();
         devices.Shutdown();
+    }
+    KernelRunUntilIdle();
+    // Every allocation of the driver has its freeing path: what is left is a leak.
+    if (LONG64 left = KernelPoolOutstandingTotal())
+    {
+        std::fprintf(stderr, "tolvar-devhost: %lld pool blocks were never freed\n", static_cast<long long>(left));
+        return 3;
     }
     return plugged ? 0 : 1;
 }

@@ -98,6 +98,30 @@ bool DeviceTree::Unplug(const std::string& instancePath)
     return true;
 }
 
+NTSTATUS DeviceTree::Rebalance(const std::string& instancePath)
+{
+    auto found = mDevices.find(instancePath);
+    if (found == mDevices.end())
+        return STATUS_NO_SUCH_DEVICE;
+    PKSDEVICE device = found->second.Device;
+    NTSTATUS status = KsPnpQueryStopDevice(device);
+    if (!NT_SUCCESS(status))
+    {
+        KsPnpCancelStopDevice(device);
+        return status;
+    }
+    KsPnpStopDevice(device);
+    return KsPnpStartDevice(device);
+}
+
+NTSTATUS DeviceTree::SetPower(const std::string& instancePath, bool on)
+{
+    auto found = mDevices.find(instancePath);
+    if (found == mDevices.end())
+        return STATUS_NO_SUCH_DEVICE;
+    return KsPnpSetDevicePower(found->second.Device, on ? PowerDeviceD0 : PowerDeviceD3);
+}
+
 SimulatedPedal* DeviceTree::Pedal(const std::string& instancePath)
 {
     auto found = mDevices.find(instancePath);

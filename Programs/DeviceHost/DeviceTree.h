@@ -28,6 +28,11 @@ public:
     // The pedal is pulled: it leaves the bus, then surprise removal and Remove. False when no
     // such device is plugged.
     bool Unplug(const std::string& instancePath);
+    // Plug and Play moves a plugged device's resources (a rebalance): query stop, stop, and start
+    // again. STATUS_NO_SUCH_DEVICE when no such device is plugged, else the start's status.
+    NTSTATUS Rebalance(const std::string& instancePath);
+    // The machine sleeps (the device goes to D3) or wakes (back to D0).
+    NTSTATUS SetPower(const std::string& instancePath, bool on);
     // The pedal of a plugged device; null when there is none.
     SimulatedPedal* Pedal(const std::string& instancePath);
     // Orderly removal of every device (query, then Remove) and unloading of the driver.

@@ -61,11 +61,29 @@ LONG AudioDevice::GetClockSourceInfo(ClockSourceInfo* info)
 NTSTATUS AudioDevice::SelectClockSource(LONG source)
 {
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    if (source == 0 && ReadAcquire(&mClockSource) != 0)
+    const LONG current = ReadAcquire(&mClockSource);
+    if (source == 0 && current != 0)
     {
+        // From the external clock the device goes back to its own, at the engine's rate (while
+        // the start picks the clock, the start writes the rate).
+        if (current > 0)
+            mControl.SelectClockSource(0);
         InterlockedExchange(&mClockSource, 0);
+        if (current > 0)
+        {
+            ULONG layoutId, index;
+            Engine()->GetRate(&layoutId, &index);
+            mControl.SetSampleRate(layoutId, index);
+        }
         mClockStatus = kClockAtEngineRate; // the internal clock is always valid
         NotifyClockChanged(mClockStatus, mControl.GetCurrentRate());
+        status = STATUS_SUCCESS;
+    }
+    else if (source > 0 && source != current && static_cast<ULONG>(source) < ClockSourceCount() &&
+             NT_SUCCESS(mControl.SelectClockSource(static_cast<ULONG>(source))))
+    {
+        InterlockedExchange(&mClockSource, source);
+        NotifyClockChanged(PollClock(), mControl.GetCurrentRate());
         status = STATUS_SUCCESS;
     }
     if (IsExternalClock())

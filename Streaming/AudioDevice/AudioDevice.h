@@ -1,7 +1,8 @@
 #pragma once
 // The Tolvar X as the driver models it: its USB control layer, its layouts chosen from what
-// the device's clock offers at start, its one internal clock source, and the notification
-// that tells the wave filters of the device's formats once the start has settled.
+// the device's clock offers at start, its internal clock source (and an external one on a
+// device whose clock selector offers it), and the notification that tells the wave filters of
+// the device's formats once the start has settled.
 #include "Streaming/AudioDevice/AudioDeviceBase.h"
 
 class AudioDevice final : public AudioDeviceBase
@@ -25,7 +26,9 @@ public:
     NTSTATUS GetHardwareId(PWSTR buffer, ULONG characters) override;
 
     LONG GetClockSourceInfo(ClockSourceInfo* info) override;
-    // Only a change to the internal clock (0) is accepted.
+    ULONG ClockSourceCount() override { return mControl.ClockSourceCount(); }
+    // Only a change is accepted: to the internal clock (0), or to the external one (1) where
+    // the device has it; the clock is then watched, and the engine follows its rate.
     NTSTATUS SelectClockSource(LONG source) override;
     // Whether the engine's layout lists `rate`; each question postpones the format
     // notification of the start.

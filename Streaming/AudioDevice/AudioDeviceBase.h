@@ -97,10 +97,14 @@ public:
     void GetClockSelection(ClockSelection* selection);
     NTSTATUS GetClockSourceItem(ULONG index, UCHAR item[16]);
     virtual LONG GetClockSourceInfo(ClockSourceInfo* info);
+    // The clock sources to choose from; one (the internal clock) unless the device says more.
+    virtual ULONG ClockSourceCount() { return 1; }
     virtual NTSTATUS SelectClockSource(LONG source);
     // The clock status now (one poll at a time; a concurrent call answers the stored status).
     ULONG PollClock();
-    ULONG GetClockStatus() const { return mClockStatus; }
+    // The status the clock's watch saw last (every 750 ms while an external clock is
+    // selected); the internal clock is always valid.
+    ULONG GetClockStatus() { return IsExternalClock() ? mClockStatus : kClockAtEngineRate; }
     ULONG GetDeviceRate();
 
     // Rates.

@@ -7,13 +7,13 @@
 void AudioDeviceBase::GetClockSelection(ClockSelection* selection)
 {
     selection->Reserved = 0;
-    selection->Count = 1;
+    selection->Count = ClockSourceCount();
     selection->Selected = static_cast<ULONG>(ReadAcquire(&mClockSource));
 }
 
 NTSTATUS AudioDeviceBase::GetClockSourceItem(ULONG index, UCHAR item[16])
 {
-    if (index != 0)
+    if (index >= ClockSourceCount())
         return STATUS_UNSUCCESSFUL;
     RtlZeroMemory(item, 16);
     return STATUS_SUCCESS;

@@ -19,6 +19,10 @@ constexpr ULONG kAllRatesLayout = 0;
 constexpr ULONG kNoAudioLayout = 5;
 constexpr ULONG kRateCount = 4;
 constexpr WCHAR kClockSourceName[] = u"Internal";
+// The clock sources by index as clients see them: the device's own, and the external clock of a
+// device whose clock selector offers one.
+constexpr const char* kClockSourceNames[] = {"Internal", "External"};
+constexpr ULONG kClockSourceNameCount = sizeof kClockSourceNames / sizeof kClockSourceNames[0];
 constexpr WCHAR kMidiPortName[] = u"Varneth Tolvar X";
 
 // One row per rate: the rate and the frames each direction adds to the transport's latency.

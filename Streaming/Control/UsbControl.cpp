@@ -136,6 +136,22 @@ void UsbControl::Stop(ULONG reason)
         mMidi.FlushSysEx();
 }
 
+ULONG UsbControl::ClockSourceCount() const
+{
+    return mTransport.ClockSelectorId() && mTransport.ClockSourceCount() > 1 ? 2 : 1;
+}
+
+NTSTATUS UsbControl::SelectClockSource(ULONG index)
+{
+    if (index >= ClockSourceCount() || KeGetCurrentIrql() != PASSIVE_LEVEL)
+        return STATUS_UNSUCCESSFUL;
+    LockControl();
+    // The selector's inputs count from 1, in the order of the sources.
+    NTSTATUS status = mOpened ? mTransport.SetClockSelector(static_cast<UCHAR>(index + 1)) : STATUS_UNSUCCESSFUL;
+    UnlockControl();
+    return status;
+}
+
 NTSTATUS UsbControl::GetClockState(bool* valid, ULONG* rate)
 {
     auto index = static_cast<USHORT>((kClockSourceEntity + mOwner->SelectedClockIndex()) << 8 | kClockInterface);
@@ -208,8 +224,11 @@ NTSTATUS UsbControl::Suspend()
     mSuspended = 1;
     if (IsStreaming())
     {
+        // However recently they started: a suspended device streams nothing, and the resume
+        // starts them again.
         mResumePending = 1;
-        RequestStreamStateLocked(StreamStop, /*force*/ false);
+        StopStreams(/*force*/ false);
+        __atomic_store_n(&mStreaming, 0, __ATOMIC_RELEASE);
     }
     UnlockControl();
     return STATUS_SUCCESS;

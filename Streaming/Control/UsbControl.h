@@ -93,6 +93,12 @@ public:
     LONG RequestStreamState(ULONG mode, bool force);
     // The clock source's valid flag and, when valid, its rate; the last request's status.
     NTSTATUS GetClockState(bool* valid, ULONG* rate);
+    // The clock sources the driver can choose: the device's own, and a second one (an
+    // external clock) when its selector can switch to it.
+    ULONG ClockSourceCount() const;
+    // Points the device's clock selector at source `index` (0 the device's own); PASSIVE_LEVEL.
+    // STATUS_UNSUCCESSFUL while the device is not open or for a source it does not have.
+    NTSTATUS SelectClockSource(ULONG index);
     // The device's rate while it streams on an external clock, otherwise the engine's.
     ULONG GetCurrentRate();
     NTSTATUS GetSampleRateRanges(PVOID buffer, ULONG* length);

@@ -143,7 +143,13 @@ NTSTATUS UsbControl::StartStreams(ULONG rate, ULONG positionOffset, bool restart
     if (mTransport.StreamsRunning())
         return STATUS_SUCCESS;
     mEngine.PrepareStart(restart);
-    if (rate != mTransport.NominalRate() || mForceRateWrite)
+    if (mOwner->IsExternalClock())
+    {
+        // The external clock sets the device's rate (the engine follows it): there is nothing
+        // to write, and a start that waited for a write would wait for ever.
+        mTransport.TakeClockRate(rate);
+    }
+    else if (rate != mTransport.NominalRate() || mForceRateWrite)
     {
         ULONG layoutId, index;
         mEngine.GetRate(&layoutId, &index);

@@ -90,7 +90,8 @@ void AsioStreamClient::CreateStream()
     NotifyingWaveStream* stream = hub->CreateNotifyingWaveStream(this);
     if (!stream)
         return;
-    mStream = stream;
+    // Other clients' rate changes ask this one for its legal sizes, which look at the stream.
+    __atomic_store_n(&mStream, stream, __ATOMIC_RELEASE);
     ULONG layoutId;
     {
         SpinLockGuard guard(mStreamLock);
@@ -111,7 +112,7 @@ void AsioStreamClient::UnmapBuffers(bool input)
         __atomic_store_n(&mStreaming, 0, __ATOMIC_RELEASE);
         // Stops it and waits for a cycle or delivery still using it.
         hub->DestroyWaveStream(mStream);
-        mStream = nullptr;
+        __atomic_store_n(&mStream, nullptr, __ATOMIC_RELEASE);
     }
     ReleasePages(input);
 }

@@ -60,8 +60,9 @@ ULONG AsioStreamClient::NearestLegalSize(ULONG frames)
     BufferSizeBounds bounds;
     if (!ReadBufferSizeBounds(static_cast<AudioDeviceBase*>(mDevice->Hardware()), &bounds))
         return 0;
-    // A period never reaches past the halves the program mapped.
-    if (mStream)
+    // A period never reaches past the halves the program mapped. Asked for another client's
+    // rate change too, while this client's own requests map and unmap.
+    if (__atomic_load_n(&mStream, __ATOMIC_ACQUIRE))
     {
         SpinLockGuard guard(mStreamLock);
         if (mFramesPerHalf < bounds.Maximum)

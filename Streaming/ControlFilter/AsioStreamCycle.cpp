@@ -127,7 +127,8 @@ NTSTATUS AsioStreamClient::OutputReady()
         half = mOutputToggle;
     }
 
-    switch (static_cast<AudioDeviceBase*>(mDevice->Hardware())->PollClock())
+    // The clock as its watch last saw it: asking the device would hold every half up.
+    switch (static_cast<AudioDeviceBase*>(mDevice->Hardware())->GetClockStatus())
     {
     case ClockStatusNoValidClock:
         SetStatusFlags(StreamStatusNoValidClock);

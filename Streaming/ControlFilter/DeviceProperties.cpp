@@ -80,14 +80,8 @@ void OtherClientRateSelected(PKSFILTER filter, PVOID)
 
 NTSTATUS ApplyBufferSize(Request& r, ULONG frames);
 
-// The requesting client takes the new rate as a BufferSize SET would.
-void RateSelected(Request& r, ULONG rate)
-{
-    DriverValues::SetSampleRate(rate);
-    if (ULONG size = r.Client->Asio().SizeAfterRateChange())
-        ApplyBufferSize(r, size);
-}
-
+// The device runs at the rate a SET asked for, and a refusal changes nothing, neither now nor
+// when streams stop later: what every client reads of the rate is the device's own.
 CONTROL_HANDLER(SetSampleRate)
 {
     if (!r.Ready || !r.Streams)
@@ -97,15 +91,15 @@ CONTROL_HANDLER(SetSampleRate)
     StreamLayout layout;
     r.Streams->GetLayout(&layout);
     ULONG index;
-    if (FindRate(layout, rate, &index))
+    if (FindRate(layout, rate, &index) && r.Hardware->IsRateSupported(rate) &&
+        r.Streams->SetRate(&layout.LayoutId, index) == rate)
     {
-        RateSelected(r, rate);
-        if (r.Hardware->IsRateSupported(rate) && r.Streams->SetRate(&layout.LayoutId, index) == rate)
-        {
-            DriverValues::SetSampleRate(rate);
-            r.Device->ForEachControlFilter(OtherClientRateSelected, nullptr);
-            status = STATUS_SUCCESS;
-        }
+        // The requesting client takes a size legal at the new rate as a BufferSize SET would,
+        // the others quietly.
+        if (ULONG size = r.Client->Asio().SizeAfterRateChange())
+            ApplyBufferSize(r, size);
+        r.Device->ForEachControlFilter(OtherClientRateSelected, nullptr);
+        status = STATUS_SUCCESS;
     }
     // Also after a refusal, so that clients read the real rate again.
     RaiseChanged(r.Device);
@@ -258,9 +252,6 @@ CONTROL_HANDLER(GetSampleRateInfo)
             info->SoleIndex = found;
     }
     info->CurrentIndex = current;
-    ULONG chosen;
-    if (FindRate(layout, DriverValues::SampleRate(), &chosen) && r.Hardware->IsRateSupported(layout.Rates[chosen]))
-        info->CurrentIndex = chosen;
     return STATUS_SUCCESS;
 }
 

@@ -380,7 +380,9 @@ NTSTATUS MidiPortClient::Write(ULONG port, PVOID buffer, ULONG length)
     LARGE_INTEGER frequency;
     LARGE_INTEGER ticks = KeQueryPerformanceCounter(&frequency);
     ULONGLONG time = TicksTo100ns(static_cast<ULONGLONG>(frequency.QuadPart), static_cast<ULONGLONG>(ticks.QuadPart));
-    PMDL mdl = LockUserRange(buffer, length, IoReadAccess);
+    // Read, and written once: the driver marks the buffer done by inverting its first byte, so
+    // the program must be able to write it too.
+    PMDL mdl = LockUserRange(buffer, length, IoModifyAccess);
     UCHAR* bytes = mdl ? SystemAddress(mdl) : nullptr;
     if (!bytes)
     {

@@ -2,6 +2,7 @@
 // its handle's AsioStreamClient. Refusals are STATUS_UNSUCCESSFUL.
 #include "Streaming/ControlFilter/ControlProperties.h"
 #include "Streaming/ControlFilter/ControlRequest.h"
+#include "Streaming/AudioDevice/ProductTables.h"
 #include "Streaming/ControlFilter/DriverValues.h"
 
 namespace
@@ -16,8 +17,13 @@ CONTROL_HANDLER(GetClockSourceList)
     ClockSelection selection;
     r.Hardware->GetClockSelection(&selection);
     auto* list = static_cast<ClockSourceListData*>(data);
-    list->Count = 1;
-    list->Entries[0] = {0, 0, 0, selection.Selected == 0 ? 1 : 0, "Internal"};
+    list->Count = selection.Count < Product::kClockSourceNameCount ? selection.Count : Product::kClockSourceNameCount;
+    for (ULONG i = 0; i < list->Count; ++i)
+    {
+        list->Entries[i] = {static_cast<int32_t>(i), 0, 0, selection.Selected == i ? 1 : 0, {}};
+        for (ULONG c = 0; Product::kClockSourceNames[i][c]; ++c)
+            list->Entries[i].Name[c] = Product::kClockSourceNames[i][c];
+    }
     return STATUS_SUCCESS;
 }
 
@@ -204,7 +210,7 @@ CONTROL_HANDLER(GetLatencies)
     ULONG input = 0;
     ULONG output = 0;
     NTSTATUS status =
-        r.Hardware->GetLatencies(DriverValues::SampleRate(), r.Client->Asio().EffectiveBufferSize(), &input, &output);
+        r.Hardware->GetLatencies(r.Hardware->GetDeviceRate(), r.Client->Asio().EffectiveBufferSize(), &input, &output);
     latencies->Input = input;
     latencies->Output = output;
     return status;

@@ -26,7 +26,7 @@ void DeviceContext::operator delete(void* block) noexcept
 
 DeviceContext::DeviceContext(PKSDEVICE device)
     : Device(device), mRemoveLock{}, mPreviousState(NotStarted), mState(NotStarted), mOpenEvent{}, mOpenCount(0),
-      mRebuildPending(0), mControlFilters(nullptr), mStreamingFilters(nullptr), mMidiObjects(nullptr),
+      mRebuildPending(0), mRebuildOwed(0), mControlFilters(nullptr), mStreamingFilters(nullptr), mMidiObjects(nullptr),
       mOsVersion(kOsVersionUnknown), mHardware(nullptr), mStreams(nullptr), mMidiPorts(nullptr), mPendingPowerWork(0)
 {
     KeInitializeSpinLock(&mFiltersLock);
@@ -132,6 +132,7 @@ NTSTATUS DeviceContext::Start(PCM_RESOURCE_LIST translatedResources)
             status = mHardware->Run();
         if (NT_SUCCESS(status))
         {
+            RestoreStaticFilters();
             RunRebuild();
             DeviceParts()->CreateMidiFilters(this);
             return STATUS_SUCCESS;
@@ -153,6 +154,7 @@ void DeviceContext::CancelStop()
 {
     if (State() == StopPending)
         SetState(PreviousStateValue());
+    RunOwedRebuild();
 }
 
 void DeviceContext::StopHardwareAsRemoved()
@@ -190,6 +192,7 @@ void DeviceContext::CancelRemove()
 {
     if (State() == RemovePending)
         SetState(Started);
+    RunOwedRebuild();
 }
 
 NTSTATUS DeviceContext::Remove()
@@ -213,6 +216,29 @@ void DeviceContext::SurpriseRemoval()
     // Stopping the hardware waits; above PASSIVE_LEVEL the following Stop does it.
     if (KeGetCurrentIrql() == PASSIVE_LEVEL)
         StopHardwareAsRemoved();
+}
+
+// A Stop took the factories of the filters every device has (the control filter's) with the
+// others, or only switched their interfaces off while a filter of the device was open: the
+// Start that follows (a rebalance) brings them back, so that programs find the device again.
+void DeviceContext::RestoreStaticFilters()
+{
+    IDeviceParts* parts = DeviceParts();
+    for (ULONG i = 0; i < parts->StaticFilterCount(); ++i)
+    {
+        const KSFILTER_DESCRIPTOR* descriptor = parts->StaticFilters()[i];
+        PKSFILTERFACTORY kept = nullptr;
+        KsAcquireDevice(Device);
+        for (PKSFILTERFACTORY factory = KsDeviceGetFirstChildFilterFactory(Device); factory && !kept;
+             factory = KsFilterFactoryGetNextSiblingFilterFactory(factory))
+            if (factory->FilterDescriptor == descriptor)
+                kept = factory;
+        KsReleaseDevice(Device);
+        if (kept)
+            KsFilterFactorySetDeviceClassesState(kept, TRUE);
+        else
+            KsCreateFilterFactory(FunctionalDevice(), descriptor, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    }
 }
 
 void DeviceContext::RemoveFilterFactories()
@@ -278,21 +304,17 @@ void DeviceContext::NotifyDeviceChangedAgain()
     RaiseEvent(DevicePropertySetId, 0);
 }
 
-void DeviceContext::OnStreamStateChanged(ULONG state)
+void DeviceContext::OnStreamStateChanged(ULONG)
 {
     RaiseEvent(DevicePropertySetId, 0);
-    ULONG selected = DeviceParts()->SelectedAsioRate();
-    if (state != 0 || selected == 0 || !mStreams)
-        return;
-    // The ASIO client chose a rate while streams ran; now that they stopped, apply it.
-    StreamLayout layout;
-    mStreams->GetLayout(&layout);
-    ULONG index;
-    if (FindRate(layout, selected, &index))
-        mStreams->SetRate(&layout.LayoutId, index);
 }
 
-void DeviceContext::OnStreamRateChanged(ULONG, ULONG) {}
+// However the rate changed (a client's SET, a pin that runs, the external clock), every
+// client reads it again.
+void DeviceContext::OnStreamRateChanged(ULONG, ULONG)
+{
+    RaiseEvent(DevicePropertySetId, 0);
+}
 
 void DeviceContext::RebuildWaveFilters()
 {
@@ -302,17 +324,32 @@ void DeviceContext::RebuildWaveFilters()
         return;
     }
     __atomic_store_n(&mRebuildPending, 1, __ATOMIC_RELEASE);
-    if (!QueueDeferredCall(this, kWorkTag, DeferredRebuild, nullptr, 0, /*onlyWhenStarted*/ true))
+    if (!QueueDeferredCall(this, kWorkTag, DeferredRebuild, nullptr, 0, /*onlyWhenStarted*/ false))
         __atomic_store_n(&mRebuildPending, 0, __ATOMIC_RELEASE);
 }
 
+// A device that is not started when the rebuild comes to run gets it once it is started
+// again; meanwhile nothing is pending, so that formats and streams are not held up by it.
 void DeviceContext::DeferredRebuild(DeviceContext* context, PVOID)
 {
-    context->RunRebuild();
+    if (context->IsStarted())
+    {
+        context->RunRebuild();
+        return;
+    }
+    __atomic_store_n(&context->mRebuildOwed, 1, __ATOMIC_RELEASE);
+    __atomic_store_n(&context->mRebuildPending, 0, __ATOMIC_RELEASE);
+}
+
+void DeviceContext::RunOwedRebuild()
+{
+    if (IsStarted() && __atomic_exchange_n(&mRebuildOwed, 0, __ATOMIC_ACQ_REL))
+        RunRebuild();
 }
 
 void DeviceContext::RunRebuild()
 {
+    __atomic_store_n(&mRebuildOwed, 0, __ATOMIC_RELEASE);
     DeviceParts()->RebuildWaveFilters(this);
     // Whoever the event wakes finds the filters settled.
     __atomic_store_n(&mRebuildPending, 0, __ATOMIC_RELEASE);

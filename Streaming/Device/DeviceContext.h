@@ -114,7 +114,10 @@ private:
     void StopHardwareAsRemoved();
     void SignalNotifyEvents();
     void RemoveFilterFactories();
+    void RestoreStaticFilters();
     void RunRebuild();
+    // The rebuild a deferred call could not run while the device was not started.
+    void RunOwedRebuild();
     void RaiseFormatChange(PKSFILTERFACTORY exceptFactory);
     void RunPowerTransition(bool powerUp);
     static void DeferredRebuild(DeviceContext* context, PVOID arguments);
@@ -132,6 +135,7 @@ private:
     KEVENT mOpenEvent; // signalled when mOpenCount drops to 0 or below
     LONG mOpenCount;
     LONG mRebuildPending;
+    LONG mRebuildOwed;                 // a rebuild was skipped while the device was not started
     DeviceListNode* mControlFilters;   // guarded by mControlLock
     DeviceListNode* mStreamingFilters; // guarded by mFiltersLock
     DeviceListNode* mMidiObjects;      // guarded by mMidiLock

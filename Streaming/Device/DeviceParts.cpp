@@ -3,7 +3,6 @@
 #include "Streaming/AudioDevice/AudioDevice.h"
 #include "Streaming/ControlFilter/ControlClient.h"
 #include "Streaming/ControlFilter/ControlFilter.h"
-#include "Streaming/ControlFilter/DriverValues.h"
 #include "Streaming/Engine/StreamHub.h"
 #include "Streaming/Midi/MidiPortHub.h"
 #include "Streaming/MidiFilter/MidiFilter.h"
@@ -49,7 +48,6 @@ public:
         if (ControlClient* client = ControlClient::FromFilter(filter))
             client->SignalNotifyEvent();
     }
-    ULONG SelectedAsioRate() override { return DriverValues::SelectedSampleRate(); }
 };
 
 DriverParts driverParts;

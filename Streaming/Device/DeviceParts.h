@@ -70,8 +70,6 @@ public:
     virtual bool IsMidiObjectBusy(PVOID midiObject, ULONG value) = 0;
     // Signals the notification event a client registered on the control filter, if any.
     virtual void SignalNotifyEvent(PKSFILTER controlFilter) = 0;
-    // The driver-wide rate chosen through the ASIO streaming client (Hz), 0 when none.
-    virtual ULONG SelectedAsioRate() = 0;
 
 protected:
     ~IDeviceParts() = default;

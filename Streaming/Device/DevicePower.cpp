@@ -53,4 +53,6 @@ void DeviceContext::RunPowerTransition(bool powerUp)
         SetState(PoweredDown);
     }
     KeReleaseMutex(&mPowerMutex, FALSE);
+    if (powerUp)
+        RunOwedRebuild();
 }

@@ -10,55 +10,39 @@ bool IsSysExByte(UCHAR value)
     return value < 0x80 || value == 0xF0 || value == 0xF7;
 }
 
-// How many messages and segments a write can make at most, so that the queue can take
-// them before its lock. `inSysEx`: the port's last write left a SysEx open.
-void CountWrite(const UCHAR* bytes, ULONG count, bool inSysEx, ULONG* messages, ULONG* segments)
+// Where the port's previous write left the byte stream. Under the queue's lock.
+MidiTokenizer ResumeTokenizer(const MidiPortState& state)
+{
+    const OutMessage* open = state.continued;
+    if (!open)
+        return MidiTokenizer::ResumeBetweenMessages(state.runningStatus);
+    if (open->IsSysEx())
+        return MidiTokenizer::ResumeInSysEx();
+    return MidiTokenizer::ResumeInMessage(state.runningStatus, open->bytes[0],
+                                          open->state == kOutWaitingFirstData ? 1 : 2);
+}
+
+// How many messages and segments a write can make at most, so that the queue can take them
+// before its lock.
+void CountWrite(const UCHAR* bytes, ULONG count, MidiTokenizer tokens, ULONG* messages, ULONG* segments)
 {
     ULONG made = 0;
-    ULONG stretches = inSysEx ? 1 : 0;
-    ULONG dataLeft = 0;      // data bytes the current message still takes
-    ULONG runningLength = 2; // unknown at the start: assume one data byte per message
+    ULONG stretches = tokens.InSysEx() ? 1 : 0;
     for (ULONG i = 0; i < count; ++i)
-    {
-        const UCHAR value = bytes[i];
-        if (IsMidiRealTime(value))
+        switch (tokens.Next(bytes[i]).Kind)
         {
-            ++made;
-            continue;
-        }
-        if (inSysEx)
-        {
-            inSysEx = false;
-            if (!IsMidiStatus(value) || value == 0xF7)
-            {
-                inSysEx = value != 0xF7;
-                continue;
-            }
-        }
-        if (value == 0xF0)
-        {
-            ++made;
+        case MidiTokenKind::SysExStart:
             ++stretches;
-            inSysEx = true;
-            runningLength = 0;
-        }
-        else if (IsMidiStatus(value))
-        {
             ++made;
-            ULONG length = MessageLength(value);
-            dataLeft = length > 1 ? length - 1 : 0;
-            runningLength = IsMidiChannelStatus(value) ? length : 0;
-        }
-        else if (dataLeft > 0)
-        {
-            --dataLeft;
-        }
-        else
-        {
+            break;
+        case MidiTokenKind::RealTime:
+        case MidiTokenKind::MessageStart:
+        case MidiTokenKind::Stray:
             ++made;
-            dataLeft = runningLength > 2 ? runningLength - 2 : 0;
+            break;
+        default:
+            break;
         }
-    }
     *messages = made;
     *segments = stretches;
 }
@@ -163,27 +147,6 @@ void MidiOutQueue::Release(OutMessage* message)
     mPool->ReleaseMessage(message);
 }
 
-void MidiOutQueue::AddData(OutMessage* message, UCHAR value, OutMessage** open)
-{
-    if (message->state == kOutWaitingFirstData)
-    {
-        message->bytes[1] = value;
-        if (MessageLength(message->bytes[0]) == 2)
-        {
-            message->state = CinForStatus(message->bytes[0]);
-            *open = nullptr;
-        }
-        else
-        {
-            message->state = kOutWaitingSecondData;
-        }
-        return;
-    }
-    message->bytes[2] = value;
-    message->state = CinForStatus(message->bytes[0]);
-    *open = nullptr;
-}
-
 LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, MidiOutPort* port)
 {
     if (!mOwner || !port || (!bytes && count))
@@ -194,13 +157,13 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
     if (count == 0)
         return 0;
 
-    bool continuesSysEx;
+    MidiTokenizer resumed;
     {
         SpinLockGuard guard(mLock);
-        continuesSysEx = state->continued && state->continued->IsSysEx();
+        resumed = ResumeTokenizer(*state);
     }
     ULONG messageBound, segmentBound;
-    CountWrite(bytes, count, continuesSysEx, &messageBound, &segmentBound);
+    CountWrite(bytes, count, resumed, &messageBound, &segmentBound);
     MessageStock stock;
     if (!mPool->Take(messageBound, segmentBound, &stock))
         return E_OUTOFMEMORY;
@@ -210,6 +173,8 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
     bool reschedule = false;
     {
         SpinLockGuard guard(mLock);
+        // Read again: the port's unfinished message may have been dropped meanwhile.
+        MidiTokenizer tokens = ResumeTokenizer(*state);
         OutMessage* open = state->continued; // already in a list, or being sent
         bool openIsNew = false;
         state->continued = nullptr;
@@ -218,13 +183,31 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
             open->continuedBy = nullptr;
             reschedule = true;
         }
-        UCHAR running = state->runningStatus;
         SysExSegment* segment = nullptr; // the open SysEx's stretch of this buffer
 
         for (ULONG i = 0; i < count; ++i)
         {
             const UCHAR value = bytes[i];
-            if (IsMidiRealTime(value))
+            const MidiToken token = tokens.Next(value);
+            if (token.Cut == MidiCut::SysEx && open)
+            {
+                // The SysEx is sent as far as it got and then closed, so that the device sees
+                // a proper end.
+                if (segment)
+                    segment->end = i;
+                open->sysExClosed = true;
+                open->sysExNeedsEnd = true;
+                open = nullptr;
+                segment = nullptr;
+            }
+            else if (token.Cut == MidiCut::Message && open)
+            {
+                Unlink(openIsNew ? madeMain : mMain, open);
+                Release(open);
+                open = nullptr;
+            }
+
+            if (token.Kind == MidiTokenKind::RealTime)
             {
                 if (CinForStatus(value) == kNoCin)
                     continue; // undefined: nothing a device could take
@@ -238,127 +221,100 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
                 Insert(madeRealTime, message);
                 continue;
             }
-            if (open && open->IsSysEx())
+            if (token.Kind == MidiTokenKind::SysExData || token.Kind == MidiTokenKind::SysExEnd)
             {
-                if (!IsMidiStatus(value) || value == 0xF7)
+                if (!open)
+                    continue;
+                if (!segment)
                 {
+                    segment = stock.TakeSegment();
                     if (!segment)
-                    {
-                        segment = stock.TakeSegment();
-                        if (!segment)
-                            break;
-                        segment->writeId = bytes;
-                        segment->start = segment->read = i;
-                        segment->end = count;
-                        SysExSegment** last = &open->segments;
-                        while (*last)
-                            last = &(*last)->next;
-                        *last = segment;
-                        ++referencing;
-                    }
-                    if (value == 0xF7)
-                    {
-                        segment->end = i + 1;
-                        open->sysExClosed = true;
-                        open = nullptr;
-                        segment = nullptr;
-                    }
-                    continue;
+                        break;
+                    segment->writeId = bytes;
+                    segment->start = segment->read = i;
+                    segment->end = count;
+                    SysExSegment** last = &open->segments;
+                    while (*last)
+                        last = &(*last)->next;
+                    *last = segment;
+                    ++referencing;
                 }
-                // Another status ends the SysEx here; it is sent as far as it got and then
-                // closed, so that the device sees a proper end.
-                if (segment)
-                    segment->end = i;
-                open->sysExClosed = true;
-                open->sysExNeedsEnd = true;
-                open = nullptr;
-                segment = nullptr;
-            }
-            else if (open)
-            {
-                if (!IsMidiStatus(value))
+                if (token.Kind == MidiTokenKind::SysExEnd)
                 {
-                    AddData(open, value, &open);
-                    continue;
+                    segment->end = i + 1;
+                    open->sysExClosed = true;
+                    open = nullptr;
+                    segment = nullptr;
                 }
-                // A status byte where a data byte belongs: the unfinished message is lost.
-                Unlink(openIsNew ? madeMain : mMain, open);
-                Release(open);
-                open = nullptr;
+                continue;
             }
-
-            if (!IsMidiStatus(value))
+            if (token.Kind == MidiTokenKind::MessageData)
             {
-                OutMessage* message = stock.TakeMessage();
-                if (!message)
-                    break;
-                message->time = time;
-                message->port = port;
-                Insert(madeMain, message);
-                if (running)
+                if (!open)
+                    continue;
+                open->bytes[token.Position] = value;
+                if (token.Complete)
                 {
-                    message->bytes[0] = running;
-                    message->state = kOutWaitingFirstData;
-                    open = message;
-                    openIsNew = true;
-                    AddData(message, value, &open);
+                    open->state = CinForStatus(token.Status);
+                    open = nullptr;
                 }
                 else
                 {
-                    message->state = kCinSingleByte; // a stray data byte goes out as it is
-                    message->bytes[0] = value;
+                    open->state = kOutWaitingSecondData;
                 }
                 continue;
             }
-            running = value >= 0xF0 ? 0 : value;
-            if (value == 0xF0)
-            {
-                OutMessage* message = stock.TakeMessage();
-                segment = stock.TakeSegment();
-                if (!message || !segment)
-                {
-                    if (message)
-                        mPool->ReleaseMessage(message);
-                    if (segment)
-                        mPool->ReleaseSegment(segment);
-                    break;
-                }
-                message->time = time;
-                message->port = port;
-                message->state = kOutSysEx;
-                segment->writeId = bytes;
-                segment->start = segment->read = i;
-                segment->end = count;
-                message->segments = segment;
-                ++referencing;
-                Insert(madeMain, message);
-                open = message;
-                openIsNew = true;
+            if (token.Kind == MidiTokenKind::Undefined)
                 continue;
-            }
-            const ULONG length = MessageLength(value);
-            if (length == 0)
-                continue; // undefined system status
+
             OutMessage* message = stock.TakeMessage();
-            if (!message)
+            SysExSegment* first = token.Kind == MidiTokenKind::SysExStart ? stock.TakeSegment() : nullptr;
+            if (!message || (token.Kind == MidiTokenKind::SysExStart && !first))
+            {
+                if (message)
+                    mPool->ReleaseMessage(message);
+                if (first)
+                    mPool->ReleaseSegment(first);
                 break;
+            }
             message->time = time;
             message->port = port;
-            message->bytes[0] = value;
             Insert(madeMain, message);
-            if (length == 1)
+            if (token.Kind == MidiTokenKind::Stray)
             {
-                message->state = CinForStatus(value);
+                message->state = kCinSingleByte; // a stray data byte goes out as it is
+                message->bytes[0] = value;
             }
-            else
+            else if (token.Kind == MidiTokenKind::SysExStart)
             {
-                message->state = kOutWaitingFirstData;
+                message->state = kOutSysEx;
+                first->writeId = bytes;
+                first->start = first->read = i;
+                first->end = count;
+                message->segments = first;
+                ++referencing;
                 open = message;
                 openIsNew = true;
+                segment = first;
+            }
+            else // MessageStart
+            {
+                message->bytes[0] = token.Status;
+                message->bytes[token.Position] = value;
+                if (token.Complete)
+                {
+                    message->state = CinForStatus(token.Status);
+                }
+                else
+                {
+                    message->state = token.Position == 0 ? kOutWaitingFirstData : kOutWaitingSecondData;
+                    open = message;
+                    openIsNew = true;
+                }
             }
         }
 
-        state->runningStatus = running;
+        state->runningStatus = tokens.RunningStatus();
         if (open)
         {
             state->continued = open;

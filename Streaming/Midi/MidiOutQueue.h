@@ -4,6 +4,7 @@
 // Real-time bytes have a list of their own and overtake everything else, as MIDI allows.
 #include "Streaming/Midi/MessagePool.h"
 #include "Streaming/Midi/MidiTables.h"
+#include "Streaming/Midi/MidiTokenizer.h"
 
 // A time that never comes: nothing waits.
 constexpr ULONGLONG kMidiNoTime = 0x7FFFFFFFFFFFFFFFull;
@@ -74,7 +75,6 @@ private:
     static void Unlink(List& list, OutMessage* message);
     static OutMessage* FirstReady(const List& list);
     static UsbMidiPacket ShortPacket(const OutMessage* message);
-    static void AddData(OutMessage* message, UCHAR value, OutMessage** open);
     void Release(OutMessage* message);
     void ReleaseIf(List& list, bool (*drop)(const OutMessage*, MidiOutPort*), MidiOutPort* port);
 

@@ -1,7 +1,5 @@
 #include "Streaming/Midi/MidiRawParser.h"
 
-#include "Streaming/Midi/MidiTables.h"
-
 void MidiRawParser::FlushSysEx(ULONGLONG time, IMidiMessageSink& sink)
 {
     if (mPendingCount > 0)
@@ -9,35 +7,11 @@ void MidiRawParser::FlushSysEx(ULONGLONG time, IMidiMessageSink& sink)
     mPendingCount = 0;
 }
 
-void MidiRawParser::StartMessage(ULONGLONG time, UCHAR status, IMidiMessageSink& sink)
+void MidiRawParser::AddSysEx(ULONGLONG time, UCHAR value, IMidiMessageSink& sink)
 {
-    if (status >= 0xF0)
-        mRunningStatus = 0;
-    else
-        mRunningStatus = status;
-    if (status == 0xF0)
-    {
-        mMode = SysEx;
-        mPending[0] = status;
-        mPendingCount = 1;
-        return;
-    }
-    ULONG length = MessageLength(status);
-    if (length == 1)
-    {
-        sink.DeliverMessage(time, &status, 1, /*complete*/ true);
-        mMode = Idle;
-    }
-    else if (length == 0)
-    {
-        mMode = Idle;
-    }
-    else
-    {
-        mCollected[0] = status;
-        mCollectedCount = 1;
-        mMode = Collecting;
-    }
+    mPending[mPendingCount++] = value;
+    if (mPendingCount == sizeof mPending)
+        FlushSysEx(time, sink);
 }
 
 void MidiRawParser::Parse(ULONGLONG time, const UCHAR* bytes, ULONG count, IMidiMessageSink& sink)
@@ -45,70 +19,40 @@ void MidiRawParser::Parse(ULONGLONG time, const UCHAR* bytes, ULONG count, IMidi
     for (ULONG i = 0; i < count; ++i)
     {
         const UCHAR value = bytes[i];
-        if (IsMidiRealTime(value))
+        const MidiToken token = mTokens.Next(value);
+        // A status byte ends the SysEx, as in MIDI: it is closed for the reader with an 0xF7 and
+        // the status begins the next message instead of being swallowed. A cut short message is
+        // lost, as in MIDI.
+        if (token.Cut == MidiCut::SysEx)
         {
+            AddSysEx(time, 0xF7, sink);
+            FlushSysEx(time, sink);
+        }
+        switch (token.Kind)
+        {
+        case MidiTokenKind::RealTime:
             // Real-time bytes may fall anywhere; what came before them goes first.
             FlushSysEx(time, sink);
             sink.DeliverMessage(time, &value, 1, /*complete*/ true);
-            continue;
-        }
-        switch (mMode)
-        {
-        case Collecting:
-            if (!IsMidiStatus(value))
-            {
-                mCollected[mCollectedCount++] = value;
-                if (mCollectedCount == MessageLength(mCollected[0]))
-                {
-                    sink.DeliverMessage(time, mCollected, mCollectedCount, /*complete*/ true);
-                    mMode = Idle;
-                }
-                continue;
-            }
-            // A status byte cuts the unfinished message short: it is lost, as in MIDI,
-            // and the new one starts.
-            StartMessage(time, value, sink);
-            continue;
-        case SysEx:
-            if (!IsMidiStatus(value) || value == 0xF7)
-            {
-                mPending[mPendingCount++] = value;
-                if (value == 0xF7)
-                {
-                    FlushSysEx(time, sink);
-                    mMode = Idle;
-                }
-                else if (mPendingCount == sizeof(mPending) - 1)
-                {
-                    FlushSysEx(time, sink);
-                }
-                continue;
-            }
-            // Any other status ends the SysEx, as in MIDI: close it for the reader with an
-            // 0xF7 and let the status begin the next message instead of swallowing it.
-            mPending[mPendingCount++] = 0xF7;
+            break;
+        case MidiTokenKind::MessageStart:
+        case MidiTokenKind::MessageData:
+            mCollected[0] = token.Status;
+            mCollected[token.Position] = value;
+            if (token.Complete)
+                sink.DeliverMessage(time, mCollected, token.Length, /*complete*/ true);
+            break;
+        case MidiTokenKind::SysExStart:
+        case MidiTokenKind::SysExData:
+            AddSysEx(time, value, sink);
+            break;
+        case MidiTokenKind::SysExEnd:
+            AddSysEx(time, value, sink);
             FlushSysEx(time, sink);
-            mMode = Idle;
-            StartMessage(time, value, sink);
-            continue;
-        case Idle:
-            if (IsMidiStatus(value))
-            {
-                StartMessage(time, value, sink);
-            }
-            else if (mRunningStatus)
-            {
-                mCollected[0] = mRunningStatus;
-                mCollected[1] = value;
-                mCollectedCount = 2;
-                mMode = Collecting;
-                if (MessageLength(mRunningStatus) == 2)
-                {
-                    sink.DeliverMessage(time, mCollected, 2, /*complete*/ true);
-                    mMode = Idle;
-                }
-            }
-            continue;
+            break;
+        case MidiTokenKind::Stray:
+        case MidiTokenKind::Undefined:
+            break;
         }
     }
     FlushSysEx(time, sink);

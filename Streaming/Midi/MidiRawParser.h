@@ -3,6 +3,7 @@
 // MIDI stream) back into messages: running status, SysEx spread over packets, real-time
 // bytes anywhere. Whole messages are delivered complete, SysEx in incomplete pieces.
 #include "Platform/Kernel/Wdm.h"
+#include "Streaming/Midi/MidiTokenizer.h"
 
 class IMidiMessageSink
 {
@@ -22,21 +23,12 @@ public:
     void Reset() { *this = MidiRawParser(); }
 
 private:
-    enum Mode : UCHAR
-    {
-        Idle,
-        Collecting,
-        SysEx,
-    };
-
-    void StartMessage(ULONGLONG time, UCHAR status, IMidiMessageSink& sink);
+    void AddSysEx(ULONGLONG time, UCHAR value, IMidiMessageSink& sink);
     void FlushSysEx(ULONGLONG time, IMidiMessageSink& sink);
 
-    Mode mMode = Idle;
-    UCHAR mRunningStatus = 0; // 0: none
-    UCHAR mCollected[3] = {};
-    ULONG mCollectedCount = 0;
-    // SysEx bytes of the current packet not yet delivered, with room for an ending 0xF7.
-    UCHAR mPending[4] = {};
+    MidiTokenizer mTokens;
+    UCHAR mCollected[3] = {}; // the short message in progress
+    // SysEx bytes of the current packet not yet delivered.
+    UCHAR mPending[3] = {};
     ULONG mPendingCount = 0;
 };

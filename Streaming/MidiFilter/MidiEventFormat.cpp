@@ -5,6 +5,7 @@
 namespace
 {
 constexpr ULONG kDirectMusicAlignment = 8;
+constexpr ULONG kMidiFormatAlignment = 4;
 constexpr ULONGLONG k100nsPerMs = 10000;
 
 ULONG PaddedEventSize(ULONG count)
@@ -44,19 +45,21 @@ ULONG WriteMidiEvent(MidiFormatKind kind, UCHAR* frame, ULONG capacity, ULONGLON
     return size;
 }
 
-MidiRenderEvent ReadMidiFormatEvent(const UCHAR* frame, ULONG used, ULONGLONG baseTime)
+MidiRenderEvent ReadMidiFormatEvent(const UCHAR* at, ULONG remaining, ULONGLONG previousTime, ULONG* consumed)
 {
-    MidiRenderEvent event = {baseTime, nullptr, 0};
-    if (used < sizeof(KSMUSICFORMAT))
+    MidiRenderEvent event = {previousTime, nullptr, 0};
+    *consumed = remaining;
+    if (remaining < sizeof(KSMUSICFORMAT))
         return event;
     KSMUSICFORMAT head;
-    std::memcpy(&head, frame, sizeof head);
-    event.Time = baseTime + static_cast<ULONGLONG>(head.TimeDeltaMs) * k100nsPerMs;
-    if (head.ByteCount <= used - sizeof head)
-    {
-        event.Bytes = frame + sizeof head;
-        event.Count = head.ByteCount;
-    }
+    std::memcpy(&head, at, sizeof head);
+    event.Time = previousTime + static_cast<ULONGLONG>(head.TimeDeltaMs) * k100nsPerMs;
+    if (head.ByteCount > remaining - sizeof head)
+        return event;
+    event.Bytes = at + sizeof head;
+    event.Count = head.ByteCount;
+    ULONG size = (sizeof head + head.ByteCount + kMidiFormatAlignment - 1) & ~(kMidiFormatAlignment - 1);
+    *consumed = size < remaining ? size : remaining;
     return event;
 }
 

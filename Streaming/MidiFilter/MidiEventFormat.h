@@ -35,10 +35,12 @@ struct MidiRenderEvent
     ULONG Count; // 0: nothing to send
 };
 
-// MIDI format: the first event of a frame holding `used` bytes; only it is sent, the frame is
-// consumed whole. A frame too short for its head, or whose byte count runs past its end, gives
-// an event without bytes.
-MidiRenderEvent ReadMidiFormatEvent(const UCHAR* frame, ULONG used, ULONGLONG baseTime);
+// MIDI format: the event at the start of `remaining` bytes of a frame, due its TimeDeltaMs
+// after `previousTime` (the frame's time for its first event, the time of the event before it
+// for the others). *consumed is how far the frame moves on: the event padded to 4 bytes, as the
+// format lays its events out, or everything left when a head does not fit or its byte count
+// runs past the frame's end (such an event has no bytes).
+MidiRenderEvent ReadMidiFormatEvent(const UCHAR* at, ULONG remaining, ULONGLONG previousTime, ULONG* consumed);
 // DirectMusic: the event at the start of `remaining` bytes; *consumed is how far the frame
 // moves on (the padded event, or everything left when a header does not fit). An event whose
 // byte count runs past the frame's end is sent without bytes.

@@ -17,6 +17,21 @@ void FreeFactory(PVOID factory)
 {
     PoolDelete(static_cast<MidiFilterFactory*>(factory), MidiFilterFactory::kTag);
 }
+
+// The device's factory of the planned filter, kept over a stop while a filter of the device
+// was open; null when there is none. Under the device mutex.
+MidiFilterFactory* KeptFactory(PKSDEVICE device, const MidiFilterPlan& plan)
+{
+    for (PKSFILTERFACTORY factory = KsDeviceGetFirstChildFilterFactory(device); factory;
+         factory = KsFilterFactoryGetNextSiblingFilterFactory(factory))
+    {
+        MidiFilterFactory* midi = MidiFilterFactory::FromFactory(factory);
+        if (midi && midi->Kind == plan.Kind && midi->InputIndex == plan.InputIndex &&
+            midi->OutputIndex == plan.OutputIndex)
+            return midi;
+    }
+    return nullptr;
+}
 }
 
 MidiFilterFactory::MidiFilterFactory(const MidiFilterPlan& plan)
@@ -30,6 +45,15 @@ MidiFilterFactory::~MidiFilterFactory()
         ExFreePoolWithTag(Pins, kTag);
     if (Descriptor)
         ExFreePoolWithTag(Descriptor, kTag);
+}
+
+MidiFilterFactory* MidiFilterFactory::FromFactory(PKSFILTERFACTORY factory)
+{
+    const KSFILTER_DESCRIPTOR* descriptor = factory ? factory->FilterDescriptor : nullptr;
+    if (!descriptor || !descriptor->ReferenceGuid ||
+        *descriptor->ReferenceGuid != *MidiFilterDescriptorTemplate.ReferenceGuid)
+        return nullptr;
+    return static_cast<MidiFilterFactory*>(factory->Context);
 }
 
 MidiFilterFactory* MidiFilterFactory::FromFilter(PKSFILTER filter)
@@ -110,6 +134,12 @@ void CreateMidiFilters(DeviceContext* device)
     PKSDEVICE ks = *device->Holder();
     KsAcquireDevice(ks);
     for (ULONG i = 0; i < count && i < kMaxMidiFilters; ++i)
-        CreateMidiFilterFactory(device, layout, plans[i]);
+    {
+        // A kept factory serves again rather than a second one under the same name.
+        if (MidiFilterFactory* kept = KeptFactory(ks, plans[i]))
+            KsFilterFactorySetDeviceClassesState(kept->Factory, TRUE);
+        else
+            CreateMidiFilterFactory(device, layout, plans[i]);
+    }
     KsReleaseDevice(ks);
 }

@@ -17,6 +17,8 @@ public:
     MidiFilterFactory(const MidiFilterFactory&) = delete;
     MidiFilterFactory& operator=(const MidiFilterFactory&) = delete;
 
+    // The MIDI factory behind a KS factory, null for a factory of another kind of filter.
+    static MidiFilterFactory* FromFactory(PKSFILTERFACTORY factory);
     static MidiFilterFactory* FromFilter(PKSFILTER filter);
     // Allocates the descriptor and its pin descriptors for the factory's kind.
     bool BuildDescriptor();
@@ -34,5 +36,6 @@ public:
 // Makes the factory of one planned filter for the layout, with its device interfaces on.
 // PASSIVE_LEVEL, under the device mutex. E_FAIL when the factory cannot be made.
 HRESULT CreateMidiFilterFactory(DeviceContext* device, const MidiLayout& layout, const MidiFilterPlan& plan);
-// The MIDI filters of the MIDI port hub's current layout. PASSIVE_LEVEL, from the device's Start.
+// The MIDI filters of the MIDI port hub's current layout; factories kept over a stop serve
+// again. PASSIVE_LEVEL, from the device's Start.
 void CreateMidiFilters(DeviceContext* device);

@@ -46,19 +46,22 @@ NTSTATUS MidiRenderPin::Process()
     while (PKSSTREAM_POINTER edge = KsPinGetLeadingEdgeStreamPointer(mPin, KSSTREAM_POINTER_STATE_LOCKED))
     {
         const KSSTREAM_HEADER* header = edge->StreamHeader;
-        ULONGLONG base =
-            header->PresentationTime.Time > 0 ? static_cast<ULONGLONG>(header->PresentationTime.Time) : MidiNow();
         const KSSTREAM_POINTER_OFFSET& at = edge->OffsetIn;
+        const bool frameStart = at.Data == static_cast<const UCHAR*>(header->Data);
+        const ULONGLONG frameTime =
+            header->PresentationTime.Time > 0 ? static_cast<ULONGLONG>(header->PresentationTime.Time) : MidiNow();
         MidiRenderEvent event;
-        ULONG consumed = at.Remaining;
+        ULONG consumed;
         if (mFormat == MidiFormatMidi)
-            event = ReadMidiFormatEvent(static_cast<const UCHAR*>(header->Data), header->DataUsed, base);
+            // Each event's delta counts from the one before it in the frame.
+            event = ReadMidiFormatEvent(at.Data, at.Remaining, frameStart ? frameTime : mLastEventTime, &consumed);
         else
-            event = ReadDirectMusicEvent(at.Data, at.Remaining, base, &consumed);
+            event = ReadDirectMusicEvent(at.Data, at.Remaining, frameTime, &consumed);
         // A refused event stays at the leading edge for the next pass.
         if (event.Count && Send(edge, event) == STATUS_PENDING)
             return STATUS_PENDING;
-        KsStreamPointerAdvanceOffsets(edge, consumed, 0, mFormat == MidiFormatMidi);
+        mLastEventTime = event.Time;
+        KsStreamPointerAdvanceOffsets(edge, consumed, 0, FALSE);
     }
     return STATUS_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The MIDI render pin: the events of the program's frames go to the pin's output port, due at
-// the frame's presentation time plus the event's delta. A frame stays held by a clone per
+// The MIDI render pin: every event of the program's frames goes to the pin's output port, in
+// order, due at the frame's presentation time plus its delta (in the MIDI format the delta
+// counts from the event before it in the frame). A frame stays held by a clone per
 // write until the port has sent what the write left in the frame's memory (system-exclusive
 // data is never copied), so that the program gets its buffer back only once it is free.
 #include "Streaming/Midi/MidiPort.h"
@@ -26,4 +27,5 @@ private:
     NTSTATUS Send(PKSSTREAM_POINTER edge, const MidiRenderEvent& event);
 
     MidiOutPort* mPort = nullptr;
+    ULONGLONG mLastEventTime = 0; // of the event sent last from the frame at the leading edge
 };

@@ -165,6 +165,7 @@ void UsbTransport::ScanClockEntities()
     mClockSourceId = 0;
     mClockFixed = 0;
     mClockSelectorId = 0;
+    mClockSourceCount = 0;
     ULONG length = 0;
     const USB_CONFIGURATION_DESCRIPTOR* configuration = CurrentConfiguration(&length);
     if (!mHighSpeed || !configuration)
@@ -196,10 +197,14 @@ void UsbTransport::ScanClockEntities()
     {
         if (descriptor[1] != kCsInterface)
             continue;
-        if (descriptor[2] == kClockSource && descriptor[0] >= 8 && !mClockSourceId)
+        if (descriptor[2] == kClockSource && descriptor[0] >= 8)
         {
-            mClockSourceId = descriptor[3];
-            mClockFixed = (descriptor[4] & 3) == 1; // internal fixed clock
+            ++mClockSourceCount;
+            if (!mClockSourceId)
+            {
+                mClockSourceId = descriptor[3];
+                mClockFixed = (descriptor[4] & 3) == 1; // internal fixed clock
+            }
         }
         else if (descriptor[2] == kClockSelector && descriptor[0] >= 5 && !mClockSelectorId)
         {

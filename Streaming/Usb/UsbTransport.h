@@ -117,9 +117,17 @@ public:
     bool IsHighSpeed() const { return mHighSpeed != 0; }
     ULONG MaxPacketsPerUrb() const { return mMaxPacketsPerUrb; }
     ULONG NominalRate() const { return mNominalRate; }
+    // The rate a clock the driver does not set (an external one) runs the device at.
+    void TakeClockRate(ULONG rate)
+    {
+        mNominalRate = rate;
+        __atomic_store_n(&mMeasuredRate, rate, __ATOMIC_RELEASE);
+    }
     UCHAR ClockSourceId() const { return mClockSourceId; }
     bool IsClockFixed() const { return mClockFixed != 0; }
     ULONG ClockSelectorId() const { return mClockSelectorId; }
+    // Clock source entities the configuration announces.
+    ULONG ClockSourceCount() const { return mClockSourceCount; }
     ULONG ConfigurationCount() const;
     // The stream table, for the isochronous streams; read it under StreamsLock.
     ULONG StreamCount() const { return mStreamCount; }
@@ -239,6 +247,7 @@ private:
     UCHAR mClockSourceId;
     UCHAR mClockFixed;
     ULONG mClockSelectorId;
+    ULONG mClockSourceCount;
     UsbOpenParameters mOpenParameters;
     UCHAR mStreamsSelected;
     KSPIN_LOCK mStreamsLock;  // guards the stream table

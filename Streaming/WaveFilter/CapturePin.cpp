@@ -357,8 +357,16 @@ NTSTATUS CapturePin::SetDeviceState(KSSTATE to, KSSTATE from)
         ReleaseFrames();
         return STATUS_SUCCESS;
     case KSSTATE_RUN:
+    {
+        // A capture records at the device's rate: the pin takes it, as a render pin does, or
+        // does not run while another stream holds another rate.
+        StreamLayout layout;
+        NTSTATUS status = TakeFormatRate(&layout);
         KsPinAttemptProcessing(mPin, TRUE);
-        return STATUS_SUCCESS;
+        if (!NT_SUCCESS(status))
+            ExchangeState(from);
+        return status;
+    }
     }
     return STATUS_SUCCESS;
 }

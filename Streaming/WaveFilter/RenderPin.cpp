@@ -10,7 +10,6 @@ namespace
 constexpr ULONG kClientFrames = 64;
 constexpr ULONG kDefaultHandOverFrames = 512;
 constexpr HRESULT kLateBuffer = -2; // the hub dropped the buffer as too late: it is done with
-constexpr int kLayoutTries = 8;
 }
 
 RenderPin::RenderPin(PKSPIN pin, FilterInstance* filter, DeviceContext* device, ULONG firstChannel, ULONG channelCount,
@@ -216,25 +215,7 @@ NTSTATUS RenderPin::SetDeviceState(KSSTATE to, KSSTATE from)
         return STATUS_SUCCESS;
     case KSSTATE_RUN:
     {
-        AudioDeviceBase* hardware = Hardware();
-        NTSTATUS status = STATUS_UNSUCCESSFUL;
-        if (hardware && hub && Format())
-        {
-            // Both steps are taken again while a layout change slips in between them.
-            for (int attempt = 0; attempt < kLayoutTries; ++attempt)
-            {
-                hub->GetLayout(&mLayout);
-                ULONG layoutId;
-                const ULONG index = hardware->GetNearestRateIndex(Format()->nSamplesPerSec, &layoutId);
-                if (layoutId != mLayout.LayoutId || index >= mLayout.RateCount)
-                    continue;
-                const ULONG rate = hub->SetRate(&layoutId, index);
-                if (layoutId != mLayout.LayoutId)
-                    continue;
-                status = rate == mLayout.Rates[index] ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
-                break;
-            }
-        }
+        NTSTATUS status = TakeFormatRate(&mLayout);
         KsPinAttemptProcessing(mPin, TRUE);
         if (!NT_SUCCESS(status))
             ExchangeState(from);

@@ -14,6 +14,9 @@
 
 namespace
 {
+// Attempts at a pin's rate while layout changes slip in between.
+constexpr int kLayoutTries = 8;
+
 LONGLONG Now100ns()
 {
     LARGE_INTEGER frequency;
@@ -139,6 +142,28 @@ NTSTATUS WavePin::RenewFormat()
     std::memcpy(mFormat, wave, bytes);
     mFormatBytes = bytes;
     return STATUS_SUCCESS;
+}
+
+NTSTATUS WavePin::TakeFormatRate(StreamLayout* layout)
+{
+    AudioDeviceBase* hardware = Hardware();
+    StreamHub* hub = Hub();
+    if (!hardware || !hub || !Format())
+        return STATUS_UNSUCCESSFUL;
+    // Both steps are taken again while a layout change slips in between them.
+    for (int attempt = 0; attempt < kLayoutTries; ++attempt)
+    {
+        hub->GetLayout(layout);
+        ULONG layoutId;
+        const ULONG index = hardware->GetNearestRateIndex(Format()->nSamplesPerSec, &layoutId);
+        if (layoutId != layout->LayoutId || index >= layout->RateCount)
+            continue;
+        const ULONG rate = hub->SetRate(&layoutId, index);
+        if (layoutId != layout->LayoutId)
+            continue;
+        return rate == layout->Rates[index] ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+    }
+    return STATUS_UNSUCCESSFUL;
 }
 
 AudioDeviceBase* WavePin::Hardware() const

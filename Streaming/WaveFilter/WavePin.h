@@ -62,6 +62,9 @@ protected:
     {
         return mFormatBytes ? reinterpret_cast<const WAVEFORMATEX*>(mFormat) : nullptr;
     }
+    // Sets the device's rate to the layout rate nearest the format's, reading the hub's layout
+    // into *layout: STATUS_UNSUCCESSFUL when another rate stays in force (a stream holds it).
+    NTSTATUS TakeFormatRate(StreamLayout* layout);
     // Bytes of one sample of the format (its bits rounded up to bytes), 0 without a format.
     ULONG BytesPerSample() const;
     ULONG BlockAlign() const { return Format() ? Format()->nBlockAlign : 0; }

@@ -1,11 +1,20 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 
+#include "Platform/Gui/Cursors.h"
+#include "Platform/Gui/VirtualKeys.h"
+#include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+#include <algorithm>
 
 namespace VX
 {
 namespace
 {
+// The process's application object: a plain pointer, set and cleared by the object itself.
+LFrameworkApp* instance = nullptr;
+
 RCPtr<LMeasurementRenderer>& MainRenderer()
 {
     static RCPtr<LMeasurementRenderer> renderer;
@@ -23,6 +32,90 @@ void LFrameworkApp::SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer)
     MainRenderer() = renderer;
 }
 
+LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
+                             const RCPtr<LStringTable>& frameworkStringTable, const StringA& commandLine)
+    : mControlFactory(controlFactory), mCommandLine(commandLine), mFrameworkStringTable(frameworkStringTable)
+{
+    instance = this;
+    mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
+    if (mControlFactory)
+        mSkinStringTable = mControlFactory->GetSkinStringTable();
+}
+
+LFrameworkApp::~LFrameworkApp()
+{
+    UnregisterAll();
+    LNotificationCenterManager::ReleaseInstance();
+    LNotification::EnableRecycling(false);
+    if (instance == this)
+        instance = nullptr;
+}
+
+LFrameworkApp* LFrameworkApp::GetInstance()
+{
+    return instance;
+}
+
+void LFrameworkApp::ReceiveNotification(const RCPtr<LNotificationDistributor>&,
+                                        const RCPtr<LNotification>& notification)
+{
+    static const NotificationID exitRequest = InternNotificationID(u"NID_APP_EXIT_REQ");
+    static const NotificationID openEditorRequest = InternNotificationID(u"NID_OPEN_APP_EDITOR_REQ");
+    if (!notification)
+        return;
+    if (notification->GetID() == openEditorRequest)
+    {
+        // The application editor is not part of this program yet.
+        DebugOutput::Stream() << "Application: NID_OPEN_APP_EDITOR_REQ ignored: there is no application editor"
+                              << std::endl;
+        return;
+    }
+    if (notification->GetID() != exitRequest)
+        return;
+    mShuttingDown = true;
+    // A window may leave the list while it closes; the copy keeps the others in reach.
+    RCPtrArray<LRootWindow> windows(mRootWindows);
+    for (uint32_t i = windows.GetCount(); i-- > 1;)
+        if (*windows.GetAt(i))
+            (*windows.GetAt(i))->CancelModal();
+}
+
+int32_t LFrameworkApp::ParseCommandLine(const StringW&)
+{
+    return 0;
+}
+
+int32_t LFrameworkApp::ProcessCommandLine(const StringW&)
+{
+    return 0;
+}
+
+int32_t LFrameworkApp::OnSecondInstance(const StringW&)
+{
+    return 0;
+}
+
+bool LFrameworkApp::IsShuttingDown() const
+{
+    return mShuttingDown;
+}
+
+void LFrameworkApp::GetStatusBar(RCPtr<LStatusBar>& statusBar)
+{
+    statusBar = nullptr;
+}
+
+int32_t LFrameworkApp::GetSavedSkinIndex()
+{
+    int32_t current = mControlFactory ? mControlFactory->GetCurrentSkinIndex() : -1;
+    IniFileHandle userSettings = GetSettingsFile(1);
+    if (!userSettings)
+        return current;
+    int32_t index = std::max(current, 0);
+    GetSettings()->GetInt(userSettings, u"CurrentSkinIndex", index, index);
+    return index;
+}
+
 int32_t LFrameworkApp::AddRootWindow(const RCPtr<LRootWindow>& window)
 {
     int32_t index = mRootWindows.FindItem(window.Get());
@@ -37,7 +130,41 @@ int32_t LFrameworkApp::RemoveRootWindow(const LRootWindow* window)
     return mRootWindows.RemoveItems(static_cast<uint32_t>(index), 1);
 }
 
-bool LFrameworkApp::ProcessNotifications(bool sendIdle)
+void LFrameworkApp::GetCursorPos(PointT<int32_t>& point)
+{
+    if (RCPtr<LRootWindow> active = GetActiveRootWindow())
+    {
+        active->GetWindowServices()->ClientToScreen(point, active->GetCursorPosition());
+        return;
+    }
+    POINT system{};
+    ::GetCursorPos(&system);
+    point = {system.x, system.y};
+}
+
+uint32_t LFrameworkApp::GetMouseButtons()
+{
+    if (RCPtr<LRootWindow> active = GetActiveRootWindow())
+        return active->GetMouseButtons();
+    struct Button
+    {
+        int32_t virtualKey;
+        uint32_t flag;
+    };
+    static constexpr Button kButtons[] = {{VK_LBUTTON, 1}, {VK_MBUTTON, 2}, {VK_RBUTTON, 4}};
+    uint32_t buttons = 0;
+    for (const Button& button : kButtons)
+    {
+        bool down = false;
+        bool toggled = false;
+        GetKeyState(button.virtualKey, down, toggled);
+        if (down)
+            buttons |= button.flag;
+    }
+    return buttons;
+}
+
+bool LFrameworkApp::ProcessIdle(bool sendIdle)
 {
     bool pending = LNotificationCenterManager::GetInstance()->ProcessNotifications(sendIdle);
     // A window may close during its own pass; the copy keeps the others in reach.
@@ -46,5 +173,43 @@ bool LFrameworkApp::ProcessNotifications(bool sendIdle)
         if (*windows.GetAt(i))
             pending |= (*windows.GetAt(i))->OnIdle(sendIdle);
     return pending;
+}
+
+RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
+{
+    for (uint32_t i = mRootWindows.GetCount(); i-- > 0;)
+    {
+        const RCPtr<LRootWindow>& window = *mRootWindows.GetAt(i);
+        if (window && window->GetWindowServices() && window->GetWindowServices()->IsActive())
+            return window;
+    }
+    return nullptr;
+}
+
+RCPtr<LStatusBar> LFrameworkApp::GetMainStatusBar()
+{
+    if (mRootWindows.GetCount() == 0 || !*mRootWindows.GetAt(0))
+        return nullptr;
+    RCPtr<LStatusBar> statusBar;
+    GetStatusBar(statusBar);
+    return statusBar;
+}
+
+HRESULT LFrameworkApp::SetStatusText(const StringW& text, bool immediate)
+{
+    RCPtr<LStatusBar> statusBar = GetMainStatusBar();
+    if (!statusBar)
+        return E_FAIL;
+    return immediate ? statusBar->SetStatusText(text) : statusBar->PostStatusText(text);
+}
+
+HRESULT LFrameworkApp::ResetStatusText(bool immediate)
+{
+    RCPtr<LStatusBar> statusBar = GetMainStatusBar();
+    if (!statusBar)
+        return E_FAIL;
+    StringW text;
+    statusBar->GetDefaultText(text);
+    return immediate ? statusBar->SetStatusText(text) : statusBar->PostStatusText(text);
 }
 }

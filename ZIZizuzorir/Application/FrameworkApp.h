@@ -1,33 +1,159 @@
 #pragma once
-// The control panel's application object: it keeps the open root windows and runs the idle
-// pass that delivers every queued notification of the program. Only what the framework's
-// notification pump needs of it lives here so far.
+// The control panel's application object, one per process, reached by every part of the
+// framework through LFrameworkApp::GetInstance. It keeps the open root windows (the first is
+// the main window), runs the idle pass that delivers every queued notification of the program,
+// handles the application notifications (the exit request), holds the application-wide hot
+// keys and the string tables, and declares as pure operations the platform services that
+// windows and controls need; the program's application class supplies them.
+//
+// It lives on the GUI thread: no other thread calls it. Other threads reach it only by posting
+// notifications, which the idle pass delivers on the GUI thread.
+#include "Platform/Gui/GuiTypes.h"
+#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/Application/IniFileManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 
+#include <array>
+
 namespace VX
 {
+class LStatusBar;
+
 class LFrameworkApp : public LNotificationClient
 {
 public:
+    // Becomes the process's application object. Takes the factory's current skin string table
+    // (the source of the application's hot keys) and makes the hot-key manager, whose bound
+    // notifications are posted to the "application" center.
+    LFrameworkApp(const RCPtr<LControlFactory>& controlFactory, const RCPtr<LStringTable>& frameworkStringTable,
+                  const StringA& commandLine);
+    // Withdraws every registration, lets go of the notification centers (made anew on next use)
+    // and of the notifications kept for reuse, and stops being the application object.
+    ~LFrameworkApp() override;
+
+    // The application object; null before the first is made and after it is gone.
+    static LFrameworkApp* GetInstance();
+
+    // "NID_APP_EXIT_REQ": the application is shutting down from now on, and every root window
+    // but the main one is closed, the last first (CancelModal: a dialog with result 2, any other
+    // window ends its modal loop with 0); closing the main window and ending the message loop
+    // are the program's part. Every other notification is ignored.
+    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
+                             const RCPtr<LNotification>& notification) override;
+
+    // The command line before start-up, once start-up has succeeded, and that of a second
+    // start of the program: 0, nothing done.
+    virtual int32_t ParseCommandLine(const StringW& commandLine);
+    virtual int32_t ProcessCommandLine(const StringW& commandLine);
+    virtual int32_t OnSecondInstance(const StringW& commandLine);
+    // An exit request has been received; never reset.
+    virtual bool IsShuttingDown() const;
+
+    // The program's version record: the maker (the main window's title), the versions, and the
+    // folder name of the version.
+    virtual void GetCompanyName(StringW& name) = 0;
+    virtual void GetVersionString(StringW& version) = 0;
+    virtual void GetProductVersion(StringW& version) = 0;
+    virtual void GetVersionFolderName(StringW& name) = 0;
+    virtual void GetFileVersionString(StringW& version) = 0;
+    // The control-descriptor name of the main window's root control.
+    virtual void GetRootControlName(StringW& name) = 0;
+    // The native cursor of a cursor name.
+    virtual HCURSOR GetNamedCursor(const WCHAR* name) = 0;
+    // The status bar that the status texts go to: none of the frame's own.
+    virtual void GetStatusBar(RCPtr<LStatusBar>& statusBar);
+    // The user's language, for string tables.
+    virtual uint16_t GetLanguageID() = 0;
+    // The desktop's font: family, size in points, style (1 bold, 2 italic, 4 underline, 8
+    // strike-out); E_FAIL when it cannot be read.
+    virtual HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) = 0;
+    virtual void GetVirtualScreenRect(RectT<int32_t>& rect) = 0;
+    virtual void GetFolder(StringW& path, int32_t folderID) = 0;
+    // The skin to start with: the user settings' "CurrentSkinIndex", by default the factory's
+    // current index raised to 0; without a user settings document the factory's index as it
+    // is, even when negative.
+    virtual int32_t GetSavedSkinIndex();
+    // The application clock in seconds, from 0 at construction.
+    virtual double GetTime() = 0;
+    virtual uint32_t GetTimeMilliseconds() = 0;
+    // Year, month, day of week, day, hour, minute, second, millisecond of the local time: 0.
+    virtual int32_t GetLocalTime(std::array<int32_t, 8>& fields) = 0;
+    // A key's state: held, and toggled; 0.
+    virtual int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) = 0;
+    // The id of the button chosen.
+    virtual int32_t MessageBox(const StringW& text, const StringW& caption, uint32_t style) = 0;
+
     // Adds a window unless it is listed (found by identity): its index.
-    int32_t AddRootWindow(const RCPtr<LRootWindow>& window);
+    virtual int32_t AddRootWindow(const RCPtr<LRootWindow>& window);
     // The number of windows left, or -1 when the window is not listed.
-    int32_t RemoveRootWindow(const LRootWindow* window);
+    virtual int32_t RemoveRootWindow(const LRootWindow* window);
+
+    virtual IIniFileManager* GetSettings() = 0;
+    // 1 the user settings document, 0 the application settings document; null for any other.
+    virtual IniFileHandle GetSettingsFile(int32_t selector) = 0;
+    // The control the current skin describes under the name, attached to no window; null when
+    // there is none.
+    virtual void CreateControl(RCPtr<LControl>& control, const StringW& descriptorName) = 0;
+    // Puts the control into a new root window and runs that window's modal loop: the loop's
+    // result, or E_FAIL when no window could be made.
+    virtual int32_t RunModal(const RCPtr<LControl>& control, bool systemMenu) = 0;
+    // Puts the control into a new pop-up root window: its index, or E_FAIL.
+    virtual int32_t ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox) = 0;
+    // The cursor's display count after the change.
+    virtual int32_t ShowCursor(bool show) = 0;
+    // 0, or E_FAIL when the system refuses.
+    virtual HRESULT SetCursorPos(int32_t x, int32_t y) = 0;
+    // The pointer in screen coordinates: the active root window's, else the system's.
+    virtual void GetCursorPos(PointT<int32_t>& point);
+    // 1 left, 2 middle, 4 right: the active root window's, else from the key state.
+    virtual uint32_t GetMouseButtons();
 
     // One idle pass: the queue of every notification center, the newest center first, then
     // the idle pass of every root window, the last added first, all with `sendIdle`. Every
     // window is visited even after one reported work. True when any center or window still
-    // holds notifications. The message loop calls it with true on its first idle call after
-    // messages and false on later ones, and asks for more idle calls while it answers true.
-    bool ProcessNotifications(bool sendIdle);
+    // holds work. The message loops call it with true on their first idle call after input and
+    // false on later ones, and ask for more idle calls while it answers true.
+    virtual bool ProcessIdle(bool sendIdle);
+
+    virtual int32_t ReadRendererType() = 0;
+    // Called by the main window on power events.
+    virtual int32_t OnPowerBroadcast(uint32_t event, uintptr_t data) = 0;
+    // Makes the main native window, with a renderer of the given type.
+    virtual HRESULT CreateMainWindow(int32_t rendererType) = 0;
+    // Runs the message loop until the program ends.
+    virtual void MainLoop() = 0;
+
+    // The last window in the list whose native window reports itself active; null when none.
+    RCPtr<LRootWindow> GetActiveRootWindow() const;
+    // Through the status bar: at once when `immediate`, else at the next idle pass. E_FAIL
+    // before the main window exists and without a status bar.
+    HRESULT SetStatusText(const StringW& text, bool immediate);
+    // The status bar's default text, the same way.
+    HRESULT ResetStatusText(bool immediate);
+
+    const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const { return mHotKeyManager; }
+    const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTable; }
+    const RCPtr<LStringTable>& GetSkinStringTable() const { return mSkinStringTable; }
+    const StringA& GetCommandLine() const { return mCommandLine; }
 
     // The renderer that fonts and text layout are measured with; null until one is set.
     static RCPtr<LMeasurementRenderer> GetMainRenderer();
     static void SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer);
 
 private:
+    // The status bar, once the main window exists; null before and without one.
+    RCPtr<LStatusBar> GetMainStatusBar();
+
+    RCPtr<LControlFactory> mControlFactory;
+    StringA mCommandLine;
     RCPtrArray<LRootWindow> mRootWindows; // in the order they were added; 0 is the main window
+    RCPtr<LStringTable> mFrameworkStringTable;
+    RCPtr<LStringTable> mSkinStringTable; // the current skin's when the object was made
+    bool mShuttingDown = false;
+    RCPtr<LGlobalHotKeyManager> mHotKeyManager;
 };
 }

@@ -22,8 +22,8 @@ std::string Resolve(const char* host)
 
 void Send(const std::string& text)
 {
-    if (sendto(sender, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) ==
-        SOCKET_ERROR)
+    if (sendto(sender, text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<const sockaddr*>(&target),
+               static_cast<int>(sizeof target)) == SOCKET_ERROR)
         (void)WSAGetLastError(); // nothing to report it to
 }
 }

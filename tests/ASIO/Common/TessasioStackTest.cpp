@@ -258,3 +258,36 @@ TEST(TessasioStreaming, ARateChangeReachesTheHostAndStreamingGoesOnAtTheNewRate)
     EXPECT_GT(std::stoi(after[1]), 100);
 }
 }
+
+namespace
+{
+// A pedal with an external clock behind its selector: the driver lists it beside the internal
+// one, and a host chooses it.
+TEST(TessasioLibrary, OffersThePedalsExternalClockAndChoosesIt)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    AttachPedal(host, "external-clock=on external-rate=48000");
+    IASIO* driver = CreateDriver();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    ASIOClockSource clocks[4] = {};
+    int32_t count = 4;
+    ASSERT_EQ(driver->getClockSources(clocks, &count), ASE_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(clocks[0].name, "Internal");
+    EXPECT_EQ(clocks[0].isCurrentSource, ASIOTrue);
+    EXPECT_STREQ(clocks[1].name, "External");
+    EXPECT_EQ(clocks[1].isCurrentSource, ASIOFalse);
+
+    EXPECT_EQ(driver->setClockSource(1), ASE_OK);
+    count = 4;
+    ASSERT_EQ(driver->getClockSources(clocks, &count), ASE_OK);
+    EXPECT_EQ(clocks[1].isCurrentSource, ASIOTrue);
+    const std::string instance = "usb#vid_1a2b&pid_00c4#sp1";
+    EXPECT_NE(host.Ask("pedal " + instance).find(" clock=external"), std::string::npos);
+    EXPECT_EQ(driver->setClockSource(0), ASE_OK);
+    EXPECT_NE(host.Ask("pedal " + instance).find(" clock=internal"), std::string::npos);
+    driver->Release();
+}
+}

@@ -103,9 +103,9 @@ TEST_F(TextTest, RangesSpanTheirCharactersAdvancesFromASixthOfAnEm)
         REAL right; // 0: more than `ab`
     };
     const Case cases[] = {
-        {{0, 4}, 0, ab},                                           // trailing spaces left out
-        {{0, 4}, StringFormatFlagsMeasureTrailingSpaces, 0},       // and measured
-        {{1, 1}, 0, ab},                                           // the second character alone
+        {{0, 4}, 0, ab},                                     // trailing spaces left out
+        {{0, 4}, StringFormatFlagsMeasureTrailingSpaces, 0}, // and measured
+        {{1, 1}, 0, ab},                                     // the second character alone
         {{0, 0}, 0, lead},
     };
     for (const Case& c : cases)
@@ -151,10 +151,10 @@ TEST_F(TextTest, StringsAreDrawnAntiAliasedFromTheLayoutCornerOnOneLine)
             bottom = std::max(bottom, y + 1);
             partial += (color.GetValue() >> 24) < 255;
         }
-    EXPECT_GT(partial, 0);                        // grey levels at the edges
-    EXPECT_GE(left, 10 + 3 - 1);                  // a sixth of an em in
-    EXPECT_LE(left, 10 + 3 + 1);                  // the T's stem starts right there
-    EXPECT_GE(top, 5);                            // below the line's top
+    EXPECT_GT(partial, 0);       // grey levels at the edges
+    EXPECT_GE(left, 10 + 3 - 1); // a sixth of an em in
+    EXPECT_LE(left, 10 + 3 + 1); // the T's stem starts right there
+    EXPECT_GE(top, 5);           // below the line's top
     EXPECT_LE(bottom, 5 + INT(std::ceil(font.GetHeight(96))));
 }
 }

@@ -129,19 +129,26 @@ TEST_F(UsbControlTest, DeviceRequestsCarryTheirBlockToTheDevice)
     EXPECT_EQ(audio->DeviceRequestGet(property, data, sizeof data), STATUS_BUFFER_TOO_SMALL);
 }
 
+// Also right after a start, when an ordinary stop would be refused as too soon.
 TEST_F(UsbControlTest, SuspendStopsTheStreamsAndResumeStartsThemAgain)
 {
     PlugAndStart();
     ASSERT_EQ(audio->SetEnabled(true), STATUS_SUCCESS);
-    Advance(200);
     UsbTransport* transport = control->GetTransport();
-    RunWhileAdvancing([this] { EXPECT_EQ(control->Suspend(), STATUS_SUCCESS); });
-    EXPECT_FALSE(transport->StreamsRunning());
-    EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestDone)
-        << "remembered for the resume";
-    EXPECT_FALSE(transport->StreamsRunning());
-    EXPECT_EQ(control->Resume(), STATUS_SUCCESS);
-    EXPECT_TRUE(transport->StreamsRunning());
+    for (ULONG runFor : {0u, 200u})
+    {
+        SCOPED_TRACE(runFor);
+        KernelRunUntilIdle();
+        ASSERT_TRUE(transport->StreamsRunning());
+        Advance(runFor);
+        RunWhileAdvancing([this] { EXPECT_EQ(control->Suspend(), STATUS_SUCCESS); });
+        EXPECT_FALSE(transport->StreamsRunning());
+        EXPECT_EQ(control->RequestStreamState(StreamStart, /*force*/ false), StreamRequestDone)
+            << "remembered for the resume";
+        EXPECT_FALSE(transport->StreamsRunning());
+        EXPECT_EQ(control->Resume(), STATUS_SUCCESS);
+        EXPECT_TRUE(transport->StreamsRunning());
+    }
 }
 
 // An unforced stop writes the safety value under the device's key, named after its USB port;

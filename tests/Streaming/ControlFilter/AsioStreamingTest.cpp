@@ -45,8 +45,6 @@ protected:
     void TearDown() override
     {
         filter.Close();
-        // Streams stop on the host's clock too: let it run until they have.
-        WindDown();
         EXPECT_EQ(host.Terminate(), 0);
     }
 
@@ -63,19 +61,7 @@ protected:
         return value;
     }
 
-    // Steps the clock until a half completes; -1 when none did within `limit` milliseconds.
-    int StepToHalf(AsioTestHost& asio, int limit)
-    {
-        for (int step = 0; step < limit; ++step)
-        {
-            int half = asio.WaitHalf(0);
-            if (half >= 0)
-                return half;
-            if (host.Step(kMillisecond) < 0)
-                return -1;
-        }
-        return -1;
-    }
+    int StepToHalf(AsioTestHost& asio, int limit) { return asio.StepToHalf(host, limit); }
 
     TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
     std::u16string path;
@@ -204,5 +190,51 @@ TEST_F(AsioStreaming, MapsRunAndTeardownRules)
     filter.Close();
     WindDown();
     EXPECT_EQ(GetU32(server, Dev::Guid, Dev::StreamingActive), 0u);
+}
+}
+
+namespace
+{
+using TestSupport::AsioTestHost;
+using TestSupport::KsFilterClient;
+namespace Asio = StreamingPropertySet;
+namespace Dev = DevicePropertySet;
+
+// The server asks for another rate while the ASIO stream runs: the device refuses, and every
+// report (the rate, the current index, the latencies) stays with the rate the device runs,
+// also after the stream has stopped.
+TEST_F(AsioStreaming, ARateRefusedWhileAStreamRunsChangesNothingNowOrAfterIt)
+{
+    AsioTestHost asio(filter, kChannels, 256);
+    ASSERT_EQ(asio.Prepare(256), ERROR_SUCCESS);
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    ASSERT_EQ(StepToHalf(asio, 1000), 0);
+    KsFilterClient server;
+    ASSERT_EQ(server.Open(path), ERROR_SUCCESS);
+    const ULONG running = GetU32(server, Dev::Guid, Dev::SampleRate);
+    SampleRateInfoData before{};
+    ASSERT_EQ(server.Get(Dev::Guid, Dev::SampleRateInfo, &before), ERROR_SUCCESS);
+    LatenciesData latencies{};
+    ASSERT_EQ(filter.Get(Asio::Guid, Asio::Latencies, &latencies), ERROR_SUCCESS);
+    SampleRateItemData other{};
+    ASSERT_EQ(server.GetIndexed(Dev::Guid, Dev::SampleRateItem, before.CurrentIndex == 0 ? 1 : 0, &other, sizeof other),
+              ERROR_SUCCESS);
+
+    EXPECT_EQ(server.Set(Dev::Guid, Dev::SampleRate, other.Rate), ERROR_GEN_FAILURE);
+    auto expectUnchanged = [&](const char* when) {
+        EXPECT_EQ(GetU32(server, Dev::Guid, Dev::SampleRate), running) << when;
+        SampleRateInfoData info{};
+        ASSERT_EQ(server.Get(Dev::Guid, Dev::SampleRateInfo, &info), ERROR_SUCCESS);
+        EXPECT_EQ(info.CurrentIndex, before.CurrentIndex) << when;
+        LatenciesData now{};
+        ASSERT_EQ(filter.Get(Asio::Guid, Asio::Latencies, &now), ERROR_SUCCESS);
+        EXPECT_EQ(now.Input, latencies.Input) << when;
+        EXPECT_EQ(now.Output, latencies.Output) << when;
+    };
+    expectUnchanged("while the stream runs");
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+    ASSERT_EQ(GetU32(server, Dev::Guid, Dev::StreamingActive), 0u);
+    expectUnchanged("after the stream stopped");
 }
 }

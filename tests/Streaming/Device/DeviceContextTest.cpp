@@ -222,19 +222,34 @@ TEST_F(DriverTest, ControlFiltersReceiveTheDeviceEvents)
     EXPECT_EQ(KeReadStateEvent(context->OpenEvent()), 1);
 }
 
-TEST_F(DriverTest, AStoppedStreamAppliesTheRateTheAsioClientChose)
+TEST_F(DriverTest, StreamsThatStopOrChangeTheirRateAreReportedAndSetNoRateOfTheirOwn)
 {
     AddAndStart();
     parts.LayoutRates = {44100, 48000, 96000};
-    context->OnStreamStateChanged(1);
-    parts.AsioRate = 48000;
-    context->OnStreamStateChanged(1);
-    EXPECT_TRUE(parts.Log.Take().empty()) << "nothing while streams run";
-    context->OnStreamStateChanged(0);
-    EXPECT_EQ(parts.Log.Take(), (Calls{"streams SetRate 7 1"}));
-    parts.AsioRate = 88200;
-    context->OnStreamStateChanged(0);
-    EXPECT_TRUE(parts.Log.Take().empty()) << "a rate outside the layout is not applied";
+    PKSFILTER filter;
+    ASSERT_EQ(KsOpenFilter(KsDeviceGetFirstChildFilterFactory(device), &filter), STATUS_SUCCESS);
+    KEVENT changed;
+    KeInitializeEvent(&changed, NotificationEvent, FALSE);
+    KSEVENT_ENTRY entry = {nullptr, DevicePropertySetId, 0, KSEVENTF_EVENT_HANDLE, &changed};
+    KsAddEvent(filter, &entry);
+    parts.Log.Take();
+
+    const struct
+    {
+        const char* what;
+        void (*happen)(DeviceContext*);
+    } changes[] = {{"streams run", [](DeviceContext* c) { c->OnStreamStateChanged(1); }},
+                   {"streams stop", [](DeviceContext* c) { c->OnStreamStateChanged(0); }},
+                   {"the rate changes", [](DeviceContext* c) { c->OnStreamRateChanged(7, 48000); }}};
+    for (const auto& change : changes)
+    {
+        change.happen(context);
+        EXPECT_EQ(KeReadStateEvent(&changed), 1) << change.what;
+        KeClearEvent(&changed);
+        EXPECT_TRUE(parts.Log.Take().empty()) << change.what << ": the device keeps the rate it runs";
+    }
+    KsRemoveEvent(filter, &entry);
+    KsCloseFilter(filter);
 }
 
 TEST_F(DriverTest, FormatChangesReachTheOtherWaveFiltersOnlyWhileStarted)
@@ -289,7 +304,7 @@ TEST_F(DriverTest, FormatChangesReachTheOtherWaveFiltersOnlyWhileStarted)
     }
 }
 
-TEST_F(DriverTest, DeferredRebuildRunsOnlyOnAStartedDeviceAndStaysPendingOtherwise)
+TEST_F(DriverTest, ADeferredRebuildRunsOnAStartedDeviceOrOnceTheDeviceIsStartedAgain)
 {
     AddAndStart();
     KIRQL old = KfRaiseIrql(DISPATCH_LEVEL);
@@ -305,7 +320,22 @@ TEST_F(DriverTest, DeferredRebuildRunsOnlyOnAStartedDeviceAndStaysPendingOtherwi
     KeLowerIrql(old);
     KernelRunUntilIdle();
     EXPECT_TRUE(parts.Log.Take().empty());
-    EXPECT_TRUE(context->IsRebuildPending()) << "until the next rebuild";
+    EXPECT_FALSE(context->IsRebuildPending()) << "nothing waits for a rebuild that did not run";
+    KsPnpCancelStopDevice(device);
+    EXPECT_EQ(parts.Log.Take(), (Calls{"rebuild"})) << "started again, the device rebuilds";
+    EXPECT_FALSE(context->IsRebuildPending());
+
+    // Powered down meanwhile: the rebuild comes with the power.
+    context->SetPower(PowerDeviceD3, PowerDeviceD0);
+    old = KfRaiseIrql(DISPATCH_LEVEL);
+    context->RebuildWaveFilters();
+    KeLowerIrql(old);
+    KernelRunUntilIdle();
+    EXPECT_FALSE(context->IsRebuildPending());
+    parts.Log.Take();
+    context->SetPower(PowerDeviceD0, PowerDeviceD3);
+    Calls powerUp = parts.Log.Take();
+    EXPECT_NE(std::find(powerUp.begin(), powerUp.end(), "rebuild"), powerUp.end());
 
     old = KfRaiseIrql(DISPATCH_LEVEL);
     KernelPoolFailNext(1);

@@ -214,8 +214,3 @@ void FakeParts::SignalNotifyEvent(PKSFILTER)
 {
     Log.Add("notify event");
 }
-
-ULONG FakeParts::SelectedAsioRate()
-{
-    return AsioRate;
-}

@@ -26,7 +26,6 @@ public:
     bool CreateHardware = true;
     std::vector<ULONG> LayoutRates{44100};
     ULONG RunningStreams = 0;
-    ULONG AsioRate = 0;
     bool ControlStreaming = false;
     KEVENT* RebuildGate = nullptr; // when set, a rebuild waits for it
     // What the context was created with.
@@ -45,7 +44,6 @@ public:
     bool IsWaveFilterRunning(PKSFILTER waveFilter) override;
     bool IsMidiObjectBusy(PVOID midiObject, ULONG value) override;
     void SignalNotifyEvent(PKSFILTER controlFilter) override;
-    ULONG SelectedAsioRate() override;
 };
 
 // The filter descriptors of the doubles: the control filter (topology category, reference

@@ -87,20 +87,41 @@ TEST(MidiEventFormat, EventThatDoesNotFitIsNotWritten)
         << "no bytes, no event";
 }
 
-TEST(MidiEventFormat, RenderMidiFrameSendsOnlyItsFirstEventAndNeverReadsPastItsEnd)
+TEST(MidiEventFormat, RenderMidiFrameIsWalkedEventByEventEachDeltaAfterTheOneBefore)
 {
-    Bytes two = MidiFrame(5, 3, {0x90, 0x3C, 0x40});
-    Bytes second = MidiFrame(9, 3, {0x80, 0x3C, 0x00});
-    two.insert(two.end(), second.begin(), second.end());
-    MidiRenderEvent event = ReadMidiFormatEvent(two.data(), static_cast<ULONG>(two.size()), 1000);
-    EXPECT_EQ(event.Time, 1000 + 5 * kMs);
-    ASSERT_EQ(event.Count, 3u);
-    EXPECT_EQ(event.Bytes, two.data() + 8);
+    Bytes frame = MidiFrame(5, 3, {0x90, 0x3C, 0x40});
+    frame.push_back(0); // padding to 4 bytes
+    Bytes second = MidiFrame(9, 2, {0xC0, 0x05});
+    frame.insert(frame.end(), second.begin(), second.end());
+    ULONG at = 0, consumed = 0;
+    ULONGLONG time = 1000;
+    std::vector<std::pair<ULONGLONG, ULONG>> seen;
+    while (at < frame.size())
+    {
+        MidiRenderEvent event =
+            ReadMidiFormatEvent(frame.data() + at, static_cast<ULONG>(frame.size()) - at, time, &consumed);
+        ASSERT_GT(consumed, 0u);
+        if (seen.empty())
+        {
+            EXPECT_EQ(event.Bytes, frame.data() + 8);
+        }
+        seen.emplace_back(event.Time, event.Count);
+        time = event.Time;
+        at += consumed;
+    }
+    EXPECT_EQ(at, frame.size()) << "the last event's padding may be left out";
+    EXPECT_EQ(seen, (std::vector<std::pair<ULONGLONG, ULONG>>{{1000 + 5 * kMs, 3}, {1000 + 14 * kMs, 2}}));
+}
 
+TEST(MidiEventFormat, RenderMidiFrameIsNeverReadPastItsEnd)
+{
     Bytes overrun = MidiFrame(0, 4, {0x90, 0x3C, 0x40}); // says 4, holds 3
-    EXPECT_EQ(ReadMidiFormatEvent(overrun.data(), static_cast<ULONG>(overrun.size()), 0).Count, 0u);
-    EXPECT_EQ(ReadMidiFormatEvent(overrun.data(), 7, 0).Count, 0u) << "shorter than its head";
-    EXPECT_EQ(ReadMidiFormatEvent(overrun.data(), 0, 0).Count, 0u);
+    ULONG consumed = 0;
+    for (ULONG size : {static_cast<ULONG>(overrun.size()), 7u /* shorter than its head */, 0u})
+    {
+        EXPECT_EQ(ReadMidiFormatEvent(overrun.data(), size, 0, &consumed).Count, 0u) << size;
+        EXPECT_EQ(consumed, size) << "what cannot be an event is passed over";
+    }
 }
 
 TEST(MidiEventFormat, RenderDirectMusicFrameIsWalkedEventByEvent)

@@ -99,6 +99,38 @@ TEST_F(MidiPins, MidiMakesTheRoundTripThroughThePinsWithSysExAndTimeDeltas)
     EXPECT_LE(apart, 61u) << "the note-off kept its distance to the note-on";
 }
 
+TEST_F(MidiPins, EveryEventOfAMidiFrameLeavesInOrderEachDueItsDeltaAfterTheOneBefore)
+{
+    PlugAndStart([](SimulatedPedal& p) { p.SetMidiEcho(true); });
+    OpenFilter();
+    PKSPIN capture = RunningPin(CapturePin, KSDATAFORMAT_SUBTYPE_MIDI);
+    PKSPIN render = RunningPin(RenderMidiPin, KSDATAFORMAT_SUBTYPE_MIDI);
+    for (int i = 0; i < 16; ++i)
+        Capture(capture, 100 + i, 64);
+    // A note-on, a short SysEx and the note-off 40 ms after them, in one frame.
+    const Bytes sysEx = SysEx(5);
+    Bytes frame;
+    AppendMidiEvent(frame, 0, kNoteOn);
+    AppendMidiEvent(frame, 0, sysEx);
+    AppendMidiEvent(frame, 40, kNoteOff);
+    Render(render, 1, frame);
+    Advance(100);
+
+    std::vector<Returned> frames = Returns();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].Id, 1);
+    EXPECT_EQ(frames[0].Status, STATUS_SUCCESS);
+    Captured captured = ReadMidiFormat(frames);
+    Bytes expected = kNoteOn;
+    expected.insert(expected.end(), sysEx.begin(), sysEx.end());
+    expected.insert(expected.end(), kNoteOff.begin(), kNoteOff.end());
+    EXPECT_EQ(captured.Stream, expected) << "no event of the frame is lost: the note does not stick";
+    ASSERT_GE(captured.DeltasMs.size(), 2u);
+    ULONG apart = captured.DeltasMs.back() - captured.DeltasMs.front();
+    EXPECT_GE(apart, 35u);
+    EXPECT_LE(apart, 41u) << "the note-off kept its distance to the note-on";
+}
+
 TEST_F(MidiPins, DirectMusicFramesCarryEventsBothWays)
 {
     PlugAndStart([](SimulatedPedal& p) { p.SetMidiEcho(true); });

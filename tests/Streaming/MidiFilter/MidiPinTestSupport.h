@@ -172,6 +172,14 @@ inline Bytes MidiEvent(ULONG deltaMs, const Bytes& bytes)
     return frame;
 }
 
+// A MIDI-format event appended to a frame, padded to 4 bytes as the format lays them out.
+inline void AppendMidiEvent(Bytes& frame, ULONG deltaMs, const Bytes& bytes)
+{
+    frame.resize((frame.size() + 3) & ~size_t{3});
+    Bytes event = MidiEvent(deltaMs, bytes);
+    frame.insert(frame.end(), event.begin(), event.end());
+}
+
 // A DirectMusic event appended to a frame.
 inline void AppendDirectMusic(Bytes& frame, ULONGLONG delta, const Bytes& bytes)
 {

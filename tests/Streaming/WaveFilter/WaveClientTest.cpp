@@ -41,13 +41,7 @@ protected:
     void TearDown() override
     {
         if (pin)
-        {
-            // The USB streams stop on the host's clock: their last transfers end while it moves.
-            SetState(KSSTATE_STOP);
-            for (int step = 0; step < 100; ++step)
-                host.Step(10000);
             CloseHandle(pin);
-        }
         if (filter != INVALID_HANDLE_VALUE)
             CloseHandle(filter);
         EXPECT_EQ(host.Terminate(), 0);

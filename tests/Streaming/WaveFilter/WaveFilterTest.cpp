@@ -4,6 +4,7 @@
 // (intersection, proposals).
 #include "Platform/Base/KsTopology.h"
 #include "Streaming/Device/ComponentId.h"
+#include "Streaming/Device/EventSets.h"
 #include "Streaming/WaveFilter/WaveFilterLayout.h"
 #include "Streaming/WaveFilter/WaveFormats.h"
 #include "tests/Streaming/WaveFilter/WaveFilterTestSupport.h"
@@ -283,6 +284,29 @@ TEST_F(WaveFilterDevice, AFactoryKeptOverAStopIsReusedByTheNextStart)
     EXPECT_EQ(WaveFactories().size(), 2u);
     EXPECT_NE(WaveFactory(false), nullptr);
     EXPECT_NE(WaveFactory(true), nullptr);
+    KsCloseFilter(filter);
+}
+
+// Once the rate questions of the start have been quiet for 3 s, every wave filter is told to
+// read its formats again; a question meanwhile puts it off.
+TEST_F(WaveFilterDevice, WaveFiltersHearOfTheirFormatsThreeSecondsAfterTheStartsLastRateQuestion)
+{
+    PlugAndStart();
+    PKSFILTER filter;
+    ASSERT_EQ(KsOpenFilter(WaveFactory(false)->Factory(), &filter), STATUS_SUCCESS);
+    KEVENT changed;
+    KeInitializeEvent(&changed, NotificationEvent, FALSE);
+    KSEVENT_ENTRY entry = {nullptr, PinCapsChangeEventSetId, KSEVENT_PINCAPS_FORMATCHANGE, KSEVENTF_EVENT_HANDLE,
+                           &changed};
+    KsAddEvent(filter, &entry);
+    Advance(2000);
+    EXPECT_EQ(KeReadStateEvent(&changed), 0);
+    EXPECT_TRUE(audio->IsRateSupported(48000));
+    Advance(2500);
+    EXPECT_EQ(KeReadStateEvent(&changed), 0) << "3 s after the last question, not after the start";
+    Advance(1000);
+    EXPECT_EQ(KeReadStateEvent(&changed), 1);
+    KsRemoveEvent(filter, &entry);
     KsCloseFilter(filter);
 }
 

@@ -3,6 +3,7 @@
 // reaches a capture pin's frames in order, positions move with them, and frames still queued
 // when the pedal is pulled complete as not connected.
 #include "Simulator/PedalSignal.h"
+#include "tests/Streaming/ControlFilter/InProcessControlHandle.h"
 #include "tests/Streaming/WaveFilter/WaveFilterTestSupport.h"
 
 #include <cmath>
@@ -231,6 +232,48 @@ TEST_F(WavePinTest, ARenderPinCannotRunAtAnotherRateWhileAStreamHoldsTheDevice)
     EXPECT_EQ(pedal->Status().SampleRate, 44100u);
     KsCloseFilter(renderFilter);
     KsCloseFilter(captureFilter);
+}
+
+// A capture on a device at another rate records at the rate it asked for: the pin takes the
+// device's rate as a render pin does, and every report follows.
+TEST_F(WavePinTest, ACapturePinRunsTheDeviceAtItsRateAndTheReportsFollow)
+{
+    PlugAndStart();
+    InProcessControlHandle server(ControlFilterFactory(device));
+    ASSERT_EQ(server.Set(DevicePropertySet::Guid, DevicePropertySet::SampleRate, ULONG{48000}), STATUS_SUCCESS);
+    PKSFILTER filter;
+    PKSPIN pin;
+    ASSERT_EQ(OpenPin(/*capture*/ true, 96000, 32, &filter, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(KsPinSetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
+    CaptureFor(pin, 960 * 8, 8, 1200);
+    EXPECT_EQ(pedal->Status().SampleRate, 96000u);
+    EXPECT_GE(captured.size() / 2, 96000u * 8 / 10) << "a second's worth at 96 kHz, not at 48 kHz";
+
+    EXPECT_EQ(server.GetU32(DevicePropertySet::Guid, DevicePropertySet::SampleRate), 96000u);
+    SampleRateInfoData info{};
+    ASSERT_EQ(server.Get(DevicePropertySet::Guid, DevicePropertySet::SampleRateInfo, &info), STATUS_SUCCESS);
+    SampleRateItemData item{};
+    ASSERT_EQ(server.GetIndexed(DevicePropertySet::Guid, DevicePropertySet::SampleRateItem, info.CurrentIndex, &item),
+              STATUS_SUCCESS);
+    EXPECT_EQ(item.Rate, 96000u) << "the current index is the rate the device runs";
+    ASSERT_EQ(KsPinSetState(pin, KSSTATE_STOP), STATUS_SUCCESS);
+    KsCloseFilter(filter);
+}
+
+TEST_F(WavePinTest, ACapturePinCannotRunAtAnotherRateWhileAStreamHoldsTheDevice)
+{
+    PKSFILTER renderFilter, captureFilter;
+    PKSPIN render, capture;
+    ASSERT_EQ(StartRenderPin(&renderFilter, &render), STATUS_SUCCESS);
+    auto frame = Submit(render, 441 * 4 * 50, /*render*/ true);
+    Advance(300);
+    ASSERT_TRUE(context->IsBusy());
+    ASSERT_EQ(OpenPin(/*capture*/ true, 96000, 32, &captureFilter, &capture), STATUS_SUCCESS);
+    EXPECT_EQ(KsPinSetState(capture, KSSTATE_RUN), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(capture->DeviceState, KSSTATE_PAUSE);
+    EXPECT_EQ(pedal->Status().SampleRate, 44100u);
+    KsCloseFilter(captureFilter);
+    KsCloseFilter(renderFilter);
 }
 
 TEST_F(WavePinTest, PositionsAreSetWholeBlocksAndResetToZero)

@@ -6,8 +6,11 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
+#include "Platform/Core/WinError.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/PipeTestClient.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -57,12 +60,14 @@ void SetAttached(bool attached)
 }
 
 // A simulated pedal plugged into the driver in tolvar-devhost, recorded as the instance's
-// device the way the device monitor service records it on arrival.
-void AttachDevice(TestSupport::DeviceHostProcess& host)
+// device the way the device monitor service records it on arrival; its instance path.
+void AttachDevice(TestSupport::DeviceHostProcess& host, std::string* plugged = nullptr)
 {
     ASSERT_EQ(host.FirstLine(), "ready");
     std::string instance = host.Plug("1a2b 00c4 SP1");
     ASSERT_FALSE(instance.empty());
+    if (plugged)
+        *plugged = instance;
     VX::StringW path = LDeviceInstancePersistentStore::InstanceKeyPath(IdentifierFromIdString(Wide(kId)));
     VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
     VX::Variant lastPath;
@@ -155,6 +160,32 @@ TEST(TesshubProgram, ServesClientsThatSeeEachOthersClaimsAndChanges)
     ASSERT_TRUE(b.Set(11, TestSupport::Int32(5)));
     for (PipeTestClient* client : {&a, &b})
         EXPECT_TRUE(client->WaitForNotification(TestSupport::HoldsValue(11, TestSupport::Int32(5))));
+}
+
+// Plug and Play stops and starts the device (a rebalance) under the running server: the
+// server keeps its connection, and its clients' changes still reach the device.
+TEST(TesshubProgram, KeepsItsConnectionToTheDeviceOverARebalance)
+{
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    std::string instance;
+    AttachDevice(host, &instance);
+    ChildProcess server = Serve();
+    PipeTestClient client(Wide(kId));
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(client.Claim());
+    ASSERT_TRUE(client.Request(TestSupport::Ranges({{0, 12}})));
+    ASSERT_TRUE(client.WaitForNotification(TestSupport::HoldsValue(4, TestSupport::Double(44100.0))));
+
+    ASSERT_EQ(host.Ask("pedal " + instance + " rebalance").rfind("ok ", 0), 0u);
+    ASSERT_TRUE(client.Set(4, TestSupport::Double(48000.0)));
+    EXPECT_TRUE(client.WaitForNotification(TestSupport::HoldsValue(4, TestSupport::Double(48000.0))));
+    TestSupport::KsFilterClient driver;
+    ASSERT_EQ(driver.Open(TestSupport::ControlInterfacePath(instance)), ERROR_SUCCESS)
+        << "the control filter is there for other programs too";
+    ULONG rate = 0;
+    EXPECT_EQ(driver.Get(DevicePropertySet::Guid, DevicePropertySet::SampleRate, &rate), ERROR_SUCCESS);
+    EXPECT_EQ(rate, 48000u) << "the server's change reached the device";
+    EXPECT_FALSE(server.WaitForExit(0));
 }
 
 // A clock source the device does not have is refused: the client is told the device's own

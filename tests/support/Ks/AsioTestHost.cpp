@@ -45,6 +45,20 @@ ULONGLONG AsioTestHost::Position()
     return position.Position;
 }
 
+int AsioTestHost::StepToHalf(DeviceHostProcess& host, int limit)
+{
+    constexpr long long kMillisecond = 10000; // 100 ns units
+    for (int step = 0; step < limit; ++step)
+    {
+        int half = WaitHalf(0);
+        if (half >= 0)
+            return half;
+        if (host.Step(kMillisecond) < 0)
+            return -1;
+    }
+    return -1;
+}
+
 DWORD AsioTestHost::Finish()
 {
     DWORD first = ERROR_SUCCESS;

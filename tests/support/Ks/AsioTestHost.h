@@ -3,6 +3,7 @@
 // for each direction, and drives a handle's StreamingPropertySet in the order an ASIO driver
 // does: own buffer size, input and output maps, half events, run; a wake-up per completed
 // half, OutputReady after each; then halt, stop and the unmaps. Results are Win32 errors.
+#include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/Ks/StreamingBuffers.h"
 
@@ -32,6 +33,9 @@ public:
     DWORD Finish();
 
     DWORD Set(ULONG id, ULONG value = 0);
+    // Steps `host`'s clock a millisecond at a time until a half completes: the half, or -1
+    // when none did within `limit` milliseconds.
+    int StepToHalf(DeviceHostProcess& host, int limit);
 
 private:
     KsFilterClient& mFilter;

@@ -17,6 +17,8 @@ namespace TestSupport
 namespace
 {
 constexpr int kReplyLimitMs = 30000;
+// How long a host may take to stop after SIGTERM, a bound for a loaded machine.
+constexpr int kStopLimitMs = 30000;
 }
 
 DeviceHostProcess::DeviceHostProcess(const std::string& program, std::vector<std::string> arguments)
@@ -43,13 +45,8 @@ DeviceHostProcess::DeviceHostProcess(const std::string& program, std::vector<std
 
 DeviceHostProcess::~DeviceHostProcess()
 {
-    if (mControl >= 0)
-        close(mControl);
     if (mPid > 0)
-    {
-        kill(mPid, SIGKILL);
-        waitpid(mPid, nullptr, 0);
-    }
+        Terminate();
     if (mOutput >= 0)
         close(mOutput);
 }
@@ -68,11 +65,25 @@ int DeviceHostProcess::Terminate()
     if (mControl >= 0)
         close(mControl);
     mControl = -1;
+    if (mPid <= 0)
+        return -1;
     kill(mPid, SIGTERM);
     int status = 0;
-    waitpid(mPid, &status, 0);
+    // A host that does not stop is a fault the caller sees; it is not left running.
+    bool exited = false;
+    for (int waited = 0; waited < kStopLimitMs && !exited; waited += 10)
+    {
+        exited = waitpid(mPid, &status, WNOHANG) == mPid;
+        if (!exited)
+            usleep(10000);
+    }
+    if (!exited)
+    {
+        kill(mPid, SIGKILL);
+        waitpid(mPid, &status, 0);
+    }
     mPid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string DeviceHostProcess::Ask(const std::string& request)

@@ -12,14 +12,15 @@ class DeviceHostProcess
 public:
     // Starts `program` (tolvar-devhost) with `arguments`, its output on a pipe.
     DeviceHostProcess(const std::string& program, std::vector<std::string> arguments);
-    // Kills the host when it still runs.
+    // Terminates the host when it still runs.
     ~DeviceHostProcess();
     DeviceHostProcess(const DeviceHostProcess&) = delete;
     DeviceHostProcess& operator=(const DeviceHostProcess&) = delete;
 
     // The host's first line of output: "ready" once it listens.
     std::string FirstLine();
-    // Sends SIGTERM and answers the exit status (-1 unless it exited normally).
+    // Sends SIGTERM and answers the exit status: -1 unless it exited normally within 30 s (it is
+    // killed then), 3 when the driver left pool memory behind.
     int Terminate();
 
     // A request on the host's control socket, over a connection of this object's own; the
