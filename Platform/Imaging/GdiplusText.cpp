@@ -82,28 +82,30 @@ std::shared_ptr<FontFace> FontFamily::Face(INT style) const
     return face;
 }
 
-WORD FontFamily::GetEmHeight(INT style) const
+WORD FontFamily::Metric(INT style, WORD FontFace::*metric) const
 {
     std::shared_ptr<FontFace> face = Face(style);
-    return face ? face->EmHeight : 0;
+    return face ? (*face).*metric : 0;
+}
+
+WORD FontFamily::GetEmHeight(INT style) const
+{
+    return Metric(style, &FontFace::EmHeight);
 }
 
 WORD FontFamily::GetCellAscent(INT style) const
 {
-    std::shared_ptr<FontFace> face = Face(style);
-    return face ? face->CellAscent : 0;
+    return Metric(style, &FontFace::CellAscent);
 }
 
 WORD FontFamily::GetCellDescent(INT style) const
 {
-    std::shared_ptr<FontFace> face = Face(style);
-    return face ? face->CellDescent : 0;
+    return Metric(style, &FontFace::CellDescent);
 }
 
 WORD FontFamily::GetLineSpacing(INT style) const
 {
-    std::shared_ptr<FontFace> face = Face(style);
-    return face ? face->LineSpacing : 0;
+    return Metric(style, &FontFace::LineSpacing);
 }
 
 Font::Font(const FontFamily* family, REAL emSize, INT style, Unit unit)

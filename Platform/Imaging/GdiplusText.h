@@ -102,6 +102,8 @@ public:
     std::shared_ptr<Platform::Imaging::FontFace> Face(INT style) const;
 
 private:
+    WORD Metric(INT style, WORD Platform::Imaging::FontFace::*metric) const;
+
     std::u16string mName;
     Status mStatus = Ok;
     mutable std::shared_ptr<Platform::Imaging::FontFace> mFaces[4]; // by style & 3, made on demand
