@@ -23,7 +23,11 @@ struct _cairo_surface;
 namespace Gdiplus
 {
 class Bitmap;
+class Font;
 class GraphicsPath;
+class Region;
+class StringFormat;
+enum TextRenderingHint : int;
 
 // A bitmap's picture prepared for fast drawing at one place: a copy of its pixels when made.
 class CachedBitmap
@@ -75,6 +79,8 @@ public:
     InterpolationMode GetInterpolationMode() const { return mInterpolation; }
     PixelOffsetMode GetPixelOffsetMode() const { return mPixelOffset; }
     CompositingMode GetCompositingMode() const { return mCompositing; }
+    Status SetTextRenderingHint(TextRenderingHint hint);
+    TextRenderingHint GetTextRenderingHint() const { return mTextHint; }
     // The bitmap's resolution.
     REAL GetDpiX() const;
     REAL GetDpiY() const;
@@ -93,6 +99,13 @@ public:
     Status DrawImage(Bitmap* image, INT x, INT y, INT srcx, INT srcy, INT srcwidth, INT srcheight, Unit srcUnit);
     // The cached picture 1:1 at (x, y); only the translation of the world transform applies.
     Status DrawCachedBitmap(CachedBitmap* cachedBitmap, INT x, INT y);
+
+    // Text (see GdiplusText.h); a length of -1 means up to the terminating null. One region per
+    // measurable range of the format, in world units.
+    Status MeasureCharacterRanges(const WCHAR* text, INT length, const Font* font, const RectF& layout,
+                                  const StringFormat* format, INT regionCount, Region* regions) const;
+    Status DrawString(const WCHAR* text, INT length, const Font* font, const RectF& layout, const StringFormat* format,
+                      const Brush* brush);
 
 private:
     // Keeps a failure as the last status; answers `status`.
@@ -113,6 +126,7 @@ private:
     InterpolationMode mInterpolation = InterpolationModeDefault;
     PixelOffsetMode mPixelOffset = PixelOffsetModeDefault;
     CompositingMode mCompositing = CompositingModeSourceOver;
+    TextRenderingHint mTextHint{};
     mutable Status mLastStatus = Ok;
 };
 }

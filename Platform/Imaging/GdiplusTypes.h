@@ -24,6 +24,8 @@ enum Status
     ValueOverflow = 11,
     AccessDenied = 12,
     UnknownImageFormat = 13,
+    FontFamilyNotFound = 14,
+    FontStyleNotFound = 15,
 };
 
 // 0xAARRGGBB.
@@ -92,6 +94,7 @@ enum Unit
 {
     UnitWorld = 0,
     UnitPixel = 2,
+    UnitPoint = 3,
 };
 
 // Where a new transform goes: before the current one (applied to coordinates first) or after.

@@ -15,6 +15,7 @@
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
+#include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 
 #include <array>
 
@@ -138,6 +139,10 @@ public:
     const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTable; }
     const RCPtr<LStringTable>& GetSkinStringTable() const { return mSkinStringTable; }
     const StringA& GetCommandLine() const { return mCommandLine; }
+
+    // The renderer that fonts and text layout are measured with; null until one is set.
+    static RCPtr<LMeasurementRenderer> GetMainRenderer();
+    static void SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer);
 
 private:
     // The status bar, once the main window exists; null before and without one.

@@ -1,5 +1,7 @@
 #include "ZIZizuzorir/Renderer/Font.h"
 
+#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 
 namespace VX
@@ -40,6 +42,42 @@ RCPtr<LFont> LFont::GetFont(const StringW& family, float size, int32_t style)
     RCPtr<LFont> font(new LFont(family, size, style, ++gLastUniqueID));
     FontList().Add(font);
     return font;
+}
+
+void LFont::EnsureMetrics()
+{
+    if (mHeight >= 0)
+        return;
+    if (RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer())
+        renderer->GetFontMetrics(RCPtr<LFont>(this), mHeight, mAscent, mDescent);
+}
+
+int32_t LFont::GetHeight()
+{
+    EnsureMetrics();
+    return mHeight;
+}
+
+int32_t LFont::GetAscent()
+{
+    EnsureMetrics();
+    return mAscent;
+}
+
+int32_t LFont::GetDescent()
+{
+    EnsureMetrics();
+    return mDescent;
+}
+
+HRESULT LFont::ReleaseInternalReferences()
+{
+    int32_t index = FindFont(mFamily, mSize, mStyle);
+    if (index < 0)
+        return E_FAIL;
+    RCPtr<LFont> removed;
+    FontList().RemoveItem(static_cast<uint32_t>(index), removed);
+    return S_OK;
 }
 
 StringW LFont::ToString() const

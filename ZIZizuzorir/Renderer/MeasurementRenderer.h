@@ -1,13 +1,12 @@
 #pragma once
 // What text layout needs of a renderer: the metrics of a font and the size of a line of text.
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
+#include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/Utilities/Graphics/Geometry.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 namespace VX
 {
-class LFont;
-
 class LMeasurementRenderer : public virtual LRefCountedObject
 {
 public:

@@ -36,7 +36,8 @@ bool LGDIRenderer::PurgeDue(uint32_t now, uint32_t lastPurge)
     return now - lastPurge > kPurgeInterval;
 }
 
-LGDIRenderer::LGDIRenderer() : mLastPurge(ApplicationMilliseconds())
+LGDIRenderer::LGDIRenderer()
+    : mLastPurge(ApplicationMilliseconds()), mMeasureBitmap(std::make_unique<Gdiplus::Bitmap>(1, 1))
 {
     HDC screen = GetDC(nullptr);
     int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
@@ -161,18 +162,4 @@ HRESULT LGDIRenderer::ScrollRenderContext(const RCPtr<LRenderContextInfo>& conte
         graphics->DrawImage(old->GetBitmap(), offset.x, offset.y, 0, 0, size.x, size.y, Gdiplus::UnitPixel);
     return status == Gdiplus::Ok ? S_OK : E_FAIL;
 }
-
-// Fonts and text are not built yet: no metrics, no size, nothing drawn.
-HRESULT LGDIRenderer::GetFontMetrics(const RCPtr<LFont>&, int32_t& height, int32_t& ascent, int32_t& descent)
-{
-    height = ascent = descent = 0;
-    return S_OK;
-}
-
-void LGDIRenderer::MeasureText(RectT<float>& bounds, const StringW&, const RCPtr<LFont>&)
-{
-    bounds = {};
-}
-
-void LGDIRenderer::DrawText(const StringW&, const RCPtr<LFont>&, const PointT<int32_t>&, const ColorRGBA&) {}
 }

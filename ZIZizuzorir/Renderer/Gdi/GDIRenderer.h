@@ -7,8 +7,8 @@
 // coordinates. Polyline shapes and bitmaps prepared at their drawn size are cached: paths per
 // polyline and operation until the polyline reports a change or the cache flag is false;
 // bitmaps per bitmap, size and resize type, emptied five minutes of the application clock
-// after their last use. Fonts and text are not built yet: the text operations measure and draw
-// nothing.
+// after their last use. Fonts become GDI+ fonts through a font cache of its own (see
+// FontEntry); text is drawn anti-aliased.
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "ZIZizuzorir/Renderer/PurgableObjectCache.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
@@ -18,7 +18,10 @@
 
 namespace Gdiplus
 {
+class Bitmap;
 class CachedBitmap;
+class Font;
+class FontFamily;
 class Graphics;
 class GraphicsPath;
 }
@@ -83,6 +86,36 @@ public:
         static uint32_t Hash(const CashableBitmapDescriptor& key) { return key.GetHashBits(); }
     };
 
+    // A font as GDI+ makes it: one per family name, em size (the font's size times a scale),
+    // style and GDI+ unit (2 pixel, 3 point), with its pixel metrics worked out once. A family
+    // that is not installed gets neither family nor font, and zero metrics.
+    struct FontEntry
+    {
+        FontEntry();
+        FontEntry(FontEntry&&) noexcept;
+        FontEntry& operator=(FontEntry&&) noexcept;
+        ~FontEntry();
+
+        StringW mFamilyName;
+        float mEmSize = 0;
+        int32_t mStyle = 0;
+        int32_t mUnit = 0;
+        std::unique_ptr<Gdiplus::FontFamily> mFontFamily;
+        std::unique_ptr<Gdiplus::Font> mGdiFont; // deleted before the family
+        int32_t mHeight = 0;                     // line height in pixels
+        int32_t mAscent = 0;                     // negative: above the baseline
+        int32_t mDescent = 0;
+    };
+    static constexpr int32_t kUnitPixel = 2;
+    static constexpr int32_t kUnitPoint = 3;
+    // Key order: em size, style, unit, then the family name by code units.
+    static bool KeyBefore(float emSize, int32_t style, int32_t unit, const StringW& family, const FontEntry& entry);
+    static bool EntryBefore(const FontEntry& entry, float emSize, int32_t style, int32_t unit, const StringW& family);
+    // A measured right edge made a text width: scaled by 96 / dpi unless the screen has 96
+    // dots per inch, rounded up (a rounding error of 10^-4 below a whole pixel counts as on
+    // it), and 3 pixels added when not 0.
+    static float MeasuredWidth(float right, int32_t dpi);
+
     using PathCache = PurgableObjectCache<LGraphicsPath, PathKey, PathKey, GetSelf<PathKey>, 8, PathKey::Hash>;
     using BitmapCache = PurgableObjectCache<LCachedBitmap, CashableBitmapDescriptor, CashableBitmapDescriptor,
                                             GetSelf<CashableBitmapDescriptor>, 8, CashableBitmapDescriptor::Hash>;
@@ -142,8 +175,13 @@ public:
     void SetClipRect(const RectT<double>& clip) override;
     void Translate(const PointT<double>& offset) override;
 
+    // The cached entry for the font in the unit at the scale, made when missing; null for a
+    // null font. Valid until the next entry is made.
+    const FontEntry* GetFontEntry(const RCPtr<LFont>& font, int32_t unit, float scale);
+
     // For inspection.
     float GetTextScale() const { return mTextScale; }
+    const std::vector<FontEntry>& GetFontCache() const { return mFontCache; }
     int32_t GetDpi() const { return mDpi; }
     BitmapCache& GetBitmapCache() { return mBitmapCache; }
     PathCache& GetPathCache() { return mPathCache; }
@@ -165,6 +203,8 @@ private:
     int32_t mDpi = 96; // the screen's
     BitmapCache mBitmapCache{256};
     PathCache mPathCache{256};
-    uint32_t mLastPurge; // application milliseconds
+    uint32_t mLastPurge;                             // application milliseconds
+    std::vector<FontEntry> mFontCache;               // in key order
+    std::unique_ptr<Gdiplus::Bitmap> mMeasureBitmap; // what text is measured on
 };
 }

@@ -5,15 +5,6 @@
 
 #include <gtest/gtest.h>
 
-// The font class is not built yet, and a handle of a class only declared cannot be destroyed:
-// the tests complete it with a stand-in of their own. Once the real one exists, its header
-// (included through the renderer's) makes this a redefinition, and this goes.
-namespace VX
-{
-class LFont : public virtual LRefCountedObject
-{};
-}
-
 namespace RendererTests
 {
 VX::RCPtr<VX::LBitmap> BitmapOf(const TestSupport::BgraImage& image, const std::string& name)

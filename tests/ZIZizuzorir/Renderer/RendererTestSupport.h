@@ -1,6 +1,6 @@
 #pragma once
 // What the renderer tests share: bitmaps from pixels the test knows, the pixels of a GDI+
-// context's surfaces, and the null font handle text calls take until fonts exist.
+// context's surfaces, and a null font handle for calls that take a font.
 #include "tests/support/Imaging/ImageFiles.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 
@@ -15,6 +15,6 @@ VX::RCPtr<VX::LBitmap> BitmapOf(const TestSupport::BgraImage& image, const std::
 TestSupport::BgraImage Marked(uint32_t width, uint32_t height);
 // A pixel of the surface as a straight 0xAARRGGBB colour.
 uint32_t SurfacePixel(const VX::LGDIRendererOffscreenSurface& surface, int32_t x, int32_t y);
-// A null font handle, for the text calls while fonts are not built.
+// A null font handle.
 const VX::RCPtr<VX::LFont>& NoFont();
 }
