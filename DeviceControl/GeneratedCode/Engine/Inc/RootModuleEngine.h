@@ -58,9 +58,13 @@ public:
     static constexpr DWORD kWorkerPassMs = 1500;
 
     LRootModuleEngine();
-    // Deactivates the root (the transport stops delivering), then lets go of the root, the
-    // cache and the transport, and stops the threads.
+    // Lets go of the root, the cache and the transport; the threads have stopped before.
     ~LRootModuleEngine() override;
+
+    // The last outside reference going (registrations with the centers left or not) first
+    // deactivates the root (the transport stops delivering) and stops the worker and the
+    // follow-up thread, before any part of the engine is destroyed.
+    LONG Release() override;
 
     void ReceiveNotification(const VX::RCPtr<VX::LNotificationDistributor>& sender,
                              const VX::RCPtr<VX::LNotification>& notification) override;
@@ -135,6 +139,8 @@ public:
 private:
     class Job;
 
+    // Once the engine is going: every thread that calls into it ends. Safe to call again.
+    void StopThreads();
     void Post(const WCHAR* name, const VX::RCPtr<VX::LRefCountedObject>& payload);
     void PostConnectionState(DeviceConnectionState state);
     void PostRemoteDeviceCount(uint32_t count);

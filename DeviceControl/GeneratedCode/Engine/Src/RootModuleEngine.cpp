@@ -67,17 +67,35 @@ LRootModuleEngine::LRootModuleEngine()
 
 LRootModuleEngine::~LRootModuleEngine()
 {
-    mStopWorker = true;
-    mShutdown.Set();
-    mWorkerWake.Set();
-    if (mRoot)
-        mRoot->DeactivateCommunication();
+    // Stopped already when the last reference went; an engine never held (a derived
+    // constructor that raised) has only its idle follow-up thread to stop here.
+    StopThreads();
     mWorkerThreader.reset();
-    if (mFollowUpThreader)
-        mFollowUpThreader->Stop();
     mRoot = nullptr;
     mCache = nullptr;
     mCommunication = nullptr;
+}
+
+// The threads call the engine's virtual members, so they stop while the object is still
+// whole: once a derived destructor has begun, a call from them would reach a part already gone.
+LONG LRootModuleEngine::Release()
+{
+    if (GetRefCount() - GetInternalRefCount() == 1)
+        StopThreads();
+    return VX::LNotificationClient::Release();
+}
+
+void LRootModuleEngine::StopThreads()
+{
+    mStopWorker = true;
+    mShutdown.Set();
+    mWorkerWake.Set();
+    // The transport's reports call in too: none is in progress or made after this.
+    if (mRoot)
+        mRoot->DeactivateCommunication();
+    StopWorkerAndWait();
+    if (mFollowUpThreader)
+        mFollowUpThreader->Stop();
 }
 
 void LRootModuleEngine::ReceiveNotification(const RCPtr<VX::LNotificationDistributor>& sender,
