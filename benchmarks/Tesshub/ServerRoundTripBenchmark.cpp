@@ -233,7 +233,8 @@ int main(int argc, char** argv)
         Figures raw;
         size_t requestBytes;
     };
-    const Line lines[] = {{"get", getFigures, rawGet, sizes.get}, {"set_to_notification", setFigures, rawSet, sizes.set}};
+    const Line lines[] = {{"get", getFigures, rawGet, sizes.get},
+                          {"set_to_notification", setFigures, rawSet, sizes.set}};
     std::printf("%d rounds each; times in microseconds\n", rounds);
     std::printf("%-20s %8s %8s %10s %10s %8s %8s %8s %8s\n", "round trip", "request", "reply", "median", "p99",
                 "raw med", "raw p99", "x median", "x p99");
