@@ -1,5 +1,6 @@
 #include "Platform/Core/Threads.h"
 #include "Platform/Core/EventDescriptor.h"
+#include "Platform/Core/Realtime.h"
 #include "Platform/Core/Waitable.h"
 #include "Platform/Core/WinError.h"
 
@@ -102,8 +103,7 @@ private:
         sched_param parameters{};
         if (mPriority == THREAD_PRIORITY_TIME_CRITICAL)
         {
-            parameters.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
-            if (sched_setscheduler(tid, SCHED_FIFO, &parameters) == 0)
+            if (RaiseThreadToRealtime(tid, kStreamingRealtimePriority))
             {
                 mRealtime = true;
                 return;

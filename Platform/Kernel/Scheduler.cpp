@@ -1,6 +1,7 @@
 #include "Platform/Kernel/Scheduler.h"
 
 #include "Platform/Base/NtStatus.h"
+#include "Platform/Core/Realtime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -549,9 +550,17 @@ void KernelScheduler::StartDpcThreadLocked()
 void KernelScheduler::DpcThread()
 {
     isHostThread = true;
+    // The thread may start before the program has said whether it streams in real time (a
+    // timer set while libraries load): it looks each pass until it has asked.
+    bool realtimeAsked = false;
     Lock lock(mLock);
     while (!mShutdown)
     {
+        if (!realtimeAsked && RealtimeKernelThreadsWanted())
+        {
+            RaiseThreadToRealtime(0, kDeferredCallRealtimePriority);
+            realtimeAsked = true;
+        }
         ExpireTimersLocked();
         if (KDPC* dpc = mDpcHead)
         {
@@ -669,6 +678,9 @@ std::thread KernelScheduler::StartHostThread(void (*routine)(PVOID), PVOID conte
     }
     return std::thread([this, routine, context] {
         isHostThread = true;
+        // Host threads play the machine's hardware, which nothing on it preempts.
+        if (RealtimeKernelThreadsWanted())
+            RaiseThreadToRealtime(0, kBusRealtimePriority);
         routine(context);
         Lock lock(mLock);
         --mBusy;

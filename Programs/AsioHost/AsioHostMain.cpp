@@ -21,6 +21,7 @@
 #include "Programs/AsioHost/HostSession.h"
 #include "Programs/AsioHost/WavFile.h"
 #include "Platform/Com/ComClient.h"
+#include "Platform/Core/Realtime.h"
 #include "Platform/Text/TextConversion.h"
 
 #include <algorithm>
@@ -425,6 +426,9 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, options))
         return Usage();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The driver's streaming thread and the host's callbacks never wait for a page (best
+    // effort; the driver asks real-time priority for that thread itself).
+    LockProcessMemory();
     IASIO* driver = LoadDriver(options);
     if (!driver)
         return 2;

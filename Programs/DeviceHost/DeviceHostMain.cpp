@@ -7,6 +7,7 @@
 // SIGTERM or SIGINT stops it cleanly, also with streams running and in stepped mode (the host
 // then moves its clock itself until the driver is unloaded); it exits with 3 when the driver
 // left pool memory behind.
+#include "Platform/Core/Realtime.h"
 #include "Programs/DeviceHost/ClockWinder.h"
 #include "Programs/DeviceHost/ControlServer.h"
 #include "Programs/DeviceHost/DeviceTree.h"
@@ -64,7 +65,16 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     if (stepped)
+    {
         KernelClockUseStepped();
+    }
+    else
+    {
+        // Streaming in real time: the bus and deferred calls take real-time priority as they
+        // start, and no page of the process waits to be brought in. Best effort.
+        UseRealtimeKernelThreads(true);
+        LockProcessMemory();
+    }
 
     DeviceTree devices;
     std::string error;

@@ -213,11 +213,34 @@ inline void ApplyToBlock(Op op, int32_t* values, const int32_t* existing, size_t
         values[i] = op(values[i], Op::kReadsDestination ? existing[i] : 0);
 }
 
+// The leading samples of packed buffers that a wider instruction set moves in one fused pass
+// (source to destination without staging). Each routine returns how many it moved, from the
+// start; here none: the files built for such a set specialise this for the layouts it loads
+// and stores directly.
+template <class Src, class Dst, class Enable = void>
+struct FusedPackedPath
+{
+    template <class Op>
+    static size_t Transfer(const BYTE*, BYTE*, size_t, Op)
+    {
+        return 0;
+    }
+    template <bool Mix>
+    static size_t TransferWithGains(const BYTE*, BYTE*, const uint32_t*, const uint32_t*, size_t)
+    {
+        return 0;
+    }
+};
+
 // Packed buffers (samples back to back) go through blocks of working values, so that
 // reading, the operation and writing are each a plain loop the compiler vectorises.
 template <class Src, class Dst, class Op>
 void TransferPacked(const BYTE* s, BYTE* d, size_t count, Op op)
 {
+    const size_t fused = FusedPackedPath<Src, Dst>::Transfer(s, d, count, op);
+    s += fused * Src::kBytes;
+    d += fused * Dst::kBytes;
+    count -= fused;
     constexpr size_t kBlock = 64;
     int32_t values[kBlock];
     int32_t existing[kBlock];
@@ -248,15 +271,17 @@ inline void ApplyGainsToBlock(int32_t* values, const int32_t* existing, const ui
     }
 }
 
-// Packed frames with a gain per channel: blocks of whole frames, so that one pattern of
-// gains lines up with every block.
+// Packed frames with a gain per channel: blocks of eight whole frames, so that one pattern
+// of gains lines up with every block and every block is a whole number of eight-sample
+// vectors.
 template <class Src, class Dst, bool Mix>
 HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG channels, const Gain* gains)
 {
-    constexpr size_t kBlock = 64;
-    if (channels == 0 || channels > 32)
+    constexpr size_t kMaxChannels = 32;
+    constexpr size_t kBlock = 8 * kMaxChannels;
+    if (channels == 0 || channels > kMaxChannels)
         return E_INVALIDARG;
-    const size_t blockValues = kBlock / channels * channels;
+    const size_t blockValues = 8 * channels;
     uint32_t gainLow[kBlock];
     uint32_t gainHigh[kBlock];
     for (size_t i = 0, channel = 0; i < blockValues; ++i, channel = channel + 1 == channels ? 0 : channel + 1)
@@ -269,11 +294,13 @@ HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG cha
     for (size_t count = static_cast<size_t>(frames) * channels; count;)
     {
         const size_t n = count < blockValues ? count : blockValues;
-        ReadPacked<Src>(s, values, n);
+        const size_t fused = FusedPackedPath<Src, Dst>::template TransferWithGains<Mix>(s, d, gainLow, gainHigh, n);
+        const size_t rest = n - fused;
+        ReadPacked<Src>(s + fused * Src::kBytes, values, rest);
         if constexpr (Mix)
-            ReadPacked<Dst>(d, existing, n);
-        ApplyGainsToBlock<Mix>(values, existing, gainLow, gainHigh, n);
-        WritePacked<Dst>(values, d, n);
+            ReadPacked<Dst>(d + fused * Dst::kBytes, existing, rest);
+        ApplyGainsToBlock<Mix>(values, existing, gainLow + fused, gainHigh + fused, rest);
+        WritePacked<Dst>(values, d + fused * Dst::kBytes, rest);
         s += n * Src::kBytes;
         d += n * Dst::kBytes;
         count -= n;

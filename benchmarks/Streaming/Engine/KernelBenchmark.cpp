@@ -1,6 +1,8 @@
 // Times the driver's conversion and mixing paths against memcpy of the same bytes, in the
 // same run, and prints each path's ratio to it. The buffers hold whole interleaved frames of
-// 2 or 20 channels, as the device stream and a wave client's buffer do.
+// 2 or 20 channels, as the device stream and a wave client's buffer do. With `--json FILE`
+// it also writes that table as JSON.
+#include "BenchmarkTable.h"
 #include "Streaming/Engine/ChannelConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -32,10 +34,13 @@ constexpr Case Cases[] = {
     {"convert_i32_to_i24", Path::Convert, kSampleInt32LE, kSampleInt24LE},
     {"convert_i24_to_i32", Path::Convert, kSampleInt24LE, kSampleInt32LE},
     {"convert_i32_to_i16", Path::Convert, kSampleInt32LE, kSampleInt16LE},
+    {"convert_i16_to_i32", Path::Convert, kSampleInt16LE, kSampleInt32LE},
+    {"mixgain_i16_to_i32", Path::MixGain, kSampleInt16LE, kSampleInt32LE},
     {"mixgain_i32_to_i32", Path::MixGain, kSampleInt32LE, kSampleInt32LE},
     {"mixgain_i24_to_i32", Path::MixGain, kSampleInt24LE, kSampleInt32LE},
     {"mixgains_i32_to_i32", Path::MixGainPerChannel, kSampleInt32LE, kSampleInt32LE},
     {"mixgains_i24_to_i32", Path::MixGainPerChannel, kSampleInt24LE, kSampleInt32LE},
+    {"mixgains_i16_to_i32", Path::MixGainPerChannel, kSampleInt16LE, kSampleInt32LE},
 };
 
 // The memcpy a path is held against: as many bytes as the larger of its two buffers.
@@ -121,8 +126,16 @@ public:
                 continue;
             std::printf("%-44s %10zu %12.1f %12.1f %8.2f\n", path.name.c_str(), path.bytes, path.ns, memcpyTime->second,
                         path.ns / memcpyTime->second);
+            mRows.push_back({{"path", path.name},
+                             {"bytes", static_cast<double>(path.bytes)},
+                             {"path_ns", path.ns},
+                             {"memcpy_ns", memcpyTime->second},
+                             {"ratio", path.ns / memcpyTime->second}});
         }
     }
+
+    // The ratio table as printed, one row per path and size.
+    const std::vector<BenchmarkRow>& Rows() const { return mRows; }
 
 private:
     struct Timed
@@ -133,6 +146,7 @@ private:
     };
     std::map<size_t, double> mMemcpy;
     std::vector<Timed> mPaths;
+    std::vector<BenchmarkRow> mRows;
 };
 
 void RegisterAll()
@@ -160,6 +174,13 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
+    bool jsonMissing = false;
+    const std::string json = TakeJsonOption(argc, argv, jsonMissing);
+    if (jsonMissing)
+    {
+        std::fprintf(stderr, "--json needs a file name\n");
+        return 2;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -167,5 +188,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (!json.empty() && !WriteBenchmarkJson(json, "engine_kernel_benchmark", reporter.Rows()))
+        return 1;
     return 0;
 }

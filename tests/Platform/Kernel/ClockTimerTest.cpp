@@ -1,6 +1,10 @@
+#include "Platform/Core/Realtime.h"
 #include "tests/Platform/Kernel/KernelTestSupport.h"
 
+#include <sched.h>
+
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -135,5 +139,35 @@ TEST(KernelClockDeathTest, WaitingWithATimeoutAtDispatchLevelStopsTheHost)
             KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout);
         },
         "KeWaitForSingleObject called at IRQL 2");
+}
+
+// A program that streams in real time asks for it once; the deferred calls then run at
+// real-time priority (where the process may have it: as root), and only then.
+TEST_F(KernelClock, DeferredCallsRunAtRealTimePriorityOnceTheProgramAsksForIt)
+{
+    bool permitted = false;
+    std::thread([&] { permitted = RaiseThreadToRealtime(0, kDeferredCallRealtimePriority); }).join();
+    if (!permitted)
+        GTEST_SKIP() << "this process may not schedule threads in real time";
+
+    struct Probe
+    {
+        KDPC dpc;
+        int policy = -1;
+        static void Run(PKDPC, PVOID context, PVOID, PVOID)
+        {
+            static_cast<Probe*>(context)->policy = sched_getscheduler(0);
+        }
+    } probe;
+    KeInitializeDpc(&probe.dpc, &Probe::Run, &probe);
+    ASSERT_TRUE(KeInsertQueueDpc(&probe.dpc, nullptr, nullptr));
+    KernelRunUntilIdle();
+    EXPECT_EQ(probe.policy, SCHED_OTHER) << "not asked for yet";
+
+    UseRealtimeKernelThreads(true);
+    ASSERT_TRUE(KeInsertQueueDpc(&probe.dpc, nullptr, nullptr));
+    KernelRunUntilIdle();
+    UseRealtimeKernelThreads(false);
+    EXPECT_EQ(probe.policy, SCHED_FIFO);
 }
 }

@@ -1,0 +1,44 @@
+#include "Platform/Core/Realtime.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> realtimeKernelThreads{false};
+}
+
+bool RaiseThreadToRealtime(long tid, int priority)
+{
+    sched_param parameters{};
+    parameters.sched_priority =
+        std::clamp(priority, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
+    return sched_setscheduler(static_cast<pid_t>(tid), SCHED_FIFO, &parameters) == 0;
+}
+
+void UseRealtimeKernelThreads(bool use)
+{
+    realtimeKernelThreads.store(use, std::memory_order_relaxed);
+}
+
+bool RealtimeKernelThreadsWanted()
+{
+    return realtimeKernelThreads.load(std::memory_order_relaxed);
+}
+
+bool LockProcessMemory()
+{
+    // Pages are locked as they are first touched, not all at once: every thread's whole stack
+    // and every reserved heap would otherwise be made resident. Locking future mappings under a
+    // finite limit would make later allocations fail once the limit is reached: only where the
+    // process may lock without limit.
+    rlimit limit{};
+    const bool unlimited =
+        geteuid() == 0 || (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
+    return mlockall(MCL_CURRENT | MCL_ONFAULT | (unlimited ? MCL_FUTURE : 0)) == 0;
+}

@@ -1,0 +1,262 @@
+// Times the server's round trips as a program meets them through libTesslink.so, against a
+// raw SOCK_SEQPACKET ping-pong of the same message sizes measured in the same run:
+//   - a Get answered (the hardware setting the server keeps);
+//   - a Set until its notification reaches another connected client.
+// Prints medians and 99th percentiles in microseconds and the ratios to the raw round trip;
+// with `--json FILE` it also writes that table as JSON. `--rounds N` (default 10000).
+//
+// It stands up what the tests do: a fresh machine root, this build installed there, one
+// detached pedal instance recorded; the library starts the server.
+#include "BenchmarkTable.h"
+#include "Platform/Processes/Modules.h"
+#include "Tesslink/Common/PipeProtocol.h"
+#include "Tesslink/Common/TesslinkApi.h"
+#include "Tesslink/Common/DriverKey.h"
+#include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Installation.h"
+#include "tests/support/PipeTestClient.h"
+#include "tests/support/TestRoot.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kHardwareSetting = 11; // kept by the server with or without the device
+
+struct Figures
+{
+    double medianUs;
+    double p99Us;
+};
+
+Figures Summarise(std::vector<double> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    auto at = [&](double fraction) { return ns[std::min(ns.size() - 1, static_cast<size_t>(fraction * ns.size()))]; };
+    return {at(0.5) / 1000.0, at(0.99) / 1000.0};
+}
+
+// A request of `requestBytes` answered by a reply of `replyBytes` over a SOCK_SEQPACKET
+// pair, the answering side on its own thread: the floor any local server's round trip stands on.
+std::vector<double> RawPingPong(size_t requestBytes, size_t replyBytes, int rounds)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+    {
+        std::perror("socketpair");
+        std::exit(1);
+    }
+    std::thread answerer([&] {
+        std::vector<char> in(requestBytes + 1), out(replyBytes, 'r');
+        while (recv(pair[1], in.data(), in.size(), 0) > 0)
+            if (send(pair[1], out.data(), out.size(), MSG_NOSIGNAL) < 0)
+                break;
+    });
+    std::vector<char> request(requestBytes, 'q'), reply(replyBytes + 1);
+    std::vector<double> ns;
+    ns.reserve(rounds);
+    for (int i = 0; i < rounds; ++i)
+    {
+        const auto start = Clock::now();
+        if (send(pair[0], request.data(), request.size(), MSG_NOSIGNAL) < 0 ||
+            recv(pair[0], reply.data(), reply.size(), 0) <= 0)
+            break;
+        ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    shutdown(pair[0], SHUT_RDWR);
+    answerer.join();
+    close(pair[0]);
+    close(pair[1]);
+    return ns;
+}
+
+size_t MessageBytes(const VX::RCPtr<VX::LIBuffer>& message)
+{
+    return message ? message->GetLength() : 0;
+}
+
+// The sizes of the messages the library and the server exchange for one setting's value.
+struct MessageSizes
+{
+    size_t get = 0;
+    size_t set = 0;
+    size_t values = 0; // an answer to a Get, and a notification of one value
+};
+
+MessageSizes SizesOf(int32_t id, const VX::Variant& value)
+{
+    MessageSizes sizes;
+    VX::RCPtr<VX::LIBuffer> message;
+    BuildGetMessage(id, VX::Variant(), message);
+    sizes.get = MessageBytes(message);
+    message = nullptr;
+    BuildSetMessage(id, value, message);
+    sizes.set = MessageBytes(message);
+    VX::Array<VX::ParamValue> values;
+    VX::ParamValue item;
+    item.id = id;
+    item.value = value;
+    values.InsertAt(0, item);
+    message = nullptr;
+    WriteValuesReply(values, message);
+    sizes.values = MessageBytes(message);
+    return sizes;
+}
+
+template <class Function>
+void Bind(HMODULE library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(GetProcAddress(library, name));
+    if (!function)
+    {
+        std::fprintf(stderr, "%s: not exported by %s\n", name, TESSLINK_LIBRARY);
+        std::exit(1);
+    }
+}
+
+void NoCallback(void*, const VX::Variant*, const VX::Variant*) {}
+
+int ParseRounds(int& argc, char** argv)
+{
+    int rounds = 10000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--rounds" && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return rounds;
+}
+}
+
+int main(int argc, char** argv)
+{
+    bool jsonMissing = false;
+    const std::string json = TakeJsonOption(argc, argv, jsonMissing);
+    const int rounds = ParseRounds(argc, argv);
+    if (jsonMissing || argc > 1 || rounds < 1)
+    {
+        std::fprintf(stderr, "usage: tesshub_benchmark [--rounds N] [--json FILE]\n");
+        return 2;
+    }
+
+    TestSupport::MachineRoot(); // a fresh TOLVAR_ROOT of its own, removed at the end
+    TestSupport::InstallBuild();
+    TestSupport::WriteInstance({TestSupport::InstanceKeyName(1), false, 0, 10});
+
+    HMODULE library = LoadLibraryW(VX::StringW(TESSLINK_LIBRARY).GetString());
+    if (!library)
+    {
+        std::fprintf(stderr, "cannot load %s\n", TESSLINK_LIBRARY);
+        return 1;
+    }
+    decltype(&ZVDK_FindDevices) find;
+    decltype(&ZVDK_ConnectDevice) connect;
+    decltype(&ZVDK_GetParamValue) get;
+    decltype(&ZVDK_SetParamValue) set;
+    decltype(&ZVDK_ReleaseAll) releaseAll;
+    Bind(library, "ZVDK_FindDevices", find);
+    Bind(library, "ZVDK_ConnectDevice", connect);
+    Bind(library, "ZVDK_GetParamValue", get);
+    Bind(library, "ZVDK_SetParamValue", set);
+    Bind(library, "ZVDK_ReleaseAll", releaseAll);
+
+    const GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    VX::Variant found;
+    const VX::DeviceIdentifier device = TestSupport::LocalIdentifier(1);
+    if (find(&product, 1, &found) < 0 || found.GetArraySize() != 1 || connect(&device, &NoCallback, nullptr) < 0)
+    {
+        std::fprintf(stderr, "the library did not connect to the server\n");
+        return 1;
+    }
+    TestSupport::PipeTestClient other(device.ToIdString());
+    if (!other.IsOpen())
+    {
+        std::fprintf(stderr, "the second client did not connect\n");
+        return 1;
+    }
+
+    const VX::ParamDescriptor setting{kHardwareSetting, VX::Variant()};
+    std::vector<double> getNs, setNs;
+    getNs.reserve(rounds);
+    setNs.reserve(rounds);
+    for (int i = 0; i < rounds; ++i)
+    {
+        VX::Variant value;
+        const auto start = Clock::now();
+        if (get(&device, &setting, &value) < 0)
+        {
+            std::fprintf(stderr, "a Get failed\n");
+            return 1;
+        }
+        getNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    for (int i = 0; i < rounds; ++i)
+    {
+        const VX::Variant value(int32_t(i + 1));
+        const auto start = Clock::now();
+        if (set(&device, &setting, &value) < 0 ||
+            !other.WaitForNotification(TestSupport::HoldsValue(kHardwareSetting, value)))
+        {
+            std::fprintf(stderr, "a Set's notification did not arrive\n");
+            return 1;
+        }
+        setNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+
+    const MessageSizes sizes = SizesOf(kHardwareSetting, VX::Variant(int32_t(rounds)));
+    const Figures getFigures = Summarise(getNs);
+    const Figures setFigures = Summarise(setNs);
+    const Figures rawGet = Summarise(RawPingPong(sizes.get, sizes.values, rounds));
+    const Figures rawSet = Summarise(RawPingPong(sizes.set, sizes.values, rounds));
+    releaseAll();
+
+    struct Line
+    {
+        const char* name;
+        Figures through;
+        Figures raw;
+        size_t requestBytes;
+    };
+    const Line lines[] = {{"get", getFigures, rawGet, sizes.get},
+                          {"set_to_notification", setFigures, rawSet, sizes.set}};
+    std::printf("%d rounds each; times in microseconds\n", rounds);
+    std::printf("%-20s %8s %8s %10s %10s %8s %8s %8s %8s\n", "round trip", "request", "reply", "median", "p99",
+                "raw med", "raw p99", "x median", "x p99");
+    std::vector<BenchmarkRow> rows;
+    for (const Line& line : lines)
+    {
+        const double medianRatio = line.through.medianUs / line.raw.medianUs;
+        const double p99Ratio = line.through.p99Us / line.raw.p99Us;
+        std::printf("%-20s %8zu %8zu %10.1f %10.1f %8.1f %8.1f %8.1f %8.1f\n", line.name, line.requestBytes,
+                    sizes.values, line.through.medianUs, line.through.p99Us, line.raw.medianUs, line.raw.p99Us,
+                    medianRatio, p99Ratio);
+        rows.push_back({{"round_trip", std::string(line.name)},
+                        {"request_bytes", static_cast<double>(line.requestBytes)},
+                        {"reply_bytes", static_cast<double>(sizes.values)},
+                        {"median_us", line.through.medianUs},
+                        {"p99_us", line.through.p99Us},
+                        {"raw_median_us", line.raw.medianUs},
+                        {"raw_p99_us", line.raw.p99Us},
+                        {"median_ratio", medianRatio},
+                        {"p99_ratio", p99Ratio}});
+    }
+    if (!json.empty() && !WriteBenchmarkJson(json, "tesshub_benchmark", rows))
+        return 1;
+    return 0;
+}
