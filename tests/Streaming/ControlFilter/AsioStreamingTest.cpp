@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace
@@ -37,7 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(host.FirstLine(), "ready");
-        const std::string instance = host.Plug("1a2b 00c4 AS1 loop=on ppm=0");
+        instance = host.Plug("1a2b 00c4 AS1 loop=on ppm=0");
         ASSERT_FALSE(instance.empty());
         path = TestSupport::ControlInterfacePath(instance);
         ASSERT_EQ(filter.Open(path), ERROR_SUCCESS);
@@ -64,6 +66,7 @@ protected:
     int StepToHalf(AsioTestHost& asio, int limit) { return asio.StepToHalf(host, limit); }
 
     TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    std::string instance;
     std::u16string path;
     KsFilterClient filter;
 };
@@ -236,5 +239,91 @@ TEST_F(AsioStreaming, ARateRefusedWhileAStreamRunsChangesNothingNowOrAfterIt)
     WindDown();
     ASSERT_EQ(GetU32(server, Dev::Guid, Dev::StreamingActive), 0u);
     expectUnchanged("after the stream stopped");
+}
+}
+
+namespace
+{
+using TestSupport::AsioTestHost;
+namespace Asio = StreamingPropertySet;
+
+// The pedal loses capture and playback packets and completes capture transfers late while the
+// host streams: the lost capture is reported through OutputReady and StreamStatus, the halves
+// keep coming in turn, and once the faults end the looped signal runs whole again, later by no
+// more than the lost playback packets carried.
+TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
+{
+    constexpr ULONG frames = 256;
+    constexpr ULONG framesPerPacket = 6; // at most, in a high-speed packet at 44.1 kHz
+    AsioTestHost asio(filter, kChannels, frames);
+    ASSERT_EQ(asio.Prepare(frames), ERROR_SUCCESS);
+    ULONG written = 0;
+    auto fill = [&](ULONG half) {
+        for (ULONG f = 0; f < frames; ++f, ++written)
+            for (ULONG channel = 0; channel < kChannels; ++channel)
+                asio.Outputs().Half(channel, half)[f] = Played(written, channel);
+    };
+    fill(1);
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+
+    std::vector<int32_t> captured[kChannels];
+    int wake = 0;
+    ULONG reported = 0;
+    auto stream = [&](int halves) {
+        for (int end = wake + halves; wake < end; ++wake)
+        {
+            const int half = StepToHalf(asio, wake == 0 ? 1000 : 200);
+            ASSERT_EQ(half, wake % 2) << "halves alternate, at wake-up " << wake;
+            for (ULONG channel = 0; channel < kChannels; ++channel)
+            {
+                const int32_t* in = asio.Inputs().Half(channel, half);
+                captured[channel].insert(captured[channel].end(), in, in + frames);
+            }
+            fill(half);
+            // A failed OutputReady sends the host to the stream's status; the half went on.
+            if (asio.OutputReady() != ERROR_SUCCESS)
+                reported |= asio.Status();
+        }
+    };
+    auto pedal = [&](const std::string& options) {
+        const std::string answer = host.Ask("pedal " + instance + " " + options);
+        EXPECT_EQ(answer.rfind("ok", 0), 0u) << answer;
+        return answer;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(stream(12));
+    ASSERT_EQ(reported, 0u) << "nothing lost yet";
+    pedal("drop=82:3");
+    ASSERT_NO_FATAL_FAILURE(stream(12));
+    EXPECT_EQ(reported, ULONG{StreamStatusDeviceCondition2}) << "the lost capture is reported";
+    pedal("drop=1:2");
+    ASSERT_NO_FATAL_FAILURE(stream(12));
+    pedal("delay=82:2");
+    ASSERT_NO_FATAL_FAILURE(stream(12));
+    pedal("delay=82:0");
+    reported = 0;
+    ASSERT_NO_FATAL_FAILURE(stream(12));
+    EXPECT_EQ(reported, 0u) << "nothing lost after the faults ended";
+    std::smatch dropped;
+    const std::string counters = pedal("");
+    ASSERT_TRUE(std::regex_search(counters, dropped, std::regex(" dropped=(\\d+)"))) << counters;
+    EXPECT_EQ(dropped[1], "5") << "every lost packet was lost at the pedal";
+
+    size_t latency = 0;
+    while (latency < captured[0].size() && captured[0][latency] == 0)
+        ++latency;
+    ASSERT_LT(latency, 2 * frames) << "the played signal came back";
+    // The last halves: the played frames in order, later by what the lost playback packets held.
+    const size_t tail = captured[0].size() - 4 * frames;
+    const long long skipped = (captured[0][tail] >> 8) / 4 - 1 - static_cast<long long>(tail - latency);
+    EXPECT_GE(skipped, 0);
+    EXPECT_LE(skipped, 2 * framesPerPacket);
+    for (ULONG channel = 0; channel < kChannels; ++channel)
+        for (size_t i = tail; i < captured[channel].size(); ++i)
+            ASSERT_EQ(captured[channel][i], Played(static_cast<ULONG>(i - latency + skipped), channel))
+                << "channel " << channel << " frame " << i << " skipped " << skipped;
+
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
 }
 }
