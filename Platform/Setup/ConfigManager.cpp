@@ -26,7 +26,8 @@ CONFIGRET CM_Locate_DevNodeW(PDEVINST devInst, const WCHAR* deviceId, ULONG flag
             return CR_INVALID_DEVNODE;
     std::string answer;
     Host::DeviceProperties device;
-    if (Host::AskDeviceHost("device " + id, &answer) != Host::AskResult::Answered || !Host::ParseDevice(answer, &device))
+    if (Host::AskDeviceHost("device " + id, &answer) != Host::AskResult::Answered ||
+        !Host::ParseDevice(answer, &device))
         return CR_NO_SUCH_DEVNODE;
     std::lock_guard<std::mutex> guard(SetupLock());
     *devInst = DevInstOf(device.InstanceId);

@@ -145,8 +145,8 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, PSP_DEVINFO_DATA device, const
 }
 
 BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA interfaceData,
-                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
-                                      DWORD* requiredSize, PSP_DEVINFO_DATA device)
+                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize, DWORD* requiredSize,
+                                      PSP_DEVINFO_DATA device)
 {
     std::lock_guard<std::mutex> guard(SetupLock());
     DeviceInfoSet* set = FindSet(handle);
@@ -157,8 +157,8 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA
         return Fail(ERROR_INVALID_PARAMETER);
     const SetInterface& interface = set->Interfaces[interfaceData->Reserved - 1];
     std::u16string path = Wide(interface.Path);
-    DWORD needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) +
-                                      (path.size() + 1) * sizeof(WCHAR));
+    DWORD needed =
+        static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) + (path.size() + 1) * sizeof(WCHAR));
     if (requiredSize)
         *requiredSize = needed;
     if (!detail)

@@ -75,8 +75,8 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA device, const GU
 // With no detail and a size of 0: the size needed and ERROR_INSUFFICIENT_BUFFER. Else the path,
 // and the interface's device when `device` is given.
 BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA interfaceData,
-                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
-                                      DWORD* requiredSize, PSP_DEVINFO_DATA device);
+                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize, DWORD* requiredSize,
+                                      PSP_DEVINFO_DATA device);
 // SPDRP_SERVICE: the bound driver's service as REG_SZ (ERROR_INVALID_DATA when none is
 // bound); SPDRP_HARDWAREID: REG_MULTI_SZ, most specific first. Sizes in bytes.
 BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property, DWORD* valueType,

@@ -73,8 +73,8 @@ ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE cond
 
 BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG conditionMask)
 {
-    constexpr DWORD known = VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR | VER_SERVICEPACKMINOR |
-                            VER_BUILDNUMBER;
+    constexpr DWORD known =
+        VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR | VER_SERVICEPACKMINOR | VER_BUILDNUMBER;
     if (!info || typeMask == 0)
         return SetLastError(ERROR_BAD_ARGUMENTS), FALSE;
     if (typeMask & ~known)
@@ -106,7 +106,8 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG condi
                 comparison = Compare(field.Have, field.Asked);
         }
     bool met = condition == 0 || Holds(condition, comparison);
-    if ((typeMask & VER_BUILDNUMBER) && !Holds(ConditionOf(conditionMask, VER_BUILDNUMBER), Compare(0, info->dwBuildNumber)))
+    if ((typeMask & VER_BUILDNUMBER) &&
+        !Holds(ConditionOf(conditionMask, VER_BUILDNUMBER), Compare(0, info->dwBuildNumber)))
         met = false;
     if (!met)
         return SetLastError(ERROR_OLD_WIN_VERSION), FALSE;
