@@ -101,8 +101,9 @@ TEST_F(DeviceEnumeration, APedalOnTheGenericAudioDriverIsReboundToOursAndItsCont
 
     int subscriber = TestSupport::ConnectDeviceHost();
     ASSERT_EQ(TestSupport::AskDeviceHost(subscriber, "subscribe " + kTopology + " " + kAudio), "ok");
-    ASSERT_EQ(host->Ask("rebind device USB\\VID_1A2B&PID_00C4\\R1 " + Manifest("pedal.manifest", {"USB\\VID_1A2B&PID_00C4"})),
-              "ok 1");
+    ASSERT_EQ(
+        host->Ask("rebind device USB\\VID_1A2B&PID_00C4\\R1 " + Manifest("pedal.manifest", {"USB\\VID_1A2B&PID_00C4"})),
+        "ok 1");
     std::vector<std::string> topology = PathsOf(ListInterfaces(KSCATEGORY_TOPOLOGY));
     std::vector<ListedInterface> ours = ListInterfaces(KSCATEGORY_AUDIO);
     ASSERT_EQ(topology.size(), 1u);
@@ -184,7 +185,9 @@ TEST_F(DeviceEnumeration, AListKeepsADeviceUnpluggedWhileItIsWalkedAndItsLaterQu
     ASSERT_NE(set, INVALID_HANDLE_VALUE);
     EXPECT_EQ(host->Ask("unplug usb#vid_1a2b&pid_00c4#w1"), "ok");
 
-    SP_DEVICE_INTERFACE_DATA interface{sizeof interface, {}, 0, 0};
+    SP_DEVICE_INTERFACE_DATA interface {
+        sizeof interface, {}, 0, 0
+    };
     ASSERT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &KSCATEGORY_TOPOLOGY, 0, &interface));
     SP_DEVINFO_DATA device{sizeof device, {}, 0, 0};
     alignas(4) BYTE block[512];
@@ -224,10 +227,11 @@ TEST_F(DeviceEnumeration, AnInstalledManifestOutlivesTheHostUnlessAnotherAccount
 {
     ASSERT_FALSE(host->Plug("1a2b 00c4 M1 driver=usbaudio").empty());
     const std::string manifest = Manifest("pedal.manifest", {"USB\\VID_1A2B&PID_00C4"});
-    for (const std::string& refused : {"rebind device USB\\VID_1A2B&PID_00C4\\M2 " + manifest,
-                                       "rebind device USB\\VID_1A2B&PID_00C4\\M1 " + Manifest("other.manifest", {"USB\\VID_0001&PID_0002"}),
-                                       "rebind device USB\\VID_1A2B&PID_00C4\\M1 " + Platform::MachineRoot(),
-                                       "rebind hardware-id USB\\VID_1A2B&PID_00C5 " + manifest, std::string("rebind device")})
+    for (const std::string& refused :
+         {"rebind device USB\\VID_1A2B&PID_00C4\\M2 " + manifest,
+          "rebind device USB\\VID_1A2B&PID_00C4\\M1 " + Manifest("other.manifest", {"USB\\VID_0001&PID_0002"}),
+          "rebind device USB\\VID_1A2B&PID_00C4\\M1 " + Platform::MachineRoot(),
+          "rebind hardware-id USB\\VID_1A2B&PID_00C5 " + manifest, std::string("rebind device")})
         EXPECT_EQ(host->Ask(refused).rfind("error ", 0), 0u) << refused;
     struct stat status;
     EXPECT_NE(stat((Platform::MachineRoot() + "/devices/pedal.manifest").c_str(), &status), 0)
@@ -259,8 +263,9 @@ TEST_F(DeviceEnumeration, ReenumerationReportsEveryPresentInterfaceAgain)
     std::multiset<std::string> reports;
     for (const std::string& report : Reports(subscriber, 2))
         reports.insert(report);
-    EXPECT_EQ(reports, (std::multiset<std::string>{"arrival " + kUsbDevice + " \\\\?\\" + instance + "#" + kUsbDevice,
-                                                    "arrival " + kAudio + " \\\\?\\" + instance + "#" + kAudio + "\\global"}));
+    EXPECT_EQ(reports,
+              (std::multiset<std::string>{"arrival " + kUsbDevice + " \\\\?\\" + instance + "#" + kUsbDevice,
+                                          "arrival " + kAudio + " \\\\?\\" + instance + "#" + kAudio + "\\global"}));
     EXPECT_EQ(CM_Reenumerate_DevNode(root, 0x80), CR_INVALID_FLAG);
     DEVINST device = 0;
     EXPECT_EQ(CM_Locate_DevNodeW(&device, u"USB\\VID_1A2B&PID_00C4\\E1", CM_LOCATE_DEVNODE_NORMAL), CR_SUCCESS);

@@ -60,7 +60,9 @@ std::vector<ListedInterface> ListInterfaces(const GUID& category)
         return listed;
     for (DWORD index = 0;; ++index)
     {
-        SP_DEVICE_INTERFACE_DATA interface{sizeof interface, {}, 0, 0};
+        SP_DEVICE_INTERFACE_DATA interface {
+            sizeof interface, {}, 0, 0
+        };
         if (!SetupDiEnumDeviceInterfaces(set, nullptr, &category, index, &interface))
         {
             EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
@@ -80,7 +82,8 @@ std::vector<ListedInterface> ListInterfaces(const GUID& category)
         entry.InstanceId = InstanceIdOf(set, &device);
         DWORD type = 0, error = 0;
         entry.HardwareIds = Strings(ReadProperty(set, &device, SPDRP_HARDWAREID, &type, &error));
-        std::vector<std::string> service = Strings(ReadProperty(set, &device, SPDRP_SERVICE, &type, &entry.ServiceError));
+        std::vector<std::string> service =
+            Strings(ReadProperty(set, &device, SPDRP_SERVICE, &type, &entry.ServiceError));
         entry.Service = service.empty() ? "" : service[0];
         listed.push_back(entry);
     }

@@ -14,7 +14,7 @@ struct ListedInterface
     std::string Path;
     std::string InstanceId;
     std::vector<std::string> HardwareIds;
-    std::string Service; // empty when the property cannot be read
+    std::string Service;    // empty when the property cannot be read
     DWORD ServiceError = 0; // the last error when it cannot
 };
 
