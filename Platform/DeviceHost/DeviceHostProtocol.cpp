@@ -71,6 +71,16 @@ bool SameId(const std::string& a, const std::string& b)
     return true;
 }
 
+bool ValidId(const std::string& id)
+{
+    if (id.empty() || id.size() > 200)
+        return false;
+    for (char c : id)
+        if (c <= ' ' || c > '~')
+            return false;
+    return true;
+}
+
 std::string GuidText(const GUID& guid)
 {
     char text[39];

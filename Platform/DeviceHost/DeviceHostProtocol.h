@@ -24,6 +24,9 @@ std::string DevicePathOfInstanceId(const std::string& instanceId);
 std::string DevicePathOfInterface(const std::string& interfacePath);
 // Whether two ids name the same thing (Plug and Play ids ignore case).
 bool SameId(const std::string& a, const std::string& b);
+// Whether a text can be an instance or hardware id: printable ASCII without blanks, at most
+// 200 characters (so that it is one word of a request).
+bool ValidId(const std::string& id);
 
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower case, and back (either case).
 std::string GuidText(const GUID& guid);

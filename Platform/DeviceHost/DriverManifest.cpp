@@ -8,8 +8,6 @@ namespace Platform::DeviceHost
 {
 namespace
 {
-constexpr size_t kMaxHardwareId = 200;
-
 bool ServiceName(const std::string& name)
 {
     if (name.empty() || name.size() > 64)
@@ -20,14 +18,10 @@ bool ServiceName(const std::string& name)
     return true;
 }
 
-bool HardwareId(const std::string& id)
+bool Refuse(std::string* error, const std::string& why)
 {
-    if (id.empty() || id.size() > kMaxHardwareId)
-        return false;
-    for (char c : id)
-        if (c <= ' ' || c > '~')
-            return false;
-    return true;
+    *error = why;
+    return false;
 }
 
 std::string Trimmed(const std::string& text)
@@ -62,26 +56,26 @@ bool ParseDriverManifest(const std::string& text, DriverManifest* manifest, std:
         if (key == "service")
         {
             if (!manifest->Service.empty())
-                return *error = where + "a second service", false;
+                return Refuse(error, where + "a second service");
             if (!ServiceName(value))
-                return *error = where + "not a service name", false;
+                return Refuse(error, where + "not a service name");
             manifest->Service = value;
         }
         else if (key == "hardware-id")
         {
-            if (!HardwareId(value))
-                return *error = where + "not a hardware id", false;
+            if (!ValidId(value))
+                return Refuse(error, where + "not a hardware id");
             manifest->HardwareIds.push_back(value);
         }
         else
         {
-            return *error = where + "neither a service nor a hardware id", false;
+            return Refuse(error, where + "neither a service nor a hardware id");
         }
     }
     if (manifest->Service.empty())
-        return *error = "the manifest names no service", false;
+        return Refuse(error, "the manifest names no service");
     if (manifest->HardwareIds.empty())
-        return *error = "the manifest names no hardware id", false;
+        return Refuse(error, "the manifest names no hardware id");
     return true;
 }
 

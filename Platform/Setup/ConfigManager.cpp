@@ -21,9 +21,8 @@ CONFIGRET CM_Locate_DevNodeW(PDEVINST devInst, const WCHAR* deviceId, ULONG flag
         *devInst = kRootDevInst;
         return CR_SUCCESS;
     }
-    for (char c : id)
-        if (c <= ' ' || c > '~')
-            return CR_INVALID_DEVNODE;
+    if (!Host::ValidId(id))
+        return CR_INVALID_DEVNODE;
     std::string answer;
     Host::DeviceProperties device;
     if (Host::AskDeviceHost("device " + id, &answer) != Host::AskResult::Answered ||

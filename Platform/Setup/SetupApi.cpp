@@ -56,17 +56,6 @@ bool LookUp(HDEVINFO handle, const SP_DEVINFO_DATA* data, std::string* instanceI
     return true;
 }
 
-// Instance ids are printable ASCII without blanks.
-bool ValidInstanceId(const std::string& id)
-{
-    if (id.empty() || id.size() > 200)
-        return false;
-    for (char c : id)
-        if (c <= ' ' || c > '~')
-            return false;
-    return true;
-}
-
 std::u16string Wide(const std::string& text)
 {
     return Platform::Utf8ToUtf16(text.data(), text.size());
@@ -246,7 +235,7 @@ BOOL SetupDiOpenDeviceInfoW(HDEVINFO handle, LPCWSTR instanceId, HWND, DWORD fla
     if (flags & ~(DIOD_INHERIT_CLASSDRVS | DIOD_CANCEL_REMOVE))
         return Fail(ERROR_INVALID_FLAGS);
     std::string id = Platform::Utf16ToUtf8(instanceId);
-    if (!ValidInstanceId(id))
+    if (!Host::ValidId(id))
         return Fail(ERROR_INVALID_DEVINST_NAME);
     if (device && device->cbSize != sizeof(SP_DEVINFO_DATA))
         return Fail(ERROR_INVALID_USER_BUFFER);

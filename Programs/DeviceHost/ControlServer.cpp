@@ -241,7 +241,7 @@ std::string ControlServer::HandlePlug(std::istringstream& words)
         if (!ApplyPedalOption(trial, option, &error))
             return "error " + error;
     std::string instance;
-    NTSTATUS status = mDevices.Plug(identity, pedal, service, &instance);
+    NTSTATUS status = mDevices.Plug(identity, pedal, &instance, service);
     if (!NT_SUCCESS(status))
         return "error " + StatusText(status) + " " + instance;
     for (const std::string& option : settings)

@@ -163,8 +163,8 @@ void DeviceTree::Unbind(Node& node, bool surprise)
     node.Service.clear();
 }
 
-NTSTATUS DeviceTree::Plug(const KsDeviceIdentity& identity, const PedalIdentity& pedal, const std::string& firstService,
-                          std::string* instancePath)
+NTSTATUS DeviceTree::Plug(const KsDeviceIdentity& identity, const PedalIdentity& pedal, std::string* instancePath,
+                          const std::string& firstService)
 {
     *instancePath = KsDeviceInstancePath(identity);
     if (!mDriver)

@@ -44,8 +44,8 @@ public:
     // the bus and binds it: to an installed manifest's driver, else to `firstService` (a driver
     // the host has, or "" for none). When our driver fails to start nothing of it is left. The
     // instance path names the pedal (its function's node, for a composite one).
-    NTSTATUS Plug(const KsDeviceIdentity& identity, const PedalIdentity& pedal, const std::string& firstService,
-                  std::string* instancePath);
+    NTSTATUS Plug(const KsDeviceIdentity& identity, const PedalIdentity& pedal, std::string* instancePath,
+                  const std::string& firstService = kDriverService);
     // The pedal is pulled: it leaves the bus, then surprise removal and Remove. False when no
     // such device is plugged. A composite pedal is named by its function or its parent.
     bool Unplug(const std::string& instancePath);

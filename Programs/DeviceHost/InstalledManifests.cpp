@@ -19,6 +19,12 @@ std::string Folder()
     return Platform::MachineRoot() + "/devices";
 }
 
+bool Refuse(std::string* error, const std::string& why)
+{
+    *error = why;
+    return false;
+}
+
 // Owned by root or by the host's own account, and writable by nobody else.
 bool WritableByOwnerAlone(const struct stat& status)
 {
@@ -48,7 +54,7 @@ bool ReadManifest(int fd, DriverManifest* manifest, std::string* error)
     int readError = errno;
     close(fd);
     if (length < text.size() && got < 0)
-        return *error = std::strerror(readError), false;
+        return Refuse(error, std::strerror(readError));
     text.resize(length);
     return Platform::DeviceHost::ParseDriverManifest(text, manifest, error);
 }
@@ -61,9 +67,9 @@ bool OpenFolder(std::string* error)
         chmod(folder.c_str(), 0755); // whatever the umask left
     struct stat status;
     if (lstat(folder.c_str(), &status) != 0)
-        return *error = folder + ": " + std::strerror(errno), false;
+        return Refuse(error, folder + ": " + std::strerror(errno));
     if (!S_ISDIR(status.st_mode) || !WritableByOwnerAlone(status))
-        return *error = folder + " is not a folder that only the host's account may write", false;
+        return Refuse(error, folder + " is not a folder that only the host's account may write");
     return true;
 }
 }
@@ -109,7 +115,7 @@ void InstalledManifests::Load()
 bool InstalledManifests::Install(const std::string& name, const DriverManifest& manifest, std::string* error)
 {
     if (!SafeName(name))
-        return *error = "a manifest's file name has letters, digits, '.', '_' and '-' only", false;
+        return Refuse(error, "a manifest's file name has letters, digits, '.', '_' and '-' only");
     if (!OpenFolder(error))
         return false;
     // Written whole beside its place, then moved there: a reader never sees half of one.
@@ -118,7 +124,7 @@ bool InstalledManifests::Install(const std::string& name, const DriverManifest& 
     unlink(partial.c_str());
     int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return *error = partial + ": " + std::strerror(errno), false;
+        return Refuse(error, partial + ": " + std::strerror(errno));
     fchmod(fd, 0644);
     std::string text = Platform::DeviceHost::FormatDriverManifest(manifest);
     bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
@@ -147,6 +153,6 @@ bool ReadManifestFile(const std::string& path, DriverManifest* manifest, std::st
         return false;
     }
     if (!ReadManifest(fd, manifest, error))
-        return *error = path + ": " + *error, false;
+        return Refuse(error, path + ": " + *error);
     return true;
 }
