@@ -56,13 +56,6 @@ constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
 // Thread message queues (ThreadMessages.h).
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
-// Device installation (SetupAPI) and version checks.
-constexpr DWORD ERROR_INVALID_FLAGS = 1004;
-constexpr DWORD ERROR_OLD_WIN_VERSION = 1150;
-constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
-constexpr DWORD ERROR_INVALID_DEVINST_NAME = 0xE0000205;
-constexpr DWORD ERROR_INVALID_REG_PROPERTY = 0xE0000209;
-constexpr DWORD ERROR_NO_SUCH_DEVINST = 0xE000020B;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);

@@ -1,5 +1,6 @@
 #include "Platform/Service/FormatMessage.h"
 
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Service/WinSvc.h"
 

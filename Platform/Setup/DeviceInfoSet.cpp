@@ -1,5 +1,6 @@
 #include "Platform/Setup/DeviceInfoSet.h"
 
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/DeviceHost/DeviceHostProtocol.h"
 

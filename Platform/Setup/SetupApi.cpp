@@ -1,5 +1,6 @@
 #include "Platform/Setup/SetupApi.h"
 
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/DeviceHost/DeviceHostClient.h"
 #include "Platform/DeviceHost/DeviceHostProtocol.h"

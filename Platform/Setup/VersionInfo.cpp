@@ -1,6 +1,7 @@
 #include "Platform/Setup/VersionInfo.h"
 
 #include "Platform/Base/WindowsVersion.h"
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
 
 #include <cstdio>

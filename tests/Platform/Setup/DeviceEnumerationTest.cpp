@@ -6,7 +6,9 @@
 #include "Platform/Base/KsTopology.h"
 #include "Platform/Base/UsbIoDef.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
+#include "Platform/Service/FormatMessage.h"
 #include "Platform/Setup/CfgMgr32.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/Platform/Setup/SetupClient.h"
@@ -198,6 +200,9 @@ TEST_F(DeviceEnumeration, AListKeepsADeviceUnpluggedWhileItIsWalkedAndItsLaterQu
     DWORD size = 0;
     EXPECT_FALSE(SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr, nullptr, 0, &size));
     EXPECT_EQ(GetLastError(), ERROR_NO_SUCH_DEVINST);
+    WCHAR text[64] = {};
+    EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_NO_SUCH_DEVINST, 0, text, 64, nullptr), 0u);
+    EXPECT_EQ(std::u16string(text), u"No such device is present.\r\n") << "the system's text of the error";
     ASSERT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &KSCATEGORY_TOPOLOGY, 1, &interface));
     EXPECT_FALSE(SetupDiEnumDeviceInterfaces(set, nullptr, &KSCATEGORY_TOPOLOGY, 2, &interface));
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);

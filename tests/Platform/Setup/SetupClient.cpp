@@ -1,5 +1,6 @@
 #include "tests/Platform/Setup/SetupClient.h"
 
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
 

@@ -1,3 +1,4 @@
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Setup/VersionInfo.h"
 
