@@ -1,11 +1,8 @@
 #include "Platform/Kernel/Version.h"
 
-namespace
-{
-constexpr ULONG kHostVersion = 0x0A000000;
-}
+#include "Platform/Base/WindowsVersion.h"
 
 BOOLEAN RtlIsNtDdiVersionAvailable(ULONG version)
 {
-    return version <= kHostVersion ? TRUE : FALSE;
+    return version <= kPresentedNtddiVersion ? TRUE : FALSE;
 }

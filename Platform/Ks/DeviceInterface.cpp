@@ -4,10 +4,10 @@
 #include "Platform/Ks/KsInternal.h"
 #include "Platform/Ks/KsUserConnection.h"
 #include "Platform/Access/LocalSocket.h"
+#include "Platform/DeviceHost/DeviceHostProtocol.h"
 #include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -261,9 +261,5 @@ std::string KsInterfaceSocketName(const std::string& path)
 
 std::string KsGuidText(const GUID& guid)
 {
-    char text[39];
-    std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", guid.Data1, guid.Data2,
-                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7]);
-    return text;
+    return Platform::DeviceHost::GuidText(guid);
 }

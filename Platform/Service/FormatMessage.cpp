@@ -1,5 +1,6 @@
 #include "Platform/Service/FormatMessage.h"
 
+#include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Service/WinSvc.h"
 
@@ -70,6 +71,12 @@ const MessageText kTexts[] = {
     {ERROR_INVALID_WINDOW_HANDLE, u"Invalid window handle."},
     {ERROR_INVALID_THREAD_ID, u"Invalid thread identifier."},
     {ERROR_NO_SYSTEM_RESOURCES, u"Insufficient system resources exist to complete the requested service."},
+    {ERROR_INVALID_FLAGS, u"The flags are not valid for this call."},
+    {ERROR_OLD_WIN_VERSION, u"The system is older than the version asked for."},
+    {ERROR_INVALID_USER_BUFFER, u"A structure given to the call does not have the size it takes."},
+    {ERROR_INVALID_DEVINST_NAME, u"The device instance id is not valid."},
+    {ERROR_INVALID_REG_PROPERTY, u"The device property is not one the call knows."},
+    {ERROR_NO_SUCH_DEVINST, u"No such device is present."},
 };
 
 const char16_t* TextOf(DWORD code)

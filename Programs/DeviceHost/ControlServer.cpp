@@ -2,6 +2,7 @@
 
 #include "Programs/DeviceHost/ClockWinder.h"
 #include "Platform/Access/LocalSocket.h"
+#include "Platform/Base/UsbIoDef.h"
 #include "Simulator/PedalOptions.h"
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Kernel/Pool.h"
@@ -59,8 +60,8 @@ bool SafeSerial(const std::string& serial)
 
 ControlServer::~ControlServer()
 {
-    KsSetInterfaceObserver(nullptr);
-    for (int client : mClients)
+    mDevices.Interfaces().SetObserver(nullptr);
+    for (const auto& [client, uid] : mClients)
         close(client);
     if (mListener >= 0)
     {
@@ -74,7 +75,7 @@ bool ControlServer::Listen(std::string* error)
     mListener = Platform::ListenLocalSocket(Platform::RunFolder(), kSocketName, error);
     if (mListener < 0)
         return false;
-    KsSetInterfaceObserver([this](const KsInterfaceReport& report) { Report(report); });
+    mDevices.Interfaces().SetObserver([this](const KsInterfaceReport& report) { Report(report); });
     return true;
 }
 
@@ -88,7 +89,7 @@ void ControlServer::Run()
     for (;;)
     {
         std::vector<pollfd> watched = {{signals, POLLIN, 0}, {mListener, POLLIN, 0}};
-        for (int client : mClients)
+        for (const auto& [client, uid] : mClients)
             watched.push_back({client, POLLIN, 0});
         if (poll(watched.data(), watched.size(), -1) < 0)
         {
@@ -121,7 +122,7 @@ void ControlServer::Accept()
         DbgPrint("devhost: refused a connection from uid %u\n", static_cast<unsigned>(peer.Uid));
         return;
     }
-    mClients.push_back(client);
+    mClients[client] = peer.Uid;
 }
 
 void ControlServer::Serve(int client)
@@ -156,11 +157,18 @@ std::string ControlServer::Handle(int client, const std::string& request)
         return mDevices.Unplug(instance) ? "ok" : "error no such device: " + instance;
     }
     if (verb == "subscribe")
+        return HandleSubscribe(client, words);
+    if (verb == "interfaces")
+        return HandleInterfaces(words);
+    if (verb == "device")
+        return HandleDevice(words);
+    if (verb == "rebind" || verb == "reenumerate")
     {
-        std::lock_guard<std::mutex> guard(mSubscribersLock);
-        if (std::find(mSubscribers.begin(), mSubscribers.end(), client) == mSubscribers.end())
-            mSubscribers.push_back(client);
-        return "ok";
+        // Installing a driver is an administrator's; nothing a user's program does asks for it.
+        auto peer = mClients.find(client);
+        if (client >= 0 && (peer == mClients.end() || peer->second != 0))
+            return "error access denied";
+        return verb == "rebind" ? HandleRebind(words) : HandleReenumerate();
     }
     if (verb == "clock")
         return "ok " + std::to_string(KeQueryInterruptTime());
@@ -182,7 +190,7 @@ std::string ControlServer::Handle(int client, const std::string& request)
 
 std::string ControlServer::HandlePlug(std::istringstream& words)
 {
-    static const std::string usage = "error usage: plug VID PID SERIAL [INTERFACE] [OPTION...]";
+    static const std::string usage = "error usage: plug VID PID SERIAL [INTERFACE] [driver=SERVICE] [OPTION...]";
     std::string vid, pid, serial, word;
     words >> vid >> pid >> serial;
     KsDeviceIdentity identity;
@@ -190,10 +198,19 @@ std::string ControlServer::HandlePlug(std::istringstream& words)
         return usage;
     identity.Serial = serial;
     std::vector<std::string> options;
+    std::string service = kDriverService;
     bool first = true;
     while (words >> word)
     {
-        if (first && word.find('=') == std::string::npos)
+        if (word.rfind("driver=", 0) == 0)
+        {
+            service = word.substr(7);
+            if (service == "none")
+                service.clear();
+            else if (service != kDriverService && service != Platform::DeviceHost::kGenericAudioService)
+                return "error the pedal's first driver is " + std::string(kDriverService) + ", usbaudio or none";
+        }
+        else if (first && word.find('=') == std::string::npos)
         {
             char* end = nullptr;
             long number = std::strtol(word.c_str(), &end, 10);
@@ -224,7 +241,7 @@ std::string ControlServer::HandlePlug(std::istringstream& words)
         if (!ApplyPedalOption(trial, option, &error))
             return "error " + error;
     std::string instance;
-    NTSTATUS status = mDevices.Plug(identity, pedal, &instance);
+    NTSTATUS status = mDevices.Plug(identity, pedal, &instance, service);
     if (!NT_SUCCESS(status))
         return "error " + StatusText(status) + " " + instance;
     for (const std::string& option : settings)
@@ -277,8 +294,12 @@ void ControlServer::Report(const KsInterfaceReport& report)
     std::string message =
         std::string(report.Arrived ? "arrival " : "removal ") + KsGuidText(report.Category) + " " + report.Path;
     std::lock_guard<std::mutex> guard(mSubscribersLock);
-    for (int subscriber : mSubscribers)
+    for (const auto& [subscriber, classes] : mSubscribers)
     {
+        bool wanted = classes.empty() ? !(report.Category == GUID_DEVINTERFACE_USB_DEVICE)
+                                      : std::find(classes.begin(), classes.end(), report.Category) != classes.end();
+        if (!wanted)
+            continue;
         // A subscriber that stopped reading loses its reports; it never holds up the host.
         if (send(subscriber, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
             DbgPrint("devhost: a subscriber missed a report (%s)\n", std::strerror(errno));
@@ -289,8 +310,96 @@ void ControlServer::Drop(int client)
 {
     {
         std::lock_guard<std::mutex> guard(mSubscribersLock);
-        mSubscribers.erase(std::remove(mSubscribers.begin(), mSubscribers.end(), client), mSubscribers.end());
+        mSubscribers.erase(client);
     }
-    mClients.erase(std::remove(mClients.begin(), mClients.end(), client), mClients.end());
+    mClients.erase(client);
     close(client);
+}
+
+std::string ControlServer::HandleSubscribe(int client, std::istringstream& words)
+{
+    std::vector<GUID> classes;
+    for (std::string word; words >> word;)
+    {
+        GUID category;
+        if (!Platform::DeviceHost::ParseGuidText(word, &category))
+            return "error usage: subscribe [{CLASS}...]";
+        classes.push_back(category);
+    }
+    std::lock_guard<std::mutex> guard(mSubscribersLock);
+    mSubscribers[client] = classes;
+    return "ok";
+}
+
+std::string ControlServer::HandleInterfaces(std::istringstream& words)
+{
+    std::string word, extra;
+    GUID category;
+    if (!(words >> word) || !Platform::DeviceHost::ParseGuidText(word, &category) || words >> extra)
+        return "error usage: interfaces {CLASS}";
+    return Platform::DeviceHost::FormatInterfaces(mDevices.InterfacesOf(category));
+}
+
+std::string ControlServer::HandleDevice(std::istringstream& words)
+{
+    std::string instance, extra;
+    Platform::DeviceHost::DeviceProperties device;
+    if (!(words >> instance) || words >> extra)
+        return "error usage: device INSTANCE-ID";
+    if (!mDevices.Device(instance, &device))
+        return "error no such device: " + instance;
+    return Platform::DeviceHost::FormatDevice(device);
+}
+
+std::string ControlServer::HandleRebind(std::istringstream& words)
+{
+    static const std::string usage = "error usage: rebind device INSTANCE-ID MANIFEST-PATH | rebind hardware-id "
+                                     "HARDWARE-ID MANIFEST-PATH";
+    std::string form, id, path;
+    words >> form >> id >> std::ws;
+    std::getline(words, path);
+    if ((form != "device" && form != "hardware-id") || id.empty() || path.empty())
+        return usage;
+    Platform::DeviceHost::DriverManifest manifest;
+    std::string name, error;
+    if (!ReadManifestFile(path, &manifest, &name, &error))
+        return "error " + error;
+    if (!DeviceTree::HasDriver(manifest.Service))
+        return "error the host has no driver " + manifest.Service;
+    std::vector<std::string> targets;
+    if (form == "device")
+    {
+        Platform::DeviceHost::DeviceProperties device;
+        if (!mDevices.Device(id, &device))
+            return "error no such device: " + id;
+        if (Platform::DeviceHost::ManifestMatch(manifest, device.HardwareIds) < 0)
+            return "error the manifest serves none of the hardware ids of " + id;
+        targets.push_back(device.InstanceId);
+    }
+    else
+    {
+        if (Platform::DeviceHost::ManifestMatch(manifest, {id}) < 0)
+            return "error the manifest does not serve " + id;
+        targets = mDevices.DevicesWithHardwareId(id);
+        if (targets.empty())
+            return "error no device has the hardware id " + id;
+    }
+    if (!mDevices.Manifests().Install(name, manifest, &error))
+        return "error " + error;
+    // Our driver waits for its streams to stop on the host's clock, as in a rebalance.
+    ClockWinder winding;
+    for (const std::string& target : targets)
+    {
+        NTSTATUS status = mDevices.Rebind(target, manifest.Service);
+        if (!NT_SUCCESS(status))
+            return "error " + StatusText(status) + " " + target;
+    }
+    return "ok " + std::to_string(targets.size());
+}
+
+std::string ControlServer::HandleReenumerate()
+{
+    for (const InterfaceTable::Entry& entry : mDevices.Interfaces().Present())
+        Report({true, entry.Category, entry.Path});
+    return "ok";
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The device host's control socket (run/devhost): requests are text messages, one per
 // message, each answered with "ok ..." or "error ...":
-//   plug VID PID SERIAL [INTERFACE] [OPTION...]
+//   plug VID PID SERIAL [INTERFACE] [driver=SERVICE] [OPTION...]
 //                                     plugs a simulated pedal with these USB ids and serial and
 //                                     the pedal options of PedalOptions.h; VID and PID in
-//                                     hexadecimal; answers the instance path
+//                                     hexadecimal; INTERFACE makes the pedal that function of a
+//                                     composite device (its parent on "usbccgp"); SERVICE is
+//                                     the pedal's first driver: VarnethTolvarX (the default),
+//                                     usbaudio or none, unless an installed manifest serves it;
+//                                     answers the pedal's instance path
 //   pedal INSTANCE-PATH [OPTION...] [ACTION...]
 //                                     applies pedal options to a plugged pedal, then what
 //                                     Plug and Play and power do to its device, in order:
@@ -12,8 +16,20 @@
 //                                     and "resume" (to D0); answers the pedal's settings and
 //                                     counters
 //   unplug INSTANCE-PATH              the pedal is pulled
-//   subscribe                         device interface reports follow on this connection:
-//                                     "arrival {CATEGORY} PATH" and "removal {CATEGORY} PATH"
+//   subscribe [{CLASS}...]            device interface reports of these classes follow on this
+//                                     connection: "arrival {CLASS} PATH" and "removal {CLASS}
+//                                     PATH"; without a class, those of every class but the USB
+//                                     device interfaces the bus registers
+//   interfaces {CLASS}                the present interfaces of the class with their devices
+//                                     (DeviceHostProtocol.h)
+//   device INSTANCE-ID                a present device's hardware ids and driver service
+//   rebind device INSTANCE-ID MANIFEST-PATH
+//   rebind hardware-id HARDWARE-ID MANIFEST-PATH
+//                                     root only: installs the driver manifest (remembered
+//                                     under devices/) and binds its driver to the device, or to
+//                                     every present device with that hardware id; the old
+//                                     driver's interfaces go first; answers how many were bound
+//   reenumerate                       root only: reports every present interface again
 //   clock                             answers the kernel clock (interrupt time, 100 ns)
 //   step UNITS                        stepped clock only: advances it by UNITS of 100 ns
 //   pool                              answers the number of the driver's pool allocations
@@ -22,6 +38,7 @@
 // Only root and members of the access group are served.
 #include "Programs/DeviceHost/DeviceTree.h"
 
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -36,7 +53,7 @@ public:
     ~ControlServer();
 
     bool Listen(std::string* error);
-    // One request as if it came on the socket from a client that subscribes to nothing.
+    // One request as if it came on the socket from root, subscribing to nothing.
     std::string Apply(const std::string& request) { return Handle(-1, request); }
     // Serves requests until SIGTERM or SIGINT arrives (they must be blocked by the caller).
     void Run();
@@ -47,6 +64,11 @@ private:
     std::string Handle(int client, const std::string& request);
     std::string HandlePlug(std::istringstream& words);
     std::string HandlePedal(std::istringstream& words);
+    std::string HandleSubscribe(int client, std::istringstream& words);
+    std::string HandleInterfaces(std::istringstream& words);
+    std::string HandleDevice(std::istringstream& words);
+    std::string HandleRebind(std::istringstream& words);
+    std::string HandleReenumerate();
     static bool IsDeviceAction(const std::string& word);
     NTSTATUS ApplyDeviceAction(const std::string& instance, const std::string& action);
     void Report(const KsInterfaceReport& report);
@@ -54,7 +76,8 @@ private:
 
     DeviceTree& mDevices;
     int mListener = -1;
-    std::vector<int> mClients;
-    std::mutex mSubscribersLock; // reports may come from the driver's worker threads
-    std::vector<int> mSubscribers;
+    std::map<int, uid_t> mClients; // and who they are
+    std::mutex mSubscribersLock;   // reports may come from the driver's worker threads
+    // Each subscriber's classes; none: every class but the USB device interfaces.
+    std::map<int, std::vector<GUID>> mSubscribers;
 };

@@ -181,3 +181,36 @@ TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
     EXPECT_EQ(host.Terminate(), 0);
 }
 }
+
+namespace
+{
+// What the host cannot bind is refused, and changes nothing.
+TEST(DeviceHost, RefusesBindingsItHasNoDriverFor)
+{
+    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    int controller = ConnectDeviceHost();
+    const std::string manifest = Platform::MachineRoot() + "/elsewhere.manifest";
+    FILE* file = fopen(manifest.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("service elsewhere\nhardware-id USB\\VID_1A2B&PID_00C4\n", file);
+    fclose(file);
+    ASSERT_EQ(AskDeviceHost(controller, "plug 1a2b 00c4 N1"), "ok usb#vid_1a2b&pid_00c4#n1");
+    const bool root = geteuid() == 0;
+    const std::pair<std::string, std::string> cases[] = {
+        {"plug 1a2b 00c4 N2 driver=usbccgp", "error the pedal's first driver is VarnethTolvarX, usbaudio or none"},
+        {"subscribe {not-a-class}", "error usage: subscribe [{CLASS}...]"},
+        {"interfaces", "error usage: interfaces {CLASS}"},
+        {"device USB\\VID_1A2B&PID_00C4\\N2", "error no such device: USB\\VID_1A2B&PID_00C4\\N2"},
+        {"rebind device USB\\VID_1A2B&PID_00C4\\N1 " + manifest,
+         root ? "error the host has no driver elsewhere" : "error access denied"},
+    };
+    for (const auto& [request, answer] : cases)
+        EXPECT_EQ(AskDeviceHost(controller, request), answer) << request;
+    EXPECT_EQ(AskDeviceHost(controller, "device usb\\vid_1a2b&pid_00c4\\n1"),
+              "ok USB\\VID_1A2B&PID_00C4\\N1\nhardware-id USB\\VID_1A2B&PID_00C4&REV_0213\nhardware-id "
+              "USB\\VID_1A2B&PID_00C4\nservice VarnethTolvarX");
+    close(controller);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+}

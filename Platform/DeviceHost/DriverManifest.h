@@ -1,0 +1,30 @@
+#pragma once
+// Driver manifests: this platform's INF files. A manifest names the service of a driver and
+// the hardware ids it serves, one statement a line:
+//   # a comment
+//   service VarnethTolvarX
+//   hardware-id USB\VID_1A2B&PID_00C4
+// It brings no code: the device host binds only the drivers it has.
+#include <string>
+#include <vector>
+
+namespace Platform::DeviceHost
+{
+struct DriverManifest
+{
+    std::string Service;
+    std::vector<std::string> HardwareIds;
+};
+
+// Larger texts are refused before they are read.
+constexpr size_t kMaxManifestBytes = 16384;
+
+// False with `error` set for a text that is not a manifest: a line of another kind, no
+// service or more than one, no hardware id, or names with characters outside their kinds
+// (service: letters, digits, "_"; hardware id: printable, no blanks, at most 200).
+bool ParseDriverManifest(const std::string& text, DriverManifest* manifest, std::string* error);
+std::string FormatDriverManifest(const DriverManifest& manifest);
+// The position of the first of `hardwareIds` (most specific first) that the manifest serves,
+// or -1.
+int ManifestMatch(const DriverManifest& manifest, const std::vector<std::string>& hardwareIds);
+}
