@@ -33,6 +33,15 @@ PedalAudio::PedalAudio(bool highSpeed, ULONG rate, LONG ppm)
 {
 }
 
+ULONG PedalAudio::LoopDelayFrames(ULONG rate)
+{
+    ULONG converters = 0;
+    for (const ConverterDelay& delay : kConverterDelays)
+        if (delay.Rate == rate)
+            converters = delay.InputFrames + delay.OutputFrames;
+    return converters + 2 * (rate / 1000);
+}
+
 void PedalAudio::SetClock(ULONG rate, LONG ppm)
 {
     if (rate != mClock.Rate())
@@ -148,12 +157,13 @@ ULONG PedalAudio::Capture(ULONGLONG tick, LONG extraFrames, UCHAR* data, ULONG c
         ConsumeBefore(tick + 1); // what is played in this tick can be heard in it
     ULONGLONG first = mClock.FramesBefore(tick);
     auto produced = static_cast<LONGLONG>(mClock.FramesBefore(tick + 1) - first);
+    const ULONG loopDelay = LoopDelayFrames(mClock.Rate());
     ULONG frames =
         static_cast<ULONG>(std::min<LONGLONG>(std::max<LONGLONG>(produced + extraFrames, 0), capacity / kFrameBytes));
     for (ULONG i = 0; i < frames; ++i)
     {
         ULONGLONG index = first + i;
-        const int32_t* looped = mLoopback ? Played(index) : nullptr;
+        const int32_t* looped = mLoopback && index >= loopDelay ? Played(index - loopDelay) : nullptr;
         for (ULONG channel = 0; channel < kChannels; ++channel)
         {
             int32_t sample = mLoopback ? (looped ? looped[channel] : 0) : PedalSignal::Sample(channel, index);

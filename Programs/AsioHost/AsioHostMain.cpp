@@ -419,6 +419,8 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
     PrintReport(report);
     sound = sound && report.switches > 0 && report.halfRepeats == 0 && report.positionJumps == 0;
     uint64_t breaks = 0, latencyChanges = 0;
+    int64_t measured = 0;
+    bool latencyOff = false;
     if (options.rateChange > 0)
     {
         uint64_t after = report.switches - switchesBeforeChange;
@@ -454,9 +456,20 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
             sound = sound && loop.mismatches == 0 && loop.breaks == 0;
             breaks += loop.breaks;
             latencyChanges += loop.latencyChanges;
+            measured = loop.latency;
         }
         sound = sound && found;
-        std::printf("reported round trip: %d frames\n", inputLatency + outputLatency);
+        // The driver's figure once the stream has run: its safety lag is known by then.
+        int32_t before = inputLatency + outputLatency;
+        driver->getLatencies(&inputLatency, &outputLatency);
+        int32_t reported = inputLatency + outputLatency;
+        std::printf("reported round trip: %d frames", reported);
+        if (reported != before)
+            std::printf(" (%d before streaming)", before);
+        std::printf("\n");
+        // Within a millisecond of what came back.
+        latencyOff = found && std::llabs(measured - reported) > static_cast<long long>(rate / 1000);
+        sound = sound && !latencyOff;
     }
     if (!options.wav.empty())
     {
@@ -471,10 +484,11 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
         std::printf("result: sound\n");
     else
     {
-        std::printf("result: faults seen: %llu breaks, %llu missed switches, %llu changes of latency\n",
+        std::printf("result: faults seen: %llu breaks, %llu missed switches, %llu changes of latency%s\n",
                     static_cast<unsigned long long>(breaks),
                     static_cast<unsigned long long>(report.halfRepeats + report.positionJumps),
-                    static_cast<unsigned long long>(latencyChanges));
+                    static_cast<unsigned long long>(latencyChanges),
+                    latencyOff ? ", the reported latency more than a millisecond off" : "");
         if (!options.stepped)
             PrintLateStages(frames * 1000.0 / rate);
     }
