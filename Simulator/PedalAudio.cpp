@@ -31,6 +31,7 @@ PedalAudio::PedalAudio(bool highSpeed, ULONG rate, LONG ppm)
     : mTicksPerFrame(highSpeed ? 8 : 1), mClock(highSpeed ? 8000 : 1000, rate, ppm), mBuffer(kBufferFrames * kChannels),
       mPlayed(kPlayedFrames * (kChannels + 2))
 {
+    mTapFrames.reserve(kBufferFrames * kChannels);
 }
 
 ULONG PedalAudio::LoopDelayFrames(ULONG rate)
@@ -96,8 +97,9 @@ void PedalAudio::ConsumeBefore(ULONGLONG tick)
     ULONG taken = mPlaying ? static_cast<ULONG>(std::min<ULONGLONG>(wanted, mBuffered)) : 0;
     if (taken)
     {
-        std::vector<int32_t> played;
-        played.reserve(taken * kChannels);
+        // Into room made at the start: this runs on the bus thread every bus frame.
+        std::vector<int32_t>& played = mTapFrames;
+        played.clear();
         for (ULONG i = 0; i < taken; ++i)
         {
             const int32_t* frame = &mBuffer[((mBufferHead + i) % kBufferFrames) * kChannels];

@@ -77,5 +77,6 @@ private:
 
     std::vector<int32_t> mPlayed; // the most recent frames played, by clock index, for the loop
     PlaybackTap mPlaybackTap;
+    std::vector<int32_t> mTapFrames; // the frames handed to the tap, room for the whole buffer
     PedalAudioCounters mCounters{};
 };
