@@ -1,5 +1,6 @@
 // The real-time trace: events of several threads, each stage's lateness summarised, a full
-// ring keeping the latest, and the file written after the summary.
+// ring keeping the latest, and the file written after the summary. The trace is started once
+// per process: each test runs in a process of its own, as CTest runs them.
 #include "Platform/Core/RealtimeTrace.h"
 
 #include "tests/support/TestRoot.h"
