@@ -329,9 +329,9 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
             std::printf("%8d %14s %8d frames %10s %10llu\n", frames, "no signal", inputLatency + outputLatency, "-",
                         static_cast<unsigned long long>(missed));
         else
-            std::printf("%8d %7lld frames %8d frames %10llu %10llu\n", frames, static_cast<long long>(loops[0].lastLatency),
-                        inputLatency + outputLatency, static_cast<unsigned long long>(loops[0].breaks),
-                        static_cast<unsigned long long>(missed));
+            std::printf("%8d %7lld frames %8d frames %10llu %10llu\n", frames,
+                        static_cast<long long>(loops[0].lastLatency), inputLatency + outputLatency,
+                        static_cast<unsigned long long>(loops[0].breaks), static_cast<unsigned long long>(missed));
         std::fflush(stdout);
     }
     return 0;
@@ -449,12 +449,11 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
                         static_cast<unsigned long long>(loop.checked),
                         static_cast<unsigned long long>(loop.mismatches));
             if (loop.breaks)
-                std::printf("  %llu breaks (the first at frame %llu of the recording), %llu changes of latency, "
-                            "%lld frames at the end\n",
-                            static_cast<unsigned long long>(loop.breaks),
-                            static_cast<unsigned long long>(loop.firstBreak),
-                            static_cast<unsigned long long>(loop.latencyChanges),
-                            static_cast<long long>(loop.lastLatency));
+                std::printf(
+                    "  %llu breaks (the first at frame %llu of the recording), %llu changes of latency, "
+                    "%lld frames at the end\n",
+                    static_cast<unsigned long long>(loop.breaks), static_cast<unsigned long long>(loop.firstBreak),
+                    static_cast<unsigned long long>(loop.latencyChanges), static_cast<long long>(loop.lastLatency));
             sound = sound && loop.mismatches == 0 && loop.breaks == 0;
             breaks += loop.breaks;
             latencyChanges += loop.latencyChanges;
