@@ -31,6 +31,16 @@ PedalAudio::PedalAudio(bool highSpeed, ULONG rate, LONG ppm)
     : mTicksPerFrame(highSpeed ? 8 : 1), mClock(highSpeed ? 8000 : 1000, rate, ppm), mBuffer(kBufferFrames * kChannels),
       mPlayed(kPlayedFrames * (kChannels + 2))
 {
+    mTapFrames.reserve(kBufferFrames * kChannels);
+}
+
+ULONG PedalAudio::LoopDelayFrames(ULONG rate)
+{
+    ULONG converters = 0;
+    for (const ConverterDelay& delay : kConverterDelays)
+        if (delay.Rate == rate)
+            converters = delay.InputFrames + delay.OutputFrames;
+    return converters + 2 * (rate / 1000);
 }
 
 void PedalAudio::SetClock(ULONG rate, LONG ppm)
@@ -87,8 +97,9 @@ void PedalAudio::ConsumeBefore(ULONGLONG tick)
     ULONG taken = mPlaying ? static_cast<ULONG>(std::min<ULONGLONG>(wanted, mBuffered)) : 0;
     if (taken)
     {
-        std::vector<int32_t> played;
-        played.reserve(taken * kChannels);
+        // Into room made at the start: this runs on the bus thread every bus frame.
+        std::vector<int32_t>& played = mTapFrames;
+        played.clear();
         for (ULONG i = 0; i < taken; ++i)
         {
             const int32_t* frame = &mBuffer[((mBufferHead + i) % kBufferFrames) * kChannels];
@@ -148,12 +159,13 @@ ULONG PedalAudio::Capture(ULONGLONG tick, LONG extraFrames, UCHAR* data, ULONG c
         ConsumeBefore(tick + 1); // what is played in this tick can be heard in it
     ULONGLONG first = mClock.FramesBefore(tick);
     auto produced = static_cast<LONGLONG>(mClock.FramesBefore(tick + 1) - first);
+    const ULONG loopDelay = LoopDelayFrames(mClock.Rate());
     ULONG frames =
         static_cast<ULONG>(std::min<LONGLONG>(std::max<LONGLONG>(produced + extraFrames, 0), capacity / kFrameBytes));
     for (ULONG i = 0; i < frames; ++i)
     {
         ULONGLONG index = first + i;
-        const int32_t* looped = mLoopback ? Played(index) : nullptr;
+        const int32_t* looped = mLoopback && index >= loopDelay ? Played(index - loopDelay) : nullptr;
         for (ULONG channel = 0; channel < kChannels; ++channel)
         {
             int32_t sample = mLoopback ? (looped ? looped[channel] : 0) : PedalSignal::Sample(channel, index);

@@ -3,8 +3,11 @@
 // of each tick (so the packet sizes carry the clock, for implicit feedback) and the playback
 // side consume as many, from a buffer the host's packets fill. Playback starts once a
 // millisecond of frames is buffered and stops again when the buffer runs dry (an underrun).
-// The capture side carries the known signal, or with the loop on what the pedal played at the
-// same frame index. Not thread-safe: the pedal calls it under its lock.
+// The capture side carries the known signal, or with the loop on what the pedal played as long
+// before as the way back takes: through the output converter, out and in again, and through the
+// input converter, and a millisecond in the pedal on each side (what arrives in a bus frame is
+// played from the next; what is sent in a bus frame was taken in the one before). Not
+// thread-safe: the pedal calls it under its lock.
 #include "Simulator/PedalSampleClock.h"
 
 #include <functional>
@@ -50,6 +53,8 @@ public:
     void SetPlaybackTap(PlaybackTap tap) { mPlaybackTap = std::move(tap); }
     PedalAudioCounters Counters() const;
     ULONG TicksPerFrame() const { return mTicksPerFrame; }
+    // Frames from playing a frame to capturing it with the loop on, at `rate`.
+    static ULONG LoopDelayFrames(ULONG rate);
 
 private:
     void ConsumeBefore(ULONGLONG tick);
@@ -72,5 +77,6 @@ private:
 
     std::vector<int32_t> mPlayed; // the most recent frames played, by clock index, for the loop
     PlaybackTap mPlaybackTap;
+    std::vector<int32_t> mTapFrames; // the frames handed to the tap, room for the whole buffer
     PedalAudioCounters mCounters{};
 };

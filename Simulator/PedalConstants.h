@@ -31,6 +31,15 @@ constexpr ULONG kFrameBytes = kChannels * kSubslotBytes;
 constexpr ULONG kSpareFramesPerPacket = 4;
 
 constexpr ULONG kRates[] = {44100, 48000, 88200, 96000};
+// What the pedal's converters delay the signal by at each rate, in frames: its analog input
+// reaches the capture stream this late, and playback its analog output.
+struct ConverterDelay
+{
+    ULONG Rate;
+    ULONG InputFrames;
+    ULONG OutputFrames;
+};
+constexpr ConverterDelay kConverterDelays[] = {{44100, 71, 72}, {48000, 76, 76}, {88200, 64, 64}, {96000, 63, 64}};
 constexpr ULONG kDefaultRate = 48000;
 // The pedal's crystal runs this far off nominal unless told otherwise.
 constexpr LONG kDefaultClockPpm = 100;

@@ -84,6 +84,7 @@ private:
         std::unique_ptr<VX::Thread> thread;
         ASIOCallbacks* callbacks = nullptr;
         int32_t frames = 0;
+        double rate = 0; // at the start, for the trace's account of when a half is due
         bool timeInfo = false;
     };
 

@@ -3,6 +3,7 @@
 #include "ASIO/Common/PellamASIO.h"
 
 #include "Platform/Core/Events.h"
+#include "Platform/Core/RealtimeTrace.h"
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Core/Threads.h"
 #include "Platform/DeviceIo/VirtualMemory.h"
@@ -219,6 +220,7 @@ ASIOError PellamASIO::start()
         VX::CAutoLock hold(&mLock);
         stream->callbacks = mCallbacks;
         stream->frames = mBufferSize;
+        stream->rate = mSampleRate;
         stream->timeInfo = mTimeInfoMode;
     }
     if (!stream->callbacks)
@@ -323,6 +325,10 @@ void PellamASIO::StreamingLoop(Stream& stream)
     mStreamThreadId = GetCurrentThreadId();
     HANDLE* events = stream.halfEvents;
     int expected = 1;
+    // For the trace: each wake is due a half after the one before.
+    const auto halfNs =
+        stream.rate > 0 ? static_cast<int64_t>(static_cast<double>(stream.frames) * 1e9 / stream.rate) : 0;
+    int64_t lastWakeNs = 0;
     SetEvent(stream.ready);
     do
     {
@@ -331,6 +337,13 @@ void PellamASIO::StreamingLoop(Stream& stream)
             break;
         if (!mStarted)
             continue;
+        if (TraceOn())
+        {
+            int64_t now = TraceNowNs();
+            TraceRecordLateness(TraceStage::StreamingWake, lastWakeNs ? now - lastWakeNs - halfNs : 0, waited);
+            lastWakeNs = now;
+            TraceSetDue(now);
+        }
         int current = expected;
         if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1)
         {
@@ -371,6 +384,7 @@ void PellamASIO::DeliverBufferSwitch(const Stream& stream, int half)
         callbacks->bufferSwitchTimeInfo(&mDelivered, half, ASIOTrue);
     else if (callbacks->bufferSwitch)
         callbacks->bufferSwitch(half, ASIOTrue);
+    TraceRecord(TraceStage::HostCallback, static_cast<uint32_t>(half));
     if (!mOutputReadyMode && mStarted)
         SignalBufferDone(half);
 }
@@ -379,7 +393,10 @@ void PellamASIO::SignalBufferDone(int half)
 {
     if (!mStarted || !Current().HasHandle())
         return;
-    if (Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputReady, uint32_t(half == 1 ? 1 : 0)))
+    bool given =
+        Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputReady, uint32_t(half == 1 ? 1 : 0));
+    TraceRecord(TraceStage::OutputReady, static_cast<uint32_t>(half));
+    if (given)
     {
         mLastStatus = 0;
         return;

@@ -5,7 +5,10 @@
 //
 // The threads that carry the audio rank above everything else the machine runs, in the order
 // a real machine gives them: the bus (the hardware's own pace) above deferred procedure calls,
-// those above the host's streaming thread.
+// those above the host's streaming thread, and that above the system's work items. Work items
+// rank above ordinary programs too: they take the locks the bus and the deferred calls take,
+// and one that a busy machine preempted while it held one would stop the audio with it.
+constexpr int kWorkItemRealtimePriority = 9;
 constexpr int kStreamingRealtimePriority = 10;
 constexpr int kDeferredCallRealtimePriority = 11;
 constexpr int kBusRealtimePriority = 12;

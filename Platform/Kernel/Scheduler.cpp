@@ -70,16 +70,21 @@ KernelScheduler::~KernelScheduler()
 
 // ---- clock
 
-LONGLONG KernelScheduler::NowLocked() const
+LONGLONG KernelScheduler::RealNow() const
 {
-    if (mStepped)
-        return mVirtualNow;
     auto elapsed = std::chrono::steady_clock::now() - mEpoch;
     return kClockStart + std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
 }
 
+LONGLONG KernelScheduler::NowLocked() const
+{
+    return mStepped ? mVirtualNow : RealNow();
+}
+
 LONGLONG KernelScheduler::InterruptTime()
 {
+    if (!mSteppedSeen.load(std::memory_order_acquire))
+        return RealNow();
     Lock lock(mLock);
     return NowLocked();
 }
@@ -119,6 +124,7 @@ void KernelScheduler::UseStepped()
     if (mTimers || mDpcHead || mWorkHead || !mBlocked.empty())
         Fatal("KernelClockUseStepped called while timers, DPCs, work items or waits exist");
     mStepped = true;
+    mSteppedSeen.store(true, std::memory_order_release);
     mVirtualNow = kClockStart;
 }
 
@@ -635,6 +641,8 @@ void KernelScheduler::StartWorkerLocked()
 void KernelScheduler::WorkerThread()
 {
     isHostThread = true;
+    if (RealtimeKernelThreadsWanted())
+        RaiseThreadToRealtime(0, kWorkItemRealtimePriority);
     Lock lock(mLock);
     for (;;)
     {

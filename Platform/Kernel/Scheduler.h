@@ -9,6 +9,7 @@
 #include "Platform/Kernel/WorkItem.h"
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -98,6 +99,7 @@ private:
     bool AnyTimerDueLocked() const;
     LONGLONG NextEventLocked(bool* found) const;
     bool IdleLocked() const;
+    LONGLONG RealNow() const;
     void WaitIdleLocked(Lock& lock);
     void InsertDpcLocked(KDPC* dpc, PVOID argument1, PVOID argument2);
     void StartDpcThreadLocked();
@@ -107,6 +109,10 @@ private:
 
     std::mutex mLock;
     bool mStepped = false;
+    // mStepped as threads that do not hold the lock see it: real time is read without the
+    // lock, which every thread of the host takes and which the bus and deferred calls must
+    // never wait for just to read the clock. Set once, before any thread starts.
+    std::atomic<bool> mSteppedSeen{false};
     LONGLONG mVirtualNow;
     std::chrono::steady_clock::time_point mEpoch;
     bool mShutdown = false;

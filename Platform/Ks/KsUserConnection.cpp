@@ -1,5 +1,6 @@
 #include "Platform/Ks/KsUserConnection.h"
 
+#include "Platform/Core/Realtime.h"
 #include "Platform/Ks/KsHost.h"
 #include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 
@@ -317,6 +318,11 @@ Connections& State()
 
 void Serve(std::shared_ptr<UserConnection> connection)
 {
+    // A program's request runs at the priority of the program's streaming thread, as a request
+    // runs on its caller's thread on the system this imitates: an ASIO host hands each half back
+    // through one, and a request that waits behind ordinary threads holds the half up.
+    if (RealtimeKernelThreadsWanted())
+        RaiseThreadToRealtime(0, kStreamingRealtimePriority);
     connection->Run();
     Connections& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);

@@ -271,8 +271,13 @@ uint32_t RegistryStore::Open()
         uint32_t error = CheckSchemaVersion();
         if (error == ERROR_SUCCESS)
             error = Execute("PRAGMA journal_mode=WAL");
+        // A commit survives its process being killed at any point (the log is written before
+        // the commit returns); only a power cut may take the latest commits back, leaving the
+        // store whole, as the registry this stands in for writes to disk lazily too. A flush
+        // to disk at every commit made each parameter a program sets wait for the disk before
+        // the other programs heard of it.
         if (error == ERROR_SUCCESS)
-            error = Execute("PRAGMA synchronous=FULL");
+            error = Execute("PRAGMA synchronous=NORMAL");
         if (error == ERROR_SUCCESS)
             error = CreateSchema();
         return error;

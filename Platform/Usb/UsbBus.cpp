@@ -1,5 +1,7 @@
 #include "Platform/Usb/UsbBus.h"
 
+#include "Platform/Core/RealtimeTrace.h"
+#include "Platform/Kernel/Clock.h"
 #include "Platform/Usb/UsbBusInternal.h"
 
 #include <algorithm>
@@ -38,7 +40,7 @@ void UsbBusPort::Disconnect()
     Bus->Disconnect(&Device);
 }
 
-UsbBus::UsbBus()
+UsbBus::UsbBus() : mStepped(KernelClockIsStepped())
 {
     KeInitializeEvent(&mWake, SynchronizationEvent, FALSE);
     mEpoch = static_cast<LONGLONG>(KeQueryInterruptTime());
@@ -118,16 +120,22 @@ ULONG UsbBus::FrameAtLocked(LONGLONG interruptTime) const
     return kFirstFrame + static_cast<ULONG>((interruptTime - mEpoch) / kFrameUnits);
 }
 
-LONGLONG UsbBus::UnitsToNextFrameLocked() const
+LONGLONG UsbBus::FrameStartLocked(ULONG frame) const
 {
-    auto now = static_cast<LONGLONG>(KeQueryInterruptTime());
-    LONGLONG nextStart = mEpoch + (static_cast<LONGLONG>(FrameAtLocked(now) - kFirstFrame) + 1) * kFrameUnits;
-    return nextStart - now;
+    return mEpoch + static_cast<LONGLONG>(frame - kFirstFrame) * kFrameUnits;
+}
+
+LONGLONG UsbBus::NextFrameStartLocked() const
+{
+    return FrameStartLocked(FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime())) + 1);
 }
 
 void UsbBus::Kick()
 {
-    KeSetEvent(&mWake, IO_NO_INCREMENT, FALSE);
+    if (mStepped)
+        KeSetEvent(&mWake, IO_NO_INCREMENT, FALSE);
+    else
+        mRealTimeWake.Kick();
 }
 
 void UsbBus::DisconnectLocked(UsbBusPort* port)
@@ -184,9 +192,10 @@ bool UsbBus::NeedsFramesLocked() const
     return false;
 }
 
-void UsbBus::PassLocked(std::vector<PIRP>* ready)
+void UsbBus::PassLocked(std::vector<ReadyRequest>* ready)
 {
-    ULONG now = FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime()));
+    auto nowTime = static_cast<LONGLONG>(KeQueryInterruptTime());
+    ULONG now = FrameAtLocked(nowTime);
     // Frames before the first one with packets need no visit, however long the bus slept.
     ULONG earliest = now;
     for (const auto& port : mPorts)
@@ -197,6 +206,8 @@ void UsbBus::PassLocked(std::vector<PIRP>* ready)
     mNextFrame = std::max(mNextFrame, earliest);
     for (; mNextFrame < now; ++mNextFrame)
     {
+        // A frame is due once it has ended.
+        TraceRecordLateness(TraceStage::BusFrame, (nowTime - FrameStartLocked(mNextFrame + 1)) * 100, mNextFrame);
         // What the host sends in a frame reaches the device before what it reads in it.
         for (const auto& port : mPorts)
             RunIsochFrameLocked(port.get(), mNextFrame, /*in*/ false);
@@ -231,7 +242,8 @@ void UsbBus::PassLocked(std::vector<PIRP>* ready)
                 transfer.Urb->UrbHeader.Status = transfer.Status;
             transfer.Irp->IoStatus.Status = transfer.IrpStatus;
             transfer.Irp->IoStatus.Information = 0;
-            ready->push_back(transfer.Irp);
+            bool isoch = transfer.Pipe && transfer.Pipe->Type == UsbdPipeTypeIsochronous;
+            ready->push_back({transfer.Irp, isoch ? FrameStartLocked(transfer.Due) : 0});
             it = port->Transfers.erase(it);
         }
     }
@@ -244,30 +256,51 @@ void UsbBus::ThreadMain(PVOID self)
 
 void UsbBus::Run()
 {
+    // Reused, so that a pass allocates nothing once the list has grown to its size.
+    std::vector<ReadyRequest> ready;
+    ready.reserve(64);
     for (;;)
     {
-        std::vector<PIRP> ready;
+        ready.clear();
         bool stop;
-        LONGLONG wait = 0;
+        LONGLONG nextFrame = -1; // interrupt time; -1: only news wakes the bus
         {
             std::lock_guard<std::mutex> guard(mLock);
             PassLocked(&ready);
             stop = mStop && ready.empty();
             if (NeedsFramesLocked())
-                wait = UnitsToNextFrameLocked();
+                nextFrame = NextFrameStartLocked();
         }
         if (!ready.empty())
         {
             KIRQL old = KfRaiseIrql(DISPATCH_LEVEL);
-            for (PIRP irp : ready)
-                IoCompleteRequest(irp, IO_NO_INCREMENT);
+            for (const ReadyRequest& request : ready)
+            {
+                // What the completion routine does is as late as the transfer it completes.
+                if (request.Due && TraceOn())
+                {
+                    auto nowTime = static_cast<LONGLONG>(KeQueryInterruptTime());
+                    TraceSetDue(TraceNowNs() - (nowTime - request.Due) * 100);
+                    TraceRecord(TraceStage::IsochCompletion, 0);
+                }
+                IoCompleteRequest(request.Irp, IO_NO_INCREMENT);
+                TraceSetDue(0);
+            }
             KeLowerIrql(old);
             continue; // completion routines often send the next request at once
         }
         if (stop)
             return;
+        auto now = static_cast<LONGLONG>(KeQueryInterruptTime());
+        if (!mStepped)
+        {
+            // The frame's start as an absolute time of the monotonic clock.
+            mRealTimeWake.WaitUntil(nextFrame < 0 ? -1 : TraceNowNs() + (nextFrame - now) * 100);
+            continue;
+        }
         LARGE_INTEGER timeout;
-        timeout.QuadPart = -wait;
-        KeWaitForSingleObject(&mWake, Executive, KernelMode, FALSE, wait > 0 ? &timeout : nullptr);
+        timeout.QuadPart = now - nextFrame;
+        if (nextFrame < 0 || timeout.QuadPart < 0)
+            KeWaitForSingleObject(&mWake, Executive, KernelMode, FALSE, nextFrame < 0 ? nullptr : &timeout);
     }
 }

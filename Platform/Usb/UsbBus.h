@@ -12,6 +12,7 @@
 // ended. A transfer can be cancelled (STATUS_CANCELLED, USBD_STATUS_CANCELED) until then.
 #include "Platform/Kernel/HostThread.h"
 #include "Platform/Kernel/Wdm.h"
+#include "Platform/Usb/FrameWaiter.h"
 #include "Platform/Usb/UsbFunction.h"
 
 #include <list>
@@ -60,8 +61,15 @@ private:
     void Run();
     void Kick();
     ULONG FrameAtLocked(LONGLONG interruptTime) const;
-    LONGLONG UnitsToNextFrameLocked() const;
-    void PassLocked(std::vector<PIRP>* ready);
+    LONGLONG NextFrameStartLocked() const;
+    // A request whose transfer is done, with the interrupt time it was due (for the trace).
+    struct ReadyRequest
+    {
+        PIRP Irp;
+        LONGLONG Due;
+    };
+    void PassLocked(std::vector<ReadyRequest>* ready);
+    LONGLONG FrameStartLocked(ULONG frame) const;
     bool NeedsFramesLocked() const;
 
     // Request intake (UsbBusDispatch.cpp).
@@ -87,8 +95,10 @@ private:
     void DisconnectLocked(UsbBusPort* port);
     UsbPipe* FindPipeLocked(UsbBusPort* port, USBD_PIPE_HANDLE handle);
 
-    std::mutex mLock; // guards everything below and every port's state
-    KEVENT mWake;     // a request arrived or the device has news
+    std::mutex mLock;          // guards everything below and every port's state
+    KEVENT mWake;              // a request arrived or the device has news (stepped clock)
+    FrameWaiter mRealTimeWake; // the same in real time
+    const bool mStepped;
     KernelHostThread mThread;
     bool mStop = false;
     LONGLONG mEpoch;                                 // interrupt time at which frame kFirstFrame began

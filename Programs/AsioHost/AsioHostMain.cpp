@@ -6,7 +6,8 @@
 //
 //   tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]
 //                   [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]
-//   tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}]
+//                   [--trace FILE] [--load]
+//   tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE] [--load]
 //
 // --register records LIBRARY as the class's in-process server first, as an installation does.
 // --stepped runs in device time: the host advances tolvar-devhost's stepped clock itself, in
@@ -14,7 +15,10 @@
 // through. --verify makes the exit status say whether the loop and the callbacks were sound.
 // --benchmark measures, in real time, the round-trip latency per buffer size from 32 to 1024
 // frames against the latency the driver reports, and the breaks in the looped signal (missed
-// buffer switches), SECONDS (default 60) per size.
+// buffer switches), SECONDS (default 60) per size. --load keeps every core busy at normal
+// priority meanwhile. --trace writes the host's side of the real-time path (the driver's
+// streaming thread waking, the host's callback, the half reaching the driver) to FILE, after a
+// summary of each stage's lateness; a real-time run that was not sound names its latest stage.
 // Exit status: 0 success, 1 a check failed, 2 the driver could not be loaded or started.
 #include "ASIO/Common/DriverIdentity.h"
 #include "Programs/AsioHost/DeviceHostClock.h"
@@ -22,6 +26,8 @@
 #include "Programs/AsioHost/WavFile.h"
 #include "Platform/Com/ComClient.h"
 #include "Platform/Core/Realtime.h"
+#include "Platform/Core/RealtimeTrace.h"
+#include "Programs/AsioHost/BusyLoad.h"
 #include "Platform/Text/TextConversion.h"
 
 #include <algorithm>
@@ -49,14 +55,21 @@ struct Options
     bool verify = false;
     bool benchmark = false;
     double benchmarkSeconds = 60;
+    std::string trace;
+    bool load = false;
 };
+
+// Three events a half at 32 frames for a minute, and room to spare.
+constexpr size_t kTraceEventsPerThread = 1 << 19;
 
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
                  "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
-                 "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}]\n");
+                 "                       [--trace FILE] [--load]\n"
+                 "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
+                 "                       [--load]\n");
     return 2;
 }
 
@@ -85,6 +98,10 @@ bool Parse(int argc, char** argv, Options& options)
             options.rateChange = std::atof(argv[++i]);
         else if (a == "--wav" && more)
             options.wav = argv[++i];
+        else if (a == "--trace" && more)
+            options.trace = argv[++i];
+        else if (a == "--load")
+            options.load = true;
         else if (a == "--stepped")
             options.stepped = true;
         else if (a == "--verify")
@@ -254,13 +271,36 @@ void PrintReport(const HostSession::Report& report)
         std::printf("asioMessage: %s (%d), value %d\n", MessageName(message.first), message.first, message.second);
 }
 
+// Where a run that was not sound was late, from the host's side of the trace: every stage's
+// worst lateness, the latest one named.
+void PrintLateStages(double halfMs)
+{
+    std::vector<TraceStageSummary> stages = TraceSummary();
+    if (stages.empty())
+        return;
+    const TraceStageSummary* latest = &stages[0];
+    for (const TraceStageSummary& stage : stages)
+    {
+        std::printf("  %s: %llu events, late by %.2f ms at most (median %.3f ms)\n", TraceStageName(stage.stage),
+                    static_cast<unsigned long long>(stage.events), stage.maxNs / 1e6, stage.medianNs / 1e6);
+        if (stage.maxNs > latest->maxNs)
+            latest = &stage;
+    }
+    std::printf("  latest stage: %s, %.2f ms late (a half lasts %.2f ms)%s\n", TraceStageName(latest->stage),
+                latest->maxNs / 1e6, halfMs,
+                latest->maxNs / 1e6 > halfMs ? "" : "; the host's side kept pace: see the device host's trace");
+}
+
 int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t outputs)
 {
     ASIOSampleRate rate = 0;
     driver->getSampleRate(&rate);
     int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
     driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
-    std::printf("%8s %14s %14s %10s\n", "frames", "measured", "reported", "missed");
+    std::unique_ptr<BusyLoad> load;
+    if (options.load)
+        load = std::make_unique<BusyLoad>(std::thread::hardware_concurrency());
+    std::printf("%8s %14s %14s %10s %10s\n", "frames", "measured", "reported", "breaks", "switches");
     for (int32_t frames = 32; frames <= 1024; frames *= 2)
     {
         if (frames < minimum || frames > maximum || (granularity > 0 && frames % granularity != 0))
@@ -278,15 +318,20 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
         }
         std::this_thread::sleep_for(std::chrono::duration<double>(options.benchmarkSeconds));
         driver->stop();
+        // A switch was missed where a half came twice or the position skipped.
+        HostSession::Report report = session.Snapshot();
+        uint64_t missed = report.halfRepeats + report.positionJumps;
         int32_t inputLatency = 0, outputLatency = 0;
         driver->getLatencies(&inputLatency, &outputLatency);
         driver->disposeBuffers();
         auto loops = CheckLoop(session.Recorded(), session.RecordedFrames(), outputs);
         if (loops.empty() || loops[0].output < 0)
-            std::printf("%8d %14s %8d frames %10s\n", frames, "no signal", inputLatency + outputLatency, "-");
+            std::printf("%8d %14s %8d frames %10s %10llu\n", frames, "no signal", inputLatency + outputLatency, "-",
+                        static_cast<unsigned long long>(missed));
         else
-            std::printf("%8d %7lld frames %8d frames %10llu\n", frames, static_cast<long long>(loops[0].latency),
-                        inputLatency + outputLatency, static_cast<unsigned long long>(loops[0].breaks));
+            std::printf("%8d %7lld frames %8d frames %10llu %10llu\n", frames,
+                        static_cast<long long>(loops[0].lastLatency), inputLatency + outputLatency,
+                        static_cast<unsigned long long>(loops[0].breaks), static_cast<unsigned long long>(missed));
         std::fflush(stdout);
     }
     return 0;
@@ -316,6 +361,9 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
         return 2;
     }
 
+    std::unique_ptr<BusyLoad> load;
+    if (options.load)
+        load = std::make_unique<BusyLoad>(std::thread::hardware_concurrency());
     bool sound = true;
     double changeAtMs = options.rateChange > 0 ? options.seconds * 500 : -1;
     uint64_t switchesBeforeChange = 0;
@@ -366,9 +414,13 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
         }
     }
     driver->stop();
+    load.reset();
     HostSession::Report report = session.Snapshot();
     PrintReport(report);
     sound = sound && report.switches > 0 && report.halfRepeats == 0 && report.positionJumps == 0;
+    uint64_t breaks = 0, latencyChanges = 0;
+    int64_t measured = 0;
+    bool latencyOff = false;
     if (options.rateChange > 0)
     {
         uint64_t after = report.switches - switchesBeforeChange;
@@ -397,14 +449,28 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
                         static_cast<unsigned long long>(loop.checked),
                         static_cast<unsigned long long>(loop.mismatches));
             if (loop.breaks)
-                std::printf("  %llu breaks (the first at frame %llu of the recording), %llu changes of latency\n",
-                            static_cast<unsigned long long>(loop.breaks),
-                            static_cast<unsigned long long>(loop.firstBreak),
-                            static_cast<unsigned long long>(loop.latencyChanges));
+                std::printf(
+                    "  %llu breaks (the first at frame %llu of the recording), %llu changes of latency, "
+                    "%lld frames at the end\n",
+                    static_cast<unsigned long long>(loop.breaks), static_cast<unsigned long long>(loop.firstBreak),
+                    static_cast<unsigned long long>(loop.latencyChanges), static_cast<long long>(loop.lastLatency));
             sound = sound && loop.mismatches == 0 && loop.breaks == 0;
+            breaks += loop.breaks;
+            latencyChanges += loop.latencyChanges;
+            measured = loop.lastLatency;
         }
         sound = sound && found;
-        std::printf("reported round trip: %d frames\n", inputLatency + outputLatency);
+        // The driver's figure once the stream has run: its safety lag is known by then.
+        int32_t before = inputLatency + outputLatency;
+        driver->getLatencies(&inputLatency, &outputLatency);
+        int32_t reported = inputLatency + outputLatency;
+        std::printf("reported round trip: %d frames", reported);
+        if (reported != before)
+            std::printf(" (%d before streaming)", before);
+        std::printf("\n");
+        // Within a millisecond of what came back.
+        latencyOff = found && std::llabs(measured - reported) > static_cast<long long>(rate / 1000);
+        sound = sound && !latencyOff;
     }
     if (!options.wav.empty())
     {
@@ -415,7 +481,18 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
             std::printf("cannot write %s: %s\n", options.wav.c_str(), error.c_str());
     }
     driver->disposeBuffers();
-    std::printf("result: %s\n", sound ? "sound" : "faults seen");
+    if (sound)
+        std::printf("result: sound\n");
+    else
+    {
+        std::printf("result: faults seen: %llu breaks, %llu missed switches, %llu changes of latency%s\n",
+                    static_cast<unsigned long long>(breaks),
+                    static_cast<unsigned long long>(report.halfRepeats + report.positionJumps),
+                    static_cast<unsigned long long>(latencyChanges),
+                    latencyOff ? ", the reported latency more than a millisecond off" : "");
+        if (!options.stepped)
+            PrintLateStages(frames * 1000.0 / rate);
+    }
     return options.verify && !sound ? 1 : 0;
 }
 }
@@ -426,6 +503,9 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, options))
         return Usage();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The host's side of the trace; a real-time run records it anyway, to say where it broke.
+    if (!options.trace.empty() || !options.stepped)
+        TraceStart(kTraceEventsPerThread);
     // The driver's streaming thread and the host's callbacks never wait for a page (best
     // effort; the driver asks real-time priority for that thread itself).
     LockProcessMemory();
@@ -448,5 +528,8 @@ int main(int argc, char** argv)
             options.benchmark ? Benchmark(driver, options, inputs, outputs) : Stream(driver, options, inputs, outputs);
     }
     driver->Release();
+    std::string error;
+    if (!options.trace.empty() && !TraceWrite(options.trace, &error))
+        std::fprintf(stderr, "tolvar-asiohost: cannot write %s: %s\n", options.trace.c_str(), error.c_str());
     return status;
 }

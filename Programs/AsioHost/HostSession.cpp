@@ -192,6 +192,7 @@ std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recor
                 result.mismatches += !match;
                 matching = match;
             }
+            result.lastLatency = latency;
         }
         results.push_back(result);
     }

@@ -78,9 +78,10 @@ private:
 struct LoopResult
 {
     int32_t input;
-    int32_t output = -1;  // -1: no signal found
-    int64_t latency = 0;  // frames from playing to recording
-    uint64_t checked = 0; // samples compared after the signal arrived
+    int32_t output = -1;     // -1: no signal found
+    int64_t latency = 0;     // frames from playing to recording
+    int64_t lastLatency = 0; // the same where the recording ends (moves with each change)
+    uint64_t checked = 0;    // samples compared after the signal arrived
     uint64_t mismatches = 0;
     uint64_t breaks = 0;         // runs of mismatches: where the stream lost or repeated frames
     uint64_t latencyChanges = 0; // the signal came back at another latency

@@ -1,13 +1,16 @@
 // tolvar-devhost: runs the kernel-mode driver in user mode and plays the kernel's part for it.
-//   tolvar-devhost [--stepped] [--driver LIBRARY] [--plug "VID PID SERIAL [OPTION...]"]...
+//   tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE] [--plug "VID PID SERIAL [OPTION...]"]...
 // --stepped runs the kernel clock only as far as clients advance it ("step" requests), so
 // that tests spanning processes are deterministic. LIBRARY defaults to the driver next to
 // the program. Each --plug plugs a simulated pedal at start, as the control socket's "plug"
-// does. Prints "ready" once its control socket listens, then "plugged PATH" for each pedal.
+// does. --trace records the real-time path (bus frames, isochronous completions, engine
+// cycles, the ASIO half events) and writes it to FILE as the host ends, after a summary of
+// each stage's lateness. Prints "ready" once its control socket listens, then "plugged PATH" for each pedal.
 // SIGTERM or SIGINT stops it cleanly, also with streams running and in stepped mode (the host
 // then moves its clock itself until the driver is unloaded); it exits with 3 when the driver
 // left pool memory behind.
 #include "Platform/Core/Realtime.h"
+#include "Platform/Core/RealtimeTrace.h"
 #include "Programs/DeviceHost/ClockWinder.h"
 #include "Programs/DeviceHost/ControlServer.h"
 #include "Programs/DeviceHost/DeviceTree.h"
@@ -22,6 +25,9 @@
 
 namespace
 {
+// A minute of streaming at 48 kHz records about 300,000 events on the bus thread.
+constexpr size_t kTraceEventsPerThread = 1 << 20;
+
 std::string ProgramFolder()
 {
     char path[PATH_MAX];
@@ -34,8 +40,8 @@ std::string ProgramFolder()
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
+    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE]\n"
+                         "                      [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
     return 2;
 }
 }
@@ -45,6 +51,7 @@ int main(int argc, char** argv)
     bool stepped = false;
     std::string driver = ProgramFolder() + "/libVarnethTolvarX.so";
     std::vector<std::string> pedals;
+    std::string trace;
     bool plugged = true;
     for (int i = 1; i < argc; ++i)
     {
@@ -52,6 +59,8 @@ int main(int argc, char** argv)
             stepped = true;
         else if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc)
             driver = argv[++i];
+        else if (std::strcmp(argv[i], "--trace") == 0 && i + 1 < argc)
+            trace = argv[++i];
         else if (std::strcmp(argv[i], "--plug") == 0 && i + 1 < argc)
             pedals.push_back(argv[++i]);
         else
@@ -64,6 +73,8 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (!trace.empty())
+        TraceStart(kTraceEventsPerThread);
     if (stepped)
     {
         KernelClockUseStepped();
@@ -111,6 +122,8 @@ int main(int argc, char** argv)
         devices.Shutdown();
     }
     KernelRunUntilIdle();
+    if (!trace.empty() && !TraceWrite(trace, &error))
+        std::fprintf(stderr, "tolvar-devhost: cannot write %s: %s\n", trace.c_str(), error.c_str());
     // Every allocation of the driver has its freeing path: what is left is a leak.
     if (LONG64 left = KernelPoolOutstandingTotal())
     {

@@ -211,7 +211,11 @@ void UsbControl::GetTransportLatency(ULONG rate, ULONG* first, ULONG* second)
     if (mLayout.RateCount && FindRate(mLayout, rate, &index))
         perRate = mLayout.PositionOffsets[index];
     ULONG side = perRate + perRate / 2;
-    ULONG queued = mSafetyValue > 1 ? mSafetyValue - 1 : 0;
+    // Clients write the rate's position offset further ahead for each bus frame of the
+    // transport's safety lag (OnCapture): that is the queue the latency holds, not the stored
+    // tuning value, which nothing in the streaming follows.
+    LONG lag = mTransport.SafetyLag();
+    ULONG queued = lag > 0 ? static_cast<ULONG>(lag) : 0;
     *first = perRate * queued + side;
     *second = side;
 }

@@ -106,7 +106,7 @@ public:
     bool GetStreamingState(ULONG* rate);
     NTSTATUS GetStreamKinds(bool* audio, bool* midi);
     // Frames between the device and the engine's clients at `rate`: *first includes the
-    // queue the safety value asks for.
+    // queue the transport's safety lag makes clients write ahead by.
     void GetTransportLatency(ULONG rate, ULONG* first, ULONG* second);
     void SetSafetyValue(ULONG value) { mSafetyValue = value; }
     NTSTATUS Suspend();

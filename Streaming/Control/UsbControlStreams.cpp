@@ -2,6 +2,8 @@
 // device's clock, and the transport's callbacks that drive the audio engine.
 #include "Streaming/Control/UsbControl.h"
 
+#include "Platform/Kernel/Trace.h"
+
 namespace
 {
 constexpr LONGLONG kMinimumRunTime = 101 * 10000LL; // 100 ns: a stop sooner than this is refused
@@ -207,6 +209,7 @@ void UsbControl::OnCapture(PVOID context, ULONG startFrame, ULONG frames, ULONG 
     if (self->mCapture.Groups() >= 2 && !self->mCapture.Add(startFrame, group, data, flags, table, &flags))
         return; // the cycle's other groups are still to come
     LONG answer = self->mEngine.ProcessCycle(startFrame, table, frames, flags, sentFrames, extra);
+    TraceRecord(TraceStage::EngineCycle, static_cast<ULONG>(safetyLag));
     if (answer < 0)
         self->RequestStreamState(StreamStop, /*force*/ false); // nobody needs the streams
     else

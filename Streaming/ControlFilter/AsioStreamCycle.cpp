@@ -4,6 +4,8 @@
 // than a period are split into a power-of-two number of periods.
 #include "Streaming/ControlFilter/AsioStreamClient.h"
 
+#include "Platform/Kernel/Trace.h"
+
 #include "Streaming/AudioDevice/AudioDeviceBase.h"
 #include "Streaming/Common/SpinLockGuard.h"
 #include "Streaming/Device/DeviceContext.h"
@@ -95,12 +97,19 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
         if (mOutputReady[mOutputHalf])
             WritePlaybackPeriodLocked();
         else
+        {
+            // The host has not given this half back yet: it goes out late, or not at all.
+            TraceRecord(TraceStage::OutputLate, mOutputHalf);
             ++mPendingOutput;
+        }
 
         // Half 0 complete sets the event registered second, half 1 the one registered first.
         if (completed)
             if (PKEVENT event = mHalfEvents[mInputHalf])
+            {
                 KeSetEvent(event, kHalfEventBoost, FALSE);
+                TraceRecord(TraceStage::HalfEvent, mInputHalf);
+            }
 
         // Capture pauses while the host still holds the half that comes next.
         if (mInputState[mInputHalf] != HalfComplete)

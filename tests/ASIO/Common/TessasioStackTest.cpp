@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -228,8 +229,9 @@ TEST(TessasioStreaming, AStartAfterAStartStreams)
 }
 
 // tolvar-asiohost in device time: it steps the device host's clock itself, plays its signal
-// into the pedal, which loops it back, and checks every sample that returns.
-TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtOneLatency)
+// into the pedal, which loops it back through its converters, and checks every sample that
+// returns, and that it returns within a millisecond of the latency the driver reports.
+TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtTheLatencyTheDriverReports)
 {
     Install();
     TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
@@ -244,8 +246,11 @@ TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtOneLatency)
     ASSERT_TRUE(std::regex_search(run.Output, switches, std::regex("buffer switches: (\\d+)")));
     // 10 s at 48000 Hz in halves of 256 frames, less the start.
     EXPECT_GE(std::stoi(switches[1]), 1800);
-    EXPECT_TRUE(
-        std::regex_search(run.Output, std::regex("input \\d+: output \\d+'s signal at a latency of \\d+ frames")));
+    std::smatch measured, reported;
+    ASSERT_TRUE(std::regex_search(run.Output, measured,
+                                  std::regex("input \\d+: output \\d+'s signal at a latency of (\\d+) frames")));
+    ASSERT_TRUE(std::regex_search(run.Output, reported, std::regex("reported round trip: (\\d+) frames")));
+    EXPECT_LE(std::abs(std::stoi(measured[1]) - std::stoi(reported[1])), 48) << run.Output;
     EXPECT_NE(run.Output.find("recorded inputs written"), std::string::npos);
 }
 

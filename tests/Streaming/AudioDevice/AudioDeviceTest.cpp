@@ -172,21 +172,24 @@ TEST_F(PedalDeviceTest, NearestRateIndexAndMinimumBuffers)
     EXPECT_EQ(audio->GetMinimumBufferFrames(0), 64u);
 }
 
+// Before the streams first ran the transport has no safety lag, and the stored safety value
+// (a tuning value the streaming never follows) adds nothing.
 TEST_F(PedalDeviceTest, LatenciesAddTheTransportTheRatesExtraAndTheBuffer)
 {
     PlugAndStart();
     ASSERT_EQ(audio->GetSafetyValue(), 3u);
+    ASSERT_EQ(control->GetTransport()->SafetyLag(), 0);
     ULONG first, second;
     control->GetTransportLatency(48000, &first, &second);
-    EXPECT_EQ(first, 50u * 2 + 75) << "the rate's position offset, twice for a safety value of 3, and half again";
+    EXPECT_EQ(first, 75u) << "the rate's position offset and half again";
     EXPECT_EQ(second, 75u);
     ULONG in, out;
     audio->GetLatencies(48000, 256, &in, &out);
-    EXPECT_EQ(in, 175u + 76 + 256);
+    EXPECT_EQ(in, 75u + 76 + 256);
     EXPECT_EQ(out, 75u + 76 + 256);
     // A rate the device lacks: the frames of a millisecond and two, and no extra.
     audio->GetLatencies(32000, 256, &in, &out);
-    EXPECT_EQ(in, 34u * 2 + 51 + 256);
+    EXPECT_EQ(in, 51u + 256);
     EXPECT_EQ(out, 51u + 256);
 }
 

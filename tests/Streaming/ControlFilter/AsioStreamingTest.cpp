@@ -312,7 +312,8 @@ TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
     size_t latency = 0;
     while (latency < captured[0].size() && captured[0][latency] == 0)
         ++latency;
-    ASSERT_LT(latency, 2 * frames) << "the played signal came back";
+    // Two halves, the frames written ahead, and the pedal's way back through its converters.
+    ASSERT_LT(latency, 4 * frames) << "the played signal came back";
     // The last halves: the played frames in order, later by what the lost playback packets held.
     const size_t tail = captured[0].size() - 4 * frames;
     const long long skipped = (captured[0][tail] >> 8) / 4 - 1 - static_cast<long long>(tail - latency);
