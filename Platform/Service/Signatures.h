@@ -11,9 +11,9 @@ namespace Platform
 {
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t kPublicKeySize = 32;  // a public key file holds exactly these bytes
-constexpr size_t kSecretKeySize = 64;  // a secret key file: the seed, then the public key
-constexpr size_t kSignatureSize = 64;  // an Ed25519 signature
+constexpr size_t kPublicKeySize = 32; // a public key file holds exactly these bytes
+constexpr size_t kSecretKeySize = 64; // a secret key file: the seed, then the public key
+constexpr size_t kSignatureSize = 64; // an Ed25519 signature
 constexpr size_t kSignatureFileSize = kPublicKeySize + kSignatureSize;
 
 using PublicKey = std::array<uint8_t, kPublicKeySize>;

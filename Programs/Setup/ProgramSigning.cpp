@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,15 @@ std::string SignProgram(const std::string& program, const Platform::KeyPair& key
     outcome.Changes.push_back("signed " + program);
     return {};
 }
+}
+
+std::vector<std::string> SignedPrograms()
+{
+    std::vector<std::string> programs;
+    std::istringstream names(TOLVAR_SIGNED_PROGRAMS);
+    for (std::string name; std::getline(names, name, ',');)
+        programs.push_back(name);
+    return programs;
 }
 
 std::string SignPrograms(const std::string& softwareFolder, const std::vector<std::string>& programs,

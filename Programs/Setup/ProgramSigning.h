@@ -10,6 +10,10 @@
 
 namespace Installation
 {
+// The file names of the programs that the service starts only after checking their
+// signatures, in the installation folder: those the build names.
+std::vector<std::string> SignedPrograms();
+
 // Only root signs, and takes signatures back: the check trusts root's files and keys alone,
 // so nothing another account signed could ever pass it.
 

@@ -5,12 +5,12 @@
 // to the prefix this program is installed in (the folder above its own). The installation
 // folder below it is what the registry's SoftwarePath names. The machine root is TOLVAR_ROOT,
 // or /var/lib/tolvar, which needs root. Prints each change it makes, and nothing when there
-// is nothing to change. The programs it signs are those the build names.
+// is nothing to change.
 // Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage.
 #include "Programs/Setup/InstallationStep.h"
+#include "Programs/Setup/ProgramSigning.h"
 
 #include <climits>
-#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,16 +34,6 @@ std::string OwnPrefix()
     std::string program(path, static_cast<size_t>(length));
     std::string folder = program.substr(0, program.rfind('/'));
     return folder.substr(0, folder.rfind('/'));
-}
-
-// The file names of the programs the service starts only after checking their signatures.
-std::vector<std::string> SignedPrograms()
-{
-    std::vector<std::string> programs;
-    std::istringstream names(TOLVAR_SIGNED_PROGRAMS);
-    for (std::string name; std::getline(names, name, ',');)
-        programs.push_back(name);
-    return programs;
 }
 
 // An absolute form of the prefix as given, without trailing separators.
@@ -77,8 +67,8 @@ int main(int argc, char** argv)
     }
     const std::string softwareFolder = (prefix == "/" ? "" : prefix) + "/" + TOLVAR_SOFTWARE_DIR;
     Installation::StepOutcome outcome = command == "install"
-                                            ? Installation::Install(softwareFolder, SignedPrograms())
-                                            : Installation::Uninstall(softwareFolder, SignedPrograms());
+                                            ? Installation::Install(softwareFolder, Installation::SignedPrograms())
+                                            : Installation::Uninstall(softwareFolder, Installation::SignedPrograms());
     for (const std::string& change : outcome.Changes)
         std::printf("%s\n", change.c_str());
     if (!outcome.Error.empty())

@@ -136,8 +136,8 @@ TEST_F(VerifiedStart, ATrustedProgramStartsWithExactlyItsArgumentsEnvironmentAnd
         StartOutcome started = StartCheckedProgram(checked, start);
         ASSERT_EQ(started.Error, "");
         ASSERT_GT(started.Pid, 0);
-        EXPECT_EQ(OutputOf(started), std::string("I am first\n") + "session leader: " +
-                                         (c.NewSession ? "yes" : "no") + "\nfolder: " + folder +
+        EXPECT_EQ(OutputOf(started), std::string("I am first\n") + "session leader: " + (c.NewSession ? "yes" : "no") +
+                                         "\nfolder: " + folder +
                                          "\nenvironment: GREETING=hello there\n"
                                          "argument: first\nargument: two words\nargument: \"quoted\" \\\n"
                                          "argument: \n");
@@ -159,8 +159,7 @@ TEST_F(VerifiedStart, RefusesEachUntrustedCaseWithItsReasonAndStartsNothing)
         std::string Reason;
     };
     const std::vector<Case> cases = {
-        {"no signature", [&] { fs::remove(program + ".sig"); },
-         program + ": not signed (no " + program + ".sig)"},
+        {"no signature", [&] { fs::remove(program + ".sig"); }, program + ": not signed (no " + program + ".sig)"},
         {"a changed byte in the program", [&] { flipLastByte(program); }, program + ": bad signature"},
         {"a changed byte in the signature", [&] { flipLastByte(program + ".sig"); }, program + ": bad signature"},
         {"signed by a key not trusted", [&] { Sign(stranger, program); },
@@ -198,11 +197,11 @@ TEST_F(VerifiedStart, RefusesEachUntrustedCaseWithItsReasonAndStartsNothing)
              ASSERT_EQ(mknod(program.c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
          },
          program + ": not a regular file"},
-        {"trusted keys writable by the group", [&] { chmod(keys.c_str(), 0775); },
-         keys + ": writable by its group"},
+        {"trusted keys writable by the group", [&] { chmod(keys.c_str(), 0775); }, keys + ": writable by its group"},
         {"a trusted key another's", [&] { ASSERT_EQ(chown((keys + "/second.pub").c_str(), kNobody, 0), 0); },
          keys + "/second.pub: owned by uid 65534, not root"},
-        {"no trusted key", [&] {
+        {"no trusted key",
+         [&] {
              fs::remove(keys + "/first.pub");
              fs::remove(keys + "/second.pub");
          },
@@ -260,7 +259,7 @@ TEST_F(VerifiedStart, AStartThatCannotEnterItsFolderSaysSo)
     start.Folder = folder + "/missing";
     StartOutcome started = StartCheckedProgram(checked, start);
     EXPECT_EQ(started.Pid, 0);
-    EXPECT_EQ(started.Error, "cannot start " + program + ": the working folder " + start.Folder +
-                                 ": No such file or directory");
+    EXPECT_EQ(started.Error,
+              "cannot start " + program + ": the working folder " + start.Folder + ": No such file or directory");
 }
 }

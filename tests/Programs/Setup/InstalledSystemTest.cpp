@@ -4,6 +4,7 @@
 // and uninstalled; the programs it signs, and the one key it trusts; and who may run it.
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Service/CheckedProgram.h"
+#include "Programs/Setup/ProgramSigning.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -143,15 +144,6 @@ std::string Content(const std::string& path)
     return content.str();
 }
 
-std::vector<std::string> SignedPrograms()
-{
-    std::vector<std::string> programs;
-    std::istringstream names(TOLVAR_SIGNED_PROGRAMS);
-    for (std::string name; std::getline(names, name, ',');)
-        programs.push_back(name);
-    return programs;
-}
-
 TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePublicHalf)
 {
     if (geteuid() != 0)
@@ -171,7 +163,7 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     EXPECT_EQ(folder.st_mode & (S_IWGRP | S_IWOTH), 0u);
 
     std::vector<std::string> signatures = {keys + "/installation.pub"};
-    for (const std::string& program : SignedPrograms())
+    for (const std::string& program : Installation::SignedPrograms())
     {
         const std::string path = software + "/" + program;
         ProgramResult verified = RunProgram(prefix + "/bin/tolvar-sign", {"verify", path, keys});
