@@ -110,6 +110,31 @@ bool ReadWhole(int fd, Bytes* content, size_t limit)
     return true;
 }
 
+bool ReadUnfollowed(const std::string& path, size_t limit, Bytes* content, std::string* reason)
+{
+    FileDescriptor file = OpenUnfollowed(AT_FDCWD, path, reason);
+    if (file && !ReadWhole(file.Get(), content, limit))
+    {
+        *reason = "cannot be read whole (a regular file of at most " + std::to_string(limit) + " bytes)";
+        return false;
+    }
+    return bool(file);
+}
+
+bool ReadPublicKey(const std::string& path, PublicKey* key, std::string* reason)
+{
+    Bytes content;
+    if (!ReadUnfollowed(path, kPublicKeySize, &content, reason))
+        return false;
+    if (content.size() != kPublicKeySize)
+    {
+        *reason = "not a public key";
+        return false;
+    }
+    std::copy(content.begin(), content.end(), key->begin());
+    return true;
+}
+
 bool ReplaceFile(const std::string& path, const Bytes& content, mode_t mode, std::string* error)
 {
     std::string temporary = path + ".XXXXXX";

@@ -44,6 +44,12 @@ std::string OwnershipFault(int fd, uid_t owner);
 // is larger than `limit`.
 bool ReadWhole(int fd, Bytes* content, size_t limit);
 
+// The content of the file at `path`, opened as OpenUnfollowed opens it and read whole. False,
+// with `reason` set, when it cannot be.
+bool ReadUnfollowed(const std::string& path, size_t limit, Bytes* content, std::string* reason);
+// The public key in the key file at `path`, which is read as ReadUnfollowed reads it.
+bool ReadPublicKey(const std::string& path, PublicKey* key, std::string* reason);
+
 // Writes `content` to `path` with `mode` through a new file beside it that then takes its
 // place, so that a reader sees the old file or the new one, never a part.
 bool ReplaceFile(const std::string& path, const Bytes& content, mode_t mode, std::string* error);

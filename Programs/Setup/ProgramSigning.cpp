@@ -24,8 +24,7 @@ Platform::Bytes ReadIfThere(const std::string& path, size_t limit)
 {
     std::string reason;
     Platform::Bytes content;
-    Platform::FileDescriptor file = Platform::OpenUnfollowed(AT_FDCWD, path, &reason);
-    if (!file || !Platform::ReadWhole(file.Get(), &content, limit))
+    if (!Platform::ReadUnfollowed(path, limit, &content, &reason))
         content.clear();
     return content;
 }
@@ -33,11 +32,8 @@ Platform::Bytes ReadIfThere(const std::string& path, size_t limit)
 // The installation's public key, when there is one.
 bool ReadInstallationKey(Platform::PublicKey* key)
 {
-    Platform::Bytes content = ReadIfThere(InstallationKeyPath(), Platform::kPublicKeySize);
-    if (content.size() != Platform::kPublicKeySize)
-        return false;
-    std::copy(content.begin(), content.end(), key->begin());
-    return true;
+    std::string reason;
+    return Platform::ReadPublicKey(InstallationKeyPath(), key, &reason);
 }
 
 // The trusted keys' folder is root's and writable by nobody else, whatever the machine root

@@ -37,17 +37,14 @@ int Fail(const std::string& message)
     return 1;
 }
 
-// The content of the file at `path`, opened without following a symbolic link; false with
-// `error` set when it cannot be read or is larger than `limit`.
+// The content of the file at `path`; false with `error` set when it cannot be read whole.
 bool ReadFile(const std::string& path, size_t limit, Bytes* content, std::string* error)
 {
     std::string reason;
-    Platform::FileDescriptor file = Platform::OpenUnfollowed(AT_FDCWD, path, &reason);
-    if (file && !Platform::ReadWhole(file.Get(), content, limit))
-        reason = "cannot be read whole (a regular file of at most " + std::to_string(limit) + " bytes)";
-    if (!reason.empty())
-        *error = path + ": " + reason;
-    return reason.empty();
+    if (Platform::ReadUnfollowed(path, limit, content, &reason))
+        return true;
+    *error = path + ": " + reason;
+    return false;
 }
 
 int NewKey(const std::string& secretPath, const std::string& publicPath)
@@ -103,13 +100,9 @@ int Verify(const std::string& filePath, const std::string& keyPath)
     }
     else
     {
-        Bytes key;
-        if (!ReadFile(keyPath, Platform::kPublicKeySize, &key, &error))
-            return Fail(error);
-        if (key.size() != Platform::kPublicKeySize)
-            return Fail(keyPath + ": not a public key");
         keys.emplace_back();
-        std::copy(key.begin(), key.end(), keys.back().begin());
+        if (!Platform::ReadPublicKey(keyPath, &keys.back(), &error))
+            return Fail(keyPath + ": " + error);
     }
     Bytes signature, content;
     if (!ReadFile(filePath + ".sig", Platform::kSignatureFileSize, &signature, &error) ||
