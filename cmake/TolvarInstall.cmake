@@ -1,5 +1,5 @@
 # What `cmake --install` lays out under its prefix:
-#   bin/         the programs people run: tolvar-setup, tolvar-reg, tolvar-asiohost, and
+#   bin/         the programs people run: tolvar-setup, tolvar-reg, tolvar-asiohost, tolvar-sign, and
 #                tolvar-devhost (a link into the installation folder, where its driver lies).
 #   lib/tolvar/  the installation folder, which the registry's SoftwarePath names: the server
 #                Tesshub, the service Tesswatch, the client library and the ASIO driver (found
@@ -10,6 +10,10 @@
 
 # The installation folder below the prefix; the installation step writes it as SoftwarePath.
 set(TOLVAR_SOFTWARE_DIR lib/tolvar)
+
+# The programs in the installation folder that the service starts only after checking their
+# signatures: the installation step signs them.
+set(TOLVAR_SIGNED_PROGRAMS Tesshub)
 
 # Folders made by the installation are open to every account (the device host, the server
 # and the programs run as users of the access group), whatever the installing umask.
@@ -50,7 +54,7 @@ endfunction()
 
 # Called once the product's targets exist.
 function(tolvar_install_product)
-  set(programs tolvar-setup tolvar-reg tolvar-asiohost)
+  set(programs tolvar-setup tolvar-reg tolvar-asiohost tolvar-sign)
   # Loaded by path at run time, not linked.
   set(loaded Tesslink Tessasio VarnethTolvarX)
   set(beside Tesshub Tesswatch tolvar-devhost ${loaded})

@@ -1,5 +1,6 @@
 #include "Platform/Processes/Processes.h"
 
+#include "Platform/Processes/ChildReaper.h"
 #include "Platform/Processes/CommandLine.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Text/TextConversion.h"
@@ -7,8 +8,6 @@
 
 #include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -66,12 +65,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         Platform::SetLastErrorFromErrno(error);
         return FALSE;
     }
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-    }).detach();
+    Platform::ReapWhenItEnds(pid);
     *processInformation = PROCESS_INFORMATION{nullptr, nullptr, static_cast<DWORD>(pid), 0};
     return TRUE;
 }

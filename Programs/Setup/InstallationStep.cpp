@@ -1,6 +1,7 @@
 #include "Programs/Setup/InstallationStep.h"
 
 #include "Programs/Setup/InstallationValues.h"
+#include "Programs/Setup/ProgramSigning.h"
 #include "Programs/Setup/RegistryTexts.h"
 #include "ASIO/Common/DriverIdentity.h"
 #include "Platform/Access/AccessGroup.h"
@@ -156,7 +157,7 @@ std::string UnregisterAsioDriver(const std::string& softwareFolder, StepOutcome&
 }
 }
 
-StepOutcome Install(const std::string& softwareFolder)
+StepOutcome Install(const std::string& softwareFolder, const std::vector<std::string>& signedPrograms)
 {
     StepOutcome outcome;
     outcome.Error = CheckFolderName(softwareFolder);
@@ -170,10 +171,12 @@ StepOutcome Install(const std::string& softwareFolder)
         outcome.Error = WriteValues(softwareFolder, outcome);
     if (outcome.Error.empty())
         outcome.Error = RegisterAsioDriver(softwareFolder, outcome);
+    if (outcome.Error.empty())
+        outcome.Error = SignPrograms(softwareFolder, signedPrograms, outcome);
     return outcome;
 }
 
-StepOutcome Uninstall(const std::string& softwareFolder)
+StepOutcome Uninstall(const std::string& softwareFolder, const std::vector<std::string>& signedPrograms)
 {
     StepOutcome outcome;
     outcome.Error = CheckFolderName(softwareFolder);
@@ -186,6 +189,8 @@ StepOutcome Uninstall(const std::string& softwareFolder)
     outcome.Error = UnregisterAsioDriver(softwareFolder, outcome);
     if (outcome.Error.empty())
         outcome.Error = RemoveValues(softwareFolder, outcome);
+    if (outcome.Error.empty())
+        outcome.Error = RemoveSignatures(softwareFolder, signedPrograms, outcome);
     return outcome;
 }
 }

@@ -4,8 +4,10 @@
 //
 // Install makes the machine root (TOLVAR_ROOT, default /var/lib/tolvar) a folder of root and
 // the access group, writes the installation's registry values and registers the ASIO
-// driver's class. Uninstall removes those values and the class registration while they still
-// name this installation, and the keys that are then empty; device records, saved settings and
+// driver's class; it signs the programs the service starts only after checking them, and
+// trusts the key it signed them with (ProgramSigning.h). Uninstall removes those values and
+// the class registration while they still name this installation, the keys that are then
+// empty, and the signatures; device records, saved settings and
 // the machine root stay. Each step writes only what differs, so running it again changes
 // nothing. The default machine root is root's: anyone else gets an error before anything is
 // written.
@@ -21,7 +23,8 @@ struct StepOutcome
 };
 
 // `softwareFolder`: the installation folder, where the server program, the client library
-// and the ASIO driver lie (an absolute path).
-StepOutcome Install(const std::string& softwareFolder);
-StepOutcome Uninstall(const std::string& softwareFolder);
+// and the ASIO driver lie (an absolute path). `signedPrograms`: the file names, in that
+// folder, of the programs to sign.
+StepOutcome Install(const std::string& softwareFolder, const std::vector<std::string>& signedPrograms);
+StepOutcome Uninstall(const std::string& softwareFolder, const std::vector<std::string>& signedPrograms);
 }

@@ -8,6 +8,7 @@
 // is nothing to change.
 // Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage.
 #include "Programs/Setup/InstallationStep.h"
+#include "Programs/Setup/ProgramSigning.h"
 
 #include <climits>
 #include <cstdio>
@@ -65,8 +66,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string softwareFolder = (prefix == "/" ? "" : prefix) + "/" + TOLVAR_SOFTWARE_DIR;
-    Installation::StepOutcome outcome =
-        command == "install" ? Installation::Install(softwareFolder) : Installation::Uninstall(softwareFolder);
+    Installation::StepOutcome outcome = command == "install"
+                                            ? Installation::Install(softwareFolder, Installation::SignedPrograms())
+                                            : Installation::Uninstall(softwareFolder, Installation::SignedPrograms());
     for (const std::string& change : outcome.Changes)
         std::printf("%s\n", change.c_str());
     if (!outcome.Error.empty())

@@ -13,7 +13,9 @@ namespace TestSupport
 {
 void InstallBuild()
 {
-    Installation::StepOutcome outcome = Installation::Install(TOLVAR_BUILD_PROGRAMS);
+    // Nothing is signed: the build folder is every test's at once, and no test here starts a
+    // program through its signature check.
+    Installation::StepOutcome outcome = Installation::Install(TOLVAR_BUILD_PROGRAMS, {});
     ASSERT_EQ(outcome.Error, "");
 }
 

@@ -55,7 +55,7 @@ std::string AsioClassLibrary()
 
 TEST(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
 {
-    StepOutcome outcome = Installation::Install(kBuild);
+    StepOutcome outcome = Installation::Install(kBuild, {});
     ASSERT_EQ(outcome.Error, "");
     EXPECT_FALSE(outcome.Changes.empty());
 
@@ -88,14 +88,14 @@ TEST(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
 
 TEST(InstallationStep, RunningItAgainChangesNothing)
 {
-    ASSERT_EQ(Installation::Install(kBuild).Error, "");
-    StepOutcome again = Installation::Install(kBuild);
+    ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
+    StepOutcome again = Installation::Install(kBuild, {});
     EXPECT_EQ(again.Error, "");
     EXPECT_TRUE(again.Changes.empty()) << again.Changes.front();
 
     // What differs is brought back, and only that.
     TestSupport::SetInstallationValue(u"TesslinkLib", "libOther.so");
-    StepOutcome repaired = Installation::Install(kBuild);
+    StepOutcome repaired = Installation::Install(kBuild, {});
     ASSERT_EQ(repaired.Changes.size(), 1u);
     EXPECT_NE(repaired.Changes[0].find("TesslinkLib"), std::string::npos) << repaired.Changes[0];
     EXPECT_EQ(DriverKeyText(u"TesslinkLib"), "libTesslink.so");
@@ -103,13 +103,13 @@ TEST(InstallationStep, RunningItAgainChangesNothing)
 
 TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
 {
-    ASSERT_EQ(Installation::Install(kBuild).Error, "");
+    ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
     std::string code = DriverKeyText(u"ProductCode");
     TestSupport::InstanceRecord record{TestSupport::InstanceKeyName(1), true, 100, 0, "Stage left"};
     record.lastPath = u"\\\\?\\usb#vid_1a2b&pid_00c4#SP1#{dda54a40-1e4c-11d1-a050-405705c10000}";
     TestSupport::WriteInstance(record);
 
-    StepOutcome outcome = Installation::Uninstall(kBuild);
+    StepOutcome outcome = Installation::Uninstall(kBuild, {});
     ASSERT_EQ(outcome.Error, "");
     for (const char16_t* name : {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode"})
         EXPECT_EQ(DriverKeyText(name), "(missing)") << VX::StringW(name).ToNarrow().GetString();
@@ -125,16 +125,16 @@ TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
     EXPECT_EQ(ReadText(instance.GetString(), u"LastPath"), VX::StringW(record.lastPath.c_str()).ToNarrow().GetString());
     EXPECT_EQ(ReadText((instance + VX::StringW(u"\\UserDefinedName")).GetString(), u""), "Stage left");
 
-    EXPECT_TRUE(Installation::Uninstall(kBuild).Changes.empty()) << "nothing left to take back";
+    EXPECT_TRUE(Installation::Uninstall(kBuild, {}).Changes.empty()) << "nothing left to take back";
 }
 
 TEST(InstallationStep, UninstallLeavesWhatAnotherInstallationWroteSince)
 {
-    ASSERT_EQ(Installation::Install(kBuild).Error, "");
+    ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
     TestSupport::SetInstallationValue(u"SoftwarePath", "/opt/other");
     ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, u"/opt/other/libTessasio.so", u"other"), 0);
 
-    ASSERT_EQ(Installation::Uninstall(kBuild).Error, "");
+    ASSERT_EQ(Installation::Uninstall(kBuild, {}).Error, "");
     EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "/opt/other");
     EXPECT_EQ(AsioClassLibrary(), "/opt/other/libTessasio.so");
     EXPECT_EQ(DriverKeyText(u"DriverInterface"), "(missing)");
@@ -162,7 +162,7 @@ TEST(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCann
     };
     for (const auto& bad : cases)
     {
-        StepOutcome outcome = Installation::Install(bad.Folder);
+        StepOutcome outcome = Installation::Install(bad.Folder, {});
         EXPECT_NE(outcome.Error.find(bad.Error), std::string::npos) << bad.Folder << ": " << outcome.Error;
         EXPECT_TRUE(outcome.Changes.empty()) << bad.Folder;
     }

@@ -1,8 +1,10 @@
 // This build installed as a user installs it: `cmake --install` into a prefix of the test's
 // own, `tolvar-setup install` against the test's machine root, and audio streamed through the
 // installed device host, server, client library and ASIO driver. Then the step run again,
-// and uninstalled; and who may run it.
+// and uninstalled; the programs it signs, and the one key it trusts; and who may run it.
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Service/CheckedProgram.h"
+#include "Programs/Setup/ProgramSigning.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -12,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +134,58 @@ TEST_F(InstalledSystem, StreamsThroughTheInstalledServerClientLibraryAndDriver)
     std::string after = Dump();
     EXPECT_EQ(after.find("InprocServer32"), std::string::npos) << after;
     EXPECT_NE(after.find("\"LastPath\""), std::string::npos) << after;
+}
+
+std::string Content(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePublicHalf)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root signs";
+    ProgramResult installed = Setup("install");
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
+
+    // One public key, root's and writable by nobody else.
+    const std::string keys = TestSupport::MachineRoot() + "/trusted-keys";
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(keys))
+        entries.push_back(entry.path().filename());
+    EXPECT_EQ(entries, std::vector<std::string>{"installation.pub"});
+    struct stat folder;
+    ASSERT_EQ(stat(keys.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_uid, 0u);
+    EXPECT_EQ(folder.st_mode & (S_IWGRP | S_IWOTH), 0u);
+
+    std::vector<std::string> signatures = {keys + "/installation.pub"};
+    for (const std::string& program : Installation::SignedPrograms())
+    {
+        const std::string path = software + "/" + program;
+        ProgramResult verified = RunProgram(prefix + "/bin/tolvar-sign", {"verify", path, keys});
+        EXPECT_EQ(verified.ExitCode, 0) << verified.Errors;
+        Platform::CheckedProgram checked(path);
+        EXPECT_TRUE(checked.Trusted()) << checked.Refusal();
+        signatures.push_back(path + ".sig");
+    }
+
+    // The secret key repeats the public one: no file but the key and the signatures holds it.
+    const std::string publicKey = Content(keys + "/installation.pub");
+    ASSERT_EQ(publicKey.size(), 32u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TestSupport::MachineRoot()))
+        if (entry.is_regular_file() && !entry.is_symlink() &&
+            std::find(signatures.begin(), signatures.end(), entry.path().string()) == signatures.end())
+            EXPECT_EQ(Content(entry.path()).find(publicKey), std::string::npos) << entry.path();
+
+    // Uninstalled: the signatures and the key go.
+    ProgramResult removed = Setup("uninstall");
+    EXPECT_EQ(removed.ExitCode, 0) << removed.Errors;
+    for (const std::string& signature : signatures)
+        EXPECT_FALSE(std::filesystem::exists(signature)) << signature;
 }
 
 // Runs a command as the unprivileged account nobody, in the access group or in no group.

@@ -1,0 +1,37 @@
+#pragma once
+// The trust check of a program that the service starts (a WinVerifyTrust of our own). A path
+// that is checked and then started by its path again could be swapped in between; here the
+// check opens the file, and the start (VerifiedStart.h) runs that same open file.
+//
+// A program is trusted when its file, opened without following a symbolic link, is a regular
+// file owned by root and writable by nobody else (the access group included: a member must
+// not choose what the service, as root, starts), and carries in "<file>.sig", held to the same
+// rules, a valid signature of its bytes by one of the keys of TrustedKeysFolder().
+#include "Platform/Service/TrustFiles.h"
+
+#include <string>
+
+namespace Platform
+{
+class CheckedProgram
+{
+public:
+    // Opens the program at `path` and checks it. Keeps the file open while the object lives.
+    explicit CheckedProgram(const std::string& path);
+
+    bool Trusted() const { return mRefusal.empty(); }
+    // Why not: the file at fault and the reason ("/x/Tesshub: not signed (no /x/Tesshub.sig)"),
+    // for the callers' log texts. Empty when trusted.
+    const std::string& Refusal() const { return mRefusal; }
+    const std::string& Path() const { return mPath; }
+    // The open program file; -1 unless trusted.
+    int Descriptor() const { return Trusted() ? mFile.Get() : -1; }
+
+private:
+    std::string Check();
+
+    std::string mPath;
+    FileDescriptor mFile;
+    std::string mRefusal;
+};
+}

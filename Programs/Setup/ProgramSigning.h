@@ -1,0 +1,31 @@
+#pragma once
+// The installation's signatures: the programs the service starts only after checking them
+// are signed with a key made for this installation, whose public half alone is kept, in the
+// machine's trusted keys. The secret half never leaves the step's memory, so nothing signed
+// later can pass as the installation's.
+#include "Programs/Setup/InstallationStep.h"
+
+#include <string>
+#include <vector>
+
+namespace Installation
+{
+// The file names of the programs that the service starts only after checking their
+// signatures, in the installation folder: those the build names.
+std::vector<std::string> SignedPrograms();
+
+// Only root signs, and takes signatures back: the check trusts root's files and keys alone,
+// so nothing another account signed could ever pass it.
+
+// Signs `programs` (file names in `softwareFolder`), unless each already carries a valid
+// signature by the installation's key. Each program must be a regular file of root's,
+// writable by nobody else: a file that another could have changed is not signed. Returns the
+// error, or empty.
+std::string SignPrograms(const std::string& softwareFolder, const std::vector<std::string>& programs,
+                         StepOutcome& outcome);
+
+// Removes the programs' signatures, and the installation's key while those signatures were
+// made with it (a later installation into the same machine root keeps its own).
+std::string RemoveSignatures(const std::string& softwareFolder, const std::vector<std::string>& programs,
+                             StepOutcome& outcome);
+}

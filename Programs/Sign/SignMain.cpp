@@ -1,0 +1,131 @@
+// tolvar-sign: keys and detached signatures of the programs the service starts.
+//   tolvar-sign new-key SECRET PUBLIC   makes a key pair: SECRET (mode 0600, never replaced)
+//                                       and PUBLIC, the file trusted-keys/ takes
+//   tolvar-sign sign SECRET FILE        writes FILE.sig, FILE's signature by SECRET's key
+//   tolvar-sign verify FILE KEY         checks FILE.sig against the public key file KEY, or
+//                                       against the keys of the folder KEY, which are then
+//                                       held to the rules of trusted-keys/ (owned by root and
+//                                       writable by nobody else)
+// Exit status: 0 success, 1 failure or a signature refused (the reason on standard error),
+// 2 usage.
+#include "Platform/Service/Signatures.h"
+#include "Platform/Service/TrustFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Platform::Bytes;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: tolvar-sign new-key SECRET PUBLIC\n"
+                         "       tolvar-sign sign SECRET FILE\n"
+                         "       tolvar-sign verify FILE KEY|KEYS-FOLDER\n");
+    return 2;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "tolvar-sign: %s\n", message.c_str());
+    return 1;
+}
+
+// The content of the file at `path`; false with `error` set when it cannot be read whole.
+bool ReadFile(const std::string& path, size_t limit, Bytes* content, std::string* error)
+{
+    std::string reason;
+    if (Platform::ReadUnfollowed(path, limit, content, &reason))
+        return true;
+    *error = path + ": " + reason;
+    return false;
+}
+
+int NewKey(const std::string& secretPath, const std::string& publicPath)
+{
+    Platform::KeyPair pair;
+    // A secret key is never put where another could read it, nor over another key.
+    int fd = open(secretPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Fail(secretPath + ": " + std::strerror(errno));
+    Bytes secret = pair.Secret();
+    bool written = write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
+    explicit_bzero(secret.data(), secret.size());
+    written = fsync(fd) == 0 && written;
+    written = close(fd) == 0 && written;
+    if (!written)
+    {
+        unlink(secretPath.c_str());
+        return Fail("cannot write " + secretPath);
+    }
+    std::string error;
+    if (!Platform::ReplaceFile(publicPath, Bytes(pair.Public().begin(), pair.Public().end()), 0644, &error))
+        return Fail(error);
+    return 0;
+}
+
+int Sign(const std::string& secretPath, const std::string& filePath)
+{
+    Bytes secret, content;
+    std::string error;
+    if (!ReadFile(secretPath, Platform::kSecretKeySize, &secret, &error))
+        return Fail(error);
+    Platform::KeyPair pair;
+    bool loaded = pair.Load(secret);
+    explicit_bzero(secret.data(), secret.size());
+    if (!loaded)
+        return Fail(secretPath + ": not a secret key");
+    if (!ReadFile(filePath, Platform::kLargestSignedFile, &content, &error))
+        return Fail(error);
+    if (!Platform::ReplaceFile(filePath + ".sig", pair.Sign(content), 0644, &error))
+        return Fail(error);
+    return 0;
+}
+
+int Verify(const std::string& filePath, const std::string& keyPath)
+{
+    std::vector<Platform::PublicKey> keys;
+    std::string error;
+    struct stat info;
+    if (stat(keyPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        if (!Platform::ReadTrustedKeys(keyPath, &keys, &error))
+            return Fail(error);
+    }
+    else
+    {
+        keys.emplace_back();
+        if (!Platform::ReadPublicKey(keyPath, &keys.back(), &error))
+            return Fail(keyPath + ": " + error);
+    }
+    Bytes signature, content;
+    if (!ReadFile(filePath + ".sig", Platform::kSignatureFileSize, &signature, &error) ||
+        !ReadFile(filePath, Platform::kLargestSignedFile, &content, &error))
+        return Fail(error);
+    Platform::SignatureVerdict verdict = Platform::CheckSignature(signature, content, keys);
+    if (verdict != Platform::SignatureVerdict::Valid)
+        return Fail(filePath + ": " + Platform::VerdictText(verdict));
+    std::printf("%s: %s\n", filePath.c_str(), Platform::VerdictText(verdict));
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "new-key")
+        return NewKey(argv[2], argv[3]);
+    if (command == "sign")
+        return Sign(argv[2], argv[3]);
+    if (command == "verify")
+        return Verify(argv[2], argv[3]);
+    return Usage();
+}

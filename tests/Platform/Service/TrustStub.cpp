@@ -1,0 +1,21 @@
+// A compiled program for the tests of the verified start: prints who it is (TRUST_STUB_NAME,
+// which differs between its builds), whether it leads a process session, its working folder,
+// its environment and its arguments, one per line.
+#include <climits>
+#include <cstdio>
+#include <unistd.h>
+
+extern char** environ;
+
+int main(int argc, char** argv)
+{
+    char folder[PATH_MAX];
+    std::printf("I am %s\n", TRUST_STUB_NAME);
+    std::printf("session leader: %s\n", getsid(0) == getpid() ? "yes" : "no");
+    std::printf("folder: %s\n", getcwd(folder, sizeof folder) ? folder : "?");
+    for (char** variable = environ; *variable; ++variable)
+        std::printf("environment: %s\n", *variable);
+    for (int i = 0; i < argc; ++i)
+        std::printf("argument: %s\n", argv[i]);
+    return 0;
+}
