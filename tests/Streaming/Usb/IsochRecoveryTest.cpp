@@ -1,9 +1,10 @@
 // The isochronous streams when the bus or the pedal misbehave: late completions stop them and
 // report the stream error, after which they start again; bad capture milliseconds become
-// silence of the expected length; a vanished pedal stops them quietly; late completions size
+// silence of the expected length, lost packets silence of what they carried; a vanished pedal stops them quietly; late completions size
 // the queue of the next start.
 #include "tests/Streaming/Usb/IsochTestSupport.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -115,6 +116,38 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadCaptureMillisecond,
                                                                 pedal->ResizePackets(Pedal::kCaptureEndpoint, 1, 3);
                                                             }}),
                          [](const testing::TestParamInfo<BadMillisecondCase>& info) { return info.param.Name; });
+
+// Packets lost within a millisecond cost only what they carried: the millisecond's other
+// packets come through, with silence in the lost ones' place as long as what they carried
+// (guessed from the rate, so within a frame), flagged; the streams go on.
+TEST_F(IsochTest, LostPacketsBecomeSilenceOfTheirOwnLength)
+{
+    OpenPedal(44100, 100);
+    ASSERT_EQ(Start(), STATUS_SUCCESS);
+    Advance(500);
+    const size_t mark = probe.captured.size();
+    const size_t callMark = probe.captures.size();
+    pedal->DropPackets(Pedal::kCaptureEndpoint, 3);
+    Advance(100);
+    Stop();
+
+    size_t flagged = 0;
+    for (size_t i = callMark; i < probe.captures.size(); ++i)
+        flagged += probe.captures[i].Flags == kIsochCaptureError;
+    EXPECT_EQ(flagged, 1u);
+    auto silence = std::find(probe.captured.begin() + mark, probe.captured.end(), 0);
+    ASSERT_NE(silence, probe.captured.end());
+    const size_t start = silence - probe.captured.begin();
+    const size_t end =
+        std::find_if(silence, probe.captured.end(), [](int32_t s) { return s != 0; }) - probe.captured.begin();
+    ExpectContinuous(probe.captured, mark, start);
+    ExpectContinuous(probe.captured, end, probe.captured.size());
+    const long long frames = static_cast<long long>(end - start) / 2;
+    const long long lost = SignalIndex(probe.captured, end) - SignalIndex(probe.captured, start - 2) - 1;
+    EXPECT_GE(lost, 3 * 5) << "three packets of 5 or 6 frames";
+    EXPECT_LE(lost, 3 * 6);
+    EXPECT_LE(std::abs(frames - lost), 1) << frames << " frames of silence for " << lost << " lost";
+}
 
 // A device a little slower than nominal: the silence that stands in for bad milliseconds
 // follows its measured rate (47.952 frames a millisecond here), not the nominal one.
