@@ -21,7 +21,8 @@ struct IsochCallbacks
     void (*PlaybackDone)(PVOID context, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR buffer);
     PVOID PlaybackContext;
     // A capture transfer's frames, contiguous in `data` (silence where packets were bad);
-    // `errorFlags` 4: a playback transfer failed or carried nothing, 8: capture packets were
+    // `errorFlags` 4: a playback transfer failed or carried nothing, or the bus came later
+    // than SafetyLag (what was written for it may have missed it), 8: capture packets were
     // bad. `sentFrames`: the playback frames of the same cycle. Without a capture stream the
     // leading playback stream calls it with no data, so that the engine keeps its clock.
     void (*CaptureData)(PVOID context, ULONG startFrame, ULONG frames, ULONG lane, const UCHAR* data, ULONG errorFlags,
