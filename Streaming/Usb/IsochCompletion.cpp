@@ -239,7 +239,7 @@ bool UsbTransport::LeaderKeepsPace(IsochTransfer* transfer, LONG count)
     if (late)
         StopForError();
     else if (beyondSafety)
-        MarkError(kIsochPlaybackError);
+        MarkError(kIsochLateCompletion);
     return !late;
 }
 

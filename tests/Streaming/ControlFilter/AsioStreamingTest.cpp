@@ -337,7 +337,7 @@ TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
     reported = 0;
     ASSERT_NO_FATAL_FAILURE(stream(12));
     // What the host wrote may have gone out after the bus read it.
-    EXPECT_EQ(reported, ULONG{StreamStatusDeviceCondition1}) << "the late completions are reported";
+    EXPECT_EQ(reported, ULONG{StreamStatusPlaybackLate}) << "the late completions are reported";
     pedal("delay=82:0");
     ASSERT_NO_FATAL_FAILURE(stream(2)); // the late ones still in flight
     reported = 0;

@@ -34,7 +34,7 @@ constexpr ULONG kChannels = 2;
 constexpr ULONG kFramesPerHalf = 256;
 constexpr ULONG kWaveCapturePin = 1;
 constexpr ULONG kMidiCapturePin = 4;
-constexpr ULONG kReadBytes = 256 * 8; // 256 stereo frames of 32-bit samples; plenty for MIDI
+constexpr ULONG kReadBytes = 256 * 8;             // 256 stereo frames of 32-bit samples; plenty for MIDI
 constexpr auto kBound = std::chrono::seconds(30); // for a loaded machine; nothing should need it
 
 HANDLE OpenInterface(const std::string& instance, const std::string& category, const std::string& reference)
@@ -102,7 +102,7 @@ HANDLE OpenMidiCapture(HANDLE filter)
                          KSDATAFORMAT_SPECIFIER_NONE};
     HANDLE pin = nullptr;
     return KsCreatePin(filter, &connection.Connect, GENERIC_READ | GENERIC_WRITE, &pin) == ERROR_SUCCESS ? pin
-                                                                                                        : nullptr;
+                                                                                                         : nullptr;
 }
 
 // Reads from `pin` into the client's own memory until a read fails: that read's error.
