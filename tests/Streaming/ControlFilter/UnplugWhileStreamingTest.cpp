@@ -15,6 +15,7 @@
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/Ks/KsPins.h"
 
 #include <gtest/gtest.h>
 
@@ -56,53 +57,19 @@ BOOL RunPin(HANDLE pin)
 // The wave filter's capture pin in 44.1 kHz stereo, as the filter's intersection makes it.
 HANDLE OpenWaveCapture(HANDLE filter)
 {
-    struct
-    {
-        KSP_PIN Pin;
-        KSMULTIPLE_ITEM Items;
-        KSDATARANGE_AUDIO Range;
-    } intersection = {};
-    intersection.Pin = {{KSPROPSETID_Pin, KSPROPERTY_PIN_DATAINTERSECTION, KSPROPERTY_TYPE_GET}, kWaveCapturePin, 0};
-    intersection.Items = {sizeof(KSMULTIPLE_ITEM) + sizeof(KSDATARANGE_AUDIO), 1};
-    intersection.Range.DataRange = {
-        sizeof(KSDATARANGE_AUDIO),          0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
-        KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
-    intersection.Range.MaximumChannels = kChannels;
-    intersection.Range.MinimumBitsPerSample = 32;
-    intersection.Range.MaximumBitsPerSample = 32;
-    intersection.Range.MinimumSampleFrequency = 44100;
-    intersection.Range.MaximumSampleFrequency = 44100;
-    struct
-    {
-        KSPIN_CONNECT Connect;
-        KSDATAFORMAT_WAVEFORMATEXTENSIBLE Format;
-    } connection = {};
+    KSDATAFORMAT_WAVEFORMATEXTENSIBLE format = {};
     DWORD returned = 0;
-    if (!DeviceIoControl(filter, IOCTL_KS_PROPERTY, &intersection, sizeof intersection, &connection.Format,
-                         sizeof connection.Format, &returned, nullptr))
+    if (!TestSupport::IntersectWaveFormat(filter, kWaveCapturePin, kChannels, 32, 44100, 44100, &format, &returned))
         return nullptr;
-    connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-    connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-    connection.Connect.PinId = kWaveCapturePin;
-    HANDLE pin = nullptr;
-    return KsCreatePin(filter, &connection.Connect, GENERIC_READ, &pin) == ERROR_SUCCESS ? pin : nullptr;
+    return TestSupport::CreateStreamingPin(filter, kWaveCapturePin, &format.DataFormat, sizeof format, GENERIC_READ);
 }
 
 HANDLE OpenMidiCapture(HANDLE filter)
 {
-    struct
-    {
-        KSPIN_CONNECT Connect;
-        KSDATAFORMAT Format;
-    } connection = {};
-    connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-    connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-    connection.Connect.PinId = kMidiCapturePin;
-    connection.Format = {sizeof(KSDATAFORMAT),       0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI,
-                         KSDATAFORMAT_SPECIFIER_NONE};
-    HANDLE pin = nullptr;
-    return KsCreatePin(filter, &connection.Connect, GENERIC_READ | GENERIC_WRITE, &pin) == ERROR_SUCCESS ? pin
-                                                                                                         : nullptr;
+    const KSDATAFORMAT format = {
+        sizeof(KSDATAFORMAT), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI, KSDATAFORMAT_SPECIFIER_NONE};
+    return TestSupport::CreateStreamingPin(filter, kMidiCapturePin, &format, sizeof format,
+                                           GENERIC_READ | GENERIC_WRITE);
 }
 
 // Reads from `pin` into the client's own memory until a read fails: that read's error.
