@@ -32,8 +32,7 @@ bool IntersectWaveFormat(HANDLE filter, ULONG pinId, ULONG channels, ULONG minim
                            returned, nullptr);
 }
 
-HANDLE CreateStreamingPin(HANDLE filter, ULONG pinId, const KSDATAFORMAT* format, ULONG formatSize,
-                          ACCESS_MASK access)
+HANDLE CreateStreamingPin(HANDLE filter, ULONG pinId, const KSDATAFORMAT* format, ULONG formatSize, ACCESS_MASK access)
 {
     // The format follows the connection in one block.
     std::vector<unsigned char> block(sizeof(KSPIN_CONNECT) + formatSize);

@@ -12,6 +12,5 @@ namespace TestSupport
 bool IntersectWaveFormat(HANDLE filter, ULONG pinId, ULONG channels, ULONG minimumBits, ULONG minimumRate,
                          ULONG maximumRate, KSDATAFORMAT_WAVEFORMATEXTENSIBLE* format, DWORD* returned);
 // Pin `pinId` of `filter` made with `format` (`formatSize` bytes); nullptr when refused.
-HANDLE CreateStreamingPin(HANDLE filter, ULONG pinId, const KSDATAFORMAT* format, ULONG formatSize,
-                          ACCESS_MASK access);
+HANDLE CreateStreamingPin(HANDLE filter, ULONG pinId, const KSDATAFORMAT* format, ULONG formatSize, ACCESS_MASK access);
 }
