@@ -5,6 +5,7 @@
 #include "Platform/Usb/UsbBusInternal.h"
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
@@ -223,10 +224,15 @@ void UsbBus::PassLocked(std::vector<ReadyRequest>* ready)
     }
     for (const auto& port : mPorts)
     {
+        // A pipe's completions come in the order of its transfers: one held back by the
+        // device holds back those after it, also when the device stopped holding them.
+        std::set<UsbPipe*> held;
         for (auto it = port->Transfers.begin(); it != port->Transfers.end();)
         {
             UsbTransfer& transfer = *it;
-            if (transfer.State != UsbTransferState::Done || transfer.Due > now)
+            if (transfer.State == UsbTransferState::Done && transfer.Due > now && transfer.Pipe)
+                held.insert(transfer.Pipe);
+            if (transfer.State != UsbTransferState::Done || transfer.Due > now || held.count(transfer.Pipe))
             {
                 ++it;
                 continue;

@@ -210,6 +210,7 @@ bool UsbTransport::LeaderKeepsPace(IsochTransfer* transfer, LONG count)
     bool haveFrame = NT_SUCCESS(GetCurrentFrame(&frame));
     LONG lag = static_cast<LONG>(frame - urb.StartFrame - transfer->MsCount + 1);
     bool late = false;
+    bool beyondSafety = false;
     {
         SpinLockGuard guard(mStreamsLock);
         if (transfer->Countdown)
@@ -229,11 +230,16 @@ bool UsbTransport::LeaderKeepsPace(IsochTransfer* transfer, LONG count)
         // Until the slot moves on for this cycle, its next transfer follows this one.
         ULONG next = count > static_cast<LONG>(slot.Sequence) ? urb.StartFrame + mMsScheduled : slot.NextStartFrame;
         late = static_cast<LONG>(next - (frame + 2)) < 0;
+        // Clients write as far ahead of the bus as SafetyLag says; a later completion means
+        // that what they wrote for it may have gone out after the bus read it.
+        beyondSafety = lag > mSafetyLag;
         if (!late)
             FollowLag(lag, transfer->MsCount);
     }
     if (late)
         StopForError();
+    else if (beyondSafety)
+        MarkError(kIsochLateCompletion);
     return !late;
 }
 

@@ -1,6 +1,6 @@
 // What the isochronous completions hand over: captured frames made contiguous (with silence
-// of the expected length where the device's packets were bad), the device's measured rate,
-// and the playback buffers given back.
+// in place of what lost packets carried, or of a whole millisecond whose frame count cannot
+// be right), the device's measured rate, and the playback buffers given back.
 #include "Streaming/Usb/UsbTransport.h"
 
 #include "Streaming/Common/SpinLockGuard.h"
@@ -20,12 +20,44 @@ ULONG UsbTransport::SentFramesOf(const IsochTransfer* transfer, LONG count)
     return count > static_cast<LONG>(slot.Sequence) ? slot.Total : slot.PreviousTotal;
 }
 
+namespace
+{
+bool PacketLost(const USBD_ISO_PACKET_DESCRIPTOR& packet)
+{
+    return !USBD_SUCCESS(packet.Status) || packet.Length == 0;
+}
+
+// Moves one millisecond's packets together at `destination` (never forward: each millisecond's
+// frames fit in its own packets) and puts `lostFrames` frames of silence, shared out, where its
+// lost packets were, so that the frames around a loss keep their places.
+void JoinMillisecond(PUCHAR data, ULONG destination, const USBD_ISO_PACKET_DESCRIPTOR* packets, ULONG count,
+                     ULONG lostPackets, ULONG lostFrames, ULONG frameBytes)
+{
+    ULONG bytes = 0;
+    ULONG lostSeen = 0;
+    for (ULONG k = 0; k < count; ++k)
+    {
+        const USBD_ISO_PACKET_DESCRIPTOR& packet = packets[k];
+        if (PacketLost(packet))
+        {
+            ULONG share = lostFrames / lostPackets + (lostSeen++ < lostFrames % lostPackets ? 1 : 0);
+            RtlZeroMemory(data + destination + bytes, share * frameBytes);
+            bytes += share * frameBytes;
+            continue;
+        }
+        RtlMoveMemory(data + destination + bytes, data + packet.Offset, packet.Length);
+        bytes += packet.Length;
+    }
+}
+}
+
 void UsbTransport::ProcessCapture(IsochTransfer* transfer, bool steady, ULONG sentFrames)
 {
     StreamRecord* stream = transfer->Stream;
     URB_ISOCH_TRANSFER& urb = transfer->Urb->UrbIsochronousTransfer;
     PUCHAR data = stream->Buffers[transfer->Slot];
     ULONG frameBytes = stream->Info.Channels * stream->Info.BytesPerSample;
+    ULONG packetFrames = frameBytes ? stream->Pipe.MaximumPacketSize / frameBytes : 0;
     ULONG perMs = stream->Info.PacketsPerMs;
     bool measures = stream->IsLeader && urb.NumberOfPackets && transfer->Countdown < 2;
     ULONG cursor = 0;
@@ -34,33 +66,42 @@ void UsbTransport::ProcessCapture(IsochTransfer* transfer, bool steady, ULONG se
     bool entered = false;
     for (ULONG ms = 0; ms < transfer->MsCount; ++ms)
     {
-        // The millisecond's good packets, moved together (never forward: each millisecond's
-        // frames fit in its own packets).
-        ULONG bytes = 0;
-        bool bad = false;
-        for (ULONG k = ms * perMs; k < (ms + 1) * perMs && k < urb.NumberOfPackets; ++k)
+        ULONG first = ms * perMs < urb.NumberOfPackets ? ms * perMs : urb.NumberOfPackets;
+        ULONG count = first + perMs < urb.NumberOfPackets ? perMs : urb.NumberOfPackets - first;
+        ULONG goodBytes = 0;
+        ULONG lostPackets = 0;
+        for (ULONG k = first; k < first + count; ++k)
         {
-            const USBD_ISO_PACKET_DESCRIPTOR& packet = urb.IsoPacket[k];
-            if (!USBD_SUCCESS(packet.Status) || packet.Length == 0)
-            {
-                bad = true;
-                continue;
-            }
-            RtlMoveMemory(data + cursor + bytes, data + packet.Offset, packet.Length);
-            bytes += packet.Length;
+            if (PacketLost(urb.IsoPacket[k]))
+                ++lostPackets;
+            else
+                goodBytes += urb.IsoPacket[k].Length;
         }
-        ULONG frames = frameBytes ? bytes / frameBytes : 0;
+        ULONG good = frameBytes ? goodBytes / frameBytes : 0;
+        ULONG frames;
+        ULONG lostFrames = 0;
+        bool kept = true; // the millisecond's good packets stay
         {
             SpinLockGuard guard(mStreamsLock);
             ULONG expected = mMeasuredRate / 1000;
-            if (!bad && frames + kPlausibleDeviation >= expected && frames <= expected + kPlausibleDeviation)
+            if (!lostPackets && count && good + kPlausibleDeviation >= expected &&
+                good <= expected + kPlausibleDeviation)
             {
                 mRateFraction = 0;
+                frames = good;
             }
             else
             {
-                bad = true;
+                // A lost packet costs the frames it would have carried, no more: the good
+                // packets stay, with silence for the rest of the millisecond's expected
+                // frames. Frames no packet could have carried make the whole millisecond
+                // silence.
                 frames = FractionalMillisecondFrames();
+                lostFrames = frames > good ? frames - good : 0;
+                kept = lostPackets && good <= frames + kPlausibleDeviation && lostFrames <= lostPackets * packetFrames;
+                if (kept)
+                    frames = good + lostFrames;
+                anyBad = true;
             }
             if (measures && mRingWrite - mRingRead < kMaxRingEntries - mMaxPacketsPerUrb)
             {
@@ -73,11 +114,10 @@ void UsbTransport::ProcessCapture(IsochTransfer* transfer, bool steady, ULONG se
                 entered = true;
             }
         }
-        if (bad)
-        {
+        if (kept)
+            JoinMillisecond(data, cursor, &urb.IsoPacket[first], count, lostPackets, lostFrames, frameBytes);
+        else
             RtlZeroMemory(data + cursor, frames * frameBytes);
-            anyBad = true;
-        }
         cursor += frames * frameBytes;
         total += frames;
     }

@@ -21,8 +21,9 @@ struct IsochCallbacks
     void (*PlaybackDone)(PVOID context, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR buffer);
     PVOID PlaybackContext;
     // A capture transfer's frames, contiguous in `data` (silence where packets were bad);
-    // `errorFlags` 4: a playback transfer failed or carried nothing, 8: capture packets were
-    // bad. `sentFrames`: the playback frames of the same cycle. Without a capture stream the
+    // `errorFlags` 1: a completion came later than SafetyLag allows for, so what clients
+    // wrote for the bus may have reached it too late, 4: a playback transfer failed or
+    // carried nothing, 8: capture packets were bad. `sentFrames`: the playback frames of the same cycle. Without a capture stream the
     // leading playback stream calls it with no data, so that the engine keeps its clock.
     void (*CaptureData)(PVOID context, ULONG startFrame, ULONG frames, ULONG lane, const UCHAR* data, ULONG errorFlags,
                         ULONG sentFrames, LONG safetyLag);
@@ -34,6 +35,7 @@ struct IsochCallbacks
 };
 
 // Error flags handed to CaptureData.
+constexpr ULONG kIsochLateCompletion = 1;
 constexpr ULONG kIsochPlaybackError = 4;
 constexpr ULONG kIsochCaptureError = 8;
 

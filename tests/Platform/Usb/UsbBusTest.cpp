@@ -311,6 +311,26 @@ TEST_F(UsbBusTest, DelayedCompletionsComeLateAndForeverOnlyWhenCancelled)
     EXPECT_EQ(hanging->Status(), STATUS_CANCELLED);
 }
 
+// A pipe's completions keep their order: when the device stops holding them back, the
+// transfers after a held one wait for it, as on a host controller.
+TEST_F(UsbBusTest, CompletionsOfAPipeNeverOvertakeOneHeldBack)
+{
+    Configure();
+    pedal->DelayCompletions(0x82, 3);
+    auto held = IsochTransfer(pipes[0x82], 8, CapturePacketBytes(), bus->CurrentFrame() + 1);
+    held->Send(device);
+    Frames(2);
+    pedal->DelayCompletions(0x82, 0);
+    auto next = IsochTransfer(pipes[0x82], 8, CapturePacketBytes(), bus->CurrentFrame() + 1);
+    next->Send(device);
+    Frames(2);
+    EXPECT_FALSE(next->Done()) << "done by the pedal, but behind the held one";
+    EXPECT_FALSE(held->Done());
+    Frames(2);
+    EXPECT_TRUE(held->Done());
+    EXPECT_TRUE(next->Done());
+}
+
 TEST_F(UsbBusTest, ShortDescriptorAnswersAreShort)
 {
     Plug();

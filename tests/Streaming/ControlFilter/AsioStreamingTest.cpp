@@ -247,10 +247,44 @@ namespace
 using TestSupport::AsioTestHost;
 namespace Asio = StreamingPropertySet;
 
+// What the loop did to the played signal from its first frame, at `latency`, to `end`: frames
+// that are not a played frame after the one before (silence, or one heard again) are damaged;
+// played frames never heard are skipped.
+struct LoopDamage
+{
+    size_t Damaged = 0;
+    long long Skipped = 0;
+};
+
+LoopDamage CountDamage(const std::vector<int32_t> (&captured)[kChannels], size_t latency, size_t end)
+{
+    LoopDamage damage;
+    long long expected = 0;
+    for (size_t i = latency; i < end; ++i)
+    {
+        const long long frame = captured[0][i] / 256 / 4 - 1;
+        bool played = frame >= 0;
+        for (ULONG channel = 0; played && channel < kChannels; ++channel)
+            played = captured[channel][i] == Played(static_cast<ULONG>(frame), channel);
+        if (!played || frame < expected)
+            ++damage.Damaged;
+        if (!played)
+        {
+            ++expected;
+            continue;
+        }
+        damage.Skipped += frame > expected ? frame - expected : 0;
+        expected = frame + 1;
+    }
+    return damage;
+}
+
 // The pedal loses capture and playback packets and completes capture transfers late while the
 // host streams: the lost capture is reported through OutputReady and StreamStatus, the halves
-// keep coming in turn, and once the faults end the looped signal runs whole again, later by no
-// more than the lost playback packets carried.
+// keep coming in turn, no more frames are damaged than the lost capture packets carried,
+// completions later than the host's output was placed for are reported too, and once the
+// faults end the looped signal runs whole again, later by no more than the lost playback
+// packets carried.
 TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
 {
     constexpr ULONG frames = 256;
@@ -298,9 +332,14 @@ TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
     EXPECT_EQ(reported, ULONG{StreamStatusDeviceCondition2}) << "the lost capture is reported";
     pedal("drop=1:2");
     ASSERT_NO_FATAL_FAILURE(stream(12));
+    const size_t lossEnd = captured[0].size();
     pedal("delay=82:2");
+    reported = 0;
     ASSERT_NO_FATAL_FAILURE(stream(12));
+    // What the host wrote may have gone out after the bus read it.
+    EXPECT_EQ(reported, ULONG{StreamStatusPlaybackLate}) << "the late completions are reported";
     pedal("delay=82:0");
+    ASSERT_NO_FATAL_FAILURE(stream(2)); // the late ones still in flight
     reported = 0;
     ASSERT_NO_FATAL_FAILURE(stream(12));
     EXPECT_EQ(reported, 0u) << "nothing lost after the faults ended";
@@ -314,6 +353,10 @@ TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
         ++latency;
     // Two halves, the frames written ahead, and the pedal's way back through its converters.
     ASSERT_LT(latency, 4 * frames) << "the played signal came back";
+    const LoopDamage damage = CountDamage(captured, latency, lossEnd);
+    EXPECT_LE(damage.Damaged, 3 * framesPerPacket) << "only what the lost capture packets carried";
+    // A lost capture packet's frames are guessed from the rate: one more or fewer may be heard.
+    EXPECT_LE(damage.Skipped, 2 * framesPerPacket + 1) << "only what the lost playback packets carried";
     // The last halves: the played frames in order, later by what the lost playback packets held.
     const size_t tail = captured[0].size() - 4 * frames;
     const long long skipped = (captured[0][tail] >> 8) / 4 - 1 - static_cast<long long>(tail - latency);

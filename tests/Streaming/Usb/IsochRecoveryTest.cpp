@@ -1,9 +1,10 @@
 // The isochronous streams when the bus or the pedal misbehave: late completions stop them and
 // report the stream error, after which they start again; bad capture milliseconds become
-// silence of the expected length; a vanished pedal stops them quietly; late completions size
-// the queue of the next start.
+// silence of the expected length, lost packets silence of what they carried; a vanished
+// pedal stops them quietly; late completions size the queue of the next start.
 #include "tests/Streaming/Usb/IsochTestSupport.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -22,6 +23,24 @@ void ExpectContinuous(const std::vector<int32_t>& captured, size_t from, size_t 
     const ULONG first = SignalIndex(captured, from);
     for (size_t i = from; i < to; ++i)
         ASSERT_EQ(captured[i], PedalSignal::Sample(i % 2, first + (i - from) / 2)) << "sample " << i;
+}
+
+// The capture calls from call `from` on that came flagged with bad capture packets alone.
+size_t CaptureErrorsAfter(const IsochProbe& probe, size_t from)
+{
+    size_t flagged = 0;
+    for (size_t i = from; i < probe.captures.size(); ++i)
+        flagged += probe.captures[i].Flags == kIsochCaptureError;
+    return flagged;
+}
+
+// The first run of silent samples from sample `from` on: [*start, *end).
+bool FindSilence(const std::vector<int32_t>& captured, size_t from, size_t* start, size_t* end)
+{
+    auto silence = std::find(captured.begin() + from, captured.end(), 0);
+    *start = silence - captured.begin();
+    *end = std::find_if(silence, captured.end(), [](int32_t s) { return s != 0; }) - captured.begin();
+    return silence != captured.end();
 }
 
 struct LateCase
@@ -86,15 +105,10 @@ TEST_P(BadCaptureMillisecond, BecomesSilenceOfTheExpectedLength)
     Stop();
     EXPECT_EQ(probe.streamErrors, 0u);
 
-    size_t flagged = 0;
-    for (size_t i = callMark; i < probe.captures.size(); ++i)
-        flagged += probe.captures[i].Flags == kIsochCaptureError;
-    EXPECT_EQ(flagged, 1u);
-    auto silence = std::find(probe.captured.begin() + mark, probe.captured.end(), 0);
-    ASSERT_NE(silence, probe.captured.end());
-    const size_t start = silence - probe.captured.begin();
-    const size_t end =
-        std::find_if(silence, probe.captured.end(), [](int32_t s) { return s != 0; }) - probe.captured.begin();
+    EXPECT_EQ(CaptureErrorsAfter(probe, callMark), 1u);
+    size_t start = 0;
+    size_t end = 0;
+    ASSERT_TRUE(FindSilence(probe.captured, mark, &start, &end));
     const size_t frames = (end - start) / 2;
     EXPECT_TRUE(frames == 44 || frames == 45) << frames << " frames of silence";
     ExpectContinuous(probe.captured, mark, start);
@@ -115,6 +129,33 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadCaptureMillisecond,
                                                                 pedal->ResizePackets(Pedal::kCaptureEndpoint, 1, 3);
                                                             }}),
                          [](const testing::TestParamInfo<BadMillisecondCase>& info) { return info.param.Name; });
+
+// Packets lost within a millisecond cost only what they carried: the millisecond's other
+// packets come through, with silence in the lost ones' place as long as what they carried
+// (guessed from the rate, so within a frame), flagged; the streams go on.
+TEST_F(IsochTest, LostPacketsBecomeSilenceOfTheirOwnLength)
+{
+    OpenPedal(44100, 100);
+    ASSERT_EQ(Start(), STATUS_SUCCESS);
+    Advance(500);
+    const size_t mark = probe.captured.size();
+    const size_t callMark = probe.captures.size();
+    pedal->DropPackets(Pedal::kCaptureEndpoint, 3);
+    Advance(100);
+    Stop();
+
+    EXPECT_EQ(CaptureErrorsAfter(probe, callMark), 1u);
+    size_t start = 0;
+    size_t end = 0;
+    ASSERT_TRUE(FindSilence(probe.captured, mark, &start, &end));
+    ExpectContinuous(probe.captured, mark, start);
+    ExpectContinuous(probe.captured, end, probe.captured.size());
+    const long long frames = static_cast<long long>(end - start) / 2;
+    const long long lost = SignalIndex(probe.captured, end) - SignalIndex(probe.captured, start - 2) - 1;
+    EXPECT_GE(lost, 3 * 5) << "three packets of 5 or 6 frames";
+    EXPECT_LE(lost, 3 * 6);
+    EXPECT_LE(std::abs(frames - lost), 1) << frames << " frames of silence for " << lost << " lost";
+}
 
 // A device a little slower than nominal: the silence that stands in for bad milliseconds
 // follows its measured rate (47.952 frames a millisecond here), not the nominal one.

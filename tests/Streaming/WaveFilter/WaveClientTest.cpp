@@ -10,6 +10,7 @@
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Core/WinError.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/Ks/KsPins.h"
 
 #include <gtest/gtest.h>
 
@@ -78,37 +79,13 @@ protected:
 TEST_F(WaveClient, ReadsThePedalsSignalThroughACapturePinItOpenedByIntersection)
 {
     // The pin's format, as the filter intersects it with what the client can take.
-    struct
-    {
-        KSP_PIN Pin;
-        KSMULTIPLE_ITEM Items;
-        KSDATARANGE_AUDIO Range;
-    } intersection = {};
-    intersection.Pin = {{KSPROPSETID_Pin, KSPROPERTY_PIN_DATAINTERSECTION, KSPROPERTY_TYPE_GET}, kCapturePin, 0};
-    intersection.Items = {sizeof(KSMULTIPLE_ITEM) + sizeof(KSDATARANGE_AUDIO), 1};
-    intersection.Range.DataRange = {
-        sizeof(KSDATARANGE_AUDIO),          0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_PCM,
-        KSDATAFORMAT_SPECIFIER_WAVEFORMATEX};
-    intersection.Range.MaximumChannels = 2;
-    intersection.Range.MinimumBitsPerSample = 16;
-    intersection.Range.MaximumBitsPerSample = 32;
-    intersection.Range.MinimumSampleFrequency = 44100;
-    intersection.Range.MaximumSampleFrequency = 96000;
-    struct
-    {
-        KSPIN_CONNECT Connect;
-        KSDATAFORMAT_WAVEFORMATEXTENSIBLE Format;
-    } connection = {};
+    KSDATAFORMAT_WAVEFORMATEXTENSIBLE format = {};
     DWORD returned = 0;
-    ASSERT_TRUE(
-        Property(filter, &intersection, sizeof intersection, &connection.Format, sizeof connection.Format, &returned));
-    ASSERT_EQ(returned, sizeof connection.Format);
-    ASSERT_EQ(connection.Format.WaveFormatExt.Format.nBlockAlign, 8);
-
-    connection.Connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-    connection.Connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-    connection.Connect.PinId = kCapturePin;
-    ASSERT_EQ(KsCreatePin(filter, &connection.Connect, GENERIC_READ, &pin), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_TRUE(TestSupport::IntersectWaveFormat(filter, kCapturePin, 2, 16, 44100, 96000, &format, &returned));
+    ASSERT_EQ(returned, sizeof format);
+    ASSERT_EQ(format.WaveFormatExt.Format.nBlockAlign, 8);
+    pin = TestSupport::CreateStreamingPin(filter, kCapturePin, &format.DataFormat, sizeof format, GENERIC_READ);
+    ASSERT_NE(pin, nullptr);
     ASSERT_TRUE(SetState(KSSTATE_RUN));
 
     // One frame at a time, from memory the driver can lock, as a simple client reads.

@@ -17,8 +17,12 @@
 #include "Platform/Core/WinError.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <cstdint>
@@ -55,6 +59,50 @@ Server* TheServer()
     return server;
 }
 
+// The harness's one thread for what must run beside the fuzzer's while it waits: a thread
+// made and ended for each input cost more than the input itself under the sanitizers.
+class Helper
+{
+public:
+    static Helper& Instance()
+    {
+        static Helper* helper = new Helper; // left running: the process ends with it waiting
+        return *helper;
+    }
+
+    std::future<void> Run(std::function<void()> job)
+    {
+        std::packaged_task<void()> task(std::move(job));
+        std::future<void> done = task.get_future();
+        {
+            std::lock_guard<std::mutex> hold(mLock);
+            mJobs.push_back(std::move(task));
+        }
+        mWake.notify_one();
+        return done;
+    }
+
+private:
+    Helper()
+    {
+        std::thread([this] {
+            for (;;)
+            {
+                std::unique_lock<std::mutex> hold(mLock);
+                mWake.wait(hold, [this] { return !mJobs.empty(); });
+                std::packaged_task<void()> task = std::move(mJobs.front());
+                mJobs.pop_front();
+                hold.unlock();
+                task();
+            }
+        }).detach();
+    }
+
+    std::mutex mLock;
+    std::condition_variable mWake;
+    std::deque<std::packaged_task<void()>> mJobs;
+};
+
 HANDLE ListeningInstance(const VX::StringW& name, DWORD readMode)
 {
     HANDLE pipe = CreateNamedPipeW(name.GetString(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | readMode | PIPE_NOWAIT,
@@ -78,14 +126,16 @@ std::unique_ptr<TestSupport::PipeTestClient> Connect(LConnectionManager& manager
 {
     VX::OwnedHandle request(ListeningInstance(RequestPipeName(kClientPipes), PIPE_READMODE_MESSAGE));
     VX::OwnedHandle notification(ListeningInstance(NotificationPipeName(kClientPipes), PIPE_READMODE_BYTE));
-    auto client =
-        std::async(std::launch::async, [] { return std::make_unique<TestSupport::PipeTestClient>(kClientPipes); });
+    std::unique_ptr<TestSupport::PipeTestClient> client;
+    std::future<void> opened =
+        Helper::Instance().Run([&client] { client = std::make_unique<TestSupport::PipeTestClient>(kClientPipes); });
     AwaitClient(request.Get());
     AwaitClient(notification.Get());
     DWORD mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
     SetNamedPipeHandleState(request.Get(), &mode, nullptr, nullptr);
     manager.Accept(std::move(request), std::move(notification));
-    return client.get();
+    opened.get();
+    return client;
 }
 
 // Splits the input into writes; a header never declares more than the write that carries it
@@ -153,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Send(*client, data, size);
     // The client waits for the server to close its notification pipe, which the server does
     // when it drops the ended connection: dropped here rather than at the listener's next poll.
-    auto closed = std::async(std::launch::async, [&client] { client.reset(); });
+    std::future<void> closed = Helper::Instance().Run([&client] { client.reset(); });
     while (closed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     {
         manager.PurgeClients();
