@@ -124,9 +124,11 @@ HRESULT LControl::UpdateLayoutRect()
             app->GetVirtualScreenRect(virtualScreen);
             app->GetCursorPos(cursor);
         }
-        RectT<double> screen = RectT<int32_t>{-client.x, -client.y, virtualScreen.width, virtualScreen.height}.ToDouble();
+        RectT<double> screen =
+            RectT<int32_t>{-client.x, -client.y, virtualScreen.width, virtualScreen.height}.ToDouble();
         PointT<double> windowSize{ToLimitedDouble(client.width), ToLimitedDouble(client.height)};
-        PointT<double> pointer{ToLimitedDouble(int64_t(cursor.x) - client.x), ToLimitedDouble(int64_t(cursor.y) - client.y)};
+        PointT<double> pointer{ToLimitedDouble(int64_t(cursor.x) - client.x),
+                               ToLimitedDouble(int64_t(cursor.y) - client.y)};
         ComputeLayoutRect(mLayout.Get(), nullptr, screen, windowSize, pointer, rect);
     }
     PointT<double> position{rect.x, rect.y};
@@ -155,7 +157,8 @@ double LControl::TextMinimum(int32_t axis, double minimum, const PointT<double>&
         if (mTextOverflowX != 1)
             return minimum;
         float width = float(size.x);
-        float area = LimitedFloat((width * box.rightRel + float(box.rightAbs)) - (width * box.leftRel + float(box.leftAbs)));
+        float area =
+            LimitedFloat((width * box.rightRel + float(box.rightAbs)) - (width * box.leftRel + float(box.leftAbs)));
         if (text->mWrap)
             relayout(/*wrap*/ false);
         double need = std::ceil(double(text->GetNaturalWidth()) - double(area));
@@ -172,7 +175,8 @@ double LControl::TextMinimum(int32_t axis, double minimum, const PointT<double>&
         return minimum;
     }
     float height = float(size.y);
-    float area = LimitedFloat((height * box.bottomRel + float(box.bottomAbs)) - (height * box.topRel + float(box.topAbs)));
+    float area =
+        LimitedFloat((height * box.bottomRel + float(box.bottomAbs)) - (height * box.topRel + float(box.topAbs)));
     double need = std::ceil(double(text->GetHeightForWidth(int32_t(size.x))) - double(area));
     float span = box.bottomRel - box.topRel;
     if (need > 0 && span != 0)
@@ -328,8 +332,8 @@ double LControl::GetChildrenExtent(int32_t first, int32_t last, int32_t axis)
     {
         PointT<int32_t> lookSize = look->GetSize();
         RectT<int32_t> client = look->GetClientRect();
-        double margin = axis == 0 ? double(lookSize.x) - client.width - client.x
-                                  : double(lookSize.y) - client.height - client.y;
+        double margin =
+            axis == 0 ? double(lookSize.x) - client.width - client.x : double(lookSize.y) - client.height - client.y;
         extent += Limited(margin);
     }
     return extent;

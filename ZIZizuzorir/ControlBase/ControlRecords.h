@@ -50,16 +50,16 @@ public:
     using PooledAllocation<LMouseButtonParam, 32, true>::operator delete;
 
     // Null when the pool gives no block.
-    static RCPtr<LMouseButtonParam> Create(int32_t button, PointT<int32_t> point, uint32_t modifiers,
-                                           int32_t pressWord, int32_t heldButtons, int32_t detail);
+    static RCPtr<LMouseButtonParam> Create(int32_t button, PointT<int32_t> point, uint32_t modifiers, int32_t pressWord,
+                                           int32_t heldButtons, int32_t detail);
 
     int32_t button;      // 1 left, 2 middle, 4 right
     int32_t pressWord;   // the root window's; the control only carries it
     int32_t heldButtons; // the buttons still held, same bits; 0 when none
 
 private:
-    LMouseButtonParam(int32_t button, PointT<int32_t> point, uint32_t modifiers, int32_t pressWord,
-                      int32_t heldButtons, int32_t detail)
+    LMouseButtonParam(int32_t button, PointT<int32_t> point, uint32_t modifiers, int32_t pressWord, int32_t heldButtons,
+                      int32_t detail)
         : LPointWithModifiersParam(point, modifiers, detail), button(button), pressWord(pressWord),
           heldButtons(heldButtons)
     {

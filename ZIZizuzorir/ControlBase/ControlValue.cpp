@@ -97,8 +97,8 @@ HRESULT LControl::SetLayoutRect(const PointT<double>& position, const PointT<dou
 {
     if (position.x == mRect.x && position.y == mRect.y && size.x == mRect.width && size.y == mRect.height)
         return S_FALSE;
-    bool sizeChanged = std::fabs(mRect.width - size.x) >= kSizeChangeEpsilon ||
-                       std::fabs(mRect.height - size.y) >= kSizeChangeEpsilon;
+    bool sizeChanged =
+        std::fabs(mRect.width - size.x) >= kSizeChangeEpsilon || std::fabs(mRect.height - size.y) >= kSizeChangeEpsilon;
     InvalidateAll();
     InvalidateUnclippedAreas();
     mRect = {position.x, position.y, size.x, size.y};

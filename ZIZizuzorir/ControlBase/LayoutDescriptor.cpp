@@ -57,8 +57,8 @@ bool LLayoutDescriptor::operator==(const LLayoutDescriptor& other) const
         const LayoutAxis& a = mAxes[axis];
         const LayoutAxis& b = other.mAxes[axis];
         if (!(a.position == b.position) || a.position.referenceName != b.position.referenceName ||
-            !(a.size == b.size) || a.size.referenceName != b.size.referenceName ||
-            !sameLimit(a.minimum, b.minimum) || !sameLimit(a.maximum, b.maximum))
+            !(a.size == b.size) || a.size.referenceName != b.size.referenceName || !sameLimit(a.minimum, b.minimum) ||
+            !sameLimit(a.maximum, b.maximum))
             return false;
     }
     return mLayoutOrder == other.mLayoutOrder && mTabStop == other.mTabStop && mZOrder == other.mZOrder &&

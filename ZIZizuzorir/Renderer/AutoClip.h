@@ -15,10 +15,10 @@ struct ClipSpec
     };
 
     int32_t flavour = kSaveState;
-    RectT<double> frame;       // kClipRect: the new coordinate frame
-    RectT<double> clip;        // kClipRect: the clip rectangle
-    RCPtr<LStencil> stencil;   // kClipRect: null for none
-    bool relative = false;     // kClipRect: PushClipRect's flag
+    RectT<double> frame;        // kClipRect: the new coordinate frame
+    RectT<double> clip;         // kClipRect: the clip rectangle
+    RCPtr<LStencil> stencil;    // kClipRect: null for none
+    bool relative = false;      // kClipRect: PushClipRect's flag
     PointT<double> translation; // kTranslation: the offset
 };
 
