@@ -71,8 +71,6 @@ HRESULT LControl::SetVisible(bool visible)
     if (!visible)
         ClearFocusBelow();
     mLayout->mVisible = visible;
-    if (mParent)
-        mParent->mChildren.MarkChanged();
     InvalidateAll();
     return S_OK;
 }
@@ -168,29 +166,6 @@ RCPtr<IControlLook> LControl::GetCurrentLook() const
         if (*mLooks.GetAt(i))
             return *mLooks.GetAt(i);
     return nullptr;
-}
-
-HRESULT LControl::SetLookWeight(uint32_t index, float weight, bool exclusive)
-{
-    if (index >= mLookWeights.GetCount())
-        return E_INVALIDARG;
-    bool changed = false;
-    if (weight >= 0 && weight <= 1)
-    {
-        float& old = *mLookWeights.GetAt(index);
-        changed = !(old == weight);
-        old = weight;
-    }
-    if (exclusive)
-        for (uint32_t i = mLookWeights.GetCount(); i-- > 0;)
-            if (i != index)
-            {
-                changed = changed || *mLookWeights.GetAt(i) != 0;
-                *mLookWeights.GetAt(i) = 0;
-            }
-    if (changed)
-        InvalidateAll();
-    return S_OK;
 }
 
 RCPtr<LControl> LControl::GetEditTarget()

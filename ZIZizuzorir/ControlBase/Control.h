@@ -168,9 +168,15 @@ public:
     bool IsDisplayed(int32_t mode) const;
     // The layout's enabled flag; with `withAncestors` every ancestor's as well.
     bool IsEnabled(bool withAncestors) const;
+    // Set the layout's flags: hiding or disabling takes the focus from the control and its
+    // descendants; the area is invalidated. 0; 1 when the flag was set already or there is no
+    // layout.
     virtual HRESULT SetVisible(bool visible);
     virtual HRESULT SetEnabled(bool enabled);
+    // Sets the layout's clip flag, keeping the ancestors' unclipped counts; invalidates the area
+    // outside the parent. The flag.
     bool SetClipToParent(bool clip);
+    // One more (less) unclipped descendant here and in every ancestor.
     void IncrementUnclippedCount();
     void DecrementUnclippedCount();
     int32_t GetUnclippedCount() const { return mUnclippedCount; }
@@ -188,9 +194,9 @@ public:
 
     // Appends a look with weight 0; what the append returned.
     int32_t AddLook(const RCPtr<IControlLook>& look);
-    // The first look of weight above 0, else the first there is; null when none.
+    // The first look of weight above 0, else the first there is; null when none. Looks are
+    // added with weight 0.
     RCPtr<IControlLook> GetCurrentLook() const;
-    HRESULT SetLookWeight(uint32_t index, float weight, bool exclusive);
 
     // Edits, drops and invalidation.
 
@@ -274,8 +280,10 @@ private:
     // The text-size part of the minimum rule on one axis: the minimum the current look's text
     // needs at `size`.
     double TextMinimum(int32_t axis, double minimum, const PointT<double>& size);
-    // The first..last range a named limit selects; false when it selects nothing.
-    bool LimitRange(const LayoutLimit& limit, int32_t& first, int32_t& last) const;
+    // The far edge a named limit asks for on an axis, from the extent of the children it names
+    // ("Children": all; else the one of that name); false when there is nothing to apply.
+    bool NamedLimitEdge(const LayoutLimit& limit, int32_t axis, double anchor, double position, double size,
+                        double& farEdge);
     void ClearFocusBelow();
 };
 }

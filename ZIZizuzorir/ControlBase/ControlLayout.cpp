@@ -184,22 +184,30 @@ double LControl::TextMinimum(int32_t axis, double minimum, const PointT<double>&
     return minimum;
 }
 
-bool LControl::LimitRange(const LayoutLimit& limit, int32_t& first, int32_t& last) const
+bool LControl::NamedLimitEdge(const LayoutLimit& limit, int32_t axis, double anchor, double position, double size,
+                              double& farEdge)
 {
     int32_t count = int32_t(mChildren.GetCount());
     if (count == 0)
         return false;
+    int32_t first = -1, last = -1;
     if (limit.referenceName == kChildrenReference)
     {
         first = 0;
         last = count - 1;
-        return true;
     }
-    auto& children = const_cast<ChildControlList&>(mChildren);
-    first = last = -1;
-    for (int32_t i = 0; i < count; ++i)
-        if (children.GetAt(uint32_t(i))->mName == limit.referenceName)
-            first = last = i;
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (mChildren.GetAt(uint32_t(i))->mName == limit.referenceName)
+                first = last = i;
+    }
+    double extent = GetChildrenExtent(first, last, axis);
+    if (extent <= 0 || extent == size)
+        return false;
+    // The near edge were the size the extent with the anchor point kept.
+    double nearEdge = anchor * size + position - anchor * extent;
+    farEdge = limit.relOffset * extent + nearEdge + limit.absOffset;
     return true;
 }
 
@@ -227,14 +235,9 @@ HRESULT LControl::ComputeMinSize(PointT<double>& position, PointT<double>& size)
             }
             continue;
         }
-        int32_t first, last;
-        if (!LimitRange(limit, first, last))
+        double farEdge;
+        if (!NamedLimitEdge(limit, axis, anchor, p, s, farEdge))
             continue;
-        double extent = GetChildrenExtent(first, last, axis);
-        if (extent <= 0 || extent == s)
-            continue;
-        double nearEdge = anchor * s + p - anchor * extent;
-        double farEdge = limit.relOffset * extent + nearEdge + limit.absOffset;
         if (p > farEdge)
         {
             if (anchor > 0 && anchor <= 1)
@@ -289,14 +292,9 @@ HRESULT LControl::ComputeMaxSize(PointT<double>& position, PointT<double>& size)
             }
             continue;
         }
-        int32_t first, last;
-        if (!LimitRange(limit, first, last))
+        double farEdge;
+        if (!NamedLimitEdge(limit, axis, anchor, p, s, farEdge))
             continue;
-        double extent = GetChildrenExtent(first, last, axis);
-        if (extent <= 0 || extent == s)
-            continue;
-        double nearEdge = anchor * s + p - anchor * extent;
-        double farEdge = limit.relOffset * extent + nearEdge + limit.absOffset;
         if (p < farEdge && farEdge < p + s)
         {
             p -= RoundLayout(anchor * (farEdge - (p + s)));

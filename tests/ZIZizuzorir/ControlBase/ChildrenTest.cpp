@@ -173,7 +173,8 @@ TEST(ControlChildren, LookupsAndTheirErrors)
     auto names = [&] {
         Names out;
         for (uint32_t i = 0; i < found.GetCount(); ++i)
-            out.push_back(Narrow((*found.GetAt(i))->GetName()) + "<" + Narrow((*found.GetAt(i))->GetParent()->GetName()));
+            out.push_back(Narrow((*found.GetAt(i))->GetName()) + "<" +
+                          Narrow((*found.GetAt(i))->GetParent()->GetName()));
         return out;
     };
     EXPECT_EQ(top->GetDescendants(found), 5);

@@ -25,10 +25,10 @@ bool ProbeLook::SetSize(VX::PointT<int32_t> newSize)
     size = newSize;
     if (text)
     {
-        text->mBoxWidth = int32_t(float(size.x) * (textBox.rightRel - textBox.leftRel)) + textBox.rightAbs -
-                          textBox.leftAbs;
-        text->mBoxHeight = int32_t(float(size.y) * (textBox.bottomRel - textBox.topRel)) + textBox.bottomAbs -
-                           textBox.topAbs;
+        text->mBoxWidth =
+            int32_t(float(size.x) * (textBox.rightRel - textBox.leftRel)) + textBox.rightAbs - textBox.leftAbs;
+        text->mBoxHeight =
+            int32_t(float(size.y) * (textBox.bottomRel - textBox.topRel)) + textBox.bottomAbs - textBox.topAbs;
         text->mLines.SetCount(0);
         text->mLineRects.SetCount(0);
     }
