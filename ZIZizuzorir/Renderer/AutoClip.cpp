@@ -2,18 +2,18 @@
 
 namespace VX
 {
-CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const ClipSpec& spec) : mRenderer(renderer)
+CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const ClipSpec& clipSpec) : mRenderer(renderer)
 {
-    switch (spec.flavour)
+    switch (clipSpec.flavour)
     {
     case ClipSpec::kSaveState:
         mRenderer->PushState();
         break;
     case ClipSpec::kClipRect:
-        mRenderer->PushClipRect(spec.frame, spec.clip, spec.stencil, spec.relative);
+        mRenderer->PushClipRect(clipSpec.frame, clipSpec.clip, clipSpec.stencil, clipSpec.relative);
         break;
     case ClipSpec::kTranslation:
-        mRenderer->PushTranslation(spec.translation);
+        mRenderer->PushTranslation(clipSpec.translation);
         break;
     default:
         VX_THROW_RUNTIME_ERROR("Unknown PushClip flavor");

@@ -1,6 +1,7 @@
 #pragma once
-// One pushed renderer state for the length of a scope: the state is pushed as the clip
-// specification says and popped when the scope ends, also when the code inside raises.
+// One pushed renderer state for the length of a scope: pushed as its ClipSpec asks (a saved
+// state, a clip rectangle or a translation) and popped when the scope ends, also when the
+// code inside raises.
 #include "ZIZizuzorir/Renderer/Renderer.h"
 
 namespace VX
@@ -26,7 +27,7 @@ class CAutoClip
 {
 public:
     // Raises "Runtime Error" for an unknown flavour, having pushed nothing.
-    CAutoClip(const RCPtr<LRenderer>& renderer, const ClipSpec& spec);
+    CAutoClip(const RCPtr<LRenderer>& renderer, const ClipSpec& clipSpec);
     ~CAutoClip();
     CAutoClip(const CAutoClip&) = delete;
     CAutoClip& operator=(const CAutoClip&) = delete;
