@@ -186,6 +186,11 @@ RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
     return nullptr;
 }
 
+RCPtr<LRootWindow> LFrameworkApp::GetRootWindow(uint32_t index) const
+{
+    return index < mRootWindows.GetCount() ? *mRootWindows.GetAt(index) : nullptr;
+}
+
 RCPtr<LStatusBar> LFrameworkApp::GetMainStatusBar()
 {
     if (mRootWindows.GetCount() == 0 || !*mRootWindows.GetAt(0))

@@ -129,6 +129,8 @@ public:
 
     // The last window in the list whose native window reports itself active; null when none.
     RCPtr<LRootWindow> GetActiveRootWindow() const;
+    // The window at that place of the list (0 the main window); null past the end.
+    RCPtr<LRootWindow> GetRootWindow(uint32_t index) const;
     // Through the status bar: at once when `immediate`, else at the next idle pass. E_FAIL
     // before the main window exists and without a status bar.
     HRESULT SetStatusText(const StringW& text, bool immediate);

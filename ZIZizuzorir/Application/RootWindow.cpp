@@ -28,6 +28,33 @@ void LRootWindow::CancelModal()
         EndModal(0);
 }
 
+RectT<int32_t> LRootWindow::GetScreenRect()
+{
+    if (mWindowServices)
+    {
+        PointT<int32_t> origin;
+        mWindowServices->ClientToScreen(origin, {0, 0});
+        PointT<int32_t> size = mWindowServices->GetClientSize();
+        mScreenRect = {origin.x, origin.y, size.x, size.y};
+    }
+    return mScreenRect;
+}
+
+HRESULT LRootWindow::SetWindowRect(const RectT<int32_t>& screenRect)
+{
+    if (GetScreenRect() == screenRect)
+        return S_OK;
+    mScreenRect = screenRect;
+    if (mWindowServices)
+        mWindowServices->MoveClientArea(screenRect);
+    return S_OK;
+}
+
+HRESULT LRootWindow::SetWindowText(const StringW& text)
+{
+    return mWindowServices ? mWindowServices->SetWindowText(text) : E_FAIL;
+}
+
 uint32_t LRootWindow::GetMouseButtons()
 {
     if (!mWindowServices)

@@ -38,6 +38,15 @@ public:
     // application's converted; 0, 0 without window services.
     PointT<int32_t> GetCursorPosition();
 
+    // The window's client area in screen coordinates, refreshed from the native window when
+    // there is one.
+    RectT<int32_t> GetScreenRect();
+    // Moves the native window so that its client area becomes the rectangle (screen
+    // coordinates), unless it is there already. 0.
+    HRESULT SetWindowRect(const RectT<int32_t>& screenRect);
+    // The native window's title: 0; E_FAIL without one.
+    HRESULT SetWindowText(const StringW& text);
+
     // The idle pass: delivers the window's queued notifications (then "NID_IDLE" when
     // `sendIdle`), then ends the modal loop when that was asked for; true when the window still
     // has work.
@@ -50,6 +59,7 @@ public:
 private:
     IWindowOSServices* mWindowServices;
     RCPtr<LControl> mRootControl;
+    RectT<int32_t> mScreenRect;    // the client area as last seen or set
     bool mEndModalPending = false; // EndModal was asked; the next idle pass ends the loop
     int32_t mModalResult = 0;
 };

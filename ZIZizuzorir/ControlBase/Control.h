@@ -1,11 +1,289 @@
 #pragma once
-// The base of every control. So far only what the application frame holds of controls: a
-// root window's root control and the controls a key event passes through are counted
-// references to it, and the frame tells dialogs apart from other controls by their class.
-#include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
+// The base of every control: a node of a tree with a parent (or, at the top, a root window),
+// children in three orders, looks that paint it, a layout descriptor that places it, a text, a
+// value with a range, and a table of notification handlers. Controls are made with new, owned
+// through RCPtr handles and used on the GUI thread only.
+//
+// Coordinates are doubles. mRect lies in the parent's content coordinates: the parent's own
+// coordinates moved by its current look's client origin and by minus its scroll offset.
+//
+// A parent and its children hold counted references to each other, and so do a control and
+// its menu-item updater; the references that point back to the control count as its internal
+// references, so when its last outside handle goes ReleaseInternalReferences breaks the links
+// and the tree is freed.
+//
+// Operations that do nothing here are hooks for derived controls, which call the base for
+// what they do not replace.
+#include "ZIZizuzorir/ControlBase/ChildControlList.h"
+#include "ZIZizuzorir/ControlBase/ControlLook.h"
+#include "ZIZizuzorir/ControlBase/ControlRecords.h"
+#include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
+#include "ZIZizuzorir/ControlBase/UITarget.h"
+#include "ZIZizuzorir/Notification/NotificationClient.h"
+#include "ZIZizuzorir/Notification/NotificationHandler.h"
+#include "ZIZizuzorir/ObjectBase/TaggableObject.h"
 
 namespace VX
 {
-class LControl : public virtual LRefCountedObject
-{};
+class LRootWindow;
+
+class LControl : public LNotificationClient, public UITarget, public LNotificationDistributor, public LTaggableObject
+{
+public:
+    using ChildControlList = VX::ChildControlList;
+    using Handler = LNotificationHandler<LControl>::Handler;
+
+    // Attached to `parent` as its last child when one is given.
+    LControl(const RCPtr<LControl>& parent, const StringW& name);
+    ~LControl() override;
+
+    // Notifications and handlers.
+
+    // Calls the handler registered for the sender and id, once the control is created.
+    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
+                             const RCPtr<LNotification>& notification) override;
+    // Drops the handler entry, then the registration with the sender.
+    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
+    const RCPtr<LNotificationHandler<LControl>>& GetHandlers() const { return mHandlers; }
+    // Hands a notification of `name` with `payload` straight to the receiver, with no sender.
+    void SendNotificationTo(const RCPtr<LNotificationReceiver>& receiver, const WCHAR* name,
+                            const RCPtr<LRefCountedObject>& payload);
+    // Counted requests for the window's "NID_IDLE": the handler is registered while the count
+    // is above 0 and the tree has a window.
+    HRESULT EnableIdleNotification();
+    HRESULT DisableIdleNotification();
+    int32_t GetIdleRequestCount() const { return mIdleRequests; }
+    // The "NID_IDLE" handler: detaches the children waiting for it, then OnIdle. 0.
+    int32_t IdleStep(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                     int32_t extra);
+    // Hides the child and detaches it at the next idle step. 0; E_INVALIDARG when it is not
+    // this control's child.
+    HRESULT RemoveChildDeferred(const RCPtr<LControl>& child);
+    // Closes the children queued for removal. 0.
+    HRESULT RemoveDeferredChildren();
+    // Registers the idle handler again at the tree's window (the count drops to 0 without one),
+    // then asks every child, last first.
+    virtual void RegisterNotifications();
+    virtual void OnIdle() {}
+    void SetCreated() { mCreated = true; }
+    bool IsCreated() const { return mCreated; }
+
+    // Value, text, scroll offset and rectangle.
+
+    // Stores the value limited to 0..1 and distributes "NID_VALUE_CHANGE" when it changed; the
+    // stored value.
+    virtual double SetValue(double value);
+    virtual void UpdateValueDisplay() {}
+    // E_INVALIDARG unless the type is 0 (linear) or 1 (logarithmic) with both bounds above 0.
+    virtual HRESULT SetValueRange(double minimum, double maximum, int32_t rangeType);
+    double GetValue() const { return mValue; }
+    double GetMappedValue() const;
+    int32_t GetRangeType() const { return mRangeType; }
+    // UpdateText with relayout: 0 when the text changed, 1 when it did not.
+    virtual HRESULT SetText(const StringW& text);
+    // True when the text changed: then every look shows it, the window of a top-level control
+    // takes it as its title, the control is laid out again when its minimum size follows its
+    // text (with `autoSize`), and its area is invalidated.
+    bool UpdateText(const StringW& text, bool autoSize);
+    const StringW& GetText() const { return mText; }
+    // Moves the content to the offset rounded to whole numbers; the stored offset.
+    virtual const PointT<double>& SetScrollOffset(const PointT<double>& offset);
+    const PointT<double>& GetScrollOffset() const { return mScrollOffset; }
+    // Stores a rectangle computed by layout and tells the looks, children, siblings, parent and
+    // window. 1 when nothing changed, else 0.
+    HRESULT SetLayoutRect(const PointT<double>& position, const PointT<double>& size);
+    const RectT<double>& GetRect() const { return mRect; }
+
+    // Layout.
+
+    const RCPtr<LLayoutDescriptor>& GetLayout() const { return mLayout; }
+    // The control's own layout descriptor (kept; never null afterwards); the parent's orders are
+    // rebuilt and the unclipped counts follow the clip flag. Not laid out.
+    void SetLayout(const RCPtr<LLayoutDescriptor>& layout);
+    HRESULT GetPlacement(int32_t axis, LayoutPosition& position, LayoutSize& size) const;
+    HRESULT GetMinMaxSize(int32_t axis, LayoutLimit& minimum, LayoutLimit& maximum) const;
+    // Stores the axis's position and size records and lays the control out: 0 when the layout
+    // holds them afterwards, else 1.
+    HRESULT SetPlacement(int32_t axis, const LayoutPosition& position, const LayoutSize& size);
+    // Recomputes the rectangle from the layout: 1 unchanged, 0 changed, E_FAIL without a layout
+    // or, for a created top-level control, without a window.
+    HRESULT UpdateLayoutRect();
+    // The minimum and maximum rules on a computed position and size: 0 unchanged, 1 changed,
+    // E_FAIL when an anchor prevents growing toward the needed side.
+    HRESULT ComputeMinSize(PointT<double>& position, PointT<double>& size);
+    HRESULT ComputeMaxSize(PointT<double>& position, PointT<double>& size);
+    // The far edge of children first..last (insertion order) on an axis, in this control's
+    // coordinates, plus the current look's far margin; 0 when there is none.
+    double GetChildrenExtent(int32_t first, int32_t last, int32_t axis);
+    // The bounds of the children docked on neither axis; all 0 when there is none.
+    RectT<double> GetChildrenBounds();
+    RectT<double> GetLookClientRect(int32_t lookIndex) const;
+    virtual RectT<double> GetClientRect() const;
+    // The visible part of the content: at the scroll offset, of the client's size.
+    virtual RectT<double> GetBounds() const;
+    RectT<double> GetVisibleContentRect() const;
+    virtual double GetMinExtent(int32_t axis);
+    PointT<double> GetMinSize() { return {GetMinExtent(0), GetMinExtent(1)}; }
+    virtual double GetMaxExtent(int32_t axis);
+    PointT<double> GetMaxSize() { return {GetMaxExtent(0), GetMaxExtent(1)}; }
+    // The control's origin in its window's client coordinates.
+    PointT<double> GetWindowOrigin() const;
+    PointT<double> GetWindowToLocalOffset() const;
+    // A point of `other` in this control's coordinates (both origins rounded first).
+    PointT<double> MapPointFromControl(const LControl* other, const PointT<double>& point) const;
+    // The part of the content that is visible; unbounded here, scroll views give their viewport.
+    virtual RectT<double> GetVisibleArea(const LControl* asking) const;
+    // Lays the control out again when the parent scrolled and it is docked. 0.
+    virtual int32_t OnParentSizeChanged(const PointT<double>& oldOffset, const PointT<double>& newOffset);
+    // A child's rectangle changed: lays out again when the limits follow other controls. 0.
+    virtual int32_t OnPositionChanged(const RCPtr<LControl>& child);
+    int32_t WindowSized(PointT<int32_t> size) override;
+
+    // Children.
+
+    ChildControlList& GetChildren() { return mChildren; }
+    const RCPtr<LControl>& GetParent() const { return mParent; }
+    // Leaves the old parent and joins the new one (null: none). 1 when it is the parent
+    // already; 0; or the new parent's refusal (a child of that name is there), the control then
+    // being without a parent.
+    HRESULT SetParent(const RCPtr<LControl>& parent);
+    virtual void OnChildRemoved(const RCPtr<LControl>& child, int32_t position) {}
+    // The last child of that name, or null.
+    RCPtr<LControl> GetChildControl(const StringW& name) const;
+    int32_t GetChildIndex(const LControl* child, uint32_t order) { return mChildren.IndexOf(child, order); }
+    // Every descendant, depth first: their number.
+    int32_t GetDescendants(RCPtrArray<LControl>& out) const;
+    int32_t FindDescendantsByName(const StringW& name, RCPtrArray<LControl>& out) const;
+    // The next child after `child` in tab order (before it with `backwards`) that is displayed
+    // and enabled; null when none.
+    virtual RCPtr<LControl> FindChild(const RCPtr<LControl>& child, bool backwards);
+    RCPtr<LControl> GetRootControl() const;
+    // The window of the tree: the top-most ancestor's.
+    RCPtr<LRootWindow> GetRootWindow() const;
+    const StringW& GetName() const { return mName; }
+
+    // State.
+
+    // Visible with width and height above 0; with `mode` 1 every ancestor as well.
+    bool IsDisplayed(int32_t mode) const;
+    // The layout's enabled flag; with `withAncestors` every ancestor's as well.
+    bool IsEnabled(bool withAncestors) const;
+    // Set the layout's flags: hiding or disabling takes the focus from the control and its
+    // descendants; the area is invalidated. 0; 1 when the flag was set already or there is no
+    // layout.
+    virtual HRESULT SetVisible(bool visible);
+    virtual HRESULT SetEnabled(bool enabled);
+    // Sets the layout's clip flag, keeping the ancestors' unclipped counts; invalidates the area
+    // outside the parent. The flag.
+    bool SetClipToParent(bool clip);
+    // One more (less) unclipped descendant here and in every ancestor.
+    void IncrementUnclippedCount();
+    void DecrementUnclippedCount();
+    int32_t GetUnclippedCount() const { return mUnclippedCount; }
+    // Gives the control the focus (or takes it away), keeping "contains focus" on the ancestors.
+    virtual HRESULT SetFocus(bool focus);
+    bool HasFocus() const { return mHasFocus; }
+    bool ContainsFocus() const { return mContainsFocus; }
+    bool IsFocusable() const { return !mNotFocusable; }
+    void ReleaseCapture() override;
+    bool IsCaptured() const { return mCaptured; }
+    float GetOpacity() const { return mOpacity; }
+    int32_t GetDragThreshold() const { return mDragThreshold; }
+
+    // Looks.
+
+    // Appends a look with weight 0; what the append returned.
+    int32_t AddLook(const RCPtr<IControlLook>& look);
+    // The first look of weight above 0, else the first there is; null when none. Looks are
+    // added with weight 0.
+    RCPtr<IControlLook> GetCurrentLook() const;
+
+    // Edits, drops and invalidation.
+
+    virtual bool IsEditTarget() const { return false; }
+    // Self when an edit target, else the parent's; null at the top.
+    RCPtr<LControl> GetEditTarget();
+    virtual bool CanPerformEdit(int32_t edit) const { return false; }
+    // Raises "Logic Error": controls that are edit targets override it.
+    virtual HRESULT PerformEdit(int32_t edit);
+    virtual bool AcceptsDraggedControl(const RCPtr<LControl>& control) const { return false; }
+    virtual int32_t OnMouseWheel(const RCPtr<LPointWithModifiersParam>& wheel) { return 1; }
+    virtual int32_t OnMouseHWheel(const RCPtr<LPointWithModifiersParam>& wheel) { return 1; }
+    virtual int32_t OnKeyDown(const KeyCode& key) { return 1; }
+    // Marks a rectangle of the control for repainting; `clip` when it stays inside the parent.
+    virtual void InvalidateRect(const RectT<double>& rect, bool clip) {}
+    // Marks the areas of the unclipped descendants for repainting.
+    virtual void InvalidateUnclippedAreas() {}
+    void InvalidateAll();
+
+    // Menus.
+
+    // Made on first use; its reference to the control counts as an internal reference.
+    RCPtr<LMenuItemUpdater> GetMenuItemUpdater();
+
+    // Closing and releasing.
+
+    // Hides the control, gives up the capture and idle requests and detaches it from its parent
+    // (the result of SetParent), or from its window (0).
+    virtual HRESULT Close();
+    // Tells every child, last first, that the tree closes.
+    virtual void NotifyClosing();
+    // Binds a top-level control to its window: E_FAIL for a control with a parent.
+    HRESULT SetRootWindow(const RCPtr<LRootWindow>& window);
+    // Breaks every link that points back at the control: S_OK when only the caller's reference
+    // is left, else E_FAIL.
+    HRESULT ReleaseInternalReferences() override;
+
+protected:
+    // The internal-reference count is the base's; a child's parent link counts on the parent.
+    friend class VX::ChildControlList;
+
+    const RCPtr<LNotificationHandler<LControl>> mHandlers;
+    StringW mName;
+    RCPtr<LLayoutDescriptor> mLayout;
+    bool mFollowsParent = true;
+    bool mFollowsOthers = true;
+    RectT<double> mRect;
+    PointT<double> mScrollOffset;
+    int32_t mUnclippedCount = 0;
+    RCPtr<LConditionsParam> mConditionsParam;
+    bool mHasFocus = false;
+    bool mContainsFocus = false;
+    bool mCaptured = false;
+    int32_t mDragThreshold = 1;
+    double mValue = 0;
+    double mRangeMin = 0;
+    double mRangeMax = 0;
+    int32_t mRangeType = 0;
+    RCPtrArray<IControlLook> mLooks;
+    Array<float> mLookWeights;
+    float mOpacity = 1.0f;
+    RCPtr<LControl> mParent;
+    RCPtr<LRootWindow> mRootWindow;
+    bool mNotFocusable = true;
+    int32_t mTextOverflowX = 0;
+    int32_t mTextOverflowY = 0;
+    StringW mText;
+    bool mCreated = false;
+    bool mLayoutSuspended = false;
+    int32_t mIdleRequests = 0;
+    RCPtrArray<LControl> mDeferredRemovals;
+    RCPtr<LMenuItemUpdater> mMenuItemUpdater;
+    ChildControlList mChildren;
+    bool mScrolling = false;
+    bool mScrollNotifying = false;
+
+private:
+    // The window a parentless control lays itself out in: its own, else the application's
+    // active one, else the first one; null when none.
+    RCPtr<LRootWindow> GetLayoutWindow() const;
+    // The text-size part of the minimum rule on one axis: the minimum the current look's text
+    // needs at `size`.
+    double TextMinimum(int32_t axis, double minimum, const PointT<double>& size);
+    // The far edge a named limit asks for on an axis, from the extent of the children it names
+    // ("Children": all; else the one of that name); false when there is nothing to apply.
+    bool NamedLimitEdge(const LayoutLimit& limit, int32_t axis, double anchor, double position, double size,
+                        double& farEdge);
+    void ClearFocusBelow();
+};
 }

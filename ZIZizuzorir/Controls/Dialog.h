@@ -8,6 +8,9 @@ namespace VX
 class LDialog : public LControl
 {
 public:
+    using LControl::Close;
+    using LControl::LControl;
+
     // Closes the dialog with `result` unless its closing is cancelled: the modal loop of its
     // root window ends with the result. True when closed.
     virtual bool Close(int32_t result) = 0;

@@ -8,6 +8,8 @@ namespace VX
 class LStatusBar : public LControl
 {
 public:
+    using LControl::LControl;
+
     // Shows the text at once.
     virtual HRESULT SetStatusText(const StringW& text) = 0;
     // Shows the text at the next idle pass.

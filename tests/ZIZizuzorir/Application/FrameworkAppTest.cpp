@@ -40,6 +40,9 @@ public:
     bool IsActive() override { return active; }
     void GetCursorPos(Point& point) override { point = cursor; }
     uint32_t GetMouseButtons() override { return buttons; }
+    Point GetClientSize() override { return {}; }
+    void MoveClientArea(const VX::RectT<int32_t>&) override {}
+    HRESULT SetWindowText(const VX::StringW&) override { return S_OK; }
 
     bool active = false;
     uint32_t buttons = 0;
@@ -331,6 +334,7 @@ TEST(FrameworkApp, TheSavedSkinIndexFallsBackOnTheFactorysIndex)
 class RecordingStatusBar : public VX::LStatusBar
 {
 public:
+    RecordingStatusBar() : VX::LStatusBar(nullptr, u"statusBar") {}
     HRESULT SetStatusText(const VX::StringW& text) override
     {
         calls.push_back("set " + Narrow(text));

@@ -26,7 +26,7 @@ public:
 class TestControl : public VX::LControl, public RootWindowLink
 {
 public:
-    explicit TestControl(const VX::StringW& name) : name(name) {}
+    explicit TestControl(const VX::StringW& name) : VX::LControl(nullptr, name), name(name) {}
     const VX::StringW name;
 };
 
@@ -34,6 +34,7 @@ public:
 class TestDialog : public VX::LDialog, public RootWindowLink
 {
 public:
+    TestDialog() : VX::LDialog(nullptr, u"dialog") {}
     bool Close(int32_t result) override;
 
     // Called with the result before anything happens; false cancels the closing.

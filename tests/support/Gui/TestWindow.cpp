@@ -77,6 +77,35 @@ void TestWindow::ClientToScreen(VX::PointT<int32_t>& screen, VX::PointT<int32_t>
     screen = {point.x, point.y};
 }
 
+VX::PointT<int32_t> TestWindow::GetClientSize()
+{
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+void TestWindow::MoveClientArea(const VX::RectT<int32_t>& screenRect)
+{
+    // The frame around the client area keeps its thickness.
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    VX::PointT<int32_t> origin;
+    ClientToScreen(origin, {0, 0});
+    VX::PointT<int32_t> size = GetClientSize();
+    int32_t left = origin.x - window.left;
+    int32_t top = origin.y - window.top;
+    int32_t right = window.right - origin.x - size.x;
+    int32_t bottom = window.bottom - origin.y - size.y;
+    ::MoveWindow(m_hWnd, screenRect.x - left, screenRect.y - top, screenRect.width + left + right,
+                 screenRect.height + top + bottom, TRUE);
+}
+
+HRESULT TestWindow::SetWindowText(const VX::StringW& text)
+{
+    ::SetWindowTextW(m_hWnd, text.GetString());
+    return S_OK;
+}
+
 HRESULT TestWindow::Close(int32_t result)
 {
     if (mModal)

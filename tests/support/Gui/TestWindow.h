@@ -30,6 +30,9 @@ public:
     bool IsActive() override;
     void GetCursorPos(VX::PointT<int32_t>& point) override;
     uint32_t GetMouseButtons() override;
+    VX::PointT<int32_t> GetClientSize() override;
+    void MoveClientArea(const VX::RectT<int32_t>& screenRect) override;
+    HRESULT SetWindowText(const VX::StringW& text) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

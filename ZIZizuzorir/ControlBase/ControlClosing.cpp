@@ -1,0 +1,58 @@
+// Taking a control out of use (Close), binding a top-level control to its window, and breaking
+// the links that point back at a control when its last outside handle goes.
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/Control.h"
+
+namespace VX
+{
+HRESULT LControl::Close()
+{
+    RCPtr<LControl> self(this); // leaving the parent may drop the last other handle
+    if (!mParent)
+        NotifyClosing();
+    SetVisible(false);
+    SetClipToParent(true);
+    if (mCaptured)
+        ReleaseCapture();
+    while (mIdleRequests > 0)
+        DisableIdleNotification();
+    if (mParent)
+        return SetParent(nullptr);
+    mRootWindow = nullptr;
+    return S_OK;
+}
+
+void LControl::NotifyClosing()
+{
+    for (uint32_t i = mChildren.GetCount(); i-- > 0;)
+        RCPtr<LControl>(mChildren.GetAt(i))->NotifyClosing();
+}
+
+HRESULT LControl::SetRootWindow(const RCPtr<LRootWindow>& window)
+{
+    if (mParent)
+        return E_FAIL;
+    mRootWindow = window;
+    if (!window)
+        return S_OK;
+    if (RCPtr<LControl> root = window->GetRootControl())
+        root->SetText(mText);
+    window->SetWindowText(mText);
+    RegisterNotifications();
+    return S_OK;
+}
+
+HRESULT LControl::ReleaseInternalReferences()
+{
+    RemoveAllClients();
+    if (mMenuItemUpdater)
+    {
+        DropInternalReference();
+        mMenuItemUpdater->mControl = nullptr;
+        mMenuItemUpdater = nullptr;
+    }
+    mChildren.RemoveAll();
+    UnregisterAll();
+    return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
+}
+}

@@ -1,0 +1,76 @@
+// A control's notification handlers and its counted requests for the window's "NID_IDLE".
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/Control.h"
+
+namespace VX
+{
+namespace
+{
+const WCHAR kIdle[] = u"NID_IDLE";
+}
+
+HRESULT LControl::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
+{
+    mHandlers->UnregisterHandler(sender.Get(), id);
+    return LNotificationClient::UnregisterNotification(sender, id);
+}
+
+void LControl::SendNotificationTo(const RCPtr<LNotificationReceiver>& receiver, const WCHAR* name,
+                                  const RCPtr<LRefCountedObject>& payload)
+{
+    RCPtr<LNotification> notification = LNotification::Create(name, payload);
+    if (notification && receiver)
+        receiver->ReceiveNotification(nullptr, notification);
+}
+
+HRESULT LControl::EnableIdleNotification()
+{
+    if (mIdleRequests++ != 0)
+        return S_OK;
+    RCPtr<LRootWindow> window = GetRootWindow();
+    if (!window)
+        return S_OK; // registered once the tree has a window (RegisterNotifications)
+    HRESULT result = mHandlers->RegisterHandler(&LControl::IdleStep, 0, window, kIdle, 0);
+    if (result < 0)
+        mIdleRequests = 0;
+    return result;
+}
+
+HRESULT LControl::DisableIdleNotification()
+{
+    // An unbalanced release changes nothing: a count below 0 would keep the next request
+    // from subscribing, and scrolling and animations would silently stop.
+    if (mIdleRequests <= 0)
+        return S_OK;
+    if (--mIdleRequests != 0)
+        return S_OK;
+    RCPtr<LRootWindow> window = GetRootWindow();
+    if (!window)
+        return S_OK;
+    HRESULT result = Unregister(window, InternNotificationID(kIdle));
+    return mHandlers->UnregisterHandler(window.Get(), kIdle) ? result : E_FAIL;
+}
+
+int32_t LControl::IdleStep(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+{
+    RemoveDeferredChildren();
+    OnIdle();
+    return 0;
+}
+
+void LControl::RegisterNotifications()
+{
+    if (mIdleRequests > 0)
+    {
+        RCPtr<LRootWindow> window = GetRootWindow();
+        LNotificationHandler<LControl>::Entry entry;
+        if (!window)
+            mIdleRequests = 0;
+        else if (!mHandlers->FindHandler(window.Get(), InternNotificationID(kIdle), entry) &&
+                 mHandlers->RegisterHandler(&LControl::IdleStep, 0, window, kIdle, 0) < 0)
+            mIdleRequests = 0;
+    }
+    for (uint32_t i = mChildren.GetCount(); i-- > 0;)
+        RCPtr<LControl>(mChildren.GetAt(i))->RegisterNotifications();
+}
+}

@@ -1,0 +1,134 @@
+#include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
+
+namespace ControlTest
+{
+int ProbeLook::live = 0;
+int ProbeControl::live = 0;
+
+std::string Narrow(const VX::StringW& text)
+{
+    std::string out;
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        out += char(text.GetString()[i]);
+    return out;
+}
+
+ProbeLook::ProbeLook(VX::RectT<int32_t> inset, bool withText) : inset(inset)
+{
+    ++live;
+    if (withText)
+        text = new VX::LFontText;
+}
+
+bool ProbeLook::SetSize(VX::PointT<int32_t> newSize)
+{
+    size = newSize;
+    if (text)
+    {
+        text->mBoxWidth =
+            int32_t(float(size.x) * (textBox.rightRel - textBox.leftRel)) + textBox.rightAbs - textBox.leftAbs;
+        text->mBoxHeight =
+            int32_t(float(size.y) * (textBox.bottomRel - textBox.topRel)) + textBox.bottomAbs - textBox.topAbs;
+        text->mLines.SetCount(0);
+        text->mLineRects.SetCount(0);
+    }
+    return true;
+}
+
+VX::RectT<int32_t> ProbeLook::GetClientRect() const
+{
+    return {inset.x, inset.y, std::max(0, size.x - inset.x - inset.width),
+            std::max(0, size.y - inset.y - inset.height)};
+}
+
+bool ProbeLook::SetText(const VX::StringW& newText)
+{
+    if (!text)
+        return true;
+    if (text->mText == newText)
+        return false;
+    text->mText = newText;
+    text->mLines.SetCount(0);
+    text->mLineRects.SetCount(0);
+    return true;
+}
+
+ProbeControl::ProbeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name, bool withLayout)
+    : VX::LControl(parent, name)
+{
+    ++live;
+    if (withLayout)
+        SetLayout(new VX::LLayoutDescriptor);
+}
+
+void ProbeControl::OnChildRemoved(const RCPtr<VX::LControl>& child, int32_t position)
+{
+    log.push_back("removed " + Narrow(child->GetName()) + " at " + std::to_string(position));
+}
+
+void ProbeControl::NotifyClosing()
+{
+    log.push_back(Narrow(mName) + " closing");
+    VX::LControl::NotifyClosing();
+}
+
+int32_t ProbeControl::WindowSized(VX::PointT<int32_t> size)
+{
+    log.push_back(Narrow(mName) + " sized " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    return VX::LControl::WindowSized(size);
+}
+
+int32_t ProbeControl::Note(const RCPtr<VX::LNotificationDistributor>&, const RCPtr<VX::LNotification>& notification,
+                           int32_t extra)
+{
+    std::string entry = Narrow(mName) + " " + Narrow(notification->GetName()) + " " + std::to_string(extra);
+    if (notification->GetParameter())
+        entry += " " + Narrow(notification->GetParameter()->ToString());
+    log.push_back(entry);
+    return 1;
+}
+
+void Listener::ReceiveNotification(const RCPtr<VX::LNotificationDistributor>& sender,
+                                   const RCPtr<VX::LNotification>& notification)
+{
+    std::string entry = Narrow(notification->GetName());
+    if (auto control = RCPtr<VX::LControl>::Downcast(sender))
+        entry = Narrow(control->GetName()) + " " + entry;
+    if (notification->GetParameter())
+        entry += " " + Narrow(notification->GetParameter()->ToString());
+    heard.push_back(entry);
+}
+
+std::vector<std::string> Listener::Take()
+{
+    std::vector<std::string> taken;
+    taken.swap(heard);
+    return taken;
+}
+
+RCPtr<ProbeControl> MakeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name)
+{
+    return new ProbeControl(parent, name);
+}
+
+void Place(const RCPtr<VX::LControl>& control, VX::RectT<double> rect)
+{
+    control->SetLayoutRect({rect.x, rect.y}, {rect.width, rect.height});
+}
+}
+
+namespace ControlTest
+{
+void LayOut(const RCPtr<VX::LControl>& control, VX::RectT<double> rect, bool dockedX, bool dockedY)
+{
+    RCPtr<VX::LLayoutDescriptor> layout(new VX::LLayoutDescriptor);
+    layout->mAxes[0].position.absOffset = rect.x;
+    layout->mAxes[1].position.absOffset = rect.y;
+    layout->mAxes[0].position.docked = dockedX;
+    layout->mAxes[1].position.docked = dockedY;
+    layout->mAxes[0].size.absOffset = rect.width;
+    layout->mAxes[1].size.absOffset = rect.height;
+    control->SetLayout(layout);
+    control->UpdateLayoutRect();
+}
+}

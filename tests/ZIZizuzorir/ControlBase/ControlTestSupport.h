@@ -1,0 +1,88 @@
+#pragma once
+// Controls and looks for the control-core tests (with the root windows they live in): a control that writes down what the base
+// calls of its hooks, a look with a client inset and an optional label text, and a listener
+// for a control's notifications. Each counts its live instances, so a test sees that a tree
+// was freed whole.
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/Control.h"
+
+#include <string>
+#include <vector>
+
+namespace ControlTest
+{
+using VX::RCPtr;
+
+std::string Narrow(const VX::StringW& text);
+
+class ProbeLook : public VX::IControlLook
+{
+public:
+    // A client area inset by the given pixels on each side; a label text when `withText`.
+    explicit ProbeLook(VX::RectT<int32_t> inset = {}, bool withText = false);
+    ~ProbeLook() override { --live; }
+
+    VX::PointT<int32_t> GetSize() const override { return size; }
+    bool SetSize(VX::PointT<int32_t> newSize) override;
+    VX::RectT<int32_t> GetClientRect() const override;
+    bool SetText(const VX::StringW& text) override;
+    RCPtr<VX::LFontText> GetTextObject() const override { return text; }
+    VX::LookTextBox GetTextBox() const override { return textBox; }
+
+    VX::RectT<int32_t> inset; // left, top, right, bottom
+    VX::PointT<int32_t> size;
+    RCPtr<VX::LFontText> text;
+    VX::LookTextBox textBox;
+    static int live;
+};
+
+class ProbeControl : public VX::LControl
+{
+public:
+    ProbeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name, bool withLayout = true);
+    ~ProbeControl() override { --live; }
+
+    // Whatever a test wants to see of the base's calls, in order.
+    void InvalidateRect(const VX::RectT<double>& rect, bool clip) override { invalidated.push_back(rect); }
+    void OnChildRemoved(const RCPtr<VX::LControl>& child, int32_t position) override;
+    void OnIdle() override { log.push_back(Narrow(mName) + " idle"); }
+    void NotifyClosing() override;
+    int32_t WindowSized(VX::PointT<int32_t> size) override;
+
+    // A member handler: writes down the notification and its payload's text.
+    int32_t Note(const RCPtr<VX::LNotificationDistributor>& sender, const RCPtr<VX::LNotification>& notification,
+                 int32_t extra);
+    static Handler NoteHandler() { return static_cast<Handler>(&ProbeControl::Note); }
+
+    void SetTextOverflow(int32_t x, int32_t y)
+    {
+        mTextOverflowX = x;
+        mTextOverflowY = y;
+    }
+    void TakeCapture() { mCaptured = true; }
+    int32_t InternalReferences() const { return GetInternalRefCount(); }
+
+    std::vector<VX::RectT<double>> invalidated;
+    std::vector<std::string> log;
+    static int live;
+};
+
+// Writes down every notification it hears, with its payload's text.
+class Listener : public VX::LNotificationClient
+{
+public:
+    void ReceiveNotification(const RCPtr<VX::LNotificationDistributor>& sender,
+                             const RCPtr<VX::LNotification>& notification) override;
+    std::vector<std::string> Take();
+
+    std::vector<std::string> heard;
+};
+
+// A control of the default layout, attached to `parent`.
+RCPtr<ProbeControl> MakeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name);
+// Stores a rectangle as layout would, whatever the control's layout says.
+void Place(const RCPtr<VX::LControl>& control, VX::RectT<double> rect);
+// Gives the control a layout of that absolute rectangle in its parent's client area (docked on
+// the axes asked for) and lays it out.
+void LayOut(const RCPtr<VX::LControl>& control, VX::RectT<double> rect, bool dockedX = false, bool dockedY = false);
+}
