@@ -10,7 +10,8 @@ constexpr uint32_t kHeader = NetworkMessageHeader::Size;
 constexpr uint32_t kTagSize = NetworkMessageHeader::Tag.size();
 }
 
-NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap) : mFrameCap(frameCap)
+NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission)
+    : mFrameCap(frameCap), mAdmission(admission)
 {
     mPool.reserve(poolSize);
     for (uint32_t i = 0; i < poolSize; ++i)
@@ -212,6 +213,8 @@ void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
 {
     const NetworkMessageHeader& header = frame->Header();
     if (header.channel >= ChannelCount)
+        return;
+    if (mAdmission && !mAdmission->Admit(*frame))
         return;
     if (header.fragmentCount <= 1)
     {

@@ -33,7 +33,20 @@ public:
         ~Source() = default;
     };
 
-    NetworkFrameReader(uint32_t poolSize, uint32_t frameCap);
+    // What the reader's owner decides about each whole frame on channels 0 to 6, before its
+    // fragments are put together: false drops it. Called on the reader's thread, with the
+    // frame's length set to its payload.
+    class Admission
+    {
+    public:
+        virtual bool Admit(const LNetworkConnectionSendBuffer& frame) = 0;
+
+    protected:
+        ~Admission() = default;
+    };
+
+    // Without an admission every frame is taken.
+    NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission = nullptr);
 
     // True when the bytes held cannot move the search on: wait for the source first.
     bool NeedsInput() const;
@@ -64,6 +77,7 @@ private:
     uint32_t PayloadLength() const;
 
     const uint32_t mFrameCap;
+    Admission* const mAdmission;
     std::vector<VX::RCPtr<LNetworkConnectionSendBuffer>> mPool;
     VX::RCPtr<LNetworkConnectionSendBuffer> mCurrent;
     VX::RCPtr<LNetworkConnectionSendBuffer> mReassembly;
