@@ -12,6 +12,7 @@
 // treated like a damaged header and skipped.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 
+#include <array>
 #include <vector>
 
 class NetworkFrameReader
@@ -80,7 +81,7 @@ private:
     Admission* const mAdmission;
     std::vector<VX::RCPtr<LNetworkConnectionSendBuffer>> mPool;
     VX::RCPtr<LNetworkConnectionSendBuffer> mCurrent;
-    VX::RCPtr<LNetworkConnectionSendBuffer> mReassembly;
+    std::array<VX::RCPtr<LNetworkConnectionSendBuffer>, ChannelCount> mReassemblies; // per channel
     uint32_t mHeld = 0;  // bytes of the current frame (and beyond, before the header is whole)
     uint32_t mExtra = 0; // bytes held beyond the header
     State mState = Searching;

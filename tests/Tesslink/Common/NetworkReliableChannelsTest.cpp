@@ -393,9 +393,9 @@ TEST_F(ReliableChannelsTest, MalformedControlFramesAreDropped)
 TEST_F(ReliableChannelsTest, FramesAreTakenInSequenceAndAGapIsAskedForOnce)
 {
     ASSERT_TRUE(peer.SendDatagram(Reliable(10, 0).Bytes()));
-    ASSERT_TRUE(peer.SendDatagram(Reliable(10, 0).Bytes()));   // a repeat
-    ASSERT_TRUE(peer.SendDatagram(Reliable(20, 2).Bytes()));   // 1 is missing
-    ASSERT_TRUE(peer.SendDatagram(Reliable(30, 3).Bytes()));   // still missing
+    ASSERT_TRUE(peer.SendDatagram(Reliable(10, 0).Bytes())); // a repeat
+    ASSERT_TRUE(peer.SendDatagram(Reliable(20, 2).Bytes())); // 1 is missing
+    ASSERT_TRUE(peer.SendDatagram(Reliable(30, 3).Bytes())); // still missing
     DatagramMarker();
     ASSERT_EQ(client->Service(), S_OK);
     ExpectControl(peer.Control(), 5, 0, 0);
@@ -448,9 +448,8 @@ TEST(ReliableChannelsFramedTest, MessagesOfEverySizeArriveWholeBothWays)
 {
     Platform::UseVirtualTime();
     FramedPeer framedPeer;
-    auto accepted = std::async(std::launch::async, [&] {
-        return framedPeer.Accept(LNetworkConnection::DatagramAndStream, kByCaller);
-    });
+    auto accepted = std::async(std::launch::async,
+                               [&] { return framedPeer.Accept(LNetworkConnection::DatagramAndStream, kByCaller); });
     auto client = LNetworkConnection::Create(kLoopback, framedPeer.Port(), 2, kByCaller);
     auto peer = accepted.get();
     ASSERT_TRUE(client && peer);
