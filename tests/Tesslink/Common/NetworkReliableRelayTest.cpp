@@ -149,8 +149,8 @@ TEST(ReliableChannelsRelayTest, EveryMessageArrivesOnceInOrderThroughALossyRelay
     LossyRelay relay({/*seed*/ 20261214, /*drop*/ 0.10, /*duplicate*/ 0.05, /*reorder*/ 0.05});
     FramedPeer framedPeer;
     framedPeer.RouteDatagramsThrough(relay.ClientSidePort(), relay.PeerSidePort());
-    auto accepted = std::async(std::launch::async,
-                               [&] { return framedPeer.Accept(LNetworkConnection::DatagramAndStream); });
+    auto accepted =
+        std::async(std::launch::async, [&] { return framedPeer.Accept(LNetworkConnection::DatagramAndStream); });
     auto client = LNetworkConnection::Create(kLoopback, framedPeer.Port(), LNetworkConnection::DatagramAndStream);
     auto peer = accepted.get();
     ASSERT_TRUE(client && peer);
@@ -194,9 +194,9 @@ TEST(ReliableChannelsRelayTest, EveryMessageArrivesOnceInOrderThroughALossyRelay
         kRunLimitMs);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     LossyRelay::Counts counts = relay.Stop();
-    std::cout << "relay: " << counts.datagrams << " datagrams, " << counts.dropped << " dropped, "
-              << counts.duplicated << " duplicated, " << counts.reordered << " reordered, " << counts.bytes
-              << " bytes carried in " << seconds << " s\n";
+    std::cout << "relay: " << counts.datagrams << " datagrams, " << counts.dropped << " dropped, " << counts.duplicated
+              << " duplicated, " << counts.reordered << " reordered, " << counts.bytes << " bytes carried in "
+              << seconds << " s\n";
 
     EXPECT_TRUE(complete);
     EXPECT_TRUE(drained);
