@@ -1,5 +1,6 @@
 // A reply wait whose waiter cannot be made fails without sending. The program replaces the
-// global allocation functions so that one chosen allocation on one thread fails.
+// global allocation functions so that one chosen allocation on one thread fails; the thread
+// sanitizer's runtime links its own, so there the test is skipped.
 #include "tests/Tesslink/Common/NetworkConnectionFixtures.h"
 #include "tests/support/Net/FramedPeer.h"
 
@@ -9,10 +10,18 @@
 #include <future>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOLVAR_RUNTIME_OWNS_NEW 1
+#endif
+#endif
+
 namespace
 {
 thread_local bool tFailNextAllocation = false;
 }
+
+#ifndef TOLVAR_RUNTIME_OWNS_NEW
 
 void* operator new(std::size_t size)
 {
@@ -35,11 +44,15 @@ void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
+#endif
 
 using namespace TestSupport;
 
 TEST(NetworkReplyWaitMemoryTest, AWaiterThatCannotBeMadeSendsNothing)
 {
+#ifdef TOLVAR_RUNTIME_OWNS_NEW
+    GTEST_SKIP() << "the sanitizer's runtime owns the allocation functions";
+#endif
     FramedPeer framedPeer;
     auto accepted = std::async(std::launch::async, [&] { return framedPeer.Accept(0); });
     auto client = LNetworkConnection::Create(0x7F000001, framedPeer.Port(), 0);
