@@ -274,7 +274,7 @@ int32_t LNetworkConnection::Send(const VX::RCPtr<VX::LIBuffer>& payload, uint32_
             if (!mStagingBuffer)
                 mStagingBuffer = new LNetworkConnectionSendBuffer(length);
             else
-                mStagingBuffer->Allocate(length);
+                mStagingBuffer->SetLength(length); // keeps its block while it fits
         }
         catch (const std::bad_alloc&)
         {

@@ -48,7 +48,7 @@ public:
     virtual void OnError(const VX::RCPtr<LNetworkConnection>& connection, NetworkError code) = 0;
 };
 
-class LNetworkConnection : public virtual VX::LRefCountedObject, private NetworkFrameReader::Admission
+class LNetworkConnection : public virtual VX::LRefCountedObject, public NetworkFrameReader::Admission
 {
 public:
     using MessageHeader = NetworkMessageHeader;
@@ -134,6 +134,9 @@ public:
     int32_t ReleaseAcknowledged(uint32_t channel, int32_t sequence);
     // Stops the service thread, which holds the connection, so that it can go.
     HRESULT ReleaseInternalReferences() override;
+    // The acceptance rules for a whole frame, which its receive threads apply: control frames
+    // are taken in and never delivered; a reliable channel takes frames in sequence only.
+    bool Admit(const LNetworkConnectionSendBuffer& frame) override;
 
     // Every message on the channel reaches the callback on a thread of the registration's own.
     // E_FAIL for an empty callback or a connection that is not connected.
@@ -183,8 +186,6 @@ private:
     void StartServiceThread();
     DWORD RunServicePass(const VX::RCPtr<VX::LRefCountedObject>& parameter);
 
-    // The acceptance rules for a whole frame, on a receive thread.
-    bool Admit(const LNetworkConnectionSendBuffer& frame) override;
     // Queues the frame's payload as fragments and sends the newest queued messages; the
     // socket's lock is held.
     int32_t SendReliable(LNetworkSocket& socket, const LNetworkConnectionSendBuffer& frame, uint32_t channel);

@@ -78,14 +78,15 @@ int32_t LNetworkConnection::SendReliable(LNetworkSocket& socket, const LNetworkC
     if (queue.size() + fragments > GetQueueCap())
         return NETWORK_OBJECT_OUT_OF_MEMORY;
     // Every buffer the message needs is had before any fragment is queued, so that a message
-    // goes into the queue whole or not at all.
+    // goes into the queue whole or not at all. A pooled buffer keeps its block while it fits
+    // (SetLength rather than Allocate), so that the steady state allocates nothing.
     try
     {
         queue.reserve(queue.size() + fragments);
         while (mFreeBuffers.size() < fragments)
             mFreeBuffers.emplace_back(new LNetworkConnectionSendBuffer(0));
         for (uint32_t index = 0; index < fragments; ++index)
-            mFreeBuffers[mFreeBuffers.size() - 1 - index]->Allocate(index == 0 ? firstShare : share);
+            mFreeBuffers[mFreeBuffers.size() - 1 - index]->SetLength(index == 0 ? firstShare : share);
     }
     catch (const std::bad_alloc&)
     {
