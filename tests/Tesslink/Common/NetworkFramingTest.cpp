@@ -60,6 +60,26 @@ RawFrame Fragment(size_t length, int32_t sequence, uint32_t count, uint32_t inde
     return frame;
 }
 
+// A type-0 connection to a raw peer that has read the stream greeting.
+struct RawConnection
+{
+    RawPeer listener{RawPeer::Stream};
+    VX::RCPtr<LNetworkConnection> client;
+    RawPeer peer{RawPeer::Stream};
+
+    bool Open()
+    {
+        if (!listener.Bind(kLoopback, 0) || !listener.Listen())
+            return false;
+        client = LNetworkConnection::Create(kLoopback, listener.Port(), 0);
+        if (!client)
+            return false;
+        peer = listener.Accept();
+        return peer.Receive(16) == std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(),
+                                                        LNetworkConnection::StreamGreeting.end());
+    }
+};
+
 std::vector<FramingCase> Cases()
 {
     std::vector<uint8_t> garbage = {0x00, 0xFF, 0x13, 0xE1, 0x5C, 0x78, 0x28, 0x1E, 0x13, 0x13, 0xE1};
@@ -121,13 +141,10 @@ TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
     {
         SCOPED_TRACE(framing.name);
         LNetworkConnection::SetFrameCap(framing.frameCap);
-        RawPeer listener(RawPeer::Stream);
-        ASSERT_TRUE(listener.Bind(kLoopback, 0) && listener.Listen());
-        auto client = LNetworkConnection::Create(kLoopback, listener.Port(), 0);
-        ASSERT_TRUE(client);
-        RawPeer peer = listener.Accept();
-        EXPECT_EQ(peer.Receive(16), std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(),
-                                                         LNetworkConnection::StreamGreeting.end()));
+        RawConnection connection;
+        ASSERT_TRUE(connection.Open());
+        auto& client = connection.client;
+        auto& peer = connection.peer;
         VX::RCPtr<RecordingCallback> callback(new RecordingCallback);
         ASSERT_EQ(client->AddCallback(callback, 0), S_OK);
 
@@ -155,12 +172,10 @@ TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
 // sees them, on any connection.
 TEST(NetworkFramingTest, ControlFramesAreNeverDelivered)
 {
-    RawPeer listener(RawPeer::Stream);
-    ASSERT_TRUE(listener.Bind(kLoopback, 0) && listener.Listen());
-    auto client = LNetworkConnection::Create(kLoopback, listener.Port(), 0);
-    ASSERT_TRUE(client);
-    RawPeer peer = listener.Accept();
-    ASSERT_EQ(peer.Receive(16).size(), 16u);
+    RawConnection connection;
+    ASSERT_TRUE(connection.Open());
+    auto& client = connection.client;
+    auto& peer = connection.peer;
     VX::RCPtr<RecordingCallback> control(new RecordingCallback), marker(new RecordingCallback);
     ASSERT_EQ(client->AddCallback(control, 5), S_OK);
     ASSERT_EQ(client->AddCallback(control, 6), S_OK);
@@ -179,12 +194,10 @@ TEST(NetworkFramingTest, ControlFramesAreNeverDelivered)
 TEST(NetworkFramingTest, AFrameNoBufferCanHoldEndsTheReceiveThread)
 {
     LNetworkConnection::SetFrameCap(UINT32_MAX);
-    RawPeer listener(RawPeer::Stream);
-    ASSERT_TRUE(listener.Bind(kLoopback, 0) && listener.Listen());
-    auto client = LNetworkConnection::Create(kLoopback, listener.Port(), 0);
-    ASSERT_TRUE(client);
-    RawPeer peer = listener.Accept();
-    ASSERT_EQ(peer.Receive(16).size(), 16u);
+    RawConnection connection;
+    ASSERT_TRUE(connection.Open());
+    auto& client = connection.client;
+    auto& peer = connection.peer;
     VX::RCPtr<RecordingCallback> first(new RecordingCallback), second(new RecordingCallback);
     ASSERT_EQ(client->AddCallback(first, 0), S_OK);
     ASSERT_EQ(client->AddCallback(second, 3), S_OK);
