@@ -22,6 +22,11 @@ thread_local bool tFailNextAllocation = false;
 }
 
 #ifndef TOLVAR_RUNTIME_OWNS_NEW
+// The replacements pair malloc with free; the compiler, seeing delete inlined, takes them for
+// a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 void* operator new(std::size_t size)
 {
