@@ -49,7 +49,8 @@ void LNetworkConnection::LCallbacker::Post(const VX::RCPtr<LCallbacker>& registr
 
 void LNetworkConnection::LCallbacker::Stop()
 {
-    mPool = nullptr;
+    if (mPool)
+        mPool->Stop();
 }
 
 LNetworkConnection::LCallbacker::LCallBackThreadWorker::LCallBackThreadWorker(

@@ -31,14 +31,15 @@ public:
     void PostError(NetworkError code);
     static void Post(const VX::RCPtr<LCallbacker>& registration, const VX::RCPtr<VX::LRefCountedObject>& parameter);
 
-    // Drops the pool: waiting jobs are discarded, a running one finishes first.
+    // Stops the pool once the registration is off the connection's list: waiting jobs are
+    // discarded, a running one finishes first.
     void Stop();
 
     const int32_t mChannel;
     const VX::RCPtr<LNetworkConnection> mConnection;
     const VX::RCPtr<LNetworkConnectionCallbackInterface> mCallback;
     const VX::RCPtr<VX::LEvent> mReplyEvent;
-    VX::RCPtr<VX::LThreadPool> mPool;
+    const VX::RCPtr<VX::LThreadPool> mPool;
     VX::RCPtr<VX::LIBuffer>* const mReplySlot;
 };
 

@@ -4,6 +4,7 @@
 #include "Tesslink/Common/NetworkCallbacker.h"
 #include "Tesslink/Common/NetworkFrameReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,15 @@ namespace
 {
 std::atomic<uint32_t> sConnectionCounter{0};
 std::atomic<uint32_t> sFrameCap{LNetworkConnection::DefaultFrameCap};
+std::atomic<uint32_t> sQueueCap{LNetworkConnection::DefaultQueueCap};
+
+// The control frame's fixed part: an acknowledgement with room for its payload.
+VX::RCPtr<LNetworkConnectionSendBuffer> MakeControlBuffer()
+{
+    VX::RCPtr<LNetworkConnectionSendBuffer> buffer(new LNetworkConnectionSendBuffer(56));
+    buffer->Header() = NetworkMessageHeader::Plain(0, LNetworkConnection::AcknowledgeChannel, 0);
+    return buffer;
+}
 
 void SetSendOptions(LNetworkSocket& socket, bool noDelay)
 {
@@ -58,6 +68,16 @@ uint32_t LNetworkConnection::GetFrameCap()
     return sFrameCap.load(std::memory_order_relaxed);
 }
 
+void LNetworkConnection::SetQueueCap(uint32_t fragments)
+{
+    sQueueCap.store(fragments, std::memory_order_relaxed);
+}
+
+uint32_t LNetworkConnection::GetQueueCap()
+{
+    return sQueueCap.load(std::memory_order_relaxed);
+}
+
 VX::RCPtr<LNetworkSocket> LNetworkConnection::ConnectSocket(uint32_t address, uint16_t port, int32_t socketType,
                                                             const std::vector<uint8_t>& greeting)
 {
@@ -89,7 +109,8 @@ VX::RCPtr<LNetworkSocket> LNetworkConnection::ConnectSocket(uint32_t address, ui
     return socket;
 }
 
-VX::RCPtr<LNetworkConnection> LNetworkConnection::Create(uint32_t address, uint16_t port, int32_t type)
+VX::RCPtr<LNetworkConnection> LNetworkConnection::Create(uint32_t address, uint16_t port, int32_t type,
+                                                         ServicePasses passes)
 {
     VX::RCPtr<LNetworkSocket> slot0;
     VX::RCPtr<LNetworkSocket> slot1;
@@ -121,20 +142,75 @@ VX::RCPtr<LNetworkConnection> LNetworkConnection::Create(uint32_t address, uint1
         if (slot0->Connect(address, peerPort, true, 0) != 0)
             return nullptr;
     }
-    return VX::RCPtr<LNetworkConnection>(new LNetworkConnection(slot0, slot1, type));
+    return Build(slot0, slot1, type, passes);
+}
+
+VX::RCPtr<LNetworkConnection> LNetworkConnection::Build(const VX::RCPtr<LNetworkSocket>& slot0,
+                                                        const VX::RCPtr<LNetworkSocket>& slot1, int32_t type,
+                                                        ServicePasses passes)
+{
+    VX::RCPtr<LNetworkConnection> connection(new LNetworkConnection(slot0, slot1, type));
+    if (passes == ServicePasses::OnServiceThread)
+        connection->StartServiceThread();
+    connection->mCreationTime = timeGetTime();
+    return connection;
+}
+
+void LNetworkConnection::StartServiceThread()
+{
+    // The worker holds the connection: one of its internal references, which
+    // ReleaseInternalReferences takes back once the thread has stopped.
+    mServiceWorker = new VX::LThreadWorkerProxy<LNetworkConnection>(VX::RCPtr<LNetworkConnection>(this),
+                                                                    &LNetworkConnection::RunServicePass);
+    AddInternalReference();
+    mServiceThreader = VX::LEventGatedThreader::Create(mServiceEvent, mServiceWorker, nullptr,
+                                                       THREAD_PRIORITY_TIME_CRITICAL, ServicePeriodMs);
+}
+
+DWORD LNetworkConnection::RunServicePass(const VX::RCPtr<VX::LRefCountedObject>&)
+{
+    return static_cast<DWORD>(Service());
+}
+
+HRESULT LNetworkConnection::ReleaseInternalReferences()
+{
+    if (mServiceWorker)
+    {
+        mServiceThreader->Stop();
+        if (mServiceWorker->ReleaseOwner())
+        {
+            DropInternalReference();
+            mServiceWorker = nullptr;
+        }
+    }
+    return VX::LRefCountedObject::ReleaseInternalReferences();
 }
 
 LNetworkConnection::LNetworkConnection(const VX::RCPtr<LNetworkSocket>& slot0, const VX::RCPtr<LNetworkSocket>& slot1,
                                        int32_t type)
-    : mConnectionId(sConnectionCounter.fetch_add(1) + 1), mType(type)
+    : mConnectionId(sConnectionCounter.fetch_add(1) + 1), mControlBuffer(MakeControlBuffer()),
+      mServiceEvent(new VX::LEvent), mType(type)
 {
     mSockets[0].Store(slot0);
     mSockets[1].Store(slot1);
     bool datagramPair = slot0 && slot0->GetType() == LNetworkSocket::Datagram;
+    uint32_t now = timeGetTime();
     for (uint32_t channel = 0; channel < ChannelCount; ++channel)
     {
         mReliable[channel] = datagramPair && channel < 2;
+        mSendWindow[channel] = mReliable[channel] ? SendWindow : 0;
         mLastReceivedSequence[channel] = -1;
+        mLastAckSent[channel] = -1;
+        mLastAckReceived[channel] = -1;
+        // Without a start a queue filled before the first pass would be measured from nothing.
+        mLastProgressTime[channel] = now;
+    }
+    if (datagramPair)
+    {
+        VX::CAutoEventLock guard(&mQueueLock);
+        mFreeBuffers.reserve(FreeBufferCount);
+        for (uint32_t i = 0; i < FreeBufferCount; ++i)
+            mFreeBuffers.emplace_back(new LNetworkConnectionSendBuffer(0));
     }
     for (uint32_t slot = 0; slot < 2; ++slot)
     {
@@ -150,6 +226,8 @@ LNetworkConnection::~LNetworkConnection()
     // The thread of an empty slot ends at once; the others within one receive wait.
     for (auto& thread : mReceiveThreads)
         thread.reset();
+    if (mServiceThreader)
+        mServiceThreader->Stop();
 }
 
 bool LNetworkConnection::IsReliable(uint32_t channel) const
@@ -186,11 +264,26 @@ int32_t LNetworkConnection::Send(const VX::RCPtr<VX::LIBuffer>& payload, uint32_
     VX::RCPtr<LNetworkSocket> socket = FrameSocket(channel);
     if (!socket)
         return -1;
-    // The reliable channels (the only ones a datagram socket carries) keep their own sequence
-    // and resend state, which this connection does not carry yet: they send nothing.
-    if (IsReliable(channel))
-        return NETWORK_SOCKET_NOT_SET_CORRECTLY;
     uint32_t length = payload ? payload->GetLength() : 0;
+    if (socket->GetType() == LNetworkSocket::Datagram || IsReliable(channel))
+    {
+        // A datagram carries the whole frame: header and payload are put together first.
+        VX::CAutoEventLock staging(&mStagingLock);
+        try
+        {
+            if (!mStagingBuffer)
+                mStagingBuffer = new LNetworkConnectionSendBuffer(length);
+            else
+                mStagingBuffer->SetLength(length); // keeps its block while it fits
+        }
+        catch (const std::bad_alloc&)
+        {
+            return NETWORK_OBJECT_OUT_OF_MEMORY;
+        }
+        if (length > 0)
+            std::memcpy(mStagingBuffer->GetData(), payload->GetData(), length);
+        return SendFrame(mStagingBuffer, channel);
+    }
     MessageHeader header = MessageHeader::Plain(length, channel, mNextSendSequence[channel].fetch_add(1));
     int32_t sent = 0;
     socket->Lock();
@@ -208,13 +301,20 @@ int32_t LNetworkConnection::SendFrame(const VX::RCPtr<LNetworkConnectionSendBuff
     VX::RCPtr<LNetworkSocket> socket = FrameSocket(channel);
     if (!socket)
         return -1;
-    if (IsReliable(channel))
-        return NETWORK_SOCKET_NOT_SET_CORRECTLY;
     MessageHeader& header = frame->Header();
+    int32_t result = 0;
     socket->Lock();
-    header = MessageHeader::Plain(frame->GetLength(), channel, mNextSendSequence[channel].fetch_add(1));
-    int32_t sent = 0;
-    int32_t result = socket->Send(frame->RawData(), static_cast<int32_t>(header.totalSize), sent);
+    if (IsReliable(channel))
+    {
+        header = MessageHeader::Plain(frame->GetLength(), channel, mNextSendSequence[channel]);
+        result = SendReliable(*socket, *frame, channel);
+    }
+    else
+    {
+        header = MessageHeader::Plain(frame->GetLength(), channel, mNextSendSequence[channel].fetch_add(1));
+        int32_t sent = 0;
+        result = socket->Send(frame->RawData(), static_cast<int32_t>(header.totalSize), sent);
+    }
     socket->Unlock();
     return result;
 }
@@ -257,30 +357,59 @@ DWORD LNetworkConnection::ReceiveThread(LPVOID start)
 
 namespace
 {
+// The reader's bytes from the slot's socket. A datagram is taken whole, however long, and its
+// bytes handed out from here: a read shorter than the datagram would lose the rest of it (the
+// first fragment of a long message takes its remainder, so its frame can pass 8192 bytes).
 class SocketSource final : public NetworkFrameReader::Source
 {
 public:
-    explicit SocketSource(LNetworkSocket& socket) : mSocket(socket) {}
+    explicit SocketSource(LNetworkSocket& socket)
+        : mSocket(socket), mDatagram(socket.GetType() == LNetworkSocket::Datagram ? 65536 : 0)
+    {
+    }
     int32_t Receive(void* into, int32_t capacity, int32_t& received) override
     {
-        return mSocket.Receive(into, capacity, received, false);
+        if (mDatagram.empty())
+            return mSocket.Receive(into, capacity, received, false);
+        received = 0;
+        if (mHeld == mTaken)
+        {
+            int32_t length = 0;
+            int32_t result = mSocket.Receive(mDatagram.data(), static_cast<int32_t>(mDatagram.size()), length, false);
+            if (result != 0)
+                return result;
+            mHeld = static_cast<uint32_t>(length);
+            mTaken = 0;
+        }
+        uint32_t count = std::min(mHeld - mTaken, static_cast<uint32_t>(capacity));
+        std::memcpy(into, mDatagram.data() + mTaken, count);
+        mTaken += count;
+        received = static_cast<int32_t>(count);
+        return 0;
     }
+    // Bytes of a datagram not handed out yet: the socket need not be waited for.
+    bool HasPending() const { return mTaken < mHeld; }
 
 private:
     LNetworkSocket& mSocket;
+    std::vector<uint8_t> mDatagram;
+    uint32_t mHeld = 0;
+    uint32_t mTaken = 0;
 };
 }
 
 void LNetworkConnection::ReceiveLoop(uint32_t slot)
 {
-    VX::RCPtr<LNetworkSocket> socket = mSockets[slot].Load();
+    // The thread's own reference: the socket stays open while the thread reads from it.
+    const VX::RCPtr<LNetworkSocket> socket = mSockets[slot].Load();
     if (!socket)
         return;
-    NetworkFrameReader reader(slot == 0 ? 50 : 10, GetFrameCap());
+    NetworkFrameReader reader(slot == 0 ? 50 : 10, GetFrameCap(), this);
+    SocketSource source(*socket);
     for (;;)
     {
         bool waited = false;
-        if (reader.NeedsInput())
+        if (reader.NeedsInput() && !source.HasPending())
         {
             waited = !socket->WaitReadable(ReceiveWaitMicroseconds);
             VX::CAutoLock guard(&mMutex);
@@ -288,7 +417,6 @@ void LNetworkConnection::ReceiveLoop(uint32_t slot)
         }
         if (!waited)
         {
-            SocketSource source(*socket);
             VX::RCPtr<LNetworkConnectionSendBuffer> message;
             int32_t result = reader.Advance(source, message);
             if (result != 0)
@@ -299,14 +427,9 @@ void LNetworkConnection::ReceiveLoop(uint32_t slot)
                 return;
             }
             if (message)
-            {
-                uint32_t channel = message->Header().channel;
-                mLastReceivedSequence[channel] = message->Header().sequence;
                 Deliver(message);
-            }
         }
-        socket = mSockets[slot].Load();
-        if (!socket)
+        if (!mSockets[slot].Load())
             return;
     }
 }

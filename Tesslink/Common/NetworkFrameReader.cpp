@@ -10,7 +10,8 @@ constexpr uint32_t kHeader = NetworkMessageHeader::Size;
 constexpr uint32_t kTagSize = NetworkMessageHeader::Tag.size();
 }
 
-NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap) : mFrameCap(frameCap)
+NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission)
+    : mFrameCap(frameCap), mAdmission(admission)
 {
     mPool.reserve(poolSize);
     for (uint32_t i = 0; i < poolSize; ++i)
@@ -50,7 +51,8 @@ int32_t NetworkFrameReader::Advance(Source& source, VX::RCPtr<LNetworkConnection
     {
         // A frame the heap cannot hold: nothing further on this stream can be trusted to line up.
         mCurrent = nullptr;
-        mReassembly = nullptr;
+        for (auto& reassembly : mReassemblies)
+            reassembly = nullptr;
         return NETWORK_RECEIVE_FAILED;
     }
 }
@@ -213,30 +215,35 @@ void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
     const NetworkMessageHeader& header = frame->Header();
     if (header.channel >= ChannelCount)
         return;
+    if (mAdmission && !mAdmission->Admit(*frame))
+        return;
+    // Each channel puts its own split messages together: the two reliable channels share one
+    // socket, and their fragments come interleaved.
+    VX::RCPtr<LNetworkConnectionSendBuffer>& reassembly = mReassemblies[header.channel];
     if (header.fragmentCount <= 1)
     {
-        mReassembly = nullptr; // a whole message ends a split one that never finished
+        reassembly = nullptr; // a whole message ends a split one that never finished
         message = std::move(frame);
         return;
     }
     if (header.fragmentIndex == 0)
     {
-        mReassembly = std::move(frame);
+        reassembly = std::move(frame);
         return;
     }
-    if (!mReassembly)
+    if (!reassembly)
         return; // a later fragment whose start never came
-    uint32_t held = mReassembly->GetLength();
+    uint32_t held = reassembly->GetLength();
     uint32_t added = frame->GetLength();
     if (uint64_t{held} + added > mFrameCap)
     {
-        mReassembly = nullptr;
+        reassembly = nullptr;
         return;
     }
-    mReassembly->SetLength(held + added);
+    reassembly->SetLength(held + added);
     if (added)
-        std::memcpy(static_cast<uint8_t*>(mReassembly->GetData()) + held, frame->GetData(), added);
-    mReassembly->Header().sequence = header.sequence;
+        std::memcpy(static_cast<uint8_t*>(reassembly->GetData()) + held, frame->GetData(), added);
+    reassembly->Header().sequence = header.sequence;
     if (header.fragmentIndex + 1 == header.fragmentCount)
-        message = std::move(mReassembly);
+        message = std::move(reassembly);
 }

@@ -12,6 +12,7 @@
 // treated like a damaged header and skipped.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 
+#include <array>
 #include <vector>
 
 class NetworkFrameReader
@@ -33,7 +34,20 @@ public:
         ~Source() = default;
     };
 
-    NetworkFrameReader(uint32_t poolSize, uint32_t frameCap);
+    // What the reader's owner decides about each whole frame on channels 0 to 6, before its
+    // fragments are put together: false drops it. Called on the reader's thread, with the
+    // frame's length set to its payload.
+    class Admission
+    {
+    public:
+        virtual bool Admit(const LNetworkConnectionSendBuffer& frame) = 0;
+
+    protected:
+        ~Admission() = default;
+    };
+
+    // Without an admission every frame is taken.
+    NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission = nullptr);
 
     // True when the bytes held cannot move the search on: wait for the source first.
     bool NeedsInput() const;
@@ -64,9 +78,10 @@ private:
     uint32_t PayloadLength() const;
 
     const uint32_t mFrameCap;
+    Admission* const mAdmission;
     std::vector<VX::RCPtr<LNetworkConnectionSendBuffer>> mPool;
     VX::RCPtr<LNetworkConnectionSendBuffer> mCurrent;
-    VX::RCPtr<LNetworkConnectionSendBuffer> mReassembly;
+    std::array<VX::RCPtr<LNetworkConnectionSendBuffer>, ChannelCount> mReassemblies; // per channel
     uint32_t mHeld = 0;  // bytes of the current frame (and beyond, before the header is whole)
     uint32_t mExtra = 0; // bytes held beyond the header
     State mState = Searching;

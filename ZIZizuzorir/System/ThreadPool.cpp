@@ -33,6 +33,11 @@ LThreadPool::LThreadPool(int32_t threadCount, int32_t queuePriority)
 
 LThreadPool::~LThreadPool()
 {
+    Stop();
+}
+
+void LThreadPool::Stop()
+{
     InterlockedExchange(&mThreadCount, 0);
     RCPtrArray<LWorkerParams, 16, 16> dropped;
     {

@@ -4,8 +4,8 @@
 // ordered by priority, higher numbers first and, among equal priorities, oldest first, and a
 // queue thread hands the waiting jobs to threads as they finish. A job is never refused.
 //
-// Destroying the pool drops the jobs still waiting; jobs already running finish first (see
-// Thread for the limit).
+// Stopping (or destroying) the pool drops the jobs still waiting; jobs already running finish
+// first (see Thread for the limit).
 #include "ZIZizuzorir/System/EventPool.h"
 #include "ZIZizuzorir/System/RetriggerableThreader.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
@@ -36,7 +36,13 @@ public:
     // `threadCount` threads, 1 to MAXIMUM_WAIT_OBJECTS (else "Out of Range"); the queue thread
     // runs at `queuePriority` (a Win32 thread priority).
     LThreadPool(int32_t threadCount, int32_t queuePriority);
+    // Stop.
     ~LThreadPool() override;
+
+    // Takes no more jobs, discards the waiting ones, then stops the queue thread and each
+    // thread from the last to the first, a running job finishing first. Safe to call again;
+    // not while another thread queues work.
+    void Stop();
 
     // Runs the job now on an idle thread, named after the worker's ToString, or queues it.
     void QueueWork(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& parameter, int32_t priority);

@@ -25,19 +25,17 @@ public:
 
     LThreadWorkerProxy(const RCPtr<T>& owner, Member member) : mOwner(owner), mMember(member) {}
 
-    // Calls the member while the owner is still set; the owner stays alive for the call even
-    // when another thread releases it meanwhile.
+    // Calls the member while the owner is still set. The lock is held for the call, so an
+    // owner released from another thread meanwhile stays until the call ends; the call takes
+    // no reference of its own, whose release could otherwise be the owner's last and come on
+    // this thread, which cannot stop itself.
     DWORD Run(const RCPtr<LRefCountedObject>& parameter) override
     {
-        RCPtr<T> owner;
-        {
-            CAutoLock guard(&mLock);
-            mRunningThread = GetCurrentThreadId();
-            owner = mOwner;
-        }
-        if (owner)
-            (owner.Get()->*mMember)(parameter);
         CAutoLock guard(&mLock);
+        if (!mOwner)
+            return 0;
+        mRunningThread = GetCurrentThreadId();
+        (mOwner.Get()->*mMember)(parameter);
         mRunningThread = 0;
         return 0;
     }

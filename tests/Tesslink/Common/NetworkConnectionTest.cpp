@@ -341,3 +341,84 @@ TEST(NetworkConnectionTest, TheDatagramGreetingIgnoresOtherHosts)
     ASSERT_EQ(client->Send("to you", 6, sent), 0);
     EXPECT_EQ(answering.Receive(), (std::vector<uint8_t>{'t', 'o', ' ', 'y', 'o', 'u'}));
 }
+
+namespace
+{
+// Holds its first call until the test lets it go.
+class GatedCallback : public RecordingCallback
+{
+public:
+    void OnMessageReceived(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
+                           int32_t channel, int32_t sequence, int32_t count) override
+    {
+        RecordingCallback::OnMessageReceived(connection, payload, channel, sequence, count);
+        gate.get_future().wait();
+    }
+    std::promise<void> gate;
+    std::once_flag opened;
+    void Open()
+    {
+        std::call_once(opened, [&] { gate.set_value(); });
+    }
+};
+
+VX::RCPtr<LNetworkConnectionSendBuffer> Message(uint32_t length)
+{
+    VX::RCPtr<LNetworkConnectionSendBuffer> message(new LNetworkConnectionSendBuffer(length));
+    message->Header() = NetworkMessageHeader::Plain(length, 0, 0);
+    return message;
+}
+}
+
+// Removing a registration drops the calls still waiting; the running one finishes. Workers
+// come from the process-wide reuse allocator: a worker's block serves the next one.
+TEST(NetworkCallbackerTest, AStoppedRegistrationDropsItsWaitingCallsAndWorkersReuseTheirBlocks)
+{
+    using LCallbacker = LNetworkConnection::LCallbacker;
+    VX::RCPtr<LNetworkConnection> connection(new LNetworkConnection(nullptr, nullptr, 7));
+    VX::RCPtr<GatedCallback> callback(new GatedCallback);
+    VX::RCPtr<LCallbacker> registration(new LCallbacker(0, connection, callback));
+    for (uint32_t length : {1, 2, 3})
+        LCallbacker::Post(registration, Message(length));
+    ASSERT_TRUE(callback->WaitForMessages(1));
+    ASSERT_TRUE(Eventually([&] { return registration->mPool->GetQueuedCount() == 2; }));
+    std::thread stopper([&] { registration->Stop(); });
+    ASSERT_TRUE(Eventually([&] { return registration->mPool->GetQueuedCount() == 0; }));
+    callback->Open();
+    stopper.join();
+    ASSERT_EQ(callback->Messages().size(), 1u);
+    EXPECT_EQ(callback->Messages()[0].bytes.size(), 1u);
+    LCallbacker::Post(registration, Message(4)); // a stopped pool takes nothing
+    EXPECT_EQ(callback->Messages().size(), 1u);
+
+    uint32_t blocks = LCallbacker::LCallBackThreadWorker::Pool().BlockCount();
+    EXPECT_GE(blocks, 3u) << "three workers lived at once";
+    VX::RCPtr<RecordingCallback> recorder(new RecordingCallback);
+    VX::RCPtr<LCallbacker> next(new LCallbacker(0, connection, recorder));
+    for (size_t i = 1; i <= 20; ++i)
+    {
+        LCallbacker::Post(next, Message(5));
+        ASSERT_TRUE(recorder->WaitForMessages(i));
+    }
+    next->Stop();
+    EXPECT_EQ(LCallbacker::LCallBackThreadWorker::Pool().BlockCount(), blocks);
+}
+
+// The service thread holds its connection; letting go of the connection stops it, so that the
+// connection and its sockets go.
+TEST(NetworkConnectionTest, ReleasingAConnectionStopsItsServiceThreadAndClosesItsSockets)
+{
+    FramedPeer framedPeer;
+    int32_t before = LNetworkSocket::GetOpenSocketCount();
+    Pair pair = Connect(framedPeer, LNetworkConnection::DatagramAndStream);
+    ASSERT_TRUE(pair.client && pair.peer);
+    VX::RCPtr<RecordingCallback> callback(new RecordingCallback);
+    ASSERT_EQ(pair.client->AddCallback(callback, 0), S_OK);
+    ASSERT_EQ(pair.peer->Send(Payload(Pattern(10, 1)), 0), 0);
+    ASSERT_TRUE(callback->WaitForMessages(1));
+    ASSERT_EQ(pair.client->RemoveCallback(callback, 0), S_OK);
+    EXPECT_EQ(LNetworkSocket::GetOpenSocketCount(), before + 4);
+    pair.client = nullptr;
+    pair.peer = nullptr;
+    EXPECT_EQ(LNetworkSocket::GetOpenSocketCount(), before);
+}

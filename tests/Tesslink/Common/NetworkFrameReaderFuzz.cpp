@@ -1,7 +1,9 @@
 // Fuzzing the frame reader: the first two bytes of an input choose the frame cap and the size of
 // each read, the rest is the stream a peer sent. Every message must fit the cap and name a
-// channel that exists, and the reader must stop once the bytes run out.
-#include "Tesslink/Common/NetworkFrameReader.h"
+// channel that exists, and the reader must stop once the bytes run out. Each input is read
+// twice: as it stands, and through the acceptance rules of a connection with reliable
+// channels (whose control frames carry values that index its per-channel state).
+#include "Tesslink/Common/NetworkConnection.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -33,13 +35,13 @@ private:
 };
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace
 {
-    if (size < 2)
-        return 0;
+void Read(const uint8_t* data, size_t size, NetworkFrameReader::Admission* admission)
+{
     uint32_t frameCap = 1 + data[0] * 128u;
     BytesSource source(data + 2, size - 2, 1 + data[1] * 37u);
-    NetworkFrameReader reader(2, frameCap);
+    NetworkFrameReader reader(2, frameCap, admission);
     size_t steps = 0;
     while (!source.Exhausted() || !reader.NeedsInput())
     {
@@ -52,5 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (message->GetLength() > frameCap || message->Header().channel >= NetworkFrameReader::ChannelCount))
             __builtin_trap();
     }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    Read(data, size, nullptr);
+    // A datagram socket in slot 0 makes channels 0 and 1 reliable; nothing is sent or read.
+    VX::RCPtr<LNetworkConnection> connection(
+        new LNetworkConnection(new LNetworkSocket(LNetworkSocket::Datagram), nullptr, 2));
+    Read(data, size, connection.Get());
     return 0;
 }

@@ -104,3 +104,39 @@ TEST(NetworkFrameReaderTest, ALargePayloadGrowsItsBufferAndArrivesWhole)
     EXPECT_EQ(Bytes(message), Pattern(30000, 3));
     EXPECT_EQ(message->Header().sequence, 3);
 }
+
+// Two channels sending split messages at once (the two reliable channels share a socket): each
+// channel's fragments are put together on their own.
+TEST(NetworkFrameReaderTest, InterleavedFragmentsOfTwoChannelsArriveApart)
+{
+    NetworkFrameReader reader(4, LNetworkConnection::DefaultFrameCap);
+    ChunkSource source;
+    auto fragment = [](uint32_t channel, int32_t sequence, uint32_t index) {
+        RawFrame frame = Frame(100 + channel, sequence);
+        frame.channel = channel;
+        frame.fragmentCount = 2;
+        frame.fragmentIndex = index;
+        return frame.Bytes();
+    };
+    for (auto bytes : {fragment(0, 4, 0), fragment(1, 7, 0), fragment(0, 5, 1), fragment(1, 8, 1)})
+        source.chunks.push_back(bytes);
+    std::vector<VX::RCPtr<LNetworkConnectionSendBuffer>> messages;
+    for (int i = 0; i < 4; ++i)
+    {
+        VX::RCPtr<LNetworkConnectionSendBuffer> message;
+        ASSERT_EQ(reader.Advance(source, message), 0);
+        if (message)
+            messages.push_back(message);
+    }
+    ASSERT_EQ(messages.size(), 2u);
+    auto joined = [](size_t length, int32_t first, int32_t second) {
+        auto bytes = Pattern(length, static_cast<uint32_t>(first));
+        auto more = Pattern(length, static_cast<uint32_t>(second));
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return bytes;
+    };
+    EXPECT_EQ(messages[0]->Header().channel, 0u);
+    EXPECT_EQ(Bytes(messages[0]), joined(100, 4, 5));
+    EXPECT_EQ(messages[1]->Header().channel, 1u);
+    EXPECT_EQ(Bytes(messages[1]), joined(101, 7, 8));
+}

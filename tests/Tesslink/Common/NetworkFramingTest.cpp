@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace TestSupport;
 
 namespace
@@ -57,6 +59,26 @@ RawFrame Fragment(size_t length, int32_t sequence, uint32_t count, uint32_t inde
     frame.fragmentIndex = index;
     return frame;
 }
+
+// A type-0 connection to a raw peer that has read the stream greeting.
+struct RawConnection
+{
+    RawPeer listener{RawPeer::Stream};
+    VX::RCPtr<LNetworkConnection> client;
+    RawPeer peer{RawPeer::Stream};
+
+    bool Open()
+    {
+        if (!listener.Bind(kLoopback, 0) || !listener.Listen())
+            return false;
+        client = LNetworkConnection::Create(kLoopback, listener.Port(), 0);
+        if (!client)
+            return false;
+        peer = listener.Accept();
+        return peer.Receive(16) == std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(),
+                                                        LNetworkConnection::StreamGreeting.end());
+    }
+};
 
 std::vector<FramingCase> Cases()
 {
@@ -119,13 +141,10 @@ TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
     {
         SCOPED_TRACE(framing.name);
         LNetworkConnection::SetFrameCap(framing.frameCap);
-        RawPeer listener(RawPeer::Stream);
-        ASSERT_TRUE(listener.Bind(kLoopback, 0) && listener.Listen());
-        auto client = LNetworkConnection::Create(kLoopback, listener.Port(), 0);
-        ASSERT_TRUE(client);
-        RawPeer peer = listener.Accept();
-        EXPECT_EQ(peer.Receive(16), std::vector<uint8_t>(LNetworkConnection::StreamGreeting.begin(),
-                                                         LNetworkConnection::StreamGreeting.end()));
+        RawConnection connection;
+        ASSERT_TRUE(connection.Open());
+        auto& client = connection.client;
+        auto& peer = connection.peer;
         VX::RCPtr<RecordingCallback> callback(new RecordingCallback);
         ASSERT_EQ(client->AddCallback(callback, 0), S_OK);
 
@@ -147,4 +166,51 @@ TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
         client->RemoveCallback(callback, 0);
         LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap);
     }
+}
+
+// Acknowledgements and resend requests are the connection's own business: no registration
+// sees them, on any connection.
+TEST(NetworkFramingTest, ControlFramesAreNeverDelivered)
+{
+    RawConnection connection;
+    ASSERT_TRUE(connection.Open());
+    auto& client = connection.client;
+    auto& peer = connection.peer;
+    VX::RCPtr<RecordingCallback> control(new RecordingCallback), marker(new RecordingCallback);
+    ASSERT_EQ(client->AddCallback(control, 5), S_OK);
+    ASSERT_EQ(client->AddCallback(control, 6), S_OK);
+    ASSERT_EQ(client->AddCallback(marker, 0), S_OK);
+    ASSERT_TRUE(peer.Send(Join({Plain(8, 1, 5).Bytes(), Plain(8, 2, 6).Bytes(), Plain(3, 3, 0).Bytes()})));
+    ASSERT_TRUE(marker->WaitForMessages(1));
+    EXPECT_TRUE(control->Messages().empty());
+    client->Close();
+    client->RemoveCallback(control, 5);
+    client->RemoveCallback(control, 6);
+    client->RemoveCallback(marker, 0);
+}
+
+// A payload the frame cap allows but no buffer can hold ends the receive thread, and every
+// registration hears of it once.
+TEST(NetworkFramingTest, AFrameNoBufferCanHoldEndsTheReceiveThread)
+{
+    LNetworkConnection::SetFrameCap(UINT32_MAX);
+    RawConnection connection;
+    ASSERT_TRUE(connection.Open());
+    auto& client = connection.client;
+    auto& peer = connection.peer;
+    VX::RCPtr<RecordingCallback> first(new RecordingCallback), second(new RecordingCallback);
+    ASSERT_EQ(client->AddCallback(first, 0), S_OK);
+    ASSERT_EQ(client->AddCallback(second, 3), S_OK);
+    std::vector<uint8_t> huge = Plain(0, 1).Bytes();
+    const uint32_t totalSize = UINT32_MAX; // a 4 GiB payload
+    std::memcpy(huge.data() + 16, &totalSize, 4);
+    ASSERT_TRUE(peer.Send(Join({huge, Plain(5, 2).Bytes()})));
+    ASSERT_TRUE(first->WaitForErrors(1) && second->WaitForErrors(1));
+    EXPECT_EQ(first->Errors(), std::vector<NetworkError>{NETWORK_RECEIVE_FAILED});
+    EXPECT_EQ(second->Errors(), std::vector<NetworkError>{NETWORK_RECEIVE_FAILED});
+    EXPECT_TRUE(first->Messages().empty());
+    client->Close();
+    client->RemoveCallback(first, 0);
+    client->RemoveCallback(second, 3);
+    LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap);
 }

@@ -32,7 +32,13 @@ FramedPeer::FramedPeer(bool wrongPairGreeting)
     mListener->Listen();
 }
 
-VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type)
+void FramedPeer::RouteDatagramsThrough(uint16_t clientSide, uint16_t peerSide)
+{
+    mAnnouncedPort = clientSide;
+    mPeerSendsTo = peerSide;
+}
+
+VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type, LNetworkConnection::ServicePasses passes)
 {
     VX::RCPtr<LNetworkSocket> stream;
     if (mListener->Accept(stream, true) != 0)
@@ -44,8 +50,7 @@ VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type)
             std::memcmp(greeting, LNetworkConnection::StreamGreeting.data(), 16) != 0)
             return nullptr;
         bool onSlot1 = type == LNetworkConnection::StreamOnSlot1;
-        return VX::RCPtr<LNetworkConnection>(
-            new LNetworkConnection(onSlot1 ? nullptr : stream, onSlot1 ? stream : nullptr, type));
+        return LNetworkConnection::Build(onSlot1 ? nullptr : stream, onSlot1 ? stream : nullptr, type, passes);
     }
     uint8_t hello[LNetworkConnection::HelloSize];
     if (!ReceiveExactly(*stream, hello, LNetworkConnection::HelloSize) ||
@@ -58,13 +63,14 @@ VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type)
     std::vector<uint8_t> reply(LNetworkConnection::PairGreeting.begin(), LNetworkConnection::PairGreeting.end());
     if (mWrongPairGreeting)
         reply[0] ^= 0xFF;
-    reply.push_back(static_cast<uint8_t>(datagram->GetPort()));
-    reply.push_back(static_cast<uint8_t>(datagram->GetPort() >> 8));
+    uint16_t announced = mAnnouncedPort ? mAnnouncedPort : datagram->GetPort();
+    reply.push_back(static_cast<uint8_t>(announced));
+    reply.push_back(static_cast<uint8_t>(announced >> 8));
     int32_t sent = 0;
     if (stream->Send(reply.data(), static_cast<int32_t>(reply.size()), sent) != 0 || mWrongPairGreeting)
         return nullptr;
-    if (datagram->Connect(kLoopback, clientPort, true, 0) != 0)
+    if (datagram->Connect(kLoopback, mPeerSendsTo ? mPeerSendsTo : clientPort, true, 0) != 0)
         return nullptr;
-    return VX::RCPtr<LNetworkConnection>(new LNetworkConnection(datagram, stream, type));
+    return LNetworkConnection::Build(datagram, stream, type, passes);
 }
 }

@@ -14,13 +14,19 @@ public:
     // `wrongPairGreeting`: a type-2 client is answered with bytes other than the pair greeting.
     explicit FramedPeer(bool wrongPairGreeting = false);
     uint16_t Port() const { return mListener->GetPort(); }
-    // The peer's end of the next connection, of the client's type (blocking); empty when its
-    // greeting was not the one of the type.
-    VX::RCPtr<LNetworkConnection> Accept(int32_t type);
+    // The peer's end of the next connection, of the client's type (blocking), its service
+    // passes run as given; empty when its greeting was not the one of the type.
+    VX::RCPtr<LNetworkConnection> Accept(
+        int32_t type, LNetworkConnection::ServicePasses passes = LNetworkConnection::ServicePasses::OnServiceThread);
+    // Datagrams of later type-2 connections go through a relay: the client is told
+    // `clientSide` as the peer's datagram port, and the peer sends to `peerSide`.
+    void RouteDatagramsThrough(uint16_t clientSide, uint16_t peerSide);
 
 private:
     VX::RCPtr<LNetworkSocket> mListener;
     const bool mWrongPairGreeting;
+    uint16_t mAnnouncedPort = 0;
+    uint16_t mPeerSendsTo = 0;
 };
 
 // Reads exactly `length` bytes from a connected stream socket within 5 s.

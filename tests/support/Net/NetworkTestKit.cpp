@@ -161,6 +161,13 @@ void RawPeer::Close()
     mHandle = -1;
 }
 
+void RawPeer::Reset()
+{
+    linger immediately{1, 0};
+    setsockopt(mHandle, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+    Close();
+}
+
 NeverAcceptingListener::NeverAcceptingListener()
 {
     if (!mListener.Bind(INADDR_LOOPBACK, 0) || !mListener.Listen(0))

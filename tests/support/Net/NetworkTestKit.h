@@ -68,6 +68,8 @@ public:
     uint16_t Port() const;
     // Ends the connection now.
     void Close();
+    // Ends a stream connection with a reset, so that the other end's next send fails.
+    void Reset();
     int Handle() const { return mHandle; }
 
 private:
