@@ -1,0 +1,142 @@
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
+
+#include "ZIZizuzorir/ControlBase/SkinRegistry.h"
+#include "ZIZizuzorir/ControlBase/SkinStorage.h"
+
+namespace VX
+{
+namespace
+{
+SkinRegistry<LLookDescriptorBase>& Registry()
+{
+    static SkinRegistry<LLookDescriptorBase> registry;
+    return registry;
+}
+
+// -1 when a sorts before b, 0 when they are the same, 1 otherwise; none sorts first.
+template <class T, class Less, class Same>
+int Order(const T* a, const T* b, Less less, Same same)
+{
+    if (!a || !b)
+        return a == b ? 0 : (a ? 1 : -1);
+    if (less(a, b))
+        return -1;
+    return same(a, b) ? 0 : 1;
+}
+}
+
+LLookDescriptorBase::LLookDescriptorBase(const StringW& name, const RCPtr<LDockedPart>& clientPart,
+                                         const RCPtr<LNonClientList>& nonClientList,
+                                         const RCPtr<LLookTextDescriptor>& textDescriptor)
+    : mName(name), mClientPart(clientPart), mNonClientList(nonClientList), mTextDescriptor(textDescriptor)
+{
+}
+
+LLookDescriptorBase::~LLookDescriptorBase() = default;
+
+RCPtr<LLookDescriptorBase> LLookDescriptorBase::FindByName(const StringW& name, bool askStorage)
+{
+    if (RCPtr<LLookDescriptorBase> found = Registry().FindByName(name))
+        return found;
+    return askStorage ? GetSkinStorage().GetLookDescriptor(name) : nullptr;
+}
+
+RCPtr<LLookDescriptorBase> LLookDescriptorBase::FindOrCreate(const RCPtr<LDockedPart>& clientPart,
+                                                             const RCPtr<LNonClientList>& nonClientList,
+                                                             const RCPtr<LLookTextDescriptor>& textDescriptor)
+{
+    if (!clientPart)
+        return nullptr;
+    RCPtr<LLookDescriptorBase> candidate(new LLookDescriptorBase(StringW(), clientPart, nonClientList, textDescriptor));
+    if (RCPtr<LLookDescriptorBase> found = Registry().FindEquivalent(*candidate))
+        return found;
+    candidate->mName = StringW(u"*") + candidate->ToString();
+    Registry().Insert(candidate);
+    return candidate;
+}
+
+RCPtr<LLookDescriptorBase> LLookDescriptorBase::RegisterNamed(const StringW& name,
+                                                              const RCPtr<LDockedPart>& clientPart,
+                                                              const RCPtr<LNonClientList>& nonClientList,
+                                                              const RCPtr<LLookTextDescriptor>& textDescriptor)
+{
+    if (name.IsEmpty() || IsAnonymousSkinName(name) || !clientPart)
+        return nullptr;
+    RCPtr<LLookDescriptorBase> candidate(new LLookDescriptorBase(name, clientPart, nonClientList, textDescriptor));
+    if (RCPtr<LLookDescriptorBase> named = FindByName(name, false))
+        return named->IsEquivalent(candidate.Get()) ? named : nullptr;
+    if (RCPtr<LLookDescriptorBase> anonymous = Registry().FindEquivalent(*candidate, true))
+    {
+        Registry().Rename(anonymous, name);
+        return anonymous;
+    }
+    Registry().Insert(candidate);
+    return candidate;
+}
+
+int32_t LLookDescriptorBase::GetNames(StringArrayT& names, bool includeAnonymous)
+{
+    names.Clear();
+    Registry().AppendNames(names, includeAnonymous);
+    StringArrayT stored;
+    GetSkinStorage().GetLookNames(stored);
+    return MergeSkinNames(names, stored);
+}
+
+HRESULT LLookDescriptorBase::Rename(const StringW& oldName, const StringW& newName)
+{
+    StringArrayT names;
+    GetNames(names, false);
+    return Registry().Rename(oldName, newName, names);
+}
+
+bool LLookDescriptorBase::IsEquivalent(const LLookDescriptorBase* other) const
+{
+    if (!other)
+        return false;
+    auto alike = [](const auto* a, const auto* b, auto same) { return a && b ? same(a, b) : a == b; };
+    return alike(mClientPart.Get(), other->mClientPart.Get(), [](auto a, auto b) { return a->HasSameValues(b); }) &&
+           alike(mNonClientList.Get(), other->mNonClientList.Get(), [](auto a, auto b) { return a->IsSame(b); }) &&
+           alike(mTextDescriptor.Get(), other->mTextDescriptor.Get(), [](auto a, auto b) { return *a == b; });
+}
+
+bool LLookDescriptorBase::IsLess(const LLookDescriptorBase* other) const
+{
+    if (!other)
+        return false;
+    int order = Order(
+        mClientPart.Get(), other->mClientPart.Get(), [](auto a, auto b) { return a->IsLess(b); },
+        [](auto a, auto b) { return a->HasSameValues(b); });
+    if (order == 0)
+        order = Order(
+            mNonClientList.Get(), other->mNonClientList.Get(), [](auto a, auto b) { return a->IsLess(b); },
+            [](auto a, auto b) { return a->IsSame(b); });
+    if (order == 0)
+        order = Order(
+            mTextDescriptor.Get(), other->mTextDescriptor.Get(), [](auto a, auto b) { return *a < b; },
+            [](auto a, auto b) { return *a == b; });
+    return order != 0 ? order < 0 : mName < other->mName;
+}
+
+bool LLookDescriptorBase::IsLessOrSame(const LLookDescriptorBase* other) const
+{
+    if (!other)
+        return false;
+    return (IsEquivalent(other) && mName == other->mName) || IsLess(other);
+}
+
+StringW LLookDescriptorBase::ToString() const
+{
+    StringW text = mClientPart ? mClientPart->ToString() : StringW();
+    if (mNonClientList)
+        text += StringW(u":") + mNonClientList->GetName();
+    if (mTextDescriptor)
+        text += StringW(u":") + mTextDescriptor->ToString();
+    return text;
+}
+
+HRESULT LLookDescriptorBase::ReleaseInternalReferences()
+{
+    return Registry().Leave(*this);
+}
+}
