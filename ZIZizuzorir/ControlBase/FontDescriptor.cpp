@@ -9,8 +9,8 @@ namespace
 // The fields in their order, the relative flag counting only with a size.
 auto Fields(const LFontDescriptor& f)
 {
-    return std::make_tuple(f.mFamily, f.mStyle, f.mSize, f.mSize != 0 && f.mSizeIsRelative,
-                           f.mSecondName, f.mXOverflow, f.mYOverflow);
+    return std::make_tuple(f.mFamily, f.mStyle, f.mSize, f.mSize != 0 && f.mSizeIsRelative, f.mSecondName, f.mXOverflow,
+                           f.mYOverflow);
 }
 }
 

@@ -56,7 +56,7 @@ public:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     RectT<int32_t> mClientRect;
-    Array<RectT<int32_t>> mDockedRects;        // one per docked part of the non-client list
+    Array<RectT<int32_t>> mDockedRects;   // one per docked part of the non-client list
     RCPtrArray<LVisualPart> mDockedParts; // the same order
     RCPtr<LVisualPart> mClientPart;
     // An extra part a control may set, drawn over the client part, or instead of it when it

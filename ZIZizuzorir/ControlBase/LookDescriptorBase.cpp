@@ -55,8 +55,7 @@ RCPtr<LLookDescriptorBase> LLookDescriptorBase::FindOrCreate(const RCPtr<LDocked
     return candidate;
 }
 
-RCPtr<LLookDescriptorBase> LLookDescriptorBase::RegisterNamed(const StringW& name,
-                                                              const RCPtr<LDockedPart>& clientPart,
+RCPtr<LLookDescriptorBase> LLookDescriptorBase::RegisterNamed(const StringW& name, const RCPtr<LDockedPart>& clientPart,
                                                               const RCPtr<LNonClientList>& nonClientList,
                                                               const RCPtr<LLookTextDescriptor>& textDescriptor)
 {

@@ -96,8 +96,7 @@ bool LLookTextDescriptor::operator<(const LLookTextDescriptor* other) const
 
 StringW LLookTextDescriptor::ToString() const
 {
-    StringW text = mPlacement.ToBase64() + StringW(u":") +
-                   (mForegroundPart ? mForegroundPart->GetName() : StringW());
+    StringW text = mPlacement.ToBase64() + StringW(u":") + (mForegroundPart ? mForegroundPart->GetName() : StringW());
     if (mFont && !mFont->IsDefault())
         text += StringW(u":") + mFont->ToString();
     return text;

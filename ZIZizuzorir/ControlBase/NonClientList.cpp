@@ -53,8 +53,7 @@ RCPtr<LNonClientList> LNonClientList::FindOrCreate(const IArray<RCPtr<LDockedPar
     return candidate;
 }
 
-RCPtr<LNonClientList> LNonClientList::RegisterNamed(const StringW& name,
-                                                    const IArray<RCPtr<LDockedPart>>& dockedParts)
+RCPtr<LNonClientList> LNonClientList::RegisterNamed(const StringW& name, const IArray<RCPtr<LDockedPart>>& dockedParts)
 {
     if (IsAnonymousSkinName(name))
         return nullptr;

@@ -34,8 +34,7 @@ RCPtr<LBitmap> LoadRegion(const ImageRegion& region)
         static std::set<std::u16string> reported;
         StringW key = LBitmap::GetCacheKey(region.mFileName);
         if (reported.insert(std::u16string(key.GetString())).second)
-            DebugOutput::Stream() << "Skin image not found: " << region.mFileName.ToNarrow().GetString()
-                                  << std::endl;
+            DebugOutput::Stream() << "Skin image not found: " << region.mFileName.ToNarrow().GetString() << std::endl;
         return nullptr;
     }
     return image->GetSubBitmap(region.mRect.x, region.mRect.y, region.mRect.width, region.mRect.height);

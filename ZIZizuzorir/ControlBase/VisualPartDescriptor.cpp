@@ -24,8 +24,9 @@ SkinRegistry<LVisualPartDescriptor>& Registry()
 LVisualPartDescriptor::LVisualPartDescriptor(const StringW& name, const ImageRegion& image, int32_t resizeType,
                                              const RCPtr<LColorizer>& colorizer, const PointT<int32_t>& size,
                                              float alphaModifier, const ImageRegion& mask)
-    : mName(name), mImage(image), mSize(image.HasImage() ? PointT<int32_t>{image.mRect.width, image.mRect.height} : size),
-      mResizeType(resizeType), mColorizer(colorizer), mAlphaMod(alphaModifier), mMask(mask)
+    : mName(name), mImage(image),
+      mSize(image.HasImage() ? PointT<int32_t>{image.mRect.width, image.mRect.height} : size), mResizeType(resizeType),
+      mColorizer(colorizer), mAlphaMod(alphaModifier), mMask(mask)
 {
 }
 
@@ -53,8 +54,7 @@ RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::RegisterNamed(const RCPtr<LV
     return candidate;
 }
 
-RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindOrCreateImagePart(const ImageRegion& image,
-                                                                          int32_t resizeType,
+RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindOrCreateImagePart(const ImageRegion& image, int32_t resizeType,
                                                                           const RCPtr<LColorizer>& colorizer,
                                                                           float alphaModifier, const ImageRegion& mask)
 {
@@ -92,8 +92,7 @@ RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindOrCreateForBitmap(const 
 }
 
 RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::RegisterNamedImagePart(const StringW& name,
-                                                                           const ImageRegion& image,
-                                                                           int32_t resizeType,
+                                                                           const ImageRegion& image, int32_t resizeType,
                                                                            const RCPtr<LColorizer>& colorizer,
                                                                            float alphaModifier, const ImageRegion& mask)
 {

@@ -102,7 +102,7 @@ private:
     RCPtr<LColorizer> mColorizer;
     float mAlphaMod;
     ImageRegion mMask;
-    RCPtr<LVisualPart> mVisualPart;  // made by GetVisualPart
+    RCPtr<LVisualPart> mVisualPart; // made by GetVisualPart
     RCPtr<LBitmap> mImageBitmap;    // the image region, loaded with the first part
 };
 }
