@@ -77,7 +77,8 @@ TEST(Look, DockedParts)
     };
     for (const auto& c : cases)
     {
-        RCPtr<LNonClientList> list = LNonClientList::FindOrCreate(Parts({LDockedPart::FindOrCreate(c.Part, c.Offsets)}));
+        RCPtr<LNonClientList> list =
+            LNonClientList::FindOrCreate(Parts({LDockedPart::FindOrCreate(c.Part, c.Offsets)}));
         RCPtr<LLook> look = Laid(LookOf(Client(ColorPart(kGrey, {1, 1})), list), c.Width, c.Height);
         ASSERT_EQ(look->mDockedRects.GetCount(), 1u);
         EXPECT_EQ(*look->mDockedRects.GetAt(0), c.Expected) << c.Offsets.ToString().ToNarrow().GetString();
@@ -127,9 +128,9 @@ TEST(Look, OverridesAndLayoutOfANewLook)
 
 TEST(Look, FontChanges)
 {
-    RCPtr<LLook> look = Laid(LookOf(Client(ColorPart(kGrey, {1, 1})), nullptr,
-                                    Text(WholeBoxCentred(), ColorPart({0, 0, 0, 1}, {1, 1}))),
-                             40, 20);
+    RCPtr<LLook> look = Laid(
+        LookOf(Client(ColorPart(kGrey, {1, 1})), nullptr, Text(WholeBoxCentred(), ColorPart({0, 0, 0, 1}, {1, 1}))), 40,
+        20);
     RCPtr<LFont> font = LFont::GetFont(StringW(u"DejaVu Sans"), 9, 0);
     EXPECT_TRUE(look->SetFont(font));
     EXPECT_FALSE(look->SetFont(font));
@@ -140,9 +141,9 @@ TEST(Look, FontChanges)
 
 TEST(Look, ColourAtAPoint)
 {
-    RCPtr<LNonClientList> frame = LNonClientList::FindOrCreate(
-        Parts({LDockedPart::FindOrCreate(ColorPart(kRed, {2, 2}), Docked(3)),
-               LDockedPart::FindOrCreate(ColorPart({0, 0, 0, 0}, {4, 4}), Docked(12))}));
+    RCPtr<LNonClientList> frame =
+        LNonClientList::FindOrCreate(Parts({LDockedPart::FindOrCreate(ColorPart(kRed, {2, 2}), Docked(3)),
+                                            LDockedPart::FindOrCreate(ColorPart({0, 0, 0, 0}, {4, 4}), Docked(12))}));
     RCPtr<LLook> look = Laid(LookOf(Client(ColorPart(kGrey, {1, 1}), 1, 1, -1, -1), frame), 10, 10);
     EXPECT_EQ(look->GetColorAtPoint({1, 1}), 0xFFFF0000u) << "the docked part";
     EXPECT_EQ(look->GetColorAtPoint({5, 5}), 0xFF808080u) << "the client part";
@@ -175,11 +176,11 @@ protected:
     }
 
     RCPtr<LRecordingRenderer> renderer{new LRecordingRenderer};
-    RCPtr<LLook> look = Laid(LookOf(Client(ColorPart(kGrey, {1, 1}), 5, 5, -5, -5),
-                                    LNonClientList::FindOrCreate(
-                                        Parts({LDockedPart::FindOrCreate(ColorPart(kRed, {50, 5}), Docked(3))})),
-                                    Text(WholeBoxCentred(), ColorPart({0, 0, 0, 1}, {1, 1}))),
-                             50, 40);
+    RCPtr<LLook> look = Laid(
+        LookOf(Client(ColorPart(kGrey, {1, 1}), 5, 5, -5, -5),
+               LNonClientList::FindOrCreate(Parts({LDockedPart::FindOrCreate(ColorPart(kRed, {50, 5}), Docked(3))})),
+               Text(WholeBoxCentred(), ColorPart({0, 0, 0, 1}, {1, 1}))),
+        50, 40);
 };
 
 TEST_F(LookDrawing, AnEmptyRegionDrawsNothing)

@@ -17,8 +17,8 @@ TEST(SkinKeyText, EveryKindOfSkinObjectWritesItsKeyText)
     RCPtr<LVisualPartDescriptor> faint = LVisualPartDescriptor::FindOrCreateColorPart(black, {1, 2}, 1, 0.01f, {});
     RCPtr<LVisualPartDescriptor> masked = LVisualPartDescriptor::FindOrCreateImagePart(
         {StringW(u"a.png"), {1, 2, 3, 4}}, 3, black, 0.5f, {StringW(u"m.png"), {5, 6, 7, 8}});
-    RCPtr<LVisualPartDescriptor> corner = LVisualPartDescriptor::RegisterNamedColorPart(
-        StringW(u"PopupMenu.Dorvic.tl"), black, {3, 3}, 0, 1, {});
+    RCPtr<LVisualPartDescriptor> corner =
+        LVisualPartDescriptor::RegisterNamedColorPart(StringW(u"PopupMenu.Dorvic.tl"), black, {3, 3}, 0, 1, {});
     ASSERT_TRUE(corner);
 
     LDockedPart::Offsets sized = Docked(5, -1, 2, -3, 4);
@@ -63,7 +63,8 @@ TEST(SkinKeyText, EveryKindOfSkinObjectWritesItsKeyText)
         {"centred image region's name", thumb->GetName(),
          StringW(u"*slider_thumb_normal_large.png:0:0:24:176:176:24:2::1::0:0:0:0")},
         {"float modifier 0.01", faint->ToString(), StringW(u":0:0:0:0:1:2:1:Black:0.0099999997764825820923::0:0:0:0")},
-        {"image with colorizer and mask", masked->ToString(), StringW(u"a.png:2:1:6:4:3:4:3:Black:0.5:m.png:6:5:14:12")},
+        {"image with colorizer and mask", masked->ToString(),
+         StringW(u"a.png:2:1:6:4:3:4:3:Black:0.5:m.png:6:5:14:12")},
         {"no region", ImageRegion{StringW(), {1, 2, 3, 4}}.ToString(), StringW(u":0:0:0:0")},
         {"docked part", topLeft->ToString(), StringW(u"3:0:0:0:0:PopupMenu.Dorvic.tl")},
         {"placement with width and height", sized.ToString(), StringW(u"5:-1:2:-3:4:W6:H7")},

@@ -20,8 +20,8 @@ inline RCPtr<LColorizer> Solid(const ColorRGBA& color)
 }
 
 // A colour part of the colour and size.
-inline RCPtr<LVisualPartDescriptor> ColorPart(const ColorRGBA& color, PointT<int32_t> size,
-                                              int32_t resizeType = 0, float alphaModifier = 1)
+inline RCPtr<LVisualPartDescriptor> ColorPart(const ColorRGBA& color, PointT<int32_t> size, int32_t resizeType = 0,
+                                              float alphaModifier = 1)
 {
     return LVisualPartDescriptor::FindOrCreateColorPart(Solid(color), size, resizeType, alphaModifier, {});
 }

@@ -62,8 +62,8 @@ TEST(VisualPartDescriptor, PartsForBitmaps)
 TEST(VisualPartDescriptor, RegisterNamedRefusesWhatCannotBeANamedPart)
 {
     RCPtr<LColorizer> red = Solid({1, 0, 0, 1});
-    EXPECT_EQ(LVisualPartDescriptor::RegisterNamedImagePart(StringW(u"NoImage"), {StringW(), {0, 0, 1, 1}}, 0,
-                                                            nullptr, 1, kNoMask),
+    EXPECT_EQ(LVisualPartDescriptor::RegisterNamedImagePart(StringW(u"NoImage"), {StringW(), {0, 0, 1, 1}}, 0, nullptr,
+                                                            1, kNoMask),
               nullptr);
     EXPECT_EQ(LVisualPartDescriptor::RegisterNamedColorPart(StringW(u"NoColour"), nullptr, {1, 1}, 0, 1, kNoMask),
               nullptr);
