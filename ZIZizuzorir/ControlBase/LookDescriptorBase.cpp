@@ -1,7 +1,6 @@
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 
 #include "ZIZizuzorir/ControlBase/SkinRegistry.h"
-#include "ZIZizuzorir/ControlBase/SkinStorage.h"
 
 namespace VX
 {
@@ -36,9 +35,7 @@ LLookDescriptorBase::~LLookDescriptorBase() = default;
 
 RCPtr<LLookDescriptorBase> LLookDescriptorBase::FindByName(const StringW& name, bool askStorage)
 {
-    if (RCPtr<LLookDescriptorBase> found = Registry().FindByName(name))
-        return found;
-    return askStorage ? GetSkinStorage().GetLookDescriptor(name) : nullptr;
+    return Registry().FindByName(name, askStorage, &ISkinStorage::GetLookDescriptor);
 }
 
 RCPtr<LLookDescriptorBase> LLookDescriptorBase::FindOrCreate(const RCPtr<LDockedPart>& clientPart,
@@ -75,18 +72,12 @@ RCPtr<LLookDescriptorBase> LLookDescriptorBase::RegisterNamed(const StringW& nam
 
 int32_t LLookDescriptorBase::GetNames(StringArrayT& names, bool includeAnonymous)
 {
-    names.Clear();
-    Registry().AppendNames(names, includeAnonymous);
-    StringArrayT stored;
-    GetSkinStorage().GetLookNames(stored);
-    return MergeSkinNames(names, stored);
+    return Registry().GetNames(names, includeAnonymous, &ISkinStorage::GetLookNames);
 }
 
 HRESULT LLookDescriptorBase::Rename(const StringW& oldName, const StringW& newName)
 {
-    StringArrayT names;
-    GetNames(names, false);
-    return Registry().Rename(oldName, newName, names);
+    return Registry().Rename(oldName, newName, &ISkinStorage::GetLookNames);
 }
 
 bool LLookDescriptorBase::IsEquivalent(const LLookDescriptorBase* other) const

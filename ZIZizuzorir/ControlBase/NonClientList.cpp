@@ -1,7 +1,6 @@
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 
 #include "ZIZizuzorir/ControlBase/SkinRegistry.h"
-#include "ZIZizuzorir/ControlBase/SkinStorage.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 
 #include <algorithm>
@@ -73,25 +72,17 @@ RCPtr<LNonClientList> LNonClientList::RegisterNamed(const StringW& name, const I
 
 RCPtr<LNonClientList> LNonClientList::FindByName(const StringW& name, bool askStorage)
 {
-    if (RCPtr<LNonClientList> found = Registry().FindByName(name))
-        return found;
-    return askStorage ? GetSkinStorage().GetNonClientList(name) : nullptr;
+    return Registry().FindByName(name, askStorage, &ISkinStorage::GetNonClientList);
 }
 
 int32_t LNonClientList::GetNames(StringArrayT& names, bool includeAnonymous)
 {
-    names.Clear();
-    Registry().AppendNames(names, includeAnonymous);
-    StringArrayT stored;
-    GetSkinStorage().GetNonClientListNames(stored);
-    return MergeSkinNames(names, stored);
+    return Registry().GetNames(names, includeAnonymous, &ISkinStorage::GetNonClientListNames);
 }
 
 HRESULT LNonClientList::Rename(const StringW& oldName, const StringW& newName)
 {
-    StringArrayT names;
-    GetNames(names, false);
-    return Registry().Rename(oldName, newName, names);
+    return Registry().Rename(oldName, newName, &ISkinStorage::GetNonClientListNames);
 }
 
 bool LNonClientList::HasSameParts(const LNonClientList* other) const

@@ -11,6 +11,7 @@
 // T provides IsNotAfter(candidate) (the entry sorts before the candidate, or with it as the
 // same object), IsEquivalent(other) (the same value, names aside) and a name through
 // GetName and a private mName, and befriends SkinRegistry<T>. GUI thread only: no lock.
+#include "ZIZizuzorir/ControlBase/SkinStorage.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
@@ -29,6 +30,18 @@ template <class T>
 class SkinRegistry
 {
 public:
+    SkinRegistry() = default;
+    // Entries holding an object that holds them back (a descriptor's cached part) let go of it
+    // first, so that the pair is freed with the registry at the process's end.
+    ~SkinRegistry()
+    {
+        if constexpr (requires(T & entry) { entry.ReleaseCache(); })
+            for (uint32_t i = 0, count = GetCount(); i < count; ++i)
+                GetAt(i)->ReleaseCache();
+    }
+    SkinRegistry(const SkinRegistry&) = delete;
+    SkinRegistry& operator=(const SkinRegistry&) = delete;
+
     uint32_t GetCount() const { return mEntries.GetCount(); }
     T* GetAt(uint32_t index) const { return mEntries.GetAt(index)->Get(); }
 
@@ -89,10 +102,38 @@ public:
         mEntries.InsertAt(Position(*taken), taken);
     }
 
-    // Rename by names, after the renaming rules: E_INVALIDARG for a name that is not free,
-    // E_FAIL when no entry has the old name.
-    HRESULT Rename(const StringW& oldName, const StringW& newName, const StringArrayT& namesInUse)
+    // What the storage lists of this kind of object.
+    using StoredNames = void (ISkinStorage::*)(StringArrayT& names);
+    // What the storage gives for a name.
+    using StoredObject = RCPtr<T> (ISkinStorage::*)(const StringW& name);
+
+    // The first entry of exactly that name; else, when asked to, what the storage gives.
+    RCPtr<T> FindByName(const StringW& name, bool askStorage, StoredObject stored) const
     {
+        if (RCPtr<T> found = FindByName(name))
+            return found;
+        return askStorage ? (GetSkinStorage().*stored)(name) : nullptr;
+    }
+
+    // The entries' names (anonymous ones only when asked) and the storage's, each once, sorted
+    // by code units; the count.
+    int32_t GetNames(StringArrayT& names, bool includeAnonymous, StoredNames storedNames) const
+    {
+        names.Clear();
+        for (uint32_t i = 0, count = GetCount(); i < count; ++i)
+            if (includeAnonymous || !IsAnonymousSkinName(GetAt(i)->GetName()))
+                names.AddString(GetAt(i)->GetName());
+        StringArrayT stored;
+        (GetSkinStorage().*storedNames)(stored);
+        return MergeSkinNames(names, stored);
+    }
+
+    // Rename by names: E_INVALIDARG for a new name that is empty, anonymous or in use (also in
+    // the storage), E_FAIL when no entry has the old name.
+    HRESULT Rename(const StringW& oldName, const StringW& newName, StoredNames storedNames)
+    {
+        StringArrayT namesInUse;
+        GetNames(namesInUse, false, storedNames);
         if (!IsFreeSkinName(newName, namesInUse))
             return E_INVALIDARG;
         RCPtr<T> entry = FindByName(oldName);
@@ -100,13 +141,6 @@ public:
             return E_FAIL;
         Rename(entry, newName);
         return S_OK;
-    }
-
-    void AppendNames(StringArrayT& names, bool includeAnonymous) const
-    {
-        for (uint32_t i = 0, count = GetCount(); i < count; ++i)
-            if (includeAnonymous || !IsAnonymousSkinName(GetAt(i)->GetName()))
-                names.AddString(GetAt(i)->GetName());
     }
 
     // Takes the object out, if it is registered: S_OK when then nobody but the caller holds

@@ -189,11 +189,7 @@ HRESULT LVisualPart::ReleaseInternalReferences()
     if (GetInternalRefCount() < 1)
         return 1;
     if (mDescriptor && mDescriptor->mVisualPart.Get() == this)
-    {
-        // Dropped before the cache lets go, so that this is no last outside release again.
-        DropInternalReference();
-        mDescriptor->mVisualPart = nullptr;
-    }
+        mDescriptor->ReleaseCache();
     return 0;
 }
 }

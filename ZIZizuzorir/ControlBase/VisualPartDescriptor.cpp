@@ -1,7 +1,6 @@
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 
 #include "ZIZizuzorir/ControlBase/SkinRegistry.h"
-#include "ZIZizuzorir/ControlBase/SkinStorage.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 
@@ -115,25 +114,17 @@ RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::RegisterNamedColorPart(const
 
 RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindByName(const StringW& name, bool askStorage)
 {
-    if (RCPtr<LVisualPartDescriptor> found = Registry().FindByName(name))
-        return found;
-    return askStorage ? GetSkinStorage().GetVisualPartDescriptor(name) : nullptr;
+    return Registry().FindByName(name, askStorage, &ISkinStorage::GetVisualPartDescriptor);
 }
 
 int32_t LVisualPartDescriptor::GetNames(StringArrayT& names, bool includeAnonymous)
 {
-    names.Clear();
-    Registry().AppendNames(names, includeAnonymous);
-    StringArrayT stored;
-    GetSkinStorage().GetVisualPartNames(stored);
-    return MergeSkinNames(names, stored);
+    return Registry().GetNames(names, includeAnonymous, &ISkinStorage::GetVisualPartNames);
 }
 
 HRESULT LVisualPartDescriptor::Rename(const StringW& oldName, const StringW& newName)
 {
-    StringArrayT names;
-    GetNames(names, false);
-    return Registry().Rename(oldName, newName, names);
+    return Registry().Rename(oldName, newName, &ISkinStorage::GetVisualPartNames);
 }
 
 bool LVisualPartDescriptor::HasSameValues(const LVisualPartDescriptor* other) const
@@ -196,6 +187,14 @@ RCPtr<LVisualPart> LVisualPartDescriptor::GetVisualPart()
             mVisualPart->AddInternalReference();
     }
     return mVisualPart;
+}
+
+void LVisualPartDescriptor::ReleaseCache()
+{
+    if (!mVisualPart)
+        return;
+    mVisualPart->DropInternalReference();
+    mVisualPart = nullptr;
 }
 
 StringW LVisualPartDescriptor::ToString() const

@@ -94,6 +94,8 @@ private:
     static RCPtr<LVisualPartDescriptor> RegisterNamed(const RCPtr<LVisualPartDescriptor>& candidate);
     bool IsNotAfter(const LVisualPartDescriptor& candidate) const;
     bool IsEquivalent(const LVisualPartDescriptor& other) const { return HasSameValues(&other); }
+    // Empties the cache of the drawable part.
+    void ReleaseCache();
 
     StringW mName;
     ImageRegion mImage;

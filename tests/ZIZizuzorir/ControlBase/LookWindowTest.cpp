@@ -3,6 +3,7 @@
 // stretched and aspect-fitted, a tinted white image and a centred label. Outside the label's
 // text box the screenshot equals a committed golden image; the text is read back and its ink
 // checked against its box instead.
+#include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
@@ -14,7 +15,7 @@
 
 #include <cmath>
 
-using namespace VX;
+using namespace SkinTests;
 using namespace TestSupport::Gui;
 
 namespace
@@ -23,38 +24,14 @@ constexpr int kWidth = 220, kHeight = 110;
 constexpr uint32_t kBackground = 0xFF202020u, kLabelBackground = 0xFFE0E0E0u;
 const StringW kImages(u"::looks.png");
 
-RCPtr<LColorizer> Solid(uint32_t argb)
-{
-    return LColorizer::FindOrCreate(ColorRGBA::FromARGB(argb), LColorizer::Solid, {}, 0, 0, 0, 0);
-}
-
 RCPtr<LVisualPartDescriptor> Fill(uint32_t argb)
 {
-    return LVisualPartDescriptor::FindOrCreateColorPart(Solid(argb), {1, 1}, kResizeStretch, 1, {});
+    return ColorPart(ColorRGBA::FromARGB(argb), {1, 1});
 }
 
 RCPtr<LVisualPartDescriptor> Picture(int32_t resizeType)
 {
     return LVisualPartDescriptor::FindOrCreateImagePart({kImages, {0, 0, 8, 8}}, resizeType, nullptr, 1, {});
-}
-
-LDockedPart::Offsets Docked(int32_t flags, int32_t left = 0, int32_t top = 0, int32_t right = 0, int32_t bottom = 0)
-{
-    LDockedPart::Offsets offsets;
-    offsets.mFlags = flags;
-    offsets.mLeft = left;
-    offsets.mTop = top;
-    offsets.mRight = right;
-    offsets.mBottom = bottom;
-    return offsets;
-}
-
-RCPtr<LLookDescriptor> LookOf(const RCPtr<LVisualPartDescriptor>& client, int32_t inset = 0,
-                              const RCPtr<LNonClientList>& frame = nullptr,
-                              const RCPtr<LLookTextDescriptor>& text = nullptr)
-{
-    RCPtr<LDockedPart> clientPart = LDockedPart::FindOrCreate(client, Docked(15, inset, inset, -inset, -inset));
-    return LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(clientPart, frame, text));
 }
 
 // A one-pixel frame: top, left, right and bottom lines.
@@ -117,16 +94,17 @@ protected:
         centred.mAlignX = centred.mAlignY = 0.5f;
         RCPtr<LLookTextDescriptor> text(new LLookTextDescriptor(centred, Fill(0xFF000000u), nullptr));
         RCPtr<LVisualPartDescriptor> tinted = LVisualPartDescriptor::FindOrCreateImagePart(
-            {kImages, {8, 0, 8, 8}}, kResizeStretch, Solid(0xFFFF0000u), 0.5f, {});
+            {kImages, {8, 0, 8, 8}}, kResizeStretch, Solid({1, 0, 0, 1}), 0.5f, {});
         looks = {
-            {{10, 10, 70, 50}, Laid(LookOf(Fill(0xFF3060C0u), 1, OnePixelFrame(0xFFFFFFFFu)), 60, 40)},
-            {{80, 10, 88, 18}, Laid(LookOf(Picture(kResizeStretch)), 8, 8)},
-            {{95, 10, 115, 30}, Laid(LookOf(Picture(kResizeTile)), 20, 20)},
-            {{120, 10, 140, 30}, Laid(LookOf(Picture(kResizeCenter)), 20, 20)},
-            {{145, 10, 161, 26}, Laid(LookOf(Picture(kResizeStretch)), 16, 16)},
-            {{170, 10, 194, 26}, Laid(LookOf(Picture(kResizeAspectFit)), 24, 16)},
-            {{200, 10, 208, 18}, Laid(LookOf(tinted), 8, 8)},
-            {kLabelBox, Laid(LookOf(Fill(kLabelBackground), 0, nullptr, text), 140, 40)},
+            {{10, 10, 70, 50},
+             Laid(LookOf(Client(Fill(0xFF3060C0u), 1, 1, -1, -1), OnePixelFrame(0xFFFFFFFFu)), 60, 40)},
+            {{80, 10, 88, 18}, Laid(LookOf(Client(Picture(kResizeStretch))), 8, 8)},
+            {{95, 10, 115, 30}, Laid(LookOf(Client(Picture(kResizeTile))), 20, 20)},
+            {{120, 10, 140, 30}, Laid(LookOf(Client(Picture(kResizeCenter))), 20, 20)},
+            {{145, 10, 161, 26}, Laid(LookOf(Client(Picture(kResizeStretch))), 16, 16)},
+            {{170, 10, 194, 26}, Laid(LookOf(Client(Picture(kResizeAspectFit))), 24, 16)},
+            {{200, 10, 208, 18}, Laid(LookOf(Client(tinted)), 8, 8)},
+            {kLabelBox, Laid(LookOf(Client(Fill(kLabelBackground)), nullptr, text), 140, 40)},
         };
         label = looks.back().Look;
         label->SetText(StringW(u"Tolvar X"));
