@@ -44,12 +44,7 @@ RCPtr<LLookDescriptorBase> LLookDescriptorBase::FindOrCreate(const RCPtr<LDocked
 {
     if (!clientPart)
         return nullptr;
-    RCPtr<LLookDescriptorBase> candidate(new LLookDescriptorBase(StringW(), clientPart, nonClientList, textDescriptor));
-    if (RCPtr<LLookDescriptorBase> found = Registry().FindEquivalent(*candidate))
-        return found;
-    candidate->mName = StringW(u"*") + candidate->ToString();
-    Registry().Insert(candidate);
-    return candidate;
+    return Registry().FindOrCreate(new LLookDescriptorBase(StringW(), clientPart, nonClientList, textDescriptor));
 }
 
 RCPtr<LLookDescriptorBase> LLookDescriptorBase::RegisterNamed(const StringW& name, const RCPtr<LDockedPart>& clientPart,
@@ -58,16 +53,7 @@ RCPtr<LLookDescriptorBase> LLookDescriptorBase::RegisterNamed(const StringW& nam
 {
     if (name.IsEmpty() || IsAnonymousSkinName(name) || !clientPart)
         return nullptr;
-    RCPtr<LLookDescriptorBase> candidate(new LLookDescriptorBase(name, clientPart, nonClientList, textDescriptor));
-    if (RCPtr<LLookDescriptorBase> named = FindByName(name, false))
-        return named->IsEquivalent(candidate.Get()) ? named : nullptr;
-    if (RCPtr<LLookDescriptorBase> anonymous = Registry().FindEquivalent(*candidate, true))
-    {
-        Registry().Rename(anonymous, name);
-        return anonymous;
-    }
-    Registry().Insert(candidate);
-    return candidate;
+    return Registry().RegisterNamed(new LLookDescriptorBase(name, clientPart, nonClientList, textDescriptor));
 }
 
 int32_t LLookDescriptorBase::GetNames(StringArrayT& names, bool includeAnonymous)

@@ -44,12 +44,7 @@ const RCPtr<LNonClientList>& LNonClientList::GetEmpty()
 
 RCPtr<LNonClientList> LNonClientList::FindOrCreate(const IArray<RCPtr<LDockedPart>>& dockedParts)
 {
-    RCPtr<LNonClientList> candidate(new LNonClientList(StringW(), dockedParts));
-    if (RCPtr<LNonClientList> found = Registry().FindEquivalent(*candidate))
-        return found;
-    candidate->mName = StringW(u"*") + candidate->ToString();
-    Registry().Insert(candidate);
-    return candidate;
+    return Registry().FindOrCreate(new LNonClientList(StringW(), dockedParts));
 }
 
 RCPtr<LNonClientList> LNonClientList::RegisterNamed(const StringW& name, const IArray<RCPtr<LDockedPart>>& dockedParts)
@@ -59,15 +54,7 @@ RCPtr<LNonClientList> LNonClientList::RegisterNamed(const StringW& name, const I
     RCPtr<LNonClientList> candidate(new LNonClientList(name, dockedParts));
     if (name.IsEmpty())
         return GetEmpty()->IsSame(candidate.Get()) ? GetEmpty() : nullptr;
-    if (RCPtr<LNonClientList> named = FindByName(name, false))
-        return named->HasSameParts(candidate.Get()) ? named : nullptr;
-    if (RCPtr<LNonClientList> anonymous = Registry().FindEquivalent(*candidate, true))
-    {
-        Registry().Rename(anonymous, name);
-        return anonymous;
-    }
-    Registry().Insert(candidate);
-    return candidate;
+    return Registry().RegisterNamed(candidate);
 }
 
 RCPtr<LNonClientList> LNonClientList::FindByName(const StringW& name, bool askStorage)

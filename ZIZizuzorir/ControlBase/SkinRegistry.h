@@ -82,6 +82,31 @@ public:
         object->AddInternalReference();
     }
 
+    // The equivalent entry, else the candidate named "*" followed by its key text, inserted.
+    RCPtr<T> FindOrCreate(const RCPtr<T>& candidate)
+    {
+        if (RCPtr<T> found = FindEquivalent(*candidate))
+            return found;
+        candidate->mName = StringW(u"*") + candidate->ToString();
+        Insert(candidate);
+        return candidate;
+    }
+
+    // The entry of the candidate's name when it is equivalent (null when it is not); else an
+    // anonymous equivalent entry, which takes the name; else the candidate, inserted.
+    RCPtr<T> RegisterNamed(const RCPtr<T>& candidate)
+    {
+        if (RCPtr<T> named = FindByName(candidate->GetName()))
+            return named->IsEquivalent(*candidate) ? named : nullptr;
+        if (RCPtr<T> anonymous = FindEquivalent(*candidate, true))
+        {
+            Rename(anonymous, candidate->GetName());
+            return anonymous;
+        }
+        Insert(candidate);
+        return candidate;
+    }
+
     // The first entry named exactly so.
     RCPtr<T> FindByName(const StringW& name) const
     {

@@ -31,35 +31,14 @@ LVisualPartDescriptor::LVisualPartDescriptor(const StringW& name, const ImageReg
 
 LVisualPartDescriptor::~LVisualPartDescriptor() = default;
 
-RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindOrCreate(const RCPtr<LVisualPartDescriptor>& candidate)
-{
-    if (RCPtr<LVisualPartDescriptor> found = Registry().FindEquivalent(*candidate))
-        return found;
-    candidate->mName = StringW(u"*") + candidate->ToString();
-    Registry().Insert(candidate);
-    return candidate;
-}
-
-RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::RegisterNamed(const RCPtr<LVisualPartDescriptor>& candidate)
-{
-    if (RCPtr<LVisualPartDescriptor> named = FindByName(candidate->mName, false))
-        return named->HasSameValues(candidate.Get()) ? named : nullptr;
-    if (RCPtr<LVisualPartDescriptor> anonymous = Registry().FindEquivalent(*candidate, true))
-    {
-        Registry().Rename(anonymous, candidate->mName);
-        return anonymous;
-    }
-    Registry().Insert(candidate);
-    return candidate;
-}
-
 RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindOrCreateImagePart(const ImageRegion& image, int32_t resizeType,
                                                                           const RCPtr<LColorizer>& colorizer,
                                                                           float alphaModifier, const ImageRegion& mask)
 {
     if (!image.HasImage())
         return nullptr;
-    return FindOrCreate(new LVisualPartDescriptor(StringW(), image, resizeType, colorizer, {}, alphaModifier, mask));
+    return Registry().FindOrCreate(
+        new LVisualPartDescriptor(StringW(), image, resizeType, colorizer, {}, alphaModifier, mask));
 }
 
 RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindOrCreateColorPart(const RCPtr<LColorizer>& colorizer,
@@ -69,7 +48,7 @@ RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::FindOrCreateColorPart(const 
 {
     if (!colorizer)
         return nullptr;
-    return FindOrCreate(
+    return Registry().FindOrCreate(
         new LVisualPartDescriptor(StringW(), ImageRegion(), resizeType, colorizer, size, alphaModifier, mask));
 }
 
@@ -97,7 +76,8 @@ RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::RegisterNamedImagePart(const
 {
     if (name.IsEmpty() || IsAnonymousSkinName(name) || !image.HasImage())
         return nullptr;
-    return RegisterNamed(new LVisualPartDescriptor(name, image, resizeType, colorizer, {}, alphaModifier, mask));
+    return Registry().RegisterNamed(
+        new LVisualPartDescriptor(name, image, resizeType, colorizer, {}, alphaModifier, mask));
 }
 
 RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::RegisterNamedColorPart(const StringW& name,
@@ -108,7 +88,7 @@ RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::RegisterNamedColorPart(const
 {
     if (name.IsEmpty() || IsAnonymousSkinName(name) || !colorizer)
         return nullptr;
-    return RegisterNamed(
+    return Registry().RegisterNamed(
         new LVisualPartDescriptor(name, ImageRegion(), resizeType, colorizer, size, alphaModifier, mask));
 }
 

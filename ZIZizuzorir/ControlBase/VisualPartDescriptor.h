@@ -90,8 +90,6 @@ private:
                           const ImageRegion& mask);
     ~LVisualPartDescriptor() override;
 
-    static RCPtr<LVisualPartDescriptor> FindOrCreate(const RCPtr<LVisualPartDescriptor>& candidate);
-    static RCPtr<LVisualPartDescriptor> RegisterNamed(const RCPtr<LVisualPartDescriptor>& candidate);
     bool IsNotAfter(const LVisualPartDescriptor& candidate) const;
     bool IsEquivalent(const LVisualPartDescriptor& other) const { return HasSameValues(&other); }
     // Empties the cache of the drawable part.
