@@ -1,0 +1,195 @@
+#include "ZIZizuzorir/ControlBase/VisualPart.h"
+
+#include "ZIZizuzorir/Renderer/Renderer.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+#include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace VX
+{
+namespace
+{
+constexpr uint32_t kNoColor = 0x00FFFFFFu;
+constexpr float kSizeTolerance = 1.1920929e-06f;
+constexpr float kFloatPixelLimit = 8388608.0f;
+
+// The largest integer not above v, within a relative tolerance of 2^-23, so that a product a
+// rounding error below a whole pixel counts as on it.
+int32_t FloorWithTolerance(float v)
+{
+    constexpr float kTolerance = 1.0f / 8388608.0f;
+    return v >= 0 ? int32_t(v + v * kTolerance) : int32_t(v - v * kTolerance - 1);
+}
+
+// A region of a skin image, loaded; null, logged once per image, when the image cannot be read.
+RCPtr<LBitmap> LoadRegion(const ImageRegion& region)
+{
+    RCPtr<LBitmap> image = LBitmap::FindOrLoad(region.mFileName);
+    if (!image)
+    {
+        static std::set<std::u16string> reported;
+        StringW key = LBitmap::GetCacheKey(region.mFileName);
+        if (reported.insert(std::u16string(key.GetString())).second)
+            DebugOutput::Stream() << "Skin image not found: " << region.mFileName.ToNarrow().GetString() << std::endl;
+        return nullptr;
+    }
+    return image->GetSubBitmap(region.mRect.x, region.mRect.y, region.mRect.width, region.mRect.height);
+}
+
+ColorRGBA Modulated(const LColorizer& colorizer, float alphaModifier)
+{
+    ColorRGBA color = colorizer.GetColor();
+    color.alpha *= alphaModifier;
+    return color;
+}
+}
+
+LVisualPart::LVisualPart(const StringW& name, const RCPtr<LBitmap>& bitmap, int32_t resizeType,
+                         const RCPtr<LColorizer>& colorizer, const PointT<int32_t>& size, float alphaModifier,
+                         const RCPtr<LBitmap>& mask)
+    : mName(name), mBitmap(bitmap), mSize(size), mResizeType(resizeType), mColorizer(colorizer),
+      mAlphaMod(alphaModifier), mMask(mask)
+{
+    if (mBitmap)
+        mSize = {mBitmap->GetRect().width, mBitmap->GetRect().height};
+    // A gradient without image or mask is filled into a bitmap of the part's size; one of no
+    // size stays a colour part, painted in its first colour.
+    bool fillable = mBitmap || mMask || (mSize.x > 0 && mSize.y > 0);
+    if (mColorizer && fillable && (mBitmap || mMask || mColorizer->GetType() != LColorizer::Solid))
+        mBitmap = LBitmap::ApplyColorizer(mColorizer, mAlphaMod, mSize, mBitmap, mMask);
+}
+
+LVisualPart::~LVisualPart() = default;
+
+RCPtr<LVisualPart> LVisualPart::CreateFromDescriptor(const RCPtr<LVisualPartDescriptor>& descriptor)
+{
+    if (!descriptor)
+        return nullptr;
+    const ImageRegion& image = descriptor->mImage;
+    if (image.HasImage() && !descriptor->mImageBitmap)
+        descriptor->mImageBitmap = LoadRegion(image);
+    RCPtr<LBitmap> mask = descriptor->mMask.HasImage() ? LoadRegion(descriptor->mMask) : nullptr;
+    RCPtr<LVisualPart> part;
+    if (image.HasImage() && !descriptor->mImageBitmap)
+    {
+        // Neither tinted nor masked: there is nothing to show.
+        part = new LVisualPart(descriptor->mName, nullptr, descriptor->mResizeType, nullptr, descriptor->mSize,
+                               descriptor->mAlphaMod, nullptr);
+        part->mImageMissing = true;
+    }
+    else
+        part = new LVisualPart(descriptor->mName, descriptor->mImageBitmap, descriptor->mResizeType,
+                               descriptor->mColorizer, descriptor->mSize, descriptor->mAlphaMod, mask);
+    part->mDescriptor = descriptor;
+    return part;
+}
+
+int32_t LVisualPart::Draw(LRenderer& renderer, const PointT<float>& size)
+{
+    int32_t width = RoundToPixel(size.x), height = RoundToPixel(size.y);
+    if (mBitmap)
+    {
+        renderer.DrawBitmap(mBitmap, {0, 0, width, height}, mResizeType);
+        return 0;
+    }
+    if (mImageMissing)
+        return 0;
+    if (!mColorizer)
+        VX_THROW_RUNTIME_ERROR();
+    ColorRGBA color = Modulated(*mColorizer, mAlphaMod);
+    if (!(color.alpha > 0))
+        return 0;
+    RectT<int32_t> rect{0, 0, width, height};
+    if (mResizeType == kResizeCenter)
+        rect = {(width - mSize.x) / 2, (height - mSize.y) / 2, mSize.x, mSize.y};
+    renderer.FillRect(rect, color, true);
+    return 0;
+}
+
+uint32_t LVisualPart::GetColorAtPoint(const PointT<int32_t>& point) const
+{
+    if (point.x < 0 || point.x >= mSize.x || point.y < 0 || point.y >= mSize.y || mImageMissing)
+        return kNoColor;
+    if (mBitmap)
+        return mBitmap->GetColorAtPoint(point.x, point.y).ToARGB();
+    if (!mColorizer)
+        VX_THROW_RUNTIME_ERROR();
+    // A gradient without bitmap is one of no size, painted in its first colour.
+    return Modulated(*mColorizer, mAlphaMod).ToARGB();
+}
+
+uint32_t LVisualPart::GetColorAtPoint(const PointT<float>& point, const PointT<float>& size) const
+{
+    float w = std::clamp(float(mSize.x), -kFloatPixelLimit, kFloatPixelLimit);
+    float h = std::clamp(float(mSize.y), -kFloatPixelLimit, kFloatPixelLimit);
+    float x = point.x, y = point.y, width = size.x, height = size.y;
+    auto natural = [this](double sourceX, double sourceY) {
+        return GetColorAtPoint(PointT<int32_t>{RoundToPixel(sourceX), RoundToPixel(sourceY)});
+    };
+    if (std::fabs(width - w) < kSizeTolerance && std::fabs(height - h) < kSizeTolerance)
+        return natural(x, y);
+    if (x < 0 || x >= width || y < 0 || y >= height)
+        return kNoColor;
+    float t = w / width, u = h / height;
+    switch (mResizeType)
+    {
+    case kResizeTile:
+    {
+        int32_t tileWidth = int32_t(w + 0.5f), tileHeight = int32_t(h + 0.5f);
+        if (tileWidth <= 0 || tileHeight <= 0)
+            return kNoColor;
+        return natural(int32_t(x + 0.5f) % tileWidth, int32_t(y + 0.5f) % tileHeight);
+    }
+    case kResizeCenter:
+        return natural(x - (width - w) * 0.5f, y - (height - h) * 0.5f);
+    case kResizeAspectFit:
+        if (h * width != w * height)
+        {
+            float k = std::max(t, u);
+            float offsetX = t > u ? 0 : (width * k - w) * 0.5f;
+            float offsetY = t > u ? (height * k - h) * 0.5f : 0;
+            if (k <= 1)
+                return natural(int32_t(k * x - offsetX), int32_t(k * y - offsetY));
+            return FindColorInBlock(point, k, k, offsetX, offsetY);
+        }
+        [[fallthrough]];
+    case kResizeStretch:
+        if (width >= w && height >= h)
+            return natural(int32_t(t * x), int32_t(u * y));
+        return FindColorInBlock(point, t, u, 0, 0);
+    default:
+        VX_THROW_RUNTIME_ERROR();
+    }
+}
+
+uint32_t LVisualPart::FindColorInBlock(const PointT<float>& point, float scaleX, float scaleY, float offsetX,
+                                       float offsetY) const
+{
+    int32_t left = FloorWithTolerance(scaleX * point.x - offsetX);
+    int32_t top = FloorWithTolerance(scaleY * point.y - offsetY);
+    int32_t columns = FloorWithTolerance(std::max(1.0f, scaleX));
+    int32_t rows = FloorWithTolerance(std::max(1.0f, scaleY));
+    uint32_t color = kNoColor;
+    for (int32_t column = 0; column < columns; ++column)
+        for (int32_t row = 0; row < rows; ++row)
+        {
+            color = GetColorAtPoint(PointT<int32_t>{left + column, top + row});
+            if (color >> 24)
+                return color;
+        }
+    return color;
+}
+
+HRESULT LVisualPart::ReleaseInternalReferences()
+{
+    if (GetInternalRefCount() < 1)
+        return 1;
+    if (mDescriptor && mDescriptor->mVisualPart.Get() == this)
+        mDescriptor->ReleaseCache();
+    return 0;
+}
+}

@@ -1,0 +1,118 @@
+// Font and text descriptors compared and ordered by value, and the look registry with the skin's
+// look entries over it.
+#include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace SkinTests;
+
+namespace
+{
+TEST(FontDescriptor, EqualityAndOrder)
+{
+    LFontDescriptor a, b;
+    EXPECT_TRUE(a == &b);
+    EXPECT_FALSE(a == nullptr);
+    EXPECT_FALSE(a < nullptr);
+    b.mSizeIsRelative = true;
+    EXPECT_TRUE(a == &b) << "the relative flag counts only with a size";
+    a.mSize = b.mSize = 12;
+    EXPECT_FALSE(a == &b);
+    EXPECT_TRUE(a < &b);
+
+    LFontDescriptor upper, lower;
+    upper.mFamily = StringW(u"Arial");
+    lower.mFamily = StringW(u"arial");
+    EXPECT_TRUE(upper < &lower);
+    EXPECT_FALSE(lower < &upper);
+
+    RCPtr<LFontDescriptor> clone = upper.Clone();
+    EXPECT_TRUE(*clone == &upper);
+    EXPECT_NE(clone.Get(), &upper);
+}
+
+TEST(LookTextDescriptor, ComparedByValue)
+{
+    TextPlacement left, centred;
+    centred.mAlignX = 0.5f;
+    EXPECT_TRUE(left < centred);
+    EXPECT_FALSE(centred < left);
+    TextPlacement negativeZero;
+    negativeZero.mLeftRel = -0.0f;
+    EXPECT_TRUE(negativeZero == left);
+
+    RCPtr<LVisualPartDescriptor> ink = ColorPart({0, 0, 0, 1}, {1, 1});
+    LFontDescriptor font;
+    font.mStyle = 1;
+    RCPtr<LLookTextDescriptor> one(new LLookTextDescriptor(centred, ink, &font));
+    RCPtr<LLookTextDescriptor> two(new LLookTextDescriptor(centred, ink, &font));
+    RCPtr<LLookTextDescriptor> partless(new LLookTextDescriptor(centred, nullptr, &font));
+    RCPtr<LLookTextDescriptor> plain(new LLookTextDescriptor(centred, ink, nullptr));
+    EXPECT_TRUE(*one == two.Get());
+    EXPECT_NE(one->mFont.Get(), &font) << "a copy of the font";
+    EXPECT_TRUE(*partless < one.Get());
+    EXPECT_FALSE(*one < partless.Get());
+    EXPECT_FALSE(*one == plain.Get());
+    EXPECT_TRUE(*plain < one.Get()) << "differing only in the font, they still sort apart";
+    EXPECT_FALSE(*one < nullptr);
+    EXPECT_FALSE(*one == nullptr);
+    EXPECT_TRUE(LLookTextDescriptor::GetNoText()->GetFontDescriptor()->IsDefault());
+}
+
+class LookRegistry : public testing::Test
+{
+protected:
+    RCPtr<LDockedPart> client = Client(ColorPart({0.5f, 0.5f, 0.1f, 1}, {1, 1}));
+    RCPtr<LDockedPart> otherClient = Client(ColorPart({0.5f, 0.5f, 0.1f, 1}, {1, 1}), 1);
+};
+
+TEST_F(LookRegistry, NamedLooks)
+{
+    RCPtr<LLookDescriptorBase> a = LLookDescriptorBase::RegisterNamed(StringW(u"A"), client, nullptr, nullptr);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(LLookDescriptorBase::RegisterNamed(StringW(u"A"), Client(client->GetDescriptor()), nullptr, nullptr), a);
+    EXPECT_EQ(LLookDescriptorBase::RegisterNamed(StringW(u"A"), otherClient, nullptr, nullptr), nullptr);
+    EXPECT_EQ(a->GetClientPart(), client) << "left as it was";
+    EXPECT_EQ(LLookDescriptorBase::FindOrCreate(client, nullptr, nullptr), a) << "the named look, not a new one";
+
+    EXPECT_EQ(LLookDescriptorBase::RegisterNamed(StringW(u"*A"), client, nullptr, nullptr), nullptr);
+    EXPECT_EQ(LLookDescriptorBase::RegisterNamed(StringW(), client, nullptr, nullptr), nullptr);
+    EXPECT_EQ(LLookDescriptorBase::RegisterNamed(StringW(u"C"), nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(LLookDescriptorBase::FindOrCreate(nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(LookRegistry, AnAnonymousLookTakesTheNameOfItsTwin)
+{
+    RCPtr<LLookDescriptorBase> anonymous = LLookDescriptorBase::FindOrCreate(otherClient, nullptr, nullptr);
+    EXPECT_EQ(anonymous->GetName(), StringW(u"*") + anonymous->ToString());
+    RCPtr<LLookDescriptorBase> b = LLookDescriptorBase::RegisterNamed(StringW(u"B"), otherClient, nullptr, nullptr);
+    EXPECT_EQ(b, anonymous);
+    EXPECT_EQ(b->GetName(), StringW(u"B"));
+    EXPECT_EQ(LLookDescriptorBase::FindOrCreate(otherClient, nullptr, nullptr), b);
+    RCPtr<LLookDescriptorBase> a = LLookDescriptorBase::RegisterNamed(StringW(u"a"), otherClient, nullptr, nullptr);
+    EXPECT_NE(a, b) << "named twins stand side by side";
+    EXPECT_TRUE(b->IsLess(a.Get())) << "B before a";
+
+    NamedSkinStorage storage({u"a", u"Stored"});
+    StringArrayT names;
+    LLookDescriptorBase::GetNames(names, false);
+    EXPECT_EQ(ToVector(names), (std::vector<StringW>{StringW(u"B"), StringW(u"Stored"), StringW(u"a")}));
+    EXPECT_EQ(LLookDescriptorBase::Rename(StringW(u"B"), StringW(u"Stored")), E_INVALIDARG);
+    EXPECT_EQ(LLookDescriptorBase::Rename(StringW(u"Absent"), StringW(u"Free")), E_FAIL);
+    ASSERT_EQ(LLookDescriptorBase::Rename(StringW(u"B"), StringW(u"c")), S_OK);
+    EXPECT_EQ(LLookDescriptorBase::FindByName(StringW(u"c"), true), b);
+    EXPECT_EQ(LLookDescriptorBase::FindByName(StringW(u"C"), true), nullptr);
+    EXPECT_EQ(LLookDescriptorBase::RegisterNamed(StringW(u"c"), otherClient, nullptr, nullptr), b);
+}
+
+TEST_F(LookRegistry, LookEntries)
+{
+    EXPECT_EQ(LLookDescriptor::Create(nullptr), nullptr);
+    RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindOrCreate(client, nullptr, nullptr);
+    RCPtr<LLookDescriptor> look = LLookDescriptor::Create(base);
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->mBase, base);
+    EXPECT_FALSE(look->mClientPart || look->mNonClientList || look->mTextDescriptor);
+    EXPECT_EQ(look->ToString(), base->ToString());
+}
+}

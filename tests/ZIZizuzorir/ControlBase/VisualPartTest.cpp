@@ -1,0 +1,196 @@
+// Visual parts: made once from their descriptions, drawn by resize type through a renderer that
+// records its calls, and asked for their colour at a point as drawn into rectangles of other
+// sizes. Images are PNG files written into the test's machine root.
+#include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
+#include "ZIZizuzorir/ControlBase/VisualPart.h"
+#include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
+#include "tests/support/Gui/RecordingRenderer.h"
+#include "tests/support/Imaging/ImageFiles.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace SkinTests;
+using TestSupport::Gui::LRecordingRenderer;
+
+namespace
+{
+constexpr uint32_t kNoColor = 0x00FFFFFFu;
+
+// A PNG file of w × h pixels coloured by `pixel`, in the machine root; its path.
+StringW WriteImage(const std::string& name, uint32_t width, uint32_t height,
+                   const std::function<uint32_t(uint32_t x, uint32_t y)>& pixel)
+{
+    TestSupport::BgraImage image;
+    image.Width = width;
+    image.Height = height;
+    image.Bytes.resize(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            image.SetPixel(x, y, pixel(x, y));
+    std::string path = TestSupport::MachineRoot() + "/" + name;
+    TestSupport::WriteBytes(path, TestSupport::EncodePng(image, TestSupport::PngLayout::Rgba8));
+    return StringW(path.c_str());
+}
+
+// Every pixel tells its place: red x, green y, opaque.
+uint32_t Coordinates(uint32_t x, uint32_t y)
+{
+    return 0xFF000000u | x << 16 | y << 8;
+}
+
+RCPtr<LVisualPart> ImagePart(const StringW& file, RectT<int32_t> region, int32_t resizeType)
+{
+    return LVisualPart::CreateFromDescriptor(
+        LVisualPartDescriptor::FindOrCreateImagePart({file, region}, resizeType, nullptr, 1, {}));
+}
+
+RCPtr<LVisualPart> Drawn(LRecordingRenderer& renderer, const RCPtr<LVisualPartDescriptor>& descriptor,
+                         PointT<float> size)
+{
+    RCPtr<LVisualPart> part = LVisualPart::CreateFromDescriptor(descriptor);
+    EXPECT_EQ(part->Draw(renderer, size), 0);
+    return part;
+}
+
+TEST(VisualPart, ColourPartsFillByResizeType)
+{
+    RCPtr<LRecordingRenderer> renderer(new LRecordingRenderer);
+    const struct
+    {
+        int32_t ResizeType;
+        PointT<float> Size;
+        RectT<double> Filled;
+    } cases[] = {
+        {kResizeCenter, {15, 15}, {2, 2, 10, 10}},
+        {kResizeCenter, {5, 5}, {-2, -2, 10, 10}},
+        {kResizeStretch, {15.4f, 4.5f}, {0, 0, 15, 5}},
+        {kResizeTile, {3, 30}, {0, 0, 3, 30}},
+    };
+    for (const auto& c : cases)
+    {
+        Drawn(*renderer, ColorPart({0, 0, 1, 0.5f}, {10, 10}, c.ResizeType), c.Size);
+        std::vector<TestSupport::Gui::RenderCall> calls = renderer->Take();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Operation, "FillRect");
+        EXPECT_EQ(calls[0].Rect, c.Filled) << c.ResizeType;
+        EXPECT_EQ(calls[0].Color, (ColorRGBA{0, 0, 1, 0.5f}));
+        EXPECT_TRUE(calls[0].Flag) << "blended";
+    }
+    // Alpha times the modifier 0: nothing.
+    Drawn(*renderer, ColorPart({0, 0, 1, 1}, {10, 10}, 0, 0), {10, 10});
+    Drawn(*renderer, ColorPart({0, 0, 1, 0}, {10, 10}, 0, 1), {10, 10});
+    EXPECT_TRUE(renderer->Take().empty());
+}
+
+TEST(VisualPart, ImagePartsAreLoadedOnceAndDrawnByTheRenderer)
+{
+    StringW file = WriteImage("sheet.png", 20, 10, Coordinates);
+    RCPtr<LVisualPartDescriptor> descriptor =
+        LVisualPartDescriptor::FindOrCreateImagePart({file, {10, 0, 10, 10}}, kResizeAspectFit, nullptr, 1, {});
+    RCPtr<LVisualPart> part = descriptor->GetVisualPart();
+    ASSERT_TRUE(part && part->GetBitmap());
+    EXPECT_EQ(descriptor->GetVisualPart(), part) << "made once";
+    EXPECT_EQ(LVisualPart::CreateFromDescriptor(descriptor)->GetBitmap(), part->GetBitmap()) << "loaded once";
+    EXPECT_EQ(part->GetColorAtPoint(PointT<int32_t>{3, 4}), Coordinates(13, 4)) << "the region's own pixels";
+
+    RCPtr<LRecordingRenderer> renderer(new LRecordingRenderer);
+    part->Draw(*renderer, {40, 25});
+    std::vector<TestSupport::Gui::RenderCall> calls = renderer->Take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Operation, "DrawBitmap");
+    EXPECT_EQ(calls[0].Rect, (RectT<double>{0, 0, 40, 25}));
+    EXPECT_EQ(calls[0].Value, kResizeAspectFit);
+    EXPECT_EQ(calls[0].Object, part->GetBitmap().Get());
+}
+
+TEST(VisualPart, AMissingImageShowsNothingAndLetsClicksThrough)
+{
+    RCPtr<LVisualPartDescriptor> descriptor = LVisualPartDescriptor::FindOrCreateImagePart(
+        {StringW(u"/nonexistent/missing.png"), {0, 0, 8, 8}}, 0, Solid({1, 0, 0, 1}), 1, {});
+    RCPtr<LVisualPart> part = descriptor->GetVisualPart();
+    ASSERT_TRUE(part);
+    EXPECT_FALSE(part->GetBitmap());
+    RCPtr<LRecordingRenderer> renderer(new LRecordingRenderer);
+    EXPECT_EQ(part->Draw(*renderer, {8, 8}), 0);
+    EXPECT_TRUE(renderer->Take().empty());
+    EXPECT_EQ(part->GetColorAtPoint(PointT<int32_t>{1, 1}), kNoColor);
+    EXPECT_EQ(part->GetColorAtPoint(PointT<float>{3, 3}, PointT<float>{16, 16}), kNoColor);
+}
+
+TEST(VisualPart, GradientColourPartsAreFilledBitmaps)
+{
+    RCPtr<LColorizer> gradient =
+        LColorizer::FindOrCreate({1, 0, 0, 1}, LColorizer::LinearGradient, {0, 0, 1, 1}, 0, 0, 1, 0);
+    RCPtr<LRecordingRenderer> renderer(new LRecordingRenderer);
+    RCPtr<LVisualPart> part =
+        Drawn(*renderer, LVisualPartDescriptor::FindOrCreateColorPart(gradient, {10, 2}, 0, 1, {}), {20, 4});
+    ASSERT_TRUE(part->GetBitmap());
+    EXPECT_EQ(renderer->Take("DrawBitmap").size(), 1u);
+    EXPECT_EQ(part->GetColorAtPoint(PointT<int32_t>{0, 0}) >> 16 & 0xFF, 0xF2u) << "red at the start";
+    EXPECT_EQ(part->GetColorAtPoint(PointT<int32_t>{9, 0}) & 0xFF, 0xF2u) << "blue at the end";
+
+    // Of no size: painted in its first colour.
+    part = Drawn(*renderer, LVisualPartDescriptor::FindOrCreateColorPart(gradient, {0, 0}, 0, 1, {}), {5, 5});
+    std::vector<TestSupport::Gui::RenderCall> calls = renderer->Take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Operation, "FillRect");
+    EXPECT_EQ(calls[0].Color, (ColorRGBA{1, 0, 0, 1}));
+    EXPECT_EQ(part->GetColorAtPoint(PointT<float>{1, 1}, PointT<float>{5, 5}), kNoColor);
+}
+
+TEST(VisualPart, ColourAtAPointOfTheDrawnPart)
+{
+    RCPtr<LVisualPart> tile = ImagePart(WriteImage("tile.png", 10, 10, Coordinates), {}, kResizeTile);
+    ASSERT_TRUE(tile && tile->GetBitmap());
+    EXPECT_EQ(tile->GetColorAtPoint(PointT<int32_t>{-1, 0}), kNoColor);
+    EXPECT_EQ(tile->GetColorAtPoint(PointT<int32_t>{10, 0}), kNoColor);
+    EXPECT_EQ(tile->GetColorAtPoint(PointT<float>{25.2f, 14.6f}, PointT<float>{30, 20}), Coordinates(5, 5));
+    EXPECT_EQ(tile->GetColorAtPoint(PointT<float>{30, 5}, PointT<float>{30, 20}), kNoColor);
+    EXPECT_EQ(tile->GetColorAtPoint(PointT<float>{4.4f, 5.6f}, PointT<float>{10, 10}), Coordinates(4, 6))
+        << "natural size: rounded";
+
+    // Stretched to half: the first pixel with alpha of the 2 × 2 block, column by column.
+    const struct
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> Opaque;
+        uint32_t Expected;
+    } blocks[] = {
+        {{{20, 21}, {21, 20}}, Coordinates(20, 21)},
+        {{{21, 20}, {21, 21}}, Coordinates(21, 20)},
+        {{{21, 21}}, Coordinates(21, 21)},
+        {{}, 0x00000000u},
+    };
+    int index = 0;
+    for (const auto& b : blocks)
+    {
+        StringW file = WriteImage("block" + std::to_string(index++) + ".png", 100, 100, [&b](uint32_t x, uint32_t y) {
+            for (const auto& [ox, oy] : b.Opaque)
+                if (x == ox && y == oy)
+                    return Coordinates(x, y);
+            return x >= 20 && x <= 21 && y >= 20 && y <= 21 ? 0u : Coordinates(x, y);
+        });
+        RCPtr<LVisualPart> part = ImagePart(file, {}, kResizeStretch);
+        EXPECT_EQ(part->GetColorAtPoint(PointT<float>{10, 10}, PointT<float>{50, 50}), b.Expected);
+    }
+
+    // Aspect-fitted into a square: bands above and below the picture let clicks through.
+    RCPtr<LVisualPart> wide = ImagePart(WriteImage("wide.png", 100, 50, Coordinates), {}, kResizeAspectFit);
+    for (float y : {0.0f, 24.0f, 75.0f, 99.0f})
+        EXPECT_EQ(wide->GetColorAtPoint(PointT<float>{50, y}, PointT<float>{100, 100}), kNoColor) << y;
+    EXPECT_EQ(wide->GetColorAtPoint(PointT<float>{50, 25}, PointT<float>{100, 100}), Coordinates(50, 0));
+    EXPECT_EQ(wide->GetColorAtPoint(PointT<float>{50, 74}, PointT<float>{100, 100}), Coordinates(50, 49));
+}
+
+TEST(VisualPart, OnlyTheCachedPartHoldsAnInternalReference)
+{
+    RCPtr<LVisualPartDescriptor> descriptor = ColorPart({0.3f, 0.3f, 0.3f, 1}, {2, 2});
+    RCPtr<LVisualPart> loose = LVisualPart::CreateFromDescriptor(descriptor);
+    EXPECT_EQ(loose->ReleaseInternalReferences(), 1);
+    RCPtr<LVisualPart> cached = descriptor->GetVisualPart();
+    EXPECT_EQ(cached->ReleaseInternalReferences(), 0);
+    EXPECT_NE(descriptor->GetVisualPart(), cached) << "the cache was emptied";
+}
+}
