@@ -187,6 +187,15 @@ void LLook::UpdateClientArea()
     mStencil = nullptr;
 }
 
+LookTextBox LLook::GetTextBox() const
+{
+    const LLookTextDescriptor* text = ResolvedTextDescriptor();
+    if (!text)
+        return {};
+    const TextPlacement& p = text->mPlacement;
+    return {p.mLeftRel, p.mLeftAbs, p.mRightRel, p.mRightAbs, p.mTopRel, p.mTopAbs, p.mBottomRel, p.mBottomAbs};
+}
+
 bool LLook::SetText(const StringW& text)
 {
     if (!mText)

@@ -7,6 +7,7 @@
 //
 // Drawing paints only where the repaint region, the look's own region and the renderer's
 // current clip meet, one clip rectangle at a time. GUI thread only.
+#include "ZIZizuzorir/ControlBase/ControlLook.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Renderer/RenderState.h"
@@ -21,7 +22,7 @@ namespace VX
 {
 class LRenderer;
 
-class LLook : public virtual LRefCountedObject
+class LLook : public IControlLook
 {
 public:
     // A look over the skin look, laid out once its size leaves 0 × 0. `wrap`: the control's
@@ -35,7 +36,15 @@ public:
     bool SetSize(int32_t width, int32_t height);
     // False when the text is the one held; else true (also for a look without text, which
     // keeps none).
-    bool SetText(const StringW& text);
+    bool SetText(const StringW& text) override;
+
+    // What a control asks of its look.
+    PointT<int32_t> GetSize() const override { return {mWidth, mHeight}; }
+    bool SetSize(PointT<int32_t> size) override { return SetSize(size.x, size.y); }
+    RectT<int32_t> GetClientRect() const override { return mClientRect; }
+    RCPtr<LFontText> GetTextObject() const override { return mText; }
+    // The resolved text placement's edges; the whole look for a look without text.
+    LookTextBox GetTextBox() const override;
     // Whether the text's font changed (family, size or style, or one of them null); always
     // true for a look without text. The font is stored either way.
     bool SetFont(const RCPtr<LFont>& font);

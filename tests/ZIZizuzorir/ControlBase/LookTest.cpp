@@ -2,6 +2,7 @@
 // drawn, per clip rectangle, through a renderer that records its calls.
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
 #include "tests/support/Gui/RecordingRenderer.h"
@@ -124,6 +125,28 @@ TEST(Look, OverridesAndLayoutOfANewLook)
     EXPECT_TRUE(look->SetText(StringW(u"ignored")));
     EXPECT_FALSE(look->mText);
     EXPECT_EQ(look->mClientRect, (RectT<int32_t>{4, 0, 92, 20}));
+}
+
+TEST(Look, ServesTheControlItBelongsTo)
+{
+    TextPlacement placement = WholeBoxCentred();
+    placement.mLeftAbs = 7;
+    RCPtr<LLook> look = LLook::Create(
+        LookOf(Client(ColorPart(kGrey, {1, 1}), 4, 0, -4, 0), nullptr, Text(placement, ColorPart(kRed, {1, 1}))),
+        false);
+    RCPtr<LControl> control(new LControl(nullptr, StringW(u"c")));
+    control->AddLook(look);
+
+    control->SetLayoutRect({0, 0}, {100, 20});
+    EXPECT_EQ(look->GetSize(), (PointT<int32_t>{100, 20})) << "laid out for the control's size";
+    EXPECT_EQ(look->GetClientRect(), (RectT<int32_t>{4, 0, 92, 20}));
+    const LookTextBox box = look->GetTextBox();
+    EXPECT_EQ(box.leftAbs, 7);
+    EXPECT_EQ(box.rightRel, 1);
+    control->SetText(StringW(u"Label"));
+    ASSERT_TRUE(look->GetTextObject());
+    EXPECT_EQ(look->GetTextObject()->mText, StringW(u"Label")) << "the control's text reaches its look";
+    control->Close();
 }
 
 TEST(Look, FontChanges)
