@@ -28,8 +28,8 @@ struct HGLRC__
 {
     Display* Connection = nullptr;
     GLXContext Context = nullptr;
-    ::Window Hidden = 0;                       // the drawable when no window is drawn into
-    std::map<HWND, WindowPicture> Pictures;    // by window, made on first use
+    ::Window Hidden = 0;                    // the drawable when no window is drawn into
+    std::map<HWND, WindowPicture> Pictures; // by window, made on first use
 };
 
 namespace
@@ -38,7 +38,7 @@ struct CurrentBinding
 {
     HGLRC Context = nullptr;
     HDC DeviceContext = nullptr;
-    HWND Window = nullptr;       // the window drawn into; null: the hidden drawable
+    HWND Window = nullptr; // the window drawn into; null: the hidden drawable
     ::Window XWindow = 0;
 };
 thread_local CurrentBinding current;
@@ -224,8 +224,8 @@ HGLRC wglCreateContext(HDC deviceContext)
         return nullptr;
     }
     XSetWindowAttributes attributes{};
-    ::Window hidden = XCreateWindow(x->Connection, x->Root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
-                                    CopyFromParent, 0, &attributes);
+    ::Window hidden = XCreateWindow(x->Connection, x->Root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                    0, &attributes);
     auto* context = new HGLRC__;
     context->Connection = x->Connection;
     context->Context = glContext;

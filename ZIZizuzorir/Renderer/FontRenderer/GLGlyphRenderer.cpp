@@ -40,7 +40,8 @@ void LGLGlyphRenderer::LCachedFont::Reserve(int32_t cellWidth, int32_t cellHeigh
     int32_t height = NextPowerOfTwo(needed);
     while (height < needed)
         height *= 2;
-    RCPtr<LPixelBuffer<unsigned char>> grown(new LPixelBuffer<unsigned char>(kAtlasWidth, height, kAtlasWidth, nullptr));
+    RCPtr<LPixelBuffer<unsigned char>> grown(
+        new LPixelBuffer<unsigned char>(kAtlasWidth, height, kAtlasWidth, nullptr));
     if (mAtlas->GetHeight() > 0)
         std::memcpy(grown->GetPixelAddress(0, 0), mAtlas->GetPixelAddress(0, 0),
                     size_t(kAtlasWidth) * size_t(mAtlas->GetHeight()));

@@ -49,7 +49,8 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
     PIXELFORMATDESCRIPTOR request{};
     request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_SWAP_COPY | (mDoubleBuffered ? PFD_DOUBLEBUFFER : 0);
+    request.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_SWAP_COPY | (mDoubleBuffered ? PFD_DOUBLEBUFFER : 0);
     request.iPixelType = PFD_TYPE_RGBA;
     request.cColorBits = 32;
     auto fail = [&](const WCHAR* id, int line) {
@@ -66,8 +67,8 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
         fail(u"GL_ERROR_MESSAGE_CREATE_CONTEXT", 173);
     DescribePixelFormat(deviceContext, mPixelFormat, sizeof(PIXELFORMATDESCRIPTOR), &mPixelFormatDescriptor);
     mDoubleBuffered = mPixelFormatDescriptor.dwFlags & PFD_DOUBLEBUFFER;
-    mSwapCopy = (mPixelFormatDescriptor.dwFlags & PFD_SWAP_COPY) &&
-                !(mPixelFormatDescriptor.dwFlags & PFD_SUPPORT_COMPOSITION);
+    mSwapCopy =
+        (mPixelFormatDescriptor.dwFlags & PFD_SWAP_COPY) && !(mPixelFormatDescriptor.dwFlags & PFD_SUPPORT_COMPOSITION);
     wglMakeCurrent(deviceContext, *mContext);
     // A format without double buffering or swap copy would be sought again through
     // WGL_ARB_pixel_format; the substitute's formats all have both and no composition, and it
@@ -184,8 +185,9 @@ HRESULT LGLRenderer::InitRenderContextInfo(const RectT<int32_t>& viewport, HWND 
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 1.0f / 255.0f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_LINE_SMOOTH);
+    // Lines and points unsmoothed, as the GDI+ renderer draws them: one picture either way.
+    glDisable(GL_POINT_SMOOTH);
+    glDisable(GL_LINE_SMOOTH);
     glDisable(GL_POLYGON_SMOOTH);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -26,7 +26,8 @@ namespace VX
 class LGLRenderer : public LRenderer
 {
 public:
-    using ListCache = PurgableObjectCache<LGLDisplayList, intptr_t, intptr_t, GetSelf<intptr_t>, 8, GetBits<8, 4, intptr_t>>;
+    using ListCache =
+        PurgableObjectCache<LGLDisplayList, intptr_t, intptr_t, GetSelf<intptr_t>, 8, GetBits<8, 4, intptr_t>>;
     using TextureCache =
         PurgableObjectCache<LGLTexture, intptr_t, intptr_t, GetSelf<intptr_t>, 8, GetBits<8, 4, intptr_t>>;
 

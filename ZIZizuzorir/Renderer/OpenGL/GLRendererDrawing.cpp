@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/Renderer/OpenGL/GLRenderer.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VX
@@ -30,6 +31,15 @@ RectT<double> Normalised(const RectT<int32_t>& rect)
         r.height = -r.height;
     }
     return r;
+}
+
+// Lines run near pixel centres, as the GDI+ renderer draws them: a line at a whole coordinate
+// covers the pixels after it, not half of each neighbour. Short of the centre itself, so that
+// every segment takes its first pixel whichever way it goes. Fills keep their edges on pixel
+// edges.
+void ToPixelCentres()
+{
+    glTranslatef(0.375f, 0.375f, 0);
 }
 
 void Corners(const RectT<double>& r)
@@ -71,11 +81,15 @@ void LGLRenderer::DrawRect(const RectT<int32_t>& rect, const ColorRGBA& color, f
 {
     glLineWidth(lineWidth);
     SetColor(color);
+    glDisable(GL_TEXTURE_2D);
     RectT<double> r = Normalised(rect);
+    glPushMatrix();
+    ToPixelCentres();
     glBegin(GL_LINE_STRIP);
     Corners(r);
     glVertex2d(r.x, r.y);
     glEnd();
+    glPopMatrix();
 }
 
 void LGLRenderer::FillRect(const RectT<int32_t>& rect, const ColorRGBA& color, bool blend)
@@ -144,10 +158,14 @@ void LGLRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, c
 {
     glLineWidth(width);
     SetColor(color);
+    glDisable(GL_TEXTURE_2D);
+    glPushMatrix();
+    ToPixelCentres();
     glBegin(GL_LINES);
     glVertex2f(from.x, from.y);
     glVertex2f(to.x, to.y);
     glEnd();
+    glPopMatrix();
 }
 
 void LGLRenderer::IssueShape(Shape shape, const PolylineT<float>& polyline)
@@ -162,7 +180,8 @@ void LGLRenderer::IssueShape(Shape shape, const PolylineT<float>& polyline)
             return;
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(2, GL_FLOAT, sizeof(PointT<float>), polyline.GetPoints());
-        glDrawArrays(shape == Shape::Lines ? GL_LINES : GL_LINE_STRIP, 0, GLsizei(shape == Shape::Lines ? count & ~1u : count));
+        glDrawArrays(shape == Shape::Lines ? GL_LINES : GL_LINE_STRIP, 0,
+                     GLsizei(shape == Shape::Lines ? count & ~1u : count));
         glDisableClientState(GL_VERTEX_ARRAY);
         return;
     case Shape::Outline:
@@ -188,6 +207,8 @@ void LGLRenderer::DrawShape(Shape shape, PolylineT<float>& polyline, const Color
     intptr_t key = polyline.GetHandle();
 
     glPushMatrix();
+    if (shape != Shape::Fill)
+        ToPixelCentres();
     glTranslatef(offset.x, offset.y, 0);
     glScalef(scale.x, scale.y, 1);
     // Every shape draws untextured: an outline tinted by whatever texture is bound shows none.
@@ -259,8 +280,7 @@ void LGLRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>&
     if (!bitmap)
         VX_THROW_IF_FAILED(E_INVALIDARG);
     const RectT<int32_t>& source = bitmap->GetRect();
-    RCPtr<LGLTexture>& slot =
-        mTextureCache.Acquire(reinterpret_cast<intptr_t>(bitmap->GetGdiplusBitmap()), false);
+    RCPtr<LGLTexture>& slot = mTextureCache.Acquire(reinterpret_cast<intptr_t>(bitmap->GetGdiplusBitmap()), false);
     if (!slot || slot->mName == LGLTexture::kNoName || !glIsTexture(slot->mName))
     {
         slot = new LGLTexture();
@@ -284,10 +304,21 @@ void LGLRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>&
     case kResizeTile:
         if (destination.width <= 0 || source.width <= 0 || source.height <= 0)
             return;
-        for (int32_t x = destination.x; x < destination.x + destination.width; x += source.width)
-            for (int32_t y = destination.y; y < destination.y + destination.height; y += source.height)
-                quad(float(x), float(y), float(source.width), float(source.height));
-        return;
+        {
+            // The last column and row are cut at the destination's edge, as the GDI+ renderer
+            // cuts them: tiles never cover what lies beyond.
+            int32_t right = destination.x + destination.width, bottom = destination.y + destination.height;
+            for (int32_t x = destination.x; x < right; x += source.width)
+                for (int32_t y = destination.y; y < bottom; y += source.height)
+                {
+                    float width = float(std::min(source.width, right - x));
+                    float height = float(std::min(source.height, bottom - y));
+                    const float part[4] = {sx, sy, sx + width, sy + height};
+                    const float frame[4] = {float(x), float(y), float(x) + width, float(y) + height};
+                    texture.Draw(part, frame);
+                }
+            return;
+        }
     case kResizeCenter:
         quad(float(destination.x + (destination.width - source.width) / 2),
              float(destination.y + (destination.height - source.height) / 2), float(source.width),

@@ -101,7 +101,10 @@ void GLImage::Free()
 {
     if (ownsData)
         std::free(data);
-    *this = GLImage{};
+    format = type = 0;
+    ownsData = false;
+    data = nullptr;
+    width = height = stride = bytesPerPixel = 0;
 }
 
 uint8_t GLImage::AlphaOf(uint32_t pixel)
@@ -225,7 +228,7 @@ void LGLTexture::Load(GLImage& image, GLint internalFormat, uint32_t flags, floa
     DrainGLErrors();
 
     bool rescale = (reduction > 1 || (flags & kRepeat)) &&
-                 (float(image.width) != mTextureWidth || float(image.height) != mTextureHeight);
+                   (float(image.width) != mTextureWidth || float(image.height) != mTextureHeight);
     if (rescale)
     {
         image.Scale(int32_t(mTextureWidth), int32_t(mTextureHeight));
@@ -247,7 +250,8 @@ void LGLTexture::LoadBitmap(const RCPtr<LBitmap>& bitmap)
         return;
     GLImage image(GL_BGRA_EXT, GL_UNSIGNED_BYTE, const_cast<LONG*>(std::as_const(*pixels).GetPixelAddress(0, 0)),
                   pixels->GetWidth(), pixels->GetHeight(), pixels->GetStride(), 4);
-    Load(image, GL_RGBA8, 0, 1.0f);
+    // Sampled at the nearest pixel, as the GDI+ renderer scales bitmaps.
+    Load(image, GL_RGBA8, kNearest, 1.0f);
 }
 
 void LGLTexture::Draw(const float texture[4], const float frame[4])

@@ -74,7 +74,8 @@ public:
     // Makes the texture from the image: see the flags. The logical size is the image's divided
     // by `scale`. A GL_ALPHA8 or GL_ALPHA4 internal format converts 32-bit pixels to alpha.
     void Load(GLImage& image, GLint internalFormat, uint32_t flags, float scale);
-    // The bitmap's whole source image, as RGBA8; the bitmap is kept.
+    // The bitmap's whole source image, as RGBA8 sampled at the nearest pixel; the bitmap is
+    // kept.
     void LoadBitmap(const RCPtr<LBitmap>& bitmap);
     // One quad of the frame rectangle (left, top, right, bottom) showing the texture rectangle
     // in texture pixels, tinted by the current colour.
