@@ -118,24 +118,10 @@ void LGLRenderer::DrawColorRectList(ColorRectListT<float>& list, const PointT<do
     glPushMatrix();
     glTranslatef(float(offset.x), float(offset.y), 0);
     RCPtr<LGLDisplayList> recording;
-    if (cache)
+    if (ReplayOrRecord(mRectListCache, nullptr, list.GetHandle(), list, cache, recording))
     {
-        bool changed = list.IsModified();
-        list.SetModified(false);
-        RCPtr<LGLDisplayList>& slot = mRectListCache.Acquire(list.GetHandle(), changed);
-        if (slot)
-        {
-            slot->CallLists(0, 1);
-            glPopMatrix();
-            return;
-        }
-        slot = LGLDisplayList::Create(1);
-        recording = slot;
-        recording->NewList(0);
-    }
-    else
-    {
-        mRectListCache.Release(list.GetHandle());
+        glPopMatrix();
+        return;
     }
     const PointT<float>& scale = list.GetScale();
     for (uint32_t i = list.GetCount(); i-- > 0;)
@@ -146,12 +132,44 @@ void LGLRenderer::DrawColorRectList(ColorRectListT<float>& list, const PointT<do
                             RoundToPixel(double(scale.y * entry.rect.height))};
         FillRect(rect, ColorRGBA::FromARGB(entry.color), true);
     }
-    if (recording)
-    {
-        recording->EndList();
-        recording->CallLists(0, 1);
-    }
+    EndRecording(recording);
     glPopMatrix();
+}
+
+template <class Source>
+bool LGLRenderer::ReplayOrRecord(ListCache& own, ListCache* sibling, intptr_t key, Source& source, bool cache,
+                                 RCPtr<LGLDisplayList>& recording)
+{
+    if (!cache)
+    {
+        own.Release(key);
+        if (sibling)
+            sibling->Release(key);
+        return false;
+    }
+    bool changed = source.IsModified();
+    source.SetModified(false);
+    // The sibling does not see the flag now cleared: its list goes too.
+    if (changed && sibling)
+        sibling->Release(key);
+    RCPtr<LGLDisplayList>& slot = own.Acquire(key, changed);
+    if (slot)
+    {
+        slot->CallLists(0, 1);
+        return true;
+    }
+    slot = LGLDisplayList::Create(1);
+    recording = slot;
+    recording->NewList(0);
+    return false;
+}
+
+void LGLRenderer::EndRecording(const RCPtr<LGLDisplayList>& recording)
+{
+    if (!recording)
+        return;
+    recording->EndList();
+    recording->CallLists(0, 1);
 }
 
 void LGLRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const ColorRGBA& color, float width)
@@ -218,36 +236,13 @@ void LGLRenderer::DrawShape(Shape shape, PolylineT<float>& polyline, const Color
         glLineWidth(polyline.GetLineWidth());
 
     RCPtr<LGLDisplayList> recording;
-    if (cache)
+    if (ReplayOrRecord(own, sibling, key, polyline, cache, recording))
     {
-        bool changed = polyline.IsModified();
-        polyline.SetModified(false);
-        // The sibling does not see the flag now cleared: its list goes too.
-        if (changed && sibling)
-            sibling->Release(key);
-        RCPtr<LGLDisplayList>& slot = own.Acquire(key, changed);
-        if (slot)
-        {
-            slot->CallLists(0, 1);
-            glPopMatrix();
-            return;
-        }
-        slot = LGLDisplayList::Create(1);
-        recording = slot;
-        recording->NewList(0);
-    }
-    else
-    {
-        own.Release(key);
-        if (sibling)
-            sibling->Release(key);
+        glPopMatrix();
+        return;
     }
     IssueShape(shape, polyline);
-    if (recording)
-    {
-        recording->EndList();
-        recording->CallLists(0, 1);
-    }
+    EndRecording(recording);
     glPopMatrix();
 }
 

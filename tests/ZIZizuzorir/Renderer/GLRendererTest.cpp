@@ -43,12 +43,7 @@ PolylineT<float> Points(std::vector<PointT<float>> points)
 class GLRendererTest : public GuiTest
 {
 protected:
-    DisplayOptions Display() const override
-    {
-        DisplayOptions options;
-        options.Glx = true;
-        return options;
-    }
+    DisplayOptions Display() const override { return RendererTests::GlxDisplay(); }
 
     void SetUp() override
     {
@@ -105,17 +100,15 @@ TEST(GLScissor, BoxesClippedToTheViewportOrJustOutsideIt)
         RectT<double> clip;
         GLint box[4];
     } cases[] = {
-        {{10, 10, 20, 20}, {10, 34, 20, 20}},
-        {{-5, -5, 20, 20}, {0, 49, 15, 20}},
-        {{0, 0, 0, 10}, {64, 0, 1, 1}},
-        {{100, 100, 10, 10}, {64, 0, 1, 1}},
-        {{-50, 0, 20, 10}, {64, 0, 1, 1}},
+        {{10, 10, 20, 20}, {10, 34, 20, 20}}, {{-5, -5, 20, 20}, {0, 49, 15, 20}}, {{0, 0, 0, 10}, {64, 0, 1, 1}},
+        {{100, 100, 10, 10}, {64, 0, 1, 1}},  {{-50, 0, 20, 10}, {64, 0, 1, 1}},
     };
     for (const Case& c : cases)
     {
         GLint box[4];
         LGLRenderer::ScissorBox(c.clip, kSize, kSize, box);
-        EXPECT_EQ(std::vector<GLint>(box, box + 4), std::vector<GLint>(c.box, c.box + 4)) << c.clip.x << ", " << c.clip.y;
+        EXPECT_EQ(std::vector<GLint>(box, box + 4), std::vector<GLint>(c.box, c.box + 4))
+            << c.clip.x << ", " << c.clip.y;
     }
     // The initial, unbounded clip covers the whole viewport.
     GLint box[4];

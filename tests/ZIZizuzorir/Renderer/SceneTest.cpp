@@ -7,9 +7,14 @@
 // an offscreen context scrolls its own picture.
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/WindowState.h"
+#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
+#include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
+
+#include <cmath>
 
 using namespace VX;
 using namespace TestSupport::Gui;
@@ -219,13 +224,63 @@ TEST_F(SceneTest, TheRendererThatDrawsNothingPaintsWithoutErrorAndShowsNothing)
 class GLSceneTest : public SceneTest
 {
 protected:
-    DisplayOptions Display() const override
+    DisplayOptions Display() const override { return RendererTests::GlxDisplay(); }
+    void SetUp() override
     {
-        DisplayOptions options;
-        options.Glx = true;
-        return options;
+        UseFixtureFonts();
+        SceneTest::SetUp();
     }
+    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
 };
+
+// Lines of text in the fixture font (its regular face: the GDI+ substitute makes bold and
+// italic faces up, FreeType does not), each in a band of its own.
+struct TextLine
+{
+    const char16_t* text;
+    float size;
+    RECT band;
+};
+const TextLine kTextLines[] = {
+    {u"Sample rate 48000 Hz", 12, {0, 0, kWidth, 40}},
+    {u"Buffer size: 256", 9, {0, 40, kWidth, 80}},
+    {u"Tolvar X (gjpqy)", 11, {0, 80, kWidth, 130}},
+    {u"Tolvar X (gjpqy)", 16, {0, 130, kWidth, 190}},
+};
+
+TEST_F(GLSceneTest, TextOnOpenGLInksWhereTextOnGdiPlusDoes)
+{
+    auto textOf = [&](int32_t type) {
+        Open(type);
+        // Fonts measured by the renderer that draws them, as a window's own renderer would.
+        LFrameworkApp::SetMainRenderer(renderer);
+        renderer->RenderStart(context);
+        renderer->FillRect({0, 0, kWidth, kHeight}, Rgb(0xFFFFFF), false);
+        for (const TextLine& line : kTextLines)
+            renderer->DrawText(line.text, LFont::GetFont(u"DejaVu Sans", line.size, 0), {10, line.band.top + 8},
+                               Rgb(0x000000));
+        renderer->RenderFinish(context);
+        return CaptureWindow(window);
+    };
+    Image gdi = textOf(1);
+    Image gl = textOf(0);
+    for (const TextLine& line : kTextLines)
+    {
+        std::optional<RECT> box = InkBox(gdi, line.band, 0xFFFFFFFFu);
+        ASSERT_TRUE(box) << "GDI+ drew the text";
+        std::optional<RECT> glBox = InkBox(gl, line.band, 0xFFFFFFFFu);
+        ASSERT_TRUE(glBox) << "OpenGL drew the text";
+        // GDI+ sets a string a sixth of its em in from the position; the glyph atlases do not.
+        // FreeType advances by whole (hinted) pixels, GDI+ by fractions: the right edge drifts
+        // by up to a quarter of a pixel a character.
+        auto lead = static_cast<LONG>(std::lround(line.size * 96 / 72 / 6));
+        auto drift = static_cast<LONG>(std::char_traits<char16_t>::length(line.text) / 4);
+        EXPECT_NEAR(glBox->left + lead, box->left, 2) << "left";
+        EXPECT_NEAR(glBox->top, box->top, 2) << "top";
+        EXPECT_NEAR(glBox->bottom, box->bottom, 2) << "bottom";
+        EXPECT_NEAR(glBox->right + lead, box->right, 2 + drift) << "right";
+    }
+}
 
 TEST_F(GLSceneTest, TheSceneOnOpenGLMatchesTheSceneOnGdiPlus)
 {
