@@ -236,22 +236,13 @@ HRESULT LGLRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
 {
     if (!context || GetCurrentContext() != context.Get())
         return LRenderer::RenderFinish(context);
-    auto* glContext = CurrentGLContext();
+    RCPtr<LGLRenderContextInfo> finished(CurrentGLContext());
     DrainGLErrors();
     glPopMatrix();
-    if (glContext->mOffscreen || !mDoubleBuffered)
-    {
+    if (finished->mOffscreen || !mDoubleBuffered)
         glFlush();
-    }
     else
-    {
-        glContext->SwapLayerBuffers();
-    }
-    if (!glContext->mOffscreen)
-    {
-        DrainGLErrors();
-        wglMakeCurrent(nullptr, nullptr);
-    }
+        finished->SwapLayerBuffers();
     LRenderer::RenderFinish(context);
     if (LGLRenderContextInfo* outer = CurrentGLContext())
     {
@@ -260,6 +251,7 @@ HRESULT LGLRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
         ApplyScissor(outer->mState.mClipRect);
         return S_OK;
     }
+    // The outermost pass: what the caches drop goes while the rendering context is current.
     uint32_t now = ApplicationMilliseconds();
     if (PurgeDue(now, mLastPurge))
     {
@@ -270,6 +262,11 @@ HRESULT LGLRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
         mStripCache.Purge();
         mRectListCache.Purge();
         mTextureCache.Purge();
+    }
+    if (!finished->mOffscreen)
+    {
+        DrainGLErrors();
+        wglMakeCurrent(nullptr, nullptr);
     }
     return S_OK;
 }
