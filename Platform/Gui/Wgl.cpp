@@ -43,11 +43,11 @@ struct CurrentBinding
 };
 thread_local CurrentBinding current;
 
-// Pixel formats set on windows, by window (null: the screen's device context).
+// Pixel formats set on the thread's windows, by window (null: the screen's device context).
 std::map<HWND, int>& FormatsOfWindows()
 {
-    static auto* formats = new std::map<HWND, int>;
-    return *formats;
+    thread_local std::map<HWND, int> formats;
+    return formats;
 }
 
 XConnection* ThreadConnection()
