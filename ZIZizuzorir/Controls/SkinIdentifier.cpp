@@ -1,0 +1,67 @@
+#include "ZIZizuzorir/Controls/SkinIdentifier.h"
+
+#include "ZIZizuzorir/Controls/IdentifierTable.h"
+
+namespace VX
+{
+namespace
+{
+RCPtrArray<LSkinIdentifier>& Table()
+{
+    static RCPtrArray<LSkinIdentifier> table;
+    return table;
+}
+}
+
+LSkinIdentifier::LSkinIdentifier(const StringW& className, const StringW& skinName)
+    : mClassName(className), mSkinName(skinName)
+{
+}
+
+RCPtr<LSkinIdentifier> LSkinIdentifier::FindOrCreate(const StringW& className, const StringW& skinName)
+{
+    RCPtr<LSkinIdentifier> candidate(new LSkinIdentifier(className, skinName));
+    bool inserted = false;
+    RCPtr<LSkinIdentifier> interned = InternIdentifier(Table(), candidate, inserted);
+    if (inserted)
+        candidate->AddInternalReference();
+    return interned;
+}
+
+bool LSkinIdentifier::IsEqual(const LSkinIdentifier* other) const
+{
+    return other != nullptr && mClassName == other->mClassName && mSkinName == other->mSkinName;
+}
+
+StringW LSkinIdentifier::ToString() const
+{
+    StringW text(mClassName);
+    text += StringW(u":");
+    text += mSkinName;
+    return text;
+}
+
+HRESULT LSkinIdentifier::ReleaseInternalReferences()
+{
+    RCPtr<LSkinIdentifier> entry = TakeIdentifier(Table(), this);
+    if (entry)
+    {
+        DropInternalReference();
+        entry = nullptr;
+    }
+    return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
+}
+
+uint32_t LSkinIdentifier::GetInternedCount()
+{
+    return Table().GetCount();
+}
+
+bool IdentifierLessOrEqual(const LSkinIdentifier* first, const LSkinIdentifier* second)
+{
+    int byClass = first->GetClassName().Compare(second->GetClassName());
+    if (byClass != 0)
+        return byClass < 0;
+    return first->GetSkinName().Compare(second->GetSkinName()) <= 0;
+}
+}
