@@ -170,7 +170,7 @@ StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const 
             suffixes.RemoveItem(i, removed);
     }
     int32_t scored = std::min<int32_t>(static_cast<int32_t>(suffixes.GetCount()), kScoredSuffixes);
-    int64_t fullScore = (int64_t(1) << scored) - 1;
+    auto fullScore = static_cast<int64_t>((uint64_t(1) << scored) - 1);
     int64_t bestScore = -1;
     StringW bestPath;
     for (uint32_t f = 0; f < folders.GetCount(); ++f)

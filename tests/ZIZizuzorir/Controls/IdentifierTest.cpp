@@ -48,10 +48,8 @@ TEST(ControlIdentifier, SameNamesGiveOneObjectAndDifferentComponentsTwo)
         bool same;
     };
     const Case cases[] = {
-        {u"C", u"S", u"ok", u"C", u"S", u"ok", true},
-        {u"a:b", u"c", u"d", u"a", u"b:c", u"d", false},
-        {u"a", u"b:c", u"d", u"a", u"b", u"c:d", false},
-        {u"C", u"S", u"OK", u"C", u"S", u"ok", false},
+        {u"C", u"S", u"ok", u"C", u"S", u"ok", true},    {u"a:b", u"c", u"d", u"a", u"b:c", u"d", false},
+        {u"a", u"b:c", u"d", u"a", u"b", u"c:d", false}, {u"C", u"S", u"OK", u"C", u"S", u"ok", false},
         {u"", u"", u"x", u"", u"", u"x", true},
     };
     for (const Case& c : cases)
@@ -96,7 +94,7 @@ TEST(Identifiers, OrderComponentByComponentByCodeUnits)
         {u"A", u"z", u"a", u"a"},     // upper case first
         {u"a", u"b:c", u"a:b", u"c"}, // the class name decides before the skin name
         {u"a", u"", u"a", u"b"},
-        {u"ab", u"z", u"abc", u"a"},  // a prefix first
+        {u"ab", u"z", u"abc", u"a"}, // a prefix first
     };
     for (const Case& c : cases)
     {
@@ -106,8 +104,10 @@ TEST(Identifiers, OrderComponentByComponentByCodeUnits)
         EXPECT_FALSE(IdentifierLessOrEqual(second.Get(), first.Get()));
         EXPECT_TRUE(IdentifierLessOrEqual(first.Get(), first.Get()));
 
-        RCPtr<LControlIdentifier> firstControl = LControlIdentifier::FindOrCreate(W(c.firstClass), W(c.firstSkin), W(u"z"));
-        RCPtr<LControlIdentifier> secondControl = LControlIdentifier::FindOrCreate(W(c.secondClass), W(c.secondSkin), W(u"a"));
+        RCPtr<LControlIdentifier> firstControl =
+            LControlIdentifier::FindOrCreate(W(c.firstClass), W(c.firstSkin), W(u"z"));
+        RCPtr<LControlIdentifier> secondControl =
+            LControlIdentifier::FindOrCreate(W(c.secondClass), W(c.secondSkin), W(u"a"));
         EXPECT_TRUE(IdentifierLessOrEqual(firstControl.Get(), secondControl.Get()));
         EXPECT_FALSE(IdentifierLessOrEqual(secondControl.Get(), firstControl.Get()));
     }

@@ -37,11 +37,12 @@ protected:
     void SetUp() override
     {
         mRoot = fs::path(TestSupport::MachineRoot()) / "skins";
-        for (const char* file : {"AppSkins/Framework.Button/Main.skn", "AppSkins/Framework.Button/Main--Large.skn",
-                                 "AppSkins/Framework.Button/Main--Red.skn", "SharedComponents/Skins/Framework.Button/Main--Red_Large.skn",
-                                 "SharedComponents/Skins/Framework.Panel/MAIN.skn", "SharedComponents/Skins/Framework.Panel/Main.SKN",
-                                 "SharedComponents/Looks/Plain.lkd", "SharedComponents/Parts/Knob.vpt",
-                                 "SharedComponents/NonClientLists/Frame.ncl", "Secret.lkd"})
+        for (const char* file :
+             {"AppSkins/Framework.Button/Main.skn", "AppSkins/Framework.Button/Main--Large.skn",
+              "AppSkins/Framework.Button/Main--Red.skn", "SharedComponents/Skins/Framework.Button/Main--Red_Large.skn",
+              "SharedComponents/Skins/Framework.Panel/MAIN.skn", "SharedComponents/Skins/Framework.Panel/Main.SKN",
+              "SharedComponents/Looks/Plain.lkd", "SharedComponents/Parts/Knob.vpt",
+              "SharedComponents/NonClientLists/Frame.ncl", "Secret.lkd"})
             Write(file);
         // A folder named like a file.
         fs::create_directories(mRoot / "SharedComponents/Looks/Folder.lkd");
@@ -98,7 +99,8 @@ TEST_F(SkinSourceTree, SharedFileLookUpsFindFilesOfOneComponentNames)
     EXPECT_EQ(Path("SharedComponents/Parts/Knob.vpt"), Narrow(SkinUtils::FindSharedPartFile(StringW(u"Knob"))));
     EXPECT_EQ(Path("SharedComponents/NonClientLists/Frame.ncl"),
               Narrow(SkinUtils::FindSharedNonClientListFile(StringW(u"Frame"))));
-    for (const char16_t* name : {u"Folder", u"Missing", u"../../Secret", u"..", u"", u"a/Plain", u"C:Plain", u"\\Plain"})
+    for (const char16_t* name :
+         {u"Folder", u"Missing", u"../../Secret", u"..", u"", u"a/Plain", u"C:Plain", u"\\Plain"})
         EXPECT_TRUE(SkinUtils::FindSharedLookFile(StringW(name)).IsEmpty()) << Narrow(StringW(name));
 }
 
@@ -112,7 +114,8 @@ TEST_F(SkinSourceTree, SkinFilesOfTheApplicationComeFirstAndTheBestScoreWins)
         const char* expected; // empty: nothing found
     };
     const Case cases[] = {
-        {u"Framework.Button", u"Main", List({u"Red", u"Large"}), "SharedComponents/Skins/Framework.Button/Main--Red_Large.skn"},
+        {u"Framework.Button", u"Main", List({u"Red", u"Large"}),
+         "SharedComponents/Skins/Framework.Button/Main--Red_Large.skn"},
         {u"Framework.Button", u"Main", List({u"Red", u"", u"Blue"}), "AppSkins/Framework.Button/Main--Red.skn"},
         {u"Framework.Button", u"Main", List({u"large"}), "AppSkins/Framework.Button/Main--Large.skn"},
         {u"Framework.Button", u"Main", List({}), "AppSkins/Framework.Button/Main.skn"},
@@ -140,7 +143,8 @@ TEST_F(SkinSourceTree, BestSkinFileScoresSuffixesByTheirPlaceInTheList)
     folders.AddString(Wide(folder.string()));
 
     StringArrayT redLarge = List({u"Red", u"Large"});
-    EXPECT_EQ((folder / "Main--Red.skn").string(), Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), redLarge, folders)));
+    EXPECT_EQ((folder / "Main--Red.skn").string(),
+              Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), redLarge, folders)));
     StringArrayT blue = List({u"Green"});
     EXPECT_EQ((folder / "Main.skn").string(), Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), blue, folders)));
 
@@ -149,7 +153,8 @@ TEST_F(SkinSourceTree, BestSkinFileScoresSuffixesByTheirPlaceInTheList)
     for (int i = 0; i < 70; ++i)
         many.AddString(i == 40 ? StringW(u"Red") : StringW::Format(u"s%d", i));
     many.AddString(StringW(u"Large"));
-    EXPECT_EQ((folder / "Main--Red.skn").string(), Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), many, folders)));
+    EXPECT_EQ((folder / "Main--Red.skn").string(),
+              Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), many, folders)));
 }
 
 TEST(SkinFileName, Parses)
