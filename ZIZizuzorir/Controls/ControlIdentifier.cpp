@@ -6,9 +6,9 @@ namespace VX
 {
 namespace
 {
-RCPtrArray<LControlIdentifier>& Table()
+IdentifierTable<LControlIdentifier>& Table()
 {
-    static RCPtrArray<LControlIdentifier> table;
+    static IdentifierTable<LControlIdentifier> table;
     return table;
 }
 }
@@ -25,11 +25,7 @@ RCPtr<LControlIdentifier> LControlIdentifier::FindOrCreate(const StringW& classN
         return nullptr;
     RCPtr<LControlIdentifier> candidate(
         new LControlIdentifier(controlName, LSkinIdentifier::FindOrCreate(className, skinName)));
-    bool inserted = false;
-    RCPtr<LControlIdentifier> interned = InternIdentifier(Table(), candidate, inserted);
-    if (inserted)
-        candidate->AddInternalReference();
-    return interned;
+    return Table().Intern(candidate);
 }
 
 StringW LControlIdentifier::ToString() const
@@ -42,13 +38,7 @@ StringW LControlIdentifier::ToString() const
 
 HRESULT LControlIdentifier::ReleaseInternalReferences()
 {
-    RCPtr<LControlIdentifier> entry = TakeIdentifier(Table(), this);
-    if (entry)
-    {
-        DropInternalReference();
-        entry = nullptr;
-    }
-    return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
+    return Table().Leave(this);
 }
 
 uint32_t LControlIdentifier::GetInternedCount()

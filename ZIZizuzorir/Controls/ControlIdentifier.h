@@ -25,6 +25,8 @@ public:
     static uint32_t GetInternedCount();
 
 private:
+    friend class IdentifierTable<LControlIdentifier>;
+
     LControlIdentifier(const StringW& controlName, const RCPtr<LSkinIdentifier>& skinIdentifier);
 
     StringW mControlName;

@@ -6,9 +6,9 @@ namespace VX
 {
 namespace
 {
-RCPtrArray<LSkinIdentifier>& Table()
+IdentifierTable<LSkinIdentifier>& Table()
 {
-    static RCPtrArray<LSkinIdentifier> table;
+    static IdentifierTable<LSkinIdentifier> table;
     return table;
 }
 }
@@ -21,11 +21,7 @@ LSkinIdentifier::LSkinIdentifier(const StringW& className, const StringW& skinNa
 RCPtr<LSkinIdentifier> LSkinIdentifier::FindOrCreate(const StringW& className, const StringW& skinName)
 {
     RCPtr<LSkinIdentifier> candidate(new LSkinIdentifier(className, skinName));
-    bool inserted = false;
-    RCPtr<LSkinIdentifier> interned = InternIdentifier(Table(), candidate, inserted);
-    if (inserted)
-        candidate->AddInternalReference();
-    return interned;
+    return Table().Intern(candidate);
 }
 
 bool LSkinIdentifier::IsEqual(const LSkinIdentifier* other) const
@@ -43,13 +39,7 @@ StringW LSkinIdentifier::ToString() const
 
 HRESULT LSkinIdentifier::ReleaseInternalReferences()
 {
-    RCPtr<LSkinIdentifier> entry = TakeIdentifier(Table(), this);
-    if (entry)
-    {
-        DropInternalReference();
-        entry = nullptr;
-    }
-    return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
+    return Table().Leave(this);
 }
 
 uint32_t LSkinIdentifier::GetInternedCount()

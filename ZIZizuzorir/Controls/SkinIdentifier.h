@@ -9,6 +9,9 @@
 
 namespace VX
 {
+template <class T>
+class IdentifierTable;
+
 class LSkinIdentifier : public virtual LRefCountedObject
 {
 public:
@@ -28,6 +31,8 @@ public:
     static uint32_t GetInternedCount();
 
 private:
+    friend class IdentifierTable<LSkinIdentifier>;
+
     LSkinIdentifier(const StringW& className, const StringW& skinName);
 
     StringW mClassName;
