@@ -10,6 +10,9 @@ bool ReadSecondInstanceText(const COPYDATASTRUCT& record, StringW* text)
     if (record.dwData != kSecondInstanceCopyDataCode || (record.cbData && !record.lpData) || record.cbData > INT32_MAX)
         return false;
     // Bounded by the block, stopping at the first zero.
-    return SUCCEEDED(text->AssignNarrow(static_cast<const char*>(record.lpData), static_cast<int32_t>(record.cbData)));
+    if (SUCCEEDED(text->AssignNarrow(static_cast<const char*>(record.lpData), static_cast<int32_t>(record.cbData))))
+        return true;
+    text->Empty();
+    return false;
 }
 }

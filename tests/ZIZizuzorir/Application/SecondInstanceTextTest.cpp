@@ -22,8 +22,8 @@ TEST(SecondInstanceText, IsReadWithinTheBlockUpToItsFirstZero)
     };
     const Case cases[] = {
         {std::string("-open \xC3\xA9t\xC3\xA9\0", 13), u"-open \u00e9t\u00e9"}, // the sender's length + 1
-        {"abc", u"abc"},                                                      // no zero: exactly its bytes
-        {std::string("ab\0cd", 5), u"ab"},                                    // stops at the first zero
+        {"abc", u"abc"},                                                        // no zero: exactly its bytes
+        {std::string("ab\0cd", 5), u"ab"},                                      // stops at the first zero
         {std::string("\0", 1), u""},
         {"", u""},
     };
@@ -42,9 +42,11 @@ TEST(SecondInstanceText, IsReadWithinTheBlockUpToItsFirstZero)
     EXPECT_EQ(std::u16string(text.GetString(), text.GetLength()), u"abc");
 }
 
-TEST(SecondInstanceText, OtherCodesAndBlocksWithoutDataAreRefused)
+TEST(SecondInstanceText, OtherCodesBlocksWithoutDataAndBrokenTextAreRefused)
 {
     VX::StringW text;
+    EXPECT_FALSE(VX::ReadSecondInstanceText(Record("\xff\xfe\xc3"), &text));
+    EXPECT_TRUE(text.IsEmpty());
     EXPECT_FALSE(VX::ReadSecondInstanceText(Record("abc", 1124), &text));
     COPYDATASTRUCT missing{VX::kSecondInstanceCopyDataCode, 4, nullptr};
     EXPECT_FALSE(VX::ReadSecondInstanceText(missing, &text));
