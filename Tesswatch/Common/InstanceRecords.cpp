@@ -108,8 +108,7 @@ void WriteTime(VX::LRegistryKey& key, const char16_t* name)
 std::u16string ReadLastPath(VX::LRegistryKey& instance)
 {
     VX::VariantEx value;
-    if (instance.GetValue(VX::StringW(u"LastPath"), value) != S_OK ||
-        value.GetType() != VX::VariantType::String)
+    if (instance.GetValue(VX::StringW(u"LastPath"), value) != S_OK || value.GetType() != VX::VariantType::String)
         return std::u16string();
     return Lower(VX::StringW(value.GetStringPtr()));
 }
@@ -157,7 +156,8 @@ int64_t GetCurrentFileTime()
 {
     // 1601-01-01 to 1970-01-01 in 100-nanosecond intervals.
     constexpr int64_t kUnixEpoch = 116444736000000000;
-    auto sinceUnix = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto sinceUnix =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
     return kUnixEpoch + sinceUnix.count() / 100;
 }
 
@@ -213,7 +213,8 @@ Arrival RecordArrival(const VX::StringW& path)
             uint8_t number = FreeInstanceNumber(*instances);
             if (number == 0)
             {
-                arrival.Error = VX::StringW::Format(u"OnDeviceArrival(): no free instance number for %s", path.GetString());
+                arrival.Error =
+                    VX::StringW::Format(u"OnDeviceArrival(): no free instance number for %s", path.GetString());
                 return arrival;
             }
             created = {InstanceKeyName(number), CreateInstanceKey(*instances, number)};
@@ -242,7 +243,8 @@ void RecordRemoval(const VX::StringW& path)
     uint32_t vendorId = 0, productId = 0;
     ParseVidPid(path, vendorId, productId);
     VX::RCPtr<VX::LRegistryKey> product = ProductKey(vendorId, productId);
-    VX::RCPtr<VX::LRegistryKey> instances = product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+    VX::RCPtr<VX::LRegistryKey> instances =
+        product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
     std::u16string lowerPath = Lower(path);
     if (instances)
         for (const Instance& instance : ListInstances(*instances))
@@ -264,7 +266,8 @@ void MarkInstanceDetached(VX::LRegistryKey& instance)
 void DetachAllInstances()
 {
     VX::RCPtr<VX::LRegistryKey> product = ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
-    VX::RCPtr<VX::LRegistryKey> instances = product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+    VX::RCPtr<VX::LRegistryKey> instances =
+        product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
     if (instances)
         for (const Instance& instance : ListInstances(*instances))
             MarkInstanceDetached(*instance.Key);
@@ -310,7 +313,8 @@ HRESULT RestoreSettingsBackup()
     {
         const VX::StringW& name = *products.GetAt(i);
         VX::RCPtr<VX::LRegistryKey> product = backup->GetSubKey(name);
-        VX::RCPtr<VX::LRegistryKey> instances = product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+        VX::RCPtr<VX::LRegistryKey> instances =
+            product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
         if (!instances)
             continue;
         VX::StringW destination(Tesslink::kDriverKeyPath);

@@ -69,7 +69,8 @@ void Write(uint8_t number, const Record& record, uint32_t productId = Tesslink::
     key.SetValue(VX::StringW(u"LastPath"), value);
     value.SetBool(record.initialized);
     key.SetValue(VX::StringW(u"Initialized"), value);
-    VX::LRegistryKey attached(VX::LRegistryKey::LocalMachine, InstancePath(number, productId) + VX::StringW(u"\\Attached"), 0);
+    VX::LRegistryKey attached(VX::LRegistryKey::LocalMachine,
+                              InstancePath(number, productId) + VX::StringW(u"\\Attached"), 0);
     value.SetBool(record.attached);
     attached.SetValue(VX::StringW(), value);
 }
@@ -118,7 +119,8 @@ TEST_F(InstanceRecordsTest, FirstArrivalCreatesProductAndInstanceOne)
     InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(VX::StringW(PedalPath(u"sn1").c_str()));
 
     GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
-    std::u16string expectedId = u"DeviceID" + std::u16string(VX::StringW(VX::BytesToHex32(&product).GetString()).GetString()) +
+    std::u16string expectedId = u"DeviceID" +
+                                std::u16string(VX::StringW(VX::BytesToHex32(&product).GetString()).GetString()) +
                                 u"00000000000000000000000000000001";
     EXPECT_EQ(std::u16string(arrival.IdString.GetString()), expectedId);
     EXPECT_EQ(expectedId.substr(8, 8), u"01020304");
@@ -150,8 +152,7 @@ struct ArrivalCase
 };
 
 class ArrivalTableTest : public InstanceRecordsTest, public testing::WithParamInterface<ArrivalCase>
-{
-};
+{};
 
 TEST_P(ArrivalTableTest, ChoosesAndWrites)
 {
@@ -178,13 +179,26 @@ std::vector<ArrivalCase> ArrivalCases()
 {
     const std::u16string a = PedalPath(u"sn1"), b = PedalPath(u"sn2"), c = PedalPath(u"sn3");
     return {
-        {"ReuseByPathInAnotherCase", {{1, {b, true, false}}, {2, {a, true, true}}}, Upper(a), 2,
-         {{1, {b, true, false}}, {2, {a, true, false}}}, ""},
+        {"ReuseByPathInAnotherCase",
+         {{1, {b, true, false}}, {2, {a, true, true}}},
+         Upper(a),
+         2,
+         {{1, {b, true, false}}, {2, {a, true, false}}},
+         ""},
         {"SecondWhileFirstAttached", {{1, {a, true, true}}}, b, 2, {{1, {a, true, true}}, {2, {b, true, false}}}, ""},
         {"TakesOverDetached", {{1, {a, false, false}}}, b, 1, {{1, {b, true, false}}}, ""},
-        {"FreeInstanceStillInitialized", {{1, {a, false, true}}}, b, 1, {{1, {b, true, false}}},
+        {"FreeInstanceStillInitialized",
+         {{1, {a, false, true}}},
+         b,
+         1,
+         {{1, {b, true, false}}},
          "Device Attach Error - Initialized is true!\n"},
-        {"HandDeletedKeyBelowAttached", {{2, {a, true, false}}}, b, 1, {{1, {b, true, false}}, {2, {a, true, false}}}, ""},
+        {"HandDeletedKeyBelowAttached",
+         {{2, {a, true, false}}},
+         b,
+         1,
+         {{1, {b, true, false}}, {2, {a, true, false}}},
+         ""},
         {"NotAControlFilter", {}, u"\\\\?\\usb#vid_1a2b&pid_00c4#sn1" + kTopology + u"\\global", std::nullopt, {}, ""},
     };
 }
@@ -195,10 +209,12 @@ INSTANTIATE_TEST_SUITE_P(Records, ArrivalTableTest, testing::ValuesIn(ArrivalCas
 TEST_F(InstanceRecordsTest, NoInstanceNumberLeftCreatesNothing)
 {
     for (int number = 1; number <= 255; ++number)
-        Write(static_cast<uint8_t>(number), {PedalPath(u"n" + std::u16string(1, char16_t(u'0' + number % 10))), true, false});
+        Write(static_cast<uint8_t>(number),
+              {PedalPath(u"n" + std::u16string(1, char16_t(u'0' + number % 10))), true, false});
     InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(VX::StringW(PedalPath(u"late").c_str()));
     EXPECT_TRUE(arrival.IdString.IsEmpty());
-    EXPECT_EQ(std::u16string(arrival.Error.GetString()), u"OnDeviceArrival(): no free instance number for " + PedalPath(u"late"));
+    EXPECT_EQ(std::u16string(arrival.Error.GetString()),
+              u"OnDeviceArrival(): no free instance number for " + PedalPath(u"late"));
     VX::LRegistryKey instances(VX::LRegistryKey::LocalMachine, InstancesPath(), 0);
     VX::StringArrayT names;
     instances.GetSubKeyNames(names);
