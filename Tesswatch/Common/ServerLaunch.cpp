@@ -80,7 +80,8 @@ VX::StringW LaunchServer(const VX::StringW& idString)
     Platform::CheckedProgram checked(Platform::NativePath(program.GetString()));
     if (!checked.Trusted())
     {
-        VX::StringW error = VX::StringW::Format(u"LaunchApp(): signature verification failed for file %s", program.GetString());
+        VX::StringW error =
+            VX::StringW::Format(u"LaunchApp(): signature verification failed for file %s", program.GetString());
         error += u": ";
         error += VX::StringW(checked.Refusal().c_str());
         return error;
