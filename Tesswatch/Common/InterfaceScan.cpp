@@ -2,7 +2,6 @@
 
 #include "Platform/Setup/SetupApi.h"
 
-
 std::vector<VX::StringW> PresentInterfaces(const GUID& interfaceClass)
 {
     std::vector<VX::StringW> paths;

@@ -24,8 +24,54 @@ void Tesswatch::OnStart()
     name.SetString("Tolvar X");
     driverKey.SetValue(VX::StringW(u"DriverName"), name);
     TidyInstances();
+    ScanControlFilters(false);
+}
+
+void Tesswatch::ScanControlFilters(bool asRemoved)
+{
     for (const VX::StringW& path : PresentInterfaces(KSCATEGORY_TOPOLOGY))
-        OnDeviceArrival(path);
+    {
+        if (asRemoved)
+            OnDeviceRemoval(path);
+        else
+            OnDeviceArrival(path);
+    }
+}
+
+DWORD Tesswatch::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
+{
+    constexpr DWORD kSuspend = 4, kResumeCritical = 6, kResumeSuspend = 7, kDetachAll = 128;
+    switch (control)
+    {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE:
+    case SERVICE_CONTROL_INTERROGATE:
+    case SERVICE_CONTROL_DEVICEEVENT:
+    case SERVICE_CONTROL_SESSIONCHANGE:
+        break;
+    case SERVICE_CONTROL_SHUTDOWN:
+        ScanControlFilters(true);
+        break;
+    case SERVICE_CONTROL_POWEREVENT:
+        if (eventType == kSuspend)
+            ScanControlFilters(true);
+        else if (eventType == kResumeCritical)
+        {
+            InstanceRecords::DetachAllInstances();
+            ScanControlFilters(false);
+        }
+        else if (eventType == kResumeSuspend)
+            ScanControlFilters(false);
+        break;
+    case kDetachAll:
+        InstanceRecords::DetachAllInstances();
+        break;
+    default:
+        LogEvent(EVENTLOG_ERROR_TYPE, u"Bad service request");
+        break;
+    }
+    return Service::HandlerEx(control, eventType, eventData, context);
 }
 
 void Tesswatch::OnStop()

@@ -17,6 +17,11 @@ public:
 
     void OnStart() override;
     void OnStop() override;
+    // Shutdown and suspend treat the present control filters as removed, resume as arrived
+    // (after detaching all on a critical resume); 128 detaches all; device events and session
+    // changes are not handled yet; any other code is reported as a bad request. The base's
+    // handling follows in every case.
+    DWORD HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context) override;
 
     // A control filter's interface came or went (other paths are ignored).
     void OnDeviceArrival(const VX::StringW& path);
@@ -24,6 +29,8 @@ public:
 
 private:
     void TidyInstances();
+    // Every present control filter, as arrived or as removed.
+    void ScanControlFilters(bool asRemoved);
 
     VX::StringW mServiceName;
     VX::StringW mDisplayName;

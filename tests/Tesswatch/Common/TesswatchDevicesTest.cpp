@@ -94,4 +94,21 @@ TEST(TesswatchDevices, ArrivalWithAnUntrustedServerIsLoggedWithTheFile)
     service.OnDeviceRemoval(kPedal);
     EXPECT_FALSE(Attached(1));
 }
+
+TEST(TesswatchDevices, UserRequestsDetachAllOrAreBad)
+{
+    SetAttached(1);
+    Tesswatch service;
+    service.HandlerEx(128, 0, nullptr, nullptr);
+    EXPECT_FALSE(Attached(1));
+
+    service.HandlerEx(129, 0, nullptr, nullptr);
+    service.HandlerEx(0, 0, nullptr, nullptr);
+    std::ifstream file(Platform::EventLogFile());
+    int bad = 0;
+    for (std::string line; std::getline(file, line);)
+        if (line.find("\terror\tBad service request") != std::string::npos)
+            ++bad;
+    EXPECT_EQ(bad, 2);
+}
 }
