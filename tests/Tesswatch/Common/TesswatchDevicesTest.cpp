@@ -100,6 +100,7 @@ TEST(TesswatchDevices, UserRequestsDetachAllOrAreBad)
     SetAttached(1);
     Tesswatch service;
     service.HandlerEx(128, 0, nullptr, nullptr);
+    service.WaitForDeviceQueue();
     EXPECT_FALSE(Attached(1));
 
     service.HandlerEx(129, 0, nullptr, nullptr);
