@@ -28,7 +28,7 @@ public:
     void Clear();
 
 private:
-    std::mutex mLock; // Remove may come from any thread while the dispatcher reads
+    std::mutex mLock;                  // Remove may come from any thread while the dispatcher reads
     std::map<uintptr_t, int> mSockets; // -1 once the host hung up
     uintptr_t mNext = 1;
 };
