@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -199,8 +200,8 @@ TEST_F(TesswatchRunning, CandidatesAndConsoleSessionsDecideWhatElseIsWatchedAndS
 
 TEST(TesswatchSessions, Session0IsNoConsoleSessionFromWindows6On)
 {
-    std::string sessionFile = Platform::RunFolder() + "/session";
-    std::ofstream(sessionFile) << "0";
+    std::filesystem::create_directories(Platform::RunFolder());
+    ASSERT_TRUE(std::ofstream(Platform::RunFolder() + "/session") << "0");
     {
         Tesswatch service;
         EXPECT_FALSE(service.HasActiveConsoleSession());
