@@ -141,9 +141,18 @@ TEST(ConsoleSessions, LogindNamesGetNumbersThatStayWhileTheServiceRuns)
         const char* Active;
         DWORD Id;
     } steps[] = {
-        {"2", 2},           {"c1", 0x80000000}, {"c2", 0x80000001}, {nullptr, kNoConsoleSession},
-        {"c1", 0x80000000}, {"0", 0x80000002},  {"02", 0x80000003}, {"2147483647", 0x7FFFFFFF},
-        {"2147483648", 0x80000004}, {"4294967295", 0x80000005}, {"99999999999", 0x80000006}, {"2", 2},
+        {"2", 2},
+        {"c1", 0x80000000},
+        {"c2", 0x80000001},
+        {nullptr, kNoConsoleSession},
+        {"c1", 0x80000000},
+        {"0", 0x80000002},
+        {"02", 0x80000003},
+        {"2147483647", 0x7FFFFFFF},
+        {"2147483648", 0x80000004},
+        {"4294967295", 0x80000005},
+        {"99999999999", 0x80000006},
+        {"2", 2},
     };
     std::deque<const char*> answers;
     for (const Step& step : steps)
@@ -161,10 +170,19 @@ TEST(ConsoleSessions, TheSessionFileHoldsADecimalId)
         const char* Text;
         DWORD Id;
     } cases[] = {
-        {"2", 2},         {"2\n", 2}, {"  17 \r\n", 17},           {"0", 0},
-        {"4294967294", 0xFFFFFFFE}, {"4294967295", kNoConsoleSession}, {"99999999999", kNoConsoleSession},
-        {"", kNoConsoleSession},    {"\n", kNoConsoleSession},        {"c1", kNoConsoleSession},
-        {"-1", kNoConsoleSession},  {"1 2", kNoConsoleSession},       {"0x10", kNoConsoleSession},
+        {"2", 2},
+        {"2\n", 2},
+        {"  17 \r\n", 17},
+        {"0", 0},
+        {"4294967294", 0xFFFFFFFE},
+        {"4294967295", kNoConsoleSession},
+        {"99999999999", kNoConsoleSession},
+        {"", kNoConsoleSession},
+        {"\n", kNoConsoleSession},
+        {"c1", kNoConsoleSession},
+        {"-1", kNoConsoleSession},
+        {"1 2", kNoConsoleSession},
+        {"0x10", kNoConsoleSession},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Platform::SessionIdOfText(c.Text), c.Id) << '"' << c.Text << '"';

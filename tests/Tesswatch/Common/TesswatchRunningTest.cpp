@@ -177,7 +177,9 @@ TEST_F(TesswatchRunning, CandidatesAndConsoleSessionsDecideWhatElseIsWatchedAndS
 
     // A logon: the audio interfaces present are scanned.
     std::ofstream(sessionFile) << "2\n";
-    ASSERT_TRUE(TestSupport::Eventually([&] { return service.Saw({SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGON}); }));
+    ASSERT_TRUE(TestSupport::Eventually([&] {
+        return service.Saw({SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGON});
+    }));
     service.WaitForDeviceQueue();
     int scanned = service.AudioInterfaceArrivals();
     EXPECT_GT(scanned, 0);
@@ -193,8 +195,9 @@ TEST_F(TesswatchRunning, CandidatesAndConsoleSessionsDecideWhatElseIsWatchedAndS
 
     // The session ends.
     std::remove(sessionFile.c_str());
-    ASSERT_TRUE(
-        TestSupport::Eventually([&] { return service.Saw({SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGOFF}); }));
+    ASSERT_TRUE(TestSupport::Eventually([&] {
+        return service.Saw({SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGOFF});
+    }));
     EXPECT_FALSE(service.HasActiveConsoleSession());
 }
 
