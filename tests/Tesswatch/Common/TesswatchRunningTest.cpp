@@ -99,6 +99,8 @@ protected:
                                                 &status) == ERROR_SUCCESS &&
                    status.dwCurrentState == SERVICE_RUNNING;
         }));
+        // What the start found is read by this thread from here on.
+        service.WaitForDeviceQueue();
     }
     void Stop()
     {
