@@ -7,11 +7,15 @@
 #include "Platform/Core/WinError.h"
 #include "Platform/Files/FileIo.h"
 #include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Processes/Modules.h"
 #include "Platform/Service/EventLog.h"
 #include "Platform/Service/ServiceControlProtocol.h"
 #include "Tesslink/Common/HexText.h"
+#include "Tesslink/Common/TesslinkApi.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/Tesswatch/Common/RecordAccess.h"
+#include "tests/support/VariantValues.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -102,6 +106,40 @@ bool LogHolds(const std::string& text)
     return ReadFile(Platform::EventLogFile()).find(text) != std::string::npos;
 }
 
+// Whether any delivery to the client held the value.
+bool Delivered(TestSupport::CallbackLog& log, int32_t id, const VX::Variant& value)
+{
+    for (const std::vector<TestSupport::Item>& delivery : log.WaitFor(0, 0))
+        for (const TestSupport::Item& item : delivery)
+            if (item.id == id && item.value == value)
+                return true;
+    return false;
+}
+
+// The client library of the installation, loaded as a program loads it; it stays loaded to the
+// end of the process, as in a program.
+struct ClientLibrary
+{
+    explicit ClientLibrary(const std::string& path)
+    {
+        std::u16string wide(path.begin(), path.end());
+        HMODULE library = LoadLibraryW(wide.c_str());
+        EXPECT_NE(library, nullptr) << path;
+        if (!library)
+            return;
+        FindDevices = reinterpret_cast<decltype(FindDevices)>(GetProcAddress(library, "ZVDK_FindDevices"));
+        ConnectDevice = reinterpret_cast<decltype(ConnectDevice)>(GetProcAddress(library, "ZVDK_ConnectDevice"));
+        SetParamValue = reinterpret_cast<decltype(SetParamValue)>(GetProcAddress(library, "ZVDK_SetParamValue"));
+        ReleaseAll = reinterpret_cast<decltype(ReleaseAll)>(GetProcAddress(library, "ZVDK_ReleaseAll"));
+    }
+    bool Bound() const { return FindDevices && ConnectDevice && SetParamValue && ReleaseAll; }
+
+    decltype(&ZVDK_FindDevices) FindDevices = nullptr;
+    decltype(&ZVDK_ConnectDevice) ConnectDevice = nullptr;
+    decltype(&ZVDK_SetParamValue) SetParamValue = nullptr;
+    decltype(&ZVDK_ReleaseAll) ReleaseAll = nullptr;
+};
+
 // A user id that no account holds.
 uid_t UnusedUid()
 {
@@ -183,6 +221,27 @@ TEST_F(TesswatchInstalled, PluggingRecordsThePedalAndStartsItsServer)
         return initialized && initialized->GetBool();
     })) << "the server took the instance";
 
+    // A client of the installed library finds the pedal attached, connects to that server,
+    // sets the rate and hears of it as the host's clock runs.
+    ClientLibrary zvdk(software + "/libTesslink.so");
+    ASSERT_TRUE(zvdk.Bound());
+    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    VX::Variant list;
+    ASSERT_EQ(zvdk.FindDevices(&product, 1, &list), 0);
+    ASSERT_EQ(list.GetArraySize(), 1u);
+    VX::Variant device;
+    list.GetArrayElement(0, device);
+    TestSupport::CallbackLog log;
+    ASSERT_EQ(zvdk.ConnectDevice(&device, &TestSupport::CallbackLog::Callback, &log), 0) << "attached: claimed";
+    VX::ParamDescriptor rate{4, VX::Variant()};
+    VX::Variant hz = TestSupport::Double(48000.0);
+    ASSERT_EQ(zvdk.SetParamValue(&device, &rate, &hz), 0);
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        host->Step(10000);
+        return Delivered(log, 4, hz);
+    }));
+    EXPECT_EQ(ProcessesOf(server).size(), 1u) << "the library used the server the service started";
+
     // A second pedal while the first is attached gets instance 2 and a server of its own.
     std::string second = Plug("E2");
     ASSERT_TRUE(TestSupport::Eventually([&] { return Attached(2); }));
@@ -196,6 +255,10 @@ TEST_F(TesswatchInstalled, PluggingRecordsThePedalAndStartsItsServer)
         [&] { return RecordAccess::Read(RecordAccess::InstancePath(1), u"LastDetachTime").has_value(); }));
     EXPECT_FALSE(Attached(1));
     EXPECT_FALSE(RecordAccess::ReadRecord(1)->initialized);
+    VX::Variant no;
+    no.SetBool(false);
+    EXPECT_TRUE(TestSupport::Eventually([&] { return Delivered(log, -2, no); })) << "the client is told";
+    EXPECT_EQ(zvdk.ReleaseAll(), 0);
 
     // Plugged again: instance 1 once more.
     EXPECT_EQ(Plug("E1"), first);
@@ -233,7 +296,9 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
         {"unsigned", [&] { std::filesystem::remove(server + ".sig"); }},
         {"tampered", [&] { std::ofstream(server, std::ios::app) << "x"; }},
         {"wrongly keyed",
-         [&] { EXPECT_EQ(RunProgram(prefix + "/bin/tolvar-sign", {"sign", otherKey + ".key", server}).ExitCode, 0); }},
+         [&] {
+             EXPECT_EQ(RunProgram(prefix + "/bin/tolvar-sign", {"sign", otherKey + ".key", server}).ExitCode, 0);
+         }},
         {"group-writable", [&] { chmod(server.c_str(), 0775); }},
         {"symlinked",
          [&] {
@@ -251,7 +316,8 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
         EXPECT_TRUE(TestSupport::Eventually([&] {
             // The log keeps each entry on one line, its backslashes doubled.
             return LogHolds("LaunchApp(): signature verification failed for file " + software + "\\\\Tesshub");
-        })) << c.Name << ReadFile(Platform::EventLogFile());
+        })) << c.Name
+            << ReadFile(Platform::EventLogFile());
         EXPECT_FALSE(ServerRunsFor(1)) << c.Name;
         EXPECT_TRUE(ProcessesOf(good).empty()) << c.Name;
         EXPECT_EQ(host->Ask("unplug " + instance).substr(0, 2), "ok");
