@@ -1,5 +1,6 @@
 // The control dispatcher: a service runs in the foreground; the thread that starts the
-// dispatcher serves its control requests (SIGTERM and SIGINT as stop, and the control socket)
+// dispatcher serves its control requests (SIGTERM and SIGINT as stop, the control socket, the
+// device host's reports of the service's subscriptions, and changes of the console session)
 // one at a time, while the service main function runs on a thread of its own.
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/LocalSocket.h"
