@@ -3,6 +3,7 @@
 // candidate lists decide what else it watches and scans, and console sessions come and go
 // through the session file.
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Service/EventLog.h"
 #include "Platform/Service/ServiceControlProtocol.h"
 #include "Platform/Service/WtsApi32.h"
 #include "Tesslink/Common/DriverKey.h"
@@ -201,6 +202,92 @@ TEST_F(TesswatchRunning, CandidatesAndConsoleSessionsDecideWhatElseIsWatchedAndS
         return service.Saw({SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGOFF});
     }));
     EXPECT_FALSE(service.HasActiveConsoleSession());
+}
+
+// A device event's record, as the dispatcher hands it over.
+std::vector<uint8_t> DeviceEvent(const std::string& report, DWORD* eventType)
+{
+    std::vector<uint8_t> record;
+    EXPECT_TRUE(Platform::ReadDeviceReport(report, eventType, &record)) << report;
+    return record;
+}
+
+size_t LoggedErrors(const std::string& text)
+{
+    std::ifstream file(Platform::EventLogFile());
+    size_t count = 0;
+    for (std::string line; std::getline(file, line);)
+        if (line.find("\terror\t" + text) != std::string::npos)
+            ++count;
+    return count;
+}
+
+// Requests handed to the handler directly, as the dispatcher would (shutdown and power events
+// never come through with the service's mask), each handled on the device queue.
+TEST_F(TesswatchRunning, RequestsReachTheRecordsAndTriggersThroughTheHandler)
+{
+    std::u16string pedal = Plug("H1");
+    auto handle = [&](DWORD control, DWORD eventType, void* data = nullptr) {
+        service.HandlerEx(control, eventType, data, nullptr);
+        service.WaitForDeviceQueue();
+    };
+    handle(SERVICE_CONTROL_POWEREVENT, 7);
+    EXPECT_TRUE(Attached(1)) << "resumed: the present control filters arrive";
+    EXPECT_EQ(LastPath(1), pedal);
+    handle(SERVICE_CONTROL_POWEREVENT, 4);
+    EXPECT_FALSE(Attached(1)) << "suspended: they are removed";
+    RecordAccess::Write(2, {u"gone", true, true});
+    handle(SERVICE_CONTROL_POWEREVENT, 6);
+    EXPECT_FALSE(Attached(2)) << "a critical resume detaches all first";
+    EXPECT_TRUE(Attached(1)) << "and then scans";
+    handle(SERVICE_CONTROL_POWEREVENT, 5);
+    EXPECT_TRUE(Attached(1)) << "other power events change nothing";
+    handle(SERVICE_CONTROL_SHUTDOWN, 0);
+    EXPECT_FALSE(Attached(1));
+
+    const std::string path = "\\\\?\\" + instances[0] + "#{dda54a40-1e4c-11d1-a050-405705c10000}" +
+                             "\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+    struct Case
+    {
+        std::string Report;
+        bool ControlFilterAttached;
+        int AudioArrivals;
+        int UsbArrivals;
+    } cases[] = {
+        {"arrival {dda54a40-1e4c-11d1-a050-405705c10000} " + path, true, 0, 0},
+        {"removal {dda54a40-1e4c-11d1-a050-405705c10000} " + path, false, 0, 0},
+        {"arrival {6994ad04-93ef-11d0-a3cc-00a0c9223196} \\\\?\\usb#vid_1a2b&pid_00c4#h1#{6994ad04}", false, 1, 0},
+        {"removal {6994ad04-93ef-11d0-a3cc-00a0c9223196} \\\\?\\usb#vid_1a2b&pid_00c4#h1#{6994ad04}", false, 1, 0},
+        {"arrival {a5dcbf10-6530-11d2-901f-00c04fb951ed} \\\\?\\usb#vid_1a2b&pid_00c4#h1", false, 1, 1},
+        {"arrival {65e8773d-8f56-11d0-a3b9-00a0c9223196} " + path, false, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        DWORD eventType = 0;
+        std::vector<uint8_t> record = DeviceEvent(c.Report, &eventType);
+        handle(SERVICE_CONTROL_DEVICEEVENT, eventType, record.data());
+        EXPECT_EQ(Attached(1), c.ControlFilterAttached) << c.Report;
+        EXPECT_EQ(service.AudioInterfaceArrivals(), c.AudioArrivals) << c.Report;
+        EXPECT_EQ(service.UsbDeviceArrivals(), c.UsbArrivals) << c.Report;
+    }
+    DWORD eventType = 0;
+    std::vector<uint8_t> arrival = DeviceEvent("arrival {dda54a40-1e4c-11d1-a050-405705c10000} " + path, &eventType);
+    handle(SERVICE_CONTROL_DEVICEEVENT, 0x8001, arrival.data());
+    handle(SERVICE_CONTROL_DEVICEEVENT, DBT_DEVICEARRIVAL, nullptr);
+    EXPECT_FALSE(Attached(1)) << "other event types and no record are ignored";
+
+    // Session changes: a logon scans the audio interfaces, the other known types do nothing.
+    handle(SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGON);
+    int scanned = service.AudioInterfaceArrivals() - 1;
+    EXPECT_GT(scanned, 0);
+    for (DWORD known : {1, 2, 3, 4, 6, 7, 8, 9})
+        handle(SERVICE_CONTROL_SESSIONCHANGE, known);
+    EXPECT_EQ(service.AudioInterfaceArrivals(), 1 + scanned);
+    EXPECT_EQ(LoggedErrors("OnSessionChange: ERROR unrecognized session change event"), 0u);
+    handle(SERVICE_CONTROL_SESSIONCHANGE, 0);
+    handle(SERVICE_CONTROL_SESSIONCHANGE, 10);
+    EXPECT_EQ(LoggedErrors("OnSessionChange: ERROR unrecognized session change event"), 2u);
+    EXPECT_EQ(LoggedErrors("Bad service request"), 0u);
 }
 
 TEST(TesswatchSessions, Session0IsNoConsoleSessionFromWindows6On)
