@@ -184,8 +184,9 @@ int ReplaceDriver(int32_t vendorId, int32_t productId, const VX::StringW& infPat
 {
     if (vendorId == -1 || productId == -1 || infPath.IsEmpty())
     {
-        LogEvent(EVENTLOG_ERROR_TYPE, VX::StringW::Format(u"ReplaceDriver error, vid = 0x%08X, pid = 0x%08X, infPath = %s",
-                                                          vendorId, productId, infPath.GetString()));
+        LogEvent(EVENTLOG_ERROR_TYPE,
+                 VX::StringW::Format(u"ReplaceDriver error, vid = 0x%08X, pid = 0x%08X, infPath = %s", vendorId,
+                                     productId, infPath.GetString()));
         return -1;
     }
     VX::RCPtr<LTessmend> job(new LTessmend(vendorId, productId, infPath));

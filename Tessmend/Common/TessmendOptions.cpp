@@ -19,12 +19,9 @@ const struct
     const WCHAR* Word;
     Option Meaning;
 } kOptions[] = {
-    {u"vid:", Option::VendorId},
-    {u"pid:", Option::ProductId},
-    {u"infpath:", Option::InfPath},
-    {u"drivernotbound", Option::DriverNotBound},
-    {u"hardwareid:", Option::HardwareId},
-    {u"reenumeratephantomdevices", Option::ReenumeratePhantomDevices},
+    {u"vid:", Option::VendorId},          {u"pid:", Option::ProductId},
+    {u"infpath:", Option::InfPath},       {u"drivernotbound", Option::DriverNotBound},
+    {u"hardwareid:", Option::HardwareId}, {u"reenumeratephantomdevices", Option::ReenumeratePhantomDevices},
 };
 
 VX::StringW TextValue(const VX::StringW& value)

@@ -30,8 +30,8 @@ int UpdateDriver(const VX::StringW& hardwareId, const VX::StringW& infPath)
         if (*names.GetAt(i) != wanted)
             continue;
         BOOL rebootRequired = FALSE;
-        if (!UpdateDriverForPlugAndPlayDevicesW(nullptr, hardwareId.GetString(), infPath.GetString(),
-                                                INSTALLFLAG_FORCE, &rebootRequired))
+        if (!UpdateDriverForPlugAndPlayDevicesW(nullptr, hardwareId.GetString(), infPath.GetString(), INSTALLFLAG_FORCE,
+                                                &rebootRequired))
         {
             LogLastError();
             return -1;
