@@ -92,8 +92,8 @@ TEST_F(DriverSelection, TheBestDriverOfOneManifestIsSelectedWhenItServesTheDevic
         std::u16string Path;
         DWORD Flags;
         BOOL Built;
-        DWORD Error;      // of the build when it fails
-        DWORD Selection;  // of the selection after a build
+        DWORD Error;     // of the build when it fails
+        DWORD Selection; // of the selection after a build
     } cases[] = {
         {Write("not-a.manifest", "driver VarnethTolvarX\n"), DI_ENUMSINGLEINF, FALSE, ERROR_GENERAL_SYNTAX, 0},
         {manifest + u".missing", DI_ENUMSINGLEINF, FALSE, ERROR_FILE_NOT_FOUND, 0},

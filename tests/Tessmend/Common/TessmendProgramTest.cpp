@@ -188,8 +188,8 @@ TEST_F(TessmendProgram, AListedFunctionWithoutADriverGetsOursAndLeavesTheCandida
 {
     ASSERT_FALSE(host->Plug("1a2b 00c4 C1 0 driver=none").empty());
     HKEY candidates = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCandidates, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                              nullptr, &candidates, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCandidates, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
+                              &candidates, nullptr),
               ERROR_SUCCESS);
     for (const WCHAR* name : {u"USB\\VID_1A2B&PID_00C4&MI_00", u"usb\\vid_1a2b&pid_00c4&mi_01"})
         ASSERT_EQ(RegSetValueExW(candidates, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(u""), 2), ERROR_SUCCESS);
