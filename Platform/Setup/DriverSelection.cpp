@@ -24,6 +24,26 @@ bool Terminated(const WCHAR* text, size_t size)
 {
     return std::find(text, text + size, u'\0') != text + size;
 }
+
+BOOL AccessInstallParams(HDEVINFO set, PSP_DEVINFO_DATA device, PSP_DEVINSTALL_PARAMS_W params, bool write)
+{
+    std::lock_guard<std::mutex> guard(SetupLock());
+    SetDevice* found = FindSetDevice(set, device);
+    if (!found)
+        return FALSE;
+    if (!params || params->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W))
+        return Fail(params ? ERROR_INVALID_USER_BUFFER : ERROR_INVALID_PARAMETER);
+    if (!write)
+    {
+        *params = found->InstallParams;
+        params->cbSize = sizeof(SP_DEVINSTALL_PARAMS_W);
+        return TRUE;
+    }
+    if (!Terminated(params->DriverPath, MAX_PATH))
+        return Fail(ERROR_INVALID_PARAMETER);
+    found->InstallParams = *params;
+    return TRUE;
+}
 }
 
 BOOL SetupDiSetSelectedDevice(HDEVINFO handle, PSP_DEVINFO_DATA device)
@@ -39,29 +59,12 @@ BOOL SetupDiSetSelectedDevice(HDEVINFO handle, PSP_DEVINFO_DATA device)
 
 BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO set, PSP_DEVINFO_DATA device, PSP_DEVINSTALL_PARAMS_W params)
 {
-    std::lock_guard<std::mutex> guard(SetupLock());
-    SetDevice* found = FindSetDevice(set, device);
-    if (!found)
-        return FALSE;
-    if (!params || params->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W))
-        return Fail(params ? ERROR_INVALID_USER_BUFFER : ERROR_INVALID_PARAMETER);
-    *params = found->InstallParams;
-    params->cbSize = sizeof(SP_DEVINSTALL_PARAMS_W);
-    return TRUE;
+    return AccessInstallParams(set, device, params, /*write*/ false);
 }
 
 BOOL SetupDiSetDeviceInstallParamsW(HDEVINFO set, PSP_DEVINFO_DATA device, PSP_DEVINSTALL_PARAMS_W params)
 {
-    std::lock_guard<std::mutex> guard(SetupLock());
-    SetDevice* found = FindSetDevice(set, device);
-    if (!found)
-        return FALSE;
-    if (!params || params->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W))
-        return Fail(params ? ERROR_INVALID_USER_BUFFER : ERROR_INVALID_PARAMETER);
-    if (!Terminated(params->DriverPath, MAX_PATH))
-        return Fail(ERROR_INVALID_PARAMETER);
-    found->InstallParams = *params;
-    return TRUE;
+    return AccessInstallParams(set, device, params, /*write*/ true);
 }
 
 BOOL SetupDiBuildDriverInfoList(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD driverType)

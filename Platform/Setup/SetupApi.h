@@ -134,14 +134,9 @@ struct SP_DRVINFO_DATA_V1_W
 };
 static_assert(sizeof(SP_DRVINFO_DATA_V1_W) == 1552);
 
-struct SP_DRVINFO_DATA_V2_W
+// Version 2 adds the date and version after the same fields.
+struct SP_DRVINFO_DATA_V2_W : SP_DRVINFO_DATA_V1_W
 {
-    DWORD cbSize;
-    DWORD DriverType;
-    ULONG_PTR Reserved;
-    WCHAR Description[LINE_LEN];
-    WCHAR MfgName[LINE_LEN];
-    WCHAR ProviderName[LINE_LEN];
     FILETIME DriverDate;
     ULONGLONG DriverVersion;
 };

@@ -24,9 +24,10 @@ const struct
     {u"hardwareid:", Option::HardwareId}, {u"reenumeratephantomdevices", Option::ReenumeratePhantomDevices},
 };
 
+// Blanks and quotes at either end, in any mix, go.
 VX::StringW TextValue(const VX::StringW& value)
 {
-    return value.Trim().TrimLeft(u"\"").TrimRight(u"\"");
+    return value.TrimLeft(u" \t\r\n\"").TrimRight(u" \t\r\n\"");
 }
 
 void ReadOption(const VX::StringW& argument, TessmendSettings& settings)

@@ -33,7 +33,7 @@ TEST(TessmendOptions, EachArgumentIsOneOptionWhoseValueKeepsItsCaseAndSlashes)
          false,
          TessmendJob::ReplaceDriver},
         // Option words in any case; blanks, tabs, CR and LF around the argument go.
-        {{u" \t/VID:5\r\n", u"/Pid: 6", u"/INFPATH:/a/B.manifest "},
+        {{u" \t/VID:5\r\n", u"/Pid: 6", u"/INFPATH: \" /a/B.manifest\" "},
          5,
          6,
          "/a/B.manifest",
