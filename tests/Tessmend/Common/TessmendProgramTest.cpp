@@ -146,6 +146,7 @@ TEST_F(TessmendProgram, AReplacementThatCannotBeMadeSaysWhereAndWhyAndChangesNot
     ASSERT_FALSE(host->Plug("1a2b 00c4 F1 driver=usbaudio").empty());
     const std::string manifest = Manifest("Pedal.Manifest", {"USB\\VID_1A2B&PID_00C4"});
     const std::string longPath = "/" + std::string(259, 'p');
+    const std::string missingPid = "error ReplaceDriver error, vid = 0x00001A2B, pid = 0xFFFFFFFF, infPath = ";
     const struct
     {
         std::vector<std::string> Arguments;
@@ -153,9 +154,9 @@ TEST_F(TessmendProgram, AReplacementThatCannotBeMadeSaysWhereAndWhyAndChangesNot
         std::vector<std::string> Logged;
     } cases[] = {
         {{}, {}, {"error ReplaceDriver error, vid = 0xFFFFFFFF, pid = 0xFFFFFFFF, infPath = "}},
-        {{"/vid:6699", "/infpath:" + manifest},
-         {},
-         {"error ReplaceDriver error, vid = 0x00001A2B, pid = 0xFFFFFFFF, infPath = " + manifest}},
+        {{"/vid:6699", "/infpath:" + manifest}, {}, {missingPid + manifest}},
+        // An entry holds 255 characters of its text.
+        {{"/vid:6699", "/infpath:" + longPath}, {}, {(missingPid + longPath).substr(0, 6 + 255)}},
         {{"/vid:6699", "/pid:197", "/infpath:" + manifest}, {}, {}}, // no such pedal: nothing logged
         {{"/vid:6699", "/pid:196", "/infpath:" + Manifest("Other.Manifest", {"USB\\VID_1A2B&PID_00C5"})},
          {},
