@@ -7,7 +7,7 @@
 #include "Platform/Text/WideChar.h"
 #include "Tessmend/Common/SystemQueries.h"
 #include "Tessmend/Common/TessmendLog.h"
-#include "Tessmend/Common/VidPid.h"
+#include "Tesslink/Common/VidPid.h"
 
 #include <algorithm>
 #include <vector>
@@ -73,9 +73,9 @@ int LTessmend::ReplaceOnMatchingDevice(HDEVINFO set)
             LogLastError();
             continue;
         }
-        int32_t vendorId = 0, productId = 0;
-        ParseVidPid(FirstString(ReadDeviceProperty(set, &device, SPDRP_HARDWAREID)), vendorId, productId);
-        if (vendorId == mVendorId && productId == mProductId)
+        uint32_t vendorId = 0, productId = 0;
+        Tesslink::ParseVidPid(FirstString(ReadDeviceProperty(set, &device, SPDRP_HARDWAREID)), vendorId, productId);
+        if (static_cast<int32_t>(vendorId) == mVendorId && static_cast<int32_t>(productId) == mProductId)
         {
             result = ExecuteDriverReplacement(set, &device);
             break;

@@ -179,9 +179,13 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     const std::string publicKey = Content(keys + "/installation.pub");
     ASSERT_EQ(publicKey.size(), 32u);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(TestSupport::MachineRoot()))
+    {
         if (entry.is_regular_file() && !entry.is_symlink() &&
             std::find(signatures.begin(), signatures.end(), entry.path().string()) == signatures.end())
+        {
             EXPECT_EQ(Content(entry.path()).find(publicKey), std::string::npos) << entry.path();
+        }
+    }
 
     // Uninstalled: the signatures and the key go.
     ProgramResult removed = Setup("uninstall");

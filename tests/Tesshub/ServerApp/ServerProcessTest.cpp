@@ -51,16 +51,6 @@ VX::StringW Wide(const std::string& text)
     return VX::StringW(text.c_str());
 }
 
-void SetAttached(bool attached)
-{
-    VX::StringW path = LDeviceInstancePersistentStore::InstanceKeyPath(IdentifierFromIdString(Wide(kId)));
-    path += u"\\Attached";
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
-    VX::Variant value;
-    value.SetBool(attached);
-    ASSERT_EQ(key.SetValue(VX::StringW(), value), S_OK);
-}
-
 // A simulated pedal plugged into the driver in tolvar-devhost, recorded as the instance's
 // device the way the device monitor service records it on arrival; its instance path.
 void AttachDevice(TestSupport::DeviceHostProcess& host, std::string* plugged = nullptr)

@@ -2,7 +2,7 @@
 // read into its settings, and each read as a hardware id. Values lose their blanks and quotes
 // at both ends, the job follows the flags, and ids are 16-bit.
 #include "Tessmend/Common/TessmendOptions.h"
-#include "Tessmend/Common/VidPid.h"
+#include "Tesslink/Common/VidPid.h"
 
 #include <cstdint>
 #include <string>
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     for (const VX::StringW& argument : arguments)
     {
-        int32_t vendorId = -1, productId = -1;
-        ParseVidPid(argument, vendorId, productId);
-        if (vendorId < 0 || vendorId > 0xFFFF || productId < 0 || productId > 0xFFFF)
+        uint32_t vendorId = 0, productId = 0;
+        Tesslink::ParseVidPid(argument, vendorId, productId);
+        if (vendorId > 0xFFFF || productId > 0xFFFF)
             __builtin_trap();
     }
     return 0;

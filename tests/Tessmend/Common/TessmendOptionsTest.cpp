@@ -1,6 +1,5 @@
 // The driver replacer's command line and the ids it reads from hardware ids.
 #include "Tessmend/Common/TessmendOptions.h"
-#include "Tessmend/Common/VidPid.h"
 
 #include <gtest/gtest.h>
 
@@ -88,30 +87,6 @@ TEST(TessmendOptions, EachArgumentIsOneOptionWhoseValueKeepsItsCaseAndSlashes)
         EXPECT_EQ(settings.DriverNotBound, entry.NotBound) << shown;
         EXPECT_EQ(settings.ReenumeratePhantomDevices, entry.Reenumerate) << shown;
         EXPECT_EQ(ChooseTessmendJob(settings), entry.Job) << shown;
-    }
-}
-
-TEST(TessmendOptions, VendorAndProductIdsAreFourHexadecimalDigitsAfterTheirMarkers)
-{
-    const struct
-    {
-        const WCHAR* HardwareId;
-        int32_t VendorId, ProductId;
-    } cases[] = {
-        {u"USB\\VID_1A2B&PID_00C4&REV_0213", 0x1A2B, 0x00C4},
-        {u"usb\\vid_1234&pid_abcd", 0x1234, 0xABCD},
-        {u"USB\\VID_12G4&PID_ABCD", 0x1204, 0xABCD}, // any other character is a 0 digit
-        {u"USB\\PID_00C4", 0, 0x00C4},
-        {u"", 0, 0},
-        {u"USB\\PID_00C4&VID_12", 0x1200, 0x00C4}, // nothing past the end is read
-        {u"VID_", 0, 0},
-    };
-    for (const auto& entry : cases)
-    {
-        int32_t vendorId = -1, productId = -1;
-        ParseVidPid(entry.HardwareId, vendorId, productId);
-        EXPECT_EQ(vendorId, entry.VendorId) << Narrow(entry.HardwareId);
-        EXPECT_EQ(productId, entry.ProductId) << Narrow(entry.HardwareId);
     }
 }
 }

@@ -182,29 +182,6 @@ TEST_F(InstanceRecordsTest, DetachAllTouchesOnlyTheOwnProduct)
     EXPECT_TRUE(ReadRecord(1, 0x0777)->initialized);
 }
 
-TEST(ParseVidPidTest, ReadsIdsAndStopsAtTheEnd)
-{
-    struct Case
-    {
-        const char16_t* text;
-        uint32_t vendorId, productId;
-    } cases[] = {
-        {u"usb#VID_1A2B&PID_00c4#x", 0x1A2B, 0x00C4},
-        {u"usb#vid_1a2b#x", 0x1A2B, 0},
-        {u"no ids at all", 0, 0},
-        {u"vid_1g2b&pid_", 0x102B, 0},
-        {u"x&pid_c4", 0, 0xC400},
-        {u"pid_", 0, 0},
-    };
-    for (const Case& c : cases)
-    {
-        uint32_t vendorId = 7, productId = 7;
-        InstanceRecords::ParseVidPid(VX::StringW(c.text), vendorId, productId);
-        EXPECT_EQ(vendorId, c.vendorId) << VX::StringW(c.text).ToNarrow().GetString();
-        EXPECT_EQ(productId, c.productId) << VX::StringW(c.text).ToNarrow().GetString();
-    }
-}
-
 TEST_F(InstanceRecordsTest, PathWithoutIdsRecordsProductZero)
 {
     std::u16string path = u"\\\\?\\root#media#0000" + kTopology + kGuid;

@@ -8,4 +8,7 @@
 // hexadecimal digits of either case, most significant first; any other character, and a
 // position past the end of the text, gives a digit of 0 ("12G4" reads 0x1204, "...VID_12" at
 // the very end 0x1200). An id whose marker is missing is 0.
-void ParseVidPid(const VX::StringW& hardwareId, int32_t& vendorId, int32_t& productId);
+namespace Tesslink
+{
+void ParseVidPid(const VX::StringW& hardwareId, uint32_t& vendorId, uint32_t& productId);
+}

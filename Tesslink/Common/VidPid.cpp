@@ -1,8 +1,8 @@
-#include "Tessmend/Common/VidPid.h"
+#include "Tesslink/Common/VidPid.h"
 
 namespace
 {
-int32_t HexDigit(WCHAR c)
+uint32_t HexDigit(WCHAR c)
 {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -13,12 +13,12 @@ int32_t HexDigit(WCHAR c)
     return 0;
 }
 
-int32_t IdAfter(const VX::StringW& hardwareId, const VX::StringW& upper, const WCHAR* marker)
+uint32_t IdAfter(const VX::StringW& hardwareId, const VX::StringW& upper, const WCHAR* marker)
 {
     int32_t at = upper.Find(marker);
     if (at < 0)
         return 0;
-    int32_t id = 0;
+    uint32_t id = 0;
     // Nothing past the text is read: a short id ends in zero digits.
     for (int32_t i = at + 4; i < at + 8; ++i)
         id = id * 16 + (i < hardwareId.GetLength() ? HexDigit(hardwareId.GetString()[i]) : 0);
@@ -26,9 +26,12 @@ int32_t IdAfter(const VX::StringW& hardwareId, const VX::StringW& upper, const W
 }
 }
 
-void ParseVidPid(const VX::StringW& hardwareId, int32_t& vendorId, int32_t& productId)
+namespace Tesslink
+{
+void ParseVidPid(const VX::StringW& hardwareId, uint32_t& vendorId, uint32_t& productId)
 {
     VX::StringW upper = hardwareId.ToUpper();
     vendorId = IdAfter(hardwareId, upper, u"VID_");
     productId = IdAfter(hardwareId, upper, u"PID_");
+}
 }
