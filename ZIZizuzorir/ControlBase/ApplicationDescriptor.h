@@ -15,8 +15,7 @@ public:
 
     // A new descriptor in `out` with the name and a copy of the skin array, offering English
     // only. 0.
-    static HRESULT Create(RCPtr<LApplicationDescriptor>& out, const StringW& name,
-                          const RCPtrArray<LAppSkin>& skins);
+    static HRESULT Create(RCPtr<LApplicationDescriptor>& out, const StringW& name, const RCPtrArray<LAppSkin>& skins);
 
     // The skin of that name and suffixes (names and suffixes ignoring case, the same number of
     // suffixes); of several the last. A null handle when none matches. The handle is the

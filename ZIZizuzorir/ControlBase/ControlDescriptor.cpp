@@ -120,8 +120,8 @@ LControlDescriptor::LControlDescriptor(const StringW& className, const StringW& 
 }
 
 LControlDescriptor::LControlDescriptor(const StringW& className, const StringW& controlName, const LAppSkin& appSkin)
-    : LControlDescriptor(className, LControlIdentifier::FindOrCreate(StringW(), appSkin.GetName().GetFullName(),
-                                                                     controlName))
+    : LControlDescriptor(className,
+                         LControlIdentifier::FindOrCreate(StringW(), appSkin.GetName().GetFullName(), controlName))
 {
 }
 
@@ -166,8 +166,7 @@ RCPtr<LControlDescriptor> LControlDescriptor::Clone(const StringW& newControlNam
 bool LControlDescriptor::operator==(const LControlDescriptor& other) const
 {
     // Interned: the same identity is the same identifier object.
-    return mIdentifier == other.mIdentifier &&
-           SameSkins(mSkinDescriptor.Get(), other.mSkinDescriptor.Get()) &&
+    return mIdentifier == other.mIdentifier && SameSkins(mSkinDescriptor.Get(), other.mSkinDescriptor.Get()) &&
            BothNullOr<LLayoutDescriptor>(mLayout.Get(), other.mLayout.Get(), SameLayouts) &&
            BothNullOr<LCreateParamTable>(mCreateParams.Get(), other.mCreateParams.Get(), SameCreateParams) &&
            BothNullOr<LStringTable>(mStringTable.Get(), other.mStringTable.Get(), SameStringTables) &&
@@ -272,7 +271,8 @@ HRESULT LControlDescriptor::AttachToParent(const StringW& controlName, const LCo
 
 HRESULT LControlDescriptor::AttachToSkin(const LAppSkin& appSkin)
 {
-    return SetIdentifier(LControlIdentifier::FindOrCreate(StringW(), appSkin.GetName().GetFullName(), GetControlName()));
+    return SetIdentifier(
+        LControlIdentifier::FindOrCreate(StringW(), appSkin.GetName().GetFullName(), GetControlName()));
 }
 
 HRESULT LControlDescriptor::SetSkinDescriptor(const RCPtr<LSkinDescriptor>& skin)

@@ -15,8 +15,8 @@ RCPtr<LAppSkin> Skin(const char16_t* name, std::initializer_list<const char16_t*
                      const RCPtrArray<LControlDescriptor>& controls = {})
 {
     RCPtr<LAppSkin> skin;
-    EXPECT_EQ(0, LAppSkin::Create(skin, AppSkinName(W(name), Names(suffixes)), nullptr, LStringTable::Create({}),
-                                  controls));
+    EXPECT_EQ(
+        0, LAppSkin::Create(skin, AppSkinName(W(name), Names(suffixes)), nullptr, LStringTable::Create({}), controls));
     return skin;
 }
 
@@ -35,6 +35,9 @@ TEST_F(ApplicationDescriptorTest, CreateIdentifiesTheControlsInTheSkin)
     const LControlDescriptor& control = *skin->GetControlDescriptors().GetAt(0)->Get();
     EXPECT_EQ(controls.GetAt(0)->Get(), &control);
     EXPECT_TRUE(control.GetIdentifier()->ToString() == u":Standard--Large:mainControl");
+    // A control made for the skin is identified in it at once.
+    RCPtr<LControlDescriptor> dialog(new LControlDescriptor(W(u"Framework.Dialog"), W(u"about"), *skin));
+    EXPECT_TRUE(dialog->GetIdentifier()->ToString() == u":Standard--Large:about");
 
     RCPtr<LApplicationDescriptor> application;
     RCPtrArray<LAppSkin> skins;
@@ -78,8 +81,8 @@ TEST_F(ApplicationDescriptorTest, FindSkinMatchesNameAndSuffixesIgnoringCaseTheL
 
 TEST_F(ApplicationDescriptorTest, SetLocalesSwitchesEveryStringTableUnlessTheLanguageIsMissing)
 {
-    RCPtr<LControlDescriptor> main(new LControlDescriptor(W(u"ControlPanel.MainControl"), W(u"mainControl"), W(u""),
-                                                          W(u"Standard")));
+    RCPtr<LControlDescriptor> main(
+        new LControlDescriptor(W(u"ControlPanel.MainControl"), W(u"mainControl"), W(u""), W(u"Standard")));
     main->mStringTable = LStringTable::Create({});
     main->SetSkinDescriptor(new LSkinDescriptor(W(u"Main"), W(u"ControlPanel.MainControl"), main->GetIdentifier()));
     RCPtr<LControlDescriptor> child = Placed(u"labelProductName", 0, 0, 0, u"ControlPanel.MainControl", u"Main");

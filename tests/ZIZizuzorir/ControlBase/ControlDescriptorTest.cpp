@@ -36,8 +36,8 @@ TEST_F(ControlDescriptorTest, IsIdentifiedOnlyInANamedSkinAndListedWhileHeld)
     };
     for (const Case& c : cases)
     {
-        RCPtr<LControlDescriptor> control(new LControlDescriptor(W(u"Framework.Button"), W(u"ok"), W(c.skinClass),
-                                                                 W(c.skinName)));
+        RCPtr<LControlDescriptor> control(
+            new LControlDescriptor(W(u"Framework.Button"), W(u"ok"), W(c.skinClass), W(c.skinName)));
         EXPECT_EQ(1u, LControlDescriptor::GetRegistered().GetCount());
         EXPECT_EQ(control.Get(), LControlDescriptor::GetRegistered().GetAt(0));
         EXPECT_TRUE(control->GetClassName() == u"Framework.Button");
@@ -118,8 +118,8 @@ TEST_F(ControlDescriptorTest, SetClassNameAndSetNameResults)
         SCOPED_TRACE(std::string(c.call) + " " + std::string(StringA(c.name).GetString()));
         RCPtr<LControlIdentifier> identifierBefore = c.control->GetIdentifier();
         StringW classBefore = c.control->GetClassName();
-        HRESULT result = std::string(c.call) == "class" ? c.control->SetClassName(W(c.name))
-                                                        : c.control->SetName(W(c.name));
+        HRESULT result =
+            std::string(c.call) == "class" ? c.control->SetClassName(W(c.name)) : c.control->SetName(W(c.name));
         EXPECT_EQ(c.result, result);
         if (result != 0)
         {

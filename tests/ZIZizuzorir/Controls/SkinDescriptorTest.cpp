@@ -25,8 +25,8 @@ TEST_F(SkinDescriptorTest, CreateNamesTheOwnerOnlyInANamedSkin)
     };
     for (const Case& c : cases)
     {
-        RCPtr<LSkinDescriptor> skin =
-            LSkinDescriptor::Create(W(u"Large"), W(u"Framework.Panel"), W(c.ownerClass), W(c.ownerSkin), W(c.ownerName));
+        RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(W(u"Large"), W(u"Framework.Panel"), W(c.ownerClass),
+                                                              W(c.ownerSkin), W(c.ownerName));
         EXPECT_TRUE(skin->GetSkinIdentifier()->ToString() == u"Framework.Panel:Large");
         ASSERT_EQ(c.owner != nullptr, bool(skin->GetControlIdentifier()));
         if (c.owner)
@@ -142,14 +142,14 @@ TEST_F(SkinDescriptorTest, FindAndCloneCopiesTheRegisteredSkinWithoutOverrides)
 TEST_F(SkinDescriptorTest, SkinNamesOfAClassAreSortedAndDistinct)
 {
     std::vector<RCPtr<LSkinDescriptor>> skins;
-    for (auto [className, skinName] : std::vector<std::pair<const char16_t*, const char16_t*>>{
-             {u"Framework.Panel", u"b"},
-             {u"Framework.Panel", u"B"},
-             {u"Framework.Panel", u"b"},
-             {u"Framework.Panel", u"AB"},
-             {u"Framework.Panel", u"A"},
-             {u"framework.panel", u"lower"},
-             {u"Framework.Button", u"other"}})
+    for (auto [className, skinName] :
+         std::vector<std::pair<const char16_t*, const char16_t*>>{{u"Framework.Panel", u"b"},
+                                                                  {u"Framework.Panel", u"B"},
+                                                                  {u"Framework.Panel", u"b"},
+                                                                  {u"Framework.Panel", u"AB"},
+                                                                  {u"Framework.Panel", u"A"},
+                                                                  {u"framework.panel", u"lower"},
+                                                                  {u"Framework.Button", u"other"}})
         skins.emplace_back(new LSkinDescriptor(W(skinName), W(className), nullptr));
 
     StringArrayT names = Names({u"stale"});
