@@ -180,11 +180,6 @@ HRESULT LControl::PerformEdit(int32_t)
     VX_THROW_LOGIC_ERROR("LControl::PerformEdit must be overridden");
 }
 
-void LControl::InvalidateAll()
-{
-    InvalidateRect({0, 0, mRect.width, mRect.height}, !mLayout || mLayout->mClip);
-}
-
 RCPtr<LMenuItemUpdater> LControl::GetMenuItemUpdater()
 {
     if (!mMenuItemUpdater)

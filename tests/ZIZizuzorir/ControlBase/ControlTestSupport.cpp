@@ -53,6 +53,13 @@ bool ProbeLook::SetText(const VX::StringW& newText)
     return true;
 }
 
+HRESULT ProbeLook::SetBitmap(const RCPtr<VX::LBitmap>& bitmap, int32_t, bool)
+{
+    if (bitmapCalls)
+        bitmapCalls->push_back(name + (bitmap ? " bitmap" : " none"));
+    return bitmapResult;
+}
+
 ProbeControl::ProbeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name, bool withLayout)
     : VX::LControl(parent, name)
 {

@@ -28,11 +28,26 @@ public:
     bool SetText(const VX::StringW& text) override;
     RCPtr<VX::LFontText> GetTextObject() const override { return text; }
     VX::LookTextBox GetTextBox() const override { return textBox; }
+    // Draws nothing, answers `color` everywhere and writes down the bitmaps it is given.
+    int32_t DrawNonClient(VX::LRenderer&, const VX::RectList&) override { return 0; }
+    int32_t DrawClient(VX::LRenderer&, const VX::RectList&) override { return 0; }
+    int32_t DrawLabelText(VX::LRenderer&, const VX::RectList&, const VX::PointT<double>&) override { return 0; }
+    uint32_t GetColorAtPoint(const VX::PointT<int32_t>&) const override { return color; }
+    VX::RectT<int32_t> GetChildClipRect() const override { return GetClientRect(); }
+    RCPtr<VX::LStencil> GetStencil() const override { return nullptr; }
+    VX::RectList& GetRegion() override { return region; }
+    HRESULT SetBitmap(const RCPtr<VX::LBitmap>& bitmap, int32_t resizeType, bool replacesClient) override;
 
     VX::RectT<int32_t> inset; // left, top, right, bottom
     VX::PointT<int32_t> size;
     RCPtr<VX::LFontText> text;
     VX::LookTextBox textBox;
+    uint32_t color = 0xFF000000u;
+    VX::RectList region;
+    // The look's name and the bitmap's presence per SetBitmap call, into `bitmapCalls`.
+    std::string name;
+    std::vector<std::string>* bitmapCalls = nullptr;
+    HRESULT bitmapResult = S_OK;
     static int live;
 };
 
@@ -43,7 +58,11 @@ public:
     ~ProbeControl() override { --live; }
 
     // Whatever a test wants to see of the base's calls, in order.
-    void InvalidateRect(const VX::RectT<double>& rect, bool clip) override { invalidated.push_back(rect); }
+    HRESULT InvalidateRect(const VX::RectT<double>& rect, bool clip) override
+    {
+        invalidated.push_back(rect);
+        return VX::LControl::InvalidateRect(rect, clip);
+    }
     void OnChildRemoved(const RCPtr<VX::LControl>& child, int32_t position) override;
     void OnIdle() override { log.push_back(Narrow(mName) + " idle"); }
     void NotifyClosing() override;
