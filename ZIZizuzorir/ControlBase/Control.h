@@ -402,6 +402,9 @@ protected:
     RectList mSurfaceValid;
     bool mClientRectSaved = false;
     RectT<double> mSavedClientRect;
+    // Set while a top-level control follows its window's new size: the window keeps the size
+    // its user gave it.
+    bool mFollowingWindow = false;
 
     // Draws the children through `surface` (made by the window's renderer) of up to
     // `maxSize`, fitted to the bounds at once.

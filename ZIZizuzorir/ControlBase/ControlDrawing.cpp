@@ -210,14 +210,14 @@ void LControl::GetChildClipSpec(bool offscreen, bool clip, int32_t lookIndex, Cl
         spec.clip = spec.frame;
         return;
     }
-    spec.frame =
-        Limited(RectT<double>{client.x - scroll.x, client.y - scroll.y, client.width + scroll.x, client.height + scroll.y});
+    spec.frame = Limited(
+        RectT<double>{client.x - scroll.x, client.y - scroll.y, client.width + scroll.x, client.height + scroll.y});
     spec.clip = look ? look->GetChildClipRect().ToDouble() : client;
 }
 
 void LControl::DrawChildRun(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion,
-                            RCPtrArray<LControl>& setAside, const ClipSpec& spec, uint32_t& position, int32_t dockedAxes,
-                            bool draw)
+                            RCPtrArray<LControl>& setAside, const ClipSpec& spec, uint32_t& position,
+                            int32_t dockedAxes, bool draw)
 {
     mChildren.GetAt(position, kDrawingOrder); // a position past the children raises here
     auto walk = [&](bool drawing) {
@@ -279,8 +279,12 @@ void LControl::PrepareSurface(const RCPtr<LRenderer>& renderer, RectList& surfac
     renderer->RenderStart(mOffscreenSurface);
     {
         RectT<double> frame = SurfaceFrame(*mOffscreenSurface);
-        CAutoClip scope(renderer, ClipSpec{ClipSpec::kClipRect, {0, 0, frame.width, frame.height},
-                                           {0, 0, frame.width, frame.height}, nullptr, false, {}});
+        CAutoClip scope(renderer, ClipSpec{ClipSpec::kClipRect,
+                                           {0, 0, frame.width, frame.height},
+                                           {0, 0, frame.width, frame.height},
+                                           nullptr,
+                                           false,
+                                           {}});
         for (const RectNode* node = surfaceRegion.GetHead(); node; node = node->next)
             renderer->FillRect({node->rect.left, node->rect.top, node->rect.right - node->rect.left,
                                 node->rect.bottom - node->rect.top},
@@ -298,8 +302,12 @@ void LControl::DrawChildrenOffscreen(const RCPtr<LRenderer>& renderer, const Rec
     renderer->RenderStart(mOffscreenSurface);
     {
         RectT<double> frame = SurfaceFrame(*mOffscreenSurface);
-        CAutoClip scope(renderer, ClipSpec{ClipSpec::kClipRect, {0, 0, frame.width, frame.height},
-                                           {0, 0, frame.width, frame.height}, nullptr, false, {}});
+        CAutoClip scope(renderer, ClipSpec{ClipSpec::kClipRect,
+                                           {0, 0, frame.width, frame.height},
+                                           {0, 0, frame.width, frame.height},
+                                           nullptr,
+                                           false,
+                                           {}});
         GetChildClipSpec(/*offscreen*/ true, /*clip*/ true, lookIndex, spec);
         DrawClippedChildren(renderer, surfaceRegion, setAside, spec, position);
         if (!mDockedChildrenDirect && position < count)

@@ -132,8 +132,8 @@ void LControl::GetControlAtPoint(RCPtr<LControl>& found, const PointT<int32_t>& 
             {
                 RCPtr<LControl> child = mChildren.GetAt(k, kDrawingOrder);
                 const LLayoutDescriptor* layout = child->mLayout.Get();
-                bool ask = (!best && ((contains && search && (DockedOnBothAxes(layout) || inside)) ||
-                                      ownLevel != INT32_MIN)) ||
+                bool ask = (!best &&
+                            ((contains && search && (DockedOnBothAxes(layout) || inside)) || ownLevel != INT32_MIN)) ||
                            !IsClipped(layout) || child->mUnclippedCount >= 1;
                 if (!ask)
                     continue;
@@ -160,7 +160,8 @@ void LControl::GetControlAtPoint(RCPtr<LControl>& found, const PointT<int32_t>& 
     bool outsideParent = false;
     if (mParent && !DockedOnBothAxes(mLayout.Get()) && IsClipped(mLayout.Get()))
     {
-        PointT<int32_t> inParent = mParent->MapPointFromControl(this, PointT<double>{double(point.x), double(point.y)}).Round();
+        PointT<int32_t> inParent =
+            mParent->MapPointFromControl(this, PointT<double>{double(point.x), double(point.y)}).Round();
         outsideParent = !Inside(inParent, mParent->GetLookClientRect(-1).Round());
     }
     if (!HitTest(point) && !mIgnoresPointer && contains && !outsideParent &&

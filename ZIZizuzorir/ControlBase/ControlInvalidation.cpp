@@ -65,9 +65,9 @@ HRESULT LControl::InvalidateRectInWindow(const RectT<double>& windowRect, bool c
     if (mUsesOffscreenSurface && !mScrolling && !mClientRectSaved)
     {
         PointT<double> origin = GetWindowOrigin();
-        EdgeRect content = ToRegionRect({windowRect.x - origin.x + mScrollOffset.x,
-                                         windowRect.y - origin.y + mScrollOffset.y, windowRect.width,
-                                         windowRect.height});
+        EdgeRect content =
+            ToRegionRect({windowRect.x - origin.x + mScrollOffset.x, windowRect.y - origin.y + mScrollOffset.y,
+                          windowRect.width, windowRect.height});
         if (Meets(mSurfaceValid, content))
             mSurfacePending.AddRect(content);
     }

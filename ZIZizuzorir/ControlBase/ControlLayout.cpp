@@ -502,7 +502,9 @@ int32_t LControl::WindowSized(PointT<int32_t> size)
         return 0;
     PointT<double> before{mRect.width, mRect.height};
     PointT<int32_t> remembered = before.Round();
+    mFollowingWindow = !mParent;
     UpdateLayoutRect();
+    mFollowingWindow = false;
     if (mParent)
         return 0;
     PointT<int32_t> after = PointT<double>{mRect.width, mRect.height}.Round();

@@ -145,7 +145,7 @@ HRESULT LControl::SetLayoutRect(const PointT<double>& position, const PointT<dou
                 break;
         parent->OnPositionChanged(RCPtr<LControl>(this));
     }
-    else if (mRootWindow)
+    else if (mRootWindow && !mFollowingWindow)
     {
         RectT<int32_t> screen = mRootWindow->GetScreenRect();
         mRootWindow->SetWindowRect({screen.x, screen.y, rounded.x, rounded.y});

@@ -86,6 +86,51 @@ public:
     static int live;
 };
 
+// The root window a control tree lives in until the frame's own paints trees: of the given
+// client size, it writes down the rectangles it is asked to repaint and finds the control at
+// a point through its root control. Its size requests are the root window's own
+// (GetScreenRect shows the last).
+class StandInWindow : public VX::LRootWindow, public VX::IControlWindow
+{
+public:
+    StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer = nullptr);
+
+    void InvalidateRect(const VX::RectT<int32_t>& rect) override { invalidated.push_back(rect); }
+    RCPtr<VX::LControl> GetControlAtPoint(const VX::PointT<int32_t>& windowPoint,
+                                          VX::PointT<int32_t>& localPoint) override;
+    RCPtr<VX::LRenderer> GetRenderer() override { return renderer; }
+    // The rectangles asked for since the last call, and forgets them.
+    std::vector<VX::RectT<int32_t>> Take();
+
+    VX::LControl* root = nullptr; // not counted: the control holds the window
+    RCPtr<VX::LRenderer> renderer;
+    std::vector<VX::RectT<int32_t>> invalidated;
+};
+
+// A scroll view's part of a control: it draws its children through an offscreen surface.
+class SurfaceView : public ProbeControl
+{
+public:
+    // Its size is the one it is given: it follows no other control.
+    SurfaceView(const RCPtr<VX::LControl>& parent, const VX::StringW& name) : ProbeControl(parent, name)
+    {
+        mFollowsOthers = false;
+    }
+    // A surface made by the renderer, of up to `maxSize`, fitted to the bounds.
+    void UseSurface(const RCPtr<VX::LRenderer>& renderer, VX::PointT<double> maxSize);
+    const RCPtr<VX::LRenderContextInfo>& GetSurface() const { return mOffscreenSurface; }
+};
+
+// What the window's paint pass does with a tree, standing in for the frame's: the top control
+// drawn into the context for the region, then the controls it set aside, by z order (equal
+// ones in the order given), each at its parent's content origin in the window. The controls
+// set aside, in the order drawn.
+std::vector<RCPtr<VX::LControl>> PaintTree(const RCPtr<VX::LRenderer>& renderer,
+                                           const RCPtr<VX::LRenderContextInfo>& context, const RCPtr<VX::LControl>& top,
+                                           const VX::RectList& region);
+// A region of one rectangle.
+VX::RectList RegionOf(const VX::RectT<int32_t>& rect);
+
 // Writes down every notification it hears, with its payload's text.
 class Listener : public VX::LNotificationClient
 {
@@ -96,6 +141,10 @@ public:
 
     std::vector<std::string> heard;
 };
+
+// `top` as the root control of a new stand-in window of that size.
+RCPtr<StandInWindow> Show(const RCPtr<VX::LControl>& top, int32_t width, int32_t height,
+                          const RCPtr<VX::LRenderer>& renderer = nullptr);
 
 // A control of the default layout, attached to `parent`.
 RCPtr<ProbeControl> MakeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name);
