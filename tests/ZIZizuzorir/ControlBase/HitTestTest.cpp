@@ -92,12 +92,12 @@ TEST(ControlHitTest, TheControlAtAPoint)
         PointT<int32_t> local;
     } cases[] = {
         {{5, 5}, "top", {5, 5}},
-        {{25, 25}, "panel", {15, 15}},            // through the transparent glass above it
-        {{55, 15}, "clippedOver", {5, 5}},         // inside its parent
-        {{65, 15}, "top", {65, 15}},               // its overhang cannot be hit
-        {{75, 45}, "unclippedOver", {25, 5}},      // its overhang can, above a later sibling
-        {{75, 60}, "later", {15, 25}},             // below the unclipped child
-        {{100, 50}, "none", {0, 0}},               // outside the window's control
+        {{25, 25}, "panel", {15, 15}},        // through the transparent glass above it
+        {{55, 15}, "clippedOver", {5, 5}},    // inside its parent
+        {{65, 15}, "top", {65, 15}},          // its overhang cannot be hit
+        {{75, 45}, "unclippedOver", {25, 5}}, // its overhang can, above a later sibling
+        {{75, 60}, "later", {15, 25}},        // below the unclipped child
+        {{100, 50}, "none", {0, 0}},          // outside the window's control
     };
     for (const Case& c : cases)
     {
@@ -140,7 +140,7 @@ TEST(ControlHitTest, FindDropTargetLooksBelowTheDraggedControl)
     ASSERT_EQ(tree.At({25, 25}), "handle");
 
     EXPECT_EQ(dragged->FindDropTarget(dragged, {25.4, 25.4}).Get(), target.Get());
-    EXPECT_EQ(tree.At({25, 25}), "handle"); // nothing is left ignoring the pointer
+    EXPECT_EQ(tree.At({25, 25}), "handle");                   // nothing is left ignoring the pointer
     EXPECT_FALSE(dragged->FindDropTarget(dragged, {80, 80})); // the top takes no drops
 }
 
@@ -154,11 +154,9 @@ TEST(ControlLooks, GetLookAndGetLookIndex)
         int32_t look;         // the look it gives, -1 for none
         int32_t currentIndex; // GetLookIndex
     } cases[] = {
-        {{0, 0.3f, 1}, {true, true, true}, -1, 1, 1},
-        {{0, 0, 0}, {true, true, true}, -1, 0, -1},
-        {{0, 0, 0}, {false, true, true}, -1, 1, -1},
-        {{0, 0, 1}, {true, true, true}, 0, 0, 2},
-        {{1, 0, 0}, {true, true, true}, 3, 0, 0},     // past the looks: the current one
+        {{0, 0.3f, 1}, {true, true, true}, -1, 1, 1},   {{0, 0, 0}, {true, true, true}, -1, 0, -1},
+        {{0, 0, 0}, {false, true, true}, -1, 1, -1},    {{0, 0, 1}, {true, true, true}, 0, 0, 2},
+        {{1, 0, 0}, {true, true, true}, 3, 0, 0},      // past the looks: the current one
         {{1, 0.5f, 0}, {false, true, true}, 0, -1, 1}, // an empty slot stays empty
         {{0, 0, 0}, {false, false, false}, -1, -1, -1},
     };

@@ -16,8 +16,8 @@ std::vector<RectT<int32_t>> Rects(const VX::RectList& region)
 {
     std::vector<RectT<int32_t>> rects;
     for (const VX::RectNode* node = region.GetHead(); node; node = node->next)
-        rects.push_back({node->rect.left, node->rect.top, node->rect.right - node->rect.left,
-                         node->rect.bottom - node->rect.top});
+        rects.push_back(
+            {node->rect.left, node->rect.top, node->rect.right - node->rect.left, node->rect.bottom - node->rect.top});
     return rects;
 }
 

@@ -142,8 +142,8 @@ TEST(ControlSetters, RenameChildRenamesTheLaterSiblingsReferences)
         const char16_t* name;
         HRESULT result;
     } cases[] = {
-        {a, u"b", E_FAIL},      {a, u"a", S_FALSE}, {stranger, u"q", S_FALSE},
-        {stranger, u"r", E_INVALIDARG}, {a, u"c", S_OK},
+        {a, u"b", E_FAIL}, {a, u"a", S_FALSE}, {stranger, u"q", S_FALSE}, {stranger, u"r", E_INVALIDARG},
+        {a, u"c", S_OK},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parent->GetChildren().RenameChild(c.child, c.name), c.result) << Narrow(c.name);
@@ -151,7 +151,7 @@ TEST(ControlSetters, RenameChildRenamesTheLaterSiblingsReferences)
     EXPECT_EQ(Narrow(b->GetName()), "b");
     EXPECT_EQ(Narrow(y->GetLayout()->mAxes[0].position.referenceName), "c");
     EXPECT_EQ(Narrow(y->GetLayout()->mAxes[1].size.referenceName), "c");
-    EXPECT_EQ(Narrow(y->GetLayout()->mAxes[1].minimum.referenceName), "a"); // limits keep theirs
+    EXPECT_EQ(Narrow(y->GetLayout()->mAxes[1].minimum.referenceName), "a");  // limits keep theirs
     EXPECT_EQ(Narrow(x->GetLayout()->mAxes[0].position.referenceName), "a"); // earlier siblings too
     parent->ReleaseInternalReferences();
 }
