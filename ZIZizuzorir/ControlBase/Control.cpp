@@ -69,9 +69,18 @@ HRESULT LControl::SetVisible(bool visible)
     if (!mLayout || mLayout->mVisible == visible)
         return S_FALSE;
     if (!visible)
+    {
         ClearFocusBelow();
+        // While it is still shown: a hidden control invalidates nothing.
+        InvalidateAll();
+        InvalidateUnclippedAreas();
+    }
     mLayout->mVisible = visible;
-    InvalidateAll();
+    if (visible)
+    {
+        InvalidateAll();
+        InvalidateUnclippedAreas();
+    }
     return S_OK;
 }
 

@@ -238,6 +238,9 @@ public:
     HRESULT SetLookBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t lookIndex, bool replacesClient);
     // Every look's, the last first, while none fails; the last result (0 without looks).
     HRESULT SetAllLooksBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient);
+    // The part the look paints its label text with; nothing is invalidated. 0; E_FAIL without
+    // that look; E_INVALIDARG for a null part.
+    HRESULT SetLookClientPart(const RCPtr<LVisualPart>& part, int32_t lookIndex);
     virtual HRESULT SetDragMode(int32_t mode, int32_t flags);
     // 0; E_INVALIDARG below 0.
     HRESULT SetDragThreshold(int32_t threshold);

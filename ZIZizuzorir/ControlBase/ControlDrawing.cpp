@@ -67,9 +67,19 @@ double SnapDown(double edge)
     return std::floor(edge + std::fabs(edge) * std::numeric_limits<double>::epsilon());
 }
 
-RectT<double> SurfaceFrame(const LRenderContextInfo& surface)
+// One pass on an offscreen surface, clipped to the whole surface, its origin at the surface's
+// top-left corner.
+template <class Draw>
+void SurfacePass(const RCPtr<LRenderer>& renderer, const RCPtr<LRenderContextInfo>& surface, const Draw& draw)
 {
-    return surface.mViewport.ToDouble();
+    renderer->RenderStart(surface);
+    {
+        RectT<double> whole = surface->mViewport.ToDouble();
+        whole.x = whole.y = 0;
+        CAutoClip scope(renderer, ClipSpec{ClipSpec::kClipRect, whole, whole, nullptr, false, {}});
+        draw();
+    }
+    renderer->RenderFinish(surface);
 }
 }
 
@@ -276,21 +286,12 @@ void LControl::PrepareSurface(const RCPtr<LRenderer>& renderer, RectList& surfac
     PointT<int32_t> held = PointT<double>{mSurfaceRect.x, mSurfaceRect.y}.Round();
     surfaceRegion.Offset(-held.x, -held.y);
 
-    renderer->RenderStart(mOffscreenSurface);
-    {
-        RectT<double> frame = SurfaceFrame(*mOffscreenSurface);
-        CAutoClip scope(renderer, ClipSpec{ClipSpec::kClipRect,
-                                           {0, 0, frame.width, frame.height},
-                                           {0, 0, frame.width, frame.height},
-                                           nullptr,
-                                           false,
-                                           {}});
+    SurfacePass(renderer, mOffscreenSurface, [&] {
         for (const RectNode* node = surfaceRegion.GetHead(); node; node = node->next)
             renderer->FillRect({node->rect.left, node->rect.top, node->rect.right - node->rect.left,
                                 node->rect.bottom - node->rect.top},
                                ColorRGBA{0, 0, 0, 0}, /*blend*/ false);
-    }
-    renderer->RenderFinish(mOffscreenSurface);
+    });
 }
 
 void LControl::DrawChildrenOffscreen(const RCPtr<LRenderer>& renderer, const RectList& surfaceRegion,
@@ -299,15 +300,7 @@ void LControl::DrawChildrenOffscreen(const RCPtr<LRenderer>& renderer, const Rec
     uint32_t count = mChildren.GetCount();
     uint32_t position = 0;
     ClipSpec spec;
-    renderer->RenderStart(mOffscreenSurface);
-    {
-        RectT<double> frame = SurfaceFrame(*mOffscreenSurface);
-        CAutoClip scope(renderer, ClipSpec{ClipSpec::kClipRect,
-                                           {0, 0, frame.width, frame.height},
-                                           {0, 0, frame.width, frame.height},
-                                           nullptr,
-                                           false,
-                                           {}});
+    SurfacePass(renderer, mOffscreenSurface, [&] {
         GetChildClipSpec(/*offscreen*/ true, /*clip*/ true, lookIndex, spec);
         DrawClippedChildren(renderer, surfaceRegion, setAside, spec, position);
         if (!mDockedChildrenDirect && position < count)
@@ -317,8 +310,7 @@ void LControl::DrawChildrenOffscreen(const RCPtr<LRenderer>& renderer, const Rec
             GetChildClipSpec(true, false, lookIndex, spec);
             DrawChildrenDockedOnBothAxes(renderer, surfaceRegion, setAside, spec, position);
         }
-    }
-    renderer->RenderFinish(mOffscreenSurface);
+    });
     CopySurfaceToWindow(renderer, repaintRegion);
     // Docked children lie above the copied surface, drawn straight into the window.
     if (mDockedChildrenDirect && position < count)

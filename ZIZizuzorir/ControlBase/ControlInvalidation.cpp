@@ -166,10 +166,9 @@ void LControl::UpdateDirtyRegion(const RCPtr<LControl>& child)
     bool docked = layout && (layout->mAxes[0].position.docked || layout->mAxes[1].position.docked);
     if (!mUsesOffscreenSurface || !child || !(docked || (!mScrolling && !mClientRectSaved)))
         return;
+    // A child's rectangle is in content coordinates already, as the surface's regions are.
     RectT<int32_t> rect = child->mRect.Round();
-    PointT<int32_t> scroll = mScrollOffset.Round();
-    EdgeRect area{rect.x + scroll.x, rect.y + scroll.y, rect.x + scroll.x + rect.width,
-                  rect.y + scroll.y + rect.height};
+    EdgeRect area{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
     if (Meets(mSurfaceValid, area))
         mSurfacePending.AddRect(area);
 }

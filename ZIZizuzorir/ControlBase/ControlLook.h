@@ -11,6 +11,7 @@ namespace VX
 {
 class LBitmap;
 class LRenderer;
+class LVisualPart;
 
 // Where a look's text box lies, as fractions of the look's size plus pixels, per edge.
 struct LookTextBox
@@ -58,5 +59,8 @@ public:
     // Lays the bitmap over the client part (in its place with `replacesClient`); null removes
     // it. 1 when a null bitmap meets a look without one; else 0.
     virtual HRESULT SetBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient) = 0;
+    // The part the label text is painted with, until the skin sets the look's parts again.
+    virtual void SetTextPart(const RCPtr<LVisualPart>& part) = 0;
+    virtual RCPtr<LVisualPart> GetTextPart() const = 0;
 };
 }

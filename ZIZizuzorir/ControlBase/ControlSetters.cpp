@@ -4,6 +4,7 @@
 // lays out what the change needs.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/VisualPart.h"
 
 #include <cmath>
 
@@ -75,6 +76,18 @@ HRESULT LControl::SetAllLooksBitmap(const RCPtr<LBitmap>& bitmap, int32_t resize
             InvalidateAll();
     }
     return result;
+}
+
+HRESULT LControl::SetLookClientPart(const RCPtr<LVisualPart>& part, int32_t lookIndex)
+{
+    RCPtr<IControlLook> look = GetLook(lookIndex);
+    if (!look)
+        return E_FAIL;
+    if (!part)
+        return E_INVALIDARG;
+    if (look->GetTextPart().Get() != part.Get())
+        look->SetTextPart(part);
+    return S_OK;
 }
 
 HRESULT LControl::SetDragMode(int32_t mode, int32_t flags)

@@ -66,6 +66,8 @@ public:
     // A bitmap part made through the part registry (the same bitmap and resize type give the
     // same part); the replaces-client flag stays when the bitmap is removed.
     HRESULT SetBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient) override;
+    void SetTextPart(const RCPtr<LVisualPart>& part) override { mTextPart = part; }
+    RCPtr<LVisualPart> GetTextPart() const override { return mTextPart; }
 
     RCPtr<LLookDescriptor> mDescriptor;
     RCPtr<LVisualPart> mTextPart; // what the label text is painted with

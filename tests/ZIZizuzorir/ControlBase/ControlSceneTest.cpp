@@ -23,7 +23,8 @@ RCPtr<ProbeControl> Colored(RCPtr<ProbeControl> control, uint32_t rgb, RectT<dou
                             bool clip = true)
 {
     ColorRGBA color = ColorRGBA::FromARGB(0xFF000000u | rgb);
-    control->AddLook(VX::LLook::Create(SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(color, {1, 1}))), false));
+    control->AddLook(
+        VX::LLook::Create(SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(color, {1, 1}))), false));
     control->SetLookWeight(0, 1.0f, false);
     LayOut(control, rect);
     control->GetLayout()->mZOrder = zOrder;

@@ -5,6 +5,7 @@
 // was freed whole.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/VisualPart.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     RCPtr<VX::LStencil> GetStencil() const override { return nullptr; }
     VX::RectList& GetRegion() override { return region; }
     HRESULT SetBitmap(const RCPtr<VX::LBitmap>& bitmap, int32_t resizeType, bool replacesClient) override;
+    void SetTextPart(const RCPtr<VX::LVisualPart>& part) override { textPart = part; }
+    RCPtr<VX::LVisualPart> GetTextPart() const override { return textPart; }
 
     VX::RectT<int32_t> inset; // left, top, right, bottom
     VX::PointT<int32_t> size;
@@ -44,6 +47,7 @@ public:
     VX::LookTextBox textBox;
     uint32_t color = 0xFF000000u;
     VX::RectList region;
+    RCPtr<VX::LVisualPart> textPart;
     // The look's name and the bitmap's presence per SetBitmap call, into `bitmapCalls`.
     std::string name;
     std::vector<std::string>* bitmapCalls = nullptr;

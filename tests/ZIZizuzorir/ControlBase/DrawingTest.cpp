@@ -92,8 +92,8 @@ TEST(ControlDrawing, ChildrenAreDrawnInThreeRunsAndUnclippedOnesAreSetAside)
     RCPtr<NamedContent> u = Add(scene.top, u"u", {80, 80, 30, 30}, 0, false, false, /*clip*/ false);
     Add(u, u"inner", {5, 5, 10, 10});
     std::vector<std::string> expected = {
-        "top at 0,0",    "clipped run", "b at 45,15", "a at 15,15", "clipped run", "c at 5,45", "translated run",
-        "d at 5,75",     "translated run", "u at 85,85", "inner at 90,90", "set aside u",
+        "top at 0,0",     "clipped run", "b at 45,15",     "a at 15,15", "clipped run",    "c at 5,45",
+        "translated run", "d at 5,75",   "translated run", "u at 85,85", "inner at 90,90", "set aside u",
     };
     EXPECT_EQ(scene.Paint(RegionOf({0, 0, 100, 100})), expected);
 }
@@ -111,8 +111,8 @@ TEST(ControlDrawing, AChildWhoseDockingChangesIsDrawnInItsNewRun)
     a->GetPlacement(1, position, size);
     position.docked = true;
     EXPECT_EQ(a->SetPlacement(1, position, size), S_OK);
-    std::vector<std::string> expected = {"top at 0,0", "clipped run", "b at 45,15",
-                                         "clipped run", "c at 5,45",  "a at 15,15"};
+    std::vector<std::string> expected = {"top at 0,0",  "clipped run", "b at 45,15",
+                                         "clipped run", "c at 5,45",   "a at 15,15"};
     EXPECT_EQ(scene.Paint(RegionOf({0, 0, 100, 100})), expected);
 }
 

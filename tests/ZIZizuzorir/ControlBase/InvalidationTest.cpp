@@ -80,6 +80,18 @@ TEST(ControlInvalidation, RectanglesReachTheWindowCutByTheAncestorsTheyAreClippe
     }
 }
 
+TEST(ControlInvalidation, HidingAndShowingRepaintWhereTheControlIs)
+{
+    Tree tree;
+    RCPtr<ProbeControl> child = Child(tree.top, u"child", {10, 10, 20, 20});
+    Child(child, u"free", {15, 0, 10, 10}, /*clip*/ false);
+    tree.window->Take();
+    child->SetVisible(false);
+    EXPECT_EQ(tree.window->Take(), (std::vector<RectT<int32_t>>{{10, 10, 20, 20}, {25, 10, 10, 10}}));
+    child->SetVisible(true);
+    EXPECT_EQ(tree.window->Take(), (std::vector<RectT<int32_t>>{{10, 10, 20, 20}, {25, 10, 10, 10}}));
+}
+
 TEST(ControlInvalidation, UnclippedAreasAreInvalidatedWhole)
 {
     Tree tree;
@@ -112,6 +124,31 @@ TEST(ControlInvalidation, AScrolledSurfaceMarksOnlyTheExposedBandPending)
     ASSERT_EQ(scrolls.size(), 1u);
     EXPECT_EQ(scrolls[0].Object, view->GetSurface().Get());
     EXPECT_EQ(scrolls[0].Point, (PointT<double>{0, -10}));
+}
+
+TEST(ControlInvalidation, AChildMovedInAScrolledSurfaceMarksWhereItWasAndIsPending)
+{
+    Tree tree;
+    RCPtr<SurfaceView> view(new SurfaceView(tree.top, u"view"));
+    LayOut(view, {0, 0, 100, 80});
+    RCPtr<ProbeControl> item = Child(view, u"item", {10, 10, 20, 20});
+    view->UseSurface(tree.renderer, {1000, 1000});
+    view->SetScrollOffset({0, 10});
+    RCPtr<VX::LRenderContextInfo> context;
+    tree.renderer->InitRenderContextInfo({0, 0, 200, 200}, nullptr, false, context);
+    PaintTree(tree.renderer, context, tree.top, RegionOf({0, 0, 200, 200}));
+    ASSERT_TRUE(view->GetSurfacePending().IsEmpty());
+
+    LayOut(item, {60, 20, 20, 20});
+    VX::RectList expected;
+    expected.AddRect(VX::EdgeRect{10, 10, 30, 30});
+    expected.AddRect(VX::EdgeRect{60, 20, 80, 40});
+    VX::RectList pending;
+    pending.AppendAll(view->GetSurfacePending());
+    pending.SubtractList(expected);
+    EXPECT_TRUE(pending.IsEmpty()) << Rects(pending).size(); // nothing outside the two places
+    expected.SubtractList(view->GetSurfacePending());
+    EXPECT_TRUE(expected.IsEmpty()); // and both of them
 }
 
 TEST(ControlInvalidation, TheSurfaceIsRefittedForClientChangesFromTenTimesTheEpsilon)

@@ -94,6 +94,22 @@ TEST(ControlSetters, SetLookBitmapOnASkinLook)
     EXPECT_TRUE(control->invalidated.empty()); // 5 is not the current look's index
 }
 
+TEST(ControlSetters, SetLookClientPartSetsTheLabelsPart)
+{
+    RCPtr<ProbeControl> control = MakeControl(nullptr, u"c");
+    RCPtr<VX::LVisualPart> part = SkinTests::ColorPart({1, 1, 1, 1}, {1, 1})->GetVisualPart();
+    EXPECT_EQ(control->SetLookClientPart(part, 0), E_FAIL);
+    RCPtr<VX::LLook> look =
+        VX::LLook::Create(SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart({0, 0, 1, 1}, {1, 1}))), false);
+    control->AddLook(look);
+    EXPECT_EQ(control->SetLookClientPart(nullptr, 0), E_INVALIDARG);
+    control->invalidated.clear();
+    EXPECT_EQ(control->SetLookClientPart(part, 0), S_OK);
+    EXPECT_EQ(look->mTextPart.Get(), part.Get());
+    EXPECT_EQ(control->SetLookClientPart(part, 0), S_OK);
+    EXPECT_TRUE(control->invalidated.empty());
+}
+
 TEST(ControlSetters, SetAllLooksBitmapGoesFromTheLastLookToTheFirst)
 {
     struct Case
