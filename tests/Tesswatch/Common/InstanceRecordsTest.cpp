@@ -5,6 +5,8 @@
 #include "tests/Tesswatch/Common/RecordAccess.h"
 
 #include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Registry/Registry.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -189,7 +191,7 @@ TEST_F(InstanceRecordsTest, PathWithoutIdsRecordsProductZero)
     EXPECT_EQ(std::u16string(arrival.IdString.GetString()).substr(8, 32), u"010203040000000000000000DECAFBAD");
 }
 
-TEST_F(InstanceRecordsTest, SettingsBackupIsRestoredThenRemoved)
+TEST_F(InstanceRecordsTest, SettingsBackupIsRestoredThenRemovedButKeptWhenACopyFails)
 {
     EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), 1);
 
@@ -202,11 +204,23 @@ TEST_F(InstanceRecordsTest, SettingsBackupIsRestoredThenRemoved)
         name.SetString("Rehearsal");
         ASSERT_EQ(key.SetValue(VX::StringW(u"UserDefinedName"), name), S_OK);
     }
+    // A value that cannot be read back cannot be copied: the backup stays for the next start.
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, backupInstance.GetString(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &raw, nullptr),
+              ERROR_SUCCESS);
+    const BYTE unreadable[] = {0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(RegSetValueExW(raw, u"Damaged", 0, REG_BINARY, unreadable, sizeof unreadable), ERROR_SUCCESS);
+    EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), E_FAIL);
+    VX::LRegistryKey driversKey(VX::LRegistryKey::LocalMachine, drivers, 0);
+    EXPECT_TRUE(driversKey.GetSubKey(VX::StringW(u"SettingsBackup_{ba5441a1-713d-47bd-9ac1-0dcec9af1000}")));
+    ASSERT_EQ(RegDeleteValueW(raw, u"Damaged"), ERROR_SUCCESS);
+    RegCloseKey(raw);
+
     EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), S_OK);
     auto restored = Read(InstancePath(3), u"UserDefinedName");
     ASSERT_TRUE(restored);
     EXPECT_STREQ(restored->GetStringPtr(), "Rehearsal");
-    VX::LRegistryKey driversKey(VX::LRegistryKey::LocalMachine, drivers, 0);
     EXPECT_FALSE(driversKey.GetSubKey(VX::StringW(u"SettingsBackup_{ba5441a1-713d-47bd-9ac1-0dcec9af1000}")));
 }
 }
