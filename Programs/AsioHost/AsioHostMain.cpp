@@ -357,14 +357,13 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
     return 0;
 }
 
-// A stream the driver runs for the host: its buffers made and the stream started.
-std::unique_ptr<HostSession> StartSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames,
-                                          size_t recordFrames, ASIOError* error)
+// The host's side of a stream, its buffers made by the driver; null (and *error) when the
+// driver refused them.
+std::unique_ptr<HostSession> MakeSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames,
+                                         size_t recordFrames, ASIOError* error)
 {
     auto session = std::make_unique<HostSession>(driver, inputs, outputs, frames, inputs, recordFrames);
     *error = session->CreateBuffers();
-    if (*error == ASE_OK)
-        *error = driver->start();
     if (*error == ASE_OK)
         return session;
     driver->disposeBuffers();
@@ -389,15 +388,20 @@ bool ReopenAfterReset(IASIO*& driver, const Options& options, int32_t frames, si
         if (!candidate)
             continue;
         int32_t inputs = 0, outputs = 0;
-        ASIOError started = ASE_NotPresent;
+        ASIOError refused = ASE_OK;
         if (candidate->init(nullptr))
         {
             if (options.rate > 0)
                 candidate->setSampleRate(options.rate);
             candidate->getChannels(&inputs, &outputs);
-            session = StartSession(candidate, inputs, outputs, frames, recordFrames, &started);
+            session = MakeSession(candidate, inputs, outputs, frames, recordFrames, &refused);
+            if (session && candidate->start() != ASE_OK)
+            {
+                candidate->disposeBuffers();
+                session.reset();
+            }
         }
-        if (started == ASE_OK)
+        if (session)
         {
             driver = candidate;
             return true;
@@ -420,10 +424,15 @@ int Stream(IASIO*& driver, const Options& options, int32_t inputs, int32_t outpu
         static_cast<size_t>(options.seconds * std::max(rate, options.rateChange)) + static_cast<size_t>(frames) * 4;
     int32_t inputLatency = 0, outputLatency = 0;
     ASIOError created = ASE_OK;
-    std::unique_ptr<HostSession> session = StartSession(driver, inputs, outputs, frames, recordFrames, &created);
+    std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, recordFrames, &created);
     driver->getLatencies(&inputLatency, &outputLatency);
     std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
                 inputLatency, outputLatency);
+    if (session && (created = driver->start()) != ASE_OK)
+    {
+        driver->disposeBuffers();
+        session.reset();
+    }
     if (!session)
     {
         std::printf("the driver refused to stream (%d)\n", created);
