@@ -42,10 +42,6 @@ LDeviceNetwork::LDeviceNetwork(const VX::DeviceIdentifier& record)
 {
     // The base keeps the names for its server to give; a remote device's come with its record.
     LDeviceBase::SetDeviceInfo(record);
-    {
-        VX::CAutoEventLock guard(&mSendLock);
-        mMessageBuffer = new LNetworkConnectionSendBuffer(MessageBufferBytes);
-    }
     VX::CAutoLock guard(&mNotificationLock);
     mLastSequence.fill(-1);
 }
@@ -62,9 +58,16 @@ void LDeviceNetwork::CloseAndRelease()
     if (!connection)
         return;
     connection->Close();
-    connection->RemoveCallback(this, NotificationChannel);
-    connection->RemoveCallback(this, ProbeChannel);
+    for (int32_t channel : {NotificationChannel, ProbeChannel})
+        if (connection->RemoveCallback(this, channel) == S_OK)
+            DropInternalReference();
     mNetworkConnection.Release();
+}
+
+HRESULT LDeviceNetwork::ReleaseInternalReferences()
+{
+    Disconnect();
+    return LDeviceBase::ReleaseInternalReferences();
 }
 
 int32_t LDeviceNetwork::Disconnect()
@@ -101,8 +104,8 @@ bool LDeviceNetwork::Probe(const VX::RCPtr<LNetworkConnection>& connection)
     if (++sProbeCount % KeepAliveEvery == 0)
     {
         VX::RCPtr<VX::LIBuffer> reply;
-        return connection->SendAndWaitForReply(EmptyMessage(), ProbeChannel, &reply, ProbeReplyChannel,
-                                               ReplyTimeoutMs, mRequestEvent) == 0;
+        return connection->SendAndWaitForReply(EmptyMessage(), ProbeChannel, &reply, ProbeReplyChannel, ReplyTimeoutMs,
+                                               mRequestEvent) == 0;
     }
     uint32_t address = GetNetworkAddress();
     auto port = static_cast<uint16_t>(GetNetworkPort());
@@ -117,15 +120,18 @@ int32_t LDeviceNetwork::Connect(ZVDK_ParamCallback callback, void* context)
     if (IsConnected(true, 0))
         return AlreadyConnected;
     if (!mNetworkConnection.Load())
-        mNetworkConnection.Store(LNetworkConnection::Create(GetNetworkAddress(), static_cast<uint16_t>(GetNetworkPort()),
-                                                            LNetworkConnection::DatagramAndStream));
+        mNetworkConnection.Store(LNetworkConnection::Create(
+            GetNetworkAddress(), static_cast<uint16_t>(GetNetworkPort()), LNetworkConnection::DatagramAndStream));
     VX::RCPtr<LNetworkConnection> connection = mNetworkConnection.Load();
     if (!connection)
         return ConnectFailed;
     mParamCallback.store(callback);
     mParamCallbackContext.store(context);
-    connection->AddCallback(this, NotificationChannel);
-    connection->AddCallback(this, ProbeChannel);
+    // A registration holds the device: it counts as an internal reference, which the last
+    // release of the device's users takes back by disconnecting.
+    for (int32_t channel : {NotificationChannel, ProbeChannel})
+        if (connection->AddCallback(this, channel) == S_OK)
+            AddInternalReference();
 
     VX::ParamDescriptor descriptor;
     VX::Variant answer;
@@ -168,9 +174,10 @@ int32_t LDeviceNetwork::Transmit(uint32_t kind, int32_t code, const VX::Variant&
     int32_t result;
     {
         VX::CAutoEventLock guard(&mSendLock);
-        if (BuildPipeMessage(kind, code, payload, mMessageBuffer) < 0)
+        VX::RCPtr<VX::LIBuffer> message;
+        if (BuildPipeMessage(kind, code, payload, message) < 0)
             return E_FAIL;
-        result = reply ? SendRequest(mMessageBuffer, reply) : SendMessage(mMessageBuffer);
+        result = reply ? SendRequest(message, reply) : SendMessage(message);
     }
     // Disconnecting takes the connect lock, which a connecting thread holds while it waits for
     // the send lock: never take it with the send lock held.
@@ -244,6 +251,8 @@ int32_t LDeviceNetwork::GetParamValue(const VX::ParamDescriptor* descriptor, VX:
     VX::ParamValues values;
     int32_t result = Exchange(descriptor->id, descriptor->index, values);
     value->Clear();
+    if (result == ZVDK_NOT_CONNECTED)
+        return result;
     if (result < 0 || values.GetArraySize() != 1)
         return ExchangeFailed;
     VX::Variant item;

@@ -5,9 +5,8 @@
 // by the reliable channel's resend), keep-alive probes on channels 2 and 4 and the identity
 // query on channel 3.
 //
-// Messages are built in one buffer per device under mSendLock, which is held only while a
-// message is built and handed to the connection (and across the reply wait that uses it),
-// never across a callback. The reply and attempt times are atomics that any thread may write:
+// A message is built and handed to the connection under mSendLock (held across the reply wait
+// of a Get, never across a callback), so that concurrent callers never interleave theirs. The reply and attempt times are atomics that any thread may write:
 // a stale value only moves the next probe.
 #include "Tesslink/Common/DeviceBase.h"
 #include "Tesslink/Common/NetworkConnection.h"
@@ -24,7 +23,6 @@ class LDeviceNetwork : public LDeviceBase, public LNetworkConnectionCallbackInte
 {
 public:
     static constexpr uint32_t ReplyTimeoutMs = 2500;
-    static constexpr uint32_t MessageBufferBytes = 2048;
     // Every this many probes of the process is a keep-alive exchange instead of a connect.
     static constexpr uint32_t KeepAliveEvery = 150;
     static constexpr int32_t RequestChannel = 1;
@@ -40,6 +38,9 @@ public:
     // The record names the device, its address and its port, and brings its names.
     explicit LDeviceNetwork(const VX::DeviceIdentifier& record);
     ~LDeviceNetwork() override;
+
+    // Disconnects: the connection's registrations hold the device.
+    HRESULT ReleaseInternalReferences() override;
 
     bool IsConnected(bool check, uint32_t maximumAgeMs) override;
     int32_t Connect(ZVDK_ParamCallback callback, void* context) override;
@@ -71,8 +72,7 @@ private:
     // Hands the built message to the connection on channel 1 (and waits for the reply on
     // channel 1): 0; -3 without a connection; -1 on a failure.
     int32_t SendMessage(const VX::RCPtr<VX::LIBuffer>& message) VX_REQUIRES(mSendLock);
-    int32_t SendRequest(const VX::RCPtr<VX::LIBuffer>& message, VX::RCPtr<VX::LIBuffer>* reply)
-        VX_REQUIRES(mSendLock);
+    int32_t SendRequest(const VX::RCPtr<VX::LIBuffer>& message, VX::RCPtr<VX::LIBuffer>* reply) VX_REQUIRES(mSendLock);
     // Builds a pipe message and sends it, with a reply wait when `reply` is given; a failed
     // send disconnects.
     int32_t Transmit(uint32_t kind, int32_t code, const VX::Variant& payload, VX::RCPtr<VX::LIBuffer>* reply);
@@ -85,7 +85,6 @@ private:
     void ProcessNotification(const VX::RCPtr<VX::LIBuffer>& payload, int32_t sequence, int32_t count)
         VX_REQUIRES(mNotificationLock);
 
-    VX::RCPtr<VX::LIBuffer> mMessageBuffer VX_GUARDED_BY(mSendLock);
     std::atomic<ZVDK_ParamCallback> mParamCallback{nullptr};
     std::atomic<void*> mParamCallbackContext{nullptr};
     VX::AtomicRCPtr<LNetworkConnection> mNetworkConnection;

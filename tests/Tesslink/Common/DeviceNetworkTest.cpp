@@ -1,0 +1,300 @@
+// The remote device against a device peer in process, on virtual time: the peer answers at
+// once, so no reply wait ever needs the clock to move, and the ages are stepped.
+#include "Platform/Core/WaitClock.h"
+#include "Tesslink/Common/DeviceNetwork.h"
+#include "Tesslink/Common/PipeProtocol.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Net/DevicePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using TestSupport::DevicePeer;
+using TestSupport::ValueNotification;
+
+namespace
+{
+constexpr int64_t kClientId = 0x1122334455;
+
+// What reached the parameter callback: one (id, value) per delivered list's first item.
+struct Delivered
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<int32_t, VX::Variant>> items;
+
+    static void Callback(void* context, const VX::Variant*, const VX::Variant* values)
+    {
+        auto* self = static_cast<Delivered*>(context);
+        VX::ParamValues list;
+        static_cast<VX::Variant&>(list) = *values;
+        VX::Variant value;
+        VX::Variant index;
+        int32_t id = -1;
+        list.GetAt(0, value, id, index);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->items.emplace_back(id, value);
+        self->changed.notify_all();
+    }
+
+    std::vector<std::pair<int32_t, VX::Variant>> WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(15), [&] { return items.size() >= count; });
+        return items;
+    }
+};
+
+VX::RCPtr<VX::LIBuffer> Claim(int64_t client, bool granted)
+{
+    VX::Variant items[2];
+    items[0].SetInt64(client);
+    items[1].SetBool(granted);
+    VX::Variant claim;
+    claim.SetArray(items, 2);
+    return ValueNotification(-4, claim);
+}
+
+VX::RCPtr<VX::LIBuffer> BlobClaim(int64_t client, int32_t result, uint32_t size)
+{
+    uint8_t bytes[12];
+    std::memcpy(bytes, &client, 8);
+    std::memcpy(bytes + 8, &result, 4);
+    VX::Variant claim;
+    claim.SetBytes(bytes, size);
+    return ValueNotification(-4, claim);
+}
+
+VX::RCPtr<VX::LIBuffer> Chain(const std::vector<VX::RCPtr<VX::LIBuffer>>& messages)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& message : messages)
+    {
+        auto* data = static_cast<const uint8_t*>(message->GetData());
+        bytes.insert(bytes.end(), data, data + message->GetLength());
+    }
+    VX::RCPtr<VX::LIBuffer> buffer = VX::LMessageBuffer::Create(static_cast<uint32_t>(bytes.size()), false);
+    std::memcpy(buffer->GetData(), bytes.data(), bytes.size());
+    return buffer;
+}
+
+VX::RCPtr<VX::LIBuffer> ChainEnd()
+{
+    uint32_t four = 4;
+    VX::RCPtr<VX::LIBuffer> buffer = VX::LMessageBuffer::Create(4, false);
+    std::memcpy(buffer->GetData(), &four, 4);
+    return buffer;
+}
+
+class DeviceNetworkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Platform::UseVirtualTime();
+        Platform::AdvanceVirtualTime(1000);
+    }
+
+    VX::RCPtr<LDeviceNetwork> Connected(DevicePeer& peer, int32_t expected = 0)
+    {
+        VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(peer.Record()));
+        EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), expected);
+        return device;
+    }
+
+    int32_t Get(LDeviceNetwork& device, int32_t id, VX::Variant& value)
+    {
+        VX::ParamDescriptor descriptor;
+        descriptor.id = id;
+        return device.GetParamValue(&descriptor, &value);
+    }
+
+    Delivered delivered;
+};
+
+TEST_F(DeviceNetworkTest, ConnectReadsTheClientIdAndTheClaim)
+{
+    for (bool claim : {true, false})
+    {
+        DevicePeer peer(kClientId, claim);
+        VX::RCPtr<LDeviceNetwork> device = Connected(peer, claim ? 0 : 1);
+        EXPECT_TRUE(device->IsVerified());
+        EXPECT_FALSE(device->IsLocal());
+        EXPECT_TRUE(device->IsConnected(false, 0));
+        EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), LDeviceNetwork::AlreadyConnected);
+        EXPECT_EQ(device->Disconnect(), 0);
+        EXPECT_FALSE(device->IsConnected(false, 0));
+        EXPECT_TRUE(device->IsVerified());
+    }
+}
+
+TEST_F(DeviceNetworkTest, ANullCallbackMakesNoConnection)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(peer.Record()));
+    EXPECT_EQ(device->Connect(nullptr, nullptr), LDeviceNetwork::ConnectFailed);
+    EXPECT_FALSE(device->IsConnected(false, 0));
+    EXPECT_FALSE(device->IsVerified());
+    EXPECT_EQ(peer.Connections(), 0u);
+}
+
+TEST_F(DeviceNetworkTest, AClaimQueryLeftUnansweredFailsTheConnect)
+{
+    DevicePeer peer(kClientId, true);
+    peer.SetAnswer(DevicePeer::Answer::Short);
+    VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(peer.Record()));
+    EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), LDeviceNetwork::ConnectFailed);
+    EXPECT_FALSE(device->IsVerified());
+}
+
+TEST_F(DeviceNetworkTest, WrongAnswersClearTheOutput)
+{
+    struct Case
+    {
+        DevicePeer::Answer answer;
+        const char* what;
+    };
+    for (Case wrong : {Case{DevicePeer::Answer::TwoItems, "two items"}, Case{DevicePeer::Answer::KindOne, "kind 1"},
+                       Case{DevicePeer::Answer::Short, "short"}})
+    {
+        SCOPED_TRACE(wrong.what);
+        DevicePeer peer(kClientId, true);
+        peer.SetValue(7, 70);
+        VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+        peer.SetAnswer(wrong.answer);
+        VX::Variant value(5);
+        EXPECT_EQ(Get(*device, 7, value), -1);
+        EXPECT_TRUE(value.IsEmpty());
+        VX::Variant values(5);
+        int32_t ranges = device->GetParamValues(nullptr, &values);
+        if (wrong.answer == DevicePeer::Answer::TwoItems)
+            EXPECT_GT(ranges, 0);
+        else
+        {
+            EXPECT_EQ(ranges, -1);
+            EXPECT_TRUE(values.IsEmpty());
+        }
+    }
+}
+
+TEST_F(DeviceNetworkTest, NotificationsReachTheCallbackOnlyAfterThisClientsClaim)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    peer.Notify({ValueNotification(7, VX::Variant(1))});
+    peer.Notify({Claim(kClientId + 1, true)});
+    peer.Notify({BlobClaim(kClientId, 1, 11)});
+    peer.Notify({Claim(kClientId, true)});
+    peer.Notify({ValueNotification(7, VX::Variant(2))});
+    peer.Notify({BlobClaim(kClientId, 0, 12)});
+    auto items = delivered.WaitFor(3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].first, -2);
+    EXPECT_EQ(items[0].second.GetType(), static_cast<uint32_t>(VX::VariantType::Int32));
+    EXPECT_EQ(items[0].second.GetInt32(), 1);
+    EXPECT_EQ(items[1].first, 7);
+    EXPECT_EQ(items[1].second.GetInt32(), 2);
+    EXPECT_EQ(items[2].first, -2);
+    EXPECT_EQ(items[2].second.GetInt32(), 0);
+}
+
+TEST_F(DeviceNetworkTest, MergedNotificationsAreReplayedOldestFirst)
+{
+    struct Case
+    {
+        int32_t last;
+        int32_t sequence;
+        int32_t count;
+        bool chainEnd;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {7, 10, 2, false, {3, 2, 1}},
+        {7, 13, 5, true, {3, 2, 1}},
+        {9, 12, -2, false, {1}},
+        {9, 5, 2, false, {1}},
+    };
+    for (const Case& test : cases)
+    {
+        Delivered seen;
+        DevicePeer peer(kClientId, true);
+        VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(peer.Record()));
+        ASSERT_EQ(device->Connect(&Delivered::Callback, &seen), 0);
+        // Frames handed in as the connection's worker would, with chosen sequences and counts.
+        device->OnMessageReceived(nullptr, Chain({Claim(kClientId, true)}), 0, test.last, 0);
+        std::vector<VX::RCPtr<VX::LIBuffer>> chain = {ValueNotification(1, VX::Variant(1)),
+                                                      ValueNotification(2, VX::Variant(2)),
+                                                      ValueNotification(3, VX::Variant(3))};
+        if (test.chainEnd)
+            chain.push_back(ChainEnd());
+        chain.push_back(ValueNotification(4, VX::Variant(4)));
+        device->OnMessageReceived(nullptr, Chain(chain), 0, test.sequence, test.count);
+        // The next frame in sequence shows that the last one became the frame's.
+        device->OnMessageReceived(nullptr, Chain({ValueNotification(9, VX::Variant(9))}), 0, test.sequence + 1, 3);
+        auto items = seen.WaitFor(0);
+        std::vector<int32_t> ids;
+        for (size_t at = 1; at < items.size(); ++at)
+            ids.push_back(items[at].first);
+        std::vector<int32_t> expected = test.expected;
+        expected.push_back(9);
+        EXPECT_EQ(ids, expected) << "sequence " << test.sequence << " after " << test.last;
+    }
+}
+
+TEST_F(DeviceNetworkTest, TheCheckProbesOnlyPastTheMaximumAge)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    size_t connects = peer.BareConnects();
+    Platform::AdvanceVirtualTime(500);
+    EXPECT_TRUE(device->IsConnected(true, 500));
+    EXPECT_EQ(device->GetTimeSinceActivity(), 500u);
+    Platform::AdvanceVirtualTime(1);
+    EXPECT_TRUE(device->IsConnected(true, 500));
+    EXPECT_EQ(device->GetTimeSinceActivity(), 0u);
+    EXPECT_TRUE(TestSupport::Eventually([&] { return peer.BareConnects() + peer.KeepAlives() > connects; }));
+}
+
+TEST_F(DeviceNetworkTest, EveryHundredAndFiftiethProbeIsAKeepAlive)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    for (uint32_t probe = 0; probe < LDeviceNetwork::KeepAliveEvery; ++probe)
+    {
+        Platform::AdvanceVirtualTime(1);
+        ASSERT_TRUE(device->IsConnected(true, 0));
+    }
+    EXPECT_EQ(peer.KeepAlives(), 1u);
+    EXPECT_TRUE(TestSupport::Eventually(
+        [&] { return peer.BareConnects() == (LDeviceNetwork::KeepAliveEvery - 1) * 1u; }));
+}
+
+TEST_F(DeviceNetworkTest, TheDeviceAnswersAProbeOfThePeer)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    peer.ProbeClient();
+    EXPECT_TRUE(TestSupport::Eventually([&] { return peer.ProbeAnswers() == 1; }));
+}
+
+TEST_F(DeviceNetworkTest, ASilentPeerDisconnectsTheDevice)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    peer.GoSilent();
+    Platform::AdvanceVirtualTime(1);
+    EXPECT_FALSE(device->IsConnected(true, 0));
+    VX::Variant value(5);
+    EXPECT_EQ(Get(*device, 7, value), ZVDK_NOT_CONNECTED);
+    EXPECT_TRUE(value.IsEmpty());
+    VX::ParamDescriptor descriptor;
+    descriptor.id = 7;
+    EXPECT_EQ(device->SetParamValue(&descriptor, &value), ZVDK_NOT_CONNECTED);
+}
+
+}

@@ -1,0 +1,318 @@
+#include "tests/support/Net/DevicePeer.h"
+
+#include "Tesslink/Common/PipeProtocol.h"
+
+#include <cstring>
+
+namespace TestSupport
+{
+namespace
+{
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr int32_t kClientIdParam = -3;
+constexpr int32_t kActiveClientParam = -4;
+
+VX::RCPtr<VX::LIBuffer> Bytes(const void* data, uint32_t length)
+{
+    VX::RCPtr<VX::LIBuffer> buffer = VX::LMessageBuffer::Create(length, false);
+    if (length)
+        std::memcpy(buffer->GetData(), data, length);
+    return buffer;
+}
+
+void ParamItem(VX::ParamValues& values, int32_t id, const VX::Variant& index, const VX::Variant& value)
+{
+    VX::ParamDescriptor descriptor;
+    descriptor.id = id;
+    descriptor.index = index;
+    values.SetParamValue(descriptor, value);
+}
+}
+
+class DevicePeer::Handler : public LNetworkConnectionCallbackInterface
+{
+public:
+    explicit Handler(DevicePeer* peer) : mPeer(peer) {}
+    void OnMessageReceived(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
+                           int32_t channel, int32_t, int32_t) override
+    {
+        mPeer->OnMessage(connection, payload, channel);
+    }
+    void OnError(const VX::RCPtr<LNetworkConnection>&, NetworkError) override {}
+
+private:
+    DevicePeer* mPeer;
+};
+
+VX::RCPtr<VX::LIBuffer> ValueNotification(int32_t id, const VX::Variant& value)
+{
+    VX::ParamValues values;
+    ParamItem(values, id, VX::Variant(), value);
+    VX::RCPtr<VX::LIBuffer> message;
+    BuildSetMessage(ValuesCommand, values, message);
+    return message;
+}
+
+DevicePeer::DevicePeer(int64_t clientId, bool claim)
+    : mFramed(new FramedPeer()), mPort(mFramed->Port()), mClientId(clientId), mHandler(new Handler(this))
+{
+    VX::DeviceIdentifier identifier;
+    identifier.SetInstanceLocation(0x0A0B0C0D0E0Full);
+    mIdentifier = identifier;
+    VX::Variant id;
+    id.SetInt64(clientId);
+    mTable[kClientIdParam] = id;
+    VX::Variant active;
+    active.SetBool(claim);
+    mTable[kActiveClientParam] = active;
+    mAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+DevicePeer::~DevicePeer()
+{
+    GoSilent();
+    std::vector<VX::RCPtr<LNetworkConnection>> connections;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        connections.swap(mConnections);
+    }
+    for (auto& connection : connections)
+    {
+        for (int32_t channel = 1; channel <= 4; ++channel)
+            connection->RemoveCallback(mHandler, channel);
+        connection->ReleaseInternalReferences();
+    }
+}
+
+VX::DeviceIdentifier DevicePeer::Record() const
+{
+    VX::DeviceIdentifier record(mIdentifier);
+    record.SetName(VX::StringW(mName.c_str()));
+    record.SetNetworkAddress(kLoopback);
+    record.SetNetworkPort(mPort);
+    return record;
+}
+
+void DevicePeer::SetAnswer(Answer answer)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mAnswer = answer;
+}
+
+void DevicePeer::SetValue(int32_t id, int32_t value)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mTable[id] = VX::Variant(value);
+}
+
+int32_t DevicePeer::Value(int32_t id)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mTable[id].GetInt32();
+}
+
+void DevicePeer::SetIdentity(const VX::Variant& identifier, const char* name)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mIdentifier = identifier;
+    mName = name;
+}
+
+void DevicePeer::AcceptLoop()
+{
+    for (;;)
+    {
+        VX::RCPtr<LNetworkConnection> connection = mFramed->Accept(LNetworkConnection::DatagramAndStream);
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mStopping)
+            return;
+        if (!connection)
+        {
+            ++mBareConnects;
+            continue;
+        }
+        for (int32_t channel = 1; channel <= 4; ++channel)
+            connection->AddCallback(mHandler, channel);
+        mConnections.push_back(connection);
+    }
+}
+
+void DevicePeer::StopListening()
+{
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mStopping)
+            return;
+        mStopping = true;
+    }
+    // The accept loop blocks in Accept: a bare connect, closed at once, wakes it to see the stop.
+    {
+        VX::RCPtr<LNetworkSocket> waker(new LNetworkSocket(LNetworkSocket::Stream));
+        waker->Connect(kLoopback, mPort, true, 0);
+    }
+    mAcceptThread.join();
+    mFramed.reset();
+}
+
+void DevicePeer::GoSilent()
+{
+    StopListening();
+    std::lock_guard<std::mutex> guard(mLock);
+    for (auto& connection : mConnections)
+        connection->Close();
+}
+
+void DevicePeer::Notify(const std::vector<VX::RCPtr<VX::LIBuffer>>& chain)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& message : chain)
+    {
+        auto* data = static_cast<const uint8_t*>(message->GetData());
+        bytes.insert(bytes.end(), data, data + message->GetLength());
+    }
+    VX::RCPtr<LNetworkConnection> connection;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        connection = mConnections.empty() ? nullptr : mConnections.back();
+    }
+    if (connection)
+        connection->Send(Bytes(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+}
+
+void DevicePeer::ProbeClient()
+{
+    VX::RCPtr<LNetworkConnection> connection;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        connection = mConnections.empty() ? nullptr : mConnections.back();
+    }
+    if (connection)
+        connection->Send(VX::LMessageBuffer::Create(0, false), 2);
+}
+
+void DevicePeer::OnMessage(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
+                           int32_t channel)
+{
+    uint32_t length = payload ? payload->GetLength() : 0;
+    if (channel == 2 || channel == 3 || channel == 4)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (length != 0)
+        {
+            ++mMalformed;
+            return;
+        }
+        if (channel == 4)
+        {
+            ++mProbeAnswers;
+            return;
+        }
+        if (channel == 2)
+        {
+            ++mKeepAlives;
+            connection->Send(VX::LMessageBuffer::Create(0, false), 4);
+            return;
+        }
+        VX::Variant items[2] = {mIdentifier, VX::Variant()};
+        items[1].SetString(mName.c_str());
+        VX::Variant answer;
+        answer.SetArray(items, 2);
+        VX::RCPtr<VX::LIBuffer> reply;
+        answer.Serialize(reply, 0);
+        connection->Send(reply, 3);
+        return;
+    }
+    int32_t code = 0;
+    uint32_t kind = 0;
+    VX::Variant value;
+    HRESULT parsed = ParseMessage(payload, 0, &code, &value, &kind);
+    if (parsed < 0 || static_cast<uint32_t>(parsed) != length)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        ++mMalformed;
+        return;
+    }
+    if (kind == PipeMessageGet)
+        return AnswerGet(connection, code, value);
+    std::lock_guard<std::mutex> guard(mLock);
+    if (kind == PipeMessageRequest)
+    {
+        ++mRequests;
+        return;
+    }
+    VX::ParamValues values;
+    static_cast<VX::Variant&>(values) = value;
+    VX::Variant item;
+    VX::Variant index;
+    int32_t id = -1;
+    if (code != ValuesCommand || values.GetArraySize() != 1 || values.GetAt(0, item, id, index) != 0)
+    {
+        ++mMalformed;
+        return;
+    }
+    mTable[id] = item;
+}
+
+void DevicePeer::AnswerGet(const VX::RCPtr<LNetworkConnection>& connection, int32_t code, const VX::Variant& payload)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    VX::ParamValues values;
+    if (code == RangesCommand || code == DescriptorsCommand)
+    {
+        std::vector<VX::ParamValue> all;
+        for (const auto& [id, value] : mTable)
+            if (id >= 0)
+                all.push_back(VX::ParamValue{id, VX::Variant(), value});
+        values.SetFromArray(all.data(), static_cast<uint32_t>(all.size()));
+    }
+    else if (code < 0 && code != kClientIdParam && code != kActiveClientParam)
+    {
+        ++mMalformed;
+        return;
+    }
+    else
+    {
+        VX::ParamValue item{code, payload, mTable[code]};
+        VX::ParamValue twice[2] = {item, item};
+        values.SetFromArray(twice, mAnswer == Answer::TwoItems ? 2 : 1);
+    }
+    if (mAnswer == Answer::Silent)
+        return;
+    VX::RCPtr<VX::LIBuffer> reply;
+    BuildPipeMessage(mAnswer == Answer::KindOne ? PipeMessageRequest : PipeMessageSet, ValuesCommand, values, reply);
+    if (mAnswer == Answer::Short)
+        reply->SetLength(8);
+    connection->Send(reply, 1);
+}
+
+size_t DevicePeer::Malformed()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mMalformed;
+}
+size_t DevicePeer::Requests()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mRequests;
+}
+size_t DevicePeer::KeepAlives()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mKeepAlives;
+}
+size_t DevicePeer::ProbeAnswers()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mProbeAnswers;
+}
+size_t DevicePeer::BareConnects()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mBareConnects;
+}
+size_t DevicePeer::Connections()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mConnections.size();
+}
+}
