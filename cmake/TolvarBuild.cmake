@@ -53,12 +53,13 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # One GoogleTest executable; each test case becomes its own CTest entry and
 # therefore its own process with its own TOLVAR_ROOT (see tests/support).
 # DEPENDS names programs the tests start, so that they are built with the tests.
+# ENVIRONMENT sets variables (NAME=value) for each test of the program.
 # The label "concurrency" also puts the executable into the ThreadSanitizer run.
 # NETWORK starts each process in a network namespace of its own (needs root), made before
 # the process starts; PEER_NAMESPACE adds a second one joined to it by a veth pair
 # (tests/support/Net/run-in-network-namespace). Both imply the label "concurrency".
 function(tolvar_add_test name)
-  cmake_parse_arguments(T "NETWORK;PEER_NAMESPACE" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "NETWORK;PEER_NAMESPACE" "" "SOURCES;LIBS;LABELS;DEPENDS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tolvar_test_main ${T_LIBS})
   if(T_NETWORK OR T_PEER_NAMESPACE)
@@ -77,6 +78,9 @@ function(tolvar_add_test name)
   set(props TIMEOUT 300)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
   set_property(GLOBAL APPEND PROPERTY TOLVAR_TEST_TARGETS ${name})

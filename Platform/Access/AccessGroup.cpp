@@ -98,6 +98,23 @@ bool EnsurePrivateFolder(const std::string& folder)
            S_ISDIR(info.st_mode);
 }
 
+bool EnsureOwnFolder(const std::string& folder, std::string* error)
+{
+    if (!EnsurePrivateFolder(folder))
+    {
+        *error = "cannot make " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 022) != 0)
+    {
+        *error = folder + " is not a folder of this user's own";
+        return false;
+    }
+    return true;
+}
+
 namespace
 {
 #ifndef SO_PEERGROUPS

@@ -21,6 +21,9 @@ bool AccessGroupId(gid_t* gid);
 bool EnsureAccessFolder(const std::string& folder, std::string* error);
 // Creates a folder of the calling user's own (mode 0700; missing parents 0755).
 bool EnsurePrivateFolder(const std::string& folder);
+// The same, and refused (false, `error` set) when the folder is not a folder of the calling
+// user's own that only that user may change: the place for the user's private sockets.
+bool EnsureOwnFolder(const std::string& folder, std::string* error);
 // Gives the file `name` of the folder `folderFd` to the access group (best effort: a file
 // that is not ours to give keeps its group) and sets its mode; symbolic links are not
 // followed for the group.

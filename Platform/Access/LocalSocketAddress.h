@@ -23,4 +23,9 @@ struct FolderDescriptor
 bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* address, socklen_t* length);
 // Connects a message socket to folder/name; -1 with errno set when nothing listens there.
 int ConnectLocalSocket(const std::string& folder, const std::string& name);
+// Binds a message socket (close-on-exec, non-blocking) to the name in the folder open as
+// `dir`. A socket file left by a process that is gone is replaced; one that still answers is
+// not (error "in use"). Returns the descriptor, not yet listening, or -1 with `error` set.
+int BindLocalSocket(const FolderDescriptor& dir, const std::string& folder, const std::string& name,
+                    std::string* error);
 }

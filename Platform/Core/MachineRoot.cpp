@@ -48,4 +48,13 @@ std::string UserStateFolder()
     }
     return std::string(home) + "/.config/tolvar";
 }
+
+std::string UserRunFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!MachineRootIsPrivate() && runtime && *runtime == '/')
+        return std::string(runtime) + "/tolvar";
+    std::string state = UserStateFolder();
+    return state.empty() ? state : state + "/run";
+}
 }

@@ -16,4 +16,8 @@ bool MachineRootIsPrivate();
 // TOLVAR_ROOT is set, else $XDG_CONFIG_HOME/tolvar (~/.config/tolvar); empty for a user
 // without a home. Not created here.
 std::string UserStateFolder();
+// The calling user's sockets (a window's hand-over socket): <user state>/run when TOLVAR_ROOT
+// is set, so that two roots never meet; else $XDG_RUNTIME_DIR/tolvar, or <user state>/run
+// without XDG_RUNTIME_DIR. Not created here.
+std::string UserRunFolder();
 }

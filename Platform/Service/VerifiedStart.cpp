@@ -137,4 +137,12 @@ StartOutcome StartCheckedProgram(const CheckedProgram& program, const ProgramSta
     ReapWhenItEnds(pid);
     return {pid, {}};
 }
+
+std::vector<std::string> CallerEnvironment()
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry)
+        environment.emplace_back(*entry);
+    return environment;
+}
 }

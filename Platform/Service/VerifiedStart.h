@@ -34,6 +34,9 @@ struct StartOutcome
     std::string Error; // empty when started; else which file failed and why
 };
 
+// The caller's own environment as "NAME=value" texts, for a child that runs with it.
+std::vector<std::string> CallerEnvironment();
+
 // Starts `program`, which must be trusted (else nothing starts and its refusal is the error).
 StartOutcome StartCheckedProgram(const CheckedProgram& program, const ProgramStart& start);
 }

@@ -103,6 +103,14 @@ public:
         mPurgeMark = mClock;
     }
 
+    // Empties every entry (the keys stay assigned), for an owner whose objects must go at a
+    // time of its choosing.
+    void Clear()
+    {
+        for (int32_t i = 0; i < mCapacity; ++i)
+            mEntries[i].Reset();
+    }
+
     // For inspection: the entry of a key, null when it has none.
     const Entry* FindEntry(const Key& key) { return *mIndex.Find(key, &mNoEntry); }
     int32_t GetCapacity() const { return mCapacity; }

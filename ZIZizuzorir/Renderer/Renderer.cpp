@@ -1,18 +1,26 @@
 #include "ZIZizuzorir/Renderer/Renderer.h"
 
 #include "ZIZizuzorir/Renderer/D3D9Renderer.h"
+#include "ZIZizuzorir/Renderer/FontRenderer/FreetypeFontRenderer.h"
+#include "ZIZizuzorir/Renderer/FontRenderer/GLGlyphRenderer.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
+#include "ZIZizuzorir/Renderer/OpenGL/GLRenderer.h"
 
 #include <algorithm>
 
 namespace VX
 {
-RCPtr<LRenderer> LRenderer::Create(int32_t type, const RectT<int32_t>&, HWND)
+RCPtr<LRenderer> LRenderer::Create(int32_t type, const RectT<int32_t>&, HWND window)
 {
     switch (type)
     {
     case 0:
-        VX_THROW_RUNTIME_ERROR("the OpenGL renderer (type 0) is not built; use type 1");
+    {
+        // Text through FreeType into the OpenGL glyph atlases, measured by the same.
+        RCPtr<LGlyphProcessor> glyphs(LGLGlyphRenderer::Create());
+        RCPtr<LFontRenderer> fonts(new LFreetypeFontRenderer(glyphs, glyphs));
+        return RCPtr<LRenderer>(new LGLRenderer(fonts, window));
+    }
     case 1:
         return RCPtr<LRenderer>(new LGDIRenderer());
     case 2:

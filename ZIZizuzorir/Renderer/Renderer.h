@@ -1,7 +1,7 @@
 #pragma once
 // VX::LRenderer: the one interface everything that draws goes through (controls, looks, visual
-// parts, text layout), with a back-end per renderer type: 1 GDI+ (LGDIRenderer), 2 Direct3D 9
-// (LD3D9Renderer, which draws nothing); 0, OpenGL, is not built yet.
+// parts, text layout), with a back-end per renderer type: 0 OpenGL (LGLRenderer), 1 GDI+
+// (LGDIRenderer), 2 Direct3D 9 (LD3D9Renderer, which draws nothing).
 //
 // A renderer keeps a stack of render contexts. A pass is RenderStart (context), drawing and
 // state operations on the innermost context, RenderFinish (the same context); passes nest (an
@@ -33,8 +33,8 @@ class LRenderer : public LMeasurementRenderer
 {
 public:
     // A new renderer of the type. "Domain Error" for a type other than 0, 1 and 2; "Runtime
-    // Error" for 0, as long as the OpenGL back-end is not built. Only OpenGL would use the
-    // window; the viewport is not used.
+    // Error" when OpenGL cannot draw to the window's screen. Only OpenGL uses the window (its
+    // rendering context is made for it); the viewport is not used.
     static RCPtr<LRenderer> Create(int32_t type, const RectT<int32_t>& viewport, HWND window);
 
     // The code under which Create makes this back-end.

@@ -7,6 +7,8 @@
 #include "Platform/Gui/Mfc/AfxMessages.h"
 #include "Platform/Gui/Mfc/Wnd.h"
 
+#include <string>
+
 class CWinThread
 {
 public:
@@ -43,8 +45,25 @@ public:
     ~CWinApp() override;
 
     LPCWSTR m_pszAppName;
+    // The per-user profile's key: HKEY_CURRENT_USER\Software\<registry key>\<profile name>;
+    // null until SetRegistryKey chooses it.
+    LPCWSTR m_pszRegistryKey = nullptr;
+    LPCWSTR m_pszProfileName = nullptr;
 
     virtual BOOL InitApplication() { return TRUE; }
+
+    // Keeps the profile in the registry under the company's key, named after the application.
+    void SetRegistryKey(LPCWSTR company);
+    // A block of bytes under section\entry of the profile. FALSE when no registry key is chosen
+    // or the store refuses.
+    BOOL WriteProfileBinary(LPCWSTR section, LPCWSTR entry, const BYTE* data, UINT bytes);
+    // The block written there, in a new[] buffer the caller deletes; FALSE (null, 0) when the
+    // entry is missing or not a block of bytes.
+    BOOL GetProfileBinary(LPCWSTR section, LPCWSTR entry, BYTE** data, UINT* bytes);
+
+private:
+    std::u16string mRegistryKey;
+    std::u16string mProfileName;
 };
 
 CWinApp* AfxGetApp();

@@ -61,6 +61,20 @@ public:
         int16_t GetAdvanceY() const { return static_cast<int16_t>(mAdvance >> 16); }
     };
 
+    // A glyph a processor keeps: what it answers QueryGlyph with, and where its bitmap lies in
+    // the processor's atlas. Character code 0 stands for no glyph, so it is never kept.
+    struct SCachedGlyph
+    {
+        int32_t mCharCode = 0;
+        uint32_t mGlyphIndex = 0;
+        int32_t mBox[4] = {}; // left, top, right, bottom, as in SGlyph
+        uint32_t mAdvance = 0;
+        uint16_t mAtlasX = 0;
+        uint16_t mAtlasY = 0;
+
+        static int32_t GetUniqueID(const SCachedGlyph& glyph) { return glyph.mCharCode; }
+    };
+
     // Left, top, right, bottom of the glyphs processed since BeginString, relative to the
     // string origin on the baseline.
     struct SBounds

@@ -12,13 +12,15 @@ TestHost& TestHost::Instance()
 
 void TestHost::Keep(const Switch& s)
 {
+    // The test's own answer comes first, so a test that waits for a switch also sees what its
+    // callback did in it.
+    if (onSwitch)
+        onSwitch(s);
     {
         std::lock_guard<std::mutex> hold(mLock);
         mSwitches.push_back(s);
     }
     mChanged.notify_all();
-    if (onSwitch)
-        onSwitch(s);
 }
 
 void TestHost::BufferSwitch(int32_t half, ASIOBool)

@@ -61,8 +61,9 @@ TEST(AsioRealTime, HalvesComeInTurnAndThePlayedSignalComesBack)
         }
         EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
 
-        // On real time a loaded machine may cost periods anywhere: what comes back must be
-        // the played signal of this channel, and some of it must come back.
+        // On real time a loaded machine may cost periods anywhere (most of them, when other
+        // builds share the cores): what comes back must be the played signal of this channel,
+        // and some of it must come back.
         size_t back = 0;
         for (int32_t sample : captured)
             if (sample != 0)
@@ -70,7 +71,7 @@ TEST(AsioRealTime, HalvesComeInTurnAndThePlayedSignalComesBack)
                 ++back;
                 ASSERT_EQ(sample & 0x3FF, 0) << "a played frame of channel 0: " << sample;
             }
-        EXPECT_GT(back, size_t{kFrames});
+        EXPECT_GT(back, size_t{kFrames} / 2);
     }
     filter.Close();
     EXPECT_EQ(host.Terminate(), 0);

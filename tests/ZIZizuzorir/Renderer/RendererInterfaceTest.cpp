@@ -1,5 +1,6 @@
 // The renderer interface's own operations: the factory, the stack of contexts and the drawing
 // state (translation, clip, alpha, stencil), through the recording renderer of the test kit.
+#include "Platform/Core/DebugOutput.h"
 #include "tests/support/Gui/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,15 @@ TEST(RendererFactory, MakesTheBackEndOfEachBuiltType)
     EXPECT_EQ(LRenderer::Create(2, {}, nullptr)->GetType(), 2);
     EXPECT_EQ(Raised([] { LRenderer::Create(3, {}, nullptr); }).rfind("Domain Error : VX::LRenderer::Create", 0), 0u);
     EXPECT_EQ(Raised([] { LRenderer::Create(-1, {}, nullptr); }).rfind("Domain Error", 0), 0u);
+    // OpenGL without a display to draw on: the warning on the debug output, then the error.
+    Platform::CaptureDebugOutput(true);
     std::string openGl = Raised([] { LRenderer::Create(0, {}, nullptr); });
-    EXPECT_EQ(openGl.rfind("Runtime Error : the OpenGL renderer (type 0) is not built", 0), 0u) << openGl;
+    std::string warning = Platform::TakeDebugOutput();
+    Platform::CaptureDebugOutput(false);
+    EXPECT_EQ(openGl.rfind("Runtime Error : ChoosePixelFormat failed.Updating your video card driver", 0), 0u)
+        << openGl;
+    EXPECT_NE(openGl.find("VX::LGLRenderer::LGLRenderer"), std::string::npos) << openGl;
+    EXPECT_NE(warning.find("OpenGL Error: ChoosePixelFormat failed."), std::string::npos) << warning;
 }
 
 TEST(RendererContextStack, RefusesNullAndReenteredContextsAndMismatchedFinishes)

@@ -42,4 +42,11 @@ const VX::RCPtr<VX::LFont>& NoFont()
     static const VX::RCPtr<VX::LFont> none;
     return none;
 }
+
+TestSupport::Gui::DisplayOptions GlxDisplay()
+{
+    TestSupport::Gui::DisplayOptions options;
+    options.Glx = true;
+    return options;
+}
 }

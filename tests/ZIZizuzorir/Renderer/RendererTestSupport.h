@@ -1,6 +1,7 @@
 #pragma once
 // What the renderer tests share: bitmaps from pixels the test knows, the pixels of a GDI+
 // context's surfaces, and a null font handle for calls that take a font.
+#include "tests/support/Gui/XvfbServer.h"
 #include "tests/support/Imaging/ImageFiles.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 
@@ -15,6 +16,8 @@ VX::RCPtr<VX::LBitmap> BitmapOf(const TestSupport::BgraImage& image, const std::
 TestSupport::BgraImage Marked(uint32_t width, uint32_t height);
 // A pixel of the surface as a straight 0xAARRGGBB colour.
 uint32_t SurfacePixel(const VX::LGDIRendererOffscreenSurface& surface, int32_t x, int32_t y);
+// The display of the OpenGL tests: the default one with GLX.
+TestSupport::Gui::DisplayOptions GlxDisplay();
 // A null font handle.
 const VX::RCPtr<VX::LFont>& NoFont();
 }

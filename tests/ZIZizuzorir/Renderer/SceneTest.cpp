@@ -2,12 +2,19 @@
 // and read back from the X server: compared with a committed golden image (exactly where
 // pixels are hit without doubt, within the edge tolerance where slanted edges and scaling are),
 // repainted in two small dirty rectangles, and drawn again with the renderer that draws
-// nothing.
+// nothing. The same scene through the OpenGL renderer (Mesa's software renderer, on an Xvfb
+// with GLX) equals the GDI+ one the same way; a partial pass keeps the rest of its window, and
+// an offscreen context scrolls its own picture.
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/WindowState.h"
+#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
+#include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
+
+#include <cmath>
 
 using namespace VX;
 using namespace TestSupport::Gui;
@@ -135,6 +142,13 @@ protected:
         renderer->RenderFinish(context);
     }
 
+    // Opens a second window of the type beside the first and gives back its picture.
+    Image SceneOf(int32_t type)
+    {
+        Open(type);
+        return CaptureWindow(window);
+    }
+
     MessageRecorder recorder;
     HWND window = nullptr;
     Scene scene;
@@ -205,5 +219,115 @@ TEST_F(SceneTest, TheRendererThatDrawsNothingPaintsWithoutErrorAndShowsNothing)
     InvalidateRect(window, nullptr, FALSE);
     PumpMessages();
     EXPECT_TRUE(RegionIsColor(CaptureWindow(window), whole, shot.At(0, 0)));
+}
+
+class GLSceneTest : public SceneTest
+{
+protected:
+    DisplayOptions Display() const override { return RendererTests::GlxDisplay(); }
+    void SetUp() override
+    {
+        UseFixtureFonts();
+        SceneTest::SetUp();
+    }
+    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
+};
+
+// Lines of text in the fixture font (its regular face: the GDI+ substitute makes bold and
+// italic faces up, FreeType does not), each in a band of its own.
+struct TextLine
+{
+    const char16_t* text;
+    float size;
+    RECT band;
+};
+const TextLine kTextLines[] = {
+    {u"Sample rate 48000 Hz", 12, {0, 0, kWidth, 40}},
+    {u"Buffer size: 256", 9, {0, 40, kWidth, 80}},
+    {u"Tolvar X (gjpqy)", 11, {0, 80, kWidth, 130}},
+    {u"Tolvar X (gjpqy)", 16, {0, 130, kWidth, 190}},
+};
+
+TEST_F(GLSceneTest, TextOnOpenGLInksWhereTextOnGdiPlusDoes)
+{
+    auto textOf = [&](int32_t type) {
+        Open(type);
+        // Fonts measured by the renderer that draws them, as a window's own renderer would.
+        LFrameworkApp::SetMainRenderer(renderer);
+        renderer->RenderStart(context);
+        renderer->FillRect({0, 0, kWidth, kHeight}, Rgb(0xFFFFFF), false);
+        for (const TextLine& line : kTextLines)
+            renderer->DrawText(line.text, LFont::GetFont(u"DejaVu Sans", line.size, 0), {10, line.band.top + 8},
+                               Rgb(0x000000));
+        renderer->RenderFinish(context);
+        return CaptureWindow(window);
+    };
+    Image gdi = textOf(1);
+    Image gl = textOf(0);
+    for (const TextLine& line : kTextLines)
+    {
+        std::optional<RECT> box = InkBox(gdi, line.band, 0xFFFFFFFFu);
+        ASSERT_TRUE(box) << "GDI+ drew the text";
+        std::optional<RECT> glBox = InkBox(gl, line.band, 0xFFFFFFFFu);
+        ASSERT_TRUE(glBox) << "OpenGL drew the text";
+        // GDI+ sets a string a sixth of its em in from the position; the glyph atlases do not.
+        // FreeType advances by whole (hinted) pixels, GDI+ by fractions: the right edge drifts
+        // by up to a quarter of a pixel a character.
+        auto lead = static_cast<LONG>(std::lround(line.size * 96 / 72 / 6));
+        auto drift = static_cast<LONG>(std::char_traits<char16_t>::length(line.text) / 4);
+        EXPECT_NEAR(glBox->left + lead, box->left, 2) << "left";
+        EXPECT_NEAR(glBox->top, box->top, 2) << "top";
+        EXPECT_NEAR(glBox->bottom, box->bottom, 2) << "bottom";
+        EXPECT_NEAR(glBox->right + lead, box->right, 2 + drift) << "right";
+    }
+}
+
+TEST_F(GLSceneTest, TheSceneOnOpenGLMatchesTheSceneOnGdiPlus)
+{
+    Image gdi = SceneOf(1);
+    Image gl = SceneOf(0);
+    ASSERT_FALSE(gl.Pixels.empty());
+    for (const RECT& exact : {kFillsAndFrames, kAxisAlignedLines, kBitmapsOneToOneTiledCentred, kClippedAndTranslated})
+        EXPECT_TRUE(RegionsEqual(gl, gdi, exact)) << exact.left << ", " << exact.top;
+    EXPECT_TRUE(EqualWithinEdgeTolerance(gl, gdi)) << "slanted lines, polygons, the aspect-fit bitmap";
+    for (const RECT& tolerated : {kSlantedLines, kPolygons, kAspectFitBitmap})
+        EXPECT_TRUE(InkBox(gl, tolerated, 0xFF202020u)) << tolerated.left << ", " << tolerated.top;
+}
+
+TEST_F(GLSceneTest, APartialPassKeepsTheRestOfTheWindow)
+{
+    Open(0);
+    Image before = CaptureWindow(window);
+    const RECT changed{20, 20, 60, 45};
+    renderer->RenderStart(context);
+    renderer->FillRect({changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top},
+                       Rgb(0x1050FF), false);
+    renderer->RenderFinish(context);
+    Image expected = before;
+    expected.Fill(changed, 0xFF1050FFu);
+    EXPECT_TRUE(ImagesEqual(CaptureWindow(window), expected));
+}
+
+TEST_F(GLSceneTest, AnOffscreenContextScrollsItsOwnPictureAndIsCopiedIntoTheWindow)
+{
+    Open(0);
+    RCPtr<LRenderContextInfo> offscreen;
+    ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, 100, 60}, window, true, offscreen), S_OK);
+    renderer->RenderStart(offscreen);
+    renderer->FillRect({0, 0, 100, 60}, Rgb(0x000080), false);
+    renderer->FillRect({0, 0, 100, 20}, Rgb(0xFF0000), false);
+    renderer->FillRect({0, 20, 100, 20}, Rgb(0x00FF00), false);
+    renderer->RenderFinish(offscreen);
+    // Up by 20: green at the top, then the navy below it twice (the bottom keeps its pixels).
+    EXPECT_EQ(renderer->ScrollRenderContext(offscreen, {0, -20}), S_OK);
+
+    renderer->RenderStart(context);
+    EXPECT_EQ(renderer->CopyFromRenderContext(offscreen, {200, 120}, {0, 0, 100, 60}), S_OK);
+    EXPECT_EQ(renderer->CopyFromRenderContext(context, {0, 0}, {0, 0, 10, 10}), E_INVALIDARG);
+    renderer->RenderFinish(context);
+    Image shot = CaptureWindow(window);
+    EXPECT_TRUE(RegionIsColor(shot, {200, 120, 300, 140}, 0xFF00FF00u));
+    EXPECT_TRUE(RegionIsColor(shot, {200, 140, 300, 180}, 0xFF000080u));
+    EXPECT_EQ(renderer->ScrollRenderContext(context, {0, 1}), E_INVALIDARG);
 }
 }

@@ -1,0 +1,333 @@
+#include "Tesswatch/Common/InstanceRecords.h"
+
+#include "Platform/Core/DebugOutput.h"
+#include "Tesslink/Common/DeviceIdString.h"
+#include "Tesslink/Common/DriverKey.h"
+#include "Tesslink/Common/HexText.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+#include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace InstanceRecords
+{
+namespace
+{
+constexpr char16_t kReferenceGuid[] = u"{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+constexpr char16_t kDriversKey[] = u"Software\\Kestrin\\Audio\\Drivers";
+constexpr char16_t kBackupName[] = u"SettingsBackup_{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+constexpr char kHardwareName[] = "Tolvar X";
+constexpr int kLastInstanceNumber = 255;
+
+std::u16string Lower(const VX::StringW& text)
+{
+    std::u16string lower(text.GetString(), static_cast<size_t>(text.GetLength()));
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return lower;
+}
+
+uint32_t HexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return 0;
+}
+
+// The four digits after the first `marker` (lower case) in `lower`; 0 without the marker.
+uint32_t IdAfter(const std::u16string& lower, const std::u16string& marker)
+{
+    size_t at = lower.find(marker);
+    if (at == std::u16string::npos)
+        return 0;
+    uint32_t id = 0;
+    for (size_t i = at + marker.size(); i < at + marker.size() + 4; ++i)
+        id = id * 16 + (i < lower.size() ? HexDigit(lower[i]) : 0);
+    return id;
+}
+
+VX::StringW ProductKeyName(uint32_t vendorId, uint32_t productId)
+{
+    GUID product = Tesslink::ProductKey(vendorId, productId);
+    return VX::StringW(VX::BytesToHex32(&product).GetString());
+}
+
+VX::StringW InstanceKeyName(uint8_t number)
+{
+    GUID instance{};
+    reinterpret_cast<uint8_t*>(&instance)[15] = number;
+    return VX::StringW(VX::BytesToHex32(&instance).GetString());
+}
+
+VX::RCPtr<VX::LRegistryKey> ProductKey(uint32_t vendorId, uint32_t productId)
+{
+    VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
+    return driverKey.SubKey(ProductKeyName(vendorId, productId));
+}
+
+bool ReadBool(VX::LRegistryKey& key, const VX::StringW& name)
+{
+    VX::VariantEx value;
+    return key.GetValue(name, value) == S_OK && value.GetBool();
+}
+
+void WriteBool(VX::LRegistryKey& key, const VX::StringW& name, bool flag)
+{
+    VX::Variant value;
+    value.SetBool(flag);
+    key.SetValue(name, value);
+}
+
+bool ReadAttached(VX::LRegistryKey& instance)
+{
+    VX::RCPtr<VX::LRegistryKey> attached = instance.SubKey(VX::StringW(u"Attached"));
+    return attached && ReadBool(*attached, VX::StringW());
+}
+
+void WriteAttached(VX::LRegistryKey& instance, bool flag)
+{
+    if (VX::RCPtr<VX::LRegistryKey> attached = instance.SubKey(VX::StringW(u"Attached")))
+        WriteBool(*attached, VX::StringW(), flag);
+}
+
+void WriteTime(VX::LRegistryKey& key, const char16_t* name)
+{
+    VX::Variant value;
+    value.SetInt64(GetCurrentFileTime());
+    key.SetValue(VX::StringW(name), value);
+}
+
+// LastPath in lower case; empty when it cannot be read, so that it matches no path.
+std::u16string ReadLastPath(VX::LRegistryKey& instance)
+{
+    VX::VariantEx value;
+    if (instance.GetValue(VX::StringW(u"LastPath"), value) != S_OK || value.GetType() != VX::VariantType::String)
+        return std::u16string();
+    return Lower(VX::StringW(value.GetStringPtr()));
+}
+
+struct Instance
+{
+    VX::StringW Name;
+    VX::RCPtr<VX::LRegistryKey> Key;
+};
+
+std::vector<Instance> ListInstances(VX::LRegistryKey& instances)
+{
+    std::vector<Instance> list;
+    VX::StringArrayT names;
+    instances.GetSubKeyNames(names);
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+        if (VX::RCPtr<VX::LRegistryKey> key = instances.GetSubKey(*names.GetAt(i)))
+            list.push_back({*names.GetAt(i), key});
+    return list;
+}
+
+// The lowest number from 1 to 255 whose key does not exist; 0 when all do.
+uint8_t FreeInstanceNumber(VX::LRegistryKey& instances)
+{
+    for (int number = 1; number <= kLastInstanceNumber; ++number)
+        if (!instances.GetSubKey(InstanceKeyName(static_cast<uint8_t>(number))))
+            return static_cast<uint8_t>(number);
+    return 0;
+}
+}
+
+void ParseVidPid(const VX::StringW& text, uint32_t& vendorId, uint32_t& productId)
+{
+    std::u16string lower = Lower(text);
+    vendorId = IdAfter(lower, u"vid_");
+    productId = IdAfter(lower, u"pid_");
+}
+
+bool IsControlFilterPath(const VX::StringW& path)
+{
+    return Lower(path).find(kReferenceGuid) != std::u16string::npos;
+}
+
+int64_t GetCurrentFileTime()
+{
+    // 1601-01-01 to 1970-01-01 in 100-nanosecond intervals.
+    constexpr int64_t kUnixEpoch = 116444736000000000;
+    auto sinceUnix =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
+    return kUnixEpoch + sinceUnix.count() / 100;
+}
+
+Arrival RecordArrival(const VX::StringW& path)
+{
+    Arrival arrival;
+    if (!IsControlFilterPath(path))
+        return arrival;
+    uint32_t vendorId = 0, productId = 0;
+    ParseVidPid(path, vendorId, productId);
+    VX::RCPtr<VX::LRegistryKey> product = ProductKey(vendorId, productId);
+    if (!product)
+        return arrival;
+    VX::Variant name;
+    name.SetString(kHardwareName);
+    product->SetValue(VX::StringW(u"HardwareName"), name);
+    VX::RCPtr<VX::LRegistryKey> instances = product->SubKey(VX::StringW(Tesslink::kInstancesKey));
+    if (!instances)
+        return arrival;
+
+    std::u16string lowerPath = Lower(path);
+    const Instance* chosen = nullptr;
+    const Instance* free = nullptr;
+    std::vector<Instance> list = ListInstances(*instances);
+    for (const Instance& instance : list)
+    {
+        if (ReadLastPath(*instance.Key) == lowerPath)
+        {
+            ResetInstanceFlags(*instance.Key);
+            chosen = &instance;
+            break;
+        }
+        if (!free && !ReadAttached(*instance.Key))
+            free = &instance;
+    }
+
+    Instance created;
+    if (!chosen)
+    {
+        if (free)
+        {
+            chosen = free;
+            if (ReadBool(*chosen->Key, VX::StringW(u"Initialized")))
+            {
+                OutputDebugStringW(u"Device Attach Error - Initialized is true!\n");
+                WriteBool(*chosen->Key, VX::StringW(u"Initialized"), false);
+            }
+        }
+        else
+        {
+            // The count of keys plus one could name a key that exists (one below it deleted by
+            // hand) or wrap past 255: the lowest unused number never overwrites a record.
+            uint8_t number = FreeInstanceNumber(*instances);
+            if (number == 0)
+            {
+                arrival.Error =
+                    VX::StringW::Format(u"OnDeviceArrival(): no free instance number for %s", path.GetString());
+                return arrival;
+            }
+            created = {InstanceKeyName(number), CreateInstanceKey(*instances, number)};
+            if (!created.Key)
+                return arrival;
+            chosen = &created;
+        }
+        VX::Variant lastPath;
+        lastPath.SetString(path.ToNarrow().GetString());
+        chosen->Key->SetValue(VX::StringW(u"LastPath"), lastPath);
+    }
+    WriteAttached(*chosen->Key, true);
+    WriteTime(*chosen->Key, u"LastAttachTime");
+
+    GUID productKey{}, instanceKey{};
+    VX::HexToBytes16(product->GetName().GetString(), &productKey);
+    VX::HexToBytes16(chosen->Name.GetString(), &instanceKey);
+    arrival.IdString = VX::MakeDeviceIdString(productKey, instanceKey);
+    return arrival;
+}
+
+void RecordRemoval(const VX::StringW& path)
+{
+    if (!IsControlFilterPath(path))
+        return;
+    uint32_t vendorId = 0, productId = 0;
+    ParseVidPid(path, vendorId, productId);
+    VX::RCPtr<VX::LRegistryKey> product = ProductKey(vendorId, productId);
+    VX::RCPtr<VX::LRegistryKey> instances =
+        product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+    std::u16string lowerPath = Lower(path);
+    if (instances)
+        for (const Instance& instance : ListInstances(*instances))
+            if (ReadLastPath(*instance.Key) == lowerPath)
+            {
+                MarkInstanceDetached(*instance.Key);
+                return;
+            }
+    OutputDebugStringW(u"Device Removal Error - DevicePath not Found!!\n");
+}
+
+void MarkInstanceDetached(VX::LRegistryKey& instance)
+{
+    WriteAttached(instance, false);
+    WriteBool(instance, VX::StringW(u"Initialized"), false);
+    WriteTime(instance, u"LastDetachTime");
+}
+
+void DetachAllInstances()
+{
+    VX::RCPtr<VX::LRegistryKey> product = ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    VX::RCPtr<VX::LRegistryKey> instances =
+        product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+    if (instances)
+        for (const Instance& instance : ListInstances(*instances))
+            MarkInstanceDetached(*instance.Key);
+}
+
+HRESULT ResetInstanceFlags(VX::LRegistryKey& instance)
+{
+    HRESULT result = S_OK;
+    if (ReadBool(instance, VX::StringW(u"Initialized")))
+    {
+        WriteBool(instance, VX::StringW(u"Initialized"), false);
+        result = E_FAIL;
+    }
+    if (ReadAttached(instance))
+    {
+        WriteAttached(instance, false);
+        result = E_FAIL;
+    }
+    return result;
+}
+
+VX::RCPtr<VX::LRegistryKey> CreateInstanceKey(VX::LRegistryKey& instances, uint8_t number)
+{
+    VX::RCPtr<VX::LRegistryKey> instance = instances.SubKey(InstanceKeyName(number));
+    if (!instance)
+        return nullptr;
+    WriteAttached(*instance, false);
+    WriteBool(*instance, VX::StringW(u"Initialized"), false);
+    return instance;
+}
+
+HRESULT RestoreSettingsBackup()
+{
+    VX::LRegistryKey drivers(VX::LRegistryKey::LocalMachine, VX::StringW(kDriversKey), 0);
+    VX::RCPtr<VX::LRegistryKey> backup = drivers.GetSubKey(VX::StringW(kBackupName));
+    if (!backup)
+        return 1;
+    VX::StringArrayT products;
+    bool copied = true;
+    if (backup->GetSubKeyNames(products) < 0)
+        copied = false;
+    for (uint32_t i = 0; i < products.GetCount(); ++i)
+    {
+        const VX::StringW& name = *products.GetAt(i);
+        VX::RCPtr<VX::LRegistryKey> product = backup->GetSubKey(name);
+        VX::RCPtr<VX::LRegistryKey> instances =
+            product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+        if (!instances)
+            continue;
+        VX::StringW destination(Tesslink::kDriverKeyPath);
+        destination += u"\\";
+        destination += name;
+        destination += u"\\";
+        destination += Tesslink::kInstancesKey;
+        if (instances->CopyTo(VX::LRegistryKey::LocalMachine, destination, 0) != S_OK)
+            copied = false;
+    }
+    // Deleted only once everything it saved is in place; else kept for the next start.
+    if (!copied)
+        return E_FAIL;
+    return drivers.DeleteSubKey(VX::StringW(kBackupName)) == S_OK ? S_OK : E_FAIL;
+}
+}

@@ -1,0 +1,252 @@
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
+
+#include <filesystem>
+
+namespace VX::SkinUtils
+{
+namespace
+{
+const char16_t kSkinExtension[] = u".skn";
+const char16_t kSuffixSeparator[] = u"--";
+const char16_t kSuffixListSeparator = u'_';
+// Suffixes past these do not count in a score, which is a 64-bit set of bits.
+constexpr int32_t kScoredSuffixes = 63;
+
+StringW& Root()
+{
+    static StringW root;
+    return root;
+}
+
+StringW Join(const StringW& folder, const StringW& name)
+{
+    if (folder.IsEmpty())
+        return StringW();
+    StringW path(folder);
+    path += StringW(u"/");
+    path += name;
+    return path;
+}
+
+StringW UnderRoot(const char16_t* folder)
+{
+    return Join(Root(), StringW(folder));
+}
+
+StringW Shared(const char16_t* folder)
+{
+    return Join(UnderRoot(u"SharedComponents"), StringW(folder));
+}
+
+// folder/<name><extension> when the name is one component and the file exists.
+StringW FindFileIn(const StringW& folder, const StringW& name, const char16_t* extension)
+{
+    if (folder.IsEmpty() || !IsSingleFileName(name))
+        return StringW();
+    StringW path = Join(folder, name);
+    path += StringW(extension);
+    return File::Exists(path) ? path : StringW();
+}
+
+// The score of a file's suffixes against the list: -1 when one is not in it.
+int64_t Score(const StringArrayT& fileSuffixes, const StringArrayT& suffixes)
+{
+    int32_t scored = std::min<int32_t>(static_cast<int32_t>(suffixes.GetCount()), kScoredSuffixes);
+    int64_t score = 0;
+    for (uint32_t i = 0; i < fileSuffixes.GetCount(); ++i)
+    {
+        int32_t index = suffixes.Find(*fileSuffixes.GetAt(i), false);
+        if (index < 0)
+            return -1;
+        if (index < scored)
+            score |= int64_t(1) << (scored - 1 - index);
+    }
+    return score;
+}
+}
+
+void SetSkinSourceRoot(const StringW& folder)
+{
+    if (folder.IsEmpty())
+    {
+        Root() = StringW();
+        return;
+    }
+    StringA narrow(folder.GetString());
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(narrow.GetString()));
+    Root() = StringW(absolute.lexically_normal().string().c_str());
+}
+
+StringW GetSkinSourceRoot()
+{
+    return Root();
+}
+
+bool HasSkinSourceRoot()
+{
+    return !Root().IsEmpty();
+}
+
+StringW GetImagesFolder()
+{
+    return UnderRoot(u"Images");
+}
+
+StringW GetAppSkinsFolder()
+{
+    return UnderRoot(u"AppSkins");
+}
+
+StringW GetGeneratedCodeFolder()
+{
+    return UnderRoot(u"GeneratedCode");
+}
+
+StringW GetSharedImagesFolder()
+{
+    return Shared(u"Images");
+}
+
+StringW GetSharedLooksFolder()
+{
+    return Shared(u"Looks");
+}
+
+StringW GetSharedNonClientListsFolder()
+{
+    return Shared(u"NonClientLists");
+}
+
+StringW GetSharedSkinsFolder()
+{
+    return Shared(u"Skins");
+}
+
+StringW GetSharedPartsFolder()
+{
+    return Shared(u"Parts");
+}
+
+StringW FindSharedLookFile(const StringW& name)
+{
+    return FindFileIn(GetSharedLooksFolder(), name, u".lkd");
+}
+
+StringW FindSharedNonClientListFile(const StringW& name)
+{
+    return FindFileIn(GetSharedNonClientListsFolder(), name, u".ncl");
+}
+
+StringW FindSharedPartFile(const StringW& name)
+{
+    return FindFileIn(GetSharedPartsFolder(), name, u".vpt");
+}
+
+StringW FindSkinFile(const StringW& className, const StringW& skinName, StringArrayT& suffixes)
+{
+    StringArrayT folders;
+    if (IsSingleFileName(className) && IsSingleFileName(skinName))
+    {
+        for (const StringW& parent : {GetAppSkinsFolder(), GetSharedSkinsFolder()})
+        {
+            StringW folder = Join(parent, className);
+            if (!folder.IsEmpty() && File::FolderExists(folder))
+                folders.AddString(folder);
+        }
+    }
+    return FindBestSkinFile(skinName, suffixes, folders);
+}
+
+StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const StringArrayT& folders)
+{
+    if (skinName.IsEmpty() || skinName.Find(StringW(kSuffixSeparator)) >= 0)
+        return StringW();
+    for (uint32_t i = suffixes.GetCount(); i-- > 0;)
+    {
+        StringW removed;
+        if (suffixes.GetAt(i)->IsEmpty())
+            suffixes.RemoveItem(i, removed);
+    }
+    int32_t scored = std::min<int32_t>(static_cast<int32_t>(suffixes.GetCount()), kScoredSuffixes);
+    auto fullScore = static_cast<int64_t>((uint64_t(1) << scored) - 1);
+    int64_t bestScore = -1;
+    StringW bestPath;
+    for (uint32_t f = 0; f < folders.GetCount(); ++f)
+    {
+        StringArrayT files;
+        File::FindFiles(*folders.GetAt(f), StringW(u"*.skn"), files);
+        for (uint32_t i = 0; i < files.GetCount(); ++i)
+        {
+            const StringW& path = *files.GetAt(i);
+            StringW fileName = File::GetFileName(path);
+            StringW rest = fileName.Mid(skinName.GetLength());
+            if (fileName.Mid(0, skinName.GetLength()).Compare(skinName, false) != 0)
+                continue;
+            if (!(rest == kSkinExtension) && !rest.StartsWith(StringW(kSuffixSeparator)))
+                continue;
+            StringW name;
+            StringArrayT fileSuffixes;
+            if (ParseSkinFileName(path, name, fileSuffixes) != 0 || fileSuffixes.GetCount() > suffixes.GetCount())
+                continue;
+            int64_t score = Score(fileSuffixes, suffixes);
+            if (score < 0)
+                continue;
+            if (score > bestScore)
+            {
+                bestScore = score;
+                bestPath = path;
+                if (score == fullScore)
+                    return bestPath;
+            }
+        }
+    }
+    return bestPath;
+}
+
+HRESULT ParseSkinFileName(const StringW& path, StringW& skinName, StringArrayT& suffixes)
+{
+    skinName = StringW();
+    suffixes.SetCount(0);
+    StringW fileName = File::GetFileName(path);
+    int32_t extensionLength = StringW(kSkinExtension).GetLength();
+    if (!(fileName.Right(extensionLength) == kSkinExtension))
+        return E_INVALIDARG;
+    StringW text = fileName.Mid(0, fileName.GetLength() - extensionLength);
+    if (text.IsEmpty())
+        return E_INVALIDARG;
+    int32_t separator = text.Find(StringW(kSuffixSeparator));
+    if (separator < 0)
+    {
+        skinName = text;
+        return 0;
+    }
+    if (separator == 0)
+        return E_INVALIDARG;
+    skinName = text.Mid(0, separator);
+    text = text.Mid(separator + StringW(kSuffixSeparator).GetLength());
+    for (int32_t next = text.Find(StringW(kSuffixListSeparator)); next > 0;
+         next = text.Find(StringW(kSuffixListSeparator)))
+    {
+        suffixes.AddString(text.Mid(0, next));
+        text = text.Mid(next + 1);
+    }
+    suffixes.AddString(text);
+    return 0;
+}
+
+bool IsSingleFileName(const StringW& name)
+{
+    if (name.IsEmpty() || name == u"." || name == u"..")
+        return false;
+    int32_t length = 0;
+    for (const WCHAR* c = name.GetString(); *c != 0; ++c, ++length)
+    {
+        if (*c == u'/' || *c == u'\\' || *c == u':')
+            return false;
+    }
+    // A zero inside the text ends the characters before its length.
+    return length == name.GetLength();
+}
+}

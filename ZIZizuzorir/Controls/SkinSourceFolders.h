@@ -1,0 +1,50 @@
+#pragma once
+// The skin source tree: fixed folders under one root, the skin source root, and look-ups of
+// the skin files in them. The skin storage asks where the shared images, looks, non-client
+// lists and parts lie and which skin file (.skn) fits a control's skin; the code generator
+// asks where application skins and generated code go. Without a root there is no folder and
+// nothing is found. Names taken from skin documents become paths only when each is one
+// file-name component. Set the root before using the tree from more than one thread.
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+
+namespace VX::SkinUtils
+{
+// The root, kept absolute (a relative folder is taken from the working folder); the empty
+// text clears it.
+void SetSkinSourceRoot(const StringW& folder);
+StringW GetSkinSourceRoot();
+bool HasSkinSourceRoot();
+
+// root/<folder>, or the empty text without a root. The functions only compose paths.
+StringW GetImagesFolder();
+StringW GetAppSkinsFolder();
+StringW GetGeneratedCodeFolder();
+StringW GetSharedImagesFolder();
+StringW GetSharedLooksFolder();
+StringW GetSharedNonClientListsFolder();
+StringW GetSharedSkinsFolder();
+StringW GetSharedPartsFolder();
+
+// The shared folder's <name>.lkd, .ncl or .vpt when it exists as a file, else the empty text.
+StringW FindSharedLookFile(const StringW& name);
+StringW FindSharedNonClientListFile(const StringW& name);
+StringW FindSharedPartFile(const StringW& name);
+
+// The skin file fitting the skin name and suffixes among AppSkins/<class> and then the shared
+// skins' <class> folder (those that exist); the empty text when none fits. Empty suffixes are
+// removed from the list.
+StringW FindSkinFile(const StringW& className, const StringW& skinName, StringArrayT& suffixes);
+// The best-scoring skin file of the folders, searched in order: its name is the skin name
+// (ignoring case) with ".skn", or the skin name, "--" and suffixes joined by "_", all in the
+// list (ignoring case). An earlier suffix of the list outweighs all later ones together; only
+// the first 63 count. Of equal scores the first found wins; a full score ends the search.
+StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const StringArrayT& folders);
+// The skin name and suffixes of a skin file's path ("Main--Red_Large.skn": "Main", "Red",
+// "Large"); E_INVALIDARG, both outs empty, when the name does not end in ".skn", has nothing
+// before it or begins with "--".
+HRESULT ParseSkinFileName(const StringW& path, StringW& skinName, StringArrayT& suffixes);
+
+// Whether a name can be one component of a path: not empty, ".", or "..", and without "/",
+// "\", ":" or a zero.
+bool IsSingleFileName(const StringW& name);
+}

@@ -1,0 +1,302 @@
+// The device records the service keeps: the choice of instance at an arrival and a removal,
+// their write order's results, detaching, the settings backup, and the path's ids.
+#include "Tesswatch/Common/InstanceRecords.h"
+
+#include "Platform/Core/DebugOutput.h"
+#include "Tesslink/Common/DriverKey.h"
+#include "Tesslink/Common/HexText.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+#include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::u16string kGuid = u"\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+const std::u16string kTopology = u"#{dda54a40-1e4c-11d1-a050-405705c10000}";
+
+std::u16string PedalPath(const std::u16string& serial, uint32_t productId = Tesslink::kProductProductId)
+{
+    const char16_t digits[] = u"0123456789abcdef";
+    std::u16string text = u"\\\\?\\usb#vid_1a2b&pid_";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text += digits[(productId >> shift) & 0xF];
+    return text + u"#" + serial + kTopology + kGuid;
+}
+
+std::u16string InstanceName(uint8_t number)
+{
+    GUID instance{};
+    reinterpret_cast<uint8_t*>(&instance)[15] = number;
+    VX::StringW name(VX::BytesToHex32(&instance).GetString());
+    return std::u16string(name.GetString());
+}
+
+VX::StringW InstancesPath(uint32_t productId = Tesslink::kProductProductId)
+{
+    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, productId);
+    VX::StringW path(Tesslink::kDriverKeyPath);
+    path += u"\\";
+    path += VX::StringW(VX::BytesToHex32(&product).GetString());
+    path += u"\\Instances";
+    return path;
+}
+
+VX::StringW InstancePath(uint8_t number, uint32_t productId = Tesslink::kProductProductId)
+{
+    VX::StringW path = InstancesPath(productId);
+    path += u"\\";
+    path += VX::StringW(InstanceName(number).c_str());
+    return path;
+}
+
+struct Record
+{
+    std::u16string lastPath;
+    bool attached = false;
+    bool initialized = false;
+};
+
+void Write(uint8_t number, const Record& record, uint32_t productId = Tesslink::kProductProductId)
+{
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, InstancePath(number, productId), 0);
+    VX::Variant value;
+    value.SetString(VX::StringW(record.lastPath.c_str()).ToNarrow().GetString());
+    key.SetValue(VX::StringW(u"LastPath"), value);
+    value.SetBool(record.initialized);
+    key.SetValue(VX::StringW(u"Initialized"), value);
+    VX::LRegistryKey attached(VX::LRegistryKey::LocalMachine,
+                              InstancePath(number, productId) + VX::StringW(u"\\Attached"), 0);
+    value.SetBool(record.attached);
+    attached.SetValue(VX::StringW(), value);
+}
+
+std::optional<VX::VariantEx> Read(const VX::StringW& keyPath, const char16_t* name)
+{
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, keyPath, 0);
+    VX::VariantEx value;
+    if (key.GetValue(VX::StringW(name), value) != S_OK)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Record> ReadRecord(uint8_t number, uint32_t productId = Tesslink::kProductProductId)
+{
+    VX::LRegistryKey instances(VX::LRegistryKey::LocalMachine, InstancesPath(productId), 0);
+    if (!instances.GetSubKey(VX::StringW(InstanceName(number).c_str())))
+        return std::nullopt;
+    Record record;
+    if (auto path = Read(InstancePath(number, productId), u"LastPath"))
+        record.lastPath = VX::StringW(path->GetStringPtr()).GetString();
+    if (auto flag = Read(InstancePath(number, productId), u"Initialized"))
+        record.initialized = flag->GetBool();
+    if (auto flag = Read(InstancePath(number, productId) + VX::StringW(u"\\Attached"), u""))
+        record.attached = flag->GetBool();
+    return record;
+}
+
+std::u16string Upper(std::u16string text)
+{
+    for (char16_t& c : text)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    return text;
+}
+
+class InstanceRecordsTest : public testing::Test
+{
+protected:
+    void SetUp() override { Platform::CaptureDebugOutput(true); }
+    void TearDown() override { Platform::CaptureDebugOutput(false); }
+};
+
+TEST_F(InstanceRecordsTest, FirstArrivalCreatesProductAndInstanceOne)
+{
+    InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(VX::StringW(PedalPath(u"sn1").c_str()));
+
+    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    std::u16string expectedId = u"DeviceID" +
+                                std::u16string(VX::StringW(VX::BytesToHex32(&product).GetString()).GetString()) +
+                                u"00000000000000000000000000000001";
+    EXPECT_EQ(std::u16string(arrival.IdString.GetString()), expectedId);
+    EXPECT_EQ(expectedId.substr(8, 8), u"01020304");
+    EXPECT_EQ(expectedId.substr(32, 8), u"DECAFBAD");
+    EXPECT_EQ(expectedId.size(), 72u);
+    auto name = Read(InstancesPath().Mid(0, InstancesPath().GetLength() - 10), u"HardwareName");
+    ASSERT_TRUE(name);
+    EXPECT_STREQ(name->GetStringPtr(), "Tolvar X");
+    std::optional<Record> record = ReadRecord(1);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->lastPath, PedalPath(u"sn1"));
+    EXPECT_TRUE(record->attached);
+    EXPECT_FALSE(record->initialized);
+    auto attachTime = Read(InstancePath(1), u"LastAttachTime");
+    ASSERT_TRUE(attachTime);
+    // Between 2020 and 2200 in 100 ns units since 1601.
+    EXPECT_GT(attachTime->GetInt64(), 132223104000000000);
+    EXPECT_LT(attachTime->GetInt64(), 189000000000000000);
+}
+
+struct ArrivalCase
+{
+    const char* name;
+    std::vector<std::pair<uint8_t, Record>> before;
+    std::u16string path;
+    std::optional<uint8_t> chosen; // nothing: no instance taken
+    std::vector<std::pair<uint8_t, Record>> after;
+    std::string debugOutput;
+};
+
+class ArrivalTableTest : public InstanceRecordsTest, public testing::WithParamInterface<ArrivalCase>
+{};
+
+TEST_P(ArrivalTableTest, ChoosesAndWrites)
+{
+    const ArrivalCase& c = GetParam();
+    for (const auto& [number, record] : c.before)
+        Write(number, record);
+    InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(VX::StringW(c.path.c_str()));
+    if (c.chosen)
+        EXPECT_EQ(std::u16string(arrival.IdString.GetString()).substr(70), InstanceName(*c.chosen).substr(30));
+    else
+        EXPECT_TRUE(arrival.IdString.IsEmpty());
+    for (const auto& [number, expected] : c.after)
+    {
+        std::optional<Record> record = ReadRecord(number);
+        ASSERT_TRUE(record) << static_cast<int>(number);
+        EXPECT_EQ(record->lastPath, expected.lastPath) << static_cast<int>(number);
+        EXPECT_EQ(record->attached, expected.attached) << static_cast<int>(number);
+        EXPECT_EQ(record->initialized, expected.initialized) << static_cast<int>(number);
+    }
+    EXPECT_EQ(Platform::TakeDebugOutput(), c.debugOutput);
+}
+
+std::vector<ArrivalCase> ArrivalCases()
+{
+    const std::u16string a = PedalPath(u"sn1"), b = PedalPath(u"sn2"), c = PedalPath(u"sn3");
+    return {
+        {"ReuseByPathInAnotherCase",
+         {{1, {b, true, false}}, {2, {a, true, true}}},
+         Upper(a),
+         2,
+         {{1, {b, true, false}}, {2, {a, true, false}}},
+         ""},
+        {"SecondWhileFirstAttached", {{1, {a, true, true}}}, b, 2, {{1, {a, true, true}}, {2, {b, true, false}}}, ""},
+        {"TakesOverDetached", {{1, {a, false, false}}}, b, 1, {{1, {b, true, false}}}, ""},
+        {"FreeInstanceStillInitialized",
+         {{1, {a, false, true}}},
+         b,
+         1,
+         {{1, {b, true, false}}},
+         "Device Attach Error - Initialized is true!\n"},
+        {"HandDeletedKeyBelowAttached",
+         {{2, {a, true, false}}},
+         b,
+         1,
+         {{1, {b, true, false}}, {2, {a, true, false}}},
+         ""},
+        {"NotAControlFilter", {}, u"\\\\?\\usb#vid_1a2b&pid_00c4#sn1" + kTopology + u"\\global", std::nullopt, {}, ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ArrivalTableTest, testing::ValuesIn(ArrivalCases()),
+                         [](const testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstanceRecordsTest, NoInstanceNumberLeftCreatesNothing)
+{
+    for (int number = 1; number <= 255; ++number)
+        Write(static_cast<uint8_t>(number),
+              {PedalPath(u"n" + std::u16string(1, char16_t(u'0' + number % 10))), true, false});
+    InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(VX::StringW(PedalPath(u"late").c_str()));
+    EXPECT_TRUE(arrival.IdString.IsEmpty());
+    EXPECT_EQ(std::u16string(arrival.Error.GetString()),
+              u"OnDeviceArrival(): no free instance number for " + PedalPath(u"late"));
+    VX::LRegistryKey instances(VX::LRegistryKey::LocalMachine, InstancesPath(), 0);
+    VX::StringArrayT names;
+    instances.GetSubKeyNames(names);
+    EXPECT_EQ(names.GetCount(), 255u);
+}
+
+TEST_F(InstanceRecordsTest, RemovalMarksTheMatchingInstanceDetached)
+{
+    Write(1, {PedalPath(u"sn1"), true, true});
+    Write(2, {PedalPath(u"sn2"), true, true});
+    InstanceRecords::RecordRemoval(VX::StringW(Upper(PedalPath(u"sn2")).c_str()));
+    EXPECT_TRUE(ReadRecord(1)->attached);
+    EXPECT_FALSE(ReadRecord(2)->attached);
+    EXPECT_FALSE(ReadRecord(2)->initialized);
+    EXPECT_TRUE(Read(InstancePath(2), u"LastDetachTime"));
+    EXPECT_FALSE(Read(InstancePath(1), u"LastDetachTime"));
+    EXPECT_EQ(Platform::TakeDebugOutput(), "");
+
+    InstanceRecords::RecordRemoval(VX::StringW(PedalPath(u"nobody").c_str()));
+    EXPECT_EQ(Platform::TakeDebugOutput(), "Device Removal Error - DevicePath not Found!!\n");
+    EXPECT_TRUE(ReadRecord(1)->attached);
+}
+
+TEST_F(InstanceRecordsTest, DetachAllTouchesOnlyTheOwnProduct)
+{
+    Write(1, {PedalPath(u"sn1"), true, true});
+    Write(1, {PedalPath(u"sn1", 0x0777), true, true}, 0x0777);
+    InstanceRecords::DetachAllInstances();
+    EXPECT_FALSE(ReadRecord(1)->attached);
+    EXPECT_FALSE(ReadRecord(1)->initialized);
+    EXPECT_TRUE(ReadRecord(1, 0x0777)->attached);
+    EXPECT_TRUE(ReadRecord(1, 0x0777)->initialized);
+}
+
+TEST(ParseVidPidTest, ReadsIdsAndStopsAtTheEnd)
+{
+    struct Case
+    {
+        const char16_t* text;
+        uint32_t vendorId, productId;
+    } cases[] = {
+        {u"usb#VID_1A2B&PID_00c4#x", 0x1A2B, 0x00C4},
+        {u"usb#vid_1a2b#x", 0x1A2B, 0},
+        {u"no ids at all", 0, 0},
+        {u"vid_1g2b&pid_", 0x102B, 0},
+        {u"x&pid_c4", 0, 0xC400},
+        {u"pid_", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t vendorId = 7, productId = 7;
+        InstanceRecords::ParseVidPid(VX::StringW(c.text), vendorId, productId);
+        EXPECT_EQ(vendorId, c.vendorId) << VX::StringW(c.text).ToNarrow().GetString();
+        EXPECT_EQ(productId, c.productId) << VX::StringW(c.text).ToNarrow().GetString();
+    }
+}
+
+TEST_F(InstanceRecordsTest, PathWithoutIdsRecordsProductZero)
+{
+    std::u16string path = u"\\\\?\\root#media#0000" + kTopology + kGuid;
+    InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(VX::StringW(path.c_str()));
+    EXPECT_EQ(std::u16string(arrival.IdString.GetString()).substr(8, 32), u"010203040000000000000000DECAFBAD");
+}
+
+TEST_F(InstanceRecordsTest, SettingsBackupIsRestoredThenRemoved)
+{
+    EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), 1);
+
+    const VX::StringW drivers(u"Software\\Kestrin\\Audio\\Drivers");
+    VX::StringW backupInstance = drivers + VX::StringW(u"\\SettingsBackup_{ba5441a1-713d-47bd-9ac1-0dcec9af1000}");
+    backupInstance += InstancePath(3).Mid(drivers.GetLength() + 39);
+    {
+        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, backupInstance, 0);
+        VX::Variant name;
+        name.SetString("Rehearsal");
+        ASSERT_EQ(key.SetValue(VX::StringW(u"UserDefinedName"), name), S_OK);
+    }
+    EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), S_OK);
+    auto restored = Read(InstancePath(3), u"UserDefinedName");
+    ASSERT_TRUE(restored);
+    EXPECT_STREQ(restored->GetStringPtr(), "Rehearsal");
+    VX::LRegistryKey driversKey(VX::LRegistryKey::LocalMachine, drivers, 0);
+    EXPECT_FALSE(driversKey.GetSubKey(VX::StringW(u"SettingsBackup_{ba5441a1-713d-47bd-9ac1-0dcec9af1000}")));
+}
+}
