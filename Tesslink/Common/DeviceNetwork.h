@@ -6,8 +6,9 @@
 // query on channel 3.
 //
 // A message is built and handed to the connection under mSendLock (held across the reply wait
-// of a Get, never across a callback), so that concurrent callers never interleave theirs. The reply and attempt times are atomics that any thread may write:
-// a stale value only moves the next probe.
+// of a Get, never across a callback), so that concurrent callers never interleave theirs. The
+// reply and attempt times are atomics that any thread may write: a stale value only moves the
+// next probe.
 #include "Tesslink/Common/DeviceBase.h"
 #include "Tesslink/Common/NetworkConnection.h"
 #include "ZIZizuzorir/ObjectBase/AtomicRCPtr.h"

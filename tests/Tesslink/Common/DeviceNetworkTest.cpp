@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,6 +50,17 @@ struct Delivered
         return items;
     }
 };
+
+// Runs the call on a thread of its own and moves virtual time on in 100 ms steps until it has
+// returned, so that a reply that never comes ends its wait as on the real clock.
+template <typename Call>
+auto Stepped(Call call)
+{
+    auto done = std::async(std::launch::async, call);
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        Platform::AdvanceVirtualTime(100);
+    return done.get();
+}
 
 VX::RCPtr<VX::LIBuffer> Claim(int64_t client, bool granted)
 {
@@ -152,6 +164,72 @@ TEST_F(DeviceNetworkTest, AClaimQueryLeftUnansweredFailsTheConnect)
     EXPECT_FALSE(device->IsVerified());
 }
 
+TEST_F(DeviceNetworkTest, GetRequestSetAndRangesRoundTrip)
+{
+    DevicePeer peer(kClientId, true);
+    peer.SetValue(7, 70);
+    peer.SetValue(8, 80);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+
+    VX::Variant value;
+    EXPECT_GT(Get(*device, 7, value), 0);
+    EXPECT_EQ(value.GetInt32(), 70);
+
+    VX::ParamDescriptor descriptor;
+    descriptor.id = 8;
+    VX::Variant changed(81);
+    EXPECT_EQ(device->SetParamValue(&descriptor, &changed), 0);
+    // Channel 1 keeps its order: the Get behind the Set sees the new value.
+    EXPECT_GT(Get(*device, 8, value), 0);
+    EXPECT_EQ(value.GetInt32(), 81);
+
+    VX::Variant payload(3);
+    EXPECT_EQ(device->Request(12, &payload), 0);
+    EXPECT_TRUE(TestSupport::Eventually([&] { return peer.Requests() == 1; }));
+
+    VX::Variant ranges;
+    VX::Variant values;
+    EXPECT_GT(device->GetParamRanges(&ranges, &values), 0);
+    VX::ParamValues list;
+    static_cast<VX::Variant&>(list) = values;
+    ASSERT_EQ(list.GetArraySize(), 2u);
+    int32_t id = -1;
+    VX::Variant index;
+    ASSERT_EQ(list.GetAt(1, value, id, index), 0);
+    EXPECT_EQ(id, 8);
+    EXPECT_EQ(value.GetInt32(), 81);
+    EXPECT_EQ(peer.Malformed(), 0u);
+}
+
+TEST_F(DeviceNetworkTest, AQueryLeftUnansweredFailsTheConnect)
+{
+    DevicePeer peer(kClientId, true);
+    peer.SetAnswer(DevicePeer::Answer::Silent);
+    VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(peer.Record()));
+    EXPECT_EQ(Stepped([&] { return device->Connect(&Delivered::Callback, &delivered); }),
+              LDeviceNetwork::ConnectFailed);
+    EXPECT_FALSE(device->IsVerified());
+}
+
+TEST_F(DeviceNetworkTest, AnExchangeThatTimesOutDisconnects)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    peer.SetAnswer(DevicePeer::Answer::Silent);
+    VX::Variant value(5);
+    EXPECT_EQ(Stepped([&] { return Get(*device, 7, value); }), LDeviceNetwork::ExchangeFailed);
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_FALSE(device->IsConnected(false, 0));
+    peer.SetAnswer(DevicePeer::Answer::Normal);
+    EXPECT_EQ(Get(*device, 7, value), ZVDK_NOT_CONNECTED);
+    VX::Variant values;
+    EXPECT_EQ(device->GetParamRanges(nullptr, &values), ZVDK_NOT_CONNECTED);
+    EXPECT_EQ(device->Request(12, nullptr), ZVDK_NOT_CONNECTED);
+    // Connecting again starts afresh.
+    EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), 0);
+    EXPECT_GT(Get(*device, 7, value), 0);
+}
+
 TEST_F(DeviceNetworkTest, WrongAnswersClearTheOutput)
 {
     struct Case
@@ -167,9 +245,14 @@ TEST_F(DeviceNetworkTest, WrongAnswersClearTheOutput)
         peer.SetValue(7, 70);
         VX::RCPtr<LDeviceNetwork> device = Connected(peer);
         peer.SetAnswer(wrong.answer);
+        // A wrong reply merged in front of earlier ones would read them as its own rest: each
+        // goes out alone once the client acknowledged the earlier ones.
+        auto repliesAcknowledged = [&] { return peer.UnacknowledgedReplies() == 0; };
+        ASSERT_TRUE(TestSupport::Eventually(repliesAcknowledged));
         VX::Variant value(5);
         EXPECT_EQ(Get(*device, 7, value), -1);
         EXPECT_TRUE(value.IsEmpty());
+        ASSERT_TRUE(TestSupport::Eventually(repliesAcknowledged));
         VX::Variant values(5);
         int32_t ranges = device->GetParamValues(nullptr, &values);
         if (wrong.answer == DevicePeer::Answer::TwoItems)
@@ -270,8 +353,8 @@ TEST_F(DeviceNetworkTest, EveryHundredAndFiftiethProbeIsAKeepAlive)
         ASSERT_TRUE(device->IsConnected(true, 0));
     }
     EXPECT_EQ(peer.KeepAlives(), 1u);
-    EXPECT_TRUE(TestSupport::Eventually(
-        [&] { return peer.BareConnects() == (LDeviceNetwork::KeepAliveEvery - 1) * 1u; }));
+    EXPECT_TRUE(
+        TestSupport::Eventually([&] { return peer.BareConnects() == (LDeviceNetwork::KeepAliveEvery - 1) * 1u; }));
 }
 
 TEST_F(DeviceNetworkTest, TheDeviceAnswersAProbeOfThePeer)
@@ -297,4 +380,92 @@ TEST_F(DeviceNetworkTest, ASilentPeerDisconnectsTheDevice)
     EXPECT_EQ(device->SetParamValue(&descriptor, &value), ZVDK_NOT_CONNECTED);
 }
 
+TEST_F(DeviceNetworkTest, TheDeviceConfirmsWhoItIs)
+{
+    VX::DeviceIdentifier other;
+    other.SetInstanceLocation(0x99);
+    struct Case
+    {
+        const char* what;
+        bool connected;
+        bool otherIdentifier;
+        const char* name;
+        DevicePeer::Answer answer;
+        HRESULT first;
+        HRESULT second;
+    };
+    const Case cases[] = {
+        // Connecting verified the device: confirming the same record then gives 1.
+        {"over the connection", true, false, "Peer pedal", DevicePeer::Answer::Normal, 1, 1},
+        // Unconnected, it is asked over a stream connection of its own: verified the first time.
+        {"temporary connection", false, false, "Peer pedal", DevicePeer::Answer::Normal, 0, 1},
+        {"renamed", false, false, "Renamed pedal", DevicePeer::Answer::Normal, 0, 1},
+        {"another device", false, true, "Peer pedal", DevicePeer::Answer::Normal, E_FAIL, E_FAIL},
+        {"one item", false, false, "Peer pedal", DevicePeer::Answer::Short, E_FAIL, E_FAIL},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        DevicePeer peer(kClientId, true);
+        VX::DeviceIdentifier known = peer.Record();
+        VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(known));
+        if (test.connected)
+            ASSERT_EQ(device->Connect(&Delivered::Callback, &delivered), 0);
+        peer.SetIdentity(test.otherIdentifier ? VX::Variant(other) : VX::Variant(known), test.name);
+        peer.SetAnswer(test.answer);
+        VX::DeviceIdentifier record;
+        EXPECT_EQ(device->RefreshDeviceInfo(record), test.first);
+        EXPECT_EQ(device->RefreshDeviceInfo(record), test.second);
+        bool confirmed = test.first != E_FAIL;
+        EXPECT_EQ(device->IsVerified(), confirmed || test.connected);
+        VX::DeviceIdentifier now = device->GetIdentifier();
+        EXPECT_EQ(now.GetName(), VX::StringW(confirmed ? test.name : "Peer pedal"));
+        EXPECT_EQ(static_cast<const VX::Variant&>(now), static_cast<const VX::Variant&>(known));
+        EXPECT_EQ(now.GetNetworkPort(), known.GetNetworkPort());
+        EXPECT_EQ(device->IsConnected(false, 0), test.connected);
+        EXPECT_EQ(peer.Malformed(), 0u);
+    }
+}
+
+TEST_F(DeviceNetworkTest, TheIdentityQueryFailsWithoutAnAnswer)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    peer.SetAnswer(DevicePeer::Answer::Silent);
+    VX::DeviceIdentifier record;
+    EXPECT_EQ(Stepped([&] { return device->RefreshDeviceInfo(record); }), E_FAIL);
+    // The query leaves the connection alone.
+    EXPECT_TRUE(device->IsConnected(false, 0));
+    peer.GoSilent();
+    device->Disconnect();
+    EXPECT_EQ(device->RefreshDeviceInfo(record), E_FAIL);
+}
+
+TEST_F(DeviceNetworkTest, FourThreadsGettingAndSettingAtOnceSendWholeMessages)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    constexpr int32_t kRounds = 100;
+    std::vector<std::thread> threads;
+    std::vector<int32_t> wrong(4, 0);
+    for (int32_t thread = 0; thread < 4; ++thread)
+        threads.emplace_back([&, thread] {
+            VX::ParamDescriptor descriptor;
+            descriptor.id = 10 + thread;
+            for (int32_t round = 0; round < kRounds; ++round)
+            {
+                VX::Variant set(round);
+                VX::Variant got;
+                // Each thread has its own parameter: its Get must see its own Set.
+                if (device->SetParamValue(&descriptor, &set) != 0 || device->GetParamValue(&descriptor, &got) <= 0 ||
+                    got.GetInt32() != round)
+                    ++wrong[thread];
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int32_t>(4, 0));
+    EXPECT_EQ(peer.Malformed(), 0u);
+    EXPECT_TRUE(device->IsConnected(false, 0));
+}
 }

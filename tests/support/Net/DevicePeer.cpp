@@ -2,6 +2,7 @@
 
 #include "Tesslink/Common/PipeProtocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace TestSupport
@@ -34,9 +35,9 @@ class DevicePeer::Handler : public LNetworkConnectionCallbackInterface
 public:
     explicit Handler(DevicePeer* peer) : mPeer(peer) {}
     void OnMessageReceived(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
-                           int32_t channel, int32_t, int32_t) override
+                           int32_t channel, int32_t sequence, int32_t count) override
     {
-        mPeer->OnMessage(connection, payload, channel);
+        mPeer->OnMessage(connection, payload, channel, sequence, count);
     }
     void OnError(const VX::RCPtr<LNetworkConnection>&, NetworkError) override {}
 
@@ -122,7 +123,7 @@ void DevicePeer::AcceptLoop()
 {
     for (;;)
     {
-        VX::RCPtr<LNetworkConnection> connection = mFramed->Accept(LNetworkConnection::DatagramAndStream);
+        VX::RCPtr<LNetworkConnection> connection = mFramed->AcceptAny();
         std::lock_guard<std::mutex> guard(mLock);
         if (mStopping)
             return;
@@ -131,8 +132,15 @@ void DevicePeer::AcceptLoop()
             ++mBareConnects;
             continue;
         }
+        // The first registration starts the receive threads, and a message that comes before
+        // its channel's registration is lost: the channel a client opens with goes first (the
+        // identity query on a stream connection, a Get on a pair). Its answer waits for the
+        // peer's lock, held here until every channel is registered.
+        int32_t first = connection->GetType() == LNetworkConnection::DatagramAndStream ? 1 : 3;
+        connection->AddCallback(mHandler, first);
         for (int32_t channel = 1; channel <= 4; ++channel)
-            connection->AddCallback(mHandler, channel);
+            if (channel != first)
+                connection->AddCallback(mHandler, channel);
         mConnections.push_back(connection);
     }
 }
@@ -191,7 +199,7 @@ void DevicePeer::ProbeClient()
 }
 
 void DevicePeer::OnMessage(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
-                           int32_t channel)
+                           int32_t channel, int32_t sequence, int32_t count)
 {
     uint32_t length = payload ? payload->GetLength() : 0;
     if (channel == 2 || channel == 3 || channel == 4)
@@ -213,25 +221,61 @@ void DevicePeer::OnMessage(const VX::RCPtr<LNetworkConnection>& connection, cons
             connection->Send(VX::LMessageBuffer::Create(0, false), 4);
             return;
         }
+        if (mAnswer == Answer::Silent)
+            return;
         VX::Variant items[2] = {mIdentifier, VX::Variant()};
         items[1].SetString(mName.c_str());
         VX::Variant answer;
-        answer.SetArray(items, 2);
+        answer.SetArray(items, mAnswer == Answer::Short ? 1 : 2);
         VX::RCPtr<VX::LIBuffer> reply;
         answer.Serialize(reply, 0);
         connection->Send(reply, 3);
         return;
     }
+    // Channel 1 as a device server takes it: the frame's newest message first, then the older
+    // ones the reliable channel merged behind it. Every message must parse to exactly its own
+    // length, and there must be as many as the frame says.
+    std::vector<uint32_t> offsets;
+    uint32_t offset = 0;
+    while (offset < length)
+    {
+        VX::Variant value;
+        HRESULT parsed = ParseMessage(payload, offset, nullptr, &value, nullptr);
+        if (parsed < 0)
+            break;
+        offsets.push_back(offset);
+        offset += static_cast<uint32_t>(parsed);
+    }
+    size_t expected = count > 0 ? static_cast<size_t>(count) + 1 : 1;
+    int32_t last = -1;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (offset != length || offsets.size() != expected)
+        {
+            ++mMalformed;
+            return;
+        }
+        auto known = mLastRequestSequence.find(connection.Get());
+        if (known != mLastRequestSequence.end())
+            last = known->second;
+        mLastRequestSequence[connection.Get()] = sequence;
+    }
+    // Merged messages the peer already took are repeats; the ones behind a gap are taken,
+    // oldest first, before the newest.
+    int64_t missed = sequence > last + 1 ? int64_t{sequence} - last - 1 : 0;
+    size_t replay = static_cast<size_t>(std::min<int64_t>(missed, static_cast<int64_t>(offsets.size()) - 1));
+    for (size_t at = replay; at > 0; --at)
+        TakeRequest(connection, payload, offsets[at]);
+    TakeRequest(connection, payload, 0);
+}
+
+void DevicePeer::TakeRequest(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
+                             uint32_t offset)
+{
     int32_t code = 0;
     uint32_t kind = 0;
     VX::Variant value;
-    HRESULT parsed = ParseMessage(payload, 0, &code, &value, &kind);
-    if (parsed < 0 || static_cast<uint32_t>(parsed) != length)
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        ++mMalformed;
-        return;
-    }
+    ParseMessage(payload, offset, &code, &value, &kind);
     if (kind == PipeMessageGet)
         return AnswerGet(connection, code, value);
     std::lock_guard<std::mutex> guard(mLock);
@@ -314,5 +358,13 @@ size_t DevicePeer::Connections()
 {
     std::lock_guard<std::mutex> guard(mLock);
     return mConnections.size();
+}
+uint32_t DevicePeer::UnacknowledgedReplies()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    uint32_t pending = 0;
+    for (auto& connection : mConnections)
+        pending += connection->GetPendingCount(1);
+    return pending;
 }
 }

@@ -20,13 +20,13 @@ namespace TestSupport
 class DevicePeer
 {
 public:
-    // How channel 1 Gets are answered.
+    // How channel 1 Gets and channel 3 identity queries are answered.
     enum class Answer
     {
         Normal,
         TwoItems, // every answer lists its item twice
         KindOne,  // the reply is a Request message
-        Short,    // eight bytes
+        Short,    // eight bytes; the identity without its name
         Silent,   // no reply
     };
 
@@ -56,6 +56,9 @@ public:
     // Stream connections that were closed without a greeting (reachability probes).
     size_t BareConnects();
     size_t Connections();
+    // Channel 1 replies the client has not acknowledged yet: the next reply would carry them
+    // merged behind it.
+    uint32_t UnacknowledgedReplies();
 
     // The handler registered on the peer's channels.
     class Handler;
@@ -63,7 +66,9 @@ public:
 private:
     void AcceptLoop();
     void OnMessage(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
-                   int32_t channel);
+                   int32_t channel, int32_t sequence, int32_t count);
+    void TakeRequest(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
+                     uint32_t offset);
     void AnswerGet(const VX::RCPtr<LNetworkConnection>& connection, int32_t code, const VX::Variant& payload);
     void StopListening();
 
@@ -77,6 +82,8 @@ private:
     VX::Variant mIdentifier;
     std::string mName = "Peer pedal";
     std::vector<VX::RCPtr<LNetworkConnection>> mConnections;
+    // The sequence of the last channel 1 frame taken, per connection.
+    std::map<const LNetworkConnection*, int32_t> mLastRequestSequence;
     VX::RCPtr<Handler> mHandler;
     size_t mMalformed = 0;
     size_t mRequests = 0;

@@ -38,25 +38,54 @@ void FramedPeer::RouteDatagramsThrough(uint16_t clientSide, uint16_t peerSide)
     mPeerSendsTo = peerSide;
 }
 
+int32_t FramedPeer::AcceptGreeting(VX::RCPtr<LNetworkSocket>& stream)
+{
+    if (mListener->Accept(stream, true) != 0)
+        return -1;
+    uint8_t greeting[16];
+    if (!ReceiveExactly(*stream, greeting, 16))
+        return -1;
+    if (std::memcmp(greeting, LNetworkConnection::StreamGreeting.data(), 16) == 0)
+        return LNetworkConnection::StreamOnSlot1;
+    if (std::memcmp(greeting, LNetworkConnection::PairGreeting.data(), 16) == 0)
+        return LNetworkConnection::DatagramAndStream;
+    return -1;
+}
+
 VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type, LNetworkConnection::ServicePasses passes)
 {
     VX::RCPtr<LNetworkSocket> stream;
-    if (mListener->Accept(stream, true) != 0)
+    int32_t greeted = AcceptGreeting(stream);
+    if (type == LNetworkConnection::DatagramAndStream)
+        return greeted == type ? FinishPair(stream, passes) : nullptr;
+    if (greeted != LNetworkConnection::StreamOnSlot1)
         return nullptr;
-    if (type != LNetworkConnection::DatagramAndStream)
+    bool onSlot1 = type == LNetworkConnection::StreamOnSlot1;
+    return LNetworkConnection::Build(onSlot1 ? nullptr : stream, onSlot1 ? stream : nullptr, type, passes);
+}
+
+VX::RCPtr<LNetworkConnection> FramedPeer::AcceptAny(LNetworkConnection::ServicePasses passes)
+{
+    VX::RCPtr<LNetworkSocket> stream;
+    switch (AcceptGreeting(stream))
     {
-        uint8_t greeting[16];
-        if (!ReceiveExactly(*stream, greeting, 16) ||
-            std::memcmp(greeting, LNetworkConnection::StreamGreeting.data(), 16) != 0)
-            return nullptr;
-        bool onSlot1 = type == LNetworkConnection::StreamOnSlot1;
-        return LNetworkConnection::Build(onSlot1 ? nullptr : stream, onSlot1 ? stream : nullptr, type, passes);
-    }
-    uint8_t hello[LNetworkConnection::HelloSize];
-    if (!ReceiveExactly(*stream, hello, LNetworkConnection::HelloSize) ||
-        std::memcmp(hello, LNetworkConnection::PairGreeting.data(), 16) != 0)
+    case LNetworkConnection::StreamOnSlot1:
+        return LNetworkConnection::Build(nullptr, stream, LNetworkConnection::StreamOnSlot1, passes);
+    case LNetworkConnection::DatagramAndStream:
+        return FinishPair(stream, passes);
+    default:
         return nullptr;
-    uint16_t clientPort = static_cast<uint16_t>(hello[16] | hello[17] << 8);
+    }
+}
+
+VX::RCPtr<LNetworkConnection> FramedPeer::FinishPair(const VX::RCPtr<LNetworkSocket>& stream,
+                                                     LNetworkConnection::ServicePasses passes)
+{
+    // The pair greeting goes on with the client's datagram port.
+    uint8_t hello[2];
+    if (!ReceiveExactly(*stream, hello, 2))
+        return nullptr;
+    uint16_t clientPort = static_cast<uint16_t>(hello[0] | hello[1] << 8);
     VX::RCPtr<LNetworkSocket> datagram(new LNetworkSocket(LNetworkSocket::Datagram));
     if (datagram->Bind(kLoopback, 0, true, nullptr) != 0)
         return nullptr;
@@ -71,6 +100,6 @@ VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type, LNetworkConnectio
         return nullptr;
     if (datagram->Connect(kLoopback, mPeerSendsTo ? mPeerSendsTo : clientPort, true, 0) != 0)
         return nullptr;
-    return LNetworkConnection::Build(datagram, stream, type, passes);
+    return LNetworkConnection::Build(datagram, stream, LNetworkConnection::DatagramAndStream, passes);
 }
 }

@@ -18,11 +18,20 @@ public:
     // passes run as given; empty when its greeting was not the one of the type.
     VX::RCPtr<LNetworkConnection> Accept(
         int32_t type, LNetworkConnection::ServicePasses passes = LNetworkConnection::ServicePasses::OnServiceThread);
+    // The same for a client of either kind, told apart by its greeting: a stream connection
+    // (built as type 0) or a type-2 pair.
+    VX::RCPtr<LNetworkConnection> AcceptAny(
+        LNetworkConnection::ServicePasses passes = LNetworkConnection::ServicePasses::OnServiceThread);
     // Datagrams of later type-2 connections go through a relay: the client is told
     // `clientSide` as the peer's datagram port, and the peer sends to `peerSide`.
     void RouteDatagramsThrough(uint16_t clientSide, uint16_t peerSide);
 
 private:
+    // Accepts the next stream and reads its 16-byte greeting: the type it names, or -1.
+    int32_t AcceptGreeting(VX::RCPtr<LNetworkSocket>& stream);
+    VX::RCPtr<LNetworkConnection> FinishPair(const VX::RCPtr<LNetworkSocket>& stream,
+                                             LNetworkConnection::ServicePasses passes);
+
     VX::RCPtr<LNetworkSocket> mListener;
     const bool mWrongPairGreeting;
     uint16_t mAnnouncedPort = 0;
