@@ -9,7 +9,6 @@ namespace TestSupport
 {
 namespace
 {
-constexpr uint32_t kLoopback = 0x7F000001;
 constexpr int32_t kClientIdParam = -3;
 constexpr int32_t kActiveClientParam = -4;
 
@@ -54,8 +53,9 @@ VX::RCPtr<VX::LIBuffer> ValueNotification(int32_t id, const VX::Variant& value)
     return message;
 }
 
-DevicePeer::DevicePeer(int64_t clientId, bool claim)
-    : mFramed(new FramedPeer()), mPort(mFramed->Port()), mClientId(clientId), mHandler(new Handler(this))
+DevicePeer::DevicePeer(int64_t clientId, bool claim, uint32_t address, uint16_t port)
+    : mFramed(new FramedPeer(false, address, port)), mAddress(address), mPort(mFramed->Port()), mClientId(clientId),
+      mHandler(new Handler(this))
 {
     VX::DeviceIdentifier identifier;
     identifier.SetInstanceLocation(0x0A0B0C0D0E0Full);
@@ -89,7 +89,7 @@ VX::DeviceIdentifier DevicePeer::Record() const
 {
     VX::DeviceIdentifier record(mIdentifier);
     record.SetName(VX::StringW(mName.c_str()));
-    record.SetNetworkAddress(kLoopback);
+    record.SetNetworkAddress(mAddress);
     record.SetNetworkPort(mPort);
     return record;
 }
@@ -156,7 +156,7 @@ void DevicePeer::StopListening()
     // The accept loop blocks in Accept: a bare connect, closed at once, wakes it to see the stop.
     {
         VX::RCPtr<LNetworkSocket> waker(new LNetworkSocket(LNetworkSocket::Stream));
-        waker->Connect(kLoopback, mPort, true, 0);
+        waker->Connect(mAddress, mPort, true, 0);
     }
     mAcceptThread.join();
     mFramed.reset();

@@ -30,12 +30,14 @@ public:
         Silent,   // no reply
     };
 
-    DevicePeer(int64_t clientId, bool claim);
+    // It answers -3 with the client id and -4 with the claim, and listens on the address and
+    // port (0: one that is free).
+    DevicePeer(int64_t clientId, bool claim, uint32_t address = FramedPeer::Loopback, uint16_t port = 0);
     ~DevicePeer();
     DevicePeer(const DevicePeer&) = delete;
     DevicePeer& operator=(const DevicePeer&) = delete;
 
-    // The record a client reaches this peer with: identifier, name, loopback address and port.
+    // The record a client reaches this peer with: identifier, name, address and port.
     VX::DeviceIdentifier Record() const;
     void SetAnswer(Answer answer);
     void SetValue(int32_t id, int32_t value);
@@ -73,6 +75,7 @@ private:
     void StopListening();
 
     std::unique_ptr<FramedPeer> mFramed;
+    const uint32_t mAddress;
     uint16_t mPort;
     const int64_t mClientId;
     std::mutex mLock;

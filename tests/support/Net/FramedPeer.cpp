@@ -5,11 +5,6 @@
 
 namespace TestSupport
 {
-namespace
-{
-constexpr uint32_t kLoopback = 0x7F000001;
-}
-
 bool ReceiveExactly(LNetworkSocket& socket, uint8_t* into, int32_t length)
 {
     int32_t held = 0;
@@ -25,10 +20,10 @@ bool ReceiveExactly(LNetworkSocket& socket, uint8_t* into, int32_t length)
     return true;
 }
 
-FramedPeer::FramedPeer(bool wrongPairGreeting)
-    : mListener(new LNetworkSocket(LNetworkSocket::Stream)), mWrongPairGreeting(wrongPairGreeting)
+FramedPeer::FramedPeer(bool wrongPairGreeting, uint32_t address, uint16_t port)
+    : mAddress(address), mListener(new LNetworkSocket(LNetworkSocket::Stream)), mWrongPairGreeting(wrongPairGreeting)
 {
-    mListener->Bind(kLoopback, 0, true, nullptr);
+    mListener->Bind(address, port, port == 0, nullptr);
     mListener->Listen();
 }
 
@@ -87,7 +82,7 @@ VX::RCPtr<LNetworkConnection> FramedPeer::FinishPair(const VX::RCPtr<LNetworkSoc
         return nullptr;
     uint16_t clientPort = static_cast<uint16_t>(hello[0] | hello[1] << 8);
     VX::RCPtr<LNetworkSocket> datagram(new LNetworkSocket(LNetworkSocket::Datagram));
-    if (datagram->Bind(kLoopback, 0, true, nullptr) != 0)
+    if (datagram->Bind(mAddress, 0, true, nullptr) != 0)
         return nullptr;
     std::vector<uint8_t> reply(LNetworkConnection::PairGreeting.begin(), LNetworkConnection::PairGreeting.end());
     if (mWrongPairGreeting)
@@ -98,7 +93,8 @@ VX::RCPtr<LNetworkConnection> FramedPeer::FinishPair(const VX::RCPtr<LNetworkSoc
     int32_t sent = 0;
     if (stream->Send(reply.data(), static_cast<int32_t>(reply.size()), sent) != 0 || mWrongPairGreeting)
         return nullptr;
-    if (datagram->Connect(kLoopback, mPeerSendsTo ? mPeerSendsTo : clientPort, true, 0) != 0)
+    // The client's datagrams come from the address its stream came from.
+    if (datagram->Connect(stream->GetAddress(), mPeerSendsTo ? mPeerSendsTo : clientPort, true, 0) != 0)
         return nullptr;
     return LNetworkConnection::Build(datagram, stream, LNetworkConnection::DatagramAndStream, passes);
 }

@@ -11,8 +11,11 @@ namespace TestSupport
 class FramedPeer
 {
 public:
+    static constexpr uint32_t Loopback = 0x7F000001;
     // `wrongPairGreeting`: a type-2 client is answered with bytes other than the pair greeting.
-    explicit FramedPeer(bool wrongPairGreeting = false);
+    // It listens, and binds its datagram sockets, on `address` (IPv4, host order).
+    explicit FramedPeer(bool wrongPairGreeting = false, uint32_t address = Loopback, uint16_t port = 0);
+    uint32_t Address() const { return mAddress; }
     uint16_t Port() const { return mListener->GetPort(); }
     // The peer's end of the next connection, of the client's type (blocking), its service
     // passes run as given; empty when its greeting was not the one of the type.
@@ -32,6 +35,7 @@ private:
     VX::RCPtr<LNetworkConnection> FinishPair(const VX::RCPtr<LNetworkSocket>& stream,
                                              LNetworkConnection::ServicePasses passes);
 
+    const uint32_t mAddress;
     VX::RCPtr<LNetworkSocket> mListener;
     const bool mWrongPairGreeting;
     uint16_t mAnnouncedPort = 0;
