@@ -230,15 +230,28 @@ TEST_F(DeviceNetworkTest, AnExchangeThatTimesOutDisconnects)
     EXPECT_GT(Get(*device, 7, value), 0);
 }
 
-TEST_F(DeviceNetworkTest, WrongAnswersClearTheOutput)
+TEST_F(DeviceNetworkTest, WrongAnswersClearTheOutputOrKeepItAsTheyShould)
 {
+    // A single Get takes only a kind 0 reply of one item; a Get of several values reads the
+    // record of any kind 0 reply and keeps the caller's value when there is none. Any result
+    // above 0 is the reply's length.
+    constexpr int32_t kLength = 1;
     struct Case
     {
         DevicePeer::Answer answer;
         const char* what;
+        int32_t valuesResult;
+        bool valuesKept;
     };
-    for (Case wrong : {Case{DevicePeer::Answer::TwoItems, "two items"}, Case{DevicePeer::Answer::KindOne, "kind 1"},
-                       Case{DevicePeer::Answer::Short, "short"}})
+    const Case cases[] = {
+        {DevicePeer::Answer::TwoItems, "two items", kLength, false},
+        {DevicePeer::Answer::KindOne, "kind 1", -1, false},
+        {DevicePeer::Answer::KindThree, "kind 3", -1, false},
+        {DevicePeer::Answer::Short, "short", -1, false},
+        {DevicePeer::Answer::LongLength, "length beyond the reply", -1, false},
+        {DevicePeer::Answer::NoRecord, "no record", E_FAIL, true},
+    };
+    for (const Case& wrong : cases)
     {
         SCOPED_TRACE(wrong.what);
         DevicePeer peer(kClientId, true);
@@ -254,14 +267,16 @@ TEST_F(DeviceNetworkTest, WrongAnswersClearTheOutput)
         EXPECT_TRUE(value.IsEmpty());
         ASSERT_TRUE(TestSupport::Eventually(repliesAcknowledged));
         VX::Variant values(5);
-        int32_t ranges = device->GetParamValues(nullptr, &values);
-        if (wrong.answer == DevicePeer::Answer::TwoItems)
-            EXPECT_GT(ranges, 0);
+        int32_t result = device->GetParamValues(nullptr, &values);
+        if (wrong.valuesResult == kLength)
+            EXPECT_GT(result, 0);
         else
-        {
-            EXPECT_EQ(ranges, -1);
-            EXPECT_TRUE(values.IsEmpty());
-        }
+            EXPECT_EQ(result, wrong.valuesResult);
+        EXPECT_EQ(values.IsEmpty(), !wrong.valuesKept && result < 0);
+        if (wrong.valuesKept)
+            EXPECT_EQ(values.GetInt32(), 5);
+        // A wrong answer is no failed exchange: the device stays connected.
+        EXPECT_TRUE(device->IsConnected(false, 0));
     }
 }
 
@@ -467,5 +482,100 @@ TEST_F(DeviceNetworkTest, FourThreadsGettingAndSettingAtOnceSendWholeMessages)
     EXPECT_EQ(wrong, std::vector<int32_t>(4, 0));
     EXPECT_EQ(peer.Malformed(), 0u);
     EXPECT_TRUE(device->IsConnected(false, 0));
+}
+TEST_F(DeviceNetworkTest, AConnectAfterThePeerWentAwayStartsAfresh)
+{
+    DevicePeer gone(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(gone);
+    gone.GoSilent();
+    Platform::AdvanceVirtualTime(1);
+    // The probe of the old connection fails and disconnects it; nothing listens any more.
+    EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), LDeviceNetwork::ConnectFailed);
+    EXPECT_FALSE(device->IsConnected(false, 0));
+    DevicePeer moved(kClientId, false);
+    device->SetDeviceInfo(moved.Record());
+    EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), 1);
+    EXPECT_EQ(moved.Connections(), 1u);
+}
+
+TEST_F(DeviceNetworkTest, ReleasingTheDeviceClosesItsConnection)
+{
+    DevicePeer peer(kClientId, true);
+    int32_t before = LNetworkSocket::GetOpenSocketCount();
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    EXPECT_GT(LNetworkSocket::GetOpenSocketCount(), before);
+    // Its registrations on the connection hold it too: the last outside release disconnects.
+    device = nullptr;
+    EXPECT_TRUE(TestSupport::Eventually([&] { return LNetworkSocket::GetOpenSocketCount() <= before + 2; }));
+}
+
+TEST(DeviceNetworkRecord, IsSameDeviceByIdentifierOrByAddressAndPort)
+{
+    VX::DeviceIdentifier own;
+    own.SetInstanceLocation(0x2222);
+    own.SetName(VX::StringW("Own"));
+    own.SetNetworkAddress(0x0A000001);
+    own.SetNetworkPort(5000);
+    VX::DeviceIdentifier placeholder = own;
+    placeholder.SetInstanceLocation(1);
+    VX::DeviceIdentifier named;
+    named.SetInstanceLocation(0x3333);
+    named.SetName(VX::StringW("Named"));
+    named.SetNetworkAddress(0x0A000001);
+    named.SetNetworkPort(5000);
+    VX::DeviceIdentifier elsewhere = named;
+    elsewhere.SetNetworkPort(5001);
+    VX::DeviceIdentifier sameIdElsewhere = own;
+    sameIdElsewhere.SetNetworkAddress(0x0A000002);
+    struct Case
+    {
+        const char* what;
+        const VX::DeviceIdentifier& device;
+        const VX::DeviceIdentifier& record;
+        bool same;
+        bool takesRecord;
+    };
+    const Case cases[] = {
+        {"same identifier elsewhere", own, sameIdElsewhere, true, false},
+        {"same address and port", own, named, true, false},
+        {"placeholder at the address", placeholder, named, true, true},
+        {"another port", own, elsewhere, false, false},
+        {"placeholder, another port", placeholder, elsewhere, false, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(test.device));
+        EXPECT_EQ(device->IsSameDevice(test.record), test.same);
+        VX::DeviceIdentifier now = device->GetIdentifier();
+        const VX::DeviceIdentifier& expected = test.takesRecord ? test.record : test.device;
+        EXPECT_EQ(static_cast<const VX::Variant&>(now), static_cast<const VX::Variant&>(expected));
+        EXPECT_EQ(now.GetName(), expected.GetName());
+        EXPECT_EQ(now.GetNetworkPort(), expected.GetNetworkPort());
+    }
+}
+
+TEST(DeviceNetworkRecord, SetDeviceInfoTakesTheWholeRecord)
+{
+    VX::DeviceIdentifier first;
+    first.SetInstanceLocation(0x10);
+    VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(first));
+    VX::DeviceIdentifier second;
+    second.SetInstanceLocation(0x20);
+    second.SetName(VX::StringW("Second"));
+    second.SetManufacturerName(VX::StringW("Maker"));
+    second.SetProductName(VX::StringW("Pedal"));
+    second.SetNetworkAddress(0x0A000003);
+    second.SetNetworkPort(6000);
+    device->SetDeviceInfo(second);
+    VX::DeviceIdentifier now = device->GetIdentifier();
+    EXPECT_EQ(static_cast<const VX::Variant&>(now), static_cast<const VX::Variant&>(second));
+    EXPECT_EQ(now.GetName(), second.GetName());
+    EXPECT_EQ(device->GetManufacturerName(), second.GetManufacturerName());
+    EXPECT_EQ(device->GetProductName(), second.GetProductName());
+    EXPECT_EQ(device->GetNetworkAddress(), 0x0A000003u);
+    EXPECT_EQ(device->GetNetworkPort(), 6000u);
+    EXPECT_FALSE(device->IsVerified());
+    EXPECT_FALSE(device->IsLocal());
 }
 }

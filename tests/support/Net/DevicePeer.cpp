@@ -324,8 +324,25 @@ void DevicePeer::AnswerGet(const VX::RCPtr<LNetworkConnection>& connection, int3
         return;
     VX::RCPtr<VX::LIBuffer> reply;
     BuildPipeMessage(mAnswer == Answer::KindOne ? PipeMessageRequest : PipeMessageSet, ValuesCommand, values, reply);
-    if (mAnswer == Answer::Short)
+    auto* header = static_cast<PipeMessageHeader*>(reply->GetData());
+    switch (mAnswer)
+    {
+    case Answer::Short:
         reply->SetLength(8);
+        break;
+    case Answer::LongLength:
+        header->length = reply->GetLength() + 1;
+        break;
+    case Answer::KindThree:
+        header->kind = PipeMessageInvalid;
+        break;
+    case Answer::NoRecord:
+        header->length = kPipeMessageHeaderSize;
+        reply->SetLength(kPipeMessageHeaderSize);
+        break;
+    default:
+        break;
+    }
     connection->Send(reply, 1);
 }
 

@@ -24,10 +24,13 @@ public:
     enum class Answer
     {
         Normal,
-        TwoItems, // every answer lists its item twice
-        KindOne,  // the reply is a Request message
-        Short,    // eight bytes; the identity without its name
-        Silent,   // no reply
+        TwoItems,   // every answer lists its item twice
+        KindOne,    // the reply is a Request message
+        Short,      // eight bytes; the identity without its name
+        LongLength, // the length field one beyond the reply
+        KindThree,  // the kind field 3
+        NoRecord,   // the header alone
+        Silent,     // no reply
     };
 
     // It answers -3 with the client id and -4 with the claim, and listens on the address and
