@@ -38,7 +38,8 @@ uint32_t Later(uint32_t a, uint32_t b)
 }
 
 LDeviceNetwork::LDeviceNetwork(const VX::DeviceIdentifier& record)
-    : LDeviceBase(record), mRequestEvent(new VX::LEvent())
+    : LDeviceBase(record), mMessageBuffer(new LNetworkConnectionSendBuffer(MessageBufferBytes)),
+      mRequestEvent(new VX::LEvent())
 {
     // The base keeps the names for its server to give; a remote device's come with its record.
     LDeviceBase::SetDeviceInfo(record);
@@ -174,7 +175,7 @@ int32_t LDeviceNetwork::Transmit(uint32_t kind, int32_t code, const VX::Variant&
     int32_t result;
     {
         VX::CAutoEventLock guard(&mSendLock);
-        VX::RCPtr<VX::LIBuffer> message;
+        VX::RCPtr<VX::LIBuffer> message(mMessageBuffer);
         if (BuildPipeMessage(kind, code, payload, message) < 0)
             return E_FAIL;
         result = reply ? SendRequest(message, reply) : SendMessage(message);

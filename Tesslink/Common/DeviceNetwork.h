@@ -5,8 +5,9 @@
 // by the reliable channel's resend), keep-alive probes on channels 2 and 4 and the identity
 // query on channel 3.
 //
-// A message is built and handed to the connection under mSendLock (held across the reply wait
-// of a Get, never across a callback), so that concurrent callers never interleave theirs. The
+// Every outgoing request is built in place in one frame buffer of the device, mMessageBuffer,
+// and handed to the connection from there; mSendLock (held across the reply wait of a Get,
+// never across a callback) keeps concurrent callers from building into it at once. The
 // reply and attempt times are atomics that any thread may write: a stale value only moves the
 // next probe.
 #include "Tesslink/Common/DeviceBase.h"
@@ -35,6 +36,8 @@ public:
     static constexpr int32_t AlreadyConnected = -5;
     static constexpr int32_t ConnectFailed = -6;
     static constexpr int32_t ExchangeFailed = -1;
+    // The payload the message buffer holds at first; it grows for a larger message.
+    static constexpr uint32_t MessageBufferBytes = 2048;
 
     // The record names the device, its address and its port, and brings its names.
     explicit LDeviceNetwork(const VX::DeviceIdentifier& record);
@@ -86,6 +89,7 @@ private:
     void ProcessNotification(const VX::RCPtr<VX::LIBuffer>& payload, int32_t sequence, int32_t count)
         VX_REQUIRES(mNotificationLock);
 
+    const VX::RCPtr<LNetworkConnectionSendBuffer> mMessageBuffer VX_GUARDED_BY(mSendLock);
     std::atomic<ZVDK_ParamCallback> mParamCallback{nullptr};
     std::atomic<void*> mParamCallbackContext{nullptr};
     VX::AtomicRCPtr<LNetworkConnection> mNetworkConnection;

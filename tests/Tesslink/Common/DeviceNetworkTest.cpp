@@ -185,7 +185,12 @@ TEST_F(DeviceNetworkTest, GetRequestSetAndRangesRoundTrip)
 
     VX::Variant payload(3);
     EXPECT_EQ(device->Request(12, &payload), 0);
-    EXPECT_TRUE(TestSupport::Eventually([&] { return peer.Requests() == 1; }));
+    // A message past the buffer's first size, and past one frame.
+    std::vector<uint8_t> bytes(10000, 0x5A);
+    VX::Variant large;
+    large.SetBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_EQ(device->Request(13, &large), 0);
+    EXPECT_TRUE(TestSupport::Eventually([&] { return peer.Requests() == 2; }));
 
     VX::Variant ranges;
     VX::Variant values;
