@@ -516,18 +516,17 @@ TEST_F(DeviceNetworkTest, ReleasingTheDeviceClosesItsConnection)
 
 TEST(DeviceNetworkRecord, IsSameDeviceByIdentifierOrByAddressAndPort)
 {
-    VX::DeviceIdentifier own;
-    own.SetInstanceLocation(0x2222);
-    own.SetName(VX::StringW("Own"));
-    own.SetNetworkAddress(0x0A000001);
-    own.SetNetworkPort(5000);
-    VX::DeviceIdentifier placeholder = own;
-    placeholder.SetInstanceLocation(1);
-    VX::DeviceIdentifier named;
-    named.SetInstanceLocation(0x3333);
-    named.SetName(VX::StringW("Named"));
-    named.SetNetworkAddress(0x0A000001);
-    named.SetNetworkPort(5000);
+    auto at = [](uint64_t location, const char* name, uint32_t address, uint32_t port) {
+        VX::DeviceIdentifier record;
+        record.SetInstanceLocation(location);
+        record.SetName(VX::StringW(name));
+        record.SetNetworkAddress(address);
+        record.SetNetworkPort(port);
+        return record;
+    };
+    VX::DeviceIdentifier own = at(0x2222, "Own", 0x0A000001, 5000);
+    VX::DeviceIdentifier placeholder = at(1, "Own", 0x0A000001, 5000);
+    VX::DeviceIdentifier named = at(0x3333, "Named", 0x0A000001, 5000);
     VX::DeviceIdentifier elsewhere = named;
     elsewhere.SetNetworkPort(5001);
     VX::DeviceIdentifier sameIdElsewhere = own;

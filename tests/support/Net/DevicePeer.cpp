@@ -346,30 +346,30 @@ void DevicePeer::AnswerGet(const VX::RCPtr<LNetworkConnection>& connection, int3
     connection->Send(reply, 1);
 }
 
-size_t DevicePeer::Malformed()
+size_t DevicePeer::Counter(const size_t& counter)
 {
     std::lock_guard<std::mutex> guard(mLock);
-    return mMalformed;
+    return counter;
+}
+size_t DevicePeer::Malformed()
+{
+    return Counter(mMalformed);
 }
 size_t DevicePeer::Requests()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mRequests;
+    return Counter(mRequests);
 }
 size_t DevicePeer::KeepAlives()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mKeepAlives;
+    return Counter(mKeepAlives);
 }
 size_t DevicePeer::ProbeAnswers()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mProbeAnswers;
+    return Counter(mProbeAnswers);
 }
 size_t DevicePeer::BareConnects()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mBareConnects;
+    return Counter(mBareConnects);
 }
 size_t DevicePeer::Connections()
 {

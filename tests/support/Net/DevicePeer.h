@@ -76,6 +76,8 @@ private:
                      uint32_t offset);
     void AnswerGet(const VX::RCPtr<LNetworkConnection>& connection, int32_t code, const VX::Variant& payload);
     void StopListening();
+    // One of the counters below, read under the lock.
+    size_t Counter(const size_t& counter);
 
     std::unique_ptr<FramedPeer> mFramed;
     const uint32_t mAddress;
