@@ -1,5 +1,6 @@
 // The remote device against a device peer in process, on virtual time: the peer answers at
-// once, so no reply wait ever needs the clock to move, and the ages are stepped.
+// once, so an answered exchange never needs the clock to move; ages are stepped, and so is the
+// clock under a call whose reply never comes, until its wait ends.
 #include "Platform/Core/WaitClock.h"
 #include "Tesslink/Common/DeviceNetwork.h"
 #include "Tesslink/Common/PipeProtocol.h"
