@@ -16,6 +16,9 @@ constexpr double kSizeChangeEpsilon = 2.220446049250313e-15;
 
 double LControl::SetValue(double value)
 {
+    // Not a number passes every comparison of the limits: it changes nothing.
+    if (std::isnan(value))
+        return mValue;
     if (value < 0)
         value = 0;
     else if (value > 1.0)
