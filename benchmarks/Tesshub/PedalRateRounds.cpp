@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -18,6 +19,9 @@ constexpr int32_t kSampleRateList = 5;   // [current index, sole index, rates in
 constexpr int32_t kConnectionState = -2; // whether the server has the device open
 constexpr double kRates[] = {44100.0, 48000.0};
 constexpr DWORD kSignalLimitMs = 15000; // a bound for a loaded machine, not a pace
+// A freshly plugged pedal answers slowly for about its first second (the driver's rate rounds
+// took five to eight times as long then): the rounds start after it.
+constexpr auto kSettleTime = std::chrono::seconds(2);
 
 double OtherRate(double hz)
 {
@@ -48,6 +52,7 @@ PluggedPedal::PluggedPedal(const std::string& deviceHost) : mHost(deviceHost, {}
         return;
     mControlPath = TestSupport::ControlInterfacePath(instance);
     mIdString = InstanceRecords::RecordArrival(VX::StringW(mControlPath.c_str())).IdString;
+    std::this_thread::sleep_for(kSettleTime);
 }
 
 PluggedPedal::~PluggedPedal()

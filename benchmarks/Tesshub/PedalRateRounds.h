@@ -20,7 +20,8 @@ constexpr int32_t kSampleRate = 4;
 class PluggedPedal
 {
 public:
-    // Starts the host (`deviceHost`, the program) in the machine root of this process.
+    // Starts the host (`deviceHost`, the program) in the machine root of this process, plugs
+    // and records the pedal, and lets it settle.
     explicit PluggedPedal(const std::string& deviceHost);
     ~PluggedPedal();
     PluggedPedal(const PluggedPedal&) = delete;
