@@ -25,8 +25,7 @@ struct MadeName
 };
 
 class MakeDomainNameTest : public testing::TestWithParam<MadeName>
-{
-};
+{};
 
 TEST_P(MakeDomainNameTest, ChecksLabelsAndEndsWithADot)
 {
@@ -37,14 +36,12 @@ TEST_P(MakeDomainNameTest, ChecksLabelsAndEndsWithADot)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MakeDomainNameTest,
-    testing::Values(MadeName{"_kestrin-device._tcp.", true, "_kestrin-device._tcp."},
-                    MadeName{"local", true, "local."},
+    testing::Values(MadeName{"_kestrin-device._tcp.", true, "_kestrin-device._tcp."}, MadeName{"local", true, "local."},
                     MadeName{"Pedal One._kestrin-device._tcp.local.", true, "Pedal One._kestrin-device._tcp.local."},
                     MadeName{"", false, ""}, MadeName{".", false, ""}, MadeName{"a..b.", false, ""},
-                    MadeName{".local.", false, ""}, MadeName{std::string(63, 'x') + ".local.", true,
-                                                             std::string(63, 'x') + ".local."},
-                    MadeName{std::string(64, 'x') + ".local.", false, ""},
-                    MadeName{LongName(), false, ""}));
+                    MadeName{".local.", false, ""},
+                    MadeName{std::string(63, 'x') + ".local.", true, std::string(63, 'x') + ".local."},
+                    MadeName{std::string(64, 'x') + ".local.", false, ""}, MadeName{LongName(), false, ""}));
 
 TEST(SameDomainNameTest, IgnoresAsciiCaseOnly)
 {

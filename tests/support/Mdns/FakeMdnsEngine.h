@@ -45,9 +45,8 @@ public:
     bool Announce(const std::string& instance, Platform::Mdns::InterfaceId interface, bool add = true,
                   uint16_t recordType = Platform::Mdns::kRecordTypePtr);
     // Answers every running resolve of that instance on that interface.
-    bool Resolve(const std::string& instance, Platform::Mdns::InterfaceId interface,
-                 Platform::Mdns::AddressType type, const std::vector<uint8_t>& address, uint16_t port,
-                 const std::vector<uint8_t>& txt);
+    bool Resolve(const std::string& instance, Platform::Mdns::InterfaceId interface, Platform::Mdns::AddressType type,
+                 const std::vector<uint8_t>& address, uint16_t port, const std::vector<uint8_t>& txt);
     // Runs work inside Poll, under the engine lock.
     bool RunOnEngine(std::function<void()> work);
 
