@@ -118,3 +118,12 @@ public:
     virtual void ShowTaskSchedulingError() = 0;
 };
 }
+
+namespace Platform::Mdns
+{
+// The process's engine: the one installed, else the production engine.
+Engine& ProcessEngine();
+// Installs an engine for the process (a test's fake); null brings back the production engine.
+// Only while no engine call runs.
+void SetProcessEngine(Engine* engine);
+}

@@ -47,8 +47,7 @@ void PrintTo(const TxtCase& c, std::ostream* out)
 }
 
 class DiscoveryTxtTest : public testing::TestWithParam<TxtCase>
-{
-};
+{};
 
 TEST_P(DiscoveryTxtTest, ReadsTheEntriesIntoTheIdentifier)
 {
@@ -76,8 +75,7 @@ TEST_P(DiscoveryTxtTest, ReadsTheEntriesIntoTheIdentifier)
 INSTANTIATE_TEST_SUITE_P(
     Records, DiscoveryTxtTest,
     testing::Values(
-        TxtCase{"Empty", {}},
-        TxtCase{"FirstEntryOfLengthZero", Concat({0}, Txt({"device-name=Pedal"}))},
+        TxtCase{"Empty", {}}, TxtCase{"FirstEntryOfLengthZero", Concat({0}, Txt({"device-name=Pedal"}))},
         TxtCase{"ZeroLengthEndsTheParse", Concat(Txt({"device-name=Pedal"}), Concat({0}, Txt({"device-index=x"}))),
                 u"Pedal"},
         TxtCase{"OverlongEntryEndsTheParse", Concat(Txt({"device-name=Pedal"}), Concat({40}, Txt({"device-name=B"}))),
@@ -101,12 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                 u"00000000000000000000000000000000", 0x554433221100},
         TxtCase{"ShortLocationPairsBeforeTheStartCountZero", Txt({"device-instance-location=44:55"}), u"",
                 u"00000000000000000000000000000000", 0x5544'0000'0000},
-        TxtCase{"OneCharacterLocation", Txt({"device-instance-location=5"}), u"",
-                u"00000000000000000000000000000000", 0},
+        TxtCase{"OneCharacterLocation", Txt({"device-instance-location=5"}), u"", u"00000000000000000000000000000000",
+                0},
         TxtCase{"IndexFourDigits", Txt({"device-instance-index=0102"}), u"", u"00000000000000000000000000000000", 0,
                 0x0102},
-        TxtCase{"IndexTwoDigits", Txt({"device-instance-index=12"}), u"", u"00000000000000000000000000000000", 0,
-                0x12},
+        TxtCase{"IndexTwoDigits", Txt({"device-instance-index=12"}), u"", u"00000000000000000000000000000000", 0, 0x12},
         TxtCase{"IndexOddDigitsSkipTheFirst", Txt({"device-instance-index=123"}), u"",
                 u"00000000000000000000000000000000", 0, 0x23},
         TxtCase{"IndexOneDigit", Txt({"device-instance-index=1"}), u"", u"00000000000000000000000000000000", 0, 0}),

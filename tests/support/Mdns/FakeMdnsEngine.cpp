@@ -94,6 +94,10 @@ size_t FakeMdnsEngine::RunningResolves()
 
 int FakeMdnsEngine::Init(size_t)
 {
+    {
+        std::lock_guard<std::mutex> queue(mQueueLock);
+        mExitStarted = false;
+    }
     std::lock_guard<std::recursive_mutex> lock(mLock);
     ++mCounts.Inits;
     return mFailures.Init ? -65537 : 0;
