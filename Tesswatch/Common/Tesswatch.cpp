@@ -3,12 +3,19 @@
 #include "Platform/Base/KsAudioFormats.h"
 #include "Platform/Base/KsTopology.h"
 #include "Platform/Base/UsbIoDef.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Processes/ProgramBitness.h"
+#include "Platform/Service/CheckedProgram.h"
+#include "Platform/Service/ConsoleStart.h"
 #include "Platform/Service/WtsApi32.h"
+#include "Platform/Setup/SetupApi.h"
 #include "Platform/Setup/VersionInfo.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
+#include "Tesslink/Common/VidPid.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "Tesswatch/Common/InterfaceScan.h"
+#include "Tesswatch/Common/ReplacerArguments.h"
 #include "Tesswatch/Common/ServerLaunch.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -239,14 +246,149 @@ bool Tesswatch::HasActiveConsoleSession(DWORD* sessionId) const
     return session != kNoConsoleSession && (!mIsVistaOrLater || session != 0);
 }
 
-void Tesswatch::OnAudioInterfaceArrival(const VX::StringW&)
+void Tesswatch::OnAudioInterfaceArrival(const VX::StringW& path)
 {
     ++mAudioArrivals;
+    int candidate = ReplacerArguments::FirstContainedCandidate(path, mReplacerCandidates);
+    if (candidate < 0)
+        return;
+    VX::StringW service;
+    if (path.ToLower().Find(VX::StringW(u"\\global")) < 0 ||
+        GetDeviceService(KSCATEGORY_AUDIO, path, service) != S_OK || service != VX::StringW(u"usbaudio"))
+        return;
+    uint32_t vendorId = 0, productId = 0;
+    Tesslink::ParseVidPid(path, vendorId, productId);
+    const VX::StringW& infPath = mReplacerInfPaths[candidate];
+    LogEvent(EVENTLOG_INFORMATION_TYPE, u"Replacing class driver for Vid: 0x%08X Pid: 0x%08X using INF %s\n", vendorId,
+             productId, infPath.GetString());
+    VX::StringW replacer = ReplacerPath();
+    if (!replacer.IsEmpty())
+        LaunchAppInActiveConsoleSessionElevated(replacer,
+                                                ReplacerArguments::ClassDriver(replacer, vendorId, productId, infPath),
+                                                mReplacerCandidates[candidate].GetString());
 }
 
-void Tesswatch::OnUsbDeviceArrival(const VX::StringW&)
+void Tesswatch::OnUsbDeviceArrival(const VX::StringW& path)
 {
     ++mUsbArrivals;
+    VX::StringW lower = path.ToLower();
+    for (size_t i = 0; i < mNotBoundCandidates.size(); ++i)
+    {
+        VX::StringW service;
+        if (lower.Find(ReplacerArguments::ParentPattern(mNotBoundCandidates[i])) >= 0 &&
+            GetDeviceService(GUID_DEVINTERFACE_USB_DEVICE, path, service) == S_OK && service == VX::StringW(u"usbccgp"))
+            LaunchNotBoundReplacement(mNotBoundCandidates[i], mNotBoundInfPaths[i]);
+    }
+}
+
+HRESULT Tesswatch::LaunchNotBoundReplacement(const VX::StringW& candidate, const VX::StringW& infPath)
+{
+    VX::StringW replacer = ReplacerPath();
+    if (!replacer.IsEmpty())
+        LaunchAppInActiveConsoleSessionElevated(replacer, ReplacerArguments::NotBound(replacer, candidate, infPath),
+                                                candidate.GetString());
+    return S_OK;
+}
+
+VX::StringW Tesswatch::ReplacerPath()
+{
+    VX::StringW replacer;
+    if (ServerLaunch::GetAppPath(VX::StringW(u"TessmendApp"), replacer, IsRunningUnderWow64()) != S_OK)
+    {
+        LogEvent(EVENTLOG_ERROR_TYPE, u"Error: couldn't find driver replacer app registry key");
+        return VX::StringW();
+    }
+    DWORD attributes = GetFileAttributesW(replacer.GetString());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        LogEvent(EVENTLOG_INFORMATION_TYPE, u"Tessmend does not exist (%s)", replacer.GetString());
+        return VX::StringW();
+    }
+    return replacer;
+}
+
+HRESULT Tesswatch::GetDeviceService(const GUID& interfaceClass, const VX::StringW& path, VX::StringW& service) const
+{
+    HDEVINFO set = SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE)
+        return E_FAIL;
+    HRESULT result = E_FAIL;
+    VX::StringW wanted = path.ToLower();
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = sizeof(data);
+    for (DWORD index = 0; result != S_OK && SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, index, &data);
+         ++index)
+    {
+        DWORD needed = 0;
+        SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &needed, nullptr);
+        if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W))
+            continue;
+        std::vector<unsigned char> block(needed, 0);
+        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(block.data());
+        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+        SP_DEVINFO_DATA device{};
+        device.cbSize = sizeof(device);
+        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, needed, nullptr, &device) ||
+            VX::StringW(detail->DevicePath).ToLower() != wanted)
+            continue;
+        DWORD size = 0;
+        SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr, nullptr, 0, &size);
+        if (size < sizeof(WCHAR))
+            continue;
+        std::vector<WCHAR> name(size / sizeof(WCHAR) + 1, 0);
+        if (SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr,
+                                              reinterpret_cast<BYTE*>(name.data()), size, nullptr) &&
+            name[0] != 0)
+        {
+            service = VX::StringW(name.data());
+            result = S_OK;
+        }
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return result;
+}
+
+bool Tesswatch::IsRunningUnderWow64()
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64))
+    {
+        LogLastError(u"IsWow64Process() failed");
+        return false;
+    }
+    return wow64 != FALSE;
+}
+
+void Tesswatch::LaunchAppInActiveConsoleSessionElevated(const VX::StringW& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::u16string& key)
+{
+    DWORD session = 0;
+    if (!HasActiveConsoleSession(&session))
+    {
+        LogEvent(EVENTLOG_INFORMATION_TYPE, u"LaunchAppInActiveConsoleSessionElevated(): no active session (0x%08lX)",
+                 session);
+        return;
+    }
+    Platform::CheckedProgram checked(Platform::NativePath(program.GetString()));
+    if (!checked.Trusted())
+    {
+        LogEvent(EVENTLOG_INFORMATION_TYPE,
+                 u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s",
+                 program.GetString());
+        return;
+    }
+    if (!mRunning->Claim(key))
+        return;
+    std::shared_ptr<RunningLaunches> running = mRunning;
+    Platform::StartOutcome outcome =
+        Platform::StartInConsoleSession(checked, arguments, [running, key] { running->Release(key); });
+    if (outcome.Error.empty())
+        return;
+    mRunning->Release(key);
+    SetLastError(ERROR_ACCESS_DENIED);
+    LogEvent(EVENTLOG_INFORMATION_TYPE, u"CreateProcessAsUser failed: %s",
+             VX::StringW(outcome.Error.c_str()).GetString());
 }
 
 void Tesswatch::TidyInstances()
