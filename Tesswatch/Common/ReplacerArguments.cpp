@@ -40,8 +40,7 @@ std::vector<std::string> ClassDriver(const VX::StringW& program, uint32_t vendor
             "/pid:" + std::to_string(productId), Option(u"/infpath:", infPath)};
 }
 
-std::vector<std::string> NotBound(const VX::StringW& program, const VX::StringW& candidate,
-                                  const VX::StringW& infPath)
+std::vector<std::string> NotBound(const VX::StringW& program, const VX::StringW& candidate, const VX::StringW& infPath)
 {
     return {Platform::NativePath(program.GetString()), Option(u"/hardwareid:", candidate),
             Option(u"/infpath:", infPath), "/drivernotbound"};

@@ -19,6 +19,5 @@ VX::StringW ParentPattern(const VX::StringW& candidate);
 std::vector<std::string> ClassDriver(const VX::StringW& program, uint32_t vendorId, uint32_t productId,
                                      const VX::StringW& infPath);
 // program, "/hardwareid:<candidate>", "/infpath:<path>", "/drivernotbound"
-std::vector<std::string> NotBound(const VX::StringW& program, const VX::StringW& candidate,
-                                  const VX::StringW& infPath);
+std::vector<std::string> NotBound(const VX::StringW& program, const VX::StringW& candidate, const VX::StringW& infPath);
 }

@@ -373,9 +373,10 @@ void Tesswatch::LaunchAppInActiveConsoleSessionElevated(const VX::StringW& progr
     Platform::CheckedProgram checked(Platform::NativePath(program.GetString()));
     if (!checked.Trusted())
     {
+        // The reason names the file at fault (the program, its signature or a folder).
         LogEvent(EVENTLOG_INFORMATION_TYPE,
-                 u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s",
-                 program.GetString());
+                 u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s: %s",
+                 program.GetString(), VX::StringW(checked.Refusal().c_str()).GetString());
         return;
     }
     if (!mRunning->Claim(key))
