@@ -104,7 +104,8 @@ protected:
         fs::create_directories(folder);
         fs::create_directories(Platform::TrustedKeysFolder());
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-        WriteBytes(Platform::TrustedKeysFolder() + "/test.pub", Platform::Bytes(key.Public().begin(), key.Public().end()));
+        WriteBytes(Platform::TrustedKeysFolder() + "/test.pub",
+                   Platform::Bytes(key.Public().begin(), key.Public().end()));
         fs::copy_file(TRUST_STUB, replacer);
         ASSERT_EQ(chmod(replacer.c_str(), 0755), 0);
         Sign();
@@ -164,15 +165,15 @@ TEST_F(ReplacerTrigger, AudioInterfaceOnTheGenericDriverStartsTheReplacerOnceAtA
 
     ASSERT_TRUE(TestSupport::Eventually([] { return Starts().size() == 1; }));
     Started started = Starts()[0];
-    EXPECT_EQ(started.Arguments,
-              (std::vector<std::string>{replacer, "/vid:2748", "/pid:196", "/infpath:" + inf}));
+    EXPECT_EQ(started.Arguments, (std::vector<std::string>{replacer, "/vid:2748", "/pid:196", "/infpath:" + inf}));
     EXPECT_TRUE(started.SessionLeader);
     for (const std::string& variable : started.Environment)
-        EXPECT_TRUE(variable.rfind("TOLVAR_", 0) == 0 || variable.rfind("LANG", 0) == 0 || variable.rfind("LC_", 0) == 0)
+        EXPECT_TRUE(variable.rfind("TOLVAR_", 0) == 0 || variable.rfind("LANG", 0) == 0 ||
+                    variable.rfind("LC_", 0) == 0)
             << variable;
-    EXPECT_NE(std::find(started.Environment.begin(), started.Environment.end(),
-                        "TOLVAR_ROOT=" + TestSupport::MachineRoot()),
-              started.Environment.end());
+    EXPECT_NE(
+        std::find(started.Environment.begin(), started.Environment.end(), "TOLVAR_ROOT=" + TestSupport::MachineRoot()),
+        started.Environment.end());
     EXPECT_EQ(Logged("Replacing class driver for Vid: 0x00000ABC Pid: 0x000000C4 using INF " + inf), 1u);
 
     // While it runs, another arrival of the device starts nothing.
@@ -182,8 +183,10 @@ TEST_F(ReplacerTrigger, AudioInterfaceOnTheGenericDriverStartsTheReplacerOnceAtA
     EXPECT_EQ(Starts().size(), 1u);
 
     // Once it has ended, the device still on the generic driver triggers again.
+    // (A stub that has not written yet is still running: a scan then starts nothing.)
     ASSERT_TRUE(TestSupport::Eventually([&] {
-        service.ScanInterfaces(KSCATEGORY_AUDIO, false);
+        if (Starts().size() < 2)
+            service.ScanInterfaces(KSCATEGORY_AUDIO, false);
         return Starts().size() == 2;
     }));
     EXPECT_EQ(Starts()[1].Arguments, started.Arguments);
@@ -198,7 +201,8 @@ TEST_F(ReplacerTrigger, OnlyTheFirstContainedCandidateIsConsidered)
     service.OnStart();
     ASSERT_EQ(service.ReplacerInfPaths().size(), 2u);
     ASSERT_TRUE(TestSupport::Eventually([] { return Starts().size() == 1; }));
-    EXPECT_EQ(Starts()[0].Arguments.at(3), std::string("/infpath:") + service.ReplacerInfPaths()[0].ToNarrow().GetString());
+    EXPECT_EQ(Starts()[0].Arguments.at(3),
+              std::string("/infpath:") + service.ReplacerInfPaths()[0].ToNarrow().GetString());
 }
 
 TEST_F(ReplacerTrigger, NothingStartsWithoutAQualifyingDeviceASessionOrATrustedReplacer)
@@ -221,11 +225,14 @@ TEST_F(ReplacerTrigger, NothingStartsWithoutAQualifyingDeviceASessionOrATrustedR
     } cases[] = {
         {"no session", [] { SetSession(nullptr); },
          "LaunchAppInActiveConsoleSessionElevated(): no active session (0xFFFFFFFF)"},
-        {"session 0", [] { SetSession("0"); }, "LaunchAppInActiveConsoleSessionElevated(): no active session (0x00000000)"},
+        {"session 0", [] { SetSession("0"); },
+         "LaunchAppInActiveConsoleSessionElevated(): no active session (0x00000000)"},
         {"unsigned", [&] { fs::remove(replacer + ".sig"); },
-         "LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file " + folder + "\\\\Tessmend"},
+         "LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file " + folder +
+             "\\\\Tessmend"},
         {"tampered", [&] { std::ofstream(replacer, std::ios::app) << "x"; },
-         "LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file " + folder + "\\\\Tessmend"},
+         "LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file " + folder +
+             "\\\\Tessmend"},
         {"missing", [&] { fs::remove(replacer); }, "Tessmend does not exist (" + folder + "\\\\Tessmend)"},
     };
     for (const Case& c : cases)
