@@ -5,8 +5,6 @@
 #include "Platform/Base/UsbIoDef.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Processes/ProgramBitness.h"
-#include "Platform/Service/CheckedProgram.h"
-#include "Platform/Service/ConsoleStart.h"
 #include "Platform/Service/WtsApi32.h"
 #include "Platform/Setup/SetupApi.h"
 #include "Platform/Setup/VersionInfo.h"
@@ -14,6 +12,7 @@
 #include "Tesslink/Common/HexText.h"
 #include "Tesslink/Common/VidPid.h"
 #include "Tesswatch/Common/InstanceRecords.h"
+#include "Tesswatch/Common/ElevatedLaunch.h"
 #include "Tesswatch/Common/InterfaceScan.h"
 #include "Tesswatch/Common/ReplacerArguments.h"
 #include "Tesswatch/Common/ServerLaunch.h"
@@ -26,20 +25,6 @@
 
 namespace
 {
-bool IsWindowsVersionAtLeast(DWORD major, DWORD minor)
-{
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    version.dwMajorVersion = major;
-    version.dwMinorVersion = minor;
-    version.wServicePackMajor = 0;
-    ULONGLONG conditions = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions) !=
-           FALSE;
-}
-
 // The candidates of one subkey of the driver key, which is only read: each value's name (not
 // empty, its value readable) as `name` makes it, and the value as text. A key that cannot be
 // read leaves both lists empty.
@@ -87,7 +72,7 @@ bool SameClass(const GUID& a, const GUID& b)
 Tesswatch::Tesswatch()
     : mServiceName(u"Tolvar X Tesswatch"), mDisplayName(u"Tolvar X Audio Device Monitor"),
       mDescription(u"Manages device settings and hot plugging for Varneth Tolvar X devices."),
-      mIsVistaOrLater(IsWindowsVersionAtLeast(6, 0))
+      mIsVistaOrLater(ElevatedLaunch::IsVistaOrLater())
 {
 }
 
@@ -240,10 +225,7 @@ void Tesswatch::OnSessionChange(DWORD eventType)
 
 bool Tesswatch::HasActiveConsoleSession(DWORD* sessionId) const
 {
-    DWORD session = WTSGetActiveConsoleSessionId();
-    if (sessionId)
-        *sessionId = session;
-    return session != kNoConsoleSession && (!mIsVistaOrLater || session != 0);
+    return ElevatedLaunch::HasActiveConsoleSession(mIsVistaOrLater, sessionId);
 }
 
 void Tesswatch::OnAudioInterfaceArrival(const VX::StringW& path)
@@ -363,33 +345,26 @@ void Tesswatch::LaunchAppInActiveConsoleSessionElevated(const VX::StringW& progr
                                                         const std::vector<std::string>& arguments,
                                                         const std::u16string& key)
 {
-    DWORD session = 0;
-    if (!HasActiveConsoleSession(&session))
+    ElevatedLaunch::Outcome outcome = ElevatedLaunch::Launch(mIsVistaOrLater, program, arguments, key, mRunning);
+    switch (outcome.What)
     {
+    case ElevatedLaunch::Result::NoSession:
         LogEvent(EVENTLOG_INFORMATION_TYPE, u"LaunchAppInActiveConsoleSessionElevated(): no active session (0x%08lX)",
-                 session);
-        return;
-    }
-    Platform::CheckedProgram checked(Platform::NativePath(program.GetString()));
-    if (!checked.Trusted())
-    {
+                 outcome.Session);
+        break;
+    case ElevatedLaunch::Result::Untrusted:
         // The reason names the file at fault (the program, its signature or a folder).
         LogEvent(EVENTLOG_INFORMATION_TYPE,
                  u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s: %s",
-                 program.GetString(), VX::StringW(checked.Refusal().c_str()).GetString());
-        return;
+                 program.GetString(), outcome.Detail.GetString());
+        break;
+    case ElevatedLaunch::Result::Failed:
+        LogEvent(EVENTLOG_INFORMATION_TYPE, u"CreateProcessAsUser failed: %s", outcome.Detail.GetString());
+        break;
+    case ElevatedLaunch::Result::Started:
+    case ElevatedLaunch::Result::AlreadyRunning:
+        break;
     }
-    if (!mRunning->Claim(key))
-        return;
-    std::shared_ptr<RunningLaunches> running = mRunning;
-    Platform::StartOutcome outcome =
-        Platform::StartInConsoleSession(checked, arguments, [running, key] { running->Release(key); });
-    if (outcome.Error.empty())
-        return;
-    mRunning->Release(key);
-    SetLastError(ERROR_ACCESS_DENIED);
-    LogEvent(EVENTLOG_INFORMATION_TYPE, u"CreateProcessAsUser failed: %s",
-             VX::StringW(outcome.Error.c_str()).GetString());
 }
 
 void Tesswatch::TidyInstances()

@@ -1,6 +1,7 @@
-// The driver-replacement triggers in the test's process beside a device host in stepped mode:
-// a signed compiled stub stands in for the replacer and tells its arguments, its session and
-// its environment; the console session comes from the session file.
+// The driver-replacement triggers and the firmware-update watcher in the test's process beside a
+// device host in stepped mode: a signed compiled stub stands in for the replacer and the
+// updater and tells its arguments, its session and its environment; the console session comes
+// from the session file.
 #include "Platform/Base/KsAudioFormats.h"
 #include "Platform/Base/UsbIoDef.h"
 #include "Platform/Core/MachineRoot.h"
@@ -9,6 +10,7 @@
 #include "Platform/Service/Signatures.h"
 #include "Platform/Service/TrustFiles.h"
 #include "Tesslink/Common/DriverKey.h"
+#include "Tesswatch/Common/FirmwareUpdateWatcher.h"
 #include "Tesswatch/Common/Tesswatch.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
@@ -260,5 +262,108 @@ TEST_F(ReplacerTrigger, FunctionWithoutADriverStartsTheReplacerWithTheCandidateW
     ASSERT_TRUE(TestSupport::Eventually([] { return Starts().size() == 1; }));
     EXPECT_EQ(Starts()[0].Arguments, (std::vector<std::string>{replacer, "/hardwareid:usb\\vid_0abc&pid_00c4&mi_02",
                                                                "/infpath:" + inf, "/drivernotbound"}));
+}
+
+void SetUpdateValue(const char16_t* below, const char16_t* name, const VX::Variant& value)
+{
+    VX::StringW path(Tesslink::kDriverKeyPath);
+    path += u"\\FirmwareUpdate";
+    path += below;
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+    ASSERT_EQ(key.SetValue(VX::StringW(name), value), S_OK);
+}
+
+VX::Variant Text(const char* text)
+{
+    VX::Variant value;
+    value.SetString(text);
+    return value;
+}
+
+VX::Variant Number(int32_t number)
+{
+    VX::Variant value;
+    value.SetInt32(number);
+    return value;
+}
+
+VX::Variant Flag(bool set)
+{
+    VX::Variant value;
+    value.SetBool(set);
+    return value;
+}
+
+TEST_F(ReplacerTrigger, FirmwareWatcherStartsTheUpdaterOnceAtATime)
+{
+    const char16_t* watched = u"\\DeviceNeedsFirmwareUpdate";
+    SetValue(VX::StringW(Tesslink::kDriverKeyPath), u"SoftwarePath", folder, 0);
+    SetValue(VX::StringW(Tesslink::kDriverKeyPath), u"FirmwareUpdater", "Tessmend", 0);
+    const std::string device = "\\\\?\\usb#vid_1a2b&pid_00c4#u1 \"x\"";
+    const std::string image = "/opt/tolvar/firmware \"2\".img";
+    SetUpdateValue(watched, u"FirmwareUpdateDevicePath", Text(device.c_str()));
+    SetUpdateValue(watched, u"", Flag(false));
+    SetUpdateValue(u"", u"DFUTimeEstimate", Number(120));
+    SetUpdateValue(u"", u"ImagePath", Text(image.c_str()));
+    SetUpdateValue(u"", u"FirmwareUpdateVersion", Text("2.1 -START_UPDATE_AUTOMATICALLY"));
+    VX::RCPtr<LFirmwareUpdateRegistryWatcher> watcher(new LFirmwareUpdateRegistryWatcher);
+    watcher->Initialize();
+
+    // First what starts nothing (with the flag false, the watcher's own runs start nothing
+    // either): the automatic start only above 0; a flag set false; no session; a missing
+    // value.
+    struct Case
+    {
+        const char* Name;
+        VX::Variant Automatic;
+        bool Given;
+    } cases[] = {
+        {"automatic 0", Number(0), false},
+        {"automatic -1", Number(-1), false},
+        {"automatic unreadable", Text("yes"), false},
+        {"automatic 1", Number(1), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        SetUpdateValue(u"", u"DFUStartUpdateAutomatically", c.Automatic);
+        std::vector<std::string> arguments;
+        ASSERT_EQ(watcher->UpdaterArguments(arguments), S_OK);
+        EXPECT_EQ(arguments.back() == "-START_UPDATE_AUTOMATICALLY", c.Given);
+    }
+    EXPECT_FALSE(watcher->CheckTrigger());
+    SetSession(nullptr);
+    EXPECT_EQ(watcher->LaunchUpdater(), S_OK) << "no session: nothing starts, nothing is written";
+    SetSession("1");
+    VX::StringW update(Tesslink::kDriverKeyPath);
+    update += u"\\FirmwareUpdate";
+    VX::LRegistryKey(VX::LRegistryKey::LocalMachine, update, 0).DeleteValue(VX::StringW(u"DFUTimeEstimate"));
+    EXPECT_EQ(watcher->LaunchUpdater(), E_FAIL);
+    SetUpdateValue(u"", u"DFUTimeEstimate", Number(120));
+
+    // The request: one start with exactly these arguments.
+    Hold();
+    SetUpdateValue(watched, u"", Flag(true));
+    ASSERT_TRUE(TestSupport::Eventually([] { return Starts().size() == 1; }));
+    Started started = Starts()[0];
+    EXPECT_EQ(started.Arguments, (std::vector<std::string>{replacer, "-DEVICE_PATH=" + device,
+                                                           "-UPDATE_TIME_ESTIMATE=120", "-FIRMWARE_IMAGE_NAME=" + image,
+                                                           "-FIRMWARE_UPDATE_VERSION=2.1 -START_UPDATE_AUTOMATICALLY",
+                                                           "-START_UPDATE_AUTOMATICALLY"}));
+    EXPECT_TRUE(started.SessionLeader);
+
+    // While it runs, a change starts none; after it exited, the next one starts it again.
+    watcher->Run(nullptr);
+    Release();
+    EXPECT_EQ(Starts().size(), 1u);
+    ASSERT_TRUE(TestSupport::Eventually([&] {
+        if (Starts().size() < 2)
+            watcher->Run(nullptr);
+        return Starts().size() >= 2;
+    }));
+    EXPECT_EQ(Starts()[1].Arguments, started.Arguments);
+
+    watcher->Stop();
+    EXPECT_FALSE(watcher->CheckTrigger()) << "the key is closed";
 }
 }
