@@ -121,10 +121,10 @@ HRESULT LFirmwareUpdateRegistryWatcher::LaunchUpdater()
     ElevatedLaunch::Outcome outcome =
         ElevatedLaunch::Launch(mIsVistaOrLater, updater, arguments, u"firmware updater", mRunning);
     if (outcome.What == ElevatedLaunch::Result::Untrusted)
-        OutputDebugStringW(VX::StringW::Format(
-                               u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s",
-                               updater.GetString())
-                               .GetString());
+        OutputDebugStringW(
+            VX::StringW::Format(u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s",
+                                updater.GetString())
+                .GetString());
     else if (outcome.What == ElevatedLaunch::Result::Failed)
         OutputDebugStringW(u"CreateProcessAsUser failed");
     return S_OK;

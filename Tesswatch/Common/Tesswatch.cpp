@@ -291,42 +291,26 @@ VX::StringW Tesswatch::ReplacerPath()
 
 HRESULT Tesswatch::GetDeviceService(const GUID& interfaceClass, const VX::StringW& path, VX::StringW& service) const
 {
-    HDEVINFO set = SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE)
-        return E_FAIL;
     HRESULT result = E_FAIL;
     VX::StringW wanted = path.ToLower();
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof(data);
-    for (DWORD index = 0; result != S_OK && SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, index, &data);
-         ++index)
-    {
-        DWORD needed = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &needed, nullptr);
-        if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W))
-            continue;
-        std::vector<unsigned char> block(needed, 0);
-        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(block.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        SP_DEVINFO_DATA device{};
-        device.cbSize = sizeof(device);
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, needed, nullptr, &device) ||
-            VX::StringW(detail->DevicePath).ToLower() != wanted)
-            continue;
+    // The first interface of that path whose service can be read; the walk goes on past one
+    // without.
+    VisitPresentInterfaces(interfaceClass, [&](HDEVINFO set, SP_DEVINFO_DATA& device, const VX::StringW& present) {
+        if (present.ToLower() != wanted)
+            return true;
         DWORD size = 0;
         SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr, nullptr, 0, &size);
         if (size < sizeof(WCHAR))
-            continue;
+            return true;
         std::vector<WCHAR> name(size / sizeof(WCHAR) + 1, 0);
-        if (SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr,
-                                              reinterpret_cast<BYTE*>(name.data()), size, nullptr) &&
-            name[0] != 0)
-        {
-            service = VX::StringW(name.data());
-            result = S_OK;
-        }
-    }
-    SetupDiDestroyDeviceInfoList(set);
+        if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr,
+                                               reinterpret_cast<BYTE*>(name.data()), size, nullptr) ||
+            name[0] == 0)
+            return true;
+        service = VX::StringW(name.data());
+        result = S_OK;
+        return false;
+    });
     return result;
 }
 
