@@ -16,8 +16,7 @@ public:
     Ticks Execute() override { return 0; }
     Ticks TimeNow() override { return 0; }
     int Poll(int32_t) override { return kUnavailable; }
-    int StartBrowse(BrowseQuestion&, const DomainName&, const DomainName&, InterfaceId, BrowseCallback,
-                    void*) override
+    int StartBrowse(BrowseQuestion&, const DomainName&, const DomainName&, InterfaceId, BrowseCallback, void*) override
     {
         return kUnavailable;
     }

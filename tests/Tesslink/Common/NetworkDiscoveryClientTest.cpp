@@ -176,7 +176,9 @@ TEST_F(DiscoveryClientTest, FilterDecidesWhatIsListed)
         const auto listed = Listed(*client);
         EXPECT_EQ(listed.size(), c.Listed);
         if (c.Type == AddressType::IPv6 && !listed.empty())
+        {
             EXPECT_EQ(listed[0].GetNetworkAddress(), 0u);
+        }
     }
 }
 
