@@ -84,7 +84,9 @@ void Tesswatch::OnStart()
 
 void Tesswatch::Start()
 {
-    InstanceRecords::RestoreSettingsBackup();
+    if (FAILED(InstanceRecords::RestoreSettingsBackup()))
+        LogEvent(EVENTLOG_ERROR_TYPE,
+                 u"RestoreSettingsBackup(): the settings backup could not be restored and is kept");
     ReadCandidates(u"TessmendCandidates", ReplacerName, mReplacerCandidates, mReplacerInfPaths);
     ReadCandidates(u"DriverNotBoundCandidates", NotBoundName, mNotBoundCandidates, mNotBoundInfPaths);
     mTopologyNotification = Watch(KSCATEGORY_TOPOLOGY);
