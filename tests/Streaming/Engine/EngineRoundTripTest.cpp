@@ -79,6 +79,30 @@ protected:
         }
     }
 
+    // A render pin's buffer client of interleaved PlayedSample frames, submitted again each
+    // time the engine has taken its buffer.
+    BufferClient* StartPlayer()
+    {
+        playOwner.onBufferDone = [this](BufferClient* client) {
+            FillPlayBuffer(); // the engine has taken the buffer: it can be written again
+            EXPECT_EQ(client->SetBuffers(playTable, 0), S_OK);
+            EXPECT_EQ(hub->SubmitBufferClient(client), E_PENDING);
+        };
+        BufferClient* player = hub->CreateBufferClient(&playOwner);
+        EXPECT_EQ(player->Configure(layout, period, 4, 2, 0), S_OK);
+        FillPlayBuffer();
+        EXPECT_EQ(player->SetBuffers(playTable, 0), S_OK);
+        EXPECT_EQ(hub->SubmitBufferClient(player), E_PENDING);
+        return player;
+    }
+
+    void FillPlayBuffer()
+    {
+        for (ULONG f = 0; f < period; ++f, ++nextPlayedFrame)
+            for (ULONG c = 0; c < 2; ++c)
+                playBuffer[f * 2 + c] = PlayedSample(nextPlayedFrame, c);
+    }
+
     const ULONG rate = GetParam();
     const ULONG period = rate / 100; // 10 ms buffers
     const StreamLayout layout = DeviceLayout(0);
@@ -86,6 +110,10 @@ protected:
     std::unique_ptr<AudioEngine> engine = std::make_unique<AudioEngine>(&owner);
     StreamHub* hub = nullptr;
     std::vector<int32_t> played;
+    BufferOwner playOwner;
+    ULONG nextPlayedFrame = 0;
+    std::vector<int32_t> playBuffer = std::vector<int32_t>(period * 2);
+    BYTE* playTable[1] = {reinterpret_cast<BYTE*>(playBuffer.data())};
 };
 
 // A capture pin's wave stream and a render pin's buffer client, each with interleaved buffers.
@@ -104,25 +132,7 @@ TEST_P(EngineRoundTrip, PinsStreamTheSignalBothWays)
     ASSERT_EQ(capture->SetBuffer(captureTable, 0), S_OK);
     ASSERT_EQ(hub->SetStreamRunning(capture, /*run*/ true), S_OK);
 
-    BufferOwner playOwner;
-    ULONG nextFrame = 0;
-    std::vector<int32_t> playBuffer(period * 2);
-    BYTE* playTable[] = {reinterpret_cast<BYTE*>(playBuffer.data())};
-    auto fill = [&] {
-        for (ULONG f = 0; f < period; ++f, ++nextFrame)
-            for (ULONG c = 0; c < 2; ++c)
-                playBuffer[f * 2 + c] = PlayedSample(nextFrame, c);
-    };
-    playOwner.onBufferDone = [&](BufferClient* client) {
-        fill(); // the engine has taken the buffer: it can be written again
-        EXPECT_EQ(client->SetBuffers(playTable, 0), S_OK);
-        EXPECT_EQ(hub->SubmitBufferClient(client), E_PENDING);
-    };
-    BufferClient* player = hub->CreateBufferClient(&playOwner);
-    ASSERT_EQ(player->Configure(layout, period, 4, 2, 0), S_OK);
-    fill();
-    ASSERT_EQ(player->SetBuffers(playTable, 0), S_OK);
-    ASSERT_EQ(hub->SubmitBufferClient(player), E_PENDING);
+    BufferClient* player = StartPlayer();
 
     Run();
     ExpectCaptured(captured, FirstServedFrame(), Cycles * rate / 1000 - 2 * FirstServedFrame());
@@ -221,25 +231,7 @@ TEST_P(EngineRoundTrip, WritersMoveOnOncePerRiseOfTheExtraLead)
     ASSERT_EQ(engine->SetMatrixRow(1, 0, 2, playRight), S_OK);
     ASSERT_EQ(engine->SetMatrixRow(2, 0, 2, monitorLeft), S_OK);
     ASSERT_EQ(engine->SetMatrixRow(3, 0, 2, nowhere), S_OK);
-    BufferOwner playOwner;
-    ULONG nextFrame = 0;
-    std::vector<int32_t> playBuffer(period * 2);
-    BYTE* playTable[] = {reinterpret_cast<BYTE*>(playBuffer.data())};
-    auto fill = [&] {
-        for (ULONG f = 0; f < period; ++f, ++nextFrame)
-            for (ULONG c = 0; c < 2; ++c)
-                playBuffer[f * 2 + c] = PlayedSample(nextFrame, c);
-    };
-    playOwner.onBufferDone = [&](BufferClient* client) {
-        fill();
-        EXPECT_EQ(client->SetBuffers(playTable, 0), S_OK);
-        EXPECT_EQ(hub->SubmitBufferClient(client), E_PENDING);
-    };
-    BufferClient* player = hub->CreateBufferClient(&playOwner);
-    ASSERT_EQ(player->Configure(layout, period, 4, 2, 0), S_OK);
-    fill();
-    ASSERT_EQ(player->SetBuffers(playTable, 0), S_OK);
-    ASSERT_EQ(hub->SubmitBufferClient(player), E_PENDING);
+    BufferClient* player = StartPlayer();
 
     const ULONG leads[] = {0, 50, 20, 50, 80}; // frames, in turn for a fifth of the cycles each
     TransportDouble transport(*engine, rate);
