@@ -170,15 +170,14 @@ inline __m256i ScaleSixteen(__m256i s, const SlotGains& gains)
     return _mm256_add_epi32(_mm256_srai_epi32(fraction, 16), _mm256_mullo_epi32(s, gains.whole16));
 }
 
-// Eight clamped sums: the wrapped sum lies below `a` exactly when `b` is not negative, unless
-// it overflowed; an overflowed slot takes the limit of `b`'s sign (both addends share it).
-// The float blends take each slot's top bit as it is.
+// Eight clamped sums: where both addends have one sign and the sum another, the limit of
+// that sign. The float blends take each slot's top bit as it is.
 inline __m256i SaturatingAddEight(__m256i a, __m256i b)
 {
     const __m256i sum = _mm256_add_epi32(a, b);
-    const __m256i overflow = _mm256_xor_si256(_mm256_cmpgt_epi32(a, sum), b);
+    const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(a, sum), _mm256_xor_si256(b, sum));
     const __m256 limit = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX)),
-                                          _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN)), _mm256_castsi256_ps(b));
+                                          _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN)), _mm256_castsi256_ps(a));
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(sum), limit, _mm256_castsi256_ps(overflow)));
 }
 
