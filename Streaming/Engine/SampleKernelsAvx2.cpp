@@ -181,6 +181,20 @@ inline __m256i SaturatingAddEight(__m256i a, __m256i b)
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(sum), limit, _mm256_castsi256_ps(overflow)));
 }
 
+// The same for a scaled value and the destination's: the wrapped sum lies below `scaled`
+// exactly when `existing` is not negative, unless it overflowed, and an overflowed slot takes
+// the limit of `existing`'s sign (both addends share it). One step fewer, and the limit comes
+// from the destination's value, loaded long before the product is ready.
+inline __m256i AddScaledEight(__m256i scaled, __m256i existing)
+{
+    const __m256i sum = _mm256_add_epi32(scaled, existing);
+    const __m256i overflow = _mm256_xor_si256(_mm256_cmpgt_epi32(scaled, sum), existing);
+    const __m256 limit =
+        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX)),
+                         _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN)), _mm256_castsi256_ps(existing));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(sum), limit, _mm256_castsi256_ps(overflow)));
+}
+
 // Each operation on eight values at once.
 inline auto EightAtOnce(CopyValue)
 {
@@ -202,7 +216,7 @@ inline void ScaleBlockAs(const SlotGains& gains, int32_t* values, const int32_t*
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
         const __m256i scaled = ScaleEight<Whole>(v, _mm256_srli_epi64(v, 32), gains);
         const __m256i e = Mix ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(existing + i)) : v;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i), Mix ? SaturatingAddEight(scaled, e) : scaled);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i), Mix ? AddScaledEight(scaled, e) : scaled);
     }
 }
 
@@ -338,7 +352,7 @@ private:
         const size_t done = count / 8 * 8;
         auto step = [&](auto overlap, size_t k) {
             const __m256i scaled = ScaledEight<Whole, decltype(overlap)::value>(s, gains[k]);
-            Eight<Dst>::Store(d, Mix ? SaturatingAddEight(scaled, Eight<Dst>::Load(d)) : scaled);
+            Eight<Dst>::Store(d, Mix ? AddScaledEight(scaled, Eight<Dst>::Load(d)) : scaled);
             s += 8 * Src::kBytes;
             d += 8 * Dst::kBytes;
         };
