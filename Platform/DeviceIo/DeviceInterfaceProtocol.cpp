@@ -36,12 +36,13 @@ void SizeBuffers(int socket)
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
-bool SendMessage(int socket, const void* data, size_t length, int descriptor)
+namespace
 {
-    iovec part = {const_cast<void*>(data), length};
+bool SendParts(int socket, iovec* parts, size_t count, int descriptor)
+{
     msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     if (descriptor >= 0)
     {
@@ -54,11 +55,27 @@ bool SendMessage(int socket, const void* data, size_t length, int descriptor)
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
     }
+    size_t length = 0;
+    for (size_t i = 0; i < count; ++i)
+        length += parts[i].iov_len;
     ssize_t sent;
     while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR)
     {
     }
     return sent == static_cast<ssize_t>(length);
+}
+}
+
+bool SendMessage(int socket, const void* data, size_t length, int descriptor)
+{
+    iovec part = {const_cast<void*>(data), length};
+    return SendParts(socket, &part, 1, descriptor);
+}
+
+bool SendMessage(int socket, const void* head, size_t headLength, const void* tail, size_t tailLength)
+{
+    iovec parts[] = {{const_cast<void*>(head), headLength}, {const_cast<void*>(tail), tailLength}};
+    return SendParts(socket, parts, tailLength ? 2 : 1, -1);
 }
 
 ssize_t ReceiveMessage(int socket, void* buffer, size_t capacity, int* descriptor, int timeoutMs)

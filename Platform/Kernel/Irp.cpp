@@ -72,6 +72,13 @@ void IoReuseIrp(PIRP irp, NTSTATUS status)
     irp->IoStatus.Status = status;
 }
 
+void IoInitializeIrp(PIRP irp, USHORT packetSize, CCHAR stackSize)
+{
+    if (stackSize < 1 || packetSize < IoSizeOfIrp(stackSize))
+        KeBugCheckEx(kNoMoreIrpStackLocations, reinterpret_cast<ULONG_PTR>(irp), packetSize, stackSize, 0);
+    InitializeIrp(irp, stackSize, 0);
+}
+
 void IoSetCompletionRoutine(PIRP irp, PIO_COMPLETION_ROUTINE routine, PVOID context, BOOLEAN invokeOnSuccess,
                             BOOLEAN invokeOnError, BOOLEAN invokeOnCancel)
 {

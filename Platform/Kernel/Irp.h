@@ -138,6 +138,9 @@ PIRP IoAllocateIrp(CCHAR stackSize, BOOLEAN chargeQuota);
 void IoFreeIrp(PIRP irp);
 // Makes a completed request of IoAllocateIrp ready to be sent again, with `status`.
 void IoReuseIrp(PIRP irp, NTSTATUS status);
+// Makes the caller's `packetSize` bytes at `irp` (at least IoSizeOfIrp(stackSize)) a fresh
+// request with `stackSize` locations; the memory stays the caller's (IoFreeIrp leaves it).
+void IoInitializeIrp(PIRP irp, USHORT packetSize, CCHAR stackSize);
 
 inline PIO_STACK_LOCATION IoGetCurrentIrpStackLocation(PIRP irp)
 {

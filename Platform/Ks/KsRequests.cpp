@@ -6,24 +6,64 @@
 
 #include <algorithm>
 
+// A program's request while the library has it, with the request's IRP (one stack location)
+// carried inside. Records are kept for reuse once released, so that a steady stream of
+// requests allocates neither records nor IRPs.
 struct KsOutstandingRequest
 {
     std::shared_ptr<KsUserRequest> Request;
-    PIRP Irp;
-    KsFilterState* Filter;          // null once completed or forgotten; under requestsLock
-    std::atomic<int> References{1}; // the completion's, and a canceller's while it cancels
+    KsFilterState* Filter = nullptr;           // null once completed or forgotten; under requestsLock
+    std::atomic<int> References{1};            // the completion's, and a canceller's while it cancels
+    KsOutstandingRequest* NextSpare = nullptr; // in the list of records kept; under requestsLock
+    alignas(IRP) unsigned char IrpBytes[sizeof(IRP) + sizeof(IO_STACK_LOCATION)];
+
+    PIRP Irp() { return reinterpret_cast<PIRP>(IrpBytes); }
 };
 
 namespace
 {
 std::mutex requestsLock;
 std::condition_variable filterIdle;
+// Released records kept for the next requests: as many as were ever out at once, up to a
+// bound. Under requestsLock.
+constexpr size_t kMaxSpareRecords = 16;
+KsOutstandingRequest* spareRecords = nullptr;
+size_t spareRecordCount = 0;
+
+KsOutstandingRequest* TakeRecord(std::shared_ptr<KsUserRequest> request, KsFilterState* filter)
+{
+    KsOutstandingRequest* record = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(requestsLock);
+        if ((record = spareRecords) != nullptr)
+        {
+            spareRecords = record->NextSpare;
+            --spareRecordCount;
+        }
+    }
+    if (!record)
+        record = new KsOutstandingRequest;
+    record->Request = std::move(request);
+    record->Filter = filter;
+    record->References.store(1, std::memory_order_relaxed);
+    return record;
+}
 
 void Release(KsOutstandingRequest* record)
 {
     if (record->References.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    IoFreeIrp(record->Irp);
+    record->Request.reset();
+    {
+        std::lock_guard<std::mutex> guard(requestsLock);
+        if (spareRecordCount < kMaxSpareRecords)
+        {
+            record->NextSpare = spareRecords;
+            spareRecords = record;
+            ++spareRecordCount;
+            return;
+        }
+    }
     delete record;
 }
 
@@ -59,9 +99,8 @@ NTSTATUS RequestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
 
 PIRP BuildIrp(KsUserFile* file, KsUserRequest& request, KsOutstandingRequest* record)
 {
-    PIRP irp = IoAllocateIrp(1, FALSE);
-    if (!irp)
-        return nullptr;
+    PIRP irp = record->Irp();
+    IoInitializeIrp(irp, sizeof record->IrpBytes, 1);
     IoSetCompletionRoutine(irp, RequestDone, record, TRUE, TRUE, TRUE);
     IoSetNextIrpStackLocation(irp);
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
@@ -126,7 +165,7 @@ void KsCancelOutstanding(KsFilterState* filter)
     }
     for (KsOutstandingRequest* record : held)
     {
-        IoCancelIrp(record->Irp);
+        IoCancelIrp(record->Irp());
         Release(record);
     }
 }
@@ -191,20 +230,12 @@ NTSTATUS KsSubmitUserRequest(KsUserFile* file, std::shared_ptr<KsUserRequest> re
         return STATUS_DEVICE_NOT_CONNECTED;
     }
     KsFilterState* state = StateOf(filter);
-    auto* record = new KsOutstandingRequest{request, nullptr, state};
-    record->Irp = BuildIrp(file, *request, record);
-    if (!record->Irp)
-    {
-        delete record;
-        KsLeaveFilter(state);
-        request->Completed(STATUS_INSUFFICIENT_RESOURCES, 0);
-        return STATUS_INSUFFICIENT_RESOURCES;
-    }
+    KsOutstandingRequest* record = TakeRecord(request, state);
+    PIRP irp = BuildIrp(file, *request, record);
     {
         std::lock_guard<std::mutex> guard(requestsLock);
         state->Outstanding.push_back(record);
     }
-    PIRP irp = record->Irp;
     NTSTATUS status;
     {
         KernelUserProcessScope attached(process);

@@ -5,6 +5,8 @@
 #include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +25,36 @@ using namespace Platform::DeviceIo;
 // A program that does not answer a question about itself fails the request that asked, not
 // the host: a bound for a loaded machine, not a pace.
 constexpr int kAnswerLimitMs = 10000;
+
+class UserConnection;
+// A program's request. The connection keeps a few for reuse, so that a steady stream of
+// requests (an ASIO host hands each half back through one) allocates nothing: the connection
+// hands one out through a pointer that shares the connection's ownership, and it is free
+// again once its answer went back. When all are out (requests the driver keeps), a request of
+// its own is made, which keeps the connection.
+class ConnectionRequest final : public KsUserRequest
+{
+public:
+    explicit ConnectionRequest(UserConnection* connection, std::shared_ptr<UserConnection> keep = nullptr)
+        : mConnection(connection), mKeep(std::move(keep))
+    {
+    }
+    // The connection's thread: takes a free request for request `sequence`; false when out.
+    bool Take(uint32_t sequence)
+    {
+        if (mOut.exchange(true, std::memory_order_acquire))
+            return false;
+        mSequence = sequence;
+        return true;
+    }
+    void Completed(NTSTATUS status, ULONG_PTR information) override;
+
+private:
+    UserConnection* const mConnection;
+    const std::shared_ptr<UserConnection> mKeep; // a request of its own keeps its connection
+    uint32_t mSequence = 0;
+    std::atomic<bool> mOut{false};
+};
 
 class UserConnection final : public KernelUserProcess, public std::enable_shared_from_this<UserConnection>
 {
@@ -46,6 +78,7 @@ public:
 
 private:
     bool NextRequest(std::vector<uint8_t>* message);
+    std::shared_ptr<ConnectionRequest> NewRequest(uint32_t sequence);
     void Serve(const std::vector<uint8_t>& message);
     void OpenPin(uint32_t sequence, const uint8_t* connect, uint32_t length);
     bool Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer, int* descriptor);
@@ -56,6 +89,9 @@ private:
     KsUserFile* mFile = nullptr;
     KsUserPin* mPin = nullptr;
     std::mutex mSendLock;
+    // Taken by the connection's thread, given back by the threads that complete them.
+    std::array<ConnectionRequest, 4> mRequests{ConnectionRequest(this), ConnectionRequest(this),
+                                               ConnectionRequest(this), ConnectionRequest(this)};
     // The rest belongs to the connection's thread.
     std::deque<std::vector<uint8_t>> mBacklog; // requests that came while a question was out
     uint32_t mNextQuestion = 1;
@@ -63,22 +99,11 @@ private:
     std::vector<uint8_t> mBuffer;
 };
 
-class ConnectionRequest final : public KsUserRequest
+void ConnectionRequest::Completed(NTSTATUS status, ULONG_PTR information)
 {
-public:
-    ConnectionRequest(std::shared_ptr<UserConnection> connection, uint32_t sequence)
-        : mConnection(std::move(connection)), mSequence(sequence)
-    {
-    }
-    void Completed(NTSTATUS status, ULONG_PTR information) override
-    {
-        mConnection->Reply(mSequence, status, *this, information);
-    }
-
-private:
-    const std::shared_ptr<UserConnection> mConnection; // a pending request keeps its connection
-    const uint32_t mSequence;
-};
+    mConnection->Reply(mSequence, status, *this, information);
+    mOut.store(false, std::memory_order_release);
+}
 
 void UserConnection::Run()
 {
@@ -139,20 +164,35 @@ bool UserConnection::NextRequest(std::vector<uint8_t>* message)
     }
 }
 
+std::shared_ptr<ConnectionRequest> UserConnection::NewRequest(uint32_t sequence)
+{
+    for (ConnectionRequest& request : mRequests)
+        if (request.Take(sequence))
+            return std::shared_ptr<ConnectionRequest>(shared_from_this(), &request);
+    auto own = std::make_shared<ConnectionRequest>(this, shared_from_this());
+    own->Take(sequence);
+    return own;
+}
+
 void UserConnection::Serve(const std::vector<uint8_t>& message)
 {
     RequestMessage header;
     if (message.size() < sizeof header)
         return;
     std::memcpy(&header, message.data(), sizeof header);
-    auto request = std::make_shared<ConnectionRequest>(shared_from_this(), header.Header.Sequence);
     if (header.InputLength > kMaxInput || header.OutputLength > kMaxOutput ||
         message.size() != sizeof header + header.InputLength + header.OutputLength)
     {
-        request->Completed(STATUS_INVALID_PARAMETER, 0);
+        NewRequest(header.Header.Sequence)->Completed(STATUS_INVALID_PARAMETER, 0);
         return;
     }
     const uint8_t* input = message.data() + sizeof header;
+    if (!mPin && header.ControlCode == kOpenPinControl)
+    {
+        OpenPin(header.Header.Sequence, input, header.InputLength);
+        return;
+    }
+    std::shared_ptr<ConnectionRequest> request = NewRequest(header.Header.Sequence);
     request->ControlCode = header.ControlCode;
     request->Input.assign(input, input + header.InputLength);
     request->Output.assign(input + header.InputLength, input + header.InputLength + header.OutputLength);
@@ -160,8 +200,6 @@ void UserConnection::Serve(const std::vector<uint8_t>& message)
     request->OutputAddress = header.OutputAddress;
     if (mPin)
         KsSubmitPinRequest(mPin, std::move(request), this);
-    else if (header.ControlCode == kOpenPinControl)
-        OpenPin(header.Header.Sequence, input, header.InputLength);
     else
         KsSubmitUserRequest(mFile, std::move(request), this);
 }
@@ -197,12 +235,10 @@ void UserConnection::OpenPin(uint32_t sequence, const uint8_t* connect, uint32_t
 void UserConnection::Reply(uint32_t sequence, NTSTATUS status, const KsUserRequest& request, ULONG_PTR information)
 {
     size_t answered = NT_SUCCESS(status) ? std::min<size_t>(information, request.Output.size()) : 0;
-    std::vector<uint8_t> message(sizeof(ReplyMessage) + answered);
     ReplyMessage reply{{kReply, sequence}, status, 0, information};
-    std::memcpy(message.data(), &reply, sizeof reply);
-    if (answered)
-        std::memcpy(message.data() + sizeof reply, request.Output.data(), answered);
-    Send(message.data(), message.size());
+    // A program that is gone needs no answer; the connection's reading notices the end.
+    std::lock_guard<std::mutex> guard(mSendLock);
+    SendMessage(mSocket, &reply, sizeof reply, request.Output.data(), answered);
 }
 
 bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer,

@@ -3,6 +3,8 @@
 #include "Platform/Kernel/Pool.h"
 #include "Streaming/Engine/SampleKernels.h"
 
+#include <array>
+
 namespace
 {
 // Channels per frame up to which packed buffers take the one-pass routines.
@@ -37,25 +39,31 @@ ULONG PackedSampleCount(const ChannelRange& source, const ChannelRange& destinat
     return samples > 0xFFFFFFFFu ? 0 : static_cast<ULONG>(samples);
 }
 
-// Whether the matrix feeds source channel i into destination channel i only; gives the
-// diagonal gains.
+// All ones but for the cell at kMaxPackedChannels: from kOffDiagonal + kMaxPackedChannels - i
+// on, a mask that keeps every cell of a row but its i-th.
+constexpr auto kOffDiagonal = [] {
+    std::array<Gain, 2 * kMaxPackedChannels> mask{};
+    for (size_t j = 0; j < mask.size(); ++j)
+        mask[j] = j == kMaxPackedChannels ? 0 : ~Gain(0);
+    return mask;
+}();
+
+// Whether the matrix feeds source channel i into destination channel i only (at most
+// kMaxPackedChannels of each); gives the diagonal gains.
 bool IsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
 {
+    // The matrix is checked on every pass of the engine: each row is one plain scan through a
+    // mask that leaves out its diagonal cell, which vectorises, without an exit per cell.
+    Gain offDiagonal = 0;
     for (ULONG i = 0; i < count; ++i)
     {
-        // Plain scans on each side of the diagonal cell, without an early exit per cell, so
-        // that they vectorise: the matrix is checked on every pass of the engine.
         const Gain* row = gainRows[rowOffset + i] + columnOffset;
-        Gain offDiagonal = 0;
-        for (ULONG j = 0; j < i; ++j)
-            offDiagonal |= row[j];
-        for (ULONG j = i + 1; j < count; ++j)
-            offDiagonal |= row[j];
-        if (offDiagonal)
-            return false;
+        const Gain* keep = kOffDiagonal.data() + kMaxPackedChannels - i;
+        for (ULONG j = 0; j < count; ++j)
+            offDiagonal |= row[j] & keep[j];
         diagonal[i] = row[i];
     }
-    return true;
+    return offDiagonal == 0;
 }
 
 bool AllEqual(const Gain* gains, ULONG count)

@@ -32,6 +32,11 @@ struct Eight<Int16LE>
     {
         return _mm256_slli_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), 16);
     }
+    // The samples themselves, sign-extended.
+    static __m256i LoadSigned(const BYTE* p)
+    {
+        return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
     // The top halves, which fit 16 bits, so packing never saturates.
     static void Store(BYTE* p, __m256i v)
     {
@@ -109,31 +114,60 @@ inline WholePart WholePartOf(__m256i adjustedHigh)
     return _mm256_movemask_epi8(ones) == -1 ? WholePart::Once : WholePart::Multiplied;
 }
 
-// The gains' high words plus their low words' top bits.
-inline __m256i AdjustedHigh(__m256i gainLow, __m256i gainHigh)
+// Eight gains, one per slot, spread once for the products below.
+struct SlotGains
 {
-    return _mm256_add_epi32(gainHigh, _mm256_srli_epi32(gainLow, 31));
+    __m256i low;          // low words; the multiplier reads the even slots
+    __m256i lowOdd;       // the odd slots' low words, moved into the even slots
+    __m256i adjustedHigh; // high words plus the low words' top bits
+    __m256i fraction;     // for 16-bit samples: the gains' low 16 bits
+    __m256i whole16;      // for 16-bit samples: the gains shifted down 16 bits, low word
+};
+
+inline SlotGains SpreadGains(__m256i low, __m256i high)
+{
+    return {low, _mm256_srli_epi64(low, 32), _mm256_add_epi32(high, _mm256_srli_epi32(low, 31)),
+            _mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)),
+            _mm256_or_si256(_mm256_srli_epi32(low, 16), _mm256_slli_epi32(high, 16))};
 }
 
-// The scaled values of eight samples, each with the gain in its slot: the signed products
-// with the gains' low words, even and odd slots apart (the multiplier takes every other
-// 32-bit slot), rounded, their high halves blended back into place; then the whole part.
-inline __m256i ScaleEight(__m256i v, __m256i gainLow, __m256i adjustedHigh, WholePart whole)
+inline SlotGains SpreadGains(const uint32_t* low, const uint32_t* high)
+{
+    return SpreadGains(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high)));
+}
+
+inline SlotGains SpreadGains(uint32_t low, uint32_t high)
+{
+    return SpreadGains(_mm256_set1_epi32(static_cast<int32_t>(low)), _mm256_set1_epi32(static_cast<int32_t>(high)));
+}
+
+// The scaled values of eight samples `v`, each with the gain in its slot; `odd` holds the odd
+// slots' samples in the even slots. The signed products with the gains' low words, even and
+// odd slots apart (the multiplier takes every other 32-bit slot), rounded, their high halves
+// blended back into place; then the whole part.
+template <WholePart Whole>
+inline __m256i ScaleEight(__m256i v, __m256i odd, const SlotGains& gains)
 {
     const __m256i round = _mm256_set1_epi64x(0x80000000);
-    const __m256i even = _mm256_add_epi64(_mm256_mul_epi32(v, gainLow), round);
-    const __m256i odd =
-        _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(v, 32), _mm256_srli_epi64(gainLow, 32)), round);
-    const __m256i scaled = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
-    switch (whole)
-    {
-    case WholePart::None:
+    const __m256i evenProducts = _mm256_add_epi64(_mm256_mul_epi32(v, gains.low), round);
+    const __m256i oddProducts = _mm256_add_epi64(_mm256_mul_epi32(odd, gains.lowOdd), round);
+    const __m256i scaled = _mm256_blend_epi32(_mm256_srli_epi64(evenProducts, 32), oddProducts, 0xAA);
+    if constexpr (Whole == WholePart::None)
         return scaled;
-    case WholePart::Once:
+    else if constexpr (Whole == WholePart::Once)
         return _mm256_add_epi32(scaled, v);
-    default:
-        return _mm256_add_epi32(scaled, _mm256_mullo_epi32(v, adjustedHigh));
-    }
+    else
+        return _mm256_add_epi32(scaled, _mm256_mullo_epi32(v, gains.adjustedHigh));
+}
+
+// The same for eight 16-bit samples `s`, sign-extended (the value is s x 2^16): s times the
+// gain shifted down 16 bits, plus s times the gain's low 16 bits rounded at bit 16. Both
+// products fit 32 bits, so one multiplier pass per product covers all eight slots.
+inline __m256i ScaleSixteen(__m256i s, const SlotGains& gains)
+{
+    const __m256i fraction = _mm256_add_epi32(_mm256_mullo_epi32(s, gains.fraction), _mm256_set1_epi32(0x8000));
+    return _mm256_add_epi32(_mm256_srai_epi32(fraction, 16), _mm256_mullo_epi32(s, gains.whole16));
 }
 
 // Eight clamped sums: where both addends have one sign and the sum another, the limit of
@@ -147,7 +181,21 @@ inline __m256i SaturatingAddEight(__m256i a, __m256i b)
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(sum), limit, _mm256_castsi256_ps(overflow)));
 }
 
-// Each operation on eight values at once, its gains spread over the slots once per call.
+// The same for a scaled value and the destination's: the wrapped sum lies below `scaled`
+// exactly when `existing` is not negative, unless it overflowed, and an overflowed slot takes
+// the limit of `existing`'s sign (both addends share it). One step fewer, and the limit comes
+// from the destination's value, loaded long before the product is ready.
+inline __m256i AddScaledEight(__m256i scaled, __m256i existing)
+{
+    const __m256i sum = _mm256_add_epi32(scaled, existing);
+    const __m256i overflow = _mm256_xor_si256(_mm256_cmpgt_epi32(scaled, sum), existing);
+    const __m256 limit =
+        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX)),
+                         _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN)), _mm256_castsi256_ps(existing));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(sum), limit, _mm256_castsi256_ps(overflow)));
+}
+
+// Each operation on eight values at once.
 inline auto EightAtOnce(CopyValue)
 {
     return [](__m256i v, __m256i) { return v; };
@@ -158,57 +206,50 @@ inline auto EightAtOnce(MixValue)
     return [](__m256i v, __m256i existing) { return SaturatingAddEight(v, existing); };
 }
 
-inline auto EightAtOnce(ScaleValue op)
+// Working values scaled by one spread gain (and mixed into `existing`), eight at a time; the
+// odd slots' values come by a shift. Leaves the values after the last eight.
+template <bool Mix, WholePart Whole>
+inline void ScaleBlockAs(const SlotGains& gains, int32_t* values, const int32_t* existing, size_t count)
 {
-    const __m256i low = _mm256_set1_epi32(static_cast<int32_t>(op.gainLow));
-    const __m256i high = AdjustedHigh(low, _mm256_set1_epi32(static_cast<int32_t>(op.gainHigh)));
-    const WholePart whole = WholePartOf(high);
-    return [=](__m256i v, __m256i) { return ScaleEight(v, low, high, whole); };
-}
-
-inline auto EightAtOnce(MixScaledValue op)
-{
-    const auto scale = EightAtOnce(ScaleValue{op.gainLow, op.gainHigh});
-    return [=](__m256i v, __m256i existing) { return SaturatingAddEight(scale(v, v), existing); };
-}
-
-// Eight values scaled by the eight gains at `gainLow` and `gainHigh` (and mixed into
-// `existing`).
-template <bool Mix>
-inline __m256i ScaleByGainsEight(__m256i v, __m256i existing, const uint32_t* gainLow, const uint32_t* gainHigh)
-{
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gainLow));
-    const __m256i high = AdjustedHigh(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gainHigh)));
-    const __m256i scaled = ScaleEight(v, low, high, WholePartOf(high));
-    return Mix ? SaturatingAddEight(scaled, existing) : scaled;
-}
-
-template <class Op>
-inline void ScaleBlock(Op op, int32_t* values, const int32_t* existing, size_t count)
-{
-    const auto eight = EightAtOnce(op);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8)
+    for (size_t i = 0; i + 8 <= count; i += 8)
     {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
-        const __m256i e =
-            Op::kReadsDestination ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(existing + i)) : v;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i), eight(v, e));
+        const __m256i scaled = ScaleEight<Whole>(v, _mm256_srli_epi64(v, 32), gains);
+        const __m256i e = Mix ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(existing + i)) : v;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i), Mix ? AddScaledEight(scaled, e) : scaled);
     }
-    for (; i < count; ++i)
-        values[i] = op(values[i], Op::kReadsDestination ? existing[i] : 0);
+}
+
+template <bool Mix>
+inline void ScaleBlock(const SlotGains& gains, int32_t* values, const int32_t* existing, size_t count)
+{
+    switch (WholePartOf(gains.adjustedHigh))
+    {
+    case WholePart::None:
+        return ScaleBlockAs<Mix, WholePart::None>(gains, values, existing, count);
+    case WholePart::Once:
+        return ScaleBlockAs<Mix, WholePart::Once>(gains, values, existing, count);
+    default:
+        return ScaleBlockAs<Mix, WholePart::Multiplied>(gains, values, existing, count);
+    }
 }
 
 template <>
 inline void ApplyToBlock<ScaleValue>(ScaleValue op, int32_t* values, const int32_t* existing, size_t count)
 {
-    ScaleBlock(op, values, existing, count);
+    const SlotGains gains = SpreadGains(op.gainLow, op.gainHigh);
+    ScaleBlock<false>(gains, values, existing, count);
+    for (size_t i = count / 8 * 8; i < count; ++i)
+        values[i] = op(values[i], 0);
 }
 
 template <>
 inline void ApplyToBlock<MixScaledValue>(MixScaledValue op, int32_t* values, const int32_t* existing, size_t count)
 {
-    ScaleBlock(op, values, existing, count);
+    const SlotGains gains = SpreadGains(op.gainLow, op.gainHigh);
+    ScaleBlock<true>(gains, values, existing, count);
+    for (size_t i = count / 8 * 8; i < count; ++i)
+        values[i] = op(values[i], existing[i]);
 }
 
 template <bool Mix>
@@ -218,10 +259,8 @@ inline void ApplyGainsEight(int32_t* values, const int32_t* existing, const uint
     size_t i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
-        const __m256i e = Mix ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(existing + i)) : v;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i),
-                            ScaleByGainsEight<Mix>(v, e, gainLow + i, gainHigh + i));
+        const SlotGains gains = SpreadGains(gainLow + i, gainHigh + i);
+        ScaleBlock<Mix>(gains, values + i, existing + i, 8);
     }
     for (; i < count; ++i)
     {
@@ -252,14 +291,22 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Eight<Src>::kDirect && Eight<D
     template <class Op>
     static size_t Transfer(const BYTE* s, BYTE* d, size_t count, Op op)
     {
-        const auto eight = EightAtOnce(op);
-        const size_t whole = count / 8 * 8;
-        for (size_t i = 0; i < whole; i += 8, s += 8 * Src::kBytes, d += 8 * Dst::kBytes)
+        if constexpr (std::is_same_v<Op, ScaleValue> || std::is_same_v<Op, MixScaledValue>)
         {
-            const __m256i v = Eight<Src>::Load(s);
-            Eight<Dst>::Store(d, eight(v, Op::kReadsDestination ? Eight<Dst>::Load(d) : v));
+            const SlotGains gains = SpreadGains(op.gainLow, op.gainHigh);
+            return TransferScaled<std::is_same_v<Op, MixScaledValue>>(s, d, count, &gains, 1);
         }
-        return whole;
+        else
+        {
+            const auto eight = EightAtOnce(op);
+            const size_t whole = count / 8 * 8;
+            for (size_t i = 0; i < whole; i += 8, s += 8 * Src::kBytes, d += 8 * Dst::kBytes)
+            {
+                const __m256i v = Eight<Src>::Load(s);
+                Eight<Dst>::Store(d, eight(v, Op::kReadsDestination ? Eight<Dst>::Load(d) : v));
+            }
+            return whole;
+        }
     }
 
     // The pattern's gains spread into vectors once, and one way of adding the whole part for
@@ -272,26 +319,68 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Eight<Src>::kDirect && Eight<D
         const size_t vectors = pattern / 8;
         if (vectors == 0 || vectors > kMaxVectors)
             return 0;
-        __m256i low[kMaxVectors];
-        __m256i high[kMaxVectors];
-        WholePart whole = WholePart::None;
+        SlotGains gains[kMaxVectors];
         for (size_t k = 0; k < vectors; ++k)
+            gains[k] = SpreadGains(gainLow + 8 * k, gainHigh + 8 * k);
+        return TransferScaled<Mix>(s, d, count, gains, vectors);
+    }
+
+private:
+    // Eight scaled samples. Samples of 32 bits take their odd slots by a second load one
+    // sample on, which reads the sample after the eight (`overlap`: there is one).
+    template <WholePart Whole, bool Overlap>
+    static __m256i ScaledEight(const BYTE* s, const SlotGains& gains)
+    {
+        if constexpr (std::is_same_v<Src, Int16LE>)
         {
-            low[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gainLow + 8 * k));
-            high[k] = AdjustedHigh(low[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gainHigh + 8 * k)));
-            // Gains that differ in their whole part take the multiplication, right for any.
-            const WholePart part = WholePartOf(high[k]);
-            whole = k == 0 || part == whole ? part : WholePart::Multiplied;
+            return ScaleSixteen(Eight<Src>::LoadSigned(s), gains);
         }
-        const size_t done = count / 8 * 8;
-        for (size_t i = 0, k = 0; i < done; i += 8, s += 8 * Src::kBytes, d += 8 * Dst::kBytes)
+        else
         {
             const __m256i v = Eight<Src>::Load(s);
-            const __m256i scaled = ScaleEight(v, low[k], high[k], whole);
-            Eight<Dst>::Store(d, Mix ? SaturatingAddEight(scaled, Eight<Dst>::Load(d)) : scaled);
+            if constexpr (Overlap && std::is_same_v<Src, Int32LE>)
+                return ScaleEight<Whole>(v, Eight<Src>::Load(s + Src::kBytes), gains);
+            else
+                return ScaleEight<Whole>(v, _mm256_srli_epi64(v, 32), gains);
+        }
+    }
+
+    // `vectors` spread gains, the first for the first eight samples, repeating.
+    template <bool Mix, WholePart Whole>
+    static size_t TransferScaledAs(const BYTE* s, BYTE* d, size_t count, const SlotGains* gains, size_t vectors)
+    {
+        const size_t done = count / 8 * 8;
+        auto step = [&](auto overlap, size_t k) {
+            const __m256i scaled = ScaledEight<Whole, decltype(overlap)::value>(s, gains[k]);
+            Eight<Dst>::Store(d, Mix ? AddScaledEight(scaled, Eight<Dst>::Load(d)) : scaled);
+            s += 8 * Src::kBytes;
+            d += 8 * Dst::kBytes;
+        };
+        size_t i = 0;
+        size_t k = 0;
+        for (; i + 8 < count; i += 8)
+        {
+            step(std::true_type{}, k);
             k = k + 1 == vectors ? 0 : k + 1;
         }
+        if (i < done)
+            step(std::false_type{}, k);
         return done;
+    }
+
+    // Gains that differ in their whole part take the multiplication, right for any; 16-bit
+    // samples need no whole part.
+    template <bool Mix>
+    static size_t TransferScaled(const BYTE* s, BYTE* d, size_t count, const SlotGains* gains, size_t vectors)
+    {
+        WholePart whole = WholePartOf(gains[0].adjustedHigh);
+        for (size_t k = 1; k < vectors; ++k)
+            whole = WholePartOf(gains[k].adjustedHigh) == whole ? whole : WholePart::Multiplied;
+        if (std::is_same_v<Src, Int16LE> || whole == WholePart::None)
+            return TransferScaledAs<Mix, WholePart::None>(s, d, count, gains, vectors);
+        if (whole == WholePart::Once)
+            return TransferScaledAs<Mix, WholePart::Once>(s, d, count, gains, vectors);
+        return TransferScaledAs<Mix, WholePart::Multiplied>(s, d, count, gains, vectors);
     }
 };
 

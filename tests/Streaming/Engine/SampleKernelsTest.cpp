@@ -269,6 +269,86 @@ TEST(SampleKernels, EveryRoutineFollowsTheRules)
     KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
 }
 
+// Full-scale samples through the edge gains, into destinations at the limits, so that every
+// product's rounding and wrap and every sum's clamp meet the vector paths' formulas: samples
+// whose count is a whole number of vectors or not (the last vector reads no sample after it),
+// one gain or one per channel.
+TEST(SampleKernels, GainsAtTheEdgesFollowTheRules)
+{
+    const Gain edgeGains[] = {
+        1,
+        0x7FFF,
+        0x8000,
+        0xFFFF,
+        0x18000,
+        0x7FFFFFFF,
+        Half,
+        0x80000001,
+        0xC0000000,
+        0xFFFFFFFF,
+        kUnityGain,
+        kUnityGain + 1,
+        kUnityGain + 0x8000,
+        Gain(0x17FFF8000),
+        Two,
+        -1,
+        MinusOne,
+        -kUnityGain - 0x8000,
+        INT64_MAX,
+        INT64_MIN,
+        INT64_MIN + 0x80000000,
+    };
+    const ULONG edgeValues[] = {0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFF, 0,          1,
+                                0x7FFF8000, 0x80008000, 0x00008000, 0xFFFF7FFF, 0x40000000, 0xC0000000};
+    constexpr size_t kValues = sizeof edgeValues / sizeof edgeValues[0];
+    for (bool hideWideRoutines : {false, true})
+    {
+        KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hideWideRoutines);
+        for (SampleFormat sf : AllFormats)
+            for (SampleFormat df : AllFormats)
+                for (ULONG channels : {1u, 3u, 20u})
+                    for (ULONG frames : {8u, 17u})
+                        for (size_t first = 0; first < sizeof edgeGains / sizeof edgeGains[0]; ++first)
+                            for (bool mix : {false, true})
+                            {
+                                const ULONG samples = frames * channels;
+                                Bytes source(BytesPerSample(sf) * samples);
+                                Bytes destination(BytesPerSample(df) * samples);
+                                for (ULONG i = 0; i < samples; ++i)
+                                {
+                                    SampleModel::Write(sf, &source[i * BytesPerSample(sf)],
+                                                       int32_t(edgeValues[i % kValues]));
+                                    SampleModel::Write(df, &destination[i * BytesPerSample(df)],
+                                                       int32_t(edgeValues[(i / kValues + 5 * i) % kValues]));
+                                }
+                                std::vector<Gain> gains(channels);
+                                for (ULONG c = 0; c < channels; ++c)
+                                    gains[c] = edgeGains[(first + 5 * c) % (sizeof edgeGains / sizeof edgeGains[0])];
+                                Bytes expected = destination;
+                                for (ULONG i = 0; i < samples; ++i)
+                                    ModelSample(mix ? Kind::GainMix : Kind::GainCopy, sf,
+                                                &source[i * BytesPerSample(sf)], df, &expected[i * BytesPerSample(df)],
+                                                gains[i % channels]);
+
+                                Bytes oneGain = destination;
+                                if (channels == 1)
+                                    SelectGainKernel(sf, df, mix)(source.data(), BytesPerSample(sf), oneGain.data(),
+                                                                  BytesPerSample(df), samples, Low(gains[0]),
+                                                                  High(gains[0]));
+                                else if (const SampleChannelGainRoutine routine = SelectChannelGainKernel(sf, df, mix))
+                                    ASSERT_EQ(routine(source.data(), oneGain.data(), frames, channels, gains.data()),
+                                              S_OK);
+                                else
+                                    continue;
+                                ASSERT_EQ(oneGain, expected)
+                                    << std::hex << "source " << sf << " destination " << df << " gain " << gains[0]
+                                    << std::dec << " channels " << channels << " frames " << frames << " mix " << mix
+                                    << " narrow " << hideWideRoutines;
+                            }
+    }
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
+}
+
 TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
 {
     for (SampleFormat other : AllFormats)
