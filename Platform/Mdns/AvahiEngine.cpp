@@ -152,10 +152,9 @@ public:
         if (!mServer || question.Engine)
             return kFailed;
         auto browse = std::make_unique<Browse>(Browse{this, &question, callback, context, nullptr});
-        browse->Browser =
-            avahi_s_service_browser_new(mServer, AvahiInterface(interface), AVAHI_PROTO_INET,
-                                        WithoutFinalDot(type).c_str(), WithoutFinalDot(domain).c_str(),
-                                        static_cast<AvahiLookupFlags>(0), &BrowseChanged, browse.get());
+        browse->Browser = avahi_s_service_browser_new(mServer, AvahiInterface(interface), AVAHI_PROTO_INET,
+                                                      WithoutFinalDot(type).c_str(), WithoutFinalDot(domain).c_str(),
+                                                      static_cast<AvahiLookupFlags>(0), &BrowseChanged, browse.get());
         if (!browse->Browser)
         {
             Diagnose("browsing for " + type.Dotted + " failed: " + avahi_strerror(avahi_server_errno(mServer)));
@@ -192,9 +191,9 @@ public:
             return kFailed;
         }
         auto resolve = std::make_unique<Resolve>(Resolve{this, &query, &info, callback, context, nullptr});
-        resolve->Resolver = avahi_s_service_resolver_new(mServer, AvahiInterface(info.Interface), AVAHI_PROTO_INET, name,
-                                                         type, domain, AVAHI_PROTO_INET, static_cast<AvahiLookupFlags>(0),
-                                                         &ResolveChanged, resolve.get());
+        resolve->Resolver = avahi_s_service_resolver_new(
+            mServer, AvahiInterface(info.Interface), AVAHI_PROTO_INET, name, type, domain, AVAHI_PROTO_INET,
+            static_cast<AvahiLookupFlags>(0), &ResolveChanged, resolve.get());
         if (!resolve->Resolver)
         {
             Diagnose("resolving " + info.Name.Dotted + " failed: " + avahi_strerror(avahi_server_errno(mServer)));
