@@ -151,7 +151,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mLock);
         if (!mServer || question.Engine)
             return kFailed;
-        auto browse = std::make_unique<Browse>(Browse{this, &question, callback, context, nullptr});
+        auto browse = std::make_unique<Browse>(Browse{callback, context});
         browse->Browser = avahi_s_service_browser_new(mServer, AvahiInterface(interface), AVAHI_PROTO_INET,
                                                       WithoutFinalDot(type).c_str(), WithoutFinalDot(domain).c_str(),
                                                       static_cast<AvahiLookupFlags>(0), &BrowseChanged, browse.get());
@@ -168,12 +168,7 @@ public:
     void StopBrowse(BrowseQuestion& question) override
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);
-        auto found = mBrowses.find(&question);
-        if (found == mBrowses.end())
-            return;
-        avahi_s_service_browser_free(found->second->Browser);
-        mBrowses.erase(found);
-        question.Engine = nullptr;
+        Forget(mBrowses, question);
     }
 
     int StartResolve(ResolveQuery& query, ServiceInfo& info, ResolveCallback callback, void* context) override
@@ -190,7 +185,7 @@ public:
             Diagnose("not a service instance name: " + info.Name.Dotted);
             return kFailed;
         }
-        auto resolve = std::make_unique<Resolve>(Resolve{this, &query, &info, callback, context, nullptr});
+        auto resolve = std::make_unique<Resolve>(Resolve{&query, &info, callback, context});
         resolve->Resolver = avahi_s_service_resolver_new(
             mServer, AvahiInterface(info.Interface), AVAHI_PROTO_INET, name, type, domain, AVAHI_PROTO_INET,
             static_cast<AvahiLookupFlags>(0), &ResolveChanged, resolve.get());
@@ -207,12 +202,7 @@ public:
     void StopResolve(ResolveQuery& query) override
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);
-        auto found = mResolves.find(&query);
-        if (found == mResolves.end())
-            return;
-        avahi_s_service_resolver_free(found->second->Resolver);
-        mResolves.erase(found);
-        query.Engine = nullptr;
+        Forget(mResolves, query);
     }
 
     // Nothing is published, so there are no goodbyes to send: the shutdown only ends the work.
@@ -236,13 +226,11 @@ public:
     void FinalExit() override
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);
-        // Browses and resolves still running end with the server; their callers' records say so.
-        for (auto& [question, browse] : mBrowses)
-            question->Engine = nullptr;
-        for (auto& [query, resolve] : mResolves)
-            query->Engine = nullptr;
-        mBrowses.clear();
-        mResolves.clear();
+        // Browses and resolves still running end before the server; their callers' records say so.
+        while (!mBrowses.empty())
+            Forget(mBrowses, *mBrowses.begin()->first);
+        while (!mResolves.empty())
+            Forget(mResolves, *mResolves.begin()->first);
         if (mServer)
             avahi_server_free(mServer);
         mServer = nullptr;
@@ -258,23 +246,39 @@ public:
     void ShowTaskSchedulingError() override { Diagnose("due work has run late for a second"); }
 
 private:
+    // A running browse or resolve; it frees Avahi's object as it goes.
     struct Browse
     {
-        AvahiEngine* Engine;
-        BrowseQuestion* Question;
         BrowseCallback Callback;
         void* Context;
-        AvahiSServiceBrowser* Browser;
+        AvahiSServiceBrowser* Browser = nullptr;
+        ~Browse()
+        {
+            if (Browser)
+                avahi_s_service_browser_free(Browser);
+        }
     };
     struct Resolve
     {
-        AvahiEngine* Engine;
         ResolveQuery* Query;
         ServiceInfo* Info;
         ResolveCallback Callback;
         void* Context;
-        AvahiSServiceResolver* Resolver;
+        AvahiSServiceResolver* Resolver = nullptr;
+        ~Resolve()
+        {
+            if (Resolver)
+                avahi_s_service_resolver_free(Resolver);
+        }
     };
+
+    // Ends the caller's browse or resolve, if it runs.
+    template <class Caller, class Record>
+    static void Forget(std::map<Caller*, std::unique_ptr<Record>>& running, Caller& caller)
+    {
+        if (running.erase(&caller))
+            caller.Engine = nullptr;
+    }
 
     static void ServerChanged(AvahiServer*, AvahiServerState state, void*)
     {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +20,16 @@ namespace
 {
 // Registering probes the name first (about a second and a half); the goodbye is quicker.
 constexpr int kAnswerLimitMs = 20000;
+constexpr int kQuitChecks = 200;
+constexpr useconds_t kQuitCheckUs = 50000;
 }
 
 ZeroconfPeer::ZeroconfPeer()
 {
+    // Its input is a socket, so that a send to a peer that has died fails instead of raising
+    // SIGPIPE in the test.
     int toPeer[2], fromPeer[2];
-    if (pipe2(toPeer, O_CLOEXEC) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toPeer) != 0)
         return;
     if (pipe2(fromPeer, O_CLOEXEC) != 0)
     {
@@ -33,7 +39,7 @@ ZeroconfPeer::ZeroconfPeer()
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toPeer[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, toPeer[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromPeer[1], STDOUT_FILENO);
     // Debian's interpreter: the first python3 on PATH may not see Debian's packages.
     std::vector<std::string> line = InPeerNamespace(TOLVAR_DEBIAN_PYTHON, {TOLVAR_ZEROCONF_PEER, "192.0.2.2"});
@@ -45,9 +51,9 @@ ZeroconfPeer::ZeroconfPeer()
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
         mPid = pid;
     posix_spawn_file_actions_destroy(&actions);
-    close(toPeer[0]);
+    close(toPeer[1]);
     close(fromPeer[1]);
-    mToPeer = toPeer[1];
+    mToPeer = toPeer[0];
     mFromPeer = fromPeer[0];
 }
 
@@ -58,8 +64,15 @@ ZeroconfPeer::~ZeroconfPeer()
         // The peer closes its responder (goodbyes included) on "quit" or at the end of its input.
         Command({"quit"});
         close(mToPeer);
+        // Its goodbyes take a moment; a peer that hangs is ended.
         int status = 0;
-        waitpid(mPid, &status, 0);
+        for (int check = 0; check < kQuitChecks && waitpid(mPid, &status, WNOHANG) == 0; ++check)
+            usleep(kQuitCheckUs);
+        if (waitpid(mPid, &status, WNOHANG) == 0)
+        {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, &status, 0);
+        }
     }
     else if (mToPeer >= 0)
         close(mToPeer);
@@ -86,7 +99,7 @@ bool ZeroconfPeer::Command(const std::vector<std::string>& words)
     for (const std::string& word : words)
         text += (text.empty() ? "" : "\t") + word;
     text += '\n';
-    if (write(mToPeer, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    if (send(mToPeer, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
     {
         ADD_FAILURE() << "zeroconf peer: cannot send " << words.front();
         return false;
