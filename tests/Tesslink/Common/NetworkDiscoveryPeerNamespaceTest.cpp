@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -89,8 +90,10 @@ public:
     int StartResolve(Platform::Mdns::ResolveQuery& query, Platform::Mdns::ServiceInfo& info,
                      Platform::Mdns::ResolveCallback callback, void* context) override
     {
-        std::lock_guard<std::mutex> lock(mLock);
-        mCallers[&query] = {callback, context};
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mCallers[&query] = {callback, context};
+        }
         return mEngine.StartResolve(query, info, &Recorded, this);
     }
     void StopResolve(Platform::Mdns::ResolveQuery& query) override { mEngine.StopResolve(query); }
