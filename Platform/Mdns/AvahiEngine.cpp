@@ -155,14 +155,8 @@ public:
         browse->Browser = avahi_s_service_browser_new(mServer, AvahiInterface(interface), AVAHI_PROTO_INET,
                                                       WithoutFinalDot(type).c_str(), WithoutFinalDot(domain).c_str(),
                                                       static_cast<AvahiLookupFlags>(0), &BrowseChanged, browse.get());
-        if (!browse->Browser)
-        {
-            Diagnose("browsing for " + type.Dotted + " failed: " + avahi_strerror(avahi_server_errno(mServer)));
-            return kFailed;
-        }
-        question.Engine = browse.get();
-        mBrowses[&question] = std::move(browse);
-        return 0;
+        const bool made = browse->Browser != nullptr;
+        return Keep(mBrowses, question, std::move(browse), made, "browsing for " + type.Dotted);
     }
 
     void StopBrowse(BrowseQuestion& question) override
@@ -189,14 +183,8 @@ public:
         resolve->Resolver = avahi_s_service_resolver_new(
             mServer, AvahiInterface(info.Interface), AVAHI_PROTO_INET, name, type, domain, AVAHI_PROTO_INET,
             static_cast<AvahiLookupFlags>(0), &ResolveChanged, resolve.get());
-        if (!resolve->Resolver)
-        {
-            Diagnose("resolving " + info.Name.Dotted + " failed: " + avahi_strerror(avahi_server_errno(mServer)));
-            return kFailed;
-        }
-        query.Engine = resolve.get();
-        mResolves[&query] = std::move(resolve);
-        return 0;
+        const bool made = resolve->Resolver != nullptr;
+        return Keep(mResolves, query, std::move(resolve), made, "resolving " + info.Name.Dotted);
     }
 
     void StopResolve(ResolveQuery& query) override
@@ -271,6 +259,21 @@ private:
                 avahi_s_service_resolver_free(Resolver);
         }
     };
+
+    // Keeps the caller's browse or resolve when Avahi made its object; else says why not.
+    template <class Caller, class Record>
+    int Keep(std::map<Caller*, std::unique_ptr<Record>>& running, Caller& caller, std::unique_ptr<Record> record,
+             bool made, const std::string& what)
+    {
+        if (!made)
+        {
+            Diagnose(what + " failed: " + avahi_strerror(avahi_server_errno(mServer)));
+            return kFailed;
+        }
+        caller.Engine = record.get();
+        running[&caller] = std::move(record);
+        return 0;
+    }
 
     // Ends the caller's browse or resolve, if it runs.
     template <class Caller, class Record>
