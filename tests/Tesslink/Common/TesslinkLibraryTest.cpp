@@ -8,6 +8,7 @@
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/TesslinkApi.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/Mdns/FakeMdnsEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,20 @@ TEST_F(TesslinkLibrary, ExportsOnlyItsFourteenFunctionsAndChecksTheirArguments)
     EXPECT_EQ(zvdk.FindRemoteDevices(nullptr, 0, &list, 0, 0, 0, 0, 0, 0), ZVDK_NO_NETWORK_SEARCH);
     EXPECT_EQ(zvdk.FindRemoteDevices(nullptr, 0, nullptr, 0, 0, 0, 0, 0, 0), ZVDK_NO_NETWORK_SEARCH) << "no list";
     EXPECT_EQ(zvdk.ReleaseAll(), 0);
+}
+
+// The discovery client exists, but no export makes one: a remote search still answers that
+// none is available, and the process's multicast-DNS engine is never started.
+TEST_F(TesslinkLibrary, FindingRemoteDevicesStartsNoDiscovery)
+{
+    Tolvar::Test::FakeMdnsEngine engine;
+    Platform::Mdns::SetProcessEngine(&engine);
+    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    VX::Variant list;
+    EXPECT_EQ(zvdk.FindRemoteDevices(&product, 1, &list, 0, 0, 0, 0, 0, 0), ZVDK_NO_NETWORK_SEARCH);
+    Platform::Mdns::SetProcessEngine(nullptr);
+    EXPECT_EQ(engine.Counts().Inits, 0);
+    EXPECT_EQ(engine.Counts().BrowsesStarted, 0);
 }
 
 TEST_F(TesslinkLibrary, ConnectsToTheServerItStartsAndDeliversTheDevicesChanges)
