@@ -106,7 +106,8 @@ std::optional<HeldProcess> ExecHold::Next(int limitMs)
     EXPECT_TRUE(Eventually([&] {
         std::vector<std::string> fields = StatFields(held.Pid);
         return !fields.empty() && fields[0] == "T";
-    })) << "the start of process " << held.Pid << " did not stop";
+    })) << "the start of process "
+        << held.Pid << " did not stop";
     std::vector<std::string> fields = StatFields(held.Pid);
     // After the state: parent, group, session, terminal.
     if (fields.size() > 4)

@@ -19,6 +19,7 @@
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/Tesswatch/Common/RecordAccess.h"
 #include "tests/support/VariantValues.h"
+#include "tests/Tesswatch/Common/ConsoleSessionFile.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ExecHold.h"
 #include "tests/support/Installation.h"
@@ -152,16 +153,6 @@ uid_t UnusedUid()
     while (getpwuid(uid))
         ++uid;
     return uid;
-}
-
-void SetSession(const char* id)
-{
-    std::filesystem::create_directories(Platform::RunFolder());
-    std::string file = Platform::RunFolder() + "/session";
-    if (id)
-        std::ofstream(file) << id << "\n";
-    else
-        std::filesystem::remove(file);
 }
 
 // Every start of the driver replacer, held at its first instruction from before the service
@@ -455,7 +446,7 @@ TEST_F(TesswatchInstalled, TheAccessGroupReachesRecordsAndServerAndNobodyElse)
 
 TEST_F(TesswatchInstalled, APedalOnTheGenericAudioDriverGetsOurDriverThroughTheInstalledReplacer)
 {
-    SetSession("1");
+    TestSupport::SetConsoleSession("1");
     std::string instance = Plug("R1 driver=usbaudio");
     TestSupport::HeldProcess started = ExpectReplacerStarted({"/vid:6699", "/pid:196", "/infpath:" + manifest});
     EXPECT_TRUE(LogHolds("Replacing class driver for Vid: 0x00001A2B Pid: 0x000000C4 using INF " + manifest));
@@ -473,7 +464,7 @@ TEST_F(TesswatchInstalled, APedalOnTheGenericAudioDriverGetsOurDriverThroughTheI
 
 TEST_F(TesswatchInstalled, WithoutASessionTheReplacementWaitsForTheLogon)
 {
-    SetSession(nullptr);
+    TestSupport::SetConsoleSession(nullptr);
     std::string instance = Plug("W1 driver=usbaudio");
     ASSERT_TRUE(TestSupport::Eventually([] {
         return LogHolds("LaunchAppInActiveConsoleSessionElevated(): no active session (0xFFFFFFFF)");
@@ -482,7 +473,7 @@ TEST_F(TesswatchInstalled, WithoutASessionTheReplacementWaitsForTheLogon)
     EXPECT_FALSE(Attached(1));
 
     // The logon rescans the audio interfaces.
-    SetSession("1");
+    TestSupport::SetConsoleSession("1");
     replacerStarts->Release(ExpectReplacerStarted({"/vid:6699", "/pid:196", "/infpath:" + manifest}));
     ExpectRecordedWithItsServer(1, instance);
     EXPECT_FALSE(replacerStarts->Next(0)) << "started once";
@@ -505,7 +496,7 @@ TEST_F(TesswatchInstalled, ACompositePedalsFunctionWithoutADriverGetsOurDriver)
     }
     ASSERT_EQ(kill(service->Pid(), SIGTERM), 0);
     ASSERT_EQ(service->WaitForExit(30000), 0);
-    SetSession("1");
+    TestSupport::SetConsoleSession("1");
     StartService();
 
     std::string instance = Plug("C1 0 driver=none");
