@@ -4,13 +4,18 @@
 #   lib/tolvar/  the installation folder, which the registry's SoftwarePath names: the server
 #                Tesshub, the service Tesswatch, the driver replacer Tessmend, the client library
 #                and the ASIO driver (found there by their file names), the device host with the
-#                kernel driver it loads beside itself, and the platform libraries all of them
-#                link (newdev among them, which the driver replacer also loads from there).
+#                kernel driver it loads beside itself, the driver's manifest, and the platform
+#                libraries all of them link (newdev among them, which the driver replacer also
+#                loads from there).
 # Run paths are relative ($ORIGIN), so an installation works wherever its prefix lies.
 # Nothing that only the tests use is installed.
 
 # The installation folder below the prefix; the installation step writes it as SoftwarePath.
 set(TOLVAR_SOFTWARE_DIR lib/tolvar)
+
+# The kernel driver's manifest (Streaming/), which the installation lists for the driver
+# replacer.
+set(TOLVAR_DRIVER_MANIFEST VarnethTolvarX.manifest)
 
 # The programs in the installation folder that the service starts only after checking their
 # signatures: the installation step signs them.
@@ -68,6 +73,7 @@ function(tolvar_install_product)
     RUNTIME DESTINATION ${TOLVAR_SOFTWARE_DIR}
     LIBRARY DESTINATION ${TOLVAR_SOFTWARE_DIR})
   set_target_properties(${beside} ${linked} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${TOLVAR_DRIVER_MANIFEST} DESTINATION ${TOLVAR_SOFTWARE_DIR})
 
   # The device host finds its driver beside its own file, which a link does not move.
   set(links ${CMAKE_BINARY_DIR}/installed-links)

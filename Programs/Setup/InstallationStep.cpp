@@ -44,7 +44,7 @@ std::string CheckFolderName(const std::string& softwareFolder)
 
 std::string CheckInstalledFiles(const std::string& softwareFolder)
 {
-    for (const char* file : {kServerProgram, kClientLibrary, kAsioDriver})
+    for (const char* file : {kServerProgram, kClientLibrary, kAsioDriver, kReplacerProgram, kDriverManifest})
     {
         std::string path = softwareFolder + "/" + file;
         struct stat info;

@@ -3,11 +3,15 @@
 #include "Platform/Text/TextConversion.h"
 #include "Tesslink/Common/DriverKey.h"
 
+#include <cstdio>
+
 namespace Installation
 {
 const char kServerProgram[] = TOLVAR_SERVER_PROGRAM;
 const char kClientLibrary[] = TOLVAR_CLIENT_LIBRARY;
 const char kAsioDriver[] = TOLVAR_ASIO_DRIVER;
+const char kReplacerProgram[] = TOLVAR_REPLACER_PROGRAM;
+const char kDriverManifest[] = TOLVAR_DRIVER_MANIFEST;
 
 namespace
 {
@@ -27,6 +31,19 @@ std::u16string Wide(const std::string& text)
 std::u16string UninstallEntry()
 {
     return std::u16string(kUninstallKey) + u"\\" + kProductCode;
+}
+
+// The pedal on the generic audio driver is replaced with the driver of its manifest.
+std::u16string ReplacerCandidatesKey()
+{
+    return std::u16string(Tesslink::kDriverKeyPath) + u"\\TessmendCandidates";
+}
+
+std::u16string PedalHardwareId()
+{
+    char id[32];
+    std::snprintf(id, sizeof id, "USB\\VID_%04X&PID_%04X", Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    return Wide(id);
 }
 
 std::string Narrow(const std::u16string& text)
@@ -53,6 +70,10 @@ std::vector<RegistryText> InstallationValues(const std::string& softwareFolder)
         DriverKeyValue(u"DriverInterface", Wide(kServerProgram)),
         DriverKeyValue(u"DriverName", kProductName),
         DriverKeyValue(u"ProductCode", kProductCode),
+        DriverKeyValue(u"TessmendApp", Wide(kReplacerProgram)),
+        {KEY_WOW64_64KEY, Tesslink::kDriverKeyPath, u"SoftwarePath", Wide(softwareFolder)},
+        {KEY_WOW64_64KEY, Tesslink::kDriverKeyPath, u"TessmendApp", Wide(kReplacerProgram)},
+        {KEY_WOW64_32KEY, ReplacerCandidatesKey(), PedalHardwareId(), Wide(softwareFolder + "/" + kDriverManifest)},
         {KEY_WOW64_64KEY, UninstallEntry(), u"DisplayName", kProductName},
         {KEY_WOW64_64KEY, UninstallEntry(), u"DisplayVersion", Wide(TOLVAR_VERSION)},
     };
@@ -60,10 +81,13 @@ std::vector<RegistryText> InstallationValues(const std::string& softwareFolder)
 
 std::vector<KeyInView> InstallationKeys()
 {
-    std::vector<KeyInView> keys;
-    std::u16string path = Tesslink::kDriverKeyPath;
-    for (; path.size() >= std::char_traits<char16_t>::length(kMakerKey); path.erase(path.rfind(u'\\')))
-        keys.push_back({KEY_WOW64_32KEY, path});
+    std::vector<KeyInView> keys{{KEY_WOW64_32KEY, ReplacerCandidatesKey()}};
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+    {
+        std::u16string path = Tesslink::kDriverKeyPath;
+        for (; path.size() >= std::char_traits<char16_t>::length(kMakerKey); path.erase(path.rfind(u'\\')))
+            keys.push_back({view, path});
+    }
     keys.push_back({KEY_WOW64_64KEY, UninstallEntry()});
     return keys;
 }

@@ -5,10 +5,12 @@
 #include "ASIO/Common/DriverKeyValues.h"
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Com/ComClient.h"
+#include "Platform/DeviceHost/DriverManifest.h"
 #include "Programs/Setup/InstallationStep.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "Tesslink/Common/ServerStart.h"
+#include "Tesswatch/Common/ServerLaunch.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/Variant.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
@@ -26,6 +28,9 @@ namespace
 using Installation::StepOutcome;
 
 const std::string kBuild = TOLVAR_BUILD_PROGRAMS;
+const char16_t kReplacerCandidates[] =
+    u"Software\\Kestrin\\Audio\\Drivers\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}\\TessmendCandidates";
+const char16_t kPedalId[] = u"USB\\VID_1A2B&PID_00C4";
 
 // A text value as a program of this system reads it: in its own view, or with `otherView`.
 std::string ReadText(const char16_t* path, const char16_t* name, bool otherView = false)
@@ -76,6 +81,21 @@ TEST(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
     ASSERT_TRUE(VX::LRegistryKey::IsWow64());
     EXPECT_EQ(ReadText(Uninstall(code).c_str(), u"DisplayVersion", /*otherView*/ true), TOLVAR_VERSION);
     EXPECT_EQ(ReadText(Uninstall(code).c_str(), u"DisplayVersion"), "(missing)") << "not in the 32-bit view";
+    // The service, a 32-bit program, finds the driver replacer in the 64-bit view, and lists the
+    // pedal for it with the installation's manifest, which serves the pedal alone and as a
+    // composite device's first function.
+    VX::StringW replacer;
+    ASSERT_EQ(ServerLaunch::GetAppPath(VX::StringW(u"TessmendApp"), replacer, /*otherView*/ true), S_OK);
+    EXPECT_EQ(replacer, VX::StringW((kBuild + "\\Tessmend").c_str()));
+    std::string manifestPath = ReadText(kReplacerCandidates, kPedalId);
+    EXPECT_EQ(manifestPath, kBuild + "/VarnethTolvarX.manifest");
+    Platform::DeviceHost::DriverManifest manifest;
+    std::string error;
+    int openError = 0;
+    ASSERT_TRUE(Platform::DeviceHost::ReadDriverManifestFile(manifestPath, &manifest, &error, &openError)) << error;
+    EXPECT_EQ(manifest.Service, "VarnethTolvarX");
+    for (const char* id : {"USB\\VID_1A2B&PID_00C4", "USB\\VID_1A2B&PID_00C4&MI_00"})
+        EXPECT_EQ(Platform::DeviceHost::ManifestMatch(manifest, {id}), 0) << id;
 
     // The machine root belongs to the access group, and new files keep it.
     struct stat root;
@@ -111,8 +131,13 @@ TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
 
     StepOutcome outcome = Installation::Uninstall(kBuild, {});
     ASSERT_EQ(outcome.Error, "");
-    for (const char16_t* name : {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode"})
+    for (const char16_t* name :
+         {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode", u"TessmendApp"})
         EXPECT_EQ(DriverKeyText(name), "(missing)") << VX::StringW(name).ToNarrow().GetString();
+    for (const char16_t* name : {u"SoftwarePath", u"TessmendApp"})
+        EXPECT_EQ(ReadText(Tesslink::kDriverKeyPath, name, /*otherView*/ true), "(missing)")
+            << VX::StringW(name).ToNarrow().GetString();
+    EXPECT_EQ(ReadText(kReplacerCandidates, kPedalId), "(missing)");
     EXPECT_EQ(ReadText(Uninstall(code).c_str(), u"DisplayVersion", true), "(missing)");
     EXPECT_EQ(AsioClassLibrary(), "");
     // The device's record, below the driver key, stays with the key.

@@ -39,9 +39,10 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     for (const char* file :
          {" ./usr/bin/tolvar-setup\n", " ./usr/bin/tolvar-reg\n", " ./usr/bin/tolvar-asiohost\n",
           " ./usr/bin/tolvar-devhost -> ../lib/tolvar/tolvar-devhost\n", " ./usr/lib/tolvar/tolvar-devhost\n",
-          " ./usr/lib/tolvar/libVarnethTolvarX.so\n", " ./usr/lib/tolvar/Tesshub\n",
-          " ./usr/lib/tolvar/libTesslink.so\n", " ./usr/lib/tolvar/libTessasio.so\n",
-          " ./usr/lib/tolvar/libplatform_core.so\n", " ./usr/share/doc/tolvar-x/copyright\n"})
+          " ./usr/lib/tolvar/libVarnethTolvarX.so\n", " ./usr/lib/tolvar/VarnethTolvarX.manifest\n",
+          " ./usr/lib/tolvar/Tessmend\n", " ./usr/lib/tolvar/Tesshub\n", " ./usr/lib/tolvar/libTesslink.so\n",
+          " ./usr/lib/tolvar/libTessasio.so\n", " ./usr/lib/tolvar/libplatform_core.so\n",
+          " ./usr/share/doc/tolvar-x/copyright\n"})
         EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
     for (const char* testsOnly : {"_tests", "Stub", "benchmark", "gtest"})
         EXPECT_EQ(contents.find(testsOnly), std::string::npos) << testsOnly << " in\n" << contents;

@@ -14,6 +14,7 @@
 #include "Tesswatch/Common/Tesswatch.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+#include "tests/Tesswatch/Common/ConsoleSessionFile.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/TestRoot.h"
@@ -85,16 +86,6 @@ void WriteCandidate(const char16_t* list, const char16_t* name, const std::strin
     SetValue(path, name, infPath, 0);
 }
 
-void SetSession(const char* id)
-{
-    fs::create_directories(Platform::RunFolder());
-    std::string file = Platform::RunFolder() + "/session";
-    if (id)
-        std::ofstream(file) << id << "\n";
-    else
-        fs::remove(file);
-}
-
 class ReplacerTrigger : public testing::Test
 {
 protected:
@@ -114,7 +105,7 @@ protected:
         // The service is a 32-bit program: it reads the replacer's path in the 64-bit view.
         SetValue(VX::StringW(Tesslink::kDriverKeyPath), u"SoftwarePath", folder, 1);
         SetValue(VX::StringW(Tesslink::kDriverKeyPath), u"TessmendApp", "Tessmend", 1);
-        SetSession("1");
+        TestSupport::SetConsoleSession("1");
     }
 
     static void WriteBytes(const std::string& path, const Platform::Bytes& content)
@@ -225,9 +216,9 @@ TEST_F(ReplacerTrigger, NothingStartsWithoutAQualifyingDeviceASessionOrATrustedR
         std::function<void()> Arrange;
         std::string Logged;
     } cases[] = {
-        {"no session", [] { SetSession(nullptr); },
+        {"no session", [] { TestSupport::SetConsoleSession(nullptr); },
          "LaunchAppInActiveConsoleSessionElevated(): no active session (0xFFFFFFFF)"},
-        {"session 0", [] { SetSession("0"); },
+        {"session 0", [] { TestSupport::SetConsoleSession("0"); },
          "LaunchAppInActiveConsoleSessionElevated(): no active session (0x00000000)"},
         {"unsigned", [&] { fs::remove(replacer + ".sig"); },
          "LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file " + folder +
@@ -247,7 +238,7 @@ TEST_F(ReplacerTrigger, NothingStartsWithoutAQualifyingDeviceASessionOrATrustedR
         service.ScanInterfaces(KSCATEGORY_AUDIO, false);
         EXPECT_GT(Logged(c.Logged), before);
         EXPECT_TRUE(Starts().empty());
-        SetSession("1");
+        TestSupport::SetConsoleSession("1");
         Sign();
     }
 }
@@ -332,9 +323,9 @@ TEST_F(ReplacerTrigger, FirmwareWatcherStartsTheUpdaterOnceAtATime)
         EXPECT_EQ(arguments.back() == "-START_UPDATE_AUTOMATICALLY", c.Given);
     }
     EXPECT_FALSE(watcher->CheckTrigger());
-    SetSession(nullptr);
+    TestSupport::SetConsoleSession(nullptr);
     EXPECT_EQ(watcher->LaunchUpdater(), S_OK) << "no session: nothing starts, nothing is written";
-    SetSession("1");
+    TestSupport::SetConsoleSession("1");
     VX::StringW update(Tesslink::kDriverKeyPath);
     update += u"\\FirmwareUpdate";
     VX::LRegistryKey(VX::LRegistryKey::LocalMachine, update, 0).DeleteValue(VX::StringW(u"DFUTimeEstimate"));

@@ -1,7 +1,10 @@
 // The device monitor of a signed installation, run as root in the foreground beside a device
 // host in stepped mode: plugging a pedal records it and starts its server from the installation
 // with the device's id, unplugging marks it detached, SIGTERM detaches every instance; a server
-// that fails the trust check is never started; and who reaches the records and the server.
+// that fails the trust check is never started; and who reaches the records and the server. A
+// pedal on the generic audio driver, or a composite pedal whose function has no driver, gets
+// the installed driver replacer, which is held at its start to be looked at, then puts our
+// driver on it: the pedal is recorded and gets its server.
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Core/WinError.h"
@@ -16,13 +19,16 @@
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/Tesswatch/Common/RecordAccess.h"
 #include "tests/support/VariantValues.h"
+#include "tests/Tesswatch/Common/ConsoleSessionFile.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/ExecHold.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <functional>
@@ -149,6 +155,9 @@ uid_t UnusedUid()
     return uid;
 }
 
+// Every start of the driver replacer, held at its first instruction from before the service
+// runs; the service is started with a display in its environment, which nothing it starts may
+// see.
 class TesswatchInstalled : public testing::Test
 {
 protected:
@@ -159,9 +168,17 @@ protected:
         ASSERT_FALSE(prefix.empty());
         ProgramResult installed = RunProgram(prefix + "/bin/tolvar-setup", {"install", "--prefix", prefix});
         ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
+        replacerStarts = std::make_unique<TestSupport::ExecHold>(replacer);
+        ASSERT_TRUE(replacerStarts->Watching());
         host = std::make_unique<TestSupport::DeviceHostProcess>(prefix + "/bin/tolvar-devhost",
                                                                 std::vector<std::string>{"--stepped"});
         ASSERT_EQ(host->FirstLine(), "ready");
+        setenv("DISPLAY", ":61", 1);
+        setenv("XAUTHORITY", "/root/.Xauthority", 1);
+        StartService();
+    }
+    void StartService()
+    {
         service = std::make_unique<TestSupport::ChildProcess>(software + "/Tesswatch", std::vector<std::string>{});
         SERVICE_STATUS status{};
         ASSERT_TRUE(TestSupport::Eventually([&] {
@@ -172,6 +189,9 @@ protected:
     }
     void TearDown() override
     {
+        unsetenv("DISPLAY");
+        unsetenv("XAUTHORITY");
+        replacerStarts.reset();
         service.reset();
         // The servers the service started outlive it while their device is there.
         for (const auto& [pid, arguments] : ProcessesOf(server))
@@ -194,9 +214,71 @@ protected:
         return false;
     }
 
+    // The next start of the replacer: held, with these arguments after its own path, as root,
+    // leading a session of its own without a terminal, and with nothing in its environment but
+    // the machine root, the access group and the locale.
+    TestSupport::HeldProcess ExpectReplacerStarted(const std::vector<std::string>& arguments)
+    {
+        std::optional<TestSupport::HeldProcess> held = replacerStarts->Next(30000);
+        if (!held)
+        {
+            ADD_FAILURE() << "the replacer did not start\n" << ReadFile(Platform::EventLogFile());
+            return {};
+        }
+        std::vector<std::string> expected{replacer};
+        expected.insert(expected.end(), arguments.begin(), arguments.end());
+        EXPECT_EQ(held->Arguments, expected);
+        EXPECT_EQ(held->User, 0u);
+        EXPECT_EQ(held->Session, held->Pid);
+        EXPECT_EQ(held->Terminal, 0);
+        for (const std::string& variable : held->Environment)
+            EXPECT_TRUE(variable.rfind("TOLVAR_ROOT=", 0) == 0 || variable.rfind("TOLVAR_ACCESS_GROUP=", 0) == 0 ||
+                        variable.rfind("LANG", 0) == 0 || variable.rfind("LC_", 0) == 0)
+                << variable;
+        EXPECT_NE(
+            std::find(held->Environment.begin(), held->Environment.end(), "TOLVAR_ROOT=" + Platform::MachineRoot()),
+            held->Environment.end());
+        return *held;
+    }
+
+    // The instance recorded attached at the control interface of `instance`, with its server
+    // from the installation running and its request pipe there.
+    void ExpectRecordedWithItsServer(uint8_t number, const std::string& instance)
+    {
+        ASSERT_TRUE(TestSupport::Eventually([&] { return Attached(number); })) << ReadFile(Platform::EventLogFile());
+        EXPECT_EQ(RecordAccess::ReadRecord(number)->lastPath, PathOf(instance));
+        EXPECT_TRUE(TestSupport::Eventually([&] { return ServerRunsFor(number); }));
+        EXPECT_TRUE(TestSupport::Eventually([&] { return std::filesystem::exists(PipeFile('S', number)); }));
+    }
+
+    // A client of the installed library finds the pedal attached, connects to the server the
+    // service started, sets the rate and hears of it as the host's clock runs.
+    void SetRateThroughTheServer(ClientLibrary& zvdk, TestSupport::CallbackLog& log)
+    {
+        ASSERT_TRUE(zvdk.Bound());
+        GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+        VX::Variant list;
+        ASSERT_EQ(zvdk.FindDevices(&product, 1, &list), 0);
+        ASSERT_EQ(list.GetArraySize(), 1u);
+        VX::Variant device;
+        list.GetArrayElement(0, device);
+        ASSERT_EQ(zvdk.ConnectDevice(&device, &TestSupport::CallbackLog::Callback, &log), 0) << "attached: claimed";
+        VX::ParamDescriptor rate{4, VX::Variant()};
+        VX::Variant hz = TestSupport::Double(48000.0);
+        ASSERT_EQ(zvdk.SetParamValue(&device, &rate, &hz), 0);
+        EXPECT_TRUE(TestSupport::Eventually([&] {
+            host->Step(10000);
+            return Delivered(log, 4, hz);
+        }));
+        EXPECT_EQ(ProcessesOf(server).size(), 1u) << "the library used the server the service started";
+    }
+
     const std::string prefix = TestSupport::InstalledPrefix();
     const std::string software = TestSupport::InstalledSoftwareFolder();
     const std::string server = software + "/Tesshub";
+    const std::string replacer = software + "/Tessmend";
+    const std::string manifest = software + "/VarnethTolvarX.manifest";
+    std::unique_ptr<TestSupport::ExecHold> replacerStarts;
     std::unique_ptr<TestSupport::DeviceHostProcess> host;
     std::unique_ptr<TestSupport::ChildProcess> service;
 };
@@ -214,33 +296,16 @@ TEST_F(TesswatchInstalled, PluggingRecordsThePedalAndStartsItsServer)
     EXPECT_STREQ(name->GetStringPtr(), "Tolvar X");
 
     // The installation's server, with the device's id, its pipes there before anyone asks.
-    ASSERT_TRUE(TestSupport::Eventually([&] { return ServerRunsFor(1); }));
-    EXPECT_TRUE(TestSupport::Eventually([&] { return std::filesystem::exists(PipeFile('S', 1)); }));
+    ExpectRecordedWithItsServer(1, first);
     EXPECT_TRUE(TestSupport::Eventually([&] {
         auto initialized = RecordAccess::Read(RecordAccess::InstancePath(1), u"Initialized");
         return initialized && initialized->GetBool();
     })) << "the server took the instance";
 
-    // A client of the installed library finds the pedal attached, connects to that server,
-    // sets the rate and hears of it as the host's clock runs.
     ClientLibrary zvdk(software + "/libTesslink.so");
-    ASSERT_TRUE(zvdk.Bound());
-    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
-    VX::Variant list;
-    ASSERT_EQ(zvdk.FindDevices(&product, 1, &list), 0);
-    ASSERT_EQ(list.GetArraySize(), 1u);
-    VX::Variant device;
-    list.GetArrayElement(0, device);
     TestSupport::CallbackLog log;
-    ASSERT_EQ(zvdk.ConnectDevice(&device, &TestSupport::CallbackLog::Callback, &log), 0) << "attached: claimed";
-    VX::ParamDescriptor rate{4, VX::Variant()};
-    VX::Variant hz = TestSupport::Double(48000.0);
-    ASSERT_EQ(zvdk.SetParamValue(&device, &rate, &hz), 0);
-    EXPECT_TRUE(TestSupport::Eventually([&] {
-        host->Step(10000);
-        return Delivered(log, 4, hz);
-    }));
-    EXPECT_EQ(ProcessesOf(server).size(), 1u) << "the library used the server the service started";
+    SetRateThroughTheServer(zvdk, log);
+    EXPECT_FALSE(replacerStarts->Next(0)) << "the pedal on our driver needs no replacer";
 
     // A second pedal while the first is attached gets instance 2 and a server of its own.
     std::string second = Plug("E2");
@@ -377,5 +442,73 @@ TEST_F(TesswatchInstalled, TheAccessGroupReachesRecordsAndServerAndNobodyElse)
     uid_t uid = UnusedUid();
     EXPECT_EQ(ReachAs(uid, true, IdOf(1)), 0) << "a member of the access group";
     EXPECT_EQ(ReachAs(uid, false, IdOf(1)), 1 | 2 | 4) << "an account outside it";
+}
+
+TEST_F(TesswatchInstalled, APedalOnTheGenericAudioDriverGetsOurDriverThroughTheInstalledReplacer)
+{
+    TestSupport::SetConsoleSession("1");
+    std::string instance = Plug("R1 driver=usbaudio");
+    TestSupport::HeldProcess started = ExpectReplacerStarted({"/vid:6699", "/pid:196", "/infpath:" + manifest});
+    EXPECT_TRUE(LogHolds("Replacing class driver for Vid: 0x00001A2B Pid: 0x000000C4 using INF " + manifest));
+    replacerStarts->Release(started);
+
+    // The replacer rebinds the pedal: our control filter arrives, is recorded and gets its server.
+    ExpectRecordedWithItsServer(1, instance);
+    ClientLibrary zvdk(software + "/libTesslink.so");
+    TestSupport::CallbackLog log;
+    SetRateThroughTheServer(zvdk, log);
+    EXPECT_TRUE(LogHolds("DiInstallDevice succeeded"));
+    EXPECT_FALSE(replacerStarts->Next(0)) << "started once";
+    EXPECT_EQ(zvdk.ReleaseAll(), 0);
+}
+
+TEST_F(TesswatchInstalled, WithoutASessionTheReplacementWaitsForTheLogon)
+{
+    TestSupport::SetConsoleSession(nullptr);
+    std::string instance = Plug("W1 driver=usbaudio");
+    ASSERT_TRUE(TestSupport::Eventually([] {
+        return LogHolds("LaunchAppInActiveConsoleSessionElevated(): no active session (0xFFFFFFFF)");
+    })) << ReadFile(Platform::EventLogFile());
+    EXPECT_FALSE(replacerStarts->Next(0));
+    EXPECT_FALSE(Attached(1));
+
+    // The logon rescans the audio interfaces.
+    TestSupport::SetConsoleSession("1");
+    replacerStarts->Release(ExpectReplacerStarted({"/vid:6699", "/pid:196", "/infpath:" + manifest}));
+    ExpectRecordedWithItsServer(1, instance);
+    EXPECT_FALSE(replacerStarts->Next(0)) << "started once";
+}
+
+TEST_F(TesswatchInstalled, ACompositePedalsFunctionWithoutADriverGetsOurDriver)
+{
+    // Whoever lists a not-bound candidate lists it for the service and for the replacer; the
+    // service reads its lists at start.
+    const std::u16string function = u"USB\\VID_1A2B&PID_00C4&MI_00";
+    const std::u16string replacerList =
+        u"Software\\Kestrin\\Audio\\Drivers\\{b236854b-ad12-4738-8957-310027b8f57e}\\DriverNotBoundCandidates";
+    for (const std::u16string& list :
+         {std::u16string(Tesslink::kDriverKeyPath) + u"\\DriverNotBoundCandidates", replacerList})
+    {
+        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, VX::StringW(list.c_str()), 0);
+        VX::Variant path;
+        path.SetString(manifest.c_str());
+        ASSERT_EQ(key.SetValue(VX::StringW(function.c_str()), path), S_OK);
+    }
+    ASSERT_EQ(kill(service->Pid(), SIGTERM), 0);
+    ASSERT_EQ(service->WaitForExit(30000), 0);
+    TestSupport::SetConsoleSession("1");
+    StartService();
+
+    std::string instance = Plug("C1 0 driver=none");
+    replacerStarts->Release(
+        ExpectReplacerStarted({"/hardwareid:usb\\vid_1a2b&pid_00c4&mi_00", "/infpath:" + manifest, "/drivernotbound"}));
+    ExpectRecordedWithItsServer(1, instance);
+    auto struck = [&] {
+        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, VX::StringW(replacerList.c_str()), 0);
+        VX::VariantEx value;
+        return key.GetValue(VX::StringW(function.c_str()), value) != S_OK;
+    };
+    EXPECT_TRUE(TestSupport::Eventually(struck)) << "the replacer strikes its candidate";
+    EXPECT_FALSE(replacerStarts->Next(0)) << "started once";
 }
 }
