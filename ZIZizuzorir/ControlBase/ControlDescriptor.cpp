@@ -332,6 +332,7 @@ HRESULT LControlDescriptor::SetClassName(const StringW& className)
     if (mClassName == className.GetString())
         return 1;
     mClassName = className;
+    mCreateFunction = nullptr;
     if (mSkinDescriptor)
     {
         RCPtr<LSkinIdentifier> skinIdentifier =
