@@ -11,6 +11,8 @@ LControlFactory::LControlFactory(const StringW& source)
 {
 }
 
+LControlFactory::~LControlFactory() = default;
+
 RCPtr<LControlFactory> LControlFactory::Create(const StringW& source)
 {
     return new LControlFactory(source);
@@ -99,6 +101,24 @@ HRESULT LControlFactory::SetCurrentSkinIndex(int32_t index)
 {
     mCurrentSkinIndex = index >= 0 && static_cast<uint32_t>(index) < GetSkinCount() ? index : -1;
     return 0;
+}
+
+int32_t LControlFactory::GetCurrentSkinIndex() const
+{
+    return mCurrentSkinIndex;
+}
+
+const RCPtr<LAppSkin>* LControlFactory::CurrentSkin() const
+{
+    if (mCurrentSkinIndex < 0 || static_cast<uint32_t>(mCurrentSkinIndex) >= GetSkinCount())
+        return nullptr;
+    return mApplicationDescriptor->GetSkins().GetAt(static_cast<uint32_t>(mCurrentSkinIndex));
+}
+
+RCPtr<LStringTable> LControlFactory::GetSkinStringTable()
+{
+    const RCPtr<LAppSkin>* current = CurrentSkin();
+    return current && *current ? (*current)->GetStringTable() : nullptr;
 }
 
 HRESULT LControlFactory::GetSkinFont(StringW& family, float& size, int32_t& style) const

@@ -51,13 +51,9 @@ public:
     // An index outside the skins means no current skin (-1). 0.
     HRESULT SetCurrentSkinIndex(int32_t index);
     // -1 while there is no current skin.
-    virtual int32_t GetCurrentSkinIndex() const { return mCurrentSkinIndex; }
+    virtual int32_t GetCurrentSkinIndex() const;
     // The current skin's string table; null without a current skin.
-    virtual RCPtr<LStringTable> GetSkinStringTable()
-    {
-        const RCPtr<LAppSkin>* current = CurrentSkin();
-        return current && *current ? (*current)->GetStringTable() : nullptr;
-    }
+    virtual RCPtr<LStringTable> GetSkinStringTable();
     // The current skin's font: the family, size (at least 1) and style (other than -1) that it
     // sets are copied out, the others left untouched. 0 when it sets one of them, 1 when it
     // sets none or has no font; E_FAIL without a current skin.
@@ -69,20 +65,15 @@ public:
     const StringW& GetSkinSourceRoot() const { return mSkinSourceRoot; }
 
 protected:
-    // Every virtual member is defined here, so that the application object, which holds a
-    // factory below this library, needs none of its code.
-    ~LControlFactory() override = default;
+    // Defined in the library, like every virtual member: the factory's vtable and type
+    // information exist once there, not as inline copies in each user (under the
+    // undefined-behaviour checks such a copy pulls the skin classes into its user).
+    ~LControlFactory() override;
 
 private:
     // The current skin, or null when the index is outside the skins: the descriptor may have
     // been replaced by one with fewer skins since the index was set.
-    const RCPtr<LAppSkin>* CurrentSkin() const
-    {
-        if (mCurrentSkinIndex < 0 || !mApplicationDescriptor ||
-            static_cast<uint32_t>(mCurrentSkinIndex) >= mApplicationDescriptor->GetSkins().GetCount())
-            return nullptr;
-        return mApplicationDescriptor->GetSkins().GetAt(static_cast<uint32_t>(mCurrentSkinIndex));
-    }
+    const RCPtr<LAppSkin>* CurrentSkin() const;
     // The descriptor's create function, resolved by its class name and cached on first use.
     CreateFunction ResolveCreateFunction(LControlDescriptor& descriptor) const;
 
