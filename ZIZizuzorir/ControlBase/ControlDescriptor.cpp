@@ -163,6 +163,16 @@ RCPtr<LControlDescriptor> LControlDescriptor::Clone(const StringW& newControlNam
     return clone;
 }
 
+HRESULT LControlDescriptor::SetLayoutDescriptor(const RCPtr<LLayoutDescriptor>& layout)
+{
+    if (!layout)
+        return E_INVALIDARG;
+    if (mLayout && *mLayout == *layout)
+        return 1;
+    mLayout = layout;
+    return 0;
+}
+
 bool LControlDescriptor::operator==(const LControlDescriptor& other) const
 {
     // Interned: the same identity is the same identifier object.

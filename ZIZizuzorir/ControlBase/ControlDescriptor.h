@@ -84,6 +84,9 @@ public:
     // this control; a skin that identifies another control is copied to identify this one.
     // E_INVALIDARG for null.
     HRESULT SetSkinDescriptor(const RCPtr<LSkinDescriptor>& skin);
+    // Replaces the layout: 0; 1, nothing changed, when the present layout equals it;
+    // E_INVALIDARG for null.
+    HRESULT SetLayoutDescriptor(const RCPtr<LLayoutDescriptor>& layout);
     // The language of this string table and of the direct sub-controls' tables. 0.
     HRESULT SetStringTableLocale(int32_t languageId);
     // The class name; with a skin descriptor, the skin takes the class too (the identifier,

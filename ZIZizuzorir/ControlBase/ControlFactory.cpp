@@ -86,6 +86,74 @@ const RCPtr<LControlDescriptor>& LControlFactory::GetControlDescriptor(const Str
     return kNone;
 }
 
+RCPtr<LControlDescriptor> LControlFactory::CreateDescriptorFromTemplate(
+    const RCPtr<LControlDescriptor>& templateDescriptor, const RCPtr<LLayoutDescriptor>& layout,
+    const StringW& newControlName)
+{
+    if (!templateDescriptor)
+        return nullptr;
+    RCPtr<LControlDescriptor> descriptor = templateDescriptor->Clone(newControlName);
+    descriptor->SetLayoutDescriptor(layout);
+    return descriptor;
+}
+
+namespace
+{
+const char16_t kResourceMarker[] = u"::";
+
+// The file in the folder, with one separator between them.
+StringW InFolder(const StringW& folder, const char16_t* file)
+{
+    StringW path(folder);
+    int32_t length = path.GetLength();
+    char16_t last = length > 0 ? path.GetString()[length - 1] : u'\0';
+    if (length > 0 && last != u'/' && last != u'\\')
+        path += StringW(u"/");
+    path += StringW(file);
+    return path;
+}
+
+// True when every entry of every table has a text in the language.
+bool Serves(const SkinStringTables& tables, int32_t languageId)
+{
+    for (const auto& [key, table] : tables)
+    {
+        if (!table)
+            continue;
+        for (const auto& [id, entry] : table->entries)
+        {
+            if (entry.texts.find(languageId) == entry.texts.end())
+                return false;
+        }
+    }
+    return true;
+}
+}
+
+void LControlFactory::ResolveSkinSources(const StringW& source, StringW& applicationStrings, StringW& frameworkStrings,
+                                         StringW& skins)
+{
+    if (source == kResourceMarker)
+    {
+        applicationStrings = source + StringW(u"APP_STRINGS");
+        frameworkStrings = source + StringW(u"FRAMEWORK_STRINGS");
+        skins = source + StringW(u"APP_SKINS");
+        return;
+    }
+    applicationStrings = InFolder(source, u"StringTables.xml");
+    frameworkStrings = InFolder(source, u"FrameworkStrings.xml");
+    skins = InFolder(source, u"Skins.xml");
+}
+
+int32_t LControlFactory::ChooseLanguage(const SkinStringTables& tables, int32_t languageId)
+{
+    if (Serves(tables, languageId))
+        return languageId;
+    bool chineseTraditional = languageId == 0x404 || languageId == 0xC04 || languageId == 0x1404;
+    int32_t fallback = chineseTraditional ? kLcidChineseTraditional : (languageId & 0xFF);
+    return Serves(tables, fallback) ? fallback : kLcidEnglish;
+}
+
 HRESULT LControlFactory::SetApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor)
 {
     mApplicationDescriptor = descriptor;

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinStringTables.h"
 
 #include <map>
 
@@ -42,6 +43,23 @@ public:
     // handle while there is no current skin, even for a given skin.
     const RCPtr<LControlDescriptor>& GetControlDescriptor(const StringW& descriptorName,
                                                           const RCPtr<LAppSkin>& skin) const;
+
+    // A clone of the template under the new control name with the given layout (the
+    // template's when null). Null for a null template.
+    static RCPtr<LControlDescriptor> CreateDescriptorFromTemplate(const RCPtr<LControlDescriptor>& templateDescriptor,
+                                                                  const RCPtr<LLayoutDescriptor>& layout,
+                                                                  const StringW& newControlName);
+
+    // Where the XML skin files are: for the source "::" the program's resources "::APP_STRINGS",
+    // "::FRAMEWORK_STRINGS" and "::APP_SKINS", for any other source the files
+    // "StringTables.xml", "FrameworkStrings.xml" and "Skins.xml" in that folder.
+    static void ResolveSkinSources(const StringW& source, StringW& applicationStrings, StringW& frameworkStrings,
+                                   StringW& skins);
+    // The language every string table of the map can serve: the requested one, else its
+    // fallback (Chinese (Traditional) for 0x404, 0xC04 and 0x1404, the primary language for the
+    // others), else English. A language is served when every entry of every table has a text
+    // in it.
+    static int32_t ChooseLanguage(const SkinStringTables& tables, int32_t languageId);
 
     const RCPtr<LApplicationDescriptor>& GetApplicationDescriptor() const { return mApplicationDescriptor; }
     // Replaces the descriptor; the current skin index stays. 0.

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace DescriptorTests;
 
@@ -223,5 +224,82 @@ TEST_F(ControlFactoryTest, CopiesTheSkinSourceRootWhenMade)
     SkinUtils::SetSkinSourceRoot(StringW());
     EXPECT_EQ(u"/skins", std::u16string(made->GetSkinSourceRoot().GetString()));
     EXPECT_TRUE(SkinUtils::GetSkinSourceRoot().IsEmpty());
+}
+
+TEST(ControlFactorySources, TheMarkerAloneMeansResourcesAndAnythingElseAFolder)
+{
+    const struct
+    {
+        const char16_t *source, *applicationStrings, *frameworkStrings, *skins;
+    } cases[] = {
+        {u"::", u"::APP_STRINGS", u"::FRAMEWORK_STRINGS", u"::APP_SKINS"},
+        {u"::Skins", u"::Skins/StringTables.xml", u"::Skins/FrameworkStrings.xml", u"::Skins/Skins.xml"},
+        {u"/app/skin", u"/app/skin/StringTables.xml", u"/app/skin/FrameworkStrings.xml", u"/app/skin/Skins.xml"},
+        {u"/app/skin/", u"/app/skin/StringTables.xml", u"/app/skin/FrameworkStrings.xml", u"/app/skin/Skins.xml"},
+        {u"", u"StringTables.xml", u"FrameworkStrings.xml", u"Skins.xml"},
+    };
+    for (const auto& c : cases)
+    {
+        StringW applicationStrings, frameworkStrings, skins;
+        LControlFactory::ResolveSkinSources(W(c.source), applicationStrings, frameworkStrings, skins);
+        EXPECT_EQ(std::u16string(c.applicationStrings), applicationStrings.GetString());
+        EXPECT_EQ(std::u16string(c.frameworkStrings), frameworkStrings.GetString());
+        EXPECT_EQ(std::u16string(c.skins), skins.GetString());
+    }
+}
+
+TEST(ControlFactoryLanguage, ChoosesALanguageEveryTableServes)
+{
+    // A table whose one entry has texts in the languages given.
+    auto table = [](const std::vector<int32_t>& languages) {
+        LStringTable::Entry entry;
+        for (int32_t language : languages)
+            entry.texts[language] = W(u"text");
+        return LStringTable::Create({{W(u"ID"), entry}});
+    };
+    const struct
+    {
+        std::vector<int32_t> first, second;
+        int32_t requested, chosen;
+    } cases[] = {
+        {{9, 7}, {9, 7}, 0x407, 7},              // the primary language of German (Germany)
+        {{9, 7}, {9, 7}, 7, 7},                  // served as asked
+        {{9, 0x7C04}, {0x7C04}, 0xC04, 0x7C04},  // Chinese (Hong Kong) falls back on Traditional
+        {{9, 0x7C04}, {0x7C04}, 0x1404, 0x7C04}, // so does Chinese (Macao)
+        {{9}, {9}, 0x40C, 9},                    // French served by neither: English
+        {{9, 7}, {9}, 0x407, 9},                 // one table lacking German makes it unserved
+        {{9, 4}, {9, 4}, 0x804, 4},              // Chinese (PRC) by its primary language
+    };
+    for (const auto& c : cases)
+    {
+        SkinStringTables tables = {{{W(u""), W(u"App")}, table(c.first)}, {{W(u"App"), W(u"ok")}, table(c.second)}};
+        EXPECT_EQ(c.chosen, LControlFactory::ChooseLanguage(tables, c.requested)) << std::hex << c.requested;
+    }
+    EXPECT_EQ(0x40C, LControlFactory::ChooseLanguage({}, 0x40C)); // no tables serve every language
+}
+
+TEST_F(ControlFactoryTest, DescriptorsMadeFromATemplateTakeTheirNameAndLayout)
+{
+    RCPtr<LControlDescriptor> model(new LControlDescriptor(W(u"Test.Plain"), W(u"model"), W(u""), W(u"Main")));
+    model->mLayout = new LLayoutDescriptor;
+    RCPtr<LLayoutDescriptor> layout(new LLayoutDescriptor);
+    layout->mTabStop = 3;
+
+    RCPtr<LControlDescriptor> made = LControlFactory::CreateDescriptorFromTemplate(model, layout, W(u"copy"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(u"copy", std::u16string(made->GetControlName().GetString()));
+    EXPECT_EQ(u"Test.Plain", std::u16string(made->GetClassName().GetString()));
+    EXPECT_EQ(layout, made->mLayout);
+    EXPECT_NE(layout, model->mLayout); // the template keeps its own
+    EXPECT_FALSE(LControlFactory::CreateDescriptorFromTemplate(nullptr, layout, W(u"copy")));
+
+    // Replacing a layout: null refused, an equal one kept, another one taken.
+    EXPECT_EQ(E_INVALIDARG, made->SetLayoutDescriptor(nullptr));
+    EXPECT_EQ(layout, made->mLayout);
+    RCPtr<LLayoutDescriptor> equal = layout->Clone();
+    EXPECT_EQ(1, made->SetLayoutDescriptor(equal));
+    EXPECT_EQ(layout, made->mLayout);
+    EXPECT_EQ(0, made->SetLayoutDescriptor(model->mLayout));
+    EXPECT_EQ(model->mLayout, made->mLayout);
 }
 }
