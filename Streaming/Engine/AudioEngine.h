@@ -87,8 +87,9 @@ public:
     //
     // One completed USB cycle: `groupBuffers` holds the captured frames per input group;
     // `sentFrames` left the output ring in it; `extraOffset` moves the clients' write
-    // position further ahead. Returns the frames until the client needs service again, 1
-    // while starting, or -1 when nothing needs the streams (the transport then stops).
+    // position further ahead, and a rise of it moves the writers already placed on by the
+    // rise, once. Returns the frames until the client needs service again, 1 while starting,
+    // or -1 when nothing needs the streams (the transport then stops).
     LONG ProcessCycle(ULONG cycleId, const BYTE* const* groupBuffers, ULONG cycleFrames, ULONG flags, ULONG sentFrames,
                       ULONG extraOffset);
     // Before a transfer is submitted: *buffer is the transport's own buffer for the lane (or
@@ -115,6 +116,9 @@ public:
     void ResetRings();
     // (position + frames) mod the ring capacity; the plain sum without storage.
     ULONG WrapPosition(ULONG position, ULONG frames);
+    // The extra lead of the latest cycle (its `extraOffset`). Writers placed with a smaller
+    // one move on by the rise before they write next (TakeLeadRise). Any level, no lock.
+    ULONG ExtraOffset() const { return __atomic_load_n(&mExtraOffset, __ATOMIC_ACQUIRE); }
 
 private:
     static constexpr ULONG kNoCycle = 0xFFFFFFFF;
@@ -167,6 +171,8 @@ private:
     // Cycle state: the positions are frames in the output ring. Changed by ProcessCycle
     // under mCycleLock, elsewhere under both locks.
     LONG mMonitorPosition = -1;         // where input monitoring mixes next; -1: not set
+    ULONG mMonitorOffset = 0;           // the extra lead the monitor position honours
+    ULONG mExtraOffset = 0;             // the latest cycle's extra lead, also read atomically
     LONG mLoopbackPosition = -1;        // where loopback groups read next; -1: not set
     ULONG mClearPosition = 0;           // the next frame to silence once sent
     ULONG mClearCredit = 0;             // frames sent beyond those produced, still to clear

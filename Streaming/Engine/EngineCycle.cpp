@@ -34,6 +34,10 @@ LONG AudioEngine::ProcessCycle(ULONG cycleId, const BYTE* const* groupBuffers, U
             const LONG backlog = static_cast<LONG>(mProducedTotal - mSentTotal);
             const ULONG offset = mLayout.RateCount ? mLayout.PositionOffsets[mRateIndex] : 0;
             mClientPosition = WrapLocked(readIndex, static_cast<LONGLONG>(backlog) + offset + extraOffset);
+            __atomic_store_n(&mExtraOffset, extraOffset, __ATOMIC_RELEASE);
+            if (mMonitorPosition >= 0)
+                mMonitorPosition = static_cast<LONG>(
+                    WrapLocked(static_cast<ULONG>(mMonitorPosition), TakeLeadRise(&mMonitorOffset, extraOffset)));
         }
     }
     const ULONG toClear = TakeFramesToClear(cycleFrames, sentFrames);
@@ -141,7 +145,10 @@ void AudioEngine::MixInput(const BYTE* const* groupBuffers, ULONG frames)
     if (!HasStorageLocked())
         return;
     if (mMonitorPosition < 0)
+    {
         mMonitorPosition = static_cast<LONG>(mClientPosition);
+        mMonitorOffset = mExtraOffset;
+    }
     const ULONG position = static_cast<ULONG>(mMonitorPosition);
     const ULONG free = mRing->FreeSpace(position);
     mRing->CommitWrite(position, 0, /*force*/ false);

@@ -54,10 +54,25 @@ class IMixerInput
 public:
     virtual HRESULT WriteClientFrames(LONG* position, const BYTE* const* sources, ULONG frames, SampleFormat format,
                                       ULONG channels, ULONG firstRow) = 0;
+    // The extra lead of the engine's latest cycle (see AudioEngine::ExtraOffset).
+    virtual ULONG ExtraOffset() = 0;
 
 protected:
     ~IMixerInput() = default;
 };
+
+// A writer placed in the output ring with `*placedOffset` frames of extra lead, when the
+// engine's extra lead is now `offset`: the frames it moves on by, once, when the lead rose.
+// A device that showed it completes later thus costs one break in the output, where a writer
+// left at its place would be damaged by every late cycle. A fall leaves the writer where it is.
+inline ULONG TakeLeadRise(ULONG* placedOffset, ULONG offset)
+{
+    if (offset <= *placedOffset)
+        return 0;
+    const ULONG rise = offset - *placedOffset;
+    *placedOffset = offset;
+    return rise;
+}
 
 // Cycle flag: the frames do not follow the previous cycle's.
 constexpr ULONG kCycleDiscontinuity = 0x100;

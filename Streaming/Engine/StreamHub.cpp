@@ -273,7 +273,7 @@ HRESULT StreamHub::Transfer(BufferClient* client, bool* pulled)
             return E_FAIL;
         }
         layoutId = client->mLayoutId;
-        position = client->mPosition;
+        position = client->WritePositionLocked(mEngine->ExtraOffset());
         buffers = client->mBuffers;
         frames = client->mFramesPerBuffer;
         format = client->mFormat;
@@ -377,7 +377,7 @@ LONG StreamHub::ServeBufferClients(ULONG frames, ULONG position, ULONG flags, UL
                 continue;
             else if (client->mPosition < 0)
             {
-                client->mPosition = static_cast<LONG>(position);
+                client->PlaceLocked(static_cast<LONG>(position), mEngine->ExtraOffset());
                 client->mFramesLeft = 0;
                 result = 1;
                 due = true;
@@ -416,7 +416,7 @@ LONG StreamHub::ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, 
             else if (stream->mNotifying && stream->mPosition < 0)
             {
                 // Placed now; its playback starts from here with the next cycle.
-                stream->mPosition = static_cast<LONG>(position);
+                stream->PlaceLocked(static_cast<LONG>(position), mEngine->ExtraOffset());
                 continue;
             }
         }
@@ -455,4 +455,9 @@ HRESULT StreamHub::WriteClientFrames(LONG* position, const BYTE* const* sources,
                                      ULONG channels, ULONG firstRow)
 {
     return mEngine->MixClientFrames(LayoutId(), position, sources, frames, format, channels, firstRow);
+}
+
+ULONG StreamHub::ExtraOffset()
+{
+    return mEngine->ExtraOffset();
 }

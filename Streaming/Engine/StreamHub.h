@@ -66,6 +66,7 @@ public:
     // IMixerInput: the engine's mixing in the hub's layout.
     HRESULT WriteClientFrames(LONG* position, const BYTE* const* sources, ULONG frames, SampleFormat format,
                               ULONG channels, ULONG firstRow) override;
+    ULONG ExtraOffset() override;
 
 private:
     static constexpr ULONG kNoRequest = 0xFFFFFFFF;

@@ -184,6 +184,7 @@ HRESULT NotifyingWaveStream::Deliver(const BYTE* const* sources)
 {
     if (!mTarget || !TryBusy())
         return E_FAIL;
+    const ULONG extraOffset = mTarget->ExtraOffset();
     LONG position;
     ULONG frames;
     SampleFormat format;
@@ -196,7 +197,7 @@ HRESULT NotifyingWaveStream::Deliver(const BYTE* const* sources)
             ReleaseBusy();
             return E_FAIL;
         }
-        position = mPosition;
+        position = WritePositionLocked(extraOffset);
         frames = mFramesPerBuffer;
         format = mFormat;
         channels = mInterleaved ? mChannels : 0;

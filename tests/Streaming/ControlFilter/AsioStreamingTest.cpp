@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -279,31 +281,70 @@ LoopDamage CountDamage(const std::vector<int32_t> (&captured)[kChannels], size_t
     return damage;
 }
 
-// The pedal loses capture and playback packets and completes capture transfers late while the
-// host streams: the lost capture is reported through OutputReady and StreamStatus, the halves
-// keep coming in turn, no more frames are damaged than the lost capture packets carried,
-// completions later than the host's output was placed for are reported too, and once the
-// faults end the looped signal runs whole again, later by no more than the lost playback
-// packets carried.
-TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
+// The looped signal as runs of played frames, each frame the one after the one before, with
+// silence between them: where each silence began and how long it was. A frame that is
+// neither silence nor the next played frame is damaged (the count goes on from it).
+struct LoopBreaks
 {
-    constexpr ULONG frames = 256;
-    constexpr ULONG framesPerPacket = 6; // at most, in a high-speed packet at 44.1 kHz
-    AsioTestHost asio(filter, kChannels, frames);
-    ASSERT_EQ(asio.Prepare(frames), ERROR_SUCCESS);
-    ULONG written = 0;
-    auto fill = [&](ULONG half) {
-        for (ULONG f = 0; f < frames; ++f, ++written)
+    std::vector<std::pair<size_t, size_t>> Silences; // captured index, frames
+    size_t Damaged = 0;
+};
+
+LoopBreaks FindBreaks(const std::vector<int32_t> (&captured)[kChannels], size_t latency)
+{
+    LoopBreaks breaks;
+    long long expected = 0;
+    size_t silent = 0;
+    for (size_t i = latency; i <= captured[0].size(); ++i)
+    {
+        const bool end = i == captured[0].size();
+        bool silence = !end;
+        for (ULONG channel = 0; silence && channel < kChannels; ++channel)
+            silence = captured[channel][i] == 0;
+        if (silence)
+        {
+            ++silent;
+            continue;
+        }
+        if (silent)
+            breaks.Silences.emplace_back(i - silent, silent);
+        silent = 0;
+        if (end)
+            break;
+        const long long frame = captured[0][i] / 256 / 4 - 1;
+        bool played = frame >= 0;
+        for (ULONG channel = 0; played && channel < kChannels; ++channel)
+            played = captured[channel][i] == Played(static_cast<ULONG>(frame), channel);
+        if (!played || frame != expected)
+            ++breaks.Damaged;
+        expected = played ? frame + 1 : expected + 1;
+    }
+    return breaks;
+}
+
+// An ASIO host of 256-frame halves that plays the counting signal into the pedal's loop,
+// keeps every input half and what OutputReady's failures sent it to the status for.
+class AsioLoop : public AsioStreaming
+{
+protected:
+    static constexpr ULONG kFrames = 256;
+
+    void Start()
+    {
+        ASSERT_EQ(asio.Prepare(kFrames), ERROR_SUCCESS);
+        Fill(1); // half 1 plays first: the host fills it before the start
+        ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    }
+
+    void Fill(ULONG half)
+    {
+        for (ULONG f = 0; f < kFrames; ++f, ++written)
             for (ULONG channel = 0; channel < kChannels; ++channel)
                 asio.Outputs().Half(channel, half)[f] = Played(written, channel);
-    };
-    fill(1);
-    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    }
 
-    std::vector<int32_t> captured[kChannels];
-    int wake = 0;
-    ULONG reported = 0;
-    auto stream = [&](int halves) {
+    void Stream(int halves)
+    {
         for (int end = wake + halves; wake < end; ++wake)
         {
             const int half = StepToHalf(asio, wake == 0 ? 1000 : 200);
@@ -311,54 +352,80 @@ TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
             for (ULONG channel = 0; channel < kChannels; ++channel)
             {
                 const int32_t* in = asio.Inputs().Half(channel, half);
-                captured[channel].insert(captured[channel].end(), in, in + frames);
+                captured[channel].insert(captured[channel].end(), in, in + kFrames);
             }
-            fill(half);
+            Fill(half);
             // A failed OutputReady sends the host to the stream's status; the half went on.
             if (asio.OutputReady() != ERROR_SUCCESS)
                 reported |= asio.Status();
         }
-    };
-    auto pedal = [&](const std::string& options) {
+    }
+
+    std::string Pedal(const std::string& options)
+    {
         const std::string answer = host.Ask("pedal " + instance + " " + options);
         EXPECT_EQ(answer.rfind("ok", 0), 0u) << answer;
         return answer;
-    };
+    }
 
-    ASSERT_NO_FATAL_FAILURE(stream(12));
+    // Silence until the loop brings the first played frame back.
+    size_t Latency() const
+    {
+        size_t latency = 0;
+        while (latency < captured[0].size() && captured[0][latency] == 0)
+            ++latency;
+        return latency;
+    }
+
+    AsioTestHost asio{filter, kChannels, kFrames};
+    ULONG written = 0; // frames played
+    int wake = 0;      // halves streamed
+    ULONG reported = 0;
+    std::vector<int32_t> captured[kChannels];
+};
+
+// The pedal loses capture and playback packets and completes capture transfers late while the
+// host streams: the lost capture is reported through OutputReady and StreamStatus, the halves
+// keep coming in turn, no more frames are damaged than the lost capture packets carried,
+// completions later than the host's output was placed for are reported too, and once the
+// faults end the looped signal runs whole again, later by no more than the lost playback
+// packets carried.
+TEST_F(AsioLoop, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
+{
+    constexpr ULONG framesPerPacket = 6; // at most, in a high-speed packet at 44.1 kHz
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Stream(12));
     ASSERT_EQ(reported, 0u) << "nothing lost yet";
-    pedal("drop=82:3");
-    ASSERT_NO_FATAL_FAILURE(stream(12));
+    Pedal("drop=82:3");
+    ASSERT_NO_FATAL_FAILURE(Stream(12));
     EXPECT_EQ(reported, ULONG{StreamStatusDeviceCondition2}) << "the lost capture is reported";
-    pedal("drop=1:2");
-    ASSERT_NO_FATAL_FAILURE(stream(12));
+    Pedal("drop=1:2");
+    ASSERT_NO_FATAL_FAILURE(Stream(12));
     const size_t lossEnd = captured[0].size();
-    pedal("delay=82:2");
+    Pedal("delay=82:2");
     reported = 0;
-    ASSERT_NO_FATAL_FAILURE(stream(12));
+    ASSERT_NO_FATAL_FAILURE(Stream(12));
     // What the host wrote may have gone out after the bus read it.
     EXPECT_EQ(reported, ULONG{StreamStatusPlaybackLate}) << "the late completions are reported";
-    pedal("delay=82:0");
-    ASSERT_NO_FATAL_FAILURE(stream(2)); // the late ones still in flight
+    Pedal("delay=82:0");
+    ASSERT_NO_FATAL_FAILURE(Stream(2)); // the late ones still in flight
     reported = 0;
-    ASSERT_NO_FATAL_FAILURE(stream(12));
+    ASSERT_NO_FATAL_FAILURE(Stream(12));
     EXPECT_EQ(reported, 0u) << "nothing lost after the faults ended";
     std::smatch dropped;
-    const std::string counters = pedal("");
+    const std::string counters = Pedal("");
     ASSERT_TRUE(std::regex_search(counters, dropped, std::regex(" dropped=(\\d+)"))) << counters;
     EXPECT_EQ(dropped[1], "5") << "every lost packet was lost at the pedal";
 
-    size_t latency = 0;
-    while (latency < captured[0].size() && captured[0][latency] == 0)
-        ++latency;
+    const size_t latency = Latency();
     // Two halves, the frames written ahead, and the pedal's way back through its converters.
-    ASSERT_LT(latency, 4 * frames) << "the played signal came back";
+    ASSERT_LT(latency, 4 * kFrames) << "the played signal came back";
     const LoopDamage damage = CountDamage(captured, latency, lossEnd);
     EXPECT_LE(damage.Damaged, 3 * framesPerPacket) << "only what the lost capture packets carried";
     // A lost capture packet's frames are guessed from the rate: one more or fewer may be heard.
     EXPECT_LE(damage.Skipped, 2 * framesPerPacket + 1) << "only what the lost playback packets carried";
     // The last halves: the played frames in order, later by what the lost playback packets held.
-    const size_t tail = captured[0].size() - 4 * frames;
+    const size_t tail = captured[0].size() - 4 * kFrames;
     const long long skipped = (captured[0][tail] >> 8) / 4 - 1 - static_cast<long long>(tail - latency);
     EXPECT_GE(skipped, 0);
     EXPECT_LE(skipped, 2 * framesPerPacket);
@@ -366,6 +433,62 @@ TEST_F(AsioStreaming, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
         for (size_t i = tail; i < captured[channel].size(); ++i)
             ASSERT_EQ(captured[channel][i], Played(static_cast<ULONG>(i - latency + skipped), channel))
                 << "channel " << channel << " frame " << i << " skipped " << skipped;
+
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+}
+
+// Capture completions come later than the device has shown so far, once the first seconds
+// after the start (in which lags never raise the lead) have passed: each larger lateness
+// raises how far ahead of the device the host's output is written, and the running stream
+// moves on by that rise at once. The looped signal then has one silence per rise, as long as
+// the rise, loses no played frame and is damaged nowhere else: not while the completions stay
+// late, nor after they come in time again (the lead stays).
+TEST_F(AsioLoop, LateCompletionsCostOneBreakPerRiseOfTheLead)
+{
+    constexpr int pastFirstSeconds = 900; // halves: 5.2 s at 44.1 kHz
+    const auto inputLatency = [&] {
+        LatenciesData latencies{};
+        EXPECT_EQ(filter.Get(Asio::Guid, Asio::Latencies, &latencies), ERROR_SUCCESS);
+        return latencies.Input;
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Stream(pastFirstSeconds));
+    ASSERT_EQ(reported, 0u);
+
+    const ULONG delays[] = {1, 3}; // milliseconds the capture completions come late, in turn
+    std::vector<size_t> riseFrom;  // captured frames when each delay began
+    std::vector<ULONG> rises;      // what the reported latency grew by
+    ULONG previous = inputLatency();
+    for (ULONG delay : delays)
+    {
+        SCOPED_TRACE(delay);
+        riseFrom.push_back(captured[0].size());
+        Pedal("delay=82:" + std::to_string(delay));
+        reported = 0;
+        ASSERT_NO_FATAL_FAILURE(Stream(24));
+        EXPECT_EQ(reported, ULONG{StreamStatusPlaybackLate}) << "the first late completion is reported";
+        const ULONG now = inputLatency();
+        ASSERT_GT(now, previous) << "the lead rose";
+        rises.push_back(now - previous);
+        previous = now;
+    }
+    Pedal("delay=82:0");
+    ASSERT_NO_FATAL_FAILURE(Stream(24));
+    reported = 0;
+    ASSERT_NO_FATAL_FAILURE(Stream(12));
+    EXPECT_EQ(reported, 0u);
+    EXPECT_EQ(inputLatency(), previous) << "the lead stays once the completions are in time";
+
+    const LoopBreaks breaks = FindBreaks(captured, Latency());
+    EXPECT_EQ(breaks.Damaged, 0u) << "no played frame lost or heard out of turn";
+    ASSERT_EQ(breaks.Silences.size(), std::size(delays)) << "one break per rise";
+    for (size_t i = 0; i < breaks.Silences.size(); ++i)
+    {
+        EXPECT_EQ(breaks.Silences[i].second, rises[i]) << "as long as the rise " << i;
+        EXPECT_GE(breaks.Silences[i].first, riseFrom[i]) << "after the lateness began " << i;
+        EXPECT_LT(breaks.Silences[i].first, riseFrom[i] + 4 * kFrames) << "at once " << i;
+    }
 
     EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
     WindDown();

@@ -212,7 +212,7 @@ LONG TransportDouble::Step()
 
     const KIRQL old = KfRaiseIrql(DISPATCH_LEVEL);
     mEngine.ReleaseCycleBuffer(done.cycleId, done.frames, 0, done.buffer.data());
-    const LONG answer = mEngine.ProcessCycle(done.cycleId, groups, done.frames, 0, done.frames, 0);
+    const LONG answer = mEngine.ProcessCycle(done.cycleId, groups, done.frames, 0, done.frames, extraOffset);
     KeLowerIrql(old);
     ++cycles;
     Queue();

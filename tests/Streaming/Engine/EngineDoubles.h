@@ -114,6 +114,7 @@ public:
     std::vector<int32_t> played; // interleaved stereo frames as the device played them
     ULONG capturedFrames = 0;    // frames of CapturedSample handed to the engine so far
     ULONG cycles = 0;
+    ULONG extraOffset = 0; // handed to the engine with every cycle
 
 private:
     static constexpr ULONG Channels = 2;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -77,6 +79,30 @@ protected:
         }
     }
 
+    // A render pin's buffer client of interleaved PlayedSample frames, submitted again each
+    // time the engine has taken its buffer.
+    BufferClient* StartPlayer()
+    {
+        playOwner.onBufferDone = [this](BufferClient* client) {
+            FillPlayBuffer(); // the engine has taken the buffer: it can be written again
+            EXPECT_EQ(client->SetBuffers(playTable, 0), S_OK);
+            EXPECT_EQ(hub->SubmitBufferClient(client), E_PENDING);
+        };
+        BufferClient* player = hub->CreateBufferClient(&playOwner);
+        EXPECT_EQ(player->Configure(layout, period, 4, 2, 0), S_OK);
+        FillPlayBuffer();
+        EXPECT_EQ(player->SetBuffers(playTable, 0), S_OK);
+        EXPECT_EQ(hub->SubmitBufferClient(player), E_PENDING);
+        return player;
+    }
+
+    void FillPlayBuffer()
+    {
+        for (ULONG f = 0; f < period; ++f, ++nextPlayedFrame)
+            for (ULONG c = 0; c < 2; ++c)
+                playBuffer[f * 2 + c] = PlayedSample(nextPlayedFrame, c);
+    }
+
     const ULONG rate = GetParam();
     const ULONG period = rate / 100; // 10 ms buffers
     const StreamLayout layout = DeviceLayout(0);
@@ -84,6 +110,10 @@ protected:
     std::unique_ptr<AudioEngine> engine = std::make_unique<AudioEngine>(&owner);
     StreamHub* hub = nullptr;
     std::vector<int32_t> played;
+    BufferOwner playOwner;
+    ULONG nextPlayedFrame = 0;
+    std::vector<int32_t> playBuffer = std::vector<int32_t>(period * 2);
+    BYTE* playTable[1] = {reinterpret_cast<BYTE*>(playBuffer.data())};
 };
 
 // A capture pin's wave stream and a render pin's buffer client, each with interleaved buffers.
@@ -102,25 +132,7 @@ TEST_P(EngineRoundTrip, PinsStreamTheSignalBothWays)
     ASSERT_EQ(capture->SetBuffer(captureTable, 0), S_OK);
     ASSERT_EQ(hub->SetStreamRunning(capture, /*run*/ true), S_OK);
 
-    BufferOwner playOwner;
-    ULONG nextFrame = 0;
-    std::vector<int32_t> playBuffer(period * 2);
-    BYTE* playTable[] = {reinterpret_cast<BYTE*>(playBuffer.data())};
-    auto fill = [&] {
-        for (ULONG f = 0; f < period; ++f, ++nextFrame)
-            for (ULONG c = 0; c < 2; ++c)
-                playBuffer[f * 2 + c] = PlayedSample(nextFrame, c);
-    };
-    playOwner.onBufferDone = [&](BufferClient* client) {
-        fill(); // the engine has taken the buffer: it can be written again
-        EXPECT_EQ(client->SetBuffers(playTable, 0), S_OK);
-        EXPECT_EQ(hub->SubmitBufferClient(client), E_PENDING);
-    };
-    BufferClient* player = hub->CreateBufferClient(&playOwner);
-    ASSERT_EQ(player->Configure(layout, period, 4, 2, 0), S_OK);
-    fill();
-    ASSERT_EQ(player->SetBuffers(playTable, 0), S_OK);
-    ASSERT_EQ(hub->SubmitBufferClient(player), E_PENDING);
+    BufferClient* player = StartPlayer();
 
     Run();
     ExpectCaptured(captured, FirstServedFrame(), Cycles * rate / 1000 - 2 * FirstServedFrame());
@@ -171,6 +183,75 @@ TEST_P(EngineRoundTrip, NotifyingStreamDeliversPlaybackPerCapturedPeriod)
     ExpectPlayed(FirstServedFrame() + PositionOffset() + period, Cycles * rate / 1000 / 2);
 
     hub->DestroyWaveStream(stream);
+}
+
+// One channel of what the device played, from its first sound: the silences between runs of
+// consecutive samples of `sample`, and the samples that broke the run otherwise.
+struct PlayedBreaks
+{
+    std::vector<ULONG> Silences; // frames each
+    ULONG Damaged = 0;
+};
+
+PlayedBreaks FindBreaks(const std::vector<int32_t>& played, ULONG channel, int32_t (*sample)(ULONG, ULONG),
+                        ULONG firstFrame)
+{
+    PlayedBreaks breaks;
+    size_t i = channel;
+    while (i < played.size() && played[i] == 0)
+        i += 2;
+    ULONG silent = 0;
+    for (ULONG next = firstFrame; i < played.size(); i += 2)
+    {
+        if (played[i] == 0)
+        {
+            ++silent;
+            continue;
+        }
+        if (silent)
+            breaks.Silences.push_back(silent);
+        silent = 0;
+        if (played[i] != sample(next, channel))
+            ++breaks.Damaged;
+        ++next;
+    }
+    return breaks;
+}
+
+// The transport's extra lead rises, falls and rises again while a render pin's client plays
+// (channel 1) and the captured input is monitored (channel 0): each writer moves on once by
+// every rise beyond the lead it already honours, which is one silence in what the device
+// plays, and never back when the lead falls. No frame is lost or repeated.
+TEST_P(EngineRoundTrip, WritersMoveOnOncePerRiseOfTheExtraLead)
+{
+    const Gain monitorLeft[] = {kUnityGain, 0};
+    const Gain playRight[] = {0, kUnityGain};
+    const Gain nowhere[] = {0, 0};
+    ASSERT_EQ(engine->SetMatrixRow(0, 0, 2, nowhere), S_OK);
+    ASSERT_EQ(engine->SetMatrixRow(1, 0, 2, playRight), S_OK);
+    ASSERT_EQ(engine->SetMatrixRow(2, 0, 2, monitorLeft), S_OK);
+    ASSERT_EQ(engine->SetMatrixRow(3, 0, 2, nowhere), S_OK);
+    BufferClient* player = StartPlayer();
+
+    const ULONG leads[] = {0, 50, 20, 50, 80}; // frames, in turn for a fifth of the cycles each
+    TransportDouble transport(*engine, rate);
+    transport.Start();
+    for (ULONG i = 0; i < Cycles; ++i)
+    {
+        transport.extraOffset = leads[i * std::size(leads) / Cycles];
+        ASSERT_GT(transport.Step(), 0) << "cycle " << i;
+    }
+    transport.Stop();
+
+    const std::vector<ULONG> rises = {50, 30};
+    // Monitoring starts with the first served cycle's input, the client from its first frame.
+    const PlayedBreaks monitored = FindBreaks(transport.played, 0, CapturedSample, FirstServedFrame());
+    EXPECT_EQ(monitored.Silences, rises);
+    EXPECT_EQ(monitored.Damaged, 0u);
+    const PlayedBreaks fromClient = FindBreaks(transport.played, 1, PlayedSample, 0);
+    EXPECT_EQ(fromClient.Silences, rises);
+    EXPECT_EQ(fromClient.Damaged, 0u);
+    hub->DestroyBufferClient(player);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EngineRoundTrip, testing::Values(44100u, 48000u, 88200u, 96000u),
