@@ -163,6 +163,16 @@ RCPtr<LControlDescriptor> LControlDescriptor::Clone(const StringW& newControlNam
     return clone;
 }
 
+HRESULT LControlDescriptor::SetLayoutDescriptor(const RCPtr<LLayoutDescriptor>& layout)
+{
+    if (!layout)
+        return E_INVALIDARG;
+    if (mLayout && *mLayout == *layout)
+        return 1;
+    mLayout = layout;
+    return 0;
+}
+
 bool LControlDescriptor::operator==(const LControlDescriptor& other) const
 {
     // Interned: the same identity is the same identifier object.
@@ -332,6 +342,7 @@ HRESULT LControlDescriptor::SetClassName(const StringW& className)
     if (mClassName == className.GetString())
         return 1;
     mClassName = className;
+    mCreateFunction = nullptr;
     if (mSkinDescriptor)
     {
         RCPtr<LSkinIdentifier> skinIdentifier =

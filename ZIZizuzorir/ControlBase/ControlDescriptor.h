@@ -18,8 +18,16 @@
 namespace VX
 {
 class LAppSkin;
+class LApplicationDescriptor;
+class LControl;
 class LSkinDescriptor;
 class LStringTable;
+class LControlDescriptor;
+
+// Makes a control of one type from its descriptor, under the parent (null for a top-level
+// control).
+using ControlCreateFunction = RCPtr<LControl> (*)(const RCPtr<LControl>& parent,
+                                                  const RCPtr<LControlDescriptor>& descriptor);
 
 class LControlDescriptor : public virtual LRefCountedObject
 {
@@ -76,6 +84,9 @@ public:
     // this control; a skin that identifies another control is copied to identify this one.
     // E_INVALIDARG for null.
     HRESULT SetSkinDescriptor(const RCPtr<LSkinDescriptor>& skin);
+    // Replaces the layout: 0; 1, nothing changed, when the present layout equals it;
+    // E_INVALIDARG for null.
+    HRESULT SetLayoutDescriptor(const RCPtr<LLayoutDescriptor>& layout);
     // The language of this string table and of the direct sub-controls' tables. 0.
     HRESULT SetStringTableLocale(int32_t languageId);
     // The class name; with a skin descriptor, the skin takes the class too (the identifier,
@@ -94,6 +105,25 @@ public:
     StringW GetSkinName() const;
     StringW GetControlName() const;
 
+    // Where skins are defined. The application-wide look-ups take the application descriptor
+    // to search (the control factory's).
+
+    // This descriptor when its class and its skin descriptor's skin name are these (exactly),
+    // else the first such among its sub-controls, depth first in list order; null when none.
+    RCPtr<LControlDescriptor> FindInTree(const StringW& className, const StringW& skinName) const;
+    // For a control of an application skin (empty skin class): the first skin whose display
+    // name is the descriptor's skin name exactly; null otherwise.
+    RCPtr<LAppSkin> FindAppSkin(const LApplicationDescriptor& application) const;
+    // For a control in a class's skin: the first descriptor of the application, over every
+    // skin's controls in order, that defines that skin (FindInTree); null otherwise.
+    RCPtr<LControlDescriptor> FindSkinDefinition(const LApplicationDescriptor& application) const;
+    // The stored description of this control: the sub-control of its name in its skin's
+    // definition, or the control of its name in its application skin; null when missing.
+    RCPtr<LControlDescriptor> FindDefinition(const LApplicationDescriptor& application) const;
+    // The class names of every descriptor that exists, each once, sorted by code units, empty
+    // ones left out; their number.
+    static int32_t GetAllClassNames(StringArrayT& names);
+
     HRESULT ReleaseInternalReferences() override;
 
     // Every descriptor that exists, in order of construction.
@@ -105,6 +135,9 @@ public:
     int32_t mSpare = 0; // carried by Clone; nothing reads it
     RCPtr<LFontDescriptor> mFont;
     bool mFontInheritsFromParent = false;
+    // The create function of the class, once the control factory resolved it; a new class
+    // name clears it.
+    ControlCreateFunction mCreateFunction = nullptr;
 
 protected:
     ~LControlDescriptor() override;

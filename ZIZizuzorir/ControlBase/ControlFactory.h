@@ -1,18 +1,106 @@
 #pragma once
-// The control factory: it creates controls by type name from the descriptors of the current
-// skin, and holds the skins with their string tables. So far only what the application object
-// reads of it.
+// VX::LControlFactory: the one object through which controls come into being from the skin. It
+// maps control type names ("Framework.Button" and the application's own) to create functions,
+// finds control descriptors by name in the current skin of the application descriptor it
+// holds, and creates top-level controls for root windows and child controls for parents. GUI
+// thread only.
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinStringTables.h"
+
+#include <map>
 
 namespace VX
 {
+class LRootWindow;
+
 class LControlFactory : public virtual LRefCountedObject
 {
 public:
-    // The string table of the current skin.
-    virtual RCPtr<LStringTable> GetSkinStringTable() = 0;
-    // The index of the current skin: 0 once an application description is loaded; not tested
-    // against the number of skins.
-    virtual int32_t GetCurrentSkinIndex() const = 0;
+    using CreateFunction = ControlCreateFunction;
+
+    // A factory for the skin source (a folder, or "::" for the program's resources). The skin
+    // source root is read once, here.
+    explicit LControlFactory(const StringW& source);
+    static RCPtr<LControlFactory> Create(const StringW& source);
+
+    // Registrations are kept for the factory's life; the first one of a name stays. 0.
+    HRESULT RegisterControlCreateFunction(const StringW& typeName, CreateFunction function);
+    // 0 and the function of the name (case-sensitive); an unregistered name raises
+    // "Runtime Error".
+    HRESULT GetControlCreateFunction(const StringW& typeName, CreateFunction& out) const;
+
+    // The top-level control of the descriptor of that name in the skin (null: the current
+    // one), attached to the root window; null when the skin has no such descriptor, its class
+    // has an empty function, or the control cannot be attached. The descriptor's layout is
+    // made visible for good. An unregistered class raises "Runtime Error".
+    RCPtr<LControl> CreateControl(const StringW& descriptorName, const RCPtr<LRootWindow>& rootWindow,
+                                  const RCPtr<LAppSkin>& skin);
+    // The child control of the descriptor under the parent; null for an empty function.
+    RCPtr<LControl> CreateChildControl(const RCPtr<LControlDescriptor>& descriptor, const RCPtr<LControl>& parent);
+    // The first descriptor of exactly that name in the skin (null: the current one); a null
+    // handle while there is no current skin, even for a given skin.
+    const RCPtr<LControlDescriptor>& GetControlDescriptor(const StringW& descriptorName,
+                                                          const RCPtr<LAppSkin>& skin) const;
+
+    // A clone of the template under the new control name with the given layout (the
+    // template's when null). Null for a null template.
+    static RCPtr<LControlDescriptor> CreateDescriptorFromTemplate(const RCPtr<LControlDescriptor>& templateDescriptor,
+                                                                  const RCPtr<LLayoutDescriptor>& layout,
+                                                                  const StringW& newControlName);
+
+    // Where the XML skin files are: for the source "::" the program's resources "::APP_STRINGS",
+    // "::FRAMEWORK_STRINGS" and "::APP_SKINS", for any other source the files
+    // "StringTables.xml", "FrameworkStrings.xml" and "Skins.xml" in that folder.
+    static void ResolveSkinSources(const StringW& source, StringW& applicationStrings, StringW& frameworkStrings,
+                                   StringW& skins);
+    // The language every string table of the map can serve: the requested one, else its
+    // fallback (Chinese (Traditional) for 0x404, 0xC04 and 0x1404, the primary language for the
+    // others), else English. A language is served when every entry of every table has a text
+    // in it.
+    static int32_t ChooseLanguage(const SkinStringTables& tables, int32_t languageId);
+
+    const RCPtr<LApplicationDescriptor>& GetApplicationDescriptor() const { return mApplicationDescriptor; }
+    // Replaces the descriptor; the current skin index stays. 0.
+    HRESULT SetApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor);
+    // The number of skins; 0 without an application descriptor.
+    uint32_t GetSkinCount() const;
+    // An index outside the skins means no current skin (-1). 0.
+    HRESULT SetCurrentSkinIndex(int32_t index);
+    // -1 while there is no current skin.
+    virtual int32_t GetCurrentSkinIndex() const;
+    // The current skin's string table; null without a current skin.
+    virtual RCPtr<LStringTable> GetSkinStringTable();
+    // The current skin's font: the family, size (at least 1) and style (other than -1) that it
+    // sets are copied out, the others left untouched. 0 when it sets one of them, 1 when it
+    // sets none or has no font; E_FAIL without a current skin.
+    HRESULT GetSkinFont(StringW& family, float& size, int32_t& style) const;
+
+    const StringW& GetSource() const { return mSource; }
+    int32_t GetUILanguage() const { return mUILanguage; }
+    int32_t GetStorageKind() const { return mStorageKind; }
+    const StringW& GetSkinSourceRoot() const { return mSkinSourceRoot; }
+
+protected:
+    // Defined in the library, like every virtual member: the factory's vtable and type
+    // information exist once there, not as inline copies in each user (under the
+    // undefined-behaviour checks such a copy pulls the skin classes into its user).
+    ~LControlFactory() override;
+
+private:
+    // The current skin, or null when the index is outside the skins: the descriptor may have
+    // been replaced by one with fewer skins since the index was set.
+    const RCPtr<LAppSkin>* CurrentSkin() const;
+    // The descriptor's create function, resolved by its class name and cached on first use.
+    CreateFunction ResolveCreateFunction(LControlDescriptor& descriptor) const;
+
+    StringW mSource;
+    int32_t mUILanguage = -1;
+    RCPtr<LApplicationDescriptor> mApplicationDescriptor;
+    int32_t mCurrentSkinIndex = -1;
+    std::map<StringW, CreateFunction> mCreateFunctions;
+    int32_t mStorageKind = 0;
+    StringW mSkinSourceRoot;
 };
 }

@@ -44,6 +44,7 @@ public:
 class TestControlFactory : public VX::LControlFactory
 {
 public:
+    TestControlFactory() : VX::LControlFactory(VX::StringW()) {}
     RCPtr<VX::LStringTable> GetSkinStringTable() override { return skinStringTable; }
     int32_t GetCurrentSkinIndex() const override { return currentSkinIndex; }
 
