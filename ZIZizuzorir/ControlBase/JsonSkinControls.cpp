@@ -146,7 +146,8 @@ RCPtr<LSkinDescriptor> JsonSkinReader::ReadSkinFile(const Json& document, const 
         for (uint32_t i = 0; i < subControls.GetCount(); ++i)
         {
             LControlDescriptor& subControl = **subControls.GetAt(i);
-            subControl.SetIdentifier(LControlIdentifier::FindOrCreate(className, skinName, subControl.GetControlName()));
+            subControl.SetIdentifier(
+                LControlIdentifier::FindOrCreate(className, skinName, subControl.GetControlName()));
         }
         skin->SetSubControlList(ToList(subControls));
     }
@@ -193,8 +194,7 @@ RCPtr<LControlDescriptor> JsonSkinReader::BuildControlSkin(const Json& record)
 }
 
 RCPtr<LControlDescriptor> JsonSkinReader::LoadExternalControlSkin(const StringW& className, const StringW& skinName,
-                                                                  const StringW& name,
-                                                                  const LControlDescriptor* parent)
+                                                                  const StringW& name, const LControlDescriptor* parent)
 {
     RCPtr<LSkinDescriptor> skin;
     if (LoadSkinFile(skin, mRootFolder, className, skinName, mSuffixes, mFileCache) != 0)
@@ -220,7 +220,8 @@ RCPtr<LControlDescriptor> JsonSkinReader::ReadSubControl(const Json& record, con
     StringW skinName = ReadString(record, "skin");
     int32_t storage = kStorageInternal;
     if (record.contains("storage"))
-        storage = ReadChoice(record.at("storage"), {"external", "internal"}, "unexpected component storage type: ", true);
+        storage =
+            ReadChoice(record.at("storage"), {"external", "internal"}, "unexpected component storage type: ", true);
 
     StringW key = ControlSkinKey(className, skinName);
     RCPtr<LControlDescriptor> control;
@@ -240,8 +241,8 @@ RCPtr<LControlDescriptor> JsonSkinReader::ReadSubControl(const Json& record, con
     control->mStringTable = record.contains("stringTable") ? ReadStringTable(record.at("stringTable")) : nullptr;
     control->mCreateParams = record.contains("createParams") ? ReadCreateParams(record.at("createParams")) : nullptr;
     bool inheritsFromParent = true;
-    RCPtr<LFontDescriptor> font = record.contains("font") ? ReadControlFont(record.at("font"), inheritsFromParent)
-                                                          : LFontDescriptor::Create();
+    RCPtr<LFontDescriptor> font =
+        record.contains("font") ? ReadControlFont(record.at("font"), inheritsFromParent) : LFontDescriptor::Create();
     control->mFont = font->Clone();
     control->mFontInheritsFromParent = inheritsFromParent;
     RCPtr<LLayoutDescriptor> layout = ReadLayout(record.at("layout"));

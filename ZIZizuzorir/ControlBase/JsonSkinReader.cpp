@@ -120,9 +120,8 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
     return ReadApplicationDescriptor(out, bytes, rootFolder, error);
 }
 
-HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out,
-                                                  const std::vector<uint8_t>& bytes, const StringW& rootFolder,
-                                                  std::string* error)
+HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
+                                                  const StringW& rootFolder, std::string* error)
 {
     return Guarded(error, [&] {
         Json document = ParseDocument(bytes);
@@ -153,9 +152,8 @@ HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& roo
     });
 }
 
-HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder,
-                                     const StringW& className, const StringW& skinName, const StringArrayT& suffixes,
-                                     FileCache& cache)
+HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
+                                     const StringW& skinName, const StringArrayT& suffixes, FileCache& cache)
 {
     StringArrayT fitting(suffixes);
     StringW path = SkinUtils::FindSkinFile(className, skinName, fitting);

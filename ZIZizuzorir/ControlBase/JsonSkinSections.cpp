@@ -86,8 +86,8 @@ void JsonSkinReader::ReadColorizers(const Json& value)
             colorizer = LColorizer::RegisterNamed(name, color, type, endColor, coordinates[0], coordinates[1],
                                                   coordinates[2], coordinates[3]);
         if (!colorizer)
-            colorizer = LColorizer::FindOrCreate(color, type, endColor, coordinates[0], coordinates[1],
-                                                 coordinates[2], coordinates[3]);
+            colorizer = LColorizer::FindOrCreate(color, type, endColor, coordinates[0], coordinates[1], coordinates[2],
+                                                 coordinates[3]);
         mColorizers.emplace(name, colorizer);
     }
 }
@@ -101,7 +101,8 @@ void JsonSkinReader::ReadParts(const Json& value)
         int32_t height = ReadInt(record.at("height"));
         int32_t resize =
             ReadChoice(record.at("resize"), {"stretch", "tile", "center"}, "unexpected resize type: ", true);
-        ImageRegion image = ReadRegion(record, mRootFolder, "imageFile", "imageLocX", "imageLocY", "image", width, height);
+        ImageRegion image =
+            ReadRegion(record, mRootFolder, "imageFile", "imageLocX", "imageLocY", "image", width, height);
         RCPtr<LColorizer> colorizer;
         if (record.contains("colorizer"))
             colorizer = Lookup(mColorizers, record.at("colorizer"), "colorizer not found");
@@ -185,7 +186,8 @@ void JsonSkinReader::ReadLooks(const Json& value)
         const Json& client = record.at("clientPart");
         RCPtr<LVisualPartDescriptor> clientPart = FindPart(client.at("name"));
         LDockedPart::Offsets offsets;
-        offsets.mFlags = LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
+        offsets.mFlags =
+            LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
         offsets.mLeft = ReadInt(client.at("offsetLeft"));
         offsets.mTop = ReadInt(client.at("offsetTop"));
         offsets.mRight = ReadInt(client.at("offsetRight"));
