@@ -39,10 +39,7 @@ std::string Color(const ColorRGBA& color)
 class Writer
 {
 public:
-    explicit Writer(const StringW& rootFolder) : mRootPrefix(rootFolder.ToNarrow().GetString())
-    {
-        mRootPrefix += "/";
-    }
+    explicit Writer(const StringW& rootFolder) : mRootPrefix(rootFolder.ToNarrow().GetString()) { mRootPrefix += "/"; }
 
     std::string Text() const { return mText; }
 
@@ -89,8 +86,8 @@ private:
     void Font(int depth, const std::string& label, const LFontDescriptor& font)
     {
         Line(depth, label + " family " + Quote(font.mFamily) + " size " + Number(font.mSize) + " relative " +
-                        std::to_string(font.mSizeIsRelative) + " style " + std::to_string(font.mStyle) +
-                        " overflow " + std::to_string(font.mXOverflow) + " " + std::to_string(font.mYOverflow));
+                        std::to_string(font.mSizeIsRelative) + " style " + std::to_string(font.mStyle) + " overflow " +
+                        std::to_string(font.mXOverflow) + " " + std::to_string(font.mYOverflow));
     }
 
     void Strings(int depth, const LStringTable* table)
@@ -157,14 +154,14 @@ private:
             const LayoutAxis& axis = layout.mAxes[i];
             const char* positions[] = {"parent", "client"};
             const char* sizes[] = {"parent", "client", "self"};
-            Line(depth + 1,
-                 std::string(axes[i]) + " position " +
-                     Reference(axis.position.reference, positions, axis.position.referenceName) + " anchor " +
-                     Number(axis.position.anchor) + " docked " + std::to_string(axis.position.docked) +
-                     Offsets(axis.position.relOffset, axis.position.absOffset) + "; size " +
-                     Reference(axis.size.reference, sizes, axis.size.referenceName) +
-                     Offsets(axis.size.relOffset, axis.size.absOffset) + "; min " + Limit(axis.minimum) + "; max " +
-                     Limit(axis.maximum));
+            Line(depth + 1, std::string(axes[i]) + " position " +
+                                Reference(axis.position.reference, positions, axis.position.referenceName) +
+                                " anchor " + Number(axis.position.anchor) + " docked " +
+                                std::to_string(axis.position.docked) +
+                                Offsets(axis.position.relOffset, axis.position.absOffset) + "; size " +
+                                Reference(axis.size.reference, sizes, axis.size.referenceName) +
+                                Offsets(axis.size.relOffset, axis.size.absOffset) + "; min " + Limit(axis.minimum) +
+                                "; max " + Limit(axis.maximum));
         }
     }
 
@@ -217,8 +214,8 @@ private:
         for (const auto& [name, part] : mParts)
         {
             std::string line = "part " + Quote(name) + " size " + std::to_string(part->GetSize().x) + " " +
-                                std::to_string(part->GetSize().y) + " resize " +
-                                std::to_string(part->GetResizeType()) + " alpha " + Number(part->GetAlphaModifier());
+                               std::to_string(part->GetSize().y) + " resize " + std::to_string(part->GetResizeType()) +
+                               " alpha " + Number(part->GetAlphaModifier());
             if (part->GetImage().HasImage())
                 line += " image " + Region(part->GetImage());
             if (part->GetMask().HasImage())
@@ -236,8 +233,8 @@ private:
                                Color(colorizer->GetColor());
             if (colorizer->GetType() != LColorizer::Solid)
                 line += " to " + Color(colorizer->GetGradientEndColor()) + " from " +
-                        Number(colorizer->GetGradientStartX()) + " " + Number(colorizer->GetGradientStartY()) +
-                        " to " + Number(colorizer->GetGradientEndX()) + " " + Number(colorizer->GetGradientEndY());
+                        Number(colorizer->GetGradientStartX()) + " " + Number(colorizer->GetGradientStartY()) + " to " +
+                        Number(colorizer->GetGradientEndX()) + " " + Number(colorizer->GetGradientEndY());
             Line(0, line);
         }
     }
