@@ -53,12 +53,9 @@ TEST(JsonSkinFormat, ColourTextsSetTheComponentsTheirLengthGives)
         int id;
         const char* message;
     } rejected[] = {
-        {"#FF00", 399, "unexpected color length"},
-        {"#", 399, "unexpected color length"},
-        {"#FF0000FF00", 399, "unexpected color length"},
-        {"", 1000, "color must start with '#'"},
-        {"FF0000FF", 1000, "color must start with '#'"},
-        {255, 302, "type must be string, but is number"},
+        {"#FF00", 399, "unexpected color length"},       {"#", 399, "unexpected color length"},
+        {"#FF0000FF00", 399, "unexpected color length"}, {"", 1000, "color must start with '#'"},
+        {"FF0000FF", 1000, "color must start with '#'"}, {255, 302, "type must be string, but is number"},
     };
     for (const Rejected& r : rejected)
     {
@@ -99,7 +96,8 @@ TEST(JsonSkinFormat, FileNamesAreOneComponentOfAPath)
 {
     EXPECT_TRUE(JsonSkin::ReadFileName(Json("knob.png")) == u"knob.png");
     EXPECT_TRUE(JsonSkin::ReadFileName(Json("..png")) == u"..png");
-    for (const char* name : {"", ".", "..", "../secret.png", "Images/knob.png", "/etc/passwd", "a\\b.png", "c:knob.png"})
+    for (const char* name :
+         {"", ".", "..", "../secret.png", "Images/knob.png", "/etc/passwd", "a\\b.png", "c:knob.png"})
         EXPECT_EQ(Raised([&] { JsonSkin::ReadFileName(Json(name)); }).second,
                   "[json.exception.type_error.1000] invalid file name")
             << name;

@@ -35,7 +35,7 @@ Json Axis()
 
 Json Layout(int layoutOrder = 0)
 {
-    return {{"clip", true},   {"zOrder", 0},        {"lOrder", layoutOrder}, {"tabStop", 0},
+    return {{"clip", true},    {"zOrder", 0},          {"lOrder", layoutOrder}, {"tabStop", 0},
             {"visible", true}, {"xPlacement", Axis()}, {"yPlacement", Axis()}};
 }
 
@@ -62,7 +62,12 @@ Json Document()
 // The sub-controls of the first skin's first control.
 const ControlDescriptorList& Children(const LApplicationDescriptor& application)
 {
-    return *(*application.GetSkins().GetAt(0))->GetControlDescriptors().GetAt(0)->Get()->GetSkinDescriptor()->GetSubControls();
+    return *(*application.GetSkins().GetAt(0))
+                ->GetControlDescriptors()
+                .GetAt(0)
+                ->Get()
+                ->GetSkinDescriptor()
+                ->GetSubControls();
 }
 
 class JsonSkinReading : public testing::Test
@@ -150,7 +155,8 @@ TEST_F(JsonSkinReading, NamesResolveToTheFirstRecordOfTheirDocument)
     // The first "Black" serves the document; the second becomes an anonymous colorizer.
     document["colorizers"] = Json::parse(R"([{"name": "Black", "color": "#FF0000FF", "type": "solid"},
                                              {"name": "Black", "color": "#00FF00FF", "type": "solid"}])");
-    document["parts"] = Json::parse(R"([{"name": "Frame", "width": 2, "height": 2, "resize": "stretch", "colorizer": "Black"},
+    document["parts"] =
+        Json::parse(R"([{"name": "Frame", "width": 2, "height": 2, "resize": "stretch", "colorizer": "Black"},
                                         {"name": "Frame", "width": 3, "height": 3, "resize": "stretch", "colorizer": "Black"},
                                         {"name": "T.Fill", "width": 1, "height": 1, "resize": "stretch", "colorizer": "Black"}])");
     document["looks"].push_back(Json::parse(R"({"name": "T.Framed",
@@ -158,8 +164,12 @@ TEST_F(JsonSkinReading, NamesResolveToTheFirstRecordOfTheirDocument)
     document["controls"][0]["lookList"] = {"T.Framed", nullptr, "T.Plain"};
     RCPtr<LApplicationDescriptor> application = Loaded(document);
 
-    const LookDescriptorList& looks =
-        *(*application->GetSkins().GetAt(0))->GetControlDescriptors().GetAt(0)->Get()->GetSkinDescriptor()->GetLookDescriptors();
+    const LookDescriptorList& looks = *(*application->GetSkins().GetAt(0))
+                                           ->GetControlDescriptors()
+                                           .GetAt(0)
+                                           ->Get()
+                                           ->GetSkinDescriptor()
+                                           ->GetLookDescriptors();
     ASSERT_EQ(looks.GetCount(), 3u);
     EXPECT_FALSE(*looks.GetAt(1));
     const LVisualPartDescriptor& frame = *(*looks.GetAt(0))->mBase->GetClientPart()->GetDescriptor();
@@ -220,11 +230,20 @@ TEST_F(JsonSkinReading, ControlSkinFilesFollowTheSkinsSuffixesAndFallBackToTheDo
     Json external = SubControl("knob", "T.Knob", "Knob");
     external["storage"] = "external";
     document["controls"][0]["subControls"] = {external};
-    // The file of the skin's suffix; none other fits.
-    Write("AppSkins/T.Knob/Knob--Large.skn", R"({"lookList": [null, null]})");
+    // The file of the skin's suffix; none other fits. Its children keep the order of the file.
+    document["controls"].push_back(Json::parse(R"({"class": "T.Label", "skin": "Caption", "lookList": []})"));
+    Write("AppSkins/T.Knob/Knob--Large.skn",
+          Json{{"lookList", {nullptr, nullptr}},
+               {"controls", {{{"class", "T.Label"}, {"skin", "Caption"}}}},
+               {"subControls", {SubControl("b", "T.Label", "Caption", 1), SubControl("a", "T.Label", "Caption", 0)}}}
+              .dump());
     Write("AppSkins/T.Knob/Knob--Small.skn", R"({"lookList": []})");
     RCPtr<LApplicationDescriptor> application = Loaded(document);
-    EXPECT_EQ(Children(*application).GetAt(0)->Get()->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 2u);
+    const LSkinDescriptor& knob = *Children(*application).GetAt(0)->Get()->GetSkinDescriptor();
+    EXPECT_EQ(knob.GetLookDescriptors()->GetCount(), 2u);
+    ASSERT_EQ(knob.GetSubControls()->GetCount(), 2u);
+    EXPECT_TRUE(knob.GetSubControls()->GetAt(0)->Get()->GetIdentifier()->ToString() == u"T.Knob:Knob:b");
+    EXPECT_TRUE(knob.GetSubControls()->GetAt(1)->Get()->GetIdentifier()->ToString() == u"T.Knob:Knob:a");
 
     // Without a fitting file, the document's own record.
     document["skins"][0]["suffixes"] = {"Huge"};
@@ -248,8 +267,9 @@ TEST_F(JsonSkinReading, ApplicationSkinFilesThatCannotBeReadAreLeftOut)
     Write("../Outside.appskin", R"({"suffixes": ["outside"]})");
     Write("../AppSkins/Outside.appskin", R"({"suffixes": ["outside"]})");
     Json document = Document();
-    for (const std::string& name : std::vector<std::string>{"Extra", "Broken", "Missing", "../Outside", "../AppSkins/Outside",
-                                    (mRoot.parent_path() / "Outside").string(), "::Outside"})
+    for (const std::string& name :
+         std::vector<std::string>{"Extra", "Broken", "Missing", "../Outside", "../AppSkins/Outside",
+                                  (mRoot.parent_path() / "Outside").string(), "::Outside"})
         document["skins"].push_back({{"name", name}});
     // A name with an empty "suffixes" is read from its entry.
     document["skins"].push_back({{"name", "Missing"}, {"suffixes", Json::array()}});
@@ -311,6 +331,11 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
         {"look not found", [](Json& d) { d["controls"][0]["lookList"] = {"Elsewhere"}; }},
         {"failed to load control skin", [](Json& d) { d["skins"][0]["subControls"][0]["skin"] = "Elsewhere"; }},
         {"failed to load control skin",
+         [](Json& d) {
+             d["skins"][0]["subControls"][0]["skin"] = "Elsewhere";
+             d["skins"][0]["subControls"][0]["storage"] = "external";
+         }},
+        {"failed to load control skin",
          [](Json& d) { d["controls"][0]["subControls"] = {SubControl("self", "T.Panel", "Main")}; }},
         {"failed to load control skin",
          [](Json& d) {
@@ -325,7 +350,9 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
              d["skins"][0]["subControls"][0]["createParams"] = {{{"id", "STEPS"}, {"type", "float"}, {"value", "1"}}};
          }},
         {"unexpected text overflow type value",
-         [](Json& d) { d["skins"][0]["subControls"][0]["font"] = {{"xOverflow", "scroll"}}; }},
+         [](Json& d) {
+             d["skins"][0]["subControls"][0]["font"] = {{"xOverflow", "scroll"}};
+         }},
         {"object expected", [](Json& d) { d["skins"][0]["font"] = 5; }},
         {"type must be string, but is number", [](Json& d) { d["skins"][0]["suffixes"] = {1}; }},
     };
