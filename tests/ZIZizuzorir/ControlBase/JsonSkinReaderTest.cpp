@@ -286,17 +286,28 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
 {
     Write("Images/knob.png", "");
     Write("../secret.png", "");
-    using Change = std::function<void(Json&)>;
+    auto expectFailure = [this](const std::string& text, const char* expected) {
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(Load(text, application, error), E_FAIL) << text;
+        EXPECT_EQ(application.Get(), mSentinel.Get()) << text;
+        EXPECT_NE(error.find(expected), std::string::npos) << expected << " in: " << error << "\n" << text;
+    };
+    // {whole document, part of the error text}
+    const std::pair<const char*, const char*> texts[] = {
+        {"{", "parse_error"},
+        {"{\"name\": \"a\" // comment\n}", "parse_error"},
+        {"{\"name\": \"\xC3\x28\"}", "parse_error"},
+        {"[]", "cannot use value() with array"},
+    };
+    for (const auto& [text, expected] : texts)
+        expectFailure(text, expected);
+
     struct Case
     {
-        const char* expected; // part of the error text
-        Change change;        // on the valid document
-        const char* text;     // the whole document instead, when given
+        const char* expected;              // part of the error text
+        std::function<void(Json&)> change; // on the valid document
     } cases[] = {
-        {"parse_error", nullptr, "{"},
-        {"parse_error", nullptr, "{\"name\": \"a\" // comment\n}"},
-        {"parse_error", nullptr, "{\"name\": \"\xC3\x28\"}"},
-        {"cannot use value() with array", nullptr, "[]"},
         {"array expected", [](Json& d) { d["skins"] = 5; }},
         {"array expected", [](Json& d) { d["colorizers"] = Json::object(); }},
         {"key 'layout' not found", [](Json& d) { d["skins"][0]["subControls"][0].erase("layout"); }},
@@ -358,18 +369,9 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
     };
     for (const Case& c : cases)
     {
-        std::string text = c.text ? c.text : std::string();
-        if (c.change)
-        {
-            Json document = Document();
-            c.change(document);
-            text = document.dump();
-        }
-        RCPtr<LApplicationDescriptor> application;
-        std::string error;
-        EXPECT_EQ(Load(text, application, error), E_FAIL) << text;
-        EXPECT_EQ(application.Get(), mSentinel.Get()) << text;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << c.expected << " in: " << error << "\n" << text;
+        Json document = Document();
+        c.change(document);
+        expectFailure(document.dump(), c.expected);
     }
 }
 
