@@ -20,10 +20,11 @@ bool IsResourceRoot(const StringW& rootFolder)
 }
 
 // "::" and the name under the resource root; else the first of root/<folder>/name (an empty
-// folder is the root itself) that exists as a file; else the empty text.
+// folder is the root itself) that exists as a file; else the empty text. Without a root
+// nothing is found (not below the file system's root).
 StringW Resolve(const StringW& rootFolder, const StringW& name, std::initializer_list<const char16_t*> folders)
 {
-    if (!SkinUtils::IsSingleFileName(name))
+    if (rootFolder.IsEmpty() || !SkinUtils::IsSingleFileName(name))
         return StringW();
     if (IsResourceRoot(rootFolder))
         return StringW(kResourceMarker) + name;

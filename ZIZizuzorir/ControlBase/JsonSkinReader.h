@@ -72,7 +72,7 @@ public:
 
     // Where a document or an image is found: "::" and the name under the root "::" (nothing
     // tested); else the first existing file of the root's folders, or the empty text. Names
-    // that are not one file-name component are not found.
+    // that are not one file-name component are not found, nor anything without a root.
     // Application description: the root, then "AppSkins".
     static StringW ResolveApplicationPath(const StringW& rootFolder, const StringW& name);
     // Application skin file: the root, "AppSkins", then "SharedComponents/Skins".

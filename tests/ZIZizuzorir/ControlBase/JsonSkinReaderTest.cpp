@@ -131,6 +131,7 @@ TEST_F(JsonSkinReading, DocumentsAndImagesAreFoundInTheirFolders)
     EXPECT_TRUE(JsonSkinReader::ResolveImagePath(StringW(u"::"), StringW(u"none.png")) == u"::none.png");
     EXPECT_TRUE(JsonSkinReader::ResolveAppSkinPath(Root(), StringW(u"../skin/a.png")).IsEmpty());
     EXPECT_TRUE(JsonSkinReader::ResolveImagePath(StringW(u"::"), StringW(u"../a.png")).IsEmpty());
+    EXPECT_TRUE(JsonSkinReader::ResolveApplicationPath(StringW(), StringW(u"Application.dsc")).IsEmpty());
 }
 
 TEST_F(JsonSkinReading, TheApplicationRecordKeepsItsNameAndLocales)
