@@ -1,0 +1,291 @@
+#include "Programs/SkinTool/SkinDump.h"
+
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace SkinTool
+{
+using namespace VX;
+
+namespace
+{
+// The storage kind of a description read from JSON.
+constexpr int32_t kJsonStorage = 2;
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string Color(const ColorRGBA& color)
+{
+    auto byte = [](float component) {
+        return static_cast<unsigned>(std::lround(std::fmin(std::fmax(component, 0.0f), 1.0f) * 255));
+    };
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", byte(color.red), byte(color.green), byte(color.blue),
+                  byte(color.alpha));
+    return text;
+}
+
+class Writer
+{
+public:
+    explicit Writer(const StringW& rootFolder) : mRootPrefix(rootFolder.ToNarrow().GetString()) { mRootPrefix += "/"; }
+
+    std::string Text() const { return mText; }
+
+    void Line(int depth, const std::string& text) { mText += std::string(size_t(depth) * 2, ' ') + text + "\n"; }
+
+    // The text in quotes, paths below the root written relative to it.
+    std::string Quote(const StringW& text) const
+    {
+        std::string narrow = text.ToNarrow().GetString();
+        for (size_t at = narrow.find(mRootPrefix); at != std::string::npos; at = narrow.find(mRootPrefix, at))
+            narrow.erase(at, mRootPrefix.size());
+        return "\"" + narrow + "\"";
+    }
+
+    void Application(const LApplicationDescriptor& application, int32_t storageKind)
+    {
+        Line(0, "storage kind " + std::to_string(storageKind));
+        Line(0, "application " + Quote(application.GetName()));
+        std::string locales = "locales";
+        for (uint32_t i = 0; i < application.GetLocales().GetCount(); ++i)
+            locales += " " + std::to_string(*application.GetLocales().GetAt(i));
+        Line(0, locales);
+        const RCPtrArray<LAppSkin>& skins = application.GetSkins();
+        for (uint32_t i = 0; i < skins.GetCount(); ++i)
+            Skin(**skins.GetAt(i));
+        Resources();
+    }
+
+private:
+    void Skin(const LAppSkin& skin)
+    {
+        std::string line = "skin " + Quote(skin.GetName().mName) + " suffixes";
+        for (uint32_t i = 0; i < skin.GetName().mSuffixes.GetCount(); ++i)
+            line += " " + Quote(*skin.GetName().mSuffixes.GetAt(i));
+        Line(0, line);
+        if (skin.GetFont())
+            Font(1, "font", *skin.GetFont());
+        Strings(1, skin.GetStringTable().Get());
+        const RCPtrArray<LControlDescriptor>& controls = skin.GetControlDescriptors();
+        for (uint32_t i = 0; i < controls.GetCount(); ++i)
+            Control(1, **controls.GetAt(i));
+    }
+
+    void Font(int depth, const std::string& label, const LFontDescriptor& font)
+    {
+        Line(depth, label + " family " + Quote(font.mFamily) + " size " + Number(font.mSize) + " relative " +
+                        std::to_string(font.mSizeIsRelative) + " style " + std::to_string(font.mStyle) + " overflow " +
+                        std::to_string(font.mXOverflow) + " " + std::to_string(font.mYOverflow));
+    }
+
+    void Strings(int depth, const LStringTable* table)
+    {
+        if (!table)
+            return;
+        Line(depth, "strings");
+        for (const auto& [id, entry] : table->entries)
+        {
+            std::string line = Quote(id) + " help " + Quote(entry.help);
+            for (const auto& [language, text] : entry.texts)
+                line += " " + std::to_string(language) + " " + Quote(text);
+            Line(depth + 1, line);
+        }
+    }
+
+    void Control(int depth, const LControlDescriptor& control)
+    {
+        const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
+        std::string line = "control " + Quote(control.GetControlName()) + " class " + Quote(control.GetClassName());
+        if (skin)
+            line += " skin " + Quote(skin->GetSkinIdentifier()->GetSkinName());
+        if (control.GetIdentifier())
+            line += " id " + Quote(control.GetIdentifier()->ToString());
+        Line(depth, line);
+        if (control.mLayout)
+            Layout(depth + 1, *control.mLayout);
+        if (control.mFont)
+            Font(depth + 1, "font inherits " + std::to_string(control.mFontInheritsFromParent), *control.mFont);
+        if (control.mCreateParams)
+        {
+            Line(depth + 1, "params");
+            for (const auto& [name, entry] : control.mCreateParams->GetParams())
+                Line(depth + 2, Quote(name) + " " + Quote(entry.mTypeName) + " " + Quote(entry.mValue));
+        }
+        Strings(depth + 1, control.mStringTable.Get());
+        if (!skin)
+            return;
+        std::string looks = "looks";
+        if (const LookDescriptorList* list = skin->GetLookDescriptors().Get())
+        {
+            for (uint32_t i = 0; i < list->GetCount(); ++i)
+            {
+                const LLookDescriptor* look = list->GetAt(i)->Get();
+                looks += " " + (look ? Quote(look->mBase->GetName()) : std::string("-"));
+                if (look)
+                    mLooks.emplace(look->mBase->GetName(), look->mBase);
+            }
+        }
+        Line(depth + 1, looks);
+        const ControlDescriptorList& subControls = *skin->GetSubControls();
+        for (uint32_t i = 0; i < subControls.GetCount(); ++i)
+            Control(depth + 1, **subControls.GetAt(i));
+    }
+
+    void Layout(int depth, const LLayoutDescriptor& layout)
+    {
+        Line(depth, "layout clip " + std::to_string(layout.mClip) + " visible " + std::to_string(layout.mVisible) +
+                        " z " + std::to_string(layout.mZOrder) + " order " + std::to_string(layout.mLayoutOrder) +
+                        " tab " + std::to_string(layout.mTabStop));
+        const char* axes[] = {"x", "y"};
+        for (int i = 0; i < 2; ++i)
+        {
+            const LayoutAxis& axis = layout.mAxes[i];
+            const char* positions[] = {"parent", "client"};
+            const char* sizes[] = {"parent", "client", "self"};
+            Line(depth + 1, std::string(axes[i]) + " position " +
+                                Reference(axis.position.reference, positions, axis.position.referenceName) +
+                                " anchor " + Number(axis.position.anchor) + " docked " +
+                                std::to_string(axis.position.docked) +
+                                Offsets(axis.position.relOffset, axis.position.absOffset) + "; size " +
+                                Reference(axis.size.reference, sizes, axis.size.referenceName) +
+                                Offsets(axis.size.relOffset, axis.size.absOffset) + "; min " + Limit(axis.minimum) +
+                                "; max " + Limit(axis.maximum));
+        }
+    }
+
+    template <size_t N>
+    std::string Reference(int32_t kind, const char* (&names)[N], const StringW& name) const
+    {
+        return kind >= 0 && static_cast<size_t>(kind) < N ? names[kind] : Quote(name);
+    }
+
+    static std::string Offsets(float relative, double absolute)
+    {
+        return " rel " + Number(relative) + " abs " + Number(absolute);
+    }
+
+    std::string Limit(const LayoutLimit& limit) const
+    {
+        return (limit.named ? Quote(limit.referenceName) : std::string("self")) +
+               Offsets(limit.relOffset, limit.absOffset);
+    }
+
+    // The looks the controls use, then what they are made of.
+    void Resources()
+    {
+        std::map<StringW, RCPtr<LNonClientList>> nonClientLists;
+        for (const auto& [name, look] : mLooks)
+        {
+            std::string line = "look " + Quote(name) + " client " + Docked(*look->GetClientPart());
+            if (const LNonClientList* list = look->GetNonClientList().Get())
+            {
+                line += " nonclient " + Quote(list->GetName());
+                nonClientLists.emplace(list->GetName(), look->GetNonClientList());
+            }
+            if (const LLookTextDescriptor* text = look->GetTextDescriptor().Get())
+            {
+                const TextPlacement& p = text->mPlacement;
+                line += " text x " + Number(p.mAlignX) + " " + Number(p.mLeftRel) + " " + Number(p.mRightRel) + " " +
+                        std::to_string(p.mLeftAbs) + " " + std::to_string(p.mRightAbs) + " y " + Number(p.mAlignY) +
+                        " " + Number(p.mTopRel) + " " + Number(p.mBottomRel) + " " + std::to_string(p.mTopAbs) + " " +
+                        std::to_string(p.mBottomAbs) + " part " + PartName(text->mForegroundPart.Get());
+            }
+            Line(0, line);
+        }
+        for (const auto& [name, list] : nonClientLists)
+        {
+            Line(0, "nonclient " + Quote(name));
+            for (uint32_t i = 0; i < list->GetDockedParts().GetCount(); ++i)
+                Line(1, Docked(**list->GetDockedParts().GetAt(i)));
+        }
+        std::map<StringW, RCPtr<LColorizer>> colorizers;
+        for (const auto& [name, part] : mParts)
+        {
+            std::string line = "part " + Quote(name) + " size " + std::to_string(part->GetSize().x) + " " +
+                               std::to_string(part->GetSize().y) + " resize " + std::to_string(part->GetResizeType()) +
+                               " alpha " + Number(part->GetAlphaModifier());
+            if (part->GetImage().HasImage())
+                line += " image " + Region(part->GetImage());
+            if (part->GetMask().HasImage())
+                line += " mask " + Region(part->GetMask());
+            if (const LColorizer* colorizer = part->GetColorizer().Get())
+            {
+                line += " colorizer " + Quote(colorizer->GetName());
+                colorizers.emplace(colorizer->GetName(), part->GetColorizer());
+            }
+            Line(0, line);
+        }
+        for (const auto& [name, colorizer] : colorizers)
+        {
+            std::string line = "colorizer " + Quote(name) + " type " + std::to_string(colorizer->GetType()) + " " +
+                               Color(colorizer->GetColor());
+            if (colorizer->GetType() != LColorizer::Solid)
+                line += " to " + Color(colorizer->GetGradientEndColor()) + " from " +
+                        Number(colorizer->GetGradientStartX()) + " " + Number(colorizer->GetGradientStartY()) + " to " +
+                        Number(colorizer->GetGradientEndX()) + " " + Number(colorizer->GetGradientEndY());
+            Line(0, line);
+        }
+    }
+
+    // The part's name; the part is listed with the resources.
+    std::string PartName(const LVisualPartDescriptor* part)
+    {
+        if (!part)
+            return "-";
+        mParts.emplace(part->GetName(), RCPtr<LVisualPartDescriptor>(const_cast<LVisualPartDescriptor*>(part)));
+        return Quote(part->GetName());
+    }
+
+    std::string Docked(const LDockedPart& docked)
+    {
+        return PartName(docked.GetDescriptor().Get()) + " " + docked.GetOffsets().ToString().ToNarrow().GetString();
+    }
+
+    std::string Region(const ImageRegion& region) const
+    {
+        return Quote(region.mFileName) + " " + std::to_string(region.mRect.x) + " " + std::to_string(region.mRect.y) +
+               " " + std::to_string(region.mRect.width) + " " + std::to_string(region.mRect.height);
+    }
+
+    std::string mRootPrefix;
+    std::string mText;
+    std::map<StringW, RCPtr<LLookDescriptorBase>> mLooks;
+    std::map<StringW, RCPtr<LVisualPartDescriptor>> mParts;
+};
+}
+
+HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& error)
+{
+    // A folder is the skin source tree, whose root the factory then reads from.
+    if (!(source == u"::"))
+        SkinUtils::SetSkinSourceRoot(source);
+    StringW root = SkinUtils::HasSkinSourceRoot() ? SkinUtils::GetSkinSourceRoot() : source;
+    JsonSkinStore store;
+    store.SetRootFolder(root);
+    RCPtr<LApplicationDescriptor> application;
+    if (store.LoadApplicationDescriptor(application, JsonSkinStore::ApplicationDescriptionName(), &error) != 0)
+        return E_FAIL;
+    text = DumpApplicationDescriptor(*application, kJsonStorage, root);
+    return 0;
+}
+
+std::string DumpApplicationDescriptor(const LApplicationDescriptor& application, int32_t storageKind,
+                                      const StringW& rootFolder)
+{
+    Writer writer(rootFolder);
+    writer.Application(application, storageKind);
+    return writer.Text();
+}
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The canonical text of a loaded skin description, as `tolvar-skin dump` prints it: the storage
+// kind, the application with its locales, each skin with its font, strings and control tree
+// (layouts, fonts, create parameters, strings and look lists), then every look the controls
+// use with its non-client list, visual parts and colorizers, sorted by name. Paths below the
+// source folder are written relative to it, so that the text does not depend on where the
+// skin lies.
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+
+#include <string>
+
+namespace SkinTool
+{
+// Loads the description of the source as the control factory does: a folder becomes the skin
+// source root and is read from there; "::" reads the resources of the running program. 0 with
+// the text, or E_FAIL with the reason.
+HRESULT DumpSkinSource(const VX::StringW& source, std::string& text, std::string& error);
+
+std::string DumpApplicationDescriptor(const VX::LApplicationDescriptor& application, int32_t storageKind,
+                                      const VX::StringW& rootFolder);
+}

@@ -1,0 +1,253 @@
+// The control and application records of a JSON skin document: control skins (built when first
+// used, each user getting its own copy), sub-controls, control skin files, application skins
+// and the application record.
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+#include <algorithm>
+
+namespace VX
+{
+using namespace JsonSkin;
+
+namespace
+{
+const char16_t kEditorSkinName[] = u"Framework.Skinning";
+const char16_t kAppSkinExtension[] = u".appskin";
+constexpr int32_t kStorageExternal = 0;
+constexpr int32_t kStorageInternal = 1;
+
+// A copy of a built control skin for one user: its own skin descriptor, layout, create
+// parameters, string table and font, so that setting up one sub-control never shows in
+// another or in the built skin.
+RCPtr<LControlDescriptor> CopyControlDescriptor(const LControlDescriptor& built)
+{
+    RCPtr<LControlDescriptor> copy = built.Clone(StringW());
+    if (built.mLayout)
+        copy->mLayout = built.mLayout->Clone();
+    if (built.mCreateParams)
+        copy->mCreateParams = LCreateParamTable::Create(built.mCreateParams->GetParams());
+    if (built.mStringTable)
+    {
+        copy->mStringTable = LStringTable::Create(built.mStringTable->entries);
+        copy->mStringTable->locale = built.mStringTable->locale;
+    }
+    if (built.mFont)
+        copy->mFont = built.mFont->Clone();
+    return copy;
+}
+
+RCPtr<ControlDescriptorList> ToList(const RCPtrArray<LControlDescriptor>& subControls)
+{
+    RCPtr<ControlDescriptorList> list = ControlDescriptorList::Create(0, subControls.GetCount());
+    list->Append(subControls);
+    return list;
+}
+
+RCPtr<LookDescriptorList> EmptyLookList()
+{
+    return LookDescriptorList::Create(0, 0);
+}
+}
+
+RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& document)
+{
+    ReadSections(document);
+    // Raises the library's "cannot use value() with ..." for a document that is not an object.
+    StringW name = ToWide(document.value("name", std::string("Application")));
+    Array<uint32_t> locales;
+    bool hasLocales = document.contains("locales");
+    if (hasLocales)
+        for (const Json& locale : ExpectArray(document.at("locales")))
+            locales.Add(static_cast<uint32_t>(ReadInt(locale)));
+
+    RCPtrArray<LAppSkin> skins;
+    bool hasEditorSkin = false;
+    if (document.contains("skins"))
+    {
+        for (const Json& entry : ExpectArray(document.at("skins")))
+        {
+            RCPtr<LAppSkin> skin = ReadAppSkin(entry);
+            if (!skin)
+                continue;
+            hasEditorSkin = hasEditorSkin || skin->GetName().mName == kEditorSkinName;
+            skins.Add(skin);
+        }
+    }
+    if (!hasEditorSkin)
+    {
+        // The skin editor's own skin, when its file lies in the skin tree; optional.
+        RCPtr<LAppSkin> editorSkin;
+        if (LoadAppSkinFile(editorSkin, mRootFolder, StringW(kEditorSkinName) + StringW(kAppSkinExtension)) == 0)
+            skins.Add(editorSkin);
+    }
+
+    RCPtr<LApplicationDescriptor> application;
+    LApplicationDescriptor::Create(application, name, skins);
+    if (hasLocales)
+        application->SetLocales(locales, application->GetLanguage());
+    return application;
+}
+
+RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
+{
+    StringW name = ReadString(entry, "name");
+    mSuffixes.Clear();
+    for (const char* key : {"suffixes", "font", "stringTable", "subControls"})
+        if (entry.contains(key))
+            return ReadAppSkinFields(entry, name);
+
+    // An entry of only a name stands for the skin's own file. A skin whose file cannot be read
+    // is left out: a missing optional skin must not keep the application from starting.
+    RCPtr<LAppSkin> skin;
+    std::string error;
+    if (LoadAppSkinFile(skin, mRootFolder, name + StringW(kAppSkinExtension), &error) != 0)
+        DebugOutput::Stream() << "skin '" << name.ToNarrow().GetString() << "' left out: " << error << std::endl;
+    return skin;
+}
+
+RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFile(const Json& document, const StringW& skinName)
+{
+    ReadSections(ExpectObject(document));
+    return ReadAppSkinFields(document, skinName);
+}
+
+RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFields(const Json& record, const StringW& skinName)
+{
+    StringArrayT suffixes;
+    if (record.contains("suffixes"))
+        for (const Json& suffix : ExpectArray(record.at("suffixes")))
+            suffixes.AddString(ToWide(suffix.get<std::string>()));
+    // The skin's suffixes choose among the control skin files of its sub-controls.
+    mSuffixes = suffixes;
+    RCPtr<LFontDescriptor> font = record.contains("font") ? ReadSkinFont(record.at("font")) : LFontDescriptor::Create();
+    RCPtr<LStringTable> stringTable;
+    if (record.contains("stringTable"))
+        stringTable = ReadStringTable(record.at("stringTable"));
+    RCPtrArray<LControlDescriptor> subControls;
+    if (record.contains("subControls"))
+        subControls = ReadSubControls(record.at("subControls"), nullptr);
+    RCPtr<LAppSkin> skin;
+    LAppSkin::Create(skin, AppSkinName(skinName, suffixes), font, stringTable, subControls);
+    return skin;
+}
+
+RCPtr<LSkinDescriptor> JsonSkinReader::ReadSkinFile(const Json& document, const StringW& className,
+                                                    const StringW& skinName)
+{
+    ReadSections(ExpectObject(document));
+    RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName, className, StringW(), StringW(), StringW());
+    // A skin without looks is written without "lookList".
+    skin->SetLookDescriptors(document.contains("lookList") ? ReadLookList(document.at("lookList")) : EmptyLookList());
+    if (document.contains("subControls"))
+    {
+        RCPtrArray<LControlDescriptor> subControls = ReadSubControls(document.at("subControls"), nullptr);
+        for (uint32_t i = 0; i < subControls.GetCount(); ++i)
+        {
+            LControlDescriptor& subControl = **subControls.GetAt(i);
+            subControl.SetIdentifier(
+                LControlIdentifier::FindOrCreate(className, skinName, subControl.GetControlName()));
+        }
+        skin->SetSubControlList(ToList(subControls));
+    }
+    return skin;
+}
+
+RCPtr<LControlDescriptor> JsonSkinReader::FindControlSkin(const StringW& key)
+{
+    auto built = mControlSkins.find(key);
+    if (built != mControlSkins.end())
+        return CopyControlDescriptor(*built->second);
+    auto indexed = mControlIndex.find(key);
+    if (indexed == mControlIndex.end())
+        return nullptr;
+    // A control skin that uses itself, directly or through others, fails instead of recursing.
+    if (!mBuilding.insert(key).second)
+        Fail("failed to load control skin");
+    RCPtr<LControlDescriptor> control = BuildControlSkin(*indexed->second);
+    mBuilding.erase(key);
+    mControlSkins.emplace(key, control);
+    return CopyControlDescriptor(*control);
+}
+
+RCPtr<LControlDescriptor> JsonSkinReader::BuildControlSkin(const Json& record)
+{
+    StringW className = ReadString(record, "class");
+    StringW skinName = ReadString(record, "skin");
+    RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName, className, StringW(), StringW(), StringW());
+    skin->SetLookDescriptors(record.contains("lookList") ? ReadLookList(record.at("lookList")) : EmptyLookList());
+    RCPtr<LControlDescriptor> control;
+    LControlDescriptor::Create(className, StringW(), nullptr, control);
+    control->SetSkinDescriptor(skin);
+    if (record.contains("subControls"))
+    {
+        RCPtrArray<LControlDescriptor> subControls = ReadSubControls(record.at("subControls"), control.Get());
+        RCPtr<LControlDescriptor>* first = subControls.GetData();
+        std::stable_sort(first, first + subControls.GetCount(),
+                         [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b) {
+                             return LControlDescriptor::SubControlLess(a.Get(), b.Get());
+                         });
+        control->GetSkinDescriptor()->SetSubControlList(ToList(subControls));
+    }
+    return control;
+}
+
+RCPtr<LControlDescriptor> JsonSkinReader::LoadExternalControlSkin(const StringW& className, const StringW& skinName,
+                                                                  const StringW& name, const LControlDescriptor* parent)
+{
+    RCPtr<LSkinDescriptor> skin;
+    if (LoadSkinFile(skin, mRootFolder, className, skinName, mSuffixes, mFileCache) != 0)
+        return nullptr;
+    RCPtr<LControlDescriptor> control;
+    LControlDescriptor::Create(className, name, parent, control);
+    control->SetSkinDescriptor(skin);
+    return control;
+}
+
+RCPtrArray<LControlDescriptor> JsonSkinReader::ReadSubControls(const Json& value, const LControlDescriptor* parent)
+{
+    RCPtrArray<LControlDescriptor> subControls;
+    for (const Json& record : ExpectArray(value))
+        subControls.Add(ReadSubControl(record, parent));
+    return subControls;
+}
+
+RCPtr<LControlDescriptor> JsonSkinReader::ReadSubControl(const Json& record, const LControlDescriptor* parent)
+{
+    StringW name = ReadString(record, "name");
+    StringW className = ReadString(record, "class");
+    StringW skinName = ReadString(record, "skin");
+    int32_t storage = kStorageInternal;
+    if (record.contains("storage"))
+        storage =
+            ReadChoice(record.at("storage"), {"external", "internal"}, "unexpected component storage type: ", true);
+
+    StringW key = ControlSkinKey(className, skinName);
+    RCPtr<LControlDescriptor> control;
+    if (storage == kStorageExternal)
+        control = LoadExternalControlSkin(className, skinName, name, parent);
+    if (!control)
+        control = FindControlSkin(key);
+    if (!control)
+        Fail("failed to load control skin");
+    // A control of a skin file or of an application skin is named here and identified under
+    // its skin by the caller.
+    if (parent)
+        control->AttachToParent(name, *parent);
+    else
+        control->SetIdentifier(LControlIdentifier::FindOrCreate(StringW(), StringW(), name));
+
+    control->mStringTable = record.contains("stringTable") ? ReadStringTable(record.at("stringTable")) : nullptr;
+    control->mCreateParams = record.contains("createParams") ? ReadCreateParams(record.at("createParams")) : nullptr;
+    bool inheritsFromParent = true;
+    RCPtr<LFontDescriptor> font =
+        record.contains("font") ? ReadControlFont(record.at("font"), inheritsFromParent) : LFontDescriptor::Create();
+    control->mFont = font->Clone();
+    control->mFontInheritsFromParent = inheritsFromParent;
+    RCPtr<LLayoutDescriptor> layout = ReadLayout(record.at("layout"));
+    if (!control->mLayout || !(*control->mLayout == *layout))
+        control->mLayout = layout;
+    return control;
+}
+}

@@ -1,0 +1,159 @@
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace VX::JsonSkin
+{
+namespace
+{
+// A number as a double; true and false count as 1 and 0, other kinds raise the library's type
+// error.
+double ReadNumber(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    return value.get<double>();
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+float Component(uint32_t bits, int shift)
+{
+    return static_cast<float>((bits >> shift) & 0xFF) / 255.0f;
+}
+}
+
+void Fail(const std::string& text)
+{
+    throw Json::type_error::create(kReaderError, text, nullptr);
+}
+
+StringW ToWide(const std::string& text)
+{
+    StringW wide;
+    wide.ConvertFrom(text.data(), static_cast<int32_t>(text.size()));
+    return wide;
+}
+
+StringW ReadString(const Json& record, const char* key)
+{
+    return ToWide(record.at(key).get<std::string>());
+}
+
+int32_t ReadInt(const Json& value)
+{
+    if (value.is_number_integer())
+    {
+        if (value.is_number_unsigned() ? value.get<uint64_t>() > INT_MAX
+                                       : value.get<int64_t>() < INT_MIN || value.get<int64_t>() > INT_MAX)
+            Fail("number out of range");
+        return static_cast<int32_t>(value.get<int64_t>());
+    }
+    double number = std::trunc(ReadNumber(value));
+    if (!(number >= INT_MIN && number <= INT_MAX))
+        Fail("number out of range");
+    return static_cast<int32_t>(number);
+}
+
+float ReadFloat(const Json& value)
+{
+    double number = ReadNumber(value);
+    if (!(std::fabs(number) <= FLT_MAX))
+        Fail("number out of range");
+    return static_cast<float>(number);
+}
+
+bool ReadBool(const Json& value)
+{
+    return value.get<bool>();
+}
+
+ColorRGBA ReadColor(const Json& value)
+{
+    std::string text = value.get<std::string>();
+    if (text.empty() || text[0] != '#')
+        Fail("color must start with '#'");
+    if (text.size() != 3 && text.size() != 7 && text.size() != 9)
+        throw Json::type_error::create(kColorLengthError, "unexpected color length", nullptr);
+    uint32_t bits = 0;
+    for (size_t i = 1; i < text.size() && HexDigit(text[i]) >= 0; ++i)
+        bits = bits << 4 | static_cast<uint32_t>(HexDigit(text[i]));
+    ColorRGBA color;
+    if (text.size() == 3)
+    {
+        color.alpha = Component(bits, 0);
+        return color;
+    }
+    int shift = text.size() == 9 ? 8 : 0;
+    color.red = Component(bits, shift + 16);
+    color.green = Component(bits, shift + 8);
+    color.blue = Component(bits, shift);
+    if (text.size() == 9)
+        color.alpha = Component(bits, 0);
+    return color;
+}
+
+int32_t ReadChoice(const Json& value, std::initializer_list<const char*> names, const char* failure, bool withValue)
+{
+    std::string text = value.get<std::string>();
+    int32_t index = 0;
+    for (const char* name : names)
+    {
+        if (text == name)
+            return index;
+        ++index;
+    }
+    Fail(withValue ? failure + text : std::string(failure));
+}
+
+const Json& ExpectArray(const Json& value)
+{
+    if (!value.is_array())
+        Fail("array expected");
+    return value;
+}
+
+const Json& ExpectObject(const Json& value)
+{
+    if (!value.is_object())
+        Fail("object expected");
+    return value;
+}
+
+StringW ReadFileName(const Json& value)
+{
+    StringW name = ToWide(value.get<std::string>());
+    if (!SkinUtils::IsSingleFileName(name))
+        Fail("invalid file name");
+    return name;
+}
+
+TextPlacement ReadTextPlacement(const Json& record)
+{
+    TextPlacement placement;
+    placement.mAlignX = ReadFloat(record.at("xAlignment"));
+    placement.mLeftRel = ReadFloat(record.at("xRelOffset").at(0));
+    placement.mRightRel = ReadFloat(record.at("xRelOffset").at(1));
+    placement.mLeftAbs = ReadInt(record.at("xAbsOffset").at(0));
+    placement.mRightAbs = ReadInt(record.at("xAbsOffset").at(1));
+    placement.mAlignY = ReadFloat(record.at("yAlignment"));
+    placement.mTopRel = ReadFloat(record.at("yRelOffset").at(0));
+    placement.mBottomRel = ReadFloat(record.at("yRelOffset").at(1));
+    placement.mTopAbs = ReadInt(record.at("yAbsOffset").at(0));
+    placement.mBottomAbs = ReadInt(record.at("yAbsOffset").at(1));
+    return placement;
+}
+}

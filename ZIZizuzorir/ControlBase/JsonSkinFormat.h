@@ -1,0 +1,53 @@
+#pragma once
+// The value rules of the JSON skin description, shared by its readers: texts, numbers, colours,
+// the enumerated texts, file names and text placements. A value that breaks a rule raises the
+// JSON library's exception: the library's own for a missing key or a value of the wrong kind,
+// a type error numbered 1000 with the reader's text for the rest (Fail).
+#include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
+#include "ZIZizuzorir/Utilities/Graphics/ColorRGBA.h"
+
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
+#include <string>
+
+namespace VX::JsonSkin
+{
+// Objects keep their keys in the order of the text.
+using Json = nlohmann::ordered_json;
+
+// The number of the reader's own type errors.
+constexpr int kReaderError = 1000;
+// The number of the type error of a colour text of a wrong length.
+constexpr int kColorLengthError = 399;
+
+// Raises the reader's type error with the text.
+[[noreturn]] void Fail(const std::string& text);
+
+// The UTF-8 text as UTF-16, a zero inside it kept.
+StringW ToWide(const std::string& text);
+// The text of a required key.
+StringW ReadString(const Json& record, const char* key);
+// A number, or true and false as 1 and 0, cut toward zero; "number out of range" outside the
+// 32-bit integers.
+int32_t ReadInt(const Json& value);
+// A number, or true and false as 1 and 0; "number out of range" outside the 32-bit floats.
+float ReadFloat(const Json& value);
+bool ReadBool(const Json& value);
+// "#" and 2 (alpha), 6 (red, green, blue; alpha stays 0) or 8 (red, green, blue, alpha)
+// hexadecimal digits, each byte divided by 255. The digits are read up to the first other
+// character; what was read counts as the whole number.
+ColorRGBA ReadColor(const Json& value);
+// The index of the text among the names; otherwise Fail with `failure`, followed by the text
+// when `withValue`.
+int32_t ReadChoice(const Json& value, std::initializer_list<const char*> names, const char* failure, bool withValue);
+// The value when it is an array, else "array expected".
+const Json& ExpectArray(const Json& value);
+// The value when it is an object, else "object expected".
+const Json& ExpectObject(const Json& value);
+// A file name that the skin names: one component of a path ("invalid file name" otherwise),
+// so that a skin never reaches outside its folders.
+StringW ReadFileName(const Json& value);
+// The placement of a look's text; its "part" is read by the caller.
+TextPlacement ReadTextPlacement(const Json& record);
+}

@@ -1,0 +1,182 @@
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
+
+#include <functional>
+
+namespace VX
+{
+namespace
+{
+const char16_t kResourceMarker[] = u"::";
+const char16_t kResourceType[] = u"VXJSON";
+
+bool IsResourceRoot(const StringW& rootFolder)
+{
+    return rootFolder == kResourceMarker;
+}
+
+// "::" and the name under the resource root; else the first of root/<folder>/name (an empty
+// folder is the root itself) that exists as a file; else the empty text. Without a root
+// nothing is found (not below the file system's root).
+StringW Resolve(const StringW& rootFolder, const StringW& name, std::initializer_list<const char16_t*> folders)
+{
+    if (rootFolder.IsEmpty() || !SkinUtils::IsSingleFileName(name))
+        return StringW();
+    if (IsResourceRoot(rootFolder))
+        return StringW(kResourceMarker) + name;
+    for (const char16_t* folder : folders)
+    {
+        StringW path(rootFolder);
+        if (*folder != 0)
+            path += StringW(u"/") + StringW(folder);
+        path += StringW(u"/") + name;
+        if (File::Exists(path))
+            return path;
+    }
+    return StringW();
+}
+
+// One strict JSON document: no comments; a syntax error raises the library's parse error.
+JsonSkin::Json ParseDocument(const std::vector<uint8_t>& bytes)
+{
+    return JsonSkin::Json::parse(bytes.begin(), bytes.end());
+}
+
+// Runs the reading of a document, catching whatever it raises: 0, or E_FAIL with the reason
+// in `error` when given.
+HRESULT Guarded(std::string* error, const std::function<void()>& read)
+{
+    try
+    {
+        read();
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        if (error)
+            *error = e.what();
+    }
+    catch (...)
+    {
+        if (error)
+            *error = "unknown error";
+    }
+    return E_FAIL;
+}
+
+// The file name without folders and without its last extension; "." and ".." stay.
+StringW SkinNameOfFile(const StringW& name)
+{
+    StringW fileName = File::GetFileName(name);
+    if (fileName == u"." || fileName == u"..")
+        return fileName;
+    int32_t dot = fileName.ReverseFind(u'.');
+    return dot < 0 ? fileName : fileName.Mid(0, dot);
+}
+}
+
+void JsonSkinRegistries::ClearRegistries()
+{
+    mColorizers.clear();
+    mParts.clear();
+    mNonClientLists.clear();
+    mLooks.clear();
+}
+
+StringW JsonSkinRegistries::ControlSkinKey(const StringW& className, const StringW& skinName)
+{
+    return className + StringW(u" @ ") + skinName;
+}
+
+StringW JsonSkinReader::ResolveApplicationPath(const StringW& rootFolder, const StringW& name)
+{
+    return Resolve(rootFolder, name, {u"", u"AppSkins"});
+}
+
+StringW JsonSkinReader::ResolveAppSkinPath(const StringW& rootFolder, const StringW& name)
+{
+    return Resolve(rootFolder, name, {u"", u"AppSkins", u"SharedComponents/Skins"});
+}
+
+StringW JsonSkinReader::ResolveImagePath(const StringW& rootFolder, const StringW& name)
+{
+    return Resolve(rootFolder, name, {u"", u"Images", u"SharedComponents/Images"});
+}
+
+HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& rootFolder,
+                                                  const StringW& name, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    StringW path = ResolveApplicationPath(rootFolder, name);
+    if (path.IsEmpty() || LoadFileOrResource(path, StringW(kResourceType), bytes) != 0)
+    {
+        if (error)
+            *error = "application description not found";
+        return E_FAIL;
+    }
+    return ReadApplicationDescriptor(out, bytes, rootFolder, error);
+}
+
+HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
+                                                  const StringW& rootFolder, std::string* error)
+{
+    return Guarded(error, [&] {
+        Json document = ParseDocument(bytes);
+        FileCache cache;
+        JsonSkinReader reader(rootFolder, cache);
+        RCPtr<LApplicationDescriptor> application = reader.ReadApplication(document);
+        out = application;
+    });
+}
+
+HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& rootFolder, const StringW& name,
+                                        std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    StringW path = ResolveAppSkinPath(rootFolder, name);
+    if (path.IsEmpty() || LoadFileOrResource(path, StringW(kResourceType), bytes) != 0)
+    {
+        if (error)
+            *error = "application skin file not found";
+        return E_FAIL;
+    }
+    return Guarded(error, [&] {
+        Json document = ParseDocument(bytes);
+        FileCache cache;
+        JsonSkinReader reader(rootFolder, cache);
+        RCPtr<LAppSkin> skin = reader.ReadAppSkinFile(document, SkinNameOfFile(name));
+        out = skin;
+    });
+}
+
+HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
+                                     const StringW& skinName, const StringArrayT& suffixes, FileCache& cache)
+{
+    StringArrayT fitting(suffixes);
+    StringW path = SkinUtils::FindSkinFile(className, skinName, fitting);
+    if (path.IsEmpty() || !File::Exists(path))
+        return E_FAIL;
+    auto cached = cache.mFiles.find(path);
+    if (cached != cache.mFiles.end())
+    {
+        out = cached->second->Clone(StringW(), false);
+        return 0;
+    }
+    // A file that uses itself, directly or through others, ends here instead of recursing.
+    if (!cache.mReading.insert(path).second)
+        return E_FAIL;
+    HRESULT result = Guarded(nullptr, [&] {
+        Json document = ParseDocument(JsonSkinStore::ReadFile(path));
+        JsonSkinReader reader(rootFolder, cache);
+        RCPtr<LSkinDescriptor> skin = reader.ReadSkinFile(document, className, skinName);
+        cache.mFiles.emplace(path, skin);
+        out = skin;
+    });
+    cache.mReading.erase(path);
+    return result;
+}
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The JSON skin reader: turns the JSON skin documents (the application description, its
+// application skin files ".appskin" and control skin files ".skn") into the skin model. One
+// reader context exists per document while it is read; names resolve only within that
+// document, the sections read in the fixed order colorizers, parts, non-client lists, looks,
+// controls whatever their order in the text. Control skin records are indexed first and built
+// when a sub-control first asks for one. The root folder "::" stands for the program itself:
+// documents and images are then its resources.
+//
+// The loaders catch every error of a document and answer E_FAIL, leaving their out value as
+// it was. GUI thread only.
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace VX
+{
+class LStringTable;
+
+// The name registries of one JSON skin document, with the root folder it was found under.
+class JsonSkinRegistries
+{
+public:
+    explicit JsonSkinRegistries(const StringW& rootFolder) : mRootFolder(rootFolder) {}
+
+    // Empties the colorizer, part, non-client list and look registries (not the control skins).
+    void ClearRegistries();
+    // "<class> @ <skin>".
+    static StringW ControlSkinKey(const StringW& className, const StringW& skinName);
+
+protected:
+    std::map<StringW, RCPtr<LColorizer>> mColorizers;
+    std::map<StringW, RCPtr<LVisualPartDescriptor>> mParts;
+    std::map<StringW, RCPtr<LNonClientList>> mNonClientLists;
+    std::map<StringW, RCPtr<LLookDescriptor>> mLooks;
+    std::map<StringW, RCPtr<LControlDescriptor>> mControlSkins;
+    StringW mRootFolder;
+};
+
+class JsonSkinReader : public JsonSkinRegistries
+{
+public:
+    // The control skin files read during one load of an application description (or of an
+    // application skin file), shared by the contexts of the documents read below it: a file is
+    // read once, its first user gets the descriptor and later users clones. The files being read
+    // are marked, so that a file that uses itself fails instead of recursing.
+    struct FileCache
+    {
+        std::map<StringW, RCPtr<LSkinDescriptor>> mFiles;
+        std::set<StringW> mReading;
+    };
+
+    // The description `name` under the root: 0 and `out` set; E_FAIL otherwise, with the
+    // reason in `error` when given.
+    static HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& rootFolder,
+                                             const StringW& name, std::string* error = nullptr);
+    // The same for a description's bytes, found under the root.
+    static HRESULT ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
+                                             const StringW& rootFolder, std::string* error = nullptr);
+    // The application skin file `name` (with its extension); the skin is named after the file.
+    static HRESULT LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& rootFolder, const StringW& name,
+                                   std::string* error = nullptr);
+    // The control skin file of the class and skin that best fits the suffixes (looked up in the
+    // skin source tree); E_FAIL when none is found or it cannot be read through.
+    static HRESULT LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
+                                const StringW& skinName, const StringArrayT& suffixes, FileCache& cache);
+
+    // Where a document or an image is found: "::" and the name under the root "::" (nothing
+    // tested); else the first existing file of the root's folders, or the empty text. Names
+    // that are not one file-name component are not found, nor anything without a root.
+    // Application description: the root, then "AppSkins".
+    static StringW ResolveApplicationPath(const StringW& rootFolder, const StringW& name);
+    // Application skin file: the root, "AppSkins", then "SharedComponents/Skins".
+    static StringW ResolveAppSkinPath(const StringW& rootFolder, const StringW& name);
+    // Image: the root, "Images", then "SharedComponents/Images".
+    static StringW ResolveImagePath(const StringW& rootFolder, const StringW& name);
+
+private:
+    using Json = JsonSkin::Json;
+
+    JsonSkinReader(const StringW& rootFolder, FileCache& cache) : JsonSkinRegistries(rootFolder), mFileCache(cache) {}
+
+    // The resource sections.
+    void ReadSections(const Json& document);
+    void ReadColorizers(const Json& value);
+    void ReadParts(const Json& value);
+    void ReadNonClientLists(const Json& value);
+    void ReadLooks(const Json& value);
+    void IndexControls(const Json& value);
+    RCPtr<LookDescriptorList> ReadLookList(const Json& value);
+    RCPtr<LVisualPartDescriptor> FindPart(const Json& name) const;
+
+    // Controls and the application.
+    RCPtr<LApplicationDescriptor> ReadApplication(const Json& document);
+    RCPtr<LAppSkin> ReadAppSkin(const Json& entry);
+    RCPtr<LAppSkin> ReadAppSkinFile(const Json& document, const StringW& skinName);
+    RCPtr<LAppSkin> ReadAppSkinFields(const Json& record, const StringW& skinName);
+    RCPtr<LSkinDescriptor> ReadSkinFile(const Json& document, const StringW& className, const StringW& skinName);
+    RCPtr<LControlDescriptor> FindControlSkin(const StringW& key);
+    RCPtr<LControlDescriptor> BuildControlSkin(const Json& record);
+    RCPtr<LControlDescriptor> LoadExternalControlSkin(const StringW& className, const StringW& skinName,
+                                                      const StringW& name, const LControlDescriptor* parent);
+    RCPtrArray<LControlDescriptor> ReadSubControls(const Json& value, const LControlDescriptor* parent);
+    RCPtr<LControlDescriptor> ReadSubControl(const Json& record, const LControlDescriptor* parent);
+
+    FileCache& mFileCache;
+    // The suffixes of the application skin being read, handed to the control skin file look-up.
+    StringArrayT mSuffixes;
+    // The "controls" section, by control skin key; valid while the document lives.
+    std::map<StringW, const Json*> mControlIndex;
+    // The control skins being built, by key: one that uses itself fails.
+    std::set<StringW> mBuilding;
+};
+
+// The descriptor readers that need no document context.
+namespace JsonSkin
+{
+RCPtr<LLayoutDescriptor> ReadLayout(const Json& record);
+RCPtr<LCreateParamTable> ReadCreateParams(const Json& value);
+RCPtr<LStringTable> ReadStringTable(const Json& value);
+// A skin's font: "family", "size", "style".
+RCPtr<LFontDescriptor> ReadSkinFont(const Json& record);
+// A control's font, and whether it inherits from the parent's.
+RCPtr<LFontDescriptor> ReadControlFont(const Json& record, bool& inheritsFromParent);
+}
+}

@@ -1,0 +1,32 @@
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
+
+#include <stdexcept>
+
+namespace VX
+{
+const StringW& JsonSkinStore::ApplicationDescriptionName()
+{
+    static const StringW name(u"Application.dsc");
+    return name;
+}
+
+HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
+                                                 std::string* error) const
+{
+    return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error);
+}
+
+std::vector<uint8_t> JsonSkinStore::ReadFile(const StringW& path)
+{
+    File file;
+    if (file.Open(path, StringW(), File::ModeRead) < 0)
+        throw std::runtime_error("failed to read file");
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
+    if (!bytes.empty() && file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), 0) != int32_t(bytes.size()))
+        throw std::runtime_error("failed to read file");
+    return bytes;
+}
+}

@@ -1,0 +1,403 @@
+// Skin descriptions written into the test's machine root and read into the skin model: where
+// documents are found, how names resolve within one document, control skins built for their
+// users, and malformed documents failing with their texts while nothing outside the skin
+// folder is read.
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using namespace VX;
+using JsonSkin::Json;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string Narrow(const StringW& text)
+{
+    return text.ToNarrow().GetString();
+}
+
+Json Axis()
+{
+    return Json::parse(R"({
+        "position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
+        "size": {"reference": "self", "relOffset": 0, "absOffset": 10},
+        "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}})");
+}
+
+Json Layout(int layoutOrder = 0)
+{
+    return {{"clip", true},    {"zOrder", 0},          {"lOrder", layoutOrder}, {"tabStop", 0},
+            {"visible", true}, {"xPlacement", Axis()}, {"yPlacement", Axis()}};
+}
+
+Json SubControl(const char* name, const char* className, const char* skin, int layoutOrder = 0)
+{
+    return {{"name", name}, {"class", className}, {"skin", skin}, {"layout", Layout(layoutOrder)}};
+}
+
+// A valid description: a colorizer, a part, a look, the control skin ("T.Panel", "Main") and
+// the skin "Standard" holding it as "main".
+Json Document()
+{
+    Json document = Json::parse(R"({
+        "colorizers": [{"name": "T.Black", "color": "#000000FF", "type": "solid"}],
+        "parts": [{"name": "T.Fill", "width": 1, "height": 1, "resize": "stretch", "colorizer": "T.Black"}],
+        "looks": [{"name": "T.Plain",
+                   "clientPart": {"name": "T.Fill", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}}],
+        "controls": [{"class": "T.Panel", "skin": "Main", "lookList": ["T.Plain"]}],
+        "skins": [{"name": "Standard", "subControls": []}]})");
+    document["skins"][0]["subControls"].push_back(SubControl("main", "T.Panel", "Main"));
+    return document;
+}
+
+// The sub-controls of the first skin's first control.
+const ControlDescriptorList& Children(const LApplicationDescriptor& application)
+{
+    return *(*application.GetSkins().GetAt(0))
+                ->GetControlDescriptors()
+                .GetAt(0)
+                ->Get()
+                ->GetSkinDescriptor()
+                ->GetSubControls();
+}
+
+class JsonSkinReading : public testing::Test
+{
+protected:
+    void TearDown() override { SkinUtils::SetSkinSourceRoot(StringW()); }
+
+    void Write(const std::string& relative, const std::string& text)
+    {
+        fs::path path = mRoot / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // Reads Application.dsc of the skin folder; the out descriptor starts as a sentinel that a
+    // failed load must leave.
+    HRESULT Load(const std::string& text, RCPtr<LApplicationDescriptor>& out, std::string& error)
+    {
+        Write("Application.dsc", text);
+        LApplicationDescriptor::Create(mSentinel, StringW(u"sentinel"), {});
+        out = mSentinel;
+        return JsonSkinReader::LoadApplicationDescriptor(out, Root(), StringW(u"Application.dsc"), &error);
+    }
+
+    RCPtr<LApplicationDescriptor> Loaded(const Json& document)
+    {
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(Load(document.dump(), application, error), 0) << error;
+        return application;
+    }
+
+    StringW Root() const { return StringW(mRoot.string().c_str()); }
+
+    fs::path mRoot = fs::path(TestSupport::MachineRoot()) / "skin";
+    RCPtr<LApplicationDescriptor> mSentinel;
+};
+
+TEST_F(JsonSkinReading, DocumentsAndImagesAreFoundInTheirFolders)
+{
+    RCPtr<LApplicationDescriptor> application;
+    std::string error;
+    fs::create_directories(mRoot);
+    EXPECT_EQ(JsonSkinReader::LoadApplicationDescriptor(application, Root(), StringW(u"Application.dsc"), &error),
+              E_FAIL);
+    EXPECT_FALSE(application);
+    EXPECT_EQ(error, "application description not found");
+
+    Write("AppSkins/Application.dsc", Document().dump());
+    ASSERT_EQ(JsonSkinReader::LoadApplicationDescriptor(application, Root(), StringW(u"Application.dsc")), 0);
+    EXPECT_EQ(application->GetSkins().GetCount(), 1u);
+
+    Write("SharedComponents/Images/a.png", "");
+    EXPECT_EQ(Narrow(JsonSkinReader::ResolveImagePath(Root(), StringW(u"a.png"))),
+              (mRoot / "SharedComponents/Images/a.png").string());
+    Write("Images/a.png", "");
+    EXPECT_EQ(Narrow(JsonSkinReader::ResolveImagePath(Root(), StringW(u"a.png"))), (mRoot / "Images/a.png").string());
+    Write("a.png", "");
+    EXPECT_EQ(Narrow(JsonSkinReader::ResolveImagePath(Root(), StringW(u"a.png"))), (mRoot / "a.png").string());
+    // The program's resources are named, not tested.
+    EXPECT_TRUE(JsonSkinReader::ResolveImagePath(StringW(u"::"), StringW(u"none.png")) == u"::none.png");
+    EXPECT_TRUE(JsonSkinReader::ResolveAppSkinPath(Root(), StringW(u"../skin/a.png")).IsEmpty());
+    EXPECT_TRUE(JsonSkinReader::ResolveImagePath(StringW(u"::"), StringW(u"../a.png")).IsEmpty());
+    EXPECT_TRUE(JsonSkinReader::ResolveApplicationPath(StringW(), StringW(u"Application.dsc")).IsEmpty());
+}
+
+TEST_F(JsonSkinReading, TheApplicationRecordKeepsItsNameAndLocales)
+{
+    RCPtr<LApplicationDescriptor> application = Loaded(Document());
+    EXPECT_TRUE(application->GetName() == u"Application");
+    ASSERT_EQ(application->GetLocales().GetCount(), 1u);
+    EXPECT_EQ(*application->GetLocales().GetAt(0), 9u);
+
+    Json document = Document();
+    document["name"] = "Panel";
+    document["locales"] = {9, 7};
+    application = Loaded(document);
+    EXPECT_TRUE(application->GetName() == u"Panel");
+    ASSERT_EQ(application->GetLocales().GetCount(), 2u);
+    EXPECT_EQ(*application->GetLocales().GetAt(1), 7u);
+}
+
+TEST_F(JsonSkinReading, NamesResolveToTheFirstRecordOfTheirDocument)
+{
+    Json document = Document();
+    // The first "Black" serves the document; the second becomes an anonymous colorizer.
+    document["colorizers"] = Json::parse(R"([{"name": "Black", "color": "#FF0000FF", "type": "solid"},
+                                             {"name": "Black", "color": "#00FF00FF", "type": "solid"}])");
+    document["parts"] =
+        Json::parse(R"([{"name": "Frame", "width": 2, "height": 2, "resize": "stretch", "colorizer": "Black"},
+                                        {"name": "Frame", "width": 3, "height": 3, "resize": "stretch", "colorizer": "Black"},
+                                        {"name": "T.Fill", "width": 1, "height": 1, "resize": "stretch", "colorizer": "Black"}])");
+    document["looks"].push_back(Json::parse(R"({"name": "T.Framed",
+        "clientPart": {"name": "Frame", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}})"));
+    document["controls"][0]["lookList"] = {"T.Framed", nullptr, "T.Plain"};
+    RCPtr<LApplicationDescriptor> application = Loaded(document);
+
+    const LookDescriptorList& looks = *(*application->GetSkins().GetAt(0))
+                                           ->GetControlDescriptors()
+                                           .GetAt(0)
+                                           ->Get()
+                                           ->GetSkinDescriptor()
+                                           ->GetLookDescriptors();
+    ASSERT_EQ(looks.GetCount(), 3u);
+    EXPECT_FALSE(*looks.GetAt(1));
+    const LVisualPartDescriptor& frame = *(*looks.GetAt(0))->mBase->GetClientPart()->GetDescriptor();
+    EXPECT_EQ(frame.GetSize().x, 2);
+    EXPECT_TRUE(frame.GetColorizer()->GetName() == u"Black");
+    EXPECT_EQ(frame.GetColorizer()->GetColor().red, 1.0f);
+    RCPtr<LColorizer> second = LColorizer::FindOrCreate({0, 1, 0, 1}, LColorizer::Solid, {}, 0, 0, 0, 0);
+    EXPECT_TRUE(second->GetName().StartsWith(StringW(u"*"))) << Narrow(second->GetName());
+}
+
+TEST_F(JsonSkinReading, ControlSkinsAreBuiltForEachUser)
+{
+    Json document = Document();
+    Json& main = document["controls"][0];
+    main["subControls"] = {SubControl("b", "T.Label", "Caption", 1), SubControl("a", "T.Label", "Caption", 1),
+                           SubControl("c", "T.Label", "Caption", 0)};
+    main["subControls"][0]["stringTable"] = Json::parse(R"([{"id": "LABEL", "strings": [{"lcid": 9, "text": "B"}]}])");
+    main["subControls"][1]["font"] = Json::object();
+    main["subControls"][2]["font"] = {{"inheritsFromParent", false}};
+    document["controls"].push_back(Json::parse(R"({"class": "T.Label", "skin": "Caption", "lookList": ["T.Plain"]})"));
+    // Used by nobody, so its unknown look is never looked for.
+    document["controls"].push_back(Json::parse(R"({"class": "T.Unused", "skin": "Unused", "lookList": ["nowhere"]})"));
+    document["skins"][0]["subControls"].push_back(SubControl("second", "T.Label", "Caption", 0));
+    RCPtr<LApplicationDescriptor> application = Loaded(document);
+
+    const ControlDescriptorList& children = Children(*application);
+    ASSERT_EQ(children.GetCount(), 3u);
+    const char16_t* order[] = {u"c", u"a", u"b"};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(children.GetAt(i)->Get()->GetControlName() == order[i]) << i;
+    const LControlDescriptor& c = **children.GetAt(0);
+    const LControlDescriptor& a = **children.GetAt(1);
+    const LControlDescriptor& b = **children.GetAt(2);
+    // Copies of one control skin: their own tables and layouts.
+    StringW text;
+    ASSERT_TRUE(b.mStringTable);
+    EXPECT_TRUE(b.mStringTable->GetString(u"LABEL", text) && text == u"B");
+    EXPECT_FALSE(a.mStringTable);
+    EXPECT_NE(a.mLayout.Get(), b.mLayout.Get());
+    EXPECT_NE(a.GetSkinDescriptor().Get(), b.GetSkinDescriptor().Get());
+    EXPECT_TRUE(a.mFontInheritsFromParent);
+    EXPECT_TRUE(b.mFontInheritsFromParent);
+    EXPECT_FALSE(c.mFontInheritsFromParent);
+    EXPECT_TRUE(c.GetIdentifier()->ToString() == u"T.Panel:Main:c");
+
+    // An application skin keeps the order of its file.
+    const RCPtrArray<LControlDescriptor>& top = (*application->GetSkins().GetAt(0))->GetControlDescriptors();
+    ASSERT_EQ(top.GetCount(), 2u);
+    EXPECT_TRUE(top.GetAt(1)->Get()->GetIdentifier()->ToString() == u":Standard:second");
+}
+
+TEST_F(JsonSkinReading, ControlSkinFilesFollowTheSkinsSuffixesAndFallBackToTheDocument)
+{
+    SkinUtils::SetSkinSourceRoot(Root());
+    Json document = Document();
+    document["controls"].push_back(Json::parse(R"({"class": "T.Knob", "skin": "Knob", "lookList": []})"));
+    document["skins"][0]["suffixes"] = {"Large"};
+    Json external = SubControl("knob", "T.Knob", "Knob");
+    external["storage"] = "external";
+    document["controls"][0]["subControls"] = {external};
+    // The file of the skin's suffix; none other fits. Its children keep the order of the file.
+    document["controls"].push_back(Json::parse(R"({"class": "T.Label", "skin": "Caption", "lookList": []})"));
+    Write("AppSkins/T.Knob/Knob--Large.skn",
+          Json{{"lookList", {nullptr, nullptr}},
+               {"controls", {{{"class", "T.Label"}, {"skin", "Caption"}}}},
+               {"subControls", {SubControl("b", "T.Label", "Caption", 1), SubControl("a", "T.Label", "Caption", 0)}}}
+              .dump());
+    Write("AppSkins/T.Knob/Knob--Small.skn", R"({"lookList": []})");
+    RCPtr<LApplicationDescriptor> application = Loaded(document);
+    const LSkinDescriptor& knob = *Children(*application).GetAt(0)->Get()->GetSkinDescriptor();
+    EXPECT_EQ(knob.GetLookDescriptors()->GetCount(), 2u);
+    ASSERT_EQ(knob.GetSubControls()->GetCount(), 2u);
+    EXPECT_TRUE(knob.GetSubControls()->GetAt(0)->Get()->GetIdentifier()->ToString() == u"T.Knob:Knob:b");
+    EXPECT_TRUE(knob.GetSubControls()->GetAt(1)->Get()->GetIdentifier()->ToString() == u"T.Knob:Knob:a");
+
+    // Without a fitting file, the document's own record.
+    document["skins"][0]["suffixes"] = {"Huge"};
+    application = Loaded(document);
+    EXPECT_EQ(Children(*application).GetAt(0)->Get()->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 0u);
+
+    // A file that uses itself cannot be read through either.
+    document["skins"][0]["suffixes"] = {"Large"};
+    Json self = SubControl("inner", "T.Knob", "Knob");
+    self["storage"] = "external";
+    Write("AppSkins/T.Knob/Knob--Large.skn", Json{{"lookList", {nullptr, nullptr}}, {"subControls", {self}}}.dump());
+    application = Loaded(document);
+    EXPECT_EQ(Children(*application).GetAt(0)->Get()->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 0u);
+}
+
+TEST_F(JsonSkinReading, ApplicationSkinFilesThatCannotBeReadAreLeftOut)
+{
+    Write("AppSkins/Extra.appskin", R"({"suffixes": [], "stringTable": []})");
+    Write("AppSkins/Broken.appskin", R"({"suffixes": [)");
+    // Valid skins outside the skin folder, which names must not reach.
+    Write("../Outside.appskin", R"({"suffixes": ["outside"]})");
+    Write("../AppSkins/Outside.appskin", R"({"suffixes": ["outside"]})");
+    Json document = Document();
+    for (const std::string& name :
+         std::vector<std::string>{"Extra", "Broken", "Missing", "../Outside", "../AppSkins/Outside",
+                                  (mRoot.parent_path() / "Outside").string(), "::Outside"})
+        document["skins"].push_back({{"name", name}});
+    // A name with an empty "suffixes" is read from its entry.
+    document["skins"].push_back({{"name", "Missing"}, {"suffixes", Json::array()}});
+    RCPtr<LApplicationDescriptor> application = Loaded(document);
+
+    const RCPtrArray<LAppSkin>& skins = application->GetSkins();
+    ASSERT_EQ(skins.GetCount(), 3u);
+    EXPECT_TRUE(skins.GetAt(0)->Get()->ToString() == u"Standard");
+    EXPECT_TRUE(skins.GetAt(1)->Get()->ToString() == u"Extra");
+    EXPECT_TRUE(skins.GetAt(2)->Get()->ToString() == u"Missing");
+}
+
+TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
+{
+    Write("Images/knob.png", "");
+    Write("../secret.png", "");
+    auto expectFailure = [this](const std::string& text, const char* expected) {
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(Load(text, application, error), E_FAIL) << text;
+        EXPECT_EQ(application.Get(), mSentinel.Get()) << text;
+        EXPECT_NE(error.find(expected), std::string::npos) << expected << " in: " << error << "\n" << text;
+    };
+    // {whole document, part of the error text}
+    const std::pair<const char*, const char*> texts[] = {
+        {"{", "parse_error"},
+        {"{\"name\": \"a\" // comment\n}", "parse_error"},
+        {"{\"name\": \"\xC3\x28\"}", "parse_error"},
+        {"[]", "cannot use value() with array"},
+    };
+    for (const auto& [text, expected] : texts)
+        expectFailure(text, expected);
+
+    struct Case
+    {
+        const char* expected;              // part of the error text
+        std::function<void(Json&)> change; // on the valid document
+    } cases[] = {
+        {"array expected", [](Json& d) { d["skins"] = 5; }},
+        {"array expected", [](Json& d) { d["colorizers"] = Json::object(); }},
+        {"key 'layout' not found", [](Json& d) { d["skins"][0]["subControls"][0].erase("layout"); }},
+        {"type must be number, but is string", [](Json& d) { d["parts"][0]["width"] = "12"; }},
+        {"number out of range", [](Json& d) { d["parts"][0]["width"] = 1e10; }},
+        {"type must be boolean", [](Json& d) { d["skins"][0]["subControls"][0]["layout"]["clip"] = 1; }},
+        {"unexpected color length", [](Json& d) { d["colorizers"][0]["color"] = "#FF00"; }},
+        {"color must start with '#'", [](Json& d) { d["colorizers"][0]["color"] = "FF0000FF"; }},
+        {"unexpected color type: conic", [](Json& d) { d["colorizers"][0]["type"] = "conic"; }},
+        {"unexpected resize type: expand", [](Json& d) { d["parts"][0]["resize"] = "expand"; }},
+        {"'imageFile' is defined but empty", [](Json& d) { d["parts"][0]["imageFile"] = ""; }},
+        {"invalid file name", [](Json& d) { d["parts"][0]["imageFile"] = "../secret.png"; }},
+        {"invalid file name",
+         [this](Json& d) { d["parts"][0]["imageFile"] = (mRoot.parent_path() / "secret.png").string(); }},
+        {"image file could not be found", [](Json& d) { d["parts"][0]["imageFile"] = "missing.png"; }},
+        {"'maskFile' is defined but empty", [](Json& d) { d["parts"][0]["maskFile"] = ""; }},
+        {"key 'maskLocX' not found", [](Json& d) { d["parts"][0]["maskFile"] = "knob.png"; }},
+        {"neither 'colorizer' nor 'imageFile' is defined", [](Json& d) { d["parts"][0].erase("colorizer"); }},
+        {"colorizer not found", [](Json& d) { d["parts"][0]["colorizer"] = "Elsewhere"; }},
+        {"part not found", [](Json& d) { d["looks"][0]["clientPart"]["name"] = "Elsewhere"; }},
+        {"non-client list not found", [](Json& d) { d["looks"][0]["nonClientList"] = "Elsewhere"; }},
+        {"text foreground client part not found",
+         [](Json& d) {
+             d["looks"][0]["text"] = Json::parse(R"({"xAlignment": 0, "xRelOffset": [0, 1], "xAbsOffset": [0, 0],
+                 "yAlignment": 0, "yRelOffset": [0, 1], "yAbsOffset": [0, 0], "part": "Elsewhere"})");
+         }},
+        {"out_of_range.401",
+         [](Json& d) {
+             d["looks"][0]["text"] = Json::parse(R"({"xAlignment": 0, "xRelOffset": [0], "xAbsOffset": [0, 0],
+                 "yAlignment": 0, "yRelOffset": [0, 1], "yAbsOffset": [0, 0], "part": "T.Fill"})");
+         }},
+        {"look not found", [](Json& d) { d["controls"][0]["lookList"] = {"Elsewhere"}; }},
+        {"failed to load control skin", [](Json& d) { d["skins"][0]["subControls"][0]["skin"] = "Elsewhere"; }},
+        {"failed to load control skin",
+         [](Json& d) {
+             d["skins"][0]["subControls"][0]["skin"] = "Elsewhere";
+             d["skins"][0]["subControls"][0]["storage"] = "external";
+         }},
+        {"failed to load control skin",
+         [](Json& d) { d["controls"][0]["subControls"] = {SubControl("self", "T.Panel", "Main")}; }},
+        {"failed to load control skin",
+         [](Json& d) {
+             d["controls"][0]["subControls"] = {SubControl("other", "T.Other", "Main")};
+             d["controls"].push_back({{"class", "T.Other"}, {"skin", "Main"}, {"lookList", Json::array()}});
+             d["controls"][1]["subControls"] = {SubControl("back", "T.Panel", "Main")};
+         }},
+        {"unexpected component storage type: External",
+         [](Json& d) { d["skins"][0]["subControls"][0]["storage"] = "External"; }},
+        {"unexpected create param type value",
+         [](Json& d) {
+             d["skins"][0]["subControls"][0]["createParams"] = {{{"id", "STEPS"}, {"type", "float"}, {"value", "1"}}};
+         }},
+        {"unexpected text overflow type value",
+         [](Json& d) {
+             d["skins"][0]["subControls"][0]["font"] = {{"xOverflow", "scroll"}};
+         }},
+        {"object expected", [](Json& d) { d["skins"][0]["font"] = 5; }},
+        {"type must be string, but is number", [](Json& d) { d["skins"][0]["suffixes"] = {1}; }},
+    };
+    for (const Case& c : cases)
+    {
+        Json document = Document();
+        c.change(document);
+        expectFailure(document.dump(), c.expected);
+    }
+}
+
+TEST_F(JsonSkinReading, FileLoadersLeaveTheirOutValueOnFailure)
+{
+    SkinUtils::SetSkinSourceRoot(Root());
+    Write("AppSkins/Bad.appskin", "[1]");
+    Write("AppSkins/T.Knob/Knob.skn", R"({"lookList": ["nowhere"]})");
+    RCPtr<LAppSkin> skin;
+    LAppSkin::Create(skin, AppSkinName(StringW(u"sentinel"), {}), nullptr, nullptr, {});
+    RCPtr<LAppSkin> appSkin = skin;
+    std::string error;
+    EXPECT_EQ(JsonSkinReader::LoadAppSkinFile(appSkin, Root(), StringW(u"Bad.appskin"), &error), E_FAIL);
+    EXPECT_EQ(appSkin.Get(), skin.Get());
+    EXPECT_NE(error.find("object expected"), std::string::npos) << error;
+
+    RCPtr<LSkinDescriptor> sentinel = LSkinDescriptor::Create(StringW(u"s"), StringW(u"c"), {}, {}, {});
+    RCPtr<LSkinDescriptor> skinFile = sentinel;
+    JsonSkinReader::FileCache cache;
+    for (const char16_t* name : {u"Knob", u"Missing"})
+    {
+        EXPECT_EQ(JsonSkinReader::LoadSkinFile(skinFile, Root(), StringW(u"T.Knob"), StringW(name), {}, cache), E_FAIL);
+        EXPECT_EQ(skinFile.Get(), sentinel.Get());
+    }
+    EXPECT_TRUE(cache.mFiles.empty());
+    EXPECT_TRUE(cache.mReading.empty());
+}
+}
