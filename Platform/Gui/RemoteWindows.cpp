@@ -131,7 +131,8 @@ Answer Carry(const std::u16string& className, const Request& request, std::vecto
     answer.Result = RunOnWindowThread(window, [&]() -> LRESULT {
         switch (static_cast<RemoteCall>(request.Call))
         {
-        case RemoteCall::CopyData: {
+        case RemoteCall::CopyData:
+        {
             COPYDATASTRUCT copy{static_cast<ULONG_PTR>(request.Code), static_cast<DWORD>(data.size()),
                                 data.empty() ? nullptr : data.data()};
             return SendMessageW(window, WM_COPYDATA, static_cast<WPARAM>(request.WParam),
@@ -258,8 +259,8 @@ void WindowOfClassMade(const std::u16string& className)
         (published.Listener = ListenPrivateLocalSocket(published.Folder, name, &error)) < 0)
     {
         // Another process of the user has the class: a second start reaches that one.
-        OutputDebugStringA(("Windows: the class " + name + " is not reachable from other processes: " + error + "\n")
-                               .c_str());
+        OutputDebugStringA(
+            ("Windows: the class " + name + " is not reachable from other processes: " + error + "\n").c_str());
         return;
     }
     if (wake < 0)
@@ -337,9 +338,9 @@ std::optional<LRESULT> CallRemoteWindow(HWND window, RemoteCall call, int32_t ar
         return std::nullopt;
     }
     Answer answer{};
-    bool answered = send(connection, message.data(), message.size(), MSG_NOSIGNAL) ==
-                        static_cast<ssize_t>(message.size()) &&
-                    recv(connection, &answer, sizeof answer, 0) == static_cast<ssize_t>(sizeof answer);
+    bool answered =
+        send(connection, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size()) &&
+        recv(connection, &answer, sizeof answer, 0) == static_cast<ssize_t>(sizeof answer);
     close(connection);
     if (!answered)
     {

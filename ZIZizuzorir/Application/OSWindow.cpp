@@ -285,9 +285,8 @@ LRESULT OSWindow::OnPowerBroadcast(WPARAM event, LPARAM data)
     if (!mRootWindow)
         return 1;
     LFrameworkApp* app = LFrameworkApp::GetInstance();
-    LRESULT result = IsMainWindow() && app ? app->OnPowerBroadcast(static_cast<uint32_t>(event),
-                                                                    static_cast<uintptr_t>(data))
-                                           : 1;
+    LRESULT result =
+        IsMainWindow() && app ? app->OnPowerBroadcast(static_cast<uint32_t>(event), static_cast<uintptr_t>(data)) : 1;
     mRootWindow->InvalidateAll();
     return result;
 }

@@ -162,9 +162,12 @@ PointT<int32_t> LRootWindow::GetClientSize()
 
 HRESULT LRootWindow::SetWindowRect(const RectT<int32_t>& screenRect)
 {
-    if (!mWindowServices || GetScreenRect() == screenRect)
+    if (GetScreenRect() == screenRect)
         return S_OK;
-    mWindowServices->SetClientRect(screenRect);
+    // A window without a native one keeps the rectangle as its own.
+    mScreenRect = screenRect;
+    if (mWindowServices)
+        mWindowServices->SetClientRect(screenRect);
     return S_OK;
 }
 

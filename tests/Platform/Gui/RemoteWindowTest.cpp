@@ -77,8 +77,8 @@ TEST_F(RemoteWindowTest, ASecondStartRestoresTheWindowAndHandsItsText)
         std::vector<std::string> arguments;
         std::string bytes;
     };
-    for (const Case& c : {Case{{"start -x \xC3\xA4"}, std::string("start -x \xC3\xA4", 12)},
-                          Case{{"no zero", "--no-zero"}, "no zero"}})
+    for (const Case& c :
+         {Case{{"start -x \xC3\xA4"}, std::string("start -x \xC3\xA4", 12)}, Case{{"no zero", "--no-zero"}, "no zero"}})
     {
         handed.clear();
         EXPECT_EQ(SecondStart(c.arguments), 0) << c.bytes;

@@ -35,8 +35,8 @@ int main(int argc, char** argv)
             return 64;
     }
     std::u16string wideClass(className.begin(), className.end());
-    HWND window =
-        folder.empty() ? FindWindowW(wideClass.c_str(), nullptr) : Platform::ReachWindowOfClassIn(folder, wideClass.c_str());
+    HWND window = folder.empty() ? FindWindowW(wideClass.c_str(), nullptr)
+                                 : Platform::ReachWindowOfClassIn(folder, wideClass.c_str());
     if (!window)
         return 2;
     BringWindowToTop(window);

@@ -4,11 +4,11 @@
 
 namespace TestSupport::Gui
 {
-TestWindow* TestWindow::Create(const RECT& at, const VX::StringW& title, DWORD style, HWND owner)
+TestWindow* TestWindow::Create(const RECT& at, const VX::StringW& title, DWORD style, HWND owner, LPCWSTR className)
 {
     auto* window = new TestWindow;
-    if (!window->CreateEx(0, nullptr, title.GetString(), style, at.left, at.top, at.right - at.left, at.bottom - at.top,
-                          owner, nullptr))
+    if (!window->CreateEx(0, className, title.GetString(), style, at.left, at.top, at.right - at.left,
+                          at.bottom - at.top, owner, nullptr))
     {
         delete window;
         return nullptr;

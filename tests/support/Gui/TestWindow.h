@@ -10,8 +10,10 @@ class TestWindow : public VX::OSWindow
 {
 public:
     // A window at the rectangle (screen coordinates) owned by `owner`, with its root window
-    // listed with the application. Null when no window could be made.
-    static TestWindow* Create(const RECT& at, const VX::StringW& title, DWORD style, HWND owner);
+    // listed with the application; of the class asked for when that is the application's
+    // name. Null when no window could be made.
+    static TestWindow* Create(const RECT& at, const VX::StringW& title, DWORD style, HWND owner,
+                              LPCWSTR className = nullptr);
 
     // Makes the control the root window's root control.
     void SetRootControl(const VX::RCPtr<VX::LControl>& control);
