@@ -81,6 +81,9 @@ protected:
 
 private:
     void Paint();
+    // The buttons and moves of the mouse over the client area, to the root window. (Wheel,
+    // keys, the frame and the capture's tracking are not handled yet.)
+    void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_KICKIDLE: the application's idle pass; whether to send more idle messages.
     LRESULT KickIdle(LPARAM idleCount);
     // WM_SIZING: the proposed window rectangle limited by the root window.

@@ -6,8 +6,10 @@
 #include "tests/support/RunProgram.h"
 
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Gui/Activation.h"
 #include "Platform/Gui/Mfc/AfxMessages.h"
 #include "Platform/Gui/Painting.h"
+#include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/Timers.h"
 #include "Platform/Gui/WindowGeometry.h"
 #include "Platform/Gui/WindowState.h"
@@ -33,6 +35,19 @@ public:
         return 0;
     }
     std::vector<std::string> received;
+};
+
+// Counts the presses that reach it.
+class PressCounter : public TestControl
+{
+public:
+    PressCounter() : TestControl(u"counter") {}
+    int32_t MouseDown(const RCPtr<VX::LMouseButtonParam>&) override
+    {
+        ++presses;
+        return 0;
+    }
+    int presses = 0;
 };
 
 class NativeWindow : public GuiTest
@@ -130,6 +145,8 @@ TEST_F(NativeWindow, CloseOnTheMainWindowAsksTheApplicationToExitAndOnAnotherCan
     EXPECT_FALSE(app->IsShuttingDown());
     PumpMessages();
     EXPECT_TRUE(app->IsShuttingDown()) << "the exit request was posted";
+    MSG quit;
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program's end, taken here";
 }
 
 TEST_F(NativeWindow, ASecondStartsTextReachesTheApplicationWhileTheWindowIsEnabled)
@@ -200,5 +217,37 @@ TEST_F(NativeWindow, OnlyAWindowWithARendererOfItsOwnHasTheWakeTimer)
     own->InitializeRendering(1);
     EXPECT_TRUE(own->KillTimer(1));
     own->DestroyWindow();
+}
+}
+
+namespace
+{
+// Presses posted to a window that is not active reach no control; once a real click has
+// activated it they do. (The control holds the capture, so it receives them wherever they are.)
+TEST_F(NativeWindow, PressesReachControlsOnlyOnceTheWindowIsActive)
+{
+    RCPtr<PressCounter> counter(new PressCounter);
+    main->SetRootControl(counter);
+    main->GetRootWindow()->SetCapture(counter);
+    ASSERT_GE(app->ShowPopup(new TestControl(u"popup"), true, false, false), 0);
+    PumpMessages();
+    ASSERT_NE(GetActiveWindow(), main->m_hWnd);
+
+    main->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    main->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    PumpMessages();
+    EXPECT_EQ(counter->presses, 0);
+
+    POINT inside{30, 30};
+    ::ClientToScreen(main->m_hWnd, &inside);
+    ASSERT_TRUE(Platform::MovePointer(inside.x, inside.y));
+    ASSERT_TRUE(Platform::ClickButton(1));
+    PumpMessages();
+    EXPECT_EQ(GetActiveWindow(), main->m_hWnd);
+    EXPECT_EQ(counter->presses, 1) << "the activating click";
+
+    main->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    PumpMessages();
+    EXPECT_EQ(counter->presses, 2);
 }
 }

@@ -139,8 +139,9 @@ TEST_F(RootWindowTest, InvalidationRecordsOnlyWhatLiesInsideTheWindow)
         ASSERT_TRUE(region.GetBounds(&bounds));
         EXPECT_EQ((std::vector<int32_t>{bounds.left, bounds.top, bounds.right, bounds.bottom}), c.recorded);
         ASSERT_EQ(native.invalidated.size(), 1u);
-        EXPECT_EQ(native.invalidated[0], (VX::RectT<int32_t>{c.recorded[0], c.recorded[1], c.recorded[2] - c.recorded[0],
-                                                            c.recorded[3] - c.recorded[1]}));
+        EXPECT_EQ(native.invalidated[0],
+                  (VX::RectT<int32_t>{c.recorded[0], c.recorded[1], c.recorded[2] - c.recorded[0],
+                                      c.recorded[3] - c.recorded[1]}));
     }
 }
 
