@@ -7,8 +7,8 @@
 // native window makes it the queue's distributor). It knows the native window only through its
 // window services. The application lists every root window; the first is the main window.
 //
-// The dirty list is guarded by the paint lock (controls may invalidate from any thread); all
-// else is the GUI thread's.
+// The dirty list is guarded by the paint lock, which is held only around the list's own
+// operations; everything else is the GUI thread's.
 #include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/WindowOSServices.h"
