@@ -51,14 +51,7 @@ protected:
         std::vector<std::string> all{className};
         all.insert(all.end(), arguments.begin(), arguments.end());
         TestSupport::ChildProcess child(SECOND_START_PROGRAM, all, asUser);
-        for (int i = 0; i < 1000; ++i)
-        {
-            PumpMessages();
-            if (auto code = child.WaitForExit(10))
-                return *code;
-        }
-        ADD_FAILURE() << "the second start did not end";
-        return -1;
+        return PumpUntilExit(child);
     }
 
     MessageRecorder recorder;
@@ -130,7 +123,7 @@ TEST_F(RemoteWindowTest, APeerOfAnotherUserIsRefused)
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             chmod(entry.path().c_str(), 0666);
         int code = SecondStart({"text", "--folder", folder}, kNobody);
-        if (code != 127)
+        if (code != 127) // 127: the build folder is out of nobody's reach, so it could not start
             EXPECT_EQ(code, 2);
     }
     EXPECT_TRUE(handed.empty());

@@ -87,14 +87,7 @@ protected:
     {
         std::u16string wide(TestApplication::kApplicationName);
         TestSupport::ChildProcess child(SECOND_START_PROGRAM, {std::string(wide.begin(), wide.end()), text});
-        for (int i = 0; i < 1000; ++i)
-        {
-            PumpMessages();
-            if (auto code = child.WaitForExit(10))
-                return *code;
-        }
-        ADD_FAILURE() << "the second start did not end";
-        return -1;
+        return PumpUntilExit(child);
     }
 
     RCPtr<HandOverApplication> app;
