@@ -2,9 +2,10 @@
 #   bin/         the programs people run: tolvar-setup, tolvar-reg, tolvar-asiohost, tolvar-sign, and
 #                tolvar-devhost (a link into the installation folder, where its driver lies).
 #   lib/tolvar/  the installation folder, which the registry's SoftwarePath names: the server
-#                Tesshub, the service Tesswatch, the client library and the ASIO driver (found
-#                there by their file names), the device host with the kernel driver it loads
-#                beside itself, and the platform libraries all of them link.
+#                Tesshub, the service Tesswatch, the driver replacer Tessmend, the client library
+#                and the ASIO driver (found there by their file names), the device host with the
+#                kernel driver it loads beside itself, and the platform libraries all of them
+#                link (newdev among them, which the driver replacer also loads from there).
 # Run paths are relative ($ORIGIN), so an installation works wherever its prefix lies.
 # Nothing that only the tests use is installed.
 
@@ -13,7 +14,7 @@ set(TOLVAR_SOFTWARE_DIR lib/tolvar)
 
 # The programs in the installation folder that the service starts only after checking their
 # signatures: the installation step signs them.
-set(TOLVAR_SIGNED_PROGRAMS Tesshub)
+set(TOLVAR_SIGNED_PROGRAMS Tesshub Tessmend)
 
 # Folders made by the installation are open to every account (the device host, the server
 # and the programs run as users of the access group), whatever the installing umask.
@@ -57,7 +58,7 @@ function(tolvar_install_product)
   set(programs tolvar-setup tolvar-reg tolvar-asiohost tolvar-sign)
   # Loaded by path at run time, not linked.
   set(loaded Tesslink Tessasio VarnethTolvarX)
-  set(beside Tesshub Tesswatch tolvar-devhost ${loaded})
+  set(beside Tesshub Tesswatch Tessmend tolvar-devhost ${loaded})
   tolvar_shared_libraries(linked ${programs} ${beside})
   list(REMOVE_ITEM linked ${loaded})
 

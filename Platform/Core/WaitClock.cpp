@@ -109,6 +109,13 @@ void WaitForVirtualTimeWaiters(size_t count)
     clock.waitersChanged.wait(guard, [&] { return clock.waiters.size() >= count; });
 }
 
+void WaitForVirtualTimeWaitersAtMost(size_t count)
+{
+    VirtualClock& clock = Clock();
+    std::unique_lock<std::mutex> guard(clock.lock);
+    clock.waitersChanged.wait(guard, [&] { return clock.waiters.size() <= count; });
+}
+
 int64_t WaitClockMilliseconds()
 {
     if (!VirtualTimeInUse())

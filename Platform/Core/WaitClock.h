@@ -20,6 +20,9 @@ void AdvanceVirtualTime(DWORD milliseconds);
 // Blocks until at least `count` waits with a finite, non-zero time-out (Sleep included) are
 // pending on virtual time, so that a test advances the clock only once they have started.
 void WaitForVirtualTimeWaiters(size_t count);
+// Blocks until at most `count` such waits are pending: the waits an advance ended have
+// returned.
+void WaitForVirtualTimeWaitersAtMost(size_t count);
 
 // The wait clock's reading in milliseconds: virtual time once it is in use, else the
 // monotonic clock (from an unspecified start).

@@ -12,6 +12,10 @@
 
 namespace Platform::DeviceHost
 {
+// The longest request the host reads: a client must not send a longer one, which would reach
+// the host cut short.
+constexpr size_t kMaxRequestBytes = 1024;
+
 // The drivers the host has besides the one it loads: stand-ins for the system's generic USB
 // audio class driver and its generic composite driver.
 constexpr const char* kGenericAudioService = "usbaudio";

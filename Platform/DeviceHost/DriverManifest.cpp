@@ -2,7 +2,12 @@
 
 #include "Platform/DeviceHost/DeviceHostProtocol.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform::DeviceHost
 {
@@ -94,5 +99,39 @@ int ManifestMatch(const DriverManifest& manifest, const std::vector<std::string>
             if (SameId(served, hardwareIds[i]))
                 return static_cast<int>(i);
     return -1;
+}
+
+bool ReadDriverManifest(int fd, DriverManifest* manifest, std::string* error)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        close(fd);
+        return Refuse(error, "not a file");
+    }
+    std::string text(kMaxManifestBytes + 1, '\0');
+    size_t length = 0;
+    ssize_t got = 0;
+    // One byte past the largest manifest is enough to refuse it.
+    while (length < text.size() && (got = read(fd, &text[length], text.size() - length)) > 0)
+        length += static_cast<size_t>(got);
+    int readError = errno;
+    close(fd);
+    if (length < text.size() && got < 0)
+        return Refuse(error, std::strerror(readError));
+    text.resize(length);
+    return ParseDriverManifest(text, manifest, error);
+}
+
+bool ReadDriverManifestFile(const std::string& path, DriverManifest* manifest, std::string* error, int* openError)
+{
+    // Not blocking on a FIFO: it is no manifest.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    *openError = fd < 0 ? errno : 0;
+    if (fd < 0)
+        return Refuse(error, path + ": " + std::strerror(*openError));
+    if (!ReadDriverManifest(fd, manifest, error))
+        return Refuse(error, path + ": " + *error);
+    return true;
 }
 }

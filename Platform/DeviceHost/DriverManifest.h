@@ -24,6 +24,13 @@ constexpr size_t kMaxManifestBytes = 16384;
 // (service: letters, digits, "_"; hardware id: printable, no blanks, at most 200).
 bool ParseDriverManifest(const std::string& text, DriverManifest* manifest, std::string* error);
 std::string FormatDriverManifest(const DriverManifest& manifest);
+// Reads the manifest in the open file `fd` (a regular file of at most kMaxManifestBytes) and
+// closes it. False with `error` set.
+bool ReadDriverManifest(int fd, DriverManifest* manifest, std::string* error);
+// Opens the file at `path` and reads it as ReadDriverManifest does; `openError` is errno when
+// the file cannot be opened (so callers can tell a missing file from one that is no
+// manifest), else 0.
+bool ReadDriverManifestFile(const std::string& path, DriverManifest* manifest, std::string* error, int* openError);
 // The position of the first of `hardwareIds` (most specific first) that the manifest serves,
 // or -1.
 int ManifestMatch(const DriverManifest& manifest, const std::vector<std::string>& hardwareIds);

@@ -50,3 +50,10 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found);
 // FALSE with ERROR_NO_MORE_FILES after the last.
 BOOL FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW found);
 BOOL FindClose(HANDLE search);
+
+// The system folder: where the platform's libraries lie (the installation folder, or the build's
+// folder of programs), so that a library loaded from it by name is one of the platform's. The
+// setting TOLVAR_SYSTEM_FOLDER names another, for tests. The characters written without the
+// terminator; when the buffer is too small, the size needed with it and nothing written; 0
+// with the last error set when there is none.
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);

@@ -85,7 +85,8 @@ int DescribePixelFormat(HDC context, int format, UINT size, PIXELFORMATDESCRIPTO
 HGLRC wglCreateContext(HDC context);
 // The context must not be current on another thread.
 BOOL wglDeleteContext(HGLRC glContext);
-// Makes the context current on the device context; both null: none is current.
+// Makes the context current on the device context; both null: none is current. The context
+// deletes then the pictures it kept for windows destroyed since.
 BOOL wglMakeCurrent(HDC context, HGLRC glContext);
 HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();

@@ -1,6 +1,7 @@
 #include "Platform/Gui/DeviceContext.h"
 #include "Platform/Gui/GuiErrors.h"
 #include "Platform/Gui/OpenGL.h"
+#include "Platform/Gui/WindowCreation.h"
 #include "Platform/Gui/XConnection.h"
 
 #include <GL/glx.h>
@@ -29,7 +30,7 @@ struct HGLRC__
     Display* Connection = nullptr;
     GLXContext Context = nullptr;
     ::Window Hidden = 0;                    // the drawable when no window is drawn into
-    std::map<HWND, WindowPicture> Pictures; // by window, made on first use
+    std::map<HWND, WindowPicture> Pictures; // by window, made on first use, dropped once it is gone
 };
 
 namespace
@@ -138,6 +139,23 @@ void BindPicture(HGLRC context, HWND window, ::Window xWindow)
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
     picture = resized;
+}
+
+// Deletes the pictures of windows that no longer exist (handles are not reused); the context
+// is current.
+void DropPicturesOfDestroyedWindows(HGLRC context)
+{
+    for (auto entry = context->Pictures.begin(); entry != context->Pictures.end();)
+    {
+        if (IsWindow(entry->first))
+        {
+            ++entry;
+            continue;
+        }
+        glDeleteFramebuffers(1, &entry->second.Framebuffer);
+        glDeleteRenderbuffers(1, &entry->second.Colour);
+        entry = context->Pictures.erase(entry);
+    }
 }
 
 const char* ExtensionsString(HDC)
@@ -281,6 +299,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC context)
         return FALSE;
     }
     current = {context, deviceContext, xWindow ? window : nullptr, xWindow};
+    DropPicturesOfDestroyedWindows(context);
     if (xWindow)
         BindPicture(context, window, xWindow);
     else

@@ -20,6 +20,7 @@ constexpr LONGLONG kUnixEpochAsSystemTime = 116'444'736'000'000'000;
 // Worker threads are made when work arrives and none is idle; a work item that blocks on
 // another keeps the other runnable as long as this limit allows.
 constexpr size_t kMaxWorkers = 32;
+constexpr size_t kBlockedRoom = 256; // threads blocked in kernel waits at once, before the list grows
 
 thread_local bool isHostThread = false;
 thread_local ULONG_PTR threadId = 0;
@@ -50,7 +51,11 @@ KernelScheduler& KernelScheduler::Get()
     return scheduler;
 }
 
-KernelScheduler::KernelScheduler() : mVirtualNow(kClockStart), mEpoch(std::chrono::steady_clock::now()) {}
+KernelScheduler::KernelScheduler() : mVirtualNow(kClockStart), mEpoch(std::chrono::steady_clock::now())
+{
+    // Room for every thread a host runs, so that a wait does not allocate.
+    mBlocked.reserve(kBlockedRoom);
+}
 
 KernelScheduler::~KernelScheduler()
 {
@@ -287,12 +292,16 @@ void KernelScheduler::SignalLocked(DISPATCHER_HEADER* object)
 void KernelScheduler::ExpireWaitsLocked()
 {
     LONGLONG now = NowLocked();
-    std::vector<KernelWaitBlock*> expired;
-    for (KernelWaitBlock* wait : mBlocked)
+    // In place, without a list of its own: satisfying a wait takes it out of mBlocked, and
+    // the one after it moves into its place.
+    for (size_t i = 0; i < mBlocked.size();)
+    {
+        KernelWaitBlock* wait = mBlocked[i];
         if (wait->Timed && wait->Deadline <= now)
-            expired.push_back(wait);
-    for (KernelWaitBlock* wait : expired)
-        SatisfyLocked(wait, STATUS_TIMEOUT);
+            SatisfyLocked(wait, STATUS_TIMEOUT);
+        else
+            ++i;
+    }
 }
 
 NTSTATUS KernelScheduler::Wait(DISPATCHER_HEADER* object, const LARGE_INTEGER* timeout)

@@ -33,6 +33,8 @@ int WSAGetLastError()
         return WSAEMSGSIZE;
     case EADDRINUSE:
         return WSAEADDRINUSE;
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
     default:
         return error;
     }

@@ -41,6 +41,7 @@ constexpr WORD MAKEWORD(BYTE low, BYTE high)
 constexpr int WSAEWOULDBLOCK = 10035;
 constexpr int WSAEMSGSIZE = 10040;
 constexpr int WSAEADDRINUSE = 10048;
+constexpr int WSAECONNREFUSED = 10061;
 
 // Nothing to start: 0, and the version asked for (up to 2.2).
 int WSAStartup(WORD versionRequested, LPWSADATA data);

@@ -127,6 +127,14 @@ std::string EventLogFile()
 {
     return MachineRoot() + "/log/events.log";
 }
+
+size_t EventTextLength(const WCHAR* text, size_t length, size_t limit)
+{
+    if (length <= limit)
+        return length;
+    bool splitsPair = limit > 0 && text[limit - 1] >= 0xD800 && text[limit - 1] <= 0xDBFF;
+    return splitsPair ? limit - 1 : limit;
+}
 }
 
 HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName)

@@ -30,4 +30,10 @@ namespace Platform
 {
 // The log file's path: <root>/log/events.log.
 std::string EventLogFile();
+
+// The longest text one entry of the system's programs holds, in UTF-16 units.
+constexpr size_t kEventTextLimit = 255;
+// How many of the `length` units of `text` such an entry keeps: at most `limit`, never ending
+// between the two halves of a surrogate pair.
+size_t EventTextLength(const WCHAR* text, size_t length, size_t limit = kEventTextLimit);
 }

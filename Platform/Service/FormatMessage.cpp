@@ -77,6 +77,10 @@ const MessageText kTexts[] = {
     {ERROR_INVALID_DEVINST_NAME, u"The device instance id is not valid."},
     {ERROR_INVALID_REG_PROPERTY, u"The device property is not one the call knows."},
     {ERROR_NO_SUCH_DEVINST, u"No such device is present."},
+    {ERROR_GENERAL_SYNTAX, u"The driver manifest is not written as a manifest is."},
+    {ERROR_NO_DRIVER_SELECTED, u"No driver has been selected for the device."},
+    {ERROR_NO_DEVICE_SELECTED, u"No device has been selected in the device list."},
+    {ERROR_NO_COMPAT_DRIVERS, u"No driver that serves the device was found."},
 };
 
 const char16_t* TextOf(DWORD code)

@@ -1,13 +1,18 @@
 // The control dispatcher: a service runs in the foreground; the thread that starts the
-// dispatcher serves its control requests (SIGTERM and SIGINT as stop, and the control socket)
+// dispatcher serves its control requests (SIGTERM and SIGINT as stop, the control socket, the
+// device host's reports of the service's subscriptions, and changes of the console session)
 // one at a time, while the service main function runs on a thread of its own.
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/EventDescriptor.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Processes/Mutexes.h"
+#include "Platform/Service/ConsoleSessions.h"
+#include "Platform/Service/Dbt.h"
+#include "Platform/Service/DeviceSubscriptions.h"
 #include "Platform/Service/ServiceControlProtocol.h"
 #include "Platform/Service/ServiceNotify.h"
+#include "Platform/Service/WtsApi32.h"
 #include "Platform/Text/TextConversion.h"
 
 #include <poll.h>
@@ -95,6 +100,13 @@ bool TakesRequests(DWORD state)
     return state == SERVICE_RUNNING || state == SERVICE_PAUSED;
 }
 
+// Device events and session changes are not requests that can wait or be refused: they reach
+// the handler as soon as it is registered, also while the service starts, until it stops.
+bool TakesEvents(DWORD state)
+{
+    return state != SERVICE_STOPPED && state != SERVICE_STOP_PENDING;
+}
+
 SERVICE_STATUS CurrentStatus()
 {
     std::lock_guard<std::mutex> guard(TheDispatcher().Lock);
@@ -150,7 +162,8 @@ struct Client
 // Serves one message of a client; false when the connection is done.
 bool Serve(const Client& client)
 {
-    uint8_t message[sizeof(ServiceControlRequest) + kMaxServiceControlData + 1];
+    // Zeroed: a device event's record is read by its own size, which a request may overstate.
+    uint8_t message[sizeof(ServiceControlRequest) + kMaxServiceControlData + 1] = {};
     ssize_t size = recv(client.Fd, message, sizeof(message), MSG_DONTWAIT);
     if (size < 0)
         return errno == EAGAIN || errno == EINTR;
@@ -198,17 +211,57 @@ void Consume(int descriptor)
     }
 }
 
+// The reports of one subscription, as device events.
+void DeliverReports(uintptr_t subscription)
+{
+    for (const std::string& report : TheDeviceSubscriptions().Take(subscription))
+    {
+        DWORD eventType;
+        std::vector<uint8_t> broadcast;
+        if (ReadDeviceReport(report, &eventType, &broadcast) && TakesEvents(CurrentStatus().dwCurrentState))
+            Deliver(SERVICE_CONTROL_DEVICEEVENT, eventType, broadcast.data());
+    }
+}
+
+// Tells the handler that the active console session changed from `last` to `now`: the end of
+// the last one, then the new one.
+void DeliverSessionChange(DWORD last, DWORD now)
+{
+    SERVICE_STATUS status = CurrentStatus();
+    if (!TakesEvents(status.dwCurrentState) ||
+        !ControlAccepted(status.dwControlsAccepted, SERVICE_CONTROL_SESSIONCHANGE))
+        return;
+    if (last != kNoConsoleSession)
+    {
+        WTSSESSION_NOTIFICATION ended{sizeof(WTSSESSION_NOTIFICATION), last};
+        Deliver(SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGOFF, reinterpret_cast<const uint8_t*>(&ended));
+    }
+    if (now != kNoConsoleSession)
+    {
+        WTSSESSION_NOTIFICATION began{sizeof(WTSSESSION_NOTIFICATION), now};
+        Deliver(SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGON, reinterpret_cast<const uint8_t*>(&began));
+    }
+}
+
 // The dispatcher's loop, until the service thread has ended.
 void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, EventDescriptor& ended)
 {
     std::vector<Client> clients;
     bool stopRequested = false;
+    SessionWatch sessions;
+    DWORD session = WTSGetActiveConsoleSessionId();
     for (;;)
     {
+        std::vector<std::pair<uintptr_t, int>> subscriptions = TheDeviceSubscriptions().Watched();
         std::vector<pollfd> entries = {{signals.Descriptor(), POLLIN, 0},
                                        {wake.Descriptor(), POLLIN, 0},
                                        {ended.Descriptor(), POLLIN, 0},
-                                       {listener, POLLIN, 0}};
+                                       {listener, POLLIN, 0},
+                                       {sessions.Descriptor(), POLLIN, 0}};
+        constexpr size_t kFirstSubscription = 5;
+        for (const auto& [handle, socket] : subscriptions)
+            entries.push_back({socket, POLLIN, 0});
+        size_t firstClient = entries.size();
         for (const Client& client : clients)
             entries.push_back({client.Fd, POLLIN, 0});
         if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR)
@@ -221,8 +274,19 @@ void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, Eve
             stopRequested = true;
         }
         wake.TryConsume();
+        if (entries[4].revents)
+        {
+            sessions.Consume();
+            DWORD now = WTSGetActiveConsoleSessionId();
+            if (now != session)
+                DeliverSessionChange(session, now);
+            session = now;
+        }
+        for (size_t i = 0; i < subscriptions.size(); ++i)
+            if (entries[kFirstSubscription + i].revents)
+                DeliverReports(subscriptions[i].first);
         for (size_t i = clients.size(); i-- > 0;)
-            if (entries[4 + i].revents && !Serve(clients[i]))
+            if (entries[firstClient + i].revents && !Serve(clients[i]))
             {
                 close(clients[i].Fd);
                 clients.erase(clients.begin() + static_cast<long>(i));
@@ -241,6 +305,32 @@ void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, Eve
     }
     for (const Client& client : clients)
         close(client.Fd);
+    TheDeviceSubscriptions().Clear();
+}
+}
+
+namespace Platform
+{
+DeviceSubscriptions& TheDeviceSubscriptions()
+{
+    static DeviceSubscriptions* subscriptions = new DeviceSubscriptions;
+    return *subscriptions;
+}
+
+bool IsCurrentStatusHandle(HANDLE recipient)
+{
+    Dispatcher& dispatcher = TheDispatcher();
+    std::lock_guard<std::mutex> guard(dispatcher.Lock);
+    return dispatcher.Running && dispatcher.Wake && dispatcher.Handler &&
+           reinterpret_cast<uintptr_t>(recipient) == dispatcher.Generation;
+}
+
+void WakeDispatcher()
+{
+    Dispatcher& dispatcher = TheDispatcher();
+    std::lock_guard<std::mutex> guard(dispatcher.Lock);
+    if (dispatcher.Wake)
+        dispatcher.Wake->Set();
 }
 }
 

@@ -71,14 +71,17 @@ SignatureVerdict CheckSignature(const Bytes& signatureFile, const Bytes& message
     InitialiseOnce();
     if (signatureFile.size() != kSignatureFileSize)
         return SignatureVerdict::Malformed;
+    auto signs = [&](const PublicKey& key) {
+        return crypto_sign_verify_detached(signatureFile.data() + kPublicKeySize, message.data(), message.size(),
+                                           key.data()) == 0;
+    };
     PublicKey signer;
     std::copy_n(signatureFile.begin(), kPublicKeySize, signer.begin());
-    if (std::find(keys.begin(), keys.end(), signer) == keys.end())
-        return SignatureVerdict::UnknownKey;
-    return crypto_sign_verify_detached(signatureFile.data() + kPublicKeySize, message.data(), message.size(),
-                                       signer.data()) == 0
-               ? SignatureVerdict::Valid
-               : SignatureVerdict::Bad;
+    if (std::find(keys.begin(), keys.end(), signer) != keys.end())
+        return signs(signer) ? SignatureVerdict::Valid : SignatureVerdict::Bad;
+    // A trusted key's signature whose signer field was changed is a damaged signature file, not
+    // a stranger's; it is refused all the same.
+    return std::any_of(keys.begin(), keys.end(), signs) ? SignatureVerdict::Bad : SignatureVerdict::UnknownKey;
 }
 
 const char* VerdictText(SignatureVerdict verdict)

@@ -47,7 +47,7 @@ enum class SignatureVerdict
     Valid,
     Malformed,  // not the size of a signature file
     UnknownKey, // signed by a key that is not among those given
-    Bad,        // by a known key, but not of these bytes
+    Bad,        // by a known key, but not of these bytes, or naming another signer than it has
 };
 
 // Whether `signatureFile` signs `message` with one of `keys`.

@@ -148,7 +148,9 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table);
 // Requests reach the handler only while the service reports SERVICE_RUNNING or SERVICE_PAUSED
 // and only as its controls-accepted mask lets them through (interrogate, device events and
 // codes 128 to 255 always do); a stop from a signal that arrives while the service starts waits
-// until it runs.
+// until it runs. Device events of its subscriptions (Dbt.h) and console session changes
+// (WtsApi32.h, with SERVICE_ACCEPT_SESSIONCHANGE) reach it from the moment it is registered,
+// also while the service starts, until it reports a stop.
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context);
 // Keeps the record that interrogation answers; SERVICE_RUNNING sends "READY=1" and
 // SERVICE_STOP_PENDING "STOPPING=1" to NOTIFY_SOCKET when that is set.

@@ -2,7 +2,7 @@
 
 #include "Platform/Core/SetupErrors.h"
 #include "Platform/Core/WinError.h"
-#include "Platform/DeviceHost/DeviceHostProtocol.h"
+#include "Platform/DeviceHost/DeviceHostClient.h"
 
 #include <map>
 #include <memory>
@@ -72,7 +72,10 @@ size_t AddDevice(DeviceInfoSet& set, const std::string& instanceId)
     for (size_t i = 0; i < set.Devices.size(); ++i)
         if (DeviceHost::SameId(set.Devices[i].InstanceId, instanceId))
             return i;
-    set.Devices.push_back({instanceId, DevInstOf(instanceId)});
+    SetDevice device;
+    device.InstanceId = instanceId;
+    device.DevInst = DevInstOf(instanceId);
+    set.Devices.push_back(std::move(device));
     return set.Devices.size() - 1;
 }
 
@@ -93,10 +96,44 @@ bool FindDevice(const DeviceInfoSet& set, const SP_DEVINFO_DATA* data, size_t* d
     return true;
 }
 
+SetDevice* FindSetDevice(HDEVINFO handle, const SP_DEVINFO_DATA* data)
+{
+    DeviceInfoSet* set = FindSet(handle);
+    size_t device;
+    if (!set || !FindDevice(*set, data, &device))
+        return nullptr;
+    return &set->Devices[device];
+}
+
 void DescribeDevice(const DeviceInfoSet& set, size_t device, SP_DEVINFO_DATA* data)
 {
     data->ClassGuid = {};
     data->DevInst = set.Devices[device].DevInst;
     data->Reserved = device + 1;
+}
+
+bool AskDevice(const std::string& instanceId, DeviceHost::DeviceProperties* device)
+{
+    std::string answer;
+    DWORD error = ERROR_GEN_FAILURE;
+    switch (DeviceHost::AskDeviceHost("device " + instanceId, &answer))
+    {
+    case DeviceHost::AskResult::Answered:
+        if (DeviceHost::ParseDevice(answer, device))
+            return true;
+        if (answer.rfind("error no such device", 0) == 0)
+            error = ERROR_NO_SUCH_DEVINST;
+        break;
+    case DeviceHost::AskResult::NoHost:
+        error = ERROR_NO_SUCH_DEVINST;
+        break;
+    case DeviceHost::AskResult::Denied:
+        error = ERROR_ACCESS_DENIED;
+        break;
+    case DeviceHost::AskResult::NoAnswer:
+        break;
+    }
+    SetLastError(error);
+    return false;
 }
 }

@@ -25,35 +25,14 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
-// The device's properties as the host has them now; false with the last error set.
-bool AskDevice(const std::string& instanceId, Host::DeviceProperties* device)
-{
-    std::string answer;
-    switch (Host::AskDeviceHost("device " + instanceId, &answer))
-    {
-    case Host::AskResult::Answered:
-        if (Host::ParseDevice(answer, device))
-            return true;
-        return Fail(answer.rfind("error no such device", 0) == 0 ? ERROR_NO_SUCH_DEVINST : ERROR_GEN_FAILURE);
-    case Host::AskResult::NoHost:
-        return Fail(ERROR_NO_SUCH_DEVINST);
-    case Host::AskResult::Denied:
-        return Fail(ERROR_ACCESS_DENIED);
-    case Host::AskResult::NoAnswer:
-        break;
-    }
-    return Fail(ERROR_GEN_FAILURE);
-}
-
 // The set's device named by `data`, with the lock held; false with the last error set.
 bool LookUp(HDEVINFO handle, const SP_DEVINFO_DATA* data, std::string* instanceId)
 {
     std::lock_guard<std::mutex> guard(SetupLock());
-    DeviceInfoSet* set = FindSet(handle);
-    size_t device;
-    if (!set || !FindDevice(*set, data, &device))
+    SetDevice* device = FindSetDevice(handle, data);
+    if (!device)
         return false;
-    *instanceId = set->Devices[device].InstanceId;
+    *instanceId = device->InstanceId;
     return true;
 }
 

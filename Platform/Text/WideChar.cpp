@@ -1,5 +1,7 @@
 #include "Platform/Text/WideChar.h"
 
+#include <cerrno>
+#include <cstring>
 #include <cwctype>
 
 namespace
@@ -39,6 +41,25 @@ const WCHAR* wcsrchr(const WCHAR* text, WCHAR c)
         if (*text == 0)
             return found;
     }
+}
+
+errno_t wcscpy_s(WCHAR* destination, size_t size, const WCHAR* source)
+{
+    if (!destination || size == 0)
+        return EINVAL;
+    if (!source)
+    {
+        destination[0] = 0;
+        return EINVAL;
+    }
+    size_t length = wcslen(source);
+    if (length >= size)
+    {
+        destination[0] = 0;
+        return ERANGE;
+    }
+    std::memcpy(destination, source, (length + 1) * sizeof(WCHAR));
+    return 0;
 }
 
 const WCHAR* wcsstr(const WCHAR* text, const WCHAR* needle)

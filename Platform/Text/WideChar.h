@@ -13,6 +13,11 @@ const WCHAR* wcsrchr(const WCHAR* text, WCHAR c);
 // First occurrence of `needle`; `text` itself for an empty needle; null when absent.
 const WCHAR* wcsstr(const WCHAR* text, const WCHAR* needle);
 
+using errno_t = int;
+// Copies `source` with its terminator into `destination` of `size` units: 0; ERANGE, leaving
+// `destination` empty, when it does not fit; EINVAL for a null pointer or a size of 0.
+errno_t wcscpy_s(WCHAR* destination, size_t size, const WCHAR* source);
+
 WCHAR towupper(WCHAR c);
 WCHAR towlower(WCHAR c);
 

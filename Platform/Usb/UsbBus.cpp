@@ -5,7 +5,6 @@
 #include "Platform/Usb/UsbBusInternal.h"
 
 #include <algorithm>
-#include <set>
 
 namespace
 {
@@ -39,6 +38,31 @@ void UsbBusPort::RequestService()
 void UsbBusPort::Disconnect()
 {
     Bus->Disconnect(&Device);
+}
+
+UsbTransfer* UsbBusPort::Queue(const UsbTransfer& transfer)
+{
+    if (SpareTransfers.empty())
+        Transfers.push_back(transfer);
+    else
+    {
+        Transfers.splice(Transfers.end(), SpareTransfers, SpareTransfers.begin());
+        Transfers.back() = transfer;
+    }
+    return &Transfers.back();
+}
+
+std::list<UsbTransfer>::iterator UsbBusPort::Remove(std::list<UsbTransfer>::iterator transfer)
+{
+    auto next = std::next(transfer);
+    SpareTransfers.splice(SpareTransfers.end(), Transfers, transfer);
+    return next;
+}
+
+void UsbBusPort::StartPass()
+{
+    for (const auto& pipe : Pipes)
+        pipe->Blocked = false;
 }
 
 UsbBus::UsbBus() : mStepped(KernelClockIsStepped())
@@ -226,13 +250,14 @@ void UsbBus::PassLocked(std::vector<ReadyRequest>* ready)
     {
         // A pipe's completions come in the order of its transfers: one held back by the
         // device holds back those after it, also when the device stopped holding them.
-        std::set<UsbPipe*> held;
+        port->StartPass();
         for (auto it = port->Transfers.begin(); it != port->Transfers.end();)
         {
             UsbTransfer& transfer = *it;
             if (transfer.State == UsbTransferState::Done && transfer.Due > now && transfer.Pipe)
-                held.insert(transfer.Pipe);
-            if (transfer.State != UsbTransferState::Done || transfer.Due > now || held.count(transfer.Pipe))
+                transfer.Pipe->Blocked = true;
+            if (transfer.State != UsbTransferState::Done || transfer.Due > now ||
+                (transfer.Pipe && transfer.Pipe->Blocked))
             {
                 ++it;
                 continue;
@@ -250,7 +275,7 @@ void UsbBus::PassLocked(std::vector<ReadyRequest>* ready)
             transfer.Irp->IoStatus.Information = 0;
             bool isoch = transfer.Pipe && transfer.Pipe->Type == UsbdPipeTypeIsochronous;
             ready->push_back({transfer.Irp, isoch ? FrameStartLocked(transfer.Due) : 0});
-            it = port->Transfers.erase(it);
+            it = port->Remove(it);
         }
     }
 }

@@ -132,8 +132,7 @@ NTSTATUS UsbBus::SubmitUrb(UsbBusPort* port, PIRP irp, PURB urb)
     {
         std::lock_guard<std::mutex> guard(mLock);
         ULONG now = FrameAtLocked(static_cast<LONGLONG>(KeQueryInterruptTime()));
-        port->Transfers.push_back(transfer);
-        UsbTransfer* queued = &port->Transfers.back();
+        UsbTransfer* queued = port->Queue(transfer);
         if (!urb || urb->UrbHeader.Length < sizeof(URB_HEADER))
         {
             // Nothing of the block can be trusted, not even where its status goes.

@@ -16,6 +16,10 @@ struct UsbPipe
     ULONG PacketsPerFrame; // isochronous packets the pipe carries per bus frame
     bool Active;           // false once its interface was selected again or deconfigured
     ULONG NextFrame;       // isochronous: first frame after the last one scheduled, 0 when idle
+    // Within one pass of the bus thread over a port's transfers (cleared at its start): the
+    // device answered NAK to one of the pipe's transfers, or holds one back, so those after
+    // it wait.
+    bool Blocked;
 };
 
 enum class UsbTransferState
@@ -55,6 +59,16 @@ struct UsbBusPort final : UsbDeviceLink
     USBD_CONFIGURATION_HANDLE ConfigurationHandle;
     std::vector<std::unique_ptr<UsbPipe>> Pipes; // never shrinks: pipe handles stay readable
     std::list<UsbTransfer> Transfers;            // in arrival order
+    // Entries of transfers that ended, reused by the next ones: once streaming runs, queuing
+    // and ending transfers allocates nothing.
+    std::list<UsbTransfer> SpareTransfers;
+
+    // Queues a copy of `transfer` after the others; the queued one.
+    UsbTransfer* Queue(const UsbTransfer& transfer);
+    // Takes a transfer out of the queue; the one after it.
+    std::list<UsbTransfer>::iterator Remove(std::list<UsbTransfer>::iterator transfer);
+    // Clears every pipe's pass marks.
+    void StartPass();
 };
 
 // The bus interface and dispatch routines of the bus's driver object.

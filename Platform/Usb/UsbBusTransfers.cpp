@@ -4,7 +4,6 @@
 #include "Platform/Usb/Usbdlib.h"
 
 #include <algorithm>
-#include <set>
 
 namespace
 {
@@ -131,12 +130,12 @@ void UsbBus::ServiceBulkLocked(UsbBusPort* port, ULONG now)
 {
     if (!port->Connected)
         return;
-    std::set<UsbPipe*> waiting; // a pipe moves its transfers in order
+    port->StartPass(); // a pipe moves its transfers in order
     for (UsbTransfer& transfer : port->Transfers)
     {
         UsbPipe* pipe = transfer.Pipe;
         if (transfer.State != UsbTransferState::Waiting || !pipe || pipe->Type == UsbdPipeTypeIsochronous ||
-            waiting.count(pipe))
+            pipe->Blocked)
             continue;
         URB_BULK_OR_INTERRUPT_TRANSFER& request = transfer.Urb->UrbBulkOrInterruptTransfer;
         auto* buffer = static_cast<UCHAR*>(request.TransferBuffer);
@@ -152,7 +151,7 @@ void UsbBus::ServiceBulkLocked(UsbBusPort* port, ULONG now)
             FinishLocked(&transfer, USBD_STATUS_SUCCESS, STATUS_SUCCESS, DueAfter(port->Function, pipe->Endpoint, now));
             break;
         case UsbHandshake::Nak:
-            waiting.insert(pipe);
+            pipe->Blocked = true;
             break;
         case UsbHandshake::Stall:
             if (IsIn(pipe))

@@ -19,6 +19,9 @@
 // priority meanwhile. --trace writes the host's side of the real-time path (the driver's
 // streaming thread waking, the host's callback, the half reaching the driver) to FILE, after a
 // summary of each stage's lateness; a real-time run that was not sound names its latest stage.
+// A reset the driver asks for while streaming (its device stopped or went) is answered as a
+// host answers it: the driver is let go and made anew, every 100 ms until it opens a device,
+// and streams again; the checks cover the stream after the last reset.
 // Exit status: 0 success, 1 a check failed, 2 the driver could not be loaded or started.
 #include "ASIO/Common/DriverIdentity.h"
 #include "Programs/AsioHost/DeviceHostClock.h"
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -152,33 +156,47 @@ const char* MessageName(int32_t selector)
 class SteppedPacer
 {
 public:
-    SteppedPacer(DeviceHostClock& clock, HostSession& session) : mClock(clock), mSession(session) {}
+    SteppedPacer(DeviceHostClock& clock, HostSession& session) : mClock(clock), mSession(&session) {}
 
+    // Paces `session` from now on (after a reset, the session of the driver made anew).
+    void Restart(HostSession& session, double rate)
+    {
+        mSession = &session;
+        Restart(rate);
+    }
     void Restart(double rate)
     {
-        mHalfMs = mSession.Frames() * 1000.0 / rate;
+        mHalfMs = mSession->Frames() * 1000.0 / rate;
         mFirstMs = -1;
-        mBase = mLastSwitches = mSession.Switches();
+        mBase = mLastSwitches = mSession->Switches();
         mQuietMs = 0;
+    }
+
+    // One step of device time, without waiting for a half (while the host has no stream).
+    bool StepClock()
+    {
+        if (!mClock.Step(10000))
+            return false;
+        ++mNowMs;
+        return true;
     }
 
     // One step; false when the device host or the driver stopped answering.
     bool Step()
     {
-        if (!mClock.Step(10000))
+        if (!StepClock())
             return false;
-        ++mNowMs;
         if (mFirstMs < 0)
-            mSession.WaitForSwitches(mBase + 1, 20);
+            mSession->WaitForSwitches(mBase + 1, 20);
         else
         {
             // Allowances: a millisecond for where in its step a half fell, one for the engine's
             // hand-over.
             double certainMs = static_cast<double>(mNowMs) - mFirstMs - 2.0;
             if (certainMs >= 0)
-                mSession.WaitForSwitches(mBase + 1 + static_cast<uint64_t>(certainMs / mHalfMs), 1000);
+                mSession->WaitForSwitches(mBase + 1 + static_cast<uint64_t>(certainMs / mHalfMs), 1000);
         }
-        uint64_t switches = mSession.Switches();
+        uint64_t switches = mSession->Switches();
         if (switches > mBase)
         {
             double bound = static_cast<double>(mNowMs) - static_cast<double>(switches - mBase - 1) * mHalfMs;
@@ -196,7 +214,7 @@ private:
     static constexpr long long kStartLimitMs = 2000;
 
     DeviceHostClock& mClock;
-    HostSession& mSession;
+    HostSession* mSession;
     double mHalfMs = 5;
     long long mNowMs = 0;
     double mFirstMs = -1;
@@ -205,22 +223,24 @@ private:
     uint64_t mLastSwitches = 0;
 };
 
-IASIO* LoadDriver(const Options& options)
+// Records LIBRARY as the class's in-process server, as an installation does.
+void RegisterLibrary(const Options& options)
 {
-    if (!options.library.empty())
-    {
-        std::u16string path = Platform::Utf8ToUtf16(options.library.c_str(), options.library.size());
-        if (Platform::RegisterInprocServer(options.clsid, path.c_str(), u"ASIO driver") != 0)
-            std::fprintf(stderr, "tolvar-asiohost: cannot register %s\n", options.library.c_str());
-    }
+    std::u16string path = Platform::Utf8ToUtf16(options.library.c_str(), options.library.size());
+    if (Platform::RegisterInprocServer(options.clsid, path.c_str(), u"ASIO driver") != 0)
+        std::fprintf(stderr, "tolvar-asiohost: cannot register %s\n", options.library.c_str());
+}
+
+IASIO* CreateDriver(const CLSID& clsid, bool quiet)
+{
     IASIO* driver = nullptr;
     // Hosts ask for the driver's class id as the interface id.
-    HRESULT result = CoCreateInstance(options.clsid, nullptr, CLSCTX_INPROC_SERVER, options.clsid,
-                                      reinterpret_cast<void**>(&driver));
+    HRESULT result = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, clsid, reinterpret_cast<void**>(&driver));
     if (FAILED(result) || !driver)
     {
-        std::fprintf(stderr, "tolvar-asiohost: the driver could not be created (0x%08X)\n",
-                     static_cast<uint32_t>(result));
+        if (!quiet)
+            std::fprintf(stderr, "tolvar-asiohost: the driver could not be created (0x%08X)\n",
+                         static_cast<uint32_t>(result));
         return nullptr;
     }
     return driver;
@@ -337,7 +357,61 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
     return 0;
 }
 
-int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t outputs)
+// The host's side of a stream, its buffers made by the driver; null (and *error) when the
+// driver refused them.
+std::unique_ptr<HostSession> MakeSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames,
+                                         size_t recordFrames, ASIOError* error)
+{
+    auto session = std::make_unique<HostSession>(driver, inputs, outputs, frames, inputs, recordFrames);
+    *error = session->CreateBuffers();
+    if (*error == ASE_OK)
+        return session;
+    driver->disposeBuffers();
+    return nullptr;
+}
+
+// What a host does when its driver asks for a reset (the device stopped or went): the stream
+// stopped, the driver let go and made anew, until it opens a device and streams with the
+// same buffer size again. `pause` lets a while pass between tries and answers false once the
+// run's time is up.
+bool ReopenAfterReset(IASIO*& driver, const Options& options, int32_t frames, size_t recordFrames,
+                      std::unique_ptr<HostSession>& session, const std::function<bool()>& pause)
+{
+    driver->stop();
+    driver->disposeBuffers();
+    session.reset();
+    driver->Release();
+    driver = nullptr;
+    while (pause())
+    {
+        IASIO* candidate = CreateDriver(options.clsid, /*quiet*/ true);
+        if (!candidate)
+            continue;
+        int32_t inputs = 0, outputs = 0;
+        ASIOError refused = ASE_OK;
+        if (candidate->init(nullptr))
+        {
+            if (options.rate > 0)
+                candidate->setSampleRate(options.rate);
+            candidate->getChannels(&inputs, &outputs);
+            session = MakeSession(candidate, inputs, outputs, frames, recordFrames, &refused);
+            if (session && candidate->start() != ASE_OK)
+            {
+                candidate->disposeBuffers();
+                session.reset();
+            }
+        }
+        if (session)
+        {
+            driver = candidate;
+            return true;
+        }
+        candidate->Release();
+    }
+    return false;
+}
+
+int Stream(IASIO*& driver, const Options& options, int32_t inputs, int32_t outputs)
 {
     if (options.rate > 0 && driver->setSampleRate(options.rate) != ASE_OK)
         std::printf("sample rate %.0f: refused\n", options.rate);
@@ -348,16 +422,20 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
     int32_t frames = options.buffer > 0 ? options.buffer : preferred;
     auto recordFrames =
         static_cast<size_t>(options.seconds * std::max(rate, options.rateChange)) + static_cast<size_t>(frames) * 4;
-    HostSession session(driver, inputs, outputs, frames, inputs, recordFrames);
-    ASIOError created = session.CreateBuffers();
     int32_t inputLatency = 0, outputLatency = 0;
+    ASIOError created = ASE_OK;
+    std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, recordFrames, &created);
     driver->getLatencies(&inputLatency, &outputLatency);
     std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
                 inputLatency, outputLatency);
-    if (created != ASE_OK || driver->start() != ASE_OK)
+    if (session && (created = driver->start()) != ASE_OK)
+    {
+        driver->disposeBuffers();
+        session.reset();
+    }
+    if (!session)
     {
         std::printf("the driver refused to stream (%d)\n", created);
-        driver->disposeBuffers();
         return 2;
     }
 
@@ -368,19 +446,40 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
     double changeAtMs = options.rateChange > 0 ? options.seconds * 500 : -1;
     uint64_t switchesBeforeChange = 0;
     auto changeRate = [&] {
-        session.SetRecording(false);
-        switchesBeforeChange = session.Switches();
+        session->SetRecording(false);
+        switchesBeforeChange = session->Switches();
         ASIOError changed = driver->setSampleRate(options.rateChange);
         std::printf("rate change to %.0f: %s\n", options.rateChange, changed == ASE_OK ? "accepted" : "refused");
         sound = sound && changed == ASE_OK;
         if (changed == ASE_OK)
             rate = options.rateChange;
     };
+    // The recording and its checks start again with the stream of a driver made anew.
+    auto reset = [&](double nowMs, const std::function<bool()>& pause) {
+        std::printf("reset requested at %.0f ms: the driver is made anew\n", nowMs);
+        bool reopened = ReopenAfterReset(driver, options, frames, recordFrames, session, pause);
+        if (reopened)
+        {
+            driver->getSampleRate(&rate);
+            driver->getChannels(&inputs, &outputs);
+            std::printf("streaming again after the reset\n");
+        }
+        else
+            std::printf("the driver did not stream again before the end\n");
+        return reopened;
+    };
     if (options.stepped)
     {
         DeviceHostClock clock;
-        SteppedPacer pacer(clock, session);
+        SteppedPacer pacer(clock, *session);
         pacer.Restart(rate);
+        // Device time goes on while no device streams: 100 ms between tries.
+        auto pause = [&] {
+            for (int ms = 0; ms < 100; ++ms)
+                if (!pacer.StepClock())
+                    return false;
+            return pacer.NowMs() < options.seconds * 1000;
+        };
         while (pacer.NowMs() < options.seconds * 1000)
         {
             if (changeAtMs >= 0 && pacer.NowMs() >= changeAtMs)
@@ -389,7 +488,16 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
                 changeAtMs = -1;
                 pacer.Restart(rate);
             }
-            if (!pacer.Step())
+            if (session->ResetRequested())
+            {
+                if (!reset(static_cast<double>(pacer.NowMs()), pause))
+                {
+                    sound = false;
+                    break;
+                }
+                pacer.Restart(*session, rate);
+            }
+            if (!pacer.Step() && !session->ResetRequested())
             {
                 std::printf("the stream stalled at %lld ms of device time\n", pacer.NowMs());
                 sound = false;
@@ -403,6 +511,10 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
         auto elapsedMs = [&] {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         };
+        auto pause = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return elapsedMs() < options.seconds * 1000;
+        };
         while (elapsedMs() < options.seconds * 1000)
         {
             if (changeAtMs >= 0 && elapsedMs() >= changeAtMs)
@@ -410,12 +522,22 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
                 changeRate();
                 changeAtMs = -1;
             }
+            if (session->ResetRequested() && !reset(elapsedMs(), pause))
+            {
+                sound = false;
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    if (!driver)
+    {
+        std::printf("result: faults seen: the driver did not stream again after a reset\n");
+        return options.verify ? 1 : 0;
+    }
     driver->stop();
     load.reset();
-    HostSession::Report report = session.Snapshot();
+    HostSession::Report report = session->Snapshot();
     PrintReport(report);
     sound = sound && report.switches > 0 && report.halfRepeats == 0 && report.positionJumps == 0;
     uint64_t breaks = 0, latencyChanges = 0;
@@ -433,7 +555,7 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
     }
     else
     {
-        auto loops = CheckLoop(session.Recorded(), session.RecordedFrames(), outputs);
+        auto loops = CheckLoop(session->Recorded(), session->RecordedFrames(), outputs);
         bool found = false;
         for (const LoopResult& loop : loops)
         {
@@ -475,7 +597,7 @@ int Stream(IASIO* driver, const Options& options, int32_t inputs, int32_t output
     if (!options.wav.empty())
     {
         std::string error;
-        if (WriteWavFile(options.wav, static_cast<int>(rate), session.Recorded(), &error))
+        if (WriteWavFile(options.wav, static_cast<int>(rate), session->Recorded(), &error))
             std::printf("recorded inputs written to %s\n", options.wav.c_str());
         else
             std::printf("cannot write %s: %s\n", options.wav.c_str(), error.c_str());
@@ -509,7 +631,9 @@ int main(int argc, char** argv)
     // The driver's streaming thread and the host's callbacks never wait for a page (best
     // effort; the driver asks real-time priority for that thread itself).
     LockProcessMemory();
-    IASIO* driver = LoadDriver(options);
+    if (!options.library.empty())
+        RegisterLibrary(options);
+    IASIO* driver = CreateDriver(options.clsid, /*quiet*/ false);
     if (!driver)
         return 2;
     int status = 2;
@@ -527,7 +651,8 @@ int main(int argc, char** argv)
         status =
             options.benchmark ? Benchmark(driver, options, inputs, outputs) : Stream(driver, options, inputs, outputs);
     }
-    driver->Release();
+    if (driver)
+        driver->Release();
     std::string error;
     if (!options.trace.empty() && !TraceWrite(options.trace, &error))
         std::fprintf(stderr, "tolvar-asiohost: cannot write %s: %s\n", options.trace.c_str(), error.c_str());

@@ -34,7 +34,9 @@ ASIOError HostSession::CreateBuffers()
 bool HostSession::WaitForSwitches(uint64_t count, int limitMs)
 {
     std::unique_lock<std::mutex> hold(mLock);
-    return mSwitched.wait_for(hold, std::chrono::milliseconds(limitMs), [&] { return mSwitches.load() >= count; });
+    return mSwitched.wait_for(hold, std::chrono::milliseconds(limitMs), [&] {
+        return mSwitches.load() >= count || mResetRequested.load();
+    }) && mSwitches.load() >= count;
 }
 
 HostSession::Report HostSession::Snapshot()
@@ -122,7 +124,11 @@ int32_t HostSession::AsioMessage(int32_t selector, int32_t value, void*, double*
     {
         std::lock_guard<std::mutex> hold(self->mLock);
         self->mReport.messages.push_back({selector, value});
+        if (selector == kAsioResetRequest)
+            self->mResetRequested = true;
     }
+    if (self && selector == kAsioResetRequest)
+        self->mSwitched.notify_all();
     switch (selector)
     {
     case kAsioSelectorSupported:

@@ -26,6 +26,9 @@ public:
     // Buffer switches delivered so far; waits until at least `count` came or the limit passed.
     uint64_t Switches() const { return mSwitches.load(); }
     bool WaitForSwitches(uint64_t count, int limitMs);
+    // The driver asked for a reset (its device stopped or went): the host must let it go and
+    // make it anew. A wait for switches ends at once then.
+    bool ResetRequested() const { return mResetRequested.load(); }
 
     struct Report
     {
@@ -71,6 +74,7 @@ private:
     mutable std::mutex mLock;
     std::condition_variable mSwitched;
     std::atomic<uint64_t> mSwitches{0};
+    std::atomic<bool> mResetRequested{false};
     Report mReport;
 };
 

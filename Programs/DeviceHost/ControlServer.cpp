@@ -20,7 +20,7 @@
 namespace
 {
 constexpr const char* kSocketName = "devhost";
-constexpr size_t kMaxRequest = 1024;
+constexpr size_t kMaxRequest = Platform::DeviceHost::kMaxRequestBytes;
 
 std::string StatusText(NTSTATUS status)
 {
@@ -384,17 +384,27 @@ std::string ControlServer::HandleRebind(std::istringstream& words)
         if (targets.empty())
             return "error no device has the hardware id " + id;
     }
-    if (!mDevices.Manifests().Install(name, manifest, &error))
+    if (!mDevices.Manifests().CanInstall(name, &error))
         return "error " + error;
     // Our driver waits for its streams to stop on the host's clock, as in a rebalance.
     ClockWinder winding;
+    std::string failed;
+    size_t bound = 0;
     for (const std::string& target : targets)
     {
         NTSTATUS status = mDevices.Rebind(target, manifest.Service);
         if (!NT_SUCCESS(status))
-            return "error " + StatusText(status) + " " + target;
+        {
+            failed = "error " + StatusText(status) + " " + target;
+            break;
+        }
+        ++bound;
     }
-    return "ok " + std::to_string(targets.size());
+    // The driver counts as installed once it runs a device: a rebind that bound nothing leaves
+    // later plugs as they were.
+    if (bound > 0 && !mDevices.Manifests().Install(name, manifest, &error))
+        return "error " + error;
+    return failed.empty() ? "ok " + std::to_string(bound) : failed;
 }
 
 std::string ControlServer::HandleReenumerate()

@@ -25,10 +25,11 @@
 //   device INSTANCE-ID                a present device's hardware ids and driver service
 //   rebind device INSTANCE-ID MANIFEST-PATH
 //   rebind hardware-id HARDWARE-ID MANIFEST-PATH
-//                                     root only: installs the driver manifest (remembered
-//                                     under devices/) and binds its driver to the device, or to
-//                                     every present device with that hardware id; the old
-//                                     driver's interfaces go first; answers how many were bound
+//                                     root only: binds the driver manifest's driver to the
+//                                     device, or to every present device with that hardware
+//                                     id, the old driver's interfaces going first, and once it
+//                                     runs a device installs the manifest (remembered under
+//                                     devices/); answers how many were bound
 //   reenumerate                       root only: reports every present interface again
 //   clock                             answers the kernel clock (interrupt time, 100 ns)
 //   step UNITS                        stepped clock only: advances it by UNITS of 100 ns

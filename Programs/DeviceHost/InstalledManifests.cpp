@@ -42,23 +42,6 @@ bool SafeName(const std::string& name)
     return true;
 }
 
-// Reads a regular file of at most the largest manifest through `fd`, which it closes.
-bool ReadManifest(int fd, DriverManifest* manifest, std::string* error)
-{
-    std::string text(Platform::DeviceHost::kMaxManifestBytes + 1, '\0');
-    size_t length = 0;
-    ssize_t got = 0;
-    // One byte past the largest manifest is enough to refuse it.
-    while (length < text.size() && (got = read(fd, &text[length], text.size() - length)) > 0)
-        length += static_cast<size_t>(got);
-    int readError = errno;
-    close(fd);
-    if (length < text.size() && got < 0)
-        return Refuse(error, std::strerror(readError));
-    text.resize(length);
-    return Platform::DeviceHost::ParseDriverManifest(text, manifest, error);
-}
-
 // The folder, made when missing; false when it is there but not the host's alone.
 bool OpenFolder(std::string* error)
 {
@@ -102,7 +85,7 @@ void InstalledManifests::Load()
                      name.c_str());
             continue;
         }
-        if (!ReadManifest(fd, &manifest, &error))
+        if (!Platform::DeviceHost::ReadDriverManifest(fd, &manifest, &error))
         {
             DbgPrint("devhost: the driver manifest %s is skipped: %s\n", name.c_str(), error.c_str());
             continue;
@@ -112,11 +95,16 @@ void InstalledManifests::Load()
     closedir(listing);
 }
 
-bool InstalledManifests::Install(const std::string& name, const DriverManifest& manifest, std::string* error)
+bool InstalledManifests::CanInstall(const std::string& name, std::string* error) const
 {
     if (!SafeName(name))
         return Refuse(error, "a manifest's file name has letters, digits, '.', '_' and '-' only");
-    if (!OpenFolder(error))
+    return OpenFolder(error);
+}
+
+bool InstalledManifests::Install(const std::string& name, const DriverManifest& manifest, std::string* error)
+{
+    if (!CanInstall(name, error))
         return false;
     // Written whole beside its place, then moved there: a reader never sees half of one.
     std::string path = Folder() + "/" + name;
@@ -143,16 +131,6 @@ bool InstalledManifests::Install(const std::string& name, const DriverManifest& 
 bool ReadManifestFile(const std::string& path, DriverManifest* manifest, std::string* name, std::string* error)
 {
     *name = path.substr(path.find_last_of('/') + 1);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        *error = path + ": " + (fd < 0 ? std::strerror(errno) : "not a file");
-        if (fd >= 0)
-            close(fd);
-        return false;
-    }
-    if (!ReadManifest(fd, manifest, error))
-        return Refuse(error, path + ": " + *error);
-    return true;
+    int openError = 0;
+    return Platform::DeviceHost::ReadDriverManifestFile(path, manifest, error, &openError);
 }

@@ -18,6 +18,9 @@ public:
     // Reads the folder's manifests; those that fail the checks or do not parse are skipped
     // (and logged).
     void Load();
+    // Whether a manifest could be remembered as the file `name` (a name of its kind, in a
+    // folder of the host's own); makes the folder when missing.
+    bool CanInstall(const std::string& name, std::string* error) const;
     // Remembers `manifest` as the file `name` of the folder, replacing one of that name.
     bool Install(const std::string& name, const Platform::DeviceHost::DriverManifest& manifest, std::string* error);
     // The service of the installed manifest that serves the most specific of `hardwareIds`

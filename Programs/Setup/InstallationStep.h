@@ -19,6 +19,7 @@ namespace Installation
 struct StepOutcome
 {
     std::vector<std::string> Changes; // what the step changed, one line each
+    std::vector<std::string> Notices; // what it left undone, and why, though it succeeded
     std::string Error;                // empty when the step succeeded
 };
 

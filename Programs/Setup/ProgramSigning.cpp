@@ -66,6 +66,14 @@ std::string PrepareTrustedKeysFolder(StepOutcome& outcome)
     return {};
 }
 
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
+
 bool SignedBy(const std::string& program, const Platform::PublicKey& key)
 {
     Platform::Bytes signature = ReadIfThere(program + ".sig", Platform::kSignatureFileSize);
@@ -104,16 +112,23 @@ std::vector<std::string> SignedPrograms()
 std::string SignPrograms(const std::string& softwareFolder, const std::vector<std::string>& programs,
                          StepOutcome& outcome)
 {
-    if (programs.empty() || geteuid() != 0)
+    if (programs.empty())
         return {};
-    if (std::string error = PrepareTrustedKeysFolder(outcome); !error.empty())
-        return error;
     Platform::PublicKey current;
     bool signedAlready = ReadInstallationKey(&current);
     for (const std::string& program : programs)
         signedAlready = signedAlready && SignedBy(softwareFolder + "/" + program, current);
     if (signedAlready)
         return {};
+    if (geteuid() != 0)
+    {
+        outcome.Notices.push_back(Joined(programs) +
+                                  ": not signed with a key this machine root trusts (only root signs; the "
+                                  "service starts none of them until tolvar-setup install runs as root)");
+        return {};
+    }
+    if (std::string error = PrepareTrustedKeysFolder(outcome); !error.empty())
+        return error;
 
     // Without the secret half of the key they carry, every program is signed anew.
     Platform::KeyPair key;
@@ -132,7 +147,16 @@ std::string RemoveSignatures(const std::string& softwareFolder, const std::vecto
                              StepOutcome& outcome)
 {
     if (geteuid() != 0)
+    {
+        struct stat info;
+        for (const std::string& program : programs)
+            if (lstat((softwareFolder + "/" + program + ".sig").c_str(), &info) == 0)
+            {
+                outcome.Notices.push_back("signatures left in " + softwareFolder + " (only root removes them)");
+                break;
+            }
         return {};
+    }
     Platform::PublicKey key;
     bool keyIsOurs = ReadInstallationKey(&key) && !programs.empty();
     for (const std::string& program : programs)

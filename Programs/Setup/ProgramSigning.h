@@ -15,7 +15,8 @@ namespace Installation
 std::vector<std::string> SignedPrograms();
 
 // Only root signs, and takes signatures back: the check trusts root's files and keys alone,
-// so nothing another account signed could ever pass it.
+// so nothing another account signed could ever pass it. Run as another account, both leave
+// the signatures as they are and say so in a notice.
 
 // Signs `programs` (file names in `softwareFolder`), unless each already carries a valid
 // signature by the installation's key. Each program must be a regular file of root's,

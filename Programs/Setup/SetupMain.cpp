@@ -5,7 +5,8 @@
 // to the prefix this program is installed in (the folder above its own). The installation
 // folder below it is what the registry's SoftwarePath names. The machine root is TOLVAR_ROOT,
 // or /var/lib/tolvar, which needs root. Prints each change it makes, and nothing when there
-// is nothing to change.
+// is nothing to change; what it leaves undone though it succeeds (the signatures, which only
+// root makes and removes) goes to standard error.
 // Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage.
 #include "Programs/Setup/InstallationStep.h"
 #include "Programs/Setup/ProgramSigning.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
                                             : Installation::Uninstall(softwareFolder, Installation::SignedPrograms());
     for (const std::string& change : outcome.Changes)
         std::printf("%s\n", change.c_str());
+    for (const std::string& notice : outcome.Notices)
+        std::fprintf(stderr, "tolvar-setup: %s\n", notice.c_str());
     if (!outcome.Error.empty())
     {
         std::fprintf(stderr, "tolvar-setup: %s\n", outcome.Error.c_str());

@@ -43,11 +43,14 @@ bool IsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset
 {
     for (ULONG i = 0; i < count; ++i)
     {
-        // Without an early exit per cell, so that the scan of a row vectorises.
+        // Plain scans on each side of the diagonal cell, without an early exit per cell, so
+        // that they vectorise: the matrix is checked on every pass of the engine.
         const Gain* row = gainRows[rowOffset + i] + columnOffset;
         Gain offDiagonal = 0;
-        for (ULONG j = 0; j < count; ++j)
-            offDiagonal |= j == i ? 0 : row[j];
+        for (ULONG j = 0; j < i; ++j)
+            offDiagonal |= row[j];
+        for (ULONG j = i + 1; j < count; ++j)
+            offDiagonal |= row[j];
         if (offDiagonal)
             return false;
         diagonal[i] = row[i];

@@ -262,17 +262,36 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Eight<Src>::kDirect && Eight<D
         return whole;
     }
 
+    // The pattern's gains spread into vectors once, and one way of adding the whole part for
+    // all of them, so that the pass over the values only multiplies and adds.
     template <bool Mix>
     static size_t TransferWithGains(const BYTE* s, BYTE* d, const uint32_t* gainLow, const uint32_t* gainHigh,
-                                    size_t count)
+                                    size_t pattern, size_t count)
     {
-        const size_t whole = count / 8 * 8;
-        for (size_t i = 0; i < whole; i += 8, s += 8 * Src::kBytes, d += 8 * Dst::kBytes)
+        constexpr size_t kMaxVectors = 32;
+        const size_t vectors = pattern / 8;
+        if (vectors == 0 || vectors > kMaxVectors)
+            return 0;
+        __m256i low[kMaxVectors];
+        __m256i high[kMaxVectors];
+        WholePart whole = WholePart::None;
+        for (size_t k = 0; k < vectors; ++k)
+        {
+            low[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gainLow + 8 * k));
+            high[k] = AdjustedHigh(low[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gainHigh + 8 * k)));
+            // Gains that differ in their whole part take the multiplication, right for any.
+            const WholePart part = WholePartOf(high[k]);
+            whole = k == 0 || part == whole ? part : WholePart::Multiplied;
+        }
+        const size_t done = count / 8 * 8;
+        for (size_t i = 0, k = 0; i < done; i += 8, s += 8 * Src::kBytes, d += 8 * Dst::kBytes)
         {
             const __m256i v = Eight<Src>::Load(s);
-            Eight<Dst>::Store(d, ScaleByGainsEight<Mix>(v, Mix ? Eight<Dst>::Load(d) : v, gainLow + i, gainHigh + i));
+            const __m256i scaled = ScaleEight(v, low[k], high[k], whole);
+            Eight<Dst>::Store(d, Mix ? SaturatingAddEight(scaled, Eight<Dst>::Load(d)) : scaled);
+            k = k + 1 == vectors ? 0 : k + 1;
         }
-        return whole;
+        return done;
     }
 };
 

@@ -225,8 +225,10 @@ struct FusedPackedPath
     {
         return 0;
     }
+    // Values with a gain each from a pattern of `pattern` gains (a multiple of eight) that
+    // repeats over the `count` values.
     template <bool Mix>
-    static size_t TransferWithGains(const BYTE*, BYTE*, const uint32_t*, const uint32_t*, size_t)
+    static size_t TransferWithGains(const BYTE*, BYTE*, const uint32_t*, const uint32_t*, size_t, size_t)
     {
         return 0;
     }
@@ -291,19 +293,25 @@ HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG cha
     }
     int32_t values[kBlock];
     int32_t existing[kBlock];
-    for (size_t count = static_cast<size_t>(frames) * channels; count;)
+    size_t count = static_cast<size_t>(frames) * channels;
+    // What a wider instruction set moves in one pass starts where the pattern does.
+    const size_t fused =
+        FusedPackedPath<Src, Dst>::template TransferWithGains<Mix>(s, d, gainLow, gainHigh, blockValues, count);
+    s += fused * Src::kBytes;
+    d += fused * Dst::kBytes;
+    size_t at = fused % blockValues;
+    for (count -= fused; count;)
     {
-        const size_t n = count < blockValues ? count : blockValues;
-        const size_t fused = FusedPackedPath<Src, Dst>::template TransferWithGains<Mix>(s, d, gainLow, gainHigh, n);
-        const size_t rest = n - fused;
-        ReadPacked<Src>(s + fused * Src::kBytes, values, rest);
+        const size_t n = count < blockValues - at ? count : blockValues - at;
+        ReadPacked<Src>(s, values, n);
         if constexpr (Mix)
-            ReadPacked<Dst>(d + fused * Dst::kBytes, existing, rest);
-        ApplyGainsToBlock<Mix>(values, existing, gainLow + fused, gainHigh + fused, rest);
-        WritePacked<Dst>(values, d + fused * Dst::kBytes, rest);
+            ReadPacked<Dst>(d, existing, n);
+        ApplyGainsToBlock<Mix>(values, existing, gainLow + at, gainHigh + at, n);
+        WritePacked<Dst>(values, d, n);
         s += n * Src::kBytes;
         d += n * Dst::kBytes;
         count -= n;
+        at = 0;
     }
     return S_OK;
 }

@@ -57,6 +57,11 @@ bool LDeviceBase::IsLocal() const
     return true;
 }
 
+bool LDeviceBase::IsVerified() const
+{
+    return true;
+}
+
 VX::DeviceIdentifier LDeviceBase::GetIdentifier() const
 {
     VX::CAutoLock guard(&mDataLock);

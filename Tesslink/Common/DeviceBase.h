@@ -50,12 +50,17 @@ public:
     virtual VX::StringW GetProductName() const;
     virtual uint32_t GetReserved1() const;
     virtual uint32_t GetReserved2() const;
+    // The reserved words as a device on the network uses them.
+    uint32_t GetNetworkAddress() const { return GetReserved1(); }
+    uint32_t GetNetworkPort() const { return GetReserved2(); }
     // Replaces the whole stored identifier: list, names and reserved words.
     virtual void SetDeviceInfo(const VX::DeviceIdentifier& identifier);
     // The identifier lists are equal as variants; names and reserved words do not count.
     virtual bool IsSameDevice(const VX::DeviceIdentifier& identifier) const;
     // Reached on this machine.
     virtual bool IsLocal() const;
+    // Whether the device confirmed who it is; a device reached on this machine always has.
+    virtual bool IsVerified() const;
 
     // A copy of the stored identifier, names included.
     VX::DeviceIdentifier GetIdentifier() const;

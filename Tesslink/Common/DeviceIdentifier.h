@@ -83,6 +83,12 @@ public:
     void SetProductName(const StringW& name) { mProductName = name; }
     uint32_t GetReserved1() const { return mReserved1; }
     uint32_t GetReserved2() const { return mReserved2; }
+    // A device on the network keeps its IPv4 address (host order) and its port (low 16 bits)
+    // in the two reserved words.
+    uint32_t GetNetworkAddress() const { return mReserved1; }
+    void SetNetworkAddress(uint32_t address) { mReserved1 = address; }
+    uint32_t GetNetworkPort() const { return mReserved2; }
+    void SetNetworkPort(uint32_t port) { mReserved2 = port; }
 
 private:
     int32_t Item(uint32_t item) const;

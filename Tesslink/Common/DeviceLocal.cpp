@@ -14,29 +14,6 @@
 
 namespace
 {
-// Whether an answer counts as true: anything but false, a zero number, a string of at most its
-// terminator, an empty block or list, or an empty value.
-bool IsTrue(const VX::Variant& value)
-{
-    switch (value.GetType())
-    {
-    case VX::VariantType::Empty:
-        return false;
-    case VX::VariantType::Float:
-    case VX::VariantType::Double:
-        return value.GetDouble() != 0.0;
-    case VX::VariantType::String:
-        return value.GetSize() > 1;
-    case VX::VariantType::Bytes:
-    case VX::VariantType::List:
-    case VX::VariantType::BorrowedBytes:
-    case VX::VariantType::BorrowedData:
-        return value.GetSize() > 0;
-    default:
-        return value.GetUInt64() != 0;
-    }
-}
-
 VX::StringW NarrowText(const VX::Variant& value)
 {
     return value.GetType() == VX::VariantType::String ? VX::StringW(value.GetStringPtr()) : VX::StringW();
@@ -263,7 +240,7 @@ int32_t LDeviceLocal::Connect(ZVDK_ParamCallback callback, void* context)
 
     descriptor.id = kActiveClientParam;
     GetParamValue(&descriptor, &answer);
-    int32_t result = IsTrue(answer) ? ZVDK_OK : ZVDK_NOT_ANNOUNCED;
+    int32_t result = IsTrueAnswer(answer) ? ZVDK_OK : ZVDK_NOT_ANNOUNCED;
 
     descriptor.id = kManufacturerNameParam;
     GetParamValue(&descriptor, &answer);
@@ -452,7 +429,7 @@ void LDeviceLocal::HandleNotification(ReaderRun& run, const VX::Variant& record)
             clientId = element.GetInt64();
         element.Clear();
         if (value.GetArrayElement(1, element) >= 0)
-            accepted = IsTrue(element) ? 1 : 0;
+            accepted = IsTrueAnswer(element) ? 1 : 0;
     }
     else
     {

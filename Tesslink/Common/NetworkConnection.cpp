@@ -374,6 +374,10 @@ public:
         received = 0;
         if (mHeld == mTaken)
         {
+            // The next datagram only once the loop has let the reader finish this one.
+            if (!mNextAllowed)
+                return 0;
+            mNextAllowed = false;
             int32_t length = 0;
             int32_t result = mSocket.Receive(mDatagram.data(), static_cast<int32_t>(mDatagram.size()), length, false);
             if (result != 0)
@@ -389,12 +393,16 @@ public:
     }
     // Bytes of a datagram not handed out yet: the socket need not be waited for.
     bool HasPending() const { return mTaken < mHeld; }
+    bool IsDatagram() const { return !mDatagram.empty(); }
+    // Lets the next read take a new datagram.
+    void AllowNextDatagram() { mNextAllowed = true; }
 
 private:
     LNetworkSocket& mSocket;
     std::vector<uint8_t> mDatagram;
     uint32_t mHeld = 0;
     uint32_t mTaken = 0;
+    bool mNextAllowed = false;
 };
 }
 
@@ -412,8 +420,17 @@ void LNetworkConnection::ReceiveLoop(uint32_t slot)
         if (reader.NeedsInput() && !source.HasPending())
         {
             waited = !socket->WaitReadable(ReceiveWaitMicroseconds);
-            VX::CAutoLock guard(&mMutex);
-            mIdleTime = waited ? mIdleTime + ReceiveWaitMicroseconds / 1000 : 0;
+            {
+                VX::CAutoLock guard(&mMutex);
+                mIdleTime = waited ? mIdleTime + ReceiveWaitMicroseconds / 1000 : 0;
+            }
+            if (!waited && source.IsDatagram())
+            {
+                // A frame never spans two datagrams: what the last one left unfinished is
+                // dropped rather than completed from the next one's bytes.
+                reader.DropPartialFrame();
+                source.AllowNextDatagram();
+            }
         }
         if (!waited)
         {

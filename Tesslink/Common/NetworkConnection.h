@@ -145,7 +145,8 @@ public:
     // finishes first. E_FAIL when none matches.
     HRESULT RemoveCallback(const VX::RCPtr<LNetworkConnectionCallbackInterface>& callback, int32_t channel);
     // Sends the request and waits for the next message on the reply channel, which lands in
-    // `reply`; NETWORK_RECEIVE_TIMEOUT (reply empty) when none comes in time. One at a time.
+    // `reply`; NETWORK_RECEIVE_TIMEOUT (reply empty) when none comes in time, E_INVALIDARG
+    // (nothing sent) without a `reply`. One at a time.
     int32_t SendAndWaitForReply(const VX::RCPtr<VX::LIBuffer>& request, int32_t requestChannel,
                                 VX::RCPtr<VX::LIBuffer>* reply, int32_t replyChannel, uint32_t timeoutMs,
                                 const VX::RCPtr<VX::LEvent>& event);

@@ -61,6 +61,8 @@ int32_t LNetworkConnection::SendAndWaitForReply(const VX::RCPtr<VX::LIBuffer>& r
                                                 VX::RCPtr<VX::LIBuffer>* reply, int32_t replyChannel,
                                                 uint32_t timeoutMs, const VX::RCPtr<VX::LEvent>& event)
 {
+    if (!reply)
+        return E_INVALIDARG;
     VX::CAutoEventLock transaction(&mTransactLock);
     VX::RCPtr<VX::LEvent> replyEvent;
     VX::RCPtr<LCallbacker> waiter;
@@ -79,7 +81,7 @@ int32_t LNetworkConnection::SendAndWaitForReply(const VX::RCPtr<VX::LIBuffer>& r
     int32_t result = Send(request, static_cast<uint32_t>(requestChannel));
     bool answered = result == 0 && replyEvent->Wait(timeoutMs) == WAIT_OBJECT_0;
     {
-        // The waiter goes first: a late reply may no longer land in the slot once it is decided.
+        // The waiter goes before the slot is judged: no reply lands in it afterwards.
         VX::CAutoLock guard(&mMutex);
         for (size_t i = mCallbacks.size(); i-- > 0;)
         {
@@ -90,7 +92,8 @@ int32_t LNetworkConnection::SendAndWaitForReply(const VX::RCPtr<VX::LIBuffer>& r
             }
         }
     }
-    if (result == 0 && !answered)
+    // A reply that landed after the wait ended, before the waiter went, counts.
+    if (result == 0 && !answered && replyEvent->Wait(0) != WAIT_OBJECT_0)
     {
         *reply = nullptr;
         result = NETWORK_RECEIVE_TIMEOUT;

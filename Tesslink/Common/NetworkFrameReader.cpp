@@ -57,6 +57,14 @@ int32_t NetworkFrameReader::Advance(Source& source, VX::RCPtr<LNetworkConnection
     }
 }
 
+void NetworkFrameReader::DropPartialFrame()
+{
+    mCurrent = nullptr;
+    mHeld = 0;
+    mExtra = 0;
+    mState = Searching;
+}
+
 int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message)
 {
     if (mState == Payload)

@@ -55,6 +55,10 @@ public:
     // whole message (or left empty when none is complete yet), or the source's error code;
     // NETWORK_RECEIVE_FAILED when a buffer cannot be had.
     int32_t Advance(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
+    // Forgets the bytes held of a frame that is not whole: the search starts afresh with the
+    // next bytes read. A datagram socket's reader calls it before each new datagram, since a
+    // frame never spans two.
+    void DropPartialFrame();
 
     uint32_t PoolSize() const { return static_cast<uint32_t>(mPool.size()); }
 

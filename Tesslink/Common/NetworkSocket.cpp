@@ -299,8 +299,16 @@ int32_t LNetworkSocket::Receive(void* buffer, int32_t capacity, int32_t& receive
     ApplyBlocking(blocking);
     int result = recv(mSocket, static_cast<char*>(buffer), capacity, 0);
     if (result == SOCKET_ERROR)
-        return !mBlocking && WSAGetLastError() == WSAEWOULDBLOCK ? NETWORK_NO_ERROR : NETWORK_RECEIVE_FAILED;
-    if (result == 0)
+    {
+        int error = WSAGetLastError();
+        // A connected datagram socket hears here that an earlier datagram found no listener:
+        // nothing was received, and the peer may listen again.
+        if ((!mBlocking && error == WSAEWOULDBLOCK) || (mSocketType == Datagram && error == WSAECONNREFUSED))
+            return NETWORK_NO_ERROR;
+        return NETWORK_RECEIVE_FAILED;
+    }
+    // Only a stream ends; an empty datagram is a datagram.
+    if (result == 0 && mSocketType != Datagram)
         return NETWORK_CONNECTION_CLOSED;
     received = result;
     return NETWORK_NO_ERROR;

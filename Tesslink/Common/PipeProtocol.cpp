@@ -204,3 +204,26 @@ bool ReadPipeMessage(HANDLE pipe, VX::RCPtr<VX::LIBuffer>& message)
             message->SetLength(wanted);
     }
 }
+
+// Whether an answer counts as true: anything but false, a zero number, a string of at most its
+// terminator, an empty block or list, or an empty value.
+bool IsTrueAnswer(const VX::Variant& value)
+{
+    switch (value.GetType())
+    {
+    case VX::VariantType::Empty:
+        return false;
+    case VX::VariantType::Float:
+    case VX::VariantType::Double:
+        return value.GetDouble() != 0.0;
+    case VX::VariantType::String:
+        return value.GetSize() > 1;
+    case VX::VariantType::Bytes:
+    case VX::VariantType::List:
+    case VX::VariantType::BorrowedBytes:
+    case VX::VariantType::BorrowedData:
+        return value.GetSize() > 0;
+    default:
+        return value.GetUInt64() != 0;
+    }
+}

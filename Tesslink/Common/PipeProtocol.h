@@ -75,6 +75,9 @@ HRESULT BuildGetMessage(int32_t code, const VX::Variant& value, VX::RCPtr<VX::LI
 // The server's answer and notification: kind Set, code ValuesCommand, the values as a
 // VX::ParamValues list in their order; no values give an empty record (a 24-byte message).
 HRESULT WriteValuesReply(const VX::Array<VX::ParamValue>& values, VX::RCPtr<VX::LIBuffer>& message);
+// Whether a device's answer counts as true: anything but false, a zero number, a string of at
+// most its terminator, an empty block or list, or an empty value.
+bool IsTrueAnswer(const VX::Variant& value);
 
 // Writes the message with WriteFile calls of at most kPipeWritePieceSize bytes, stopping at
 // the first that fails or falls short: true when all of it was written.

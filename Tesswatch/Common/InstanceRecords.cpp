@@ -4,6 +4,7 @@
 #include "Tesslink/Common/DeviceIdString.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
+#include "Tesslink/Common/VidPid.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 
@@ -28,29 +29,6 @@ std::u16string Lower(const VX::StringW& text)
         if (c >= u'A' && c <= u'Z')
             c = static_cast<char16_t>(c - u'A' + u'a');
     return lower;
-}
-
-uint32_t HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return 0;
-}
-
-// The four digits after the first `marker` (lower case) in `lower`; 0 without the marker.
-uint32_t IdAfter(const std::u16string& lower, const std::u16string& marker)
-{
-    size_t at = lower.find(marker);
-    if (at == std::u16string::npos)
-        return 0;
-    uint32_t id = 0;
-    for (size_t i = at + marker.size(); i < at + marker.size() + 4; ++i)
-        id = id * 16 + (i < lower.size() ? HexDigit(lower[i]) : 0);
-    return id;
 }
 
 VX::StringW ProductKeyName(uint32_t vendorId, uint32_t productId)
@@ -140,13 +118,6 @@ uint8_t FreeInstanceNumber(VX::LRegistryKey& instances)
 }
 }
 
-void ParseVidPid(const VX::StringW& text, uint32_t& vendorId, uint32_t& productId)
-{
-    std::u16string lower = Lower(text);
-    vendorId = IdAfter(lower, u"vid_");
-    productId = IdAfter(lower, u"pid_");
-}
-
 bool IsControlFilterPath(const VX::StringW& path)
 {
     return Lower(path).find(kReferenceGuid) != std::u16string::npos;
@@ -167,7 +138,7 @@ Arrival RecordArrival(const VX::StringW& path)
     if (!IsControlFilterPath(path))
         return arrival;
     uint32_t vendorId = 0, productId = 0;
-    ParseVidPid(path, vendorId, productId);
+    Tesslink::ParseVidPid(path, vendorId, productId);
     VX::RCPtr<VX::LRegistryKey> product = ProductKey(vendorId, productId);
     if (!product)
         return arrival;
@@ -241,7 +212,7 @@ void RecordRemoval(const VX::StringW& path)
     if (!IsControlFilterPath(path))
         return;
     uint32_t vendorId = 0, productId = 0;
-    ParseVidPid(path, vendorId, productId);
+    Tesslink::ParseVidPid(path, vendorId, productId);
     VX::RCPtr<VX::LRegistryKey> product = ProductKey(vendorId, productId);
     VX::RCPtr<VX::LRegistryKey> instances =
         product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;

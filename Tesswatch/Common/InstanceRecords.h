@@ -12,11 +12,6 @@
 
 namespace InstanceRecords
 {
-// The vendor id after the first "VID_" and the product id after the first "PID_" (markers in
-// either case), four hex digits each; a missing marker, and whatever of the four characters
-// the text does not hold, reads as 0. Any other character counts as 0.
-void ParseVidPid(const VX::StringW& text, uint32_t& vendorId, uint32_t& productId);
-
 // Whether an interface path is the product's control filter: it holds the driver's reference
 // GUID text, in any letter case.
 bool IsControlFilterPath(const VX::StringW& path);

@@ -4,6 +4,7 @@
 #include "Platform/Processes/CommandLine.h"
 #include "Platform/Processes/Modules.h"
 #include "Platform/Service/ConsoleMessageBox.h"
+#include "Platform/Service/EventLog.h"
 #include "Platform/Service/FormatMessage.h"
 #include "Platform/Text/PrintFormat.h"
 
@@ -62,15 +63,10 @@ void ShowMessage(const WCHAR* text, const VX::StringW& caption)
 }
 }
 
-VX::StringW CutEventText(const VX::StringW& text, int limit)
+VX::StringW CutEventText(const VX::StringW& text)
 {
-    if (text.GetLength() <= limit)
-        return text;
-    int length = limit;
-    WCHAR last = text.GetString()[length - 1];
-    if (length > 0 && last >= 0xD800 && last <= 0xDBFF)
-        --length;
-    return VX::StringW(text.GetString(), length);
+    size_t kept = Platform::EventTextLength(text.GetString(), static_cast<size_t>(text.GetLength()));
+    return VX::StringW(text.GetString(), static_cast<int>(kept));
 }
 
 Service::Service()

@@ -63,7 +63,6 @@ protected:
     DWORD mServiceThreadId = 0;
 };
 
-// The longest text one event-log entry holds, in UTF-16 units.
-constexpr int kEventTextLimit = 255;
-// `text` cut to at most `limit` UTF-16 units, never between the two halves of a surrogate pair.
-VX::StringW CutEventText(const VX::StringW& text, int limit = kEventTextLimit);
+// `text` cut to the longest text one event-log entry holds, never between the two halves of a
+// surrogate pair.
+VX::StringW CutEventText(const VX::StringW& text);

@@ -1,6 +1,10 @@
 #include "Tesswatch/Common/Tesswatch.h"
 
+#include "Platform/Base/KsAudioFormats.h"
 #include "Platform/Base/KsTopology.h"
+#include "Platform/Base/UsbIoDef.h"
+#include "Platform/Service/WtsApi32.h"
+#include "Platform/Setup/VersionInfo.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "Tesswatch/Common/InstanceRecords.h"
@@ -10,32 +14,123 @@
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+bool IsWindowsVersionAtLeast(DWORD major, DWORD minor)
+{
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    version.dwMajorVersion = major;
+    version.dwMinorVersion = minor;
+    version.wServicePackMajor = 0;
+    ULONGLONG conditions = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
+    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions) !=
+           FALSE;
+}
+
+// The candidates of one subkey of the driver key, which is only read: each value's name (not
+// empty, its value readable) as `name` makes it, and the value as text. A key that cannot be
+// read leaves both lists empty.
+void ReadCandidates(const char16_t* subkey, VX::StringW (*name)(const VX::StringW&), std::vector<VX::StringW>& ids,
+                    std::vector<VX::StringW>& infPaths)
+{
+    VX::StringW path(Tesslink::kDriverKeyPath);
+    path += u"\\";
+    path += subkey;
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+    VX::StringArrayT names;
+    if (key.GetValueNames(names) < 0)
+        return;
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+    {
+        const VX::StringW& valueName = *names.GetAt(i);
+        VX::VariantEx value;
+        if (valueName.IsEmpty() || key.GetValue(valueName, value) != S_OK)
+            continue;
+        ids.push_back(name(valueName));
+        infPaths.push_back(value.GetType() == VX::VariantType::String ? VX::StringW(value.GetStringPtr())
+                                                                      : value.ToString());
+    }
+}
+
+// Replacer candidates are matched against interface paths, whose separators are "#".
+VX::StringW ReplacerName(const VX::StringW& name)
+{
+    VX::StringW lower = name.ToLower();
+    lower.ReplaceChars(u"\\", u'#');
+    return lower;
+}
+
+VX::StringW NotBoundName(const VX::StringW& name)
+{
+    return name.ToLower();
+}
+
+bool SameClass(const GUID& a, const GUID& b)
+{
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+}
+
 Tesswatch::Tesswatch()
     : mServiceName(u"Tolvar X Tesswatch"), mDisplayName(u"Tolvar X Audio Device Monitor"),
-      mDescription(u"Manages device settings and hot plugging for Varneth Tolvar X devices.")
+      mDescription(u"Manages device settings and hot plugging for Varneth Tolvar X devices."),
+      mIsVistaOrLater(IsWindowsVersionAtLeast(6, 0))
 {
 }
 
 void Tesswatch::OnStart()
 {
+    mQueue.Post([this] { Start(); });
+    mQueue.Wait();
+}
+
+void Tesswatch::Start()
+{
     InstanceRecords::RestoreSettingsBackup();
+    ReadCandidates(u"TessmendCandidates", ReplacerName, mReplacerCandidates, mReplacerInfPaths);
+    ReadCandidates(u"DriverNotBoundCandidates", NotBoundName, mNotBoundCandidates, mNotBoundInfPaths);
+    mTopologyNotification = Watch(KSCATEGORY_TOPOLOGY);
+    if (!mReplacerCandidates.empty())
+        mKsAudioNotification = Watch(KSCATEGORY_AUDIO);
+    if (!mNotBoundCandidates.empty())
+        mUsbNotification = Watch(GUID_DEVINTERFACE_USB_DEVICE);
     VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
     VX::Variant name;
     name.SetString("Tolvar X");
     driverKey.SetValue(VX::StringW(u"DriverName"), name);
     TidyInstances();
-    ScanControlFilters(false);
+    ScanInterfaces(KSCATEGORY_TOPOLOGY, false);
+    if (!mNotBoundCandidates.empty())
+        ScanInterfaces(GUID_DEVINTERFACE_USB_DEVICE, false);
+    if (HasActiveConsoleSession())
+        ScanInterfaces(KSCATEGORY_AUDIO, false);
 }
 
-void Tesswatch::ScanControlFilters(bool asRemoved)
+HDEVNOTIFY Tesswatch::Watch(const GUID& interfaceClass)
 {
-    for (const VX::StringW& path : PresentInterfaces(KSCATEGORY_TOPOLOGY))
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof(filter);
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = interfaceClass;
+    return RegisterDeviceNotificationW(reinterpret_cast<HANDLE>(mStatusHandle), &filter, DEVICE_NOTIFY_SERVICE_HANDLE);
+}
+
+void Tesswatch::OnStop()
+{
+    for (HDEVNOTIFY* notification : {&mTopologyNotification, &mKsAudioNotification, &mUsbNotification})
     {
-        if (asRemoved)
-            OnDeviceRemoval(path);
-        else
-            OnDeviceArrival(path);
+        if (*notification)
+            UnregisterDeviceNotification(*notification);
+        *notification = nullptr;
     }
+    mQueue.Post([] { InstanceRecords::DetachAllInstances(); });
+    mQueue.Wait();
 }
 
 DWORD Tesswatch::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context)
@@ -47,25 +142,40 @@ DWORD Tesswatch::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPV
     case SERVICE_CONTROL_PAUSE:
     case SERVICE_CONTROL_CONTINUE:
     case SERVICE_CONTROL_INTERROGATE:
-    case SERVICE_CONTROL_DEVICEEVENT:
-    case SERVICE_CONTROL_SESSIONCHANGE:
         break;
     case SERVICE_CONTROL_SHUTDOWN:
-        ScanControlFilters(true);
+        mQueue.Post([this] { ScanInterfaces(KSCATEGORY_TOPOLOGY, true); });
         break;
+    case SERVICE_CONTROL_DEVICEEVENT:
+    {
+        // The record lives only as long as this call: the queue gets a copy of it.
+        GUID interfaceClass;
+        std::u16string path;
+        if (!Platform::ReadDeviceBroadcast(eventData, &interfaceClass, &path))
+            break;
+        DWORD size = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(eventData)->dbcc_size;
+        std::vector<uint8_t> record(static_cast<const uint8_t*>(eventData),
+                                    static_cast<const uint8_t*>(eventData) + size);
+        record.resize(std::max<size_t>(size, sizeof(DEV_BROADCAST_DEVICEINTERFACE_W)), 0);
+        mQueue.Post([this, eventType, record] { OnDeviceEvent(eventType, record.data()); });
+        break;
+    }
     case SERVICE_CONTROL_POWEREVENT:
         if (eventType == kSuspend)
-            ScanControlFilters(true);
+            mQueue.Post([this] { ScanInterfaces(KSCATEGORY_TOPOLOGY, true); });
         else if (eventType == kResumeCritical)
-        {
-            InstanceRecords::DetachAllInstances();
-            ScanControlFilters(false);
-        }
+            mQueue.Post([this] {
+                InstanceRecords::DetachAllInstances();
+                ScanInterfaces(KSCATEGORY_TOPOLOGY, false);
+            });
         else if (eventType == kResumeSuspend)
-            ScanControlFilters(false);
+            mQueue.Post([this] { ScanInterfaces(KSCATEGORY_TOPOLOGY, false); });
+        break;
+    case SERVICE_CONTROL_SESSIONCHANGE:
+        mQueue.Post([this, eventType] { OnSessionChange(eventType); });
         break;
     case kDetachAll:
-        InstanceRecords::DetachAllInstances();
+        mQueue.Post([] { InstanceRecords::DetachAllInstances(); });
         break;
     default:
         LogEvent(EVENTLOG_ERROR_TYPE, u"Bad service request");
@@ -74,9 +184,69 @@ DWORD Tesswatch::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPV
     return Service::HandlerEx(control, eventType, eventData, context);
 }
 
-void Tesswatch::OnStop()
+void Tesswatch::OnDeviceEvent(DWORD eventType, const void* eventData)
 {
-    InstanceRecords::DetachAllInstances();
+    GUID interfaceClass;
+    std::u16string path;
+    if (!Platform::ReadDeviceBroadcast(eventData, &interfaceClass, &path))
+        return;
+    if (eventType == DBT_DEVICEARRIVAL)
+        OnInterfaceArrival(interfaceClass, VX::StringW(path.c_str()));
+    else if (eventType == DBT_DEVICEREMOVECOMPLETE)
+        OnInterfaceRemoval(interfaceClass, VX::StringW(path.c_str()));
+}
+
+void Tesswatch::OnInterfaceArrival(const GUID& interfaceClass, const VX::StringW& path)
+{
+    if (SameClass(interfaceClass, KSCATEGORY_TOPOLOGY))
+        OnDeviceArrival(path);
+    else if (SameClass(interfaceClass, KSCATEGORY_AUDIO))
+        OnAudioInterfaceArrival(path);
+    else if (SameClass(interfaceClass, GUID_DEVINTERFACE_USB_DEVICE))
+        OnUsbDeviceArrival(path);
+}
+
+void Tesswatch::OnInterfaceRemoval(const GUID& interfaceClass, const VX::StringW& path)
+{
+    if (SameClass(interfaceClass, KSCATEGORY_TOPOLOGY))
+        OnDeviceRemoval(path);
+}
+
+void Tesswatch::ScanInterfaces(const GUID& interfaceClass, bool asRemoved)
+{
+    for (const VX::StringW& path : PresentInterfaces(interfaceClass))
+    {
+        if (asRemoved)
+            OnInterfaceRemoval(interfaceClass, path);
+        else
+            OnInterfaceArrival(interfaceClass, path);
+    }
+}
+
+void Tesswatch::OnSessionChange(DWORD eventType)
+{
+    if (eventType == WTS_SESSION_LOGON)
+        ScanInterfaces(KSCATEGORY_AUDIO, false);
+    else if (eventType < WTS_CONSOLE_CONNECT || eventType > WTS_SESSION_REMOTE_CONTROL)
+        LogEvent(EVENTLOG_ERROR_TYPE, u"OnSessionChange: ERROR unrecognized session change event");
+}
+
+bool Tesswatch::HasActiveConsoleSession(DWORD* sessionId) const
+{
+    DWORD session = WTSGetActiveConsoleSessionId();
+    if (sessionId)
+        *sessionId = session;
+    return session != kNoConsoleSession && (!mIsVistaOrLater || session != 0);
+}
+
+void Tesswatch::OnAudioInterfaceArrival(const VX::StringW&)
+{
+    ++mAudioArrivals;
+}
+
+void Tesswatch::OnUsbDeviceArrival(const VX::StringW&)
+{
+    ++mUsbArrivals;
 }
 
 void Tesswatch::TidyInstances()

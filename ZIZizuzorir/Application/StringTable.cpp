@@ -1,5 +1,7 @@
 #include "ZIZizuzorir/Application/StringTable.h"
 
+#include <algorithm>
+
 namespace VX
 {
 namespace
@@ -99,5 +101,20 @@ HRESULT LStringTable::SetEntry(const WCHAR* id, const Entry& entry)
     if (added)
         AddKnownID(key);
     return added ? S_OK : 1;
+}
+
+int32_t LStringTable::Compare(const LStringTable* other) const
+{
+    if (!other)
+        return 1;
+    return entries.size() == other->entries.size() && EntriesEqual(entries, other->entries) ? 0 : -1;
+}
+
+bool LStringTable::EntriesEqual(const Entries& a, const Entries& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& first, const auto& second) {
+        return first.first == second.first && first.second.help == second.second.help &&
+               first.second.texts == second.second.texts;
+    });
 }
 }

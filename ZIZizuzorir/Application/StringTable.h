@@ -71,6 +71,12 @@ public:
     // E_INVALIDARG for an empty id.
     HRESULT SetEntry(const WCHAR* id, const Entry& entry);
 
+    // 1 for null; 0 when both tables hold the same entries (EntriesEqual); else -1.
+    int32_t Compare(const LStringTable* other) const;
+    // The same ids, each with the same help text and the same texts in the same languages (all
+    // texts exact).
+    static bool EntriesEqual(const Entries& a, const Entries& b);
+
     Entries entries;
     int32_t locale = kLcidEnglish; // the current language; owners set it directly
 };

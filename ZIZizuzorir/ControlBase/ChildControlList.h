@@ -6,6 +6,7 @@
 // references. GUI thread.
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 namespace VX
 {
@@ -44,6 +45,10 @@ public:
     int32_t IndexOf(const LControl* child, uint32_t order);
     // A child's layout changed in a way that moves it in an order.
     void MarkChanged() { ++mChangeCount; }
+    // Renames the child and, in the layouts of the children after it, the references to its
+    // old name. 0; 1 when it has the name already; E_FAIL when a child has the new name;
+    // E_INVALIDARG when it is not one of the children.
+    HRESULT RenameChild(const RCPtr<LControl>& child, const StringW& name);
 
 private:
     // Everything a removal changes, for the child at `position`.

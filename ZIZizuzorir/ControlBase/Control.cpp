@@ -69,9 +69,18 @@ HRESULT LControl::SetVisible(bool visible)
     if (!mLayout || mLayout->mVisible == visible)
         return S_FALSE;
     if (!visible)
+    {
         ClearFocusBelow();
+        // While it is still shown: a hidden control invalidates nothing.
+        InvalidateAll();
+        InvalidateUnclippedAreas();
+    }
     mLayout->mVisible = visible;
-    InvalidateAll();
+    if (visible)
+    {
+        InvalidateAll();
+        InvalidateUnclippedAreas();
+    }
     return S_OK;
 }
 
@@ -178,11 +187,6 @@ RCPtr<LControl> LControl::GetEditTarget()
 HRESULT LControl::PerformEdit(int32_t)
 {
     VX_THROW_LOGIC_ERROR("LControl::PerformEdit must be overridden");
-}
-
-void LControl::InvalidateAll()
-{
-    InvalidateRect({0, 0, mRect.width, mRect.height}, !mLayout || mLayout->mClip);
 }
 
 RCPtr<LMenuItemUpdater> LControl::GetMenuItemUpdater()

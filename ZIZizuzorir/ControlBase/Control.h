@@ -17,11 +17,13 @@
 #include "ZIZizuzorir/ControlBase/ChildControlList.h"
 #include "ZIZizuzorir/ControlBase/ControlLook.h"
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
+#include "ZIZizuzorir/ControlBase/ControlWindow.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
 #include "ZIZizuzorir/ControlBase/UITarget.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/Notification/NotificationHandler.h"
 #include "ZIZizuzorir/ObjectBase/TaggableObject.h"
+#include "ZIZizuzorir/Renderer/AutoClip.h"
 
 namespace VX
 {
@@ -79,6 +81,10 @@ public:
     double GetValue() const { return mValue; }
     double GetMappedValue() const;
     int32_t GetRangeType() const { return mRangeType; }
+    // The value in the range at the fraction t, and the fraction of a value (clamped into the
+    // range; 0 for an empty range).
+    double NormalizedToValue(double t) const;
+    double ValueToNormalized(double value) const;
     // UpdateText with relayout: 0 when the text changed, 1 when it did not.
     virtual HRESULT SetText(const StringW& text);
     // True when the text changed: then every look shows it, the window of a top-level control
@@ -105,6 +111,12 @@ public:
     // Stores the axis's position and size records and lays the control out: 0 when the layout
     // holds them afterwards, else 1.
     HRESULT SetPlacement(int32_t axis, const LayoutPosition& position, const LayoutSize& size);
+    // Both axes at once, laid out once: 0 when the layout holds all four records afterwards.
+    HRESULT SetPlacements(const LayoutPosition& positionX, const LayoutSize& sizeX, const LayoutPosition& positionY,
+                          const LayoutSize& sizeY);
+    // Stores the axis's minimum and maximum records and lays the control out: 0 when the
+    // layout holds them afterwards, else 1.
+    HRESULT SetMinMaxSize(int32_t axis, const LayoutLimit& minimum, const LayoutLimit& maximum);
     // Recomputes the rectangle from the layout: 1 unchanged, 0 changed, E_FAIL without a layout
     // or, for a created top-level control, without a window.
     HRESULT UpdateLayoutRect();
@@ -160,6 +172,8 @@ public:
     RCPtr<LControl> GetRootControl() const;
     // The window of the tree: the top-most ancestor's.
     RCPtr<LRootWindow> GetRootWindow() const;
+    // The tree's window as the controls see it; null when it has none or it does not paint.
+    IControlWindow* GetControlWindow() const;
     const StringW& GetName() const { return mName; }
 
     // State.
@@ -197,6 +211,108 @@ public:
     // The first look of weight above 0, else the first there is; null when none. Looks are
     // added with weight 0.
     RCPtr<IControlLook> GetCurrentLook() const;
+    // The look at the index (may be null); for an index outside the list (-1 asks for it) the
+    // current look.
+    RCPtr<IControlLook> GetLook(int32_t index) const;
+    // The first look that is there and weighs above 0; -1 when none.
+    int32_t GetLookIndex() const;
+    float GetLookWeight(uint32_t index) const;
+    // The colour of the look at the index at the point; 0x00FFFFFF without that look.
+    virtual uint32_t GetLookColorAtPoint(const PointT<int32_t>& point, int32_t lookIndex) const;
+    void ClearLookRegions();
+    void ClearLookRegion(int32_t lookIndex);
+    // Look a is limited to the control's area outside look b's region. 0; E_INVALIDARG when
+    // either look is missing.
+    HRESULT SetLookRegionOutside(int32_t a, int32_t b);
+
+    // Look and placement setters: each invalidates the control when what it shows changed.
+
+    // Stores a weight within 0..1 (another is ignored); `exclusive` sets every other weight to
+    // 0. 0; E_INVALIDARG for an index past the weights.
+    HRESULT SetLookWeight(uint32_t index, float weight, bool exclusive);
+    // SetLookWeight (index, 1, exclusive): that look alone.
+    HRESULT SetLookIndex(uint32_t index) { return SetLookWeight(index, 1.0f, true); }
+    // Copies the region into the look's. 0; E_INVALIDARG without that look.
+    HRESULT SetLookRegion(int32_t lookIndex, const RectList& region);
+    // The look's SetBitmap; E_FAIL without that look.
+    HRESULT SetLookBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t lookIndex, bool replacesClient);
+    // Every look's, the last first, while none fails; the last result (0 without looks).
+    HRESULT SetAllLooksBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient);
+    // The part the look paints its label text with; nothing is invalidated. 0; E_FAIL without
+    // that look; E_INVALIDARG for a null part.
+    HRESULT SetLookClientPart(const RCPtr<LVisualPart>& part, int32_t lookIndex);
+    virtual HRESULT SetDragMode(int32_t mode, int32_t flags);
+    // 0; E_INVALIDARG below 0.
+    HRESULT SetDragThreshold(int32_t threshold);
+    // Starts shrinking a self-sized axis from its current size. 0; 1 when it shrinks already;
+    // E_FAIL for an axis whose size or minimum follows something else.
+    HRESULT StartCollapseAnimation(int32_t axis);
+    bool IsCollapsing(int32_t axis) const { return (axis == 0 || axis == 1) && mSizeAnimation[axis].collapsing; }
+
+    // Hit testing.
+
+    // Whether a point of the control's coordinates lies in its rectangle (far edges outside).
+    virtual bool ContainsPoint(const PointT<int32_t>& point) const;
+    // True when every weighted look is transparent at the point.
+    virtual bool HitTest(const PointT<int32_t>& point) const;
+    // The deepest control under the point (control coordinates) in `found`, with the point in
+    // its coordinates; `search`: clipped controls may answer; `level`: the unclipped level a
+    // hit must pass, the winner's afterwards.
+    virtual void GetControlAtPoint(RCPtr<LControl>& found, const PointT<int32_t>& point, bool search,
+                                   PointT<int32_t>& localPoint, int32_t& level);
+    // The largest z order of the control and its ancestors that are not clipped to their
+    // parents; INT32_MIN when all are.
+    int32_t GetUnclippedZLevel() const;
+    // The control that accepts `dragged` at the window point: this one or, up through clipped
+    // ancestors, one of them, or what lies below an unclipped one; null when none.
+    virtual RCPtr<LControl> FindDropTarget(const RCPtr<LControl>& dragged, const PointT<double>& windowPoint);
+    void SetIgnoresPointer(bool ignores) { mIgnoresPointer = ignores; }
+
+    // Drawing.
+
+    // Draws the control, its looks and children in the renderer's current context, whose
+    // local coordinates are the parent's content coordinates; controls not clipped to their
+    // parents are appended to `setAside` for the window's second pass (`unclippedPass`). 0;
+    // E_INVALIDARG when the pass does not fit the control's clip flag.
+    virtual HRESULT Draw(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion,
+                         RCPtrArray<LControl>& setAside, bool unclippedPass);
+    // The control's own content, under the children and over them; once per repaint
+    // rectangle that meets the control, clipped to it. 0.
+    virtual int32_t DrawContent(const RCPtr<LRenderer>& renderer) { return 0; }
+    virtual int32_t DrawOverlay(const RCPtr<LRenderer>& renderer) { return 0; }
+    // Appends the controls not clipped to their parent (with `includeSelf` this one too) of
+    // the subtree, hidden subtrees skipped with `skipHidden`; the number appended.
+    int32_t CollectUnclippedDescendants(RCPtrArray<LControl>& setAside, bool skipHidden, bool includeSelf);
+
+    // Invalidation and the offscreen surface.
+
+    // Marks a rectangle of the control's coordinates for repainting; `clip`: cut by the
+    // ancestors the control is clipped to. 0 when handed on, 1 when nothing is visible.
+    virtual HRESULT InvalidateRect(const RectT<double>& rect, bool clip);
+    // The same with the rectangle in window coordinates and the part left so far in
+    // `clipRect` (control coordinates).
+    virtual HRESULT InvalidateRectInWindow(const RectT<double>& windowRect, bool clip, RectT<double> clipRect);
+    // Marks a content rectangle pending in the surface; with `show` also its visible part for
+    // repainting.
+    void InvalidateContentRect(const RectT<double>& rect, bool show);
+    // Marks the areas of the unclipped descendants for repainting (and the control's own when
+    // it is unclipped).
+    virtual void InvalidateUnclippedAreas();
+    void InvalidateAll();
+    bool HasOffscreenSurface() const { return mUsesOffscreenSurface; }
+    virtual void SaveClientRect();
+    // Refits the surface when the client size changed since SaveClientRect.
+    virtual void CheckClientRectChanged();
+    // Follows the control's bounds with the surface's picture and regions. 0.
+    virtual int32_t UpdateClipRegion();
+    // Marks a child's area pending in the surface when it matters.
+    virtual void UpdateDirtyRegion(const RCPtr<LControl>& child);
+    // Fits the surface to the bounds, or drops it when they are larger than its maximum.
+    void UpdateOffscreenSurface();
+    const RectList& GetSurfacePending() const { return mSurfacePending; }
+    const RectList& GetSurfaceValid() const { return mSurfaceValid; }
+    // Whether the label's text is wider than its text box.
+    bool IsTextClipped();
 
     // Edits, drops and invalidation.
 
@@ -210,11 +326,6 @@ public:
     virtual int32_t OnMouseWheel(const RCPtr<LPointWithModifiersParam>& wheel) { return 1; }
     virtual int32_t OnMouseHWheel(const RCPtr<LPointWithModifiersParam>& wheel) { return 1; }
     virtual int32_t OnKeyDown(const KeyCode& key) { return 1; }
-    // Marks a rectangle of the control for repainting; `clip` when it stays inside the parent.
-    virtual void InvalidateRect(const RectT<double>& rect, bool clip) {}
-    // Marks the areas of the unclipped descendants for repainting.
-    virtual void InvalidateUnclippedAreas() {}
-    void InvalidateAll();
 
     // Menus.
 
@@ -272,6 +383,48 @@ protected:
     ChildControlList mChildren;
     bool mScrolling = false;
     bool mScrollNotifying = false;
+    bool mIgnoresPointer = false;
+    bool mLabelScrolls = false;
+    int32_t mDragMode = 0;
+    int32_t mDragFlags = 0;
+    struct SizeAnimation
+    {
+        bool collapsing = false;
+        bool expanding = false;
+        uint32_t tick = 0;
+    };
+    SizeAnimation mSizeAnimation[2];
+    // The offscreen surface the children are drawn through, with the part of the content it
+    // holds and the part of that still to be drawn.
+    bool mUsesOffscreenSurface = false;
+    bool mDockedChildrenDirect = true;
+    RCPtr<LRenderContextInfo> mOffscreenSurface;
+    PointT<double> mSurfaceMaxSize;
+    RectT<double> mSurfaceRect;
+    RectList mSurfacePending;
+    RectList mSurfaceValid;
+    bool mClientRectSaved = false;
+    RectT<double> mSavedClientRect;
+    // Set while a top-level control follows its window's new size: the window keeps the size
+    // its user gave it.
+    bool mFollowingWindow = false;
+
+    // Draws the children through `surface` (made by the window's renderer) of up to
+    // `maxSize`, fitted to the bounds at once.
+    void UseOffscreenSurface(const RCPtr<LRenderContextInfo>& surface, const PointT<double>& maxSize);
+    // The clip (or translation) under which the children of a run are drawn.
+    void GetChildClipSpec(bool offscreen, bool clip, int32_t lookIndex, ClipSpec& spec) const;
+    // The three runs of the drawing order: clipped children docked on neither axis, on one,
+    // on both; each goes on from `position` and leaves it at the first child not its own.
+    void DrawClippedChildren(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion,
+                             RCPtrArray<LControl>& setAside, const ClipSpec& spec, uint32_t& position);
+    void DrawChildrenDockedOnOneAxis(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion,
+                                     RCPtrArray<LControl>& setAside, const ClipSpec& spec, uint32_t& position);
+    void DrawChildrenDockedOnBothAxes(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion,
+                                      RCPtrArray<LControl>& setAside, const ClipSpec& spec, uint32_t& position);
+    void DrawChildrenOffscreen(const RCPtr<LRenderer>& renderer, const RectList& surfaceRegion,
+                               const RectList& repaintRegion, int32_t lookIndex, RCPtrArray<LControl>& setAside);
+    void CopySurfaceToWindow(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion);
 
 private:
     // The window a parentless control lays itself out in: its own, else the application's
@@ -285,5 +438,15 @@ private:
     bool NamedLimitEdge(const LayoutLimit& limit, int32_t axis, double anchor, double position, double size,
                         double& farEdge);
     void ClearFocusBelow();
+    // Clipped children docked on `dockedAxes` axes from `position` on: drawn when `draw`,
+    // else only their unclipped descendants collected.
+    void DrawChildRun(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion, RCPtrArray<LControl>& setAside,
+                      const ClipSpec& spec, uint32_t& position, int32_t dockedAxes, bool draw);
+    // The surface preparation of a draw: the pending parts now visible, in surface
+    // coordinates, cleared to transparent.
+    void PrepareSurface(const RCPtr<LRenderer>& renderer, RectList& surfaceRegion);
+    // Runs `draw` once per repaint rectangle that meets the control, clipped to it.
+    void ForEachRepaintRect(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion,
+                            int32_t (LControl::*draw)(const RCPtr<LRenderer>&));
 };
 }

@@ -73,7 +73,10 @@ HRESULT LControl::GetMinMaxSize(int32_t axis, LayoutLimit& minimum, LayoutLimit&
 HRESULT LControl::SetPlacement(int32_t axis, const LayoutPosition& position, const LayoutSize& size)
 {
     if ((axis != 0 && axis != 1) || !mLayout)
+    {
+        UpdateLayoutRect();
         return S_FALSE;
+    }
     LayoutAxis& stored = mLayout->mAxes[axis];
     // Docking moves the control in its parent's drawing order.
     if (stored.position.docked != position.docked && mParent)
@@ -85,6 +88,41 @@ HRESULT LControl::SetPlacement(int32_t axis, const LayoutPosition& position, con
     LayoutSize readSize;
     GetPlacement(axis, readPosition, readSize);
     return readPosition == position && readSize == size ? S_OK : S_FALSE;
+}
+
+HRESULT LControl::SetPlacements(const LayoutPosition& positionX, const LayoutSize& sizeX,
+                                const LayoutPosition& positionY, const LayoutSize& sizeY)
+{
+    if (!mLayout)
+        return S_FALSE;
+    if ((mLayout->mAxes[0].position.docked != positionX.docked ||
+         mLayout->mAxes[1].position.docked != positionY.docked) &&
+        mParent)
+        mParent->mChildren.MarkChanged();
+    mLayout->mAxes[0].position = positionX;
+    mLayout->mAxes[0].size = sizeX;
+    mLayout->mAxes[1].position = positionY;
+    mLayout->mAxes[1].size = sizeY;
+    UpdateLayoutRect();
+    const LayoutAxis* axes = mLayout->mAxes;
+    return axes[0].position == positionX && axes[0].size == sizeX && axes[1].position == positionY &&
+                   axes[1].size == sizeY
+               ? S_OK
+               : S_FALSE;
+}
+
+HRESULT LControl::SetMinMaxSize(int32_t axis, const LayoutLimit& minimum, const LayoutLimit& maximum)
+{
+    if ((axis == 0 || axis == 1) && mLayout)
+    {
+        mLayout->mAxes[axis].minimum = minimum;
+        mLayout->mAxes[axis].maximum = maximum;
+    }
+    UpdateLayoutRect();
+    LayoutLimit readMinimum, readMaximum;
+    if (GetMinMaxSize(axis, readMinimum, readMaximum) != S_OK)
+        return S_FALSE;
+    return readMinimum == minimum && readMaximum == maximum ? S_OK : S_FALSE;
 }
 
 RCPtr<LRootWindow> LControl::GetLayoutWindow() const
@@ -450,10 +488,11 @@ int32_t LControl::OnParentSizeChanged(const PointT<double>&, const PointT<double
     return 0;
 }
 
-int32_t LControl::OnPositionChanged(const RCPtr<LControl>&)
+int32_t LControl::OnPositionChanged(const RCPtr<LControl>& child)
 {
     if (mFollowsOthers && !mLayoutSuspended)
         UpdateLayoutRect();
+    UpdateDirtyRegion(child);
     return 0;
 }
 
@@ -463,7 +502,9 @@ int32_t LControl::WindowSized(PointT<int32_t> size)
         return 0;
     PointT<double> before{mRect.width, mRect.height};
     PointT<int32_t> remembered = before.Round();
+    mFollowingWindow = !mParent;
     UpdateLayoutRect();
+    mFollowingWindow = false;
     if (mParent)
         return 0;
     PointT<int32_t> after = PointT<double>{mRect.width, mRect.height}.Round();

@@ -1,11 +1,18 @@
 #pragma once
 // What the control core asks of a look: its size and client rectangle, its label text and the
-// text box it lays that text out in. The looks themselves (their parts, layout and drawing)
-// implement it.
+// text box it lays that text out in, its drawing, the colour it shows at a point, the region it
+// is limited to and the bitmap a control may lay over it. The looks themselves (their parts,
+// layout and drawing) implement it.
+#include "ZIZizuzorir/Renderer/RenderState.h"
 #include "ZIZizuzorir/Utilities/Graphics/FontText.h"
+#include "ZIZizuzorir/Utilities/Graphics/RectList.h"
 
 namespace VX
 {
+class LBitmap;
+class LRenderer;
+class LVisualPart;
+
 // Where a look's text box lies, as fractions of the look's size plus pixels, per edge.
 struct LookTextBox
 {
@@ -34,5 +41,26 @@ public:
     virtual RCPtr<LFontText> GetTextObject() const = 0;
     // The text box of the look's text placement.
     virtual LookTextBox GetTextBox() const = 0;
+
+    // Drawing at the renderer's current origin, the control's top-left corner; the repaint
+    // region is in the context's pixels.
+    virtual int32_t DrawNonClient(LRenderer& renderer, const RectList& repaintRegion) = 0;
+    virtual int32_t DrawClient(LRenderer& renderer, const RectList& repaintRegion) = 0;
+    virtual int32_t DrawLabelText(LRenderer& renderer, const RectList& repaintRegion,
+                                  const PointT<double>& textOffset) = 0;
+    // The packed colour at the point (look coordinates); 0x00FFFFFF where the look is
+    // transparent.
+    virtual uint32_t GetColorAtPoint(const PointT<int32_t>& point) const = 0;
+    // What the children are clipped to: a rectangle and a clip shape (may be null).
+    virtual RectT<int32_t> GetChildClipRect() const = 0;
+    virtual RCPtr<LStencil> GetStencil() const = 0;
+    // When not empty, the area in look coordinates that drawing is limited to.
+    virtual RectList& GetRegion() = 0;
+    // Lays the bitmap over the client part (in its place with `replacesClient`); null removes
+    // it. 1 when a null bitmap meets a look without one; else 0.
+    virtual HRESULT SetBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient) = 0;
+    // The part the label text is painted with, until the skin sets the look's parts again.
+    virtual void SetTextPart(const RCPtr<LVisualPart>& part) = 0;
+    virtual RCPtr<LVisualPart> GetTextPart() const = 0;
 };
 }

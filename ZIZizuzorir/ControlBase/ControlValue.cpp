@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VX
@@ -15,6 +16,9 @@ constexpr double kSizeChangeEpsilon = 2.220446049250313e-15;
 
 double LControl::SetValue(double value)
 {
+    // Not a number passes every comparison of the limits: it changes nothing.
+    if (std::isnan(value))
+        return mValue;
     if (value < 0)
         value = 0;
     else if (value > 1.0)
@@ -29,9 +33,24 @@ double LControl::SetValue(double value)
 
 double LControl::GetMappedValue() const
 {
+    return NormalizedToValue(mValue);
+}
+
+double LControl::NormalizedToValue(double t) const
+{
     if (mRangeType == 1)
-        return mRangeMin * std::pow(mRangeMax / mRangeMin, mValue);
-    return mRangeMin + (mRangeMax - mRangeMin) * mValue;
+        return mRangeMin * std::pow(mRangeMax / mRangeMin, t);
+    return mRangeMin + (mRangeMax - mRangeMin) * t;
+}
+
+double LControl::ValueToNormalized(double value) const
+{
+    value = std::clamp(value, std::min(mRangeMin, mRangeMax), std::max(mRangeMin, mRangeMax));
+    if (mRangeMin == mRangeMax)
+        return 0;
+    if (mRangeType == 1)
+        return std::log(value / mRangeMin) / std::log(mRangeMax / mRangeMin);
+    return (value - mRangeMin) / (mRangeMax - mRangeMin);
 }
 
 HRESULT LControl::SetValueRange(double minimum, double maximum, int32_t rangeType)
@@ -88,6 +107,7 @@ const PointT<double>& LControl::SetScrollOffset(const PointT<double>& offset)
         mScrollNotifying = false;
     }
     InvalidateAll();
+    UpdateClipRegion();
     Distribute(LNotification::Create(u"NID_SCROLL_OFFSET_CHANGE", nullptr));
     mScrolling = false;
     return mScrollOffset;
@@ -97,6 +117,7 @@ HRESULT LControl::SetLayoutRect(const PointT<double>& position, const PointT<dou
 {
     if (position.x == mRect.x && position.y == mRect.y && size.x == mRect.width && size.y == mRect.height)
         return S_FALSE;
+    SaveClientRect();
     bool sizeChanged =
         std::fabs(mRect.width - size.x) >= kSizeChangeEpsilon || std::fabs(mRect.height - size.y) >= kSizeChangeEpsilon;
     InvalidateAll();
@@ -127,7 +148,7 @@ HRESULT LControl::SetLayoutRect(const PointT<double>& position, const PointT<dou
                 break;
         parent->OnPositionChanged(RCPtr<LControl>(this));
     }
-    else if (mRootWindow)
+    else if (mRootWindow && !mFollowingWindow)
     {
         RectT<int32_t> screen = mRootWindow->GetScreenRect();
         mRootWindow->SetWindowRect({screen.x, screen.y, rounded.x, rounded.y});
@@ -137,6 +158,7 @@ HRESULT LControl::SetLayoutRect(const PointT<double>& position, const PointT<dou
         mParent->SetFocus(true);
     InvalidateAll();
     InvalidateUnclippedAreas();
+    CheckClientRectChanged();
     return S_OK;
 }
 }

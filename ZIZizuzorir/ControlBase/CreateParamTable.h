@@ -24,6 +24,8 @@ public:
     {
         StringW mValue;
         StringW mTypeName;
+
+        bool operator==(const Entry& other) const { return mValue == other.mValue && mTypeName == other.mTypeName; }
     };
     // Ordered by code units, a prefix first.
     using ParamMap = std::map<StringW, Entry>;

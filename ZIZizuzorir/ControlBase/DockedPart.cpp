@@ -58,6 +58,11 @@ RCPtr<LDockedPart> LDockedPart::FindOrCreate(const RCPtr<LVisualPartDescriptor>&
     return candidate;
 }
 
+void LDockedPart::SortRegistry()
+{
+    Registry().Sort();
+}
+
 bool LDockedPart::HasSameValues(const LDockedPart* other) const
 {
     return other && mDescriptor == other->mDescriptor && mOffsets == other->mOffsets;

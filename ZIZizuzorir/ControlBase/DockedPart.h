@@ -43,6 +43,8 @@ public:
     // The registered docked part of the descriptor object and placement, else a new one,
     // registered. Never null.
     static RCPtr<LDockedPart> FindOrCreate(const RCPtr<LVisualPartDescriptor>& descriptor, const Offsets& offsets);
+    // Puts the registry back in order after a visual part descriptor's name changed.
+    static void SortRegistry();
 
     // The same descriptor object and equal placements; false for null.
     bool HasSameValues(const LDockedPart* other) const;

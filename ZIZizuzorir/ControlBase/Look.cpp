@@ -1,5 +1,7 @@
 #include "ZIZizuzorir/ControlBase/Look.h"
 
+#include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -241,5 +243,21 @@ uint32_t LLook::GetColorAtPoint(const PointT<int32_t>& point) const
     if (!(color >> 24) && mClientPart)
         color = colorOf(mClientPart.Get(), mClientRect);
     return color;
+}
+
+HRESULT LLook::SetBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient)
+{
+    if (!bitmap)
+    {
+        if (!mBitmapPart)
+            return S_FALSE;
+        mBitmapPart = nullptr;
+        return S_OK;
+    }
+    RCPtr<LVisualPartDescriptor> descriptor =
+        LVisualPartDescriptor::FindOrCreateForBitmap(bitmap, resizeType, 1.0f, ImageRegion());
+    mBitmapPart = descriptor ? descriptor->GetVisualPart() : nullptr;
+    mBitmapReplacesClient = replacesClient;
+    return S_OK;
 }
 }

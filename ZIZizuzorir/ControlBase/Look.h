@@ -50,15 +50,24 @@ public:
     bool SetFont(const RCPtr<LFont>& font);
     // The packed colour at the point: the first docked part's, else the bitmap part's, else
     // the client part's that is not transparent; 0x00FFFFFF where none answers.
-    uint32_t GetColorAtPoint(const PointT<int32_t>& point) const;
+    uint32_t GetColorAtPoint(const PointT<int32_t>& point) const override;
 
     // Drawing at the renderer's current origin, the control's top-left corner; the repaint
     // region is in the context's pixels. DrawNonClient and DrawClient answer 1 when a part's
     // Draw did, else 0; DrawLabelText answers 1 for a look without text, else 0, drawing the
     // lines moved back by the text offset.
-    virtual int32_t DrawNonClient(LRenderer& renderer, const RectList& repaintRegion);
-    virtual int32_t DrawClient(LRenderer& renderer, const RectList& repaintRegion);
-    virtual int32_t DrawLabelText(LRenderer& renderer, const RectList& repaintRegion, const PointT<double>& textOffset);
+    int32_t DrawNonClient(LRenderer& renderer, const RectList& repaintRegion) override;
+    int32_t DrawClient(LRenderer& renderer, const RectList& repaintRegion) override;
+    int32_t DrawLabelText(LRenderer& renderer, const RectList& repaintRegion,
+                          const PointT<double>& textOffset) override;
+    RectT<int32_t> GetChildClipRect() const override { return mChildClipRect; }
+    RCPtr<LStencil> GetStencil() const override { return mStencil; }
+    RectList& GetRegion() override { return mRegion; }
+    // A bitmap part made through the part registry (the same bitmap and resize type give the
+    // same part); the replaces-client flag stays when the bitmap is removed.
+    HRESULT SetBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient) override;
+    void SetTextPart(const RCPtr<LVisualPart>& part) override { mTextPart = part; }
+    RCPtr<LVisualPart> GetTextPart() const override { return mTextPart; }
 
     RCPtr<LLookDescriptor> mDescriptor;
     RCPtr<LVisualPart> mTextPart; // what the label text is painted with

@@ -11,6 +11,23 @@ RCPtr<LLookDescriptor> LLookDescriptor::Create(const RCPtr<LLookDescriptorBase>&
     return look;
 }
 
+RCPtr<LLookDescriptor> LLookDescriptor::Clone(bool basesOnly) const
+{
+    RCPtr<LLookDescriptor> copy = Create(mBase);
+    if (copy && !basesOnly)
+        copy->SetParts(mClientPart, mNonClientList, mTextDescriptor);
+    return copy;
+}
+
+HRESULT LLookDescriptor::SetParts(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
+                                  const RCPtr<LLookTextDescriptor>& textDescriptor)
+{
+    mClientPart = clientPart;
+    mNonClientList = nonClientList;
+    mTextDescriptor = textDescriptor;
+    return 0;
+}
+
 StringW LLookDescriptor::ToString() const
 {
     return mBase ? mBase->ToString() : StringW();

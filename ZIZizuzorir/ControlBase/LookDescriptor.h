@@ -14,6 +14,13 @@ public:
     // A look over the base without overrides; null without a base.
     static RCPtr<LLookDescriptor> Create(const RCPtr<LLookDescriptorBase>& base);
 
+    // A new look over the same base, with this look's overrides unless `basesOnly`; null
+    // without a base.
+    RCPtr<LLookDescriptor> Clone(bool basesOnly) const;
+    // Replaces the three overrides. 0.
+    HRESULT SetParts(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
+                     const RCPtr<LLookTextDescriptor>& textDescriptor);
+
     // The base's key text.
     StringW ToString() const override;
 

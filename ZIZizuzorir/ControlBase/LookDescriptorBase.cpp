@@ -66,6 +66,11 @@ HRESULT LLookDescriptorBase::Rename(const StringW& oldName, const StringW& newNa
     return Registry().Rename(oldName, newName, &ISkinStorage::GetLookNames);
 }
 
+void LLookDescriptorBase::SortRegistry()
+{
+    Registry().Sort();
+}
+
 bool LLookDescriptorBase::IsEquivalent(const LLookDescriptorBase* other) const
 {
     if (!other)

@@ -37,6 +37,9 @@ public:
     // E_INVALIDARG for a new name that is empty, anonymous or in use (also in the storage);
     // E_FAIL when no registered look has the old name; else S_OK.
     static HRESULT Rename(const StringW& oldName, const StringW& newName);
+    // Puts the registry back in order after a name its looks sort by changed (a visual part
+    // descriptor's or a non-client list's).
+    static void SortRegistry();
 
     // Client parts (same values), non-client lists (same) and text descriptors (equal) pairwise
     // both null or alike; names do not count. False for null.

@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinRegistry.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 
@@ -11,7 +12,8 @@ namespace
 {
 SkinRegistry<LNonClientList>& Registry()
 {
-    static SkinRegistry<LNonClientList> registry;
+    // Looks sort by their lists' names.
+    static SkinRegistry<LNonClientList> registry(&LLookDescriptorBase::SortRegistry);
     return registry;
 }
 }
@@ -70,6 +72,19 @@ int32_t LNonClientList::GetNames(StringArrayT& names, bool includeAnonymous)
 HRESULT LNonClientList::Rename(const StringW& oldName, const StringW& newName)
 {
     return Registry().Rename(oldName, newName, &ISkinStorage::GetNonClientListNames);
+}
+
+void LNonClientList::SortRegistry()
+{
+    for (uint32_t i = 0, count = Registry().GetCount(); i < count; ++i)
+    {
+        ConstRCPtrArray<LDockedPart>& parts = Registry().GetAt(i)->mDockedParts;
+        if (parts.GetCount() > 1)
+            std::stable_sort(
+                parts.GetData(), parts.GetData() + parts.GetCount(),
+                [](const ConstRCPtr<LDockedPart>& a, const ConstRCPtr<LDockedPart>& b) { return a->IsLess(b.Get()); });
+    }
+    Registry().Sort();
 }
 
 bool LNonClientList::HasSameParts(const LNonClientList* other) const

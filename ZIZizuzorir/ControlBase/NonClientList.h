@@ -34,6 +34,9 @@ public:
     // E_INVALIDARG for a new name that is empty, anonymous or in use (also in the storage);
     // E_FAIL when no registered list has the old name; else S_OK.
     static HRESULT Rename(const StringW& oldName, const StringW& newName);
+    // Puts each list's docked parts, then the registry, back in order after a visual part
+    // descriptor's name changed.
+    static void SortRegistry();
 
     // As many docked parts, the same object at every index; false for null.
     bool HasSameParts(const LNonClientList* other) const;

@@ -6,14 +6,19 @@
 //
 // An entry whose name changes (a rename, or a named registration taking over an anonymous
 // twin) is moved to the place it sorts to under the new name, since the searches bisect the
-// registry by an order in which names count.
+// registry by an order in which names count. Other kinds sort by that name too (a docked part
+// by its visual part's, a look by its non-client list's): the registry's name-change hook puts
+// theirs back in order.
 //
-// T provides IsNotAfter(candidate) (the entry sorts before the candidate, or with it as the
-// same object), IsEquivalent(other) (the same value, names aside) and a name through
-// GetName and a private mName, and befriends SkinRegistry<T>. GUI thread only: no lock.
+// T provides IsLess(other) (the registry order), IsNotAfter(candidate) (the entry sorts before
+// the candidate, or with it as the same object), IsEquivalent(other) (the same value, names
+// aside) and a name through GetName and a private mName, and befriends SkinRegistry<T>. GUI
+// thread only: no lock.
 #include "ZIZizuzorir/ControlBase/SkinStorage.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+
+#include <algorithm>
 
 namespace VX
 {
@@ -30,7 +35,8 @@ template <class T>
 class SkinRegistry
 {
 public:
-    SkinRegistry() = default;
+    // `nameChanged` (maybe null) runs after an entry's name changed.
+    explicit SkinRegistry(void (*nameChanged)() = nullptr) : mNameChanged(nameChanged) {}
     // Entries holding an object that holds them back (a descriptor's cached part) let go of it
     // first, so that the pair is freed with the registry at the process's end.
     ~SkinRegistry()
@@ -74,6 +80,15 @@ public:
                 return RCPtr<T>(entry);
         }
         return nullptr;
+    }
+
+    // Puts the entries back in order after a name they sort by changed in another registry;
+    // entries that sort alike keep their order.
+    void Sort()
+    {
+        if (GetCount() > 1)
+            std::stable_sort(mEntries.GetData(), mEntries.GetData() + GetCount(),
+                             [](const RCPtr<T>& a, const RCPtr<T>& b) { return a->IsLess(b.Get()); });
     }
 
     void Insert(const RCPtr<T>& object)
@@ -120,11 +135,14 @@ public:
     {
         int32_t index = mEntries.FindItem(entry.Get());
         entry->mName = name;
-        if (index < 0)
-            return;
-        RCPtr<T> taken;
-        mEntries.RemoveItem(static_cast<uint32_t>(index), taken);
-        mEntries.InsertAt(Position(*taken), taken);
+        if (index >= 0)
+        {
+            RCPtr<T> taken;
+            mEntries.RemoveItem(static_cast<uint32_t>(index), taken);
+            mEntries.InsertAt(Position(*taken), taken);
+        }
+        if (mNameChanged)
+            mNameChanged();
     }
 
     // What the storage lists of this kind of object.
@@ -187,5 +205,6 @@ public:
 
 private:
     RCPtrArray<T> mEntries;
+    void (*const mNameChanged)();
 };
 }

@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinRegistry.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
@@ -13,9 +14,17 @@ namespace
 // Alpha modifiers closer than this are one value.
 constexpr float kAlphaModifierTolerance = 1.1920929e-06f;
 
+// Docked parts sort by their descriptors' names; lists by their docked parts, looks by both.
+void SortDependents()
+{
+    LDockedPart::SortRegistry();
+    LNonClientList::SortRegistry();
+    LLookDescriptorBase::SortRegistry();
+}
+
 SkinRegistry<LVisualPartDescriptor>& Registry()
 {
-    static SkinRegistry<LVisualPartDescriptor> registry;
+    static SkinRegistry<LVisualPartDescriptor> registry(&SortDependents);
     return registry;
 }
 }

@@ -10,7 +10,7 @@
 namespace VX
 {
 template <class T>
-class IdentifierTable;
+class RegisteredList;
 
 class LSkinIdentifier : public virtual LRefCountedObject
 {
@@ -31,7 +31,7 @@ public:
     static uint32_t GetInternedCount();
 
 private:
-    friend class IdentifierTable<LSkinIdentifier>;
+    friend class RegisteredList<LSkinIdentifier>;
 
     LSkinIdentifier(const StringW& className, const StringW& skinName);
 

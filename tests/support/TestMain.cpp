@@ -17,5 +17,7 @@ int main(int argc, char** argv)
     unsetenv("DISPLAY");
     unsetenv("XAUTHORITY");
     unsetenv("WAYLAND_DISPLAY");
+    // The console session comes from the test's own session file, also where logind runs.
+    setenv("TOLVAR_LOGIND", "off", 1);
     return RUN_ALL_TESTS();
 }

@@ -16,6 +16,42 @@ void SetColor(const ColorRGBA& color)
     glColor4f(color.red, color.green, color.blue, color.alpha);
 }
 
+// The part of the drawing plane (before the model-view translation) that can reach the current
+// picture: the scissor box within the viewport, a pixel wider on every side for a translation
+// that is not whole. Left and top inside, right and bottom outside.
+struct VisibleArea
+{
+    int64_t left, top, right, bottom;
+};
+
+VisibleArea Visible()
+{
+    GLint viewport[4], box[4];
+    GLfloat model[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetFloatv(GL_MODELVIEW_MATRIX, model);
+    int64_t x0 = viewport[0], x1 = int64_t(viewport[0]) + viewport[2];
+    int64_t y0 = viewport[1], y1 = int64_t(viewport[1]) + viewport[3];
+    if (glIsEnabled(GL_SCISSOR_TEST))
+    {
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        x0 = std::max<int64_t>(x0, box[0]);
+        x1 = std::min<int64_t>(x1, int64_t(box[0]) + box[2]);
+        y0 = std::max<int64_t>(y0, box[1]);
+        y1 = std::min<int64_t>(y1, int64_t(box[1]) + box[3]);
+    }
+    // Window rows count up from the bottom of the viewport, the plane's y down from its top.
+    int64_t top = int64_t(viewport[1]) + viewport[3];
+    auto tx = int64_t(std::floor(model[12])), ty = int64_t(std::floor(model[13]));
+    return {x0 - viewport[0] - tx - 1, top - y1 - ty - 1, x1 - viewport[0] - tx + 1, top - y0 - ty + 1};
+}
+
+// Where the first tile reaching `from` starts, the tiles laid from `start` in steps of `step`.
+int64_t FirstTile(int64_t start, int64_t step, int64_t from)
+{
+    return from <= start ? start : start + (from - start) / step * step;
+}
+
 // A rectangle with a negative width or height turned over to a positive one.
 RectT<double> Normalised(const RectT<int32_t>& rect)
 {
@@ -297,17 +333,23 @@ void LGLRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>&
         quad(float(destination.x), float(destination.y), float(destination.width), float(destination.height));
         return;
     case kResizeTile:
-        if (destination.width <= 0 || source.width <= 0 || source.height <= 0)
+        if (destination.width <= 0 || destination.height <= 0 || source.width <= 0 || source.height <= 0)
             return;
         {
             // The last column and row are cut at the destination's edge, as the GDI+ renderer
-            // cuts them: tiles never cover what lies beyond.
-            int32_t right = destination.x + destination.width, bottom = destination.y + destination.height;
-            for (int32_t x = destination.x; x < right; x += source.width)
-                for (int32_t y = destination.y; y < bottom; y += source.height)
+            // cuts them: tiles never cover what lies beyond. Only tiles that can show are
+            // drawn, so a small tile over a huge destination costs what the picture shows; the
+            // far edges may lie beyond 32 bits.
+            const VisibleArea visible = Visible();
+            int64_t right = int64_t(destination.x) + destination.width;
+            int64_t bottom = int64_t(destination.y) + destination.height;
+            int64_t endX = std::min(right, visible.right), endY = std::min(bottom, visible.bottom);
+            int64_t firstY = FirstTile(destination.y, source.height, visible.top);
+            for (int64_t x = FirstTile(destination.x, source.width, visible.left); x < endX; x += source.width)
+                for (int64_t y = firstY; y < endY; y += source.height)
                 {
-                    float width = float(std::min(source.width, right - x));
-                    float height = float(std::min(source.height, bottom - y));
+                    float width = float(std::min<int64_t>(source.width, right - x));
+                    float height = float(std::min<int64_t>(source.height, bottom - y));
                     const float part[4] = {sx, sy, sx + width, sy + height};
                     const float frame[4] = {float(x), float(y), float(x) + width, float(y) + height};
                     texture.Draw(part, frame);

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -58,12 +59,14 @@ void Install()
 
 // A pedal plugged into the device host, recorded as the device monitor service records it
 // (but not attached: the server that the client library starts then ends on its own once
-// the library has let go, the driver streams without it).
-void AttachPedal(TestSupport::DeviceHostProcess& host, const std::string& options)
+// the library has let go, the driver streams without it). `plugged` receives its instance.
+void AttachPedal(TestSupport::DeviceHostProcess& host, const std::string& options, std::string* plugged = nullptr)
 {
     ASSERT_EQ(host.FirstLine(), "ready");
     std::string instance = host.Plug("1a2b 00c4 SP1 " + options);
     ASSERT_FALSE(instance.empty());
+    if (plugged)
+        *plugged = instance;
     TestSupport::WriteInstance({TestSupport::InstanceKeyName(1), false, 0, 10});
     GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
     VX::StringW instanceKey(VX::BytesToHex32(&product).GetString());
@@ -302,6 +305,35 @@ TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreams
     auto next = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "2"});
     EXPECT_EQ(next.ExitCode, 0) << next.Output << next.Errors;
     EXPECT_NE(next.Output.find("result: sound"), std::string::npos) << next.Output;
+}
+
+// The pedal unplugged while tolvar-asiohost streams, and plugged again a while later: the
+// driver asks its host for a reset, the host lets the driver go and makes it anew until it
+// opens the pedal again, and the looped signal then comes back sample for sample.
+TEST(TessasioStreaming, AHostAskedToResetWhenThePedalWentReopensItOncePluggedAgainAndStreams)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    std::string instance;
+    AttachPedal(host, "loop=on", &instance);
+    long long start = Answered(host, "clock");
+    auto streaming = std::async(std::launch::async, [] {
+        return TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "6"});
+    });
+    // A second of device time streamed, then the pedal goes for at least half a second.
+    ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 10000000; }, 60000));
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    long long unplugged = Answered(host, "clock");
+    EXPECT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > unplugged + 5000000; }, 60000))
+        << "the host goes on in device time while the pedal is away";
+    EXPECT_EQ(host.Plug("1a2b 00c4 SP1 loop=on"), instance);
+
+    TestSupport::ProgramResult run = streaming.get();
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_NE(run.Output.find("reset requested at"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("streaming again after the reset"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("result: sound"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("half repeats: 0, position jumps: 0"), std::string::npos) << run.Output;
 }
 
 // The processes running the program file `program` for this test's machine root (tests

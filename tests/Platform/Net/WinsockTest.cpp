@@ -70,7 +70,8 @@ TEST(Winsock, LastErrorMapsTheErrorsSocketCodeTellsApart)
         int expected;
     };
     for (Case c : {Case{EAGAIN, WSAEWOULDBLOCK}, Case{EWOULDBLOCK, WSAEWOULDBLOCK}, Case{EINPROGRESS, WSAEWOULDBLOCK},
-                   Case{EADDRINUSE, WSAEADDRINUSE}, Case{EMSGSIZE, WSAEMSGSIZE}, Case{ECONNREFUSED, ECONNREFUSED}})
+                   Case{EADDRINUSE, WSAEADDRINUSE}, Case{EMSGSIZE, WSAEMSGSIZE}, Case{ECONNREFUSED, WSAECONNREFUSED},
+                   Case{ECONNRESET, ECONNRESET}})
     {
         errno = c.error;
         EXPECT_EQ(WSAGetLastError(), c.expected) << "errno " << c.error;

@@ -43,6 +43,19 @@ TEST(EventLog, OneLinePerEntryWithSourceTypeAndText)
     EXPECT_EQ(RegisterEventSourceW(nullptr, u""), nullptr);
 }
 
+TEST(EventLog, TextsAreCutTo255UnitsButNeverInsideASurrogatePair)
+{
+    std::u16string fits(255, u'a'), longer(300, u'a'), pairAtTheCut(254, u'a');
+    pairAtTheCut += u"\xD83D\xDE00 more";
+    const struct
+    {
+        const std::u16string& Text;
+        size_t Kept;
+    } cases[] = {{fits, 255}, {longer, 255}, {pairAtTheCut, 254}};
+    for (const auto& entry : cases)
+        EXPECT_EQ(Platform::EventTextLength(entry.Text.c_str(), entry.Text.size()), entry.Kept) << entry.Text.size();
+}
+
 TEST(FormatMessage, GivesTheSystemTextsOfLastErrors)
 {
     LPWSTR text = nullptr;

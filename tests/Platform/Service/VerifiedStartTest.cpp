@@ -147,9 +147,9 @@ TEST_F(VerifiedStart, ATrustedProgramStartsWithExactlyItsArgumentsEnvironmentAnd
 TEST_F(VerifiedStart, RefusesEachUntrustedCaseWithItsReasonAndStartsNothing)
 {
     const std::string keys = Platform::TrustedKeysFolder();
-    auto flipLastByte = [](const std::string& path) {
+    auto flipByte = [](const std::string& path, bool last) {
         Bytes content = ReadBytes(path);
-        content.back() ^= 1;
+        (last ? content.back() : content.front()) ^= 1;
         WriteBytes(path, content, 0755);
     };
     struct Case
@@ -160,8 +160,10 @@ TEST_F(VerifiedStart, RefusesEachUntrustedCaseWithItsReasonAndStartsNothing)
     };
     const std::vector<Case> cases = {
         {"no signature", [&] { fs::remove(program + ".sig"); }, program + ": not signed (no " + program + ".sig)"},
-        {"a changed byte in the program", [&] { flipLastByte(program); }, program + ": bad signature"},
-        {"a changed byte in the signature", [&] { flipLastByte(program + ".sig"); }, program + ": bad signature"},
+        {"a changed byte in the program", [&] { flipByte(program, true); }, program + ": bad signature"},
+        {"a changed byte in the signature", [&] { flipByte(program + ".sig", true); }, program + ": bad signature"},
+        {"a changed byte in the signer's key of the signature", [&] { flipByte(program + ".sig", false); },
+         program + ": bad signature"},
         {"signed by a key not trusted", [&] { Sign(stranger, program); },
          program + ": signed by a key that is not trusted"},
         {"a signature cut short", [&] { fs::resize_file(program + ".sig", 95); },

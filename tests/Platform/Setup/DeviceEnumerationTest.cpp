@@ -54,12 +54,14 @@ protected:
         ASSERT_EQ(host->FirstLine(), "ready");
     }
 
-    // A manifest of our driver for these hardware ids, in a file of the test's machine root.
-    std::string Manifest(const std::string& name, const std::vector<std::string>& ids)
+    // A manifest of a driver (ours by default) for these hardware ids, in a file of the test's
+    // machine root.
+    std::string Manifest(const std::string& name, const std::vector<std::string>& ids,
+                         const std::string& service = "VarnethTolvarX")
     {
         std::string path = Platform::MachineRoot() + "/" + name;
         std::ofstream out(path);
-        out << "# the pedal's driver\nservice VarnethTolvarX\n";
+        out << "# the pedal's driver\nservice " << service << "\n";
         for (const std::string& id : ids)
             out << "hardware-id " << id << "\n";
         return path;
@@ -236,11 +238,16 @@ TEST_F(DeviceEnumeration, AnInstalledManifestOutlivesTheHostUnlessAnotherAccount
          {"rebind device USB\\VID_1A2B&PID_00C4\\M2 " + manifest,
           "rebind device USB\\VID_1A2B&PID_00C4\\M1 " + Manifest("other.manifest", {"USB\\VID_0001&PID_0002"}),
           "rebind device USB\\VID_1A2B&PID_00C4\\M1 " + Platform::MachineRoot(),
-          "rebind hardware-id USB\\VID_1A2B&PID_00C5 " + manifest, std::string("rebind device")})
+          "rebind hardware-id USB\\VID_1A2B&PID_00C5 " + manifest, std::string("rebind device"),
+          // The composite driver serves composite devices only: this bind fails.
+          "rebind device USB\\VID_1A2B&PID_00C4\\M1 " +
+              Manifest("composite.manifest", {"USB\\VID_1A2B&PID_00C4"}, "usbccgp")})
         EXPECT_EQ(host->Ask(refused).rfind("error ", 0), 0u) << refused;
     struct stat status;
-    EXPECT_NE(stat((Platform::MachineRoot() + "/devices/pedal.manifest").c_str(), &status), 0)
-        << "a refused rebind installs nothing";
+    for (const char* name : {"pedal.manifest", "composite.manifest"})
+        EXPECT_NE(stat((Platform::MachineRoot() + "/devices/" + name).c_str(), &status), 0)
+            << name << ": a refused or failed rebind installs nothing";
+    EXPECT_EQ(ListInterfaces(KSCATEGORY_AUDIO).at(0).Service, "usbaudio") << "a failed bind keeps the driver";
     EXPECT_EQ(host->Ask("rebind hardware-id usb\\vid_1a2b&pid_00c4 " + manifest), "ok 1");
     ASSERT_EQ(stat((Platform::MachineRoot() + "/devices/pedal.manifest").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u);

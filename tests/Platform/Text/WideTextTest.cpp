@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -27,6 +28,17 @@ TEST(WideCharTest, SearchAndCompareWorkOnUtf16Units)
     EXPECT_NE(_stricmp("\xC3\x84", "\xC3\xA4"), 0); // only ASCII folds in narrow text
     EXPECT_EQ(towupper(u'q'), u'Q');
     EXPECT_EQ(towlower(WCHAR(0xD83D)), WCHAR(0xD83D)); // surrogates are left alone
+}
+
+TEST(WideCharTest, BoundedCopyFitsWithItsTerminatorOrLeavesTheDestinationEmpty)
+{
+    WCHAR buffer[4] = {u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(wcscpy_s(buffer, 4, u"abc"), 0);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+    EXPECT_EQ(wcscpy_s(buffer, 4, u"abcd"), ERANGE) << "no room for the terminator";
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(wcscpy_s(buffer, 0, u""), EINVAL);
+    EXPECT_EQ(wcscpy_s(nullptr, 4, u""), EINVAL);
 }
 
 TEST(NumberTextTest, ParsesLikeTheWindowsRunTime)

@@ -162,6 +162,8 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     EXPECT_EQ(folder.st_uid, 0u);
     EXPECT_EQ(folder.st_mode & (S_IWGRP | S_IWOTH), 0u);
 
+    // The server and the driver replacer: the programs the service starts.
+    EXPECT_EQ(Installation::SignedPrograms(), (std::vector<std::string>{"Tesshub", "Tessmend"}));
     std::vector<std::string> signatures = {keys + "/installation.pub"};
     for (const std::string& program : Installation::SignedPrograms())
     {
@@ -177,9 +179,13 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     const std::string publicKey = Content(keys + "/installation.pub");
     ASSERT_EQ(publicKey.size(), 32u);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(TestSupport::MachineRoot()))
+    {
         if (entry.is_regular_file() && !entry.is_symlink() &&
             std::find(signatures.begin(), signatures.end(), entry.path().string()) == signatures.end())
+        {
             EXPECT_EQ(Content(entry.path()).find(publicKey), std::string::npos) << entry.path();
+        }
+    }
 
     // Uninstalled: the signatures and the key go.
     ProgramResult removed = Setup("uninstall");
@@ -224,13 +230,20 @@ TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
+    // Signed for the test's own machine root, by root.
+    ASSERT_EQ(Setup("install").ExitCode, 0);
     ASSERT_EQ(chmod(TestSupport::MachineRoot().c_str(), 0755), 0);
     std::string root = TestSupport::MachineRoot() + "/shared", error;
     ASSERT_TRUE(Platform::EnsureAccessFolder(root, &error)) << error;
 
+    // A member signs nothing, and says so.
     ProgramResult installed =
         RunAsNobody(true, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "install"});
     EXPECT_EQ(installed.ExitCode, 0) << installed.Errors;
+    EXPECT_NE(installed.Errors.find("tolvar-setup: Tesshub, Tessmend: not signed with a key this machine root "
+                                    "trusts (only root signs"),
+              std::string::npos)
+        << installed.Errors;
     ProgramResult read = RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg", "--view=32",
                                                      "get", kDriverKey, "SoftwarePath"});
     EXPECT_EQ(read.Output, "sz " + software + "\n") << read.Errors;
@@ -238,5 +251,10 @@ TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)
     ProgramResult outsider =
         RunAsNobody(false, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "uninstall"});
     EXPECT_EQ(outsider.ExitCode, 1) << "outside the group";
+    ProgramResult uninstalled =
+        RunAsNobody(true, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "uninstall"});
+    EXPECT_EQ(uninstalled.ExitCode, 0) << uninstalled.Errors;
+    EXPECT_EQ(uninstalled.Errors, "tolvar-setup: signatures left in " + software + " (only root removes them)\n");
+    EXPECT_TRUE(std::filesystem::exists(software + "/Tessmend.sig"));
 }
 }

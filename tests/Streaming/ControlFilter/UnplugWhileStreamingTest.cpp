@@ -177,6 +177,11 @@ TEST(PedalUnplugged, WhileAsioWaveAndMidiClientsRunEndsTheirRequestsAndStreamsAg
     auto waveClient = std::async(std::launch::async, ReadUntilFailure, wave, &waveReads);
     auto midiClient = std::async(std::launch::async, ReadUntilFailure, midi, &midiReads);
     ASSERT_TRUE(Stream(asio, host, 12, 200));
+    // The clients' threads start on the machine's time, not the device's: on a loaded machine
+    // the wave client's first read may come after those halves, so the host streams on.
+    for (auto until = std::chrono::steady_clock::now() + kBound;
+         waveReads == 0 && std::chrono::steady_clock::now() < until;)
+        ASSERT_TRUE(Stream(asio, host, 1, 200));
     EXPECT_GT(waveReads, 0) << "the wave client reads while the ASIO host streams";
     EXPECT_EQ(midiReads, 0) << "no MIDI came: the MIDI client's read waits";
     EXPECT_TRUE(HeardSomething(asio));

@@ -15,6 +15,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 #include "Tesslink/Common/PipeProtocol.h"
+#include "Tesswatch/Common/InstanceRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,8 @@ using TestSupport::ChildProcess;
 using TestSupport::PipeTestClient;
 using Clock = std::chrono::steady_clock;
 
-const std::string kId = "DeviceID5A1B2C3D4E5F60718293A4B5C6D7E8F90123456789ABCDEF0123456789ABCDEF";
+// The first instance of the pedal the tests plug.
+const std::string kId = "DeviceID010203042B1A0000C4000000DECAFBAD00000000000000000000000000000001";
 constexpr uint32_t kExitLimitMs = 30000; // a bound for a loaded machine, not a pace
 constexpr uid_t kNobody = 65534;
 
@@ -49,16 +51,6 @@ VX::StringW Wide(const std::string& text)
     return VX::StringW(text.c_str());
 }
 
-void SetAttached(bool attached)
-{
-    VX::StringW path = LDeviceInstancePersistentStore::InstanceKeyPath(IdentifierFromIdString(Wide(kId)));
-    path += u"\\Attached";
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
-    VX::Variant value;
-    value.SetBool(attached);
-    ASSERT_EQ(key.SetValue(VX::StringW(), value), S_OK);
-}
-
 // A simulated pedal plugged into the driver in tolvar-devhost, recorded as the instance's
 // device the way the device monitor service records it on arrival; its instance path.
 void AttachDevice(TestSupport::DeviceHostProcess& host, std::string* plugged = nullptr)
@@ -68,13 +60,9 @@ void AttachDevice(TestSupport::DeviceHostProcess& host, std::string* plugged = n
     ASSERT_FALSE(instance.empty());
     if (plugged)
         *plugged = instance;
-    VX::StringW path = LDeviceInstancePersistentStore::InstanceKeyPath(IdentifierFromIdString(Wide(kId)));
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
-    VX::Variant lastPath;
     std::u16string interfacePath = TestSupport::ControlInterfacePath(instance);
-    lastPath.SetString(VX::StringW(interfacePath.c_str()).ToNarrow().GetString());
-    ASSERT_EQ(key.SetValue(VX::StringW(u"LastPath"), lastPath), S_OK);
-    SetAttached(true);
+    InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(VX::StringW(interfacePath.c_str()));
+    ASSERT_EQ(arrival.IdString.ToNarrow().GetString(), kId);
 }
 
 // Another account runs the installed server: the build folder may lie out of its reach.

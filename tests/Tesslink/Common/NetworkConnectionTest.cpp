@@ -290,6 +290,8 @@ TEST(NetworkConnectionTest, AReplyWaitGetsTheAnswerOrTimesOutWithAnEmptySlot)
 
     EXPECT_EQ(pair.client->SendAndWaitForReply(Payload({1}), 9, &reply, 3, 100, nullptr), -1)
         << "a channel without a socket fails without a wait";
+    EXPECT_EQ(pair.client->SendAndWaitForReply(Payload({1}), 2, nullptr, 3, 100, nullptr), E_INVALIDARG)
+        << "without a slot for the reply";
     pair.client->RemoveCallback(late, 3);
     pair.peer->RemoveCallback(responder, 2);
 }

@@ -427,6 +427,65 @@ TEST_F(ReliableChannelsTest, FramesAreTakenInSequenceAndAGapIsAskedForOnce)
     ExpectControl(peer.Control(), 5, 1, 1);
 }
 
+// A frame never spans two datagrams: one that claims more bytes than it carries is dropped,
+// and the next datagram is a frame of its own.
+TEST_F(ReliableChannelsTest, AShortDatagramTakesNothingFromTheNext)
+{
+    std::vector<uint8_t> cut = Reliable(10, 0).Bytes();
+    uint32_t claimed = static_cast<uint32_t>(cut.size()) * 2; // as if the next one belonged to it
+    std::memcpy(cut.data() + 16, &claimed, 4);
+    ASSERT_TRUE(peer.SendDatagram(cut));
+    ASSERT_TRUE(peer.SendDatagram(Reliable(10, 0).Bytes()));
+    ASSERT_TRUE(peer.SendDatagram(Reliable(5, 1).Bytes()));
+    ASSERT_TRUE(atClient->WaitForMessages(2));
+    auto messages = atClient->Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].sequence, 0);
+    EXPECT_EQ(messages[0].bytes, Pattern(10, 0));
+    EXPECT_EQ(messages[1].sequence, 1);
+}
+
+// A reply that lands as the wait times out, before the waiter is gone, is the answer.
+TEST_F(ReliableChannelsTest, AReplyLandingAsTheWaitEndsIsTheAnswer)
+{
+    // What the slot held goes while the reply is stored, under the connection's lock and before
+    // the reply event is set: it holds the delivery there until the wait has timed out.
+    class HeldUp : public LNetworkConnectionSendBuffer
+    {
+    public:
+        HeldUp(std::promise<void>& storing, std::shared_future<void> go)
+            : LNetworkConnectionSendBuffer(0), mStoring(storing), mGo(std::move(go))
+        {
+        }
+        ~HeldUp() override
+        {
+            mStoring.set_value();
+            mGo.wait();
+        }
+
+    private:
+        std::promise<void>& mStoring;
+        std::shared_future<void> mGo;
+    };
+    std::promise<void> storing, timedOut;
+    VX::RCPtr<VX::LIBuffer> reply(new HeldUp(storing, timedOut.get_future().share()));
+    auto waited = std::async(std::launch::async,
+                             [&] { return client->SendAndWaitForReply(Payload({1}), 2, &reply, 3, 100, nullptr); });
+    Platform::WaitForVirtualTimeWaiters(1); // the request went out, the wait began
+    RawFrame answer;
+    answer.channel = 3;
+    answer.payload = {4, 2};
+    EXPECT_TRUE(peer.SendStream(answer.Bytes()));
+    storing.get_future().wait();
+    Platform::AdvanceVirtualTime(100);
+    Platform::WaitForVirtualTimeWaitersAtMost(0); // the wait ended without the reply
+    timedOut.set_value();
+    EXPECT_EQ(waited.get(), 0);
+    ASSERT_TRUE(reply);
+    const auto* bytes = static_cast<const uint8_t*>(reply->GetData());
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + reply->GetLength()), (std::vector<uint8_t>{4, 2}));
+}
+
 // A control frame that cannot go out reaches every registration, and the pass ends there.
 TEST_F(ReliableChannelsTest, AFailedControlSendIsReportedToEveryRegistration)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -19,8 +20,8 @@ namespace
 {
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint32_t kMessages = 500;
-constexpr uint32_t kHeader = 8; // every test message starts with its length and number
-constexpr uint32_t kRunLimitMs = 60000;
+constexpr uint32_t kHeader = 8;         // every test message starts with its length and number
+constexpr uint32_t kRunLimitMs = 60000; // for delivery and draining together
 
 std::vector<uint8_t> Message(uint32_t number, uint32_t length, uint32_t seed)
 {
@@ -175,21 +176,17 @@ TEST(ReliableChannelsRelayTest, EveryMessageArrivesOnceInOrderThroughALossyRelay
     for (auto& sender : senders)
         sender.join();
 
-    bool complete = Eventually(
+    // Delivery and draining share the run's one bound.
+    bool complete = false, drained = false;
+    Eventually(
         [&] {
-            for (auto& collector : collectors)
-            {
-                if (collector->Received() < kMessages && collector->Failure().empty())
-                    return false;
-            }
-            return true;
-        },
-        kRunLimitMs);
-    bool drained = Eventually(
-        [&] {
-            return client->GetPendingCount(0) + client->GetPendingCount(1) + peer->GetPendingCount(0) +
-                       peer->GetPendingCount(1) ==
-                   0;
+            complete = std::all_of(collectors.begin(), collectors.end(), [](const auto& collector) {
+                return collector->Received() >= kMessages || !collector->Failure().empty();
+            });
+            drained = client->GetPendingCount(0) + client->GetPendingCount(1) + peer->GetPendingCount(0) +
+                          peer->GetPendingCount(1) ==
+                      0;
+            return complete && drained;
         },
         kRunLimitMs);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -248,6 +248,29 @@ TEST(NetworkSocket, DatagramsGoAndComeWithTheirSender)
     EXPECT_EQ(stream->ReceiveFrom(buffer.data(), 16, received, address, port, false), NETWORK_SOCKET_NOT_SET_CORRECTLY);
 }
 
+// What ends a stream does not end a connected datagram socket: an empty datagram, and the
+// refusal that an earlier send brings back from a port nobody listens on.
+TEST(NetworkSocket, AConnectedDatagramSocketOutlivesEmptyDatagramsAndRefusals)
+{
+    RawPeer peer(RawPeer::Datagram);
+    ASSERT_TRUE(peer.Bind(Loopback, 0));
+    VX::RCPtr<LNetworkSocket> socket = NewSocket(LNetworkSocket::Datagram);
+    ASSERT_EQ(socket->Bind(Loopback, 0, false, nullptr), 0);
+    uint16_t own = socket->GetPort();
+    ASSERT_EQ(socket->Connect(Loopback, peer.Port(), true, 0), 0);
+
+    ASSERT_TRUE(peer.SendTo(Loopback, own, {}));
+    ASSERT_TRUE(socket->WaitReadable(5000000));
+    EXPECT_EQ(Received(*socket, false), std::vector<uint8_t>{}) << "an empty datagram";
+
+    peer.Close();
+    int32_t sent = 0;
+    ASSERT_EQ(socket->Send("x", 1, sent), 0);
+    ASSERT_TRUE(socket->WaitReadable(5000000)) << "the refusal";
+    EXPECT_EQ(Received(*socket, false), std::vector<uint8_t>{}) << "nothing received";
+    EXPECT_FALSE(socket->WaitReadable(0)) << "the refusal was taken";
+}
+
 TEST(NetworkSocket, StreamAcceptGivesAConnectedSocketOfThePeer)
 {
     VX::RCPtr<LNetworkSocket> listener = NewSocket(LNetworkSocket::Stream);

@@ -2,7 +2,11 @@
 // their write order's results, detaching, the settings backup, and the path's ids.
 #include "Tesswatch/Common/InstanceRecords.h"
 
+#include "tests/Tesswatch/Common/RecordAccess.h"
+
 #include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Registry/Registry.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -16,6 +20,8 @@
 
 namespace
 {
+using namespace RecordAccess;
+
 const std::u16string kGuid = u"\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
 const std::u16string kTopology = u"#{dda54a40-1e4c-11d1-a050-405705c10000}";
 
@@ -26,77 +32,6 @@ std::u16string PedalPath(const std::u16string& serial, uint32_t productId = Tess
     for (int shift = 12; shift >= 0; shift -= 4)
         text += digits[(productId >> shift) & 0xF];
     return text + u"#" + serial + kTopology + kGuid;
-}
-
-std::u16string InstanceName(uint8_t number)
-{
-    GUID instance{};
-    reinterpret_cast<uint8_t*>(&instance)[15] = number;
-    VX::StringW name(VX::BytesToHex32(&instance).GetString());
-    return std::u16string(name.GetString());
-}
-
-VX::StringW InstancesPath(uint32_t productId = Tesslink::kProductProductId)
-{
-    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, productId);
-    VX::StringW path(Tesslink::kDriverKeyPath);
-    path += u"\\";
-    path += VX::StringW(VX::BytesToHex32(&product).GetString());
-    path += u"\\Instances";
-    return path;
-}
-
-VX::StringW InstancePath(uint8_t number, uint32_t productId = Tesslink::kProductProductId)
-{
-    VX::StringW path = InstancesPath(productId);
-    path += u"\\";
-    path += VX::StringW(InstanceName(number).c_str());
-    return path;
-}
-
-struct Record
-{
-    std::u16string lastPath;
-    bool attached = false;
-    bool initialized = false;
-};
-
-void Write(uint8_t number, const Record& record, uint32_t productId = Tesslink::kProductProductId)
-{
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, InstancePath(number, productId), 0);
-    VX::Variant value;
-    value.SetString(VX::StringW(record.lastPath.c_str()).ToNarrow().GetString());
-    key.SetValue(VX::StringW(u"LastPath"), value);
-    value.SetBool(record.initialized);
-    key.SetValue(VX::StringW(u"Initialized"), value);
-    VX::LRegistryKey attached(VX::LRegistryKey::LocalMachine,
-                              InstancePath(number, productId) + VX::StringW(u"\\Attached"), 0);
-    value.SetBool(record.attached);
-    attached.SetValue(VX::StringW(), value);
-}
-
-std::optional<VX::VariantEx> Read(const VX::StringW& keyPath, const char16_t* name)
-{
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, keyPath, 0);
-    VX::VariantEx value;
-    if (key.GetValue(VX::StringW(name), value) != S_OK)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<Record> ReadRecord(uint8_t number, uint32_t productId = Tesslink::kProductProductId)
-{
-    VX::LRegistryKey instances(VX::LRegistryKey::LocalMachine, InstancesPath(productId), 0);
-    if (!instances.GetSubKey(VX::StringW(InstanceName(number).c_str())))
-        return std::nullopt;
-    Record record;
-    if (auto path = Read(InstancePath(number, productId), u"LastPath"))
-        record.lastPath = VX::StringW(path->GetStringPtr()).GetString();
-    if (auto flag = Read(InstancePath(number, productId), u"Initialized"))
-        record.initialized = flag->GetBool();
-    if (auto flag = Read(InstancePath(number, productId) + VX::StringW(u"\\Attached"), u""))
-        record.attached = flag->GetBool();
-    return record;
 }
 
 std::u16string Upper(std::u16string text)
@@ -249,29 +184,6 @@ TEST_F(InstanceRecordsTest, DetachAllTouchesOnlyTheOwnProduct)
     EXPECT_TRUE(ReadRecord(1, 0x0777)->initialized);
 }
 
-TEST(ParseVidPidTest, ReadsIdsAndStopsAtTheEnd)
-{
-    struct Case
-    {
-        const char16_t* text;
-        uint32_t vendorId, productId;
-    } cases[] = {
-        {u"usb#VID_1A2B&PID_00c4#x", 0x1A2B, 0x00C4},
-        {u"usb#vid_1a2b#x", 0x1A2B, 0},
-        {u"no ids at all", 0, 0},
-        {u"vid_1g2b&pid_", 0x102B, 0},
-        {u"x&pid_c4", 0, 0xC400},
-        {u"pid_", 0, 0},
-    };
-    for (const Case& c : cases)
-    {
-        uint32_t vendorId = 7, productId = 7;
-        InstanceRecords::ParseVidPid(VX::StringW(c.text), vendorId, productId);
-        EXPECT_EQ(vendorId, c.vendorId) << VX::StringW(c.text).ToNarrow().GetString();
-        EXPECT_EQ(productId, c.productId) << VX::StringW(c.text).ToNarrow().GetString();
-    }
-}
-
 TEST_F(InstanceRecordsTest, PathWithoutIdsRecordsProductZero)
 {
     std::u16string path = u"\\\\?\\root#media#0000" + kTopology + kGuid;
@@ -279,7 +191,7 @@ TEST_F(InstanceRecordsTest, PathWithoutIdsRecordsProductZero)
     EXPECT_EQ(std::u16string(arrival.IdString.GetString()).substr(8, 32), u"010203040000000000000000DECAFBAD");
 }
 
-TEST_F(InstanceRecordsTest, SettingsBackupIsRestoredThenRemoved)
+TEST_F(InstanceRecordsTest, SettingsBackupIsRestoredThenRemovedButKeptWhenACopyFails)
 {
     EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), 1);
 
@@ -292,11 +204,23 @@ TEST_F(InstanceRecordsTest, SettingsBackupIsRestoredThenRemoved)
         name.SetString("Rehearsal");
         ASSERT_EQ(key.SetValue(VX::StringW(u"UserDefinedName"), name), S_OK);
     }
+    // A value that cannot be read back cannot be copied: the backup stays for the next start.
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, backupInstance.GetString(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &raw, nullptr),
+              ERROR_SUCCESS);
+    const BYTE unreadable[] = {0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(RegSetValueExW(raw, u"Damaged", 0, REG_BINARY, unreadable, sizeof unreadable), ERROR_SUCCESS);
+    EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), E_FAIL);
+    VX::LRegistryKey driversKey(VX::LRegistryKey::LocalMachine, drivers, 0);
+    EXPECT_TRUE(driversKey.GetSubKey(VX::StringW(u"SettingsBackup_{ba5441a1-713d-47bd-9ac1-0dcec9af1000}")));
+    ASSERT_EQ(RegDeleteValueW(raw, u"Damaged"), ERROR_SUCCESS);
+    RegCloseKey(raw);
+
     EXPECT_EQ(InstanceRecords::RestoreSettingsBackup(), S_OK);
     auto restored = Read(InstancePath(3), u"UserDefinedName");
     ASSERT_TRUE(restored);
     EXPECT_STREQ(restored->GetStringPtr(), "Rehearsal");
-    VX::LRegistryKey driversKey(VX::LRegistryKey::LocalMachine, drivers, 0);
     EXPECT_FALSE(driversKey.GetSubKey(VX::StringW(u"SettingsBackup_{ba5441a1-713d-47bd-9ac1-0dcec9af1000}")));
 }
 }

@@ -4,6 +4,7 @@
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "Tesswatch/Common/Tesswatch.h"
+#include "tests/Tesswatch/Common/RecordAccess.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
@@ -18,46 +19,22 @@ namespace
 const VX::StringW kPedal(u"\\\\?\\usb#vid_1a2b&pid_00c4#sn1#{dda54a40-1e4c-11d1-a050-405705c10000}"
                          u"\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}");
 
-VX::StringW InstancePath(uint8_t number)
-{
-    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
-    GUID instance{};
-    reinterpret_cast<uint8_t*>(&instance)[15] = number;
-    VX::StringW path(Tesslink::kDriverKeyPath);
-    path += u"\\";
-    path += VX::StringW(VX::BytesToHex32(&product).GetString());
-    path += u"\\Instances\\";
-    path += VX::StringW(VX::BytesToHex32(&instance).GetString());
-    return path;
-}
-
 bool Attached(uint8_t number)
 {
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, InstancePath(number) + VX::StringW(u"\\Attached"), 0);
-    VX::VariantEx flag;
-    return key.GetValue(VX::StringW(), flag) == S_OK && flag.GetBool();
+    std::optional<RecordAccess::Record> record = RecordAccess::ReadRecord(number);
+    return record && record->attached;
 }
 
 void SetAttached(uint8_t number)
 {
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, InstancePath(number) + VX::StringW(u"\\Attached"), 0);
-    VX::Variant flag;
-    flag.SetBool(true);
-    ASSERT_EQ(key.SetValue(VX::StringW(), flag), S_OK);
-}
-
-bool Exists(uint8_t number)
-{
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, InstancePath(number), 0);
-    VX::StringArrayT names;
-    return key.GetValueNames(names) == S_OK;
+    RecordAccess::Write(number, {u"", true, false});
 }
 
 TEST(TesswatchDevices, StartMakesInstanceOneWhenThereIsNone)
 {
     Tesswatch service;
     service.OnStart();
-    EXPECT_TRUE(Exists(1));
+    EXPECT_TRUE(RecordAccess::ReadRecord(1));
     EXPECT_FALSE(Attached(1));
     VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
     VX::VariantEx name;
@@ -100,6 +77,7 @@ TEST(TesswatchDevices, UserRequestsDetachAllOrAreBad)
     SetAttached(1);
     Tesswatch service;
     service.HandlerEx(128, 0, nullptr, nullptr);
+    service.WaitForDeviceQueue();
     EXPECT_FALSE(Attached(1));
 
     service.HandlerEx(129, 0, nullptr, nullptr);

@@ -1,5 +1,7 @@
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 
+#include <algorithm>
+
 namespace ControlTest
 {
 int ProbeLook::live = 0;
@@ -53,6 +55,13 @@ bool ProbeLook::SetText(const VX::StringW& newText)
     return true;
 }
 
+HRESULT ProbeLook::SetBitmap(const RCPtr<VX::LBitmap>& bitmap, int32_t, bool)
+{
+    if (bitmapCalls)
+        bitmapCalls->push_back(name + (bitmap ? " bitmap" : " none"));
+    return bitmapResult;
+}
+
 ProbeControl::ProbeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name, bool withLayout)
     : VX::LControl(parent, name)
 {
@@ -86,6 +95,85 @@ int32_t ProbeControl::Note(const RCPtr<VX::LNotificationDistributor>&, const RCP
         entry += " " + Narrow(notification->GetParameter()->ToString());
     log.push_back(entry);
     return 1;
+}
+
+StandInWindow::StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer) : renderer(renderer)
+{
+    SetWindowRect({0, 0, width, height});
+}
+
+RCPtr<VX::LControl> StandInWindow::GetControlAtPoint(const VX::PointT<int32_t>& windowPoint,
+                                                     VX::PointT<int32_t>& localPoint)
+{
+    localPoint = {};
+    if (!root)
+        return nullptr;
+    VX::PointT<int32_t> origin = VX::PointT<double>{root->GetRect().x, root->GetRect().y}.Round();
+    RCPtr<VX::LControl> found;
+    int32_t level = INT32_MIN;
+    root->GetControlAtPoint(found, {windowPoint.x - origin.x, windowPoint.y - origin.y}, true, localPoint, level);
+    return found;
+}
+
+std::vector<VX::RectT<int32_t>> StandInWindow::Take()
+{
+    std::vector<VX::RectT<int32_t>> taken;
+    taken.swap(invalidated);
+    return taken;
+}
+
+RCPtr<StandInWindow> Show(const RCPtr<VX::LControl>& top, int32_t width, int32_t height,
+                          const RCPtr<VX::LRenderer>& renderer)
+{
+    RCPtr<StandInWindow> window(new StandInWindow(width, height, renderer));
+    window->root = top.Get();
+    top->SetRootWindow(window);
+    return window;
+}
+
+void SurfaceView::UseSurface(const RCPtr<VX::LRenderer>& renderer, VX::PointT<double> maxSize)
+{
+    RCPtr<VX::LRenderContextInfo> surface;
+    renderer->InitRenderContextInfo({0, 0, 1, 1}, nullptr, /*offscreen*/ true, surface);
+    UseOffscreenSurface(surface, maxSize);
+}
+
+std::vector<RCPtr<VX::LControl>> PaintTree(const RCPtr<VX::LRenderer>& renderer,
+                                           const RCPtr<VX::LRenderContextInfo>& context, const RCPtr<VX::LControl>& top,
+                                           const VX::RectList& region)
+{
+    VX::RCPtrArray<VX::LControl> setAside;
+    renderer->RenderStart(context);
+    top->Draw(renderer, region, setAside, false);
+    std::vector<RCPtr<VX::LControl>> deferred;
+    for (uint32_t i = 0; i < setAside.GetCount(); ++i)
+        deferred.push_back(*setAside.GetAt(i));
+    std::stable_sort(deferred.begin(), deferred.end(),
+                     [](const auto& a, const auto& b) { return a->GetLayout()->mZOrder < b->GetLayout()->mZOrder; });
+    // An unclipped control sets aside its own unclipped children as it draws: they follow it.
+    for (size_t i = 0; i < deferred.size(); ++i)
+    {
+        RCPtr<VX::LControl> control = deferred[i];
+        const RCPtr<VX::LControl>& parent = control->GetParent();
+        VX::PointT<double> origin = parent->GetWindowOrigin();
+        VX::RectT<double> client = parent->GetLookClientRect(-1);
+        renderer->PushTranslation(
+            {origin.x + client.x - parent->GetScrollOffset().x, origin.y + client.y - parent->GetScrollOffset().y});
+        VX::RCPtrArray<VX::LControl> below;
+        control->Draw(renderer, region, below, true);
+        renderer->PopState();
+        for (uint32_t k = 0; k < below.GetCount(); ++k)
+            deferred.push_back(*below.GetAt(k));
+    }
+    renderer->RenderFinish(context);
+    return deferred;
+}
+
+VX::RectList RegionOf(const VX::RectT<int32_t>& rect)
+{
+    VX::RectList region;
+    region.AddRect(VX::EdgeRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
+    return region;
 }
 
 void Listener::ReceiveNotification(const RCPtr<VX::LNotificationDistributor>& sender,

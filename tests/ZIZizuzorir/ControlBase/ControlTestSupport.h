@@ -5,6 +5,7 @@
 // was freed whole.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/VisualPart.h"
 
 #include <string>
 #include <vector>
@@ -28,11 +29,29 @@ public:
     bool SetText(const VX::StringW& text) override;
     RCPtr<VX::LFontText> GetTextObject() const override { return text; }
     VX::LookTextBox GetTextBox() const override { return textBox; }
+    // Draws nothing, answers `color` everywhere and writes down the bitmaps it is given.
+    int32_t DrawNonClient(VX::LRenderer&, const VX::RectList&) override { return 0; }
+    int32_t DrawClient(VX::LRenderer&, const VX::RectList&) override { return 0; }
+    int32_t DrawLabelText(VX::LRenderer&, const VX::RectList&, const VX::PointT<double>&) override { return 0; }
+    uint32_t GetColorAtPoint(const VX::PointT<int32_t>&) const override { return color; }
+    VX::RectT<int32_t> GetChildClipRect() const override { return GetClientRect(); }
+    RCPtr<VX::LStencil> GetStencil() const override { return nullptr; }
+    VX::RectList& GetRegion() override { return region; }
+    HRESULT SetBitmap(const RCPtr<VX::LBitmap>& bitmap, int32_t resizeType, bool replacesClient) override;
+    void SetTextPart(const RCPtr<VX::LVisualPart>& part) override { textPart = part; }
+    RCPtr<VX::LVisualPart> GetTextPart() const override { return textPart; }
 
     VX::RectT<int32_t> inset; // left, top, right, bottom
     VX::PointT<int32_t> size;
     RCPtr<VX::LFontText> text;
     VX::LookTextBox textBox;
+    uint32_t color = 0xFF000000u;
+    VX::RectList region;
+    RCPtr<VX::LVisualPart> textPart;
+    // The look's name and the bitmap's presence per SetBitmap call, into `bitmapCalls`.
+    std::string name;
+    std::vector<std::string>* bitmapCalls = nullptr;
+    HRESULT bitmapResult = S_OK;
     static int live;
 };
 
@@ -43,7 +62,11 @@ public:
     ~ProbeControl() override { --live; }
 
     // Whatever a test wants to see of the base's calls, in order.
-    void InvalidateRect(const VX::RectT<double>& rect, bool clip) override { invalidated.push_back(rect); }
+    HRESULT InvalidateRect(const VX::RectT<double>& rect, bool clip) override
+    {
+        invalidated.push_back(rect);
+        return VX::LControl::InvalidateRect(rect, clip);
+    }
     void OnChildRemoved(const RCPtr<VX::LControl>& child, int32_t position) override;
     void OnIdle() override { log.push_back(Narrow(mName) + " idle"); }
     void NotifyClosing() override;
@@ -67,6 +90,51 @@ public:
     static int live;
 };
 
+// The root window a control tree lives in until the frame's own paints trees: of the given
+// client size, it writes down the rectangles it is asked to repaint and finds the control at
+// a point through its root control. Its size requests are the root window's own
+// (GetScreenRect shows the last).
+class StandInWindow : public VX::LRootWindow, public VX::IControlWindow
+{
+public:
+    StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer = nullptr);
+
+    void InvalidateRect(const VX::RectT<int32_t>& rect) override { invalidated.push_back(rect); }
+    RCPtr<VX::LControl> GetControlAtPoint(const VX::PointT<int32_t>& windowPoint,
+                                          VX::PointT<int32_t>& localPoint) override;
+    RCPtr<VX::LRenderer> GetRenderer() override { return renderer; }
+    // The rectangles asked for since the last call, and forgets them.
+    std::vector<VX::RectT<int32_t>> Take();
+
+    VX::LControl* root = nullptr; // not counted: the control holds the window
+    RCPtr<VX::LRenderer> renderer;
+    std::vector<VX::RectT<int32_t>> invalidated;
+};
+
+// A scroll view's part of a control: it draws its children through an offscreen surface.
+class SurfaceView : public ProbeControl
+{
+public:
+    // Its size is the one it is given: it follows no other control.
+    SurfaceView(const RCPtr<VX::LControl>& parent, const VX::StringW& name) : ProbeControl(parent, name)
+    {
+        mFollowsOthers = false;
+    }
+    // A surface made by the renderer, of up to `maxSize`, fitted to the bounds.
+    void UseSurface(const RCPtr<VX::LRenderer>& renderer, VX::PointT<double> maxSize);
+    const RCPtr<VX::LRenderContextInfo>& GetSurface() const { return mOffscreenSurface; }
+};
+
+// What the window's paint pass does with a tree, standing in for the frame's: the top control
+// drawn into the context for the region, then the controls it set aside, by z order (equal
+// ones in the order given), each at its parent's content origin in the window. The controls
+// set aside, in the order drawn.
+std::vector<RCPtr<VX::LControl>> PaintTree(const RCPtr<VX::LRenderer>& renderer,
+                                           const RCPtr<VX::LRenderContextInfo>& context, const RCPtr<VX::LControl>& top,
+                                           const VX::RectList& region);
+// A region of one rectangle.
+VX::RectList RegionOf(const VX::RectT<int32_t>& rect);
+
 // Writes down every notification it hears, with its payload's text.
 class Listener : public VX::LNotificationClient
 {
@@ -77,6 +145,10 @@ public:
 
     std::vector<std::string> heard;
 };
+
+// `top` as the root control of a new stand-in window of that size.
+RCPtr<StandInWindow> Show(const RCPtr<VX::LControl>& top, int32_t width, int32_t height,
+                          const RCPtr<VX::LRenderer>& renderer = nullptr);
 
 // A control of the default layout, attached to `parent`.
 RCPtr<ProbeControl> MakeControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name);

@@ -105,6 +105,49 @@ TEST_F(LookRegistry, AnAnonymousLookTakesTheNameOfItsTwin)
     EXPECT_EQ(LLookDescriptorBase::RegisterNamed(StringW(u"c"), otherClient, nullptr, nullptr), b);
 }
 
+// Docked parts, lists and looks sort by the names of the parts and lists they hold: after a
+// rename each of them is found again, never made twice.
+TEST_F(LookRegistry, WhatHoldsARenamedPartOrListIsFoundAgain)
+{
+    // Twin lists of one docked part, each under a look of the same client part.
+    RCPtr<LDockedPart> edge = LDockedPart::FindOrCreate(ColorPart({0.2f, 0.4f, 0.6f, 1}, {1, 1}), Docked(1));
+    RCPtr<LNonClientList> listB = LNonClientList::RegisterNamed(StringW(u"Dep.B"), Parts({edge}));
+    RCPtr<LNonClientList> listC = LNonClientList::RegisterNamed(StringW(u"Dep.C"), Parts({edge}));
+    ASSERT_TRUE(listB && listC && listB != listC);
+    RCPtr<LLookDescriptorBase> lookB = LLookDescriptorBase::FindOrCreate(client, listB, nullptr);
+    RCPtr<LLookDescriptorBase> lookC = LLookDescriptorBase::FindOrCreate(client, listC, nullptr);
+    ASSERT_EQ(LNonClientList::Rename(StringW(u"Dep.B"), StringW(u"Dep.D")), S_OK);
+    EXPECT_EQ(LLookDescriptorBase::FindOrCreate(client, listB, nullptr), lookB);
+    EXPECT_EQ(LLookDescriptorBase::FindOrCreate(client, listC, nullptr), lookC);
+
+    // Twin parts, each docked, listed and looked at alike.
+    struct Dependents
+    {
+        RCPtr<LVisualPartDescriptor> part;
+        RCPtr<LDockedPart> docked;
+        RCPtr<LNonClientList> list;
+        RCPtr<LLookDescriptorBase> look;
+    };
+    std::vector<Dependents> twins;
+    for (const char16_t* name : {u"Dep.P", u"Dep.Q"})
+    {
+        Dependents made;
+        made.part = LVisualPartDescriptor::RegisterNamedColorPart(StringW(name), Solid({0.6f, 0.4f, 0.2f, 1}), {2, 2},
+                                                                  0, 1, {});
+        made.docked = LDockedPart::FindOrCreate(made.part, Docked(2));
+        made.list = LNonClientList::FindOrCreate(Parts({made.docked, edge}));
+        made.look = LLookDescriptorBase::FindOrCreate(made.docked, made.list, nullptr);
+        twins.push_back(made);
+    }
+    ASSERT_EQ(LVisualPartDescriptor::Rename(StringW(u"Dep.P"), StringW(u"Dep.R")), S_OK);
+    for (const Dependents& twin : twins)
+    {
+        EXPECT_EQ(LDockedPart::FindOrCreate(twin.part, Docked(2)), twin.docked);
+        EXPECT_EQ(LNonClientList::FindOrCreate(Parts({edge, twin.docked})), twin.list);
+        EXPECT_EQ(LLookDescriptorBase::FindOrCreate(twin.docked, twin.list, nullptr), twin.look);
+    }
+}
+
 TEST_F(LookRegistry, LookEntries)
 {
     EXPECT_EQ(LLookDescriptor::Create(nullptr), nullptr);

@@ -295,6 +295,18 @@ TEST_F(LookDrawing, LabelTextInTheForegroundColour)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].Color.green, 1.0f);
 
+    // So does an image foreground: its top-left pixel's colour.
+    StringW image = WriteImage("ink.png", 2, 2,
+                               [](uint32_t x, uint32_t y) { return x == 0 && y == 0 ? 0xFF3366CCu : 0xFF000000u; });
+    descriptor = LLookDescriptor::Create(look->mDescriptor->mBase);
+    descriptor->mTextDescriptor =
+        Text(WholeBoxCentred(), LVisualPartDescriptor::FindOrCreateImagePart({image, {}}, 0, nullptr, 1, {}));
+    look->SetDescriptor(descriptor, false);
+    look->DrawLabelText(*renderer, whole, {0, 0});
+    texts = renderer->Take("DrawText");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Color, ColorRGBA::FromARGB(0xFF3366CCu));
+
     // Outside the repaint region: nothing.
     look->DrawLabelText(*renderer, Region({{100, 100, 110, 110}}), {0, 0});
     EXPECT_TRUE(renderer->Take().empty());

@@ -1,11 +1,15 @@
 #pragma once
-// What the skin model's tests share: colorizers, parts and docked parts made in one line, and a
-// skin storage that knows a set of names, installed while it lives.
+// What the skin model's tests share: colorizers, parts and docked parts made in one line, image
+// files written for image parts, and a skin storage that knows a set of names, installed while
+// it lives.
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinRegistry.h"
 #include "ZIZizuzorir/ControlBase/SkinStorage.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
+#include "tests/support/Imaging/ImageFiles.h"
+#include "tests/support/TestRoot.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +28,22 @@ inline RCPtr<LVisualPartDescriptor> ColorPart(const ColorRGBA& color, PointT<int
                                               float alphaModifier = 1)
 {
     return LVisualPartDescriptor::FindOrCreateColorPart(Solid(color), size, resizeType, alphaModifier, {});
+}
+
+// A PNG file of w × h pixels coloured by `pixel`, in the machine root; its path.
+inline StringW WriteImage(const std::string& name, uint32_t width, uint32_t height,
+                          const std::function<uint32_t(uint32_t x, uint32_t y)>& pixel)
+{
+    TestSupport::BgraImage image;
+    image.Width = width;
+    image.Height = height;
+    image.Bytes.resize(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            image.SetPixel(x, y, pixel(x, y));
+    std::string path = TestSupport::MachineRoot() + "/" + name;
+    TestSupport::WriteBytes(path, TestSupport::EncodePng(image, TestSupport::PngLayout::Rgba8));
+    return StringW(path.c_str());
 }
 
 inline LDockedPart::Offsets Docked(int32_t flags, int32_t left = 0, int32_t top = 0, int32_t right = 0,

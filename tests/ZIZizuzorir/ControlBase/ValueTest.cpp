@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using namespace ControlTest;
@@ -30,6 +32,7 @@ TEST(ControlValue, ValuesAreLimitedAndOnlyChangesAreTold)
     EXPECT_EQ(h.control->SetValue(1.0), 1.0);
     EXPECT_EQ(h.control->SetValue(-0.2), 0);
     EXPECT_EQ(h.control->SetValue(0.25), 0.25);
+    EXPECT_EQ(h.control->SetValue(std::nan("")), 0.25) << "not a number changes nothing";
     EXPECT_EQ(h.listener->Take(),
               (Heard{"c NID_VALUE_CHANGE ValueParam = 1.000000", "c NID_VALUE_CHANGE ValueParam = 0.000000",
                      "c NID_VALUE_CHANGE ValueParam = 0.250000"}));

@@ -1,16 +1,13 @@
 // Visual parts: made once from their descriptions, drawn by resize type through a renderer that
 // records its calls, and asked for their colour at a point as drawn into rectangles of other
 // sizes. Images are PNG files written into the test's machine root.
+#include "Platform/Core/DebugOutput.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 #include "tests/support/Gui/RecordingRenderer.h"
-#include "tests/support/Imaging/ImageFiles.h"
-#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace SkinTests;
 using TestSupport::Gui::LRecordingRenderer;
@@ -18,22 +15,6 @@ using TestSupport::Gui::LRecordingRenderer;
 namespace
 {
 constexpr uint32_t kNoColor = 0x00FFFFFFu;
-
-// A PNG file of w × h pixels coloured by `pixel`, in the machine root; its path.
-StringW WriteImage(const std::string& name, uint32_t width, uint32_t height,
-                   const std::function<uint32_t(uint32_t x, uint32_t y)>& pixel)
-{
-    TestSupport::BgraImage image;
-    image.Width = width;
-    image.Height = height;
-    image.Bytes.resize(size_t(width) * height * 4);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            image.SetPixel(x, y, pixel(x, y));
-    std::string path = TestSupport::MachineRoot() + "/" + name;
-    TestSupport::WriteBytes(path, TestSupport::EncodePng(image, TestSupport::PngLayout::Rgba8));
-    return StringW(path.c_str());
-}
 
 // Every pixel tells its place: red x, green y, opaque.
 uint32_t Coordinates(uint32_t x, uint32_t y)
@@ -108,10 +89,19 @@ TEST(VisualPart, ImagePartsAreLoadedOnceAndDrawnByTheRenderer)
 
 TEST(VisualPart, AMissingImageShowsNothingAndLetsClicksThrough)
 {
+    Platform::CaptureDebugOutput(true);
     RCPtr<LVisualPartDescriptor> descriptor = LVisualPartDescriptor::FindOrCreateImagePart(
         {StringW(u"/nonexistent/missing.png"), {0, 0, 8, 8}}, 0, Solid({1, 0, 0, 1}), 1, {});
     RCPtr<LVisualPart> part = descriptor->GetVisualPart();
-    ASSERT_TRUE(part);
+    RCPtr<LVisualPart> neighbour = LVisualPart::CreateFromDescriptor(LVisualPartDescriptor::FindOrCreateImagePart(
+        {StringW(u"/nonexistent/missing.png"), {8, 0, 8, 8}}, 0, nullptr, 1, {}));
+    Platform::CaptureDebugOutput(false);
+    std::string logged = Platform::TakeDebugOutput();
+    size_t first = logged.find("Skin image not found");
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Skin image not found", first + 1), std::string::npos) << "one line per file: " << logged;
+    ASSERT_TRUE(part && neighbour);
+    EXPECT_FALSE(neighbour->GetBitmap());
     EXPECT_FALSE(part->GetBitmap());
     RCPtr<LRecordingRenderer> renderer(new LRecordingRenderer);
     EXPECT_EQ(part->Draw(*renderer, {8, 8}), 0);

@@ -30,7 +30,9 @@ TEST(FontList, OneFontPerFamilyIgnoringCaseSizeAndStyleWithIdsFromOne)
     {
         RCPtr<LFont> font = LFont::GetFont(c.family, c.size, c.style);
         if (c.id == 0)
+        {
             EXPECT_EQ(font, first);
+        }
         EXPECT_EQ(LFont::GetUniqueID(*font), c.id == 0 ? 1 : c.id);
         EXPECT_GE(LFont::FindFont(c.family, c.size, c.style), 0);
     }

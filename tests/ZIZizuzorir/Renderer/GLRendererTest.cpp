@@ -261,6 +261,22 @@ TEST_F(GLRendererTest, AnOffscreenPassKeepsTheContextCurrentAWindowPassReleasesI
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 
+TEST_F(GLRendererTest, ADestroyedWindowsPictureGoesAtTheNextPass)
+{
+    HWND popup = recorder.Create({0, 0, 16, 16}, WS_POPUP);
+    RCPtr<LRenderContextInfo> popupContext;
+    ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, 16, 16}, popup, false, popupContext), S_OK);
+    GLint picture = 0;
+    renderer->RenderStart(popupContext);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &picture);
+    renderer->RenderFinish(popupContext);
+    ASSERT_NE(picture, 0);
+    popupContext = nullptr;
+    ASSERT_TRUE(DestroyWindow(popup));
+    Drawn([] {});
+    EXPECT_FALSE(glIsFramebuffer(GLuint(picture)));
+}
+
 TEST_F(GLRendererTest, AnInnerPassGivesTheOuterItsViewportBackAndOnlyTheOutermostPurges)
 {
     RCPtr<LRenderContextInfo> inner;
@@ -329,6 +345,7 @@ TEST_F(GLRendererTest, AnOutlineIsNotTintedByTheBoundTexture)
 TEST_F(GLRendererTest, BitmapsByResizeType)
 {
     RCPtr<LBitmap> marked = RendererTests::BitmapOf(RendererTests::Marked(10, 10), "marked.png");
+    RCPtr<LBitmap> dot = RendererTests::BitmapOf(RendererTests::Marked(1, 1), "dot.png");
     EXPECT_EQ(Raised([&] { renderer->DrawBitmap(nullptr, {0, 0, 1, 1}, 0); }).rfind("Failed Result", 0), 0u);
     Drawn([&] {
         for (int32_t type : {0, 1, 2, 3, 7})
@@ -336,6 +353,10 @@ TEST_F(GLRendererTest, BitmapsByResizeType)
         renderer->DrawBitmap(marked, {0, 20, 0, 10}, kResizeTile);
         renderer->DrawBitmap(marked, {20, 20, 5, 5}, kResizeCenter);
         renderer->DrawBitmap(marked, {30, 40, 20, 10}, kResizeAspectFit);
+        // Tiles laid from far outside, and a one-pixel tile over a destination whose far edges
+        // lie beyond 32 bits: only what shows is drawn, on the destination's grid.
+        renderer->DrawBitmap(marked, {-1000000005, 30, 1000000035, 10}, kResizeTile);
+        renderer->DrawBitmap(dot, {10, 52, INT32_MAX, INT32_MAX}, kResizeTile);
     });
     for (int32_t type : {0, 1, 2, 3, 7})
     {
@@ -348,6 +369,21 @@ TEST_F(GLRendererTest, BitmapsByResizeType)
     EXPECT_EQ(Pixel(20, 20), RendererTests::Marked(10, 10).Pixel(2, 2));
     EXPECT_EQ(Pixel(32, 45), 0u) << "aspect fit leaves the sides free";
     EXPECT_NE(Pixel(40, 45), 0u);
+    const struct
+    {
+        int32_t X, Y;
+        uint32_t Expected;
+    } tiled[] = {
+        {0, 30, RendererTests::Marked(10, 10).Pixel(5, 0)},
+        {5, 30, RendererTests::Marked(10, 10).Pixel(0, 0)},
+        {29, 35, RendererTests::Marked(10, 10).Pixel(4, 5)},
+        {30, 35, 0u},
+        {9, 52, 0u},
+        {10, 52, RendererTests::Marked(1, 1).Pixel(0, 0)},
+        {63, 63, RendererTests::Marked(1, 1).Pixel(0, 0)},
+    };
+    for (const auto& t : tiled)
+        EXPECT_EQ(Pixel(t.X, t.Y), t.Expected) << t.X << ", " << t.Y;
     std::string unknown = Raised([&] { Drawn([&] { renderer->DrawBitmap(marked, {0, 0, 20, 20}, 7); }); });
     EXPECT_NE(unknown.find("Logic Error : Invalid ResizeType passed to DrawBitmap!"), std::string::npos) << unknown;
 }

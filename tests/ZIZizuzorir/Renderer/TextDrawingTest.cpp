@@ -126,7 +126,9 @@ TEST_F(TextDrawingTest, EachLinesInkLiesInsideItsMeasuredBox)
                 for (const RectT<int32_t>& box : boxes)
                     inBox |= Inside({x, y, 1, 1}, box, 1);
                 if (!inBox)
+                {
                     ASSERT_EQ(RendererTests::SurfacePixel(*all->mFrontSurface, x, y), 0u) << x << ", " << y;
+                }
             }
     }
 }

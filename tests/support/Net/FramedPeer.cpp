@@ -5,11 +5,6 @@
 
 namespace TestSupport
 {
-namespace
-{
-constexpr uint32_t kLoopback = 0x7F000001;
-}
-
 bool ReceiveExactly(LNetworkSocket& socket, uint8_t* into, int32_t length)
 {
     int32_t held = 0;
@@ -25,10 +20,10 @@ bool ReceiveExactly(LNetworkSocket& socket, uint8_t* into, int32_t length)
     return true;
 }
 
-FramedPeer::FramedPeer(bool wrongPairGreeting)
-    : mListener(new LNetworkSocket(LNetworkSocket::Stream)), mWrongPairGreeting(wrongPairGreeting)
+FramedPeer::FramedPeer(bool wrongPairGreeting, uint32_t address, uint16_t port)
+    : mAddress(address), mListener(new LNetworkSocket(LNetworkSocket::Stream)), mWrongPairGreeting(wrongPairGreeting)
 {
-    mListener->Bind(kLoopback, 0, true, nullptr);
+    mListener->Bind(address, port, port == 0, nullptr);
     mListener->Listen();
 }
 
@@ -38,27 +33,56 @@ void FramedPeer::RouteDatagramsThrough(uint16_t clientSide, uint16_t peerSide)
     mPeerSendsTo = peerSide;
 }
 
+int32_t FramedPeer::AcceptGreeting(VX::RCPtr<LNetworkSocket>& stream)
+{
+    if (mListener->Accept(stream, true) != 0)
+        return -1;
+    uint8_t greeting[16];
+    if (!ReceiveExactly(*stream, greeting, 16))
+        return -1;
+    if (std::memcmp(greeting, LNetworkConnection::StreamGreeting.data(), 16) == 0)
+        return LNetworkConnection::StreamOnSlot1;
+    if (std::memcmp(greeting, LNetworkConnection::PairGreeting.data(), 16) == 0)
+        return LNetworkConnection::DatagramAndStream;
+    return -1;
+}
+
 VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type, LNetworkConnection::ServicePasses passes)
 {
     VX::RCPtr<LNetworkSocket> stream;
-    if (mListener->Accept(stream, true) != 0)
+    int32_t greeted = AcceptGreeting(stream);
+    if (type == LNetworkConnection::DatagramAndStream)
+        return greeted == type ? FinishPair(stream, passes) : nullptr;
+    if (greeted != LNetworkConnection::StreamOnSlot1)
         return nullptr;
-    if (type != LNetworkConnection::DatagramAndStream)
+    bool onSlot1 = type == LNetworkConnection::StreamOnSlot1;
+    return LNetworkConnection::Build(onSlot1 ? nullptr : stream, onSlot1 ? stream : nullptr, type, passes);
+}
+
+VX::RCPtr<LNetworkConnection> FramedPeer::AcceptAny(LNetworkConnection::ServicePasses passes)
+{
+    VX::RCPtr<LNetworkSocket> stream;
+    switch (AcceptGreeting(stream))
     {
-        uint8_t greeting[16];
-        if (!ReceiveExactly(*stream, greeting, 16) ||
-            std::memcmp(greeting, LNetworkConnection::StreamGreeting.data(), 16) != 0)
-            return nullptr;
-        bool onSlot1 = type == LNetworkConnection::StreamOnSlot1;
-        return LNetworkConnection::Build(onSlot1 ? nullptr : stream, onSlot1 ? stream : nullptr, type, passes);
-    }
-    uint8_t hello[LNetworkConnection::HelloSize];
-    if (!ReceiveExactly(*stream, hello, LNetworkConnection::HelloSize) ||
-        std::memcmp(hello, LNetworkConnection::PairGreeting.data(), 16) != 0)
+    case LNetworkConnection::StreamOnSlot1:
+        return LNetworkConnection::Build(nullptr, stream, LNetworkConnection::StreamOnSlot1, passes);
+    case LNetworkConnection::DatagramAndStream:
+        return FinishPair(stream, passes);
+    default:
         return nullptr;
-    uint16_t clientPort = static_cast<uint16_t>(hello[16] | hello[17] << 8);
+    }
+}
+
+VX::RCPtr<LNetworkConnection> FramedPeer::FinishPair(const VX::RCPtr<LNetworkSocket>& stream,
+                                                     LNetworkConnection::ServicePasses passes)
+{
+    // The pair greeting goes on with the client's datagram port.
+    uint8_t hello[2];
+    if (!ReceiveExactly(*stream, hello, 2))
+        return nullptr;
+    uint16_t clientPort = static_cast<uint16_t>(hello[0] | hello[1] << 8);
     VX::RCPtr<LNetworkSocket> datagram(new LNetworkSocket(LNetworkSocket::Datagram));
-    if (datagram->Bind(kLoopback, 0, true, nullptr) != 0)
+    if (datagram->Bind(mAddress, 0, true, nullptr) != 0)
         return nullptr;
     std::vector<uint8_t> reply(LNetworkConnection::PairGreeting.begin(), LNetworkConnection::PairGreeting.end());
     if (mWrongPairGreeting)
@@ -69,8 +93,9 @@ VX::RCPtr<LNetworkConnection> FramedPeer::Accept(int32_t type, LNetworkConnectio
     int32_t sent = 0;
     if (stream->Send(reply.data(), static_cast<int32_t>(reply.size()), sent) != 0 || mWrongPairGreeting)
         return nullptr;
-    if (datagram->Connect(kLoopback, mPeerSendsTo ? mPeerSendsTo : clientPort, true, 0) != 0)
+    // The client's datagrams come from the address its stream came from.
+    if (datagram->Connect(stream->GetAddress(), mPeerSendsTo ? mPeerSendsTo : clientPort, true, 0) != 0)
         return nullptr;
-    return LNetworkConnection::Build(datagram, stream, type, passes);
+    return LNetworkConnection::Build(datagram, stream, LNetworkConnection::DatagramAndStream, passes);
 }
 }

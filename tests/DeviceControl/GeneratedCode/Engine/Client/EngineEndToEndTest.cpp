@@ -3,6 +3,7 @@
 // by the installation step (its client library and server in the build's bin/), and the server
 // that the library starts. What the screens would see is read on the "application" center.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
+#include "Tesswatch/Common/InstanceRecords.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/Installation.h"
@@ -137,9 +138,9 @@ TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
     ASSERT_EQ(host.FirstLine(), "ready");
     std::string instance = host.Plug("1a2b 00c4 SP1");
     ASSERT_FALSE(instance.empty());
-    InstanceRecord record(InstanceKeyName(1), /*isAttached*/ true, 10, 0);
-    record.lastPath = ControlInterfacePath(instance);
-    WriteInstance(record);
+    // Recorded as the device monitor records a pedal's arrival.
+    ASSERT_FALSE(
+        InstanceRecords::RecordArrival(VX::StringW(ControlInterfacePath(instance).c_str())).IdString.IsEmpty());
     auto pedalRate = [&] {
         std::string status = host.Ask("pedal " + instance);
         size_t at = status.find("rate=");

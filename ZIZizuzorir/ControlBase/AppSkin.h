@@ -1,0 +1,60 @@
+#pragma once
+// An application skin: the skins of one application are told apart by a name and a list of
+// suffixes ("Main" with "Large" and "Dark"); each has a font, a string table and the control
+// descriptors of the application's windows. GUI thread only.
+#include "ZIZizuzorir/ObjectBase/TaggableObject.h"
+#include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+
+namespace VX
+{
+class LControlDescriptor;
+class LFontDescriptor;
+class LStringTable;
+
+class AppSkinName
+{
+public:
+    AppSkinName() = default;
+    AppSkinName(const StringW& name, const StringArrayT& suffixes);
+    virtual ~AppSkinName() = default;
+
+    // The display name: the name, and with suffixes "--" and the suffixes joined by "_"
+    // ("Main--Large_Dark").
+    StringW GetFullName() const;
+    // The same number of suffixes, the names and each suffix equal ignoring case.
+    bool MatchesIgnoringCase(const AppSkinName& other) const;
+
+    StringW mName;
+    StringArrayT mSuffixes;
+};
+
+class LAppSkin : public LTaggableObject
+{
+public:
+    // A new skin in `out` holding a copy of the name and of the descriptor array and the font
+    // and string table (either may be null); every descriptor is then identified as a control
+    // of the new skin (LControlDescriptor::AttachToSkin). 0.
+    static HRESULT Create(RCPtr<LAppSkin>& out, const AppSkinName& name, const RCPtr<LFontDescriptor>& font,
+                          const RCPtr<LStringTable>& stringTable,
+                          const RCPtrArray<LControlDescriptor>& controlDescriptors);
+
+    const AppSkinName& GetName() const { return mName; }
+    const RCPtr<LFontDescriptor>& GetFont() const { return mFont; }
+    const RCPtr<LStringTable>& GetStringTable() const { return mStringTable; }
+    const RCPtrArray<LControlDescriptor>& GetControlDescriptors() const { return mControlDescriptors; }
+
+    // The name without suffixes.
+    StringW ToString() const override;
+
+private:
+    LAppSkin(const AppSkinName& name, const RCPtr<LFontDescriptor>& font, const RCPtr<LStringTable>& stringTable,
+             const RCPtrArray<LControlDescriptor>& controlDescriptors);
+    ~LAppSkin() override;
+
+    AppSkinName mName;
+    RCPtr<LFontDescriptor> mFont;
+    RCPtr<LStringTable> mStringTable;
+    RCPtrArray<LControlDescriptor> mControlDescriptors;
+};
+}
