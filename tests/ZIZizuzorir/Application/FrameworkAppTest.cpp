@@ -145,6 +145,9 @@ TEST(FrameworkApp, AnExitRequestClosesEveryWindowButTheMainOneLastFirst)
     EXPECT_EQ(firstDialogNative.closes, (std::vector<int32_t>{2}));
     EXPECT_TRUE(mainNative.closes.empty());
     EXPECT_TRUE(TakeQuit()); // the program's part: it ends its loop
+    // The program's end destroys the native windows, which let go of their root windows.
+    for (const auto& window : {main, firstDialog, plain, lastDialog})
+        window->ReleaseInternalReferences();
 }
 
 TEST(FrameworkApp, AnExitRequestWithOnlyTheMainWindowClosesNothing)

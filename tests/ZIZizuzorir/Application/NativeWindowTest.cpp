@@ -64,6 +64,23 @@ protected:
         PumpMessages();
     }
 
+    // A window lets go of its root window when it is destroyed: the windows a test leaves open
+    // are destroyed here, the main one last.
+    void TearDown() override
+    {
+        while (app->GetRootWindow(0))
+        {
+            uint32_t last = 0;
+            while (app->GetRootWindow(last + 1))
+                ++last;
+            auto* native = dynamic_cast<VX::OSWindow*>(app->GetRootWindow(last)->GetWindowServices());
+            if (!native)
+                break;
+            native->DestroyWindow();
+        }
+        PumpMessages();
+    }
+
     // The placement block of the profile; empty when there is none.
     std::vector<BYTE> SavedPlacement()
     {
@@ -91,7 +108,7 @@ protected:
     }
 
     RCPtr<HandOverApplication> app;
-    TestWindow* main = nullptr;
+    TestWindow* main = nullptr; // the window object goes with its window
 };
 
 TEST_F(NativeWindow, OnlyTheMainWindowWritesItsPlacementWhenItIsDestroyed)
