@@ -48,18 +48,19 @@ endif()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-# tolvar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...]
+# tolvar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...] [TIMEOUT seconds]
 #                  [NETWORK | PEER_NAMESPACE])
 # One GoogleTest executable; each test case becomes its own CTest entry and
 # therefore its own process with its own TOLVAR_ROOT (see tests/support).
 # DEPENDS names programs the tests start, so that they are built with the tests.
-# ENVIRONMENT sets variables (NAME=value) for each test of the program.
+# ENVIRONMENT sets variables (NAME=value) for each test of the program. TIMEOUT bounds each
+# test in seconds (300 when not given).
 # The label "concurrency" also puts the executable into the ThreadSanitizer run.
 # NETWORK starts each process in a network namespace of its own (needs root), made before
 # the process starts; PEER_NAMESPACE adds a second one joined to it by a veth pair
 # (tests/support/Net/run-in-network-namespace). Both imply the label "concurrency".
 function(tolvar_add_test name)
-  cmake_parse_arguments(T "NETWORK;PEER_NAMESPACE" "" "SOURCES;LIBS;LABELS;DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NETWORK;PEER_NAMESPACE" "TIMEOUT" "SOURCES;LIBS;LABELS;DEPENDS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tolvar_test_main ${T_LIBS})
   if(T_NETWORK OR T_PEER_NAMESPACE)
@@ -75,7 +76,10 @@ function(tolvar_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
-  set(props TIMEOUT 300)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()

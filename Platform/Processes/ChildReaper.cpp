@@ -6,13 +6,15 @@
 
 namespace Platform
 {
-void ReapWhenItEnds(pid_t pid)
+void ReapWhenItEnds(pid_t pid, std::function<void()> onEnd)
 {
-    std::thread([pid] {
+    std::thread([pid, onEnd = std::move(onEnd)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
         {
         }
+        if (onEnd)
+            onEnd();
     }).detach();
 }
 }

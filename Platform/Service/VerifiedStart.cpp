@@ -134,7 +134,7 @@ StartOutcome StartCheckedProgram(const CheckedProgram& program, const ProgramSta
         }
         return {0, failed + FailureText(failure, start)};
     }
-    ReapWhenItEnds(pid);
+    ReapWhenItEnds(pid, start.OnEnd);
     return {pid, {}};
 }
 

@@ -6,6 +6,7 @@
 //
 // No start waits for its program; each child is reaped by a thread of its own, as
 // CreateProcessW's are, so none is left a zombie.
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,6 +27,8 @@ struct ProgramStart
     bool NewSession = false;
     // Where its output and errors go: empty, the caller's; else appended to this log file.
     std::string LogFile;
+    // Runs on the reaping thread once a started program has ended (never when none started).
+    std::function<void()> OnEnd;
 };
 
 struct StartOutcome

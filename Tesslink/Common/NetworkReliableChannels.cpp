@@ -47,19 +47,25 @@ bool LNetworkConnection::Admit(const LNetworkConnectionSendBuffer& frame)
         mLastReceivedSequence[channel].exchange(header.sequence);
         return true;
     }
+    // The service pass is woken only once what it acts on is recorded: woken earlier, it could
+    // run before the record and leave the acknowledgement to its next periodic pass.
     int32_t last = mLastReceivedSequence[channel];
-    mServiceEvent->Set();
     if (header.sequence <= last)
-        return false; // a repeat; the pass it wakes acknowledges again if need be
+    {
+        mServiceEvent->Set(); // a repeat; the pass acknowledges again if need be
+        return false;
+    }
     int64_t first = int64_t{header.sequence} - header.mergedCount;
     if (first > int64_t{last} + 1)
     {
         // A frame is missing: ask for it once, and take nothing until it came.
         if (mNackToSend[channel] != last + 1)
             mNackToSend[channel].exchange(last + 1);
+        mServiceEvent->Set();
         return false;
     }
     mLastReceivedSequence[channel].exchange(header.sequence);
+    mServiceEvent->Set();
     return true;
 }
 

@@ -55,10 +55,10 @@ void ReadOption(const VX::StringW& argument, TessmendSettings& settings)
     switch (meaning)
     {
     case Option::VendorId:
-        settings.VendorId = _wtoi(value.GetString());
+        settings.VendorId = _wtoi(TextValue(value).GetString());
         break;
     case Option::ProductId:
-        settings.ProductId = _wtoi(value.GetString());
+        settings.ProductId = _wtoi(TextValue(value).GetString());
         break;
     case Option::InfPath:
         settings.InfPath = TextValue(value);

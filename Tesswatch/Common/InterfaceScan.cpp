@@ -1,13 +1,11 @@
 #include "Tesswatch/Common/InterfaceScan.h"
 
-#include "Platform/Setup/SetupApi.h"
-
-std::vector<VX::StringW> PresentInterfaces(const GUID& interfaceClass)
+bool VisitPresentInterfaces(const GUID& interfaceClass,
+                            const std::function<bool(HDEVINFO, SP_DEVINFO_DATA&, const VX::StringW&)>& visit)
 {
-    std::vector<VX::StringW> paths;
     HDEVINFO set = SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (set == INVALID_HANDLE_VALUE)
-        return paths;
+        return false;
     SP_DEVICE_INTERFACE_DATA data{};
     data.cbSize = sizeof(data);
     for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, index, &data); ++index)
@@ -21,9 +19,20 @@ std::vector<VX::StringW> PresentInterfaces(const GUID& interfaceClass)
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof(device);
-        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, needed, nullptr, &device))
-            paths.emplace_back(detail->DevicePath);
+        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, needed, nullptr, &device) &&
+            !visit(set, device, VX::StringW(detail->DevicePath)))
+            break;
     }
     SetupDiDestroyDeviceInfoList(set);
+    return true;
+}
+
+std::vector<VX::StringW> PresentInterfaces(const GUID& interfaceClass)
+{
+    std::vector<VX::StringW> paths;
+    VisitPresentInterfaces(interfaceClass, [&](HDEVINFO, SP_DEVINFO_DATA&, const VX::StringW& path) {
+        paths.push_back(path);
+        return true;
+    });
     return paths;
 }

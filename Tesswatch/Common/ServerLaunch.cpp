@@ -44,9 +44,10 @@ bool IsFile(const VX::StringW& path)
 }
 }
 
-HRESULT GetAppPath(const VX::StringW& valueName, VX::StringW& path)
+HRESULT GetAppPath(const VX::StringW& valueName, VX::StringW& path, bool otherView)
 {
-    VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
+    VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath),
+                               otherView ? 1 : 0);
     VX::StringW softwarePath, value;
     HRESULT result = ReadText(driverKey, VX::StringW(u"SoftwarePath"), softwarePath);
     if (result == S_OK)

@@ -12,9 +12,10 @@
 
 namespace ServerLaunch
 {
-// SoftwarePath (trailing "\" removed), "\" and the value `valueName` of the driver key. A
-// failed read is its result, and `path` stays as it was.
-HRESULT GetAppPath(const VX::StringW& valueName, VX::StringW& path);
+// SoftwarePath (trailing "\" removed), "\" and the value `valueName` of the driver key, read
+// in the other registry view when `otherView` is set. A failed read is its result, and `path`
+// stays as it was.
+HRESULT GetAppPath(const VX::StringW& valueName, VX::StringW& path, bool otherView = false);
 
 // The server's argument list: the program, then "DeviceID=" and the device's id text; the same
 // arguments the client library's start gives it. Passed as a list, never parsed again.

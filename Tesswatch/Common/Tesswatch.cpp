@@ -3,12 +3,18 @@
 #include "Platform/Base/KsAudioFormats.h"
 #include "Platform/Base/KsTopology.h"
 #include "Platform/Base/UsbIoDef.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Processes/ProgramBitness.h"
 #include "Platform/Service/WtsApi32.h"
+#include "Platform/Setup/SetupApi.h"
 #include "Platform/Setup/VersionInfo.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
+#include "Tesslink/Common/VidPid.h"
 #include "Tesswatch/Common/InstanceRecords.h"
+#include "Tesswatch/Common/ElevatedLaunch.h"
 #include "Tesswatch/Common/InterfaceScan.h"
+#include "Tesswatch/Common/ReplacerArguments.h"
 #include "Tesswatch/Common/ServerLaunch.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -19,20 +25,6 @@
 
 namespace
 {
-bool IsWindowsVersionAtLeast(DWORD major, DWORD minor)
-{
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    version.dwMajorVersion = major;
-    version.dwMinorVersion = minor;
-    version.wServicePackMajor = 0;
-    ULONGLONG conditions = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions) !=
-           FALSE;
-}
-
 // The candidates of one subkey of the driver key, which is only read: each value's name (not
 // empty, its value readable) as `name` makes it, and the value as text. A key that cannot be
 // read leaves both lists empty.
@@ -80,7 +72,7 @@ bool SameClass(const GUID& a, const GUID& b)
 Tesswatch::Tesswatch()
     : mServiceName(u"Tolvar X Tesswatch"), mDisplayName(u"Tolvar X Audio Device Monitor"),
       mDescription(u"Manages device settings and hot plugging for Varneth Tolvar X devices."),
-      mIsVistaOrLater(IsWindowsVersionAtLeast(6, 0))
+      mIsVistaOrLater(ElevatedLaunch::IsVistaOrLater())
 {
 }
 
@@ -92,7 +84,9 @@ void Tesswatch::OnStart()
 
 void Tesswatch::Start()
 {
-    InstanceRecords::RestoreSettingsBackup();
+    if (FAILED(InstanceRecords::RestoreSettingsBackup()))
+        LogEvent(EVENTLOG_ERROR_TYPE,
+                 u"RestoreSettingsBackup(): the settings backup could not be restored and is kept");
     ReadCandidates(u"TessmendCandidates", ReplacerName, mReplacerCandidates, mReplacerInfPaths);
     ReadCandidates(u"DriverNotBoundCandidates", NotBoundName, mNotBoundCandidates, mNotBoundInfPaths);
     mTopologyNotification = Watch(KSCATEGORY_TOPOLOGY);
@@ -233,20 +227,130 @@ void Tesswatch::OnSessionChange(DWORD eventType)
 
 bool Tesswatch::HasActiveConsoleSession(DWORD* sessionId) const
 {
-    DWORD session = WTSGetActiveConsoleSessionId();
-    if (sessionId)
-        *sessionId = session;
-    return session != kNoConsoleSession && (!mIsVistaOrLater || session != 0);
+    return ElevatedLaunch::HasActiveConsoleSession(mIsVistaOrLater, sessionId);
 }
 
-void Tesswatch::OnAudioInterfaceArrival(const VX::StringW&)
+void Tesswatch::OnAudioInterfaceArrival(const VX::StringW& path)
 {
     ++mAudioArrivals;
+    int candidate = ReplacerArguments::FirstContainedCandidate(path, mReplacerCandidates);
+    if (candidate < 0)
+        return;
+    VX::StringW service;
+    if (path.ToLower().Find(VX::StringW(u"\\global")) < 0 ||
+        GetDeviceService(KSCATEGORY_AUDIO, path, service) != S_OK || service != VX::StringW(u"usbaudio"))
+        return;
+    uint32_t vendorId = 0, productId = 0;
+    Tesslink::ParseVidPid(path, vendorId, productId);
+    const VX::StringW& infPath = mReplacerInfPaths[candidate];
+    LogEvent(EVENTLOG_INFORMATION_TYPE, u"Replacing class driver for Vid: 0x%08X Pid: 0x%08X using INF %s\n", vendorId,
+             productId, infPath.GetString());
+    VX::StringW replacer = ReplacerPath();
+    if (!replacer.IsEmpty())
+        LaunchAppInActiveConsoleSessionElevated(replacer,
+                                                ReplacerArguments::ClassDriver(replacer, vendorId, productId, infPath),
+                                                mReplacerCandidates[candidate].GetString());
 }
 
-void Tesswatch::OnUsbDeviceArrival(const VX::StringW&)
+void Tesswatch::OnUsbDeviceArrival(const VX::StringW& path)
 {
     ++mUsbArrivals;
+    VX::StringW lower = path.ToLower();
+    for (size_t i = 0; i < mNotBoundCandidates.size(); ++i)
+    {
+        VX::StringW service;
+        if (lower.Find(ReplacerArguments::ParentPattern(mNotBoundCandidates[i])) >= 0 &&
+            GetDeviceService(GUID_DEVINTERFACE_USB_DEVICE, path, service) == S_OK && service == VX::StringW(u"usbccgp"))
+            LaunchNotBoundReplacement(mNotBoundCandidates[i], mNotBoundInfPaths[i]);
+    }
+}
+
+HRESULT Tesswatch::LaunchNotBoundReplacement(const VX::StringW& candidate, const VX::StringW& infPath)
+{
+    VX::StringW replacer = ReplacerPath();
+    if (!replacer.IsEmpty())
+        LaunchAppInActiveConsoleSessionElevated(replacer, ReplacerArguments::NotBound(replacer, candidate, infPath),
+                                                candidate.GetString());
+    return S_OK;
+}
+
+VX::StringW Tesswatch::ReplacerPath()
+{
+    VX::StringW replacer;
+    if (ServerLaunch::GetAppPath(VX::StringW(u"TessmendApp"), replacer, IsRunningUnderWow64()) != S_OK)
+    {
+        LogEvent(EVENTLOG_ERROR_TYPE, u"Error: couldn't find driver replacer app registry key");
+        return VX::StringW();
+    }
+    DWORD attributes = GetFileAttributesW(replacer.GetString());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        LogEvent(EVENTLOG_INFORMATION_TYPE, u"Tessmend does not exist (%s)", replacer.GetString());
+        return VX::StringW();
+    }
+    return replacer;
+}
+
+HRESULT Tesswatch::GetDeviceService(const GUID& interfaceClass, const VX::StringW& path, VX::StringW& service) const
+{
+    HRESULT result = E_FAIL;
+    VX::StringW wanted = path.ToLower();
+    // The first interface of that path whose service can be read; the walk goes on past one
+    // without.
+    VisitPresentInterfaces(interfaceClass, [&](HDEVINFO set, SP_DEVINFO_DATA& device, const VX::StringW& present) {
+        if (present.ToLower() != wanted)
+            return true;
+        DWORD size = 0;
+        SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr, nullptr, 0, &size);
+        if (size < sizeof(WCHAR))
+            return true;
+        std::vector<WCHAR> name(size / sizeof(WCHAR) + 1, 0);
+        if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_SERVICE, nullptr,
+                                               reinterpret_cast<BYTE*>(name.data()), size, nullptr) ||
+            name[0] == 0)
+            return true;
+        service = VX::StringW(name.data());
+        result = S_OK;
+        return false;
+    });
+    return result;
+}
+
+bool Tesswatch::IsRunningUnderWow64()
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64))
+    {
+        LogLastError(u"IsWow64Process() failed");
+        return false;
+    }
+    return wow64 != FALSE;
+}
+
+void Tesswatch::LaunchAppInActiveConsoleSessionElevated(const VX::StringW& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::u16string& key)
+{
+    ElevatedLaunch::Outcome outcome = ElevatedLaunch::Launch(mIsVistaOrLater, program, arguments, key, mRunning);
+    switch (outcome.What)
+    {
+    case ElevatedLaunch::Result::NoSession:
+        LogEvent(EVENTLOG_INFORMATION_TYPE, u"LaunchAppInActiveConsoleSessionElevated(): no active session (0x%08lX)",
+                 outcome.Session);
+        break;
+    case ElevatedLaunch::Result::Untrusted:
+        // The reason names the file at fault (the program, its signature or a folder).
+        LogEvent(EVENTLOG_INFORMATION_TYPE,
+                 u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s: %s",
+                 program.GetString(), outcome.Detail.GetString());
+        break;
+    case ElevatedLaunch::Result::Failed:
+        LogEvent(EVENTLOG_INFORMATION_TYPE, u"CreateProcessAsUser failed: %s", outcome.Detail.GetString());
+        break;
+    case ElevatedLaunch::Result::Started:
+    case ElevatedLaunch::Result::AlreadyRunning:
+        break;
+    }
 }
 
 void Tesswatch::TidyInstances()

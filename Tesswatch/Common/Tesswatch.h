@@ -10,9 +10,12 @@
 // product is marked detached. All device handling runs on one queue (DeviceQueue.h).
 #include "Platform/Service/Dbt.h"
 #include "Tesswatch/Common/DeviceQueue.h"
+#include "Tesswatch/Common/RunningLaunches.h"
 #include "Tesswatch/Common/Service.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <vector>
 
 class Tesswatch : public Service
@@ -57,11 +60,30 @@ public:
     // A control filter's interface came or went (other paths are ignored).
     void OnDeviceArrival(const VX::StringW& path);
     void OnDeviceRemoval(const VX::StringW& path);
-    // The driver replacement's triggers. Staged: they only count their calls so far.
+    // The driver replacement's triggers. An audio interface of the first replacer candidate
+    // its path contains (only that one), a "\global" one on the generic audio class driver,
+    // starts the replacer with the device's ids and the candidate's INF path; a USB device
+    // that is the parent (on the generic composite driver) of any not-bound candidate starts
+    // it with that candidate. A device on our own driver starts nothing.
     void OnAudioInterfaceArrival(const VX::StringW& path);
     void OnUsbDeviceArrival(const VX::StringW& path);
+    // How often each trigger was reached.
     int AudioInterfaceArrivals() const { return mAudioArrivals; }
     int UsbDeviceArrivals() const { return mUsbArrivals; }
+    // Starts the replacer for a function that has no driver; always 0.
+    HRESULT LaunchNotBoundReplacement(const VX::StringW& candidate, const VX::StringW& infPath);
+    // The service bound to the present interface `path` of the class: 0, or E_FAIL when it
+    // is not present or has none.
+    HRESULT GetDeviceService(const GUID& interfaceClass, const VX::StringW& path, VX::StringW& service) const;
+    // Whether this 32-bit program runs on a 64-bit system (the installation's values are then
+    // read in the other view).
+    bool IsRunningUnderWow64();
+    // Starts a trusted program with `arguments` (its own name first) while a console session
+    // is active: as the service's account, in a process session of its own, without a
+    // display. At most one program runs per `key`: while it runs, a start for the same key
+    // starts nothing.
+    void LaunchAppInActiveConsoleSessionElevated(const VX::StringW& program, const std::vector<std::string>& arguments,
+                                                 const std::u16string& key);
 
     // The candidate lists as the start read them: device ids and the INF path of each.
     const std::vector<VX::StringW>& ReplacerCandidates() const { return mReplacerCandidates; }
@@ -78,6 +100,8 @@ public:
 
 private:
     void Start();
+    // The replacer's path, or empty (reported) when it cannot be found.
+    VX::StringW ReplacerPath();
     HDEVNOTIFY Watch(const GUID& interfaceClass);
     void TidyInstances();
 
@@ -94,6 +118,8 @@ private:
     bool mIsVistaOrLater;
     std::atomic<int> mAudioArrivals{0};
     std::atomic<int> mUsbArrivals{0};
+    // Shared with the reaping threads, which may outlive the service object.
+    std::shared_ptr<RunningLaunches> mRunning = std::make_shared<RunningLaunches>();
     // Last, so that it ends (finishing its jobs) before anything its jobs use.
     DeviceQueue mQueue;
 };

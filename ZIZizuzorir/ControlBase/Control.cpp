@@ -177,6 +177,12 @@ RCPtr<IControlLook> LControl::GetCurrentLook() const
     return nullptr;
 }
 
+KeyCode LControl::GetShortcutKey(const WCHAR* name) const
+{
+    Array<KeyCode> keys = mHotKeys.GetKeyCodes(name);
+    return keys.GetCount() ? *keys.GetAt(0) : KeyCode();
+}
+
 RCPtr<LControl> LControl::GetEditTarget()
 {
     if (IsEditTarget())

@@ -14,6 +14,7 @@
 //
 // Operations that do nothing here are hooks for derived controls, which call the base for
 // what they do not replace.
+#include "ZIZizuzorir/Application/HotKeyMap.h"
 #include "ZIZizuzorir/ControlBase/ChildControlList.h"
 #include "ZIZizuzorir/ControlBase/ControlLook.h"
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
@@ -27,6 +28,7 @@
 
 namespace VX
 {
+class LLookTextDescriptor;
 class LRootWindow;
 
 class LControl : public LNotificationClient, public UITarget, public LNotificationDistributor, public LTaggableObject
@@ -224,6 +226,13 @@ public:
     // Look a is limited to the control's area outside look b's region. 0; E_INVALIDARG when
     // either look is missing.
     HRESULT SetLookRegionOutside(int32_t a, int32_t b);
+    // How the label text is laid out: the placement and ink of the lowest-indexed weighted look
+    // that has text, in the control's font and overflow codes changed by the font overrides of
+    // every weighted look with text (the lowest-indexed applied last); null when no weighted
+    // look has text or that lowest-indexed one has no ink.
+    RCPtr<LLookTextDescriptor> GetEffectiveTextDescriptor() const;
+    // The control's font; null until one is applied, the text then being in no set font.
+    const RCPtr<LFont>& GetFont() const { return mFont; }
 
     // Look and placement setters: each invalidates the control when what it shows changed.
 
@@ -327,6 +336,12 @@ public:
     virtual int32_t OnMouseHWheel(const RCPtr<LPointWithModifiersParam>& wheel) { return 1; }
     virtual int32_t OnKeyDown(const KeyCode& key) { return 1; }
 
+    // Hot keys.
+
+    // The first key the control binds to the notification name; no key when it binds none.
+    KeyCode GetShortcutKey(const WCHAR* name) const;
+    bool HasShortcutKey(const WCHAR* name) const { return mHotKeys.Contains(name); }
+
     // Menus.
 
     // Made on first use; its reference to the control counts as an internal reference.
@@ -371,7 +386,10 @@ protected:
     float mOpacity = 1.0f;
     RCPtr<LControl> mParent;
     RCPtr<LRootWindow> mRootWindow;
+    // Notification names bound to key codes.
+    HotKeyMap mHotKeys;
     bool mNotFocusable = true;
+    RCPtr<LFont> mFont;
     int32_t mTextOverflowX = 0;
     int32_t mTextOverflowY = 0;
     StringW mText;

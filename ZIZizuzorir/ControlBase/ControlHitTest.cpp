@@ -1,7 +1,8 @@
 // Which control lies under a point (controls not clipped to their parents lying above the
-// rest, by z order), which one takes a dragged control, and a control's looks as the hit test
-// and the drawing see them.
+// rest, by z order), which one takes a dragged control, a control's looks as the hit test and
+// the drawing see them, and the text descriptor its label gets from its font and looks.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 
 #include <climits>
 
@@ -23,6 +24,21 @@ bool Inside(const PointT<int32_t>& point, const RectT<int32_t>& rect)
 bool DockedOnBothAxes(const LLayoutDescriptor* layout)
 {
     return layout && layout->mAxes[0].position.docked && layout->mAxes[1].position.docked;
+}
+
+// The fields the override sets; a relative size scales the size so far.
+void ApplyFontOverrides(LFontDescriptor& font, const LFontDescriptor& overrides)
+{
+    if (!overrides.mFamily.IsEmpty())
+        font.mFamily = overrides.mFamily;
+    if (overrides.mStyle != -1)
+        font.mStyle = overrides.mStyle;
+    if (overrides.mSize != 0)
+        font.mSize = overrides.mSizeIsRelative ? overrides.mSize * font.mSize : overrides.mSize;
+    if (overrides.mXOverflow != kTextOverflowNotSet)
+        font.mXOverflow = overrides.mXOverflow;
+    if (overrides.mYOverflow != kTextOverflowNotSet)
+        font.mYOverflow = overrides.mYOverflow;
 }
 }
 
@@ -79,6 +95,34 @@ HRESULT LControl::SetLookRegionOutside(int32_t a, int32_t b)
     region.Optimize();
     InvalidateAll();
     return S_OK;
+}
+
+RCPtr<LLookTextDescriptor> LControl::GetEffectiveTextDescriptor() const
+{
+    RCPtr<LFontDescriptor> font = LFontDescriptor::Create();
+    if (mFont)
+    {
+        font->mFamily = mFont->GetFamily();
+        font->mStyle = mFont->GetStyle();
+        font->mSize = mFont->GetSize();
+    }
+    font->mXOverflow = mTextOverflowX;
+    font->mYOverflow = mTextOverflowY;
+    // The last look first, so that the lowest-indexed look's overrides win.
+    const LLookTextDescriptor* text = nullptr;
+    for (uint32_t i = mLooks.GetCount(); i-- > 0;)
+    {
+        const RCPtr<IControlLook>& look = *mLooks.GetAt(i);
+        const LLookTextDescriptor* lookText = look && GetLookWeight(i) != 0 ? look->GetTextDescriptor() : nullptr;
+        if (!lookText)
+            continue;
+        text = lookText;
+        if (text->mFont)
+            ApplyFontOverrides(*font, *text->mFont);
+    }
+    if (!text || !text->mForegroundPart)
+        return nullptr;
+    return RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(text->mPlacement, text->mForegroundPart, font.Get()));
 }
 
 bool LControl::ContainsPoint(const PointT<int32_t>& point) const

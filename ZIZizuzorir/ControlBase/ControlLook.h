@@ -10,6 +10,7 @@
 namespace VX
 {
 class LBitmap;
+class LLookTextDescriptor;
 class LRenderer;
 class LVisualPart;
 
@@ -41,6 +42,8 @@ public:
     virtual RCPtr<LFontText> GetTextObject() const = 0;
     // The text box of the look's text placement.
     virtual LookTextBox GetTextBox() const = 0;
+    // Where and how the look places its label text, in which font; null when it shows none.
+    virtual const LLookTextDescriptor* GetTextDescriptor() const = 0;
 
     // Drawing at the renderer's current origin, the control's top-left corner; the repaint
     // region is in the context's pixels.

@@ -67,7 +67,7 @@ const LNonClientList* LLook::ResolvedNonClientList() const
     return mDescriptor->mBase ? mDescriptor->mBase->GetNonClientList().Get() : nullptr;
 }
 
-const LLookTextDescriptor* LLook::ResolvedTextDescriptor() const
+const LLookTextDescriptor* LLook::GetTextDescriptor() const
 {
     if (!mDescriptor)
         return nullptr;
@@ -81,7 +81,7 @@ HRESULT LLook::SetDescriptor(const RCPtr<LLookDescriptor>& descriptor, bool wrap
 {
     mDescriptor = descriptor;
     mTextPart = nullptr;
-    if (const LLookTextDescriptor* text = ResolvedTextDescriptor())
+    if (const LLookTextDescriptor* text = GetTextDescriptor())
     {
         if (text->mForegroundPart)
             mTextPart = text->mForegroundPart->GetVisualPart();
@@ -162,7 +162,7 @@ bool LLook::SetSize(int32_t width, int32_t height)
         }
 
     if (mText)
-        if (const LLookTextDescriptor* text = ResolvedTextDescriptor())
+        if (const LLookTextDescriptor* text = GetTextDescriptor())
         {
             const TextPlacement& p = text->mPlacement;
             float left = float(p.mLeftAbs) + float(width) * p.mLeftRel;
@@ -191,7 +191,7 @@ void LLook::UpdateClientArea()
 
 LookTextBox LLook::GetTextBox() const
 {
-    const LLookTextDescriptor* text = ResolvedTextDescriptor();
+    const LLookTextDescriptor* text = GetTextDescriptor();
     if (!text)
         return {};
     const TextPlacement& p = text->mPlacement;

@@ -45,6 +45,8 @@ public:
     RCPtr<LFontText> GetTextObject() const override { return mText; }
     // The resolved text placement's edges; the whole look for a look without text.
     LookTextBox GetTextBox() const override;
+    // The skin look's text descriptor, else its base's; "no text" means none.
+    const LLookTextDescriptor* GetTextDescriptor() const override;
     // Whether the text's font changed (family, size or style, or one of them null); always
     // true for a look without text. The font is stored either way.
     bool SetFont(const RCPtr<LFont>& font);
@@ -95,11 +97,9 @@ private:
     LLook() = default;
     ~LLook() override;
 
-    // The resolved parts: the overrides over the base, the empty list and "no text" meaning
-    // none.
+    // The resolved parts: the overrides over the base, the empty list meaning none.
     const LDockedPart* ResolvedClientPart() const;
     const LNonClientList* ResolvedNonClientList() const;
-    const LLookTextDescriptor* ResolvedTextDescriptor() const;
     void UpdateClientArea();
     // Calls `draw` with the part of each clip rectangle of the repaint region that meets the
     // target (in look coordinates) inside the renderer's clip.

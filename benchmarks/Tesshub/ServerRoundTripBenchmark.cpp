@@ -1,20 +1,27 @@
-// Times the server's round trips as a program meets them through libTesslink.so, against a
-// raw SOCK_SEQPACKET ping-pong of the same message sizes measured in the same run:
-//   - a Get answered (the hardware setting the server keeps);
-//   - a Set until its notification reaches another connected client.
-// Prints medians and 99th percentiles in microseconds and the ratios to the raw round trip;
-// with `--json FILE` it also writes that table as JSON. `--rounds N` (default 10000).
+// Times the server's round trips as a program meets them through libTesslink.so, each against
+// a reference measured in the same run:
+//   - a Get answered (the hardware setting the server keeps), against a raw SOCK_SEQPACKET
+//     ping-pong of the same message sizes;
+//   - a Set until its notification reaches another connected client, against the same;
+//   - the sample rate set through the server (and so the driver) to a simulated pedal,
+//     alternating 44.1 and 48 kHz, until another client is told the rate list the device then
+//     reports; against the same change set on the driver directly until another of its clients
+//     has been signalled the change and read the new rate (`--rate-rounds N`, default 1000).
+// Prints medians and 99th percentiles in microseconds and the ratios to the reference; with
+// `--json FILE` it also writes that table as JSON. `--rounds N` (default 10000).
 //
-// It stands up what the tests do: a fresh machine root, this build installed there, one
-// detached pedal instance recorded; the library starts the server.
+// It stands up what the tests do: a fresh machine root, this build installed there, a pedal
+// plugged into tolvar-devhost (on the real clock) and recorded as the device monitor records
+// its arrival; the library starts the server. The driver's rounds run before the server
+// starts, so that it does not answer the device's changes meanwhile.
 #include "BenchmarkTable.h"
+#include "PedalRateRounds.h"
 #include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/TesslinkApi.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/Installation.h"
-#include "tests/support/PipeTestClient.h"
 #include "tests/support/TestRoot.h"
 
 #include <sys/socket.h>
@@ -115,32 +122,30 @@ MessageSizes SizesOf(int32_t id, const VX::Variant& value)
 }
 
 template <class Function>
-void Bind(HMODULE library, const char* name, Function& function)
+bool Bind(HMODULE library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(GetProcAddress(library, name));
     if (!function)
-    {
         std::fprintf(stderr, "%s: not exported by %s\n", name, TESSLINK_LIBRARY);
-        std::exit(1);
-    }
+    return function != nullptr;
 }
 
 void NoCallback(void*, const VX::Variant*, const VX::Variant*) {}
 
-int ParseRounds(int& argc, char** argv)
+// Takes `option N` out of the arguments; `fallback` when it is not given.
+int TakeCount(int& argc, char** argv, const std::string& option, int fallback)
 {
-    int rounds = 10000;
+    int count = fallback;
     int kept = 1;
     for (int i = 1; i < argc; ++i)
     {
-        const std::string argument = argv[i];
-        if (argument == "--rounds" && i + 1 < argc)
-            rounds = std::atoi(argv[++i]);
+        if (argv[i] == option && i + 1 < argc)
+            count = std::atoi(argv[++i]);
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
-    return rounds;
+    return count;
 }
 }
 
@@ -148,16 +153,26 @@ int main(int argc, char** argv)
 {
     bool jsonMissing = false;
     const std::string json = TakeJsonOption(argc, argv, jsonMissing);
-    const int rounds = ParseRounds(argc, argv);
-    if (jsonMissing || argc > 1 || rounds < 1)
+    const int rounds = TakeCount(argc, argv, "--rounds", 10000);
+    const int rateRounds = TakeCount(argc, argv, "--rate-rounds", 1000);
+    if (jsonMissing || argc > 1 || rounds < 1 || rateRounds < 1)
     {
-        std::fprintf(stderr, "usage: tesshub_benchmark [--rounds N] [--json FILE]\n");
+        std::fprintf(stderr, "usage: tesshub_benchmark [--rounds N] [--rate-rounds N] [--json FILE]\n");
         return 2;
     }
 
     TestSupport::MachineRoot(); // a fresh TOLVAR_ROOT of its own, removed at the end
     TestSupport::InstallBuild();
-    TestSupport::WriteInstance({TestSupport::InstanceKeyName(1), false, 0, 10});
+    const VX::DeviceIdentifier device = TestSupport::LocalIdentifier(1);
+    PluggedPedal pedal(TOLVAR_DEVHOST);
+    if (pedal.IdString() != device.ToIdString())
+    {
+        std::fprintf(stderr, "the pedal was not recorded as the first instance\n");
+        return 1;
+    }
+    const std::vector<double> driverRateNs = DriverRateRounds(pedal.ControlPath(), rateRounds);
+    if (driverRateNs.empty())
+        return 1;
 
     HMODULE library = LoadLibraryW(VX::StringW(TESSLINK_LIBRARY).GetString());
     if (!library)
@@ -170,15 +185,13 @@ int main(int argc, char** argv)
     decltype(&ZVDK_GetParamValue) get;
     decltype(&ZVDK_SetParamValue) set;
     decltype(&ZVDK_ReleaseAll) releaseAll;
-    Bind(library, "ZVDK_FindDevices", find);
-    Bind(library, "ZVDK_ConnectDevice", connect);
-    Bind(library, "ZVDK_GetParamValue", get);
-    Bind(library, "ZVDK_SetParamValue", set);
-    Bind(library, "ZVDK_ReleaseAll", releaseAll);
+    if (!Bind(library, "ZVDK_FindDevices", find) || !Bind(library, "ZVDK_ConnectDevice", connect) ||
+        !Bind(library, "ZVDK_GetParamValue", get) || !Bind(library, "ZVDK_SetParamValue", set) ||
+        !Bind(library, "ZVDK_ReleaseAll", releaseAll))
+        return 1;
 
     const GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
     VX::Variant found;
-    const VX::DeviceIdentifier device = TestSupport::LocalIdentifier(1);
     if (find(&product, 1, &found) < 0 || found.GetArraySize() != 1 || connect(&device, &NoCallback, nullptr) < 0)
     {
         std::fprintf(stderr, "the library did not connect to the server\n");
@@ -192,63 +205,79 @@ int main(int argc, char** argv)
     }
 
     const VX::ParamDescriptor setting{kHardwareSetting, VX::Variant()};
-    std::vector<double> getNs, setNs;
-    getNs.reserve(rounds);
-    setNs.reserve(rounds);
-    for (int i = 0; i < rounds; ++i)
-    {
-        VX::Variant value;
-        const auto start = Clock::now();
-        if (get(&device, &setting, &value) < 0)
+    const VX::ParamDescriptor rate{kSampleRate, VX::Variant()};
+    std::vector<double> getNs, setNs, rateNs;
+    auto measure = [&] {
+        getNs.reserve(rounds);
+        for (int i = 0; i < rounds; ++i)
         {
-            std::fprintf(stderr, "a Get failed\n");
-            return 1;
+            VX::Variant value;
+            const auto start = Clock::now();
+            if (get(&device, &setting, &value) < 0)
+            {
+                std::fprintf(stderr, "a Get failed\n");
+                return false;
+            }
+            getNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         }
-        getNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-    }
-    for (int i = 0; i < rounds; ++i)
-    {
-        const VX::Variant value(int32_t(i + 1));
-        const auto start = Clock::now();
-        if (set(&device, &setting, &value) < 0 ||
-            !other.WaitForNotification(TestSupport::HoldsValue(kHardwareSetting, value)))
+        setNs.reserve(rounds);
+        for (int i = 0; i < rounds; ++i)
         {
-            std::fprintf(stderr, "a Set's notification did not arrive\n");
-            return 1;
+            const VX::Variant value(int32_t(i + 1));
+            const auto start = Clock::now();
+            if (set(&device, &setting, &value) < 0 ||
+                !other.WaitForNotification(TestSupport::HoldsValue(kHardwareSetting, value)))
+            {
+                std::fprintf(stderr, "a Set's notification did not arrive\n");
+                return false;
+            }
+            setNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         }
-        setNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-    }
+        auto setRate = [&](double hz) {
+            VX::Variant value;
+            value.SetDouble(hz);
+            return set(&device, &rate, &value) >= 0;
+        };
+        rateNs = ServerRateRounds(setRate, other, rateRounds);
+        return !rateNs.empty();
+    };
+    const bool measured = measure();
+    if (!pedal.RecordRemoval(other))
+        std::fprintf(stderr, "the server was not heard letting go of the pedal\n");
+    releaseAll();
+    if (!measured)
+        return 1;
 
     const MessageSizes sizes = SizesOf(kHardwareSetting, VX::Variant(int32_t(rounds)));
     const Figures getFigures = Summarise(getNs);
     const Figures setFigures = Summarise(setNs);
     const Figures rawGet = Summarise(RawPingPong(sizes.get, sizes.values, rounds));
     const Figures rawSet = Summarise(RawPingPong(sizes.set, sizes.values, rounds));
-    releaseAll();
 
     struct Line
     {
         const char* name;
+        int rounds;
         Figures through;
         Figures raw;
-        size_t requestBytes;
     };
-    const Line lines[] = {{"get", getFigures, rawGet, sizes.get},
-                          {"set_to_notification", setFigures, rawSet, sizes.set}};
-    std::printf("%d rounds each; times in microseconds\n", rounds);
-    std::printf("%-20s %8s %8s %10s %10s %8s %8s %8s %8s\n", "round trip", "request", "reply", "median", "p99",
-                "raw med", "raw p99", "x median", "x p99");
+    const Line lines[] = {{"get", rounds, getFigures, rawGet},
+                          {"set_to_notification", rounds, setFigures, rawSet},
+                          {"rate_to_device", rateRounds, Summarise(rateNs), Summarise(driverRateNs)}};
+    std::printf("times in microseconds; raw: a SOCK_SEQPACKET ping-pong of the messages' sizes (get %zu and "
+                "set %zu bytes, answered by %zu), for rate_to_device the driver alone\n",
+                sizes.get, sizes.set, sizes.values);
+    std::printf("%-20s %8s %10s %10s %8s %8s %8s %8s\n", "round trip", "rounds", "median", "p99", "raw med", "raw p99",
+                "x median", "x p99");
     std::vector<BenchmarkRow> rows;
     for (const Line& line : lines)
     {
         const double medianRatio = line.through.medianUs / line.raw.medianUs;
         const double p99Ratio = line.through.p99Us / line.raw.p99Us;
-        std::printf("%-20s %8zu %8zu %10.1f %10.1f %8.1f %8.1f %8.1f %8.1f\n", line.name, line.requestBytes,
-                    sizes.values, line.through.medianUs, line.through.p99Us, line.raw.medianUs, line.raw.p99Us,
-                    medianRatio, p99Ratio);
+        std::printf("%-20s %8d %10.1f %10.1f %8.1f %8.1f %8.1f %8.1f\n", line.name, line.rounds, line.through.medianUs,
+                    line.through.p99Us, line.raw.medianUs, line.raw.p99Us, medianRatio, p99Ratio);
         rows.push_back({{"round_trip", std::string(line.name)},
-                        {"request_bytes", static_cast<double>(line.requestBytes)},
-                        {"reply_bytes", static_cast<double>(sizes.values)},
+                        {"rounds", static_cast<double>(line.rounds)},
                         {"median_us", line.through.medianUs},
                         {"p99_us", line.through.p99Us},
                         {"raw_median_us", line.raw.medianUs},

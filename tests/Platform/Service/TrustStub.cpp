@@ -1,8 +1,12 @@
 // A compiled program for the tests of the verified start: prints who it is (TRUST_STUB_NAME,
 // which differs between its builds), whether it leads a process session, its working folder,
-// its environment and its arguments, one per line.
+// its environment and its arguments, one per line. Then, while the machine root holds a FIFO
+// named "hold", it stays until that is written to and closed: a program that still runs.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 extern char** environ;
@@ -17,5 +21,14 @@ int main(int argc, char** argv)
         std::printf("environment: %s\n", *variable);
     for (int i = 0; i < argc; ++i)
         std::printf("argument: %s\n", argv[i]);
+    std::fflush(stdout);
+    if (const char* root = std::getenv("TOLVAR_ROOT"))
+    {
+        int hold = open((std::string(root) + "/hold").c_str(), O_RDONLY);
+        char ignored;
+        while (hold >= 0 && read(hold, &ignored, 1) > 0)
+        {
+        }
+    }
     return 0;
 }

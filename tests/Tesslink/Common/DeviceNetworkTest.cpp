@@ -275,12 +275,18 @@ TEST_F(DeviceNetworkTest, WrongAnswersClearTheOutputOrKeepItAsTheyShould)
         VX::Variant values(5);
         int32_t result = device->GetParamValues(nullptr, &values);
         if (wrong.valuesResult == kLength)
+        {
             EXPECT_GT(result, 0);
+        }
         else
+        {
             EXPECT_EQ(result, wrong.valuesResult);
+        }
         EXPECT_EQ(values.IsEmpty(), !wrong.valuesKept && result < 0);
         if (wrong.valuesKept)
+        {
             EXPECT_EQ(values.GetInt32(), 5);
+        }
         // A wrong answer is no failed exchange: the device stays connected.
         EXPECT_TRUE(device->IsConnected(false, 0));
     }
@@ -431,7 +437,9 @@ TEST_F(DeviceNetworkTest, TheDeviceConfirmsWhoItIs)
         VX::DeviceIdentifier known = peer.Record();
         VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(known));
         if (test.connected)
+        {
             ASSERT_EQ(device->Connect(&Delivered::Callback, &delivered), 0);
+        }
         peer.SetIdentity(test.otherIdentifier ? VX::Variant(other) : VX::Variant(known), test.name);
         peer.SetAnswer(test.answer);
         VX::DeviceIdentifier record;

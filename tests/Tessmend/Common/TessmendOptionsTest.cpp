@@ -47,6 +47,7 @@ TEST(TessmendOptions, EachArgumentIsOneOptionWhoseValueKeepsItsCaseAndSlashes)
         {{u"/vid:", u"/pid:+12"}, 0, 12, "", "", false, false, TessmendJob::ReplaceDriver},
         // A later option overrides an earlier one; the product id stays missing.
         {{u"/vid:1", u"/vid:2"}, 2, -1, "", "", false, false, TessmendJob::ReplaceDriver},
+        {{u"/vid:\" 17\"", u"/pid:\"18 \""}, 17, 18, "", "", false, false, TessmendJob::ReplaceDriver},
         {{u"/hardwareid:\"USB\\VID_1A2B&PID_00C4&MI_00\"", u"/infpath:\"/x/y z.manifest\"", u"/drivernotbound"},
          -1,
          -1,

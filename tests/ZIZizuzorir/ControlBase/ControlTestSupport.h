@@ -29,6 +29,8 @@ public:
     bool SetText(const VX::StringW& text) override;
     RCPtr<VX::LFontText> GetTextObject() const override { return text; }
     VX::LookTextBox GetTextBox() const override { return textBox; }
+    // The label text, if any, is laid out in a text box of its own, not by a skin's placement.
+    const VX::LLookTextDescriptor* GetTextDescriptor() const override { return nullptr; }
     // Draws nothing, answers `color` everywhere and writes down the bitmaps it is given.
     int32_t DrawNonClient(VX::LRenderer&, const VX::RectList&) override { return 0; }
     int32_t DrawClient(VX::LRenderer&, const VX::RectList&) override { return 0; }
@@ -82,6 +84,8 @@ public:
         mTextOverflowX = x;
         mTextOverflowY = y;
     }
+    void UseFont(const RCPtr<VX::LFont>& font) { mFont = font; }
+    HRESULT BindHotKey(VX::KeyCode key, const WCHAR* name) { return mHotKeys.AddBinding(key, name); }
     void TakeCapture() { mCaptured = true; }
     int32_t InternalReferences() const { return GetInternalRefCount(); }
 

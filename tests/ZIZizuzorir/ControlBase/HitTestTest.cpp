@@ -1,6 +1,9 @@
 // Which control lies under a point, which takes a dragged control, a control's current look,
-// and its value mapped between its range and 0..1.
+// the text descriptor its font and looks give its label, its shortcut keys, and its value
+// mapped between its range and 0..1.
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
+#include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
+#include "ZIZizuzorir/ControlBase/Look.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +177,187 @@ TEST(ControlLooks, GetLookAndGetLookIndex)
         EXPECT_EQ(control->GetLook(c.index).Get(), expected) << c.index;
         EXPECT_EQ(control->GetLookIndex(), c.currentIndex);
     }
+}
+
+namespace
+{
+// What a look of the text-descriptor table says about its label text.
+enum class LookText
+{
+    None,
+    Base,           // the skin look's base has the text
+    Override,       // the skin look's own text over a base with another
+    NoTextOverride, // "no text" over a base with text
+    Inkless,        // text without a part to paint it with
+};
+
+struct FontOverrides
+{
+    const char16_t* family = u"";
+    int32_t style = -1;
+    float size = 0;
+    bool relative = false;
+    int32_t xOverflow = VX::kTextOverflowNotSet;
+};
+
+// A text descriptor whose placement is marked by its left offset.
+RCPtr<VX::LLookTextDescriptor> TextOf(int32_t marker, const FontOverrides& overrides, bool ink = true)
+{
+    RCPtr<VX::LFontDescriptor> font = VX::LFontDescriptor::Create();
+    font->mFamily = VX::StringW(overrides.family);
+    font->mStyle = overrides.style;
+    font->mSize = overrides.size;
+    font->mSizeIsRelative = overrides.relative;
+    font->mXOverflow = overrides.xOverflow;
+    VX::TextPlacement placement;
+    placement.mLeftAbs = marker;
+    return RCPtr<VX::LLookTextDescriptor>(
+        new VX::LLookTextDescriptor(placement, ink ? SkinTests::ColorPart({0, 0, 0, 1}, {1, 1}) : nullptr, font.Get()));
+}
+
+RCPtr<VX::LLook> TextLook(int32_t marker, LookText text, const FontOverrides& overrides)
+{
+    RCPtr<VX::LDockedPart> client = SkinTests::Client(SkinTests::ColorPart({0.5f, 0.5f, 0.5f, 1}, {1, 1}));
+    RCPtr<VX::LLookTextDescriptor> baseText = TextOf(99, {u"Base family", -1, 50});
+    RCPtr<VX::LLookDescriptor> descriptor;
+    switch (text)
+    {
+    case LookText::None:
+        descriptor = SkinTests::LookOf(client);
+        break;
+    case LookText::Base:
+        descriptor = SkinTests::LookOf(client, nullptr, TextOf(marker, overrides));
+        break;
+    case LookText::Override:
+        descriptor = SkinTests::LookOf(client, nullptr, baseText);
+        descriptor->mTextDescriptor = TextOf(marker, overrides);
+        break;
+    case LookText::NoTextOverride:
+        descriptor = SkinTests::LookOf(client, nullptr, baseText);
+        descriptor->mTextDescriptor = VX::LLookTextDescriptor::GetNoText();
+        break;
+    case LookText::Inkless:
+        descriptor = SkinTests::LookOf(client, nullptr, TextOf(marker, overrides, false));
+        break;
+    }
+    return VX::LLook::Create(descriptor, false);
+}
+}
+
+TEST(ControlLooks, EffectiveTextDescriptor)
+{
+    struct Look
+    {
+        float weight;
+        LookText text;
+        FontOverrides overrides;
+    };
+    struct Case
+    {
+        const char* what;
+        bool withFont; // "Sans" 10 points, style 0; else none
+        std::vector<Look> looks;
+        int32_t placementOf; // the look whose placement results; -1 for no descriptor
+        std::u16string family;
+        int32_t style;
+        float size;
+        int32_t xOverflow; // the control's codes are 1 and 0
+    } cases[] = {
+        {"no look has text", true, {{1, LookText::None, {}}, {1, LookText::NoTextOverride, {}}}, -1, u"", 0, 0, 0},
+        {"only an unweighted look has text",
+         true,
+         {{0, LookText::Base, {}}, {1, LookText::None, {}}},
+         -1,
+         u"",
+         0,
+         0,
+         0},
+        {"the lowest-indexed look has no ink",
+         true,
+         {{1, LookText::Inkless, {}}, {1, LookText::Base, {}}},
+         -1,
+         u"",
+         0,
+         0,
+         0},
+        {"the control's font", true, {{1, LookText::None, {}}, {1, LookText::Base, {}}}, 1, u"Sans", 0, 10, 1},
+        {"overrides", true, {{1, LookText::Override, {u"Serif", 2, 12, false, 2}}}, 0, u"Serif", 2, 12, 2},
+        {"a relative size", true, {{1, LookText::Base, {u"", -1, 1.5f, true}}}, 0, u"Sans", 0, 15, 1},
+        {"the lowest-indexed look wins",
+         true,
+         {{0.5f, LookText::Base, {u"", 1, 12}}, {1, LookText::Override, {u"Mono", 2, 2, true, 2}}},
+         0,
+         u"Mono",
+         1,
+         12,
+         2},
+        {"relative over the next look's size",
+         true,
+         {{1, LookText::Base, {u"", -1, 0.5f, true}},
+          {0, LookText::Base, {u"", -1, 40}},
+          {1, LookText::Base, {u"", -1, 14}}},
+         0,
+         u"Sans",
+         0,
+         7,
+         1},
+        {"no font", false, {{1, LookText::Base, {u"", -1, 2, true}}}, 0, u"", -1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        RCPtr<ProbeControl> control = MakeControl(nullptr, u"c");
+        if (c.withFont)
+            control->UseFont(VX::LFont::GetFont(VX::StringW(u"Sans"), 10, 0));
+        control->SetTextOverflow(1, 0);
+        for (size_t i = 0; i < c.looks.size(); ++i)
+        {
+            control->AddLook(TextLook(int32_t(i), c.looks[i].text, c.looks[i].overrides));
+            control->SetLookWeight(uint32_t(i), c.looks[i].weight, false);
+        }
+        RCPtr<VX::LLookTextDescriptor> text = control->GetEffectiveTextDescriptor();
+        if (c.placementOf < 0)
+        {
+            EXPECT_FALSE(text) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(text) << c.what;
+        EXPECT_EQ(text->mPlacement.mLeftAbs, c.placementOf) << c.what;
+        EXPECT_TRUE(text->mForegroundPart) << c.what;
+        const VX::LFontDescriptor& font = *text->mFont;
+        EXPECT_EQ(font.mFamily, VX::StringW(c.family.c_str())) << c.what;
+        EXPECT_EQ(font.mStyle, c.style) << c.what;
+        EXPECT_EQ(font.mSize, c.size) << c.what;
+        EXPECT_FALSE(font.mSizeIsRelative) << c.what;
+        EXPECT_EQ(font.mXOverflow, c.xOverflow) << c.what;
+        EXPECT_EQ(font.mYOverflow, 0) << c.what;
+    }
+}
+
+TEST(ControlLooks, ShortcutKeysAreTheControlsOwn)
+{
+    const VX::KeyCode f1 = VX::KeyCode::FromString(VX::StringW(u"Ctrl+VKEY_F1"));
+    const VX::KeyCode f2 = VX::KeyCode::FromString(VX::StringW(u"VKEY_F2"));
+    RCPtr<ProbeControl> control = MakeControl(nullptr, u"c");
+    RCPtr<ProbeControl> other = MakeControl(nullptr, u"other");
+    ASSERT_EQ(control->BindHotKey(f1, u"NID_PLAY"), S_OK);
+    ASSERT_EQ(control->BindHotKey(f2, u"NID_PLAY"), S_OK);
+    ASSERT_EQ(other->BindHotKey(f2, u"NID_STOP"), S_OK);
+    const struct
+    {
+        const char16_t* name;
+        bool bound;
+        VX::KeyCode key;
+    } cases[] = {
+        {u"NID_PLAY", true, f1},  // the first of its keys
+        {u"NID_STOP", false, {}}, // bound by another control only
+        {u"", false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(control->HasShortcutKey(c.name), c.bound) << Narrow(VX::StringW(c.name));
+        EXPECT_EQ(control->GetShortcutKey(c.name), c.key) << Narrow(VX::StringW(c.name));
+    }
+    EXPECT_EQ(control->GetShortcutKey(u"NID_STOP").code, 0x80000000u);
 }
 
 TEST(ControlValue, MappingBetweenTheRangeAndTheFraction)

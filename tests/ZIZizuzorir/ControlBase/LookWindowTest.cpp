@@ -10,6 +10,7 @@
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
+#include "tests/ZIZizuzorir/Renderer/PaintPass.h"
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/WindowState.h"
 
@@ -61,17 +62,7 @@ protected:
         recorder.Handler = [this](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
             if (message != WM_PAINT || !renderer)
                 return std::nullopt;
-            PAINTSTRUCT paint;
-            HDC paintContext = BeginPaint(window, &paint);
-            HDC own = context->mDeviceContext;
-            context->mDeviceContext = paintContext;
-            context->mDirtyRegion.RemoveAll();
-            context->mDirtyRegion.AddRect(
-                EdgeRect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom});
-            Pass();
-            context->mDeviceContext = own;
-            EndPaint(window, &paint);
-            return 0;
+            return RendererTests::PaintThrough(window, *context, [this] { Pass(); });
         };
     }
     void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }

@@ -5,6 +5,7 @@
 // nothing. The same scene through the OpenGL renderer (Mesa's software renderer, on an Xvfb
 // with GLX) equals the GDI+ one the same way; a partial pass keeps the rest of its window, and
 // an offscreen context scrolls its own picture.
+#include "tests/ZIZizuzorir/Renderer/PaintPass.h"
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/WindowState.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
@@ -109,18 +110,7 @@ protected:
         recorder.Handler = [this](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
             if (message != WM_PAINT || !renderer)
                 return std::nullopt;
-            // A paint pass: the update rectangle is dirty, drawn through the paint context.
-            PAINTSTRUCT paint;
-            HDC paintContext = BeginPaint(window, &paint);
-            HDC own = context->mDeviceContext;
-            context->mDeviceContext = paintContext;
-            context->mDirtyRegion.RemoveAll();
-            context->mDirtyRegion.AddRect(
-                EdgeRect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom});
-            Pass();
-            context->mDeviceContext = own;
-            EndPaint(window, &paint);
-            return 0;
+            return RendererTests::PaintThrough(window, *context, [this] { Pass(); });
         };
     }
 
