@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace VX
 {
@@ -26,12 +27,26 @@ LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* se
 {
 }
 
-void LRootWindow::GetControlAtPoint(RCPtr<LControl>& control, PointT<int32_t>, PointT<int32_t>& local, bool updateHover)
+void LRootWindow::GetControlAtPoint(RCPtr<LControl>& control, PointT<int32_t> point, PointT<int32_t>& local,
+                                    bool updateHover)
 {
-    control = nullptr;
-    local = {0, 0};
+    control = GetControlAtPoint(point, local);
     if (updateHover)
         SetHoverControl(control);
+}
+
+RCPtr<LControl> LRootWindow::GetControlAtPoint(const PointT<int32_t>& windowPoint, PointT<int32_t>& localPoint)
+{
+    localPoint = {0, 0};
+    if (!mRootControl)
+        return nullptr;
+    const RectT<double>& placed = mRootControl->GetRect();
+    PointT<int32_t> origin{static_cast<int32_t>(std::lround(placed.x)), static_cast<int32_t>(std::lround(placed.y))};
+    RCPtr<LControl> found;
+    int32_t level = INT32_MIN;
+    mRootControl->GetControlAtPoint(found, {windowPoint.x - origin.x, windowPoint.y - origin.y}, /*search*/ true,
+                                    localPoint, level);
+    return found;
 }
 
 HRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
@@ -137,8 +152,51 @@ void LRootWindow::Paint(const RectList& region)
     if (!mRootControl || region.IsEmpty() || !mRenderer)
         return;
     LRenderContextInfo* context = mRenderer->GetCurrentContext();
-    if (context && !context->mSavedStates.empty() && mWindowServices)
-        mWindowServices->InvalidateWindow();
+    if (!context)
+        return;
+    if (!context->mSavedStates.empty())
+    {
+        if (mWindowServices)
+            mWindowServices->InvalidateWindow();
+        return;
+    }
+    RectT<double> clip = mRootControl->GetRect();
+    EdgeRect bounds;
+    if (region.GetBounds(&bounds))
+    {
+        double left = std::max(clip.x, double(bounds.left)), top = std::max(clip.y, double(bounds.top));
+        double right = std::min(clip.x + clip.width, double(bounds.right));
+        double bottom = std::min(clip.y + clip.height, double(bounds.bottom));
+        clip = {left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0)};
+    }
+    mRenderer->PushClipRect({0, 0, clip.width, clip.height}, clip, nullptr, /*relative*/ false);
+    DrawControl(mRootControl, region, /*unclippedPass*/ false);
+    mRenderer->PopState();
+}
+
+void LRootWindow::DrawControl(const RCPtr<LControl>& control, const RectList& region, bool unclippedPass)
+{
+    RCPtrArray<LControl> setAside;
+    control->Draw(mRenderer, region, setAside, unclippedPass);
+    std::vector<RCPtr<LControl>> deferred;
+    deferred.reserve(setAside.GetCount());
+    for (uint32_t i = 0; i < setAside.GetCount(); ++i)
+        deferred.push_back(*setAside.GetAt(i));
+    std::stable_sort(deferred.begin(), deferred.end(), [](const RCPtr<LControl>& a, const RCPtr<LControl>& b) {
+        return a->GetLayout()->mZOrder < b->GetLayout()->mZOrder;
+    });
+    for (const RCPtr<LControl>& child : deferred)
+    {
+        // The child's own coordinates are its parent's content coordinates.
+        const RCPtr<LControl>& parent = child->GetParent();
+        PointT<double> origin = parent->GetWindowOrigin();
+        RectT<double> client = parent->GetLookClientRect(-1);
+        PointT<double> scroll = parent->GetScrollOffset();
+        PointT<double> content{origin.x + client.x - scroll.x, origin.y + client.y - scroll.y};
+        mRenderer->PushClipRect({content.x, content.y, 0, 0}, child->GetRect(), nullptr, /*relative*/ false);
+        DrawControl(child, region, /*unclippedPass*/ true);
+        mRenderer->PopState();
+    }
 }
 
 RectT<int32_t> LRootWindow::GetScreenRect()

@@ -5,7 +5,8 @@
 // hover and capture controls, ends the window's modal loop, and is a distributor with a
 // notification queue of its own whose notifications it delivers itself on its idle pass (the
 // native window makes it the queue's distributor). It knows the native window only through its
-// window services. The application lists every root window; the first is the main window.
+// window services. The application lists every root window; the first is the main window. It is
+// the window its controls invalidate, hit-test and draw through.
 //
 // The dirty list is guarded by the paint lock, which is held only around the list's own
 // operations; everything else is the GUI thread's.
@@ -13,6 +14,7 @@
 #include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/WindowOSServices.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlWindow.h"
 #include "ZIZizuzorir/Notification/NotificationQueue.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 #include "ZIZizuzorir/System/Mutex.h"
@@ -24,7 +26,7 @@ constexpr int32_t kMousePress = 0;
 constexpr int32_t kMouseRelease = 1;
 constexpr int32_t kMouseDoubleClick = 2;
 
-class LRootWindow : public LNotificationDistributor, public LNotificationQueue
+class LRootWindow : public LNotificationDistributor, public LNotificationQueue, public IControlWindow
 {
 public:
     // `services` is the native window, not counted: it stays until the root window lets go of
@@ -33,15 +35,17 @@ public:
     explicit LRootWindow(const RCPtr<LRenderer>& renderer = nullptr, IWindowOSServices* services = nullptr);
 
     IWindowOSServices* GetWindowServices() const { return mWindowServices; }
-    const RCPtr<LRenderer>& GetRenderer() const { return mRenderer; }
+    RCPtr<LRenderer> GetRenderer() override { return mRenderer; }
     const RCPtr<LControl>& GetRootControl() const { return mRootControl; }
     const RCPtr<LGlobalHotKeyManager>& GetHotKeys() const { return mHotKeys; }
 
     // The control under the window point and the point in its coordinates (null when none),
-    // making it the hover control when asked. The controls' own hit test answers below the
-    // root control; until controls can be hit-tested a window finds none.
+    // making it the hover control when asked: the root control's own hit test, from its
+    // position in the window.
     virtual void GetControlAtPoint(RCPtr<LControl>& control, PointT<int32_t> point, PointT<int32_t>& local,
                                    bool updateHover);
+    // The same without touching the hover control.
+    RCPtr<LControl> GetControlAtPoint(const PointT<int32_t>& windowPoint, PointT<int32_t>& localPoint) override;
 
     // Puts the control at the top of the window's tree: the focus, hover, capture and drop
     // controls are forgotten, the old root control is closed and the window's hot keys emptied;
@@ -56,7 +60,7 @@ public:
 
     // Records the part of the rectangle (window coordinates) inside the window for repainting
     // and invalidates it on the native window; nothing for a rectangle wholly outside.
-    void InvalidateRect(const RectT<int32_t>& rect);
+    void InvalidateRect(const RectT<int32_t>& rect) override;
     // The whole window, at its current size.
     void InvalidateAll();
     // The whole window is to be repainted at the next paint pass (after a resize or a move back
@@ -64,8 +68,11 @@ public:
     void SetFullRepaint() { mFullRepaint = true; }
     // Empties `region` and moves the recorded rectangles into it.
     void TakeDirtyRegion(RectList& region);
-    // The paint pass of the tree over the region. A render context left with saved states by an
-    // earlier pass is not drawn into: the window is invalidated whole instead.
+    // The paint pass of the tree over the region, in the renderer's current context: the root
+    // control clipped to the region's bounds, then the controls that are not clipped to their
+    // parents above everything else, by z order (equal ones in the order the tree reported
+    // them), each followed by its own such controls. A render context left with saved states
+    // by an earlier pass is not drawn into: the window is invalidated whole instead.
     void Paint(const RectList& region);
 
     // Size and place.
@@ -172,6 +179,9 @@ private:
     bool TakesInput();
     // The control's position in the window, rounded.
     static PointT<int32_t> PositionInWindow(const RCPtr<LControl>& control);
+    // Draws the control (in the unclipped pass when `unclippedPass`), then the controls it set
+    // aside by z order, each at its parent's content origin in the window.
+    void DrawControl(const RCPtr<LControl>& control, const RectList& region, bool unclippedPass);
 
     RCPtr<LRenderer> mRenderer;
     IWindowOSServices* mWindowServices;

@@ -77,6 +77,8 @@ class RoutingWindow : public VX::LRootWindow
 public:
     explicit RoutingWindow(VX::IWindowOSServices* services) : VX::LRootWindow(nullptr, services) {}
 
+    using VX::LRootWindow::GetControlAtPoint;
+
     void GetControlAtPoint(RCPtr<VX::LControl>& control, Point, Point& local, bool updateHover) override
     {
         control = underPointer;

@@ -97,7 +97,8 @@ int32_t ProbeControl::Note(const RCPtr<VX::LNotificationDistributor>&, const RCP
     return 1;
 }
 
-StandInWindow::StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer) : renderer(renderer)
+StandInWindow::StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer)
+    : VX::LRootWindow(renderer)
 {
     SetWindowRect({0, 0, width, height});
 }
