@@ -77,10 +77,12 @@ HRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     mRootControl = control;
     if (!control->GetRootWindow())
         control->SetRootWindow(RCPtr<LRootWindow>(this));
+    // At the window's origin, of the window's size (for a control without parent, the client
+    // references are the window's).
     LayoutPosition fill{};
-    fill.reference = kPositionParent;
+    fill.reference = kPositionClient;
     LayoutSize whole{};
-    whole.reference = kSizeParent;
+    whole.reference = kSizeClient;
     whole.relOffset = 1.0f;
     control->SetPlacement(0, fill, whole);
     control->SetPlacement(1, fill, whole);

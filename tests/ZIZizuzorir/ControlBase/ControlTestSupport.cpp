@@ -97,6 +97,12 @@ int32_t ProbeControl::Note(const RCPtr<VX::LNotificationDistributor>&, const RCP
     return 1;
 }
 
+int32_t ProbeControl::MouseDown(const RCPtr<VX::LMouseButtonParam>& press)
+{
+    log.push_back(Narrow(mName) + " down at " + std::to_string(press->x) + "," + std::to_string(press->y));
+    return 0;
+}
+
 StandInWindow::StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer)
     : VX::LRootWindow(renderer)
 {

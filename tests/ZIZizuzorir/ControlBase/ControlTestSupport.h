@@ -71,6 +71,7 @@ public:
     }
     void OnChildRemoved(const RCPtr<VX::LControl>& child, int32_t position) override;
     void OnIdle() override { log.push_back(Narrow(mName) + " idle"); }
+    int32_t MouseDown(const RCPtr<VX::LMouseButtonParam>& press) override;
     void NotifyClosing() override;
     int32_t WindowSized(VX::PointT<int32_t> size) override;
 
