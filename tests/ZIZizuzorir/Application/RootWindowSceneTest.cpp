@@ -44,8 +44,8 @@ protected:
         GuiTest::SetUp();
         app = new TestApplication;
         app->Start();
-        window = TestWindow::Create({200, 150, 200 + kSceneWidth, 150 + kSceneHeight}, u"scene",
-                                    WS_POPUP | WS_VISIBLE, nullptr);
+        window = TestWindow::Create({200, 150, 200 + kSceneWidth, 150 + kSceneHeight}, u"scene", WS_POPUP | WS_VISIBLE,
+                                    nullptr);
         ASSERT_TRUE(window);
         scene.emplace(window->GetRootWindow()->GetRenderer(), /*surface*/ true, top);
         window->SetRootControl(scene->top);
@@ -127,11 +127,9 @@ TEST_F(RootWindowScene, ClicksReachTheControlUnderThePointer)
         int x, y;
         std::string heard;
     } cases[] = {
-        {15, 15, "red down at 5,5"},
-        {45, 24, "green down at 15,4"},       // above red, by its z order
-        {72, 33, "overhang down at 32,5"},     // outside its parent, above yellow
-        {80, 45, "yellow down at 25,15"},
-        {5, 5, "top down at 5,5"},
+        {15, 15, "red down at 5,5"},       {45, 24, "green down at 15,4"}, // above red, by its z order
+        {72, 33, "overhang down at 32,5"},                                 // outside its parent, above yellow
+        {80, 45, "yellow down at 25,15"},  {5, 5, "top down at 5,5"},
     };
     for (const Case& c : cases)
     {
