@@ -59,21 +59,22 @@ struct RemoteWindow
     std::string Name;
 };
 
-// Guards everything below; taken after the window lock, never before it.
+// Guards everything below; taken after the window lock, never before it. The lock and the
+// tables are never destroyed: the detached serving thread may still use them as the process ends.
 std::mutex& RemoteLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 std::map<std::string, Published>& PublishedLocked()
 {
-    static std::map<std::string, Published> published;
-    return published;
+    static auto* published = new std::map<std::string, Published>;
+    return *published;
 }
 std::vector<int>& ClosingLocked() // listeners withdrawn, closed by the serving thread
 {
-    static std::vector<int> closing;
-    return closing;
+    static auto* closing = new std::vector<int>;
+    return *closing;
 }
 bool serving = false;
 int wake = -1;
