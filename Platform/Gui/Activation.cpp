@@ -1,6 +1,7 @@
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/Capture.h"
 
+#include "Platform/Gui/RemoteWindows.h"
 #include "Platform/Gui/QueueParts.h"
 #include "Platform/Gui/WindowParts.h"
 
@@ -196,6 +197,8 @@ HWND GetActiveWindow()
 
 BOOL SetForegroundWindow(HWND window)
 {
+    if (IsRemoteWindow(window))
+        return static_cast<BOOL>(CallRemoteWindow(window, RemoteCall::SetForeground).value_or(FALSE));
     if (!OwnWindow(window))
         return FALSE;
     HWND root = RootOf(window);

@@ -1,6 +1,7 @@
 #include "Platform/Gui/GuiState.h"
 
 #include "Platform/Core/Threads.h"
+#include "Platform/Gui/RemoteWindows.h"
 #include "Platform/Gui/XConnection.h"
 #include "Platform/Text/WideChar.h"
 
@@ -160,6 +161,8 @@ void RemoveWindowLocked(HWND handle)
     if (process.Foreground == handle)
         process.Foreground = nullptr;
     --window->Class->Windows;
+    if (!window->Parent && !window->MessageOnly)
+        WindowOfClassGoneLocked(window->Class->Name);
     process.Windows.erase(reinterpret_cast<uintptr_t>(handle));
 }
 

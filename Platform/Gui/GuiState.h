@@ -9,6 +9,7 @@
 #include "Platform/Gui/WindowHooks.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,13 +64,14 @@ struct WindowRecord
 // A message sent from one thread to a window of another, until the receiver has handled it.
 struct SentMessage
 {
-    HWND Window;
-    UINT Message;
-    WPARAM WParam;
-    LPARAM LParam;
+    HWND Window = nullptr;
+    UINT Message = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
     LRESULT Result = 0;
     bool Done = false;
     std::shared_ptr<ThreadState> Sender;
+    std::function<LRESULT()> Task; // run in place of the window procedure when set
 };
 
 // One X event turned into input, kept raw until the thread takes it out of its queue: the

@@ -1,7 +1,7 @@
 #pragma once
 // What tests need of the window substitute beyond the Win32 calls: the display a thread
-// uses, a window's pixels as the X server shows them, and frame extents where no window
-// manager gives any.
+// uses, a window's pixels as the X server shows them, frame extents where no window manager
+// gives any, and the peer check of windows reached from other processes.
 #include "Platform/Gui/GuiTypes.h"
 
 #include <cstdint>
@@ -21,6 +21,14 @@ void SynchronizeDisplay();
 // The window's client area as the X server holds it, one 0xFFRRGGBB value a pixel, row by
 // row. False for a window without X window or one that is not viewable.
 bool ReadWindowPixels(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+
+// Makes the check of the peers that reach this process's windows from other processes see the
+// user id `uid` in place of the peer's own; -1 ends it.
+void PresentPeerUidForTests(int64_t uid);
+// A handle for the topmost window of the class that a process serves in the folder (another
+// user's run folder, which the test opened), as FindWindowW gives for the caller's own; null
+// when none answers.
+HWND ReachWindowOfClassIn(const std::string& folder, LPCWSTR className);
 
 // Gives the window a frame of these widths (left, top, right, bottom) around its client area,
 // as a window manager would: its window rectangle grows by them. All 0 removes it.

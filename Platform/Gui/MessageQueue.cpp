@@ -2,6 +2,7 @@
 // layer that adds sent messages, X input, painting and timers to every retrieval.
 #include "Platform/Core/Threads.h"
 #include "Platform/Gui/QueueParts.h"
+#include "Platform/Gui/RemoteWindows.h"
 
 #include <poll.h>
 
@@ -86,7 +87,8 @@ void HandleSentMessages(ThreadState& thread)
             sent = thread.Sent.front();
             thread.Sent.pop_front();
         }
-        LRESULT result = CallProcedure(sent->Window, sent->Message, sent->WParam, sent->LParam);
+        LRESULT result =
+            sent->Task ? sent->Task() : CallProcedure(sent->Window, sent->Message, sent->WParam, sent->LParam);
         {
             std::lock_guard<std::mutex> guard(Lock());
             sent->Result = result;
@@ -117,22 +119,13 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return Platform::PostToQueue(*thread->Queue, made) ? TRUE : FALSE;
 }
 
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace
 {
-    auto record = RecordOf(window);
-    if (!record)
-    {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+// Hands the message to the thread of the window's record and handles the messages sent to this
+// thread until it is done.
+LRESULT SendToOtherThread(const std::shared_ptr<WindowRecord>& record, const std::shared_ptr<SentMessage>& sent)
+{
     ThreadState& self = CurrentThread();
-    if (record->Thread.get() == &self)
-        return CallProcedure(window, message, wParam, lParam);
-    auto sent = std::make_shared<SentMessage>();
-    sent->Window = window;
-    sent->Message = message;
-    sent->WParam = wParam;
-    sent->LParam = lParam;
     sent->Sender = CurrentThreadShared();
     {
         std::lock_guard<std::mutex> guard(Lock());
@@ -155,6 +148,46 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         {
         }
     }
+}
+}
+
+namespace Platform::Gui
+{
+LRESULT RunOnWindowThread(HWND window, std::function<LRESULT()> task)
+{
+    auto record = RecordOf(window);
+    if (!record)
+        return 0;
+    if (record->Thread.get() == &CurrentThread())
+        return task();
+    auto sent = std::make_shared<SentMessage>();
+    sent->Window = window;
+    sent->Message = WM_NULL;
+    sent->Task = std::move(task);
+    return SendToOtherThread(record, sent);
+}
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto record = RecordOf(window);
+    if (!record)
+    {
+        if (message == WM_COPYDATA && IsRemoteWindow(window))
+            return CallRemoteWindow(window, RemoteCall::CopyData, 0, wParam,
+                                    reinterpret_cast<const COPYDATASTRUCT*>(lParam))
+                .value_or(0);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (record->Thread.get() == &CurrentThread())
+        return CallProcedure(window, message, wParam, lParam);
+    auto sent = std::make_shared<SentMessage>();
+    sent->Window = window;
+    sent->Message = message;
+    sent->WParam = wParam;
+    sent->LParam = lParam;
+    return SendToOtherThread(record, sent);
 }
 
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)

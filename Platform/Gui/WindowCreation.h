@@ -90,5 +90,7 @@ HWND GetAncestor(HWND window, UINT relation);
 BOOL IsChild(HWND parent, HWND window);
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 // The topmost top-level window of this process whose class (and title, when given) match,
-// without regard to case.
+// without regard to case. Without a title, also the topmost window of the class in another
+// process of this user: a handle on which SendMessageW carries WM_COPYDATA, and
+// BringWindowToTop, SetForegroundWindow, ShowWindow, IsIconic and IsWindow act, in that process.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);

@@ -1,5 +1,6 @@
 #include "Platform/Gui/WindowGeometry.h"
 
+#include "Platform/Gui/RemoteWindows.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/WindowClasses.h"
@@ -224,6 +225,8 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
 
 BOOL BringWindowToTop(HWND handle)
 {
+    if (IsRemoteWindow(handle))
+        return static_cast<BOOL>(CallRemoteWindow(handle, RemoteCall::BringToTop).value_or(FALSE));
     return SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/Gui/WindowState.h"
 
+#include "Platform/Gui/RemoteWindows.h"
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/WindowParts.h"
@@ -47,6 +48,8 @@ void ChangeSizeState(HWND handle, WPARAM state)
 
 BOOL ShowWindow(HWND handle, int command)
 {
+    if (IsRemoteWindow(handle))
+        return static_cast<BOOL>(CallRemoteWindow(handle, RemoteCall::Show, command).value_or(FALSE));
     auto window = OwnWindow(handle);
     if (!window)
         return FALSE;
@@ -119,6 +122,8 @@ BOOL IsWindowVisible(HWND handle)
 
 BOOL IsIconic(HWND handle)
 {
+    if (IsRemoteWindow(handle))
+        return static_cast<BOOL>(CallRemoteWindow(handle, RemoteCall::IsIconic).value_or(FALSE));
     std::lock_guard<std::mutex> guard(Lock());
     auto window = FindWindowLocked(handle);
     return window && window->SizeState == SIZE_MINIMIZED ? TRUE : FALSE;

@@ -2,6 +2,7 @@
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/Capture.h"
 #include "Platform/Gui/Painting.h"
+#include "Platform/Gui/RemoteWindows.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowHooks.h"
 #include "Platform/Gui/WindowParts.h"
@@ -94,6 +95,24 @@ bool ReceivesInputLocked(const WindowRecord& window)
     }
     return true;
 }
+
+HWND FindOwnWindow(LPCWSTR className, LPCWSTR windowName)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    std::shared_ptr<WindowClass> wanted = className ? FindClassLocked(className) : nullptr;
+    if (className && !wanted)
+        return nullptr;
+    for (HWND handle : ZOrderLocked())
+    {
+        auto window = FindWindowLocked(handle);
+        if (!window || window->Destroying || (wanted && window->Class != wanted))
+            continue;
+        if (windowName && !SameTextIgnoringCase(window->Title, windowName))
+            continue;
+        return handle;
+    }
+    return nullptr;
+}
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
@@ -169,6 +188,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         window->Handle = handle;
         AddWindowLocked(window);
     }
+    if (!window->Parent && !window->MessageOnly)
+        WindowOfClassMade(window->Class->Name);
     ApplyCursor(thread);
     CREATESTRUCTW create{parameter,  instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
                          windowName, className, exStyle};
@@ -247,6 +268,8 @@ BOOL DestroyWindow(HWND handle)
 
 BOOL IsWindow(HWND window)
 {
+    if (IsRemoteWindow(window))
+        return static_cast<BOOL>(CallRemoteWindow(window, RemoteCall::Exists).value_or(FALSE));
     return RecordOf(window) ? TRUE : FALSE;
 }
 
@@ -449,18 +472,7 @@ DWORD GetWindowThreadProcessId(HWND handle, DWORD* processId)
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
 {
-    std::lock_guard<std::mutex> guard(Lock());
-    std::shared_ptr<WindowClass> wanted = className ? FindClassLocked(className) : nullptr;
-    if (className && !wanted)
-        return nullptr;
-    for (HWND handle : ZOrderLocked())
-    {
-        auto window = FindWindowLocked(handle);
-        if (!window || window->Destroying || (wanted && window->Class != wanted))
-            continue;
-        if (windowName && !SameTextIgnoringCase(window->Title, windowName))
-            continue;
-        return handle;
-    }
-    return nullptr;
+    HWND found = FindOwnWindow(className, windowName);
+    // Another process's window is found by its class alone, as a second start looks for it.
+    return found || windowName ? found : FindRemoteWindow(className);
 }

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 
 #include "tests/ZIZizuzorir/Notification/NotificationTestSupport.h"
+#include "tests/support/Gui/ScriptedWindow.h"
 #include "tests/support/Gui/TestApplication.h"
 
 #include "Platform/Core/DebugOutput.h"
@@ -26,34 +27,11 @@ using TestSupport::Gui::TestDialog;
 using Strings = std::vector<std::string>;
 using Point = VX::PointT<int32_t>;
 
-// A native window whose answers the test sets; it writes down how it was closed.
-class ScriptedWindow : public VX::IWindowOSServices
-{
-public:
-    void ScreenToClient(Point& client, Point screen) override { client = {screen.x - origin.x, screen.y - origin.y}; }
-    void ClientToScreen(Point& screen, Point client) override { screen = {client.x + origin.x, client.y + origin.y}; }
-    HRESULT Close(int32_t result) override
-    {
-        closes.push_back(result);
-        return S_OK;
-    }
-    bool IsActive() override { return active; }
-    void GetCursorPos(Point& point) override { point = cursor; }
-    uint32_t GetMouseButtons() override { return buttons; }
-    Point GetClientSize() override { return {}; }
-    void MoveClientArea(const VX::RectT<int32_t>&) override {}
-    HRESULT SetWindowText(const VX::StringW&) override { return S_OK; }
-
-    bool active = false;
-    uint32_t buttons = 0;
-    Point cursor;
-    Point origin; // of the client area on the screen
-    std::vector<int32_t> closes;
-};
+using TestSupport::Gui::ScriptedWindow;
 
 RCPtr<VX::LRootWindow> MakeWindow(VX::IWindowOSServices* services = nullptr)
 {
-    RCPtr<VX::LRootWindow> window(new VX::LRootWindow(services));
+    RCPtr<VX::LRootWindow> window(new VX::LRootWindow(nullptr, services));
     window->SetDistributor(window);
     return window;
 }
@@ -167,6 +145,9 @@ TEST(FrameworkApp, AnExitRequestClosesEveryWindowButTheMainOneLastFirst)
     EXPECT_EQ(firstDialogNative.closes, (std::vector<int32_t>{2}));
     EXPECT_TRUE(mainNative.closes.empty());
     EXPECT_TRUE(TakeQuit()); // the program's part: it ends its loop
+    // The program's end destroys the native windows, which let go of their root windows.
+    for (const auto& window : {main, firstDialog, plain, lastDialog})
+        window->ReleaseInternalReferences();
 }
 
 TEST(FrameworkApp, AnExitRequestWithOnlyTheMainWindowClosesNothing)

@@ -2,9 +2,7 @@
 // orders, an unclipped child overhanging its parent, a scroll view drawing through an
 // offscreen surface) drawn into an offscreen context of the GDI+ renderer: compared with its
 // golden image, scrolled with and without the surface, and invalidated one child at a time.
-#include "ZIZizuzorir/ControlBase/Look.h"
-#include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
-#include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
+#include "tests/ZIZizuzorir/ControlBase/ControlScene.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
 #include "tests/support/Gui/ImageComparison.h"
 
@@ -12,52 +10,26 @@
 
 using namespace ControlTest;
 using TestSupport::Gui::Image;
-using VX::ColorRGBA;
 using VX::RectT;
 
 namespace
 {
-constexpr int32_t kWidth = 120, kHeight = 100;
+constexpr int32_t kWidth = kSceneWidth, kHeight = kSceneHeight;
 
-RCPtr<ProbeControl> Colored(RCPtr<ProbeControl> control, uint32_t rgb, RectT<double> rect, int32_t zOrder = 0,
-                            bool clip = true)
+// The top control in its window before the tree is built under it: a control without parent
+// is laid out in its window.
+struct ShownTop
 {
-    ColorRGBA color = ColorRGBA::FromARGB(0xFF000000u | rgb);
-    control->AddLook(
-        VX::LLook::Create(SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(color, {1, 1}))), false));
-    control->SetLookWeight(0, 1.0f, false);
-    LayOut(control, rect);
-    control->GetLayout()->mZOrder = zOrder;
-    control->SetClipToParent(clip);
-    if (control->GetParent())
-        control->GetParent()->GetChildren().MarkChanged();
-    return control;
-}
+    RCPtr<VX::LRenderer> gdi{new VX::LGDIRenderer()};
+    RCPtr<ProbeControl> shownTop = MakeControl(nullptr, u"top");
+    RCPtr<StandInWindow> window = Show(shownTop, kWidth, kHeight, gdi);
+};
 
-RCPtr<ProbeControl> Colored(const RCPtr<VX::LControl>& parent, const VX::StringW& name, uint32_t rgb,
-                            RectT<double> rect, int32_t zOrder = 0, bool clip = true)
-{
-    return Colored(MakeControl(parent, name), rgb, rect, zOrder, clip);
-}
-
-struct ControlScene
+struct ControlScene : ShownTop, SceneTree
 {
     // With `surface` the scroll view draws its content through an offscreen surface.
-    explicit ControlScene(bool surface)
+    explicit ControlScene(bool surface) : SceneTree(gdi, surface, shownTop)
     {
-        window = Show(top, kWidth, kHeight, renderer);
-        Colored(top, 0x808080, {0, 0, kWidth, kHeight});
-        RCPtr<ProbeControl> red = Colored(top, u"red", 0xC00000, {10, 10, 40, 30});
-        Colored(top, u"green", 0x00A000, {30, 20, 30, 20}, 2);
-        Colored(top, u"yellow", 0xE0E000, {55, 30, 30, 20}, 1);
-        overhang = Colored(red, u"overhang", 0x0000C0, {30, 18, 35, 10}, 0, /*clip*/ false);
-        view = new SurfaceView(top, u"view");
-        Colored(view, 0x202020, {10, 55, 100, 35});
-        Colored(view, u"stripe", 0xC000C0, {5, 0, 20, 80});
-        Colored(view, u"band", 0x00C0C0, {0, 30, 100, 10});
-        Colored(view, u"dot", 0xFFFFFF, {60, 12, 10, 10});
-        if (surface)
-            view->UseSurface(renderer, {1000, 1000});
         renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, nullptr, false, context);
     }
     ~ControlScene() { top->ReleaseInternalReferences(); }
@@ -73,12 +45,7 @@ struct ControlScene
         return image;
     }
 
-    RCPtr<ProbeControl> top = MakeControl(nullptr, u"top");
-    RCPtr<VX::LRenderer> renderer{new VX::LGDIRenderer()};
     RCPtr<VX::LRenderContextInfo> context;
-    RCPtr<StandInWindow> window;
-    RCPtr<ProbeControl> overhang;
-    RCPtr<SurfaceView> view;
 };
 }
 

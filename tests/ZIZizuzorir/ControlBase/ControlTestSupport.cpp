@@ -97,7 +97,14 @@ int32_t ProbeControl::Note(const RCPtr<VX::LNotificationDistributor>&, const RCP
     return 1;
 }
 
-StandInWindow::StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer) : renderer(renderer)
+int32_t ProbeControl::MouseDown(const RCPtr<VX::LMouseButtonParam>& press)
+{
+    log.push_back(Narrow(mName) + " down at " + std::to_string(press->x) + "," + std::to_string(press->y));
+    return 0;
+}
+
+StandInWindow::StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer)
+    : VX::LRootWindow(renderer)
 {
     SetWindowRect({0, 0, width, height});
 }

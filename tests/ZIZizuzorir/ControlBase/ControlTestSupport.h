@@ -71,6 +71,7 @@ public:
     }
     void OnChildRemoved(const RCPtr<VX::LControl>& child, int32_t position) override;
     void OnIdle() override { log.push_back(Narrow(mName) + " idle"); }
+    int32_t MouseDown(const RCPtr<VX::LMouseButtonParam>& press) override;
     void NotifyClosing() override;
     int32_t WindowSized(VX::PointT<int32_t> size) override;
 
@@ -94,24 +95,23 @@ public:
     static int live;
 };
 
-// The root window a control tree lives in until the frame's own paints trees: of the given
-// client size, it writes down the rectangles it is asked to repaint and finds the control at
-// a point through its root control. Its size requests are the root window's own
-// (GetScreenRect shows the last).
-class StandInWindow : public VX::LRootWindow, public VX::IControlWindow
+// A root window for a control tree that keeps the placement the test gives it (the tree is
+// linked to the window, not installed as its root control): of the given client size, it
+// writes down the rectangles it is asked to repaint and finds the control at a point through
+// that tree. Its size requests are the root window's own (GetScreenRect shows the last).
+class StandInWindow : public VX::LRootWindow
 {
 public:
     StandInWindow(int32_t width, int32_t height, const RCPtr<VX::LRenderer>& renderer = nullptr);
 
+    using VX::LRootWindow::GetControlAtPoint;
     void InvalidateRect(const VX::RectT<int32_t>& rect) override { invalidated.push_back(rect); }
     RCPtr<VX::LControl> GetControlAtPoint(const VX::PointT<int32_t>& windowPoint,
                                           VX::PointT<int32_t>& localPoint) override;
-    RCPtr<VX::LRenderer> GetRenderer() override { return renderer; }
     // The rectangles asked for since the last call, and forgets them.
     std::vector<VX::RectT<int32_t>> Take();
 
     VX::LControl* root = nullptr; // not counted: the control holds the window
-    RCPtr<VX::LRenderer> renderer;
     std::vector<VX::RectT<int32_t>> invalidated;
 };
 

@@ -158,3 +158,37 @@ TEST(ControlDrawing, ThePassMustFitTheClipFlag)
     EXPECT_EQ(free->Draw(scene.renderer, region, setAside, true), S_OK);
     scene.renderer->RenderFinish(scene.context);
 }
+
+// The root window's paint pass: the controls set aside come after the rest, by z order (equal
+// ones in the order the tree reported them), each followed by those it set aside itself.
+TEST(ControlDrawing, TheWindowDrawsWhatWasSetAsideAboveTheRestByZOrder)
+{
+    RCPtr<LRecordingRenderer> renderer(new LRecordingRenderer);
+    RCPtr<StandInWindow> window(new StandInWindow(100, 100, renderer));
+    RCPtr<NamedContent> top = Add(nullptr, u"top", {0, 0, 100, 100});
+    top->AddLook(new ProbeLook);
+    top->SetLookWeight(0, 1.0f, false);
+    window->SetRootControl(top);
+    constexpr bool kFree = false;
+    Add(top, u"high", {10, 10, 10, 10}, 3, false, false, kFree);
+    RCPtr<NamedContent> low = Add(top, u"low", {20, 20, 10, 10}, 1, false, false, kFree);
+    Add(low, u"inner", {2, 2, 4, 4}, 0, false, false, kFree);
+    Add(top, u"first", {30, 30, 10, 10}, 2, false, false, kFree);
+    Add(top, u"second", {40, 40, 10, 10}, 2, false, false, kFree);
+    Add(top, u"below", {50, 50, 10, 10}, 5);
+    RCPtr<VX::LRenderContextInfo> context;
+    renderer->InitRenderContextInfo({0, 0, 100, 100}, nullptr, false, context);
+
+    renderer->RenderStart(context);
+    window->Paint(RegionOf({0, 0, 100, 100}));
+    renderer->RenderFinish(context);
+    std::vector<std::string> drawn;
+    for (const TestSupport::Gui::RenderCall& call : renderer->Take())
+        if (call.Operation == "DrawText")
+            drawn.push_back(Narrow(call.Text) + " at " + std::to_string(int(call.Origin.x)) + "," +
+                            std::to_string(int(call.Origin.y)));
+    std::vector<std::string> expected = {"top at 0,0",     "below at 50,50",  "low at 20,20", "inner at 22,22",
+                                         "first at 30,30", "second at 40,40", "high at 10,10"};
+    EXPECT_EQ(drawn, expected);
+    window->ReleaseInternalReferences();
+}

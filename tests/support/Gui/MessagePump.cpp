@@ -62,4 +62,16 @@ void AdvanceClock(DWORD milliseconds, DWORD step)
         PumpMessages();
     }
 }
+
+int PumpUntilExit(ChildProcess& program)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        PumpMessages();
+        if (auto code = program.WaitForExit(10))
+            return *code;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+}
 }

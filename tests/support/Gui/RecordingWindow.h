@@ -38,6 +38,7 @@ public:
     // What was recorded, of the given messages only (all when empty), and forgets it all.
     std::vector<RecordedMessage> Take(const std::vector<UINT>& only = {});
     const std::vector<RecordedMessage>& All() const { return mRecorded; }
+    const std::u16string& ClassName() const { return mClassName; }
 
 private:
     static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

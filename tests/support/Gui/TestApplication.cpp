@@ -27,6 +27,10 @@ TestApplication::TestApplication(const RCPtr<TestControlFactory>& factory, const
     : LFrameworkApp(factory, VX::CreateFrameworkStringTable(), commandLine), mFactory(factory), mLoop(*this),
       mLastTick(timeGetTime())
 {
+    // The per-user profile lies under the maker's name, as the program's does.
+    VX::StringW company;
+    GetCompanyName(company);
+    mLoop.SetRegistryKey(company.GetString());
 }
 
 void TestApplication::Start()
@@ -155,7 +159,8 @@ HRESULT TestApplication::CreateMainWindow(int32_t)
 {
     VX::StringW title;
     GetCompanyName(title);
-    TestWindow* window = TestWindow::Create({40, 40, 440, 340}, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    TestWindow* window =
+        TestWindow::Create({40, 40, 440, 340}, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, kApplicationName);
     if (!window)
         return E_FAIL;
     mMainWindow = window->m_hWnd;

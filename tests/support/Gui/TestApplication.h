@@ -17,6 +17,10 @@ namespace TestSupport::Gui
 class TestApplication : public VX::LFrameworkApp
 {
 public:
+    // The application's name: the MFC application object's, the main window's class and the
+    // section of the per-user profile.
+    static constexpr const WCHAR* kApplicationName = u"{TOLVAR-TEST}_ControlPanel";
+
     // With a factory of its own when given none, and the framework's string table.
     explicit TestApplication(const RCPtr<TestControlFactory>& factory = new TestControlFactory,
                              const VX::StringA& commandLine = "");
@@ -58,7 +62,7 @@ public:
     HRESULT SetCursorPos(int32_t x, int32_t y) override;
     int32_t ReadRendererType() override { return 0; }
     int32_t OnPowerBroadcast(uint32_t, uintptr_t) override { return 1; }
-    // A visible main window titled with the company name; there is no renderer yet.
+    // A visible main window titled with the company name, of the application's class.
     HRESULT CreateMainWindow(int32_t rendererType) override;
     // MFC's loop until WM_QUIT; its exit code is kept in exitCode.
     void MainLoop() override;
@@ -76,7 +80,7 @@ private:
     class Loop : public CWinApp
     {
     public:
-        explicit Loop(TestApplication& application) : mApplication(application) {}
+        explicit Loop(TestApplication& application) : CWinApp(kApplicationName), mApplication(application) {}
         BOOL OnIdle(LONG count) override;
 
     private:
