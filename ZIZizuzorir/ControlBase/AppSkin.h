@@ -2,13 +2,14 @@
 // An application skin: the skins of one application are told apart by a name and a list of
 // suffixes ("Main" with "Large" and "Dark"); each has a font, a string table and the control
 // descriptors of the application's windows. GUI thread only.
+// The descriptors are held in an array whose members need the complete class.
+#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ObjectBase/TaggableObject.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 namespace VX
 {
-class LControlDescriptor;
 class LFontDescriptor;
 class LStringTable;
 
