@@ -2,6 +2,7 @@
 // withdrawals and resolutions arrive on the core's event thread as network events would.
 #include "Platform/Core/WaitClock.h"
 #include "Tesslink/Common/NetworkDiscoveryClient.h"
+#include "tests/Tesslink/Common/DiscoveryListing.h"
 #include "tests/support/Mdns/FakeMdnsEngine.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 
 namespace
 {
+using DiscoveryTest::Filter;
+using DiscoveryTest::Listed;
+using DiscoveryTest::Text;
 using Platform::Mdns::AddressType;
 using Tolvar::Test::FakeMdnsEngine;
 using VX::DeviceIdentifier;
@@ -36,33 +40,6 @@ std::vector<uint8_t> Txt(const std::vector<std::string>& entries)
 std::vector<uint8_t> DeviceTxt(const char* product, const char* name = "Pedal")
 {
     return Txt({std::string("device-name=") + name, std::string("device-product-guid=") + product});
-}
-
-VX::StringArrayT Filter(const std::vector<const char*>& products)
-{
-    VX::StringArrayT filter;
-    for (const char* product : products)
-    {
-        VX::StringW text;
-        text.ConvertFrom(product);
-        filter.InsertAt(filter.GetCount(), text);
-    }
-    return filter;
-}
-
-std::vector<DeviceIdentifier> Listed(LNetworkDiscoveryClient& client)
-{
-    VX::Array<DeviceIdentifier> devices;
-    client.GetDiscoveredDevices(devices);
-    std::vector<DeviceIdentifier> listed;
-    for (uint32_t i = 0; i < devices.GetCount(); ++i)
-        listed.push_back(*devices.GetAt(i));
-    return listed;
-}
-
-std::u16string Text(const VX::StringW& text)
-{
-    return text.GetString();
 }
 
 class DiscoveryClientTest : public testing::Test

@@ -3,6 +3,7 @@
 // device built from what was discovered meeting the device peer announced there.
 #include "Tesslink/Common/DeviceNetwork.h"
 #include "Tesslink/Common/NetworkDiscoveryClient.h"
+#include "tests/Tesslink/Common/DiscoveryListing.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Mdns/ZeroconfPeer.h"
 #include "tests/support/Net/NetworkTestKit.h"
@@ -17,6 +18,9 @@
 
 namespace
 {
+using DiscoveryTest::Filter;
+using DiscoveryTest::Listed;
+using DiscoveryTest::Text;
 using Platform::Mdns::AddressType;
 using VX::DeviceIdentifier;
 using VX::LNetworkDiscoveryClient;
@@ -37,30 +41,6 @@ std::vector<std::string> DeviceTxt(const char* name, const char* product)
             "device-instance-index=0102",
             "device-vendor-id=Maker",
             "device-product-id=Loop Pedal"};
-}
-
-VX::StringArrayT Filter(const char* product)
-{
-    VX::StringArrayT filter;
-    VX::StringW text;
-    text.ConvertFrom(product);
-    filter.InsertAt(0, text);
-    return filter;
-}
-
-std::vector<DeviceIdentifier> Listed(LNetworkDiscoveryClient& client)
-{
-    VX::Array<DeviceIdentifier> devices;
-    client.GetDiscoveredDevices(devices);
-    std::vector<DeviceIdentifier> listed;
-    for (uint32_t i = 0; i < devices.GetCount(); ++i)
-        listed.push_back(*devices.GetAt(i));
-    return listed;
-}
-
-std::u16string Text(const VX::StringW& text)
-{
-    return text.GetString();
 }
 
 // The production engine, with a record of the instances it resolved to an IPv4 address, so
@@ -151,7 +131,7 @@ TEST_F(DiscoveryInPeerNamespace, ListsTheFilteredInstanceWithEveryFieldAndFollow
 {
     ASSERT_TRUE(mPeer.Register("Pedal", kType, "192.0.2.2", kPort, DeviceTxt("Pedal One", kProduct)));
     ASSERT_TRUE(mPeer.Register("Other", kType, "192.0.2.2", kPort + 1, DeviceTxt("Other", kOtherProduct)));
-    auto client = LNetworkDiscoveryClient::Create(Filter(kProduct));
+    auto client = LNetworkDiscoveryClient::Create(Filter({kProduct}));
     ASSERT_TRUE(client);
 
     ASSERT_TRUE(TestSupport::Eventually([&] { return Listed(*client).size() == 1 && mRecorder.Resolved("Other"); }));
@@ -183,7 +163,7 @@ TEST_F(DiscoveryInPeerNamespace, TheDiscoveredDeviceMeetsTheAnnouncedDevicePeer)
     TestSupport::ChildProcess devicePeer(line.front(), std::vector<std::string>(line.begin() + 1, line.end()));
     ASSERT_TRUE(devicePeer.Started());
     ASSERT_TRUE(mPeer.Register("Pedal", kType, "192.0.2.2", kPort, DeviceTxt("Pedal One", kProduct)));
-    auto client = LNetworkDiscoveryClient::Create(Filter(kProduct));
+    auto client = LNetworkDiscoveryClient::Create(Filter({kProduct}));
     ASSERT_TRUE(client);
     ASSERT_TRUE(TestSupport::Eventually([&] { return Listed(*client).size() == 1; }));
 
