@@ -58,8 +58,10 @@ TEST_F(EventLoopTest, RunsDueTimeoutsAndAnswersTheNextDueTime)
     mApi->timeout_new(mApi, &later, &OnTimeout, &future);
     mApi->timeout_new(mApi, nullptr, &OnTimeout, &disarmed);
 
-    // The re-armed one is due at once again: it runs on the next turn, not in a loop.
-    EXPECT_LE(mLoop.RunDue(), EventLoop::NowMs());
+    // The re-armed one is due at once again: it runs on the next turn, not in a loop. (The turn
+    // runs before the clock is read: the two arguments of one check have no order.)
+    const int64_t next = mLoop.RunDue();
+    EXPECT_LE(next, EventLoop::NowMs());
     EXPECT_EQ(due.Runs, 1);
     EXPECT_EQ(freed.Runs, 1);
     EXPECT_EQ(rearmed.Runs, 1);
