@@ -54,6 +54,7 @@ HRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     mFocusControl = nullptr;
     mSavedFocusControl = nullptr;
     mHoverControl = nullptr;
+    mToolTipControl = nullptr; // its tree goes with the old root control
     mCaptureControl = nullptr;
     mDropControl = nullptr;
     // The window's own count is given back only once the old control is closed.
@@ -75,6 +76,8 @@ HRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
         return S_OK;
     }
     mRootControl = control;
+    if (RCPtr<LStringTable> strings = control->GetStringTable())
+        mHotKeys->hotKeyMap.LoadFromStringTable(strings, u"GHK");
     if (!control->GetRootWindow())
         control->SetRootWindow(RCPtr<LRootWindow>(this));
     // At the window's origin, of the window's size (for a control without parent, the client
@@ -294,6 +297,7 @@ void LRootWindow::OnMouseButton(int32_t kind, int32_t button, uint32_t modifiers
         OnMouseMove(point, modifiers, source);
     if (!TakesInput())
         return;
+    HideToolTip();
     bool knownButton = button == 1 || button == 2 || button == 4;
     if (kind == kMouseRelease)
     {
@@ -354,6 +358,7 @@ void LRootWindow::OnMouseWheel(PointT<int32_t> point, uint32_t modifiers, int32_
 {
     if (!TakesInput())
         return;
+    HideToolTip();
     RCPtr<LControl> target = mCaptureControl;
     PointT<int32_t> local;
     if (!target)
@@ -370,6 +375,7 @@ void LRootWindow::OnMouseWheel(PointT<int32_t> point, uint32_t modifiers, int32_
 
 void LRootWindow::OnKey(const RCPtr<LKeyParam>& key)
 {
+    HideToolTip();
     if (mFocusControl)
         mFocusControl->KeyDown(key);
 }
@@ -401,6 +407,14 @@ HRESULT LRootWindow::SetHoverControl(const RCPtr<LControl>& control)
     RCPtr<LControl> hover = mCaptureControl && control != mCaptureControl ? nullptr : control;
     if (hover == mHoverControl)
         return S_OK;
+    RCPtr<LControl> source = hover == mCaptureControl ? nullptr : ToolTipSource(hover);
+    if (source != mToolTipControl)
+    {
+        HideToolTip();
+        mToolTipControl = source;
+        if (source)
+            source->CreateToolTip(true);
+    }
     RCPtr<LControl> old = mHoverControl;
     mHoverControl = hover;
     // A control that left its tree is dropped silently.
@@ -409,6 +423,20 @@ HRESULT LRootWindow::SetHoverControl(const RCPtr<LControl>& control)
     if (hover)
         hover->MouseEnter();
     return S_OK;
+}
+
+RCPtr<LControl> LRootWindow::ToolTipSource(const RCPtr<LControl>& control) const
+{
+    RCPtr<LControl> source = control;
+    while (source && source->GetToolTipText().IsEmpty() && source->UsesParentToolTip() && source->GetParent())
+        source = source->GetParent();
+    return source && !source->GetToolTipText().IsEmpty() ? source : nullptr;
+}
+
+void LRootWindow::HideToolTip()
+{
+    if (mToolTipControl)
+        mToolTipControl->CreateToolTip(false);
 }
 
 void LRootWindow::SaveAndClearFocus()
@@ -432,6 +460,14 @@ void LRootWindow::ResetInputState()
         return;
     mRootControl->SetFocus(true);
     mRootControl->KillFocus();
+}
+
+void LRootWindow::SetTextInputActive(bool active, const RCPtr<LControl>& control, int32_t value)
+{
+    if (!mWindowServices)
+        return;
+    if (!active || (control && control->AsksForTextInput()))
+        mWindowServices->NotifyTextInput(active, value);
 }
 
 void LRootWindow::MoveFocusToNextWindow(const RCPtr<LKeyParam>& key)

@@ -2,7 +2,7 @@
 // A root window: the framework's view of one top-level window. It holds the window's root
 // control (the top of its control tree), records the parts of the window to repaint, routes the
 // native window's mouse, key and drag-and-drop input to the right control, keeps the focus,
-// hover and capture controls, ends the window's modal loop, and is a distributor with a
+// hover, capture and tool-tip controls, ends the window's modal loop, and is a distributor with a
 // notification queue of its own whose notifications it delivers itself on its idle pass (the
 // native window makes it the queue's distributor). It knows the native window only through its
 // window services. The application lists every root window; the first is the main window. It is
@@ -47,10 +47,11 @@ public:
     // The same without touching the hover control.
     RCPtr<LControl> GetControlAtPoint(const PointT<int32_t>& windowPoint, PointT<int32_t>& localPoint) override;
 
-    // Puts the control at the top of the window's tree: the focus, hover, capture and drop
-    // controls are forgotten, the old root control is closed and the window's hot keys emptied;
-    // the new one is linked to the window, made to fill it and given the focus, and the window
-    // is repainted whole. Null leaves the window without root control. 0.
+    // Puts the control at the top of the window's tree: the focus, hover, capture, tool-tip and
+    // drop controls are forgotten, the old root control is closed and the window's hot keys
+    // emptied; the new one's string table gives the window its hot keys ("GHK." entries), it is
+    // linked to the window, made to fill it and given the focus, and the window is repainted
+    // whole. Null leaves the window without root control. 0.
     HRESULT SetRootControl(const RCPtr<LControl>& control);
     // The control the skin describes under the name as the root control; an empty name, or a
     // name the skin does not describe, leaves the window without one. 0.
@@ -113,10 +114,13 @@ public:
     // Forgets the capture control without telling it. 0.
     HRESULT ReleaseCapture();
     const RCPtr<LControl>& GetCaptureControl() const { return mCaptureControl; }
-    // While a control holds the capture, another control counts as none. The old hover control
-    // gets MouseLeave (unless it is detached), the new one MouseEnter. 0.
+    // While a control holds the capture, another control counts as none. A new hover control
+    // moves the tool tip to the control whose text it shows (none for the capture control), the
+    // old hover control gets MouseLeave (unless it is detached), the new one MouseEnter. 0.
     HRESULT SetHoverControl(const RCPtr<LControl>& control);
     const RCPtr<LControl>& GetHoverControl() const { return mHoverControl; }
+    // The control whose tool tip was last shown.
+    const RCPtr<LControl>& GetToolTipControl() const { return mToolTipControl; }
     void SetFocusControl(const RCPtr<LControl>& control) { mFocusControl = control; }
     const RCPtr<LControl>& GetFocusControl() const { return mFocusControl; }
     // The window lost the focus: the focus control is kept aside.
@@ -126,6 +130,9 @@ public:
     void RestoreFocus();
     // No hover control; the root control takes the focus and is told it lost it.
     void ResetInputState();
+    // Tells the native window that text input starts (only for a control that asks for it) or
+    // ends; `value` goes with the notice.
+    void SetTextInputActive(bool active, const RCPtr<LControl>& control, int32_t value);
     // Tab at the top of the tree: with one root window the focus wraps inside it (backwards
     // with Shift), with several the next (previous) window is activated. Only for the active
     // window outside a modal loop.
@@ -177,6 +184,10 @@ public:
 private:
     // Whether input may reach controls: window services that report the window active.
     bool TakesInput();
+    // The control whose tool tip shows while the pointer is over `control`: the control itself,
+    // or for one without text that uses its parent's, the parent's; null when that has no text.
+    RCPtr<LControl> ToolTipSource(const RCPtr<LControl>& control) const;
+    void HideToolTip();
     // The control's position in the window, rounded.
     static PointT<int32_t> PositionInWindow(const RCPtr<LControl>& control);
     // Draws the control (in the unclipped pass when `unclippedPass`), then the controls it set
@@ -195,6 +206,7 @@ private:
     RCPtr<LControl> mFocusControl;
     RCPtr<LControl> mSavedFocusControl;
     RCPtr<LControl> mHoverControl;
+    RCPtr<LControl> mToolTipControl;
     RCPtr<LControl> mDropControl;
     RCPtr<LControl> mCaptureControl;
     bool mEndModalPending = false; // EndModal was asked; the next idle pass ends the loop

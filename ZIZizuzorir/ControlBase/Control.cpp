@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 
 namespace VX
 {
@@ -15,6 +16,14 @@ LControl::LControl(const RCPtr<LControl>& parent, const StringW& name)
 }
 
 LControl::~LControl() = default;
+
+void LControl::InitStringTable(const LControlDescriptor& descriptor)
+{
+    if (!descriptor.mStringTable)
+        return;
+    mStringTable = new LStringTable(descriptor.mStringTable->entries);
+    mStringTable->locale = descriptor.mStringTable->locale;
+}
 
 void LControl::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification)

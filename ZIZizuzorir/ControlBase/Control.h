@@ -15,6 +15,7 @@
 // Operations that do nothing here are hooks for derived controls, which call the base for
 // what they do not replace.
 #include "ZIZizuzorir/Application/HotKeyMap.h"
+#include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ChildControlList.h"
 #include "ZIZizuzorir/ControlBase/ControlLook.h"
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
@@ -28,6 +29,7 @@
 
 namespace VX
 {
+class LControlDescriptor;
 class LLookTextDescriptor;
 class LRootWindow;
 
@@ -94,6 +96,21 @@ public:
     // text (with `autoSize`), and its area is invalidated.
     bool UpdateText(const StringW& text, bool autoSize);
     const StringW& GetText() const { return mText; }
+
+    // The control's own copy of the descriptor's string table (entries and language); none
+    // when the descriptor has none.
+    void InitStringTable(const LControlDescriptor& descriptor);
+    // May be null.
+    RCPtr<LStringTable> GetStringTable() const { return mStringTable; }
+
+    // Tool tips. A control without tool-tip text of its own may show its parent's instead.
+    virtual StringW GetToolTipText() const { return mToolTipText; }
+    bool UsesParentToolTip() const { return mUseParentToolTip; }
+    // Shows (or hides) the control's tool tip. The base has no tool tip to show: 0.
+    virtual HRESULT CreateToolTip(bool show) { return S_OK; }
+    // The control takes typed text, so the window tells a text-input service when it gains the
+    // focus.
+    bool AsksForTextInput() const { return mAsksForTextInput; }
     // Moves the content to the offset rounded to whole numbers; the stored offset.
     virtual const PointT<double>& SetScrollOffset(const PointT<double>& offset);
     const PointT<double>& GetScrollOffset() const { return mScrollOffset; }
@@ -386,6 +403,7 @@ protected:
     float mOpacity = 1.0f;
     RCPtr<LControl> mParent;
     RCPtr<LRootWindow> mRootWindow;
+    RCPtr<LStringTable> mStringTable;
     // Notification names bound to key codes.
     HotKeyMap mHotKeys;
     bool mNotFocusable = true;
@@ -393,6 +411,9 @@ protected:
     int32_t mTextOverflowX = 0;
     int32_t mTextOverflowY = 0;
     StringW mText;
+    StringW mToolTipText;
+    bool mUseParentToolTip = false;
+    bool mAsksForTextInput = false;
     bool mCreated = false;
     bool mLayoutSuspended = false;
     int32_t mIdleRequests = 0;

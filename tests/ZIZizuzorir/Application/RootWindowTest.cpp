@@ -1,6 +1,9 @@
 // The root window on scripted native windows: invalidation, size limits, installing the root
-// control, input routing, hover under a capture, drag and drop, and Tab across windows.
+// control and its hot keys, input routing, hover and tool tips, text input, drag and drop, and
+// Tab across windows.
 #include "ZIZizuzorir/Application/RootWindow.h"
+
+#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 
 #include "tests/support/Gui/ScriptedWindow.h"
 #include "tests/support/Gui/TestApplication.h"
@@ -49,6 +52,17 @@ public:
         return handlesWheel ? 0 : 1;
     }
     void KillFocus() override { Write("kill focus"); }
+    HRESULT CreateToolTip(bool show) override
+    {
+        Write(show ? "tip on" : "tip off");
+        return S_OK;
+    }
+    void SetToolTip(const VX::StringW& text, bool useParent)
+    {
+        mToolTipText = text;
+        mUseParentToolTip = useParent;
+    }
+    void SetAsksForTextInput(bool asks) { mAsksForTextInput = asks; }
     bool CanDrop(const RCPtr<VX::DragData>& names) override
     {
         Write("can drop " + std::to_string(names ? names->GetCount() : 0));
@@ -213,8 +227,9 @@ TEST_F(RootWindowTest, AWheelTheControlUnderThePointerLeavesGoesToTheFocusContro
     EXPECT_EQ(log, (Log{"a wheel 0"}));
 }
 
-TEST_F(RootWindowTest, HoveringAnotherControlDuringACaptureClearsTheHover)
+TEST_F(RootWindowTest, HoveringAnotherControlDuringACaptureClearsTheHoverAndHidesTheToolTip)
 {
+    a->SetToolTip(u"A", false);
     window->underPointer = a;
     window->OnMouseMove({10, 10}, 0, 0);
     window->SetCapture(a);
@@ -222,7 +237,54 @@ TEST_F(RootWindowTest, HoveringAnotherControlDuringACaptureClearsTheHover)
     window->underPointer = b;
     window->OnMouseMove({20, 20}, 0, 0);
     EXPECT_EQ(window->GetHoverControl(), nullptr);
-    EXPECT_EQ(log, (Log{"a leave", "a move 20,20"})) << "the capture control still follows the pointer";
+    EXPECT_EQ(window->GetToolTipControl(), nullptr);
+    EXPECT_EQ(log, (Log{"a tip off", "a leave", "a move 20,20"})) << "the capture control still follows the pointer";
+}
+
+// The tool tip shown follows the pointer to the control whose text it is: a control without
+// text of its own shows its parent's when it uses it, and nothing else.
+TEST_F(RootWindowTest, TheToolTipShownIsTheOneOfTheControlWhoseTextItIs)
+{
+    RCPtr<InputControl> inheriting(new InputControl(u"inheriting", log));
+    RCPtr<InputControl> plain(new InputControl(u"plain", log));
+    RCPtr<InputControl> deep(new InputControl(u"deep", log)); // under `inheriting`, uses its
+    inheriting->SetParent(a);
+    plain->SetParent(a);
+    deep->SetParent(inheriting);
+    a->SetToolTip(u"A", false);
+    inheriting->SetToolTip(u"", true);
+    deep->SetToolTip(u"", true);
+    b->SetToolTip(u"", true); // its parent, the root, has no text
+    log.clear();
+    struct Case
+    {
+        RCPtr<InputControl> hovered;
+        Log expected;
+    };
+    for (const Case& c :
+         {Case{deep, {"a tip on", "deep enter", "deep move 3,4"}},
+          Case{inheriting, {"deep leave", "inheriting enter", "inheriting move 3,4"}}, // the same tip stays
+          Case{a, {"inheriting leave", "a enter", "a move 3,4"}},
+          Case{plain, {"a tip off", "a leave", "plain enter", "plain move 3,4"}},
+          Case{inheriting, {"a tip on", "plain leave", "inheriting enter", "inheriting move 3,4"}},
+          Case{b, {"a tip off", "inheriting leave", "b enter", "b move 3,4"}}})
+    {
+        log.clear();
+        window->underPointer = c.hovered;
+        window->OnMouseMove({10, 10}, 0, 0);
+        EXPECT_EQ(log, c.expected);
+    }
+
+    // Input hides the tool tip shown.
+    window->underPointer = a;
+    window->OnMouseMove({10, 10}, 0, 0);
+    native.cursor = {10, 10};
+    window->SetFocusControl(a);
+    log.clear();
+    window->OnMouseButton(VX::kMousePress, 1, 0, {10, 10}, 0);
+    window->OnMouseWheel({10, 10}, 0, 0);
+    window->OnKey(new VX::LKeyParam(VX::KeyCode::FromString(u"VKEY_A")));
+    EXPECT_EQ(log, (Log{"a tip off", "a down 1 at 3,4", "a tip off", "a wheel 0", "a wheel 0", "a tip off"}));
 }
 
 // Every drag starts afresh; over no control nothing takes the files, and a drop there is not
@@ -255,6 +317,55 @@ TEST_F(RootWindowTest, EveryDragStartsFromAClearedState)
     EXPECT_FALSE(window->DragOver({300, 10}));
     EXPECT_EQ(window->Drop(), 1);
     EXPECT_EQ(log, (Log{"a can drop 1"}));
+}
+
+// The window's hot keys are the "GHK." entries of the root control's own copy of its
+// descriptor's string table; a bound key becomes a notification of the window.
+TEST_F(RootWindowTest, TheRootControlsStringTableGivesTheWindowItsHotKeys)
+{
+    auto english = [](const char16_t* text) { return VX::LStringTable::Entry{{}, {{VX::kLcidEnglish, text}}}; };
+    RCPtr<VX::LControlDescriptor> descriptor(new VX::LControlDescriptor(u"Framework.Panel", u"main", u"", u"App"));
+    descriptor->mStringTable =
+        VX::LStringTable::Create({{u"GHK.NID_SAVE", english(u"Ctrl+VKEY_S")}, {u"LHK.NID_LOCAL", english(u"VKEY_F5")}});
+    RCPtr<InputControl> main(new InputControl(u"main", log));
+    main->InitStringTable(*descriptor);
+    ASSERT_NE(main->GetStringTable(), nullptr);
+    EXPECT_NE(main->GetStringTable(), descriptor->mStringTable) << "a copy of its own";
+    EXPECT_EQ(main->GetStringTable()->Compare(descriptor->mStringTable.Get()), 0);
+
+    window->SetRootControl(main);
+    EXPECT_TRUE(window->GetHotKeys()->hotKeyMap.Contains(u"NID_SAVE"));
+    EXPECT_FALSE(window->GetHotKeys()->hotKeyMap.Contains(u"NID_LOCAL"));
+    EXPECT_EQ(window->GetHotKeys()->HandleKey(VX::KeyCode::FromString(u"Ctrl+VKEY_S")), 0);
+    EXPECT_EQ(window->GetHotKeys()->HandleKey(VX::KeyCode::FromString(u"VKEY_F5")), 1);
+
+    window->SetRootControl(nullptr);
+    EXPECT_FALSE(window->GetHotKeys()->hotKeyMap.Contains(u"NID_SAVE"));
+    RCPtr<InputControl> bare(new InputControl(u"bare", log));
+    RCPtr<VX::LControlDescriptor> withoutTable(new VX::LControlDescriptor(u"Framework.Panel", u"bare", u"", u"App"));
+    bare->InitStringTable(*withoutTable);
+    EXPECT_EQ(bare->GetStringTable(), nullptr);
+    window->SetRootControl(bare);
+    EXPECT_FALSE(window->GetHotKeys()->hotKeyMap.Contains(u"NID_SAVE"));
+}
+
+// Text input ends for any control; it starts only for a control that asks for it.
+TEST_F(RootWindowTest, TheNativeWindowHearsOfTextInputOnlyForControlsThatAskForIt)
+{
+    b->SetAsksForTextInput(true);
+    struct Case
+    {
+        bool active;
+        RCPtr<VX::LControl> control;
+        std::vector<std::pair<bool, int32_t>> notices;
+    };
+    for (const Case& c : {Case{true, b, {{true, 7}}}, Case{true, a, {}}, Case{true, nullptr, {}},
+                          Case{false, a, {{false, 7}}}, Case{false, nullptr, {{false, 7}}}})
+    {
+        native.textInputNotices.clear();
+        window->SetTextInputActive(c.active, c.control, 7);
+        EXPECT_EQ(native.textInputNotices, c.notices);
+    }
 }
 
 TEST(RootWindowFocus, TabWrapsInsideOneWindowAndActivatesTheOtherOfTwo)

@@ -3,6 +3,7 @@
 // window for root windows without a display.
 #include "ZIZizuzorir/Application/WindowOSServices.h"
 
+#include <utility>
 #include <vector>
 
 namespace TestSupport::Gui
@@ -54,7 +55,7 @@ public:
     void GetCursorPos(Point& point) override { point = cursor; }
     uint32_t GetMouseButtons() override { return buttons; }
     HWND GetNativeHandle() override { return nullptr; }
-    void NotifyTextInput(bool, int32_t) override {}
+    void NotifyTextInput(bool active, int32_t value) override { textInputNotices.push_back({active, value}); }
 
     bool active = false;
     bool modal = false;
@@ -67,5 +68,6 @@ public:
     std::vector<Rect> invalidated;
     int wholeInvalidations = 0;
     int focusRequests = 0;
+    std::vector<std::pair<bool, int32_t>> textInputNotices; // {active, value}
 };
 }
