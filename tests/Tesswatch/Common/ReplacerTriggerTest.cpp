@@ -176,11 +176,12 @@ TEST_F(ReplacerTrigger, AudioInterfaceOnTheGenericDriverStartsTheReplacerOnceAtA
     EXPECT_EQ(Starts().size(), 1u);
 
     // Once it has ended, the device still on the generic driver triggers again.
-    // (A stub that has not written yet is still running: a scan then starts nothing.)
+    // (A stub that has not written yet is still running: a scan then starts nothing. One that
+    // wrote and ended between the log's reading and the scan is followed by a third start.)
     ASSERT_TRUE(TestSupport::Eventually([&] {
         if (Starts().size() < 2)
             service.ScanInterfaces(KSCATEGORY_AUDIO, false);
-        return Starts().size() == 2;
+        return Starts().size() >= 2;
     }));
     EXPECT_EQ(Starts()[1].Arguments, started.Arguments);
 }
