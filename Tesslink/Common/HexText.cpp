@@ -2,12 +2,7 @@
 
 namespace VX
 {
-namespace
-{
-const char kDigits[] = "0123456789ABCDEF";
-
-template <class Char>
-uint8_t DigitValue(Char c)
+uint8_t HexDigitValue(char32_t c)
 {
     if (c >= '0' && c <= '9')
         return static_cast<uint8_t>(c - '0');
@@ -17,6 +12,10 @@ uint8_t DigitValue(Char c)
         return static_cast<uint8_t>(c - 'a' + 10);
     return 0;
 }
+
+namespace
+{
+const char kDigits[] = "0123456789ABCDEF";
 
 template <class Char>
 void ReadBytes16(const Char* text, void* bytes16)
@@ -32,9 +31,9 @@ void ReadBytes16(const Char* text, void* bytes16)
             c = '0';
         }
         if (i % 2 == 0)
-            out[i / 2] = static_cast<uint8_t>(DigitValue(c) << 4);
+            out[i / 2] = static_cast<uint8_t>(HexDigitValue(c) << 4);
         else
-            out[i / 2] |= DigitValue(c);
+            out[i / 2] |= HexDigitValue(c);
     }
 }
 }
@@ -88,7 +87,7 @@ uint64_t ParseHexBytes(const StringW& text, uint32_t separatorWidth)
     int64_t position = int64_t{text.GetLength()} - 2;
     for (int shift = 0; shift < 64 && position >= 0; shift += 8)
     {
-        uint64_t byte = uint64_t{DigitValue(chars[position])} << 4 | DigitValue(chars[position + 1]);
+        uint64_t byte = uint64_t{HexDigitValue(chars[position])} << 4 | HexDigitValue(chars[position + 1]);
         value |= byte << shift;
         position -= 2 + int64_t{separatorWidth};
     }

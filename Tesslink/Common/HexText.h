@@ -7,6 +7,9 @@
 
 namespace VX
 {
+// A hexadecimal digit's value, in either case; 0 for any other character.
+uint8_t HexDigitValue(char32_t c);
+
 // 32 upper-case digits of 16 bytes: byte 0 first, each byte's high nibble first.
 StringA BytesToHex32(const void* bytes16);
 

@@ -1,6 +1,7 @@
 #include "Tesslink/Common/NetworkDiscoveryTxt.h"
 
 #include "Tesslink/Common/DeviceIdentifier.h"
+#include "Tesslink/Common/HexText.h"
 
 #include <string_view>
 
@@ -8,24 +9,13 @@ namespace VX
 {
 namespace
 {
-uint8_t HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<uint8_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<uint8_t>(c - 'a' + 10);
-    return 0;
-}
-
 // The byte written by the two characters at `start`; a pair that would begin before the
 // value (a short value, from the network) counts as 0, so nothing outside it is read.
 uint8_t HexPair(std::string_view value, std::ptrdiff_t start)
 {
     if (start < 0)
         return 0;
-    return static_cast<uint8_t>(HexDigit(value[start]) << 4 | HexDigit(value[start + 1]));
+    return static_cast<uint8_t>(HexDigitValue(value[start]) << 4 | HexDigitValue(value[start + 1]));
 }
 
 // Six bytes from the end, three characters apart ("00:11:22:33:44:55", any separator): the

@@ -1,6 +1,6 @@
 #pragma once
-// What the discovery tests ask a client and compare: a product filter made from texts, the
-// devices it lists, and a string's text for comparison.
+// What the discovery tests give and ask a client: TXT record bytes, a product filter made from
+// texts, the devices it lists, and a string's text for comparison.
 #include "Tesslink/Common/NetworkDiscoveryClient.h"
 
 #include <string>
@@ -8,6 +8,18 @@
 
 namespace DiscoveryTest
 {
+// A TXT record's bytes: each entry after its length byte.
+inline std::vector<uint8_t> Txt(const std::vector<std::string>& entries)
+{
+    std::vector<uint8_t> bytes;
+    for (const std::string& entry : entries)
+    {
+        bytes.push_back(static_cast<uint8_t>(entry.size()));
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
+    }
+    return bytes;
+}
+
 inline VX::StringArrayT Filter(const std::vector<const char*>& products)
 {
     VX::StringArrayT filter;

@@ -15,6 +15,7 @@ namespace
 using DiscoveryTest::Filter;
 using DiscoveryTest::Listed;
 using DiscoveryTest::Text;
+using DiscoveryTest::Txt;
 using Platform::Mdns::AddressType;
 using Tolvar::Test::FakeMdnsEngine;
 using VX::DeviceIdentifier;
@@ -25,17 +26,6 @@ const char* const kOtherProduct = "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0";
 const char* const kPedal = "Pedal._kestrin-device._tcp.local.";
 const std::vector<uint8_t> kAddress = {192, 0, 2, 2};
 constexpr uint16_t kPort = 4711;
-
-std::vector<uint8_t> Txt(const std::vector<std::string>& entries)
-{
-    std::vector<uint8_t> bytes;
-    for (const std::string& entry : entries)
-    {
-        bytes.push_back(static_cast<uint8_t>(entry.size()));
-        bytes.insert(bytes.end(), entry.begin(), entry.end());
-    }
-    return bytes;
-}
 
 std::vector<uint8_t> DeviceTxt(const char* product, const char* name = "Pedal")
 {

@@ -1,5 +1,6 @@
 #include "Tesslink/Common/DeviceIdentifier.h"
 #include "Tesslink/Common/NetworkDiscoveryTxt.h"
+#include "tests/Tesslink/Common/DiscoveryListing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,9 @@
 
 namespace
 {
-const char* const kProduct = "0102030405060708090A0B0C0D0E0F10";
+using DiscoveryTest::Txt;
 
-// Length-prefixed entries; an entry given as raw bytes keeps its own length byte.
-std::vector<uint8_t> Txt(const std::vector<std::string>& entries)
-{
-    std::vector<uint8_t> bytes;
-    for (const std::string& entry : entries)
-    {
-        bytes.push_back(static_cast<uint8_t>(entry.size()));
-        bytes.insert(bytes.end(), entry.begin(), entry.end());
-    }
-    return bytes;
-}
+const char* const kProduct = "0102030405060708090A0B0C0D0E0F10";
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
 {
