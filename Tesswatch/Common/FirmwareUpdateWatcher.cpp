@@ -45,6 +45,17 @@ std::string Argument(const char16_t* option, const VX::StringW& value)
     argument += value;
     return argument.ToNarrow().GetString();
 }
+
+// An option and a value read from the update key, as one argument; E_FAIL when it is missing.
+HRESULT UpdateArgument(const char16_t* name, const char16_t* option, std::string& argument)
+{
+    VX::LRegistryKey update(VX::LRegistryKey::LocalMachine, UpdateKeyPath(u""), 0);
+    VX::StringW value;
+    if (!ReadText(update, name, value))
+        return E_FAIL;
+    argument = Argument(option, value);
+    return S_OK;
+}
 }
 
 LFirmwareUpdateRegistryWatcher::LFirmwareUpdateRegistryWatcher()
@@ -92,17 +103,27 @@ bool LFirmwareUpdateRegistryWatcher::CheckTrigger()
     return mKey->GetValue(VX::StringW(), flag) == S_OK && flag.GetBool();
 }
 
+HRESULT LFirmwareUpdateRegistryWatcher::GetImageNameArgument(std::string& argument)
+{
+    return UpdateArgument(u"ImagePath", u"-FIRMWARE_IMAGE_NAME=", argument);
+}
+
+HRESULT LFirmwareUpdateRegistryWatcher::GetVersionArgument(std::string& argument)
+{
+    return UpdateArgument(u"FirmwareUpdateVersion", u"-FIRMWARE_UPDATE_VERSION=", argument);
+}
+
 HRESULT LFirmwareUpdateRegistryWatcher::UpdaterArguments(std::vector<std::string>& arguments)
 {
     VX::CAutoLock guard(&mLock);
     VX::LRegistryKey update(VX::LRegistryKey::LocalMachine, UpdateKeyPath(u""), 0);
-    VX::StringW devicePath, estimate, image, version;
+    VX::StringW devicePath, estimate;
+    std::string image, version;
     if (!mKey || !ReadText(*mKey, u"FirmwareUpdateDevicePath", devicePath) ||
-        !ReadText(update, u"DFUTimeEstimate", estimate) || !ReadText(update, u"ImagePath", image) ||
-        !ReadText(update, u"FirmwareUpdateVersion", version))
+        !ReadText(update, u"DFUTimeEstimate", estimate) || GetImageNameArgument(image) != S_OK ||
+        GetVersionArgument(version) != S_OK)
         return E_FAIL;
-    arguments = {Argument(u"-DEVICE_PATH=", devicePath), Argument(u"-UPDATE_TIME_ESTIMATE=", estimate),
-                 Argument(u"-FIRMWARE_IMAGE_NAME=", image), Argument(u"-FIRMWARE_UPDATE_VERSION=", version)};
+    arguments = {Argument(u"-DEVICE_PATH=", devicePath), Argument(u"-UPDATE_TIME_ESTIMATE=", estimate), image, version};
     VX::VariantEx automatically;
     if (update.GetValue(VX::StringW(u"DFUStartUpdateAutomatically"), automatically) == S_OK &&
         automatically.GetType() != VX::VariantType::String && automatically.GetInt32() > 0)

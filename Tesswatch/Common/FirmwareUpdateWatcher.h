@@ -33,6 +33,9 @@ public:
     bool CheckTrigger();
     // 0 after a launch attempt; E_FAIL, starting nothing, when a needed value is missing.
     HRESULT LaunchUpdater();
+    // The image name and the version as the updater's arguments; E_FAIL when missing.
+    HRESULT GetImageNameArgument(std::string& argument);
+    HRESULT GetVersionArgument(std::string& argument);
     // The updater's argument list after its own name, or E_FAIL when a value is missing.
     HRESULT UpdaterArguments(std::vector<std::string>& arguments);
     // Ends the worker, then closes the key. Safe to call again.
