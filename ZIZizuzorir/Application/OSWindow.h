@@ -75,15 +75,29 @@ protected:
     RCPtr<LRenderContextInfo> mRenderContext;
     PointT<int32_t> mMousePosition;
     uint32_t mMouseButtons = 0;
+    // Presses since the window took the mouse capture.
+    int32_t mPressCount = 0;
+    // The part of a wheel notch not yet turned into an event: vertical, horizontal.
+    int32_t mWheelRemainder[2] = {};
+    // The window holds the mouse capture: while a button is held, and while the pointer is
+    // over the client area of the foreground window.
     bool mMouseCaptured = false;
     bool mModal = false;
     bool mWasOffScreen = false;
 
 private:
     void Paint();
-    // The buttons and moves of the mouse over the client area, to the root window. (Wheel,
-    // keys, the frame and the capture's tracking are not handled yet.)
-    void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    // Keys, characters, buttons, moves, wheels and the focus and capture changes: true when the
+    // message is answered with `result` and not passed to the default processing.
+    bool HandleInput(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCharacter(WPARAM wParam, LPARAM lParam);
+    void OnButton(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnMouseMoveMessage(WPARAM wParam, LPARAM lParam);
+    // Axis 0 vertical, 1 horizontal.
+    void OnWheel(int32_t axis, WPARAM wParam, LPARAM lParam);
+    // Inside the window's rectangle but outside its client area.
+    bool IsOverFrame(POINT screen);
     // WM_KICKIDLE: the application's idle pass; whether to send more idle messages.
     LRESULT KickIdle(LPARAM idleCount);
     // WM_SIZING: the proposed window rectangle limited by the root window.
