@@ -209,8 +209,8 @@ bool OSWindow::IsOverFrame(POINT screen)
     ::GetClientRect(m_hWnd, &client);
     POINT origin{0, 0};
     ::ClientToScreen(m_hWnd, &origin);
-    bool inWindow = screen.x >= window.left && screen.x < window.right && screen.y >= window.top &&
-                    screen.y < window.bottom;
+    bool inWindow =
+        screen.x >= window.left && screen.x < window.right && screen.y >= window.top && screen.y < window.bottom;
     bool inClient = screen.x >= origin.x && screen.x < origin.x + client.right && screen.y >= origin.y &&
                     screen.y < origin.y + client.bottom;
     return inWindow && !inClient;

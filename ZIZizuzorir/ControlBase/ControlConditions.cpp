@@ -19,14 +19,10 @@ struct ConditionNotification
     const WCHAR* name;
 };
 constexpr ConditionNotification kConditionNotifications[] = {
-    {kHasFocus, u"NID_HAS_FOCUS_CONDITION_CHANGE"},
-    {kContainsFocus, u"NID_CONTAINS_FOCUS_CONDITION_CHANGE"},
-    {kHoverOrHighlighted, u"NID_HOVER_CONDITION_CHANGE"},
-    {kCaptured, u"NID_CAPTURE_CONDITION_CHANGE"},
-    {0x10 | 0x80, u"NID_LEFT_DRAG_CONDITION_CHANGE"},
-    {0x20 | 0x100, u"NID_MIDDLE_DRAG_CONDITION_CHANGE"},
-    {0x40 | 0x200, u"NID_RIGHT_DRAG_CONDITION_CHANGE"},
-    {kEnabled, u"NID_ENABLED_CONDITION_CHANGE"},
+    {kHasFocus, u"NID_HAS_FOCUS_CONDITION_CHANGE"},       {kContainsFocus, u"NID_CONTAINS_FOCUS_CONDITION_CHANGE"},
+    {kHoverOrHighlighted, u"NID_HOVER_CONDITION_CHANGE"}, {kCaptured, u"NID_CAPTURE_CONDITION_CHANGE"},
+    {0x10 | 0x80, u"NID_LEFT_DRAG_CONDITION_CHANGE"},     {0x20 | 0x100, u"NID_MIDDLE_DRAG_CONDITION_CHANGE"},
+    {0x40 | 0x200, u"NID_RIGHT_DRAG_CONDITION_CHANGE"},   {kEnabled, u"NID_ENABLED_CONDITION_CHANGE"},
     {kDisplayed, u"NID_VISIBLITY_CONDITION_CHANGE"},
 };
 
