@@ -19,6 +19,9 @@ bool PressKey(int virtualKey, bool down);
 bool TypeKey(int virtualKey);
 // The close request a window manager sends (WM_DELETE_WINDOW) to a top-level window.
 bool SendCloseRequest(HWND window);
+// Whether another X client (a connection of its own) could grab the pointer now: false while
+// any client holds a grab of it.
+bool OtherClientCanGrabPointer();
 // Moves the X input focus as a window manager does: to the window, or with null to no window
 // of ours (another program's).
 bool MoveXFocus(HWND window);

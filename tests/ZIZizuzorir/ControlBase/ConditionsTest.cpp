@@ -74,11 +74,16 @@ protected:
         return names;
     }
 
-    static constexpr const WCHAR* kNames[] = {
-        u"NID_CONDITION_CHANGE",           u"NID_HAS_FOCUS_CONDITION_CHANGE",   u"NID_CONTAINS_FOCUS_CONDITION_CHANGE",
-        u"NID_HOVER_CONDITION_CHANGE",     u"NID_CAPTURE_CONDITION_CHANGE",     u"NID_LEFT_DRAG_CONDITION_CHANGE",
-        u"NID_MIDDLE_DRAG_CONDITION_CHANGE", u"NID_RIGHT_DRAG_CONDITION_CHANGE", u"NID_ENABLED_CONDITION_CHANGE",
-        u"NID_VISIBLITY_CONDITION_CHANGE"};
+    static constexpr const WCHAR* kNames[] = {u"NID_CONDITION_CHANGE",
+                                              u"NID_HAS_FOCUS_CONDITION_CHANGE",
+                                              u"NID_CONTAINS_FOCUS_CONDITION_CHANGE",
+                                              u"NID_HOVER_CONDITION_CHANGE",
+                                              u"NID_CAPTURE_CONDITION_CHANGE",
+                                              u"NID_LEFT_DRAG_CONDITION_CHANGE",
+                                              u"NID_MIDDLE_DRAG_CONDITION_CHANGE",
+                                              u"NID_RIGHT_DRAG_CONDITION_CHANGE",
+                                              u"NID_ENABLED_CONDITION_CHANGE",
+                                              u"NID_VISIBLITY_CONDITION_CHANGE"};
 
     CursorWindow services;
     RCPtr<VX::LRootWindow> window;
@@ -118,8 +123,8 @@ TEST_F(Conditions, EveryStateHasItsBitAndNotification)
         test.enter(*leaf);
         leaf->CheckConditions();
         EXPECT_EQ(leaf->GetConditions(), kBase | test.bits);
-        EXPECT_EQ(Heard(), (std::vector<std::string>{"leaf NID_CONDITION_CHANGE",
-                                                     std::string("leaf ") + test.notification}));
+        EXPECT_EQ(Heard(),
+                  (std::vector<std::string>{"leaf NID_CONDITION_CHANGE", std::string("leaf ") + test.notification}));
         test.leave(*leaf);
         leaf->CheckConditions();
         EXPECT_EQ(leaf->GetConditions(), kBase);

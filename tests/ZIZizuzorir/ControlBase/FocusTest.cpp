@@ -105,9 +105,9 @@ TEST_F(FocusTree, FocusChangesDistributeTheConditionsOfTheControlsWhoseMarksChan
     b2->SetFocus(true);
     // The new branch is marked from the top down to the meeting point, which kills the old one.
     EXPECT_EQ(listener->Take(), (std::vector<std::string>{"a1 NID_HAS_FOCUS_CONDITION_CHANGE (0, 0)",
-                                                         "box1 NID_CONTAINS_FOCUS_CONDITION_CHANGE (0, 0)",
-                                                         "box2 NID_CONTAINS_FOCUS_CONDITION_CHANGE (0, 0)",
-                                                         "b2 NID_HAS_FOCUS_CONDITION_CHANGE (0, 0)"}));
+                                                          "box1 NID_CONTAINS_FOCUS_CONDITION_CHANGE (0, 0)",
+                                                          "box2 NID_CONTAINS_FOCUS_CONDITION_CHANGE (0, 0)",
+                                                          "b2 NID_HAS_FOCUS_CONDITION_CHANGE (0, 0)"}));
     EXPECT_EQ(Marks(), "top box2 [b2]");
     for (LControl* control : {top.Get(), box1.Get(), a1.Get(), box2.Get(), b2.Get()})
         control->UnregisterClientAll(listener);
