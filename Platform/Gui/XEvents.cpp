@@ -6,6 +6,7 @@
 #include "Platform/Gui/QueueParts.h"
 #include "Platform/Gui/WindowParts.h"
 #include "Platform/Gui/XConnection.h"
+#include "Platform/Gui/XDnd.h"
 
 #include <X11/Xutil.h>
 
@@ -210,6 +211,8 @@ void Dispatch(ThreadState& thread, XConnection& x, XEvent& event)
             OnFocusOut(thread, x, window, event.xfocus);
         break;
     case ClientMessage:
+        if (HandleXdndMessage(thread, x, window, event.xclient))
+            break;
         if (event.xclient.message_type == x.WmProtocols &&
             static_cast<Atom>(event.xclient.data.l[0]) == x.WmDeleteWindow)
         {

@@ -123,6 +123,8 @@ int32_t OSWindow::AttachRenderContext(const RCPtr<LRenderer>& renderer)
     mRootWindow = rootWindow;
     if (LFrameworkApp* app = LFrameworkApp::GetInstance())
         app->AddRootWindow(mRootWindow);
+    // Once: a window attached again stays registered.
+    RegisterDragDrop(m_hWnd, this);
     return 0;
 }
 

@@ -172,7 +172,7 @@ TEST_F(NativeInput, KeysCarryTheirPreviousStateAndModifiersAndAltF4StaysWithTheW
     ASSERT_TRUE(Platform::TypeKey('A'));
     PumpMessages();
     EXPECT_EQ(recorder->keys, (std::vector<KeyCode>{KeyCode('A', true, false, 0), KeyCode(WCHAR('a'), 0),
-                                                      KeyCode('A', false, true, 0)}));
+                                                    KeyCode('A', false, true, 0)}));
     recorder->keys.clear();
     // A held key repeats (X gives no repeat to synthetic input).
     window->PostMessage(WM_KEYDOWN, 'A', 1 | KF_REPEAT_BIT);
@@ -298,5 +298,53 @@ TEST_F(NativeInput, AHoveredControlChangesItsLookAndCursorAndLeavingRestoresThem
     EXPECT_FALSE(spot->IsHovered());
     EXPECT_EQ(::GetCursor(), arrow);
     EXPECT_EQ(CaptureWindow(window->m_hWnd).At(225, 125), kGrey);
+}
+
+// A child that takes dropped files, or refuses them.
+class DropSpot : public ProbeControl
+{
+public:
+    DropSpot(const RCPtr<VX::LControl>& parent, const VX::StringW& name, bool takes)
+        : ProbeControl(parent, name), takes(takes)
+    {
+        ControlTest::AddSolidLook(RCPtr<VX::LControl>(this), 0x00FF00);
+    }
+    bool CanDrop(const RCPtr<VX::DragData>&) override { return takes; }
+    int32_t Drop(const RCPtr<VX::DragData>& names) override
+    {
+        if (!takes)
+            return 1;
+        for (uint32_t i = 0; i < names->GetCount(); ++i)
+            dropped.push_back(ControlTest::Narrow(*names->GetAt(i)));
+        return 0;
+    }
+    const bool takes;
+    std::vector<std::string> dropped;
+};
+
+TEST_F(NativeInput, FilesDroppedByAnotherProgramReachTheControlThatTakesThemWithFullNames)
+{
+    RCPtr<DropSpot> taker(new DropSpot(recorder, u"taker", true));
+    RCPtr<DropSpot> refuser(new DropSpot(recorder, u"refuser", false));
+    ControlTest::LayOut(taker, {0, 0, 100, 100});
+    ControlTest::LayOut(refuser, {100, 0, 100, 100});
+    PumpMessages();
+    std::string longName = "/tmp/" + std::string(300, 'n') + ".wav";
+    std::vector<std::string> files{"/tmp/take one.wav", longName};
+    auto pump = [] { PumpMessages(); };
+
+    EXPECT_EQ(
+        Platform::DragFilesOnto(window->m_hWnd, {100 + 50, 100 + 50}, files, DROPEFFECT_COPY | DROPEFFECT_MOVE, pump),
+        static_cast<int>(DROPEFFECT_COPY));
+    EXPECT_EQ(taker->dropped, files) << "the long name whole";
+
+    taker->dropped.clear();
+    EXPECT_EQ(Platform::DragFilesOnto(window->m_hWnd, {100 + 150, 100 + 50}, files, DROPEFFECT_COPY, pump),
+              static_cast<int>(DROPEFFECT_NONE));
+    EXPECT_TRUE(taker->dropped.empty());
+
+    EXPECT_EQ(Platform::DragFilesOnto(window->m_hWnd, {100 + 50, 100 + 50}, files, DROPEFFECT_MOVE, pump),
+              static_cast<int>(DROPEFFECT_NONE))
+        << "only copying is done";
 }
 }
