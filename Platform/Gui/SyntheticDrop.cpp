@@ -60,8 +60,8 @@ public:
     {
         Send("XdndEnter", {static_cast<long>(mOwn), 5L << 24, static_cast<long>(mUriList), 0, 0});
         Atom action = (mOffered & DROPEFFECT_COPY) ? mCopy : mMove;
-        Send("XdndPosition", {static_cast<long>(mOwn), 0, (long(mScreen.x) << 16) | (mScreen.y & 0xFFFF),
-                              CurrentTime, static_cast<long>(action)});
+        Send("XdndPosition", {static_cast<long>(mOwn), 0, (long(mScreen.x) << 16) | (mScreen.y & 0xFFFF), CurrentTime,
+                              static_cast<long>(action)});
         XEvent answer;
         if (!WaitFor(Intern("XdndStatus"), answer))
             return -1;

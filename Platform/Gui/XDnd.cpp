@@ -164,8 +164,8 @@ std::string FetchUriList(XConnection& x, const Atoms& atoms, ::Window own, Time 
     unsigned long count = 0, after = 0;
     unsigned char* bytes = nullptr;
     std::string list;
-    if (XGetWindowProperty(display, own, atoms.Data, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
-                           &after, &bytes) == Success &&
+    if (XGetWindowProperty(display, own, atoms.Data, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
+                           &bytes) == Success &&
         bytes && format == 8)
         list.assign(reinterpret_cast<char*>(bytes), count);
     if (bytes)
@@ -323,8 +323,7 @@ bool HandleXdndMessage(ThreadState&, XConnection& x, HWND window, const XClientM
         DWORD effect = drag.Offered;
         target->Drop(drag.Data, 0, drag.Point, &effect);
         effect &= drag.Offered;
-        long finished[5] = {static_cast<long>(own), effect ? 1L : 0L, static_cast<long>(ActionOf(atoms, effect)), 0,
-                            0};
+        long finished[5] = {static_cast<long>(own), effect ? 1L : 0L, static_cast<long>(ActionOf(atoms, effect)), 0, 0};
         SendToSource(x, source, atoms.Finished, finished);
         EndDrag(window);
     }
