@@ -85,3 +85,22 @@ bool MoveXFocus(HWND window)
     return Done(x->Connection);
 }
 }
+
+namespace Platform
+{
+bool OtherClientCanGrabPointer()
+{
+    Display* own = TestDisplay();
+    if (!own)
+        return false;
+    Display* other = XOpenDisplay(DisplayString(own));
+    if (!other)
+        return false;
+    int result = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                              None, None, CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabPointer(other, CurrentTime);
+    XCloseDisplay(other);
+    return result == GrabSuccess;
+}
+}

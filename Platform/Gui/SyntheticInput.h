@@ -3,7 +3,12 @@
 // same events a person's mouse and keyboard give, so that the whole way from X to the window
 // procedures is covered. Each call waits until the server has handled the input and sent the
 // events it caused to the calling thread's connection. Library platform_gui_synthetic_input.
+#include "Platform/Gui/DragDrop.h"
 #include "Platform/Gui/GuiTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace Platform
 {
@@ -19,6 +24,15 @@ bool PressKey(int virtualKey, bool down);
 bool TypeKey(int virtualKey);
 // The close request a window manager sends (WM_DELETE_WINDOW) to a top-level window.
 bool SendCloseRequest(HWND window);
+// Whether another X client (a connection of its own) could grab the pointer now: false while
+// any client holds a grab of it.
+bool OtherClientCanGrabPointer();
+// Another program drags the files (full paths) onto the top-level window and drops them at the
+// screen point, offering the effects (DROPEFFECT_COPY, DROPEFFECT_MOVE or both) over XDND; the
+// caller's messages are handled by `pump` meanwhile. The effect the window finished the drop
+// with; -1 when it did not answer.
+int DragFilesOnto(HWND window, POINT screen, const std::vector<std::string>& paths, DWORD offered,
+                  const std::function<void()>& pump);
 // Moves the X input focus as a window manager does: to the window, or with null to no window
 // of ours (another program's).
 bool MoveXFocus(HWND window);

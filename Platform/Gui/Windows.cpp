@@ -8,6 +8,7 @@
 #include "Platform/Gui/WindowParts.h"
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/XConnection.h"
+#include "Platform/Gui/XDnd.h"
 #include "Platform/Text/WideChar.h"
 
 #include <unistd.h>
@@ -249,6 +250,7 @@ BOOL DestroyWindow(HWND handle)
         window->Style &= ~WS_VISIBLE;
     }
     MapXWindow(thread, handle, false);
+    ForgetDropTarget(handle);
     TakeAwayInputState(thread, handle, true);
     SendDestroy(handle);
     std::vector<HWND> removed;

@@ -6,6 +6,7 @@
 #include "Platform/Gui/QueueParts.h"
 #include "Platform/Gui/WindowParts.h"
 #include "Platform/Gui/XConnection.h"
+#include "Platform/Gui/XDnd.h"
 
 #include <X11/Xutil.h>
 
@@ -21,6 +22,15 @@ void QueueInput(ThreadState& thread, InputEvent&& input)
         thread.Input.back() = std::move(input); // only the latest position of a move matters
     else
         thread.Input.push_back(std::move(input));
+}
+
+// Pointer input, which also moves the queue's last pointer position.
+void QueuePointer(ThreadState& thread, InputEvent&& input)
+{
+    POINT screen = input.Screen;
+    QueueInput(thread, std::move(input));
+    std::lock_guard<std::mutex> guard(Lock());
+    thread.Queue->LastPointer = screen;
 }
 
 void OnPointer(ThreadState& thread, HWND window, const XEvent& event)
@@ -42,10 +52,24 @@ void OnPointer(ThreadState& thread, HWND window, const XEvent& event)
         input.Client = {event.xbutton.x, event.xbutton.y};
         input.Screen = {event.xbutton.x_root, event.xbutton.y_root};
     }
-    POINT screen = input.Screen;
-    QueueInput(thread, std::move(input));
-    std::lock_guard<std::mutex> guard(Lock());
-    thread.Queue->LastPointer = screen;
+    QueuePointer(thread, std::move(input));
+}
+
+// The pointer crossing a window's border with no button held is a move at the crossing point:
+// a window that follows the pointer sees it leave (X sends no move outside the window then) and
+// come back. While a button is held X's own grab delivers the moves.
+void OnCrossing(ThreadState& thread, HWND window, const XCrossingEvent& event)
+{
+    constexpr unsigned kButtons = Button1Mask | Button2Mask | Button3Mask;
+    if (event.mode != NotifyNormal || (event.state & kButtons) || event.detail == NotifyInferior)
+        return;
+    InputEvent input;
+    input.Window = window;
+    input.Time = timeGetTime();
+    input.Type = InputEvent::Motion;
+    input.Client = {event.x, event.y};
+    input.Screen = {event.x_root, event.y_root};
+    QueuePointer(thread, std::move(input));
 }
 
 void OnKey(ThreadState& thread, HWND window, XEvent& event)
@@ -159,6 +183,10 @@ void Dispatch(ThreadState& thread, XConnection& x, XEvent& event)
     case MotionNotify:
         OnPointer(thread, window, event);
         break;
+    case EnterNotify:
+    case LeaveNotify:
+        OnCrossing(thread, window, event.xcrossing);
+        break;
     case KeyPress:
     case KeyRelease:
         OnKey(thread, window, event);
@@ -183,6 +211,8 @@ void Dispatch(ThreadState& thread, XConnection& x, XEvent& event)
             OnFocusOut(thread, x, window, event.xfocus);
         break;
     case ClientMessage:
+        if (HandleXdndMessage(thread, x, window, event.xclient))
+            break;
         if (event.xclient.message_type == x.WmProtocols &&
             static_cast<Atom>(event.xclient.data.l[0]) == x.WmDeleteWindow)
         {

@@ -89,7 +89,7 @@ unsigned long CreateXWindow(ThreadState& thread, const WindowRecord& window)
     attributes.background_pixmap = None;
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
     // Pop-ups without a caption (menus, lists, tips, splash screens) are placed by us alone.
     attributes.override_redirect =
         !window.Parent && (window.Style & WS_POPUP) && (window.Style & WS_CAPTION) != WS_CAPTION;

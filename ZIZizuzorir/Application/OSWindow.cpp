@@ -123,6 +123,8 @@ int32_t OSWindow::AttachRenderContext(const RCPtr<LRenderer>& renderer)
     mRootWindow = rootWindow;
     if (LFrameworkApp* app = LFrameworkApp::GetInstance())
         app->AddRootWindow(mRootWindow);
+    // Once: a window attached again stays registered.
+    RegisterDragDrop(m_hWnd, this);
     return 0;
 }
 
@@ -167,12 +169,12 @@ LRESULT OSWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_POWERBROADCAST:
         return OnPowerBroadcast(wParam, lParam);
     default:
-        if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK && mRootWindow)
-        {
-            OnMouse(message, wParam, lParam);
-            return 0;
-        }
+    {
+        LRESULT result = 0;
+        if (HandleInput(message, wParam, lParam, result))
+            return result;
         break;
+    }
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }
@@ -202,23 +204,6 @@ void OSWindow::Paint()
     ::ValidateRect(m_hWnd, nullptr);
     EndPaint(m_hWnd, &paint);
     mRenderContext->mDeviceContext = nullptr;
-}
-
-void OSWindow::OnMouse(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    PointT<int32_t> point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    mMousePosition = point;
-    mMouseButtons = (wParam & MK_LBUTTON ? 1u : 0u) | (wParam & MK_MBUTTON ? 2u : 0u) | (wParam & MK_RBUTTON ? 4u : 0u);
-    uint32_t modifiers = mRootWindow->GetModifierKeys();
-    if (message == WM_MOUSEMOVE)
-    {
-        mRootWindow->OnMouseMove(point, modifiers, 0);
-        return;
-    }
-    // Down, up and double click of the left, right and middle button, in that order.
-    static constexpr int32_t kButtons[] = {1, 4, 2};
-    UINT offset = message - WM_LBUTTONDOWN;
-    mRootWindow->OnMouseButton(static_cast<int32_t>(offset % 3), kButtons[offset / 3], modifiers, point, 0);
 }
 
 LRESULT OSWindow::KickIdle(LPARAM idleCount)

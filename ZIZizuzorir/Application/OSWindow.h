@@ -8,13 +8,14 @@
 // application. To the framework it offers the window services; nothing above it calls the
 // platform's window functions. The object deletes itself when its window is destroyed. GUI
 // thread.
+#include "Platform/Gui/DragDrop.h"
 #include "Platform/Gui/Mfc/Wnd.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 
 namespace VX
 {
-class OSWindow : public CWnd, public IWindowOSServices
+class OSWindow : public CWnd, public IWindowOSServices, public IDropTarget
 {
 public:
     OSWindow() = default;
@@ -60,6 +61,18 @@ public:
     HWND GetNativeHandle() override { return m_hWnd; }
     void NotifyTextInput(bool, int32_t) override {}
 
+    // The drop target of file lists, registered when rendering is attached. Its count does not
+    // end the object, which goes with its window.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    // The dragged file names, whole, become the root window's drag data; no effect yet.
+    HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
+    // Copy when the control under the point takes the files and the source offers copying.
+    HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
+    HRESULT DragLeave() override;
+    HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
+
 protected:
     // Takes the root window off the application's list and releases its tree, then lets go of
     // the render context, the renderer and the root window.
@@ -75,15 +88,30 @@ protected:
     RCPtr<LRenderContextInfo> mRenderContext;
     PointT<int32_t> mMousePosition;
     uint32_t mMouseButtons = 0;
+    // Presses since the window took the mouse capture.
+    int32_t mPressCount = 0;
+    // The part of a wheel notch not yet turned into an event: vertical, horizontal.
+    int32_t mWheelRemainder[2] = {};
+    // The window holds the mouse capture: while a button is held, and while the pointer is
+    // over the client area of the foreground window.
     bool mMouseCaptured = false;
+    ULONG mDropRefCount = 0;
     bool mModal = false;
     bool mWasOffScreen = false;
 
 private:
     void Paint();
-    // The buttons and moves of the mouse over the client area, to the root window. (Wheel,
-    // keys, the frame and the capture's tracking are not handled yet.)
-    void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    // Keys, characters, buttons, moves, wheels and the focus and capture changes: true when the
+    // message is answered with `result` and not passed to the default processing.
+    bool HandleInput(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCharacter(WPARAM wParam, LPARAM lParam);
+    void OnButton(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnMouseMoveMessage(WPARAM wParam, LPARAM lParam);
+    // Axis 0 vertical, 1 horizontal.
+    void OnWheel(int32_t axis, WPARAM wParam, LPARAM lParam);
+    // Inside the window's rectangle but outside its client area.
+    bool IsOverFrame(POINT screen);
     // WM_KICKIDLE: the application's idle pass; whether to send more idle messages.
     LRESULT KickIdle(LPARAM idleCount);
     // WM_SIZING: the proposed window rectangle limited by the root window.

@@ -125,6 +125,12 @@ public:
     const RCPtr<LControl>& GetFocusControl() const { return mFocusControl; }
     // The window lost the focus: the focus control is kept aside.
     void SaveAndClearFocus();
+    // A control that can no longer hold the focus is not given it back.
+    void ForgetSavedFocus(const LControl* control)
+    {
+        if (mSavedFocusControl.Get() == control)
+            mSavedFocusControl = nullptr;
+    }
     // The window got the focus: back to the control kept aside when it is still in the window,
     // else to the root control.
     void RestoreFocus();

@@ -73,37 +73,6 @@ bool LControl::IsEnabled(bool withAncestors) const
     return true;
 }
 
-HRESULT LControl::SetVisible(bool visible)
-{
-    if (!mLayout || mLayout->mVisible == visible)
-        return S_FALSE;
-    if (!visible)
-    {
-        ClearFocusBelow();
-        // While it is still shown: a hidden control invalidates nothing.
-        InvalidateAll();
-        InvalidateUnclippedAreas();
-    }
-    mLayout->mVisible = visible;
-    if (visible)
-    {
-        InvalidateAll();
-        InvalidateUnclippedAreas();
-    }
-    return S_OK;
-}
-
-HRESULT LControl::SetEnabled(bool enabled)
-{
-    if (!mLayout || mLayout->mEnabled == enabled)
-        return S_FALSE;
-    if (!enabled)
-        ClearFocusBelow();
-    mLayout->mEnabled = enabled;
-    InvalidateAll();
-    return S_OK;
-}
-
 bool LControl::SetClipToParent(bool clip)
 {
     if (!mLayout || mLayout->mClip == clip)
@@ -134,37 +103,6 @@ void LControl::DecrementUnclippedCount()
 {
     for (LControl* control = this; control; control = control->mParent.Get())
         --control->mUnclippedCount;
-}
-
-HRESULT LControl::SetFocus(bool focus)
-{
-    if (!focus)
-    {
-        ClearFocusBelow();
-        return S_OK;
-    }
-    GetRootControl()->ClearFocusBelow();
-    mHasFocus = true;
-    for (LControl* ancestor = mParent.Get(); ancestor; ancestor = ancestor->mParent.Get())
-        ancestor->mContainsFocus = true;
-    return S_OK;
-}
-
-void LControl::ClearFocusBelow()
-{
-    if (!mHasFocus && !mContainsFocus)
-        return;
-    mHasFocus = false;
-    mContainsFocus = false;
-    for (uint32_t i = 0; i < mChildren.GetCount(); ++i)
-        mChildren.GetAt(i)->ClearFocusBelow();
-    for (LControl* ancestor = mParent.Get(); ancestor; ancestor = ancestor->mParent.Get())
-        ancestor->mContainsFocus = false;
-}
-
-void LControl::ReleaseCapture()
-{
-    mCaptured = false;
 }
 
 int32_t LControl::AddLook(const RCPtr<IControlLook>& look)

@@ -14,6 +14,7 @@
 //
 // Operations that do nothing here are hooks for derived controls, which call the base for
 // what they do not replace.
+#include "Platform/Gui/GuiTypes.h"
 #include "ZIZizuzorir/Application/HotKeyMap.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ChildControlList.h"
@@ -30,8 +31,20 @@
 namespace VX
 {
 class LControlDescriptor;
+class LKeyParam;
 class LLookTextDescriptor;
 class LRootWindow;
+
+// The bits of a control's condition mask.
+constexpr uint32_t kHasFocus = 0x1;
+constexpr uint32_t kContainsFocus = 0x2;
+constexpr uint32_t kHover = 0x4;
+constexpr uint32_t kCaptured = 0x8;
+constexpr uint32_t kLeftPressed = 0x10;  // middle 0x20, right 0x40
+constexpr uint32_t kLeftDragging = 0x80; // middle 0x100, right 0x200
+constexpr uint32_t kEnabled = 0x400;
+constexpr uint32_t kDisplayed = 0x800;
+constexpr uint32_t kHoverOrHighlighted = 0x1000;
 
 class LControl : public LNotificationClient, public UITarget, public LNotificationDistributor, public LTaggableObject
 {
@@ -201,9 +214,10 @@ public:
     bool IsDisplayed(int32_t mode) const;
     // The layout's enabled flag; with `withAncestors` every ancestor's as well.
     bool IsEnabled(bool withAncestors) const;
-    // Set the layout's flags: hiding or disabling takes the focus from the control and its
-    // descendants; the area is invalidated. 0; 1 when the flag was set already or there is no
-    // layout.
+    // Set the layout's flags: hiding or disabling a control that has or contains the focus
+    // hands it to the parent, showing or enabling one under a parent that has the focus gives
+    // it the focus; the conditions are checked and the area invalidated. 0; 1 when the flag was
+    // set already or there is no layout.
     virtual HRESULT SetVisible(bool visible);
     virtual HRESULT SetEnabled(bool enabled);
     // Sets the layout's clip flag, keeping the ancestors' unclipped counts; invalidates the area
@@ -213,12 +227,6 @@ public:
     void IncrementUnclippedCount();
     void DecrementUnclippedCount();
     int32_t GetUnclippedCount() const { return mUnclippedCount; }
-    // Gives the control the focus (or takes it away), keeping "contains focus" on the ancestors.
-    virtual HRESULT SetFocus(bool focus);
-    bool HasFocus() const { return mHasFocus; }
-    bool ContainsFocus() const { return mContainsFocus; }
-    bool IsFocusable() const { return !mNotFocusable; }
-    void ReleaseCapture() override;
     bool IsCaptured() const { return mCaptured; }
     float GetOpacity() const { return mOpacity; }
     int32_t GetDragThreshold() const { return mDragThreshold; }
@@ -274,6 +282,68 @@ public:
     // E_FAIL for an axis whose size or minimum follows something else.
     HRESULT StartCollapseAnimation(int32_t axis);
     bool IsCollapsing(int32_t axis) const { return (axis == 0 || axis == 1) && mSizeAnimation[axis].collapsing; }
+
+    // Focus and keyboard navigation. At most one control of a tree has the focus; its
+    // ancestors contain it.
+
+    // Without `withAncestors` the control's not-focusable flag; with it, whether a control
+    // upwards has the flag, the walk ending at a focus boundary or at the top.
+    bool IsNotFocusable(bool withAncestors) const;
+    bool IsFocusable() const { return !mNotFocusable; }
+    // A container: usable, focusable, and some child can hold the focus.
+    virtual bool CanTakeFocus();
+    // A leaf that can hold the focus itself: usable, focusable, no container, and no
+    // not-focusable ancestor below a focus boundary.
+    bool CanReceiveFocus();
+    bool HasFocus() const { return mHasFocus; }
+    bool ContainsFocus() const { return mContainsFocus; }
+    bool HasOrContainsFocus() const { return mHasFocus || mContainsFocus; }
+    // The last child that has or contains the focus; null when none.
+    RCPtr<LControl> GetFocusChild() const;
+    // The first (last) child in tab order that can hold the focus or take it; null when none.
+    RCPtr<LControl> GetFirstFocusableChild();
+    RCPtr<LControl> GetLastFocusableChild();
+    // Gives the focus to the control or, for a container, to its first (`forward`) or last
+    // focusable descendant, keeping a holder it contains already. S_OK; E_FAIL when the holder
+    // refuses to let go or nothing can take the focus; S_FALSE when the control can hold the
+    // focus in no way (its stale focus marks are then cleared).
+    virtual HRESULT SetFocus(bool forward);
+    virtual void SetNotFocusable(bool notFocusable);
+    // The child (or the ancestor of the control) that just took the focus: marks this control
+    // and tells the previous holder. False when no previous holder was found.
+    bool OnChildFocused(const RCPtr<LControl>& child);
+    bool KillFocus() override;
+    // Moves the focus on from the last control of the key's visited list (a Tab, backwards with
+    // Shift); Ctrl+Tab and a walk that wraps without the stay-inside flag go up a level.
+    virtual void MoveFocus(const RCPtr<LKeyParam>& key);
+    // Offers an unhandled key to the receivers of "NID_SIBLING_KEY" here, the sender's
+    // preceding siblings first: 0 when one handled it, else 1.
+    virtual int32_t PostSiblingKey(const RCPtr<LKeyParam>& key);
+    // The order in which PostSiblingKey offers the key, read from the end. 0.
+    virtual int32_t OrderSiblingKeyReceivers(const RCPtr<LKeyParam>& key,
+                                             const RCPtrArray<LNotificationReceiver>& clients, Array<uint32_t>& order);
+    void SetFocusBoundary(bool boundary) { mFocusBoundary = boundary; }
+
+    // Conditions and capture.
+
+    // The condition mask: kHasFocus .. kHoverOrHighlighted.
+    uint32_t GetConditions() const;
+    // Re-evaluates the mask and, when it changed, distributes "NID_CONDITION_CHANGE" and the
+    // notifications of the bits that changed.
+    void CheckConditions();
+    // Called by CheckConditions with the updated record before any notification.
+    virtual void UpdateConditions(const RCPtr<LConditionsParam>& record) {}
+    int32_t BeginCapture(int32_t button, int32_t x, int32_t y) override;
+    int32_t ReleaseCapture() override;
+    int32_t MouseEnter() override;
+    int32_t MouseLeave() override;
+    bool IsHovered() const { return mHover; }
+    void SetHighlighted(bool highlighted);
+    // The cursor shown while the pointer is over the control (null: the application's arrow).
+    void SetCursor(HCURSOR cursor);
+    // The control's cursor on its window: the cursor it replaced.
+    HCURSOR ApplyCursor();
+    const PointT<double>& GetPressPoint() const { return mPressPoint; }
 
     // Hit testing.
 
@@ -407,6 +477,17 @@ protected:
     // Notification names bound to key codes.
     HotKeyMap mHotKeys;
     bool mNotFocusable = true;
+    bool mFocusBoundary = false;
+    bool mHover = false;
+    bool mHighlighted = false;
+    bool mPressed[3] = {};  // left, middle, right: pressed, threshold not yet passed
+    bool mDragging[3] = {}; // held beyond the drag threshold
+    PointT<double> mPressPoint;
+    PointT<double> mDragOffset;
+    uint32_t mPressTime = 0;
+    uint32_t mLastMoveTime = 0;
+    HCURSOR mCursor = nullptr;
+    HCURSOR mReplacedCursor = nullptr;
     RCPtr<LFont> mFont;
     int32_t mTextOverflowX = 0;
     int32_t mTextOverflowY = 0;
@@ -476,7 +557,8 @@ private:
     // ("Children": all; else the one of that name); false when there is nothing to apply.
     bool NamedLimitEdge(const LayoutLimit& limit, int32_t axis, double anchor, double position, double size,
                         double& farEdge);
-    void ClearFocusBelow();
+    // Displayed with every ancestor, enabled, and under an enabled parent: input may reach it.
+    bool IsUsable() const;
     // Clipped children docked on `dockedAxes` axes from `position` on: drawn when `draw`,
     // else only their unclipped descendants collected.
     void DrawChildRun(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion, RCPtrArray<LControl>& setAside,

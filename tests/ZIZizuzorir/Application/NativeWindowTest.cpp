@@ -232,9 +232,10 @@ TEST_F(NativeWindow, OnlyAWindowWithARendererOfItsOwnHasTheWakeTimer)
 
 namespace
 {
-// Presses posted to a window that is not active reach no control; once a real click has
-// activated it they do. (The control holds the capture, so it receives them wherever they are.)
-TEST_F(NativeWindow, PressesReachControlsOnlyOnceTheWindowIsActive)
+// A press on a window that is not active takes the keyboard focus for the window when its tree
+// has no focus control, which activates it: the press then reaches the control. (The control
+// holds the capture, so it receives the presses wherever they are.)
+TEST_F(NativeWindow, APressTakesTheFocusForAnInactiveWindowAndThenReachesTheControl)
 {
     RCPtr<PressCounter> counter(new PressCounter);
     main->SetRootControl(counter);
@@ -242,21 +243,18 @@ TEST_F(NativeWindow, PressesReachControlsOnlyOnceTheWindowIsActive)
     ASSERT_GE(app->ShowPopup(new TestControl(u"popup"), true, false, false), 0);
     PumpMessages();
     ASSERT_NE(GetActiveWindow(), main->m_hWnd);
+    ASSERT_FALSE(main->GetRootWindow()->GetFocusControl());
 
     main->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     main->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
     PumpMessages();
-    EXPECT_EQ(counter->presses, 0);
+    EXPECT_EQ(GetActiveWindow(), main->m_hWnd);
+    EXPECT_EQ(counter->presses, 1);
 
     POINT inside{30, 30};
     ::ClientToScreen(main->m_hWnd, &inside);
     ASSERT_TRUE(Platform::MovePointer(inside.x, inside.y));
     ASSERT_TRUE(Platform::ClickButton(1));
-    PumpMessages();
-    EXPECT_EQ(GetActiveWindow(), main->m_hWnd);
-    EXPECT_EQ(counter->presses, 1) << "the activating click";
-
-    main->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     PumpMessages();
     EXPECT_EQ(counter->presses, 2);
 }

@@ -28,8 +28,16 @@ class InputControl : public VX::LControl
 public:
     InputControl(const VX::StringW& name, Log& log) : VX::LControl(nullptr, name), mLog(log) {}
 
-    void MouseEnter() override { Write("enter"); }
-    void MouseLeave() override { Write("leave"); }
+    int32_t MouseEnter() override
+    {
+        Write("enter");
+        return 0;
+    }
+    int32_t MouseLeave() override
+    {
+        Write("leave");
+        return 0;
+    }
     int32_t MouseMove(const RCPtr<VX::LPointWithModifiersParam>& move) override
     {
         Write("move " + std::to_string(move->x) + "," + std::to_string(move->y));
@@ -51,7 +59,11 @@ public:
         Write("wheel " + std::to_string(wheel->detail));
         return handlesWheel ? 0 : 1;
     }
-    void KillFocus() override { Write("kill focus"); }
+    bool KillFocus() override
+    {
+        Write("kill focus");
+        return true;
+    }
     HRESULT CreateToolTip(bool show) override
     {
         Write(show ? "tip on" : "tip off");

@@ -87,6 +87,10 @@ TEST(ControlValue, AFocusedControlShrunkToNothingHandsTheFocusToItsParent)
 {
     RCPtr<ProbeControl> top = MakeControl(nullptr, u"top");
     RCPtr<ProbeControl> child = MakeControl(top, u"child");
+    top->SetNotFocusable(false);
+    child->SetNotFocusable(false);
+    LayOut(top, {0, 0, 100, 100});
+    Place(top, {0, 0, 100, 100});
     LayOut(child, {0, 0, 10, 10});
     child->SetFocus(true);
     EXPECT_TRUE(top->ContainsFocus());
