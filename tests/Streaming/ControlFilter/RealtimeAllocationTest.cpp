@@ -89,9 +89,8 @@ TEST(RealtimeAllocations, NothingIsAllocatedOnTheAudioThreadsOnceAStreamRuns)
         for (int wake = 0; wake < 200; ++wake)
             ASSERT_TRUE(half(200)) << wake;
         EXPECT_EQ(hostTally.Get().Count.load(), 0u) << "the device host:\n" << Allocations::Describe(hostTally.Get());
-        EXPECT_EQ(Allocations::OwnTally().Count.load(), 0u)
-            << "the ASIO host:\n"
-            << Allocations::Describe(Allocations::OwnTally());
+        EXPECT_EQ(Allocations::OwnTally().Count.load(), 0u) << "the ASIO host:\n"
+                                                            << Allocations::Describe(Allocations::OwnTally());
         EXPECT_EQ(asio.Status(), 0u) << "nothing was late or lost";
         EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
         for (int step = 0; step < 50; ++step)

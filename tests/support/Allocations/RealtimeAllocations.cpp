@@ -18,12 +18,12 @@
 // The C library's own allocator, under the names it keeps for those who replace it.
 extern "C"
 {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void* __libc_valloc(size_t size);
-void* __libc_pvalloc(size_t size);
+    void* __libc_malloc(size_t size);
+    void* __libc_calloc(size_t count, size_t size);
+    void* __libc_realloc(void* block, size_t size);
+    void* __libc_memalign(size_t alignment, size_t size);
+    void* __libc_valloc(size_t size);
+    void* __libc_pvalloc(size_t size);
 }
 
 namespace TestSupport::RealtimeAllocations
@@ -67,10 +67,10 @@ void Record(Allocation& allocation, size_t size)
             continue;
         Dl_info info{};
         if (dladdr(frames[i + 2], &info) && info.dli_fname)
-            std::snprintf(text, room, "%s+0x%lx %s", info.dli_fname,
-                          static_cast<unsigned long>(static_cast<char*>(frames[i + 2]) -
-                                                     static_cast<char*>(info.dli_fbase)),
-                          info.dli_sname ? info.dli_sname : "");
+            std::snprintf(
+                text, room, "%s+0x%lx %s", info.dli_fname,
+                static_cast<unsigned long>(static_cast<char*>(frames[i + 2]) - static_cast<char*>(info.dli_fbase)),
+                info.dli_sname ? info.dli_sname : "");
         else
             std::snprintf(text, room, "%p", frames[i + 2]);
     }
@@ -190,56 +190,56 @@ void Reset(Tally& tally)
 // The replacements: each counts, then the C library allocates.
 extern "C"
 {
-using TestSupport::RealtimeAllocations::Count;
+    using TestSupport::RealtimeAllocations::Count;
 
-void* malloc(size_t size)
-{
-    Count(size);
-    return __libc_malloc(size);
-}
+    void* malloc(size_t size)
+    {
+        Count(size);
+        return __libc_malloc(size);
+    }
 
-void* calloc(size_t count, size_t size)
-{
-    Count(count * size);
-    return __libc_calloc(count, size);
-}
+    void* calloc(size_t count, size_t size)
+    {
+        Count(count * size);
+        return __libc_calloc(count, size);
+    }
 
-void* realloc(void* block, size_t size)
-{
-    Count(size);
-    return __libc_realloc(block, size);
-}
+    void* realloc(void* block, size_t size)
+    {
+        Count(size);
+        return __libc_realloc(block, size);
+    }
 
-void* memalign(size_t alignment, size_t size)
-{
-    Count(size);
-    return __libc_memalign(alignment, size);
-}
+    void* memalign(size_t alignment, size_t size)
+    {
+        Count(size);
+        return __libc_memalign(alignment, size);
+    }
 
-void* aligned_alloc(size_t alignment, size_t size)
-{
-    Count(size);
-    return __libc_memalign(alignment, size);
-}
+    void* aligned_alloc(size_t alignment, size_t size)
+    {
+        Count(size);
+        return __libc_memalign(alignment, size);
+    }
 
-int posix_memalign(void** block, size_t alignment, size_t size)
-{
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    Count(size);
-    *block = __libc_memalign(alignment, size);
-    return *block || size == 0 ? 0 : ENOMEM;
-}
+    int posix_memalign(void** block, size_t alignment, size_t size)
+    {
+        if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        Count(size);
+        *block = __libc_memalign(alignment, size);
+        return *block || size == 0 ? 0 : ENOMEM;
+    }
 
-void* valloc(size_t size)
-{
-    Count(size);
-    return __libc_valloc(size);
-}
+    void* valloc(size_t size)
+    {
+        Count(size);
+        return __libc_valloc(size);
+    }
 
-void* pvalloc(size_t size)
-{
-    Count(size);
-    return __libc_pvalloc(size);
-}
+    void* pvalloc(size_t size)
+    {
+        Count(size);
+        return __libc_pvalloc(size);
+    }
 }
