@@ -48,7 +48,9 @@ std::atomic<ULONG> failNext{0};
 // lookaside lists: once a driver has streamed for a while, what it allocates at dispatch level
 // (a transfer, its URB and IRP each cycle) comes from memory the pool already holds, never from
 // the process's allocator. Sizes go by powers of two; each size keeps a bounded number.
-// Under AddressSanitizer a kept block is poisoned, so a use after its free is still reported.
+// Under AddressSanitizer a kept block is poisoned after its header, which holds the link to
+// the next kept block (the leak checker follows no pointer in poisoned memory), so a use of
+// the caller's part after its free is still reported.
 constexpr size_t kSizeClasses = 11; // 64 bytes to 64 KiB, the header included
 constexpr SIZE_T kSmallestClass = 64;
 constexpr size_t kKeptBytesPerClass = 1 << 20;
@@ -58,6 +60,7 @@ struct KeptBlock
 {
     KeptBlock* next;
 };
+static_assert(sizeof(KeptBlock) <= sizeof(BlockHeader), "the link lives in the kept block's header");
 
 struct SizeClass
 {
@@ -95,7 +98,8 @@ void* TakeBlock(SIZE_T total)
         std::lock_guard<std::mutex> guard(kept.lock);
         if (KeptBlock* block = kept.head)
         {
-            TOLVAR_POOL_UNPOISON(block, ClassBytes(index));
+            TOLVAR_POOL_UNPOISON(reinterpret_cast<BYTE*>(block) + sizeof(BlockHeader),
+                                 ClassBytes(index) - sizeof(BlockHeader));
             kept.head = block->next;
             --kept.count;
             return block;
@@ -117,7 +121,8 @@ void ReturnBlock(void* memory, SIZE_T total)
             block->next = kept.head;
             kept.head = block;
             ++kept.count;
-            TOLVAR_POOL_POISON(block, ClassBytes(index));
+            TOLVAR_POOL_POISON(reinterpret_cast<BYTE*>(block) + sizeof(BlockHeader),
+                               ClassBytes(index) - sizeof(BlockHeader));
             return;
         }
     }
