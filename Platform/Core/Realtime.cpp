@@ -1,12 +1,16 @@
 #include "Platform/Core/Realtime.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -19,6 +23,24 @@ bool RaiseThreadToRealtime(long tid, int priority)
     parameters.sched_priority =
         std::clamp(priority, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
     return sched_setscheduler(static_cast<pid_t>(tid), SCHED_FIFO, &parameters) == 0;
+}
+
+void NameRealtimeThread(long tid, const char* role)
+{
+    char name[16]; // the kernel keeps 15 characters
+    std::snprintf(name, sizeof name, "%s%s", kRealtimeThreadNamePrefix, role);
+    if (tid == 0)
+    {
+        prctl(PR_SET_NAME, name);
+        return;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm", tid);
+    const int file = open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0)
+        return; // the thread has ended
+    [[maybe_unused]] ssize_t written = write(file, name, std::strlen(name));
+    close(file);
 }
 
 void UseRealtimeKernelThreads(bool use)

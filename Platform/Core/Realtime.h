@@ -17,6 +17,13 @@ constexpr int kBusRealtimePriority = 12;
 // the calling thread when `tid` is 0. False when it was not permitted.
 bool RaiseThreadToRealtime(long tid, int priority);
 
+// Every thread that carries audio is named for it: this prefix and its role ("rt dpc"),
+// whether or not it was granted real time, so that whoever lists a process's threads (top -H,
+// perf, a test counting what they allocate) finds them.
+constexpr char kRealtimeThreadNamePrefix[] = "rt ";
+// Names the thread `tid` (the calling thread when 0) by its role, at most 12 characters.
+void NameRealtimeThread(long tid, const char* role);
+
 // Whether the kernel's own threads of this process (deferred calls, the bus) ask for real time
 // as they start. Off unless a program that streams in real time turns it on: stepped runs and
 // tests keep ordinary scheduling, so a thread that spins there cannot hold a core.

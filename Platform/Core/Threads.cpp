@@ -103,6 +103,7 @@ private:
         sched_param parameters{};
         if (mPriority == THREAD_PRIORITY_TIME_CRITICAL)
         {
+            NameRealtimeThread(tid, "stream"); // a time-critical thread streams
             if (RaiseThreadToRealtime(tid, kStreamingRealtimePriority))
             {
                 mRealtime = true;

@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,6 +58,8 @@ private:
         NTSTATUS Status = STATUS_UNSUCCESSFUL;
         uint64_t Information = 0;
         int Descriptor = -1; // what came with the reply
+        uint32_t Sequence = 0;
+        Waiter* Next = nullptr; // the next request awaited on this handle
     };
 
     // Reads and handles one message; called without mLock, by one thread at a time.
@@ -75,14 +76,15 @@ private:
     bool mReading = false;
     bool mBroken = false; // the host hung up
     uint32_t mNextSequence = 1;
-    std::map<uint32_t, Waiter*> mWaiters;
+    Waiter* mWaiters = nullptr;   // the requests awaited, each on its caller's stack
     std::vector<uint8_t> mBuffer; // the reader's
 };
 
 BOOL DeviceInterfaceFile::Control(DWORD code, const void* input, DWORD inputSize, void* output, DWORD outputSize,
                                   DWORD* returned, int* descriptor)
 {
-    std::vector<uint8_t> message(sizeof(RequestMessage) + inputSize + outputSize);
+    // Sent from where the caller keeps it, and awaited on this stack: a request allocates
+    // nothing, so a streaming thread may make one each half.
     RequestMessage request{};
     request.Header.Kind = kRequest;
     request.ControlCode = code;
@@ -90,10 +92,6 @@ BOOL DeviceInterfaceFile::Control(DWORD code, const void* input, DWORD inputSize
     request.OutputLength = outputSize;
     request.InputAddress = reinterpret_cast<uint64_t>(input);
     request.OutputAddress = reinterpret_cast<uint64_t>(output);
-    if (inputSize)
-        std::memcpy(message.data() + sizeof request, input, inputSize);
-    if (outputSize)
-        std::memcpy(message.data() + sizeof request + inputSize, output, outputSize);
 
     Waiter waiter{output, outputSize};
     std::unique_lock<std::mutex> lock(mLock);
@@ -103,10 +101,15 @@ BOOL DeviceInterfaceFile::Control(DWORD code, const void* input, DWORD inputSize
         return FALSE;
     }
     request.Header.Sequence = mNextSequence++;
-    std::memcpy(message.data(), &request, sizeof request);
-    mWaiters[request.Header.Sequence] = &waiter;
+    waiter.Sequence = request.Header.Sequence;
+    waiter.Next = mWaiters;
+    mWaiters = &waiter;
     lock.unlock();
-    Send(message.data(), message.size());
+    {
+        // A failed send needs no handling of its own: the host is gone, and the next read says so.
+        std::lock_guard<std::mutex> guard(mSendLock);
+        SendMessage(mSocket, {{&request, sizeof request}, {input, inputSize}, {output, outputSize}});
+    }
     lock.lock();
     while (!waiter.Done && !mBroken)
     {
@@ -122,7 +125,12 @@ BOOL DeviceInterfaceFile::Control(DWORD code, const void* input, DWORD inputSize
         mReading = false;
         mChanged.notify_all();
     }
-    mWaiters.erase(request.Header.Sequence);
+    for (Waiter** link = &mWaiters; *link; link = &(*link)->Next)
+        if (*link == &waiter)
+        {
+            *link = waiter.Next;
+            break;
+        }
     if (descriptor)
         *descriptor = waiter.Descriptor;
     else if (waiter.Descriptor >= 0)
@@ -186,14 +194,15 @@ void DeviceInterfaceFile::ReadOne()
 void DeviceInterfaceFile::Deliver(const ReplyMessage& reply, const uint8_t* data, size_t dataLength, int descriptor)
 {
     std::lock_guard<std::mutex> guard(mLock);
-    auto found = mWaiters.find(reply.Header.Sequence);
-    if (found == mWaiters.end())
+    Waiter* waiter = mWaiters;
+    while (waiter && waiter->Sequence != reply.Header.Sequence)
+        waiter = waiter->Next;
+    if (!waiter)
     {
         if (descriptor >= 0)
             close(descriptor);
         return;
     }
-    Waiter* waiter = found->second;
     waiter->Descriptor = descriptor;
     size_t copied = std::min<size_t>({dataLength, waiter->OutputSize, reply.Information});
     if (copied)

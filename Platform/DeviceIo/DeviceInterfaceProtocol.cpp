@@ -72,10 +72,20 @@ bool SendMessage(int socket, const void* data, size_t length, int descriptor)
     return SendParts(socket, &part, 1, descriptor);
 }
 
-bool SendMessage(int socket, const void* head, size_t headLength, const void* tail, size_t tailLength)
+bool SendMessage(int socket, std::initializer_list<MessagePart> parts)
 {
-    iovec parts[] = {{const_cast<void*>(head), headLength}, {const_cast<void*>(tail), tailLength}};
-    return SendParts(socket, parts, tailLength ? 2 : 1, -1);
+    constexpr size_t kMostParts = 4;
+    iovec vectors[kMostParts];
+    size_t count = 0;
+    if (parts.size() > kMostParts)
+    {
+        errno = EINVAL;
+        return false;
+    }
+    for (const MessagePart& part : parts)
+        if (part.Length)
+            vectors[count++] = {const_cast<void*>(part.Data), part.Length};
+    return SendParts(socket, vectors, count, -1);
 }
 
 ssize_t ReceiveMessage(int socket, void* buffer, size_t capacity, int* descriptor, int timeoutMs)

@@ -10,6 +10,7 @@
 // answered whenever it completes; replies may come in any order.
 #include "Platform/Base/WinDef.h"
 
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 
@@ -104,9 +105,14 @@ void SizeBuffers(int socket);
 // Sends one message, with `descriptor` attached when it is not -1. False (errno set) on
 // failure; never raises SIGPIPE.
 bool SendMessage(int socket, const void* data, size_t length, int descriptor = -1);
-// Sends one message made of two parts back to back (`tail` may be empty), without copying
-// them together first.
-bool SendMessage(int socket, const void* head, size_t headLength, const void* tail, size_t tailLength);
+// Sends one message made of up to four parts back to back (empty ones are skipped), without
+// copying them together first.
+struct MessagePart
+{
+    const void* Data;
+    size_t Length;
+};
+bool SendMessage(int socket, std::initializer_list<MessagePart> parts);
 // Receives one message of at most `capacity` bytes, waiting up to timeoutMs (-1: for ever).
 // Answers its length, 0 when the peer hung up, -1 on error or time-out (errno set; EMSGSIZE for
 // a longer message). A descriptor that came with it lands in *descriptor (else -1); the caller

@@ -565,6 +565,7 @@ void KernelScheduler::StartDpcThreadLocked()
 void KernelScheduler::DpcThread()
 {
     isHostThread = true;
+    NameRealtimeThread(0, "dpc");
     // The thread may start before the program has said whether it streams in real time (a
     // timer set while libraries load): it looks each pass until it has asked.
     bool realtimeAsked = false;
@@ -695,6 +696,7 @@ std::thread KernelScheduler::StartHostThread(void (*routine)(PVOID), PVOID conte
     }
     return std::thread([this, routine, context] {
         isHostThread = true;
+        NameRealtimeThread(0, "hardware");
         // Host threads play the machine's hardware, which nothing on it preempts.
         if (RealtimeKernelThreadsWanted())
             RaiseThreadToRealtime(0, kBusRealtimePriority);

@@ -238,7 +238,7 @@ void UserConnection::Reply(uint32_t sequence, NTSTATUS status, const KsUserReque
     ReplyMessage reply{{kReply, sequence}, status, 0, information};
     // A program that is gone needs no answer; the connection's reading notices the end.
     std::lock_guard<std::mutex> guard(mSendLock);
-    SendMessage(mSocket, &reply, sizeof reply, request.Output.data(), answered);
+    SendMessage(mSocket, {{&reply, sizeof reply}, {request.Output.data(), answered}});
 }
 
 bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer,
@@ -357,6 +357,7 @@ void Serve(std::shared_ptr<UserConnection> connection)
     // A program's request runs at the priority of the program's streaming thread, as a request
     // runs on its caller's thread on the system this imitates: an ASIO host hands each half back
     // through one, and a request that waits behind ordinary threads holds the half up.
+    NameRealtimeThread(0, "request");
     if (RealtimeKernelThreadsWanted())
         RaiseThreadToRealtime(0, kStreamingRealtimePriority);
     connection->Run();

@@ -430,14 +430,31 @@ uint32_t RegistryStore::FindKeyLocked(const std::u16string& foldedPath, Registry
 
 uint32_t RegistryStore::Bump(RegistryKeyId id)
 {
-    Statement own(Prepare("UPDATE keys SET changes = changes + 1 WHERE id = ?"));
+    // Counting up cannot break a constraint, and "OR IGNORE" tells SQLite so: it then keeps no
+    // statement journal for these updates, which it otherwise opens (taking memory for it) for
+    // each one inside the write's transaction. The tree counts of the key and of every key above
+    // it are walked up a row at a time: one update of them all through a recursive query built
+    // two temporary tables at every write. Bounded by the deepest a path can go, against a
+    // store whose parents were made to run in a circle.
+    Statement own(Prepare("UPDATE OR IGNORE keys SET changes = changes + 1 WHERE id = ?"));
     if (own.Bind(1, id).Step() != SQLITE_DONE)
         return LastError();
-    Statement tree(Prepare("UPDATE keys SET tree_changes = tree_changes + 1 WHERE id IN ("
-                           "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL "
-                           "SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent <> 0) "
-                           "SELECT id FROM up)"));
-    return tree.Bind(1, id).Step() == SQLITE_DONE ? ERROR_SUCCESS : LastError();
+    constexpr int kDeepestKey = 512;
+    RegistryKeyId key = id;
+    for (int depth = 0; key != 0 && depth < kDeepestKey; ++depth)
+    {
+        Statement tree(
+            Prepare("UPDATE OR IGNORE keys SET tree_changes = tree_changes + 1 WHERE id = ? RETURNING parent"));
+        const int step = tree.Bind(1, key).Step();
+        if (step == SQLITE_DONE)
+            return ERROR_SUCCESS; // no such key
+        if (step != SQLITE_ROW)
+            return LastError();
+        key = tree.Int(0);
+        if (tree.Step() != SQLITE_DONE)
+            return LastError();
+    }
+    return key == 0 ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
 }
 
 uint32_t RegistryStore::FindKey(const std::u16string& path, RegistryKeyId* id)

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -95,6 +96,8 @@ void RunMemcpy(benchmark::State& state)
 }
 
 // Prints the usual console lines, then each path's time over memcpy's for the same bytes.
+// With --benchmark_repetitions=N each time is the fastest of the N rounds: on a shared machine
+// the fastest is the one least disturbed by the rest of it.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -108,9 +111,16 @@ public:
             const double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                               benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.benchmark_name().rfind("memcpy", 0) == 0)
-                mMemcpy[bytes] = ns;
-            else
+            {
+                auto [known, added] = mMemcpy.emplace(bytes, ns);
+                known->second = std::min(known->second, ns);
+                continue;
+            }
+            auto [index, added] = mPathIndex.emplace(run.benchmark_name(), mPaths.size());
+            if (added)
                 mPaths.push_back({run.benchmark_name(), bytes, ns});
+            else
+                mPaths[index->second].ns = std::min(mPaths[index->second].ns, ns);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -146,6 +156,7 @@ private:
     };
     std::map<size_t, double> mMemcpy;
     std::vector<Timed> mPaths;
+    std::map<std::string, size_t> mPathIndex; // where each path is in mPaths
     std::vector<BenchmarkRow> mRows;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 constexpr ULONG kTag = PoolTag("Test");
@@ -31,10 +33,38 @@ TEST(KernelPool, InjectedFailuresReturnNullAndCountNothing)
     ExFreePoolWithTag(block, kTag);
 }
 
+// A freed small block comes back for the next allocation of its size, zero-filled again where
+// that is asked, and still counted under the tag it is given now; a large one is not kept.
+TEST(KernelPool, FreedBlocksAreHandedOutAgainAsNew)
+{
+    for (SIZE_T size : {SIZE_T{1}, SIZE_T{200}, SIZE_T{4000}})
+    {
+        SCOPED_TRACE(size);
+        auto* first = static_cast<BYTE*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, size, kTag));
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xA5, size);
+        ExFreePoolWithTag(first, kTag);
+        auto* again = static_cast<BYTE*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, size, PoolTag("Agan")));
+        EXPECT_EQ(again, first) << "the kept block";
+        for (SIZE_T i = 0; i < size; ++i)
+            ASSERT_EQ(again[i], 0) << i;
+        EXPECT_EQ(KernelPoolOutstanding(kTag), 0);
+        EXPECT_EQ(KernelPoolOutstanding(PoolTag("Agan")), 1);
+        ExFreePoolWithTag(again, PoolTag("Agan"));
+    }
+}
+
 TEST(KernelPoolDeathTest, FreeWithAnotherTagStopsTheHost)
 {
     void* block = ExAllocatePool2(POOL_FLAG_NON_PAGED, 16, kTag);
     EXPECT_DEATH(ExFreePoolWithTag(block, PoolTag("Othr")), "bad pool free");
     ExFreePoolWithTag(block, kTag);
+}
+
+TEST(KernelPoolDeathTest, ASecondFreeStopsTheHost)
+{
+    void* block = ExAllocatePool2(POOL_FLAG_NON_PAGED, 16, kTag);
+    ExFreePoolWithTag(block, kTag);
+    EXPECT_DEATH(ExFreePoolWithTag(block, kTag), "");
 }
 }
