@@ -67,6 +67,11 @@ HRESULT LFrameworkApp::RunApplicationStartup()
         DebugOutput::Stream() << "Application: start-up failed: " << error.what() << std::endl;
         return E_FAIL;
     }
+    catch (...)
+    {
+        DebugOutput::Stream() << "Application: start-up failed" << std::endl;
+        return E_FAIL;
+    }
     return S_OK;
 }
 

@@ -92,8 +92,7 @@ HRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 
     mFontInherits = descriptor->mFontInheritsFromParent;
     mFontSizeIsRelative = font && font->mSizeIsRelative;
-    ApplyFont(font ? font->mFamily : StringW(), font ? font->mSize : 0, font ? font->mStyle : -1,
-              mFontSizeIsRelative);
+    ApplyFont(font ? font->mFamily : StringW(), font ? font->mSize : 0, font ? font->mStyle : -1, mFontSizeIsRelative);
 
     if (!mCreated)
     {

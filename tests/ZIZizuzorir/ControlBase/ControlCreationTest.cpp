@@ -42,10 +42,10 @@ TEST_F(ControlCreationTest, RunsTheStepsInOrderAndMarksTheControlCreatedLast)
     RCPtr<LControl> control = Make(top);
     ASSERT_TRUE(control);
     EXPECT_TRUE(control->IsCreated());
-    EXPECT_EQ(StepControl::steps, (Steps{"top constructed", "top ApplyDescriptor", "top CreateChildControls",
-                                         "child constructed", "child ApplyDescriptor", "child CreateChildControls",
-                                         "child Initialize", "child PostInitialize", "top Initialize",
-                                         "top PostInitialize"}));
+    EXPECT_EQ(StepControl::steps,
+              (Steps{"top constructed", "top ApplyDescriptor", "top CreateChildControls", "child constructed",
+                     "child ApplyDescriptor", "child CreateChildControls", "child Initialize", "child PostInitialize",
+                     "top Initialize", "top PostInitialize"}));
     EXPECT_TRUE(control->GetChildControl(u"child")->IsCreated());
 }
 
@@ -55,8 +55,8 @@ TEST_F(ControlCreationTest, ADescriptorWithoutNameGivesAnEmptyNameAndAllSteps)
     RCPtr<LControl> control = Make(unnamed);
     ASSERT_TRUE(control);
     EXPECT_TRUE(control->GetName().IsEmpty());
-    EXPECT_EQ(StepControl::steps, (Steps{" constructed", " ApplyDescriptor", " CreateChildControls", " Initialize",
-                                         " PostInitialize"}));
+    EXPECT_EQ(StepControl::steps,
+              (Steps{" constructed", " ApplyDescriptor", " CreateChildControls", " Initialize", " PostInitialize"}));
     EXPECT_TRUE(control->IsCreated());
 }
 
@@ -108,8 +108,8 @@ TEST_F(ControlCreationTest, CreateParametersSetFocusabilityValueAndFlags)
         int32_t tabStop;
         bool focusable;
     } focusCases[] = {
-        {u" TRUE\t", 0, false}, {u"true", 0, false}, {u"yes", -1, true}, {u"1", 0, true},
-        {u"", -1, true},        {std::nullopt, -1, false},             {std::nullopt, 0, true},
+        {u" TRUE\t", 0, false}, {u"true", 0, false},       {u"yes", -1, true},      {u"1", 0, true},
+        {u"", -1, true},        {std::nullopt, -1, false}, {std::nullopt, 0, true},
     };
     for (const Case& c : focusCases)
     {
@@ -118,8 +118,8 @@ TEST_F(ControlCreationTest, CreateParametersSetFocusabilityValueAndFlags)
         if (c.notFocusable)
             SetParams(descriptor, {{u"NOT_FOCUSABLE", *c.notFocusable}});
         RCPtr<LControl> control = Make(descriptor);
-        std::string text = c.notFocusable ? std::string(StringW(c.notFocusable->c_str()).ToNarrow().GetString())
-                                          : "absent";
+        std::string text =
+            c.notFocusable ? std::string(StringW(c.notFocusable->c_str()).ToNarrow().GetString()) : "absent";
         EXPECT_EQ(control->IsFocusable(), c.focusable) << text << " tab stop " << c.tabStop;
         // The tab stop's sign follows the flag.
         EXPECT_EQ(control->GetLayout()->mTabStop < 0, !c.focusable) << text;

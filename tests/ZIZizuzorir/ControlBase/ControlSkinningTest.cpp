@@ -85,9 +85,9 @@ TEST_F(ControlSkinningTest, FontsTakeWhatTheirDescriptorLeavesOpenFromTheirBase)
         float expectedSize;
         int32_t expectedStyle;
     } cases[] = {
-        {u"", 0, -1, false, u"DejaVu Sans", 10, 0},     {u"", 1.5f, -1, true, u"DejaVu Sans", 15, 0},
-        {u"", -2, -1, false, u"DejaVu Sans", 10, 0},    {u"DejaVu Serif", 0, -1, false, u"DejaVu Serif", 10, 0},
-        {u"", 14, 1, false, u"DejaVu Sans", 14, 1},     {u"", 2, -1, false, u"DejaVu Sans", 2, 0},
+        {u"", 0, -1, false, u"DejaVu Sans", 10, 0},  {u"", 1.5f, -1, true, u"DejaVu Sans", 15, 0},
+        {u"", -2, -1, false, u"DejaVu Sans", 10, 0}, {u"DejaVu Serif", 0, -1, false, u"DejaVu Serif", 10, 0},
+        {u"", 14, 1, false, u"DejaVu Sans", 14, 1},  {u"", 2, -1, false, u"DejaVu Sans", 2, 0},
     };
     for (const auto& c : cases)
     {

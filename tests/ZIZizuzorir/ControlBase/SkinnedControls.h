@@ -76,8 +76,8 @@ RCPtr<LLookDescriptor> SolidLook(uint32_t argb);
 class SkinnedApplication : public TestSupport::Gui::TestApplication
 {
 public:
-    explicit SkinnedApplication(const RCPtr<TestSupport::Gui::TestControlFactory>& factory =
-                                    new TestSupport::Gui::TestControlFactory);
+    explicit SkinnedApplication(
+        const RCPtr<TestSupport::Gui::TestControlFactory>& factory = new TestSupport::Gui::TestControlFactory);
     HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) override;
 
     // The application of these skins, with skin 0 the current one.

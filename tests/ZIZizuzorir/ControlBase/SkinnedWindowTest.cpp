@@ -57,8 +57,8 @@ protected:
         });
         app.emplace();
         app->UseSkins(Application({{kMain.name, {Panel(kMain)}}, {kDark.name, {Panel(kDark)}}}));
-        window = TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"skinned", WS_POPUP | WS_VISIBLE,
-                                    nullptr);
+        window =
+            TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"skinned", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);
         LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
         top = app->CreateControl(u"panel", window->GetRootWindow());
@@ -95,9 +95,9 @@ protected:
         RCPtr<LLookTextDescriptor> text(
             new LLookTextDescriptor(centred, SkinTests::ColorPart(ColorRGBA::FromARGB(0xFF000000u), {1, 1}), nullptr));
         RCPtr<LControlDescriptor> label = Describe(u"label", ToRect(kLabel), skin.name);
-        SetLooks(label, {SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(
-                                               ColorRGBA::FromARGB(skin.labelBackground), {1, 1})),
-                                           nullptr, text)});
+        SetLooks(label, {SkinTests::LookOf(
+                            SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(skin.labelBackground), {1, 1})),
+                            nullptr, text)});
         SetStrings(label, {{u"LABEL", skin.label}});
         label->mFont = LFontDescriptor::Create();
         label->mFont->mFamily = u"DejaVu Sans";
