@@ -2,6 +2,7 @@
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/VirtualKeys.h"
+#include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -49,6 +50,29 @@ LFrameworkApp::~LFrameworkApp()
     LNotification::EnableRecycling(false);
     if (instance == this)
         instance = nullptr;
+}
+
+HRESULT LFrameworkApp::RunApplicationStartup()
+{
+    try
+    {
+        LNotification::EnableRecycling(true);
+        if (!mControlFactory)
+            VX_THROW_LOGIC_ERROR("no control factory");
+        RegisterControlTypes(*mControlFactory, FrameworkControlTypes(), mFrameworkClassNames);
+        mHotKeyManager->hotKeyMap.LoadFromStringTable(mSkinStringTable, StringW(u"GHK"));
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "Application: start-up failed: " << error.what() << std::endl;
+        return E_FAIL;
+    }
+    catch (...)
+    {
+        DebugOutput::Stream() << "Application: start-up failed" << std::endl;
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 LFrameworkApp* LFrameworkApp::GetInstance()

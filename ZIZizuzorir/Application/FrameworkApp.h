@@ -45,6 +45,15 @@ public:
     void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                              const RCPtr<LNotification>& notification) override;
 
+    // Start-up: recycling of released notifications switched on, the framework's control
+    // types registered with the factory (their class names listed in GetFrameworkClassNames)
+    // and the application hot keys ("GHK." entries of the skin's string table) bound. 0; E_FAIL
+    // when a step raised an exception, the later steps not taken.
+    virtual HRESULT RunApplicationStartup();
+    // The framework's control class names in registration order; the skin editor's code
+    // generator writes no skeleton for them.
+    const StringArrayT& GetFrameworkClassNames() const { return mFrameworkClassNames; }
+
     // The command line before start-up, once start-up has succeeded, and that of a second
     // start of the program: 0, nothing done.
     virtual int32_t ParseCommandLine(const StringW& commandLine);
@@ -137,6 +146,8 @@ public:
     // The status bar's default text, the same way.
     HRESULT ResetStatusText(bool immediate);
 
+    // Null after shutdown.
+    const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactory; }
     const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const { return mHotKeyManager; }
     const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTable; }
     const RCPtr<LStringTable>& GetSkinStringTable() const { return mSkinStringTable; }
@@ -157,5 +168,6 @@ private:
     RCPtr<LStringTable> mSkinStringTable; // the current skin's when the object was made
     bool mShuttingDown = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
+    StringArrayT mFrameworkClassNames;
 };
 }

@@ -24,6 +24,7 @@ public:
     NotificationID FindNotification(KeyCode key) const;
     // Whether the non-empty name has bindings.
     bool Contains(const WCHAR* name) const;
+    bool IsEmpty() const { return mBindings.empty(); }
     // Binds the table's entries whose id begins with `prefix` and a dot, in id order, each to
     // the part of its id after the last dot, with the key its text (in the table's language)
     // makes; entries without a key and keys bound already are skipped, so earlier bindings

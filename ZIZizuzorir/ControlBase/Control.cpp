@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
 
 namespace VX
 {

@@ -31,8 +31,10 @@
 namespace VX
 {
 class LControlDescriptor;
+class LControlFactory;
 class LKeyParam;
 class LLookTextDescriptor;
+class LNotificationCenter;
 class LRootWindow;
 
 // The bits of a control's condition mask.
@@ -308,6 +310,9 @@ public:
     // refuses to let go or nothing can take the focus; S_FALSE when the control can hold the
     // focus in no way (its stale focus marks are then cleared).
     virtual HRESULT SetFocus(bool forward);
+    // Stores the flag, with the sign of the layout's tab stop following it; a control that
+    // stops being focusable hands its focus to its parent, one that becomes focusable takes
+    // it from a parent holding it.
     virtual void SetNotFocusable(bool notFocusable);
     // The child (or the ancestor of the control) that just took the focus: marks this control
     // and tells the previous holder. False when no previous holder was found.
@@ -434,6 +439,59 @@ public:
     // Made on first use; its reference to the control counts as an internal reference.
     RCPtr<LMenuItemUpdater> GetMenuItemUpdater();
 
+    // Creation from a skin: a control is constructed under its parent with its descriptor's
+    // name, then takes its own string table, applies the descriptor, creates its children,
+    // initialises itself and is marked created. A skin change applies the new skin's
+    // descriptor to the created control again.
+
+    // The create function of the control class T, registered with the control factory under
+    // the class's type names: the new control, or null when the parent refused it. An
+    // exception of any step detaches and releases the new control and is passed on.
+    template <class T>
+    static RCPtr<LControl> Create(const RCPtr<LControl>& parent, const RCPtr<LControlDescriptor>& descriptor)
+    {
+        return CompleteCreation(new T(parent, DescriptorControlName(descriptor)), parent, descriptor);
+    }
+    // A fresh handler table, the create parameters, the tool tip and the "LHK." hot keys of
+    // the string table, and the sibling keys heard when there are hot keys. 0.
+    virtual HRESULT Initialize();
+    // "INITIAL_VALUE", "NOT_FOCUSABLE" (without it: the sign of the tab stop),
+    // "USE_PARENT_TOOLTIP" and "WANTS_TAB". 0.
+    virtual HRESULT ApplyCreateParams();
+    // Whether the descriptor's "DEFER_CREATE" leaves the sub-control to be made on first
+    // request by name.
+    static bool IsCreationDeferred(const RCPtr<LControlDescriptor>& descriptor);
+    // Replaces the children by those the descriptor's sub-controls make, the deferred ones
+    // left out; factory failures are ignored. 0.
+    virtual HRESULT CreateChildControls(const RCPtr<LControlDescriptor>& descriptor);
+    // The last child of the name, else made from the descriptor's sub-controls of that name
+    // (deferred or not); null when there is none.
+    RCPtr<LControl> GetOrCreateChildControl(const StringW& name);
+    virtual void PostInitialize() {}
+    // Layout, looks, font and text of the descriptor. A created control keeps its visibility
+    // and enabled state (a change shows with its side effects), its text and, at the top, its
+    // window's place and size, and keeps its children of the same names as the same objects.
+    // 0.
+    virtual HRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor);
+    // Re-skins a child (attached first) or creates one from the descriptor: the attach result,
+    // 0 for a creation, 1 for a child without descriptor, E_FAIL for neither.
+    virtual HRESULT ApplyChildDescriptor(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor);
+    // The font of the family, size and style, each missing part (empty, size 0 or below, -1)
+    // taken from the base font (the parent's when the font inherits, else the system font),
+    // a relative size as a ratio of the base size. 1 unchanged, 0 changed.
+    HRESULT ApplyFont(const StringW& family, float size, int32_t style, bool sizeIsRelative);
+    // Applies the font again when parts of it follow the parent's. 0.
+    virtual int32_t UpdateInheritedFont();
+    virtual void OnFontChanged() {}
+    // The window rectangle a top-level control proposes when it is re-skinned: 1 moves and
+    // sizes the window to it; 0 keeps the window where it is.
+    virtual int32_t AdjustWindowRect(RectT<double>& proposed) { return 0; }
+    // The handler of keys passed on by siblings; 1: not handled.
+    virtual int32_t OnSiblingKey(const RCPtr<LNotificationDistributor>& sender,
+                                 const RCPtr<LNotification>& notification, int32_t extra);
+    const RCPtr<LControlDescriptor>& GetDescriptor() const { return mDescriptor; }
+    bool WantsTab() const { return mWantsTab; }
+
     // Closing and releasing.
 
     // Hides the control, gives up the capture and idle requests and detaches it from its parent
@@ -451,7 +509,7 @@ protected:
     // The internal-reference count is the base's; a child's parent link counts on the parent.
     friend class VX::ChildControlList;
 
-    const RCPtr<LNotificationHandler<LControl>> mHandlers;
+    RCPtr<LNotificationHandler<LControl>> mHandlers;
     StringW mName;
     RCPtr<LLayoutDescriptor> mLayout;
     bool mFollowsParent = true;
@@ -528,6 +586,17 @@ protected:
     // Set while a top-level control follows its window's new size: the window keeps the size
     // its user gave it.
     bool mFollowingWindow = false;
+    // What creation from a skin keeps: the descriptor, the application's notification center,
+    // and how the font follows the base font (the parts inherited, the relative size's ratio).
+    RCPtr<LControlDescriptor> mDescriptor;
+    RCPtr<LNotificationCenter> mNotificationCenter;
+    bool mWantsTab = false;
+    bool mFontInherits = false;
+    bool mFontSizeIsRelative = false;
+    bool mFamilyInherited = true;
+    bool mSizeRelative = true;
+    bool mStyleInherited = true;
+    float mSizeRatio = 1.0f;
 
     // Draws the children through `surface` (made by the window's renderer) of up to
     // `maxSize`, fitted to the bounds at once.
@@ -547,6 +616,20 @@ protected:
     void CopySurfaceToWindow(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion);
 
 private:
+    // Steps 2 to 7 of Create on the new control: null when the parent refused it.
+    static RCPtr<LControl> CompleteCreation(RCPtr<LControl> control, const RCPtr<LControl>& parent,
+                                            const RCPtr<LControlDescriptor>& descriptor);
+    // The running application's control factory; null without an application.
+    static RCPtr<LControlFactory> ApplicationFactory();
+    // The descriptor's control name; empty without a descriptor or name.
+    static StringW DescriptorControlName(const RCPtr<LControlDescriptor>& descriptor);
+    // "NOT_FOCUSABLE" of the descriptor, else the sign of the tab stop.
+    void ApplyNotFocusableParam();
+    // The top-level part of a re-skin: the window keeps its place and size unless
+    // AdjustWindowRect moves it, and the layout is pinned there.
+    void KeepWindowPlacement();
+    // Re-skins the children of the copy by name from the descriptor's sub-controls.
+    void ReapplyChildren(const RCPtr<LControlDescriptor>& descriptor, RCPtrArray<LControl>& previous);
     // The window a parentless control lays itself out in: its own, else the application's
     // active one, else the first one; null when none.
     RCPtr<LRootWindow> GetLayoutWindow() const;

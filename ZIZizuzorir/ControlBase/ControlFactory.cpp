@@ -86,6 +86,16 @@ const RCPtr<LControlDescriptor>& LControlFactory::GetControlDescriptor(const Str
     return kNone;
 }
 
+HRESULT LControlFactory::ReskinControl(const RCPtr<LControl>& control)
+{
+    if (!control)
+        return E_FAIL;
+    RCPtr<LControlDescriptor> descriptor = GetControlDescriptor(control->GetName(), nullptr);
+    if (!descriptor)
+        return E_FAIL;
+    return control->ApplyDescriptor(descriptor);
+}
+
 RCPtr<LControlDescriptor> LControlFactory::CreateDescriptorFromTemplate(
     const RCPtr<LControlDescriptor>& templateDescriptor, const RCPtr<LLayoutDescriptor>& layout,
     const StringW& newControlName)

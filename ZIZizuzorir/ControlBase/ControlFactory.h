@@ -44,6 +44,10 @@ public:
     const RCPtr<LControlDescriptor>& GetControlDescriptor(const StringW& descriptorName,
                                                           const RCPtr<LAppSkin>& skin) const;
 
+    // The control applies the current skin's descriptor of its name (ApplyDescriptor's
+    // result); E_FAIL for a null control or when the skin has no such descriptor.
+    HRESULT ReskinControl(const RCPtr<LControl>& control);
+
     // A clone of the template under the new control name with the given layout (the
     // template's when null). Null for a null template.
     static RCPtr<LControlDescriptor> CreateDescriptorFromTemplate(const RCPtr<LControlDescriptor>& templateDescriptor,

@@ -38,6 +38,8 @@ public:
     virtual RectT<int32_t> GetClientRect() const = 0;
     // True when the text changed, or when the look has no text object.
     virtual bool SetText(const StringW& text) = 0;
+    // The font the label text is laid out in: whether it changed.
+    virtual bool SetFont(const RCPtr<LFont>& font) = 0;
     // The label text and its line layout; null when the look shows no text.
     virtual RCPtr<LFontText> GetTextObject() const = 0;
     // The text box of the look's text placement.

@@ -49,7 +49,7 @@ public:
     const LLookTextDescriptor* GetTextDescriptor() const override;
     // Whether the text's font changed (family, size or style, or one of them null); always
     // true for a look without text. The font is stored either way.
-    bool SetFont(const RCPtr<LFont>& font);
+    bool SetFont(const RCPtr<LFont>& font) override;
     // The packed colour at the point: the first docked part's, else the bitmap part's, else
     // the client part's that is not transparent; 0x00FFFFFF where none answers.
     uint32_t GetColorAtPoint(const PointT<int32_t>& point) const override;

@@ -28,6 +28,13 @@ public:
     VX::RectT<int32_t> GetClientRect() const override;
     bool SetText(const VX::StringW& text) override;
     RCPtr<VX::LFontText> GetTextObject() const override { return text; }
+    // Keeps the font; a change of the font object counts as a change.
+    bool SetFont(const RCPtr<VX::LFont>& newFont) override
+    {
+        bool changed = font != newFont;
+        font = newFont;
+        return changed;
+    }
     VX::LookTextBox GetTextBox() const override { return textBox; }
     // The label text, if any, is laid out in a text box of its own, not by a skin's placement.
     const VX::LLookTextDescriptor* GetTextDescriptor() const override { return nullptr; }
@@ -46,6 +53,7 @@ public:
     VX::RectT<int32_t> inset; // left, top, right, bottom
     VX::PointT<int32_t> size;
     RCPtr<VX::LFontText> text;
+    RCPtr<VX::LFont> font;
     VX::LookTextBox textBox;
     uint32_t color = 0xFF000000u;
     VX::RectList region;

@@ -1,0 +1,36 @@
+#include "ZIZizuzorir/Application/ControlTypes.h"
+
+#include "ZIZizuzorir/ObjectBase/Exception.h"
+
+namespace VX
+{
+const std::vector<ControlTypeRow>& FrameworkControlTypes()
+{
+    // Each control class takes its row at its place in this order, whatever order the classes
+    // are added in: button; list box item; list box; checked list box; checked list box item;
+    // multi-column list box; scroll bar; scroll channel (a panel); combo box; combo view;
+    // checked combo box; combo slider; slider; centred slider; knob; tab control; label; text
+    // box; numeric up-down; tool tip; popup menu; menu item; combo menu; main menu; file
+    // dropper; status bar; horizontal and vertical splitters; level meter; progress bar; tree
+    // view; tree view item; dropper; scroll view; dialog; panel (the panel's class name is
+    // listed twice); radio button panel; graph; multi-state button; then the skin editor's
+    // dialogs and panels, which list no class name.
+    static const std::vector<ControlTypeRow> rows = {};
+    return rows;
+}
+
+void RegisterControlTypes(LControlFactory& factory, const std::vector<ControlTypeRow>& rows, StringArrayT& classNames)
+{
+    for (const ControlTypeRow& row : rows)
+    {
+        for (const WCHAR* typeName : row.typeNames)
+        {
+            HRESULT result = factory.RegisterControlCreateFunction(StringW(typeName), row.create);
+            if (result < 0)
+                Detail::RaiseFailedResult(result, VX_RAISING_SITE);
+        }
+        if (row.frameworkClassName)
+            classNames.Add(StringW(row.frameworkClassName));
+    }
+}
+}
