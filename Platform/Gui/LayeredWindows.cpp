@@ -45,8 +45,8 @@ XImage* ImageOf(Display* display, Visual* visual, int depth, const SIZE& size, c
         XDestroyImage(image);
         return nullptr;
     }
-    bool withAlpha = depth == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                     visual->blue_mask == 0xFF;
+    bool withAlpha =
+        depth == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
     for (int y = 0; y < size.cy; ++y)
         for (int x = 0; x < size.cx; ++x)
         {

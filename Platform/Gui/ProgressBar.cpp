@@ -26,7 +26,8 @@ std::map<HWND, Platform::ProgressBarState> bars; // guarded by barsLock
 
 // Runs `change` on the bar's state and wakes the waiting tests; its result, or 0 for a window
 // that has no state.
-template <typename Change> LRESULT ChangeBar(HWND window, Change change)
+template <typename Change>
+LRESULT ChangeBar(HWND window, Change change)
 {
     LRESULT result = 0;
     {
@@ -177,14 +178,20 @@ bool ReadProgressBar(HWND bar, ProgressBarState& state)
     return true;
 }
 
-bool WaitForProgressBarMoves(HWND bar, unsigned moves)
+HWND WaitForProgressBarMoves(HWND bar, unsigned moves)
 {
+    HWND found = nullptr;
+    auto reached = [&] {
+        for (const auto& [window, state] : bars)
+            if ((!bar || window == bar) && state.Moves >= moves)
+            {
+                found = window;
+                return true;
+            }
+        return bar && !bars.count(bar);
+    };
     std::unique_lock<std::mutex> guard(barsLock);
-    bool reached = barsChanged.wait_for(guard, std::chrono::seconds(10), [&] {
-        auto found = bars.find(bar);
-        return found == bars.end() || found->second.Moves >= moves;
-    });
-    auto found = bars.find(bar);
-    return reached && found != bars.end() && found->second.Moves >= moves;
+    barsChanged.wait_for(guard, std::chrono::seconds(10), reached);
+    return found;
 }
 }

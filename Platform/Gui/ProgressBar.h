@@ -42,7 +42,8 @@ struct ProgressBarState
 
 // Test hooks, from any thread. The bar's state; false when the window is no progress bar.
 bool ReadProgressBar(HWND bar, ProgressBarState& state);
-// Blocks until the bar has handled at least `moves` set-position and step messages: false
-// when it is gone first, or after 10 s of real time.
-bool WaitForProgressBarMoves(HWND bar, unsigned moves);
+// Blocks until the bar (any bar of the process when null) has handled at least `moves`
+// set-position and step messages: that bar; null when the bar is gone first, or after 10 s of
+// real time.
+HWND WaitForProgressBarMoves(HWND bar, unsigned moves);
 }

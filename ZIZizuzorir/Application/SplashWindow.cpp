@@ -150,9 +150,9 @@ void LSplashWindow::Run()
     InitCommonControlsEx(&commonControls);
 
     mImageRect = CentredImageRect(mImageSize);
-    mSplashWindow = CreateWindowExW(WS_EX_LAYERED, kClassName, mTitle.GetString(), WS_POPUP | WS_CLIPCHILDREN,
-                                    mImageRect.left, mImageRect.top, mImageSize.cx, mImageSize.cy, nullptr,
-                                    nullptr, nullptr, this);
+    mSplashWindow =
+        CreateWindowExW(WS_EX_LAYERED, kClassName, mTitle.GetString(), WS_POPUP | WS_CLIPCHILDREN, mImageRect.left,
+                        mImageRect.top, mImageSize.cx, mImageSize.cy, nullptr, nullptr, nullptr, this);
     if (!mSplashWindow)
     {
         OutputDebugStringA("Unable to create SplashWnd\n");

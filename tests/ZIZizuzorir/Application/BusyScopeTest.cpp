@@ -14,8 +14,8 @@
 namespace
 {
 using TestSupport::Gui::ScriptedWindow;
-using VX::RCPtr;
 using TestSupport::Gui::StatusBarApplication;
+using VX::RCPtr;
 using Strings = std::vector<std::string>;
 
 HCURSOR System(LPCWSTR id)
