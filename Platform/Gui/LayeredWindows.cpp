@@ -107,3 +107,15 @@ BOOL UpdateLayeredWindowPixels(HWND handle, const POINT* position, const SIZE& s
     XFlush(display);
     return TRUE;
 }
+
+namespace Platform
+{
+bool LayeredWindowKeepsAlpha(HWND handle)
+{
+    auto window = OwnWindow(handle);
+    XConnection* x = window ? OpenConnection(CurrentThread()) : nullptr;
+    XWindowAttributes attributes;
+    return x && window->XWindow && XGetWindowAttributes(x->Connection, window->XWindow, &attributes) &&
+           attributes.depth == 32;
+}
+}

@@ -16,3 +16,10 @@ constexpr DWORD ULW_ALPHA = 0x00000002;
 // The window stays as it is (FALSE with ERROR_INVALID_PARAMETER) when it is no layered window
 // of the calling thread, the size is empty or there are no pixels.
 BOOL UpdateLayeredWindowPixels(HWND window, const POINT* position, const SIZE& size, const uint32_t* pixels);
+
+namespace Platform
+{
+// Test hook: true when the window (of the calling thread) keeps its picture's alpha, made with
+// the server's 32-bit ARGB visual.
+bool LayeredWindowKeepsAlpha(HWND window);
+}

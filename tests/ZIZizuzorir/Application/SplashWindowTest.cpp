@@ -176,12 +176,15 @@ TEST_F(SplashWindowTest, AnimationsStepFourTimesASecondOnTheVirtualClock)
         if (!bar)
             bar = moved;
         Platform::WaitForVirtualTimeWaiters(1); // the animation's timer runs
+        EXPECT_EQ(moved, bar);
         Platform::ProgressBarState state = StateOf(bar);
         EXPECT_EQ(state.Position, c.start);
         EXPECT_EQ(state.Step, c.step);
         EXPECT_EQ(state.Moves, moves);
         for (int i = 1; i <= c.steps; ++i)
         {
+            // The clock moves only once the thread waits for its timer's next time.
+            Platform::WaitForVirtualTimeWaiters(1);
             Platform::AdvanceVirtualTime(250);
             ASSERT_EQ(Platform::WaitForProgressBarMoves(bar, ++moves), bar);
             EXPECT_EQ(StateOf(bar).Position, c.start + i * c.step);
