@@ -91,10 +91,8 @@ TEST_F(LayeredWindowTest, RefusesWhatIsNoPictureOfALayeredWindow)
         const uint32_t* pixels;
     };
     const Case cases[] = {
-        {plain, {kWidth, kHeight}, picture.data()},
-        {nullptr, {kWidth, kHeight}, picture.data()},
-        {layered, {0, kHeight}, picture.data()},
-        {layered, {kWidth, -1}, picture.data()},
+        {plain, {kWidth, kHeight}, picture.data()}, {nullptr, {kWidth, kHeight}, picture.data()},
+        {layered, {0, kHeight}, picture.data()},    {layered, {kWidth, -1}, picture.data()},
         {layered, {kWidth, kHeight}, nullptr},
     };
     for (const Case& c : cases)

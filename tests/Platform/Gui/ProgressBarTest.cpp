@@ -17,8 +17,8 @@ protected:
         INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
         ASSERT_TRUE(InitCommonControlsEx(&classes));
         ASSERT_TRUE(InitCommonControlsEx(&classes)); // again: nothing
-        bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_POPUP | WS_VISIBLE, 100, 100, 200, 16, nullptr,
-                              nullptr, nullptr, nullptr);
+        bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_POPUP | WS_VISIBLE, 100, 100, 200, 16, nullptr, nullptr,
+                              nullptr, nullptr);
         ASSERT_NE(bar, nullptr);
     }
 

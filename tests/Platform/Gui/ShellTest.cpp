@@ -79,8 +79,7 @@ TEST(Shell, StartsTheOpenerFoundOnPath)
     std::string record = TestSupport::MachineRoot() + "/opened";
     {
         std::ofstream script(folder + "/xdg-open");
-        script << "#!/bin/sh\nprintf '%s|' \"$@\" > " << record << ".tmp && mv " << record << ".tmp " << record
-               << "\n";
+        script << "#!/bin/sh\nprintf '%s|' \"$@\" > " << record << ".tmp && mv " << record << ".tmp " << record << "\n";
     }
     std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
     setenv("PATH", (folder + ":/usr/bin:/bin").c_str(), 1);
