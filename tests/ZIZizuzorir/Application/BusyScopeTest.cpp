@@ -1,9 +1,11 @@
-// The busy scope and the named cursors, on root windows whose native windows are scripted: no
+// The busy scope, the named cursors and the shell's open, on root windows whose native windows are scripted: no
 // display needed.
 #include "ZIZizuzorir/Application/BusyScope.h"
 
 #include "Platform/Gui/Cursors.h"
+#include "Platform/Gui/Shell.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
+#include "ZIZizuzorir/Application/OpenWithShell.h"
 #include "tests/support/Gui/RecordingStatusBar.h"
 #include "tests/support/Gui/ScriptedWindow.h"
 
@@ -182,5 +184,21 @@ TEST(NamedCursors, AreTheApplicationsCursors)
     RCPtr<MagnifyingApplication> app(new MagnifyingApplication);
     EXPECT_EQ(VX::GetNamedCursor(VX::UI_CURSOR_MAG), nullptr);
     EXPECT_EQ(VX::GetNamedCursor(VX::UI_CURSOR_WAIT), System(IDC_WAIT));
+}
+
+TEST(OpenWithShell, OpensThePathWithTheDesktopsOpener)
+{
+    std::vector<std::vector<std::string>> started;
+    bool opens = true;
+    Platform::ReplaceShellOpener([&](const std::vector<std::string>& arguments) {
+        started.push_back(arguments);
+        return opens;
+    });
+    EXPECT_EQ(VX::OpenWithShell(u"https://example.org/manual"), S_OK);
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", "https://example.org/manual"}}));
+    opens = false;
+    EXPECT_EQ(VX::OpenWithShell(u"/tmp/skins"), E_FAIL);
+    EXPECT_EQ(VX::OpenWithShell(u""), E_FAIL);
+    Platform::ReplaceShellOpener(nullptr);
 }
 }

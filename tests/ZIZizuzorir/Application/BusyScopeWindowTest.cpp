@@ -44,8 +44,7 @@ protected:
 
 bool Same(const Platform::ShownCursor& a, const Platform::ShownCursor& b)
 {
-    return a.Width == b.Width && a.Height == b.Height && a.HotX == b.HotX && a.HotY == b.HotY &&
-           a.Pixels == b.Pixels;
+    return a.Width == b.Width && a.Height == b.Height && a.HotX == b.HotX && a.HotY == b.HotY && a.Pixels == b.Pixels;
 }
 
 TEST_F(BusyScopeOnScreen, SwapsTheWindowsCursorForTheWaitCursorAndRestoresIt)
