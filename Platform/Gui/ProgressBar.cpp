@@ -104,8 +104,8 @@ LRESULT ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case PBM_SETRANGE:
         return ChangeBar(window, [&](ProgressBarState& bar) {
             LRESULT previous = MAKELRESULT(bar.Low, bar.High);
-            bar.Low = static_cast<short>(LOWORD(lParam));
-            bar.High = static_cast<short>(HIWORD(lParam));
+            bar.Low = LOWORD(lParam);
+            bar.High = HIWORD(lParam);
             bar.Position = Clamp(bar.Position, bar);
             return previous;
         });

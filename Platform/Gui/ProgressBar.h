@@ -12,7 +12,8 @@ struct INITCOMMONCONTROLSEX
 constexpr DWORD ICC_PROGRESS_CLASS = 0x00000020;
 inline constexpr LPCWSTR PROGRESS_CLASSW = u"msctls_progress32";
 
-// lParam: the range, low in the low word, high in the high word; the previous range.
+// lParam: the range, low in the low word, high in the high word (0 to 65535); the previous
+// range.
 constexpr UINT PBM_SETRANGE = WM_USER + 1;
 // wParam: the position, kept within the range; the previous position.
 constexpr UINT PBM_SETPOS = WM_USER + 2;
