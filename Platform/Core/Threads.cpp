@@ -56,8 +56,10 @@ public:
             mFinished = true;
         }
         mExitCode.store(result, std::memory_order_release);
-        mEnded.Set();
     }
+
+    // Signals the handle: the thread has ended.
+    void End() { mEnded.Set(); }
 
     DWORD WaitForId()
     {
@@ -158,16 +160,29 @@ private:
 
 thread_local DWORD currentThreadId = 0;
 
+// Signals the thread's handle once the rest of the thread is gone: made first on the thread, it
+// is destroyed after every other thread-local object (a GUI thread's windows and X connection
+// among them), so that whoever waits for the handle finds the thread's clean-up done.
+struct EndAtThreadExit
+{
+    std::shared_ptr<ThreadObject> Thread;
+    ~EndAtThreadExit()
+    {
+        if (Thread)
+            Thread->End();
+    }
+};
+
 void* ThreadEntry(void* argument)
 {
+    thread_local EndAtThreadExit end;
     // The new thread holds the object for as long as it runs, whatever happens to its handle.
-    std::shared_ptr<ThreadObject> self;
     {
         auto* handOver = static_cast<std::shared_ptr<ThreadObject>*>(argument);
-        self = std::move(*handOver);
+        end.Thread = std::move(*handOver);
         delete handOver;
     }
-    self->Run();
+    end.Thread->Run();
     return nullptr;
 }
 

@@ -39,4 +39,24 @@ bool ReadWindowPixels(HWND handle, std::vector<uint32_t>& pixels, int& width, in
     XDestroyImage(image);
     return true;
 }
+
+bool ReadScreenPixels(const RECT& area, std::vector<uint32_t>& pixels)
+{
+    Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
+    if (!x || area.right <= area.left || area.bottom <= area.top || area.left < 0 || area.top < 0 ||
+        area.right > DisplayWidth(x->Connection, x->Screen) || area.bottom > DisplayHeight(x->Connection, x->Screen))
+        return false;
+    int width = area.right - area.left, height = area.bottom - area.top;
+    XSync(x->Connection, False);
+    XImage* image = XGetImage(x->Connection, x->Root, area.left, area.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int column = 0; column < width; ++column)
+            pixels[static_cast<size_t>(y) * width + column] = Gui::GetArgb(image, x->DefaultVisual, column, y);
+    XDestroyImage(image);
+    return true;
+}
 }

@@ -21,6 +21,10 @@ void SynchronizeDisplay();
 // The window's client area as the X server holds it, one 0xFFRRGGBB value a pixel, row by
 // row. False for a window without X window or one that is not viewable.
 bool ReadWindowPixels(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+// The screen's pixels in the rectangle (screen coordinates) as the X server shows them, all
+// windows of every thread and process together, 0xFFRRGGBB row by row. False when the
+// rectangle is empty or does not lie wholly on the screen.
+bool ReadScreenPixels(const RECT& area, std::vector<uint32_t>& pixels);
 
 // Makes the check of the peers that reach this process's windows from other processes see the
 // user id `uid` in place of the peer's own; -1 ends it.

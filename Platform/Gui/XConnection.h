@@ -25,6 +25,11 @@ struct XConnection
     Atom NetWorkArea = 0;
     std::unordered_map<unsigned, Cursor> FontCursors;
     Cursor Blank = 0;
+    // The 32-bit ARGB visual of layered windows and its colour map, looked up on first need;
+    // null when the server has none.
+    bool ArgbLookedUp = false;
+    Visual* ArgbVisual = nullptr;
+    Colormap ArgbColormap = 0;
 };
 
 // The calling thread's connection; null (last error ERROR_NOT_READY) when no display can be
@@ -32,6 +37,8 @@ struct XConnection
 XConnection* Connection(ThreadState& thread);
 // Only when already open.
 XConnection* OpenConnection(ThreadState& thread);
+// The server's 32-bit ARGB visual (and a colour map of it); false when it has none.
+bool FindArgbVisual(XConnection& x);
 // Destroys the given top-level X windows and closes the connection.
 void CloseConnection(ThreadState& thread, const std::vector<unsigned long>& windows);
 }

@@ -94,11 +94,22 @@ unsigned long CreateXWindow(ThreadState& thread, const WindowRecord& window)
     attributes.override_redirect =
         !window.Parent && (window.Style & WS_POPUP) && (window.Style & WS_CAPTION) != WS_CAPTION;
     unsigned long mask = CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect;
+    // A layered window's picture keeps its alpha where the server has a visual for it.
+    int depth = CopyFromParent;
+    Visual* visual = CopyFromParent;
+    if (!window.Parent && (window.ExStyle & WS_EX_LAYERED) && FindArgbVisual(*x))
+    {
+        depth = 32;
+        visual = x->ArgbVisual;
+        attributes.colormap = x->ArgbColormap;
+        attributes.border_pixel = 0;
+        mask |= CWColormap | CWBorderPixel;
+    }
     int width = std::max<LONG>(1, window.Client.right - window.Client.left);
     int height = std::max<LONG>(1, window.Client.bottom - window.Client.top);
     ::Window created = XCreateWindow(display, ParentXWindow(*x, window), window.Client.left, window.Client.top,
-                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, mask, &attributes);
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 0, depth, InputOutput,
+                                     visual, mask, &attributes);
     if (!created)
         return 0;
     if (!window.Parent)

@@ -2,6 +2,7 @@
 
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 
 #include <algorithm>
@@ -540,7 +541,7 @@ HCURSOR LRootWindow::SetCursor(HCURSOR cursor)
         return nullptr;
     if (!cursor)
         if (LFrameworkApp* app = LFrameworkApp::GetInstance())
-            cursor = app->GetNamedCursor(u"UI_CURSOR_ARROW");
+            cursor = app->GetNamedCursor(UI_CURSOR_DEFAULT);
     return mWindowServices->SetCursor(cursor);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace
 {
 struct Work
@@ -59,6 +61,37 @@ TEST(Threads, ClosingTheHandleOfARunningThreadLetsItFinish)
     EXPECT_TRUE(CloseHandle(thread));
     SetEvent(work.gate);
     EXPECT_EQ(WaitForSingleObject(work.done, INFINITE), WAIT_OBJECT_0);
+}
+
+// A thread-local object of the thread's, whose clean-up the waiter must find done.
+struct ThreadCleanUp
+{
+    std::atomic<bool>* done = nullptr;
+    ~ThreadCleanUp()
+    {
+        if (done)
+            done->store(true);
+    }
+};
+
+DWORD WorkWithCleanUp(LPVOID parameter)
+{
+    thread_local ThreadCleanUp cleanUp;
+    cleanUp.done = static_cast<std::atomic<bool>*>(parameter);
+    return 0;
+}
+
+TEST(Threads, TheHandleIsSignalledOnlyOnceTheThreadsCleanUpIsDone)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        std::atomic<bool> done{false};
+        HANDLE thread = CreateThread(nullptr, 0, WorkWithCleanUp, &done, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        EXPECT_TRUE(done.load());
+        CloseHandle(thread);
+    }
 }
 
 TEST(Threads, PrioritiesOfWindowsAreAcceptedOthersRefused)

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 
 #include "tests/ZIZizuzorir/Notification/NotificationTestSupport.h"
+#include "tests/support/Gui/RecordingStatusBar.h"
 #include "tests/support/Gui/ScriptedWindow.h"
 #include "tests/support/Gui/TestApplication.h"
 
@@ -10,7 +11,6 @@
 #include "Platform/Gui/Messages.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
-#include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -312,30 +312,8 @@ TEST(FrameworkApp, TheSavedSkinIndexFallsBackOnTheFactorysIndex)
     }
 }
 
-class RecordingStatusBar : public VX::LStatusBar
-{
-public:
-    RecordingStatusBar() : VX::LStatusBar(nullptr, u"statusBar") {}
-    HRESULT SetStatusText(const VX::StringW& text) override
-    {
-        calls.push_back("set " + Narrow(text));
-        return S_OK;
-    }
-    HRESULT PostStatusText(const VX::StringW& text) override
-    {
-        calls.push_back("post " + Narrow(text));
-        return 1;
-    }
-    void GetDefaultText(VX::StringW& text) override { text = u"Ready"; }
-    Strings calls;
-};
-
-class StatusBarApplication : public TestApplication
-{
-public:
-    void GetStatusBar(RCPtr<VX::LStatusBar>& statusBar) override { statusBar = bar; }
-    RCPtr<RecordingStatusBar> bar;
-};
+using TestSupport::Gui::RecordingStatusBar;
+using TestSupport::Gui::StatusBarApplication;
 
 TEST(FrameworkApp, StatusTextsNeedTheMainWindowAndAStatusBar)
 {

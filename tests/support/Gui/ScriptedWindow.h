@@ -51,7 +51,12 @@ public:
         ++focusRequests;
         return S_OK;
     }
-    HCURSOR SetCursor(HCURSOR) override { return nullptr; }
+    HCURSOR SetCursor(HCURSOR cursor) override
+    {
+        HCURSOR previous = shownCursor;
+        shownCursor = cursor;
+        return previous;
+    }
     void GetCursorPos(Point& point) override { point = cursor; }
     uint32_t GetMouseButtons() override { return buttons; }
     HWND GetNativeHandle() override { return nullptr; }
@@ -62,6 +67,7 @@ public:
     bool focused = false;
     uint32_t buttons = 0;
     Point cursor;
+    HCURSOR shownCursor = nullptr;
     Point origin; // of the client area on the screen
     Point size{200, 100};
     std::vector<int32_t> closes;

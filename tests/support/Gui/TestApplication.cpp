@@ -10,6 +10,7 @@
 #include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/WindowState.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "tests/support/TestRoot.h"
 
@@ -50,9 +51,9 @@ void TestApplication::ReceiveNotification(const RCPtr<VX::LNotificationDistribut
     PostQuitMessage(0);
 }
 
-HCURSOR TestApplication::GetNamedCursor(const WCHAR*)
+HCURSOR TestApplication::GetNamedCursor(const WCHAR* name)
 {
-    return LoadCursorW(nullptr, IDC_ARROW);
+    return VX::LoadSystemNamedCursor(name);
 }
 
 uint16_t TestApplication::GetLanguageID()

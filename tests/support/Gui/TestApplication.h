@@ -38,7 +38,7 @@ public:
     void GetVersionFolderName(VX::StringW& name) override { name = u"1_0_0"; }
     void GetFileVersionString(VX::StringW& version) override { GetVersionString(version); }
     void GetRootControlName(VX::StringW& name) override { name = u"mainControl"; }
-    // The arrow, whatever the name.
+    // The system cursors by name, as an application without cursors of its own.
     HCURSOR GetNamedCursor(const WCHAR* name) override;
     uint16_t GetLanguageID() override;
     HRESULT GetSystemFont(VX::StringW& family, float& size, int32_t& style) override;

@@ -1,0 +1,28 @@
+#pragma once
+// The shell's "open" verb: a document, folder or web address opened with the desktop's
+// preferred program, which `xdg-open` finds. The opener is started with an argument list, never
+// through a shell, so that no character of the path can change what runs.
+#include "Platform/Gui/GuiTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Results of ShellExecuteW of 32 and below.
+constexpr int SE_ERR_FNF = 2;
+constexpr int SE_ERR_NOASSOC = 31;
+
+// With the verb "open" (or none) and neither parameters nor a directory: starts the opener
+// for `file` and returns at once with a value above 32. SE_ERR_FNF when the opener cannot be
+// started, SE_ERR_NOASSOC for any other verb or for parameters or a directory. `window` and
+// `show` are not used.
+HINSTANCE ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show);
+
+namespace Platform
+{
+// Starts a program with these arguments (the first is the program); true when it started.
+using ShellOpener = std::function<bool(const std::vector<std::string>& arguments)>;
+// Test hook: ShellExecuteW calls `opener` in place of starting the program; an empty one
+// brings back the default, which runs the program found on PATH and reaps it when it ends.
+void ReplaceShellOpener(ShellOpener opener);
+}

@@ -1,0 +1,101 @@
+// The shell's "open": the opener's argument list, and the real opener started from PATH.
+#include "Platform/Gui/Shell.h"
+
+#include "tests/support/Eventually.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+using Arguments = std::vector<std::string>;
+
+intptr_t Open(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters = nullptr, LPCWSTR directory = nullptr)
+{
+    return reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, verb, file, parameters, directory, 1));
+}
+
+class ShellTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Platform::ReplaceShellOpener([this](const Arguments& arguments) {
+            started.push_back(arguments);
+            return opens;
+        });
+    }
+    void TearDown() override { Platform::ReplaceShellOpener(nullptr); }
+
+    std::vector<Arguments> started;
+    bool opens = true;
+};
+
+TEST_F(ShellTest, OpensWithTheOpenerAsOneArgument)
+{
+    struct Case
+    {
+        LPCWSTR verb;
+        LPCWSTR file;
+        Arguments arguments;
+    };
+    const Case cases[] = {
+        {u"open", u"https://example.org/a b?x=1&y=$(id)", {"xdg-open", "https://example.org/a b?x=1&y=$(id)"}},
+        {nullptr, u"/tmp/it's; rm -rf ~", {"xdg-open", "/tmp/it's; rm -rf ~"}},
+        {u"", u"Mappe \u00e4", {"xdg-open", "Mappe \xC3\xA4"}},
+        {u"open", u"--help", {"xdg-open", "./--help"}}, // not one of the opener's options
+    };
+    for (const Case& c : cases)
+    {
+        started.clear();
+        EXPECT_GT(Open(c.verb, c.file), 32);
+        EXPECT_EQ(started, std::vector<Arguments>{c.arguments});
+    }
+}
+
+TEST_F(ShellTest, FailsForWhatItCannotOpen)
+{
+    EXPECT_EQ(Open(u"edit", u"/tmp/a.txt"), SE_ERR_NOASSOC);
+    EXPECT_EQ(Open(u"open", u"/tmp/a.txt", u"-x"), SE_ERR_NOASSOC);
+    EXPECT_EQ(Open(u"open", u"/tmp/a.txt", nullptr, u"/tmp"), SE_ERR_NOASSOC);
+    EXPECT_EQ(Open(u"open", u""), SE_ERR_NOASSOC);
+    EXPECT_EQ(Open(u"open", nullptr), SE_ERR_NOASSOC);
+    EXPECT_TRUE(started.empty());
+    opens = false;
+    EXPECT_EQ(Open(u"open", u"/tmp/a.txt"), SE_ERR_FNF);
+}
+
+// The default opener: the program named xdg-open on PATH, here a script that writes down its
+// arguments.
+TEST(Shell, StartsTheOpenerFoundOnPath)
+{
+    std::string folder = TestSupport::MachineRoot() + "/bin";
+    std::filesystem::create_directories(folder);
+    std::string record = TestSupport::MachineRoot() + "/opened";
+    {
+        std::ofstream script(folder + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|' \"$@\" > " << record << ".tmp && mv " << record << ".tmp " << record << "\n";
+    }
+    std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+    setenv("PATH", (folder + ":/usr/bin:/bin").c_str(), 1);
+
+    EXPECT_GT(Open(u"open", u"/tmp/a b;c"), 32);
+    std::string opened;
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        std::ifstream in(record);
+        std::stringstream text;
+        text << in.rdbuf();
+        opened = text.str();
+        return !opened.empty();
+    }));
+    EXPECT_EQ(opened, "/tmp/a b;c|");
+
+    setenv("PATH", TestSupport::MachineRoot().c_str(), 1); // no opener there
+    EXPECT_EQ(Open(u"open", u"/tmp/a"), SE_ERR_FNF);
+}
+}
