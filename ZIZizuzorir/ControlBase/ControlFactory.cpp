@@ -6,16 +6,16 @@
 
 namespace VX
 {
-LControlFactory::LControlFactory(const StringW& source)
-    : mSource(source), mSkinSourceRoot(SkinUtils::GetSkinSourceRoot())
+LControlFactory::LControlFactory(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage)
+    : mSource(source), mXmlStorage(std::move(xmlStorage)), mSkinSourceRoot(SkinUtils::GetSkinSourceRoot())
 {
 }
 
 LControlFactory::~LControlFactory() = default;
 
-RCPtr<LControlFactory> LControlFactory::Create(const StringW& source)
+RCPtr<LControlFactory> LControlFactory::Create(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage)
 {
-    return new LControlFactory(source);
+    return new LControlFactory(source, std::move(xmlStorage));
 }
 
 HRESULT LControlFactory::RegisterControlCreateFunction(const StringW& typeName, CreateFunction function)

@@ -19,6 +19,13 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
     return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error);
 }
 
+HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name)
+{
+    (void)descriptor;
+    (void)name;
+    return E_NOTIMPL;
+}
+
 std::vector<uint8_t> JsonSkinStore::ReadFile(const StringW& path)
 {
     File file;

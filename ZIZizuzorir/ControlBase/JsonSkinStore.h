@@ -27,6 +27,10 @@ public:
     HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
                                       std::string* error = nullptr) const;
 
+    // Writes the description `name` and the string-id header into the root folder: 0 (1
+    // when the header was already up to date); E_FAIL, with the failing step logged.
+    HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name);
+
     // The whole file; raises the runtime error "failed to read file" when it cannot be opened
     // or read completely.
     static std::vector<uint8_t> ReadFile(const StringW& path);
