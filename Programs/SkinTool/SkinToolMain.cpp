@@ -1,5 +1,6 @@
 // tolvar-skin: looks at skin descriptions, for tests, people and skin authors.
 #include "Programs/SkinTool/SkinDump.h"
+#include "ZIZizuzorir/System/DebugStream.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // What the skin storage logs (why a description did not load) goes to standard error.
+    DebugOutput::OpenConsole();
     std::string text, error;
     if (SkinTool::DumpSkinSource(VX::StringW(argv[2]), text, error) != 0)
     {

@@ -13,8 +13,8 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
     const StringW& root = mSkinSourceRoot.IsEmpty() ? source : mSkinSourceRoot;
     mJsonStore.SetRootFolder(root);
     std::string error;
-    HRESULT result =
-        mJsonStore.LoadApplicationDescriptor(mApplicationDescriptor, JsonSkinStore::ApplicationDescriptionName(), &error);
+    HRESULT result = mJsonStore.LoadApplicationDescriptor(mApplicationDescriptor,
+                                                          JsonSkinStore::ApplicationDescriptionName(), &error);
     if (result >= 0)
     {
         mUILanguage = ChooseLanguage(mApplicationDescriptor->GetStringTables(), languageId);

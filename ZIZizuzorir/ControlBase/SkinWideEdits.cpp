@@ -38,8 +38,7 @@ RCPtr<LookDescriptorList> LooksOverBases(const LookDescriptorList* edited, const
     {
         const LLookDescriptor* base = edited->GetAt(i)->Get();
         RCPtr<LLookDescriptor> look = base ? LLookDescriptor::Create(base->mBase) : nullptr;
-        const LLookDescriptor* before =
-            previous && i < previous->GetCount() ? previous->GetAt(i)->Get() : nullptr;
+        const LLookDescriptor* before = previous && i < previous->GetCount() ? previous->GetAt(i)->Get() : nullptr;
         if (look && before)
             look->SetParts(before->mClientPart, before->mNonClientList, before->mTextDescriptor);
         looks->Add(look);
@@ -61,8 +60,8 @@ int32_t LControlDescriptor::RenameClass(const StringW& oldClassName, const Strin
                 descriptor->mClassName = newClassName;
                 descriptor->mCreateFunction = nullptr;
                 if (LSkinDescriptor* skin = descriptor->mSkinDescriptor.Get())
-                    if (RCPtr<LSkinIdentifier> identifier = LSkinIdentifier::FindOrCreate(
-                            newClassName, skin->GetSkinIdentifier()->GetSkinName()))
+                    if (RCPtr<LSkinIdentifier> identifier =
+                            LSkinIdentifier::FindOrCreate(newClassName, skin->GetSkinIdentifier()->GetSkinName()))
                         skin->SetSkinIdentifier(identifier);
             }
             ++counted;
@@ -114,8 +113,8 @@ int32_t LControlDescriptor::PropagateDescriptor(const RCPtr<LControlIdentifier>&
         edited.mCreateParams ? new LCreateParamTable(edited.mCreateParams->GetParams()) : nullptr;
     const RCPtr<LLayoutDescriptor> layout = edited.mLayout ? edited.mLayout->Clone() : nullptr;
     const RCPtr<LFontDescriptor> font = edited.mFont ? edited.mFont->Clone() : nullptr;
-    const RCPtr<LSkinDescriptor> skin = edited.mSkinDescriptor ? edited.mSkinDescriptor->Clone(StringW(), false)
-                                                               : nullptr;
+    const RCPtr<LSkinDescriptor> skin =
+        edited.mSkinDescriptor ? edited.mSkinDescriptor->Clone(StringW(), false) : nullptr;
     int32_t counted = 0;
     for (const RCPtr<LControlDescriptor>& descriptor : Walked(excluded))
     {
@@ -148,7 +147,8 @@ int32_t LControlDescriptor::PropagateSkinDescriptor(const RCPtr<LSkinIdentifier>
         LSkinDescriptor* target = descriptor->mSkinDescriptor.Get();
         if (!target || target->GetSkinIdentifier() != skin)
             continue;
-        target->SetLookDescriptors(LooksOverBases(edited.GetLookDescriptors().Get(), target->GetLookDescriptors().Get()));
+        target->SetLookDescriptors(
+            LooksOverBases(edited.GetLookDescriptors().Get(), target->GetLookDescriptors().Get()));
         if (edited.GetSubControls())
         {
             replaced.push_back(target->GetSubControls());

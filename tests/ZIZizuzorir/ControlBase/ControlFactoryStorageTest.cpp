@@ -86,11 +86,20 @@ TEST_F(ControlFactoryStorageTest, TheXmlStorageIsAskedOnlyWhenNoJsonDescriptionL
         {json, "", 0, 2, 0, {}},
         {empty, json, 0, 2, 0, {}},
         // None: the XML storage reads the source (not the root), and fails.
-        {empty, "", E_FAIL, 0, -1,
+        {empty,
+         "",
+         E_FAIL,
+         0,
+         -1,
          {"SetSource " + empty,
           "LoadStringTables " + empty + "/StringTables.xml " + empty + "/FrameworkStrings.xml 1031"}},
-        {json, empty, E_FAIL, 0, -1,
-         {"SetSource " + json, "LoadStringTables " + json + "/StringTables.xml " + json + "/FrameworkStrings.xml 1031"}},
+        {json,
+         empty,
+         E_FAIL,
+         0,
+         -1,
+         {"SetSource " + json,
+          "LoadStringTables " + json + "/StringTables.xml " + json + "/FrameworkStrings.xml 1031"}},
         // The test program holds no description resource.
         {"::", "", E_FAIL, 0, -1, {"SetSource ::", "LoadStringTables ::APP_STRINGS ::FRAMEWORK_STRINGS 1031"}},
     };
@@ -162,8 +171,8 @@ TEST_F(ControlFactoryStorageTest, XmlSkinsBecomeApplicationSkinsWithTheTablesOfT
         EXPECT_EQ(root, *skin.GetControlDescriptors().GetAt(0));
         ASSERT_TRUE(skin.GetStringTable());
         EXPECT_EQ(7, skin.GetStringTable()->locale);
-        EXPECT_EQ(1u, skin.GetStringTable()->entries.count(W(application == std::u16string(u"First") ? u"FIRST"
-                                                                                                      : u"SECOND")));
+        EXPECT_EQ(1u, skin.GetStringTable()->entries.count(
+                          W(application == std::u16string(u"First") ? u"FIRST" : u"SECOND")));
         ASSERT_TRUE(ok->mStringTable);
         EXPECT_EQ(7, ok->mStringTable->locale);
         EXPECT_EQ(0, factory->GetCurrentSkinIndex());

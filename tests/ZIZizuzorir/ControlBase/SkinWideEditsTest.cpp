@@ -187,8 +187,9 @@ TEST_F(SkinWideEditsTest, CopyingLooksReachesEveryPosition)
     {
         overrides.push_back(Client(ColorPart({0, float(i) / 4, 0, 1}, {4, 4})));
         three->Add(LookOf(base));
-        three->GetAt(static_cast<uint32_t>(i))->Get()->SetParts(overrides.back(), LNonClientList::GetEmpty(),
-                                                                LLookTextDescriptor::GetNoText());
+        three->GetAt(static_cast<uint32_t>(i))
+            ->Get()
+            ->SetParts(overrides.back(), LNonClientList::GetEmpty(), LLookTextDescriptor::GetNoText());
     }
 
     EXPECT_EQ(E_INVALIDARG, skin->CopyLooksFrom(nullptr));
@@ -314,8 +315,8 @@ TEST_F(ApplicationTablesTest, EqualityIgnoresTheCaseOfSkinNamesButNotOfTheApplic
         bool sameSkins;
         bool equal;
     } cases[] = {
-        {u"App", u"Large", true, true},   {u"App", u"LARGE", true, true},   {u"app", u"Large", true, false},
-        {u"App", u"Small", true, false},  {u"App", u"Large", false, false},
+        {u"App", u"Large", true, true},  {u"App", u"LARGE", true, true},   {u"app", u"Large", true, false},
+        {u"App", u"Small", true, false}, {u"App", u"Large", false, false},
     };
     for (const auto& c : cases)
     {
