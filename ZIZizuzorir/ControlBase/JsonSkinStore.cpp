@@ -1,6 +1,8 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/System/DebugStream.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <stdexcept>
@@ -21,9 +23,18 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
 
 HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name)
 {
-    (void)descriptor;
-    (void)name;
-    return E_NOTIMPL;
+    HRESULT result = JsonSkinWriter::SaveApplicationFiles(descriptor, mRootFolder, name, true);
+    if (result < 0)
+        return result;
+    try
+    {
+        return WriteStringTablesHeader(descriptor);
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "skin: writing StringTables.h failed: " << error.what() << std::endl;
+        return E_FAIL;
+    }
 }
 
 std::vector<uint8_t> JsonSkinStore::ReadFile(const StringW& path)

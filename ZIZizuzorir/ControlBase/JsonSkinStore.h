@@ -27,9 +27,20 @@ public:
     HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
                                       std::string* error = nullptr) const;
 
-    // Writes the description `name` and the string-id header into the root folder: 0 (1
-    // when the header was already up to date); E_FAIL, with the failing step logged.
+    // Writes the description `name` with its skin files into the root folder (JsonSkinWriter),
+    // then the string-id header: 0, or 1 when the header was up to date already; E_FAIL, with
+    // the failing step logged.
     HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name);
+
+    // "StringTables.h" in the generated-code folder of the skin source root: a constant
+    // `SID_<id>` for every string id of the application, valued the id. 0 when written, 1
+    // when it held that text already (it is then left untouched); E_FAIL, nothing written,
+    // when two ids give one identifier. Raises when the folder or file cannot be written.
+    static HRESULT WriteStringTablesHeader(const RCPtr<LApplicationDescriptor>& application);
+    // The header's text; E_FAIL when two ids give one identifier.
+    static HRESULT MakeStringTablesHeader(const LApplicationDescriptor& application, std::string& text);
+    // The identifier of an id: every character outside A-Z, a-z, 0-9 and "_" becomes "_".
+    static std::string MakeStringIdName(const std::string& id);
 
     // The whole file; raises the runtime error "failed to read file" when it cannot be opened
     // or read completely.

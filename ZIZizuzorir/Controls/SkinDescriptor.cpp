@@ -47,6 +47,7 @@ RCPtr<LSkinDescriptor> LSkinDescriptor::Clone(const StringW& skinName, bool base
         copy->mLooks = looks;
     }
     copy->mSubControls = mSubControls;
+    copy->mStoredExternally = mStoredExternally;
     return copy;
 }
 

@@ -71,6 +71,9 @@ public:
 
     static const RegisteredList<LSkinDescriptor>& GetRegistered();
 
+    // Kept in a control skin file of its own rather than in the document that uses it.
+    bool mStoredExternally = false;
+
 private:
     friend class RegisteredList<LSkinDescriptor>;
 
