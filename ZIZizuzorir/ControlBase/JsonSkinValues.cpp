@@ -51,9 +51,8 @@ Json Position(const LayoutPosition& position)
     Json record = Json::object();
     record["anchor"] = Real(position.anchor);
     record["docked"] = position.docked;
-    record["reference"] = position.reference == kPositionSibling
-                              ? ToUtf8(position.referenceName)
-                              : Choice(position.reference, {"parent", "client"});
+    record["reference"] = position.reference == kPositionSibling ? ToUtf8(position.referenceName)
+                                                                 : Choice(position.reference, {"parent", "client"});
     record["relOffset"] = Real(position.relOffset);
     record["absOffset"] = position.absOffset;
     return record;
@@ -62,8 +61,8 @@ Json Position(const LayoutPosition& position)
 Json Size(const LayoutSize& size)
 {
     Json record = Json::object();
-    record["reference"] =
-        size.reference == kSizeSibling ? ToUtf8(size.referenceName) : Choice(size.reference, {"parent", "client", "self"});
+    record["reference"] = size.reference == kSizeSibling ? ToUtf8(size.referenceName)
+                                                         : Choice(size.reference, {"parent", "client", "self"});
     record["relOffset"] = Real(size.relOffset);
     record["absOffset"] = size.absOffset;
     return record;

@@ -121,8 +121,8 @@ HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>
     }
 }
 
-HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder,
-                                                int32_t folder, bool collectExternal, SavedSet& saved)
+HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
+                                                bool collectExternal, SavedSet& saved)
 {
     try
     {
@@ -355,7 +355,8 @@ void JsonSkinWriter::WriteSections(Json& document) const
 {
     Section(document, "colorizers", mColorizers,
             [](const StringW&, const LColorizer& colorizer) { return WriteColorizer(colorizer); });
-    Section(document, "parts", mParts, [](const StringW&, const LVisualPartDescriptor& part) { return WritePart(part); });
+    Section(document, "parts", mParts,
+            [](const StringW&, const LVisualPartDescriptor& part) { return WritePart(part); });
     Section(document, "nonClientLists", mNonClientLists,
             [](const StringW&, const LNonClientList& list) { return WriteNonClientList(list); });
     Section(document, "looks", mLooks,
