@@ -45,9 +45,9 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     fs::path target = Target("saved");
     auto saved = SkinTool({"save", kFixture, target.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
-    EXPECT_EQ(Files(target), (std::set<std::string>{"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
-                                                    "GeneratedCode/StringTables.h", "Images/corner.png",
-                                                    "Images/knob.png"}));
+    EXPECT_EQ(Files(target),
+              (std::set<std::string>{"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
+                                     "GeneratedCode/StringTables.h", "Images/corner.png", "Images/knob.png"}));
     SkinToolTest::ExpectText(SKIN_TOOL_TESTS "/ExpectedApplication.dsc", "SavedApplication",
                              SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
 
@@ -74,9 +74,9 @@ TEST(SkinSave, TheGeneratedHeaderCompiles)
     ASSERT_EQ(SkinTool({"save", kFixture, target.string()}).ExitCode, 0);
     fs::path compatibility = target / "tchar.h";
     std::ofstream(compatibility) << "using _TCHAR = char;\n#define _T(text) text\n";
-    auto compiled = TestSupport::RunProgram(
-        "/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-include", compatibility.string(), "-x", "c++",
-                         (target / "GeneratedCode/StringTables.h").string()});
+    auto compiled =
+        TestSupport::RunProgram("/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-include", compatibility.string(),
+                                                 "-x", "c++", (target / "GeneratedCode/StringTables.h").string()});
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
 }
 
