@@ -103,6 +103,15 @@ public:
     // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
     // own descriptor is not touched.
     HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor);
+    // The skin editor's view of the storage the description came from: the skin images and
+    // an image's path from the JSON store (storage kind 2) or the XML storage (kind 1), none
+    // otherwise; the names of the shared looks, non-client lists and parts from the JSON
+    // store whatever the kind.
+    StringArrayT GetImageFileNames() const;
+    StringW GetImagePath(const StringW& imageName) const;
+    static StringArrayT GetLookNames() { return JsonSkinStore::GetLookNames(); }
+    static StringArrayT GetNonClientListNames() { return JsonSkinStore::GetNonClientListNames(); }
+    static StringArrayT GetVisualPartNames() { return JsonSkinStore::GetVisualPartNames(); }
     // The framework's built-in string table, made anew on every call.
     static RCPtr<LStringTable> GetFrameworkStringTable();
     // The string table of the control's direct child of that name; null without such a child.

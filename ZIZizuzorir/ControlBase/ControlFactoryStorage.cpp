@@ -77,6 +77,24 @@ HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescr
     return mJsonStore.SaveApplicationDescriptor(descriptor, JsonSkinStore::ApplicationDescriptionName());
 }
 
+StringArrayT LControlFactory::GetImageFileNames() const
+{
+    if (mStorageKind == kStorageJson)
+        return JsonSkinStore::GetImageFileNames();
+    if (mStorageKind == kStorageXml && mXmlStorage)
+        return mXmlStorage->GetImageFileNames();
+    return StringArrayT();
+}
+
+StringW LControlFactory::GetImagePath(const StringW& imageName) const
+{
+    if (mStorageKind == kStorageJson)
+        return GetSkinImagePath(imageName);
+    if (mStorageKind == kStorageXml && mXmlStorage)
+        return mXmlStorage->GetImagePath(imageName);
+    return StringW();
+}
+
 RCPtr<LStringTable> LControlFactory::GetFrameworkStringTable()
 {
     // A copy: a caller may switch its language without changing the process's shared table.

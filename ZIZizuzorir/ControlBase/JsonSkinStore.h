@@ -4,6 +4,7 @@
 // sets before every load: the skin source folder, or "::" for the program's resources. GUI
 // thread only.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ public:
     // The identifier of an id: every character outside A-Z, a-z, 0-9 and "_" becomes "_".
     static std::string MakeStringIdName(const std::string& id);
 
+    // The ".png" images of the skin source root's "Images" and "SharedComponents/Images"
+    // folders, with extension, each once, ascending by code units.
+    static StringArrayT GetImageFileNames();
+    // The names (without extension) of the shared ".lkd", ".ncl" and ".vpt" files, in the
+    // order the folder lists them. Regular files only, symbolic links skipped.
+    static StringArrayT GetLookNames();
+    static StringArrayT GetNonClientListNames();
+    static StringArrayT GetVisualPartNames();
+
     // The whole file; raises the runtime error "failed to read file" when it cannot be opened
     // or read completely.
     static std::vector<uint8_t> ReadFile(const StringW& path);
@@ -49,4 +59,8 @@ public:
 private:
     StringW mRootFolder;
 };
+
+// The path of a skin image in the skin source root's "Images" folder, else in its shared
+// images folder; empty when in neither, or when the name is not one file name.
+StringW GetSkinImagePath(const StringW& imageName);
 }

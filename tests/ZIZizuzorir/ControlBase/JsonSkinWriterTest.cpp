@@ -40,8 +40,8 @@ RCPtr<LAppSkin> Skin(const char16_t* name, const std::vector<std::pair<const cha
     for (const auto& [id, language] : ids)
         entries[StringW(id)].texts[language] = StringW(u"text");
     RCPtr<LAppSkin> skin;
-    LAppSkin::Create(skin, AppSkinName(StringW(name), {}), nullptr, ids.empty() ? nullptr : LStringTable::Create(entries),
-                     {});
+    LAppSkin::Create(skin, AppSkinName(StringW(name), {}), nullptr,
+                     ids.empty() ? nullptr : LStringTable::Create(entries), {});
     return skin;
 }
 
@@ -149,7 +149,8 @@ TEST_F(JsonSkinWriting, TheHeaderNamesEveryIdOnce)
     } cases[] = {
         {{}, 0, ""},
         {{{u"EDIT.CUT-2", 9}}, 0, "StringID SID_EDIT_CUT_2 = _T(\"EDIT.CUT-2\");\n"},
-        {{{u"A", 9}, {u"LONG_ID", 9}}, 0,
+        {{{u"A", 9}, {u"LONG_ID", 9}},
+         0,
          "StringID SID_A       = _T(\"A\");\nStringID SID_LONG_ID = _T(\"LONG_ID\");\n"},
         {{{u"SAY\"HI\\", 9}}, 0, "StringID SID_SAY_HI_ = _T(\"SAY\\\"HI\\\\\");\n"},
         {{{u"A.B", 9}, {u"A_B", 9}}, E_FAIL, ""}, // one identifier for two ids
@@ -182,8 +183,8 @@ TEST_F(JsonSkinWriting, TheHeaderIsRewrittenOnlyWhenItsTextChanges)
 
     // Ids that collide write nothing.
     fs::remove(header);
-    EXPECT_EQ(E_FAIL, JsonSkinStore::WriteStringTablesHeader(
-                          Application(u"App", {Skin(u"Main", {{u"A.B", 9}, {u"A-B", 9}})})));
+    EXPECT_EQ(E_FAIL,
+              JsonSkinStore::WriteStringTablesHeader(Application(u"App", {Skin(u"Main", {{u"A.B", 9}, {u"A-B", 9}})})));
     EXPECT_FALSE(fs::exists(header));
 }
 }
