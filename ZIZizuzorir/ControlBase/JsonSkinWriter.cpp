@@ -244,7 +244,7 @@ JsonSkin::Json JsonSkinWriter::SkinDocument(const LSkinDescriptor* skin)
         Fail("skin descriptor is nullptr");
     ClearRegistries();
     Json subControls = SubControls(*skin, true);
-    CollectLooks(*skin);
+    RegisterLooks(skin->GetLookDescriptors().Get());
     CollectResources();
     Json document = Json::object();
     document["version"] = 1;
@@ -293,49 +293,12 @@ void JsonSkinWriter::CollectControl(const LControlDescriptor& control)
     const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
     if (!skin || (skin->mStoredExternally && !mCollectExternal))
         return;
-    StringW key = ControlSkinKey(control.GetClassName(), skin->GetSkinIdentifier()->GetSkinName());
-    if (!mControlSkins.emplace(key, const_cast<LControlDescriptor*>(&control)).second)
+    if (!RegisterControlSkin(const_cast<LControlDescriptor*>(&control)))
         return;
-    CollectLooks(*skin);
     const ControlDescriptorList* list = skin->GetSubControls().Get();
     for (uint32_t i = 0; list && i < list->GetCount(); ++i)
         if (const LControlDescriptor* child = list->GetAt(i)->Get())
             CollectControl(*child);
-}
-
-void JsonSkinWriter::CollectLooks(const LSkinDescriptor& skin)
-{
-    const LookDescriptorList* looks = skin.GetLookDescriptors().Get();
-    for (uint32_t i = 0; looks && i < looks->GetCount(); ++i)
-        if (const LLookDescriptor* look = looks->GetAt(i)->Get(); look && look->mBase)
-            mLooks.emplace(look->mBase->GetName(), const_cast<LLookDescriptor*>(look));
-}
-
-void JsonSkinWriter::CollectResources()
-{
-    auto addPart = [this](const RCPtr<LVisualPartDescriptor>& part) {
-        if (part)
-            mParts.emplace(part->GetName(), part);
-    };
-    for (const auto& [name, look] : mLooks)
-    {
-        const LLookDescriptorBase& base = *look->mBase;
-        if (base.GetClientPart())
-            addPart(base.GetClientPart()->GetDescriptor());
-        if (base.GetNonClientList())
-            mNonClientLists.emplace(base.GetNonClientList()->GetName(), base.GetNonClientList());
-        if (base.GetTextDescriptor())
-            addPart(base.GetTextDescriptor()->mForegroundPart);
-    }
-    for (const auto& [name, list] : mNonClientLists)
-    {
-        const ConstRCPtrArray<LDockedPart>& docked = list->GetDockedParts();
-        for (uint32_t i = 0; i < docked.GetCount(); ++i)
-            addPart(docked.GetAt(i)->Get()->GetDescriptor());
-    }
-    for (const auto& [name, part] : mParts)
-        if (part->GetColorizer())
-            mColorizers.emplace(part->GetColorizer()->GetName(), part->GetColorizer());
 }
 
 void JsonSkinWriter::SaveExternalControls()

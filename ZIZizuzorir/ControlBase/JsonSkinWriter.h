@@ -63,9 +63,9 @@ private:
     Json SkinDocument(const LSkinDescriptor* skin);
     Json SubControls(const LSkinDescriptor& skin, bool collect);
     Json SubControlEntry(const LControlDescriptor& control);
+    // Registers the control skin and, below it, those of its sub-controls; external ones only
+    // when this document collects them.
     void CollectControl(const LControlDescriptor& control);
-    void CollectLooks(const LSkinDescriptor& skin);
-    void CollectResources();
     void SaveExternalControls();
     void WriteSections(Json& document) const;
     Json ControlEntry(const LControlDescriptor& control);

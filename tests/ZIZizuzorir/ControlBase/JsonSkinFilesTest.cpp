@@ -29,10 +29,10 @@ protected:
     void SetUp() override
     {
         mRoot = fs::path(TestSupport::MachineRoot()) / testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (const char* file : {"Images/a.png", "Images/B.png", "Images/c.PNG", "Images/notes.txt",
-                                 "SharedComponents/Images/a.png", "SharedComponents/Images/shared.png",
-                                 "SharedComponents/Looks/Plain.lkd", "SharedComponents/Parts/Fill.vpt",
-                                 "SharedComponents/NonClientLists/Frame.ncl", "outside.png"})
+        for (const char* file :
+             {"Images/a.png", "Images/B.png", "Images/c.PNG", "Images/notes.txt", "SharedComponents/Images/a.png",
+              "SharedComponents/Images/shared.png", "SharedComponents/Looks/Plain.lkd",
+              "SharedComponents/Parts/Fill.vpt", "SharedComponents/NonClientLists/Frame.ncl", "outside.png"})
         {
             fs::create_directories((mRoot / file).parent_path());
             std::ofstream(mRoot / file) << "x";
