@@ -9,9 +9,15 @@ namespace VX
 LControlFactory::LControlFactory(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage)
     : mSource(source), mXmlStorage(std::move(xmlStorage)), mSkinSourceRoot(SkinUtils::GetSkinSourceRoot())
 {
+    // The skin model's registries ask the newest factory's store for names they do not hold.
+    SetSkinStorage(&mJsonStore);
 }
 
-LControlFactory::~LControlFactory() = default;
+LControlFactory::~LControlFactory()
+{
+    if (&GetSkinStorage() == &mJsonStore)
+        SetSkinStorage(nullptr);
+}
 
 RCPtr<LControlFactory> LControlFactory::Create(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage)
 {

@@ -109,9 +109,9 @@ public:
     // store whatever the kind.
     StringArrayT GetImageFileNames() const;
     StringW GetImagePath(const StringW& imageName) const;
-    static StringArrayT GetLookNames() { return JsonSkinStore::GetLookNames(); }
-    static StringArrayT GetNonClientListNames() { return JsonSkinStore::GetNonClientListNames(); }
-    static StringArrayT GetVisualPartNames() { return JsonSkinStore::GetVisualPartNames(); }
+    static StringArrayT GetLookNames() { return JsonSkinStore::ListLookNames(); }
+    static StringArrayT GetNonClientListNames() { return JsonSkinStore::ListNonClientListNames(); }
+    static StringArrayT GetVisualPartNames() { return JsonSkinStore::ListVisualPartNames(); }
     // The framework's built-in string table, made anew on every call.
     static RCPtr<LStringTable> GetFrameworkStringTable();
     // The string table of the control's direct child of that name; null without such a child.

@@ -61,17 +61,17 @@ StringArrayT JsonSkinStore::GetImageFileNames()
     return ToArray(std::vector<StringW>(names.begin(), names.end()));
 }
 
-StringArrayT JsonSkinStore::GetLookNames()
+StringArrayT JsonSkinStore::ListLookNames()
 {
     return ToArray(ListFolder(SkinUtils::GetSharedLooksFolder(), ".lkd", false));
 }
 
-StringArrayT JsonSkinStore::GetNonClientListNames()
+StringArrayT JsonSkinStore::ListNonClientListNames()
 {
     return ToArray(ListFolder(SkinUtils::GetSharedNonClientListsFolder(), ".ncl", false));
 }
 
-StringArrayT JsonSkinStore::GetVisualPartNames()
+StringArrayT JsonSkinStore::ListVisualPartNames()
 {
     return ToArray(ListFolder(SkinUtils::GetSharedPartsFolder(), ".vpt", false));
 }
