@@ -59,7 +59,8 @@ RCPtr<LVisualPartDescriptor> JsonSkinStore::LoadVisualPartDescriptor(const Strin
 {
     return LoadShared(mParts, name, SkinUtils::FindSharedPartFile(name), [&](const Json& record) {
         PointT<int32_t> size{ReadInt(record.at("width")), ReadInt(record.at("height"))};
-        int32_t resize = ReadChoice(record.at("resize"), {"stretch", "tile", "center"}, "unexpected resize type: ", true);
+        int32_t resize =
+            ReadChoice(record.at("resize"), {"stretch", "tile", "center"}, "unexpected resize type: ", true);
         ImageRegion image = ReadRegion(record, mRootFolder, "imageFile", "imageLocX", "imageLocY", size);
         RCPtr<LColorizer> colorizer;
         if (record.contains("colorizer"))
