@@ -1,7 +1,7 @@
 #include "Programs/SkinTool/SkinDump.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
-#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 
@@ -15,9 +15,6 @@ using namespace VX;
 
 namespace
 {
-// The storage kind of a description read from JSON.
-constexpr int32_t kJsonStorage = 2;
-
 std::string Number(double value)
 {
     char text[32];
@@ -272,12 +269,13 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
     if (!(source == u"::"))
         SkinUtils::SetSkinSourceRoot(source);
     StringW root = SkinUtils::HasSkinSourceRoot() ? SkinUtils::GetSkinSourceRoot() : source;
-    JsonSkinStore store;
-    store.SetRootFolder(root);
-    RCPtr<LApplicationDescriptor> application;
-    if (store.LoadApplicationDescriptor(application, JsonSkinStore::ApplicationDescriptionName(), &error) != 0)
+    RCPtr<LControlFactory> factory = LControlFactory::Create(source);
+    if (factory->LoadApplicationDescriptor(source, kLcidEnglish) < 0)
+    {
+        error = "no skin description could be loaded";
         return E_FAIL;
-    text = DumpApplicationDescriptor(*application, kJsonStorage, root);
+    }
+    text = DumpApplicationDescriptor(*factory->GetApplicationDescriptor(), factory->GetStorageKind(), root);
     return 0;
 }
 

@@ -11,9 +11,9 @@
 
 namespace SkinTool
 {
-// Loads the description of the source as the control factory does: a folder becomes the skin
+// Loads the description of the source through a control factory: a folder becomes the skin
 // source root and is read from there; "::" reads the resources of the running program. 0 with
-// the text, or E_FAIL with the reason.
+// the text; E_FAIL with a short reason when nothing loads (the factory logs the details).
 HRESULT DumpSkinSource(const VX::StringW& source, std::string& text, std::string& error);
 
 std::string DumpApplicationDescriptor(const VX::LApplicationDescriptor& application, int32_t storageKind,

@@ -1,5 +1,7 @@
-// tolvar-skin: looks at skin descriptions, for tests, people and skin authors.
+// tolvar-skin: looks at and saves skin descriptions, for tests, people and skin authors.
 #include "Programs/SkinTool/SkinDump.h"
+#include "Programs/SkinTool/SkinSave.h"
+#include "ZIZizuzorir/System/DebugStream.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,23 +10,47 @@
 namespace
 {
 const char kUsage[] = "usage: tolvar-skin dump SOURCE\n"
-                      "  dump SOURCE   the canonical text of the skin description of SOURCE: a skin folder\n"
-                      "                (its Application.dsc), or :: for the program's own resources\n";
-}
+                      "       tolvar-skin save SOURCE TARGET\n"
+                      "  dump SOURCE          the canonical text of the skin description of SOURCE: a skin\n"
+                      "                       folder (its Application.dsc), or :: for the program's own resources\n"
+                      "  save SOURCE TARGET   the skin description of SOURCE written into the skin folder TARGET\n";
 
-int main(int argc, char** argv)
+int Dump(const char* source)
 {
-    if (argc != 3 || std::strcmp(argv[1], "dump") != 0)
-    {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
     std::string text, error;
-    if (SkinTool::DumpSkinSource(VX::StringW(argv[2]), text, error) != 0)
+    if (SkinTool::DumpSkinSource(VX::StringW(source), text, error) != 0)
     {
-        std::fprintf(stderr, "tolvar-skin: cannot load the skin description of %s: %s\n", argv[2], error.c_str());
+        std::fprintf(stderr, "tolvar-skin: cannot load the skin description of %s: %s\n", source, error.c_str());
         return 1;
     }
     std::fputs(text.c_str(), stdout);
     return 0;
+}
+
+int Save(const char* source, const char* target)
+{
+    std::string error;
+    if (SkinTool::SaveSkinSource(VX::StringW(source), VX::StringW(target), error) != 0)
+    {
+        std::fprintf(stderr, "tolvar-skin: cannot save the skin description of %s into %s: %s\n", source, target,
+                     error.c_str());
+        return 1;
+    }
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    bool dump = argc == 3 && std::strcmp(argv[1], "dump") == 0;
+    bool save = argc == 4 && std::strcmp(argv[1], "save") == 0;
+    if (!dump && !save)
+    {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // What the skin storage logs (why a description did not load or save) goes to standard
+    // error.
+    DebugOutput::OpenConsole();
+    return dump ? Dump(argv[2]) : Save(argv[2], argv[3]);
 }

@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 
 namespace VX
 {
@@ -54,5 +55,46 @@ HRESULT LApplicationDescriptor::SetLocales(const Array<uint32_t>& languageIds, u
             skin->GetStringTable()->locale = language;
     }
     return 0;
+}
+
+namespace
+{
+// Both without, or both with equal values.
+bool SameFonts(const RCPtr<LFontDescriptor>& a, const RCPtr<LFontDescriptor>& b)
+{
+    return !a ? !b : *a == b.Get();
+}
+
+bool SameStringTables(const RCPtr<LStringTable>& a, const RCPtr<LStringTable>& b)
+{
+    return !a ? !b : b && a->entries.size() == b->entries.size() && LStringTable::EntriesEqual(a->entries, b->entries);
+}
+
+bool SameSkins(const LAppSkin* a, const LAppSkin* b)
+{
+    if (!a || !b)
+        return a == b;
+    if (!a->GetName().MatchesIgnoringCase(b->GetName()) || !SameFonts(a->GetFont(), b->GetFont()) ||
+        !SameStringTables(a->GetStringTable(), b->GetStringTable()))
+        return false;
+    const RCPtrArray<LControlDescriptor>& controls = a->GetControlDescriptors();
+    const RCPtrArray<LControlDescriptor>& others = b->GetControlDescriptors();
+    if (controls.GetCount() != others.GetCount())
+        return false;
+    for (uint32_t i = 0; i < controls.GetCount(); ++i)
+        if (*controls.GetAt(i) != *others.GetAt(i))
+            return false;
+    return true;
+}
+}
+
+bool LApplicationDescriptor::operator==(const LApplicationDescriptor& other) const
+{
+    if (!(mName == other.mName) || mSkins.GetCount() != other.mSkins.GetCount())
+        return false;
+    for (uint32_t i = 0; i < mSkins.GetCount(); ++i)
+        if (!SameSkins(mSkins.GetAt(i)->Get(), other.mSkins.GetAt(i)->Get()))
+            return false;
+    return true;
 }
 }

@@ -3,6 +3,7 @@
 // application skins, the languages its string tables offer and the current one. GUI thread
 // only.
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/ControlBase/SkinStringTables.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 
 namespace VX
@@ -32,6 +33,17 @@ public:
     // E_FAIL at the first name not found.
     HRESULT ResolveControlPath(const StringArrayT& names, RCPtrArray<LControlDescriptor>& out) const;
 
+    // Every string table of the application: each skin's own under (empty, the skin's name),
+    // then those of its controls at every depth under (skin class, control name); of tables
+    // under one key the first stays.
+    SkinStringTables GetStringTables() const;
+    // The ids of every table of GetStringTables, each once, ascending by code units.
+    StringArrayT GetAllStringIDs() const;
+    // The same name (exactly) and skin by skin: names and suffixes equal ignoring case, equal
+    // fonts and string tables (or both without), the same control descriptors in the same
+    // order.
+    bool operator==(const LApplicationDescriptor& other) const;
+
     const StringW& GetName() const { return mName; }
     const RCPtrArray<LAppSkin>& GetSkins() const { return mSkins; }
     const Array<uint32_t>& GetLocales() const { return mLocales; }
@@ -46,4 +58,9 @@ private:
     Array<uint32_t> mLocales;
     uint32_t mLanguage = kDefaultLanguage;
 };
+
+// Gives each sub-control of the descriptor, at every depth, a copy in the language of the table
+// the map holds under (its parent's control name, its control name), when there is one.
+void AssignSubControlStringTables(const LControlDescriptor& descriptor, int32_t languageId,
+                                  const SkinStringTables& tables);
 }

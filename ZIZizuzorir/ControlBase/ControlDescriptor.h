@@ -12,6 +12,7 @@
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinStringTables.h"
 #include "ZIZizuzorir/Controls/ControlIdentifier.h"
 #include "ZIZizuzorir/Controls/RegisteredList.h"
 
@@ -123,6 +124,35 @@ public:
     // The class names of every descriptor that exists, each once, sorted by code units, empty
     // ones left out; their number.
     static int32_t GetAllClassNames(StringArrayT& names);
+    // Adds this descriptor's table under (skin class, control name) and, below it, those of
+    // its sub-controls at every depth; a key already in the map keeps its table.
+    void CollectStringTables(SkinStringTables& tables) const;
+
+    // Edits that reach every descriptor that exists, in order of construction, passing over
+    // the excluded ones (by identity) and what lacks the identifier, skin descriptor, layout or
+    // look an edit reads. Each returns the number of descriptors it counted.
+
+    // Descriptors of the old class take the new one (an empty or equal new name changes
+    // nothing), their skin descriptor the skin identifier of (new class, its skin name); each
+    // is counted. Descriptors in a skin of the old class are identified in the same skin of the
+    // new one, uncounted (not for an empty new name: no class's skin has an empty class).
+    static int32_t RenameClass(const StringW& oldClassName, const StringW& newClassName,
+                               const RCPtrArray<LControlDescriptor>& excluded);
+    // Skin descriptors of the skin take the identifier of (its class, new name), each counted;
+    // descriptors identified in the skin are identified in the renamed one, uncounted.
+    static int32_t RenameSkin(const RCPtr<LSkinIdentifier>& skin, const StringW& newSkinName,
+                              const RCPtrArray<LControlDescriptor>& excluded);
+    // Every descriptor of the identifier takes the edited descriptor's contents: one shared copy
+    // of its string table and of its create parameters, one shared copy of its layout (a
+    // layout equal to it stays), a font copy of its own, the font's inheritance and a copy of
+    // its skin descriptor.
+    static int32_t PropagateDescriptor(const RCPtr<LControlIdentifier>& identifier, const LControlDescriptor& edited,
+                                       const RCPtrArray<LControlDescriptor>& excluded);
+    // Every skin descriptor of the skin takes the edited skin's looks (over the same bases,
+    // keeping the overrides of its own looks at the positions it had) and its sub-control
+    // list, shared.
+    static int32_t PropagateSkinDescriptor(const RCPtr<LSkinIdentifier>& skin, const LSkinDescriptor& edited,
+                                           const RCPtrArray<LControlDescriptor>& excluded);
 
     HRESULT ReleaseInternalReferences() override;
 

@@ -6,16 +6,22 @@
 
 namespace VX
 {
-LControlFactory::LControlFactory(const StringW& source)
-    : mSource(source), mSkinSourceRoot(SkinUtils::GetSkinSourceRoot())
+LControlFactory::LControlFactory(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage)
+    : mSource(source), mXmlStorage(std::move(xmlStorage)), mSkinSourceRoot(SkinUtils::GetSkinSourceRoot())
 {
+    // The skin model's registries ask the newest factory's store for names they do not hold.
+    SetSkinStorage(&mJsonStore);
 }
 
-LControlFactory::~LControlFactory() = default;
-
-RCPtr<LControlFactory> LControlFactory::Create(const StringW& source)
+LControlFactory::~LControlFactory()
 {
-    return new LControlFactory(source);
+    if (&GetSkinStorage() == &mJsonStore)
+        SetSkinStorage(nullptr);
+}
+
+RCPtr<LControlFactory> LControlFactory::Create(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage)
+{
+    return new LControlFactory(source, std::move(xmlStorage));
 }
 
 HRESULT LControlFactory::RegisterControlCreateFunction(const StringW& typeName, CreateFunction function)

@@ -2,14 +2,18 @@
 // VX::LControlFactory: the one object through which controls come into being from the skin. It
 // maps control type names ("Framework.Button" and the application's own) to create functions,
 // finds control descriptors by name in the current skin of the application descriptor it
-// holds, and creates top-level controls for root windows and child controls for parents. GUI
-// thread only.
+// holds, and creates top-level controls for root windows and child controls for parents. It
+// loads the application description from the JSON skin store, else from the XML skin storage,
+// and saves it through the JSON store. GUI thread only.
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/SkinStringTables.h"
+#include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 
 #include <map>
+#include <memory>
 
 namespace VX
 {
@@ -20,10 +24,17 @@ class LControlFactory : public virtual LRefCountedObject
 public:
     using CreateFunction = ControlCreateFunction;
 
-    // A factory for the skin source (a folder, or "::" for the program's resources). The skin
-    // source root is read once, here.
-    explicit LControlFactory(const StringW& source);
-    static RCPtr<LControlFactory> Create(const StringW& source);
+    // Where the description was loaded from.
+    static constexpr int32_t kStorageNone = 0;
+    static constexpr int32_t kStorageXml = 1;
+    static constexpr int32_t kStorageJson = 2;
+
+    // A factory for the skin source (a folder, or "::" for the program's resources) with the
+    // XML skin storage it falls back on (none: loading from XML fails). The skin source root is
+    // read once, here.
+    explicit LControlFactory(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage = nullptr);
+    static RCPtr<LControlFactory> Create(const StringW& source,
+                                         std::unique_ptr<XmlSkinStorageBackend> xmlStorage = nullptr);
 
     // Registrations are kept for the factory's life; the first one of a name stays. 0.
     HRESULT RegisterControlCreateFunction(const StringW& typeName, CreateFunction function);
@@ -81,6 +92,35 @@ public:
     // sets none or has no font; E_FAIL without a current skin.
     HRESULT GetSkinFont(StringW& family, float& size, int32_t& style) const;
 
+    // Loading and saving the description. With a skin source root the JSON description is
+    // read from the root instead of `source`. When it loads: storage kind 2 and the UI language
+    // the string tables serve best for `languageId`; else the XML skin storage reads `source`
+    // (LoadFromXmlSkins): storage kind 1 when it succeeds, 0 when not. Either way the first
+    // skin becomes the current one. The store's result; negative on failure.
+    HRESULT LoadApplicationDescriptor(const StringW& source, int32_t languageId);
+    // Reads the XML skin files of the source (ResolveSkinSources) into a new application
+    // descriptor named `source`: one skin per skin the storage read, with the application's
+    // string table (a copy in the UI language) and the sub-controls' tables. The storage's
+    // result; E_FAIL without an XML storage.
+    HRESULT LoadFromXmlSkins(const StringW& source, int32_t languageId);
+    // Writes the descriptor into the JSON store's root folder (the one the last load set):
+    // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
+    // own descriptor is not touched.
+    HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor);
+    // The skin editor's view of the storage the description came from: the skin images and
+    // an image's path from the JSON store (storage kind 2) or the XML storage (kind 1), none
+    // otherwise; the names of the shared looks, non-client lists and parts from the JSON
+    // store whatever the kind.
+    StringArrayT GetImageFileNames() const;
+    StringW GetImagePath(const StringW& imageName) const;
+    static StringArrayT GetLookNames() { return JsonSkinStore::ListLookNames(); }
+    static StringArrayT GetNonClientListNames() { return JsonSkinStore::ListNonClientListNames(); }
+    static StringArrayT GetVisualPartNames() { return JsonSkinStore::ListVisualPartNames(); }
+    // The framework's built-in string table, made anew on every call.
+    static RCPtr<LStringTable> GetFrameworkStringTable();
+    // The string table of the control's direct child of that name; null without such a child.
+    static RCPtr<LStringTable> GetChildStringTable(const RCPtr<LControl>& control, const StringW& childName);
+
     const StringW& GetSource() const { return mSource; }
     int32_t GetUILanguage() const { return mUILanguage; }
     int32_t GetStorageKind() const { return mStorageKind; }
@@ -105,6 +145,8 @@ private:
     int32_t mCurrentSkinIndex = -1;
     std::map<StringW, CreateFunction> mCreateFunctions;
     int32_t mStorageKind = 0;
+    std::unique_ptr<XmlSkinStorageBackend> mXmlStorage;
+    JsonSkinStore mJsonStore;
     StringW mSkinSourceRoot;
 };
 }

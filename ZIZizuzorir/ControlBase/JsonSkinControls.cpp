@@ -231,6 +231,8 @@ RCPtr<LControlDescriptor> JsonSkinReader::ReadSubControl(const Json& record, con
         control = FindControlSkin(key);
     if (!control)
         Fail("failed to load control skin");
+    if (storage == kStorageExternal && control->GetSkinDescriptor())
+        control->GetSkinDescriptor()->mStoredExternally = true;
     // A control of a skin file or of an application skin is named here and identified under
     // its skin by the caller.
     if (parent)

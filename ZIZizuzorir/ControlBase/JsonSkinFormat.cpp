@@ -156,4 +156,65 @@ TextPlacement ReadTextPlacement(const Json& record)
     placement.mBottomAbs = ReadInt(record.at("yAbsOffset").at(1));
     return placement;
 }
+
+RCPtr<LColorizer> ColorizerValues::FindOrCreate() const
+{
+    return LColorizer::FindOrCreate(color, type, endColor, start.x, start.y, end.x, end.y);
+}
+
+ColorizerValues ReadColorizerValues(const Json& record)
+{
+    ColorizerValues values;
+    values.type =
+        ReadChoice(record.at("type"), {"solid", "linearGradient", "radialGradient"}, "unexpected color type: ", true);
+    values.color = ReadColor(record.at("color"));
+    if (values.type == LColorizer::Solid)
+        return values;
+    if (record.contains("gradientEndColor"))
+        values.endColor = ReadColor(record.at("gradientEndColor"));
+    float* coordinates[] = {&values.start.x, &values.start.y, &values.end.x, &values.end.y};
+    const char* keys[] = {"gradientStartX", "gradientStartY", "gradientEndX", "gradientEndY"};
+    for (int i = 0; i < 4; ++i)
+        if (record.contains(keys[i]))
+            *coordinates[i] = ReadFloat(record.at(keys[i]));
+    return values;
+}
+
+LDockedPart::Offsets ReadDockedOffsets(const Json& record)
+{
+    LDockedPart::Offsets offsets;
+    const std::pair<const char*, int32_t LDockedPart::Offsets::*> sides[] = {
+        {"offsetLeft", &LDockedPart::Offsets::mLeft},
+        {"offsetTop", &LDockedPart::Offsets::mTop},
+        {"offsetRight", &LDockedPart::Offsets::mRight},
+        {"offsetBottom", &LDockedPart::Offsets::mBottom},
+    };
+    for (int side = 0; side < 4; ++side)
+    {
+        if (!record.contains(sides[side].first))
+            continue;
+        offsets.*sides[side].second = ReadInt(record.at(sides[side].first));
+        offsets.mFlags |= 1 << side;
+    }
+    if (record.contains("width") && (offsets.mWidth = ReadInt(record.at("width"))) > 0)
+        offsets.mHasWidth = true;
+    else
+        offsets.mWidth = 0;
+    if (record.contains("height") && (offsets.mHeight = ReadInt(record.at("height"))) > 0)
+        offsets.mHasHeight = true;
+    else
+        offsets.mHeight = 0;
+    return offsets;
+}
+
+LDockedPart::Offsets ReadClientOffsets(const Json& record)
+{
+    LDockedPart::Offsets offsets;
+    offsets.mFlags = LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
+    offsets.mLeft = ReadInt(record.at("offsetLeft"));
+    offsets.mTop = ReadInt(record.at("offsetTop"));
+    offsets.mRight = ReadInt(record.at("offsetRight"));
+    offsets.mBottom = ReadInt(record.at("offsetBottom"));
+    return offsets;
+}
 }

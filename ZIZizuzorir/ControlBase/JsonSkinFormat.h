@@ -3,7 +3,9 @@
 // the enumerated texts, file names and text placements. A value that breaks a rule raises the
 // JSON library's exception: the library's own for a missing key or a value of the wrong kind,
 // a type error numbered 1000 with the reader's text for the rest (Fail).
+#include "ZIZizuzorir/ControlBase/DockedPart.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
+#include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
 #include "ZIZizuzorir/Utilities/Graphics/ColorRGBA.h"
 
 #include <nlohmann/json.hpp>
@@ -50,4 +52,23 @@ const Json& ExpectObject(const Json& value);
 StringW ReadFileName(const Json& value);
 // The placement of a look's text; its "part" is read by the caller.
 TextPlacement ReadTextPlacement(const Json& record);
+
+// A colorizer record's values ("name" aside): "type", "color" and, for the gradients, the
+// optional end colour and coordinates.
+struct ColorizerValues
+{
+    int32_t type = LColorizer::Solid;
+    ColorRGBA color;
+    ColorRGBA endColor;
+    PointT<float> start{0, 0};
+    PointT<float> end{0, 0};
+
+    // The registered colorizer of these values, or a new anonymous one.
+    RCPtr<LColorizer> FindOrCreate() const;
+};
+ColorizerValues ReadColorizerValues(const Json& record);
+// A docked part's offsets: each side present pins it, "width" and "height" count when above 0.
+LDockedPart::Offsets ReadDockedOffsets(const Json& record);
+// A client part's offsets: all four sides, all pinned.
+LDockedPart::Offsets ReadClientOffsets(const Json& record);
 }

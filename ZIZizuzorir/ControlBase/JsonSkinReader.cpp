@@ -87,6 +87,52 @@ void JsonSkinRegistries::ClearRegistries()
     mLooks.clear();
 }
 
+bool JsonSkinRegistries::RegisterControlSkin(const RCPtr<LControlDescriptor>& control)
+{
+    const LSkinDescriptor* skin = control ? control->GetSkinDescriptor().Get() : nullptr;
+    if (!skin)
+        return false;
+    StringW key = ControlSkinKey(control->GetClassName(), skin->GetSkinIdentifier()->GetSkinName());
+    if (!mControlSkins.emplace(key, control).second)
+        return false;
+    RegisterLooks(skin->GetLookDescriptors().Get());
+    return true;
+}
+
+void JsonSkinRegistries::RegisterLooks(const LookDescriptorList* looks)
+{
+    for (uint32_t i = 0; looks && i < looks->GetCount(); ++i)
+        if (const RCPtr<LLookDescriptor>& look = *looks->GetAt(i); look && look->mBase)
+            mLooks.emplace(look->mBase->GetName(), look);
+}
+
+void JsonSkinRegistries::CollectResources()
+{
+    auto addPart = [this](const RCPtr<LVisualPartDescriptor>& part) {
+        if (part)
+            mParts.emplace(part->GetName(), part);
+    };
+    for (const auto& [name, look] : mLooks)
+    {
+        const LLookDescriptorBase& base = *look->mBase;
+        if (base.GetClientPart())
+            addPart(base.GetClientPart()->GetDescriptor());
+        if (base.GetTextDescriptor())
+            addPart(base.GetTextDescriptor()->mForegroundPart);
+        if (base.GetNonClientList())
+            mNonClientLists.emplace(base.GetNonClientList()->GetName(), base.GetNonClientList());
+    }
+    for (const auto& [name, list] : mNonClientLists)
+    {
+        const ConstRCPtrArray<LDockedPart>& docked = list->GetDockedParts();
+        for (uint32_t i = 0; i < docked.GetCount(); ++i)
+            addPart(docked.GetAt(i)->Get()->GetDescriptor());
+    }
+    for (const auto& [name, part] : mParts)
+        if (part->GetColorizer())
+            mColorizers.emplace(part->GetColorizer()->GetName(), part->GetColorizer());
+}
+
 StringW JsonSkinRegistries::ControlSkinKey(const StringW& className, const StringW& skinName)
 {
     return className + StringW(u" @ ") + skinName;

@@ -30,6 +30,16 @@ public:
 
     // Empties the colorizer, part, non-client list and look registries (not the control skins).
     void ClearRegistries();
+    // Adds the control skin under "<class> @ <skin>" unless the key is there, and then its
+    // looks; whether it was added. A descriptor without a skin is not added.
+    bool RegisterControlSkin(const RCPtr<LControlDescriptor>& control);
+    // Adds each look of the list (null entries and looks without a base skipped) under its
+    // base's name, unless the name is there.
+    void RegisterLooks(const LookDescriptorList* looks);
+    // Adds what the looks use: their client parts, text parts and non-client lists, the parts
+    // of those lists, then the colorizers of all parts; each under its name unless the name is
+    // there.
+    void CollectResources();
     // "<class> @ <skin>".
     static StringW ControlSkinKey(const StringW& className, const StringW& skinName);
 

@@ -67,27 +67,13 @@ void JsonSkinReader::ReadColorizers(const Json& value)
     for (const Json& record : ExpectArray(value))
     {
         StringW name = ReadString(record, "name");
-        int32_t type = ReadChoice(record.at("type"), {"solid", "linearGradient", "radialGradient"},
-                                  "unexpected color type: ", true);
-        ColorRGBA color = ReadColor(record.at("color"));
-        ColorRGBA endColor;
-        float coordinates[4] = {};
-        if (type != LColorizer::Solid)
-        {
-            if (record.contains("gradientEndColor"))
-                endColor = ReadColor(record.at("gradientEndColor"));
-            const char* keys[] = {"gradientStartX", "gradientStartY", "gradientEndX", "gradientEndY"};
-            for (int i = 0; i < 4; ++i)
-                if (record.contains(keys[i]))
-                    coordinates[i] = ReadFloat(record.at(keys[i]));
-        }
+        ColorizerValues values = ReadColorizerValues(record);
         RCPtr<LColorizer> colorizer;
         if (!IsAnonymous(name))
-            colorizer = LColorizer::RegisterNamed(name, color, type, endColor, coordinates[0], coordinates[1],
-                                                  coordinates[2], coordinates[3]);
+            colorizer = LColorizer::RegisterNamed(name, values.color, values.type, values.endColor, values.start.x,
+                                                  values.start.y, values.end.x, values.end.y);
         if (!colorizer)
-            colorizer = LColorizer::FindOrCreate(color, type, endColor, coordinates[0], coordinates[1], coordinates[2],
-                                                 coordinates[3]);
+            colorizer = values.FindOrCreate();
         mColorizers.emplace(name, colorizer);
     }
 }
@@ -145,28 +131,7 @@ void JsonSkinReader::ReadNonClientLists(const Json& value)
         for (const Json& docked : ExpectArray(record.at("parts")))
         {
             RCPtr<LVisualPartDescriptor> part = FindPart(docked.at("name"));
-            LDockedPart::Offsets offsets;
-            const std::pair<const char*, int32_t LDockedPart::Offsets::*> sides[] = {
-                {"offsetLeft", &LDockedPart::Offsets::mLeft},
-                {"offsetTop", &LDockedPart::Offsets::mTop},
-                {"offsetRight", &LDockedPart::Offsets::mRight},
-                {"offsetBottom", &LDockedPart::Offsets::mBottom},
-            };
-            for (int side = 0; side < 4; ++side)
-            {
-                if (!docked.contains(sides[side].first))
-                    continue;
-                offsets.*sides[side].second = ReadInt(docked.at(sides[side].first));
-                offsets.mFlags |= 1 << side;
-            }
-            if (docked.contains("width") && (offsets.mWidth = ReadInt(docked.at("width"))) > 0)
-                offsets.mHasWidth = true;
-            else
-                offsets.mWidth = 0;
-            if (docked.contains("height") && (offsets.mHeight = ReadInt(docked.at("height"))) > 0)
-                offsets.mHasHeight = true;
-            else
-                offsets.mHeight = 0;
+            LDockedPart::Offsets offsets = ReadDockedOffsets(docked);
             dockedParts.Add(LDockedPart::FindOrCreate(part, offsets));
         }
         RCPtr<LNonClientList> list;
@@ -185,13 +150,7 @@ void JsonSkinReader::ReadLooks(const Json& value)
         StringW name = ReadString(record, "name");
         const Json& client = record.at("clientPart");
         RCPtr<LVisualPartDescriptor> clientPart = FindPart(client.at("name"));
-        LDockedPart::Offsets offsets;
-        offsets.mFlags =
-            LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
-        offsets.mLeft = ReadInt(client.at("offsetLeft"));
-        offsets.mTop = ReadInt(client.at("offsetTop"));
-        offsets.mRight = ReadInt(client.at("offsetRight"));
-        offsets.mBottom = ReadInt(client.at("offsetBottom"));
+        LDockedPart::Offsets offsets = ReadClientOffsets(client);
         RCPtr<LDockedPart> clientDocked = LDockedPart::FindOrCreate(clientPart, offsets);
 
         RCPtr<LNonClientList> nonClientList;

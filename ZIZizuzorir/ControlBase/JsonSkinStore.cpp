@@ -1,6 +1,8 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/System/DebugStream.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <stdexcept>
@@ -17,6 +19,22 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
                                                  std::string* error) const
 {
     return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error);
+}
+
+HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name)
+{
+    HRESULT result = JsonSkinWriter::SaveApplicationFiles(descriptor, mRootFolder, name, true);
+    if (result < 0)
+        return result;
+    try
+    {
+        return WriteStringTablesHeader(descriptor);
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "skin: writing StringTables.h failed: " << error.what() << std::endl;
+        return E_FAIL;
+    }
 }
 
 std::vector<uint8_t> JsonSkinStore::ReadFile(const StringW& path)

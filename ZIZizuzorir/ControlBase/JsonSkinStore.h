@@ -1,16 +1,23 @@
 #pragma once
 // JsonSkinStore: the JSON storage behind the control factory's skin storage. It loads the
 // application description through the JSON skin reader from its root folder, which the factory
-// sets before every load: the skin source folder, or "::" for the program's resources. GUI
-// thread only.
+// sets before every load: the skin source folder, or "::" for the program's resources; it saves
+// it through the JSON skin writer. It is the skin storage the skin model's registries ask for
+// names they do not hold: the shared parts, non-client lists and looks of the skin source
+// tree, one per file, read when first asked for and kept. GUI thread only.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinStorage.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+
+#include <map>
 
 #include <string>
 #include <vector>
 
 namespace VX
 {
-class JsonSkinStore
+class JsonSkinStore : public ISkinStorage
 {
 public:
     // The name under which the application description is stored.
@@ -27,11 +34,62 @@ public:
     HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
                                       std::string* error = nullptr) const;
 
+    // Writes the description `name` with its skin files into the root folder (JsonSkinWriter),
+    // then the string-id header: 0, or 1 when the header was up to date already; E_FAIL, with
+    // the failing step logged.
+    HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name);
+
+    // "StringTables.h" in the generated-code folder of the skin source root: a constant
+    // `SID_<id>` for every string id of the application, valued the id. 0 when written, 1
+    // when it held that text already (it is then left untouched); E_FAIL, nothing written,
+    // when two ids give one identifier. Raises when the folder or file cannot be written.
+    static HRESULT WriteStringTablesHeader(const RCPtr<LApplicationDescriptor>& application);
+    // The header's text; E_FAIL when two ids give one identifier.
+    static HRESULT MakeStringTablesHeader(const LApplicationDescriptor& application, std::string& text);
+    // The identifier of an id: every character outside A-Z, a-z, 0-9 and "_" becomes "_".
+    static std::string MakeStringIdName(const std::string& id);
+
+    // The ".png" images of the skin source root's "Images" and "SharedComponents/Images"
+    // folders, with extension, each once, ascending by code units.
+    static StringArrayT GetImageFileNames();
+    // The names (without extension) of the shared ".lkd", ".ncl" and ".vpt" files, in the
+    // order the folder lists them. Regular files only, symbolic links skipped.
+    static StringArrayT ListLookNames();
+    static StringArrayT ListNonClientListNames();
+    static StringArrayT ListVisualPartNames();
+
+    // The shared resource of the name, from its file in the shared folder of its kind, built
+    // and registered on first use and kept (also when it cannot be built, for example a look
+    // whose non-client list does not exist); null without such a file, or when the file does
+    // not read (it is read again next time). Image and mask files lie in the root folder's
+    // "Images" folder.
+    RCPtr<LVisualPartDescriptor> LoadVisualPartDescriptor(const StringW& name);
+    RCPtr<LNonClientList> LoadNonClientList(const StringW& name);
+    RCPtr<LLookDescriptor> LoadLookDescriptor(const StringW& name);
+
+    // The registries' questions.
+    RCPtr<LVisualPartDescriptor> GetVisualPartDescriptor(const StringW& name) override
+    {
+        return LoadVisualPartDescriptor(name);
+    }
+    RCPtr<LNonClientList> GetNonClientList(const StringW& name) override { return LoadNonClientList(name); }
+    RCPtr<LLookDescriptorBase> GetLookDescriptor(const StringW& name) override;
+    void GetVisualPartNames(StringArrayT& names) override;
+    void GetNonClientListNames(StringArrayT& names) override;
+    void GetLookNames(StringArrayT& names) override;
+
     // The whole file; raises the runtime error "failed to read file" when it cannot be opened
     // or read completely.
     static std::vector<uint8_t> ReadFile(const StringW& path);
 
 private:
     StringW mRootFolder;
+    std::map<StringW, RCPtr<LVisualPartDescriptor>> mParts;
+    std::map<StringW, RCPtr<LNonClientList>> mNonClientLists;
+    std::map<StringW, RCPtr<LLookDescriptor>> mLooks;
 };
+
+// The path of a skin image in the skin source root's "Images" folder, else in its shared
+// images folder; empty when in neither, or when the name is not one file name.
+StringW GetSkinImagePath(const StringW& imageName);
 }

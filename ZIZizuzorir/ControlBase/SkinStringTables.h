@@ -20,4 +20,13 @@ struct SkinKey
 };
 
 using SkinStringTables = std::map<SkinKey, RCPtr<LStringTable>>;
+
+// A new table with the entries of `table`, in the language: every owner works on a copy of its
+// own.
+inline RCPtr<LStringTable> CopyStringTable(const LStringTable& table, int32_t languageId)
+{
+    RCPtr<LStringTable> copy(new LStringTable(table.entries));
+    copy->locale = languageId;
+    return copy;
+}
 }

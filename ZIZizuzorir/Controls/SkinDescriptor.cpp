@@ -47,6 +47,7 @@ RCPtr<LSkinDescriptor> LSkinDescriptor::Clone(const StringW& skinName, bool base
         copy->mLooks = looks;
     }
     copy->mSubControls = mSubControls;
+    copy->mStoredExternally = mStoredExternally;
     return copy;
 }
 
@@ -100,6 +101,25 @@ HRESULT LSkinDescriptor::SetIdentifier(const RCPtr<LControlIdentifier>& identifi
 void LSkinDescriptor::SetLookDescriptors(const RCPtr<LookDescriptorList>& looks)
 {
     mLooks = looks;
+}
+
+HRESULT LSkinDescriptor::CopyLooksFrom(const RCPtr<LookDescriptorList>& looks)
+{
+    if (!looks)
+        return E_INVALIDARG;
+    const uint32_t count = mLooks ? mLooks->GetCount() : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        LLookDescriptor* look = mLooks->GetAt(i)->Get();
+        if (!look)
+            continue;
+        const LLookDescriptor* source = i < looks->GetCount() ? looks->GetAt(i)->Get() : nullptr;
+        if (source)
+            look->SetParts(source->mClientPart, source->mNonClientList, source->mTextDescriptor);
+        else
+            look->SetParts(nullptr, nullptr, nullptr);
+    }
+    return 0;
 }
 
 HRESULT LSkinDescriptor::SetSubControlList(const RCPtr<ControlDescriptorList>& subControls)

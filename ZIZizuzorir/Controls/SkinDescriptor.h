@@ -52,6 +52,9 @@ public:
     const RCPtr<LookDescriptorList>& GetLookDescriptors() const { return mLooks; }
     // Shares the list (it is not copied).
     void SetLookDescriptors(const RCPtr<LookDescriptorList>& looks);
+    // Every look of this skin takes the overrides of the look at the same position of `looks`;
+    // those past its end, or facing an empty entry, lose theirs. 0; E_INVALIDARG for null.
+    HRESULT CopyLooksFrom(const RCPtr<LookDescriptorList>& looks);
 
     const RCPtr<ControlDescriptorList>& GetSubControls() const { return mSubControls; }
     // Shares the list (it is not copied). E_INVALIDARG for null.
@@ -67,6 +70,9 @@ public:
     HRESULT ReleaseInternalReferences() override;
 
     static const RegisteredList<LSkinDescriptor>& GetRegistered();
+
+    // Kept in a control skin file of its own rather than in the document that uses it.
+    bool mStoredExternally = false;
 
 private:
     friend class RegisteredList<LSkinDescriptor>;

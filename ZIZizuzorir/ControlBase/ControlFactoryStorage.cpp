@@ -1,0 +1,110 @@
+// The control factory's skin storage: loading the application description from the JSON store
+// or the XML skin storage, saving it, and the string tables it hands out.
+#include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+namespace VX
+{
+HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_t languageId)
+{
+    const StringW& root = mSkinSourceRoot.IsEmpty() ? source : mSkinSourceRoot;
+    mJsonStore.SetRootFolder(root);
+    std::string error;
+    HRESULT result = mJsonStore.LoadApplicationDescriptor(mApplicationDescriptor,
+                                                          JsonSkinStore::ApplicationDescriptionName(), &error);
+    if (result >= 0)
+    {
+        mUILanguage = ChooseLanguage(mApplicationDescriptor->GetStringTables(), languageId);
+        mStorageKind = kStorageJson;
+    }
+    else
+    {
+        DebugOutput::Stream() << "skin: no JSON description in " << root.ToNarrow().GetString() << ": " << error
+                              << std::endl;
+        result = LoadFromXmlSkins(source, languageId);
+        mStorageKind = result >= 0 ? kStorageXml : kStorageNone;
+    }
+    SetCurrentSkinIndex(0);
+    return result;
+}
+
+HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languageId)
+{
+    if (!mXmlStorage)
+        return E_FAIL;
+    mXmlStorage->SetSource(source);
+    StringW applicationStrings, frameworkStrings, skinsDocument;
+    ResolveSkinSources(source, applicationStrings, frameworkStrings, skinsDocument);
+    HRESULT result = mXmlStorage->LoadStringTables(applicationStrings, frameworkStrings, languageId);
+    if (result < 0)
+        return result;
+    const SkinStringTables tables = mXmlStorage->GetStringTables();
+    mUILanguage = ChooseLanguage(tables, languageId);
+    result = mXmlStorage->LoadSkins(skinsDocument);
+    if (result < 0)
+        return result;
+
+    // Each load may name another application, whose own table is then the skins' table.
+    auto applicationTable = tables.find({StringW(), mXmlStorage->GetApplicationName()});
+    RCPtrArray<LAppSkin> skins;
+    const RCPtrArray<LControlDescriptor>& skinDescriptors = mXmlStorage->GetControlDescriptors();
+    for (uint32_t i = 0; i < skinDescriptors.GetCount(); ++i)
+    {
+        const RCPtr<LControlDescriptor>& descriptor = *skinDescriptors.GetAt(i);
+        const RCPtr<LSkinDescriptor>& skin = descriptor ? descriptor->GetSkinDescriptor() : RCPtr<LSkinDescriptor>();
+        if (!skin)
+            continue;
+        RCPtr<LStringTable> stringTable;
+        if (applicationTable != tables.end() && applicationTable->second)
+            stringTable = CopyStringTable(*applicationTable->second, mUILanguage);
+        AssignSubControlStringTables(*descriptor, mUILanguage, tables);
+        RCPtr<LAppSkin> appSkin;
+        LAppSkin::Create(appSkin, AppSkinName(skin->GetSkinIdentifier()->GetSkinName(), StringArrayT()),
+                         descriptor->mFont, stringTable, *skin->GetSubControls());
+        skins.Add(appSkin);
+    }
+    LApplicationDescriptor::Create(mApplicationDescriptor, mSource, skins);
+    return result;
+}
+
+HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor)
+{
+    if (mSkinSourceRoot.IsEmpty())
+        return E_FAIL;
+    return mJsonStore.SaveApplicationDescriptor(descriptor, JsonSkinStore::ApplicationDescriptionName());
+}
+
+StringArrayT LControlFactory::GetImageFileNames() const
+{
+    if (mStorageKind == kStorageJson)
+        return JsonSkinStore::GetImageFileNames();
+    if (mStorageKind == kStorageXml && mXmlStorage)
+        return mXmlStorage->GetImageFileNames();
+    return StringArrayT();
+}
+
+StringW LControlFactory::GetImagePath(const StringW& imageName) const
+{
+    if (mStorageKind == kStorageJson)
+        return GetSkinImagePath(imageName);
+    if (mStorageKind == kStorageXml && mXmlStorage)
+        return mXmlStorage->GetImagePath(imageName);
+    return StringW();
+}
+
+RCPtr<LStringTable> LControlFactory::GetFrameworkStringTable()
+{
+    // A copy: a caller may switch its language without changing the process's shared table.
+    const RCPtr<LStringTable> shared = CreateFrameworkStringTable();
+    return CopyStringTable(*shared, shared->locale);
+}
+
+RCPtr<LStringTable> LControlFactory::GetChildStringTable(const RCPtr<LControl>& control, const StringW& childName)
+{
+    RCPtr<LControl> child = control ? control->GetChildControl(childName) : nullptr;
+    return child ? child->GetStringTable() : nullptr;
+}
+}

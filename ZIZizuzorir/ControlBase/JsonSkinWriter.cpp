@@ -1,0 +1,363 @@
+// The JSON skin writer's documents and files: the application description, application skin
+// files and control skin files, each with the resources its content uses.
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace VX
+{
+using namespace JsonSkin;
+namespace fs = std::filesystem;
+
+namespace
+{
+const char16_t kEditorSkinName[] = u"Framework.Skinning";
+constexpr int32_t kSharedSkinsFolder = 1;
+
+JsonSkinWriter::WriteHook& Hook()
+{
+    static JsonSkinWriter::WriteHook hook;
+    return hook;
+}
+
+fs::path Path(const StringW& text)
+{
+    return fs::path(ToUtf8(text));
+}
+
+// A name as one component of a path: made safe, and never "." or "..".
+fs::path FileName(const StringW& name, const char16_t* extension)
+{
+    StringW safe = JsonSkinWriter::MakeSafeFileName(name);
+    if (safe.IsEmpty() || safe == u"." || safe == u"..")
+        Fail("invalid file name");
+    return Path(safe + StringW(extension));
+}
+
+std::string Serialise(const Json& document)
+{
+    return document.dump(1, '\t', false, Json::error_handler_t::strict);
+}
+
+// The sections of a document, each only when it has entries.
+template <class T, class Write>
+void Section(Json& document, const char* key, const std::map<StringW, RCPtr<T>>& entries, Write write)
+{
+    if (entries.empty())
+        return;
+    Json section = Json::array();
+    for (const auto& [name, entry] : entries)
+        section.push_back(write(name, *entry));
+    document[key] = section;
+}
+}
+
+void JsonSkinWriter::SetWriteHook(WriteHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".saving";
+    bool written = !Hook() || Hook()(path);
+    if (written)
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
+        file.close();
+        written = written && !file.fail();
+    }
+    std::error_code error;
+    if (written)
+        fs::rename(temporary, path, error);
+    if (!written || error)
+    {
+        fs::remove(temporary, error);
+        throw std::runtime_error("failed to write file");
+    }
+}
+
+StringW JsonSkinWriter::MakeSafeFileName(const StringW& name)
+{
+    std::u16string text = name.GetString();
+    for (char16_t& c : text)
+        if (std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos)
+            c = u'#';
+    return StringW(text.c_str());
+}
+
+StringW JsonSkinWriter::GetImageFileName(const StringW& path)
+{
+    std::u16string text = path.GetString();
+    if (text.rfind(u"::", 0) == 0)
+        return StringW(text.substr(2).c_str());
+    size_t separator = text.find_last_of(u"/\\");
+    return StringW(separator == std::u16string::npos ? text.c_str() : text.substr(separator + 1).c_str());
+}
+
+HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application,
+                                             const StringW& rootFolder, const StringW& name, bool collectExternal)
+{
+    try
+    {
+        SavedSet saved;
+        JsonSkinWriter writer(rootFolder, collectExternal, saved);
+        std::string text = Serialise(writer.ApplicationDocument(application.Get()));
+        fs::path folder = Path(rootFolder) / "AppSkins";
+        fs::create_directories(folder);
+        WriteTextFile((folder / FileName(name, u"")).string(), text);
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "skin: saving the application description failed: " << error.what() << std::endl;
+        return E_FAIL;
+    }
+}
+
+HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
+                                                bool collectExternal, SavedSet& saved)
+{
+    try
+    {
+        JsonSkinWriter writer(rootFolder, collectExternal, saved);
+        std::string text = Serialise(writer.AppSkinEntry(skin.Get(), true));
+        fs::path target = Path(rootFolder) / (folder == kSharedSkinsFolder ? "SharedComponents/Skins" : "AppSkins");
+        fs::create_directories(target);
+        WriteTextFile((target / FileName(skin->GetName().mName, u".appskin")).string(), text);
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "skin: saving an application skin failed: " << error.what() << std::endl;
+        return E_FAIL;
+    }
+}
+
+HRESULT JsonSkinWriter::SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const StringW& className,
+                                            const StringW& rootFolder, SavedSet& saved)
+{
+    try
+    {
+        JsonSkinWriter writer(rootFolder, false, saved);
+        std::string text = Serialise(writer.SkinDocument(skin.Get()));
+        fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
+        fs::create_directories(folder);
+        WriteTextFile((folder / FileName(skin->GetSkinIdentifier()->GetSkinName(), u".skn")).string(), text);
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "skin: saving a control skin failed: " << error.what() << std::endl;
+        return E_FAIL;
+    }
+}
+
+JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor* application)
+{
+    if (!application)
+        Fail("application descritor is nullptr");
+    ClearRegistries();
+    Json skins = Json::array();
+    const RCPtrArray<LAppSkin>& appSkins = application->GetSkins();
+    for (uint32_t i = 0; i < appSkins.GetCount(); ++i)
+    {
+        const RCPtr<LAppSkin>& skin = *appSkins.GetAt(i);
+        if (skin && skin->GetName().mName == kEditorSkinName)
+        {
+            SavedSet own;
+            if (SaveApplicationSkinFile(skin, mRootFolder, kSharedSkinsFolder, true, own) < 0)
+                Fail("Failed to save application skin");
+            continue;
+        }
+        skins.push_back(AppSkinEntry(skin.Get(), false));
+    }
+    SaveExternalControls();
+    CollectResources();
+
+    Json document = Json::object();
+    document["version"] = 1;
+    document["name"] = ToUtf8(application->GetName());
+    Json locales = Json::array();
+    for (uint32_t locale : application->GetLocales())
+        locales.push_back(locale);
+    document["locales"] = locales;
+    WriteSections(document);
+    document["skins"] = skins;
+    return document;
+}
+
+JsonSkin::Json JsonSkinWriter::AppSkinEntry(const LAppSkin* skin, bool isDocument)
+{
+    if (!skin)
+        Fail("application skin is nullptr");
+    if (isDocument)
+        ClearRegistries();
+    Json subControls = Json::array();
+    const RCPtrArray<LControlDescriptor>& controls = skin->GetControlDescriptors();
+    for (uint32_t i = 0; i < controls.GetCount(); ++i)
+        if (const LControlDescriptor* control = controls.GetAt(i)->Get())
+        {
+            subControls.push_back(SubControlEntry(*control));
+            CollectControl(*control);
+        }
+
+    Json entry = Json::object();
+    if (isDocument)
+    {
+        SaveExternalControls();
+        CollectResources();
+        entry["version"] = 1;
+        WriteSections(entry);
+    }
+    else
+    {
+        entry["name"] = ToUtf8(skin->GetName().mName);
+    }
+    const StringArrayT& suffixes = skin->GetName().mSuffixes;
+    if (suffixes.GetCount() > 0)
+    {
+        Json list = Json::array();
+        for (const StringW& suffix : suffixes)
+            list.push_back(ToUtf8(suffix));
+        entry["suffixes"] = list;
+    }
+    Json font = WriteSkinFont(skin->GetFont().Get());
+    if (!font.empty())
+        entry["font"] = font;
+    if (skin->GetStringTable() && !skin->GetStringTable()->entries.empty())
+        entry["stringTable"] = WriteStringTable(*skin->GetStringTable());
+    if (!subControls.empty())
+        entry["subControls"] = subControls;
+    return entry;
+}
+
+JsonSkin::Json JsonSkinWriter::SkinDocument(const LSkinDescriptor* skin)
+{
+    if (!skin)
+        Fail("skin descriptor is nullptr");
+    ClearRegistries();
+    Json subControls = SubControls(*skin, true);
+    RegisterLooks(skin->GetLookDescriptors().Get());
+    CollectResources();
+    Json document = Json::object();
+    document["version"] = 1;
+    WriteSections(document);
+    document["lookList"] = LookList(*skin);
+    document["subControls"] = subControls;
+    return document;
+}
+
+JsonSkin::Json JsonSkinWriter::SubControls(const LSkinDescriptor& skin, bool collect)
+{
+    Json entries = Json::array();
+    const ControlDescriptorList* list = skin.GetSubControls().Get();
+    for (uint32_t i = 0; list && i < list->GetCount(); ++i)
+        if (const LControlDescriptor* control = list->GetAt(i)->Get())
+        {
+            entries.push_back(SubControlEntry(*control));
+            if (collect)
+                CollectControl(*control);
+        }
+    return entries;
+}
+
+JsonSkin::Json JsonSkinWriter::SubControlEntry(const LControlDescriptor& control)
+{
+    const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
+    Json entry = Json::object();
+    entry["name"] = ToUtf8(control.GetControlName());
+    entry["class"] = ToUtf8(control.GetClassName());
+    entry["skin"] = skin ? ToUtf8(skin->GetSkinIdentifier()->GetSkinName()) : std::string();
+    if (skin && skin->mStoredExternally)
+        entry["storage"] = "external";
+    if (control.mCreateParams && !control.mCreateParams->GetParams().empty())
+        entry["createParams"] = WriteCreateParams(*control.mCreateParams);
+    if (control.mStringTable && !control.mStringTable->entries.empty())
+        entry["stringTable"] = WriteStringTable(*control.mStringTable);
+    entry["layout"] = WriteLayout(control.mLayout ? *control.mLayout : LLayoutDescriptor());
+    Json font = WriteControlFont(control.mFont.Get(), control.mFontInheritsFromParent);
+    if (!font.empty())
+        entry["font"] = font;
+    return entry;
+}
+
+void JsonSkinWriter::CollectControl(const LControlDescriptor& control)
+{
+    const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
+    if (!skin || (skin->mStoredExternally && !mCollectExternal))
+        return;
+    if (!RegisterControlSkin(const_cast<LControlDescriptor*>(&control)))
+        return;
+    const ControlDescriptorList* list = skin->GetSubControls().Get();
+    for (uint32_t i = 0; list && i < list->GetCount(); ++i)
+        if (const LControlDescriptor* child = list->GetAt(i)->Get())
+            CollectControl(*child);
+}
+
+void JsonSkinWriter::SaveExternalControls()
+{
+    for (const auto& [key, control] : mControlSkins)
+    {
+        const RCPtr<LSkinDescriptor>& skin = control->GetSkinDescriptor();
+        if (!skin->mStoredExternally || mSaved.count(key))
+            continue;
+        if (SaveControlSkinFile(skin, control->GetClassName(), mRootFolder, mSaved) < 0)
+            Fail("Failed to save control descriptor to separate file");
+        mSaved.insert(key);
+    }
+}
+
+void JsonSkinWriter::WriteSections(Json& document) const
+{
+    Section(document, "colorizers", mColorizers,
+            [](const StringW&, const LColorizer& colorizer) { return WriteColorizer(colorizer); });
+    Section(document, "parts", mParts,
+            [](const StringW&, const LVisualPartDescriptor& part) { return WritePart(part); });
+    Section(document, "nonClientLists", mNonClientLists,
+            [](const StringW&, const LNonClientList& list) { return WriteNonClientList(list); });
+    Section(document, "looks", mLooks,
+            [](const StringW& name, const LLookDescriptor& look) { return WriteLook(name, *look.mBase); });
+    if (!mControlSkins.empty())
+    {
+        Json controls = Json::array();
+        for (const auto& [key, control] : mControlSkins)
+            controls.push_back(const_cast<JsonSkinWriter*>(this)->ControlEntry(*control));
+        document["controls"] = controls;
+    }
+}
+
+JsonSkin::Json JsonSkinWriter::ControlEntry(const LControlDescriptor& control)
+{
+    const LSkinDescriptor& skin = *control.GetSkinDescriptor();
+    Json entry = Json::object();
+    entry["class"] = ToUtf8(control.GetClassName());
+    entry["skin"] = ToUtf8(skin.GetSkinIdentifier()->GetSkinName());
+    // Always written, also empty: the readers require it.
+    entry["lookList"] = LookList(skin);
+    if (skin.GetSubControls() && skin.GetSubControls()->GetCount() > 0)
+        entry["subControls"] = SubControls(skin, false);
+    return entry;
+}
+
+JsonSkin::Json JsonSkinWriter::LookList(const LSkinDescriptor& skin) const
+{
+    Json list = Json::array();
+    const LookDescriptorList* looks = skin.GetLookDescriptors().Get();
+    for (uint32_t i = 0; looks && i < looks->GetCount(); ++i)
+    {
+        const LLookDescriptor* look = looks->GetAt(i)->Get();
+        if (look && look->mBase)
+            list.push_back(ToUtf8(look->mBase->GetName()));
+        else
+            list.push_back(nullptr);
+    }
+    return list;
+}
+}

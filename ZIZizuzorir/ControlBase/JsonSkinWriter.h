@@ -1,0 +1,99 @@
+#pragma once
+// The JSON skin writer: turns an application description back into the JSON skin documents
+// the readers take: the application description ("AppSkins/Application.dsc"), the skin
+// editor's own application skin ("SharedComponents/Skins/Framework.Skinning.appskin") and one
+// control skin file per externally stored control skin ("AppSkins/<class>/<skin>.skn"). Each
+// document carries exactly the colorizers, parts, non-client lists, looks and control skins
+// its content uses, each section sorted by name. Keys keep the order they are written in, one
+// tab per level, LF line ends, UTF-8 without a byte-order mark.
+//
+// Every file is written whole to a temporary file beside it and then renamed over the old one,
+// so a failed save leaves each file either as it was or as new. Names become file names only
+// as one safe component. The saves catch every error and answer E_FAIL. GUI thread only.
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace VX
+{
+class JsonSkinWriter : public JsonSkinRegistries
+{
+public:
+    // The keys ("<class> @ <skin>") of the control skin files one save has written.
+    using SavedSet = std::set<StringW>;
+
+    // Writes the description into the root's "AppSkins" folder under `name`, after the files of
+    // its editor skin and external control skins. 0; E_FAIL.
+    static HRESULT SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
+                                        const StringW& name, bool collectExternal);
+    // The application skin as "<name>.appskin" in the root's "AppSkins" (0) or
+    // "SharedComponents/Skins" (1) folder. 0; E_FAIL.
+    static HRESULT SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
+                                           bool collectExternal, SavedSet& saved);
+    // The control skin as "AppSkins/<class>/<skin>.skn" under the root. 0; E_FAIL.
+    static HRESULT SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const StringW& className,
+                                       const StringW& rootFolder, SavedSet& saved);
+
+    // Writes the bytes as the file `path`: whole, through a temporary file in the same folder
+    // renamed over it. Raises "failed to write file".
+    static void WriteTextFile(const std::string& path, const std::string& text);
+    // The name with each of < > : " / \ | ? * replaced by "#".
+    static StringW MakeSafeFileName(const StringW& name);
+    // The name of an image file: the text after "::", else the last element of the path.
+    static StringW GetImageFileName(const StringW& path);
+
+    // For tests: called with each path before it is written; false makes that write fail.
+    using WriteHook = std::function<bool(const std::string& path)>;
+    static void SetWriteHook(WriteHook hook);
+
+private:
+    using Json = JsonSkin::Json;
+
+    JsonSkinWriter(const StringW& rootFolder, bool collectExternal, SavedSet& saved)
+        : JsonSkinRegistries(rootFolder), mCollectExternal(collectExternal), mSaved(saved)
+    {
+    }
+
+    Json ApplicationDocument(const LApplicationDescriptor* application);
+    Json AppSkinEntry(const LAppSkin* skin, bool document);
+    Json SkinDocument(const LSkinDescriptor* skin);
+    Json SubControls(const LSkinDescriptor& skin, bool collect);
+    Json SubControlEntry(const LControlDescriptor& control);
+    // Registers the control skin and, below it, those of its sub-controls; external ones only
+    // when this document collects them.
+    void CollectControl(const LControlDescriptor& control);
+    void SaveExternalControls();
+    void WriteSections(Json& document) const;
+    Json ControlEntry(const LControlDescriptor& control);
+    Json LookList(const LSkinDescriptor& skin) const;
+
+    bool mCollectExternal;
+    SavedSet& mSaved;
+};
+
+// The values of the documents, as the readers take them. A code that has no text (an
+// enumeration value outside its texts) raises "unexpected enumeration value": such a
+// description cannot be saved.
+namespace JsonSkin
+{
+// "#RRGGBBAA", each component times 255 rounded and limited to 0..255.
+std::string WriteColor(const ColorRGBA& color);
+Json WriteColorizer(const LColorizer& colorizer);
+Json WritePart(const LVisualPartDescriptor& part);
+Json WriteNonClientList(const LNonClientList& list);
+Json WriteLook(const StringW& name, const LLookDescriptorBase& look);
+Json WriteLayout(const LLayoutDescriptor& layout);
+// Empty when the font sets nothing and inherits.
+Json WriteControlFont(const LFontDescriptor* font, bool inheritsFromParent);
+// Empty when the font sets nothing.
+Json WriteSkinFont(const LFontDescriptor* font);
+Json WriteCreateParams(const LCreateParamTable& params);
+Json WriteStringTable(const LStringTable& table);
+// The UTF-8 text of a wide text.
+std::string ToUtf8(const StringW& text);
+}
+}

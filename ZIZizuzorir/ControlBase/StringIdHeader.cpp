@@ -1,0 +1,95 @@
+// "StringTables.h": a named constant for every string id of an application's string tables,
+// rewritten only when its text changes.
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace VX
+{
+namespace
+{
+const std::string kRule(90, '/');
+
+// The id inside a C string literal.
+std::string Escaped(const std::string& id)
+{
+    std::string text;
+    for (char c : id)
+    {
+        if (c == '\\' || c == '"')
+            text += '\\';
+        text += c;
+    }
+    return text;
+}
+}
+
+std::string JsonSkinStore::MakeStringIdName(const std::string& id)
+{
+    std::string name = id;
+    for (char& c : name)
+    {
+        bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word)
+            c = '_';
+    }
+    return name;
+}
+
+HRESULT JsonSkinStore::MakeStringTablesHeader(const LApplicationDescriptor& application, std::string& text)
+{
+    std::vector<std::string> ids;
+    size_t width = 0;
+    for (const StringW& id : application.GetAllStringIDs())
+    {
+        ids.push_back(JsonSkin::ToUtf8(id));
+        width = std::max(width, static_cast<size_t>(id.GetLength()));
+    }
+    std::set<std::string> names;
+    text = kRule + "\n" + "// This file is created by RiveDazo as part of the build of an ZIZizuzorir Application.\n" +
+           "// Don't modify this file. All modifications will be lost during the build process.\n" + kRule + "\n\n" +
+           "#ifndef APPLICATION_STRINGTABLES_H\n#define APPLICATION_STRINGTABLES_H\n\n" +
+           "using StringID = const _TCHAR * const;\n\n";
+    for (const std::string& id : ids)
+    {
+        std::string name = MakeStringIdName(id);
+        // Ids that differ only in characters an identifier cannot hold would collide.
+        if (!names.insert(name).second)
+            return E_FAIL;
+        name.resize(std::max(name.size(), width), ' ');
+        text += "StringID SID_" + name + " = _T(\"" + Escaped(id) + "\");\n";
+    }
+    text += "\n#endif //!APPLICATION_STRINGTABLES_H\n";
+    return 0;
+}
+
+HRESULT JsonSkinStore::WriteStringTablesHeader(const RCPtr<LApplicationDescriptor>& application)
+{
+    if (!application)
+        return E_FAIL;
+    std::string text;
+    if (MakeStringTablesHeader(*application, text) < 0)
+    {
+        DebugOutput::Stream() << "skin: two string ids make one identifier; StringTables.h not written" << std::endl;
+        return E_FAIL;
+    }
+    const std::filesystem::path folder(JsonSkin::ToUtf8(SkinUtils::GetGeneratedCodeFolder()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "StringTables.h").string();
+    std::ifstream current(path, std::ios::binary);
+    if (current)
+    {
+        std::string old((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
+        if (old == text)
+            return 1;
+    }
+    JsonSkinWriter::WriteTextFile(path, text);
+    return 0;
+}
+}

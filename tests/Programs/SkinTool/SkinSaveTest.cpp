@@ -1,0 +1,117 @@
+// `tolvar-skin save` run as the separate program it is: the fixture saved into a skin folder
+// that holds only its images reads back to the same dump, writes the committed description,
+// writes the same bytes again and leaves an unchanged string-id header alone; the header
+// compiles; saves that cannot be done write nothing, and names never leave the target.
+#include "tests/Programs/SkinTool/ExpectedText.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string kFixture = SKIN_TOOL_TESTS "/Fixture";
+
+TestSupport::ProgramResult SkinTool(const std::vector<std::string>& arguments)
+{
+    return TestSupport::RunProgram(TOLVAR_SKIN, arguments);
+}
+
+// Every file below the folder, relative to it.
+std::set<std::string> Files(const fs::path& folder)
+{
+    std::set<std::string> files;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (!entry.is_directory())
+                files.insert(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
+// A skin folder holding only the fixture's images, which a save does not write.
+fs::path Target(const std::string& name)
+{
+    fs::path target = fs::path(TestSupport::MachineRoot()) / name;
+    fs::create_directories(target);
+    fs::copy(kFixture + "/Images", target / "Images", fs::copy_options::recursive);
+    return target;
+}
+
+TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
+{
+    fs::path target = Target("saved");
+    auto saved = SkinTool({"save", kFixture, target.string()});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
+    EXPECT_EQ(Files(target),
+              (std::set<std::string>{"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
+                                     "GeneratedCode/StringTables.h", "Images/corner.png", "Images/knob.png"}));
+    SkinToolTest::ExpectText(SKIN_TOOL_TESTS "/ExpectedApplication.dsc", "SavedApplication",
+                             SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
+
+    auto original = SkinTool({"dump", kFixture});
+    auto readBack = SkinTool({"dump", target.string()});
+    ASSERT_EQ(readBack.ExitCode, 0) << readBack.Errors;
+    EXPECT_EQ(original.Output, readBack.Output);
+
+    // Again, from the saved folder into itself: the same bytes, the header left alone.
+    const std::string description = SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string());
+    const std::string skinFile = SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob.skn").string());
+    const auto headerTime = fs::last_write_time(target / "GeneratedCode/StringTables.h");
+    auto again = SkinTool({"save", target.string(), target.string()});
+    ASSERT_EQ(again.ExitCode, 0) << again.Errors;
+    EXPECT_EQ(description, SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
+    EXPECT_EQ(skinFile, SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob.skn").string()));
+    EXPECT_EQ(headerTime, fs::last_write_time(target / "GeneratedCode/StringTables.h"));
+    EXPECT_EQ(Files(target).size(), 5u); // no temporary file left
+}
+
+TEST(SkinSave, TheGeneratedHeaderCompiles)
+{
+    fs::path target = Target("header");
+    ASSERT_EQ(SkinTool({"save", kFixture, target.string()}).ExitCode, 0);
+    fs::path compatibility = target / "tchar.h";
+    std::ofstream(compatibility) << "using _TCHAR = char;\n#define _T(text) text\n";
+    auto compiled =
+        TestSupport::RunProgram("/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-include", compatibility.string(),
+                                                 "-x", "c++", (target / "GeneratedCode/StringTables.h").string()});
+    EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
+}
+
+TEST(SkinSave, SavesThatCannotBeDoneWriteNothing)
+{
+    // "AppSkins" is a file: no folder can be made for the skins.
+    fs::path blocked = fs::path(TestSupport::MachineRoot()) / "blocked";
+    fs::create_directories(blocked);
+    std::ofstream(blocked / "AppSkins") << "not a folder";
+    auto result = SkinTool({"save", kFixture, blocked.string()});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find("could not be saved"), std::string::npos) << result.Errors;
+    EXPECT_EQ(Files(blocked), std::set<std::string>{"AppSkins"});
+
+    // A class named ".." would put its control skin file beside the target.
+    fs::path source = fs::path(TestSupport::MachineRoot()) / "escaping";
+    fs::create_directories(source);
+    std::ofstream(source / "Application.dsc") << R"({"name": "Escape",
+        "controls": [{"class": "..", "skin": "x", "lookList": []}],
+        "skins": [{"name": "Main", "subControls": [{"name": "up", "class": "..", "skin": "x", "storage": "external",
+            "layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,
+              "xPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
+                "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
+                "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+                "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}},
+              "yPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
+                "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
+                "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+                "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}}}}]}]})";
+    ASSERT_EQ(SkinTool({"dump", source.string()}).ExitCode, 0);
+    fs::path inside = fs::path(TestSupport::MachineRoot()) / "outer" / "target";
+    fs::create_directories(inside);
+    result = SkinTool({"save", source.string(), inside.string()});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find("invalid file name"), std::string::npos) << result.Errors;
+    EXPECT_EQ(Files(inside.parent_path()), std::set<std::string>{});
+}
+}

@@ -1,0 +1,190 @@
+// The JSON skin writer and the string-id header, in the test's machine root: the documents'
+// exact text, the files a save writes and where, names made safe, codes without text refused,
+// a failing write leaving every file whole, and the header's text, identifiers and rewrites.
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace VX;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+RCPtr<LApplicationDescriptor> Application(const char16_t* name, std::vector<RCPtr<LAppSkin>> skins = {})
+{
+    RCPtrArray<LAppSkin> array;
+    for (const RCPtr<LAppSkin>& skin : skins)
+        array.Add(skin);
+    RCPtr<LApplicationDescriptor> application;
+    LApplicationDescriptor::Create(application, StringW(name), array);
+    return application;
+}
+
+RCPtr<LAppSkin> Skin(const char16_t* name, const std::vector<std::pair<const char16_t*, int>>& ids = {})
+{
+    LStringTable::Entries entries;
+    for (const auto& [id, language] : ids)
+        entries[StringW(id)].texts[language] = StringW(u"text");
+    RCPtr<LAppSkin> skin;
+    LAppSkin::Create(skin, AppSkinName(StringW(name), {}), nullptr,
+                     ids.empty() ? nullptr : LStringTable::Create(entries), {});
+    return skin;
+}
+
+class JsonSkinWriting : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mRoot = fs::path(TestSupport::MachineRoot()) / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(mRoot);
+        SkinUtils::SetSkinSourceRoot(StringW(mRoot.string().c_str()));
+    }
+    void TearDown() override
+    {
+        JsonSkinWriter::SetWriteHook(nullptr);
+        SkinUtils::SetSkinSourceRoot(StringW());
+    }
+
+    HRESULT Save(const RCPtr<LApplicationDescriptor>& application)
+    {
+        return JsonSkinWriter::SaveApplicationFiles(application, StringW(mRoot.string().c_str()),
+                                                    StringW(u"Application.dsc"), true);
+    }
+
+    fs::path mRoot;
+};
+
+TEST_F(JsonSkinWriting, AnEmptyApplicationWritesItsNameLocalesAndNoSkins)
+{
+    ASSERT_EQ(0, Save(Application(u"Empty")));
+    EXPECT_EQ("{\n\t\"version\": 1,\n\t\"name\": \"Empty\",\n\t\"locales\": [\n\t\t9\n\t],\n\t\"skins\": []\n}",
+              ReadText(mRoot / "AppSkins/Application.dsc"));
+    EXPECT_EQ(E_FAIL, Save(nullptr)); // "application descritor is nullptr"
+}
+
+TEST_F(JsonSkinWriting, TheEditorSkinGoesToItsOwnFileOutsideTheSkins)
+{
+    ASSERT_EQ(0, Save(Application(u"App", {Skin(u"Main"), Skin(u"Framework.Skinning")})));
+    const std::string description = ReadText(mRoot / "AppSkins/Application.dsc");
+    EXPECT_NE(description.find("\"name\": \"Main\""), std::string::npos);
+    EXPECT_EQ(description.find("Framework.Skinning"), std::string::npos);
+    EXPECT_EQ("{\n\t\"version\": 1\n}", ReadText(mRoot / "SharedComponents/Skins/Framework.Skinning.appskin"));
+}
+
+TEST_F(JsonSkinWriting, ValuesAreWrittenAsTheReadersTakeThem)
+{
+    EXPECT_EQ("#FF000080", JsonSkin::WriteColor({1, 0, 0, 128 / 255.0f}));
+    EXPECT_EQ("#00FFFF00", JsonSkin::WriteColor({-1, 2, 1, 0}));
+    EXPECT_EQ(u"knob.png", std::u16string(JsonSkinWriter::GetImageFileName(StringW(u"::knob.png")).GetString()));
+    EXPECT_EQ(u"knob.png",
+              std::u16string(JsonSkinWriter::GetImageFileName(StringW(u"C:\\skins\\Images\\knob.png")).GetString()));
+    EXPECT_EQ(u"knob.png", std::u16string(JsonSkinWriter::GetImageFileName(StringW(u"/skins/knob.png")).GetString()));
+    EXPECT_EQ(u"a#b#c#########",
+              std::u16string(JsonSkinWriter::MakeSafeFileName(StringW(u"a/b:c<>\"\\|?*:/")).GetString()));
+
+    RCPtr<LLayoutDescriptor> layout(new LLayoutDescriptor);
+    layout->mAxes[0].position.absOffset = 16;
+    layout->mAxes[0].size.relOffset = 0.01f;
+    const std::string text = JsonSkin::WriteLayout(*layout).dump();
+    EXPECT_NE(text.find("\"absOffset\":16.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"relOffset\":0.009999999776482582"), std::string::npos) << text;
+
+    // A font that inherits and sets nothing is left out; one that does not inherit is not.
+    RCPtr<LFontDescriptor> font = LFontDescriptor::Create();
+    EXPECT_TRUE(JsonSkin::WriteControlFont(font.Get(), true).empty());
+    EXPECT_EQ("{\"inheritsFromParent\":false}", JsonSkin::WriteControlFont(font.Get(), false).dump());
+    // A code without a text refuses the save.
+    font->mXOverflow = 3;
+    EXPECT_THROW(JsonSkin::WriteControlFont(font.Get(), true), std::exception);
+    layout->mAxes[1].size.reference = 7;
+    EXPECT_THROW(JsonSkin::WriteLayout(*layout), std::exception);
+}
+
+TEST_F(JsonSkinWriting, AFailedWriteLeavesEveryFileWholeAndNoTemporaryFile)
+{
+    RCPtr<LApplicationDescriptor> first = Application(u"First", {Skin(u"Main"), Skin(u"Framework.Skinning")});
+    ASSERT_EQ(0, Save(first));
+    const std::string description = ReadText(mRoot / "AppSkins/Application.dsc");
+
+    // The second file of the next save (the description, after the editor skin) fails.
+    int writes = 0;
+    JsonSkinWriter::SetWriteHook([&writes](const std::string&) { return ++writes != 2; });
+    EXPECT_EQ(E_FAIL, Save(Application(u"Second", {Skin(u"Other"), Skin(u"Framework.Skinning")})));
+    EXPECT_EQ(2, writes);
+    EXPECT_EQ(description, ReadText(mRoot / "AppSkins/Application.dsc"));
+    for (const auto& entry : fs::recursive_directory_iterator(mRoot))
+        EXPECT_EQ(std::string::npos, entry.path().string().find(".saving")) << entry.path();
+}
+
+TEST_F(JsonSkinWriting, TheHeaderNamesEveryIdOnce)
+{
+    const std::string head = std::string(90, '/') +
+                             "\n// This file is created by RiveDazo as part of the build of an ZIZizuzorir "
+                             "Application.\n// Don't modify this file. All modifications will be lost during the "
+                             "build process.\n" +
+                             std::string(90, '/') +
+                             "\n\n#ifndef APPLICATION_STRINGTABLES_H\n#define APPLICATION_STRINGTABLES_H\n\nusing "
+                             "StringID = const _TCHAR * const;\n\n";
+    const std::string tail = "\n#endif //!APPLICATION_STRINGTABLES_H\n";
+    const struct
+    {
+        std::vector<std::pair<const char16_t*, int>> ids;
+        HRESULT result;
+        std::string lines;
+    } cases[] = {
+        {{}, 0, ""},
+        {{{u"EDIT.CUT-2", 9}}, 0, "StringID SID_EDIT_CUT_2 = _T(\"EDIT.CUT-2\");\n"},
+        {{{u"A", 9}, {u"LONG_ID", 9}},
+         0,
+         "StringID SID_A       = _T(\"A\");\nStringID SID_LONG_ID = _T(\"LONG_ID\");\n"},
+        {{{u"SAY\"HI\\", 9}}, 0, "StringID SID_SAY_HI_ = _T(\"SAY\\\"HI\\\\\");\n"},
+        {{{u"A.B", 9}, {u"A_B", 9}}, E_FAIL, ""}, // one identifier for two ids
+    };
+    for (const auto& c : cases)
+    {
+        std::string text;
+        EXPECT_EQ(c.result, JsonSkinStore::MakeStringTablesHeader(*Application(u"App", {Skin(u"Main", c.ids)}), text));
+        if (c.result == 0)
+            EXPECT_EQ(head + c.lines + tail, text);
+    }
+}
+
+TEST_F(JsonSkinWriting, TheHeaderIsRewrittenOnlyWhenItsTextChanges)
+{
+    const fs::path header = mRoot / "GeneratedCode/StringTables.h";
+    RCPtr<LApplicationDescriptor> application = Application(u"App", {Skin(u"Main", {{u"HELLO", 9}})});
+    ASSERT_EQ(0, JsonSkinStore::WriteStringTablesHeader(application));
+    const std::string text = ReadText(header);
+    const auto written = fs::last_write_time(header);
+    EXPECT_EQ(1, JsonSkinStore::WriteStringTablesHeader(application));
+    EXPECT_EQ(written, fs::last_write_time(header));
+
+    for (const std::string& old : {std::string("// edited by hand\n"), text + text})
+    {
+        std::ofstream(header, std::ios::binary | std::ios::trunc) << old;
+        EXPECT_EQ(0, JsonSkinStore::WriteStringTablesHeader(application));
+        EXPECT_EQ(text, ReadText(header));
+    }
+
+    // Ids that collide write nothing.
+    fs::remove(header);
+    EXPECT_EQ(E_FAIL,
+              JsonSkinStore::WriteStringTablesHeader(Application(u"App", {Skin(u"Main", {{u"A.B", 9}, {u"A-B", 9}})})));
+    EXPECT_FALSE(fs::exists(header));
+}
+}
