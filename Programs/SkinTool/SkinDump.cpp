@@ -185,7 +185,8 @@ private:
         std::map<StringW, RCPtr<LNonClientList>> nonClientLists;
         for (const auto& [name, look] : mLooks)
         {
-            std::string line = "look " + Quote(name) + " client " + Docked(*look->GetClientPart());
+            std::string line =
+                "look " + Quote(name) + " client " + (look->GetClientPart() ? Docked(*look->GetClientPart()) : "-");
             if (const LNonClientList* list = look->GetNonClientList().Get())
             {
                 line += " nonclient " + Quote(list->GetName());

@@ -9,6 +9,10 @@ namespace VX
 LControlFactory::LControlFactory(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage)
     : mSource(source), mXmlStorage(std::move(xmlStorage)), mSkinSourceRoot(SkinUtils::GetSkinSourceRoot())
 {
+    // The program has no product name of its own to give: the skins document names the
+    // application.
+    if (!mXmlStorage)
+        mXmlStorage = std::make_unique<XmlSkinStorageBackend>(StringW());
 }
 
 LControlFactory::~LControlFactory() = default;
