@@ -277,6 +277,16 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
         return E_FAIL;
     }
     text = DumpApplicationDescriptor(*factory->GetApplicationDescriptor(), factory->GetStorageKind(), root);
+    // The images an XML skins document named, with where they were found.
+    const std::string rootPrefix = root.ToNarrow().GetString() + std::string("/");
+    StringArrayT images = factory->GetImageFileNames();
+    for (uint32_t i = 0; i < images.GetCount(); ++i)
+    {
+        std::string path = factory->GetImagePath(*images.GetAt(i)).ToNarrow().GetString();
+        if (path.compare(0, rootPrefix.size(), rootPrefix) == 0)
+            path.erase(0, rootPrefix.size());
+        text += "image \"" + std::string(images.GetAt(i)->ToNarrow().GetString()) + "\" \"" + path + "\"\n";
+    }
     return 0;
 }
 

@@ -38,7 +38,8 @@ bool ReadDigits(const std::string& text, size_t at, int base, uint64_t limit, ui
     size_t start = at;
     for (; at < text.size(); ++at)
     {
-        int digit = base == 16 ? HexDigit(text[at]) : (std::isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0' : -1);
+        int digit = base == 16 ? HexDigit(text[at])
+                               : (std::isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0' : -1);
         if (digit < 0)
             break;
         value = value * base + digit;

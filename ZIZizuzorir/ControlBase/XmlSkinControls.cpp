@@ -277,10 +277,12 @@ void XmlSkinStorageBackend::StartCreateParam(const Attributes& attributes)
 
 void XmlSkinStorageBackend::EndCreateParam()
 {
-    // The whole text, however many pieces the parser delivered it in.
+    // The whole text, however many pieces the parser delivered it in; the first parameter of a
+    // name stays.
     int32_t typeCode = 0;
     if (mInCreateParam && mCreateParams && !mCreateParamText.IsEmpty() &&
-        LCreateParamTable::ParseTypeName(mCreateParamType, typeCode) >= 0)
+        LCreateParamTable::ParseTypeName(mCreateParamType, typeCode) >= 0 &&
+        mCreateParams->GetParams().count(mCurrentId) == 0)
         mCreateParams->AddParam(mCurrentId.GetString(), mCreateParamText, typeCode);
     mInCreateParam = false;
     mCreateParamText = StringW();

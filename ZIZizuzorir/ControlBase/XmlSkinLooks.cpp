@@ -71,8 +71,8 @@ void XmlSkinStorageBackend::StartColorizer(const Attributes& attributes)
         else
             type = LColorizer::Solid;
     }
-    RCPtr<LColorizer> colorizer = LColorizer::RegisterNamed(name, color, type, endColor, coordinates[0],
-                                                            coordinates[1], coordinates[2], coordinates[3]);
+    RCPtr<LColorizer> colorizer = LColorizer::RegisterNamed(name, color, type, endColor, coordinates[0], coordinates[1],
+                                                            coordinates[2], coordinates[3]);
     mColorizers.emplace(name, colorizer);
 }
 
@@ -219,10 +219,9 @@ void XmlSkinStorageBackend::EndNonClientParts()
 
 void XmlSkinStorageBackend::StartTextProperties(const Attributes& attributes)
 {
-    if (!mCurrentLook ||
-        !HasAll(attributes, {u"TextLeftRel", u"TextLeftAbs", u"TextRightRel", u"TextRightAbs", u"TextHAlign",
-                             u"TextTopRel", u"TextTopAbs", u"TextBottomRel", u"TextBottomAbs", u"TextVAlign",
-                             u"TextForegroundPart"}))
+    if (!mCurrentLook || !HasAll(attributes, {u"TextLeftRel", u"TextLeftAbs", u"TextRightRel", u"TextRightAbs",
+                                              u"TextHAlign", u"TextTopRel", u"TextTopAbs", u"TextBottomRel",
+                                              u"TextBottomAbs", u"TextVAlign", u"TextForegroundPart"}))
         return;
     RCPtr<LVisualPartDescriptor> part = FindPart(attributes, u"TextForegroundPart");
     if (!part)

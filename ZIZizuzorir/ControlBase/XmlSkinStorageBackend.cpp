@@ -320,7 +320,8 @@ StringW XmlSkinStorageBackend::GetImagePath(const StringW& imageName) const
         return mSource + imageName;
     // The names are lower-cased (they were written for file systems that ignore case): the
     // folder's file whose name matches ignoring case, else the name as it is.
-    StringW folder = mSource.IsEmpty() || !EndsWithSeparator(mSource) ? mSource : mSource.Mid(0, mSource.GetLength() - 1);
+    StringW folder =
+        mSource.IsEmpty() || !EndsWithSeparator(mSource) ? mSource : mSource.Mid(0, mSource.GetLength() - 1);
     StringArrayT files;
     if (!folder.IsEmpty() && File::FindFiles(folder, StringW(u"*"), files) >= 0)
         for (uint32_t i = 0; i < files.GetCount(); ++i)
