@@ -74,9 +74,9 @@ TEST(XmlSkinAttributes, ValuesFollowTheirRules)
         const char* text;
         int32_t integer, language;
     } cases[] = {
-        {"0x1A", 26, 26}, {"0x12345", 4660, 0x12345}, {"0X1A", 0, 26}, {"12abc", 12, 12}, {"abc", 0, 0},
-        {"0x409", 1033, 1033}, {"1033", 1033, 1033}, {"0x", 0, 0}, {"-5", -5, -5}, {"0xFFFFFFFFF", 0xFFFF, 0},
-        {" 7", 7, 0},
+        {"0x1A", 26, 26}, {"0x12345", 4660, 0x12345}, {"0X1A", 0, 26},      {"12abc", 12, 12},
+        {"abc", 0, 0},    {"0x409", 1033, 1033},      {"1033", 1033, 1033}, {"0x", 0, 0},
+        {"-5", -5, -5},   {"0xFFFFFFFFF", 0xFFFF, 0}, {" 7", 7, 0},
     };
     for (const auto& c : cases)
     {
@@ -193,20 +193,21 @@ TEST(XmlSkinReader, ApplicationSkinsHoldTheirControlsInLayoutOrder)
     Reader reader;
     reader.Strings("<StringTable ID='|A'><String ID='X'><Locale LCID='7'>x</Locale></String></StringTable>");
     ASSERT_EQ(7, reader.xml.GetLanguage());
-    ASSERT_EQ(0, reader.Skins("<Skins>"
-                              "<Skin Name='First' FontName='Sans' FontSize='9' FontStyle='1'>"
-                              "<FontLocale LCID='7'/><FontXLat Name='Sans' XLat='Serif'/>"
-                              "<FontXLat Name='Mono' XLat='Courier'/><FontXLat Name='Mono' XLat='Later'/>"
-                              "<SubControl Class='P' Name='panel' TabStop='4' IsVisible='False' ClipToParent='true'>"
-                              "<Skin Name='Pane'/>"
-                              "<SubControl Class='B' Name='b' LayoutOrder='2' TabStop='4' IsVisible='False'>"
-                              "<Skin Name='K'/></SubControl>"
-                              "<SubControl Class='B' Name='c' LayoutOrder='1' FontName='Mono'><Skin Name='K'/></SubControl>"
-                              "<SubControl Class='B' Name='a' LayoutOrder='1'><Skin Name='K'/></SubControl>"
-                              "</SubControl></Skin>"
-                              "<Skin Name='Second'><FontLocale LCID='9'/><FontXLat Name='Mono' XLat='Other'/>"
-                              "<SubControl Class='B' Name='d' FontName='Mono'><Skin Name='K'/></SubControl>"
-                              "</Skin></Skins>"));
+    ASSERT_EQ(
+        0, reader.Skins("<Skins>"
+                        "<Skin Name='First' FontName='Sans' FontSize='9' FontStyle='1'>"
+                        "<FontLocale LCID='7'/><FontXLat Name='Sans' XLat='Serif'/>"
+                        "<FontXLat Name='Mono' XLat='Courier'/><FontXLat Name='Mono' XLat='Later'/>"
+                        "<SubControl Class='P' Name='panel' TabStop='4' IsVisible='False' ClipToParent='true'>"
+                        "<Skin Name='Pane'/>"
+                        "<SubControl Class='B' Name='b' LayoutOrder='2' TabStop='4' IsVisible='False'>"
+                        "<Skin Name='K'/></SubControl>"
+                        "<SubControl Class='B' Name='c' LayoutOrder='1' FontName='Mono'><Skin Name='K'/></SubControl>"
+                        "<SubControl Class='B' Name='a' LayoutOrder='1'><Skin Name='K'/></SubControl>"
+                        "</SubControl></Skin>"
+                        "<Skin Name='Second'><FontLocale LCID='9'/><FontXLat Name='Mono' XLat='Other'/>"
+                        "<SubControl Class='B' Name='d' FontName='Mono'><Skin Name='K'/></SubControl>"
+                        "</Skin></Skins>"));
     ASSERT_EQ(2u, reader.xml.GetControlDescriptors().GetCount());
     LControlDescriptor& first = reader.AppSkin(0);
     EXPECT_EQ(u"First", Text(first.GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()));
@@ -248,11 +249,13 @@ TEST(XmlSkinReader, LayoutReferencesAndFontsOfASubControl)
                      "YMinSizeToControl='Children' XMaxSizeToControl='Parent' YMaxSizeToControl='other' "
                      "XPositionAbs='12.7' XPositionRel='0.5' XMinSizeAbs='3' YMaxSizeRel='2' Z_Order='2' "
                      "TextOverflowXType='Wrap' TextOverflowYType='Wrap' FontSizeIsRelative='True' "
-                     "FontInheritsFromParent='True' FontName='F' FontStyle='0x2' TextDecoration='U'><Skin Name='K'/></SubControl>"
+                     "FontInheritsFromParent='True' FontName='F' FontStyle='0x2' TextDecoration='U'><Skin "
+                     "Name='K'/></SubControl>"
                      "<SubControl Class='C' Name='y' XPositionToControl='Parent' YPositionToControl='Self' "
                      "XSizeToControl='Parent' YSizeToControl='y2' TextOverflowYType='Expand' FontSize='3' "
                      "FontSizeIsRelative='True'><Skin Name='K'/></SubControl>"
-                     "<SubControl Class='C' Name='z' YPositionToControl='Client' YSizeToControl='Screen'><Skin Name='K'/></SubControl>"
+                     "<SubControl Class='C' Name='z' YPositionToControl='Client' YSizeToControl='Screen'><Skin "
+                     "Name='K'/></SubControl>"
                      "</SubControl>")));
     const LControlDescriptor& top = Reader::Child(reader.AppSkin(0), 0);
     const LControlDescriptor& x = Reader::Child(top, 0);
@@ -322,22 +325,23 @@ TEST(XmlSkinReader, CreateParametersKeepTheFirstOfANameAndTheirWholeText)
 TEST(XmlSkinReader, LookListsAreFilledOnceAndShared)
 {
     Reader reader;
-    ASSERT_EQ(0, reader.Skins("<Colorizers><Colorizer Name='LLc' ColorType='Solid' Color='FF000000'/></Colorizers>"
-                              "<Parts><Part Name='LLp' Width='1' Height='1' ResizeType='Tile' ColorizerName='LLc'/></Parts>"
-                              "<Looks><Look Name='LL.One'><ClientPart Name='LLp' OffsetLeft='0' OffsetTop='0' "
-                              "OffsetRight='0' OffsetBottom='0'/></Look>"
-                              "<Look Name='LL.Two'><ClientPart Name='LLp' OffsetLeft='1' OffsetTop='0' "
-                              "OffsetRight='0' OffsetBottom='0'/></Look></Looks>"
-                              "<LookLists><LookList Name='L' NumLooks='3'><Look Name='LL.One' Index='1'/>"
-                              "<Look Name='LL.Missing' Index='0'/><Look Name='LL.Two' Index='3'/>"
-                              "<Look Name='LL.Two' Index='-1'/></LookList>"
-                              "<LookList Name='L' NumLooks='1'><Look Name='LL.Two' Index='0'/></LookList>"
-                              "<LookList Name='Huge' NumLooks='1025'/><LookList Name='Negative' NumLooks='-1'/>"
-                              "<LookList Name='Empty' NumLooks='0'><Look Name='LL.One' Index='0'/></LookList>"
-                              "</LookLists>" +
-                              InSkin("<SubControl Class='C' Name='c'><Skin Name='K' LookList='L'/></SubControl>"
-                                     "<SubControl Class='C' Name='d'><Skin Name='K'/><LookList Name='L' NumLooks='9'/>"
-                                     "</SubControl>")));
+    ASSERT_EQ(
+        0, reader.Skins("<Colorizers><Colorizer Name='LLc' ColorType='Solid' Color='FF000000'/></Colorizers>"
+                        "<Parts><Part Name='LLp' Width='1' Height='1' ResizeType='Tile' ColorizerName='LLc'/></Parts>"
+                        "<Looks><Look Name='LL.One'><ClientPart Name='LLp' OffsetLeft='0' OffsetTop='0' "
+                        "OffsetRight='0' OffsetBottom='0'/></Look>"
+                        "<Look Name='LL.Two'><ClientPart Name='LLp' OffsetLeft='1' OffsetTop='0' "
+                        "OffsetRight='0' OffsetBottom='0'/></Look></Looks>"
+                        "<LookLists><LookList Name='L' NumLooks='3'><Look Name='LL.One' Index='1'/>"
+                        "<Look Name='LL.Missing' Index='0'/><Look Name='LL.Two' Index='3'/>"
+                        "<Look Name='LL.Two' Index='-1'/></LookList>"
+                        "<LookList Name='L' NumLooks='1'><Look Name='LL.Two' Index='0'/></LookList>"
+                        "<LookList Name='Huge' NumLooks='1025'/><LookList Name='Negative' NumLooks='-1'/>"
+                        "<LookList Name='Empty' NumLooks='0'><Look Name='LL.One' Index='0'/></LookList>"
+                        "</LookLists>" +
+                        InSkin("<SubControl Class='C' Name='c'><Skin Name='K' LookList='L'/></SubControl>"
+                               "<SubControl Class='C' Name='d'><Skin Name='K'/><LookList Name='L' NumLooks='9'/>"
+                               "</SubControl>")));
     const auto& lists = reader.xml.GetLookLists();
     EXPECT_EQ(0u, lists.count(StringW(u"Huge")));
     EXPECT_EQ(0u, lists.count(StringW(u"Negative")));
@@ -393,22 +397,23 @@ TEST(XmlSkinReader, PartsNeedAnImageOrAColorizerReadBefore)
 {
     Reader reader;
     reader.xml.SetSource(StringW(u"::"));
-    ASSERT_EQ(0, reader.Skins(
-                     "<Parts><Part Name='Early' Width='2' Height='2' ResizeType='Tile' ColorizerName='PC'/></Parts>"
-                     "<Colorizers><Colorizer Name='PC' ColorType='Solid' Color='FF000000'/></Colorizers>"
-                     "<Parts>"
-                     "<Part Name='Lower' Width='2' Height='3' ResizeType='stretch' ColorizerName='PC'/>"
-                     "<Part Name='Expand' Width='2' Height='3' ResizeType='Expand' ColorizerName='PC'/>"
-                     "<Part Name='Tiled' Width='2' Height='3' ResizeType='Tile' ColorizerName='PC' ColorizerAlphaMod='0.5'/>"
-                     "<Part Name='Centred' Width='2' Height='3' ResizeType='Center' ImageFile='a.png' ImageLocX='1' "
-                     "ImageLocY='0x2' ColorizerMaskFile='M.png' MaskLocX='3' MaskLocY='4'/>"
-                     "<Part Name='Bare' Width='2' Height='3' ResizeType='Tile' ImageFile=''/>"
-                     "<Part Name='NoY' Width='2' Height='3' ResizeType='Tile' ImageFile='b.png' ImageLocX='0'/>"
-                     "<Part Name='NoYColored' Width='2' Height='3' ResizeType='Tile' ImageFile='b.png' ImageLocX='0' "
-                     "ColorizerName='PC'/>"
-                     "<Part Name='NoSize' Height='3' ResizeType='Tile' ColorizerName='PC'/>"
-                     "<Part Name='Tiled' Width='5' Height='5' ResizeType='Tile' ColorizerName='PC'/>"
-                     "</Parts>"));
+    ASSERT_EQ(
+        0, reader.Skins(
+               "<Parts><Part Name='Early' Width='2' Height='2' ResizeType='Tile' ColorizerName='PC'/></Parts>"
+               "<Colorizers><Colorizer Name='PC' ColorType='Solid' Color='FF000000'/></Colorizers>"
+               "<Parts>"
+               "<Part Name='Lower' Width='2' Height='3' ResizeType='stretch' ColorizerName='PC'/>"
+               "<Part Name='Expand' Width='2' Height='3' ResizeType='Expand' ColorizerName='PC'/>"
+               "<Part Name='Tiled' Width='2' Height='3' ResizeType='Tile' ColorizerName='PC' ColorizerAlphaMod='0.5'/>"
+               "<Part Name='Centred' Width='2' Height='3' ResizeType='Center' ImageFile='a.png' ImageLocX='1' "
+               "ImageLocY='0x2' ColorizerMaskFile='M.png' MaskLocX='3' MaskLocY='4'/>"
+               "<Part Name='Bare' Width='2' Height='3' ResizeType='Tile' ImageFile=''/>"
+               "<Part Name='NoY' Width='2' Height='3' ResizeType='Tile' ImageFile='b.png' ImageLocX='0'/>"
+               "<Part Name='NoYColored' Width='2' Height='3' ResizeType='Tile' ImageFile='b.png' ImageLocX='0' "
+               "ColorizerName='PC'/>"
+               "<Part Name='NoSize' Height='3' ResizeType='Tile' ColorizerName='PC'/>"
+               "<Part Name='Tiled' Width='5' Height='5' ResizeType='Tile' ColorizerName='PC'/>"
+               "</Parts>"));
     EXPECT_FALSE(reader.Part(u"Early"));
     EXPECT_EQ(0, reader.Part(u"Lower")->GetResizeType());
     EXPECT_EQ(0, reader.Part(u"Expand")->GetResizeType());
@@ -434,10 +439,9 @@ TEST(XmlSkinReader, PartsNeedAnImageOrAColorizerReadBefore)
 TEST(XmlSkinReader, LooksAreRegisteredWhenTheirDefinitionEnds)
 {
     Reader reader;
-    const std::string resources =
-        "<Colorizers><Colorizer Name='LC' ColorType='Solid' Color='FF00FF00'/></Colorizers>"
-        "<Parts><Part Name='LP' Width='1' Height='1' ResizeType='Tile' ColorizerName='LC'/>"
-        "<Part Name='LQ' Width='2' Height='1' ResizeType='Tile' ColorizerName='LC'/></Parts>";
+    const std::string resources = "<Colorizers><Colorizer Name='LC' ColorType='Solid' Color='FF00FF00'/></Colorizers>"
+                                  "<Parts><Part Name='LP' Width='1' Height='1' ResizeType='Tile' ColorizerName='LC'/>"
+                                  "<Part Name='LQ' Width='2' Height='1' ResizeType='Tile' ColorizerName='LC'/></Parts>";
     ASSERT_EQ(0, reader.Skins(
                      resources +
                      // Outside a Look the children have nothing to change.
@@ -516,7 +520,8 @@ TEST(XmlSkinReader, MalformedDocumentsFailOrAreIgnoredAndLeaveNoLookPending)
          "<Root>" + InSkin("<SubControl Class='C' Name='p'><SubControl Class='C' Name='n'/></SubControl>") + "</Root>",
          E_FAIL},
         {"look list before the skin", false,
-         "<Root>" + InSkin("<SubControl Class='C' Name='p'><LookList Name='L2' NumLooks='1'/></SubControl>") + "</Root>",
+         "<Root>" + InSkin("<SubControl Class='C' Name='p'><LookList Name='L2' NumLooks='1'/></SubControl>") +
+             "</Root>",
          E_FAIL},
         {"subcontrol without a class", false, "<Root>" + InSkin("<SubControl Name='n'/>") + "</Root>", E_FAIL},
         {"locale before any table", true, "<Root><String ID='A'><Locale LCID='9'>x</Locale></String></Root>", 0},
@@ -556,7 +561,8 @@ TEST(XmlSkinReader, MalformedDocumentsFailOrAreIgnoredAndLeaveNoLookPending)
     for (size_t at; (at = document.find("PLACEMENT")) != std::string::npos;)
         document.replace(at, 9, placement);
     std::string error;
-    ASSERT_EQ(0, JsonSkinReader::ReadApplicationDescriptor(application, Bytes(document), StringW(u"::"), &error)) << error;
+    ASSERT_EQ(0, JsonSkinReader::ReadApplicationDescriptor(application, Bytes(document), StringW(u"::"), &error))
+        << error;
     const LAppSkin& skin = **application->GetSkins().GetAt(0);
     const LControlDescriptor& control = **skin.GetControlDescriptors().GetAt(0);
     const RCPtr<LLookDescriptor>& look = *control.GetSkinDescriptor()->GetLookDescriptors()->GetAt(0);
