@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/ControlBase/XmlSkinAttributes.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -14,15 +15,11 @@ std::string Narrow(const StringW& text)
     return text.ToNarrow().GetString();
 }
 
-int HexDigit(char c)
+// The value of a digit of the base (10 or 16, either case), -1 for any other character.
+int Digit(char c, int base)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    int value = 0;
+    return std::from_chars(&c, &c + 1, value, base).ec == std::errc() ? value : -1;
 }
 
 bool IsBlank(char c)
@@ -38,8 +35,7 @@ bool ReadDigits(const std::string& text, size_t at, int base, uint64_t limit, ui
     size_t start = at;
     for (; at < text.size(); ++at)
     {
-        int digit = base == 16 ? HexDigit(text[at])
-                               : (std::isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0' : -1);
+        int digit = Digit(text[at], base);
         if (digit < 0)
             break;
         value = value * base + digit;
@@ -61,44 +57,38 @@ bool Has(const Attributes& attributes, const char16_t* name)
     return Find(attributes, name) != nullptr;
 }
 
-bool ReadString(const Attributes& attributes, const char16_t* name, StringW& value)
+template <class T, class Parse>
+bool ReadWith(const Attributes& attributes, const char16_t* name, T& value, Parse parse)
 {
     const StringW* found = Find(attributes, name);
     if (found)
-        value = *found;
+        value = parse(*found);
     return found;
+}
+
+bool ReadString(const Attributes& attributes, const char16_t* name, StringW& value)
+{
+    return ReadWith(attributes, name, value, [](const StringW& text) { return text; });
 }
 
 bool ReadFlag(const Attributes& attributes, const char16_t* name, bool& value)
 {
-    const StringW* found = Find(attributes, name);
-    if (found)
-        value = *found == u"True";
-    return found;
+    return ReadWith(attributes, name, value, [](const StringW& text) { return text == u"True"; });
 }
 
 bool ReadReal(const Attributes& attributes, const char16_t* name, float& value)
 {
-    const StringW* found = Find(attributes, name);
-    if (found)
-        value = ParseReal(Narrow(*found));
-    return found;
+    return ReadWith(attributes, name, value, [](const StringW& text) { return ParseReal(Narrow(text)); });
 }
 
 bool ReadInteger(const Attributes& attributes, const char16_t* name, int32_t& value)
 {
-    const StringW* found = Find(attributes, name);
-    if (found)
-        value = ParseInteger(Narrow(*found));
-    return found;
+    return ReadWith(attributes, name, value, [](const StringW& text) { return ParseInteger(Narrow(text)); });
 }
 
 bool ReadDecimal(const Attributes& attributes, const char16_t* name, int32_t& value)
 {
-    const StringW* found = Find(attributes, name);
-    if (found)
-        value = ParseDecimal(Narrow(*found));
-    return found;
+    return ReadWith(attributes, name, value, [](const StringW& text) { return ParseDecimal(Narrow(text)); });
 }
 
 int32_t ParseInteger(const std::string& text)
@@ -109,7 +99,7 @@ int32_t ParseInteger(const std::string& text)
         int32_t value = 0;
         for (size_t at = 2; at < text.size() && at < 6; ++at)
         {
-            int digit = HexDigit(text[at]);
+            int digit = Digit(text[at], 16);
             if (digit < 0)
                 break;
             value = value * 16 + digit;

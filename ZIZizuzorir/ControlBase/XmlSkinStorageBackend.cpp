@@ -117,6 +117,8 @@ HRESULT XmlSkinStorageBackend::ReadStringDocument(const std::vector<uint8_t>& by
     mInCreateParam = false;
     mLanguage = -1;
     mCollectingText = false;
+    // Texts go only into a table this document opened.
+    mCurrentStrings = nullptr;
     return Parse(bytes);
 }
 

@@ -131,11 +131,13 @@ TEST(XmlSkinReader, StringDocumentsFillTablesByOwnerAndLanguage)
     EXPECT_TRUE(ok.help.IsEmpty());
     EXPECT_EQ(u" spaced\n", Text(table.entries.at(StringW(u"CANCEL")).texts.at(9)));
 
-    // A skins document does not carry the language into the next string document.
+    // A skins document does not carry the language into the next string document, nor does
+    // the table: a Locale before this document's first table has none.
     ASSERT_EQ(0, reader.Skins(""));
-    ASSERT_EQ(0, reader.Strings("<StringTable ID='|Mine'/>"));
+    ASSERT_EQ(0, reader.Strings("<String ID='OK'><Locale LCID='9'>lost</Locale></String><StringTable ID='|Mine'/>"));
     EXPECT_EQ(-1, reader.xml.GetLanguage());
     EXPECT_EQ(2u, reader.xml.GetStringTables().size());
+    EXPECT_EQ(u"OK & morelower", Text(table.entries.at(StringW(u"OK")).texts.at(9)));
 }
 
 TEST(XmlSkinReader, ImagePathsComeFromTheSourceOrTheSkinSourceRoot)
