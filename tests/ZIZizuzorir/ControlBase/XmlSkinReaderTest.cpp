@@ -496,6 +496,17 @@ TEST(XmlSkinReader, LooksAreRegisteredWhenTheirDefinitionEnds)
     RCPtr<LLookDescriptor> made = LLookDescriptor::Create(a);
     EXPECT_NE(LLookDescriptor::GetEmptyLook(), made);
     EXPECT_EQ(a, made->mBase);
+
+    // While a definition is pending every other look is the empty one; committing registers it
+    // once (while held: the registry keeps only looks someone holds).
+    RCPtr<LLookDescriptor> pending =
+        LLookDescriptor::BeginPendingLook(new LLookDescriptorBase(StringW(u"P.Pending"), nullptr, nullptr, nullptr));
+    EXPECT_EQ(LLookDescriptor::GetEmptyLook(), LLookDescriptor::Create(a));
+    EXPECT_EQ(LLookDescriptor::GetEmptyLook(), made->Clone(false));
+    EXPECT_EQ(0, LLookDescriptor::CommitPendingLook());
+    EXPECT_TRUE(LLookDescriptorBase::FindByName(StringW(u"P.Pending"), false));
+    EXPECT_EQ(E_FAIL, LLookDescriptor::CommitPendingLook());
+    EXPECT_NE(LLookDescriptor::GetEmptyLook(), LLookDescriptor::Create(a));
 }
 
 TEST(XmlSkinReader, MalformedDocumentsFailOrAreIgnoredAndLeaveNoLookPending)
