@@ -185,7 +185,8 @@ private:
         std::map<StringW, RCPtr<LNonClientList>> nonClientLists;
         for (const auto& [name, look] : mLooks)
         {
-            std::string line = "look " + Quote(name) + " client " + Docked(*look->GetClientPart());
+            std::string line =
+                "look " + Quote(name) + " client " + (look->GetClientPart() ? Docked(*look->GetClientPart()) : "-");
             if (const LNonClientList* list = look->GetNonClientList().Get())
             {
                 line += " nonclient " + Quote(list->GetName());
@@ -276,6 +277,16 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
         return E_FAIL;
     }
     text = DumpApplicationDescriptor(*factory->GetApplicationDescriptor(), factory->GetStorageKind(), root);
+    // The images an XML skins document named, with where they were found.
+    const std::string rootPrefix = root.ToNarrow().GetString() + std::string("/");
+    StringArrayT images = factory->GetImageFileNames();
+    for (uint32_t i = 0; i < images.GetCount(); ++i)
+    {
+        std::string path = factory->GetImagePath(*images.GetAt(i)).ToNarrow().GetString();
+        if (path.compare(0, rootPrefix.size(), rootPrefix) == 0)
+            path.erase(0, rootPrefix.size());
+        text += "image \"" + std::string(images.GetAt(i)->ToNarrow().GetString()) + "\" \"" + path + "\"\n";
+    }
     return 0;
 }
 

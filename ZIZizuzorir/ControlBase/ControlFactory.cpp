@@ -11,6 +11,10 @@ LControlFactory::LControlFactory(const StringW& source, std::unique_ptr<XmlSkinS
 {
     // The skin model's registries ask the newest factory's store for names they do not hold.
     SetSkinStorage(&mJsonStore);
+    // The program has no product name of its own to give: the skins document names the
+    // application.
+    if (!mXmlStorage)
+        mXmlStorage = std::make_unique<XmlSkinStorageBackend>(StringW());
 }
 
 LControlFactory::~LControlFactory()

@@ -30,7 +30,7 @@ public:
     static constexpr int32_t kStorageJson = 2;
 
     // A factory for the skin source (a folder, or "::" for the program's resources) with the
-    // XML skin storage it falls back on (none: loading from XML fails). The skin source root is
+    // XML skin storage it falls back on (none: the XML skin reader). The skin source root is
     // read once, here.
     explicit LControlFactory(const StringW& source, std::unique_ptr<XmlSkinStorageBackend> xmlStorage = nullptr);
     static RCPtr<LControlFactory> Create(const StringW& source,
@@ -101,7 +101,7 @@ public:
     // Reads the XML skin files of the source (ResolveSkinSources) into a new application
     // descriptor named `source`: one skin per skin the storage read, with the application's
     // string table (a copy in the UI language) and the sub-controls' tables. The storage's
-    // result; E_FAIL without an XML storage.
+    // result.
     HRESULT LoadFromXmlSkins(const StringW& source, int32_t languageId);
     // Writes the descriptor into the JSON store's root folder (the one the last load set):
     // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
@@ -120,6 +120,11 @@ public:
     static RCPtr<LStringTable> GetFrameworkStringTable();
     // The string table of the control's direct child of that name; null without such a child.
     static RCPtr<LStringTable> GetChildStringTable(const RCPtr<LControl>& control, const StringW& childName);
+
+    // The images the description loaded from the XML skin storage names, ascending by code
+    // units, and where one of them lies; empty for descriptions from elsewhere.
+    StringArrayT GetImageFileNames() const;
+    StringW GetImagePath(const StringW& imageName) const;
 
     const StringW& GetSource() const { return mSource; }
     int32_t GetUILanguage() const { return mUILanguage; }

@@ -33,8 +33,6 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
 
 HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languageId)
 {
-    if (!mXmlStorage)
-        return E_FAIL;
     mXmlStorage->SetSource(source);
     StringW applicationStrings, frameworkStrings, skinsDocument;
     ResolveSkinSources(source, applicationStrings, frameworkStrings, skinsDocument);
@@ -68,6 +66,16 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
     }
     LApplicationDescriptor::Create(mApplicationDescriptor, mSource, skins);
     return result;
+}
+
+StringArrayT LControlFactory::GetImageFileNames() const
+{
+    return mStorageKind == kStorageXml ? mXmlStorage->GetImageFileNames() : StringArrayT();
+}
+
+StringW LControlFactory::GetImagePath(const StringW& imageName) const
+{
+    return mStorageKind == kStorageXml ? mXmlStorage->GetImagePath(imageName) : StringW();
 }
 
 HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor)

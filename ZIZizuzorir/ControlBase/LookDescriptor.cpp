@@ -2,19 +2,65 @@
 
 namespace VX
 {
+namespace
+{
+RCPtr<LLookDescriptor>& PendingLook()
+{
+    static RCPtr<LLookDescriptor> pending;
+    return pending;
+}
+}
+
 RCPtr<LLookDescriptor> LLookDescriptor::Create(const RCPtr<LLookDescriptorBase>& base)
 {
     if (!base)
         return nullptr;
+    if (PendingLook())
+        return GetEmptyLook();
     RCPtr<LLookDescriptor> look(new LLookDescriptor);
     look->mBase = base;
     return look;
 }
 
+RCPtr<LLookDescriptor> LLookDescriptor::BeginPendingLook(const RCPtr<LLookDescriptorBase>& base)
+{
+    RCPtr<LLookDescriptor> look(new LLookDescriptor);
+    look->mBase = base;
+    PendingLook() = look;
+    return look;
+}
+
+const RCPtr<LLookDescriptor>& LLookDescriptor::GetPendingLook()
+{
+    return PendingLook();
+}
+
+HRESULT LLookDescriptor::CommitPendingLook()
+{
+    RCPtr<LLookDescriptor> look = PendingLook();
+    if (!look)
+        return E_FAIL;
+    if (look->mBase)
+        LLookDescriptorBase::InsertIntoRegistry(look->mBase);
+    PendingLook() = nullptr;
+    return 0;
+}
+
+void LLookDescriptor::ClearPendingLook()
+{
+    PendingLook() = nullptr;
+}
+
+const RCPtr<LLookDescriptor>& LLookDescriptor::GetEmptyLook()
+{
+    static const RCPtr<LLookDescriptor> empty(new LLookDescriptor);
+    return empty;
+}
+
 RCPtr<LLookDescriptor> LLookDescriptor::Clone(bool basesOnly) const
 {
     RCPtr<LLookDescriptor> copy = Create(mBase);
-    if (copy && !basesOnly)
+    if (copy && copy != GetEmptyLook() && !basesOnly)
         copy->SetParts(mClientPart, mNonClientList, mTextDescriptor);
     return copy;
 }

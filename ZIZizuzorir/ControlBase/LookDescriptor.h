@@ -11,8 +11,25 @@ namespace VX
 class LLookDescriptor : public LTaggableObject
 {
 public:
-    // A look over the base without overrides; null without a base.
+    // A look over the base without overrides; null without a base. While a look definition is
+    // pending, the shared empty look instead.
     static RCPtr<LLookDescriptor> Create(const RCPtr<LLookDescriptorBase>& base);
+
+    // The process-wide pending-look slot: the look a skin reader is defining, registered only
+    // when its definition ends. While the slot holds a look no other look is made (Create and
+    // Clone give the shared empty look), so a reader must empty the slot whatever way its
+    // document ends.
+    // A new look over the (unregistered) base, put into the slot in place of what it held.
+    static RCPtr<LLookDescriptor> BeginPendingLook(const RCPtr<LLookDescriptorBase>& base);
+    // Null when no definition is pending.
+    static const RCPtr<LLookDescriptor>& GetPendingLook();
+    // Registers the pending look's base at its sorted place in the look registry and empties
+    // the slot: 0; E_FAIL, nothing registered, when the slot is empty.
+    static HRESULT CommitPendingLook();
+    // Empties the slot without registering anything.
+    static void ClearPendingLook();
+    // The look without a base that stands in for every look made while one is pending.
+    static const RCPtr<LLookDescriptor>& GetEmptyLook();
 
     // A new look over the same base, with this look's overrides unless `basesOnly`; null
     // without a base.

@@ -56,6 +56,11 @@ RCPtr<LLookDescriptorBase> LLookDescriptorBase::RegisterNamed(const StringW& nam
     return Registry().RegisterNamed(new LLookDescriptorBase(name, clientPart, nonClientList, textDescriptor));
 }
 
+void LLookDescriptorBase::InsertIntoRegistry(const RCPtr<LLookDescriptorBase>& look)
+{
+    Registry().Insert(look);
+}
+
 int32_t LLookDescriptorBase::GetNames(StringArrayT& names, bool includeAnonymous)
 {
     return Registry().GetNames(names, includeAnonymous, &ISkinStorage::GetLookNames);

@@ -31,6 +31,9 @@ public:
     static RCPtr<LLookDescriptorBase> RegisterNamed(const StringW& name, const RCPtr<LDockedPart>& clientPart,
                                                     const RCPtr<LNonClientList>& nonClientList,
                                                     const RCPtr<LLookTextDescriptor>& textDescriptor);
+    // Inserts the look at its sorted place as it is, without looking for an equivalent or a
+    // name already registered: a skin reader's look whose definition has ended.
+    static void InsertIntoRegistry(const RCPtr<LLookDescriptorBase>& look);
     // The names of the registry (without anonymous ones unless asked) and of the skin storage,
     // each once, sorted by code units; the count.
     static int32_t GetNames(StringArrayT& names, bool includeAnonymous);

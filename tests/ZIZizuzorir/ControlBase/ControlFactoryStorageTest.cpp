@@ -123,7 +123,7 @@ TEST_F(ControlFactoryStorageTest, TheXmlStorageIsAskedOnlyWhenNoJsonDescriptionL
         }
     }
 
-    // Without an XML storage the load fails as well.
+    // The factory's own XML skin reader finds no documents in the empty folder either.
     factory = LControlFactory::Create(StringW(empty.c_str()));
     EXPECT_EQ(E_FAIL, factory->LoadApplicationDescriptor(StringW(empty.c_str()), 9));
     EXPECT_EQ(LControlFactory::kStorageNone, factory->GetStorageKind());

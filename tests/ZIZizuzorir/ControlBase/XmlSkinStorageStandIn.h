@@ -19,7 +19,7 @@ public:
         std::vector<std::string> calls;
     };
 
-    explicit XmlSkinStorageStandIn(Record& record) : mRecord(record) {}
+    explicit XmlSkinStorageStandIn(Record& record) : XmlSkinStorageBackend(VX::StringW()), mRecord(record) {}
 
     void SetSource(const VX::StringW& source) override { Note("SetSource " + Narrow(source)); }
     HRESULT LoadStringTables(const VX::StringW& applicationStrings, const VX::StringW& frameworkStrings,

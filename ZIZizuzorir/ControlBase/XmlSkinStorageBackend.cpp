@@ -1,0 +1,341 @@
+// The XML skin reader's object: the loads, the Expat parse with its three callbacks, the
+// dispatch of elements, the string documents and the image paths.
+#include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
+
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
+
+#include <expat.h>
+
+namespace VX
+{
+namespace
+{
+const char16_t kResourceMarker[] = u"::";
+const char16_t kSeparator[] = u"/";
+
+bool EndsWithSeparator(const StringW& text)
+{
+    return text.GetLength() > 0 && text.GetString()[text.GetLength() - 1] == kSeparator[0];
+}
+
+StringW FromUtf8(const char* text, int32_t length = -1)
+{
+    StringW wide;
+    wide.ConvertFrom(text, length);
+    return wide;
+}
+}
+
+// The callbacks Expat calls with the reader as its user data. An exception must not cross
+// Expat's C frames: it stops the parser and the parse fails.
+struct XmlSkinStorageBackend::Parser
+{
+    XmlSkinStorageBackend& reader;
+    XML_Parser parser;
+    bool failed = false;
+
+    template <class Step>
+    void Guard(Step step)
+    {
+        if (failed)
+            return;
+        try
+        {
+            step();
+        }
+        catch (...)
+        {
+            failed = true;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+
+    static void XMLCALL Start(void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        Parser& self = *static_cast<Parser*>(userData);
+        self.Guard([&] {
+            Attributes map;
+            for (const XML_Char** attribute = attributes; attribute[0] && attribute[1]; attribute += 2)
+                map.emplace(FromUtf8(attribute[0]), FromUtf8(attribute[1]));
+            self.reader.StartElement(FromUtf8(name), map);
+        });
+    }
+
+    static void XMLCALL End(void* userData, const XML_Char* name)
+    {
+        Parser& self = *static_cast<Parser*>(userData);
+        self.Guard([&] { self.reader.EndElement(FromUtf8(name)); });
+    }
+
+    static void XMLCALL Characters(void* userData, const XML_Char* text, int length)
+    {
+        Parser& self = *static_cast<Parser*>(userData);
+        self.Guard([&] { self.reader.CharacterData(FromUtf8(text, length)); });
+    }
+};
+
+XmlSkinStorageBackend::XmlSkinStorageBackend(const StringW& applicationName) : mApplicationName(applicationName) {}
+
+XmlSkinStorageBackend::~XmlSkinStorageBackend() = default;
+
+void XmlSkinStorageBackend::SetSource(const StringW& source)
+{
+    mSource = source;
+    if (!(mSource == kResourceMarker) && !EndsWithSeparator(mSource))
+        mSource += StringW(kSeparator);
+}
+
+HRESULT XmlSkinStorageBackend::LoadStringTables(const StringW& applicationStrings, const StringW& frameworkStrings,
+                                                int32_t)
+{
+    for (const StringW* name : {&applicationStrings, &frameworkStrings})
+    {
+        std::vector<uint8_t> bytes;
+        HRESULT result = ReadDocument(*name, bytes);
+        if (result >= 0)
+            result = ReadStringDocument(bytes);
+        if (result < 0)
+            return result;
+    }
+    return 0;
+}
+
+HRESULT XmlSkinStorageBackend::LoadSkins(const StringW& skins)
+{
+    mImageFileNames.clear();
+    std::vector<uint8_t> bytes;
+    HRESULT result = ReadDocument(skins, bytes);
+    return result < 0 ? result : ReadSkinsDocument(bytes);
+}
+
+HRESULT XmlSkinStorageBackend::ReadStringDocument(const std::vector<uint8_t>& bytes)
+{
+    mStringMode = true;
+    mInCreateParam = false;
+    mLanguage = -1;
+    mCollectingText = false;
+    // Texts go only into a table this document opened.
+    mCurrentStrings = nullptr;
+    return Parse(bytes);
+}
+
+HRESULT XmlSkinStorageBackend::ReadSkinsDocument(const std::vector<uint8_t>& bytes)
+{
+    mStringMode = false;
+    mInCreateParam = false;
+    mInLooks = false;
+    mCurrentControl = nullptr;
+    HRESULT result = Parse(bytes);
+    mAppSkinIndex = 0;
+    return result;
+}
+
+HRESULT XmlSkinStorageBackend::ReadDocument(const StringW& name, std::vector<uint8_t>& bytes) const
+{
+    return LoadFileOrResource(name, StringW(u"VXXML"), bytes);
+}
+
+HRESULT XmlSkinStorageBackend::Parse(const std::vector<uint8_t>& bytes)
+{
+    mSkipRootElement = true;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser)
+        return E_FAIL;
+    Parser callbacks{*this, parser};
+    XML_SetUserData(parser, &callbacks);
+    XML_SetElementHandler(parser, &Parser::Start, &Parser::End);
+    XML_SetCharacterDataHandler(parser, &Parser::Characters);
+    // An empty document is handed over as an empty buffer, which Expat rejects.
+    const char* data = bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data());
+    XML_Status status = XML_Parse(parser, data, static_cast<int>(bytes.size()), XML_TRUE);
+    XML_ParserFree(parser);
+
+    // However the document ended, nothing of it stays open: a look left pending would turn
+    // every look made afterwards, anywhere in the program, into the empty look.
+    LLookDescriptor::ClearPendingLook();
+    mCurrentLook = nullptr;
+    mCurrentText = nullptr;
+    mCollectingText = false;
+    mInCreateParam = false;
+    return status == XML_STATUS_OK && !callbacks.failed ? 0 : E_FAIL;
+}
+
+void XmlSkinStorageBackend::StartElement(const StringW& name, const Attributes& attributes)
+{
+    if (mSkipRootElement)
+    {
+        mSkipRootElement = false;
+        return;
+    }
+    if (name == u"Application")
+    {
+        mApplicationName = StringW();
+        XmlSkin::ReadString(attributes, u"Name", mApplicationName);
+        return;
+    }
+    if (mStringMode)
+    {
+        if (name == u"StringTable")
+            StartStringTable(attributes);
+        else if (name == u"String")
+            XmlSkin::ReadString(attributes, u"ID", mCurrentId);
+        else if (name == u"Locale")
+            StartLocale(attributes);
+        return;
+    }
+
+    using Handler = void (XmlSkinStorageBackend::*)(const Attributes&);
+    static const std::pair<const char16_t*, Handler> kHandlers[] = {
+        {u"Skins", nullptr},
+        {u"Skin", &XmlSkinStorageBackend::StartSkin},
+        {u"FontLocale", nullptr},
+        {u"FontXLat", &XmlSkinStorageBackend::StartFontXLat},
+        {u"SubControl", &XmlSkinStorageBackend::StartSubControl},
+        {u"CreateParamList", nullptr},
+        {u"CreateParam", &XmlSkinStorageBackend::StartCreateParam},
+        {u"LookList", &XmlSkinStorageBackend::StartLookList},
+        {u"LookLists", nullptr},
+        {u"Look", nullptr},
+        {u"Looks", nullptr},
+        {u"ClientPart", &XmlSkinStorageBackend::StartClientPart},
+        {u"TextProperties", &XmlSkinStorageBackend::StartTextProperties},
+        {u"NonClientParts", &XmlSkinStorageBackend::StartNonClientParts},
+        {u"NonClientPart", &XmlSkinStorageBackend::StartNonClientPart},
+        {u"Parts", nullptr},
+        {u"Part", &XmlSkinStorageBackend::StartPart},
+        {u"Colorizers", nullptr},
+        {u"Colorizer", &XmlSkinStorageBackend::StartColorizer},
+    };
+    for (const auto& [element, handler] : kHandlers)
+    {
+        if (!(name == element))
+            continue;
+        if (handler)
+            (this->*handler)(attributes);
+        else if (name == u"FontLocale")
+        {
+            int32_t locale = 0;
+            if (XmlSkin::ReadInteger(attributes, u"LCID", locale))
+                mFontLocale = locale;
+        }
+        else if (name == u"CreateParamList")
+            mCreateParams = LCreateParamTable::Create({});
+        else if (name == u"LookLists")
+            mCurrentControl = nullptr;
+        else if (name == u"Look")
+        {
+            if (mInLooks)
+                StartLookDefinition(attributes);
+            else
+                StartLookListEntry(attributes);
+        }
+        else if (name == u"Looks")
+            mInLooks = true;
+        return;
+    }
+}
+
+void XmlSkinStorageBackend::EndElement(const StringW& name)
+{
+    if (mStringMode)
+    {
+        mCollectingText = false;
+        return;
+    }
+    if (name == u"SubControl")
+        EndSubControl();
+    else if (name == u"Skin")
+        EndSkin();
+    else if (name == u"CreateParamList")
+    {
+        if (mCurrentControl)
+            mCurrentControl->mCreateParams = mCreateParams;
+    }
+    else if (name == u"CreateParam")
+        EndCreateParam();
+    else if (name == u"Looks")
+        mInLooks = false;
+    else if (name == u"Look")
+        EndLook();
+    else if (name == u"NonClientParts")
+        EndNonClientParts();
+}
+
+void XmlSkinStorageBackend::CharacterData(const StringW& text)
+{
+    if (mStringMode && mCollectingText)
+    {
+        if (mCurrentText)
+            *mCurrentText += text;
+    }
+    else if (mInCreateParam && mCreateParams)
+        mCreateParamText += text;
+}
+
+void XmlSkinStorageBackend::StartStringTable(const Attributes& attributes)
+{
+    StringW id;
+    XmlSkin::ReadString(attributes, u"ID", id);
+    // "class|skin"; further pieces do not count.
+    std::u16string text(id.GetString());
+    size_t first = text.find(u'|');
+    SkinKey key;
+    key.owner = StringW(text.substr(0, first).c_str());
+    if (first != std::u16string::npos)
+        key.name = StringW(text.substr(first + 1, text.find(u'|', first + 1) - first - 1).c_str());
+    RCPtr<LStringTable>& table = mStringTables[key];
+    if (!table)
+        table = new LStringTable(LStringTable::Entries());
+    mCurrentStrings = table.Get();
+}
+
+void XmlSkinStorageBackend::StartLocale(const Attributes& attributes)
+{
+    // A Locale outside a table, or without a language, has nowhere to put its text.
+    const StringW* lcid = XmlSkin::Find(attributes, u"LCID");
+    if (!mCurrentStrings || !lcid)
+        return;
+    mLanguage = XmlSkin::ParseLanguageId(lcid->ToNarrow().GetString());
+    mCollectingText = true;
+    LStringTable::Entry& entry = mCurrentStrings->entries[mCurrentId];
+    mCurrentText = &entry.texts[mLanguage];
+}
+
+StringArrayT XmlSkinStorageBackend::GetImageFileNames() const
+{
+    StringArrayT names;
+    for (const StringW& name : mImageFileNames)
+        names.AddString(name);
+    return names;
+}
+
+StringW XmlSkinStorageBackend::GetImagePath(const StringW& imageName) const
+{
+    if (!SkinUtils::IsSingleFileName(imageName))
+        return StringW();
+    if (SkinUtils::HasSkinSourceRoot())
+        return JsonSkinReader::ResolveImagePath(SkinUtils::GetSkinSourceRoot(), imageName);
+    if (mSource.StartsWith(StringW(kResourceMarker)))
+        return mSource + imageName;
+    // The names are lower-cased (they were written for file systems that ignore case): the
+    // folder's file whose name matches ignoring case, else the name as it is.
+    StringW folder =
+        mSource.IsEmpty() || !EndsWithSeparator(mSource) ? mSource : mSource.Mid(0, mSource.GetLength() - 1);
+    StringArrayT files;
+    if (!folder.IsEmpty() && File::FindFiles(folder, StringW(u"*"), files) >= 0)
+        for (uint32_t i = 0; i < files.GetCount(); ++i)
+            if (File::GetFileName(*files.GetAt(i)).Compare(imageName, false) == 0)
+                return *files.GetAt(i);
+    return EndsWithSeparator(mSource) ? mSource + imageName : mSource + StringW(kSeparator) + imageName;
+}
+
+StringW XmlSkinStorageBackend::ImageFileName(const StringW& name) const
+{
+    if (!SkinUtils::IsSingleFileName(name))
+        return StringW();
+    return SkinUtils::HasSkinSourceRoot() ? name : name.ToLower();
+}
+}

@@ -1,0 +1,48 @@
+// libFuzzer entry point for the XML skin reader: the input is read as a string document and
+// then as a skins document by one reader whose source is the program's resources ("::"), so
+// that no file is read. Either read succeeds or fails with E_FAIL, never leaves a look
+// definition pending, and what was read can be turned into application skins and dumped.
+#include "Programs/SkinTool/SkinDump.h"
+#include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
+
+#include <cstdlib>
+
+namespace
+{
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace VX;
+    const std::vector<uint8_t> bytes(data, data + size);
+    XmlSkinStorageBackend reader{StringW(u"Fuzz")};
+    reader.SetSource(StringW(u"::"));
+    for (bool strings : {true, false})
+    {
+        HRESULT result = strings ? reader.ReadStringDocument(bytes) : reader.ReadSkinsDocument(bytes);
+        Require(result == 0 || result == E_FAIL);
+        Require(!LLookDescriptor::GetPendingLook());
+    }
+
+    RCPtrArray<LAppSkin> skins;
+    const RCPtrArray<LControlDescriptor>& descriptors = reader.GetControlDescriptors();
+    for (uint32_t i = 0; i < descriptors.GetCount(); ++i)
+    {
+        const LControlDescriptor& descriptor = **descriptors.GetAt(i);
+        const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+        RCPtr<LAppSkin> appSkin;
+        LAppSkin::Create(appSkin, AppSkinName(skin->GetSkinIdentifier()->GetSkinName(), StringArrayT()),
+                         descriptor.mFont, nullptr, *skin->GetSubControls());
+        skins.Add(appSkin);
+    }
+    RCPtr<LApplicationDescriptor> application;
+    LApplicationDescriptor::Create(application, reader.GetApplicationName(), skins);
+    SkinTool::DumpApplicationDescriptor(*application, 1, StringW(u"::"));
+    return 0;
+}
