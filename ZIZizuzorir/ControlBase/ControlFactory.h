@@ -121,11 +121,6 @@ public:
     // The string table of the control's direct child of that name; null without such a child.
     static RCPtr<LStringTable> GetChildStringTable(const RCPtr<LControl>& control, const StringW& childName);
 
-    // The images the description loaded from the XML skin storage names, ascending by code
-    // units, and where one of them lies; empty for descriptions from elsewhere.
-    StringArrayT GetImageFileNames() const;
-    StringW GetImagePath(const StringW& imageName) const;
-
     const StringW& GetSource() const { return mSource; }
     int32_t GetUILanguage() const { return mUILanguage; }
     int32_t GetStorageKind() const { return mStorageKind; }

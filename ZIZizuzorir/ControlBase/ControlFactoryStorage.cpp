@@ -68,16 +68,6 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
     return result;
 }
 
-StringArrayT LControlFactory::GetImageFileNames() const
-{
-    return mStorageKind == kStorageXml ? mXmlStorage->GetImageFileNames() : StringArrayT();
-}
-
-StringW LControlFactory::GetImagePath(const StringW& imageName) const
-{
-    return mStorageKind == kStorageXml ? mXmlStorage->GetImagePath(imageName) : StringW();
-}
-
 HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor)
 {
     if (mSkinSourceRoot.IsEmpty())
