@@ -277,7 +277,8 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
         return E_FAIL;
     }
     text = DumpApplicationDescriptor(*factory->GetApplicationDescriptor(), factory->GetStorageKind(), root);
-    // The images an XML skins document named, with where they were found.
+    // The images the skin storage lists (the image folders of a JSON skin, the images an XML
+    // skins document named), with where they were found.
     const std::string rootPrefix = root.ToNarrow().GetString() + std::string("/");
     StringArrayT images = factory->GetImageFileNames();
     for (uint32_t i = 0; i < images.GetCount(); ++i)
