@@ -130,10 +130,19 @@ HRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
         mLayoutSuspended = false;
         if (mChildren.GetCount() > 0)
             UpdateLayoutRect();
+        CheckConditions();
     }
     else
     {
         SetLookIndex(0);
+        // The record starts from the control's state, so that the first change it reports is a
+        // real one.
+        if (mConditionsParam)
+        {
+            mConditionsParam->previous = mConditionsParam->current;
+            mConditionsParam->current = GetConditions();
+            mConditionsParam->point = mPressPoint;
+        }
     }
 
     if (mCreated)

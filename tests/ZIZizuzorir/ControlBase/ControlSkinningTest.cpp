@@ -68,6 +68,12 @@ TEST_F(ControlSkinningTest, TheFirstApplicationTakesLayoutLooksFontAndLabel)
     EXPECT_EQ(control->GetLookWeight(2), 0.0f);
     EXPECT_EQ(control->GetFont(), systemFont);
 
+    // The conditions record starts from the control's state: a check finds nothing changed.
+    auto* step = static_cast<StepControl*>(control.Get());
+    ASSERT_NE(control->GetConditions(), 0u);
+    control->CheckConditions();
+    EXPECT_TRUE(step->conditionMasks.empty());
+
     // Without a string table or a "LABEL" entry the text is empty.
     SetStrings(descriptor, {{u"OTHER", u"x"}});
     EXPECT_TRUE(Make(descriptor)->GetText().IsEmpty());

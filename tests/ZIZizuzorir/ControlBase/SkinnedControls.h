@@ -30,12 +30,15 @@ public:
     void PostInitialize() override;
     int32_t AdjustWindowRect(RectT<double>& proposed) override;
     void OnFontChanged() override { ++fontChanges; }
+    void UpdateConditions(const RCPtr<LConditionsParam>& record) override { conditionMasks.push_back(record->current); }
 
     bool IsWantingTab() const { return mWantsTab; }
     bool HasSiblingKeyHandler(const LNotificationDistributor* sender) const;
     const StringW& GetToolTip() const { return mToolTipText; }
 
     int32_t fontChanges = 0;
+    // The masks reported by the conditions checks, in order.
+    std::vector<uint32_t> conditionMasks;
 
     static std::vector<std::string> steps;
     static int live;
