@@ -116,6 +116,14 @@ public:
     static StringArrayT GetLookNames() { return JsonSkinStore::ListLookNames(); }
     static StringArrayT GetNonClientListNames() { return JsonSkinStore::ListNonClientListNames(); }
     static StringArrayT GetVisualPartNames() { return JsonSkinStore::ListVisualPartNames(); }
+    // A shared look, non-client list or part of the JSON store's folder, whatever the kind;
+    // null when it has none of that name or cannot read it.
+    RCPtr<LLookDescriptor> GetLookDescriptor(const StringW& name) { return mJsonStore.LoadLookDescriptor(name); }
+    RCPtr<LNonClientList> GetNonClientList(const StringW& name) { return mJsonStore.LoadNonClientList(name); }
+    RCPtr<LVisualPartDescriptor> GetVisualPartDescriptor(const StringW& name)
+    {
+        return mJsonStore.LoadVisualPartDescriptor(name);
+    }
     // The framework's built-in string table, made anew on every call.
     static RCPtr<LStringTable> GetFrameworkStringTable();
     // The string table of the control's direct child of that name; null without such a child.

@@ -197,6 +197,28 @@ TEST_F(ControlFactoryStorageTest, SavingWithoutASkinSourceRootWritesNothing)
     EXPECT_EQ(0, std::distance(fs::directory_iterator(Folder("empty")), fs::directory_iterator()));
 }
 
+TEST_F(ControlFactoryStorageTest, HandsOutTheSharedLooksListsAndPartsOfTheJsonFolder)
+{
+    const fs::path shared = fs::path(Folder("json")) / "SharedComponents";
+    for (const char* folder : {"Parts", "NonClientLists", "Looks"})
+        fs::create_directories(shared / folder);
+    std::ofstream(shared / "Parts/Dot.vpt") << R"({"width": 1, "height": 1, "resize": "stretch",
+        "imageFile": "dot.png", "imageLocX": 0, "imageLocY": 0})";
+    std::ofstream(shared / "NonClientLists/Rim.ncl") << R"({"parts": [{"name": "Dot", "offsetLeft": 1, "width": 3}]})";
+    std::ofstream(shared / "Looks/Dotted.lkd") << R"({"clientPart": {"name": "Dot", "offsetLeft": 0,
+        "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}, "nonClientList": "Rim"})";
+    Make(Folder("json"), Folder("json"));
+    ASSERT_EQ(0, factory->LoadApplicationDescriptor(StringW(Folder("json").c_str()), 9));
+    // The shared files are found under the process's skin source root.
+    SkinUtils::SetSkinSourceRoot(StringW(Folder("json").c_str()));
+
+    RCPtr<LVisualPartDescriptor> part = factory->GetVisualPartDescriptor(W(u"Dot"));
+    RCPtr<LNonClientList> list = factory->GetNonClientList(W(u"Rim"));
+    RCPtr<LLookDescriptor> look = factory->GetLookDescriptor(W(u"Dotted"));
+    ASSERT_TRUE(part && list && look);
+    EXPECT_FALSE(factory->GetLookDescriptor(W(u"Missing")));
+}
+
 TEST_F(ControlFactoryStorageTest, HandsOutTheFrameworkTableAnewAndTheTablesOfChildren)
 {
     RCPtr<LStringTable> first = LControlFactory::GetFrameworkStringTable();
