@@ -55,6 +55,7 @@ private:
         void* Output;
         DWORD OutputSize;
         bool Done = false;
+        bool Sent = false; // the request has left the caller's buffers
         NTSTATUS Status = STATUS_UNSUCCESSFUL;
         uint64_t Information = 0;
         int Descriptor = -1; // what came with the reply
@@ -111,6 +112,8 @@ BOOL DeviceInterfaceFile::Control(DWORD code, const void* input, DWORD inputSize
         SendMessage(mSocket, {{&request, sizeof request}, {input, inputSize}, {output, outputSize}});
     }
     lock.lock();
+    waiter.Sent = true;
+    mChanged.notify_all();
     while (!waiter.Done && !mBroken)
     {
         if (mReading)
@@ -193,10 +196,23 @@ void DeviceInterfaceFile::ReadOne()
 
 void DeviceInterfaceFile::Deliver(const ReplyMessage& reply, const uint8_t* data, size_t dataLength, int descriptor)
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    Waiter* waiter = mWaiters;
-    while (waiter && waiter->Sequence != reply.Header.Sequence)
-        waiter = waiter->Next;
+    std::unique_lock<std::mutex> lock(mLock);
+    auto find = [&] {
+        Waiter* waiter = mWaiters;
+        while (waiter && waiter->Sequence != reply.Header.Sequence)
+            waiter = waiter->Next;
+        return waiter;
+    };
+    Waiter* waiter = find();
+    // The host can answer before the sending thread is back from the send that read the
+    // output buffer (it went out with the request): the reply is copied in only once the
+    // sender has said so under the lock, so the buffer's two uses are ordered by the lock and
+    // not only by the socket.
+    while (waiter && !waiter->Sent && !mBroken)
+    {
+        mChanged.wait(lock);
+        waiter = find();
+    }
     if (!waiter)
     {
         if (descriptor >= 0)
