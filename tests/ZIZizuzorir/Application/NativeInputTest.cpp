@@ -4,6 +4,7 @@
 // happens; posted messages where a value no device gives is needed (wheel deltas, frames).
 #include "tests/ZIZizuzorir/ControlBase/ControlScene.h"
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/TestApplication.h"
 
@@ -16,6 +17,7 @@
 #include "Platform/Gui/WindowGeometry.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ public:
     int32_t MouseDown(const RCPtr<VX::LMouseButtonParam>& press) override
     {
         log.push_back("down " + std::to_string(press->button));
+        pressModifiers = press->modifiers;
+        heldButtons = press->heldButtons;
         BeginCapture(press->button, press->x, press->y);
         return 0;
     }
@@ -66,6 +70,8 @@ public:
         return ProbeControl::ReleaseCapture();
     }
     std::vector<KeyCode> keys;
+    uint32_t pressModifiers = 0;
+    int32_t heldButtons = 0;
 };
 
 // A child shown in its grey look, in its orange one while the pointer is over it.
@@ -140,6 +146,53 @@ protected:
     RCPtr<InputRecorder> recorder{new InputRecorder};
     RCPtr<HoverSpot> spot;
 };
+
+TEST_F(NativeInput, ControlLevelInputReachesTheControlOfAPathByEitherRoute)
+{
+    for (InputRoute route : {InputRoute::Posted, InputRoute::XTest})
+    {
+        SCOPED_TRACE(route == InputRoute::Posted ? "posted" : "XTest");
+        ControlInput input(window->m_hWnd, recorder, route);
+        EXPECT_EQ(input.Find("spot"), spot);
+        EXPECT_FALSE(input.Find("spot/none"));
+        EXPECT_FALSE(input.Click("none"));
+
+        ASSERT_TRUE(input.Click("spot", 1, {5, 7}));
+        EXPECT_EQ(spot->log, std::vector<std::string>{"spot down at 5,7"});
+        spot->log.clear();
+        ASSERT_TRUE(input.Click("", 4));
+        ASSERT_TRUE(input.Wheel("", -1));
+        ASSERT_TRUE(input.Wheel("", 1, /*horizontal*/ true));
+        EXPECT_EQ(Log(), (std::vector<std::string>{"down 4", "up 4", "wheel 0", "hwheel 3"}));
+        ASSERT_TRUE(input.DoubleClick(""));
+        std::vector<std::string> log = Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "down 1"), 2) << ::testing::PrintToString(log);
+        input.Step(1000);
+
+        recorder->keys.clear();
+        ASSERT_TRUE(input.Key('B', true));
+        ASSERT_TRUE(input.Key('B', false));
+        ASSERT_TRUE(input.Type("c"));
+        ASSERT_FALSE(recorder->keys.empty());
+        EXPECT_EQ(recorder->keys.front(), KeyCode('B', true, false, 0));
+        EXPECT_TRUE(std::count(recorder->keys.begin(), recorder->keys.end(), KeyCode(WCHAR('c'), 0)) == 1)
+            << ::testing::PrintToString(recorder->keys.size());
+        // The modifier flags and held buttons a press carries (held keys are real only in X).
+        if (route == InputRoute::XTest)
+        {
+            ASSERT_TRUE(input.Key(VK_SHIFT, true) && input.Key(VK_CONTROL, true));
+            ASSERT_TRUE(input.Press("", 4));
+            ASSERT_TRUE(input.Press("", 1));
+            EXPECT_EQ(recorder->pressModifiers & 0x49u, 0x09u) << "Control and Shift, not Alt";
+            EXPECT_EQ(recorder->heldButtons, 5) << "left and right";
+            ASSERT_TRUE(input.Release("", 1) && input.Release("", 4));
+            ASSERT_TRUE(input.Key(VK_CONTROL, false) && input.Key(VK_SHIFT, false));
+        }
+        // The recorder keeps the capture its presses take; the next route starts without it.
+        recorder->ReleaseCapture();
+        Log();
+    }
+}
 
 TEST_F(NativeInput, WheelDeltasAccumulateToWholeNotchesOneEventAMessage)
 {
