@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include "Platform/Text/HexDigit.h"
 
 namespace
 {
@@ -23,16 +24,6 @@ LONG SetText(HKEY key, const WCHAR* name, const WCHAR* text)
                           static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
 }
 
-int HexDigit(WCHAR c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv)
@@ -89,7 +80,7 @@ HRESULT CLSIDFromString(const WCHAR* text, CLSID* clsid)
             return E_INVALIDARG;
         if (kShape[i] == '#')
         {
-            int d = HexDigit(text[i]);
+            int d = Platform::HexDigit(text[i]);
             if (d < 0)
                 return E_INVALIDARG;
             digits[n++] = static_cast<uint8_t>(d);

@@ -2,24 +2,10 @@
 #include "Platform/Gui/UriList.h"
 
 #include "Platform/Text/TextConversion.h"
+#include "Platform/Text/HexDigit.h"
 
 namespace Platform
 {
-namespace
-{
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}
-
 std::vector<std::u16string> LocalFileNamesOfUriList(const std::string& list)
 {
     std::vector<std::u16string> names;

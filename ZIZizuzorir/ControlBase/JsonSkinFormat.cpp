@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include "Platform/Text/HexDigit.h"
 
 namespace VX::JsonSkin
 {
@@ -17,17 +18,6 @@ double ReadNumber(const Json& value)
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     return value.get<double>();
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 float Component(uint32_t bits, int shift)
@@ -89,8 +79,8 @@ ColorRGBA ReadColor(const Json& value)
     if (text.size() != 3 && text.size() != 7 && text.size() != 9)
         throw Json::type_error::create(kColorLengthError, "unexpected color length", nullptr);
     uint32_t bits = 0;
-    for (size_t i = 1; i < text.size() && HexDigit(text[i]) >= 0; ++i)
-        bits = bits << 4 | static_cast<uint32_t>(HexDigit(text[i]));
+    for (size_t i = 1; i < text.size() && Platform::HexDigit(text[i]) >= 0; ++i)
+        bits = bits << 4 | static_cast<uint32_t>(Platform::HexDigit(text[i]));
     ColorRGBA color;
     if (text.size() == 3)
     {

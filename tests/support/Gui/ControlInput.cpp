@@ -87,8 +87,7 @@ bool ControlInput::Move(const std::string& path, VX::PointT<int32_t> at)
     return made;
 }
 
-bool ControlInput::Button(const std::string& path, uint32_t button, VX::PointT<int32_t> at, bool down,
-                          bool doubleClick)
+bool ControlInput::Button(const std::string& path, uint32_t button, VX::PointT<int32_t> at, bool down, bool doubleClick)
 {
     POINT point;
     if (!ClientPoint(path, at, point))
