@@ -70,14 +70,29 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
 
 TEST(SkinSave, TheGeneratedHeaderCompiles)
 {
-    fs::path target = Target("header");
-    ASSERT_EQ(SkinTool({"save", kFixture, target.string()}).ExitCode, 0);
-    fs::path compatibility = target / "tchar.h";
-    std::ofstream(compatibility) << "using _TCHAR = char;\n#define _T(text) text\n";
-    auto compiled =
-        TestSupport::RunProgram("/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-include", compatibility.string(),
-                                                 "-x", "c++", (target / "GeneratedCode/StringTables.h").string()});
-    EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
+    // The fixture, and a description whose ids hold a quote and a backslash.
+    fs::path quoted = fs::path(TestSupport::MachineRoot()) / "quoted";
+    fs::create_directories(quoted);
+    std::ofstream(quoted / "Application.dsc") << R"({"name": "Quoted", "skins": [{"name": "Main", "stringTable": [
+        {"id": "SAY \"HI\"", "strings": [{"lcid": 9, "text": "Hi"}]},
+        {"id": "PATH\\NAME", "strings": [{"lcid": 9, "text": "x"}]}]}]})";
+    for (const std::string& source : {kFixture, quoted.string()})
+    {
+        SCOPED_TRACE(source);
+        fs::path target = Target("header-" + fs::path(source).filename().string());
+        auto saved = SkinTool({"save", source, target.string()});
+        ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
+        fs::path compatibility = target / "tchar.h";
+        std::ofstream(compatibility) << "using _TCHAR = char;\n#define _T(text) text\n";
+        auto compiled =
+            TestSupport::RunProgram("/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-include", compatibility.string(),
+                                                     "-x", "c++", (target / "GeneratedCode/StringTables.h").string()});
+        EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
+    }
+    const std::string header = SkinToolTest::ReadText(
+        (fs::path(TestSupport::MachineRoot()) / "header-quoted/GeneratedCode/StringTables.h").string());
+    EXPECT_NE(header.find(R"(_T("SAY \"HI\""))"), std::string::npos) << header;
+    EXPECT_NE(header.find(R"(_T("PATH\\NAME"))"), std::string::npos) << header;
 }
 
 TEST(SkinSave, SavesThatCannotBeDoneWriteNothing)
