@@ -2,21 +2,17 @@
 // input is one text as UTF-16 units (little-endian byte pairs). Reading it must give a key
 // whose text form reads back to the same code where the text form can say it, and the key
 // must bind through a string table exactly when it is a key.
+#include "tests/support/FuzzRequire.h"
 #include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 
-#include <cstdlib>
 #include <vector>
+
+using TestSupport::Require;
 
 namespace
 {
 using VX::KeyCode;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The code the text form of `key` reads back as, when that form names the key fully: every
 // character, and every named virtual key without Cmd ("Cmd+" is written but not read). Names

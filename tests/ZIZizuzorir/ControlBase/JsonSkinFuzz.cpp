@@ -3,19 +3,11 @@
 // it names are resources the program does not have. A description that loads must be whole
 // enough to dump, and reading it again must load as well; one that fails must leave the out
 // value alone.
+#include "tests/support/FuzzRequire.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 
-#include <cstdlib>
-
-namespace
-{
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-}
+using TestSupport::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

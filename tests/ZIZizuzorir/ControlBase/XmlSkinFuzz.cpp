@@ -2,20 +2,12 @@
 // then as a skins document by one reader whose source is the program's resources ("::"), so
 // that no file is read. Either read succeeds or fails with E_FAIL, never leaves a look
 // definition pending, and what was read can be turned into application skins and dumped.
+#include "tests/support/FuzzRequire.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 
-#include <cstdlib>
-
-namespace
-{
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-}
+using TestSupport::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
