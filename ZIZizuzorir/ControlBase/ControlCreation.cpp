@@ -105,12 +105,15 @@ HRESULT LControl::Initialize()
 HRESULT LControl::ApplyCreateParams()
 {
     const LCreateParamTable* table = mDescriptor ? mDescriptor->mCreateParams.Get() : nullptr;
-    ApplyNotFocusableParam();
     if (!table)
+    {
+        ApplyNotFocusableParam();
         return S_OK;
+    }
     StringW text;
     if (table->Lookup(u"INITIAL_VALUE", text))
         SetValue(NumberParam(text));
+    ApplyNotFocusableParam();
     bool present = false;
     bool useParentToolTip = BooleanParam(table, u"USE_PARENT_TOOLTIP", present);
     if (present)

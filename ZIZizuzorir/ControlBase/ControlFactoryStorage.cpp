@@ -60,8 +60,9 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
             stringTable = CopyStringTable(*applicationTable->second, mUILanguage);
         AssignSubControlStringTables(*descriptor, mUILanguage, tables);
         RCPtr<LAppSkin> appSkin;
+        const RCPtr<ControlDescriptorList>& controls = skin->GetSubControls();
         LAppSkin::Create(appSkin, AppSkinName(skin->GetSkinIdentifier()->GetSkinName(), StringArrayT()),
-                         descriptor->mFont, stringTable, *skin->GetSubControls());
+                         descriptor->mFont, stringTable, controls ? *controls : RCPtrArray<LControlDescriptor>());
         skins.Add(appSkin);
     }
     LApplicationDescriptor::Create(mApplicationDescriptor, mSource, skins);
