@@ -424,9 +424,32 @@ public:
     // Raises "Logic Error": controls that are edit targets override it.
     virtual HRESULT PerformEdit(int32_t edit);
     virtual bool AcceptsDraggedControl(const RCPtr<LControl>& control) const { return false; }
+
+    // Input hooks that control classes override. A press that can still become a click ends in
+    // OnClick, which calls the button's click operation: its action hook, then its notification.
+
+    virtual void OnLeftMouseDown(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void OnLeftMouseUp(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void OnMiddleMouseDown(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void OnMiddleMouseUp(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void OnRightMouseDown(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void OnRightMouseUp(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) {}
+    // 1 when the step was not handled; any other result ends the wheel dispatch.
     virtual int32_t OnMouseWheel(const RCPtr<LPointWithModifiersParam>& wheel) { return 1; }
     virtual int32_t OnMouseHWheel(const RCPtr<LPointWithModifiersParam>& wheel) { return 1; }
-    virtual int32_t OnKeyDown(const KeyCode& key) { return 1; }
+    virtual int32_t OnClick(const RCPtr<LMouseButtonParam>& param);
+    virtual int32_t OnLeftClick(const RCPtr<LMouseButtonParam>& param);
+    virtual int32_t OnMiddleClick(const RCPtr<LMouseButtonParam>& param);
+    virtual int32_t OnRightClick(const RCPtr<LMouseButtonParam>& param);
+    virtual void LeftClickAction(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void MiddleClickAction(const RCPtr<LMouseButtonParam>& param) {}
+    virtual void RightClickAction(const RCPtr<LMouseButtonParam>& param) {}
+    // 1 when the control did not handle the key.
+    virtual int32_t OnKeyDown(const RCPtr<LKeyParam>& key) { return 1; }
+    // Called on a parent with a key its child left unhandled: offers it to the siblings and to the
+    // hot keys of the root window and the application.
+    virtual void OnKeyUp(const RCPtr<LKeyParam>& key) {}
 
     // Hot keys.
 

@@ -73,7 +73,7 @@ TEST(ControlObject, BaseAnswersOfEditsDropsWheelAndKeys)
     EXPECT_FALSE(control->AcceptsDraggedControl(control));
     EXPECT_EQ(control->OnMouseWheel(nullptr), 1);
     EXPECT_EQ(control->OnMouseHWheel(nullptr), 1);
-    EXPECT_EQ(control->OnKeyDown(VX::KeyCode{}), 1);
+    EXPECT_EQ(control->OnKeyDown(nullptr), 1);
     try
     {
         control->PerformEdit(0);
