@@ -5,9 +5,11 @@
 #include "ZIZizuzorir/Controls/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace SkinTool
 {
@@ -20,6 +22,15 @@ std::string Number(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+std::vector<StringW> Sorted(const StringArrayT& names)
+{
+    std::vector<StringW> sorted;
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+        sorted.push_back(*names.GetAt(i));
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 std::string Color(const ColorRGBA& color)
@@ -62,6 +73,34 @@ public:
         const RCPtrArray<LAppSkin>& skins = application.GetSkins();
         for (uint32_t i = 0; i < skins.GetCount(); ++i)
             Skin(**skins.GetAt(i));
+        Resources();
+    }
+
+    // The shared looks, non-client lists and visual parts the factory reads from the skin source
+    // tree, each under its file's name, with what they are made of.
+    void SharedResources(LControlFactory& factory)
+    {
+        for (const StringW& name : Sorted(LControlFactory::GetLookNames()))
+        {
+            if (RCPtr<LLookDescriptor> look = factory.GetLookDescriptor(name))
+                mLooks.emplace(name, look->mBase);
+            else
+                Line(0, "look " + Quote(name) + " unreadable");
+        }
+        for (const StringW& name : Sorted(LControlFactory::GetNonClientListNames()))
+        {
+            if (RCPtr<LNonClientList> list = factory.GetNonClientList(name))
+                mNonClientLists.emplace(name, list);
+            else
+                Line(0, "nonclient " + Quote(name) + " unreadable");
+        }
+        for (const StringW& name : Sorted(LControlFactory::GetVisualPartNames()))
+        {
+            if (RCPtr<LVisualPartDescriptor> part = factory.GetVisualPartDescriptor(name))
+                mParts.emplace(name, part);
+            else
+                Line(0, "part " + Quote(name) + " unreadable");
+        }
         Resources();
     }
 
@@ -182,7 +221,7 @@ private:
     // The looks the controls use, then what they are made of.
     void Resources()
     {
-        std::map<StringW, RCPtr<LNonClientList>> nonClientLists;
+        std::map<StringW, RCPtr<LNonClientList>> nonClientLists = mNonClientLists;
         for (const auto& [name, look] : mLooks)
         {
             std::string line =
@@ -261,6 +300,7 @@ private:
     std::string mText;
     std::map<StringW, RCPtr<LLookDescriptorBase>> mLooks;
     std::map<StringW, RCPtr<LVisualPartDescriptor>> mParts;
+    std::map<StringW, RCPtr<LNonClientList>> mNonClientLists;
 };
 }
 
@@ -288,6 +328,10 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
             path.erase(0, rootPrefix.size());
         text += "image \"" + std::string(images.GetAt(i)->ToNarrow().GetString()) + "\" \"" + path + "\"\n";
     }
+    Writer shared(root);
+    shared.SharedResources(*factory);
+    if (!shared.Text().empty())
+        text += "shared\n" + shared.Text();
     return 0;
 }
 

@@ -4,7 +4,8 @@
 // (layouts, fonts, create parameters, strings and look lists), then every look the controls
 // use with its non-client list, visual parts and colorizers, sorted by name. Paths below the
 // source folder are written relative to it, so that the text does not depend on where the
-// skin lies. A description from XML skin documents ends with the images they name.
+// skin lies. The images the skin storage lists follow with where they were found, and last,
+// after the line "shared", the shared looks, non-client lists and parts of the skin source tree.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 
 #include <string>

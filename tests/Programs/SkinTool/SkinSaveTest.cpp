@@ -31,13 +31,28 @@ std::set<std::string> Files(const fs::path& folder)
     return files;
 }
 
-// A skin folder holding only the fixture's images, which a save does not write.
+// A skin folder holding only the fixture's images and shared resources, which a save does not
+// write.
 fs::path Target(const std::string& name)
 {
     fs::path target = fs::path(TestSupport::MachineRoot()) / name;
     fs::create_directories(target);
-    fs::copy(kFixture + "/Images", target / "Images", fs::copy_options::recursive);
+    for (const char* folder : {"Images", "SharedComponents"})
+        fs::copy(kFixture + "/" + folder, target / folder, fs::copy_options::recursive);
     return target;
+}
+
+const std::set<std::string> kCopiedFiles = {"Images/corner.png",
+                                            "Images/knob.png",
+                                            "SharedComponents/Looks/Shared.Bare.lkd",
+                                            "SharedComponents/NonClientLists/Shared.Border.ncl",
+                                            "SharedComponents/Parts/Shared.Edge.vpt",
+                                            "SharedComponents/Parts/Shared.Face.vpt"};
+
+std::set<std::string> WithCopiedFiles(std::set<std::string> files)
+{
+    files.insert(kCopiedFiles.begin(), kCopiedFiles.end());
+    return files;
 }
 
 TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
@@ -45,9 +60,8 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     fs::path target = Target("saved");
     auto saved = SkinTool({"save", kFixture, target.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
-    EXPECT_EQ(Files(target),
-              (std::set<std::string>{"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
-                                     "GeneratedCode/StringTables.h", "Images/corner.png", "Images/knob.png"}));
+    EXPECT_EQ(Files(target), WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
+                                              "GeneratedCode/StringTables.h"}));
     SkinToolTest::ExpectText(SKIN_TOOL_TESTS "/ExpectedApplication.dsc", "SavedApplication",
                              SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
 
@@ -65,7 +79,7 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     EXPECT_EQ(description, SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
     EXPECT_EQ(skinFile, SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob.skn").string()));
     EXPECT_EQ(headerTime, fs::last_write_time(target / "GeneratedCode/StringTables.h"));
-    EXPECT_EQ(Files(target).size(), 5u); // no temporary file left
+    EXPECT_EQ(Files(target).size(), kCopiedFiles.size() + 3); // no temporary file left
 }
 
 TEST(SkinSave, TheGeneratedHeaderCompiles)
