@@ -92,11 +92,13 @@ bool TakeQuit(ThreadQueue& queue, const MessageFilter& filter, MSG* message, boo
 void WaitForWork(ThreadQueue& queue, const MessageFilter& filter)
 {
     int descriptor = -1;
-    int64_t milliseconds = -1;
-    if (Windows() && !Windows()->PrepareWait(filter, &descriptor, &milliseconds))
+    int64_t timerDue = -1;
+    if (Windows() && !Windows()->PrepareWait(filter, &descriptor, &timerDue))
         return;
-    WaitDeadline deadline(milliseconds < 0 ? INFINITE
-                                           : static_cast<DWORD>(std::min<int64_t>(milliseconds, 0x7FFFFFFF)));
+    // An absolute deadline: the clock may move on between reading the timers and waiting.
+    WaitDeadline deadline(WaitDeadline::At{timerDue});
+    if (deadline.Expired())
+        return;
     pollfd entries[3] = {
         {queue.Wake.Descriptor(), POLLIN, 0}, {descriptor, POLLIN, 0}, {deadline.WakeDescriptor(), POLLIN, 0}};
     while (poll(entries, 3, deadline.PollTimeout()) < 0 && errno == EINTR)

@@ -67,9 +67,9 @@ public:
     // Painting and timers, taken after WM_QUIT.
     virtual bool TakeAfterQuit(const MessageFilter& filter, MSG* message, bool remove) = 0;
     // Before the thread sleeps: false when something is already waiting; else the descriptor
-    // to watch besides the queue's (-1 for none) and the milliseconds until the next timer
-    // (-1 for none).
-    virtual bool PrepareWait(const MessageFilter& filter, int* descriptor, int64_t* milliseconds) = 0;
+    // to watch besides the queue's (-1 for none) and the wait clock's time at which the next
+    // timer is due (-1 for none).
+    virtual bool PrepareWait(const MessageFilter& filter, int* descriptor, int64_t* timerDue) = 0;
     // Handing a message of a window (or a timer's) to its procedure.
     virtual LRESULT Dispatch(const MSG& message) = 0;
 

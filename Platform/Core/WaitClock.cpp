@@ -143,6 +143,33 @@ WaitDeadline::WaitDeadline(DWORD milliseconds) : mMilliseconds(milliseconds)
     clock.waitersChanged.notify_all();
 }
 
+WaitDeadline::WaitDeadline(At due) : mMilliseconds(kInfinite)
+{
+    if (due.milliseconds < 0)
+        return;
+    if (!VirtualTimeInUse())
+    {
+        int64_t left = due.milliseconds - RealNowMs();
+        mMilliseconds = left <= 0 ? 0 : static_cast<DWORD>(std::min<int64_t>(left, kInfinite - 1));
+        mDeadline = due.milliseconds;
+        return;
+    }
+    int wakeDescriptor = WakeDescriptorOfThisThread();
+    VirtualClock& clock = Clock();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    if (due.milliseconds <= clock.now)
+    {
+        mMilliseconds = 0;
+        return;
+    }
+    mMilliseconds = static_cast<DWORD>(std::min<int64_t>(due.milliseconds - clock.now, kInfinite - 1));
+    mWakeDescriptor = wakeDescriptor;
+    mDeadline = due.milliseconds;
+    clock.waiters.push_back({mDeadline, mWakeDescriptor});
+    mRegistered = true;
+    clock.waitersChanged.notify_all();
+}
+
 WaitDeadline::~WaitDeadline()
 {
     if (!mRegistered)

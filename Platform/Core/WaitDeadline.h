@@ -11,8 +11,18 @@ namespace Platform
 class WaitDeadline
 {
 public:
+    // A time of the wait clock (WaitClockMilliseconds).
+    struct At
+    {
+        int64_t milliseconds;
+    };
+
     // INFINITE (0xFFFFFFFF) never expires; 0 is expired at once.
     explicit WaitDeadline(DWORD milliseconds);
+    // Expires when the wait clock reaches `due` (never for a negative one); a due time already
+    // passed is expired at once. A caller that read the clock to work out `due` loses no time
+    // that passes before the wait.
+    explicit WaitDeadline(At due);
     ~WaitDeadline();
     WaitDeadline(const WaitDeadline&) = delete;
     WaitDeadline& operator=(const WaitDeadline&) = delete;

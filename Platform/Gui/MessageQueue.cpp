@@ -41,15 +41,15 @@ public:
         return TakePaint(thread, filter, message) || TakeTimer(thread, filter, message, remove);
     }
 
-    bool PrepareWait(const MessageFilter& filter, int* descriptor, int64_t* milliseconds) override
+    bool PrepareWait(const MessageFilter& filter, int* descriptor, int64_t* timerDue) override
     {
         ThreadState& thread = CurrentThread();
         HandleSentMessages(thread);
         if (XEventsWaiting(thread))
             return false;
-        *milliseconds = MillisecondsToNextTimer(thread, filter);
+        *timerDue = NextTimerDue(thread, filter);
         *descriptor = XDescriptor(thread);
-        return *milliseconds != 0;
+        return true;
     }
 
     LRESULT Dispatch(const MSG& message) override { return DispatchWindowMessage(message); }

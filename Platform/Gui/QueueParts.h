@@ -21,9 +21,8 @@ int XDescriptor(ThreadState& thread);
 bool TakeInput(ThreadState& thread, const MessageFilter& filter, MSG* message, bool remove);
 bool TakePaint(ThreadState& thread, const MessageFilter& filter, MSG* message);
 bool TakeTimer(ThreadState& thread, const MessageFilter& filter, MSG* message, bool remove);
-// Milliseconds on the wait clock until the next timer that the filter takes is due; -1
-// without one.
-int64_t MillisecondsToNextTimer(ThreadState& thread, const MessageFilter& filter);
+// The wait clock's time at which the next timer that the filter takes is due; -1 without one.
+int64_t NextTimerDue(ThreadState& thread, const MessageFilter& filter);
 // A window's message (or a timer's) handed to its procedure.
 LRESULT DispatchWindowMessage(const MSG& message);
 // Deactivates the thread's active window when another thread's window became foreground.

@@ -39,7 +39,7 @@ bool TakeTimer(ThreadState& thread, const MessageFilter& filter, MSG* message, b
     return false;
 }
 
-int64_t MillisecondsToNextTimer(ThreadState& thread, const MessageFilter& filter)
+int64_t NextTimerDue(ThreadState& thread, const MessageFilter& filter)
 {
     if (!filter.TakesNumber(WM_TIMER))
         return -1;
@@ -48,9 +48,7 @@ int64_t MillisecondsToNextTimer(ThreadState& thread, const MessageFilter& filter
     for (const Timer& timer : thread.Timers)
         if (TakesWindowLocked(filter, timer.Window))
             due = std::min(due, timer.Due);
-    if (due == std::numeric_limits<int64_t>::max())
-        return -1;
-    return std::max<int64_t>(0, due - Platform::WaitClockMilliseconds());
+    return due == std::numeric_limits<int64_t>::max() ? -1 : due;
 }
 }
 

@@ -1,8 +1,10 @@
 #include "Platform/Core/Events.h"
 #include "Platform/Core/WaitClock.h"
+#include "Platform/Core/WaitDeadline.h"
 #include "Platform/Core/Waits.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <thread>
@@ -109,5 +111,29 @@ TEST(ConcurrentWaits, TimeOutsRunOnVirtualTime)
     signalled.join();
     EXPECT_EQ(result, WAIT_OBJECT_0);
     CloseHandle(event);
+}
+
+TEST(ConcurrentWaits, ADeadlineAtAClockTimeCountsTimeThatPassedBeforeTheWait)
+{
+    // A waiter reads the clock to work out its time-out; the clock moves on before it waits.
+    Platform::UseVirtualTime();
+    int64_t read = Platform::WaitClockMilliseconds();
+    Platform::AdvanceVirtualTime(50);
+    EXPECT_TRUE(Platform::WaitDeadline(Platform::WaitDeadline::At{read + 30}).Expired());
+    EXPECT_TRUE(Platform::WaitDeadline(Platform::WaitDeadline::At{read + 50}).Expired());
+    EXPECT_FALSE(Platform::WaitDeadline(Platform::WaitDeadline::At{-1}).Expired());
+
+    Platform::WaitDeadline later(Platform::WaitDeadline::At{read + 100});
+    auto woken = [&] {
+        pollfd entry{later.WakeDescriptor(), POLLIN, 0};
+        return poll(&entry, 1, 0) == 1;
+    };
+    EXPECT_FALSE(later.Expired());
+    Platform::AdvanceVirtualTime(49);
+    EXPECT_FALSE(later.Expired());
+    EXPECT_FALSE(woken());
+    Platform::AdvanceVirtualTime(1);
+    EXPECT_TRUE(later.Expired());
+    EXPECT_TRUE(woken());
 }
 }
