@@ -25,7 +25,9 @@ ImageRegion ReadRegion(const Json& record, const StringW& rootFolder, const char
         return region;
     if (file->get<std::string>().empty())
         Fail("'" + std::string(fileKey) + "' is defined but empty");
-    region.mFileName = rootFolder + StringW(u"/Images/") + ReadFileName(*file);
+    // Joined as paths are: without a root the folder is relative, not "/Images".
+    region.mFileName =
+        (rootFolder.IsEmpty() ? StringW() : rootFolder + StringW(u"/")) + StringW(u"Images/") + ReadFileName(*file);
     region.mRect = {ReadInt(record.at(xKey)), ReadInt(record.at(yKey)), size.x, size.y};
     return region;
 }

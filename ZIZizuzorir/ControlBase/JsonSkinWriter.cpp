@@ -65,14 +65,10 @@ void JsonSkinWriter::SetWriteHook(WriteHook hook)
 void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& text)
 {
     const std::string temporary = path + ".saving";
-    bool written = !Hook() || Hook()(path);
-    if (written)
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
-        file.close();
-        written = written && !file.fail();
-    }
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
+    file.close();
+    written = written && !file.fail() && (!Hook() || Hook()(path));
     std::error_code error;
     if (written)
         fs::rename(temporary, path, error);

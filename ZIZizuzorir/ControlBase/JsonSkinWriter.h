@@ -46,7 +46,8 @@ public:
     // The name of an image file: the text after "::", else the last element of the path.
     static StringW GetImageFileName(const StringW& path);
 
-    // For tests: called with each path before it is written; false makes that write fail.
+    // For tests: called with each path once its temporary file is written, before it replaces
+    // the file; false makes that write fail.
     using WriteHook = std::function<bool(const std::string& path)>;
     static void SetWriteHook(WriteHook hook);
 

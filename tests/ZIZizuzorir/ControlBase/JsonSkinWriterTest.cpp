@@ -123,12 +123,29 @@ TEST_F(JsonSkinWriting, AFailedWriteLeavesEveryFileWholeAndNoTemporaryFile)
 
     // The second file of the next save (the description, after the editor skin) fails.
     int writes = 0;
-    JsonSkinWriter::SetWriteHook([&writes](const std::string&) { return ++writes != 2; });
+    JsonSkinWriter::SetWriteHook([&writes](const std::string& path) {
+        EXPECT_TRUE(fs::exists(path + ".saving")) << path; // the failure comes after the temporary file
+        return ++writes != 2;
+    });
     EXPECT_EQ(E_FAIL, Save(Application(u"Second", {Skin(u"Other"), Skin(u"Framework.Skinning")})));
     EXPECT_EQ(2, writes);
     EXPECT_EQ(description, ReadText(mRoot / "AppSkins/Application.dsc"));
     for (const auto& entry : fs::recursive_directory_iterator(mRoot))
         EXPECT_EQ(std::string::npos, entry.path().string().find(".saving")) << entry.path();
+}
+
+TEST_F(JsonSkinWriting, TheStoreSavesTheFilesThenTheHeaderAndSaysWhetherTheHeaderWasWritten)
+{
+    JsonSkinStore store;
+    store.SetRootFolder(StringW(mRoot.string().c_str()));
+    RCPtr<LApplicationDescriptor> application = Application(u"App", {Skin(u"Main", {{u"TITLE", 9}})});
+    EXPECT_EQ(0, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc")));
+    EXPECT_EQ(1, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc"))); // header unchanged
+
+    // No "GeneratedCode" folder can be made: the save fails, and says so, rather than raising.
+    fs::remove_all(mRoot / "GeneratedCode");
+    std::ofstream(mRoot / "GeneratedCode") << "not a folder";
+    EXPECT_EQ(E_FAIL, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc")));
 }
 
 TEST_F(JsonSkinWriting, TheHeaderNamesEveryIdOnce)
