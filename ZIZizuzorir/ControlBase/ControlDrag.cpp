@@ -213,7 +213,8 @@ PointT<double> LControl::LimitDragDelta(PointT<double> delta, const PointT<doubl
             // Bounds that reach beyond the visible part narrow the band on that side.
             if (pointer > visibleNear + 0.5 * (visibleFar - visibleNear))
             {
-                double margin = std::clamp(Trunc32(visibleFar) - Trunc32(Far(bounds, axis)) + kEdgeBand, 0.0, kEdgeBand);
+                double margin =
+                    std::clamp(Trunc32(visibleFar) - Trunc32(Far(bounds, axis)) + kEdgeBand, 0.0, kEdgeBand);
                 double edge = (visibleFar - press) - margin;
                 if (d >= edge && (mDragFlags & kAxisFlags[axis]))
                 {
