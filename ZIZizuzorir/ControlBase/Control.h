@@ -731,9 +731,9 @@ private:
     // One idle step of the axis's smooth scroll and of its size animation.
     void StepSmoothScroll(int32_t axis);
     void StepSizeAnimation(int32_t axis);
-    // Starts the expansion or collapse of the axis from its current extent; an animation of
-    // the axis that runs already hands over its idle request.
-    void BeginSizeAnimation(int32_t axis, bool expanding);
+    // StartExpandAnimation and StartCollapseAnimation: from the axis's current extent; an
+    // animation of the axis that runs already hands over its idle request.
+    HRESULT StartSizeAnimation(int32_t axis, bool expanding);
     // Where a drag step lets the content scroll: per axis the direction (-1 towards the
     // origin, 1 away from it, 0 none) and how far the pointer entered the edge band.
     struct DragScroll

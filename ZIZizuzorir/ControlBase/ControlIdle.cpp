@@ -131,33 +131,26 @@ void LControl::StepSmoothScroll(int32_t axis)
 
 HRESULT LControl::StartExpandAnimation(int32_t axis)
 {
-    if (IsExpanding(axis))
-        return S_FALSE;
-    if (!IsAxis(axis) || !mLayout)
-        return E_FAIL;
-    const LayoutAxis& records = mLayout->mAxes[axis];
-    if (records.size.reference != kSizeSelf || records.maximum.named || records.maximum.absOffset == 0)
-        return E_FAIL;
-    BeginSizeAnimation(axis, /*expanding*/ true);
-    return S_OK;
+    return StartSizeAnimation(axis, /*expanding*/ true);
 }
 
 HRESULT LControl::StartCollapseAnimation(int32_t axis)
 {
-    if (IsCollapsing(axis))
+    return StartSizeAnimation(axis, /*expanding*/ false);
+}
+
+HRESULT LControl::StartSizeAnimation(int32_t axis, bool expanding)
+{
+    if (expanding ? IsExpanding(axis) : IsCollapsing(axis))
         return S_FALSE;
     if (!IsAxis(axis) || !mLayout)
         return E_FAIL;
-    const LayoutAxis& records = mLayout->mAxes[axis];
-    if (records.size.reference != kSizeSelf || records.minimum.named)
+    LayoutAxis& records = mLayout->mAxes[axis];
+    // Growing stops at an absolute maximum; shrinking at a minimum that follows nothing else.
+    bool limited = expanding ? !records.maximum.named && records.maximum.absOffset != 0 : !records.minimum.named;
+    if (records.size.reference != kSizeSelf || !limited)
         return E_FAIL;
-    BeginSizeAnimation(axis, /*expanding*/ false);
-    return S_OK;
-}
-
-void LControl::BeginSizeAnimation(int32_t axis, bool expanding)
-{
-    mLayout->mAxes[axis].size.absOffset = std::trunc(axis == 0 ? mRect.width : mRect.height);
+    records.size.absOffset = std::trunc(axis == 0 ? mRect.width : mRect.height);
     SizeAnimation& animation = mSizeAnimation[axis];
     // Turning an animation round keeps its request: one request per running animation, which
     // the step releases when it ends.
@@ -167,6 +160,7 @@ void LControl::BeginSizeAnimation(int32_t axis, bool expanding)
     animation.tick = ApplicationTick();
     if (!running)
         EnableIdleNotification();
+    return S_OK;
 }
 
 void LControl::StepSizeAnimation(int32_t axis)

@@ -46,9 +46,9 @@ TEST(Drag, ASplitterStaysInItsParentAndScrollsItNearTheEdges)
         double speed;   // of the parent's auto-scroll; 0 none
     };
     const Case cases[] = {
-        {150, 140, 0},   {269, 259, 0},    {270, 260, 15},  // the band starts 30 before the edge
-        {300, 290, 465}, {320, 290, 0},                       // held at the edge: no scroll
-        {0, -10, -465},  {-50, -10, 0},    {40, 30, 0},     // the left edge likewise
+        {150, 140, 0},   {269, 259, 0}, {270, 260, 15}, // the band starts 30 before the edge
+        {300, 290, 465}, {320, 290, 0},                 // held at the edge: no scroll
+        {0, -10, -465},  {-50, -10, 0}, {40, 30, 0},    // the left edge likewise
     };
     for (const Case& test : cases)
     {
@@ -86,9 +86,8 @@ TEST(Drag, AnEdgeMovesWithThePointerAndLeavesTheControlAtLeastOneUnit)
         RectT<double> rect;
     };
     const Case cases[] = {
-        {0x4, {-80, 0}, {100, 20, 1, 30}},  {0x4, {30, 0}, {100, 20, 80, 30}},
-        {0x8, {80, 0}, {149, 20, 1, 30}},   {0x8, {-30, 0}, {70, 20, 80, 30}},
-        {0x10, {0, 10}, {100, 30, 50, 20}}, {0x20, {0, -50}, {100, 20, 50, 1}},
+        {0x4, {-80, 0}, {100, 20, 1, 30}},    {0x4, {30, 0}, {100, 20, 80, 30}},  {0x8, {80, 0}, {149, 20, 1, 30}},
+        {0x8, {-30, 0}, {70, 20, 80, 30}},    {0x10, {0, 10}, {100, 30, 50, 20}}, {0x20, {0, -50}, {100, 20, 50, 1}},
         {0x10, {0, -40}, {100, -10, 50, 60}}, // the press point stays in the parent: 30 up at most
     };
     for (const Case& test : cases)
@@ -136,11 +135,11 @@ TEST(Drag, TheContentFollowsThePointerAndKeepsItsVelocity)
         double offset;
     };
     const Case moves[] = {
-        {40, 58, -200, 92},  // 8 right in 40 ms
-        {100, 78, -300, 72}, // -200 averaged with the -400 before (set below)
-        {200, 88, -50, 62},  // 0.2 s apart: not averaged
-        {0, 98, -50, 62},    // the same tick: no step yet...
-        {10, 98, -525, 52},  // ...the movement comes with the next one
+        {40, 58, -200, 92},     // 8 right in 40 ms
+        {100, 78, -300, 72},    // -200 averaged with the -400 before (set below)
+        {200, 88, -50, 62},     // 0.2 s apart: not averaged
+        {0, 98, -50, 62},       // the same tick: no step yet...
+        {10, 98, -525, 52},     // ...the movement comes with the next one
         {100, 298, -1262.5, 0}, // held at the start of the visible area
     };
     for (const Case& move : moves)
@@ -189,7 +188,7 @@ TEST(Drag, AControlDroppedOnATargetThatTakesIt)
     RCPtr<MotionControl> plain = tree.Add(tree.top, u"plain", {100, 10, 80, 80});
     RCPtr<MotionControl> bin = tree.Add(tree.top, u"bin", {200, 10, 90, 180});
     bin->accepts = true;
-    bin->scrollDirections = 0x4 | 0x20; // right and down
+    bin->scrollDirections = 0x4 | 0x20;  // right and down
     Press(tree, source, 1, 3, {20, 20}); // at 30, 30 of the window
     EXPECT_FALSE(source->GetLayout()->mClip) << "drawn above everything while dragged";
     EXPECT_TRUE(source->GetLayout()->mAxes[0].position.docked);
@@ -216,9 +215,9 @@ TEST(Drag, AControlDroppedOnATargetThatTakesIt)
 
     EXPECT_EQ(source->ReleaseCapture(), S_OK);
     EXPECT_EQ(tree.Cursor(), "UI_CURSOR_ARROW");
-    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter source", "over source at 240,100", "leave source",
-                                                    "enter source", "over source at 285,185", "drop source",
-                                                    "leave source"}));
+    EXPECT_EQ(bin->drops,
+              (std::vector<std::string>{"enter source", "over source at 240,100", "leave source", "enter source",
+                                        "over source at 285,185", "drop source", "leave source"}));
     EXPECT_FALSE(bin->IsSmoothScrolling(0));
     EXPECT_FALSE(bin->IsSmoothScrolling(1));
     EXPECT_FALSE(source->GetDropTarget());

@@ -47,10 +47,10 @@ TEST(SmoothScroll, StepsFollowTheClockAndHoldAtTheLimitsUntilStopped)
         double offset;
     };
     const Case steps[] = {
-        {100, 10}, // 0.1 s at 100 units per second
-        {4, 10},   // 0.4 units round to none, and that time is not counted again
+        {100, 10},            // 0.1 s at 100 units per second
+        {4, 10},              // 0.4 units round to none, and that time is not counted again
         {100, 20}, {350, 50}, // 35 units, held at the maximum
-        {100, 50}, // at the maximum: set again, no stop
+        {100, 50},            // at the maximum: set again, no stop
     };
     for (const Case& step : steps)
     {
@@ -94,8 +94,7 @@ TEST(SmoothScroll, TheTrackingControlFollowsThePointerWhileTheContentMoves)
 }
 
 class Fling : public testing::TestWithParam<uint32_t>
-{
-};
+{};
 
 TEST_P(Fling, KeepsItsSpeedForASecondThenSlowsDownAndStopsBeforeCrossingZero)
 {
@@ -143,18 +142,23 @@ TEST_P(Fling, TowardsTheOriginSlowsDownAlike)
 INSTANTIATE_TEST_SUITE_P(Clock, Fling, testing::Values(0u, kBeforeWrap));
 
 class SizeAnimation : public testing::TestWithParam<uint32_t>
+{};
+
+// Absolute minimum and maximum sizes of the axis.
+void SetLimits(const RCPtr<MotionControl>& control, int32_t axis, double minimumSize, double maximumSize)
 {
-};
+    VX::LayoutLimit minimum, maximum;
+    control->GetMinMaxSize(axis, minimum, maximum);
+    minimum.absOffset = minimumSize;
+    maximum.absOffset = maximumSize;
+    control->SetMinMaxSize(axis, minimum, maximum);
+}
 
 TEST_P(SizeAnimation, GrowsByOneUnitPerMillisecondUpToTheMaximum)
 {
     MotionTree tree(GetParam());
     RCPtr<MotionControl> panel = tree.Add(tree.top, u"panel", {10, 10, 50, 30});
-    VX::LayoutLimit minimum, maximum;
-    panel->GetMinMaxSize(0, minimum, maximum);
-    maximum.absOffset = 120;
-    minimum.absOffset = 20;
-    panel->SetMinMaxSize(0, minimum, maximum);
+    SetLimits(panel, 0, 20, 120);
     ASSERT_EQ(panel->StartExpandAnimation(0), S_OK);
     EXPECT_EQ(panel->StartExpandAnimation(0), S_FALSE);
     EXPECT_EQ(panel->GetIdleRequestCount(), 1);
@@ -183,10 +187,7 @@ TEST_P(SizeAnimation, TurningRoundKeepsOneIdleRequest)
 {
     MotionTree tree(GetParam());
     RCPtr<MotionControl> panel = tree.Add(tree.top, u"panel", {0, 0, 40, 40});
-    VX::LayoutLimit minimum, maximum;
-    panel->GetMinMaxSize(1, minimum, maximum);
-    maximum.absOffset = 100;
-    panel->SetMinMaxSize(1, minimum, maximum);
+    SetLimits(panel, 1, 0, 100);
     ASSERT_EQ(panel->StartExpandAnimation(1), S_OK);
     tree.Step(20);
     EXPECT_EQ(panel->GetRect().height, 60);

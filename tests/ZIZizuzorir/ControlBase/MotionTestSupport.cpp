@@ -86,8 +86,7 @@ MotionTree::~MotionTree()
     window->ReleaseInternalReferences();
 }
 
-RCPtr<MotionControl> MotionTree::Add(const RCPtr<VX::LControl>& parent, const VX::StringW& name,
-                                     VX::RectT<double> rect)
+RCPtr<MotionControl> MotionTree::Add(const RCPtr<VX::LControl>& parent, const VX::StringW& name, VX::RectT<double> rect)
 {
     RCPtr<MotionControl> control(new MotionControl(parent, name));
     LayOut(control, rect);
