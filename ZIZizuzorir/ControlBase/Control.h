@@ -618,15 +618,34 @@ protected:
     bool mPressed[3] = {};  // left, middle, right: pressed, threshold not yet passed
     bool mDragging[3] = {}; // held beyond the drag threshold
     PointT<double> mPressPoint;
-    // The left press that started the current capture; null after it.
-    RCPtr<LMouseButtonParam> mLastLeftDown;
-    // The delta of the latest drag step (parent coordinates).
     PointT<double> mDragOffset;
-    // Application ticks: of the press, of the latest mouse move, of the move before it (the
-    // press's until the first move completes) and of the latest release that may fling.
     uint32_t mPressTime = 0;
-    uint32_t mLatestMoveTime = 0;
-    uint32_t mLastMoveTime = 0;
+    uint32_t mLastMoveTime = 0;   // of the previous completed move (the press's time at first)
+    uint32_t mLatestMoveTime = 0; // of the move under way
+    RCPtr<LMouseButtonParam> mLastLeftDown;
+    HCURSOR mCursor = nullptr;
+    HCURSOR mReplacedCursor = nullptr;
+    RCPtr<LFont> mFont;
+    int32_t mTextOverflowX = 0;
+    int32_t mTextOverflowY = 0;
+    StringW mText;
+    StringW mToolTipText;
+    bool mUseParentToolTip = false;
+    bool mAsksForTextInput = false;
+    bool mCreated = false;
+    bool mLayoutSuspended = false;
+    int32_t mIdleRequests = 0;
+    RCPtrArray<LControl> mDeferredRemovals;
+    RCPtr<LMenuItemUpdater> mMenuItemUpdater;
+    ChildControlList mChildren;
+    bool mScrolling = false;
+    bool mScrollNotifying = false;
+    bool mIgnoresPointer = false;
+    bool mLabelScrolls = false;
+    int32_t mDragMode = 0;
+    int32_t mDragFlags = 0;
+    // The tick of the latest release that may fling, and the content's velocity (units per
+    // second) in the latest drag steps. mDragOffset is the delta of the latest step.
     uint32_t mFlingReleaseTime = 0;
     PointT<double> mDragVelocity;
     // What a drag started from.
@@ -656,27 +675,6 @@ protected:
     };
     SmoothScroll mSmoothScroll[2];
     double mDeceleration = 1000.0; // units per second, per second
-    HCURSOR mCursor = nullptr;
-    HCURSOR mReplacedCursor = nullptr;
-    RCPtr<LFont> mFont;
-    int32_t mTextOverflowX = 0;
-    int32_t mTextOverflowY = 0;
-    StringW mText;
-    StringW mToolTipText;
-    bool mUseParentToolTip = false;
-    bool mAsksForTextInput = false;
-    bool mCreated = false;
-    bool mLayoutSuspended = false;
-    int32_t mIdleRequests = 0;
-    RCPtrArray<LControl> mDeferredRemovals;
-    RCPtr<LMenuItemUpdater> mMenuItemUpdater;
-    ChildControlList mChildren;
-    bool mScrolling = false;
-    bool mScrollNotifying = false;
-    bool mIgnoresPointer = false;
-    bool mLabelScrolls = false;
-    int32_t mDragMode = 0;
-    int32_t mDragFlags = 0;
     struct SizeAnimation
     {
         bool collapsing = false;
