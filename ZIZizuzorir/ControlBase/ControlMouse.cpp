@@ -6,12 +6,20 @@
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace VX
 {
 namespace
 {
+// The drag mode that scrolls the content with the pointer and flings it on a fast release:
+// released less than kFlingLatestMove ticks after the last move at kFlingMinimumSpeed units per
+// second or more.
+constexpr int32_t kFlingDragMode = 6;
+constexpr uint32_t kFlingLatestMove = 100;
+constexpr double kFlingMinimumSpeed = 1000.0;
+
 uint32_t ApplicationTick()
 {
     LFrameworkApp* app = LFrameworkApp::GetInstance();
@@ -60,8 +68,12 @@ int32_t LControl::MouseDown(const RCPtr<LMouseButtonParam>& param)
         mLastLeftDown = param;
         OnLeftMouseDown(param);
         break;
-    case 2: OnMiddleMouseDown(param); break;
-    default: OnRightMouseDown(param); break;
+    case 2:
+        OnMiddleMouseDown(param);
+        break;
+    default:
+        OnRightMouseDown(param);
+        break;
     }
     Distribute(LNotification::Create(u"NID_MOUSE_DOWN", param));
     if (!mCaptured)
@@ -97,6 +109,8 @@ int32_t LControl::MouseMove(const RCPtr<LPointWithModifiersParam>& param)
     }
     OnMouseMove(param);
     Distribute(LNotification::Create(u"NID_MOUSE_MOVE", param));
+    if (mDragging[0] && mDragMode != 0)
+        UpdateDrag(param);
     mLastMoveTime = mLatestMoveTime;
     return S_OK;
 }
@@ -111,18 +125,45 @@ int32_t LControl::MouseUp(const RCPtr<LMouseButtonParam>& param)
         return S_FALSE;
     switch (param->button)
     {
-    case 1: OnLeftMouseUp(param); break;
-    case 2: OnMiddleMouseUp(param); break;
-    default: OnRightMouseUp(param); break;
+    case 1:
+        OnLeftMouseUp(param);
+        break;
+    case 2:
+        OnMiddleMouseUp(param);
+        break;
+    default:
+        OnRightMouseUp(param);
+        break;
     }
     // A drag ends in a click only when it moved nothing, and only over the control.
     bool click = (mPressed[index] || (mDragging[index] && mDragMode == 0)) && mHover;
+    if (index == 0 && mDragging[0] && mDragMode == kFlingDragMode)
+        Fling();
     Distribute(LNotification::Create(u"NID_MOUSE_UP", param));
     if (mCaptured && param->heldButtons == 0)
         ReleaseCapture();
     if (click && IsEnabled(/*withAncestors*/ false) && (!mParent || mParent->IsEnabled(/*withAncestors*/ true)))
         OnClick(param);
     return S_OK;
+}
+
+void LControl::Fling()
+{
+    mFlingReleaseTime = ApplicationTick();
+    // Unsigned: the tick wraps after 2^32 milliseconds.
+    if (uint32_t(mFlingReleaseTime - mLastMoveTime) >= kFlingLatestMove)
+        return;
+    RectT<double> area = GetVisibleArea(this);
+    const bool scrolls[2] = {mDragFlags == 1 || mDragFlags == 3, mDragFlags == 2 || mDragFlags == 3};
+    const double velocity[2] = {mDragVelocity.x, mDragVelocity.y};
+    const double extent[2] = {area.width, area.height};
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        if (!scrolls[axis] || std::fabs(velocity[axis]) < kFlingMinimumSpeed)
+            continue;
+        StartSmoothScroll(axis, velocity[axis], extent[axis], 0.0, nullptr);
+        mSmoothScroll[axis].decelerating = true;
+    }
 }
 
 int32_t LControl::DispatchMouseWheel(const RCPtr<LPointWithModifiersParam>& wheel)
