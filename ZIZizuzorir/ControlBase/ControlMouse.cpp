@@ -95,10 +95,13 @@ int32_t LControl::MouseMove(const RCPtr<LPointWithModifiersParam>& param)
         {
             // The listeners see the pointer leave the press point first. The press point is
             // below any threshold of at least 1, so this does not nest further; a threshold of 0
-            // left no press pending.
+            // left no press pending. The replay takes no time: the drag's first step measures
+            // its velocity from the move before it, not from the replay.
+            uint32_t previousMove = mLastMoveTime;
             if (RCPtr<LPointWithModifiersParam> start =
                     LPointWithModifiersParam::Create(press, param->modifiers, param->detail))
                 MouseMove(start);
+            mLastMoveTime = previousMove;
             // One drag only, of the first button held: the other presses can no longer be clicks.
             int32_t first = int32_t(std::find(std::begin(mPressed), std::end(mPressed), true) - std::begin(mPressed));
             if (first < 3)

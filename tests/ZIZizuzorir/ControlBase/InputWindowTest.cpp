@@ -1,7 +1,8 @@
 // Mouse and key input of a control tree in a window on an Xvfb of the test's own, put in as real
-// X input (XTest) at controls found by their paths: what the listeners hear of presses, moves and
-// releases; Tab, Shift+Tab and Ctrl+Tab walking nested containers and on to a second window; hot
-// keys of the window's root control and of the application.
+// X input (XTest) at controls found by their paths, the virtual clock stepped between events:
+// what the listeners hear of presses, moves and releases; a fling of scrolling content; Tab,
+// Shift+Tab and Ctrl+Tab walking nested containers and on to a second window; hot keys of the
+// window's root control and of the application.
 #include "tests/ZIZizuzorir/ControlBase/ControlScene.h"
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 #include "tests/support/Gui/ControlInput.h"
@@ -42,6 +43,19 @@ RCPtr<Node> MakeNode(const RCPtr<LControl>& parent, const VX::StringW& name, VX:
     node->SetNotFocusable(false);
     return node;
 }
+
+// A node that scrolls its content with the pointer and flings it on a fast release, as a scroll
+// view does.
+class ScrollingNode : public Node
+{
+public:
+    using Node::Node;
+    void UpdateConditions(const RCPtr<VX::LConditionsParam>& record) override
+    {
+        if (record->current & ~record->previous & VX::kLeftDragging)
+            SetDragMode(6, 1);
+    }
+};
 
 // Writes down the notifications it hears: the name and, of pointer events, the point.
 class Heard : public VX::LNotificationClient
@@ -162,6 +176,41 @@ TEST_F(InputWindow, PressMoveAndReleaseGiveTheirNotificationsAndAClickOrNone)
         << "no click after the release";
     EXPECT_FALSE(window->GetRootWindow()->GetCaptureControl());
     spot->UnregisterClientAll(heard);
+}
+
+TEST_F(InputWindow, AFastDragOfScrollingContentFlingsItOnThenItSlowsDownToAStop)
+{
+    RCPtr<ScrollingNode> view(new ScrollingNode(root, u"view"));
+    ControlTest::AddSolidLook(view, 0x4080C0);
+    ControlTest::LayOut(view, {220, 70, 90, 80});
+    view->SetCreated(); // it hears the window's idle passes
+    ControlInput input(window->m_hWnd, root, InputRoute::XTest);
+    ASSERT_TRUE(input.Press("view", 1, {80, 40}));
+    for (int32_t x : {60, 40, 20}) // 20 units every 10 ms: 2000 units per second
+    {
+        input.Step(10);
+        ASSERT_TRUE(input.Move("view", {x, 40}));
+    }
+    EXPECT_EQ(view->GetScrollOffset().x, 60) << "the content followed the pointer";
+    EXPECT_EQ(view->GetDragVelocity().x, 2000.0);
+    ASSERT_TRUE(input.Release("view", 1, {20, 40}));
+    ASSERT_TRUE(view->IsSmoothScrolling(0));
+
+    // Full speed for a second after the release, then 1000 units per second less each second.
+    input.Step(990);
+    EXPECT_EQ(view->GetSmoothScrollSpeed(0), 2000.0);
+    EXPECT_NEAR(view->GetScrollOffset().x, 60 + 2000 * 0.99, 40);
+    int32_t ticks = 990;
+    while (view->IsSmoothScrolling(0) && ticks < 5000)
+    {
+        input.Step(10);
+        ticks += 10;
+    }
+    EXPECT_NEAR(ticks, 3000, 40) << "stopped when the speed would have crossed 0";
+    EXPECT_NEAR(view->GetScrollOffset().x, 60 + 2000 * 1 + 2000 * 2 / 2, 80);
+    double stopped = view->GetScrollOffset().x;
+    input.Step(500);
+    EXPECT_EQ(view->GetScrollOffset().x, stopped);
 }
 
 TEST_F(InputWindow, TabShiftTabAndCtrlTabWalkTheContainersAndThePressedControlTakesTheFocus)
