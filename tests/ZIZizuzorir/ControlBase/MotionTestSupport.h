@@ -30,6 +30,8 @@ public:
     // With one opaque look, so that the pointer finds it.
     MotionControl(const RCPtr<VX::LControl>& parent, const VX::StringW& name);
 
+    // Presses as the base takes them.
+    int32_t MouseDown(const RCPtr<VX::LMouseButtonParam>& press) override { return VX::LControl::MouseDown(press); }
     // As a control class does: the wanted drag mode and flags are set as left dragging begins.
     void UpdateConditions(const RCPtr<VX::LConditionsParam>& record) override;
     // What the mouse input does around a drag step: the move's tick, the step, then the tick
