@@ -2,6 +2,7 @@
 // the pointer and presses the button, and the virtual clock drives the idle passes. A splitter
 // resizes its sibling and scrolls its parent near the edge.
 #include "Platform/Core/WaitClock.h"
+#include "Platform/Gui/Activation.h"
 #include "tests/ZIZizuzorir/ControlBase/ControlScene.h"
 #include "tests/ZIZizuzorir/ControlBase/MotionTestSupport.h"
 #include "tests/support/Gui/ControlInput.h"
@@ -55,10 +56,13 @@ protected:
         ASSERT_TRUE(window);
         top = new MotionControl(nullptr, u"top");
         window->SetRootControl(top);
+        ControlTest::LayOut(top, {0, 0, kWidth, kHeight});
         top->SetCreated();
         ControlTest::AddSolidLook(top, 0x808080);
         input.emplace(window->m_hWnd, top, InputRoute::XTest);
+        ::SetActiveWindow(window->m_hWnd); // input reaches an active window only
         PumpMessages();
+        ASSERT_EQ(::GetActiveWindow(), window->m_hWnd);
     }
 
     void TearDown() override
