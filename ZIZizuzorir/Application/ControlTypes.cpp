@@ -1,5 +1,8 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
+#include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/Controls/ScrollBar.h"
+#include "ZIZizuzorir/Controls/ScrollView.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
@@ -15,7 +18,18 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // view; tree view item; dropper; scroll view; dialog; panel (the panel's class name is
     // listed twice); radio button panel; graph; multi-state button; then the skin editor's
     // dialogs and panels, which list no class name.
-    static const std::vector<ControlTypeRow> rows = {};
+    static const std::vector<ControlTypeRow> rows = {
+        {{u"Framework.ScrollBar"}, &LControl::Create<LScrollbar>, u"LScrollbar"},
+        {{u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LayoutEditPanel", u"Framework.ControlEditorDialog.LookListEditorPanel",
+          u"Framework.ControlEditorDialog.ClassEditPanel"},
+         &LControl::Create<LScrollView>,
+         u"LScrollView"},
+        {{u"Framework.Dialog"}, &LControl::Create<LDialog>, u"LDialog"},
+    };
     return rows;
 }
 
