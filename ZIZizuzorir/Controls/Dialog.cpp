@@ -15,8 +15,8 @@ struct StandardButton
     bool takesFocus;
 };
 constexpr StandardButton kStandardButtons[] = {
-    {u"buttonOK", 1, true},     {u"buttonClose", 1, true}, {u"buttonCancel", 2, false}, {u"buttonAbort", 3, false},
-    {u"buttonRetry", 4, false}, {u"buttonIgnore", 5, false}, {u"buttonYes", 6, false},  {u"buttonNo", 7, false},
+    {u"buttonOK", 1, true},     {u"buttonClose", 1, true},   {u"buttonCancel", 2, false}, {u"buttonAbort", 3, false},
+    {u"buttonRetry", 4, false}, {u"buttonIgnore", 5, false}, {u"buttonYes", 6, false},    {u"buttonNo", 7, false},
 };
 }
 

@@ -199,8 +199,7 @@ void LScrollbar::PostInitialize()
 
 void LScrollbar::UpdateThumbSize()
 {
-    mThumbLength =
-        std::floor(std::max(mMinThumbLength, (mChannelEnd - mChannelStart) * mThumbProportion) + 0.5);
+    mThumbLength = std::floor(std::max(mMinThumbLength, (mChannelEnd - mChannelStart) * mThumbProportion) + 0.5);
     if (mThumb)
     {
         int32_t axis = mVertical ? 1 : 0;
@@ -348,9 +347,9 @@ int32_t LScrollbar::OnThumbDragCondition(const RCPtr<LNotificationDistributor>&,
     if (conditions->current & kLeftDragging)
     {
         mDragging = true;
-        mDragGrabOffset = PointT<double>{conditions->point.x - mThumb->GetRect().x,
-                                         conditions->point.y - mThumb->GetRect().y}
-                              .Round();
+        mDragGrabOffset =
+            PointT<double>{conditions->point.x - mThumb->GetRect().x, conditions->point.y - mThumb->GetRect().y}
+                .Round();
         return 1;
     }
     mDragging = false;
@@ -370,7 +369,8 @@ int32_t LScrollbar::OnThumbMouseMove(const RCPtr<LNotificationDistributor>&, con
     double thumbAt = Along({mThumb->GetRect().x, mThumb->GetRect().y});
     double pointerAt = mVertical ? pointer->y : pointer->x;
     double grab = mVertical ? mDragGrabOffset.y : mDragGrabOffset.x;
-    double position = std::clamp(thumbAt + pointerAt - grab, mChannelStart, std::max(mChannelStart, mChannelEnd - mThumbLength));
+    double position =
+        std::clamp(thumbAt + pointerAt - grab, mChannelStart, std::max(mChannelStart, mChannelEnd - mThumbLength));
     if (position == thumbAt)
         return 1;
     int32_t axis = mVertical ? 1 : 0;

@@ -249,7 +249,8 @@ void LScrollView::UpdateScrollBars()
 
 int32_t LScrollView::SetClientExtent(const PointT<double>& extent)
 {
-    if (std::fabs(extent.x - mClientExtent.x) < kExtentEpsilon && std::fabs(extent.y - mClientExtent.y) < kExtentEpsilon)
+    if (std::fabs(extent.x - mClientExtent.x) < kExtentEpsilon &&
+        std::fabs(extent.y - mClientExtent.y) < kExtentEpsilon)
         return 1;
     mClientExtent = extent;
     UpdateScrollBars();
@@ -276,10 +277,9 @@ int32_t LScrollView::UpdateAutoClientExtent()
 int32_t LScrollView::ApplyChildrenExtent(int32_t mode)
 {
     PointT<int32_t> children = GetChildrenExtent();
-    PointT<double> target{std::clamp(double(children.x) + mAutoClientExtentMarginX, -kIntegerDoubleLimit,
-                                     kIntegerDoubleLimit),
-                          std::clamp(double(children.y) + mAutoClientExtentMarginY, -kIntegerDoubleLimit,
-                                     kIntegerDoubleLimit)};
+    PointT<double> target{
+        std::clamp(double(children.x) + mAutoClientExtentMarginX, -kIntegerDoubleLimit, kIntegerDoubleLimit),
+        std::clamp(double(children.y) + mAutoClientExtentMarginY, -kIntegerDoubleLimit, kIntegerDoubleLimit)};
     switch (mode)
     {
     case 1:
