@@ -135,6 +135,7 @@ TEST_F(ScrollBarTest, PressingTheChannelPagesAtOnceThenAfterTheDelayThenRepeated
     TestSupport::Gui::ScriptedWindow native;
     native.active = true;
     RCPtr<LRootWindow> window(new LRootWindow(nullptr, &native));
+    window->SetDistributor(window); // the window distributes its own idle passes
     ASSERT_EQ(window->SetRootControl(app->top), S_OK);
     RCPtr<LScrollbar> bar = MakeBar(DescribeLoneBar(1, 100));
     bar->SetValue(1);
