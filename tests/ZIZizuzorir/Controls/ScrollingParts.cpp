@@ -44,19 +44,25 @@ RCPtr<LControlDescriptor> DescribeAs(const char16_t* type, const char16_t* name,
 namespace
 {
 // The channel filling the bar and the thumb at its start.
-void AddChannel(const RCPtr<LControlDescriptor>& bar, int32_t axis, double thumbThickness)
+void AddChannel(const RCPtr<LControlDescriptor>& bar, int32_t axis, double thumbThickness, uint32_t channelColor = 0,
+                uint32_t thumbColor = 0)
 {
     RCPtr<LControlDescriptor> channel = DescribeAs(u"Test.Step", u"channel", {});
     channel->mLayout->mAxes[0].size = OfClient(0);
     channel->mLayout->mAxes[1].size = OfClient(0);
     RCPtr<LControlDescriptor> thumb = DescribeAs(u"Test.Step", u"thumb", {0, 0, 10, 10});
     thumb->mLayout->mAxes[axis == 1 ? 0 : 1].size = Fixed(thumbThickness);
+    if (channelColor)
+        SetLooks(channel, {SolidLook(channelColor)});
+    if (thumbColor)
+        SetLooks(thumb, {SolidLook(thumbColor)});
     AddChild(channel, thumb);
     AddChild(bar, channel);
 }
 }
 
-RCPtr<LControlDescriptor> DescribeBar(const char16_t* name, int32_t axis, double thumbThickness)
+RCPtr<LControlDescriptor> DescribeBar(const char16_t* name, int32_t axis, double thumbThickness, uint32_t channelColor,
+                                      uint32_t thumbColor)
 {
     RCPtr<LControlDescriptor> bar = DescribeAs(u"Framework.ScrollBar", name, {});
     LayoutAxis& across = bar->mLayout->mAxes[axis == 1 ? 0 : 1];
@@ -67,7 +73,10 @@ RCPtr<LControlDescriptor> DescribeBar(const char16_t* name, int32_t axis, double
     along.size.reference = kSizeParent;
     along.size.relOffset = 1;
     along.size.absOffset = axis == 1 ? 0 : -kBarThickness;
-    AddChannel(bar, axis, thumbThickness);
+    AddChannel(bar, axis, thumbThickness, channelColor, thumbColor);
+    // A control draws its children through its looks.
+    if (channelColor)
+        SetLooks(bar, {SolidLook(channelColor)});
     return bar;
 }
 

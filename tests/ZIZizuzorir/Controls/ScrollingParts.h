@@ -21,8 +21,10 @@ constexpr double kBarThickness = 16;
 RCPtr<LControlDescriptor> DescribeAs(const char16_t* type, const char16_t* name, RectT<double> rect);
 // A bar that fills its parent's far edge across `axis` (1: vertical, at the right; 0:
 // horizontal, at the bottom, stopping short of the vertical bar), docked on both axes, with a
-// channel filling it and a thumb `thumbThickness` thick in the channel.
-RCPtr<LControlDescriptor> DescribeBar(const char16_t* name, int32_t axis, double thumbThickness = kBarThickness);
+// channel filling it and a thumb `thumbThickness` thick in the channel. Bar and channel, and the
+// thumb, have solid looks of the colours when these are not 0.
+RCPtr<LControlDescriptor> DescribeBar(const char16_t* name, int32_t axis, double thumbThickness = kBarThickness,
+                                      uint32_t channelColor = 0, uint32_t thumbColor = 0);
 // A stand-alone bar of `length` along the axis, its channel filling it; a horizontal one has
 // empty arrows at its ends.
 RCPtr<LControlDescriptor> DescribeLoneBar(int32_t axis, double length, double thumbThickness = kBarThickness);
