@@ -23,15 +23,13 @@ double Now()
     return app ? app->GetTime() : 0;
 }
 
-// Which keys apply to which orientation, and what they do.
+// Which keys apply to which orientation, and what they do: a small or large step by `amount`
+// (-1 towards the start, 1 towards the end), or a move to the value `amount`.
 enum class KeyMove
 {
-    SmallDown,
-    SmallUp,
-    LargeDown,
-    LargeUp,
-    Start,
-    End,
+    SmallStep,
+    LargeStep,
+    To,
 };
 enum class KeyAxis
 {
@@ -44,13 +42,18 @@ struct KeyRow
     int virtualKey;
     KeyAxis axis;
     KeyMove move;
+    double amount;
 };
 // Tried in order; the first that applies is taken.
 constexpr KeyRow kKeys[] = {
-    {VK_UP, KeyAxis::Vertical, KeyMove::SmallDown},     {VK_DOWN, KeyAxis::Vertical, KeyMove::SmallUp},
-    {VK_LEFT, KeyAxis::Horizontal, KeyMove::SmallDown}, {VK_RIGHT, KeyAxis::Horizontal, KeyMove::SmallUp},
-    {VK_PRIOR, KeyAxis::Vertical, KeyMove::LargeDown},  {VK_NEXT, KeyAxis::Vertical, KeyMove::LargeUp},
-    {VK_HOME, KeyAxis::Both, KeyMove::Start},           {VK_END, KeyAxis::Both, KeyMove::End},
+    {VK_UP, KeyAxis::Vertical, KeyMove::SmallStep, -1},
+    {VK_DOWN, KeyAxis::Vertical, KeyMove::SmallStep, 1},
+    {VK_LEFT, KeyAxis::Horizontal, KeyMove::SmallStep, -1},
+    {VK_RIGHT, KeyAxis::Horizontal, KeyMove::SmallStep, 1},
+    {VK_PRIOR, KeyAxis::Vertical, KeyMove::LargeStep, -1},
+    {VK_NEXT, KeyAxis::Vertical, KeyMove::LargeStep, 1},
+    {VK_HOME, KeyAxis::Both, KeyMove::To, 0},
+    {VK_END, KeyAxis::Both, KeyMove::To, 1},
 };
 
 RCPtr<LConditionsParam> ConditionsOf(const RCPtr<LNotification>& notification)
@@ -410,27 +413,10 @@ int32_t LScrollbar::OnKey(const RCPtr<LNotificationDistributor>&, const RCPtr<LN
             continue;
         if ((row.axis == KeyAxis::Vertical && !mVertical) || (row.axis == KeyAxis::Horizontal && mVertical))
             continue;
-        switch (row.move)
-        {
-        case KeyMove::SmallDown:
-            SetValue(GetValue() - mSmallStep);
-            break;
-        case KeyMove::SmallUp:
-            SetValue(GetValue() + mSmallStep);
-            break;
-        case KeyMove::LargeDown:
-            SetValue(GetValue() - mLargeStep);
-            break;
-        case KeyMove::LargeUp:
-            SetValue(GetValue() + mLargeStep);
-            break;
-        case KeyMove::Start:
-            SetValue(0);
-            break;
-        case KeyMove::End:
-            SetValue(1);
-            break;
-        }
+        if (row.move == KeyMove::To)
+            SetValue(row.amount);
+        else
+            SetValue(GetValue() + row.amount * (row.move == KeyMove::SmallStep ? mSmallStep : mLargeStep));
         param->passOn = 0;
         break;
     }

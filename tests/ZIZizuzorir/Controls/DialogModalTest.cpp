@@ -3,38 +3,18 @@
 // that a receiver refuses keeps the loop running.
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 #include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Gui/ScriptWindow.h"
 
 #include "Platform/Gui/Messages.h"
-#include "Platform/Gui/WindowCreation.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <functional>
-#include <map>
 
 namespace
 {
 using namespace ScrollingTests;
 using TestSupport::Gui::GuiTest;
-
-// A message-only window that runs the test's steps when their messages come, inside whichever
-// loop takes them.
-class ScriptWindow : public CWnd
-{
-public:
-    bool Create() { return CreateEx(0, nullptr, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr); }
-    std::map<UINT, std::function<void()>> steps;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (auto step = steps.find(message); step != steps.end())
-        {
-            step->second();
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
+using TestSupport::Gui::ScriptWindow;
 
 class DialogModalTest : public GuiTest
 {

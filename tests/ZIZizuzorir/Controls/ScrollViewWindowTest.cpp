@@ -1,6 +1,6 @@
-// A scroll view created through the factory into a window on an Xvfb of the test's own: a wheel
-// step and a drag of its thumb move the content, and a screenshot shows solid blocks of the
-// content and the thumb where the offset puts them.
+// A scroll view of a small JSON skin created through the factory into a window on an Xvfb of
+// the test's own: a wheel step and a drag of its thumb move the content, and a screenshot shows
+// solid blocks of the content and the thumb where the offset puts them.
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
@@ -13,11 +13,13 @@ namespace
 using namespace ScrollingTests;
 using namespace TestSupport::Gui;
 
+// What the skin "Main" of the fixture describes: a view of 120 by 100 whose content, 80 by 400,
+// has a red block 50 pixels down and a green one 150 pixels down, each 20 high, and a vertical
+// bar 16 wide.
 constexpr int kWidth = 120, kHeight = 100;
-constexpr uint32_t kBackground = 0xFF203040u, kContent = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u,
-                   kChannel = 0xFF404040u, kThumb = 0xFFFFFFFFu;
-// The content: 80 by 400 with a red block 50 pixels down and a green one 150 pixels down.
-constexpr double kContentHeight = 400, kRedTop = 50, kGreenTop = 150, kBlockHeight = 20;
+constexpr uint32_t kContent = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kChannel = 0xFF404040u,
+                   kThumb = 0xFFFFFFFFu;
+constexpr double kRedTop = 50, kGreenTop = 150, kBlockHeight = 20;
 
 class ScrollViewWindowTest : public GuiTest
 {
@@ -26,9 +28,9 @@ protected:
     {
         GuiTest::SetUp();
         app.emplace();
-        app->UseSkins(Application({{u"Main", {View()}}}));
-        window = TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"scrolling", WS_POPUP | WS_VISIBLE,
-                                    nullptr);
+        ASSERT_EQ(app->factory->LoadApplicationDescriptor(StringW(TOLVAR_SCROLL_VIEW_SKIN), 9), S_OK);
+        window =
+            TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"scrolling", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);
         LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
         view = RCPtr<LScrollView>::Downcast(app->CreateControl(u"view", window->GetRootWindow()));
@@ -44,24 +46,6 @@ protected:
         PumpMessages();
         LFrameworkApp::SetMainRenderer(nullptr);
         app->top->ReleaseInternalReferences();
-    }
-
-    static RCPtr<LControlDescriptor> View()
-    {
-        RCPtr<LControlDescriptor> view = DescribeAs(u"Framework.ScrollView", u"view", {0, 0, kWidth, kHeight});
-        SetLooks(view, {SolidLook(kBackground)});
-        SetParams(view, {{u"AUTO_CLIENT_EXTENT_Y", u"true"}});
-        RCPtr<LControlDescriptor> content = Describe(u"content", {0, 0, 80, kContentHeight});
-        SetLooks(content, {SolidLook(kContent)});
-        for (auto [name, top, color] : {std::tuple{u"red", kRedTop, kRed}, std::tuple{u"green", kGreenTop, kGreen}})
-        {
-            RCPtr<LControlDescriptor> block = Describe(name, {0, top, 80, kBlockHeight});
-            SetLooks(block, {SolidLook(color)});
-            AddChild(content, block);
-        }
-        AddChild(view, content);
-        AddChild(view, DescribeBar(u"vBar", 1, kBarThickness, kChannel, kThumb));
-        return view;
     }
 
     // The block's rows in the window at the offset, a pixel in from each edge.
