@@ -1,8 +1,11 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Controls/ScrollBar.h"
+#include "ZIZizuzorir/Controls/ScrollView.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
@@ -21,9 +24,19 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // dialogs and panels, which list no class name.
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
+        {{u"Framework.ScrollBar"}, &LControl::Create<LScrollbar>, u"LScrollbar"},
         {{u"Framework.ScrollChannel"}, &LControl::Create<LPanel>, u"LPanel"},
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
         {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
+        {{u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LayoutEditPanel", u"Framework.ControlEditorDialog.LookListEditorPanel",
+          u"Framework.ControlEditorDialog.ClassEditPanel"},
+         &LControl::Create<LScrollView>,
+         u"LScrollView"},
+        {{u"Framework.Dialog"}, &LControl::Create<LDialog>, u"LDialog"},
         {{u"Framework.Panel", u"Framework.ComboSlider.DropDownPanel", u"Framework.CenteredSliderBounds"},
          &LControl::Create<LPanel>,
          u"LPanel"},

@@ -10,7 +10,7 @@ namespace
 const WCHAR kSiblingKey[] = u"NID_SIBLING_KEY";
 }
 
-LPanel::LPanel(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name) {}
+LPanel::LPanel(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
 
 LPanel::~LPanel() = default;
 
@@ -19,19 +19,19 @@ void LPanel::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
 {
     if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
         return;
-    LControl::ReceiveNotification(sender, notification);
+    LScrollView::ReceiveNotification(sender, notification);
 }
 
 HRESULT LPanel::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
 {
     if (mNotificationHandler)
         mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
+    return LScrollView::UnregisterNotification(sender, id);
 }
 
 RCPtr<LControl> LPanel::FindChild(const RCPtr<LControl>& child, bool backwards)
 {
-    RCPtr<LControl> found = LControl::FindChild(child, backwards);
+    RCPtr<LControl> found = LScrollView::FindChild(child, backwards);
     if (!found || !mParent)
         return found;
     int32_t from = GetChildIndex(child.Get(), kTabOrder);
@@ -92,7 +92,7 @@ void LPanel::MoveFocus(const RCPtr<LKeyParam>& key)
 
 HRESULT LPanel::Initialize()
 {
-    HRESULT result = LControl::Initialize();
+    HRESULT result = LScrollView::Initialize();
     if (result < 0 || !mParent)
         return result;
     mNotificationHandler = new LNotificationHandler<LPanel>(this);

@@ -1,14 +1,14 @@
 #pragma once
-// The general container: it groups child controls and takes part in keyboard navigation. Keys
-// its parent's children pass on (sibling keys) are relayed to its own children, keys its
-// children leave unhandled go up, and Tab moves the focus among its children. A panel inside
-// another does not wrap around: Tab past its last child (Shift+Tab before its first) leaves it
+// The general container: a scroll view that groups child controls and takes part in keyboard
+// navigation. Keys its parent's children pass on (sibling keys) are relayed to its own
+// children, keys its children leave unhandled go up, and Tab moves the focus among its
+// children. A panel inside another does not wrap around: Tab past its last child (Shift+Tab before its first) leaves it
 // for its parent's next control; the window's root panel wraps. Ctrl+Tab climbs to the root.
-#include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/Controls/ScrollView.h"
 
 namespace VX
 {
-class LPanel : public LControl
+class LPanel : public LScrollView
 {
 public:
     LPanel(const RCPtr<LControl>& parent, const StringW& name);
