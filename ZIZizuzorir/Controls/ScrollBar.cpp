@@ -158,18 +158,23 @@ HRESULT LScrollbar::Initialize()
     {
         mNotificationHandler->RegisterHandler(&LScrollbar::OnChannelDragCondition, 0, mChannel, kLeftDrag, 0);
         mNotificationHandler->RegisterHandler(&LScrollbar::OnChannelHoverCondition, 0, mChannel, kHoverChange, 0);
-        mThumb = mChannel->GetChildControl(StringW(u"thumb"));
+        mThumb = RCPtr<LButton>::Downcast(mChannel->GetChildControl(StringW(u"thumb")));
         if (mThumb)
         {
             mNotificationHandler->RegisterHandler(&LScrollbar::OnThumbMouseMove, 0, mThumb, kMouseMove, 0);
             mNotificationHandler->RegisterHandler(&LScrollbar::OnThumbDragCondition, 0, mThumb, kLeftDrag, 0);
+            // The thumb looks pressed while dragged, wherever the pointer goes.
+            mThumb->SetPressedWhileCaptured(true);
         }
     }
-    RCPtr<LControl> dec = GetChildControl(StringW(u"dec"));
-    RCPtr<LControl> inc = GetChildControl(StringW(u"inc"));
-    for (const RCPtr<LControl>& arrow : {dec, inc})
+    RCPtr<LButton> dec = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"dec")));
+    RCPtr<LButton> inc = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"inc")));
+    for (const RCPtr<LButton>& arrow : {dec, inc})
         if (arrow)
+        {
             mNotificationHandler->RegisterHandler(&LScrollbar::OnArrowRepeat, 0, arrow, kAutoRepeat, 0);
+            arrow->SetAutoRepeat(true);
+        }
     if (dec && inc)
         mVertical = (inc->GetRect().x - dec->GetRect().x) <= (inc->GetRect().y - dec->GetRect().y) ? 1 : 0;
     CheckClientRectChanged();
@@ -188,7 +193,7 @@ void LScrollbar::PostInitialize()
 {
     SetNotFocusable(true);
     for (const WCHAR* part : {u"dec", u"inc"})
-        if (RCPtr<LControl> arrow = GetChildControl(StringW(part)))
+        if (RCPtr<LButton> arrow = RCPtr<LButton>::Downcast(GetChildControl(StringW(part))))
             arrow->SetNotFocusable(true);
     if (mChannel)
         mChannel->SetNotFocusable(true);

@@ -9,7 +9,7 @@
 //
 // Thumb placement and channel measures are along the bar's axis, in the channel's client
 // coordinates.
-#include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/Controls/Button.h"
 
 namespace VX
 {
@@ -58,7 +58,7 @@ public:
     double GetChannelLength() const { return mChannelEnd - mChannelStart; }
     bool IsDragging() const { return mDragging; }
     int32_t GetPagingMode() const { return mPagingMode; }
-    const RCPtr<LControl>& GetThumb() const { return mThumb; }
+    const RCPtr<LButton>& GetThumb() const { return mThumb; }
 
 private:
     // The point's coordinate along the bar's axis.
@@ -90,7 +90,7 @@ private:
     RCPtr<LNotificationHandler<LScrollbar>> mNotificationHandler;
     int32_t mVertical = 1;
     RCPtr<LControl> mChannel;
-    RCPtr<LControl> mThumb;
+    RCPtr<LButton> mThumb;
     double mSmallStep = 0.02;
     double mLargeStep = 0.2;
     double mThumbProportion = 0.1;

@@ -102,7 +102,8 @@ TEST_F(ButtonTest, HalfIsOnAndJustBelowHalfIsOff)
         double value;
         bool on;
         int32_t look;
-    } cases[] = {{0.5, true, LButton::kOn}, {0.49, false, LButton::kOff}, {1, true, LButton::kOn}, {0, false, LButton::kOff}};
+    } cases[] = {
+        {0.5, true, LButton::kOn}, {0.49, false, LButton::kOff}, {1, true, LButton::kOn}, {0, false, LButton::kOff}};
     for (const auto& c : cases)
     {
         button->SetValue(c.value);

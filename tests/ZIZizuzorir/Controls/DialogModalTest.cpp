@@ -13,8 +13,7 @@
 namespace
 {
 using namespace ScrollingTests;
-using TestSupport::Gui::GuiTest;
-using TestSupport::Gui::ScriptWindow;
+using namespace TestSupport::Gui;
 
 class DialogModalTest : public GuiTest
 {
@@ -38,8 +37,8 @@ protected:
     void MakeDialog()
     {
         RCPtr<LControlDescriptor> descriptor = DescribeAs(u"Framework.Dialog", u"dialog", {0, 0, 200, 100});
-        AddChild(descriptor, Describe(u"buttonYes", {10, 70, 40, 20}));
-        AddChild(descriptor, Describe(u"buttonNo", {60, 70, 40, 20}));
+        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonYes", {10, 70, 40, 20}));
+        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonNo", {60, 70, 40, 20}));
         dialog = RCPtr<LDialog>::Downcast(LControl::Create<LDialog>(nullptr, descriptor));
         ASSERT_TRUE(dialog);
     }

@@ -31,14 +31,14 @@ protected:
     void SetUp() override { app->factory->RegisterControlCreateFunction(u"Test.HookedDialog", CreateHookedDialog); }
     void TearDown() override { app->top->ReleaseInternalReferences(); }
 
-    // A dialog with a stand-in child for each part name.
+    // A dialog with a button for each part name.
     RCPtr<HookedDialog> MakeDialog(const std::vector<const char16_t*>& parts)
     {
         RCPtr<LControlDescriptor> descriptor = DescribeAs(u"Test.HookedDialog", u"dialog", {0, 0, 200, 100});
         double x = 0;
         for (const char16_t* part : parts)
         {
-            AddChild(descriptor, Describe(part, {x, 70, 20, 20}));
+            AddChild(descriptor, DescribeAs(u"Framework.Button", part, {x, 70, 20, 20}));
             x += 25;
         }
         return RCPtr<HookedDialog>::Downcast(app->Make(descriptor));
@@ -106,7 +106,7 @@ TEST_F(DialogTest, AClosingReceiverCanKeepTheDialogOpen)
 TEST_F(DialogTest, ADialogIsAScrollView)
 {
     RCPtr<LControlDescriptor> descriptor = DescribeView({100, 80}, true, true, {300, 300}, u"Framework.Dialog");
-    AddChild(descriptor, Describe(u"buttonNo", {0, 0, 20, 20}));
+    AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonNo", {0, 0, 20, 20}));
     SetParams(descriptor, {{u"AUTO_CLIENT_EXTENT_Y", u"true"}});
     RCPtr<LDialog> dialog = RCPtr<LDialog>::Downcast(app->Make(descriptor));
     ASSERT_TRUE(dialog);

@@ -237,8 +237,8 @@ TEST_F(ScrollBarTest, TheArrowsGiveTheOrientationAndStepTheValue)
     for (const auto& c : cases)
     {
         RCPtr<LControlDescriptor> descriptor = DescribeLoneBar(1, 100);
-        AddChild(descriptor, Describe(u"dec", c.dec));
-        AddChild(descriptor, Describe(u"inc", c.inc));
+        AddChild(descriptor, DescribeAs(u"Framework.Button", u"dec", c.dec));
+        AddChild(descriptor, DescribeAs(u"Framework.Button", u"inc", c.inc));
         RCPtr<LScrollbar> bar = MakeBar(descriptor);
         EXPECT_EQ(bar->IsVertical(), c.vertical);
         EXPECT_TRUE(bar->GetChildControl(u"dec")->IsNotFocusable(false));

@@ -50,7 +50,7 @@ void AddChannel(const RCPtr<LControlDescriptor>& bar, int32_t axis, double thumb
     RCPtr<LControlDescriptor> channel = DescribeAs(u"Test.Step", u"channel", {});
     channel->mLayout->mAxes[0].size = OfClient(0);
     channel->mLayout->mAxes[1].size = OfClient(0);
-    RCPtr<LControlDescriptor> thumb = DescribeAs(u"Test.Step", u"thumb", {0, 0, 10, 10});
+    RCPtr<LControlDescriptor> thumb = DescribeAs(u"Framework.Button", u"thumb", {0, 0, 10, 10});
     thumb->mLayout->mAxes[axis == 1 ? 0 : 1].size = Fixed(thumbThickness);
     if (channelColor)
         SetLooks(channel, {SolidLook(channelColor)});
@@ -90,8 +90,8 @@ RCPtr<LControlDescriptor> DescribeLoneBar(int32_t axis, double length, double th
     if (axis == 0)
     {
         // Only the arrows tell a bar that it lies across.
-        AddChild(bar, Describe(u"dec", along(0, 0)));
-        AddChild(bar, Describe(u"inc", along(length, 0)));
+        AddChild(bar, DescribeAs(u"Framework.Button", u"dec", along(0, 0)));
+        AddChild(bar, DescribeAs(u"Framework.Button", u"inc", along(length, 0)));
     }
     return bar;
 }
