@@ -13,11 +13,20 @@ const WCHAR kAutoRepeat[] = u"NID_BUTTON_AUTOREPEAT";
 // Enter pressed, no modifier.
 constexpr uint32_t kEnterKey = 0x200D0000;
 
-const WCHAR* const kLookNames[LButton::kLookCount] = {
-    u"BUTTON_OFF",         u"BUTTON_OFF_HOVER",         u"BUTTON_OFF_PRESSED",         u"BUTTON_OFF_FOCUSED",
-    u"BUTTON_OFF_FOCUSED_HOVER", u"BUTTON_OFF_FOCUSED_PRESSED", u"BUTTON_OFF_DISABLED", u"BUTTON_ON",
-    u"BUTTON_ON_HOVER",    u"BUTTON_ON_PRESSED",        u"BUTTON_ON_FOCUSED",          u"BUTTON_ON_FOCUSED_HOVER",
-    u"BUTTON_ON_FOCUSED_PRESSED", u"BUTTON_ON_DISABLED"};
+const WCHAR* const kLookNames[LButton::kLookCount] = {u"BUTTON_OFF",
+                                                      u"BUTTON_OFF_HOVER",
+                                                      u"BUTTON_OFF_PRESSED",
+                                                      u"BUTTON_OFF_FOCUSED",
+                                                      u"BUTTON_OFF_FOCUSED_HOVER",
+                                                      u"BUTTON_OFF_FOCUSED_PRESSED",
+                                                      u"BUTTON_OFF_DISABLED",
+                                                      u"BUTTON_ON",
+                                                      u"BUTTON_ON_HOVER",
+                                                      u"BUTTON_ON_PRESSED",
+                                                      u"BUTTON_ON_FOCUSED",
+                                                      u"BUTTON_ON_FOCUSED_HOVER",
+                                                      u"BUTTON_ON_FOCUSED_PRESSED",
+                                                      u"BUTTON_ON_DISABLED"};
 
 double Now()
 {

@@ -66,12 +66,12 @@ TEST_F(PanelTest, TabMovesOnInTabOrderOutOfANestedPanelAndWrapsInTheRootPanel)
         const char* to;
     } cases[] = {
         {"toggle", 0, "repeat"},
-        {"radioBlank", 0, "innerA"},         // into the nested panel, its first child
+        {"radioBlank", 0, "innerA"}, // into the nested panel, its first child
         {"inner/innerA", 0, "innerB"},
-        {"inner/innerB", 0, "last"},         // out of it: the next control after the panel
-        {"last", 0, "toggle"},               // the root panel wraps; labels are skipped
+        {"inner/innerB", 0, "last"},            // out of it: the next control after the panel
+        {"last", 0, "toggle"},                  // the root panel wraps; labels are skipped
         {"inner/innerA", kShift, "radioBlank"}, // backwards out of it: the previous control
-        {"last", kShift, "innerB"},          // backwards into it: its last child
+        {"last", kShift, "innerB"},             // backwards into it: its last child
         {"toggle", kShift, "last"},
     };
     for (const auto& c : cases)

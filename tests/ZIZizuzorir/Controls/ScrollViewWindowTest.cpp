@@ -27,8 +27,8 @@ protected:
         GuiTest::SetUp();
         app.emplace();
         app->UseSkins(Application({{u"Main", {View()}}}));
-        window = TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"scrolling", WS_POPUP | WS_VISIBLE,
-                                    nullptr);
+        window =
+            TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"scrolling", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);
         LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
         view = RCPtr<LScrollView>::Downcast(app->CreateControl(u"view", window->GetRootWindow()));
