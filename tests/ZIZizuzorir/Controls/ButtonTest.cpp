@@ -25,7 +25,7 @@ constexpr uint32_t kEnter = 0x200D0000, kShift = 0x02000000;
 testing::AssertionResult HeardAt(Recorder& recorder, double start, const std::vector<long>& expected)
 {
     std::vector<long> times;
-    for (const Recorder::Heard& heard : recorder->Take())
+    for (const Recorder::Heard& heard : recorder.Take())
         times.push_back(std::lround((heard.time - start) * 1000));
     bool near = times.size() == expected.size();
     for (size_t i = 0; near && i < times.size(); ++i)
