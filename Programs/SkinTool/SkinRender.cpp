@@ -1,5 +1,7 @@
 #include "Programs/SkinTool/SkinRender.h"
 
+#include "Platform/Imaging/GdiplusBitmap.h"
+
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"

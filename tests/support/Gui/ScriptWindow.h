@@ -1,7 +1,7 @@
 #pragma once
 // A message-only window that runs a test's steps when their messages come, inside whichever
 // loop takes them: the way to act from within a modal loop the test started.
-#include "Platform/Gui/WindowCreation.h"
+#include "Platform/Gui/Mfc/Wnd.h"
 
 #include <functional>
 #include <map>
