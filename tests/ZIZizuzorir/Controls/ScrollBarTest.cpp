@@ -35,7 +35,9 @@ class ScrollBarTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // Before the application, which reads the clock when it is made.
         Platform::UseVirtualTime();
+        app.emplace();
         app->factory->RegisterControlCreateFunction(u"Test.UnpostedBar", CreateUnposted);
     }
     void TearDown() override { app->top->ReleaseInternalReferences(); }
@@ -54,7 +56,7 @@ protected:
     }
     static double ThumbAt(const RCPtr<LScrollbar>& bar) { return bar->GetThumb()->GetRect().y; }
 
-    std::optional<ControlsApplication> app{std::in_place};
+    std::optional<ControlsApplication> app;
 };
 
 TEST_F(ScrollBarTest, AProportionOfOneFillsTheChannelAndTheThumbDoesNotDrag)
