@@ -63,6 +63,9 @@ public:
     int32_t ShowPopup(const RCPtr<LControl>&, bool, bool, bool) override { return E_FAIL; }
     int32_t ShowCursor(bool) override { return 0; }
     HRESULT SetCursorPos(int32_t, int32_t) override { return E_FAIL; }
+    // No pointer and no display to ask for one.
+    void GetCursorPos(PointT<int32_t>& point) override { point = {0, 0}; }
+    uint32_t GetMouseButtons() override { return 0; }
     int32_t ReadRendererType() override { return 0; }
     int32_t OnPowerBroadcast(uint32_t, uintptr_t) override { return 1; }
     HRESULT CreateMainWindow(int32_t) override { return E_FAIL; }
@@ -134,7 +137,9 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
     }
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
     LFrameworkApp::SetMainRenderer(renderer);
+    // The window the control is laid out in while it is made.
     RCPtr<LRootWindow> window(new LRootWindow(renderer, nullptr));
+    application.AddRootWindow(window);
     HRESULT result = E_FAIL;
     RCPtr<LControl> control = factory->CreateControl(controlName, window, nullptr);
     if (!control)
@@ -156,6 +161,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
             result = S_OK;
     }
     window->SetRootControl(nullptr);
+    application.RemoveRootWindow(window.Get());
     window->ReleaseInternalReferences();
     LFrameworkApp::SetMainRenderer(nullptr);
     return result;
