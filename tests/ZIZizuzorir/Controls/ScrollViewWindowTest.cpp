@@ -97,3 +97,4 @@ TEST_F(ScrollViewWindowTest, AWheelStepAndAThumbDragMoveTheContent)
     EXPECT_TRUE(RegionIsColor(shot, {kWidth - 15, 34, kWidth - 1, 57}, kThumb));
 }
 }
+}
