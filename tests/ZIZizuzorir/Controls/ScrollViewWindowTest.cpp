@@ -97,4 +97,3 @@ TEST_F(ScrollViewWindowTest, AWheelStepAndAThumbDragMoveTheContent)
     EXPECT_TRUE(RegionIsColor(shot, {kWidth - 15, 34, kWidth - 1, 57}, kThumb));
 }
 }
-}
