@@ -1,5 +1,6 @@
 // tolvar-skin: looks at and saves skin descriptions, for tests, people and skin authors.
 #include "Programs/SkinTool/SkinDump.h"
+#include "Programs/SkinTool/SkinRender.h"
 #include "Programs/SkinTool/SkinSave.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
@@ -11,9 +12,13 @@ namespace
 {
 const char kUsage[] = "usage: tolvar-skin dump SOURCE\n"
                       "       tolvar-skin save SOURCE TARGET\n"
+                      "       tolvar-skin render SOURCE CONTROL PNG\n"
                       "  dump SOURCE          the canonical text of the skin description of SOURCE: a skin\n"
                       "                       folder (its Application.dsc), or :: for the program's own resources\n"
-                      "  save SOURCE TARGET   the skin description of SOURCE written into the skin folder TARGET\n";
+                      "  save SOURCE TARGET   the skin description of SOURCE written into the skin folder TARGET\n"
+                      "  render SOURCE CONTROL PNG\n"
+                      "                       the top-level control CONTROL of the current skin of SOURCE, drawn\n"
+                      "                       by the GDI+ renderer, written as the PNG file PNG\n";
 
 int Dump(const char* source)
 {
@@ -38,13 +43,25 @@ int Save(const char* source, const char* target)
     }
     return 0;
 }
+
+int Render(const char* source, const char* control, const char* png)
+{
+    std::string error;
+    if (SkinTool::RenderSkinControl(VX::StringW(source), VX::StringW(control), png, error) != 0)
+    {
+        std::fprintf(stderr, "tolvar-skin: cannot render %s of %s into %s: %s\n", control, source, png, error.c_str());
+        return 1;
+    }
+    return 0;
+}
 }
 
 int main(int argc, char** argv)
 {
     bool dump = argc == 3 && std::strcmp(argv[1], "dump") == 0;
     bool save = argc == 4 && std::strcmp(argv[1], "save") == 0;
-    if (!dump && !save)
+    bool render = argc == 5 && std::strcmp(argv[1], "render") == 0;
+    if (!dump && !save && !render)
     {
         std::fputs(kUsage, stderr);
         return 2;
@@ -52,5 +69,7 @@ int main(int argc, char** argv)
     // What the skin storage logs (why a description did not load or save) goes to standard
     // error.
     DebugOutput::OpenConsole();
+    if (render)
+        return Render(argv[2], argv[3], argv[4]);
     return dump ? Dump(argv[2]) : Save(argv[2], argv[3]);
 }

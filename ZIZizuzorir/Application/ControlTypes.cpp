@@ -1,5 +1,12 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Controls/ScrollBar.h"
+#include "ZIZizuzorir/Controls/ScrollView.h"
+#include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
@@ -15,7 +22,64 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // view; tree view item; dropper; scroll view; dialog; panel (the panel's class name is
     // listed twice); radio button panel; graph; multi-state button; then the skin editor's
     // dialogs and panels, which list no class name.
-    static const std::vector<ControlTypeRow> rows = {};
+    static const std::vector<ControlTypeRow> rows = {
+        {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
+        {{u"Framework.ScrollBar"}, &LControl::Create<LScrollbar>, u"LScrollbar"},
+        {{u"Framework.ScrollChannel"}, &LControl::Create<LPanel>, u"LPanel"},
+        {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
+        {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
+        {{u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LayoutEditPanel", u"Framework.ControlEditorDialog.LookListEditorPanel",
+          u"Framework.ControlEditorDialog.ClassEditPanel"},
+         &LControl::Create<LScrollView>,
+         u"LScrollView"},
+        {{u"Framework.Dialog"}, &LControl::Create<LDialog>, u"LDialog"},
+        {{u"Framework.Panel", u"Framework.ComboSlider.DropDownPanel", u"Framework.CenteredSliderBounds"},
+         &LControl::Create<LPanel>,
+         u"LPanel"},
+        // The skin editor's panels.
+        {{u"Framework.ControlEditorDialog.LayoutEditPanel.AppearancePanel",
+          u"Framework.ControlEditorDialog.LayoutEditPanel.OrderPanel",
+          u"Framework.ControlEditorDialog.RelativeAbsolutePanel",
+          u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel.InheritsFromPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.SizePanelEdit",
+          u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.ImageSettingsEditPanel.HeaderPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.ImageSettingsEditPanel.SettingsPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.ClientPositionPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.NonClientListEditorPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.NonClientListEditorPanel.DockingPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.TextDescriptorPanel",
+          u"Framework.ControlEditorDialog.OverrideLookEditorPanel",
+          u"Framework.ControlEditorDialog.ColorizorEditorPanel",
+          u"Framework.ControlEditorDialog.ColorizorEditorPanel.XYValuesPanel",
+          u"Framework.ControlEditorDialog.ColorizorEditorPanel.GardientEditPanel",
+          u"Framework.ControlEditorDialog.ColorSelectorPanel.HexPanel",
+          u"Framework.ControlEditorDialog.ColorSelectorPanel.RGBEditPanel",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.AddRemoveSelectLookPanel",
+          u"Framework.NonClientListPanel.DockedPartSelectionPanel",
+          u"Framework.TextDescriptorPanel",
+          u"Framework.ClientPositionPanel",
+          u"Framework.ColorizorPanel.HeaderPanel",
+          u"Framework.ControlEditorDialog.ColorizorEditorPanel.FillTypePanel",
+          u"Framework.PartPanel.HeaderPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.ResizeTypePanel",
+          u"Framework.NonClientListPanel.HeaderPanel",
+          u"Framework.TextDescriptorPanel.HeaderPanel",
+          u"Framework.PartPanel.NameAndCollapseButtonPanel",
+          u"Framework.NonClientListPanel.NameAndCollapseButtonPanel",
+          u"Framework.DialogAppSkinEditor.PanelAppName",
+          u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.AlphaMaskHeaderPanel",
+          u"Framework.ColorizorPanel.AlphaModPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel",
+          u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel",
+          u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
+         &LControl::Create<LPanel>,
+         nullptr},
+    };
     return rows;
 }
 

@@ -266,6 +266,10 @@ public:
     // The first look that is there and weighs above 0; -1 when none.
     int32_t GetLookIndex() const;
     float GetLookWeight(uint32_t index) const;
+    uint32_t GetLookCount() const { return mLooks.GetCount(); }
+    // The look's name as the skin editor lists it: "Look Index %02u:" below the number of
+    // looks, else "Undefined Look Index %02u:". Controls with named looks give their names.
+    virtual StringW GetLookName(uint32_t index) const;
     // The colour of the look at the index at the point; 0x00FFFFFF without that look.
     virtual uint32_t GetLookColorAtPoint(const PointT<int32_t>& point, int32_t lookIndex) const;
     void ClearLookRegions();
@@ -286,8 +290,9 @@ public:
     // Stores a weight within 0..1 (another is ignored); `exclusive` sets every other weight to
     // 0. 0; E_INVALIDARG for an index past the weights.
     HRESULT SetLookWeight(uint32_t index, float weight, bool exclusive);
-    // SetLookWeight (index, 1, exclusive): that look alone.
-    HRESULT SetLookIndex(uint32_t index) { return SetLookWeight(index, 1.0f, true); }
+    // SetLookWeight (index, 1, exclusive): that look alone. Controls whose text follows the
+    // look extend it.
+    virtual HRESULT SetLookIndex(uint32_t index) { return SetLookWeight(index, 1.0f, true); }
     // Copies the region into the look's. 0; E_INVALIDARG without that look.
     HRESULT SetLookRegion(int32_t lookIndex, const RectList& region);
     // The look's SetBitmap; E_FAIL without that look.

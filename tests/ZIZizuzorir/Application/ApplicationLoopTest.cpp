@@ -3,6 +3,7 @@
 // modal loops that deliver it and end them.
 #include "tests/ZIZizuzorir/Notification/NotificationTestSupport.h"
 #include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Gui/ScriptWindow.h"
 #include "tests/support/Gui/TestApplication.h"
 
 #include "Platform/Core/Threads.h"
@@ -21,26 +22,6 @@ namespace
 using namespace NotificationTest;
 using namespace TestSupport::Gui;
 using Strings = std::vector<std::string>;
-
-// A message-only window that runs the test's steps when their messages come, wherever the
-// loop that takes them runs.
-class ScriptWindow : public CWnd
-{
-public:
-    bool Create() { return CreateEx(0, nullptr, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr); }
-    std::map<UINT, std::function<void()>> steps;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (auto step = steps.find(message); step != steps.end())
-        {
-            step->second();
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 class ApplicationLoop : public GuiTest
 {};

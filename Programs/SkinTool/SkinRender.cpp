@@ -1,0 +1,169 @@
+#include "Programs/SkinTool/SkinRender.h"
+
+#include "Platform/Imaging/GdiplusBitmap.h"
+
+#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
+#include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <vector>
+
+namespace SkinTool
+{
+using namespace VX;
+
+namespace
+{
+// The application object the controls ask for their factory, font and clock: no windows, no
+// settings, time standing at 0, and the system font fixed so that a render does not depend on
+// the desktop.
+class RenderApplication : public LFrameworkApp
+{
+public:
+    explicit RenderApplication(const RCPtr<LControlFactory>& factory) : LFrameworkApp(factory, nullptr, "") {}
+
+    void GetCompanyName(StringW& name) override { name = u"Tolvar"; }
+    void GetVersionString(StringW& version) override { version = StringW(); }
+    void GetProductVersion(StringW& version) override { version = StringW(); }
+    void GetVersionFolderName(StringW& name) override { name = StringW(); }
+    void GetFileVersionString(StringW& version) override { version = StringW(); }
+    void GetRootControlName(StringW& name) override { name = StringW(); }
+    HCURSOR GetNamedCursor(const WCHAR*) override { return nullptr; }
+    uint16_t GetLanguageID() override { return kLcidEnglish; }
+    HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) override
+    {
+        family = u"DejaVu Sans";
+        size = 9;
+        style = 0;
+        return S_OK;
+    }
+    void GetVirtualScreenRect(RectT<int32_t>& rect) override { rect = {0, 0, 1280, 1024}; }
+    void GetFolder(StringW& path, int32_t) override { path = StringW(); }
+    double GetTime() override { return 0; }
+    uint32_t GetTimeMilliseconds() override { return 0; }
+    int32_t GetLocalTime(std::array<int32_t, 8>& fields) override
+    {
+        fields = {};
+        return 0;
+    }
+    int32_t GetKeyState(int32_t, bool& down, bool& toggled) override
+    {
+        down = toggled = false;
+        return 0;
+    }
+    int32_t MessageBox(const StringW&, const StringW&, uint32_t) override { return 0; }
+    IIniFileManager* GetSettings() override { return nullptr; }
+    IniFileHandle GetSettingsFile(int32_t) override { return nullptr; }
+    void CreateControl(RCPtr<LControl>& control, const StringW&) override { control = nullptr; }
+    int32_t RunModal(const RCPtr<LControl>&, bool) override { return E_FAIL; }
+    int32_t ShowPopup(const RCPtr<LControl>&, bool, bool, bool) override { return E_FAIL; }
+    int32_t ShowCursor(bool) override { return 0; }
+    HRESULT SetCursorPos(int32_t, int32_t) override { return E_FAIL; }
+    // No pointer and no display to ask for one.
+    void GetCursorPos(PointT<int32_t>& point) override { point = {0, 0}; }
+    uint32_t GetMouseButtons() override { return 0; }
+    int32_t ReadRendererType() override { return 0; }
+    int32_t OnPowerBroadcast(uint32_t, uintptr_t) override { return 1; }
+    HRESULT CreateMainWindow(int32_t) override { return E_FAIL; }
+    void MainLoop() override {}
+};
+
+// The surface's pixels as straight 0xAARRGGBB, row by row.
+std::vector<uint32_t> ReadPixels(const LGDIRendererOffscreenSurface& surface, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            Gdiplus::Color color;
+            surface.GetBitmap()->GetPixel(x, y, &color);
+            pixels[size_t(y) * size_t(width) + size_t(x)] = color.GetValue();
+        }
+    return pixels;
+}
+
+bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB in memory order on a little-endian machine
+    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+}
+
+// Draws the window's tree into an offscreen context of the renderer and reads it back.
+HRESULT Draw(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& window, int32_t width, int32_t height,
+             std::vector<uint32_t>& pixels)
+{
+    RCPtr<LRenderContextInfo> context;
+    if (renderer->InitRenderContextInfo({0, 0, width, height}, nullptr, /*offscreen*/ true, context) < 0 || !context)
+        return E_FAIL;
+    RectList region;
+    region.AddRect(EdgeRect{0, 0, width, height});
+    renderer->RenderStart(context);
+    window->Paint(region);
+    renderer->RenderFinish(context);
+    auto* gdiContext = dynamic_cast<LGDIRenderContextInfo*>(context.Get());
+    if (!gdiContext || !gdiContext->mFrontSurface)
+        return E_FAIL;
+    pixels = ReadPixels(*gdiContext->mFrontSurface, width, height);
+    return S_OK;
+}
+}
+
+HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, const std::string& pngPath,
+                          std::string& error)
+{
+    if (!(source == u"::"))
+        SkinUtils::SetSkinSourceRoot(source);
+    RCPtr<LControlFactory> factory = LControlFactory::Create(source);
+    if (factory->LoadApplicationDescriptor(source, kLcidEnglish) < 0)
+    {
+        error = "no skin description could be loaded";
+        return E_FAIL;
+    }
+    if (factory->GetCurrentSkinIndex() < 0)
+        factory->SetCurrentSkinIndex(0);
+    RenderApplication application(factory);
+    if (application.RunApplicationStartup() < 0)
+    {
+        error = "the control types could not be registered";
+        return E_FAIL;
+    }
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    LFrameworkApp::SetMainRenderer(renderer);
+    // The window the control is laid out in while it is made.
+    RCPtr<LRootWindow> window(new LRootWindow(renderer, nullptr));
+    application.AddRootWindow(window);
+    HRESULT result = E_FAIL;
+    RCPtr<LControl> control = factory->CreateControl(controlName, window, nullptr);
+    if (!control)
+        error = "the current skin has no top-level control of that name, or its type is not registered";
+    else
+    {
+        const RectT<double> rect = control->GetRect();
+        const auto width = static_cast<int32_t>(std::ceil(rect.width)),
+                   height = static_cast<int32_t>(std::ceil(rect.height));
+        std::vector<uint32_t> pixels;
+        if (width <= 0 || height <= 0)
+            error = "the control has no size of its own";
+        else if (window->SetWindowRect({0, 0, width, height}), window->SetRootControl(control),
+                 Draw(renderer, window, width, height, pixels) < 0)
+            error = "the control could not be drawn";
+        else if (!WritePng(pngPath, pixels, width, height))
+            error = "the PNG file could not be written";
+        else
+            result = S_OK;
+    }
+    window->SetRootControl(nullptr);
+    application.RemoveRootWindow(window.Get());
+    window->ReleaseInternalReferences();
+    LFrameworkApp::SetMainRenderer(nullptr);
+    return result;
+}
+}

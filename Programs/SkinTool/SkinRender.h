@@ -1,0 +1,16 @@
+#pragma once
+// `tolvar-skin render SOURCE CONTROL PNG`: a top-level control of the current skin of SOURCE
+// (loaded as `dump` loads it), made through the framework's registered control types, drawn by
+// the GDI+ renderer into an offscreen context of the control's size and written as a PNG file.
+// No display is used.
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+#include <string>
+
+namespace SkinTool
+{
+// 0; E_FAIL with the reason when the source does not load, the skin has no such control, the
+// control has no size, or the file cannot be written.
+HRESULT RenderSkinControl(const VX::StringW& source, const VX::StringW& controlName, const std::string& pngPath,
+                          std::string& error);
+}

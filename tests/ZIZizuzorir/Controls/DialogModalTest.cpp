@@ -1,0 +1,117 @@
+// A dialog run modally in a window of its own on an Xvfb of the test's own: a click on
+// "buttonNo" ends the loop with 7, the window's close request with 2 (Cancel), and a closing
+// that a receiver refuses keeps the loop running.
+#include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
+#include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Gui/ScriptWindow.h"
+
+#include "Platform/Gui/Messages.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+
+#include <functional>
+
+namespace
+{
+using namespace ScrollingTests;
+using namespace TestSupport::Gui;
+
+class DialogModalTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        app = new ControlsApplication;
+        app->Start();
+        ASSERT_EQ(app->CreateMainWindow(0), S_OK);
+        ASSERT_TRUE(script.Create());
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->ReleaseInternalReferences();
+        app->top->ReleaseInternalReferences();
+    }
+
+    // A parentless dialog of the descriptor with "buttonYes" and "buttonNo".
+    void MakeDialog()
+    {
+        RCPtr<LControlDescriptor> descriptor = DescribeAs(u"Framework.Dialog", u"dialog", {0, 0, 200, 100});
+        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonYes", {10, 70, 40, 20}));
+        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonNo", {60, 70, 40, 20}));
+        dialog = RCPtr<LDialog>::Downcast(LControl::Create<LDialog>(nullptr, descriptor));
+        ASSERT_TRUE(dialog);
+    }
+    // Runs the dialog modally from the main loop; `during` runs inside the modal loop. The
+    // result of DoModal.
+    int32_t RunModal(const std::function<void()>& during)
+    {
+        int32_t result = -1;
+        script.steps[WM_APP] = [&] {
+            script.PostMessage(WM_APP + 1);
+            result = dialog->DoModal();
+            PostQuitMessage(0);
+        };
+        script.steps[WM_APP + 1] = during;
+        script.PostMessage(WM_APP);
+        app->MainLoop();
+        return result;
+    }
+    static void Click(const RCPtr<LControl>& button)
+    {
+        button->OnLeftClick(LMouseButtonParam::Create(1, {5, 5}, 0, 0, 0, 0));
+    }
+
+    RCPtr<ControlsApplication> app;
+    ScriptWindow script;
+    RCPtr<LDialog> dialog;
+};
+
+TEST_F(DialogModalTest, AClickOnNoEndsTheModalLoopWithSeven)
+{
+    MakeDialog();
+    bool wasModal = false;
+    int32_t result = RunModal([&] {
+        RCPtr<LRootWindow> window = dialog->GetRootWindow();
+        wasModal = window && window->GetWindowServices() && window->GetWindowServices()->IsModal();
+        Click(dialog->GetChildControl(u"buttonNo"));
+    });
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(dialog->GetResult(), 7);
+}
+
+TEST_F(DialogModalTest, TheWindowsCloseRequestEndsTheLoopWithCancel)
+{
+    MakeDialog();
+    int32_t result = RunModal([&] {
+        HWND native = dialog->GetRootWindow()->GetWindowServices()->GetNativeHandle();
+        SendMessageW(native, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(result, 2);
+}
+
+TEST_F(DialogModalTest, ARefusedClosingKeepsTheLoopRunning)
+{
+    MakeDialog();
+    RCPtr<NotificationCounter> closing = NotificationCounter::Listen(dialog, u"NID_DIALOG_CLOSING");
+    RCPtr<NotificationCounter> closed = NotificationCounter::Listen(dialog, u"NID_DIALOG_CLOSED");
+    bool refuse = true;
+    closing->onReceive = [&](const RCPtr<LRefCountedObject>& parameter) {
+        RCPtr<LCancelArgs>::Downcast(parameter)->mCancel = refuse;
+    };
+    int32_t result = RunModal([&] {
+        Click(dialog->GetChildControl(u"buttonYes"));
+        EXPECT_EQ(closed->count, 0);
+        // The refused close left the loop running: the next message still reaches it.
+        script.steps[WM_APP + 2] = [&] {
+            refuse = false;
+            Click(dialog->GetChildControl(u"buttonNo"));
+        };
+        script.PostMessage(WM_APP + 2);
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(closing->count, 2);
+    EXPECT_EQ(closed->count, 1);
+}
+}
