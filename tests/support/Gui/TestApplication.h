@@ -52,7 +52,7 @@ public:
     int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override;
     // Owned by the active root window's native window, else the main window's.
     int32_t MessageBox(const VX::StringW& text, const VX::StringW& caption, uint32_t style) override;
-    VX::IIniFileManager* GetSettings() override { return &settings; }
+    VX::IIniFileManager* GetSettings() override { return settings.manager.Get(); }
     VX::IniFileHandle GetSettingsFile(int32_t selector) override { return settings.Find(selector); }
     void CreateControl(RCPtr<VX::LControl>& control, const VX::StringW& descriptorName) override;
     // A visible window owned by the active (else the main) window.
