@@ -137,8 +137,7 @@ int32_t CIniFileManagerProxy::CloseFile(IniFileHandle document, bool save)
     return save ? Write(*info) : 0;
 }
 
-int32_t CIniFileManagerProxy::GetInt(IniFileHandle document, const StringW& key, int32_t defaultValue,
-                                     int32_t& value)
+int32_t CIniFileManagerProxy::GetInt(IniFileHandle document, const StringW& key, int32_t defaultValue, int32_t& value)
 {
     IniFileInfo* info = Lookup(document);
     if (!info)
@@ -147,8 +146,12 @@ int32_t CIniFileManagerProxy::GetInt(IniFileHandle document, const StringW& key,
     if (const XNode* node = Node(*info, key, false))
         switch (node->type)
         {
-        case XNode::Type::Bool: value = node->boolean ? 1 : 0; break;
-        case XNode::Type::Integer: value = node->integer; break;
+        case XNode::Type::Bool:
+            value = node->boolean ? 1 : 0;
+            break;
+        case XNode::Type::Integer:
+            value = node->integer;
+            break;
         case XNode::Type::Real:
             // Truncated toward zero; a real beyond the integers' range is held at their ends.
             value = node->real >= 2147483647.0f    ? INT32_MAX
@@ -156,7 +159,8 @@ int32_t CIniFileManagerProxy::GetInt(IniFileHandle document, const StringW& key,
                     : node->real == node->real     ? static_cast<int32_t>(node->real)
                                                    : 0;
             break;
-        default: value = 0;
+        default:
+            value = 0;
         }
     return 0;
 }
@@ -214,8 +218,7 @@ int32_t CIniFileManagerProxy::GetChildCount(IniFileHandle document, const String
     return 0;
 }
 
-int32_t CIniFileManagerProxy::GetChildKey(IniFileHandle document, const StringW& key, int32_t index,
-                                          StringW& childKey)
+int32_t CIniFileManagerProxy::GetChildKey(IniFileHandle document, const StringW& key, int32_t index, StringW& childKey)
 {
     IniFileInfo* info = Lookup(document);
     if (!info)
@@ -253,16 +256,14 @@ int32_t CIniFileManagerProxy::SetArrayCount(IniFileHandle document, const String
     return 0;
 }
 
-int32_t CIniFileManagerProxy::GetArrayString(IniFileHandle document, const StringW& key, int32_t index,
-                                             StringW& value)
+int32_t CIniFileManagerProxy::GetArrayString(IniFileHandle document, const StringW& key, int32_t index, StringW& value)
 {
     IniFileInfo* info = Lookup(document);
     if (!info)
         return kNotOpen;
     value.Empty();
     const XNode* node = Node(*info, key, false);
-    if (!node || node->type != XNode::Type::Array || index < 0 ||
-        static_cast<size_t>(index) >= node->children.size())
+    if (!node || node->type != XNode::Type::Array || index < 0 || static_cast<size_t>(index) >= node->children.size())
         return kFailed;
     const std::string* text = TextOf(*node->children[static_cast<size_t>(index)]);
     if (text)
@@ -292,8 +293,7 @@ int32_t CIniFileManagerProxy::RemoveArrayItem(IniFileHandle document, const Stri
     if (!info)
         return kNotOpen;
     XNode* node = Node(*info, key, false);
-    if (!node || node->type != XNode::Type::Array || index < 0 ||
-        static_cast<size_t>(index) >= node->children.size())
+    if (!node || node->type != XNode::Type::Array || index < 0 || static_cast<size_t>(index) >= node->children.size())
         return kFailed;
     node->RemoveChild(static_cast<size_t>(index));
     info->modified = true;

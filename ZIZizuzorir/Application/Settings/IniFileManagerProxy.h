@@ -28,16 +28,14 @@ public:
     int32_t CloseFile(IniFileHandle document, bool save) override;
     int32_t GetInt(IniFileHandle document, const StringW& key, int32_t defaultValue, int32_t& value) override;
     int32_t SetInt(IniFileHandle document, const StringW& key, int32_t value) override;
-    int32_t GetString(IniFileHandle document, const StringW& key, const StringW& defaultValue,
-                      StringW& value) override;
+    int32_t GetString(IniFileHandle document, const StringW& key, const StringW& defaultValue, StringW& value) override;
     int32_t SetString(IniFileHandle document, const StringW& key, const StringW& value) override;
     int32_t GetChildCount(IniFileHandle document, const StringW& key, int32_t& count) override;
     int32_t GetChildKey(IniFileHandle document, const StringW& key, int32_t index, StringW& childKey) override;
     int32_t GetArrayCount(IniFileHandle document, const StringW& key, int32_t& count) override;
     int32_t SetArrayCount(IniFileHandle document, const StringW& key, int32_t count) override;
     int32_t GetArrayString(IniFileHandle document, const StringW& key, int32_t index, StringW& value) override;
-    int32_t SetArrayString(IniFileHandle document, const StringW& key, int32_t index,
-                           const StringW& value) override;
+    int32_t SetArrayString(IniFileHandle document, const StringW& key, int32_t index, const StringW& value) override;
     int32_t RemoveArrayItem(IniFileHandle document, const StringW& key, int32_t index) override;
 
     struct MemberData

@@ -18,7 +18,8 @@ int32_t LIniFileManager::CloseAll()
     return mBackend->CloseAll();
 }
 
-int32_t LIniFileManager::OpenFile(const StringW& path, const StringW& section, const StringW& application, IniFileHandle& document)
+int32_t LIniFileManager::OpenFile(const StringW& path, const StringW& section, const StringW& application,
+                                  IniFileHandle& document)
 {
     return mBackend->OpenFile(path, section, application, document);
 }
@@ -48,7 +49,8 @@ int32_t LIniFileManager::SetInt(IniFileHandle document, const StringW& key, int3
     return mBackend->SetInt(document, key, value);
 }
 
-int32_t LIniFileManager::GetString(IniFileHandle document, const StringW& key, const StringW& defaultValue, StringW& value)
+int32_t LIniFileManager::GetString(IniFileHandle document, const StringW& key, const StringW& defaultValue,
+                                   StringW& value)
 {
     return mBackend->GetString(document, key, defaultValue, value);
 }

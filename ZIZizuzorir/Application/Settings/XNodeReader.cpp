@@ -64,7 +64,8 @@ private:
     };
 
     // An exception must not cross Expat's C frames: it stops the parse, which then fails.
-    template <typename Step> void Guarded(Step step)
+    template <typename Step>
+    void Guarded(Step step)
     {
         try
         {
@@ -98,7 +99,7 @@ private:
         XNode& node = *level.node;
         for (const char** attribute = attributes; attribute[0] && attribute[1]; attribute += 2)
         {
-            uint8_t flag = NamesEqual(attribute[0], "visible") ? XNode::kVisible
+            uint8_t flag = NamesEqual(attribute[0], "visible")  ? XNode::kVisible
                            : NamesEqual(attribute[0], "locked") ? XNode::kLocked
                                                                 : 0;
             if (NamesEqual(attribute[1], "true"))
@@ -121,8 +122,8 @@ private:
         else if (NamesEqual(name, "integer") || NamesEqual(name, "real") || NamesEqual(name, "string") ||
                  NamesEqual(name, "data"))
         {
-            node.SetType(NamesEqual(name, "integer") ? XNode::Type::Integer
-                         : NamesEqual(name, "real")  ? XNode::Type::Real
+            node.SetType(NamesEqual(name, "integer")  ? XNode::Type::Integer
+                         : NamesEqual(name, "real")   ? XNode::Type::Real
                          : NamesEqual(name, "string") ? XNode::Type::String
                                                       : XNode::Type::Data);
             level.accepting = true;
@@ -144,11 +145,20 @@ private:
             node.hasKey = true;
             break;
         case XNode::Type::String:
-        case XNode::Type::Data: node.text = mText; break;
-        case XNode::Type::Bool: node.boolean = NamesEqual(mText.c_str(), "true", 4); break;
-        case XNode::Type::Integer: node.integer = static_cast<int32_t>(std::strtol(mText.c_str(), nullptr, 0)); break;
-        case XNode::Type::Real: node.real = std::strtof(mText.c_str(), nullptr); break;
-        default: break;
+        case XNode::Type::Data:
+            node.text = mText;
+            break;
+        case XNode::Type::Bool:
+            node.boolean = NamesEqual(mText.c_str(), "true", 4);
+            break;
+        case XNode::Type::Integer:
+            node.integer = static_cast<int32_t>(std::strtol(mText.c_str(), nullptr, 0));
+            break;
+        case XNode::Type::Real:
+            node.real = std::strtof(mText.c_str(), nullptr);
+            break;
+        default:
+            break;
         }
         mText.clear();
     }
@@ -188,10 +198,10 @@ std::unique_ptr<XNode> XNode::Load(const char* text, size_t length, const char* 
     std::unique_ptr<XNode> root = reader.TakeRoot();
     if (!parsed || !root)
     {
-        const char* reason = reader.StopReason()             ? reader.StopReason()
+        const char* reason = reader.StopReason()                       ? reader.StopReason()
                              : length > static_cast<size_t>(INT32_MAX) ? "document too large"
-                             : parsed                         ? "no document node"
-                                                              : XML_ErrorString(XML_GetErrorCode(parser));
+                             : parsed                                  ? "no document node"
+                                                                       : XML_ErrorString(XML_GetErrorCode(parser));
         std::fprintf(stderr, "%s:%lu: %s\n", name && *name ? name : "XML Load Error",
                      static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)), reason);
         root.reset();

@@ -20,15 +20,28 @@ void AppendEscaped(std::string& out, const std::string& text)
     for (char c : text)
         switch (c)
         {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         // A reader turns a line end written as it is into "\n": a carriage return kept in a
         // value goes as a character reference.
-        case '\r': out += "&#13;"; break;
-        default: out += c;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += c;
         }
 }
 
@@ -74,10 +87,16 @@ void AppendNode(std::string& out, const XNode& node, int depth, bool keyed)
     char number[64];
     switch (node.type)
     {
-    case XNode::Type::String: textElement("string", node.text); break;
+    case XNode::Type::String:
+        textElement("string", node.text);
+        break;
     // Data is escaped as strings are: one "<" or "&" must not make the whole file unreadable.
-    case XNode::Type::Data: textElement("data", node.text); break;
-    case XNode::Type::Bool: out += std::string("<") + (node.boolean ? "true" : "false") + attributes + "/>"; break;
+    case XNode::Type::Data:
+        textElement("data", node.text);
+        break;
+    case XNode::Type::Bool:
+        out += std::string("<") + (node.boolean ? "true" : "false") + attributes + "/>";
+        break;
     case XNode::Type::Integer:
         std::snprintf(number, sizeof number, "%ld", static_cast<long>(node.integer));
         textElement("integer", number);
@@ -86,9 +105,14 @@ void AppendNode(std::string& out, const XNode& node, int depth, bool keyed)
         std::snprintf(number, sizeof number, "%f", static_cast<double>(node.real));
         textElement("real", number);
         break;
-    case XNode::Type::Dict: container("dict"); return;
-    case XNode::Type::Array: container("array"); return;
-    case XNode::Type::None: return;
+    case XNode::Type::Dict:
+        container("dict");
+        return;
+    case XNode::Type::Array:
+        container("array");
+        return;
+    case XNode::Type::None:
+        return;
     }
     out += kLineEnd;
 }
@@ -142,8 +166,8 @@ int XNode::SaveFile(const std::string& path) const
     // crashed is overwritten.
     StringW temporary = target + StringW(u".new");
     int error = WriteNewFile(temporary, Output());
-    if (error == 0 && !MoveFileExW(temporary.GetString(), target.GetString(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (error == 0 &&
+        !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError() ? static_cast<int>(GetLastError()) : 5;
     if (error != 0)
         _wunlink(temporary.GetString());
