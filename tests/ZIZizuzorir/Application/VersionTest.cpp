@@ -61,12 +61,8 @@ TEST(Version, ARecordThatCannotBeUsedRaisesItsErrorCode)
         int code;
     };
     const Case cases[] = {
-        {"", 900},
-        {"# only a comment\n", 900},
-        {"ProductName=before any translation\n", 901},
-        {"[0409]\n", 901},
-        {"[04g9 04b0]\n", 901},
-        {"[0409 04b0]\nno equals sign\n", 901},
+        {"", 900},         {"# only a comment\n", 900}, {"ProductName=before any translation\n", 901},
+        {"[0409]\n", 901}, {"[04g9 04b0]\n", 901},      {"[0409 04b0]\nno equals sign\n", 901},
     };
     for (const Case& c : cases)
     {
