@@ -20,10 +20,10 @@
 namespace
 {
 using TestSupport::Gui::ScriptedWindow;
-using VX::RCPtr;
 using TestSupport::Gui::TestApplication;
 using TestSupport::Gui::TestControl;
 using TestSupport::Gui::TestControlFactory;
+using VX::RCPtr;
 
 // An application whose system font is fixed and whose message loop may fail.
 class SkinApplication : public TestApplication
