@@ -74,7 +74,8 @@ std::string Folder(int folder, bool create)
         std::string path = state + (folder == CSIDL_PERSONAL ? "/documents" : "/data");
         return (create ? Platform::EnsurePrivateFolder(path) : IsFolder(path)) ? path : "";
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 }

@@ -43,11 +43,16 @@ StringW GetProgramFolder(int32_t pathId, const StringW& company, const StringW& 
         int32_t slash = std::max(file.ReverseFind(u'/'), file.ReverseFind(u'\\'));
         return slash >= 0 ? file.Mid(0, slash) : StringW();
     }
-    case 1: return StringW(u"::");
-    case 2: return WithProductLevels(ShellFolder(CSIDL_COMMON_APPDATA), company, product);
-    case 3: return WithProductLevels(ShellFolder(CSIDL_LOCAL_APPDATA), company, product);
-    case 4: return ShellFolder(CSIDL_PERSONAL);
-    default: VX_THROW_OUT_OF_RANGE("Unknown Path ID.");
+    case 1:
+        return StringW(u"::");
+    case 2:
+        return WithProductLevels(ShellFolder(CSIDL_COMMON_APPDATA), company, product);
+    case 3:
+        return WithProductLevels(ShellFolder(CSIDL_LOCAL_APPDATA), company, product);
+    case 4:
+        return ShellFolder(CSIDL_PERSONAL);
+    default:
+        VX_THROW_OUT_OF_RANGE("Unknown Path ID.");
     }
 }
 }

@@ -3,9 +3,9 @@
 #include "Platform/Files/FileSystem.h"
 #include "Platform/Gui/Locale.h"
 #include "Platform/Processes/Modules.h"
+#include "Platform/Text/HexDigit.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 
-#include <cctype>
 #include <sstream>
 
 namespace VX
@@ -29,11 +29,10 @@ bool ReadHex16(const std::string& text, uint16_t& value)
     value = 0;
     for (char c : text)
     {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+        int digit = Platform::HexDigit(static_cast<unsigned char>(c));
+        if (digit < 0)
             return false;
-        value = static_cast<uint16_t>(value * 16 + (std::isdigit(static_cast<unsigned char>(c))
-                                                        ? c - '0'
-                                                        : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10));
+        value = static_cast<uint16_t>(value * 16 + digit);
     }
     return true;
 }

@@ -56,6 +56,14 @@ XNode* CIniFileManagerProxy::Node(IniFileInfo& info, const StringW& key, bool cr
     return info.root->Find(info.prefix + Utf8(key), create);
 }
 
+XNode* CIniFileManagerProxy::ArrayWithElement(IniFileInfo& info, const StringW& key, int32_t index)
+{
+    XNode* node = Node(info, key, false);
+    if (!node || node->type != XNode::Type::Array || index < 0 || static_cast<size_t>(index) >= node->children.size())
+        return nullptr;
+    return node;
+}
+
 XNode* CIniFileManagerProxy::ChangedNode(IniFileInfo& info, const StringW& key)
 {
     XNode* node = Node(info, key, true);
@@ -262,8 +270,8 @@ int32_t CIniFileManagerProxy::GetArrayString(IniFileHandle document, const Strin
     if (!info)
         return kNotOpen;
     value.Empty();
-    const XNode* node = Node(*info, key, false);
-    if (!node || node->type != XNode::Type::Array || index < 0 || static_cast<size_t>(index) >= node->children.size())
+    XNode* node = ArrayWithElement(*info, key, index);
+    if (!node)
         return kFailed;
     const std::string* text = TextOf(*node->children[static_cast<size_t>(index)]);
     if (text)
@@ -292,8 +300,8 @@ int32_t CIniFileManagerProxy::RemoveArrayItem(IniFileHandle document, const Stri
     IniFileInfo* info = Lookup(document);
     if (!info)
         return kNotOpen;
-    XNode* node = Node(*info, key, false);
-    if (!node || node->type != XNode::Type::Array || index < 0 || static_cast<size_t>(index) >= node->children.size())
+    XNode* node = ArrayWithElement(*info, key, index);
+    if (!node)
         return kFailed;
     node->RemoveChild(static_cast<size_t>(index));
     info->modified = true;

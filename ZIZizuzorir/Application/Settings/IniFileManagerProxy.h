@@ -60,6 +60,8 @@ private:
     // The node at `key` for a change: made when missing, the document marked modified. Null
     // when it cannot be made.
     static XNode* ChangedNode(IniFileInfo& info, const StringW& key);
+    // The array at `key` when it has an element at the index; null otherwise.
+    static XNode* ArrayWithElement(IniFileInfo& info, const StringW& key, int32_t index);
     static int32_t Write(IniFileInfo& info);
 
     MemberData mData;

@@ -36,7 +36,8 @@ TEST(ProgramFolders, EveryPathIdHasItsPlaceInTheMachineRoot)
     // The user's folders are the user's alone.
     for (const std::string& own : {user + "/data", user + "/documents"})
     {
-        struct stat info{};
+        struct stat info
+        {};
         ASSERT_EQ(stat(own.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << own;
     }

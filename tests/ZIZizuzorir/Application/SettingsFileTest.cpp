@@ -218,18 +218,15 @@ TEST_F(SettingsFile, TheFileStartsWithTheDeclarationsIndentsWithTabsAndEndsLines
 
 TEST_F(SettingsFile, MalformedAndTooDeepDocumentsOpenAsNewOnes)
 {
-    std::string deep = "<plist>";
-    for (int i = 0; i < 64; ++i)
-        deep += "<array>";
-    for (int i = 0; i < 64; ++i)
-        deep += "</array>";
-    deep += "</plist>";
-    std::string allowed = "<plist>";
-    for (int i = 0; i < 63; ++i)
-        allowed += "<array>";
-    for (int i = 0; i < 63; ++i)
-        allowed += "</array>";
-    allowed += "</plist>";
+    auto nested = [](int depth) {
+        std::string text = "<plist>";
+        for (int i = 0; i < depth; ++i)
+            text += "<array>";
+        for (int i = 0; i < depth; ++i)
+            text += "</array>";
+        return text + "</plist>";
+    };
+    std::string deep = nested(64), allowed = nested(63);
     EXPECT_FALSE(VX::XNode::Load(deep.data(), deep.size(), "deep"));
     EXPECT_TRUE(VX::XNode::Load(allowed.data(), allowed.size(), "allowed"));
 

@@ -7,6 +7,7 @@
 // Like the program's application class it ends the program on the exit request: once the
 // frame has closed the other windows, the main window gets WM_CLOSE and the loop WM_QUIT.
 #include "Platform/Gui/Mfc/WinApp.h"
+#include "ZIZizuzorir/Application/ApplicationClock.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "tests/support/Gui/TestControls.h"
 #include "tests/support/Gui/TestSettings.h"
@@ -96,8 +97,7 @@ private:
     const RCPtr<TestControlFactory> mFactory;
     Loop mLoop;
     HWND mMainWindow = nullptr;
-    uint32_t mLastTick;
-    double mSeconds = 0;
+    VX::ApplicationClock mClock;
     int mWindowsMade = 0; // places new windows side by side
 };
 }
