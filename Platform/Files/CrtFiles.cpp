@@ -85,6 +85,11 @@ int _write(int fd, const void* buffer, unsigned int count)
     return static_cast<int>(done);
 }
 
+int _commit(int fd)
+{
+    return fsync(fd);
+}
+
 LONG _lseek(int fd, LONG offset, int origin)
 {
     if (origin < 0 || origin > 2)

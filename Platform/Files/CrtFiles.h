@@ -45,6 +45,8 @@ int _close(int fd);
 // Bytes read or written, -1 on failure.
 int _read(int fd, void* buffer, unsigned int count);
 int _write(int fd, const void* buffer, unsigned int count);
+// Writes what the file holds through to the disk: 0, or -1 with errno set.
+int _commit(int fd);
 // The new position, -1 on failure. Origin 0 start, 1 current, 2 end.
 LONG _lseek(int fd, LONG offset, int origin);
 // Sets the length, zero-extending; the position does not move. 0 or the errno value.

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,37 @@ BOOL DeleteFileW(LPCWSTR path)
     {
         Platform::SetLastErrorFromErrno(path ? errno : EINVAL);
         return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR existingPath, LPCWSTR newPath, DWORD flags)
+{
+    if (!existingPath || !newPath)
+    {
+        Platform::SetLastErrorFromErrno(EINVAL);
+        return FALSE;
+    }
+    std::string from = Platform::NativePath(existingPath), to = Platform::NativePath(newPath);
+    int result = (flags & MOVEFILE_REPLACE_EXISTING)
+                     ? rename(from.c_str(), to.c_str())
+                     : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0)
+    {
+        Platform::SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH)
+    {
+        // The rename is on the disk once the folder holding the new name is.
+        std::string::size_type slash = to.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            fsync(fd);
+            close(fd);
+        }
     }
     return TRUE;
 }

@@ -20,6 +20,14 @@ DWORD GetFileAttributesW(LPCWSTR path);
 // of that name does.
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL DeleteFileW(LPCWSTR path);
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+// Renames a file within its file system, in one step: whoever opens the new name sees either
+// the file it replaced or the moved one, never a mix. Without MOVEFILE_REPLACE_EXISTING an
+// existing file of the new name fails (ERROR_ALREADY_EXISTS); MOVEFILE_WRITE_THROUGH returns
+// only once the rename is on the disk.
+BOOL MoveFileExW(LPCWSTR existingPath, LPCWSTR newPath, DWORD flags);
 // There are no short names here, but a file has other spellings (relative, with "." and "..",
 // through symbolic links): the long form of an existing path is its canonical path, absolute
 // with every link resolved, so that each file has one. The characters written without the terminator; when the buffer is too small, the size needed

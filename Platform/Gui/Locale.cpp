@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace
@@ -34,15 +35,35 @@ std::string LocaleSetting()
     }
     return {};
 }
-}
 
-LANGID GetUserDefaultLangID()
+// The language of a locale name such as "de_CH.UTF-8".
+LANGID LanguageOf(const std::string& setting)
 {
-    std::string setting = LocaleSetting();
     std::string code = setting.substr(0, setting.find_first_of("_.@"));
     for (const Language& language : kLanguages)
         if (code == language.Code)
             return language.Id;
+    return LANG_ENGLISH;
+}
+}
+
+LANGID GetUserDefaultLangID()
+{
+    return LanguageOf(LocaleSetting());
+}
+
+LANGID GetSystemDefaultLangID()
+{
+    std::ifstream settings("/etc/default/locale");
+    std::string line;
+    while (std::getline(settings, line))
+        if (line.rfind("LANG=", 0) == 0)
+        {
+            std::string value = line.substr(5);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            return LanguageOf(value);
+        }
     return LANG_ENGLISH;
 }
 

@@ -18,3 +18,6 @@ constexpr WORD PRIMARYLANGID(LANGID language)
 // LANG_ENGLISH when the settings name no language the table knows ("C", "POSIX", unset).
 LANGID GetUserDefaultLangID();
 LCID GetUserDefaultLCID();
+// The machine's language: LANG of the system's locale settings (/etc/default/locale);
+// LANG_ENGLISH when they name none the table knows.
+LANGID GetSystemDefaultLangID();

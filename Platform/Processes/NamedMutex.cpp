@@ -10,13 +10,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace
 {
-constexpr char16_t kGlobalPrefix[] = u"Global\\";
-constexpr size_t kGlobalPrefixLength = sizeof kGlobalPrefix / sizeof kGlobalPrefix[0] - 1;
+constexpr std::u16string_view kGlobalPrefix = u"Global\\";
+constexpr std::u16string_view kLocalPrefix = u"Local\\";
 constexpr size_t kMaxName = 200;
 
 class NamedMutex : public Platform::HandleObject
@@ -32,21 +33,27 @@ private:
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name)
 {
-    std::u16string text = name ? name : u"";
-    if (text.compare(0, kGlobalPrefixLength, kGlobalPrefix) != 0)
+    if (!name)
     {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    std::string file = Platform::Utf16ToUtf8(text.data() + kGlobalPrefixLength, text.size() - kGlobalPrefixLength);
+    std::u16string_view text = name;
+    // A machine-wide name, or one of the user's own (as Windows keeps such names per session).
+    bool global = text.substr(0, kGlobalPrefix.size()) == kGlobalPrefix;
+    if (global)
+        text.remove_prefix(kGlobalPrefix.size());
+    else if (text.substr(0, kLocalPrefix.size()) == kLocalPrefix)
+        text.remove_prefix(kLocalPrefix.size());
+    std::string file = Platform::Utf16ToUtf8(text.data(), text.size());
     if (file.empty() || file.size() > kMaxName || file.find_first_of("\\/") != std::string::npos || file == "." ||
         file == "..")
     {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
-    std::string folder = Platform::RunFolder() + "/mutex", error;
-    if (!Platform::EnsureAccessFolder(folder, &error))
+    std::string folder = (global ? Platform::RunFolder() : Platform::UserRunFolder()) + "/mutex", error;
+    if (global ? !Platform::EnsureAccessFolder(folder, &error) : !Platform::EnsureOwnFolder(folder, &error))
     {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
@@ -58,7 +65,8 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name)
         Platform::SetLastErrorFromErrno(errno);
         return nullptr;
     }
-    Platform::GiveToAccessGroup(folderFd.fd, file, 0660);
+    if (global)
+        Platform::GiveToAccessGroup(folderFd.fd, file, 0660);
     bool exists = flock(lockFile, LOCK_EX | LOCK_NB) != 0;
     if (exists && errno != EWOULDBLOCK)
     {

@@ -4,6 +4,7 @@
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
+#include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
@@ -61,6 +62,7 @@ HRESULT LFrameworkApp::RunApplicationStartup()
             VX_THROW_LOGIC_ERROR("no control factory");
         RegisterControlTypes(*mControlFactory, FrameworkControlTypes(), mFrameworkClassNames);
         mHotKeyManager->hotKeyMap.LoadFromStringTable(mSkinStringTable, StringW(u"GHK"));
+        SetSkin(std::min(static_cast<int32_t>(mControlFactory->GetSkinCount()) - 1, GetSavedSkinIndex()));
     }
     catch (const std::exception& error)
     {
@@ -74,6 +76,15 @@ HRESULT LFrameworkApp::RunApplicationStartup()
     }
     return S_OK;
 }
+
+HRESULT LFrameworkApp::RunApplicationShutdown()
+{
+    mControlFactory = nullptr;
+    mHotKeyManager = nullptr;
+    return S_OK;
+}
+
+void LFrameworkApp::OnIdleStart() {}
 
 LFrameworkApp* LFrameworkApp::GetInstance()
 {

@@ -21,6 +21,7 @@
 
 namespace VX
 {
+class LFont;
 class LStatusBar;
 
 class LFrameworkApp : public LNotificationClient
@@ -46,10 +47,28 @@ public:
                              const RCPtr<LNotification>& notification) override;
 
     // Start-up: recycling of released notifications switched on, the framework's control
-    // types registered with the factory (their class names listed in GetFrameworkClassNames)
-    // and the application hot keys ("GHK." entries of the skin's string table) bound. 0; E_FAIL
-    // when a step raised an exception, the later steps not taken.
+    // types registered with the factory (their class names listed in GetFrameworkClassNames),
+    // the application hot keys ("GHK." entries of the skin's string table) bound, and the skin
+    // chosen: the saved one, held to the last skin (SetSkin, whose result is not tested). 0;
+    // E_FAIL when a step raised an exception, the later steps not taken.
     virtual HRESULT RunApplicationStartup();
+    // Lets go of the control factory and the hot-key manager: 0.
+    virtual HRESULT RunApplicationShutdown();
+    // Makes the skin the current one: the default font becomes the system font with what the
+    // skin's font settings set, every root window applies the skin to its root control (inside
+    // a busy scope; the focus of an active window kept, that of the others untouched), and the
+    // index is saved as the user's "CurrentSkinIndex". 0; E_INVALIDARG, nothing changed or
+    // saved, for an index outside the skins. Raises "Failed Result", nothing changed, when the
+    // system font cannot be read.
+    virtual HRESULT SetSkin(int32_t index);
+    // The font of texts without a font of their own; null before the first SetSkin.
+    const RCPtr<LFont>& GetDefaultFont() const { return mDefaultFont; }
+    // The main run: the main window painted whole, an idle pass, the message loop and a last
+    // idle pass that delivers what is still queued. An exception out of the loop is shown with
+    // the start-up error texts and turned into an exit request.
+    virtual void Run();
+    // Called once before the first idle pass of Run: nothing.
+    virtual void OnIdleStart();
     // The framework's control class names in registration order; the skin editor's code
     // generator writes no skeleton for them.
     const StringArrayT& GetFrameworkClassNames() const { return mFrameworkClassNames; }
@@ -158,6 +177,8 @@ public:
     static void SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer);
 
 private:
+    // The start-up error box, then an exit request.
+    void ReportLoopFailure();
     // The status bar, once the main window exists; null before and without one.
     RCPtr<LStatusBar> GetMainStatusBar();
 
@@ -169,5 +190,6 @@ private:
     bool mShuttingDown = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
     StringArrayT mFrameworkClassNames;
+    RCPtr<LFont> mDefaultFont;
 };
 }

@@ -1,9 +1,12 @@
 #include "Platform/Processes/Mutexes.h"
+#include "Platform/Core/MachineRoot.h"
 #include "Platform/Core/WinError.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,11 +60,33 @@ TEST(NamedMutex, AnotherProcessSeesTheNameTakenUntilTheHolderDies)
     close(ready[1]);
 }
 
+// A name without "Global\\" is the user's own: its lock file lies in the user's run folder,
+// which only the user reaches, so another user (or a test with another machine root) never
+// meets it. "Local\\" names the same namespace.
+TEST(NamedMutex, ANameWithoutTheGlobalPrefixIsTheUsersOwn)
+{
+    HANDLE own = CreateMutexW(nullptr, TRUE, u"Panel_Prevent");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(CreateResult(u"Local\\Panel_Prevent"), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(CreateResult(u"Global\\Panel_Prevent"), static_cast<DWORD>(ERROR_SUCCESS)) << "not the machine's";
+    std::string folder = Platform::UserRunFolder() + "/mutex";
+    EXPECT_EQ(folder, Platform::UserStateFolder() + "/run/mutex");
+    struct stat info
+    {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(access((folder + "/Panel_Prevent").c_str(), F_OK), 0);
+    CloseHandle(own);
+    EXPECT_EQ(CreateResult(u"Panel_Prevent"), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
 TEST(NamedMutex, RefusesNamesItCannotKeep)
 {
     for (auto [name, error] :
          {std::pair{static_cast<const WCHAR*>(nullptr), ERROR_NOT_SUPPORTED},
-          std::pair{u"Local\\x", ERROR_NOT_SUPPORTED}, std::pair{u"Global\\", ERROR_INVALID_NAME},
+          std::pair{u"Global\\", ERROR_INVALID_NAME}, std::pair{u"Local\\", ERROR_INVALID_NAME},
+          std::pair{u"", ERROR_INVALID_NAME}, std::pair{u"a\\b", ERROR_INVALID_NAME},
           std::pair{u"Global\\a\\b", ERROR_INVALID_NAME}, std::pair{u"Global\\a/b", ERROR_INVALID_NAME},
           std::pair{u"Global\\..", ERROR_INVALID_NAME}})
         EXPECT_EQ(CreateResult(name), error | 0x10000) << (name ? "named" : "null");

@@ -303,10 +303,11 @@ TEST(FrameworkApp, TheSavedSkinIndexFallsBackOnTheFactorysIndex)
         RCPtr<TestControlFactory> factory(new TestControlFactory);
         factory->currentSkinIndex = c.factoryIndex;
         RCPtr<TestApplication> app(new TestApplication(factory));
-        app->settings.user.open = c.userDocument;
-        app->settings.application.integers[u"CurrentSkinIndex"] = 9; // not the document read
+        app->settings.SetInt(0, u"CurrentSkinIndex", 9); // not the document read
         if (c.saved)
-            app->settings.user.integers[u"CurrentSkinIndex"] = *c.saved;
+            app->settings.SetInt(1, u"CurrentSkinIndex", *c.saved);
+        if (!c.userDocument)
+            app->settings.Close(1);
         EXPECT_EQ(app->GetSavedSkinIndex(), c.expected)
             << c.factoryIndex << (c.userDocument ? " with" : " without") << " a document";
     }

@@ -26,7 +26,7 @@ const WCHAR* const kExitRequest = u"NID_APP_EXIT_REQ";
 
 TestApplication::TestApplication(const RCPtr<TestControlFactory>& factory, const VX::StringA& commandLine)
     : LFrameworkApp(factory, VX::CreateFrameworkStringTable(), commandLine), mFactory(factory), mLoop(*this),
-      mLastTick(timeGetTime())
+      mClock(timeGetTime())
 {
     // The per-user profile lies under the maker's name, as the program's does.
     VX::StringW company;
@@ -93,10 +93,7 @@ void TestApplication::GetFolder(VX::StringW& path, int32_t folderID)
 
 double TestApplication::GetTime()
 {
-    uint32_t now = timeGetTime();
-    mSeconds += (now - mLastTick) / 1000.0;
-    mLastTick = now;
-    return mSeconds;
+    return mClock.Advance(timeGetTime());
 }
 
 uint32_t TestApplication::GetTimeMilliseconds()

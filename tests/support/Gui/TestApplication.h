@@ -7,6 +7,7 @@
 // Like the program's application class it ends the program on the exit request: once the
 // frame has closed the other windows, the main window gets WM_CLOSE and the loop WM_QUIT.
 #include "Platform/Gui/Mfc/WinApp.h"
+#include "ZIZizuzorir/Application/ApplicationClock.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "tests/support/Gui/TestControls.h"
 #include "tests/support/Gui/TestSettings.h"
@@ -52,7 +53,7 @@ public:
     int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override;
     // Owned by the active root window's native window, else the main window's.
     int32_t MessageBox(const VX::StringW& text, const VX::StringW& caption, uint32_t style) override;
-    VX::IIniFileManager* GetSettings() override { return &settings; }
+    VX::IIniFileManager* GetSettings() override { return settings.manager.Get(); }
     VX::IniFileHandle GetSettingsFile(int32_t selector) override { return settings.Find(selector); }
     void CreateControl(RCPtr<VX::LControl>& control, const VX::StringW& descriptorName) override;
     // A visible window owned by the active (else the main) window.
@@ -96,8 +97,7 @@ private:
     const RCPtr<TestControlFactory> mFactory;
     Loop mLoop;
     HWND mMainWindow = nullptr;
-    uint32_t mLastTick;
-    double mSeconds = 0;
+    VX::ApplicationClock mClock;
     int mWindowsMade = 0; // places new windows side by side
 };
 }

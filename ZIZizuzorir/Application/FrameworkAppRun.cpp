@@ -1,0 +1,92 @@
+// The application's skin switching and its main run.
+#include "ZIZizuzorir/Application/FrameworkApp.h"
+
+#include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/Application/BusyScope.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/Renderer/Font.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+namespace VX
+{
+namespace
+{
+// One window applies the current skin to its root control.
+void ReskinWindow(LControlFactory& factory, LRootWindow& window)
+{
+    LBusyScope busy(u"Loading Skin...");
+    IWindowOSServices* services = window.GetWindowServices();
+    bool active = services && services->IsActive();
+    if (active)
+        window.ResetInputState();
+    // A skin without the control's descriptor leaves it as it was; the other windows go on.
+    factory.ReskinControl(window.GetRootControl());
+    window.GetScreenRect();
+    window.InvalidateAll();
+    if (active)
+        window.RestoreFocus();
+}
+}
+
+HRESULT LFrameworkApp::SetSkin(int32_t index)
+{
+    // An index outside the skins would leave no current skin and be saved for the next start.
+    if (!mControlFactory || index < 0 || static_cast<uint32_t>(index) >= mControlFactory->GetSkinCount())
+        return E_INVALIDARG;
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    VX_THROW_IF_FAILED(GetSystemFont(family, size, style));
+    mControlFactory->SetCurrentSkinIndex(index);
+    mControlFactory->GetSkinFont(family, size, style);
+    mDefaultFont = LFont::GetFont(family, size, style);
+    // Windows opened meanwhile (by a control applying its skin) are not visited.
+    uint32_t count = mRootWindows.GetCount();
+    for (uint32_t i = 0; i < count; ++i)
+        if (RCPtr<LRootWindow> window = GetRootWindow(i))
+            ReskinWindow(*mControlFactory, *window);
+    if (IniFileHandle userSettings = GetSettingsFile(1))
+        GetSettings()->SetInt(userSettings, u"CurrentSkinIndex", index);
+    return S_OK;
+}
+
+void LFrameworkApp::Run()
+{
+    if (RCPtr<LRootWindow> main = GetRootWindow(0))
+    {
+        main->InvalidateAll();
+        if (main->GetWindowServices())
+            main->GetWindowServices()->RedrawNow();
+    }
+    OnIdleStart();
+    ProcessIdle(true);
+    try
+    {
+        MainLoop();
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "Application: the message loop ended by an exception: " << error.what() << std::endl;
+        ReportLoopFailure();
+    }
+    catch (...)
+    {
+        DebugOutput::Stream() << "Application: the message loop ended by an exception" << std::endl;
+        ReportLoopFailure();
+    }
+    ProcessIdle(true);
+}
+
+void LFrameworkApp::ReportLoopFailure()
+{
+    StringW text;
+    StringW caption;
+    if (mFrameworkStringTable)
+    {
+        mFrameworkStringTable->GetString(u"STARTUP_ERROR", text);
+        mFrameworkStringTable->GetString(u"STARTUP_ERROR_CAPTION", caption);
+    }
+    MessageBox(text, caption, MB_ICONERROR);
+    GetApplicationNotificationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
+}
+}

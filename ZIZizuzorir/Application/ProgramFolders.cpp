@@ -1,0 +1,58 @@
+#include "ZIZizuzorir/Application/ProgramFolders.h"
+
+#include "Platform/Files/ShellFolders.h"
+#include "Platform/Processes/Modules.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
+
+namespace VX
+{
+namespace
+{
+StringW ShellFolder(int folder)
+{
+    WCHAR path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return {};
+    return path;
+}
+
+// The folder with the maker's and the product's levels below it, each made.
+StringW WithProductLevels(StringW folder, const StringW& company, const StringW& product)
+{
+    if (folder.IsEmpty())
+        return folder;
+    for (const StringW* level : {&company, &product})
+    {
+        folder += StringW(u"/") + File::MakeValidFileName(*level);
+        File::CreateFolder(folder);
+    }
+    return folder;
+}
+}
+
+StringW GetProgramFolder(int32_t pathId, const StringW& company, const StringW& product)
+{
+    switch (pathId)
+    {
+    case 0:
+    {
+        WCHAR path[MAX_PATH] = {};
+        if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0)
+            return {};
+        StringW file(path);
+        int32_t slash = std::max(file.ReverseFind(u'/'), file.ReverseFind(u'\\'));
+        return slash >= 0 ? file.Mid(0, slash) : StringW();
+    }
+    case 1:
+        return StringW(u"::");
+    case 2:
+        return WithProductLevels(ShellFolder(CSIDL_COMMON_APPDATA), company, product);
+    case 3:
+        return WithProductLevels(ShellFolder(CSIDL_LOCAL_APPDATA), company, product);
+    case 4:
+        return ShellFolder(CSIDL_PERSONAL);
+    default:
+        VX_THROW_OUT_OF_RANGE("Unknown Path ID.");
+    }
+}
+}

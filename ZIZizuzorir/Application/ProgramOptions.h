@@ -1,0 +1,35 @@
+#pragma once
+// The control panel's command-line options: "-DEBUG_CONSOLE" (the debug output on the console,
+// or with ":port" and ":port:host" as UDP datagrams) and "renderer_gdi" (draw with GDI+), both
+// in any letter case; and the renderer types the program can draw with.
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+#include <string>
+
+namespace VX
+{
+struct DebugConsoleOption
+{
+    bool openConsole = false; // "-DEBUG_CONSOLE" without ":"
+    bool setTarget = false;   // "-DEBUG_CONSOLE:" with a port: port and host below
+    int32_t port = 0;
+    std::string host; // upper-cased as the command line was; empty: this machine
+};
+
+// Reads the option from the UTF-8 command line: the text is upper-cased byte by byte first, so
+// that the option (and a host name in it) is found in any case. "-DEBUG_CONSOLE:" at the very
+// end, or without a port before a ":", sets nothing.
+DebugConsoleOption ReadDebugConsoleOption(const std::string& commandLine);
+// Sends the debug output where the option says.
+void ApplyDebugConsoleOption(const DebugConsoleOption& option);
+
+// Whether "renderer_gdi" follows a "-" or "/" as an option of its own.
+bool HasRendererGdiOption(const StringW& commandLine);
+
+constexpr int32_t kRendererOpenGL = 0;
+constexpr int32_t kRendererGdiPlus = 1;
+constexpr int32_t kRendererDirect3D9 = 2;
+// A stored renderer type the program can draw with; any other (a settings file is the user's
+// to edit) gives GDI+.
+int32_t SupportedRendererType(int32_t stored);
+}

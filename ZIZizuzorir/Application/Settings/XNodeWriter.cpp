@@ -1,0 +1,176 @@
+// The property-list text of a tree, and its safe writing to a file.
+#include "ZIZizuzorir/Application/Settings/XNode.h"
+
+#include "Platform/Core/WinError.h"
+#include "Platform/Files/CrtFiles.h"
+#include "Platform/Files/FileSystem.h"
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace VX
+{
+namespace
+{
+constexpr char kLineEnd[] = "\r\n";
+
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    for (char c : text)
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        // A reader turns a line end written as it is into "\n": a carriage return kept in a
+        // value goes as a character reference.
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += c;
+        }
+}
+
+std::string Attributes(const XNode& node)
+{
+    std::string attributes;
+    if (node.flags & XNode::kVisible)
+        attributes += " visible=\"true\"";
+    if (node.flags & XNode::kLocked)
+        attributes += " locked=\"true\"";
+    return attributes;
+}
+
+void AppendNode(std::string& out, const XNode& node, int depth, bool keyed)
+{
+    if (node.type == XNode::Type::None)
+        return;
+    out.append(static_cast<size_t>(depth), '\t');
+    if (keyed)
+    {
+        out += "<key>";
+        AppendEscaped(out, node.key);
+        out += "</key>";
+    }
+    std::string attributes = Attributes(node);
+    auto textElement = [&](const char* name, const std::string& value) {
+        out += std::string("<") + name + attributes + ">";
+        AppendEscaped(out, value);
+        out += std::string("</") + name + ">";
+    };
+    auto container = [&](const char* name) {
+        if (node.children.empty())
+        {
+            out += std::string("<") + name + attributes + "/>" + kLineEnd;
+            return;
+        }
+        out += std::string("<") + name + attributes + ">" + kLineEnd;
+        for (const auto& child : node.children)
+            AppendNode(out, *child, depth + 1, node.type == XNode::Type::Dict);
+        out.append(static_cast<size_t>(depth), '\t');
+        out += std::string("</") + name + ">" + kLineEnd;
+    };
+    char number[64];
+    switch (node.type)
+    {
+    case XNode::Type::String:
+        textElement("string", node.text);
+        break;
+    // Data is escaped as strings are: one "<" or "&" must not make the whole file unreadable.
+    case XNode::Type::Data:
+        textElement("data", node.text);
+        break;
+    case XNode::Type::Bool:
+        out += std::string("<") + (node.boolean ? "true" : "false") + attributes + "/>";
+        break;
+    case XNode::Type::Integer:
+        std::snprintf(number, sizeof number, "%ld", static_cast<long>(node.integer));
+        textElement("integer", number);
+        break;
+    case XNode::Type::Real:
+        std::snprintf(number, sizeof number, "%f", static_cast<double>(node.real));
+        textElement("real", number);
+        break;
+    case XNode::Type::Dict:
+        container("dict");
+        return;
+    case XNode::Type::Array:
+        container("array");
+        return;
+    case XNode::Type::None:
+        return;
+    }
+    out += kLineEnd;
+}
+
+// Writes the whole text as the file's only content and puts it on the disk: 0 or errno.
+int WriteNewFile(const StringW& path, const std::string& text)
+{
+    int fd = -1;
+    if (errno_t error = _wsopen_s(&fd, path.GetString(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYNO,
+                                  _S_IREAD | _S_IWRITE))
+        return error;
+    size_t done = 0;
+    int error = 0;
+    while (done < text.size() && error == 0)
+    {
+        int written = _write(fd, text.data() + done, static_cast<unsigned int>(text.size() - done));
+        if (written <= 0)
+            error = written < 0 ? errno : 28; // ENOSPC when nothing more fits
+        else
+            done += static_cast<size_t>(written);
+    }
+    if (error == 0 && _commit(fd) != 0)
+        error = errno;
+    if (_close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+}
+
+std::string XNode::Output() const
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    out += kLineEnd;
+    out += "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+    out += kLineEnd;
+    out += "<plist version=\"1.0\">";
+    out += kLineEnd;
+    AppendNode(out, *this, 0, false);
+    out += "</plist>";
+    out += kLineEnd;
+    return out;
+}
+
+int XNode::SaveFile(const std::string& path) const
+{
+    StringW target;
+    if (FAILED(target.ConvertFrom(path.c_str())))
+        return EINVAL;
+    // Beside the file, so that the rename stays within its file system. One left by a save that
+    // crashed is overwritten.
+    StringW temporary = target + StringW(u".new");
+    int error = WriteNewFile(temporary, Output());
+    if (error == 0 &&
+        !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError() ? static_cast<int>(GetLastError()) : 5;
+    if (error != 0)
+        _wunlink(temporary.GetString());
+    return error;
+}
+}

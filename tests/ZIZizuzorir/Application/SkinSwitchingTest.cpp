@@ -1,0 +1,202 @@
+// The application's choice of skin at start-up, its skin switching and its main run, on root
+// windows whose native windows are scripted: no display needed.
+#include "ZIZizuzorir/Application/FrameworkApp.h"
+
+#include "tests/support/Gui/ScriptedWindow.h"
+#include "tests/support/Gui/TestApplication.h"
+
+#include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/Renderer/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace
+{
+using TestSupport::Gui::ScriptedWindow;
+using TestSupport::Gui::TestApplication;
+using TestSupport::Gui::TestControl;
+using TestSupport::Gui::TestControlFactory;
+using VX::RCPtr;
+
+// An application whose system font is fixed and whose message loop may fail.
+class SkinApplication : public TestApplication
+{
+public:
+    using TestApplication::TestApplication;
+
+    HRESULT GetSystemFont(VX::StringW& family, float& size, int32_t& style) override
+    {
+        family = u"System Sans";
+        size = 9;
+        style = 0;
+        return systemFontResult;
+    }
+    void MainLoop() override
+    {
+        ++loops;
+        if (loopFails)
+            throw std::runtime_error("a control failed");
+    }
+
+    HRESULT systemFontResult = S_OK;
+    bool loopFails = false;
+    int loops = 0;
+};
+
+// A factory whose description has `count` skins; the second sets a font of its own.
+RCPtr<TestControlFactory> FactoryWithSkins(int count)
+{
+    RCPtr<TestControlFactory> factory(new TestControlFactory);
+    VX::RCPtrArray<VX::LAppSkin> skins;
+    for (int i = 0; i < count; ++i)
+    {
+        RCPtr<VX::LFontDescriptor> font;
+        if (i == 1)
+        {
+            font = VX::LFontDescriptor::Create();
+            font->mFamily = u"Skin Serif";
+            font->mSize = 14;
+        }
+        RCPtr<VX::LAppSkin> skin;
+        VX::LAppSkin::Create(skin, VX::AppSkinName(VX::StringW::FromInt(i), {}), font, nullptr, {});
+        skins.Add(skin);
+    }
+    RCPtr<VX::LApplicationDescriptor> application;
+    VX::LApplicationDescriptor::Create(application, u"Tolvar X", skins);
+    factory->SetApplicationDescriptor(application);
+    return factory;
+}
+
+// The skin the factory holds as current (the test factory reports another index of its own).
+int32_t CurrentSkin(const RCPtr<TestControlFactory>& factory)
+{
+    return factory->VX::LControlFactory::GetCurrentSkinIndex();
+}
+
+std::optional<int32_t> SavedSkin(TestApplication& app)
+{
+    if (!app.settings.manager->HasKey(app.settings.Find(1), u"CurrentSkinIndex"))
+        return std::nullopt;
+    int32_t saved = 0;
+    app.settings.manager->GetInt(app.settings.Find(1), u"CurrentSkinIndex", 0, saved);
+    return saved;
+}
+
+TEST(SkinSwitching, StartUpHoldsTheSavedIndexToTheLastSkin)
+{
+    struct Case
+    {
+        int skins;
+        std::optional<int32_t> saved;
+        int32_t expected;
+    };
+    for (Case c : {Case{3, 7, 2}, Case{3, 1, 1}, Case{2, std::nullopt, 0}})
+    {
+        RCPtr<TestControlFactory> factory = FactoryWithSkins(c.skins);
+        factory->currentSkinIndex = -1;
+        RCPtr<SkinApplication> app(new SkinApplication(factory));
+        if (c.saved)
+            app->settings.SetInt(1, u"CurrentSkinIndex", *c.saved);
+        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+        EXPECT_EQ(CurrentSkin(factory), c.expected) << c.skins;
+        EXPECT_EQ(SavedSkin(*app), c.expected) << c.skins;
+    }
+}
+
+TEST(SkinSwitching, AnIndexOutsideTheSkinsIsRefusedAndNotSaved)
+{
+    RCPtr<TestControlFactory> factory = FactoryWithSkins(2);
+    RCPtr<SkinApplication> app(new SkinApplication(factory));
+    ASSERT_EQ(app->SetSkin(1), S_OK);
+    for (int32_t index : {-1, 2, 7})
+    {
+        EXPECT_EQ(app->SetSkin(index), E_INVALIDARG) << index;
+        EXPECT_EQ(CurrentSkin(factory), 1);
+        EXPECT_EQ(SavedSkin(*app), 1);
+    }
+    // Without skins at all, start-up chooses none and saves nothing.
+    RCPtr<TestControlFactory> empty(new TestControlFactory);
+    app = new SkinApplication(empty);
+    EXPECT_EQ(app->RunApplicationStartup(), S_OK);
+    EXPECT_EQ(SavedSkin(*app), std::nullopt);
+}
+
+TEST(SkinSwitching, TheDefaultFontIsTheSystemFontWithWhatTheSkinSets)
+{
+    RCPtr<SkinApplication> app(new SkinApplication(FactoryWithSkins(2)));
+    ASSERT_EQ(app->SetSkin(0), S_OK);
+    ASSERT_TRUE(app->GetDefaultFont());
+    EXPECT_EQ(app->GetDefaultFont()->GetFamily(), u"System Sans");
+    EXPECT_EQ(app->GetDefaultFont()->GetSize(), 9.0f);
+    ASSERT_EQ(app->SetSkin(1), S_OK);
+    EXPECT_EQ(app->GetDefaultFont()->GetFamily(), u"Skin Serif");
+    EXPECT_EQ(app->GetDefaultFont()->GetSize(), 14.0f);
+    EXPECT_EQ(app->GetDefaultFont()->GetStyle(), 0);
+
+    // Without the system font nothing changes.
+    app->systemFontResult = E_FAIL;
+    EXPECT_THROW(app->SetSkin(0), std::exception);
+    EXPECT_EQ(app->GetDefaultFont()->GetFamily(), u"Skin Serif");
+    EXPECT_EQ(SavedSkin(*app), 1);
+}
+
+// The active window's input state is reset and its focus restored; a window that is not
+// active keeps its focus where it was.
+TEST(SkinSwitching, TheFocusOfAWindowThatIsNotActiveIsLeftAlone)
+{
+    RCPtr<SkinApplication> app(new SkinApplication(FactoryWithSkins(2)));
+    ScriptedWindow activeServices, idleServices;
+    activeServices.active = true;
+    std::vector<RCPtr<VX::LRootWindow>> windows;
+    std::vector<RCPtr<VX::LControl>> children;
+    for (ScriptedWindow* services : {&activeServices, &idleServices})
+    {
+        RCPtr<VX::LRootWindow> window(new VX::LRootWindow(nullptr, services));
+        window->SetDistributor(window);
+        RCPtr<VX::LControl> root(new TestControl(u"mainControl"));
+        window->SetRootControl(root);
+        RCPtr<VX::LControl> child(new TestControl(u"child"));
+        window->SetFocusControl(child);
+        app->AddRootWindow(window);
+        windows.push_back(window);
+        children.push_back(child);
+    }
+    ASSERT_EQ(app->SetSkin(1), S_OK);
+    EXPECT_EQ(windows[1]->GetFocusControl().Get(), children[1].Get());
+    EXPECT_NE(windows[0]->GetFocusControl().Get(), nullptr);
+    for (const auto& window : windows)
+        window->ReleaseInternalReferences();
+}
+
+TEST(SkinSwitching, AnExceptionInTheMessageLoopShowsOneErrorBoxAndAsksToExit)
+{
+    RCPtr<SkinApplication> app(new SkinApplication);
+    app->Start();
+    std::vector<Platform::MessageBoxRequest> boxes;
+    Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    app->loopFails = true;
+    app->Run();
+    Platform::SetMessageBoxHook({});
+    EXPECT_EQ(app->loops, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, u"The application encountered problems during startup and will now close.");
+    EXPECT_EQ(boxes[0].Caption, u"Error");
+    EXPECT_EQ(boxes[0].Type, MB_ICONERROR);
+    // The last idle pass delivered the exit request.
+    EXPECT_TRUE(app->IsShuttingDown());
+
+    EXPECT_EQ(app->RunApplicationShutdown(), S_OK);
+    EXPECT_FALSE(app->GetControlFactory());
+    EXPECT_FALSE(app->GetHotKeyManager());
+}
+}
