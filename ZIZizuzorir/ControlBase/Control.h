@@ -771,9 +771,9 @@ private:
     };
     // The size, the parent's scroll offset and the placement offsets a drag starts from.
     void RecordDragStart();
-    // The pointer's movement since the press (parent coordinates) limited by the parent's
-    // visible content and the drag bounds, with the parent's auto-scroll it asks for (modes
-    // 2 to 5).
+    // Modes 2 to 5: the pointer's movement since the press (parent coordinates) limited by the
+    // parent's visible content and the drag bounds, with the auto-scroll of the parent that it
+    // asks for in modes 3 and 5.
     PointT<double> LimitDragDelta(PointT<double> delta, const PointT<double>& point, DragScroll& scroll);
     // Moves (modes 1 to 3) or resizes (4, 5) the control by the drag's delta.
     void PlaceByDrag(const PointT<double>& delta);

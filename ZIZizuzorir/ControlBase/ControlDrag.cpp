@@ -65,7 +65,7 @@ double Trunc32(double value)
     return std::trunc(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
 
-void ShowCursor(const RCPtr<LRootWindow>& window, const WCHAR* name)
+void ShowNamedCursor(const RCPtr<LRootWindow>& window, const WCHAR* name)
 {
     if (window)
         window->SetCursor(GetNamedCursor(name));
@@ -135,26 +135,25 @@ void LControl::UpdateDrag(const RCPtr<LPointWithModifiersParam>& event)
     PointT<double> origin = GetWindowOrigin();
     PointT<double> windowPoint{origin.x + point.x, origin.y + point.y};
     DragScroll scroll;
-    RCPtr<LControl> scroller;
     if (mDragMode == 1)
     {
         mDragOffset = delta;
         PlaceByDrag(delta);
         UpdateDropTarget(windowPoint, scroll);
-        scroller = mDropTarget;
     }
     else if (mDragMode < kFlingMode)
     {
         delta = LimitDragDelta(delta, point, scroll);
         mDragOffset = delta;
         PlaceByDrag(delta);
-        if (mDragMode == 3 || mDragMode == 5)
-            scroller = mParent;
     }
     else
     {
         ScrollByDrag(delta);
     }
+    // The parent, or the drop target, scrolls where the pointer asks for it and stops
+    // elsewhere.
+    RCPtr<LControl> scroller = mDragMode == 1 ? mDropTarget : mParent;
     if (scroller)
     {
         RectT<double> area = scroller->GetVisibleArea(this);
@@ -353,14 +352,14 @@ void LControl::UpdateDropTarget(const PointT<double>& windowPoint, DragScroll& s
         mDropTarget = target;
         if (target)
         {
-            ShowCursor(window, UI_CURSOR_DROP_MOVE);
+            ShowNamedCursor(window, UI_CURSOR_DROP_MOVE);
             target->OnDragEnter(self);
         }
     }
     target = mDropTarget; // the hooks may have changed it
     if (!target)
     {
-        ShowCursor(window, UI_CURSOR_NO_DROP);
+        ShowNamedCursor(window, UI_CURSOR_NO_DROP);
         return;
     }
     target->OnDragOver(self, windowPoint);
@@ -405,7 +404,7 @@ void LControl::EndDrag()
         }
         return;
     }
-    ShowCursor(GetRootWindow(), UI_CURSOR_ARROW);
+    ShowNamedCursor(GetRootWindow(), UI_CURSOR_ARROW);
     if (mDragStart.clipped)
         SetClipToParent(true);
     for (int32_t axis = 0; axis < 2; ++axis)

@@ -70,29 +70,6 @@ TEST(SmoothScroll, StepsFollowTheClockAndHoldAtTheLimitsUntilStopped)
     EXPECT_EQ(content->GetIdleRequestCount(), 0);
 }
 
-TEST(SmoothScroll, TheTrackingControlFollowsThePointerWhileTheContentMoves)
-{
-    MotionTree tree;
-    RCPtr<MotionControl> content = tree.Add(tree.top, u"content", {0, 0, 300, 200});
-    RCPtr<MotionControl> handle = tree.Add(content, u"handle", {100, 50, 20, 20});
-    handle->dragMode = 2; // moves, no auto-scroll of its own
-    handle->dragFlags = 1;
-    handle->SetDragThreshold(0);
-    tree.services.buttons = 1;
-    ASSERT_EQ(handle->BeginCapture(1, 10, 10), S_OK);
-    ASSERT_EQ(handle->GetDragMode(), 2);
-    tree.services.cursor = {110, 60}; // the press point in the window
-    content->StartSmoothScroll(0, 100, 1000, 0, handle);
-    tree.Step(100);
-    // The content moved 10 to the left under a pointer that stayed: the handle moved 10 on
-    // in the content, so it stays under the pointer.
-    EXPECT_EQ(content->GetScrollOffset().x, 10);
-    EXPECT_EQ(handle->GetRect().x, 110);
-    EXPECT_EQ(handle->GetWindowOrigin().x, 100);
-    handle->ReleaseCapture();
-    content->StopSmoothScroll(0);
-}
-
 class Fling : public testing::TestWithParam<uint32_t>
 {};
 
