@@ -96,5 +96,20 @@ TEST_P(FlingRelease, KeepsItsSpeedForASecondAfterTheReleaseThenSlowsDownToAStop)
     EXPECT_EQ(flung->GetIdleRequestCount(), 0);
 }
 
+// The move that starts the drag is replayed at the press point first; the replay takes no time,
+// so the drag's first step scrolls and measures its velocity from the press.
+TEST_P(FlingRelease, TheMoveThatStartsAScrollingDragIsItsFirstStep)
+{
+    RCPtr<MotionControl> content = tree.Add(tree.top, u"content", {0, 0, 200, 100});
+    content->dragMode = 6;
+    content->dragFlags = 1;
+    Button(VX::kMousePress, {150, 50});
+    tree.Step(10);
+    Move({130, 50});
+    EXPECT_EQ(content->GetScrollOffset().x, 20);
+    EXPECT_EQ(content->GetDragVelocity().x, 2000.0);
+    Button(VX::kMouseRelease, {130, 50});
+}
+
 INSTANTIATE_TEST_SUITE_P(Clock, FlingRelease, testing::Values(0u, kBeforeWrap));
 }

@@ -206,8 +206,9 @@ TEST_F(InputWindow, AFastDragOfScrollingContentFlingsItOnThenItSlowsDownToAStop)
         input.Step(10);
         ticks += 10;
     }
-    EXPECT_NEAR(ticks, 3000, 40) << "stopped when the speed would have crossed 0";
-    EXPECT_NEAR(view->GetScrollOffset().x, 60 + 2000 * 1 + 2000 * 2 / 2, 80);
+    // The idle passes come with the window's messages, at most a redraw period (33 ms) apart.
+    EXPECT_NEAR(ticks, 3000, 70) << "stopped when the speed would have crossed 0";
+    EXPECT_NEAR(view->GetScrollOffset().x, 60 + 2000 * 1 + 2000 * 2 / 2, 150);
     double stopped = view->GetScrollOffset().x;
     input.Step(500);
     EXPECT_EQ(view->GetScrollOffset().x, stopped);
