@@ -1,10 +1,9 @@
 // tolvar-skin render run as the separate program it is, over the controls' fixture skin: a
 // button of an image and colour looks drawn exactly as the committed golden image, a label's
 // ink inside the text box the label measures in this process, and the errors.
-#include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
-#include "tests/ZIZizuzorir/ControlBase/SkinnedControls.h"
+#include "tests/ZIZizuzorir/Controls/ControlFixture.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/RunProgram.h"
@@ -19,7 +18,7 @@ namespace
 {
 using namespace TestSupport::Gui;
 
-const std::string kFixture = CONTROL_FIXTURE_SKIN;
+const std::string kFixture = ControlTests::FixtureSkinFolder().ToNarrow().GetString();
 
 class SkinRender : public testing::Test
 {
@@ -59,11 +58,7 @@ TEST_F(SkinRender, ALabelsInkLiesInTheTextBoxItMeasures)
 
     // The same label laid out here, with the renderer the tool draws with.
     SkinnedTests::SkinnedApplication app;
-    VX::StringArrayT classNames;
-    VX::RegisterControlTypes(*app.factory, VX::FrameworkControlTypes(), classNames);
-    VX::SkinUtils::SetSkinSourceRoot(VX::StringW(kFixture.c_str()));
-    ASSERT_EQ(app.factory->LoadApplicationDescriptor(VX::StringW(kFixture.c_str()), 9), S_OK);
-    app.factory->SetCurrentSkinIndex(0);
+    ASSERT_TRUE(ControlTests::UseFixtureSkin(app));
     VX::LFrameworkApp::SetMainRenderer(new VX::LGDIRenderer);
     VX::RCPtr<VX::LRootWindow> window(new VX::LRootWindow(nullptr, nullptr));
     window->SetWindowRect({0, 0, 100, 24});

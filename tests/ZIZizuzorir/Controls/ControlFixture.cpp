@@ -15,6 +15,17 @@ StringW FixtureSkinFolder()
     return StringW(CONTROL_FIXTURE_SKIN);
 }
 
+bool UseFixtureSkin(SkinnedTests::SkinnedApplication& app)
+{
+    StringArrayT classNames;
+    RegisterControlTypes(*app.factory, FrameworkControlTypes(), classNames);
+    SkinUtils::SetSkinSourceRoot(FixtureSkinFolder());
+    if (app.factory->LoadApplicationDescriptor(FixtureSkinFolder(), 9) != S_OK)
+        return false;
+    app.factory->SetCurrentSkinIndex(0);
+    return true;
+}
+
 void Recorder::ReceiveNotification(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)
 {
     LFrameworkApp* application = LFrameworkApp::GetInstance();
@@ -39,11 +50,7 @@ void ControlFixture::SetUp()
     TestSupport::Gui::UseFixtureFonts();
     GuiTest::SetUp();
     app.emplace();
-    StringArrayT classNames;
-    RegisterControlTypes(*app->factory, FrameworkControlTypes(), classNames);
-    SkinUtils::SetSkinSourceRoot(FixtureSkinFolder());
-    ASSERT_EQ(app->factory->LoadApplicationDescriptor(FixtureSkinFolder(), 9), S_OK);
-    app->factory->SetCurrentSkinIndex(0);
+    ASSERT_TRUE(UseFixtureSkin(*app));
     native.active = true;
     native.size = {200, 140};
     window = new LRootWindow(nullptr, &native);

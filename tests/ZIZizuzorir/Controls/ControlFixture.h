@@ -19,6 +19,10 @@ using namespace VX;
 
 // The fixture skin's folder.
 StringW FixtureSkinFolder();
+// The framework's control types registered with the application's factory, and the fixture
+// skin (its folder the skin source root) loaded there as the current skin. False when it does
+// not load.
+bool UseFixtureSkin(SkinnedTests::SkinnedApplication& app);
 
 // Held through an RCPtr, as every notification client.
 class Recorder : public LNotificationClient

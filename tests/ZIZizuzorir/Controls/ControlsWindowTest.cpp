@@ -4,7 +4,6 @@
 // outside the texts the window equals a committed golden image.
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
 
-#include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
@@ -31,11 +30,7 @@ protected:
         UseFixtureFonts();
         GuiTest::SetUp();
         app.emplace();
-        StringArrayT classNames;
-        RegisterControlTypes(*app->factory, FrameworkControlTypes(), classNames);
-        SkinUtils::SetSkinSourceRoot(FixtureSkinFolder());
-        ASSERT_EQ(app->factory->LoadApplicationDescriptor(FixtureSkinFolder(), 9), S_OK);
-        app->factory->SetCurrentSkinIndex(0);
+        ASSERT_TRUE(UseFixtureSkin(*app));
         window =
             TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"controls", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);
