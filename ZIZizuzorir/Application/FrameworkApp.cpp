@@ -39,6 +39,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 {
     instance = this;
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
+    mClipboard = new LClipboard;
     if (mControlFactory)
         mSkinStringTable = mControlFactory->GetSkinStringTable();
 }
@@ -46,6 +47,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 LFrameworkApp::~LFrameworkApp()
 {
     UnregisterAll();
+    mClipboard = nullptr;
     LNotificationCenterManager::ReleaseInstance();
     LNotification::EnableRecycling(false);
     if (instance == this)
@@ -60,6 +62,7 @@ HRESULT LFrameworkApp::RunApplicationStartup()
         if (!mControlFactory)
             VX_THROW_LOGIC_ERROR("no control factory");
         RegisterControlTypes(*mControlFactory, FrameworkControlTypes(), mFrameworkClassNames);
+        mClipboard->Initialize();
         mHotKeyManager->hotKeyMap.LoadFromStringTable(mSkinStringTable, StringW(u"GHK"));
     }
     catch (const std::exception& error)

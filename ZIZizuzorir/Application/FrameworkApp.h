@@ -16,6 +16,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
+#include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 #include <array>
 
@@ -46,9 +47,10 @@ public:
                              const RCPtr<LNotification>& notification) override;
 
     // Start-up: recycling of released notifications switched on, the framework's control
-    // types registered with the factory (their class names listed in GetFrameworkClassNames)
-    // and the application hot keys ("GHK." entries of the skin's string table) bound. 0; E_FAIL
-    // when a step raised an exception, the later steps not taken.
+    // types registered with the factory (their class names listed in GetFrameworkClassNames),
+    // the clipboard's edit requests registered (its result not tested) and the application hot
+    // keys ("GHK." entries of the skin's string table) bound. 0; E_FAIL when a step raised an
+    // exception, the later steps not taken.
     virtual HRESULT RunApplicationStartup();
     // The framework's control class names in registration order; the skin editor's code
     // generator writes no skeleton for them.
@@ -149,6 +151,8 @@ public:
     // Null after shutdown.
     const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactory; }
     const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const { return mHotKeyManager; }
+    // The clipboard service, made with the object and initialised by start-up.
+    const RCPtr<LClipboard>& GetClipboard() const { return mClipboard; }
     const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTable; }
     const RCPtr<LStringTable>& GetSkinStringTable() const { return mSkinStringTable; }
     const StringA& GetCommandLine() const { return mCommandLine; }
@@ -168,6 +172,7 @@ private:
     RCPtr<LStringTable> mSkinStringTable; // the current skin's when the object was made
     bool mShuttingDown = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
+    RCPtr<LClipboard> mClipboard;
     StringArrayT mFrameworkClassNames;
 };
 }

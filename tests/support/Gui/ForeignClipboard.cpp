@@ -150,8 +150,8 @@ bool ForeignClipboard::Read(const std::string& target, std::string& bytes)
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data);
+        XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data);
         size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
         bytes.assign(reinterpret_cast<const char*>(data), data ? count * unit : 0);
         if (data)
