@@ -268,7 +268,8 @@ private:
         auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
         while (!XCheckTypedWindowEvent(mDisplay, mWindow, SelectionNotify, &event))
         {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
             pollfd wait{ConnectionNumber(mDisplay), POLLIN, 0};
