@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
+#include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
@@ -15,7 +16,9 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // view; tree view item; dropper; scroll view; dialog; panel (the panel's class name is
     // listed twice); radio button panel; graph; multi-state button; then the skin editor's
     // dialogs and panels, which list no class name.
-    static const std::vector<ControlTypeRow> rows = {};
+    static const std::vector<ControlTypeRow> rows = {
+        {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
+    };
     return rows;
 }
 

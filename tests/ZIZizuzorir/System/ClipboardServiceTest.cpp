@@ -83,7 +83,8 @@ TEST_F(ClipboardService, EditRequestsReachTheFocusedEditTargetWithTheirKinds)
     ASSERT_TRUE(app->GetActiveRootWindow());
     app->GetActiveRootWindow()->SetFocusControl(target);
     RCPtr<LNotificationCenter> center = GetApplicationNotificationCenter();
-    for (const char16_t* name : {u"NID_EDIT_CUT_REQ", u"NID_EDIT_COPY_REQ", u"NID_EDIT_PASTE_REQ", u"NID_EDIT_DELETE_REQ"})
+    for (const char16_t* name :
+         {u"NID_EDIT_CUT_REQ", u"NID_EDIT_COPY_REQ", u"NID_EDIT_PASTE_REQ", u"NID_EDIT_DELETE_REQ"})
         center->Post(LNotification::Create(name, nullptr));
     PumpMessages();
     EXPECT_EQ(target->performed, (std::vector<int32_t>{1, 2, 3, 0}));
