@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
+#include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
@@ -18,6 +19,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // dialogs and panels, which list no class name.
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
+        {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
     };
     return rows;
 }

@@ -368,9 +368,9 @@ int32_t LSlider::OnThumbMouseMove(const RCPtr<LNotificationDistributor>& sender,
         return 1;
     const RectT<double>& thumb = mThumb->GetRect();
     RectT<double> client = GetLookClientRect(-1);
-    PointT<int32_t> at = PointT<double>{point->x + thumb.x - mScrollOffset.x + client.x,
-                                        point->y + thumb.y - mScrollOffset.y + client.y}
-                             .Round();
+    PointT<int32_t> at =
+        PointT<double>{point->x + thumb.x - mScrollOffset.x + client.x, point->y + thumb.y - mScrollOffset.y + client.y}
+            .Round();
     PointT<int32_t> constrained = ConstrainThumbPosition(at.x, at.y);
     if (!(constrained == RoundedPosition(mThumb)))
     {

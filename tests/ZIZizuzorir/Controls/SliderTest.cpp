@@ -52,9 +52,9 @@ protected:
     void StartDrag(PointT<int32_t> grab)
     {
         const RectT<double>& rect = slider->GetThumb()->GetRect();
-        slider->GetThumb()->Distribute(LNotification::Create(
-            u"NID_LEFT_DRAG_CONDITION_CHANGE",
-            LConditionsParam::Create(0x10, 0x90, {rect.x + grab.x, rect.y + grab.y})));
+        slider->GetThumb()->Distribute(
+            LNotification::Create(u"NID_LEFT_DRAG_CONDITION_CHANGE",
+                                  LConditionsParam::Create(0x10, 0x90, {rect.x + grab.x, rect.y + grab.y})));
     }
     void EndDrag()
     {
@@ -150,8 +150,8 @@ TEST_F(SliderTest, ADragReportsTheCaptureAroundTheValueAndAppliesAValueSetMeanwh
     ASSERT_EQ(listener->heard.size(), 4u);
     EXPECT_TRUE(dynamic_cast<LHolder<bool>&>(*listener->heard[0].payload).Value());
     EXPECT_FALSE(dynamic_cast<LHolder<bool>&>(*listener->heard[3].payload).Value());
-    EXPECT_EQ(listener->TakeNames(), (Names{"NID_VALUE_CHANGE_CAPTURE", "NID_VALUE_CHANGE", "NID_VALUE_CHANGE",
-                                           "NID_VALUE_CHANGE_CAPTURE"}));
+    EXPECT_EQ(listener->TakeNames(),
+              (Names{"NID_VALUE_CHANGE_CAPTURE", "NID_VALUE_CHANGE", "NID_VALUE_CHANGE", "NID_VALUE_CHANGE_CAPTURE"}));
 
     // Without apply on release the value set meanwhile is dropped; post on release sends the
     // value once more after the capture's end.
@@ -223,7 +223,7 @@ TEST_F(SliderTest, ArrowsStepOneRangeUnitAndReportTheSeriesOfPresses)
     EXPECT_EQ(ThumbAt(), (PointT<int32_t>{13, 10}));
     Key(0x27, false, true);
     EXPECT_EQ(listener->TakeNames(), (Names{"NID_VALUE_CHANGE_KEY_DOWN", "NID_VALUE_CHANGE", "NID_VALUE_CHANGE",
-                                           "NID_VALUE_CHANGE", "NID_VALUE_CHANGE_KEY_UP"}));
+                                            "NID_VALUE_CHANGE", "NID_VALUE_CHANGE_KEY_UP"}));
     Key(0x25, true, false);
     Key(0x28, true, true);
     EXPECT_DOUBLE_EQ(slider->GetValue(), 1.0 / 127);
