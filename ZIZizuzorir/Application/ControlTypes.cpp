@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
+#include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
@@ -20,6 +21,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
         {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
+        {{u"Framework.Knob"}, &LControl::Create<LKnob>, u"LKnob"},
     };
     return rows;
 }

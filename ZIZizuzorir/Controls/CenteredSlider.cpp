@@ -46,8 +46,7 @@ double LCenteredSlider::SetNormalizedValue(double value)
     return result;
 }
 
-int32_t LCenteredSlider::OnThumbMouseMove(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
-                                          int32_t)
+int32_t LCenteredSlider::OnThumbMouseMove(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
 {
     SetBoundsPosFromThumbPos();
     return 0; // the slider moves the thumb

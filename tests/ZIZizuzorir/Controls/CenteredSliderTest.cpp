@@ -17,8 +17,7 @@ protected:
     // stands left of the centre, the high bound right of it, each with a fill.
     bool ShowSlider(bool withThumb)
     {
-        RCPtr<LControlDescriptor> slider =
-            DescribeAs(u"Framework.CenteredSlider", u"slider", {20, 30, 220, 140});
+        RCPtr<LControlDescriptor> slider = DescribeAs(u"Framework.CenteredSlider", u"slider", {20, 30, 220, 140});
         SetLooks(slider, {SolidLook(0xFF404040u), SolidLook(0xFF606060u), SolidLook(0xFF202020u)});
         if (withThumb)
             AddChild(slider, Describe(u"thumbStart", {10, 10, 20, 20}));
@@ -39,10 +38,7 @@ protected:
         return this->slider != nullptr;
     }
 
-    double BoundsX(const char16_t* name) const
-    {
-        return slider->GetChildControl(StringW(name))->GetRect().x;
-    }
+    double BoundsX(const char16_t* name) const { return slider->GetChildControl(StringW(name))->GetRect().x; }
 
     RCPtr<LCenteredSlider> slider;
 };
@@ -61,8 +57,8 @@ TEST_F(CenteredSliderTest, TheBoundsFollowEveryMoveOfADrag)
 {
     ASSERT_TRUE(ShowSlider(true));
     RCPtr<LControl> thumb = slider->GetThumb();
-    thumb->Distribute(LNotification::Create(u"NID_LEFT_DRAG_CONDITION_CHANGE",
-                                            LConditionsParam::Create(0x10, 0x90, {10, 10})));
+    thumb->Distribute(
+        LNotification::Create(u"NID_LEFT_DRAG_CONDITION_CHANGE", LConditionsParam::Create(0x10, 0x90, {10, 10})));
     for (int32_t step : {15, 30, 45})
     {
         thumb->Distribute(LNotification::Create(

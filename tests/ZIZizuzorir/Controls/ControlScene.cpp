@@ -26,6 +26,16 @@ std::vector<std::string> Listener::TakeNames()
     return names;
 }
 
+int32_t SceneApplication::GetKeyState(int32_t virtualKey, bool& down, bool& toggled)
+{
+    constexpr int32_t kControlKey = 0x11;
+    if (virtualKey != kControlKey || !ctrlHeld)
+        return SkinnedApplication::GetKeyState(virtualKey, down, toggled);
+    down = true;
+    toggled = false;
+    return 0;
+}
+
 void ControlScene::SetUp()
 {
     TestSupport::Gui::UseFixtureFonts();

@@ -36,6 +36,14 @@ public:
     std::vector<Heard> heard;
 };
 
+// The skinned application whose Ctrl key a test may hold.
+class SceneApplication : public SkinnedApplication
+{
+public:
+    int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override;
+    bool ctrlHeld = false;
+};
+
 class ControlScene : public TestSupport::Gui::GuiTest
 {
 protected:
@@ -54,7 +62,7 @@ protected:
         return RCPtr<T>(dynamic_cast<T*>(top->GetChildControl(StringW(name)).Get()));
     }
 
-    std::optional<SkinnedApplication> app;
+    std::optional<SceneApplication> app;
     TestSupport::Gui::TestWindow* window = nullptr;
     RCPtr<LControl> top;
     RCPtr<Listener> listener;
