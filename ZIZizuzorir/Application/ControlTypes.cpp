@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Slider.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
@@ -22,6 +23,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
         {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
         {{u"Framework.Knob"}, &LControl::Create<LKnob>, u"LKnob"},
+        {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
     };
     return rows;
 }

@@ -80,9 +80,8 @@ void LKnob::PostInitialize()
     if (!IsEnabled(true))
         ShowStateImage(mDisabledLook, true);
     if (!mRadial && mFullRange == 0)
-        mFullRange = mFrameCount > 0
-                         ? mFrameCount * RoundToPixel(double(kDefaultFullRange) / mFrameCount)
-                         : kDefaultFullRange;
+        mFullRange =
+            mFrameCount > 0 ? mFrameCount * RoundToPixel(double(kDefaultFullRange) / mFrameCount) : kDefaultFullRange;
     // One pixel of range would leave no step to divide by.
     mFullRange = std::max(mFullRange, 2);
     if (RCPtr<IControlLook> look = GetCurrentLook())

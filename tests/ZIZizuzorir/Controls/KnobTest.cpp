@@ -60,13 +60,13 @@ TEST_F(KnobTest, AHundredFramesGiveAHundredPixels)
 
 TEST_F(KnobTest, TheRadialValueFollowsThePointersAngleAndTheNearerEndOfTheArc)
 {
-    ASSERT_TRUE(ShowKnob(
-        16, {{u"RADIAL_GESTURE_START_ANGLE", u"225"}, {u"RADIAL_GESTURE_END_ANGLE", u"-225"}})); // -225 is 135
+    ASSERT_TRUE(
+        ShowKnob(16, {{u"RADIAL_GESTURE_START_ANGLE", u"225"}, {u"RADIAL_GESTURE_END_ANGLE", u"-225"}})); // -225 is 135
     ASSERT_TRUE(knob->IsRadial());
     StartDrag({32, 0}); // straight up
     EXPECT_DOUBLE_EQ(knob->GetValue(), 0.5);
     EXPECT_EQ(knob->GetLookIndex(), 8); // 15 × 0.5 rounded away from zero
-    Move({32, 64}); // straight down: the dead zone's middle counts as the end
+    Move({32, 64});                     // straight down: the dead zone's middle counts as the end
     EXPECT_DOUBLE_EQ(knob->GetValue(), 1);
     Move({30, 64}); // slightly left of straight down: nearer the start
     EXPECT_DOUBLE_EQ(knob->GetValue(), 0);
