@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/Knob.h"
+#include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
@@ -24,6 +25,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
         {{u"Framework.Knob"}, &LControl::Create<LKnob>, u"LKnob"},
         {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
+        {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
     };
     return rows;
 }

@@ -266,8 +266,8 @@ void LTextBox::UpdateLooks()
         if (!hint || hint->Layout() == 0)
             return;
         RectList region;
-        region.AddRect(RectT<double>{metrics.area.x, metrics.area.y, (*hint->mLineRects.GetAt(0)).width,
-                                     metrics.area.height});
+        region.AddRect(
+            RectT<double>{metrics.area.x, metrics.area.y, (*hint->mLineRects.GetAt(0)).width, metrics.area.height});
         SetLookRegion(9, region);
         SetLookRegionOutside(2, 9);
         SetLookIndex(2);
@@ -279,8 +279,8 @@ void LTextBox::UpdateLooks()
         int32_t base = hot ? 4 : 3, selection = hot ? 11 : 10;
         double left = metrics.origin.x + WidthOf(mText.Mid(0, mSelectionStart)) - mScrollOffset.x;
         int32_t last = mSelectionStart + mSelectionLength - 1;
-        double right = metrics.origin.x + WidthOf(mText.Mid(0, last)) + WidthOf(mText.Mid(last, 1)) - 1 -
-                       mScrollOffset.x;
+        double right =
+            metrics.origin.x + WidthOf(mText.Mid(0, last)) + WidthOf(mText.Mid(last, 1)) - 1 - mScrollOffset.x;
         double top = metrics.origin.y - mScrollOffset.y;
         left = std::max(left, metrics.area.x);
         right = std::min(right, metrics.area.x + metrics.area.width);
@@ -450,8 +450,8 @@ int32_t LTextBox::OnVirtualKey(const KeyCode& key)
     }
     if (is(kEnter, 0))
         return Validate()->valid ? 1 : 0;
-    bool typing = virtualKey == kSpace || (virtualKey >= '0' && virtualKey <= '9') ||
-                  (virtualKey >= 'A' && virtualKey <= 'Z');
+    bool typing =
+        virtualKey == kSpace || (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z');
     return typing && !(modifiers & (kCtrl | kAlt | KeyCode::kCmdBit)) ? 0 : 1;
 }
 

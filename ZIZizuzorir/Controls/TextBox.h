@@ -19,10 +19,7 @@ namespace VX
 class LTextValidationParams : public virtual LRefCountedObject
 {
 public:
-    LTextValidationParams(const StringW& text, const StringW& previousText)
-        : text(text), previousText(previousText)
-    {
-    }
+    LTextValidationParams(const StringW& text, const StringW& previousText) : text(text), previousText(previousText) {}
 
     StringW text;
     StringW previousText; // the validated text before this validation
@@ -94,8 +91,8 @@ public:
 private:
     struct Metrics
     {
-        RectT<double> area;     // look 0's client part
-        PointT<double> origin;  // where the first line starts
+        RectT<double> area;    // look 0's client part
+        PointT<double> origin; // where the first line starts
         double lineHeight = 0;
     };
     Metrics TextMetrics() const;

@@ -2,6 +2,9 @@
 
 #include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
+#include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "tests/support/Gui/FixtureFonts.h"
 
 namespace ControlTests
@@ -81,5 +84,31 @@ RCPtr<LControlDescriptor> ControlScene::DescribeAs(const char16_t* className, co
     RCPtr<LControlDescriptor> descriptor = Describe(name, rect);
     descriptor->SetClassName(StringW(className));
     return descriptor;
+}
+}
+
+namespace ControlTests
+{
+RCPtr<LControlDescriptor> ControlScene::DescribeTextBox(const char16_t* name, RectT<double> rect)
+{
+    RCPtr<LControlDescriptor> box = DescribeAs(u"Framework.TextBox", name, rect);
+    TextPlacement whole;
+    whole.mRightRel = whole.mBottomRel = 1;
+    whole.mAlignY = 0.5f;
+    std::vector<RCPtr<LLookDescriptor>> looks;
+    for (int i = 0; i < 12; ++i)
+    {
+        RCPtr<LLookTextDescriptor> text(
+            new LLookTextDescriptor(whole, SkinTests::ColorPart(ColorRGBA::FromARGB(0xFF000000u), {1, 1}), nullptr));
+        looks.push_back(SkinTests::LookOf(
+            SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(0xFFFFFF00u | uint32_t(i)), {1, 1})), nullptr,
+            text));
+    }
+    SetLooks(box, looks);
+    box->mFont = LFontDescriptor::Create();
+    box->mFont->mFamily = u"DejaVu Sans";
+    box->mFont->mSize = 12;
+    box->mFont->mStyle = 0;
+    return box;
 }
 }

@@ -56,6 +56,9 @@ protected:
     bool Show(const std::vector<RCPtr<LControlDescriptor>>& children);
     // A descriptor of the class at the rectangle of its parent's client area.
     static RCPtr<LControlDescriptor> DescribeAs(const char16_t* className, const char16_t* name, RectT<double> rect);
+    // A "Framework.TextBox" descriptor whose twelve looks are solid, each with the text
+    // left-aligned in the whole look (look 9 is the hint's), in DejaVu Sans of 12 points.
+    static RCPtr<LControlDescriptor> DescribeTextBox(const char16_t* name, RectT<double> rect);
     template <class T = LControl>
     RCPtr<T> Child(const char16_t* name) const
     {

@@ -7,12 +7,9 @@
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
-#include "ZIZizuzorir/ControlBase/FontDescriptor.h"
-#include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
-#include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/ForeignClipboard.h"
 
@@ -42,28 +39,10 @@ public:
 class TextBoxTest : public ControlScene
 {
 protected:
-    // A 200 by 24 box at (20, 20) whose looks are solid, each with the text left-aligned in
-    // the whole look; look 9 is the hint's. "LABEL" is the hint.
+    // A 200 by 24 box at (20, 20); "LABEL" is the hint.
     bool ShowBox(const char16_t* hint = nullptr)
     {
-        RCPtr<LControlDescriptor> box = DescribeAs(u"Framework.TextBox", u"box", {20, 20, 200, 24});
-        TextPlacement whole;
-        whole.mRightRel = whole.mBottomRel = 1;
-        whole.mAlignY = 0.5f;
-        std::vector<RCPtr<LLookDescriptor>> looks;
-        for (int i = 0; i < 12; ++i)
-        {
-            RCPtr<LLookTextDescriptor> text(new LLookTextDescriptor(
-                whole, SkinTests::ColorPart(ColorRGBA::FromARGB(0xFF000000u), {1, 1}), nullptr));
-            looks.push_back(SkinTests::LookOf(
-                SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(0xFFFFFF00u | uint32_t(i)), {1, 1})),
-                nullptr, text));
-        }
-        SetLooks(box, looks);
-        box->mFont = LFontDescriptor::Create();
-        box->mFont->mFamily = u"DejaVu Sans";
-        box->mFont->mSize = 12;
-        box->mFont->mStyle = 0;
+        RCPtr<LControlDescriptor> box = DescribeTextBox(u"box", {20, 20, 200, 24});
         if (hint)
             SetStrings(box, {{u"LABEL", hint}});
         if (!Show({box}))
