@@ -18,6 +18,8 @@ public:
     // 0 when a binding matched (its notification went to the receiver, with no sender); 1 when
     // none did, for the caller to pass the key on.
     int32_t HandleKey(const KeyCode& key);
+    // Where the bound notifications go; may be null.
+    const RCPtr<LNotificationReceiver>& GetReceiver() const { return mReceiver; }
 
     // The bindings; owners fill and query them directly.
     HotKeyMap hotKeyMap;

@@ -449,7 +449,35 @@ public:
     virtual int32_t OnKeyDown(const RCPtr<LKeyParam>& key) { return 1; }
     // Called on a parent with a key its child left unhandled: offers it to the siblings and to the
     // hot keys of the root window and the application.
-    virtual void OnKeyUp(const RCPtr<LKeyParam>& key) {}
+    virtual void OnKeyUp(const RCPtr<LKeyParam>& key);
+
+    // Mouse and key input as the root window delivers it. Only a reachable control reacts (shown
+    // with its ancestors, enabled, under an enabled parent), unless it holds the capture. A
+    // press asks for the focus, calls the button's hook, tells the listeners and takes the
+    // capture; a move of at least the drag threshold turns the pending presses into the first
+    // button's drag; a release over the control that completes a press is a click. 0; 1 when
+    // ignored; E_INVALIDARG for a null event or a button other than 1, 2, 4.
+    int32_t MouseDown(const RCPtr<LMouseButtonParam>& param) override;
+    int32_t MouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
+    int32_t MouseUp(const RCPtr<LMouseButtonParam>& param) override;
+    int32_t MouseWheel(const RCPtr<LPointWithModifiersParam>& wheel) override { return DispatchMouseWheel(wheel); }
+    int32_t MouseHWheel(const RCPtr<LPointWithModifiersParam>& wheel) override { return DispatchMouseWheel(wheel); }
+    // Offers a wheel step (point in window coordinates) to the control, then up the tree; past a
+    // control that may stick out of its parent, to whatever lies under the point once every
+    // control asked so far is left out. The last hook's answer: 1 when nobody took the step; -1
+    // for a null event.
+    int32_t DispatchMouseWheel(const RCPtr<LPointWithModifiersParam>& wheel);
+    // A key for the focus control: its own hot keys, then OnKeyDown, then up the tree (a Tab
+    // moves the focus, other keys go to the parent's OnKeyUp or, at the top, to the hot keys of
+    // the window and the application). Ignored (1) when the control is not reachable.
+    int32_t KeyDown(const RCPtr<LKeyParam>& key) override;
+    // A child (the base does not read which) asks for the focus: the control takes it when it
+    // can hold it at its place in the tree, else hands the request to its parent. 0.
+    virtual int32_t RequestFocus(const RCPtr<LControl>& asking);
+    // The handler of a menu command that has a keyboard shortcut: the command goes to the
+    // receiver of the window's hot keys when they bind it, else to the application's. 1.
+    int32_t ForwardShortcutCommand(const RCPtr<LNotificationDistributor>& sender,
+                                   const RCPtr<LNotification>& notification, int32_t extra);
 
     // Hot keys.
 
@@ -509,7 +537,9 @@ public:
     // The window rectangle a top-level control proposes when it is re-skinned: 1 moves and
     // sizes the window to it; 0 keeps the window where it is.
     virtual int32_t AdjustWindowRect(RectT<double>& proposed) { return 0; }
-    // The handler of keys passed on by siblings; 1: not handled.
+    // The handler of "NID_SIBLING_KEY", from the control itself or passed on by the parent: a key
+    // the control's hot keys bind becomes their notification, sent to the control with the key's
+    // record marked taken. 1.
     virtual int32_t OnSiblingKey(const RCPtr<LNotificationDistributor>& sender,
                                  const RCPtr<LNotification>& notification, int32_t extra);
     const RCPtr<LControlDescriptor>& GetDescriptor() const { return mDescriptor; }
@@ -566,7 +596,9 @@ protected:
     PointT<double> mPressPoint;
     PointT<double> mDragOffset;
     uint32_t mPressTime = 0;
-    uint32_t mLastMoveTime = 0;
+    uint32_t mLastMoveTime = 0;   // of the previous completed move (the press's time at first)
+    uint32_t mLatestMoveTime = 0; // of the move under way
+    RCPtr<LMouseButtonParam> mLastLeftDown;
     HCURSOR mCursor = nullptr;
     HCURSOR mReplacedCursor = nullptr;
     RCPtr<LFont> mFont;
@@ -665,6 +697,12 @@ private:
                         double& farEdge);
     // Displayed with every ancestor, enabled, and under an enabled parent: input may reach it.
     bool IsUsable() const;
+    // The focus request of a press: the control takes the focus when it can hold it at its
+    // place in the tree, else its parent is asked.
+    void TakeOrPassFocusRequest();
+    // The key to the hot keys of the tree's window, then, when they bind nothing (or there is no
+    // window), to the application's.
+    void OfferToHotKeys(const KeyCode& key) const;
     // Clipped children docked on `dockedAxes` axes from `position` on: drawn when `draw`,
     // else only their unclipped descendants collected.
     void DrawChildRun(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion, RCPtrArray<LControl>& setAside,

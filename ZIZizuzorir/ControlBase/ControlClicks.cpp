@@ -11,10 +11,14 @@ int32_t LControl::OnClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     switch (param->button)
     {
-    case 1: return OnLeftClick(param);
-    case 2: return OnMiddleClick(param);
-    case 4: return OnRightClick(param);
-    default: return E_INVALIDARG;
+    case 1:
+        return OnLeftClick(param);
+    case 2:
+        return OnMiddleClick(param);
+    case 4:
+        return OnRightClick(param);
+    default:
+        return E_INVALIDARG;
     }
 }
 

@@ -32,21 +32,6 @@ double Clamped(int32_t value)
     constexpr double kLimit = 4503599627370496.0; // 2^52
     return std::clamp(static_cast<double>(value), -kLimit, kLimit);
 }
-
-int32_t ButtonIndex(int32_t button)
-{
-    switch (button)
-    {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    default:
-        return -1;
-    }
-}
 }
 
 bool LControl::IsUsable() const
@@ -126,7 +111,7 @@ int32_t LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     if (!IsUsable() || mCaptured)
         return S_FALSE;
     RCPtr<LRootWindow> window = GetRootWindow();
-    int32_t index = ButtonIndex(button);
+    int32_t index = LMouseButtonParam::ButtonIndex(button);
     if (button != 0)
     {
         if (index < 0 || !window || !(window->GetMouseButtons() & static_cast<uint32_t>(button)))
@@ -169,6 +154,7 @@ int32_t LControl::ReleaseCapture()
     if (RCPtr<LRootWindow> window = GetRootWindow())
         result = window->ReleaseCapture();
     CheckConditions();
+    mLastLeftDown = nullptr;
     return result;
 }
 

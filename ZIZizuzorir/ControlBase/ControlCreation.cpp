@@ -176,9 +176,4 @@ RCPtr<LControl> LControl::GetOrCreateChildControl(const StringW& name)
     }
     return GetChildControl(name);
 }
-
-int32_t LControl::OnSiblingKey(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
-{
-    return 1;
-}
 }

@@ -53,6 +53,9 @@ public:
     static RCPtr<LMouseButtonParam> Create(int32_t button, PointT<int32_t> point, uint32_t modifiers, int32_t pressWord,
                                            int32_t heldButtons, int32_t detail);
 
+    // The index of a button in per-button state: 0 left, 1 middle, 2 right; -1 for another.
+    static int32_t ButtonIndex(int32_t button) { return button == 1 ? 0 : button == 2 ? 1 : button == 4 ? 2 : -1; }
+
     int32_t button;      // 1 left, 2 middle, 4 right
     int32_t pressWord;   // the root window's; the control only carries it
     int32_t heldButtons; // the buttons still held, same bits; 0 when none

@@ -3,6 +3,7 @@
 #include "tests/support/Gui/MessagePump.h"
 
 #include "Platform/Core/WaitClock.h"
+#include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/MessageNumbers.h"
 #include "Platform/Gui/Messages.h"
 #include "Platform/Gui/SyntheticInput.h"
@@ -106,8 +107,12 @@ bool ControlInput::Button(const std::string& path, uint32_t button, VX::PointT<i
     }
     else
     {
-        POINT screen = point;
-        made = ::ClientToScreen(mWindow, &screen) && Platform::MovePointer(screen.x, screen.y) &&
+        // X reports a motion for every warp of the pointer, also to where it is already; a real
+        // device pressed in place moves nothing.
+        POINT screen = point, current{};
+        made = ::ClientToScreen(mWindow, &screen) &&
+               ((::GetCursorPos(&current) && current.x == screen.x && current.y == screen.y) ||
+                Platform::MovePointer(screen.x, screen.y)) &&
                Platform::PressButton(XButton(button), down);
     }
     PumpMessages();
