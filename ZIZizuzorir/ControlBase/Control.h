@@ -74,7 +74,8 @@ public:
     HRESULT EnableIdleNotification();
     HRESULT DisableIdleNotification();
     int32_t GetIdleRequestCount() const { return mIdleRequests; }
-    // The "NID_IDLE" handler: detaches the children waiting for it, then OnIdle. 0.
+    // The "NID_IDLE" handler: one step of the smooth scrolling and size animation of each axis,
+    // then the children waiting for removal are detached, then OnIdle. 0.
     int32_t IdleStep(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                      int32_t extra);
     // Hides the child and detaches it at the next idle step. 0; E_INVALIDARG when it is not
@@ -86,6 +87,25 @@ public:
     // then asks every child, last first.
     virtual void RegisterNotifications();
     virtual void OnIdle() {}
+
+    // Smooth scrolling and size animations, stepped by the idle handler.
+
+    // Scrolls the content along the axis (0 x, 1 y) at `speed` units per second (negative
+    // towards the origin), the offset held within [minimum, maximum]; `tracking` (may be null)
+    // is a dragged control that keeps following the pointer while the content moves. A running
+    // axis only takes the new values. 0; E_INVALIDARG for another axis.
+    HRESULT StartSmoothScroll(int32_t axis, double speed, double maximum, double minimum,
+                              const RCPtr<LControl>& tracking);
+    // Ends the axis's scroll (and its slowing down) and releases its idle request. 0; 1 when
+    // the axis was not scrolling (its tracking control is let go all the same).
+    HRESULT StopSmoothScroll(int32_t axis);
+    bool IsSmoothScrolling(int32_t axis) const { return (axis == 0 || axis == 1) && mSmoothScroll[axis].running; }
+    double GetSmoothScrollSpeed(int32_t axis) const { return (axis == 0 || axis == 1) ? mSmoothScroll[axis].speed : 0; }
+    // Starts growing a self-sized axis from its current size by one unit per millisecond until
+    // its maximum holds it. 0; 1 when it grows already; E_FAIL for another axis, a size that
+    // follows something else, or a maximum that is named or 0.
+    HRESULT StartExpandAnimation(int32_t axis);
+    bool IsExpanding(int32_t axis) const { return (axis == 0 || axis == 1) && mSizeAnimation[axis].expanding; }
     void SetCreated() { mCreated = true; }
     bool IsCreated() const { return mCreated; }
 
@@ -425,6 +445,40 @@ public:
     virtual HRESULT PerformEdit(int32_t edit);
     virtual bool AcceptsDraggedControl(const RCPtr<LControl>& control) const { return false; }
 
+    // Dragging with the left button: by the drag mode the control moves inside its parent (1 to
+    // 3; 1 over drop targets), is resized by its edges (4, 5) or scrolls its own content with
+    // the pointer (6 and above; 6 flings on release). Modes 3 and 5 scroll the parent when the
+    // pointer nears its visible edges. Flags: 1 x and 2 y follow the pointer; 4 right, 8 left,
+    // 0x10 top, 0x20 bottom edge.
+
+    int32_t GetDragMode() const { return mDragMode; }
+    int32_t GetDragFlags() const { return mDragFlags; }
+    // Units per second of the content's movement in the latest drag steps (mode 6).
+    const PointT<double>& GetDragVelocity() const { return mDragVelocity; }
+    // The control a mode-1 drag is over that accepts it; null when none.
+    const RCPtr<LControl>& GetDropTarget() const { return mDropTarget; }
+    // The drag starts: records the size, the parent's scroll offset and the placement offsets;
+    // mode 1 docks the positions and lifts the clipping for the drag.
+    virtual void ApplyDragPlacement();
+    // Re-anchors a running drag where the latest step left it.
+    virtual void BeginDrag();
+    // One step with the pointer at the event's point (control coordinates).
+    virtual void UpdateDrag(const RCPtr<LPointWithModifiersParam>& event);
+    virtual void OnDragUpdated(const RCPtr<LPointWithModifiersParam>& event) {}
+    // The drag ends: mode 1 restores the placement and clipping and drops on the target.
+    virtual void EndDrag();
+    // May narrow the rectangle (the parent's visible content) the press point may be dragged to.
+    virtual void GetDragBounds(RectT<double>& bounds) {}
+    // Asked of a drop target: the directions it scrolls while a control is dragged near its
+    // edges: 4 right, 8 left, 0x10 up, 0x20 down.
+    virtual int32_t GetDropScrollDirections(const RCPtr<LControl>& dragged) { return 0; }
+    virtual void OnDragEnter(const RCPtr<LControl>& dragged) {}
+    // The pointer in window coordinates.
+    virtual void OnDragOver(const RCPtr<LControl>& dragged, const PointT<double>& windowPoint) {}
+    virtual void OnDragLeave(const RCPtr<LControl>& dragged) {}
+    // 0 when the target took the control.
+    virtual HRESULT OnDrop(const RCPtr<LControl>& dragged) { return E_FAIL; }
+
     // Input hooks that control classes override. A press that can still become a click ends in
     // OnClick, which calls the button's click operation: its action hook, then its notification.
 
@@ -620,6 +674,37 @@ protected:
     bool mLabelScrolls = false;
     int32_t mDragMode = 0;
     int32_t mDragFlags = 0;
+    // The tick of the latest release that may fling, and the content's velocity (units per
+    // second) in the latest drag steps. mDragOffset is the delta of the latest step.
+    uint32_t mFlingReleaseTime = 0;
+    PointT<double> mDragVelocity;
+    // What a drag started from.
+    struct DragStart
+    {
+        PointT<double> size;
+        PointT<double> parentScroll;
+        double positionOffset[2] = {};
+        double sizeOffset[2] = {};
+        // Mode 1 only: restored when the drag ends.
+        bool clipped = false;
+        bool docked[2] = {};
+    };
+    DragStart mDragStart;
+    RCPtr<LControl> mDropTarget;
+    // Per axis: the timed scroll of the content; `decelerating` for a fling, which keeps its
+    // speed for a second after the release and then slows down by mDeceleration.
+    struct SmoothScroll
+    {
+        bool running = false;
+        bool decelerating = false;
+        double lastTime = 0; // application time in seconds of the previous step
+        double speed = 0;
+        double minimum = 0;
+        double maximum = 0;
+        RCPtr<LControl> tracking;
+    };
+    SmoothScroll mSmoothScroll[2];
+    double mDeceleration = 1000.0; // units per second, per second
     struct SizeAnimation
     {
         bool collapsing = false;
@@ -671,6 +756,33 @@ protected:
     void CopySurfaceToWindow(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion);
 
 private:
+    // One idle step of the axis's smooth scroll and of its size animation.
+    void StepSmoothScroll(int32_t axis);
+    void StepSizeAnimation(int32_t axis);
+    // StartExpandAnimation and StartCollapseAnimation: from the axis's current extent; an
+    // animation of the axis that runs already hands over its idle request.
+    HRESULT StartSizeAnimation(int32_t axis, bool expanding);
+    // Where a drag step lets the content scroll: per axis the direction (-1 towards the
+    // origin, 1 away from it, 0 none) and how far the pointer entered the edge band.
+    struct DragScroll
+    {
+        int32_t direction[2] = {};
+        double distance[2] = {};
+    };
+    // The size, the parent's scroll offset and the placement offsets a drag starts from.
+    void RecordDragStart();
+    // The pointer's movement since the press (parent coordinates) limited by the parent's
+    // visible content and the drag bounds, with the parent's auto-scroll it asks for (modes
+    // 2 to 5).
+    PointT<double> LimitDragDelta(PointT<double> delta, const PointT<double>& point, DragScroll& scroll);
+    // Moves (modes 1 to 3) or resizes (4, 5) the control by the drag's delta.
+    void PlaceByDrag(const PointT<double>& delta);
+    // Scrolls the content with the pointer and keeps its velocity (modes 6 and above).
+    void ScrollByDrag(const PointT<double>& delta);
+    // Finds the drop target under the pointer (window coordinates), tells the old and the new
+    // one, and the auto-scroll the target asks for.
+    void UpdateDropTarget(const PointT<double>& windowPoint, DragScroll& scroll);
+
     // Steps 2 to 7 of Create on the new control: null when the parent refused it.
     static RCPtr<LControl> CompleteCreation(RCPtr<LControl> control, const RCPtr<LControl>& parent,
                                             const RCPtr<LControlDescriptor>& descriptor);

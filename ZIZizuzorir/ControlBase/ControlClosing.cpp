@@ -14,6 +14,8 @@ HRESULT LControl::Close()
     SetClipToParent(true);
     if (mCaptured)
         ReleaseCapture();
+    for (int32_t axis = 0; axis < 2; ++axis)
+        StopSmoothScroll(axis);
     while (mIdleRequests > 0)
         DisableIdleNotification();
     if (mParent)
@@ -52,6 +54,10 @@ HRESULT LControl::ReleaseInternalReferences()
         mMenuItemUpdater = nullptr;
     }
     mChildren.RemoveAll();
+    // A dragged control and the controls it scrolls or drops on may hold each other.
+    for (SmoothScroll& scroll : mSmoothScroll)
+        scroll.tracking = nullptr;
+    mDropTarget = nullptr;
     UnregisterAll();
     return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
 }

@@ -87,11 +87,16 @@ void LControl::CheckConditions()
         if (window && ((cleared(kHover) && !mCaptured) || (cleared(kCaptured) && !mHover)))
             window->SetCursor(mReplacedCursor);
     }
+    if (mDragMode != 0 && cleared(kLeftDragging))
+        EndDrag();
     UpdateConditions(mConditionsParam);
     Distribute(LNotification::Create(u"NID_CONDITION_CHANGE", mConditionsParam));
     for (const ConditionNotification& entry : kConditionNotifications)
         if (changed & entry.bits)
             Distribute(LNotification::Create(entry.name, mConditionsParam));
+    // The mode read now: the condition hook of a control class may have set it for this drag.
+    if (mDragMode != 0 && set(kLeftDragging))
+        ApplyDragPlacement();
     // The hover moves to the control now under the pointer when this one stopped taking it.
     if ((mHover && (changed & kDisplayed) && !IsDisplayed(1) && !mCaptured) || (cleared(kCaptured) && !mHover))
         if (RCPtr<LRootWindow> window = GetRootWindow())
@@ -119,10 +124,15 @@ int32_t LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
         mPressPoint = {mRect.x + Clamped(x), mRect.y + Clamped(y)};
         mDragOffset = {0, 0};
     }
+    // A press that catches a running scroll (a fling) stops it and takes the content at once.
+    bool caughtScroll = false;
+    for (int32_t axis = 0; axis < 2; ++axis)
+        caughtScroll = StopSmoothScroll(axis) == S_OK || caughtScroll;
     mCaptured = true;
     LFrameworkApp* app = LFrameworkApp::GetInstance();
     mPressTime = app ? app->GetTimeMilliseconds() : 0;
     mLastMoveTime = mPressTime;
+    mDragVelocity = {0, 0};
     if (window)
         window->SetCapture(RCPtr<LControl>(this));
     if (button == 0)
@@ -134,12 +144,15 @@ int32_t LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     if (button == 1)
         mDragMode = 0;
     CheckConditions();
-    // A threshold of 0 makes every press a drag at once.
-    if (mDragThreshold != 0)
+    // A threshold of 0 makes every press a drag at once, and so does a left press that caught
+    // a scroll.
+    if (mDragThreshold != 0 && !(caughtScroll && button == 1))
         return S_OK;
     mPressed[index] = false;
     mDragging[index] = true;
     CheckConditions();
+    if (mDragging[0] && mDragMode != 0)
+        UpdateDrag(LPointWithModifiersParam::Create({x, y}, 0, 0));
     return S_OK;
 }
 

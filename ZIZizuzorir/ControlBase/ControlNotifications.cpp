@@ -51,13 +51,6 @@ HRESULT LControl::DisableIdleNotification()
     return mHandlers->UnregisterHandler(window.Get(), kIdle) ? result : E_FAIL;
 }
 
-int32_t LControl::IdleStep(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
-{
-    RemoveDeferredChildren();
-    OnIdle();
-    return 0;
-}
-
 void LControl::RegisterNotifications()
 {
     if (mIdleRequests > 0)

@@ -1,12 +1,9 @@
 // What code outside a control's skin changes of how it looks and where it lies: look weights,
-// regions and bitmaps, placement and limit records, drag settings, a child's name, and the
-// start of a collapse. Each setter edits the control's own objects and then invalidates or
-// lays out what the change needs.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+// regions and bitmaps, placement and limit records, drag settings and a child's name. Each
+// setter edits the control's own objects and then invalidates or lays out what the change
+// needs.
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
-
-#include <cmath>
 
 namespace VX
 {
@@ -102,25 +99,6 @@ HRESULT LControl::SetDragThreshold(int32_t threshold)
     if (threshold < 0)
         return E_INVALIDARG;
     mDragThreshold = threshold;
-    return S_OK;
-}
-
-HRESULT LControl::StartCollapseAnimation(int32_t axis)
-{
-    if (IsCollapsing(axis))
-        return S_FALSE;
-    if ((axis != 0 && axis != 1) || !mLayout)
-        return E_FAIL;
-    LayoutAxis& records = mLayout->mAxes[axis];
-    if (records.size.reference != kSizeSelf || records.minimum.named)
-        return E_FAIL;
-    records.size.absOffset = std::trunc(axis == 0 ? mRect.width : mRect.height);
-    SizeAnimation& animation = mSizeAnimation[axis];
-    animation.collapsing = true;
-    animation.expanding = false;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    animation.tick = app ? app->GetTimeMilliseconds() : 0;
-    EnableIdleNotification();
     return S_OK;
 }
 
