@@ -208,8 +208,7 @@ int32_t LNumericUpDown::OnValidated(const RCPtr<LNotificationDistributor>&, cons
     return 1;
 }
 
-int32_t LNumericUpDown::OnAutoRepeat(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
-                                     int32_t sign)
+int32_t LNumericUpDown::OnAutoRepeat(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t sign)
 {
     SetValue(ValueToNormalized(GetMappedValue() + sign * mIncrement));
     return 1;
