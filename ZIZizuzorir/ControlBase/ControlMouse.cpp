@@ -60,8 +60,12 @@ int32_t LControl::MouseDown(const RCPtr<LMouseButtonParam>& param)
         mLastLeftDown = param;
         OnLeftMouseDown(param);
         break;
-    case 2: OnMiddleMouseDown(param); break;
-    default: OnRightMouseDown(param); break;
+    case 2:
+        OnMiddleMouseDown(param);
+        break;
+    default:
+        OnRightMouseDown(param);
+        break;
     }
     Distribute(LNotification::Create(u"NID_MOUSE_DOWN", param));
     if (!mCaptured)
@@ -111,9 +115,15 @@ int32_t LControl::MouseUp(const RCPtr<LMouseButtonParam>& param)
         return S_FALSE;
     switch (param->button)
     {
-    case 1: OnLeftMouseUp(param); break;
-    case 2: OnMiddleMouseUp(param); break;
-    default: OnRightMouseUp(param); break;
+    case 1:
+        OnLeftMouseUp(param);
+        break;
+    case 2:
+        OnMiddleMouseUp(param);
+        break;
+    default:
+        OnRightMouseUp(param);
+        break;
     }
     // A drag ends in a click only when it moved nothing, and only over the control.
     bool click = (mPressed[index] || (mDragging[index] && mDragMode == 0)) && mHover;

@@ -131,8 +131,8 @@ protected:
 TEST_F(InputWindow, PressMoveAndReleaseGiveTheirNotificationsAndAClickOrNone)
 {
     RCPtr<Heard> heard(new Heard);
-    for (const WCHAR* name : {u"NID_MOUSE_DOWN", u"NID_MOUSE_MOVE", u"NID_MOUSE_UP", u"NID_LEFT_CLICK",
-                              u"NID_RIGHT_CLICK"})
+    for (const WCHAR* name :
+         {u"NID_MOUSE_DOWN", u"NID_MOUSE_MOVE", u"NID_MOUSE_UP", u"NID_LEFT_CLICK", u"NID_RIGHT_CLICK"})
         spot->RegisterClient(heard, name, 0);
     ControlInput input(window->m_hWnd, root, InputRoute::XTest);
     ASSERT_TRUE(input.Move("spot", {10, 10}));
@@ -178,9 +178,9 @@ TEST_F(InputWindow, TabShiftTabAndCtrlTabWalkTheContainersAndThePressedControlTa
         {VK_TAB, {}, "a2"},
         {VK_TAB, {}, "a1"}, // plain Tab stays in its container
         {VK_TAB, {VK_SHIFT}, "a2"},
-        {VK_TAB, {VK_CONTROL}, "b1"},          // the next container
+        {VK_TAB, {VK_CONTROL}, "b1"}, // the next container
         {VK_TAB, {}, "b2"},
-        {VK_TAB, {VK_CONTROL}, "a1"},          // from the last one through the window to the first
+        {VK_TAB, {VK_CONTROL}, "a1"},           // from the last one through the window to the first
         {VK_TAB, {VK_CONTROL, VK_SHIFT}, "b2"}, // backwards: the last container's last control
     };
     for (const auto& step : steps)

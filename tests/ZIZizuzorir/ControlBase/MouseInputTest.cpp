@@ -154,8 +154,8 @@ TEST_F(MouseInput, APressAndReleaseInPlaceIsAClickOfThatButton)
         EXPECT_EQ(ButtonState(), 0x10u * (c.button == 4 ? 4 : c.button)) << "pressed";
         Release(c.button, 30, 30);
         std::string b = std::to_string(c.button);
-        EXPECT_EQ(listener->Take(),
-                  (Log{"NID_MOUSE_DOWN " + b + " 10,10", "NID_MOUSE_UP " + b + " 10,10", c.click + (" " + b + " 10,10")}));
+        EXPECT_EQ(listener->Take(), (Log{"NID_MOUSE_DOWN " + b + " 10,10", "NID_MOUSE_UP " + b + " 10,10",
+                                         c.click + (" " + b + " 10,10")}));
         EXPECT_FALSE(window->GetCaptureControl());
         EXPECT_EQ(ButtonState(), 0u);
     }
@@ -206,9 +206,9 @@ TEST_F(MouseInput, TwoButtonsHeldDragTheFirstAndTheCaptureEndsWithTheLastRelease
     EXPECT_EQ(window->GetCaptureControl(), target) << "the left button is still held";
     Release(1, 35, 30);
     EXPECT_FALSE(window->GetCaptureControl());
-    EXPECT_EQ(listener->Take(), (Log{"NID_MOUSE_DOWN 1 10,10", "NID_MOUSE_DOWN 4 10,10", "NID_MOUSE_MOVE 10,10",
-                                     "NID_MOUSE_MOVE 15,10", "NID_MOUSE_UP 4 15,10", "NID_MOUSE_UP 1 15,10",
-                                     "NID_LEFT_CLICK 1 15,10"}));
+    EXPECT_EQ(listener->Take(),
+              (Log{"NID_MOUSE_DOWN 1 10,10", "NID_MOUSE_DOWN 4 10,10", "NID_MOUSE_MOVE 10,10", "NID_MOUSE_MOVE 15,10",
+                   "NID_MOUSE_UP 4 15,10", "NID_MOUSE_UP 1 15,10", "NID_LEFT_CLICK 1 15,10"}));
 }
 
 TEST_F(MouseInput, AThresholdOf0MakesThePressADragAtOnceWithoutAReplay)
