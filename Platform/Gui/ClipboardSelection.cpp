@@ -1,5 +1,6 @@
 #include "Platform/Gui/ClipboardSelection.h"
 
+#include "Platform/Gui/SelectionTransfer.h"
 #include "Platform/Gui/XConnection.h"
 
 #include <X11/Xatom.h>
@@ -207,13 +208,7 @@ private:
 
     void Answer(const XSelectionRequestEvent& request)
     {
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        reply.xselection.property = None;
+        XEvent reply = SelectionReply(request);
         // Clients of the old convention name no property: the target then serves as one.
         Atom property = request.property != None ? request.property : request.target;
         if (request.selection == mClipboard && mOwned && mHooks.CurrentOffer)
@@ -265,18 +260,7 @@ private:
         XConvertSelection(mDisplay, mClipboard, target, mTransfer, mWindow, CurrentTime);
         XFlush(mDisplay);
         XEvent event;
-        auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
-        while (!XCheckTypedWindowEvent(mDisplay, mWindow, SelectionNotify, &event))
-        {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd wait{ConnectionNumber(mDisplay), POLLIN, 0};
-            poll(&wait, 1, static_cast<int>(left.count()));
-            XEventsQueued(mDisplay, QueuedAfterReading);
-        }
-        if (event.xselection.property == None)
+        if (!WaitForSelectionNotify(mDisplay, mWindow, kAnswerWait, event) || event.xselection.property == None)
             return false;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;

@@ -1,5 +1,7 @@
 #include "tests/support/Gui/ForeignClipboard.h"
 
+#include "Platform/Gui/SelectionTransfer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -14,22 +16,6 @@ namespace
 Display* AsDisplay(void* display)
 {
     return static_cast<Display*>(display);
-}
-
-// Waits up to two seconds for a SelectionNotify to the window.
-bool WaitForAnswer(Display* display, ::Window window, XEvent& event)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!XCheckTypedWindowEvent(display, window, SelectionNotify, &event))
-    {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd wait{ConnectionNumber(display), POLLIN, 0};
-        poll(&wait, 1, static_cast<int>(left.count()));
-        XEventsQueued(display, QueuedAfterReading);
-    }
-    return true;
 }
 
 // Serves the text from its own connection until told to stop or the selection is taken.
@@ -59,12 +45,7 @@ void Serve(std::string text, std::promise<bool> owned, std::atomic<bool>& stop)
             if (event.type != SelectionRequest)
                 continue;
             const XSelectionRequestEvent& request = event.xselectionrequest;
-            XEvent reply{};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = request.requestor;
-            reply.xselection.selection = request.selection;
-            reply.xselection.target = request.target;
-            reply.xselection.time = request.time;
+            XEvent reply = Platform::Gui::SelectionReply(request);
             reply.xselection.property = request.property;
             if (request.target == targets)
             {
@@ -143,7 +124,8 @@ bool ForeignClipboard::Read(const std::string& target, std::string& bytes)
                       property, window, CurrentTime);
     XFlush(display);
     XEvent event;
-    bool answered = WaitForAnswer(display, window, event) && event.xselection.property != None;
+    bool answered = Platform::Gui::WaitForSelectionNotify(display, window, std::chrono::seconds(2), event) &&
+                    event.xselection.property != None;
     if (answered)
     {
         Atom type = None;
