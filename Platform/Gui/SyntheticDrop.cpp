@@ -1,5 +1,6 @@
 // An XDND drag source for tests, in an X connection of its own on a thread of its own: what
 // another program's file manager does when a person drags files onto one of our windows.
+#include "Platform/Gui/SelectionTransfer.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/WindowParts.h"
 #include "Platform/Gui/XConnection.h"
@@ -120,13 +121,7 @@ private:
 
     void Answer(const XSelectionRequestEvent& request)
     {
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        reply.xselection.property = None;
+        XEvent reply = Platform::Gui::SelectionReply(request);
         if (request.target == mUriList)
         {
             XChangeProperty(mDisplay, request.requestor, request.property, mUriList, 8, PropModeReplace,

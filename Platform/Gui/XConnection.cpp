@@ -27,6 +27,7 @@ int ReportXError(Display* display, XErrorEvent* error)
     OutputDebugStringA(line);
     return 0;
 }
+}
 
 void PrepareXlib()
 {
@@ -35,7 +36,6 @@ void PrepareXlib()
         XInitThreads();
         XSetErrorHandler(ReportXError);
     });
-}
 }
 
 XConnection* Connection(ThreadState& thread)

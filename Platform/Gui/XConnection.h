@@ -32,6 +32,9 @@ struct XConnection
     Colormap ArgbColormap = 0;
 };
 
+// Xlib made safe for threads and its error handler set (errors are logged, never fatal);
+// before any connection is opened.
+void PrepareXlib();
 // The calling thread's connection; null (last error ERROR_NOT_READY) when no display can be
 // opened. Each thread tries once.
 XConnection* Connection(ThreadState& thread);

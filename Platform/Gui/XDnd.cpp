@@ -3,6 +3,7 @@
 // the start, as an OLE target does; positions are answered with the target's effect, a drop
 // with XdndFinished. Only local files ("file://" URIs) are taken, with their full names.
 #include "Platform/Gui/DragDrop.h"
+#include "Platform/Gui/SelectionTransfer.h"
 #include "Platform/Gui/UriList.h"
 #include "Platform/Gui/WindowParts.h"
 #include "Platform/Gui/XDnd.h"
@@ -146,18 +147,8 @@ std::string FetchUriList(XConnection& x, const Atoms& atoms, ::Window own, Time 
     XDeleteProperty(display, own, atoms.Data);
     XConvertSelection(display, atoms.Selection, atoms.UriList, atoms.Data, own, time);
     XFlush(display);
-    auto deadline = std::chrono::steady_clock::now() + kSelectionWait;
     XEvent event;
-    while (!XCheckTypedWindowEvent(display, own, SelectionNotify, &event))
-    {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return {};
-        pollfd wait{ConnectionNumber(display), POLLIN, 0};
-        poll(&wait, 1, static_cast<int>(left.count()));
-        XEventsQueued(display, QueuedAfterReading);
-    }
-    if (event.xselection.property == None)
+    if (!WaitForSelectionNotify(display, own, kSelectionWait, event) || event.xselection.property == None)
         return {};
     Atom type = None;
     int format = 0;

@@ -1,12 +1,17 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
+#include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
@@ -26,7 +31,12 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
         {{u"Framework.ScrollBar"}, &LControl::Create<LScrollbar>, u"LScrollbar"},
         {{u"Framework.ScrollChannel"}, &LControl::Create<LPanel>, u"LPanel"},
+        {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
+        {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
+        {{u"Framework.Knob"}, &LControl::Create<LKnob>, u"LKnob"},
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
+        {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
+        {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
         {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
         {{u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
           u"Framework.ControlEditorDialog.TabControl.PageHolder",

@@ -40,6 +40,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 {
     instance = this;
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
+    mClipboard = new LClipboard;
     if (mControlFactory)
         mSkinStringTable = mControlFactory->GetSkinStringTable();
 }
@@ -47,6 +48,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 LFrameworkApp::~LFrameworkApp()
 {
     UnregisterAll();
+    mClipboard = nullptr;
     LNotificationCenterManager::ReleaseInstance();
     LNotification::EnableRecycling(false);
     if (instance == this)
@@ -61,6 +63,7 @@ HRESULT LFrameworkApp::RunApplicationStartup()
         if (!mControlFactory)
             VX_THROW_LOGIC_ERROR("no control factory");
         RegisterControlTypes(*mControlFactory, FrameworkControlTypes(), mFrameworkClassNames);
+        mClipboard->Initialize();
         mHotKeyManager->hotKeyMap.LoadFromStringTable(mSkinStringTable, StringW(u"GHK"));
         SetSkin(std::min(static_cast<int32_t>(mControlFactory->GetSkinCount()) - 1, GetSavedSkinIndex()));
     }

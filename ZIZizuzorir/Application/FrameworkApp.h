@@ -16,6 +16,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
+#include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 #include <array>
 
@@ -48,9 +49,10 @@ public:
 
     // Start-up: recycling of released notifications switched on, the framework's control
     // types registered with the factory (their class names listed in GetFrameworkClassNames),
-    // the application hot keys ("GHK." entries of the skin's string table) bound, and the skin
-    // chosen: the saved one, held to the last skin (SetSkin, whose result is not tested). 0;
-    // E_FAIL when a step raised an exception, the later steps not taken.
+    // the clipboard's edit requests registered (its result not tested), the application hot keys
+    // ("GHK." entries of the skin's string table) bound, and the skin chosen: the saved one, held
+    // to the last skin (SetSkin, whose result is not tested). 0; E_FAIL when a step raised an
+    // exception, the later steps not taken.
     virtual HRESULT RunApplicationStartup();
     // Lets go of the control factory and the hot-key manager: 0.
     virtual HRESULT RunApplicationShutdown();
@@ -168,6 +170,8 @@ public:
     // Null after shutdown.
     const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactory; }
     const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const { return mHotKeyManager; }
+    // The clipboard service, made with the object and initialised by start-up.
+    const RCPtr<LClipboard>& GetClipboard() const { return mClipboard; }
     const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTable; }
     const RCPtr<LStringTable>& GetSkinStringTable() const { return mSkinStringTable; }
     const StringA& GetCommandLine() const { return mCommandLine; }
@@ -189,6 +193,7 @@ private:
     RCPtr<LStringTable> mSkinStringTable; // the current skin's when the object was made
     bool mShuttingDown = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
+    RCPtr<LClipboard> mClipboard;
     StringArrayT mFrameworkClassNames;
     RCPtr<LFont> mDefaultFont;
 };

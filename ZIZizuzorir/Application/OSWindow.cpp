@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Application/OSWindow.h"
 
 #include "Platform/Gui/Activation.h"
+#include "Platform/Gui/Clipboard.h"
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/KeyState.h"
 #include "Platform/Gui/Mfc/WinApp.h"
@@ -168,6 +169,15 @@ LRESULT OSWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_POWERBROADCAST:
         return OnPowerBroadcast(wParam, lParam);
+    case WM_DESTROYCLIPBOARD:
+        // Another program took the clipboard: the content the program kept goes.
+        if (LFrameworkApp* app = LFrameworkApp::GetInstance())
+            app->GetClipboard()->SetData(nullptr);
+        return 0;
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+        // The private format is announced without data and never rendered.
+        return 0;
     default:
     {
         LRESULT result = 0;

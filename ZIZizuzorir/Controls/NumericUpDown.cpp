@@ -1,0 +1,216 @@
+#include "ZIZizuzorir/Controls/NumericUpDown.h"
+
+#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace VX
+{
+namespace
+{
+constexpr uint8_t kUp = 0x26, kDown = 0x28;
+
+// The text's leading number; 0 without one.
+double LeadingNumber(const StringW& text)
+{
+    return std::strtod(text.ToNarrow().GetString(), nullptr);
+}
+
+// A number the box cannot take: a minus anywhere but first, a minus or a point alone, two
+// points, or nothing.
+bool IsRefusedNumber(const StringW& text)
+{
+    int32_t length = text.GetLength();
+    if (length == 0 || text == StringW(u"-") || text == StringW(u"."))
+        return true;
+    int32_t points = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        WCHAR c = text.GetString()[i];
+        if (c == u'-' && i != 0)
+            return true;
+        points += c == u'.';
+    }
+    return points > 1;
+}
+}
+
+void LNumericUpDown::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
+                                         const RCPtr<LNotification>& notification)
+{
+    if (mUpDownHandlers && IsCreated() && mUpDownHandlers->HandleNotification(sender, notification))
+        return;
+    LControl::ReceiveNotification(sender, notification);
+}
+
+HRESULT LNumericUpDown::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
+{
+    if (mUpDownHandlers)
+        mUpDownHandlers->UnregisterHandler(sender.Get(), id);
+    return LControl::UnregisterNotification(sender, id);
+}
+
+StringW LNumericUpDown::FormatValue(double value) const
+{
+    char format[32], text[512];
+    std::snprintf(format, sizeof format, "%%0.%df", mDecimalPlaces);
+    std::snprintf(text, sizeof text, format, value);
+    StringW shown;
+    shown.AssignNarrow(text);
+    return shown;
+}
+
+void LNumericUpDown::ShowValue()
+{
+    if (IsCreated() && mTextBox)
+        mTextBox->SetText(FormatValue(GetMappedValue()));
+}
+
+void LNumericUpDown::RebuildAcceptedCharacters()
+{
+    StringW accepted(u"0123456789");
+    if (mDecimalPlaces > 0)
+        accepted += StringW(u".");
+    if (mRangeMin < 0)
+        accepted += StringW(u"-");
+    if (IsCreated() && mTextBox)
+        mTextBox->SetCharacterFilter(accepted, true);
+}
+
+HRESULT LNumericUpDown::SetText(const StringW& text)
+{
+    SetValue(ValueToNormalized(LeadingNumber(text)));
+    return S_OK;
+}
+
+void LNumericUpDown::UpdateValueDisplay()
+{
+    ShowValue();
+    if (IsCreated() && mTextBox)
+        mTextBox->CanReleaseFocus();
+}
+
+HRESULT LNumericUpDown::SetValueRange(double minimum, double maximum, int32_t rangeType)
+{
+    if (!(minimum <= maximum))
+        return E_FAIL;
+    HRESULT result = LControl::SetValueRange(minimum, maximum, rangeType);
+    if (FAILED(result))
+        return result;
+    RebuildAcceptedCharacters();
+    ShowValue();
+    return S_OK;
+}
+
+void LNumericUpDown::SetDecimalPlaces(int32_t count)
+{
+    if (count < 0)
+        return;
+    mDecimalPlaces = count;
+    RebuildAcceptedCharacters();
+    ShowValue();
+}
+
+void LNumericUpDown::OnKeyUp(const RCPtr<LKeyParam>& key)
+{
+    uint32_t code = key ? key->key.code : KeyCode::kNoKey;
+    if (code == (KeyCode::kPressed | (uint32_t(kUp) << 16)) && mUpButton)
+        SendNotificationTo(mUpButton, u"NID_SIMULATE_CLICK", nullptr);
+    else if (code == (KeyCode::kPressed | (uint32_t(kDown) << 16)) && mDownButton)
+        SendNotificationTo(mDownButton, u"NID_SIMULATE_CLICK", nullptr);
+    else
+        LControl::OnKeyUp(key);
+}
+
+HRESULT LNumericUpDown::Initialize()
+{
+    HRESULT result = LControl::Initialize();
+    mTextBox = RCPtr<LTextBox>(dynamic_cast<LTextBox*>(GetChildControl(StringW(u"textBox")).Get()));
+    mUpButton = GetChildControl(StringW(u"buttonUp"));
+    mDownButton = GetChildControl(StringW(u"buttonDown"));
+    RebuildAcceptedCharacters();
+    mUpDownHandlers = new LNotificationHandler<LNumericUpDown>(this);
+    if (mTextBox)
+    {
+        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnValidating, 0, mTextBox, u"NID_TEXTBOX_VALIDATING", 0);
+        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnValidated, 0, mTextBox, u"NID_TEXTBOX_VALIDATED", 0);
+    }
+    if (mUpButton)
+        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnAutoRepeat, 1, mUpButton, u"NID_BUTTON_AUTOREPEAT", 0);
+    if (mDownButton)
+        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnAutoRepeat, -1, mDownButton, u"NID_BUTTON_AUTOREPEAT", 0);
+    return result;
+}
+
+HRESULT LNumericUpDown::ApplyCreateParams()
+{
+    HRESULT result = LControl::ApplyCreateParams();
+    const LCreateParamTable* table = mDescriptor ? mDescriptor->mCreateParams.Get() : nullptr;
+    if (!table)
+        return result;
+    StringW text;
+    if (table->Lookup(u"DECIMAL_PLACES", text))
+        SetDecimalPlaces(int32_t(LeadingNumber(text)));
+    if (table->Lookup(u"INCREMENT", text))
+        mIncrement = LeadingNumber(text);
+    if (table->Lookup(u"RANGE_MIN", text))
+        SetValueRange(LeadingNumber(text), mRangeMax, mRangeType);
+    if (table->Lookup(u"RANGE_MAX", text))
+        SetValueRange(mRangeMin, LeadingNumber(text), mRangeType);
+    if (table->Lookup(u"RANGE_TYPE", text) && int32_t(LeadingNumber(text)) < 2)
+        SetValueRange(mRangeMin, mRangeMax, int32_t(LeadingNumber(text)));
+    return result;
+}
+
+void LNumericUpDown::PostInitialize()
+{
+    LControl::PostInitialize();
+    SetNotFocusable(false);
+    for (const RCPtr<LControl>& button : {mUpButton, mDownButton})
+        if (button)
+            button->SetNotFocusable(true);
+}
+
+int32_t LNumericUpDown::OnValidating(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification,
+                                     int32_t)
+{
+    RCPtr<LTextValidationParams> params(dynamic_cast<LTextValidationParams*>(notification->GetParameter().Get()));
+    if (!params)
+        return 1;
+    Distribute(LNotification::Create(u"NID_TEXTBOX_VALIDATING", params));
+    if (!params->valid)
+        return 1;
+    double value = GetMappedValue();
+    double typed = LeadingNumber(params->text);
+    if (IsRefusedNumber(params->text))
+    {
+        params->text = FormatValue(value);
+        typed = value;
+    }
+    double limited = typed < mRangeMin ? mRangeMin : std::min(typed, mRangeMax);
+    if (limited != value)
+    {
+        SetValue(ValueToNormalized(limited));
+        params->text = FormatValue(GetMappedValue());
+    }
+    else if (value == mRangeMin || value == mRangeMax || limited == 0)
+        params->text = FormatValue(value);
+    return 1;
+}
+
+int32_t LNumericUpDown::OnValidated(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification,
+                                    int32_t)
+{
+    Distribute(LNotification::Create(u"NID_TEXTBOX_VALIDATED", notification->GetParameter()));
+    return 1;
+}
+
+int32_t LNumericUpDown::OnAutoRepeat(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t sign)
+{
+    SetValue(ValueToNormalized(GetMappedValue() + sign * mIncrement));
+    return 1;
+}
+}

@@ -1,0 +1,64 @@
+#pragma once
+// VX::LNumericUpDown ("Framework.NumericUpDown"): edits a number. Its text box "textBox" shows
+// the value with a fixed number of decimal places and takes typed numbers (only digits, and a
+// point and a minus where they can occur); its buttons "buttonUp" and "buttonDown" step the
+// value by the increment while they repeat. The value lies in the range, which an up-down needs
+// ("RANGE_MIN" and "RANGE_MAX", or SetValueRange).
+//
+// Create parameters: "DECIMAL_PLACES", "INCREMENT", "RANGE_MIN", "RANGE_MAX", "RANGE_TYPE" (0
+// linear, 1 logarithmic). It sends "NID_VALUE_CHANGE", and passes on the text box's
+// "NID_TEXTBOX_VALIDATING" and "NID_TEXTBOX_VALIDATED" with the same params.
+#include "ZIZizuzorir/Controls/TextBox.h"
+
+namespace VX
+{
+class LNumericUpDown : public LControl
+{
+public:
+    using LControl::LControl;
+
+    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
+                             const RCPtr<LNotification>& notification) override;
+    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
+    // The text's leading number (0 without one) becomes the value. 0.
+    HRESULT SetText(const StringW& text) override;
+    // Shows the value in the text box and validates the box.
+    void UpdateValueDisplay() override;
+    // E_FAIL unless minimum ≤ maximum; E_INVALIDARG for another type than 0 and 1 or a
+    // logarithmic range reaching 0. Rebuilds the accepted characters and the shown text.
+    HRESULT SetValueRange(double minimum, double maximum, int32_t rangeType) override;
+    // Up and Down from the focused text box click the buttons.
+    void OnKeyUp(const RCPtr<LKeyParam>& key) override;
+    HRESULT Initialize() override;
+    HRESULT ApplyCreateParams() override;
+    void PostInitialize() override;
+
+    // A negative count is ignored.
+    void SetDecimalPlaces(int32_t count);
+    int32_t GetDecimalPlaces() const { return mDecimalPlaces; }
+    double GetIncrement() const { return mIncrement; }
+    const RCPtr<LTextBox>& GetTextBox() const { return mTextBox; }
+    // The value in range as the box shows it.
+    StringW FormatValue(double value) const;
+
+private:
+    int32_t OnValidating(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                         int32_t extra);
+    int32_t OnValidated(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                        int32_t extra);
+    // `extra` is the step's sign.
+    int32_t OnAutoRepeat(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                         int32_t extra);
+    // The accepted characters become the box's filter, once the up-down is created.
+    void RebuildAcceptedCharacters();
+    // The formatted value becomes the box's text, once the up-down is created.
+    void ShowValue();
+
+    RCPtr<LNotificationHandler<LNumericUpDown>> mUpDownHandlers;
+    RCPtr<LTextBox> mTextBox;
+    RCPtr<LControl> mUpButton;
+    RCPtr<LControl> mDownButton;
+    double mIncrement = 1.0;
+    int32_t mDecimalPlaces = 0;
+};
+}
