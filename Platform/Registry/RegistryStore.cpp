@@ -160,13 +160,13 @@ class RegistryStore::Transaction
 {
 public:
     explicit Transaction(RegistryStore& store)
-        : mStore(store), mError(store.RetryWhileBusy([&store] { return store.Execute("BEGIN IMMEDIATE"); }))
+        : mStore(store), mError(store.RetryWhileBusy([&store] { return store.Run("BEGIN IMMEDIATE"); }))
     {
     }
     ~Transaction()
     {
         if (mError == ERROR_SUCCESS && !mDone)
-            mStore.Execute("ROLLBACK");
+            mStore.Run("ROLLBACK");
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -174,7 +174,7 @@ public:
     uint32_t Error() const { return mError; }
     uint32_t Commit()
     {
-        uint32_t error = mStore.Execute("COMMIT");
+        uint32_t error = mStore.Run("COMMIT");
         if (error != ERROR_SUCCESS)
             return error; // still open: the destructor rolls it back
         mDone = true;
@@ -366,6 +366,13 @@ sqlite3_stmt* RegistryStore::Prepare(const char* sql)
 uint32_t RegistryStore::Execute(const char* sql)
 {
     return ErrorOfSqlite(sqlite3_exec(mDatabase, sql, nullptr, nullptr, nullptr));
+}
+
+uint32_t RegistryStore::Run(const char* sql)
+{
+    Statement statement(Prepare(sql));
+    const int step = statement.Step();
+    return step == SQLITE_DONE || step == SQLITE_ROW ? ERROR_SUCCESS : ErrorOfSqlite(step);
 }
 
 uint32_t RegistryStore::RetryWhileBusy(const std::function<uint32_t()>& step)
