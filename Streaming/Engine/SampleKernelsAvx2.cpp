@@ -117,24 +117,18 @@ inline WholePart WholePartOf(__m256i adjustedHigh)
 // Eight gains, one per slot, spread once for the products below.
 struct SlotGains
 {
-    __m256i low;            // low words; the multiplier reads the even slots
-    __m256i lowOdd;         // the odd slots' low words, moved into the even slots
-    __m256i adjustedHigh;   // high words plus the low words' top bits
-    __m256i fraction;       // for 16-bit samples: the gains' low 16 bits
-    __m256i whole16;        // for 16-bit samples: the gains shifted down 16 bits, low word
-    __m256i lowFirstPairs;  // slots 0, 1 | 4, 5's low words in the even slots (see PairedScaleEight)
-    __m256i lowSecondPairs; // slots 2, 3 | 6, 7's
+    __m256i low;          // low words; the multiplier reads the even slots
+    __m256i lowOdd;       // the odd slots' low words, moved into the even slots
+    __m256i adjustedHigh; // high words plus the low words' top bits
+    __m256i fraction;     // for 16-bit samples: the gains' low 16 bits
+    __m256i whole16;      // for 16-bit samples: the gains shifted down 16 bits, low word
 };
 
 inline SlotGains SpreadGains(__m256i low, __m256i high)
 {
-    return {low,
-            _mm256_srli_epi64(low, 32),
-            _mm256_add_epi32(high, _mm256_srli_epi32(low, 31)),
+    return {low, _mm256_srli_epi64(low, 32), _mm256_add_epi32(high, _mm256_srli_epi32(low, 31)),
             _mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)),
-            _mm256_or_si256(_mm256_srli_epi32(low, 16), _mm256_slli_epi32(high, 16)),
-            _mm256_unpacklo_epi32(low, low),
-            _mm256_unpackhi_epi32(low, low)};
+            _mm256_or_si256(_mm256_srli_epi32(low, 16), _mm256_slli_epi32(high, 16))};
 }
 
 inline SlotGains SpreadGains(const uint32_t* low, const uint32_t* high)
@@ -165,48 +159,6 @@ inline __m256i ScaleEight(__m256i v, __m256i odd, const SlotGains& gains)
         return _mm256_add_epi32(scaled, v);
     else
         return _mm256_add_epi32(scaled, _mm256_mullo_epi32(v, gains.adjustedHigh));
-}
-
-// The same for eight samples given as two vectors whose even slots hold samples 0, 1 | 4, 5
-// and 2, 3 | 6, 7 (and, for a whole part, the eight in order): the high halves of the two
-// products' four lanes each are the eight scaled values in order, picked in one step rather
-// than by a shift and a blend.
-template <WholePart Whole>
-inline __m256i PairedScaleEight(__m256i first, __m256i second, __m256i inOrder, const SlotGains& gains)
-{
-    const __m256i round = _mm256_set1_epi64x(0x80000000);
-    const __m256i firstProducts = _mm256_add_epi64(_mm256_mul_epi32(first, gains.lowFirstPairs), round);
-    const __m256i secondProducts = _mm256_add_epi64(_mm256_mul_epi32(second, gains.lowSecondPairs), round);
-    const __m256i scaled = _mm256_castps_si256(_mm256_shuffle_ps(
-        _mm256_castsi256_ps(firstProducts), _mm256_castsi256_ps(secondProducts), _MM_SHUFFLE(3, 1, 3, 1)));
-    if constexpr (Whole == WholePart::None)
-        return scaled;
-    else if constexpr (Whole == WholePart::Once)
-        return _mm256_add_epi32(scaled, inOrder);
-    else
-        return _mm256_add_epi32(scaled, _mm256_mullo_epi32(inOrder, gains.adjustedHigh));
-}
-
-// Eight packed 24-bit samples scaled, from one 32-byte load that starts 4 bytes before them
-// and so reads 4 bytes before and after their 24 (the caller has samples there): the first
-// four lie in the top 12 bytes of the low half, the other four in the low 12 bytes of the
-// high half, and byte shuffles spread them as PairedScaleEight takes them.
-template <WholePart Whole>
-inline __m256i ScalePacked24Within(const BYTE* p, const SlotGains& gains)
-{
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4));
-    const __m256i first =
-        _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(-1, 4, 5, 6, -1, -1, -1, -1, -1, 7, 8, 9, -1, -1, -1, -1, //
-                                                    -1, 0, 1, 2, -1, -1, -1, -1, -1, 3, 4, 5, -1, -1, -1, -1));
-    const __m256i second =
-        _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(-1, 10, 11, 12, -1, -1, -1, -1, -1, 13, 14, 15, -1, -1, -1, -1, //
-                                                    -1, 6, 7, 8, -1, -1, -1, -1, -1, 9, 10, 11, -1, -1, -1, -1));
-    if constexpr (Whole == WholePart::None)
-        return PairedScaleEight<Whole>(first, second, first, gains);
-    const __m256i inOrder =
-        _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(-1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, //
-                                                    -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11));
-    return PairedScaleEight<Whole>(first, second, inOrder, gains);
 }
 
 // The same for eight 16-bit samples `s`, sign-extended (the value is s x 2^16): s times the
@@ -374,28 +326,19 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Eight<Src>::kDirect && Eight<D
     }
 
 private:
-    // Samples after its eight that a step reads when it has them: 32-bit samples take their
-    // odd slots by a second load one sample on, 24-bit samples come from one load that
-    // reaches 4 bytes past them (and 4 before: never in the first step).
-    static constexpr size_t kReadAfter = std::is_same_v<Src, Int32LE> ? 1 : std::is_same_v<Src, Int24LE> ? 2 : 0;
-
-    // Eight scaled samples; `within`: the samples around them that the wider reads need are
-    // there.
-    template <WholePart Whole, bool Within>
+    // Eight scaled samples. Samples of 32 bits take their odd slots by a second load one
+    // sample on, which reads the sample after the eight (`overlap`: there is one).
+    template <WholePart Whole, bool Overlap>
     static __m256i ScaledEight(const BYTE* s, const SlotGains& gains)
     {
         if constexpr (std::is_same_v<Src, Int16LE>)
         {
             return ScaleSixteen(Eight<Src>::LoadSigned(s), gains);
         }
-        else if constexpr (Within && std::is_same_v<Src, Int24LE>)
-        {
-            return ScalePacked24Within<Whole>(s, gains);
-        }
         else
         {
             const __m256i v = Eight<Src>::Load(s);
-            if constexpr (Within && std::is_same_v<Src, Int32LE>)
+            if constexpr (Overlap && std::is_same_v<Src, Int32LE>)
                 return ScaleEight<Whole>(v, Eight<Src>::Load(s + Src::kBytes), gains);
             else
                 return ScaleEight<Whole>(v, _mm256_srli_epi64(v, 32), gains);
@@ -407,24 +350,21 @@ private:
     static size_t TransferScaledAs(const BYTE* s, BYTE* d, size_t count, const SlotGains* gains, size_t vectors)
     {
         const size_t done = count / 8 * 8;
-        size_t k = 0;
-        auto step = [&](auto within) {
-            const __m256i scaled = ScaledEight<Whole, decltype(within)::value>(s, gains[k]);
+        auto step = [&](auto overlap, size_t k) {
+            const __m256i scaled = ScaledEight<Whole, decltype(overlap)::value>(s, gains[k]);
             Eight<Dst>::Store(d, Mix ? AddScaledEight(scaled, Eight<Dst>::Load(d)) : scaled);
             s += 8 * Src::kBytes;
             d += 8 * Dst::kBytes;
-            k = k + 1 == vectors ? 0 : k + 1;
         };
         size_t i = 0;
-        if (std::is_same_v<Src, Int24LE> && done)
+        size_t k = 0;
+        for (; i + 8 < count; i += 8)
         {
-            step(std::false_type{});
-            i = 8;
+            step(std::true_type{}, k);
+            k = k + 1 == vectors ? 0 : k + 1;
         }
-        for (; i + 8 + kReadAfter <= count; i += 8)
-            step(std::true_type{});
-        for (; i < done; i += 8)
-            step(std::false_type{});
+        if (i < done)
+            step(std::false_type{}, k);
         return done;
     }
 
