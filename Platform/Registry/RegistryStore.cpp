@@ -160,13 +160,13 @@ class RegistryStore::Transaction
 {
 public:
     explicit Transaction(RegistryStore& store)
-        : mStore(store), mError(store.RetryWhileBusy([&store] { return store.Execute("BEGIN IMMEDIATE"); }))
+        : mStore(store), mError(store.RetryWhileBusy([&store] { return store.Run("BEGIN IMMEDIATE"); }))
     {
     }
     ~Transaction()
     {
         if (mError == ERROR_SUCCESS && !mDone)
-            mStore.Execute("ROLLBACK");
+            mStore.Run("ROLLBACK");
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -174,7 +174,7 @@ public:
     uint32_t Error() const { return mError; }
     uint32_t Commit()
     {
-        uint32_t error = mStore.Execute("COMMIT");
+        uint32_t error = mStore.Run("COMMIT");
         if (error != ERROR_SUCCESS)
             return error; // still open: the destructor rolls it back
         mDone = true;
@@ -368,6 +368,13 @@ uint32_t RegistryStore::Execute(const char* sql)
     return ErrorOfSqlite(sqlite3_exec(mDatabase, sql, nullptr, nullptr, nullptr));
 }
 
+uint32_t RegistryStore::Run(const char* sql)
+{
+    Statement statement(Prepare(sql));
+    const int step = statement.Step();
+    return step == SQLITE_DONE || step == SQLITE_ROW ? ERROR_SUCCESS : ErrorOfSqlite(step);
+}
+
 uint32_t RegistryStore::RetryWhileBusy(const std::function<uint32_t()>& step)
 {
     // SQLite answers SQLITE_BUSY at once, without its busy handler, where waiting could
@@ -434,8 +441,9 @@ uint32_t RegistryStore::Bump(RegistryKeyId id)
     // statement journal for these updates, which it otherwise opens (taking memory for it) for
     // each one inside the write's transaction. The tree counts of the key and of every key above
     // it are walked up a row at a time: one update of them all through a recursive query built
-    // two temporary tables at every write. Bounded by the deepest a path can go, against a
-    // store whose parents were made to run in a circle.
+    // two temporary tables at every write. Each key's parent is read by a query of its own: an
+    // update that returned it would gather its one row in a temporary table too. Bounded by the
+    // deepest a path can go, against a store whose parents were made to run in a circle.
     Statement own(Prepare("UPDATE OR IGNORE keys SET changes = changes + 1 WHERE id = ?"));
     if (own.Bind(1, id).Step() != SQLITE_DONE)
         return LastError();
@@ -443,16 +451,20 @@ uint32_t RegistryStore::Bump(RegistryKeyId id)
     RegistryKeyId key = id;
     for (int depth = 0; key != 0 && depth < kDeepestKey; ++depth)
     {
-        Statement tree(
-            Prepare("UPDATE OR IGNORE keys SET tree_changes = tree_changes + 1 WHERE id = ? RETURNING parent"));
-        const int step = tree.Bind(1, key).Step();
-        if (step == SQLITE_DONE)
-            return ERROR_SUCCESS; // no such key
-        if (step != SQLITE_ROW)
+        RegistryKeyId parent;
+        {
+            Statement find(Prepare("SELECT parent FROM keys WHERE id = ?"));
+            const int step = find.Bind(1, key).Step();
+            if (step == SQLITE_DONE)
+                return ERROR_SUCCESS; // no such key
+            if (step != SQLITE_ROW)
+                return LastError();
+            parent = find.Int(0);
+        }
+        Statement tree(Prepare("UPDATE OR IGNORE keys SET tree_changes = tree_changes + 1 WHERE id = ?"));
+        if (tree.Bind(1, key).Step() != SQLITE_DONE)
             return LastError();
-        key = tree.Int(0);
-        if (tree.Step() != SQLITE_DONE)
-            return LastError();
+        key = parent;
     }
     return key == 0 ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
 }

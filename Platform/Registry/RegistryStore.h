@@ -109,6 +109,9 @@ private:
     uint32_t CreateSchema();
     sqlite3_stmt* Prepare(const char* sql);
     uint32_t Execute(const char* sql);
+    // The same for a statement run again and again (a transaction's begin and end): prepared
+    // once and kept, rather than parsed at every run.
+    uint32_t Run(const char* sql);
     uint32_t RetryWhileBusy(const std::function<uint32_t()>& step);
     // Error of the last failed call on the connection, as a Win32 error.
     uint32_t LastError() const;

@@ -3,8 +3,6 @@
 #include "Platform/Kernel/Pool.h"
 #include "Streaming/Engine/SampleKernels.h"
 
-#include <array>
-
 namespace
 {
 // Channels per frame up to which packed buffers take the one-pass routines.
@@ -37,33 +35,6 @@ ULONG PackedSampleCount(const ChannelRange& source, const ChannelRange& destinat
         return 0;
     const ULONGLONG samples = static_cast<ULONGLONG>(frames) * count;
     return samples > 0xFFFFFFFFu ? 0 : static_cast<ULONG>(samples);
-}
-
-// All ones but for the cell at kMaxPackedChannels: from kOffDiagonal + kMaxPackedChannels - i
-// on, a mask that keeps every cell of a row but its i-th.
-constexpr auto kOffDiagonal = [] {
-    std::array<Gain, 2 * kMaxPackedChannels> mask{};
-    for (size_t j = 0; j < mask.size(); ++j)
-        mask[j] = j == kMaxPackedChannels ? 0 : ~Gain(0);
-    return mask;
-}();
-
-// Whether the matrix feeds source channel i into destination channel i only (at most
-// kMaxPackedChannels of each); gives the diagonal gains.
-bool IsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
-{
-    // The matrix is checked on every pass of the engine: each row is one plain scan through a
-    // mask that leaves out its diagonal cell, which vectorises, without an exit per cell.
-    Gain offDiagonal = 0;
-    for (ULONG i = 0; i < count; ++i)
-    {
-        const Gain* row = gainRows[rowOffset + i] + columnOffset;
-        const Gain* keep = kOffDiagonal.data() + kMaxPackedChannels - i;
-        for (ULONG j = 0; j < count; ++j)
-            offDiagonal |= row[j] & keep[j];
-        diagonal[i] = row[i];
-    }
-    return offDiagonal == 0;
 }
 
 bool AllEqual(const Gain* gains, ULONG count)
@@ -164,7 +135,7 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
     const ULONG packed = count == destination.ChannelCount && count <= kMaxPackedChannels
                              ? PackedSampleCount(source, destination, count, frames)
                              : 0;
-    if (mix && packed && IsDiagonal(gainRows, rowOffset, columnOffset, count, diagonal))
+    if (mix && packed && SelectDiagonalCheck()(gainRows, rowOffset, columnOffset, count, diagonal))
     {
         if (AllEqual(diagonal, count))
         {

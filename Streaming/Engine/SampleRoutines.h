@@ -23,6 +23,7 @@ struct SampleRoutineTables
     std::array<SampleChannelGainRoutine, kLayouts * kLayouts> channelGainCopy;
     std::array<SampleChannelGainRoutine, kLayouts * kLayouts> channelGainMix;
     std::array<SamplePeakRoutine, kLayouts> peak;
+    MatrixDiagonalRoutine diagonal;
 };
 
 // The routines built for processors with AVX2 (its own file, compiled for them).
@@ -400,6 +401,22 @@ void Peak(const BYTE* s, ULONG stride, ULONG* peak, ULONG frames)
     *peak = highest;
 }
 
+// Rows of a matrix with up to kMatrixChannels channels each way.
+constexpr ULONG kMatrixChannels = 32;
+
+// All ones but for the cell at kMatrixChannels: from kOffDiagonal + kMatrixChannels - i on, a
+// mask that keeps every cell of a row but its i-th.
+constexpr auto kOffDiagonal = [] {
+    std::array<Gain, 2 * kMatrixChannels> mask{};
+    for (size_t j = 0; j < mask.size(); ++j)
+        mask[j] = j == kMatrixChannels ? 0 : ~Gain(0);
+    return mask;
+}();
+
+// This file's matrix check: each file that includes this one defines its own, for its
+// instruction set.
+bool MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal);
+
 template <template <class, class> class K, size_t... I>
 constexpr SampleRoutineTables BuildTables(std::index_sequence<I...>)
 {
@@ -411,7 +428,8 @@ constexpr SampleRoutineTables BuildTables(std::index_sequence<I...>)
             {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, false>...},
             {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, true>...},
             {&Peak<LayoutAt<0>>, &Peak<LayoutAt<1>>, &Peak<LayoutAt<2>>, &Peak<LayoutAt<3>>, &Peak<LayoutAt<4>>,
-             &Peak<LayoutAt<5>>}};
+             &Peak<LayoutAt<5>>},
+            &MatrixIsDiagonal};
 }
 
 // The tables of this file's copy of the routines.

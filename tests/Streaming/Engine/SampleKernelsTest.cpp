@@ -383,3 +383,158 @@ TEST(SampleKernels, SilenceFillersZeroOnlyTheirSamples)
     EXPECT_EQ(packed, Bytes(8, 0));
 }
 }
+
+namespace
+{
+// A sample value that is often at or next to a limit, so that products wrap and sums clamp.
+int32_t RandomValue(std::mt19937_64& random)
+{
+    switch (random() % 6)
+    {
+    case 0:
+        return INT32_MAX - int32_t(random() % 4);
+    case 1:
+        return INT32_MIN + int32_t(random() % 4);
+    case 2:
+        return int32_t(random() % 512) - 256;
+    default:
+        return int32_t(random());
+    }
+}
+
+// Any 64-bit gain: fully random, fractions below unity, a little above it, negative, and the
+// extremes.
+Gain RandomGain(std::mt19937_64& random)
+{
+    switch (random() % 7)
+    {
+    case 0:
+        return Gain(random());
+    case 1:
+        return Gain(random() & 0xFFFFFFFF);
+    case 2:
+        return kUnityGain + Gain(random() % (Gain(1) << 33)) - (Gain(1) << 32);
+    case 3:
+        return -Gain(random() % (Gain(1) << 34));
+    case 4:
+        return random() % 2 ? INT64_MAX - Gain(random() % 3) : INT64_MIN + Gain(random() % 3);
+    case 5:
+        return Gain(random() % 3) - 1;
+    default:
+        return kUnityGain + Gain(random() % 3) - 1;
+    }
+}
+
+Bytes RandomSamples(std::mt19937_64& random, SampleFormat format, size_t samples)
+{
+    Bytes bytes(BytesPerSample(format) * samples);
+    for (size_t i = 0; i < samples; ++i)
+        SampleModel::Write(format, &bytes[i * BytesPerSample(format)], RandomValue(random));
+    return bytes;
+}
+
+// Runs `pass` once with the processor's wider routines and once without, and gives both
+// results.
+template <class Pass>
+std::pair<Bytes, Bytes> WideAndNarrow(Pass pass)
+{
+    Bytes wide = pass();
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ true);
+    Bytes narrow = pass();
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
+    return {wide, narrow};
+}
+}
+
+// The AVX2 routines against the portable ones on the same random samples and gains, at every
+// count of samples around the vectors' edges (buffers of exactly the samples, so that a read
+// past them shows under AddressSanitizer): one gain, a gain per channel, copying and mixing.
+TEST(SampleKernels, WideRoutinesGiveWhatThePortableOnesGive)
+{
+    if (!ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937_64 random(65);
+    for (SampleFormat sf : AllFormats)
+        for (SampleFormat df : AllFormats)
+            for (int round = 0; round < 40; ++round)
+            {
+                const bool mix = round % 2;
+                const ULONG channels = 1 + ULONG(random() % 32);
+                const ULONG frames = 1 + ULONG(random() % (round < 20 ? 4 : 40));
+                const size_t samples = size_t(channels) * frames;
+                const Bytes source = RandomSamples(random, sf, samples);
+                const Bytes before = RandomSamples(random, df, samples);
+                std::vector<Gain> gains(channels);
+                for (Gain& gain : gains)
+                    gain = RandomGain(random);
+
+                const auto [wideOne, narrowOne] = WideAndNarrow([&] {
+                    Bytes out = before;
+                    SelectGainKernel(sf, df, mix)(source.data(), BytesPerSample(sf), out.data(), BytesPerSample(df),
+                                                  ULONG(samples), Low(gains[0]), High(gains[0]));
+                    return out;
+                });
+                ASSERT_EQ(wideOne, narrowOne) << std::hex << "source " << sf << " destination " << df << " gain "
+                                              << gains[0] << std::dec << " samples " << samples << " mix " << mix;
+
+                if (!SelectChannelGainKernel(sf, df, mix))
+                    continue;
+                const auto [wideEach, narrowEach] = WideAndNarrow([&] {
+                    Bytes out = before;
+                    EXPECT_EQ(
+                        SelectChannelGainKernel(sf, df, mix)(source.data(), out.data(), frames, channels, gains.data()),
+                        S_OK);
+                    return out;
+                });
+                ASSERT_EQ(wideEach, narrowEach) << std::hex << "source " << sf << " destination " << df << std::dec
+                                                << " channels " << channels << " frames " << frames << " mix " << mix;
+            }
+}
+
+// The matrix check of both instruction sets: any one cell off the diagonal, at any size, is
+// seen, and the diagonal comes out whole; the cells after the checked ones do not count.
+TEST(SampleKernels, WideAndPortableMatrixChecksAgree)
+{
+    std::mt19937_64 random(68);
+    constexpr ULONG Side = 40;
+    std::vector<Gain> cells(Side * Side);
+    std::vector<const Gain*> rows(Side);
+    for (ULONG r = 0; r < Side; ++r)
+        rows[r] = &cells[r * Side];
+    for (bool hideWideRoutines : {false, true})
+    {
+        KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hideWideRoutines);
+        const MatrixDiagonalRoutine diagonalCheck = SelectDiagonalCheck();
+        for (ULONG count = 1; count <= 33; ++count)
+            for (int trial = 0; trial < 8; ++trial)
+            {
+                const ULONG rowOffset = ULONG(random() % 4);
+                const ULONG columnOffset = ULONG(random() % 4);
+                for (Gain& cell : cells)
+                    cell = random() % 3 ? Gain(random()) : 0;
+                for (ULONG i = 0; i < count && rowOffset + i < Side; ++i)
+                    for (ULONG j = 0; j < count && columnOffset + j < Side; ++j)
+                        cells[(rowOffset + i) * Side + columnOffset + j] = i == j ? RandomGain(random) : 0;
+                const bool offDiagonal = trial % 2;
+                if (offDiagonal)
+                {
+                    const ULONG i = ULONG(random() % count);
+                    const ULONG j = (i + 1 + ULONG(random() % (count > 1 ? count - 1 : 1))) % count;
+                    cells[(rowOffset + i) * Side + columnOffset + (count > 1 ? j : i)] =
+                        static_cast<Gain>(uint64_t(1) << (random() % 64));
+                }
+                Gain diagonal[32] = {};
+                const bool found = diagonalCheck(rows.data(), rowOffset, columnOffset, count, diagonal);
+                if (count > 32)
+                {
+                    EXPECT_FALSE(found) << "more channels than a packed pass takes";
+                    continue;
+                }
+                EXPECT_EQ(found, !offDiagonal || count == 1)
+                    << "count " << count << " trial " << trial << " narrow " << hideWideRoutines;
+                for (ULONG i = 0; i < count; ++i)
+                    ASSERT_EQ(diagonal[i], cells[(rowOffset + i) * Side + columnOffset + i]) << "cell " << i;
+            }
+    }
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
+}
