@@ -25,14 +25,31 @@ DWORD GetFileAttributesW(LPCWSTR path)
     return access(native.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
 
+namespace
+{
+// A folder made inside a folder shared by the access group (set-group-id, as such folders are
+// made) takes the parent's access, as inherited access works on the original platform: the
+// umask would otherwise shut the group out of what one member's program made there.
+void InheritSharedAccess(const std::string& folder)
+{
+    std::string parent = folder.substr(0, folder.find_last_of('/'));
+    struct stat info;
+    if (parent.empty() || stat(parent.c_str(), &info) != 0 || !(info.st_mode & S_ISGID))
+        return;
+    chmod(folder.c_str(), (info.st_mode & 07777));
+}
+}
+
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
 {
-    if (!path || mkdir(Platform::NativePath(path).c_str(), 0777) != 0)
+    std::string native = path ? Platform::NativePath(path) : std::string();
+    if (!path || mkdir(native.c_str(), 0777) != 0)
     {
         int error = path ? errno : EINVAL;
         Platform::SetLastErrorFromErrno(error == ENOENT ? ENOTDIR : error); // a missing parent
         return FALSE;
     }
+    InheritSharedAccess(native);
     return TRUE;
 }
 

@@ -17,7 +17,8 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 // write; FILE_ATTRIBUTE_NORMAL otherwise. INVALID_FILE_ATTRIBUTES when there is nothing there.
 DWORD GetFileAttributesW(LPCWSTR path);
 // The folder's parent must exist (ERROR_PATH_NOT_FOUND); ERROR_ALREADY_EXISTS when something
-// of that name does.
+// of that name does. Inside a folder shared by the access group the new folder takes the
+// parent's access.
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL DeleteFileW(LPCWSTR path);
 
