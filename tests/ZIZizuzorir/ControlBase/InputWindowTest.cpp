@@ -9,11 +9,14 @@
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/TestApplication.h"
 
+#include "Platform/Core/TimeApi.h"
+#include "Platform/Core/WaitClock.h"
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,8 +181,25 @@ TEST_F(InputWindow, PressMoveAndReleaseGiveTheirNotificationsAndAClickOrNone)
     spot->UnregisterClientAll(heard);
 }
 
-TEST_F(InputWindow, AFastDragOfScrollingContentFlingsItOnThenItSlowsDownToAStop)
+// The fling from an application tick of 0 and from one just before the tick's 32-bit wrap.
+class InputWindowFling : public InputWindow, public testing::WithParamInterface<uint32_t>
 {
+protected:
+    // Moves the clock on to the tick, reading the application's time on the way in steps it
+    // counts forwards (at most half the tick's range).
+    void StartAt(uint32_t tick)
+    {
+        while (timeGetTime() != tick)
+        {
+            Platform::AdvanceVirtualTime(std::min<uint32_t>(tick - timeGetTime(), 0x40000000u));
+            app->GetTime();
+        }
+    }
+};
+
+TEST_P(InputWindowFling, AFastDragOfScrollingContentFlingsItOnThenItSlowsDownToAStop)
+{
+    StartAt(GetParam());
     RCPtr<ScrollingNode> view(new ScrollingNode(root, u"view"));
     ControlTest::AddSolidLook(view, 0x4080C0);
     ControlTest::LayOut(view, {220, 70, 90, 80});
@@ -213,6 +233,9 @@ TEST_F(InputWindow, AFastDragOfScrollingContentFlingsItOnThenItSlowsDownToAStop)
     input.Step(500);
     EXPECT_EQ(view->GetScrollOffset().x, stopped);
 }
+
+// The release comes about 30 ticks before the wrap; the slowing down runs across it.
+INSTANTIATE_TEST_SUITE_P(Clock, InputWindowFling, testing::Values(0u, 0xFFFFFFFFu - 60));
 
 TEST_F(InputWindow, TabShiftTabAndCtrlTabWalkTheContainersAndThePressedControlTakesTheFocus)
 {
