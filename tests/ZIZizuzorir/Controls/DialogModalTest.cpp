@@ -31,6 +31,9 @@ protected:
         if (dialog)
             dialog->ReleaseInternalReferences();
         app->top->ReleaseInternalReferences();
+        if (app->MainWindow())
+            app->MainWindow()->DestroyWindow();
+        PumpMessages();
     }
 
     // A parentless dialog of the descriptor with "buttonYes" and "buttonNo".
