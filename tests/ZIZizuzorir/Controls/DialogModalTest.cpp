@@ -1,7 +1,8 @@
-// A dialog run modally in a window of its own on an Xvfb of the test's own: a click on
-// "buttonNo" ends the loop with 7, the window's close request with 2 (Cancel), and a closing
+// A dialog run modally in a window of its own on an Xvfb of the test's own: a real click (XTest)
+// on "buttonNo" ends the loop with 7, the window's close request with 2 (Cancel), and a closing
 // that a receiver refuses keeps the loop running.
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/ScriptWindow.h"
 
@@ -9,6 +10,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -33,12 +35,19 @@ protected:
         app->top->ReleaseInternalReferences();
     }
 
-    // A parentless dialog of the descriptor with "buttonYes" and "buttonNo".
+    // A parentless dialog of the descriptor with "buttonYes" and "buttonNo". Each has a solid
+    // look: a control without one draws nothing, and what is not drawn takes no pointer input
+    // (nor do its children, which are reached through the parent's looks).
     void MakeDialog()
     {
         RCPtr<LControlDescriptor> descriptor = DescribeAs(u"Framework.Dialog", u"dialog", {0, 0, 200, 100});
-        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonYes", {10, 70, 40, 20}));
-        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonNo", {60, 70, 40, 20}));
+        SetLooks(descriptor, {SolidLook(0xFF404040u)});
+        for (auto [name, x] : {std::pair{u"buttonYes", 10.0}, std::pair{u"buttonNo", 60.0}})
+        {
+            RCPtr<LControlDescriptor> button = DescribeAs(u"Framework.Button", name, {x, 70, 40, 20});
+            SetLooks(button, {SolidLook(0xFFC0C0C0u)});
+            AddChild(descriptor, button);
+        }
         dialog = RCPtr<LDialog>::Downcast(LControl::Create<LDialog>(nullptr, descriptor));
         ASSERT_TRUE(dialog);
     }
@@ -74,7 +83,14 @@ TEST_F(DialogModalTest, AClickOnNoEndsTheModalLoopWithSeven)
     int32_t result = RunModal([&] {
         RCPtr<LRootWindow> window = dialog->GetRootWindow();
         wasModal = window && window->GetWindowServices() && window->GetWindowServices()->IsModal();
-        Click(dialog->GetChildControl(u"buttonNo"));
+        if (wasModal)
+        {
+            ControlInput input(window->GetWindowServices()->GetNativeHandle(), dialog, InputRoute::XTest);
+            EXPECT_TRUE(input.Click("buttonNo"));
+        }
+        // A click that missed fails the test instead of leaving the loop waiting for ever.
+        if (window && dialog->GetResult() != 7)
+            window->EndModal(-1);
     });
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(result, 7);
