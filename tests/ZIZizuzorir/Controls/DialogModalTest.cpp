@@ -1,6 +1,6 @@
-// A dialog run modally in a window of its own on an Xvfb of the test's own: a real click (XTest)
-// on "buttonNo" ends the loop with 7, the window's close request with 2 (Cancel), and a closing
-// that a receiver refuses keeps the loop running.
+// A dialog run modally in a window of its own on an Xvfb of the test's own, its buttons clicked
+// with real input (XTest): a click on "buttonNo" ends the loop with 7, the window's close request
+// with 2 (Cancel), and a closing that a receiver refuses keeps the loop running.
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace
@@ -32,6 +33,10 @@ protected:
     {
         if (dialog)
             dialog->ReleaseInternalReferences();
+        // The main window object goes with its window.
+        if (TestWindow* main = app->MainWindow())
+            main->DestroyWindow();
+        PumpMessages();
         app->top->ReleaseInternalReferences();
     }
 
@@ -66,9 +71,17 @@ protected:
         app->MainLoop();
         return result;
     }
-    static void Click(const RCPtr<LControl>& button)
+    // A real click (XTest) on the dialog's button, from inside the modal loop. When the click
+    // should have closed the dialog with `closesWith` but did not, the loop is ended all the
+    // same: the test fails instead of waiting for ever.
+    void Click(const char* button, std::optional<int32_t> closesWith = std::nullopt)
     {
-        button->OnLeftClick(LMouseButtonParam::Create(1, {5, 5}, 0, 0, 0, 0));
+        RCPtr<LRootWindow> window = dialog->GetRootWindow();
+        ASSERT_TRUE(window && window->GetWindowServices());
+        ControlInput input(window->GetWindowServices()->GetNativeHandle(), dialog, InputRoute::XTest);
+        EXPECT_TRUE(input.Click(button));
+        if (closesWith && dialog->GetResult() != *closesWith)
+            window->EndModal(-1);
     }
 
     RCPtr<ControlsApplication> app;
@@ -83,14 +96,7 @@ TEST_F(DialogModalTest, AClickOnNoEndsTheModalLoopWithSeven)
     int32_t result = RunModal([&] {
         RCPtr<LRootWindow> window = dialog->GetRootWindow();
         wasModal = window && window->GetWindowServices() && window->GetWindowServices()->IsModal();
-        if (wasModal)
-        {
-            ControlInput input(window->GetWindowServices()->GetNativeHandle(), dialog, InputRoute::XTest);
-            EXPECT_TRUE(input.Click("buttonNo"));
-        }
-        // A click that missed fails the test instead of leaving the loop waiting for ever.
-        if (window && dialog->GetResult() != 7)
-            window->EndModal(-1);
+        Click("buttonNo", 7);
     });
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(result, 7);
@@ -117,12 +123,12 @@ TEST_F(DialogModalTest, ARefusedClosingKeepsTheLoopRunning)
         RCPtr<LCancelArgs>::Downcast(parameter)->mCancel = refuse;
     };
     int32_t result = RunModal([&] {
-        Click(dialog->GetChildControl(u"buttonYes"));
+        Click("buttonYes");
         EXPECT_EQ(closed->count, 0);
         // The refused close left the loop running: the next message still reaches it.
         script.steps[WM_APP + 2] = [&] {
             refuse = false;
-            Click(dialog->GetChildControl(u"buttonNo"));
+            Click("buttonNo", 7);
         };
         script.PostMessage(WM_APP + 2);
     });
