@@ -1,7 +1,8 @@
-// A dialog run modally in a window of its own on an Xvfb of the test's own: a click on
-// "buttonNo" ends the loop with 7, the window's close request with 2 (Cancel), and a closing
-// that a receiver refuses keeps the loop running.
+// A dialog run modally in a window of its own on an Xvfb of the test's own, its buttons clicked
+// with real input (XTest): a click on "buttonNo" ends the loop with 7, the window's close request
+// with 2 (Cancel), and a closing that a receiver refuses keeps the loop running.
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/ScriptWindow.h"
 
@@ -9,6 +10,8 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -30,18 +33,29 @@ protected:
     {
         if (dialog)
             dialog->ReleaseInternalReferences();
+        // The main window object goes with its window.
+        if (TestWindow* main = app->MainWindow())
+            main->DestroyWindow();
+        PumpMessages();
         app->top->ReleaseInternalReferences();
         if (app->MainWindow())
             app->MainWindow()->DestroyWindow();
         PumpMessages();
     }
 
-    // A parentless dialog of the descriptor with "buttonYes" and "buttonNo".
+    // A parentless dialog of the descriptor with "buttonYes" and "buttonNo". Each has a solid
+    // look: a control without one draws nothing, and what is not drawn takes no pointer input
+    // (nor do its children, which are reached through the parent's looks).
     void MakeDialog()
     {
         RCPtr<LControlDescriptor> descriptor = DescribeAs(u"Framework.Dialog", u"dialog", {0, 0, 200, 100});
-        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonYes", {10, 70, 40, 20}));
-        AddChild(descriptor, DescribeAs(u"Framework.Button", u"buttonNo", {60, 70, 40, 20}));
+        SetLooks(descriptor, {SolidLook(0xFF404040u)});
+        for (auto [name, x] : {std::pair{u"buttonYes", 10.0}, std::pair{u"buttonNo", 60.0}})
+        {
+            RCPtr<LControlDescriptor> button = DescribeAs(u"Framework.Button", name, {x, 70, 40, 20});
+            SetLooks(button, {SolidLook(0xFFC0C0C0u)});
+            AddChild(descriptor, button);
+        }
         dialog = RCPtr<LDialog>::Downcast(LControl::Create<LDialog>(nullptr, descriptor));
         ASSERT_TRUE(dialog);
     }
@@ -60,9 +74,17 @@ protected:
         app->MainLoop();
         return result;
     }
-    static void Click(const RCPtr<LControl>& button)
+    // A real click (XTest) on the dialog's button, from inside the modal loop. When the click
+    // should have closed the dialog with `closesWith` but did not, the loop is ended all the
+    // same: the test fails instead of waiting for ever.
+    void Click(const char* button, std::optional<int32_t> closesWith = std::nullopt)
     {
-        button->OnLeftClick(LMouseButtonParam::Create(1, {5, 5}, 0, 0, 0, 0));
+        RCPtr<LRootWindow> window = dialog->GetRootWindow();
+        ASSERT_TRUE(window && window->GetWindowServices());
+        ControlInput input(window->GetWindowServices()->GetNativeHandle(), dialog, InputRoute::XTest);
+        EXPECT_TRUE(input.Click(button));
+        if (closesWith && dialog->GetResult() != *closesWith)
+            window->EndModal(-1);
     }
 
     RCPtr<ControlsApplication> app;
@@ -77,7 +99,7 @@ TEST_F(DialogModalTest, AClickOnNoEndsTheModalLoopWithSeven)
     int32_t result = RunModal([&] {
         RCPtr<LRootWindow> window = dialog->GetRootWindow();
         wasModal = window && window->GetWindowServices() && window->GetWindowServices()->IsModal();
-        Click(dialog->GetChildControl(u"buttonNo"));
+        Click("buttonNo", 7);
     });
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(result, 7);
@@ -104,12 +126,12 @@ TEST_F(DialogModalTest, ARefusedClosingKeepsTheLoopRunning)
         RCPtr<LCancelArgs>::Downcast(parameter)->mCancel = refuse;
     };
     int32_t result = RunModal([&] {
-        Click(dialog->GetChildControl(u"buttonYes"));
+        Click("buttonYes");
         EXPECT_EQ(closed->count, 0);
         // The refused close left the loop running: the next message still reaches it.
         script.steps[WM_APP + 2] = [&] {
             refuse = false;
-            Click(dialog->GetChildControl(u"buttonNo"));
+            Click("buttonNo", 7);
         };
         script.PostMessage(WM_APP + 2);
     });

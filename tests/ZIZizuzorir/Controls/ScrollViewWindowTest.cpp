@@ -1,9 +1,10 @@
 // A scroll view of a small JSON skin created through the factory into a window on an Xvfb of
-// the test's own: a wheel step and a drag of its thumb move the content, and a screenshot shows
-// solid blocks of the content and the thumb where the offset puts them.
+// the test's own: real input (XTest), a wheel step and a drag of its thumb, moves the content,
+// and a screenshot shows solid blocks of the content and the thumb where the offset puts them.
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 
 #include <optional>
@@ -71,8 +72,12 @@ TEST_F(ScrollViewWindowTest, AWheelStepAndAThumbDragMoveTheContent)
     EXPECT_TRUE(RegionIsColor(shot, {kWidth - 15, 1, kWidth - 1, 24}, kThumb));
     EXPECT_TRUE(RegionIsColor(shot, {kWidth - 15, 26, kWidth - 1, kHeight - 1}, kChannel));
 
-    // A tenth of what is shown: 10 pixels.
-    EXPECT_EQ(view->OnMouseWheel(LPointWithModifiersParam::Create({40, 40}, 0, 0)), 0);
+    // Real wheel notches: one away from the user at the start moves nothing, one towards the
+    // user moves the content a tenth of what is shown, 10 pixels, towards its end.
+    ControlInput input(window->m_hWnd, view, InputRoute::XTest);
+    ASSERT_TRUE(input.Wheel("", 1));
+    EXPECT_EQ(view->GetScrollOffset().y, 0);
+    ASSERT_TRUE(input.Wheel("", -1));
     PumpMessages();
     EXPECT_EQ(view->GetScrollOffset().y, 10);
     shot = CaptureWindow(window->m_hWnd);
@@ -82,13 +87,11 @@ TEST_F(ScrollViewWindowTest, AWheelStepAndAThumbDragMoveTheContent)
     // Grab the thumb 5 pixels into it and move the pointer 30 pixels down: the thumb travels 75
     // pixels for the 300 hidden ones.
     const RCPtr<LControl>& thumb = bar->GetThumb();
-    double thumbTop = thumb->GetRect().y;
-    ASSERT_EQ(thumbTop, 3);
-    thumb->Distribute(LNotification::Create(u"NID_LEFT_DRAG_CONDITION_CHANGE",
-                                            LConditionsParam::Create(0x10, 0x10 | 0x80, {8, thumbTop + 5})));
-    thumb->Distribute(LNotification::Create(u"NID_MOUSE_MOVE", new LPointParam(8, 35)));
-    thumb->Distribute(
-        LNotification::Create(u"NID_LEFT_DRAG_CONDITION_CHANGE", LConditionsParam::Create(0x10 | 0x80, 0, {8, 38})));
+    ASSERT_EQ(input.Find("vBar/channel/thumb"), thumb);
+    ASSERT_EQ(thumb->GetRect().y, 3);
+    ASSERT_TRUE(input.Press("vBar/channel/thumb", 1, {8, 5}));
+    ASSERT_TRUE(input.Move("vBar/channel", {8, 35}));
+    ASSERT_TRUE(input.Release("vBar/channel", 1, {8, 38}));
     PumpMessages();
     double offset = RoundToPixel(33.0 / 75 * 300);
     EXPECT_EQ(view->GetScrollOffset().y, offset);

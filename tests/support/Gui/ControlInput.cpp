@@ -9,6 +9,7 @@
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowGeometry.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <cctype>
 #include <cmath>
@@ -74,6 +75,19 @@ bool ControlInput::ClientPoint(const std::string& path, VX::PointT<int32_t> at, 
     return true;
 }
 
+bool ControlInput::LiesUnder(const std::string& path, POINT client) const
+{
+    VX::RCPtr<VX::LControl> control = Find(path);
+    VX::RCPtr<VX::LRootWindow> window = mRoot ? mRoot->GetRootWindow() : nullptr;
+    if (!control || !window)
+        return false;
+    VX::PointT<int32_t> local;
+    VX::RCPtr<VX::LControl> hit = window->GetControlAtPoint({client.x, client.y}, local);
+    while (hit && hit != control)
+        hit = hit->GetParent();
+    return hit != nullptr;
+}
+
 bool ControlInput::Move(const std::string& path, VX::PointT<int32_t> at)
 {
     POINT point;
@@ -91,7 +105,7 @@ bool ControlInput::Move(const std::string& path, VX::PointT<int32_t> at)
 bool ControlInput::Button(const std::string& path, uint32_t button, VX::PointT<int32_t> at, bool down, bool doubleClick)
 {
     POINT point;
-    if (!ClientPoint(path, at, point))
+    if (!ClientPoint(path, at, point) || (down && !LiesUnder(path, point)))
         return false;
     bool made;
     if (mRoute == InputRoute::Posted)

@@ -26,8 +26,10 @@ public:
     VX::RCPtr<VX::LControl> Find(const std::string& path) const;
 
     // Each aims at the control's point `at` (its own coordinates; its centre when negative)
-    // and answers false when the control is missing or the input could not be made. Buttons
-    // are the controls' numbers: 1 left, 2 middle, 4 right.
+    // and answers false when the control is missing or the input could not be made; a press
+    // also when neither the control nor one of its children lies under the point, so that a
+    // press that would miss fails at once. Buttons are the controls' numbers: 1 left, 2 middle,
+    // 4 right.
     bool Move(const std::string& path, VX::PointT<int32_t> at = {-1, -1});
     bool Press(const std::string& path, uint32_t button = 1, VX::PointT<int32_t> at = {-1, -1});
     bool Release(const std::string& path, uint32_t button = 1, VX::PointT<int32_t> at = {-1, -1});
@@ -46,6 +48,9 @@ public:
 private:
     // The control's point in the window's client area; false without the control.
     bool ClientPoint(const std::string& path, VX::PointT<int32_t> at, POINT& client) const;
+    // Whether the window's hit test at the client point finds the control or one of its
+    // children: a control that draws nothing there takes no pointer input.
+    bool LiesUnder(const std::string& path, POINT client) const;
     bool Button(const std::string& path, uint32_t button, VX::PointT<int32_t> at, bool down, bool doubleClick);
 
     HWND mWindow;
