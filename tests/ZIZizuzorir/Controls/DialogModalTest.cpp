@@ -38,9 +38,6 @@ protected:
             main->DestroyWindow();
         PumpMessages();
         app->top->ReleaseInternalReferences();
-        if (app->MainWindow())
-            app->MainWindow()->DestroyWindow();
-        PumpMessages();
     }
 
     // A parentless dialog of the descriptor with "buttonYes" and "buttonNo". Each has a solid
