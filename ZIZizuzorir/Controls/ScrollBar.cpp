@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace VX
@@ -205,17 +206,22 @@ void LScrollbar::PostInitialize()
     CheckClientRectChanged();
 }
 
+void LScrollbar::PlaceThumb(const std::function<void(LayoutPosition&, LayoutSize&)>& change)
+{
+    int32_t axis = mVertical ? 1 : 0;
+    LayoutPosition position;
+    LayoutSize size;
+    mThumb->GetPlacement(axis, position, size);
+    change(position, size);
+    mThumb->SetPlacement(axis, position, size);
+}
+
 void LScrollbar::UpdateThumbSize()
 {
     mThumbLength = std::floor(std::max(mMinThumbLength, (mChannelEnd - mChannelStart) * mThumbProportion) + 0.5);
     if (mThumb)
     {
-        int32_t axis = mVertical ? 1 : 0;
-        LayoutPosition position;
-        LayoutSize size;
-        mThumb->GetPlacement(axis, position, size);
-        size.absOffset = mThumbLength;
-        mThumb->SetPlacement(axis, position, size);
+        PlaceThumb([this](LayoutPosition&, LayoutSize& size) { size.absOffset = mThumbLength; });
     }
     UpdateThumbPosition();
 }
@@ -227,12 +233,7 @@ void LScrollbar::UpdateThumbPosition()
     double position = RoundToPixel((mChannelEnd - mChannelStart - mThumbLength) * mValue + mChannelStart);
     if (position == Along({mThumb->GetRect().x, mThumb->GetRect().y}))
         return;
-    int32_t axis = mVertical ? 1 : 0;
-    LayoutPosition place;
-    LayoutSize size;
-    mThumb->GetPlacement(axis, place, size);
-    place.absOffset = position;
-    mThumb->SetPlacement(axis, place, size);
+    PlaceThumb([position](LayoutPosition& place, LayoutSize&) { place.absOffset = position; });
 }
 
 int32_t LScrollbar::HitTestChannel(const PointT<int32_t>& point) const
@@ -381,12 +382,7 @@ int32_t LScrollbar::OnThumbMouseMove(const RCPtr<LNotificationDistributor>&, con
         std::clamp(thumbAt + pointerAt - grab, mChannelStart, std::max(mChannelStart, mChannelEnd - mThumbLength));
     if (position == thumbAt)
         return 1;
-    int32_t axis = mVertical ? 1 : 0;
-    LayoutPosition place;
-    LayoutSize size;
-    mThumb->GetPlacement(axis, place, size);
-    place.absOffset = position;
-    mThumb->SetPlacement(axis, place, size);
+    PlaceThumb([position](LayoutPosition& place, LayoutSize&) { place.absOffset = position; });
     double travel = mChannelEnd - mChannelStart - mThumbLength;
     LControl::SetValue(travel > 0 ? std::clamp((position - mChannelStart) / travel, 0.0, 1.0) : 0.0);
     UpdateThumbPosition();

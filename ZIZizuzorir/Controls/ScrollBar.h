@@ -11,6 +11,8 @@
 // coordinates.
 #include "ZIZizuzorir/Controls/Button.h"
 
+#include <functional>
+
 namespace VX
 {
 class LScrollbar : public LControl
@@ -63,6 +65,8 @@ public:
 private:
     // The point's coordinate along the bar's axis.
     double Along(const PointT<double>& point) const { return mVertical ? point.y : point.x; }
+    // Changes the thumb's placement along the bar's axis.
+    void PlaceThumb(const std::function<void(LayoutPosition&, LayoutSize&)>& change);
     // The channel's client origin in the bar's coordinates.
     PointT<double> ChannelClientOrigin() const;
     // The control base's SetValue and the thumb placed.
