@@ -87,7 +87,7 @@ protected:
     {
         RCPtr<LControlDescriptor> slider = DescribeAs(u"Framework.Slider", u"slider", {20, 30, 220, 40});
         SetLooks(slider, {SolidLook(0xFF404040u), SolidLook(0xFF404040u), SolidLook(0xFF404040u)});
-        RCPtr<LControlDescriptor> start = Describe(u"thumbStart", {10, 10, 20, 20});
+        RCPtr<LControlDescriptor> start = DescribeAs(u"Framework.Button", u"thumbStart", {10, 10, 20, 20});
         SetLooks(start, {SolidLook(kRed)});
         AddChild(slider, start);
         AddChild(slider, Describe(u"thumbEnd", {110, 10, 20, 20}));
