@@ -4,6 +4,7 @@
 // button, and the box's validation passed on.
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
+#include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "tests/support/Gui/ControlInput.h"
@@ -74,11 +75,23 @@ TEST_F(NumericUpDownTest, RefusedNumbersBringBackTheValuesText)
     }
 }
 
-TEST_F(NumericUpDownTest, ANumberOutsideTheRangeIsLimitedAndShownInTheBoxsFormat)
+TEST_F(NumericUpDownTest, ANumberTypedOutsideTheRangeIsLimitedAndShownInTheBoxsFormat)
 {
     ASSERT_TRUE(ShowUpDown({{u"RANGE_MIN", u"0"}, {u"RANGE_MAX", u"10"}, {u"DECIMAL_PLACES", u"1"}}));
     listener->TakeNames();
-    TypeAndEnter(u"50");
+    // Real keys: a click in the box, End, three Backspaces over "0.0", "50" and Enter.
+    TestSupport::Gui::ControlInput input(window->m_hWnd, top, TestSupport::Gui::InputRoute::XTest);
+    ASSERT_TRUE(input.Click("upDown/textBox"));
+    for (int key : {VK_END, VK_BACK, VK_BACK, VK_BACK})
+    {
+        ASSERT_TRUE(input.Key(key, true));
+        ASSERT_TRUE(input.Key(key, false));
+    }
+    ASSERT_TRUE(input.Type("50"));
+    EXPECT_EQ(Shown(), "50");
+    ASSERT_TRUE(input.Key(VK_RETURN, true));
+    ASSERT_TRUE(input.Key(VK_RETURN, false));
+    TestSupport::Gui::PumpMessages();
     EXPECT_EQ(Shown(), "10.0");
     EXPECT_DOUBLE_EQ(upDown->GetMappedValue(), 10);
     Names names = listener->TakeNames();
