@@ -2,8 +2,8 @@
 // VX::LNumericUpDown ("Framework.NumericUpDown"): edits a number. Its text box "textBox" shows
 // the value with a fixed number of decimal places and takes typed numbers (only digits, and a
 // point and a minus where they can occur); its buttons "buttonUp" and "buttonDown" step the
-// value by the increment, once at the press and then repeating while held. The value lies in the range, which an up-down needs
-// ("RANGE_MIN" and "RANGE_MAX", or SetValueRange).
+// value by the increment, once at the press and then repeating while held. The value lies in
+// the range, which an up-down needs ("RANGE_MIN" and "RANGE_MAX", or SetValueRange).
 //
 // Create parameters: "DECIMAL_PLACES", "INCREMENT", "RANGE_MIN", "RANGE_MAX", "RANGE_TYPE" (0
 // linear, 1 logarithmic). It sends "NID_VALUE_CHANGE", and passes on the text box's

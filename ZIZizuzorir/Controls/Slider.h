@@ -3,9 +3,9 @@
 // Two hidden marker children give the segment: "thumbStart" is where the thumb's top-left
 // corner stands at value 0, "thumbEnd" where it stands at value 1. The thumb is a button made
 // from "thumbStart"'s descriptor, which shows its pressed look for as long as it is dragged,
-// the pointer inside it or not. The slider maps the value
-// to the thumb's place and back, steps toward a click on the track (repeating while the
-// button is held), and takes the arrow keys and the wheel by one range unit.
+// the pointer inside it or not. The slider maps the value to the thumb's place and back, steps
+// toward a click on the track (repeating while the button is held), and takes the arrow keys
+// and the wheel by one range unit.
 //
 // Notifications it sends: "NID_VALUE_CHANGE" (from the control base on every change, and at
 // the end of a drag when post value on release is set), "NID_VALUE_CHANGE_CAPTURE"
