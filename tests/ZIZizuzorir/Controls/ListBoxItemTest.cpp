@@ -158,7 +158,8 @@ TEST_F(ListBoxItemTest, EscapeAndTabEndTheEditing)
 
 TEST_F(ListBoxItemTest, TheListsItemParametersSetTheRangeOfEveryNumericEditor)
 {
-    RCPtr<LControlDescriptor> upDown = ScrollingTests::DescribeAs(u"Framework.NumericUpDown", u"editable", {0, 0, 150, 20});
+    RCPtr<LControlDescriptor> upDown =
+        ScrollingTests::DescribeAs(u"Framework.NumericUpDown", u"editable", {0, 0, 150, 20});
     AddChild(upDown, DescribeTextBox(u"textBox", {0, 0, 130, 20}));
     AddChild(upDown, ScrollingTests::DescribeAs(u"Framework.Button", u"buttonUp", {130, 0, 20, 10}));
     AddChild(upDown, ScrollingTests::DescribeAs(u"Framework.Button", u"buttonDown", {130, 10, 20, 10}));
