@@ -283,7 +283,8 @@ TEST_F(ComboBoxTest, TypedTextChoosesTheItemOfThatText)
 
 TEST_F(ComboBoxTest, WithoutAListTheItemOperationsFail)
 {
-    RCPtr<LControlDescriptor> descriptor = ScrollingTests::DescribeAs(u"Framework.ComboBox", u"combo", {20, 20, 120, 20});
+    RCPtr<LControlDescriptor> descriptor =
+        ScrollingTests::DescribeAs(u"Framework.ComboBox", u"combo", {20, 20, 120, 20});
     ASSERT_TRUE(Show({descriptor}));
     combo = Child<LComboBox>(u"combo");
     ASSERT_TRUE(combo);
