@@ -5,12 +5,15 @@
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/MultiStateButton.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Controls/RadioButtonPanel.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
+#include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
@@ -34,6 +37,10 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
         {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
         {{u"Framework.Knob"}, &LControl::Create<LKnob>, u"LKnob"},
+        {{u"Framework.TabControl", u"Framework.ControlEditorDialog.TabControl",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl"},
+         &LControl::Create<LTabControl>,
+         u"LTabControl"},
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
         {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
         {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
@@ -89,6 +96,8 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          &LControl::Create<LPanel>,
          nullptr},
+        {{u"Framework.RadioButtonPanel"}, &LControl::Create<LRadioButtonPanel>, u"LRadioButtonPanel"},
+        {{u"Framework.MultiStateButton"}, &LControl::Create<LMultiStateButton>, u"LMultiStateButton"},
     };
     return rows;
 }
