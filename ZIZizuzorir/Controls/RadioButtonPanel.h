@@ -24,8 +24,8 @@ public:
     uint32_t GetButtonCount() const { return mButtons.GetCount(); }
 
 private:
-    int32_t OnButtonValueChange(const RCPtr<LNotificationDistributor>& sender,
-                                const RCPtr<LNotification>& notification, int32_t extra);
+    int32_t OnButtonValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                                int32_t extra);
 
     RCPtr<LNotificationHandler<LRadioButtonPanel>> mRadioHandlers;
     RCPtrArray<LButton> mButtons;
