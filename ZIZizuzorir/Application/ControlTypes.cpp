@@ -2,9 +2,12 @@
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/ListBoxItem.h"
 #include "ZIZizuzorir/Controls/MultiStateButton.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Panel.h"
@@ -32,8 +35,17 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // dialogs and panels, which list no class name.
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
+        {{u"Framework.ListBoxItem", u"Framework.EditableListBoxItem", u"Framework.TextBoxEditableListBoxItem",
+          u"Framework.ComboBoxEditableListBoxItem", u"Framework.OverlayButton"},
+         &LControl::Create<LListBoxItem>,
+         u"LListBoxItem"},
+        {{u"Framework.ListBox", u"Framework.listboxNoScroll", u"Framework.ListBox.NoScrollEditableText",
+          u"Framework.listboxNoScrollEditable", u"Framework.ListBox.NoScrollEditableComboBox"},
+         &LControl::Create<LListBox>,
+         u"LListBox"},
         {{u"Framework.ScrollBar"}, &LControl::Create<LScrollbar>, u"LScrollbar"},
         {{u"Framework.ScrollChannel"}, &LControl::Create<LPanel>, u"LPanel"},
+        {{u"Framework.ComboBox", u"Framework.ComboTextBox"}, &LControl::Create<LComboBox>, u"LComboBox"},
         {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
         {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
         {{u"Framework.Knob"}, &LControl::Create<LKnob>, u"LKnob"},
