@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
+#include "ZIZizuzorir/Controls/CheckedListBox.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Knob.h"
@@ -43,6 +44,12 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.listboxNoScrollEditable", u"Framework.ListBox.NoScrollEditableComboBox"},
          &LControl::Create<LListBox>,
          u"LListBox"},
+        {{u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"},
+         &LControl::Create<LCheckedListBox>,
+         u"LCheckedListBox"},
+        {{u"Framework.CheckedListBoxItem", u"Framework.ListBoxItemWithIcons"},
+         &LControl::Create<LCheckedListBoxItem>,
+         u"LCheckedListBoxItem"},
         {{u"Framework.ScrollBar"}, &LControl::Create<LScrollbar>, u"LScrollbar"},
         {{u"Framework.ScrollChannel"}, &LControl::Create<LPanel>, u"LPanel"},
         {{u"Framework.ComboBox", u"Framework.ComboTextBox"}, &LControl::Create<LComboBox>, u"LComboBox"},
