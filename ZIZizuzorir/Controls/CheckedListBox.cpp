@@ -254,8 +254,8 @@ int32_t LCheckedListBox::OnItemCheckClicked(int32_t index, double value, bool to
     return 1;
 }
 
-int32_t LCheckedListBox::OnCheckBoxChange(const RCPtr<LNotificationDistributor>& sender,
-                                          const RCPtr<LNotification>&, int32_t extra)
+int32_t LCheckedListBox::OnCheckBoxChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
+                                          int32_t extra)
 {
     auto* checkBox = dynamic_cast<LControl*>(sender.Get());
     if (!checkBox)

@@ -19,8 +19,7 @@ void LCheckedListBoxItem::ReceiveNotification(const RCPtr<LNotificationDistribut
     LListBoxItem::ReceiveNotification(sender, notification);
 }
 
-HRESULT LCheckedListBoxItem::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender,
-                                                    NotificationID id)
+HRESULT LCheckedListBoxItem::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
 {
     if (mCheckHandlers)
         mCheckHandlers->UnregisterHandler(sender.Get(), id);
@@ -76,9 +75,7 @@ void LCheckedListBoxItem::SetCheckBoxVisible(bool visible)
 HRESULT LCheckedListBoxItem::SetCheckBoxBitmap(const RCPtr<LBitmap>& bitmap)
 {
     if (RCPtr<LButton> checkBox = GetCheckBox())
-        for (uint32_t i = checkBox->GetLookCount(); i-- > 0;)
-            if (checkBox->GetLook(int32_t(i)))
-                checkBox->SetLookBitmap(bitmap, kIconResizeType, int32_t(i), true);
+        checkBox->SetAllLooksBitmap(bitmap, kIconResizeType, true);
     return S_OK;
 }
 

@@ -25,8 +25,8 @@ class LItemConditionsParam : public virtual LRefCountedObject
 {
 public:
     LItemConditionsParam(const LConditionsParam& row, int32_t itemIndex, int32_t lookIndex, bool pointerOverRow)
-        : previous(row.previous), current(row.current), point(row.point), itemIndex(itemIndex),
-          lookIndex(lookIndex), pointerOverRow(pointerOverRow)
+        : previous(row.previous), current(row.current), point(row.point), itemIndex(itemIndex), lookIndex(lookIndex),
+          pointerOverRow(pointerOverRow)
     {
     }
     // "(x, y)" of the point.

@@ -14,8 +14,8 @@ namespace VX
 {
 namespace
 {
-constexpr uint8_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
-                  kRight = 0x27, kDown = 0x28, kReturn = 0x0D;
+constexpr uint8_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27,
+                  kDown = 0x28, kReturn = 0x0D;
 
 // The code of a pressed virtual key with the modifier bits given.
 uint32_t PressedKey(uint8_t virtualKey, uint32_t modifierBits = 0)
