@@ -23,7 +23,7 @@ constexpr double kEdgeMargin = 5;
 constexpr uint8_t kDownKey = 0x28, kReturnKey = 0x0D, kEscapeKey = 0x1B;
 
 const WCHAR* const kLookNames[] = {
-    u"COMBO_CLOSED",      u"COMBO_CLOSED_FOCUSED",     u"COMBO_CLOSED_HOVER", u"COMBO_CLOSED_HOVER_FOCUSED",
+    u"COMBO_CLOSED",       u"COMBO_CLOSED_FOCUSED",     u"COMBO_CLOSED_HOVER", u"COMBO_CLOSED_HOVER_FOCUSED",
     u"COMBO_OPEN_FOCUSED", u"COMBO_OPEN_HOVER_FOCUSED", u"COMBO_DISABLED",
 };
 
@@ -33,8 +33,7 @@ bool IsPlainKey(const RCPtr<LKeyParam>& key, uint8_t virtualKey)
 }
 
 // The descriptor's layout limit of the axis; all 0 without a layout.
-void SkinLimits(const RCPtr<LControlDescriptor>& descriptor, int32_t axis, LayoutLimit& minimum,
-                LayoutLimit& maximum)
+void SkinLimits(const RCPtr<LControlDescriptor>& descriptor, int32_t axis, LayoutLimit& minimum, LayoutLimit& maximum)
 {
     minimum = maximum = LayoutLimit();
     if (descriptor && descriptor->mLayout)
@@ -71,6 +70,11 @@ HRESULT LComboBox::UnregisterNotification(const RCPtr<LNotificationDistributor>&
 RCPtr<LTextBox> LComboBox::GetTextBox() const
 {
     return RCPtr<LTextBox>(dynamic_cast<LTextBox*>(GetChildControl(kTextBox).Get()));
+}
+
+bool LComboBox::HasTextBox() const
+{
+    return bool(GetTextBox());
 }
 
 HRESULT LComboBox::Initialize()
@@ -113,7 +117,8 @@ HRESULT LComboBox::ApplyCreateParams()
     HRESULT result = LDropDownControl::ApplyCreateParams();
     mInitialSelectedIndex = 0;
     StringW text;
-    if (mDescriptor && mDescriptor->mCreateParams && mDescriptor->mCreateParams->Lookup(u"INITIAL_SELECTED_INDEX", text))
+    if (mDescriptor && mDescriptor->mCreateParams &&
+        mDescriptor->mCreateParams->Lookup(u"INITIAL_SELECTED_INDEX", text))
         mInitialSelectedIndex = _wtoi(text.GetString());
     return result;
 }
@@ -173,8 +178,7 @@ HRESULT LComboBox::OpenDropDown(bool open)
     if (mListBox->IsDropDownMode() && (GetConditions() & kLeftPressed))
     {
         PointT<double> press = GetPressPoint();
-        PointT<int32_t> at =
-            mListBox->MapPointFromControl(this, {press.x - mRect.x, press.y - mRect.y}).Round();
+        PointT<int32_t> at = mListBox->MapPointFromControl(this, {press.x - mRect.x, press.y - mRect.y}).Round();
         mListBox->BeginCapture(1, at.x, at.y);
     }
     mListBox->SetFocus(true);

@@ -58,7 +58,7 @@ public:
     int32_t InsertItem(int32_t index, const RCPtr<LTaggableObject>& data);
     HRESULT SetItemText(int32_t index, const StringW& text);
     const RCPtr<LTaggableObject>& GetItem(int32_t index) const;
-    bool HasTextBox() const { return bool(GetTextBox()); }
+    bool HasTextBox() const;
     // E_FAIL without a text box.
     HRESULT SetReadOnly(bool readOnly);
     const RCPtr<LListBox>& GetListBox() const { return mListBox; }

@@ -107,8 +107,8 @@ void LListBox::AdoptRow(const RCPtr<LListBoxItem>& row)
     RCPtr<LNotificationDistributor> sender(row.Get());
     mNotificationHandler->RegisterHandler(&LListBox::OnRowMouseDown, 0, sender, u"NID_MOUSE_DOWN", 0);
     mNotificationHandler->RegisterHandler(&LListBox::OnRowMouseUp, 0, sender, u"NID_MOUSE_UP", 0);
-    mNotificationHandler->RegisterHandler(&LListBox::OnRowLeftDragChange, 0, sender,
-                                          u"NID_LEFT_DRAG_CONDITION_CHANGE", 0);
+    mNotificationHandler->RegisterHandler(&LListBox::OnRowLeftDragChange, 0, sender, u"NID_LEFT_DRAG_CONDITION_CHANGE",
+                                          0);
     mNotificationHandler->RegisterHandler(&LListBox::OnRowHoverChange, 0, sender, u"NID_HOVER_CONDITION_CHANGE", 0);
     row->SetDropDownMode(mDropDownMode);
     row->SetDragThreshold(mItemDragThreshold);
@@ -148,8 +148,8 @@ HRESULT LListBox::CreateItemControl()
     LFrameworkApp* app = LFrameworkApp::GetInstance();
     if (!mTemplateDescriptor || !app || !app->GetControlFactory())
         return E_FAIL;
-    RCPtr<LLayoutDescriptor> layout =
-        mTemplateDescriptor->mLayout ? mTemplateDescriptor->mLayout->Clone() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor);
+    RCPtr<LLayoutDescriptor> layout = mTemplateDescriptor->mLayout ? mTemplateDescriptor->mLayout->Clone()
+                                                                   : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor);
     // Each row sits directly below the previous one, the first at the client's top.
     LayoutPosition& y = layout->mAxes[1].position;
     y.docked = true;
@@ -270,21 +270,18 @@ void LListBox::FillRows()
     mFillingRows = true;
     double visibleHeight = GetClientRect().height;
     double visibleBottom = mScrollOffset.y + visibleHeight;
+    // A row that adds no height would never fill the area, and no more rows than pixels can show.
+    auto addsHeight = [this]() {
+        RCPtr<LListBoxItem> last = RowControl(GetRowCount() - 1);
+        return !last || last->GetRect().height > 0;
+    };
     auto lastBottom = [this]() {
         RCPtr<LListBoxItem> last = RowControl(GetRowCount() - 1);
         return last ? last->GetRect().y + last->GetRect().height : mScrollOffset.y;
     };
-    // A row that adds no height would never fill the area, and no more rows than pixels can show.
-    double bottom = lastBottom();
-    while (bottom < visibleBottom && GetRowCount() < std::max(1, int32_t(visibleHeight)))
-    {
+    while (addsHeight() && lastBottom() < visibleBottom && GetRowCount() < std::max(1, int32_t(visibleHeight)))
         if (CreateItemControl() < 0)
             break;
-        double next = lastBottom();
-        if (!(next > bottom))
-            break;
-        bottom = next;
-    }
     mFillingRows = false;
 }
 

@@ -127,6 +127,9 @@ public:
     int32_t GetFullyVisibleRowCount() const;
     // Items from the table's "ITEM." entries. E_INVALIDARG without a table.
     HRESULT LoadItemsFromStrings(const RCPtr<LStringTable>& table);
+    // Binds the rows again from the item on (the rows after the last item are emptied): after
+    // items were shown again.
+    HRESULT RebindRows(int32_t from);
     int32_t GetTopIndex() const { return mTopIndex; }
     int32_t GetRowHeight() const { return mRowHeight; }
     int32_t GetWidestItemWidth() const { return mWidestItemWidth; }
@@ -166,7 +169,6 @@ protected:
     // Registers the row notifications and hands the list's row settings to the row.
     void AdoptRow(const RCPtr<LListBoxItem>& row);
     void FillRows();
-    HRESULT RebindRows(int32_t from);
     HRESULT UpdateClientExtent();
     HRESULT SetWidestItemWidth(int32_t width);
     HRESULT UpdateWidestItemWidth();

@@ -99,7 +99,8 @@ TEST_F(TabControlTest, TheFirstTabStartsSelectedAndAClickOnAnotherReportsTheChan
     EXPECT_EQ(Shown(), Names{"tabA"});
     ControlInput input(window->m_hWnd, top, InputRoute::Posted);
     ASSERT_TRUE(input.Click("tabs/buttonHolder/tabB"));
-    EXPECT_EQ(listener->TakeNames(), (Names{"NID_TAB_BUTTON_CLICKED", "NID_TAB_BECOMING_UNSELECTED", "NID_TAB_SELECTED"}));
+    EXPECT_EQ(listener->TakeNames(),
+              (Names{"NID_TAB_BUTTON_CLICKED", "NID_TAB_BECOMING_UNSELECTED", "NID_TAB_SELECTED"}));
     EXPECT_EQ(tabs->GetSelectedIndex(), 1);
     EXPECT_EQ(Shown(), Names{"tabB"});
     EXPECT_EQ(tabs->GetSelectedPage(), tabs->GetPage(StringW(u"tabB")));
@@ -233,7 +234,8 @@ TEST_F(MultiStateButtonTest, ClicksCycleThroughTheStatesEachShowingItsOwnLooks)
 
 TEST_F(MultiStateButtonTest, ADisabledButtonShowsItsStatesDisabledLookAndIsNeverARadioButton)
 {
-    ASSERT_TRUE(Show({StatesButton(u"states", {20, 20, 60, 30}, {{u"NUMBER_OF_STATES", u"3"}, {u"IS_RADIO", u"true"}})}));
+    ASSERT_TRUE(
+        Show({StatesButton(u"states", {20, 20, 60, 30}, {{u"NUMBER_OF_STATES", u"3"}, {u"IS_RADIO", u"true"}})}));
     RCPtr<LMultiStateButton> button = Child<LMultiStateButton>(u"states");
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->IsRadio());
