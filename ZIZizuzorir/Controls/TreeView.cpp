@@ -119,6 +119,9 @@ int32_t LTreeView::MoveItemToParent(int32_t index, int32_t parentIndex)
     mTreeItems.swap(moved);
 
     const int32_t movedTo = newIndex[size_t(index)];
+    // The rows show the new order before an expander is set.
+    const int32_t rebindFrom = std::max(0, std::min(index, movedTo) - 1);
+    RebindRows(rebindFrom);
     if (target < 0)
     {
         SetItemHidden(movedTo, false);
@@ -131,7 +134,7 @@ int32_t LTreeView::MoveItemToParent(int32_t index, int32_t parentIndex)
             ExpandItem(parent);
         UpdateDescendantVisibility(parent);
     }
-    RebindRows(std::max(0, std::min(index, movedTo) - 1));
+    RebindRows(rebindFrom);
     UpdateClientExtent();
     return movedTo;
 }

@@ -141,9 +141,10 @@ TEST_F(CheckedListBoxTest, ThreeIconsOfTheFourthLookGoToTheItemsInTurnAndTheBoxe
     }
     RCPtr<LNonClientList> iconList = LNonClientList::FindOrCreate(SkinTests::Parts(icons));
     RCPtr<LLookDescriptor> plain = SolidLook(kListColor);
-    SetLooks(described, {plain, plain, plain,
-                         SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(kListColor), {1, 1})),
-                                           iconList)});
+    SetLooks(described,
+             {plain, plain, plain,
+              SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(kListColor), {1, 1})),
+                                iconList)});
     RCPtr<LCheckedListBox> list = ShowChecked(described);
     ASSERT_TRUE(list);
     Fill(list, {u"a", u"b", u"c", u"d", u"e"});
@@ -212,7 +213,8 @@ TEST_F(CheckedListBoxTest, WithoutToggleAClickOnABoxIsReportedAndOnlySelects)
 
 TEST_F(CheckedListBoxTest, RowsOfAPlainTemplateAreListRowsAndStringTableItemsGetWorkingBoxes)
 {
-    RCPtr<LControlDescriptor> plain = ScrollingTests::DescribeAs(u"Framework.CheckedListBox", u"plain", {10, 10, 140, 80});
+    RCPtr<LControlDescriptor> plain =
+        ScrollingTests::DescribeAs(u"Framework.CheckedListBox", u"plain", {10, 10, 140, 80});
     SetLooks(plain, {SolidLook(kListColor)});
     AddChild(plain, DescribeRowTemplate(20));
     RCPtr<LControlDescriptor> fromStrings = DescribeCheckedList(u"strings", {160, 10, 140, 80});

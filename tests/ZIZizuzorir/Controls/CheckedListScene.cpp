@@ -14,7 +14,8 @@ RCPtr<LLookDescriptor> ImageLook(const StringW& path)
     ImageRegion region;
     region.mFileName = path;
     region.mRect = {0, 0, kBoxSize, kBoxSize};
-    return SkinTests::LookOf(SkinTests::Client(LVisualPartDescriptor::FindOrCreateImagePart(region, 0, nullptr, 1, {})));
+    return SkinTests::LookOf(
+        SkinTests::Client(LVisualPartDescriptor::FindOrCreateImagePart(region, 0, nullptr, 1, {})));
 }
 }
 
