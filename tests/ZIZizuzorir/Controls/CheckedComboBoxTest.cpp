@@ -116,16 +116,15 @@ TEST_F(CheckedComboBoxTest, AListWithIconsGivesTheComboBoxIconsAndABoxThePointer
     if (listDescribed->GetControlName() != StringW(u"listBox"))
         listDescribed = *described->GetSkinDescriptor()->GetSubControls()->GetAt(1);
     ImageRegion region;
-    region.mFileName =
-        SkinTests::WriteImage("combo-icon.png", 8, 8, [](uint32_t, uint32_t) { return 0xFF0000FFu; });
+    region.mFileName = SkinTests::WriteImage("combo-icon.png", 8, 8, [](uint32_t, uint32_t) { return 0xFF0000FFu; });
     region.mRect = {0, 0, 8, 8};
     RCPtr<LNonClientList> icons = LNonClientList::FindOrCreate(SkinTests::Parts({LDockedPart::FindOrCreate(
         LVisualPartDescriptor::FindOrCreateImagePart(region, 0, nullptr, 1, {}), SkinTests::Docked(1))}));
     RCPtr<LLookDescriptor> plain = SolidLook(kListColor);
-    SetLooks(listDescribed,
-             {plain, plain, plain,
-              SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(kListColor), {1, 1})),
-                                icons)});
+    SetLooks(
+        listDescribed,
+        {plain, plain, plain,
+         SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(kListColor), {1, 1})), icons)});
     ASSERT_TRUE(Show({described}));
     combo = Child<LCheckedComboBox>(u"combo");
     ASSERT_TRUE(combo && combo->GetCheckedListBox());
