@@ -35,9 +35,12 @@ HRESULT LDropDownControl::SetFocus(bool forward)
 {
     RCPtr<LControl> self(this);
     HRESULT result = LControl::SetFocus(forward);
-    mClosedOnFocus = IsDropDownOpen();
-    if (mClosedOnFocus)
+    // Closing hands the part's focus back here, which comes through this again: the flag is set
+    // once the part is closed.
+    bool wasOpen = IsDropDownOpen();
+    if (wasOpen)
         OpenDropDown(false);
+    mClosedOnFocus = wasOpen;
     return result;
 }
 

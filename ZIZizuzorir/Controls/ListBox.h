@@ -181,8 +181,7 @@ protected:
     // The list's height less its current look's client height.
     double NonClientHeight() const;
     // The press on a row handed to the row that shows the item now, the pointer following it.
-    void HandPressToRow(int32_t item, const RCPtr<LListBoxItem>& pressed, const RCPtr<LMouseButtonParam>& press,
-                        const PointT<double>& listPoint);
+    void HandPressToRow(int32_t item, const RCPtr<LListBoxItem>& pressed, const RCPtr<LMouseButtonParam>& press);
     // Sends the item-condition notification of the row.
     void DistributeItemConditions(const RCPtr<LListBoxItem>& row, const RCPtr<LConditionsParam>& record,
                                   const WCHAR* name);

@@ -343,6 +343,9 @@ int32_t LListBoxItem::EndEdit(const RCPtr<LNotificationDistributor>&, const RCPt
         edited = LWrapperStringable::Create(ListItemText(combo->GetItem(combo->GetSelectedIndex())));
     else if (LNumericUpDown* upDown = dynamic_cast<LNumericUpDown*>(mEditor.Get()))
         edited = LWrapperStringable::Create(StringW::FromDouble(upDown->GetMappedValue(), 0));
+    // The editor also reports when the focus merely passes through it: nothing was edited then.
+    if (edited && edited->ToString() == GetItemText())
+        return 1;
     Distribute(LNotification::Create(kItemEdited, edited));
     return 1;
 }

@@ -303,7 +303,6 @@ int32_t LListBox::OnRowMouseDown(const RCPtr<LNotificationDistributor>& sender,
     if (mDropDownMode || !row || !press || (press->button != 1 && press->button != 4))
         return 0;
     RCPtr<LControl> self(this);
-    PointT<double> listPoint = MapPointFromControl(row.Get(), {double(press->x), double(press->y)});
     int32_t index = FindItemIndex(row.Get());
     if (index < 0)
         return 0;
@@ -311,7 +310,7 @@ int32_t LListBox::OnRowMouseDown(const RCPtr<LNotificationDistributor>& sender,
     if (press->button == 1)
     {
         SetSelection(index, index, true);
-        HandPressToRow(index, row, press, listPoint);
+        HandPressToRow(index, row, press);
         if (doubleClick)
             Distribute(LNotification::Create(u"NID_ITEM_DOUBLE_CLICKED", nullptr));
         return 0;
@@ -322,27 +321,25 @@ int32_t LListBox::OnRowMouseDown(const RCPtr<LNotificationDistributor>& sender,
         holder->Value() = index;
         Distribute(LNotification::Create(u"NID_ITEM_RIGHT_CLICK", holder));
     }
-    HandPressToRow(index, row, press, listPoint);
+    HandPressToRow(index, row, press);
     return 0;
 }
 
-void LListBox::HandPressToRow(int32_t item, const RCPtr<LListBoxItem>& pressed, const RCPtr<LMouseButtonParam>& press,
-                              const PointT<double>& listPoint)
+void LListBox::HandPressToRow(int32_t item, const RCPtr<LListBoxItem>& pressed, const RCPtr<LMouseButtonParam>& press)
 {
     RCPtr<LListBoxItem> row = RowControl(ItemToRow(item));
     if (!row || row == pressed)
         return;
     pressed->ForgoNextCapture();
-    PointT<double> rowPoint = row->MapPointFromControl(this, listPoint);
-    PointT<int32_t> at = rowPoint.Round();
-    row->BeginCapture(press->button, at.x, at.y);
-    // The pointer stays on the item it pressed.
+    // The press goes on in the row at the same point of it, and the pointer moves there: it
+    // stays on the item it pressed.
+    row->BeginCapture(press->button, press->x, press->y);
     RCPtr<LRootWindow> window = GetRootWindow();
     LFrameworkApp* app = LFrameworkApp::GetInstance();
     if (!window)
         return;
-    PointT<double> origin = GetWindowOrigin();
-    PointT<int32_t> client = PointT<double>{origin.x + listPoint.x, origin.y + listPoint.y}.Round();
+    PointT<double> origin = row->GetWindowOrigin();
+    PointT<int32_t> client = PointT<double>{origin.x + press->x, origin.y + press->y}.Round();
     if (IWindowOSServices* services = window->GetWindowServices(); services && app)
     {
         PointT<int32_t> screen;
