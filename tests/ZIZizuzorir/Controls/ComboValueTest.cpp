@@ -56,8 +56,8 @@ protected:
     }
     // A combo slider at the rectangle whose panel (120 by 40, at `panelAt`) holds a slider
     // whose thumb runs 100 pixels.
-    static RCPtr<LControlDescriptor> DescribeComboSlider(const char16_t* name, RectT<double> rect, PointT<double> panelAt,
-                                                         bool withPanel = true)
+    static RCPtr<LControlDescriptor> DescribeComboSlider(const char16_t* name, RectT<double> rect,
+                                                         PointT<double> panelAt, bool withPanel = true)
     {
         RCPtr<LControlDescriptor> combo = DescribeAs(u"Framework.ComboSlider", name, rect);
         SevenLooks(combo);
@@ -125,11 +125,11 @@ TEST_F(ComboValueTest, TheViewIsKeptInsideTheRootControlAndTheSlidersPanelOnlyFr
         const char16_t* name;
         PointT<int32_t> expected;
     } cases[] = {
-        {u"right", {220, 30}},      // ends at the right edge
-        {u"left", {0, 30}},         // starts at the left edge
-        {u"bottom", {10, 150}},     // ends at the bottom edge
+        {u"right", {220, 30}},       // ends at the right edge
+        {u"left", {0, 30}},          // starts at the left edge
+        {u"bottom", {10, 150}},      // ends at the bottom edge
         {u"sliderRight", {200, 80}}, // moved left
-        {u"sliderLeft", {-30, 80}}, // not moved right
+        {u"sliderLeft", {-30, 80}},  // not moved right
     };
     for (const auto& c : cases)
     {
