@@ -290,9 +290,12 @@ HRESULT LListBox::RebindRows(int32_t from)
     if (mRowControls.empty())
         return S_FALSE;
     int32_t count = GetItemCount();
-    int32_t last = -1;
-    if (mTopIndex < count)
-        last = std::min(count - mTopIndex - 1, GetRowCount() - 1);
+    // Hidden items take no row: the rows past the shown items are emptied.
+    int32_t shown = 0;
+    for (int32_t i = mTopIndex; i < count; ++i)
+        if (!GetItemRecord(i)->hidden)
+            ++shown;
+    int32_t last = std::min(shown, GetRowCount()) - 1;
     for (int32_t r = last + 1; r < GetRowCount(); ++r)
         if (RCPtr<LListBoxItem> row = RowControl(r))
         {
