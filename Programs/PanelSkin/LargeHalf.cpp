@@ -166,7 +166,7 @@ std::string WriteLargeHalf(const std::string& skinFolder)
         std::string error;
         const VX::StringW root(skinFolder.c_str());
         if (VX::JsonSkinReader::ReadApplicationDescriptor(application, std::vector<uint8_t>(text.begin(), text.end()),
-                                                         root, &error) < 0)
+                                                          root, &error) < 0)
             return "the description with its Large half does not load: " + error;
         if (VX::JsonSkinWriter::SaveApplicationFiles(application, root, VX::JsonSkinStore::ApplicationDescriptionName(),
                                                      true) < 0)

@@ -80,8 +80,8 @@ std::string WritePng(const std::string& path, const std::vector<std::vector<uint
         png_init_io(png, file);
         png_set_compression_level(png, 9);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_IHDR(png, info, png_uint_32(rows[0].size() / 4), png_uint_32(rows.size()), 8,
-                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_set_IHDR(png, info, png_uint_32(rows[0].size() / 4), png_uint_32(rows.size()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
         png_write_info(png, info);
         for (const auto& row : rows)
             png_write_row(png, row.data());
