@@ -129,9 +129,7 @@ void CheckSkin(const VX::LAppSkin& skin, Faults& faults)
 {
     const std::string where = Where(skin);
     for (const LookedUp& lookedUp : kLookedUp)
-    {
         CheckType(where, lookedUp.path, FindControl(skin, lookedUp.path), lookedUp.type, faults);
-    }
     int sampleRateLabels = 0;
     std::set<std::string> countedSkins;
     ForEachControl(skin, [&](const std::string& path, const VX::LControlDescriptor& control) {
@@ -142,7 +140,7 @@ void CheckSkin(const VX::LAppSkin& skin, Faults& faults)
         for (const ChildPart& part : kChildParts)
             if (type == part.ownerType)
                 CheckType(where, path + "/" + part.name, FindChild(control, part.name), part.type, faults);
-        const std::string skinKey = type + " " + Narrow(control.GetSkinName());
+        const std::string skinKey = type + " " + SkinName(control);
         if (countedSkins.insert(skinKey).second)
             CheckLookCount(where + path + " (" + skinKey + ")", type, LookCountOf(control), faults);
         if (kDrawnOnTop.count(name) && control.mLayout && (control.mLayout->mClip || control.mLayout->mZOrder <= 0))

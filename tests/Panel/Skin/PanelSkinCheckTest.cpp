@@ -82,13 +82,14 @@ const FaultCase kFaultCases[] = {
      [](Json& d) { Remove(ControlSkin(d, "Framework.ComboBox", "Main.2x").at("subControls"), "listBox"); },
      "Large: mainControl/viewDevice/panelDriverStandardProperties/comboBoxClockSource/listBox is missing"},
     {"a second labelSampleRate",
-     [](Json& d) { SubControl(d, "ControlPanel.Panel.BufferSize", "Main", "labelBufferSize")["name"] = "labelSampleRate"; },
+     [](Json& d) {
+         SubControl(d, "ControlPanel.Panel.BufferSize", "Main", "labelBufferSize")["name"] = "labelSampleRate";
+     },
      "Standard: 2 controls are named labelSampleRate below mainControl/viewDevice, not exactly one"},
     {"a clipped drop-down list",
      [](Json& d) { SubControl(d, "Framework.ComboBox", "Main", "listBox")["layout"]["clip"] = true; },
      "Standard: mainControl/viewDevice/panelDriverStandardProperties/comboBoxClockSource/listBox is clipped"},
-    {"a short look list",
-     [](Json& d) { ControlSkin(d, "Framework.ComboBox", "Main")["lookList"].erase(6); },
+    {"a short look list", [](Json& d) { ControlSkin(d, "Framework.ComboBox", "Main")["lookList"].erase(6); },
      "(Framework.ComboBox Main) has 6 looks, not 7"},
     {"a string without English",
      [](Json& d) { Named(d["skins"][0]["stringTable"], "URL_SUPPORT", "id")["strings"][0]["lcid"] = 7; },

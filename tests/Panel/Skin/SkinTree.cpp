@@ -24,6 +24,12 @@ std::vector<const VX::LAppSkin*> FirstTwoSkins(const VX::LApplicationDescriptor&
     return skins;
 }
 
+std::string SkinName(const VX::LControlDescriptor& control)
+{
+    const VX::LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
+    return skin && skin->GetSkinIdentifier() ? Narrow(skin->GetSkinIdentifier()->GetSkinName()) : "";
+}
+
 std::vector<const VX::LControlDescriptor*> Children(const VX::LControlDescriptor& control)
 {
     std::vector<const VX::LControlDescriptor*> children;

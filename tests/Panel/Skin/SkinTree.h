@@ -13,6 +13,8 @@ std::string Narrow(const VX::StringW& text);
 std::string Where(const VX::LAppSkin& skin);
 // The first two skins, or a fault when there are fewer.
 std::vector<const VX::LAppSkin*> FirstTwoSkins(const VX::LApplicationDescriptor& application, Faults& faults);
+// The name of the control skin the control uses.
+std::string SkinName(const VX::LControlDescriptor& control);
 // The sub-controls of the control's skin, in their order.
 std::vector<const VX::LControlDescriptor*> Children(const VX::LControlDescriptor& control);
 // The child of that name, else null.

@@ -23,13 +23,6 @@ std::string Number(double value)
     return text;
 }
 
-// The name of the control skin the control uses.
-std::string SkinName(const VX::LControlDescriptor& control)
-{
-    const VX::LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
-    return skin && skin->GetSkinIdentifier() ? Narrow(skin->GetSkinIdentifier()->GetSkinName()) : "";
-}
-
 bool SameStrings(const VX::LStringTable* a, const VX::LStringTable* b)
 {
     return (!a && !b) || (a && b && VX::LStringTable::EntriesEqual(a->entries, b->entries));
@@ -37,8 +30,8 @@ bool SameStrings(const VX::LStringTable* a, const VX::LStringTable* b)
 
 VX::LDockedPart::Offsets Doubled(VX::LDockedPart::Offsets offsets)
 {
-    for (int32_t* value : {&offsets.mLeft, &offsets.mTop, &offsets.mRight, &offsets.mBottom, &offsets.mWidth,
-                           &offsets.mHeight})
+    for (int32_t* value :
+         {&offsets.mLeft, &offsets.mTop, &offsets.mRight, &offsets.mBottom, &offsets.mWidth, &offsets.mHeight})
         *value *= 2;
     return offsets;
 }
@@ -120,8 +113,8 @@ private:
         }
         VX::RCPtr<VX::LLayoutDescriptor> expected = standard->Clone();
         for (VX::LayoutAxis& axis : expected->mAxes)
-            for (double* offset : {&axis.position.absOffset, &axis.size.absOffset, &axis.minimum.absOffset,
-                                   &axis.maximum.absOffset})
+            for (double* offset :
+                 {&axis.position.absOffset, &axis.size.absOffset, &axis.minimum.absOffset, &axis.maximum.absOffset})
                 *offset *= 2;
         if (*expected == *large)
             return;
