@@ -85,7 +85,8 @@ void SetXIcon(HWND window, HICON icon)
         XFlush(x->Connection);
         return;
     }
-    std::vector<unsigned long> values{static_cast<unsigned long>(icon->Width), static_cast<unsigned long>(icon->Height)};
+    std::vector<unsigned long> values{static_cast<unsigned long>(icon->Width),
+                                      static_cast<unsigned long>(icon->Height)};
     values.insert(values.end(), icon->Pixels.begin(), icon->Pixels.end());
     XChangeProperty(x->Connection, xWindow, property, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));

@@ -180,8 +180,7 @@ int32_t LApplicationBase::RunModal(const RCPtr<LControl>& control, bool systemMe
     return services ? services->RunModal() : E_FAIL;
 }
 
-int32_t LApplicationBase::ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox,
-                                    bool maximizeBox)
+int32_t LApplicationBase::ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox)
 {
     return CreateRootWindow(control, true, systemMenu, minimizeBox, maximizeBox);
 }

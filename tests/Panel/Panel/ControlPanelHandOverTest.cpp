@@ -53,8 +53,7 @@ public:
         : mThread([this] {
               std::unique_lock<std::mutex> lock(mLock);
               if (!mDone.wait_for(lock, std::chrono::seconds(60), [this] { return mStopped; }))
-                  VX::GetApplicationNotificationCenter()->Post(
-                      VX::LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
+                  VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
           })
     {
     }
@@ -81,8 +80,8 @@ TEST(PanelHandOver, ASecondStartHandsItsCommandLineToTheRunningOneAndEndsWithCod
     std::unique_ptr<ChildProcess> second;
     RecordingApplication::started = [&] {
         ASSERT_EQ(FindWindowW(PanelTest::kWindowClass, nullptr) != nullptr, true) << "the main window is up";
-        second = std::make_unique<ChildProcess>(PANEL_FIXTURE_PROGRAM,
-                                                std::vector<std::string>{"--from", "a second start"});
+        second =
+            std::make_unique<ChildProcess>(PANEL_FIXTURE_PROGRAM, std::vector<std::string>{"--from", "a second start"});
     };
     int exitCode = -1;
     {

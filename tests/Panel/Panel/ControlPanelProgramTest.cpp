@@ -70,7 +70,8 @@ TEST_F(PanelProgram, ShowsItsFixedSizeWindowAltF4EndsItAndItsFilesLieInTheMachin
     {
         ChildProcess program(PANEL_FIXTURE_PROGRAM, {"/RENDERER_GDI"});
         HWND window = WaitForMainWindow(program);
-        ASSERT_TRUE(window) << "a window of the class " << "{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel";
+        ASSERT_TRUE(window) << "a window of the class "
+                            << "{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel";
         ExpectWindowShown(kStandardWindow, kStandardBlue);
         PressAltF4(window);
         EXPECT_EQ(program.WaitForExit(20000), 0);
@@ -108,8 +109,8 @@ TEST_F(PanelProgram, AStartWithAnotherMachineRootIsAFirstInstanceOfItsOwn)
     setenv("TOLVAR_ROOT", otherRoot.c_str(), 1);
     ChildProcess other(PANEL_FIXTURE_PROGRAM, {});
     setenv("TOLVAR_ROOT", ownRoot.c_str(), 1);
-    std::string lockFile = otherRoot + "/users/" + std::to_string(static_cast<unsigned>(geteuid())) +
-                           "/run/mutex/" + kMutexName;
+    std::string lockFile =
+        otherRoot + "/users/" + std::to_string(static_cast<unsigned>(geteuid())) + "/run/mutex/" + kMutexName;
     for (int i = 0; i < 200 && !std::filesystem::exists(lockFile); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(std::filesystem::exists(lockFile));
@@ -160,14 +161,15 @@ TEST_P(SmallScreenPlacement, TheNextStartKeepsTheWindowInsideTheScreen)
     EXPECT_EQ(program.WaitForExit(20000), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placements, SmallScreenPlacement,
-    testing::Values(
-        // Saved on a larger screen: moved back inside, its size kept.
-        PlacementCase{"OffTheScreen", PlacementAt(900, 700), {316, 280, 640, 480}},
-        // A record of another size is no placement: the skin's place, inside the work area.
-        PlacementCase{"ShortRecord", PlacementAt(300, 200, 40), kStandardWindow}),
-    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Placements, SmallScreenPlacement,
+                         testing::Values(
+                             // Saved on a larger screen: moved back inside, its size kept.
+                             PlacementCase{"OffTheScreen", PlacementAt(900, 700), {316, 280, 640, 480}},
+                             // A record of another size is no placement: the skin's place, inside the work area.
+                             PlacementCase{"ShortRecord", PlacementAt(300, 200, 40), kStandardWindow}),
+                         [](const testing::TestParamInfo<PlacementCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The skin by the screen's resolution: the large one from 160 dots per inch.
 struct ResolutionCase
@@ -180,10 +182,7 @@ struct ResolutionCase
 class ScreenResolution : public PanelProgram, public testing::WithParamInterface<ResolutionCase>
 {
 protected:
-    TestSupport::Gui::DisplayOptions Display() const override
-    {
-        return {1280, 1024, GetParam().dotsPerInch, false};
-    }
+    TestSupport::Gui::DisplayOptions Display() const override { return {1280, 1024, GetParam().dotsPerInch, false}; }
 };
 
 TEST_P(ScreenResolution, ChoosesTheSkin)
@@ -213,8 +212,7 @@ struct DebugTargetCase
 };
 
 class DebugConsoleTarget : public PanelProgram, public testing::WithParamInterface<DebugTargetCase>
-{
-};
+{};
 
 TEST_P(DebugConsoleTarget, ReceivesTheDebugOutputAsDatagrams)
 {
@@ -242,5 +240,7 @@ TEST_P(DebugConsoleTarget, ReceivesTheDebugOutputAsDatagrams)
 INSTANTIATE_TEST_SUITE_P(Targets, DebugConsoleTarget,
                          testing::Values(DebugTargetCase{"ThisMachine", htonl(INADDR_ANY), ""},
                                          DebugTargetCase{"NamedHost", htonl(INADDR_LOOPBACK), ":localhost"}),
-                         [](const testing::TestParamInfo<DebugTargetCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DebugTargetCase>& info) {
+                             return std::string(info.param.name);
+                         });
 }

@@ -85,18 +85,19 @@ void SavePlacement(const std::vector<BYTE>& bytes)
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProfileKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, u"WP", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, u"WP", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())), ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
 HWND WaitForMainWindow(TestSupport::ChildProcess& program)
 {
     HWND window = nullptr;
-    TestSupport::Eventually([&] {
-        window = FindWindowW(kWindowClass, nullptr);
-        return window || program.WaitForExit(0).has_value();
-    }, 20000);
+    TestSupport::Eventually(
+        [&] {
+            window = FindWindowW(kWindowClass, nullptr);
+            return window || program.WaitForExit(0).has_value();
+        },
+        20000);
     return window;
 }
 
