@@ -131,6 +131,10 @@ struct PlacementCase
     std::vector<BYTE> saved;
     RECT expected;
 };
+void PrintTo(const PlacementCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // A saved placement of the fixture's window at that place, cut to `bytes`.
 std::vector<BYTE> PlacementAt(int left, int top, size_t bytes = sizeof(WINDOWPLACEMENT))
@@ -178,6 +182,10 @@ struct ResolutionCase
     RECT window;
     uint32_t colour;
 };
+void PrintTo(const ResolutionCase& c, std::ostream* out)
+{
+    *out << c.dotsPerInch << " dpi";
+}
 
 class ScreenResolution : public PanelProgram, public testing::WithParamInterface<ResolutionCase>
 {
@@ -210,6 +218,10 @@ struct DebugTargetCase
     in_addr_t listenOn;
     const char* hostSuffix;
 };
+void PrintTo(const DebugTargetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DebugConsoleTarget : public PanelProgram, public testing::WithParamInterface<DebugTargetCase>
 {};
