@@ -48,6 +48,7 @@ LApplicationBase::LApplicationBase(const RCPtr<LControlFactory>& controlFactory,
 LApplicationBase::~LApplicationBase()
 {
     mSettings->CloseAll();
+    SetMainRenderer(nullptr);
 }
 
 void LApplicationBase::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,

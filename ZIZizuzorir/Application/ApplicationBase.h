@@ -21,7 +21,8 @@ public:
     // The host's control factory and framework string table, and the program's command line.
     LApplicationBase(const RCPtr<LControlFactory>& controlFactory, const RCPtr<LStringTable>& frameworkStringTable,
                      const StringW& commandLine);
-    // Closes every settings document, writing the changed ones.
+    // Closes every settings document, writing the changed ones; texts are no longer measured
+    // with the main window's renderer.
     ~LApplicationBase() override;
 
     // "NID_APP_EXIT_REQ": taken only when the skin editor's dialog (when open) closes and
@@ -62,7 +63,8 @@ public:
     int32_t OnPowerBroadcast(uint32_t event, uintptr_t data) override;
     // The main window: class the application's name, titled with the maker, style from the
     // root control's layout, placed and sized by it, with the program's icon; then its
-    // rendering (whose result this is) and the saved placement. E_FAIL when the window cannot
+    // rendering (whose result this is; its renderer measures the program's texts) and the saved
+    // placement. E_FAIL when the window cannot
     // be made; "Runtime Error" when the skin has no descriptor of the root control's name.
     HRESULT CreateMainWindow(int32_t rendererType) override;
     // The framework's start-up (E_FAIL when it fails), then Alt+F4 bound to the exit request

@@ -68,6 +68,9 @@ HRESULT LApplicationBase::CreateMainWindow(int32_t rendererType)
     if (FrameworkHost* host = FrameworkHost::Get())
         host->m_pMainWnd = window;
     HRESULT result = window->InitializeRendering(rendererType);
+    // Texts are measured with the main window's renderer.
+    if (const RCPtr<LRootWindow>& root = window->GetRootWindow())
+        SetMainRenderer(root->GetRenderer());
     RestoreWindowPlacement();
     return result;
 }

@@ -63,6 +63,9 @@ FrameworkHost::FrameworkHost() : CWinApp(ApplicationName())
 
 FrameworkHost::~FrameworkHost()
 {
+    // The host lives as long as the process: the name is taken until then.
+    if (mInstanceMutex)
+        CloseHandle(mInstanceMutex);
     theHost = nullptr;
 }
 
