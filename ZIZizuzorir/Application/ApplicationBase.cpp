@@ -6,17 +6,14 @@
 #include "Platform/Files/Resources.h"
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/Icons.h"
-#include "Platform/Gui/KeyState.h"
-#include "Platform/Gui/LocalTime.h"
 #include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/SystemMetrics.h"
+#include "ZIZizuzorir/Application/DesktopServices.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/KeyCode.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/OSWindow.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
-
-#include <cstdlib>
 
 namespace VX
 {
@@ -119,23 +116,12 @@ HCURSOR LApplicationBase::GetNamedCursor(const WCHAR* name)
 
 HRESULT LApplicationBase::GetSystemFont(StringW& family, float& size, int32_t& style)
 {
-    family = StringW();
-    size = 0;
-    style = 0;
-    LOGFONTW font{};
-    if (!SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof font, &font, 0))
-        return E_FAIL;
-    family = font.lfFaceName;
-    size = static_cast<float>(std::abs(font.lfHeight)) * 72.0f / 96.0f;
-    style = (font.lfWeight >= FW_BOLD ? 1 : 0) | (font.lfItalic ? 2 : 0) | (font.lfUnderline ? 4 : 0) |
-            (font.lfStrikeOut ? 8 : 0);
-    return S_OK;
+    return ReadSystemFont(family, size, style);
 }
 
 void LApplicationBase::GetVirtualScreenRect(RectT<int32_t>& rect)
 {
-    rect = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    rect = ReadVirtualScreenRect();
 }
 
 void LApplicationBase::GetWorkArea(RectT<int32_t>& rect)
@@ -157,18 +143,13 @@ uint32_t LApplicationBase::GetTimeMilliseconds()
 
 int32_t LApplicationBase::GetLocalTime(std::array<int32_t, 8>& fields)
 {
-    SYSTEMTIME time{};
-    ::GetLocalTime(&time);
-    fields = {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
-              time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
+    fields = ReadLocalTime();
     return 0;
 }
 
 int32_t LApplicationBase::GetKeyState(int32_t virtualKey, bool& down, bool& toggled)
 {
-    SHORT state = ::GetKeyState(virtualKey);
-    down = state < 0;
-    toggled = (state & 1) != 0;
+    ReadKeyState(virtualKey, down, toggled);
     return 0;
 }
 

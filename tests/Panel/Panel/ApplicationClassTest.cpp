@@ -21,8 +21,7 @@ using namespace PanelTest;
 class Application : public LApplication
 {
 public:
-    Application()
-        : LApplication(VX::LControlFactory::Create(u"Tolvar X"), VX::CreateFrameworkStringTable(), u"TolvarX")
+    Application() : LApplication(VX::LControlFactory::Create(u"Tolvar X"), VX::CreateFrameworkStringTable(), u"TolvarX")
     {
     }
     bool CanClose() override { return mayClose; }
