@@ -33,8 +33,8 @@ std::array<int32_t, 8> ReadLocalTime()
 {
     SYSTEMTIME time{};
     GetLocalTime(&time);
-    return {time.wYear, time.wMonth, time.wDayOfWeek, time.wDay,
-            time.wHour, time.wMinute, time.wSecond,  time.wMilliseconds};
+    return {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
+            time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
 }
 
 void ReadKeyState(int32_t virtualKey, bool& down, bool& toggled)
