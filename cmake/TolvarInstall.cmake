@@ -63,7 +63,7 @@ function(tolvar_install_product)
   set(programs tolvar-setup tolvar-reg tolvar-asiohost tolvar-sign)
   # Loaded by path at run time, not linked.
   set(loaded Tesslink Tessasio VarnethTolvarX)
-  set(beside Tesshub Tesswatch Tessmend tolvar-devhost ${loaded})
+  set(beside Tesshub Tesswatch Tessmend TolvarX tolvar-devhost ${loaded})
   tolvar_shared_libraries(linked ${programs} ${beside})
   list(REMOVE_ITEM linked ${loaded})
 

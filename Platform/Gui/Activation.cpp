@@ -27,6 +27,15 @@ std::vector<HWND> TopLevelWindowsLocked(ThreadState& thread)
     return windows;
 }
 
+// The window becomes the last active pop-up of the top-level window that owns it, through
+// every level of owners.
+void NoteActivePopupLocked(HWND handle)
+{
+    auto window = FindWindowLocked(handle);
+    for (auto owner = window ? FindWindowLocked(window->Owner) : nullptr; owner; owner = FindWindowLocked(owner->Owner))
+        owner->LastActivePopup = handle;
+}
+
 bool WithinLocked(HWND ancestor, HWND handle)
 {
     for (auto window = FindWindowLocked(handle); window; window = FindWindowLocked(window->Parent))
@@ -63,7 +72,10 @@ void Activate(ThreadState& thread, HWND window, WORD how, bool giveXFocus)
         }
         thread.Active = window;
         if (window)
+        {
             RaiseLocked(window);
+            NoteActivePopupLocked(window);
+        }
         if (!old != !window)
             appWindows = TopLevelWindowsLocked(thread);
         oldMinimized = MinimizedLocked(old);
@@ -193,6 +205,24 @@ HWND GetActiveWindow()
     ThreadState& thread = CurrentThread();
     std::lock_guard<std::mutex> guard(Lock());
     return thread.Active;
+}
+
+HWND GetLastActivePopup(HWND window)
+{
+    if (IsRemoteWindow(window))
+        return RemotePopupOf(window);
+    std::lock_guard<std::mutex> guard(Lock());
+    auto record = FindWindowLocked(window);
+    if (!record)
+        return nullptr;
+    auto popup = FindWindowLocked(record->LastActivePopup);
+    if (!popup || !VisibleLocked(*popup) || popup->Destroying)
+        return window;
+    // Still owned by the window: an owner is never changed, but its handle may have been reused.
+    for (auto owner = FindWindowLocked(popup->Owner); owner; owner = FindWindowLocked(owner->Owner))
+        if (owner->Handle == window)
+            return popup->Handle;
+    return window;
 }
 
 BOOL SetForegroundWindow(HWND window)

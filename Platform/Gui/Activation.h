@@ -14,6 +14,9 @@ HWND GetActiveWindow();
 // Only for windows of the calling thread, as the substitute runs one program's windows.
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
+// The window it owns (directly or through owners) that was active last, while it is visible;
+// else the window itself. Null for no window.
+HWND GetLastActivePopup(HWND window);
 // Gives the keyboard focus to a window of the calling thread, activating its top-level window
 // first; null takes the focus away. The previous focus window; null and no change for a
 // window that is disabled or another thread's.

@@ -1,18 +1,12 @@
 #include "Platform/Gui/Cursors.h"
 
+#include "Platform/Gui/IconParts.h"
 #include "Platform/Gui/WindowParts.h"
 #include "Platform/Gui/XConnection.h"
 
 #include <X11/cursorfont.h>
 
 using namespace Platform::Gui;
-
-// A system cursor: the shape of the X cursor font that shows it.
-struct HICON__
-{
-    WORD Id;
-    unsigned Shape;
-};
 
 namespace
 {
@@ -27,10 +21,47 @@ HICON__ systemCursors[] = {
 
 int displayCount = 0; // guarded by the lock
 
+// An image cursor in two colours, as the core protocol has them: opaque pixels darker than
+// middle grey black, the other opaque ones white, the rest not shown.
+Cursor ImageCursor(XConnection& x, HCURSOR cursor)
+{
+    auto found = x.ImageCursors.find(cursor);
+    if (found != x.ImageCursors.end())
+        return found->second;
+    int stride = (cursor->Width + 7) / 8;
+    std::vector<char> ink(static_cast<size_t>(stride) * cursor->Height);
+    std::vector<char> shown(ink.size());
+    for (int y = 0; y < cursor->Height; ++y)
+        for (int x = 0; x < cursor->Width; ++x)
+        {
+            uint32_t pixel = cursor->Pixels[static_cast<size_t>(y) * cursor->Width + x];
+            unsigned red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+            char bit = static_cast<char>(1 << (x % 8));
+            size_t at = static_cast<size_t>(y) * stride + x / 8;
+            if ((pixel >> 24) >= 0x80)
+                shown[at] |= bit;
+            if (red * 299 + green * 587 + blue * 114 < 128000)
+                ink[at] |= bit;
+        }
+    auto width = static_cast<unsigned>(cursor->Width);
+    auto height = static_cast<unsigned>(cursor->Height);
+    Pixmap source = XCreateBitmapFromData(x.Connection, x.Root, ink.data(), width, height);
+    Pixmap mask = XCreateBitmapFromData(x.Connection, x.Root, shown.data(), width, height);
+    XColor black{};
+    XColor white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    Cursor made = XCreatePixmapCursor(x.Connection, source, mask, &black, &white, 0, 0);
+    XFreePixmap(x.Connection, source);
+    XFreePixmap(x.Connection, mask);
+    return x.ImageCursors[cursor] = made;
+}
+
 Cursor XCursorOf(XConnection& x, HCURSOR cursor)
 {
     if (!cursor)
         return None;
+    if (!cursor->Pixels.empty())
+        return ImageCursor(x, cursor);
     auto found = x.FontCursors.find(cursor->Shape);
     if (found != x.FontCursors.end())
         return found->second;
@@ -86,7 +117,9 @@ void ApplyCursor(ThreadState& thread)
 
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name)
 {
-    if (!module && IS_INTRESOURCE(name))
+    if (module)
+        return LoadImageResource(module, name, u"CURSOR");
+    if (IS_INTRESOURCE(name))
         for (HICON__& cursor : systemCursors)
             if (cursor.Id == static_cast<WORD>(reinterpret_cast<uintptr_t>(name)))
                 return &cursor;

@@ -18,8 +18,8 @@ inline LPCWSTR IDC_HAND = MAKEINTRESOURCEW(32649);
 inline LPCWSTR IDC_APPSTARTING = MAKEINTRESOURCEW(32650);
 inline LPCWSTR IDC_HELP = MAKEINTRESOURCEW(32651);
 
-// The system cursors, without a module; null (ERROR_RESOURCE_NAME_NOT_FOUND) for any other
-// name, and for cursors of a module, which the substitute has none of yet.
+// The system cursors, without a module; with a module its cursor resource (Icons.h tells how
+// they are compiled in). Null (ERROR_RESOURCE_NAME_NOT_FOUND) for any other name.
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
 // Shows the cursor over the calling thread's windows; the previous one. Null shows none.
 HCURSOR SetCursor(HCURSOR cursor);

@@ -58,7 +58,9 @@ struct WindowRecord
     unsigned long XWindow = 0; // 0: no X window
     bool XReparented = false;  // a window manager put the X window into a frame of its own
     bool Destroying = false;
-    std::vector<HWND> Children; // topmost first
+    std::vector<HWND> Children;     // topmost first
+    HICON Icons[2] = {};            // ICON_SMALL, ICON_BIG
+    HWND LastActivePopup = nullptr; // of a top-level window: the last window it owns that was active
 };
 
 // A message sent from one thread to a window of another, until the receiver has handled it.

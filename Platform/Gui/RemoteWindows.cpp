@@ -27,11 +27,12 @@ using namespace Platform::Gui;
 
 // The most bytes a WM_COPYDATA carries to another process.
 constexpr size_t kMaxCopyData = 1 << 20;
+constexpr uint32_t kOnPopup = 0x100;
 
 // One message on the socket: this record, then the copy-data bytes.
 struct Request
 {
-    uint32_t Call;
+    uint32_t Call; // a RemoteCall, with kOnPopup for a call on the window's last active pop-up
     int32_t Argument;
     uint64_t WParam;
     uint64_t Code;
@@ -57,6 +58,7 @@ struct RemoteWindow
 {
     std::string Folder;
     std::string Name;
+    bool Popup = false; // stands for the last active pop-up of the class's window
 };
 
 // Guards everything below; taken after the window lock, never before it. The lock and the
@@ -125,12 +127,13 @@ bool SameUser(int connection)
 Answer Carry(const std::u16string& className, const Request& request, std::vector<BYTE>& data)
 {
     Answer answer{};
-    HWND window = FindOwnWindow(className.c_str(), nullptr);
-    if (!window)
+    HWND found = FindOwnWindow(className.c_str(), nullptr);
+    if (!found)
         return answer;
     answer.Found = 1;
-    answer.Result = RunOnWindowThread(window, [&]() -> LRESULT {
-        switch (static_cast<RemoteCall>(request.Call))
+    answer.Result = RunOnWindowThread(found, [&]() -> LRESULT {
+        HWND window = (request.Call & kOnPopup) ? GetLastActivePopup(found) : found;
+        switch (static_cast<RemoteCall>(request.Call & ~kOnPopup))
         {
         case RemoteCall::CopyData:
         {
@@ -149,6 +152,8 @@ Answer Carry(const std::u16string& className, const Request& request, std::vecto
             return IsIconic(window);
         case RemoteCall::Exists:
             return TRUE;
+        case RemoteCall::HasPopup:
+            return GetLastActivePopup(window) != window;
         }
         return 0;
     });
@@ -218,14 +223,14 @@ void ServeClasses()
     }
 }
 
-HWND NewRemoteHandleLocked(const std::string& folder, const std::string& name)
+HWND NewRemoteHandleLocked(const std::string& folder, const std::string& name, bool popup = false)
 {
     for (auto& [handle, window] : RemoteWindowsLocked())
-        if (window.Folder == folder && window.Name == name)
+        if (window.Folder == folder && window.Name == name && window.Popup == popup)
             return reinterpret_cast<HWND>(handle);
     uintptr_t handle = nextRemoteHandle;
     nextRemoteHandle += 4;
-    RemoteWindowsLocked()[handle] = {folder, name};
+    RemoteWindowsLocked()[handle] = {folder, name, popup};
     return reinterpret_cast<HWND>(handle);
 }
 
@@ -300,6 +305,17 @@ HWND FindRemoteWindow(LPCWSTR className)
     return ReachRemoteWindow(folder, SocketName(className));
 }
 
+HWND RemotePopupOf(HWND window)
+{
+    if (!CallRemoteWindow(window, RemoteCall::HasPopup).value_or(FALSE))
+        return window;
+    std::lock_guard<std::mutex> guard(RemoteLock());
+    auto found = RemoteWindowsLocked().find(reinterpret_cast<uintptr_t>(window));
+    if (found == RemoteWindowsLocked().end() || found->second.Popup)
+        return window;
+    return NewRemoteHandleLocked(found->second.Folder, found->second.Name, true);
+}
+
 bool IsRemoteWindow(HWND window)
 {
     std::lock_guard<std::mutex> guard(RemoteLock());
@@ -326,8 +342,8 @@ std::optional<LRESULT> CallRemoteWindow(HWND window, RemoteCall call, int32_t ar
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
-    Request request{static_cast<uint32_t>(call), argument, static_cast<uint64_t>(wParam),
-                    data ? static_cast<uint64_t>(data->dwData) : 0};
+    Request request{static_cast<uint32_t>(call) | (remote.Popup ? kOnPopup : 0), argument,
+                    static_cast<uint64_t>(wParam), data ? static_cast<uint64_t>(data->dwData) : 0};
     std::vector<BYTE> message(sizeof request + bytes);
     std::memcpy(message.data(), &request, sizeof request);
     if (bytes)

@@ -3,7 +3,7 @@
 // windows is published as a socket named after the class in the user's own run folder
 // (Platform::UserRunFolder, mode 0700); the first process to publish a class keeps it. Another
 // process's FindWindowW reaches the topmost window of that class there and gets a handle that
-// stands for it; the few calls a second start of a program makes on such a handle (WM_COPYDATA,
+// stands for it (or for its last active pop-up); the few calls a second start of a program makes on such a handle (WM_COPYDATA,
 // bringing the window to the top, activating, showing or restoring it, whether it is minimised)
 // travel over the socket and are carried out on the window's own thread. Peers of another user
 // are refused.
@@ -25,6 +25,9 @@ HWND FindOwnWindow(LPCWSTR className, LPCWSTR windowName);
 // none answers.
 HWND FindRemoteWindow(LPCWSTR className);
 bool IsRemoteWindow(HWND window);
+// A handle for the remote window's last active pop-up (whose calls reach that pop-up); the
+// window itself when it has none.
+HWND RemotePopupOf(HWND window);
 
 enum class RemoteCall : uint32_t
 {
@@ -33,7 +36,8 @@ enum class RemoteCall : uint32_t
     SetForeground = 3,
     Show = 4, // Argument: the show command
     IsIconic = 5,
-    Exists = 6
+    Exists = 6,
+    HasPopup = 7 // whether the window has a last active pop-up other than itself
 };
 // Carries the call to the window's process and returns what the window's thread answered;
 // nothing (last error set) when the window cannot be reached or refuses.

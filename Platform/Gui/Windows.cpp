@@ -1,4 +1,5 @@
 // Creating and destroying windows, the default window procedure, and the family relations.
+#include "Platform/Gui/IconParts.h"
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/Capture.h"
 #include "Platform/Gui/Painting.h"
@@ -334,6 +335,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetXTitle(CurrentThread(), window);
         return TRUE;
     }
+    case WM_SETICON:
+        return reinterpret_cast<LRESULT>(SetWindowIcon(window, wParam, reinterpret_cast<HICON>(lParam)));
+    case WM_GETICON:
+        return reinterpret_cast<LRESULT>(GetWindowIcon(window, wParam));
     case WM_GETTEXT:
         return GetWindowTextW(window, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:

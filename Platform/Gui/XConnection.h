@@ -24,6 +24,7 @@ struct XConnection
     Atom MotifWmHints = 0;
     Atom NetWorkArea = 0;
     std::unordered_map<unsigned, Cursor> FontCursors;
+    std::unordered_map<const void*, Cursor> ImageCursors; // by cursor handle
     Cursor Blank = 0;
     // The 32-bit ARGB visual of layered windows and its colour map, looked up on first need;
     // null when the server has none.

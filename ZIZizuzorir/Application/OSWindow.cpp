@@ -54,6 +54,13 @@ OSWindow::~OSWindow()
     mRootWindow = nullptr;
 }
 
+void OSWindow::PostNcDestroy()
+{
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+    delete this;
+}
+
 BOOL OSWindow::PreCreateWindow(CREATESTRUCTW& create)
 {
     if (!CWnd::PreCreateWindow(create))

@@ -35,6 +35,9 @@ public:
     virtual int32_t AttachRenderContext(const RCPtr<LRenderer>& renderer);
 
     const RCPtr<LRootWindow>& GetRootWindow() const { return mRootWindow; }
+    // A proposed window rectangle (while sizing, or when placed) limited by the root window:
+    // its width and height change, its top left stays.
+    void ConstrainWindowRect(RECT& windowRect);
     const RCPtr<LRenderContextInfo>& GetRenderContext() const { return mRenderContext; }
 
     // The window services.
@@ -78,7 +81,8 @@ protected:
     // the render context, the renderer and the root window.
     ~OSWindow() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void PostNcDestroy() override { delete this; }
+    // The frame's main window is forgotten with it.
+    void PostNcDestroy() override;
 
     // Whether the window's root window is the application's first: the main window.
     bool IsMainWindow() const;
@@ -114,8 +118,6 @@ private:
     bool IsOverFrame(POINT screen);
     // WM_KICKIDLE: the application's idle pass; whether to send more idle messages.
     LRESULT KickIdle(LPARAM idleCount);
-    // WM_SIZING: the proposed window rectangle limited by the root window.
-    void ConstrainWindowRect(RECT& windowRect);
     void OnSize(WPARAM type, int32_t width, int32_t height);
     void OnMove();
     // WM_SYSCOMMAND's SC_CLOSE: the main window asks the application to exit, another window

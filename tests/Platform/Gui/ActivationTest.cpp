@@ -173,3 +173,30 @@ TEST_F(ActivationTest, AWindowManagersFocusChangesMoveTheActivation)
     EXPECT_EQ(GetFocus(), nullptr);
 }
 }
+
+namespace
+{
+TEST_F(ActivationTest, TheLastActivePopupIsTheLastActivatedWindowItOwnsWhileItIsShown)
+{
+    EXPECT_EQ(GetLastActivePopup(a), a) << "none activated yet";
+    HWND dialog = recorder.Create({150, 150, 300, 250}, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, a);
+    HWND inner = recorder.Create({180, 180, 280, 240}, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, dialog);
+    ASSERT_TRUE(dialog && inner);
+    SetActiveWindow(dialog);
+    EXPECT_EQ(GetLastActivePopup(a), dialog);
+    SetActiveWindow(a);
+    EXPECT_EQ(GetLastActivePopup(a), dialog) << "kept while the owner is active again";
+    SetActiveWindow(inner);
+    EXPECT_EQ(GetLastActivePopup(a), inner) << "owned through the dialog";
+    EXPECT_EQ(GetLastActivePopup(dialog), inner);
+    EXPECT_EQ(GetLastActivePopup(b), b) << "owned by another window";
+    ShowWindow(inner, SW_HIDE);
+    EXPECT_EQ(GetLastActivePopup(a), dialog) << "activated in the hidden one's place";
+    ShowWindow(dialog, SW_HIDE);
+    EXPECT_EQ(GetLastActivePopup(a), a) << "a hidden pop-up is not it";
+    DestroyWindow(inner);
+    DestroyWindow(dialog);
+    EXPECT_EQ(GetLastActivePopup(a), a);
+    EXPECT_EQ(GetLastActivePopup(nullptr), nullptr);
+}
+}

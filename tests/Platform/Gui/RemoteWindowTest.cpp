@@ -83,6 +83,19 @@ TEST_F(RemoteWindowTest, ASecondStartRestoresTheWindowAndHandsItsText)
     EXPECT_EQ(GetForegroundWindow(), window);
 }
 
+TEST_F(RemoteWindowTest, ASecondStartReachesTheWindowsLastActivePopup)
+{
+    HWND dialog = recorder.Create({150, 150, 300, 250}, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, window);
+    ASSERT_TRUE(dialog);
+    SetActiveWindow(dialog);
+    SetActiveWindow(window);
+    PumpMessages();
+    EXPECT_EQ(SecondStart({"text"}), 0);
+    EXPECT_EQ(GetForegroundWindow(), dialog) << "the pop-up is brought to the front and activated";
+    ASSERT_EQ(handed.size(), 1u) << "the text is handed over";
+    DestroyWindow(dialog);
+}
+
 TEST_F(RemoteWindowTest, AProcessOfAnotherRootFindsNoWindow)
 {
     std::string other = TestSupport::MachineRoot() + "/other-root";

@@ -1,6 +1,7 @@
 // A second start of a program, as the tests run it beside a window of theirs: finds the window
 // of the class in another process of this user (or served in a folder given), brings it to the
-// front (restored when minimised) and hands it a text with WM_COPYDATA code 1125, the text's
+// front (restored when minimised; its last active pop-up to the front and activated, or the
+// window itself when it has none) and hands it a text with WM_COPYDATA code 1125, the text's
 // zero included unless told otherwise.
 //
 //   second-start CLASS TEXT [--no-zero] [--folder FOLDER]
@@ -39,10 +40,13 @@ int main(int argc, char** argv)
                                  : Platform::ReachWindowOfClassIn(folder, wideClass.c_str());
     if (!window)
         return 2;
+    HWND popup = GetLastActivePopup(window);
     BringWindowToTop(window);
     if (IsIconic(window))
         ShowWindow(window, SW_RESTORE);
-    SetForegroundWindow(window);
+    if (popup != window)
+        BringWindowToTop(popup);
+    SetForegroundWindow(popup);
     COPYDATASTRUCT copy{1125, static_cast<DWORD>(text.size() + (zero ? 1 : 0)), text.data()};
     SetLastError(ERROR_SUCCESS);
     LRESULT answer = SendMessageW(window, WM_COPYDATA, 1125, reinterpret_cast<LPARAM>(&copy));

@@ -3,18 +3,15 @@
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/Cursors.h"
-#include "Platform/Gui/KeyState.h"
-#include "Platform/Gui/LocalTime.h"
 #include "Platform/Gui/Locale.h"
 #include "Platform/Gui/MessageBox.h"
-#include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/WindowState.h"
+#include "ZIZizuzorir/Application/DesktopServices.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "tests/support/TestRoot.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace TestSupport::Gui
@@ -63,20 +60,12 @@ uint16_t TestApplication::GetLanguageID()
 
 HRESULT TestApplication::GetSystemFont(VX::StringW& family, float& size, int32_t& style)
 {
-    LOGFONTW font{};
-    if (!SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof font, &font, 0))
-        return E_FAIL;
-    family = font.lfFaceName;
-    size = static_cast<float>(std::abs(font.lfHeight)) * 72.0f / 96.0f;
-    style = (font.lfWeight >= FW_BOLD ? 1 : 0) | (font.lfItalic ? 2 : 0) | (font.lfUnderline ? 4 : 0) |
-            (font.lfStrikeOut ? 8 : 0);
-    return S_OK;
+    return VX::ReadSystemFont(family, size, style);
 }
 
 void TestApplication::GetVirtualScreenRect(VX::RectT<int32_t>& rect)
 {
-    rect = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    rect = VX::ReadVirtualScreenRect();
 }
 
 void TestApplication::GetFolder(VX::StringW& path, int32_t folderID)
@@ -103,18 +92,13 @@ uint32_t TestApplication::GetTimeMilliseconds()
 
 int32_t TestApplication::GetLocalTime(std::array<int32_t, 8>& fields)
 {
-    SYSTEMTIME time{};
-    ::GetLocalTime(&time);
-    fields = {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
-              time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
+    fields = VX::ReadLocalTime();
     return 0;
 }
 
 int32_t TestApplication::GetKeyState(int32_t virtualKey, bool& down, bool& toggled)
 {
-    SHORT state = ::GetKeyState(virtualKey);
-    down = state < 0;
-    toggled = (state & 1) != 0;
+    VX::ReadKeyState(virtualKey, down, toggled);
     return 0;
 }
 

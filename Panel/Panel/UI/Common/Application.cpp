@@ -1,0 +1,137 @@
+#include "Panel/Panel/UI/Common/Application.h"
+
+#include "Platform/Files/Resources.h"
+#include "Platform/Gui/Cursors.h"
+#include "Platform/Gui/DeviceContext.h"
+#include "ZIZizuzorir/Application/NamedCursors.h"
+#include "ZIZizuzorir/Application/ProgramFolders.h"
+#include "ZIZizuzorir/Application/ProgramOptions.h"
+
+namespace
+{
+// The renderer type of this process: -1 until read.
+int32_t rendererType = -1;
+
+const WCHAR kDriverClassId[] = u"{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+const WCHAR kRendererTypeKey[] = u"RendererType";
+}
+
+LApplication::LApplication(const VX::RCPtr<VX::LControlFactory>& controlFactory,
+                           const VX::RCPtr<VX::LStringTable>& frameworkStringTable, const VX::StringW& commandLine)
+    : LApplicationBase(controlFactory, frameworkStringTable, commandLine)
+{
+}
+
+LApplication::~LApplication()
+{
+    mEngine = nullptr;
+}
+
+int32_t LApplication::ParseCommandLine(const VX::StringW& commandLine)
+{
+    if (VX::HasRendererGdiOption(commandLine))
+        SetRendererType(VX::kRendererGdiPlus);
+    return 0;
+}
+
+HCURSOR LApplication::GetNamedCursor(const WCHAR* name)
+{
+    // The framework's names are compared by identity: only its own constants are the program's.
+    if (name == VX::UI_CURSOR_DROP_MOVE)
+        return LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(102));
+    if (name == VX::UI_CURSOR_DROP_COPY)
+        return LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(103));
+    for (const WCHAR* none : {VX::UI_CURSOR_SPLIT_V, VX::UI_CURSOR_SPLIT_H, VX::UI_CURSOR_ROTATE, VX::UI_CURSOR_MAG,
+                              VX::UI_CURSOR_MAG_PLUS, VX::UI_CURSOR_MAG_MINUS})
+        if (name == none)
+            return nullptr;
+    return LApplicationBase::GetNamedCursor(name);
+}
+
+void LApplication::GetFolder(VX::StringW& path, int32_t folderID)
+{
+    if (folderID != 2 && folderID != 3)
+    {
+        LApplicationBase::GetFolder(path, folderID);
+        return;
+    }
+    VX::StringW company;
+    GetCompanyName(company);
+    path = VX::GetProgramFolder(folderID, company, kDriverClassId);
+}
+
+VX::IniFileHandle LApplication::OpenSettings(VX::IniFileHandle& handle, int32_t pathId, const WCHAR* fileName)
+{
+    if (handle)
+        return handle;
+    VX::StringW folder;
+    GetFolder(folder, pathId);
+    VX::StringW section;
+    GetVersionFolderName(section);
+    VX::StringW product;
+    GetVersionString(product);
+    VX::IniFileHandle opened = nullptr;
+    if (GetSettings()->OpenFile(folder + VX::StringW(u"/") + VX::StringW(fileName), section, product, opened) >= 0)
+        handle = opened;
+    return handle;
+}
+
+VX::IniFileHandle LApplication::GetSettingsFile(int32_t selector)
+{
+    switch (selector)
+    {
+    case 0:
+        return OpenSettings(mAppSettings, 2, u"AppSettings.ini");
+    case 1:
+        return OpenSettings(mUserSettings, 3, u"UserSettings.ini");
+    default:
+        return nullptr;
+    }
+}
+
+int32_t LApplication::ReadRendererType()
+{
+    if (rendererType == -1)
+    {
+        int32_t stored = VX::kRendererGdiPlus;
+        GetSettings()->GetInt(GetSettingsFile(0), kRendererTypeKey, VX::kRendererGdiPlus, stored);
+        rendererType = VX::SupportedRendererType(stored);
+    }
+    return rendererType;
+}
+
+bool LApplication::SetRendererType(int32_t type)
+{
+    return GetSettings()->SetInt(GetSettingsFile(0), kRendererTypeKey, type) >= 0;
+}
+
+HRESULT LApplication::RunApplicationStartup()
+{
+    HRESULT result = LApplicationBase::RunApplicationStartup();
+    if (result >= 0)
+    {
+        mEngine = new LRootModuleEngine;
+        mEngine->Initialize(0);
+    }
+    if (GetControlFactory() && GetControlFactory()->GetSkinCount() > 1)
+    {
+        HDC screen = GetDC(nullptr);
+        int32_t dotsPerInch = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        SetSkin(SkinForResolution(dotsPerInch));
+    }
+    return result;
+}
+
+int32_t LApplication::SkinForResolution(int32_t dotsPerInch)
+{
+    return dotsPerInch >= 160 ? 1 : 0;
+}
+
+bool LApplication::CanClose()
+{
+    // The device screens' main control decides once it exists; until then nothing holds the
+    // program open.
+    return true;
+}

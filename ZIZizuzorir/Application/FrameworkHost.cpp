@@ -1,0 +1,275 @@
+#include "ZIZizuzorir/Application/FrameworkHost.h"
+
+#include "Platform/Core/WinError.h"
+#include "Platform/Files/Resources.h"
+#include "Platform/Gui/Activation.h"
+#include "Platform/Gui/Locale.h"
+#include "Platform/Gui/MessageBox.h"
+#include "Platform/Gui/Messages.h"
+#include "Platform/Gui/WindowGeometry.h"
+#include "Platform/Gui/WindowState.h"
+#include "Platform/Processes/CommandLine.h"
+#include "Platform/Processes/Mutexes.h"
+#include "ZIZizuzorir/Application/ProgramFolders.h"
+#include "ZIZizuzorir/Application/ProgramOptions.h"
+#include "ZIZizuzorir/Application/SecondInstanceText.h"
+#include "ZIZizuzorir/Application/SplashWindow.h"
+#include "ZIZizuzorir/Application/Version.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+#include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
+#include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
+
+namespace VX
+{
+namespace
+{
+FrameworkHost* theHost = nullptr;
+
+// The application object while the host runs it.
+RCPtr<LFrameworkApp>& ApplicationSlot()
+{
+    static RCPtr<LFrameworkApp> application;
+    return application;
+}
+
+std::string Utf8CommandLine()
+{
+    return StringW(GetCommandLineW()).ToNarrow().GetString();
+}
+
+// The exception's text for the debug output.
+void Report(const char* what)
+{
+    DebugOutput::Stream() << "Start-up failed: " << what << std::endl;
+}
+}
+
+const WCHAR* FrameworkHost::ApplicationName()
+{
+    static const std::u16string name = u"{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel";
+    return name.c_str();
+}
+
+FrameworkHost* FrameworkHost::Get()
+{
+    return theHost;
+}
+
+FrameworkHost::FrameworkHost() : CWinApp(ApplicationName())
+{
+    theHost = this;
+}
+
+FrameworkHost::~FrameworkHost()
+{
+    // The host lives as long as the process: the name is taken until then.
+    if (mInstanceMutex)
+        CloseHandle(mInstanceMutex);
+    theHost = nullptr;
+}
+
+int FrameworkHost::Main()
+{
+    mLanguageId = static_cast<uint16_t>(GetUserDefaultLCID() & 0xFFFF);
+    if (InitApplication())
+    {
+        if (InitInstance())
+        {
+            try
+            {
+                Run();
+            }
+            catch (const std::exception& error)
+            {
+                // A failed start of the application, its main window or root control: the
+                // application object is gone already.
+                Report(error.what());
+                mStartupFailed = true;
+                ShowStartupError();
+            }
+        }
+        else
+            ExitInstance();
+    }
+    ReleaseResources();
+    return mStartupFailed ? 1 : 0;
+}
+
+BOOL FrameworkHost::InitApplication()
+{
+    try
+    {
+        ResourceModule = GetModuleHandleW(nullptr);
+        ShowSplash();
+        mControlFactory = LControlFactory::Create(GetProductName());
+        VX_THROW_IF_FAILED(mControlFactory->LoadApplicationDescriptor(GetFolder(1), mLanguageId));
+        mFrameworkStringTable = LControlFactory::GetFrameworkStringTable();
+        std::u16string mutexName = std::u16string(ApplicationName()) + u"Prevent";
+        mInstanceMutex = CreateMutexW(nullptr, TRUE, mutexName.c_str());
+        mFirstInstance = GetLastError() != ERROR_ALREADY_EXISTS;
+        return mFirstInstance || HandOver();
+    }
+    catch (const std::exception& error)
+    {
+        Report(error.what());
+    }
+    catch (...)
+    {
+        Report("an unknown exception");
+    }
+    HideSplash();
+    mStartupFailed = true;
+    ShowStartupError();
+    return FALSE;
+}
+
+bool FrameworkHost::HandOver()
+{
+    HWND running = FindWindowW(ApplicationName(), nullptr);
+    if (!running)
+        return true;
+    HWND popup = GetLastActivePopup(running);
+    BringWindowToTop(running);
+    if (IsIconic(running))
+        ShowWindow(running, SW_RESTORE);
+    if (popup && popup != running)
+        BringWindowToTop(popup);
+    std::string text = Utf8CommandLine();
+    if (!text.empty())
+    {
+        COPYDATASTRUCT record{kSecondInstanceCopyDataCode, static_cast<DWORD>(text.size() + 1), text.data()};
+        SendMessageW(running, WM_COPYDATA, kSecondInstanceCopyDataCode, reinterpret_cast<LPARAM>(&record));
+    }
+    return false;
+}
+
+BOOL FrameworkHost::InitInstance()
+{
+    ApplyDebugConsoleOption(ReadDebugConsoleOption(Utf8CommandLine()));
+    StringW company = GetCompanyName();
+    SetRegistryKey(company.GetString());
+    return TRUE;
+}
+
+int FrameworkHost::Run()
+{
+    StringW commandLine(GetCommandLineW());
+    RCPtr<LFrameworkApp>& slot = ApplicationSlot();
+    slot = CreateApplication(mControlFactory, mFrameworkStringTable, commandLine);
+    RCPtr<LFrameworkApp> application = slot;
+    try
+    {
+        StringW kept;
+        kept.ConvertFrom(application->GetCommandLine().GetString());
+        application->ParseCommandLine(kept);
+        VX_THROW_IF_FAILED(application->RunApplicationStartup());
+        application->ProcessCommandLine(commandLine);
+        VX_THROW_IF_FAILED(application->CreateMainWindow(application->ReadRendererType()));
+        StringW rootName;
+        application->GetRootControlName(rootName);
+        RCPtr<LRootWindow> main = application->GetRootWindow(0);
+        VX_THROW_IF_FAILED(main ? main->CreateRootControl(rootName) : E_FAIL);
+        if (m_pMainWnd)
+        {
+            m_pMainWnd->ShowWindow(SW_SHOW);
+            m_pMainWnd->UpdateWindow();
+        }
+        HideSplash();
+        application->Run();
+        application->RunApplicationShutdown();
+    }
+    catch (...)
+    {
+        // The application goes before the failure is reported.
+        application->RunApplicationShutdown();
+        if (m_pMainWnd)
+            m_pMainWnd->DestroyWindow();
+        slot = nullptr;
+        application = nullptr;
+        HideSplash();
+        throw;
+    }
+    slot = nullptr;
+    application = nullptr;
+    HideSplash();
+    return 1;
+}
+
+BOOL FrameworkHost::OnIdle(LONG count)
+{
+    LFrameworkApp* application = ApplicationSlot().Get();
+    if (!application || application->IsShuttingDown())
+        return FALSE;
+    return application->ProcessIdle(count == 0) && count < 2;
+}
+
+StringW FrameworkHost::GetFolder(int32_t pathId)
+{
+    // The version record is read only for the folders that carry the maker's and product's names.
+    if (pathId != 2 && pathId != 3)
+        return GetProgramFolder(pathId, StringW(), StringW());
+    return GetProgramFolder(pathId, GetCompanyName(), GetProductName());
+}
+
+StringW FrameworkHost::GetVersionString(const StringW& key)
+{
+    return Version(nullptr).GetString(key);
+}
+
+StringW FrameworkHost::GetSplashImagePath()
+{
+    static const StringW imageName(u"Splash.png");
+    StringW folder = GetFolder(1);
+    if (folder.StartsWith(StringW(u"::")))
+    {
+        StringW resourceName = imageName.ToUpper();
+        resourceName.ReplaceChars(u". ", u'_');
+        bool found = FindResourceW(ResourceModule, resourceName.GetString(), u"GDIPLUS") != nullptr;
+        return found ? StringW(u"::") + imageName : StringW();
+    }
+    StringW path = folder + StringW(u"/") + imageName;
+    return File::Exists(path) ? path : StringW();
+}
+
+void FrameworkHost::ShowSplash()
+{
+    StringW path = GetSplashImagePath();
+    if (path.IsEmpty() || mSplashWindow)
+        return;
+    mSplashWindow = std::make_unique<LSplashWindow>();
+    mSplashWindow->SetImage(LBitmap::FindOrLoad(path));
+    mSplashWindow->Start();
+    mSplashWindow->AnimateProgress(0, 100, 8);
+}
+
+void FrameworkHost::HideSplash()
+{
+    if (!mSplashWindow)
+        return;
+    mSplashWindow->SetProgress(100);
+    mSplashWindow->Stop();
+    mSplashWindow.reset();
+}
+
+void FrameworkHost::ReleaseResources()
+{
+    mControlFactory = nullptr;
+    mFrameworkStringTable = nullptr;
+}
+
+void FrameworkHost::ShowStartupError()
+{
+    StringW text(u"The application encountered problems during startup and will now close.");
+    StringW caption(u"Error");
+    if (mFrameworkStringTable)
+    {
+        StringW entry;
+        if (mFrameworkStringTable->GetString(u"STARTUP_ERROR", entry) && !entry.IsEmpty())
+            text = entry;
+        if (mFrameworkStringTable->GetString(u"STARTUP_ERROR_CAPTION", entry) && !entry.IsEmpty())
+            caption = entry;
+    }
+    MessageBoxW(nullptr, text.GetString(), caption.GetString(), MB_ICONERROR);
+}
+}

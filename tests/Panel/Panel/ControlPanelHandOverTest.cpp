@@ -1,0 +1,101 @@
+// A second start of the control panel while the first runs: the first instance runs in this
+// process through the program's own start-up (its host, application class, resources and
+// message loop), so that what it receives is read back; the second is the program.
+#include "Panel/Panel/UI/Common/Application.h"
+#include "tests/Panel/Panel/PanelProgram.h"
+#include "tests/support/Gui/XvfbServer.h"
+
+#include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Text/TextConversion.h"
+#include "ZIZizuzorir/Application/FrameworkHost.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using TestSupport::ChildProcess;
+
+// The application class with a hook where the program has started (the main window shown, the
+// loop about to run) and a record of the command lines of second starts, each of which ends it.
+class RecordingApplication : public LApplication
+{
+public:
+    using LApplication::LApplication;
+
+    void OnIdleStart() override
+    {
+        if (started)
+            started();
+    }
+    int32_t OnSecondInstance(const VX::StringW& commandLine) override
+    {
+        received.push_back(Platform::Utf16ToUtf8(commandLine.GetString(), commandLine.GetLength()));
+        VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
+        return 0;
+    }
+
+    static inline std::function<void()> started;
+    static inline std::vector<std::string> received;
+};
+
+// Ends the program by an exit request when the test has not within 60 s.
+class Watchdog
+{
+public:
+    Watchdog()
+        : mThread([this] {
+              std::unique_lock<std::mutex> lock(mLock);
+              if (!mDone.wait_for(lock, std::chrono::seconds(60), [this] { return mStopped; }))
+                  VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mStopped = true;
+        }
+        mDone.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mDone;
+    bool mStopped = false;
+    std::thread mThread;
+};
+
+TEST(PanelHandOver, ASecondStartHandsItsCommandLineToTheRunningOneAndEndsWithCodeZero)
+{
+    TestSupport::Gui::UseDisplay();
+    std::unique_ptr<ChildProcess> second;
+    RecordingApplication::started = [&] {
+        ASSERT_EQ(FindWindowW(PanelTest::kWindowClass, nullptr) != nullptr, true) << "the main window is up";
+        second =
+            std::make_unique<ChildProcess>(PANEL_FIXTURE_PROGRAM, std::vector<std::string>{"--from", "a second start"});
+    };
+    int exitCode = -1;
+    {
+        Watchdog watchdog;
+        VX::MFCFrameworkApp<RecordingApplication> host;
+        exitCode = host.Main();
+        EXPECT_TRUE(host.IsFirstInstance());
+    }
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->WaitForExit(20000), 0) << "the second start ends after handing over";
+    ASSERT_EQ(RecordingApplication::received.size(), 1u);
+    const std::string& text = RecordingApplication::received[0];
+    EXPECT_NE(text.find(PANEL_FIXTURE_PROGRAM), std::string::npos) << text;
+    EXPECT_NE(text.find("--from \"a second start\""), std::string::npos) << text;
+}
+}

@@ -1,0 +1,258 @@
+// The control panel started as the program it is, with the fixture description, under the
+// test's Xvfb: its window on the screen, Alt+F4, the files it keeps, its placement at the next
+// start, the options, the skin by resolution and a failed start.
+#include "tests/Panel/Panel/PanelProgram.h"
+#include "tests/support/Gui/GuiTest.h"
+
+#include "Platform/Core/MachineRoot.h"
+#include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/VirtualKeys.h"
+#include "Platform/Gui/WindowGeometry.h"
+#include "Platform/Gui/WindowState.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace PanelTest;
+using TestSupport::ChildProcess;
+
+// Where the fixture places the main window, in its two skins.
+constexpr RECT kStandardWindow{120, 90, 444, 290};
+constexpr RECT kLargeWindow{120, 90, 768, 490};
+
+class PanelProgram : public TestSupport::Gui::GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        // The program writes nothing into the home folder: one of the test's own, to look into.
+        home = Platform::MachineRoot() + "/home";
+        std::filesystem::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+    }
+
+    // The window's rectangle shows the colour, and the pixels right of and below it do not: the
+    // window has exactly that size.
+    static void ExpectWindowShown(const RECT& window, uint32_t colour)
+    {
+        EXPECT_TRUE(WaitForColour(window, colour)) << "the root panel's colour over the window";
+        EXPECT_FALSE(ShowsColour({window.right, window.top, window.right + 1, window.bottom}, colour));
+        EXPECT_FALSE(ShowsColour({window.left, window.bottom, window.right, window.bottom + 1}, colour));
+    }
+
+    // Answers the start-up error box with Enter until the program ends: its exit code.
+    static std::optional<int> AnswerErrorBoxUntilExit(ChildProcess& program)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (std::optional<int> code = program.WaitForExit(200))
+                return code;
+            Platform::TypeKey(VK_RETURN);
+        }
+        return std::nullopt;
+    }
+
+    std::string home;
+};
+
+TEST_F(PanelProgram, ShowsItsFixedSizeWindowAltF4EndsItAndItsFilesLieInTheMachineRoot)
+{
+    {
+        ChildProcess program(PANEL_FIXTURE_PROGRAM, {"/RENDERER_GDI"});
+        HWND window = WaitForMainWindow(program);
+        ASSERT_TRUE(window) << "a window of the class "
+                            << "{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel";
+        ExpectWindowShown(kStandardWindow, kStandardBlue);
+        PressAltF4(window);
+        EXPECT_EQ(program.WaitForExit(20000), 0);
+    }
+    std::vector<BYTE> placement = SavedPlacement();
+    ASSERT_EQ(placement.size(), sizeof(WINDOWPLACEMENT));
+    WINDOWPLACEMENT saved;
+    std::memcpy(&saved, placement.data(), sizeof saved);
+    EXPECT_EQ(saved.rcNormalPosition.right - saved.rcNormalPosition.left, 324);
+    EXPECT_EQ(ReadSetting(AppSettingsPath(), u"RendererType", -1), 1) << "stored by the option";
+    EXPECT_EQ(ReadSetting(UserSettingsPath(), u"CurrentSkinIndex", -1), 0);
+    EXPECT_TRUE(std::filesystem::exists(UserFolder() + "/registry.db")) << "the profile is the test user's";
+    EXPECT_TRUE(std::filesystem::is_empty(home));
+}
+
+TEST_F(PanelProgram, AStoredRendererTypeItCannotDrawWithFallsBackToGdiPlus)
+{
+    WriteSetting(AppSettingsPath(), u"RendererType", 7);
+    ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+    HWND window = WaitForMainWindow(program);
+    ASSERT_TRUE(window);
+    ExpectWindowShown(kStandardWindow, kStandardBlue);
+    PressAltF4(window);
+    EXPECT_EQ(program.WaitForExit(20000), 0);
+    EXPECT_EQ(ReadSetting(AppSettingsPath(), u"RendererType", -1), 7) << "the user's setting is left as it is";
+}
+
+TEST_F(PanelProgram, AStartWithAnotherMachineRootIsAFirstInstanceOfItsOwn)
+{
+    ChildProcess first(PANEL_FIXTURE_PROGRAM, {});
+    ASSERT_TRUE(WaitForMainWindow(first));
+    std::string otherRoot = Platform::MachineRoot() + "/other";
+    std::filesystem::create_directories(otherRoot);
+    std::string ownRoot = Platform::MachineRoot();
+    setenv("TOLVAR_ROOT", otherRoot.c_str(), 1);
+    ChildProcess other(PANEL_FIXTURE_PROGRAM, {});
+    setenv("TOLVAR_ROOT", ownRoot.c_str(), 1);
+    std::string lockFile =
+        otherRoot + "/users/" + std::to_string(static_cast<unsigned>(geteuid())) + "/run/mutex/" + kMutexName;
+    for (int i = 0; i < 200 && !std::filesystem::exists(lockFile); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(lockFile));
+    EXPECT_FALSE(other.WaitForExit(1000).has_value()) << "it runs beside the first";
+    EXPECT_TRUE(std::filesystem::exists(UserFolder() + "/run/mutex/" + kMutexName));
+}
+
+TEST_F(PanelProgram, ADescriptionWithoutMainControlShowsTheStartupErrorAndExitsNonZero)
+{
+    ChildProcess program(PANEL_WITHOUT_MAIN_PROGRAM, {});
+    EXPECT_EQ(AnswerErrorBoxUntilExit(program), 1);
+}
+
+// A saved placement, on a screen of 640 by 480: where the next start puts the window.
+struct PlacementCase
+{
+    const char* name;
+    std::vector<BYTE> saved;
+    RECT expected;
+};
+void PrintTo(const PlacementCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A saved placement of the fixture's window at that place, cut to `bytes`.
+std::vector<BYTE> PlacementAt(int left, int top, size_t bytes = sizeof(WINDOWPLACEMENT))
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    placement.showCmd = SW_SHOWNORMAL;
+    placement.ptMinPosition = placement.ptMaxPosition = {-1, -1};
+    placement.rcNormalPosition = {left, top, left + 324, top + 200};
+    const auto* start = reinterpret_cast<const BYTE*>(&placement);
+    return std::vector<BYTE>(start, start + bytes);
+}
+
+class SmallScreenPlacement : public PanelProgram, public testing::WithParamInterface<PlacementCase>
+{
+protected:
+    TestSupport::Gui::DisplayOptions Display() const override { return {640, 480, 96, false}; }
+};
+
+TEST_P(SmallScreenPlacement, TheNextStartKeepsTheWindowInsideTheScreen)
+{
+    SavePlacement(GetParam().saved);
+    ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+    HWND window = WaitForMainWindow(program);
+    ASSERT_TRUE(window);
+    ExpectWindowShown(GetParam().expected, kStandardBlue);
+    PressAltF4(window);
+    EXPECT_EQ(program.WaitForExit(20000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SmallScreenPlacement,
+                         testing::Values(
+                             // Saved on a larger screen: moved back inside, its size kept.
+                             PlacementCase{"OffTheScreen", PlacementAt(900, 700), {316, 280, 640, 480}},
+                             // A record of another size is no placement: the skin's place, inside the work area.
+                             PlacementCase{"ShortRecord", PlacementAt(300, 200, 40), kStandardWindow}),
+                         [](const testing::TestParamInfo<PlacementCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The skin by the screen's resolution: the large one from 160 dots per inch.
+struct ResolutionCase
+{
+    int dotsPerInch;
+    RECT window;
+    uint32_t colour;
+};
+void PrintTo(const ResolutionCase& c, std::ostream* out)
+{
+    *out << c.dotsPerInch << " dpi";
+}
+
+class ScreenResolution : public PanelProgram, public testing::WithParamInterface<ResolutionCase>
+{
+protected:
+    TestSupport::Gui::DisplayOptions Display() const override { return {1280, 1024, GetParam().dotsPerInch, false}; }
+};
+
+TEST_P(ScreenResolution, ChoosesTheSkin)
+{
+    ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+    HWND window = WaitForMainWindow(program);
+    ASSERT_TRUE(window);
+    ExpectWindowShown(GetParam().window, GetParam().colour);
+    PressAltF4(window);
+    EXPECT_EQ(program.WaitForExit(20000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ScreenResolution,
+                         testing::Values(ResolutionCase{144, kStandardWindow, kStandardBlue},
+                                         ResolutionCase{160, kLargeWindow, kLargeGreen}),
+                         [](const testing::TestParamInfo<ResolutionCase>& info) {
+                             return std::to_string(info.param.dotsPerInch) + "Dpi";
+                         });
+
+// "-DEBUG_CONSOLE:port" sends the debug output to this machine, ":port:host" to that host: a
+// failed start's report arrives at a listener bound there.
+struct DebugTargetCase
+{
+    const char* name;
+    in_addr_t listenOn;
+    const char* hostSuffix;
+};
+void PrintTo(const DebugTargetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DebugConsoleTarget : public PanelProgram, public testing::WithParamInterface<DebugTargetCase>
+{};
+
+TEST_P(DebugConsoleTarget, ReceivesTheDebugOutputAsDatagrams)
+{
+    int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = GetParam().listenOn;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string option = "-DEBUG_CONSOLE:" + std::to_string(ntohs(address.sin_port)) + GetParam().hostSuffix;
+
+    ChildProcess program(PANEL_WITHOUT_MAIN_PROGRAM, {option});
+    EXPECT_EQ(AnswerErrorBoxUntilExit(program), 1);
+    std::string received;
+    char datagram[65536];
+    ssize_t size;
+    while ((size = recv(listener, datagram, sizeof datagram, MSG_DONTWAIT)) > 0)
+        received.append(datagram, static_cast<size_t>(size));
+    close(listener);
+    EXPECT_NE(received.find("Start-up failed"), std::string::npos) << received;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DebugConsoleTarget,
+                         testing::Values(DebugTargetCase{"ThisMachine", htonl(INADDR_ANY), ""},
+                                         DebugTargetCase{"NamedHost", htonl(INADDR_LOOPBACK), ":localhost"}),
+                         [](const testing::TestParamInfo<DebugTargetCase>& info) {
+                             return std::string(info.param.name);
+                         });
+}

@@ -1,0 +1,124 @@
+#include "tests/Panel/Panel/PanelProgram.h"
+
+#include "Platform/Core/MachineRoot.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Gui/Activation.h"
+#include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/VirtualKeys.h"
+#include "Platform/Gui/WindowCreation.h"
+#include "Platform/Registry/Registry.h"
+#include "ZIZizuzorir/Application/Settings/LIniFileManager.h"
+#include "tests/support/Eventually.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+namespace PanelTest
+{
+namespace
+{
+const char16_t kProfileKey[] = u"Software\\Varneth\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel\\"
+                               u"{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel";
+const char kProductFolder[] = "/Varneth/{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+
+}
+
+const WCHAR kWindowClass[] = u"{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel";
+const char kMutexName[] = "{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanelPrevent";
+
+std::string UserFolder()
+{
+    return Platform::MachineRoot() + "/users/" + std::to_string(static_cast<unsigned>(geteuid()));
+}
+
+std::string AppSettingsPath()
+{
+    return Platform::MachineRoot() + "/appdata" + kProductFolder + "/AppSettings.ini";
+}
+
+std::string UserSettingsPath()
+{
+    return UserFolder() + "/data" + kProductFolder + "/UserSettings.ini";
+}
+
+int32_t ReadSetting(const std::string& path, const char16_t* key, int32_t missing)
+{
+    VX::RCPtr<VX::LIniFileManager> settings(new VX::LIniFileManager);
+    VX::IniFileHandle document = nullptr;
+    int32_t value = missing;
+    if (settings->OpenFile(VX::StringW(path.c_str()), u"1_0_0", u"Tolvar X", document) >= 0)
+        settings->GetInt(document, key, missing, value);
+    settings->CloseAll();
+    return value;
+}
+
+void WriteSetting(const std::string& path, const char16_t* key, int32_t value)
+{
+    VX::RCPtr<VX::LIniFileManager> settings(new VX::LIniFileManager);
+    VX::IniFileHandle document = nullptr;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (settings->OpenFile(VX::StringW(path.c_str()), u"1_0_0", u"Tolvar X", document) >= 0)
+        settings->SetInt(document, key, value);
+    settings->CloseAll();
+}
+
+std::vector<BYTE> SavedPlacement()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProfileKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    std::vector<BYTE> bytes(256);
+    DWORD size = static_cast<DWORD>(bytes.size());
+    DWORD type = 0;
+    bool read = RegQueryValueExW(key, u"WP", nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    bytes.resize(read && type == REG_BINARY ? size : 0);
+    return bytes;
+}
+
+void SavePlacement(const std::vector<BYTE>& bytes)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProfileKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, u"WP", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+HWND WaitForMainWindow(TestSupport::ChildProcess& program)
+{
+    HWND window = nullptr;
+    TestSupport::Eventually(
+        [&] {
+            window = FindWindowW(kWindowClass, nullptr);
+            return window || program.WaitForExit(0).has_value();
+        },
+        20000);
+    return window;
+}
+
+bool ShowsColour(const RECT& area, uint32_t colour)
+{
+    std::vector<uint32_t> pixels;
+    Platform::SynchronizeDisplay();
+    return Platform::ReadScreenPixels(area, pixels) &&
+           std::all_of(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return pixel == colour; });
+}
+
+bool WaitForColour(const RECT& area, uint32_t colour)
+{
+    return TestSupport::Eventually([&] { return ShowsColour(area, colour); }, 20000);
+}
+
+void PressAltF4(HWND window)
+{
+    SetForegroundWindow(window);
+    Platform::PressKey(VK_MENU, true);
+    Platform::TypeKey(VK_F4);
+    Platform::PressKey(VK_MENU, false);
+}
+}

@@ -1,0 +1,103 @@
+// The files of the control panel's skin made again by the programs that make them: the skin
+// writer saves the committed description byte for byte, the generator draws the committed images
+// and makes the committed Large half from the Standard half alone.
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace fs = std::filesystem;
+using Json = VX::JsonSkin::Json;
+
+namespace
+{
+const fs::path kSkin = PANEL_SKIN;
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The bytes of every file of the folder, by name.
+std::map<std::string, std::string> Files(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path());
+    return files;
+}
+
+fs::path CopyOfTheSkin(const std::string& name)
+{
+    fs::path copy = fs::path(TestSupport::MachineRoot()) / name;
+    fs::copy(kSkin, copy, fs::copy_options::recursive);
+    return copy;
+}
+
+TEST(PanelSkinFiles, SavingTheFolderWritesTheCommittedDescription)
+{
+    fs::path target = fs::path(TestSupport::MachineRoot()) / "saved";
+    fs::create_directories(target);
+    fs::copy(kSkin / "Images", target / "Images");
+    auto saved = TestSupport::RunProgram(TOLVAR_SKIN, {"save", kSkin.string(), target.string()});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
+    EXPECT_TRUE(ReadBytes(target / "AppSkins/Application.dsc") == ReadBytes(kSkin / "AppSkins/Application.dsc"));
+}
+
+TEST(PanelSkinFiles, TheGeneratorDrawsTheCommittedImages)
+{
+    fs::path images = fs::path(TestSupport::MachineRoot()) / "images";
+    fs::create_directories(images);
+    auto made = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"images", images.string()});
+    ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+    EXPECT_TRUE(Files(images) == Files(kSkin / "Images"));
+}
+
+bool IsTwin(const std::string& name)
+{
+    return name.size() > 3 && name.compare(name.size() - 3, 3, ".2x") == 0;
+}
+
+TEST(PanelSkinFiles, TheGeneratorMakesTheCommittedLargeHalfFromTheStandardHalf)
+{
+    fs::path copy = CopyOfTheSkin("standard-only");
+    const fs::path description = copy / "AppSkins/Application.dsc";
+    Json document = Json::parse(std::ifstream(description));
+    for (const char* section : {"parts", "nonClientLists", "looks", "controls"})
+    {
+        Json& records = document[section];
+        const char* key = std::string(section) == "controls" ? "skin" : "name";
+        for (size_t i = records.size(); i-- > 0;)
+            if (IsTwin(records[i].at(key)))
+                records.erase(i);
+    }
+    document["skins"].erase(1);
+    std::ofstream(description) << document.dump(1, '\t');
+
+    auto made = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"large", copy.string()});
+    ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+    EXPECT_TRUE(ReadBytes(description) == ReadBytes(kSkin / "AppSkins/Application.dsc"));
+}
+
+TEST(PanelSkinFiles, TheGeneratorWritesNothingWithoutADescriptionThatLoads)
+{
+    fs::path copy = CopyOfTheSkin("no-images");
+    fs::remove_all(copy / "Images");
+    const std::string before = ReadBytes(copy / "AppSkins/Application.dsc");
+    auto made = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"large", copy.string()});
+    EXPECT_EQ(made.ExitCode, 1);
+    EXPECT_NE(made.Errors.find("does not load"), std::string::npos) << made.Errors;
+    EXPECT_EQ(ReadBytes(copy / "AppSkins/Application.dsc"), before);
+
+    auto missing = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"large", (copy / "absent").string()});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_NE(missing.Errors.find("cannot read"), std::string::npos) << missing.Errors;
+}
+}
