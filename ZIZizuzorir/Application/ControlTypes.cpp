@@ -3,13 +3,18 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/Controls/Dropper.h"
+#include "ZIZizuzorir/Controls/Graph.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/LevelMeter.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Controls/ProgressBar.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 #include "ZIZizuzorir/Controls/Slider.h"
+#include "ZIZizuzorir/Controls/Splitter.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
@@ -37,7 +42,13 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
         {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
         {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
+        {{u"Framework.FileDropper"}, &LControl::Create<LFileDropper>, u"LFileDropper"},
         {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
+        {{u"Framework.SplitterH"}, &LControl::Create<LSplitterH>, u"LSplitterH"},
+        {{u"Framework.SplitterV"}, &LControl::Create<LSplitterV>, u"LSplitterV"},
+        {{u"Framework.LevelMeter"}, &LControl::Create<LLevelMeter>, u"LLevelMeter"},
+        {{u"Framework.ProgressBar"}, &LControl::Create<LProgressBar>, u"LProgressBar"},
+        {{u"Framework.Dropper"}, &LControl::Create<LDropper>, u"LDropper"},
         {{u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
           u"Framework.ControlEditorDialog.TabControl.PageHolder",
           u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
@@ -50,6 +61,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Panel", u"Framework.ComboSlider.DropDownPanel", u"Framework.CenteredSliderBounds"},
          &LControl::Create<LPanel>,
          u"LPanel"},
+        {{u"Framework.Graph"}, &LControl::Create<LGraph>, u"LGraph"},
         // The skin editor's panels.
         {{u"Framework.ControlEditorDialog.LayoutEditPanel.AppearancePanel",
           u"Framework.ControlEditorDialog.LayoutEditPanel.OrderPanel",

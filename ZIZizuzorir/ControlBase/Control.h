@@ -141,6 +141,7 @@ public:
     // Tool tips. A control without tool-tip text of its own may show its parent's instead.
     virtual StringW GetToolTipText() const { return mToolTipText; }
     bool UsesParentToolTip() const { return mUseParentToolTip; }
+    void SetUseParentToolTip(bool use) { mUseParentToolTip = use; }
     // Shows (or hides) the control's tool tip. The base has no tool tip to show: 0.
     virtual HRESULT CreateToolTip(bool show) { return S_OK; }
     // The control takes typed text, so the window tells a text-input service when it gains the
