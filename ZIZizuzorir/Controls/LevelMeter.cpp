@@ -45,7 +45,11 @@ HRESULT LLevelMeter::Initialize()
     mClipLight = GetChildControl(StringW(u"clipButton"));
     // Every level resizes the overlay: a skin without it is not a level meter.
     if (!mOverlay)
+    {
+        mPeakMarker = nullptr;
+        mClipLight = nullptr;
         return E_FAIL;
+    }
     mOverlay->SetUseParentToolTip(true);
     return result;
 }

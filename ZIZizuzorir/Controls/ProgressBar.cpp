@@ -1,7 +1,6 @@
 #include "ZIZizuzorir/Controls/ProgressBar.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/PartSizing.h"
@@ -13,21 +12,14 @@ namespace
 const WCHAR* const kWordIds[] = {u"HOURS_SINGULAR",   u"HOURS_PLURAL",   u"MINUTES_SINGULAR", u"MINUTES_PLURAL",
                                  u"SECONDS_SINGULAR", u"SECONDS_PLURAL", u"REMAINING"};
 
-// The application's text of the id: the current skin's strings, else the framework's; empty
-// when neither has it.
+// The text of the id in the application object's string table; empty when it has none.
 StringW ApplicationText(const WCHAR* id)
 {
     StringW text;
     LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (!app)
-        return text;
-    RCPtr<LStringTable> skinStrings = app->GetControlFactory() ? app->GetControlFactory()->GetSkinStringTable()
-                                                               : app->GetSkinStringTable();
-    if (skinStrings && skinStrings->GetString(id, text))
-        return text;
-    if (app->GetFrameworkStringTable() && app->GetFrameworkStringTable()->GetString(id, text))
-        return text;
-    return StringW();
+    if (!app || !app->GetFrameworkStringTable() || !app->GetFrameworkStringTable()->GetString(id, text))
+        return StringW();
+    return text;
 }
 }
 

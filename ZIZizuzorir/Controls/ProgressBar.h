@@ -3,7 +3,7 @@
 // through the range 0..100 as a percentage) by the width of its "activeOverlay" panel and the
 // percentage in its "percentCompleteLabel"; while its owner has the estimate on, its
 // "timeRemainingLabel" shows the time left at the average rate since the estimate started,
-// worded with the application's strings "HOURS_SINGULAR", "HOURS_PLURAL", "MINUTES_SINGULAR",
+// worded with the application's string table's "HOURS_SINGULAR", "HOURS_PLURAL", "MINUTES_SINGULAR",
 // "MINUTES_PLURAL", "SECONDS_SINGULAR", "SECONDS_PLURAL" and "REMAINING". It draws nothing
 // itself.
 //

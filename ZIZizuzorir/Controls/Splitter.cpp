@@ -143,8 +143,8 @@ void LSplitterBase::ApplyDragPlacement()
     LayoutPosition position;
     LayoutSize size;
     GetPlacement(axis, position, size);
-    mTarget = position.reference == kPositionSibling && mParent ? mParent->GetChildControl(position.referenceName)
-                                                                : nullptr;
+    mTarget =
+        position.reference == kPositionSibling && mParent ? mParent->GetChildControl(position.referenceName) : nullptr;
     if (mTarget)
     {
         mSavedAbsOffset = position.absOffset;
