@@ -1,7 +1,6 @@
 #include "ZIZizuzorir/Controls/LevelMeter.h"
 
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
-#include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/PartSizing.h"
 
 namespace VX

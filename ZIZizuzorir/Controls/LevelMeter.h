@@ -8,11 +8,10 @@
 // A skin without a panel "activeOverlay" is refused: Initialize fails and the meter then does
 // nothing.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
 {
-class LPanel;
-
 class LLevelMeter : public LControl
 {
 public:

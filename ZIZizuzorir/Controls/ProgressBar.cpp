@@ -1,8 +1,6 @@
 #include "ZIZizuzorir/Controls/ProgressBar.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Controls/Label.h"
-#include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/PartSizing.h"
 
 namespace VX

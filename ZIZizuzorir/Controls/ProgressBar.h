@@ -10,12 +10,11 @@
 // A skin without the panel and both labels is refused: Initialize fails and the bar then does
 // nothing.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
 {
-class LLabel;
-class LPanel;
-
 class LProgressBar : public LControl
 {
 public:

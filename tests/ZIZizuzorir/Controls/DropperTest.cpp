@@ -10,8 +10,7 @@ using namespace ControlTests;
 using namespace TestSupport::Gui;
 
 class DropperTest : public AuxScene
-{
-};
+{};
 
 TEST_F(DropperTest, ItFollowsTheDragAndLeavesItsParentAfterIt)
 {

@@ -36,8 +36,8 @@ TEST_F(LevelMeterTest, TheOverlaySizeIsTheLevelRoundedToWholePixels)
         double width, height; // 0: hidden
     };
     const Case cases[] = {
-        {across.Get(), "meterH/activeOverlay", 0.004, 0, 0}, {across.Get(), "meterH/activeOverlay", 0.005, 1, 10},
-        {across.Get(), "meterH/activeOverlay", 0.3, 30, 10}, {upright.Get(), "meterV/activeOverlay", 1.0, 0, 0},
+        {across.Get(), "meterH/activeOverlay", 0.004, 0, 0},  {across.Get(), "meterH/activeOverlay", 0.005, 1, 10},
+        {across.Get(), "meterH/activeOverlay", 0.3, 30, 10},  {upright.Get(), "meterV/activeOverlay", 1.0, 0, 0},
         {upright.Get(), "meterV/activeOverlay", 0.0, 10, 50}, {upright.Get(), "meterV/activeOverlay", 0.4, 10, 30},
     };
     for (const Case& c : cases)

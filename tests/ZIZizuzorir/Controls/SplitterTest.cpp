@@ -28,10 +28,7 @@ protected:
     }
 
     // Presses on the splitter's middle and moves the pointer to the window's x.
-    bool PressAndMove(int x)
-    {
-        return input->Press("splitter", 1, {3, kRowY}) && input->Move("", {x, kRowY});
-    }
+    bool PressAndMove(int x) { return input->Press("splitter", 1, {3, kRowY}) && input->Move("", {x, kRowY}); }
     bool Drag(int x) { return PressAndMove(x) && input->Release("", 1, {x, kRowY}); }
 
     // The left edges of the splitter and of "right", and the width of "left".
