@@ -176,6 +176,8 @@ protected:
     HRESULT ResizeToContent(int32_t height);
     // The row control of the row; null when none.
     RCPtr<LListBoxItem> RowControl(int32_t row) const;
+    // Sets the record's flag and binds the item's row: 1; 0 out of range.
+    int32_t SetItemFlag(int32_t index, bool ItemData::*flag, bool value);
     // The number of shown items before the index.
     int32_t ShownItemsBefore(int32_t index);
     // The list's height less its current look's client height.

@@ -280,26 +280,25 @@ bool LListBox::GetItemAltLook(int32_t index)
     return record && record->altLook;
 }
 
-int32_t LListBox::SetItemAltLook(int32_t index, bool altLook)
+int32_t LListBox::SetItemFlag(int32_t index, bool ItemData::*flag, bool value)
 {
     ItemData* record = GetItemRecord(index);
     if (!record)
         return 0;
-    record->altLook = altLook;
+    record->*flag = value;
     int32_t row;
     GetVisibleRow(index, row);
     return 1;
 }
 
+int32_t LListBox::SetItemAltLook(int32_t index, bool altLook)
+{
+    return SetItemFlag(index, &ItemData::altLook, altLook);
+}
+
 int32_t LListBox::SetItemSeparator(int32_t index, bool separator)
 {
-    ItemData* record = GetItemRecord(index);
-    if (!record)
-        return 0;
-    record->separator = separator;
-    int32_t row;
-    GetVisibleRow(index, row);
-    return 1;
+    return SetItemFlag(index, &ItemData::separator, separator);
 }
 
 HRESULT LListBox::SetItemRecord(int32_t index, const ItemData& replacement)

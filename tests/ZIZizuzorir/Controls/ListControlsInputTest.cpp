@@ -126,7 +126,8 @@ TEST_F(ListControlsInput, TheWheelScrollsAThousandItemsThroughTheSameRows)
 
 TEST_F(ListControlsInput, ARowEditedByTypingReportsItsNewTextOnce)
 {
-    RCPtr<LControlDescriptor> descriptor = ScrollingTests::DescribeAs(u"Framework.ListBox", u"list", {10, 10, 200, 100});
+    RCPtr<LControlDescriptor> descriptor =
+        ScrollingTests::DescribeAs(u"Framework.ListBox", u"list", {10, 10, 200, 100});
     SetLooks(descriptor, {SolidLook(kListColor)});
     RCPtr<LControlDescriptor> row = DescribeRowTemplate(20, u"Framework.TextBoxEditableListBoxItem");
     AddChild(row, DescribeTextBox(u"editable", {0, 0, 150, 20}));
