@@ -36,7 +36,7 @@ namespace VX
 const std::vector<ControlTypeRow>& FrameworkControlTypes()
 {
     // Each control class takes its row at its place in this order, whatever order the classes
-    // are added in: button; list box item; list box; checked list box; checked list box item;
+    // are added in: button; list box; list box item; checked list box; checked list box item;
     // multi-column list box; scroll bar; scroll channel (a panel); combo box; combo view;
     // checked combo box; combo slider; slider; centred slider; knob; tab control; label; text
     // box; numeric up-down; tool tip; popup menu; menu item; combo menu; main menu; file
@@ -46,14 +46,14 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // dialogs and panels, which list no class name.
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
-        {{u"Framework.ListBoxItem", u"Framework.EditableListBoxItem", u"Framework.TextBoxEditableListBoxItem",
-          u"Framework.ComboBoxEditableListBoxItem", u"Framework.OverlayButton"},
-         &LControl::Create<LListBoxItem>,
-         u"LListBoxItem"},
         {{u"Framework.ListBox", u"Framework.listboxNoScroll", u"Framework.ListBox.NoScrollEditableText",
           u"Framework.listboxNoScrollEditable", u"Framework.ListBox.NoScrollEditableComboBox"},
          &LControl::Create<LListBox>,
          u"LListBox"},
+        {{u"Framework.ListBoxItem", u"Framework.EditableListBoxItem", u"Framework.TextBoxEditableListBoxItem",
+          u"Framework.ComboBoxEditableListBoxItem", u"Framework.OverlayButton"},
+         &LControl::Create<LListBoxItem>,
+         u"LListBoxItem"},
         {{u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"},
          &LControl::Create<LCheckedListBox>,
          u"LCheckedListBox"},
@@ -105,6 +105,9 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Panel", u"Framework.ComboSlider.DropDownPanel", u"Framework.CenteredSliderBounds"},
          &LControl::Create<LPanel>,
          u"LPanel"},
+        {{u"Framework.RadioButtonPanel"}, &LControl::Create<LRadioButtonPanel>, u"LRadioButtonPanel"},
+        {{u"Framework.Graph"}, &LControl::Create<LGraph>, u"LGraph"},
+        {{u"Framework.MultiStateButton"}, &LControl::Create<LMultiStateButton>, u"LMultiStateButton"},
         // The skin editor's panels.
         {{u"Framework.ControlEditorDialog.LayoutEditPanel.AppearancePanel",
           u"Framework.ControlEditorDialog.LayoutEditPanel.OrderPanel",
@@ -144,9 +147,6 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          &LControl::Create<LPanel>,
          nullptr},
-        {{u"Framework.RadioButtonPanel"}, &LControl::Create<LRadioButtonPanel>, u"LRadioButtonPanel"},
-        {{u"Framework.Graph"}, &LControl::Create<LGraph>, u"LGraph"},
-        {{u"Framework.MultiStateButton"}, &LControl::Create<LMultiStateButton>, u"LMultiStateButton"},
     };
     return rows;
 }

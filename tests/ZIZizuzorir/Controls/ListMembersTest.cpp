@@ -17,8 +17,7 @@ public:
 };
 
 class ListMembersTest : public ListScene
-{
-};
+{};
 
 TEST_F(ListMembersTest, SelectAllSelectsEveryItemAndReportsAFailedSelection)
 {
