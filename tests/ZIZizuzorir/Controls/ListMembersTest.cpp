@@ -1,7 +1,9 @@
 // The members the frame gives the list and drop-down classes: selecting every item of a list,
-// the look names of the combo box, the checked combo box and the combo view.
+// the texts and records of a list, the look names of the combo box, the checked combo box and
+// the combo view.
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/ComboView.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "tests/ZIZizuzorir/Controls/ListScene.h"
 
 namespace
@@ -33,6 +35,20 @@ TEST_F(ListMembersTest, SelectAllSelectsEveryItemAndReportsAFailedSelection)
 
     RCPtr<RefusingList> refusing(new RefusingList(nullptr, StringW(u"refusing")));
     EXPECT_FALSE(refusing->SelectAll());
+}
+
+TEST_F(ListMembersTest, NoTextsEmptyTheListAndARecordInsertedAtTheEndIsAppended)
+{
+    RCPtr<LListBox> list = ShowList(DescribeList(u"list", {10, 10, 120, 100}));
+    ASSERT_TRUE(list);
+    Fill(list, {u"one", u"two"});
+    EXPECT_EQ(list->SetItemTexts(StringArrayT()), S_OK);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    Fill(list, {u"one", u"two"});
+    EXPECT_EQ(list->InsertItemRecord(2), S_OK);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(*list->GetItemRecord(2), LListBox::ItemData{});
+    EXPECT_EQ(list->GetItemText(1), StringW(u"two"));
 }
 
 TEST_F(ListMembersTest, LookSixHasTheClassesNameAndLaterLooksTheirNumber)
