@@ -8,18 +8,23 @@
 #include "ZIZizuzorir/Controls/ComboView.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/Controls/Dropper.h"
+#include "ZIZizuzorir/Controls/Graph.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/LevelMeter.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/MultiStateButton.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Controls/ProgressBar.h"
 #include "ZIZizuzorir/Controls/RadioButtonPanel.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 #include "ZIZizuzorir/Controls/Slider.h"
+#include "ZIZizuzorir/Controls/Splitter.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
@@ -31,7 +36,7 @@ namespace VX
 const std::vector<ControlTypeRow>& FrameworkControlTypes()
 {
     // Each control class takes its row at its place in this order, whatever order the classes
-    // are added in: button; list box item; list box; checked list box; checked list box item;
+    // are added in: button; list box; list box item; checked list box; checked list box item;
     // multi-column list box; scroll bar; scroll channel (a panel); combo box; combo view;
     // checked combo box; combo slider; slider; centred slider; knob; tab control; label; text
     // box; numeric up-down; tool tip; popup menu; menu item; combo menu; main menu; file
@@ -41,14 +46,14 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // dialogs and panels, which list no class name.
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
-        {{u"Framework.ListBoxItem", u"Framework.EditableListBoxItem", u"Framework.TextBoxEditableListBoxItem",
-          u"Framework.ComboBoxEditableListBoxItem", u"Framework.OverlayButton"},
-         &LControl::Create<LListBoxItem>,
-         u"LListBoxItem"},
         {{u"Framework.ListBox", u"Framework.listboxNoScroll", u"Framework.ListBox.NoScrollEditableText",
           u"Framework.listboxNoScrollEditable", u"Framework.ListBox.NoScrollEditableComboBox"},
          &LControl::Create<LListBox>,
          u"LListBox"},
+        {{u"Framework.ListBoxItem", u"Framework.EditableListBoxItem", u"Framework.TextBoxEditableListBoxItem",
+          u"Framework.ComboBoxEditableListBoxItem", u"Framework.OverlayButton"},
+         &LControl::Create<LListBoxItem>,
+         u"LListBoxItem"},
         {{u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"},
          &LControl::Create<LCheckedListBox>,
          u"LCheckedListBox"},
@@ -79,9 +84,15 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
         {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
         {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
+        {{u"Framework.FileDropper"}, &LControl::Create<LFileDropper>, u"LFileDropper"},
         {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
+        {{u"Framework.SplitterH"}, &LControl::Create<LSplitterH>, u"LSplitterH"},
+        {{u"Framework.SplitterV"}, &LControl::Create<LSplitterV>, u"LSplitterV"},
+        {{u"Framework.LevelMeter"}, &LControl::Create<LLevelMeter>, u"LLevelMeter"},
+        {{u"Framework.ProgressBar"}, &LControl::Create<LProgressBar>, u"LProgressBar"},
         {{u"Framework.TreeView"}, &LControl::Create<LTreeView>, u"LTreeView"},
         {{u"Framework.TreeViewItem"}, &LControl::Create<LTreeViewItem>, u"LTreeViewItem"},
+        {{u"Framework.Dropper"}, &LControl::Create<LDropper>, u"LDropper"},
         {{u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
           u"Framework.ControlEditorDialog.TabControl.PageHolder",
           u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
@@ -94,6 +105,9 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Panel", u"Framework.ComboSlider.DropDownPanel", u"Framework.CenteredSliderBounds"},
          &LControl::Create<LPanel>,
          u"LPanel"},
+        {{u"Framework.RadioButtonPanel"}, &LControl::Create<LRadioButtonPanel>, u"LRadioButtonPanel"},
+        {{u"Framework.Graph"}, &LControl::Create<LGraph>, u"LGraph"},
+        {{u"Framework.MultiStateButton"}, &LControl::Create<LMultiStateButton>, u"LMultiStateButton"},
         // The skin editor's panels.
         {{u"Framework.ControlEditorDialog.LayoutEditPanel.AppearancePanel",
           u"Framework.ControlEditorDialog.LayoutEditPanel.OrderPanel",
@@ -133,8 +147,6 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          &LControl::Create<LPanel>,
          nullptr},
-        {{u"Framework.RadioButtonPanel"}, &LControl::Create<LRadioButtonPanel>, u"LRadioButtonPanel"},
-        {{u"Framework.MultiStateButton"}, &LControl::Create<LMultiStateButton>, u"LMultiStateButton"},
     };
     return rows;
 }

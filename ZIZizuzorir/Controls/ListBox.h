@@ -93,6 +93,11 @@ public:
     virtual bool IsItemSelectable(int32_t index) const { return true; }
     virtual HRESULT SwapItems(int32_t a, int32_t b);
     virtual HRESULT SortItemRange(int32_t first, int32_t count);
+    // Selects items first .. first + count - 1 and no others: 0; 1 for no items; E_INVALIDARG
+    // for a range past the items.
+    virtual HRESULT SelectItems(int32_t first, int32_t count);
+    // Selects every item: false when the selection failed.
+    virtual bool SelectAll();
     // Null out of range.
     virtual ItemData* GetItemRecord(int32_t index);
     virtual HRESULT InsertItemRecord(int32_t index);

@@ -111,6 +111,21 @@ HRESULT LListBox::Deselect(int32_t index)
     return S_OK;
 }
 
+HRESULT LListBox::SelectItems(int32_t first, int32_t count)
+{
+    if (count == 0)
+        return S_FALSE;
+    if (first < 0 || count < 0 || int64_t(first) + count > GetItemCount())
+        return E_INVALIDARG;
+    int32_t result = SetSelection(first, first + count - 1, /*replace*/ true);
+    return result < 0 ? result : S_OK;
+}
+
+bool LListBox::SelectAll()
+{
+    return SelectItems(0, GetItemCount()) >= 0;
+}
+
 void LListBox::ClearSelection()
 {
     bool changed = false;

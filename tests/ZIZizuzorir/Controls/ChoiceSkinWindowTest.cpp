@@ -41,7 +41,8 @@ protected:
         GuiTest::SetUp();
         app.emplace();
         ASSERT_TRUE(UseFixtureSkin(*app));
-        window = TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"choices", WS_POPUP | WS_VISIBLE, nullptr);
+        window =
+            TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"choices", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);
         LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
     }

@@ -1,0 +1,50 @@
+#pragma once
+// What the tests of the splitters, drag tokens, graph, level meter and progress bar share: the
+// main control of their fixture skin (tests/ZIZizuzorir/Controls/AuxFixture, a JSON skin
+// folder) made through the framework's registration table in a 320 by 200 window on the
+// test's Xvfb, with real input through XTest and a recorder of notifications.
+//
+// The main panel (grey): "left" (blue, 200 wide, at least 50), "splitter" (white, 6 wide, at the right
+// edge of "left"), "right" (green, from the splitter's right edge to the panel's, at least 60),
+// all 80 high; "meterH" (100 by 10 at (10, 90), with peak marker parts at x 10 and 90),
+// "meterV" (20 by 50 at (120, 90) with a clip light at its top right), "progress" (200 by 40 at
+// (10, 150)), "graph" (white, 90 by 60 at (220, 90), point template 6 by 6 anchored at its
+// centre), "dropper" (yellow, 20 by 20 at (280, 165)); "bareMeter" and "bareProgress" without
+// their overlay or labels.
+#include "ZIZizuzorir/ControlBase/Control.h"
+#include "tests/ZIZizuzorir/Controls/ControlFixture.h"
+#include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Gui/TestWindow.h"
+
+#include <optional>
+
+namespace ControlTests
+{
+constexpr uint32_t kBlue = 0xFF0000C0u, kWhite = 0xFFFFFFFFu, kGreen = 0xFF00C000u, kRed = 0xFFC00000u,
+                   kYellow = 0xFFE0E000u, kMidGrey = 0xFF808080u, kBlack = 0xFF000000u, kGrey = 0xFF404040u;
+
+class AuxScene : public TestSupport::Gui::GuiTest
+{
+protected:
+    static constexpr int kWidth = 320, kHeight = 200;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    template <class T = LControl>
+    RCPtr<T> Get(const char* path)
+    {
+        return RCPtr<T>(dynamic_cast<T*>(input->Find(path).Get()));
+    }
+    TestSupport::Gui::Image Shot();
+    // Resizes the window, keeping its place, and lets it follow.
+    void ResizeWindow(int width, int height);
+
+    std::optional<SkinnedTests::SkinnedApplication> app;
+    TestSupport::Gui::TestWindow* window = nullptr; // the window object goes with its window
+    RCPtr<LControl> top;
+    std::optional<TestSupport::Gui::ControlInput> input;
+    RCPtr<Recorder> recorder;
+};
+}
