@@ -182,7 +182,7 @@ inline __m256i SaturatingAddEight(__m256i a, __m256i b)
 }
 
 // The same for a scaled value and the destination's: the wrapped sum lies below `scaled`
-// exactly when `existing` is not negative, unless it overflowed, and an overflowed slot takes
+// exactly when `existing` is negative, unless it overflowed, and an overflowed slot takes
 // the limit of `existing`'s sign (both addends share it). One step fewer, and the limit comes
 // from the destination's value, loaded long before the product is ready.
 inline __m256i AddScaledEight(__m256i scaled, __m256i existing)
@@ -421,7 +421,7 @@ bool MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG column
     return _mm256_testz_si256(any, any);
 }
 
-constexpr SampleRoutineTables kRoutines = BuildSampleRoutineTables();
+constexpr SampleRoutineTables kRoutines = BuildTables(kPairs, &MatrixIsDiagonal);
 }
 
 const SampleRoutineTables& Avx2SampleRoutines()
