@@ -34,13 +34,18 @@ const SampleRoutineTables& Routines()
     return ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) ? Avx2SampleRoutines() : kGenericRoutines;
 }
 
-// The same for a gain routine: the AVX-512 one where it has one for the pair, which it adds
-// to the AVX2 routines.
+// The AVX-512 routines are added to the AVX2 ones, so they run only where both are present.
+bool Avx512Routines()
+{
+    return ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE) &&
+           ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
+}
+
+// The same for a gain routine: the AVX-512 one where it has one for the pair.
 template <class Routine, size_t N>
 Routine WidestGainRoutine(std::array<Routine, N> GainRoutineTables::*routines, int pair)
 {
-    if (ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE) &&
-        ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE))
+    if (Avx512Routines())
         if (const Routine routine = (Avx512GainRoutines().*routines)[pair])
             return routine;
     return (Routines().gain.*routines)[pair];
@@ -112,7 +117,7 @@ SamplePeakRoutine SelectPeakKernel(SampleFormat source)
 
 MatrixDiagonalRoutine SelectDiagonalCheck()
 {
-    return Routines().diagonal;
+    return Avx512Routines() ? &Avx512MatrixIsDiagonal : Routines().diagonal;
 }
 
 void FillSilence16(BYTE* destination, ULONG stride, ULONG frames)

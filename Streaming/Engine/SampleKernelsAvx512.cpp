@@ -2,7 +2,7 @@
 // them): samples of the little-endian layouts scaled sixteen at a time straight from source to
 // destination, the last fewer than sixteen under a mask, so that no sample is staged and
 // nothing outside the samples is read or written. Sums are clamped through compare masks,
-// which AVX2 lacks.
+// which AVX2 lacks. Also the matrix check, whose masked loads need no table of masks.
 #include "Streaming/Engine/SampleRoutines.h"
 
 // GCC 12 takes the undefined operands that its own AVX-512 intrinsics pass on purpose for
@@ -18,8 +18,7 @@ namespace
 // A whole vector of sixteen samples, moved by plain loads and stores; the last samples of a
 // buffer go by a mask of the first ones instead (a __mmask16).
 struct AllSixteen
-{
-};
+{};
 
 inline __mmask16 FirstSamples(size_t count)
 {
@@ -89,16 +88,16 @@ private:
     static __m512i Spread(__m512i bytes)
     {
         const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12);
-        const __m512i slots = _mm512_broadcast_i32x4(
-            _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11));
+        const __m512i slots =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11));
         return _mm512_shuffle_epi8(_mm512_permutexvar_epi32(lanes, bytes), slots);
     }
     // The reverse: each slot's top three bytes to the first 12 bytes of its lane, and the
     // lanes' 12 bytes back to back.
     static __m512i Gather(__m512i v)
     {
-        const __m512i slots = _mm512_broadcast_i32x4(
-            _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1));
+        const __m512i slots =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1));
         const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
         return _mm512_permutexvar_epi32(lanes, _mm512_shuffle_epi8(v, slots));
     }
@@ -224,8 +223,7 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Sixteen<Src>::kDirect && Sixte
         auto sixteen = [&](const uint32_t* words, size_t k) {
             const auto* first = reinterpret_cast<const __m256i*>(words + 8 * (2 * k % eights));
             const auto* second = reinterpret_cast<const __m256i*>(words + 8 * ((2 * k + 1) % eights));
-            return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(first)), _mm256_loadu_si256(second),
-                                      1);
+            return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(first)), _mm256_loadu_si256(second), 1);
         };
         Gains gains[kMaxVectors];
         for (size_t k = 0; k < vectors; ++k)
@@ -287,9 +285,11 @@ private:
 // The routines of the pairs moved directly; the others are left to the AVX2 routines.
 constexpr GainRoutineTables DirectPairsOnly(GainRoutineTables tables)
 {
-    constexpr auto direct = []<size_t... L>(std::index_sequence<L...>) {
+    constexpr auto direct = []<size_t... L>(std::index_sequence<L...>)
+    {
         return std::array{Sixteen<LayoutAt<L>>::kDirect...};
-    }(std::make_index_sequence<kLayoutCount>());
+    }
+    (std::make_index_sequence<kLayoutCount>());
     for (size_t pair = 0; pair < tables.gainCopy.size(); ++pair)
         if (!direct[pair / kLayoutCount] || !direct[pair % kLayoutCount])
         {
@@ -305,4 +305,24 @@ constexpr GainRoutineTables kRoutines = DirectPairsOnly(BuildGainTables(kPairs))
 const GainRoutineTables& Avx512GainRoutines()
 {
     return kRoutines;
+}
+
+// Eight cells at a time, the load's mask leaving out each row's diagonal cell and everything
+// after its last checked cell (which is therefore not read).
+bool Avx512MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
+                            Gain* diagonal)
+{
+    if (count > kMatrixChannels)
+        return false;
+    const uint64_t checked = (uint64_t(1) << count) - 1;
+    __m512i any = _mm512_setzero_si512();
+    for (ULONG i = 0; i < count; ++i)
+    {
+        const Gain* row = gainRows[rowOffset + i] + columnOffset;
+        diagonal[i] = row[i];
+        const uint64_t offDiagonal = checked & ~(uint64_t(1) << i);
+        for (ULONG j = 0; j < count; j += 8)
+            any = _mm512_or_si512(any, _mm512_maskz_loadu_epi64(static_cast<__mmask8>(offDiagonal >> j), row + j));
+    }
+    return _mm512_test_epi64_mask(any, any) == 0;
 }

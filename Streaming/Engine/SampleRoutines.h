@@ -38,6 +38,9 @@ const SampleRoutineTables& Avx2SampleRoutines();
 // on top of the AVX2 routines. Null for the pairs they do not move faster; those keep the
 // AVX2 routines.
 const GainRoutineTables& Avx512GainRoutines();
+// The matrix check built for processors with AVX-512.
+bool Avx512MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
+                            Gain* diagonal);
 
 namespace
 {

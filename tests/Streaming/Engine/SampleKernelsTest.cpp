@@ -548,13 +548,17 @@ TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
             }
 }
 
-// Each tier has gain routines of its own for the little-endian layouts, so that the test above
-// compares different code.
+// Each tier has gain routines of its own for the little-endian layouts and a matrix check of
+// its own, so that the tests compare different code.
 TEST_P(WideRoutines, AreTheOnesSelected)
 {
     const Tier tier = GetParam();
     if (!TierPresent(tier))
         GTEST_SKIP() << "no " << TierName(tier) << " on this processor";
+    UseTier(tier);
+    const MatrixDiagonalRoutine check = SelectDiagonalCheck();
+    UseTier(Tier(int(tier) + 1));
+    EXPECT_NE(check, SelectDiagonalCheck());
     for (SampleFormat format : {kSampleInt16LE, kSampleInt24LE, kSampleInt32LE})
         for (bool mix : {false, true})
         {
