@@ -96,16 +96,6 @@ inline void WritePacked<Int24LE>(const int32_t* values, BYTE* p, size_t count)
         Int24LE::Write(p, values[i]);
 }
 
-// How a scaled value's whole part is added: the value times the gain's high word plus the low
-// word's top bit (the signed products below count that bit as minus 2^32), which is zero
-// for most gains below unity and one for most of the rest.
-enum class WholePart
-{
-    None,
-    Once,
-    Multiplied,
-};
-
 inline WholePart WholePartOf(__m256i adjustedHigh)
 {
     if (_mm256_testz_si256(adjustedHigh, adjustedHigh))

@@ -103,16 +103,6 @@ private:
     }
 };
 
-// How a scaled value's whole part is added: the value times the gain's high word plus the low
-// word's top bit (the signed products below count that bit as minus 2^32), which is zero
-// for most gains below unity and one for most of the rest.
-enum class WholePart
-{
-    None,
-    Once,
-    Multiplied,
-};
-
 // Sixteen gains, one per slot, spread once for the products below. Samples of 24 and 32 bits:
 struct WideGains
 {

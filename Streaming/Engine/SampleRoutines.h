@@ -227,6 +227,16 @@ inline void ApplyToBlock(Op op, int32_t* values, const int32_t* existing, size_t
         values[i] = op(values[i], Op::kReadsDestination ? existing[i] : 0);
 }
 
+// How the vector routines add a scaled value's whole part: the value times the gain's high
+// word plus the low word's top bit (their signed products with the low word count that bit as
+// minus 2^32), which is zero for most gains below unity and one for most of the rest.
+enum class WholePart
+{
+    None,
+    Once,
+    Multiplied,
+};
+
 // The leading samples of packed buffers that a wider instruction set moves in one fused pass
 // (source to destination without staging). Each routine returns how many it moved, from the
 // start; here none: the files built for such a set specialise this for the layouts it loads
