@@ -20,6 +20,8 @@ BOOLEAN ExIsProcessorFeaturePresent(ULONG feature)
     {
     case PF_AVX2_INSTRUCTIONS_AVAILABLE:
         return __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+    case PF_AVX512F_INSTRUCTIONS_AVAILABLE:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? TRUE : FALSE;
     default:
         return FALSE;
     }

@@ -3,6 +3,10 @@
 #include "Platform/Base/WinDef.h"
 
 constexpr ULONG PF_AVX2_INSTRUCTIONS_AVAILABLE = 40;
+// Reads as present only when the byte and word instructions (AVX-512 BW) come with the
+// foundation, as on every processor with AVX-512 but the first many-core ones: the driver's
+// routines use both.
+constexpr ULONG PF_AVX512F_INSTRUCTIONS_AVAILABLE = 41;
 
 // True when the processor has the feature. Only the features the driver asks about are
 // known here; any other reads as absent. Callable at any IRQL.

@@ -119,8 +119,6 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
     if (!KnownFormats("MixThroughMatrix", source, destination))
         return E_INVALIDARG;
 
-    const SampleCopyRoutine unity = SelectUnityKernel(source.Format, destination.Format, mix);
-    const SampleGainRoutine scaled = SelectGainKernel(source.Format, destination.Format, mix);
     const ULONG sourceBytes = BytesPerSample(source.Format);
     const ULONG destinationBytes = BytesPerSample(destination.Format);
     const ULONG sourceStride = source.ChannelsPerFrame * sourceBytes;
@@ -140,9 +138,11 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
         if (AllEqual(diagonal, count))
         {
             if (diagonal[0] == kUnityGain)
-                return unity(firstSource, sourceBytes, firstDestination, destinationBytes, packed);
-            return scaled(firstSource, sourceBytes, firstDestination, destinationBytes, packed, GainLow(diagonal[0]),
-                          GainHigh(diagonal[0]));
+                return SelectUnityKernel(source.Format, destination.Format,
+                                         mix)(firstSource, sourceBytes, firstDestination, destinationBytes, packed);
+            return SelectGainKernel(source.Format, destination.Format,
+                                    mix)(firstSource, sourceBytes, firstDestination, destinationBytes, packed,
+                                         GainLow(diagonal[0]), GainHigh(diagonal[0]));
         }
         const SampleChannelGainRoutine perChannel =
             SelectChannelGainKernel(source.Format, destination.Format, /*mix*/ true);
@@ -150,6 +150,8 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
             return perChannel(firstSource, firstDestination, frames, count, diagonal);
     }
 
+    const SampleCopyRoutine unity = SelectUnityKernel(source.Format, destination.Format, mix);
+    const SampleGainRoutine scaled = SelectGainKernel(source.Format, destination.Format, mix);
     const ULONG block = FramesPerBlock(sourceStride, destinationStride);
     for (ULONG done = 0; done < frames;)
     {

@@ -26,12 +26,29 @@ bool MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG column
     return offDiagonal == 0;
 }
 
-constexpr SampleRoutineTables kGenericRoutines = BuildSampleRoutineTables();
+constexpr SampleRoutineTables kGenericRoutines = BuildTables(kPairs, &MatrixIsDiagonal);
 
 // The widest routines the processor runs. Asked per selection, which is once per range.
 const SampleRoutineTables& Routines()
 {
     return ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) ? Avx2SampleRoutines() : kGenericRoutines;
+}
+
+// The AVX-512 routines are added to the AVX2 ones, so they run only where both are present.
+bool Avx512Routines()
+{
+    return ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE) &&
+           ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
+}
+
+// The same for a gain routine: the AVX-512 one where it has one for the pair.
+template <class Routine, size_t N>
+Routine WidestGainRoutine(std::array<Routine, N> GainRoutineTables::*routines, int pair)
+{
+    if (Avx512Routines())
+        if (const Routine routine = (Avx512GainRoutines().*routines)[pair])
+            return routine;
+    return (Routines().gain.*routines)[pair];
 }
 
 // Index of a code in the layout order of the tables; the two labelled codes share one.
@@ -79,7 +96,7 @@ SampleGainRoutine SelectGainKernel(SampleFormat source, SampleFormat destination
     const int pair = PairIndex(source, destination);
     if (pair < 0)
         return nullptr;
-    return mix ? Routines().gainMix[pair] : Routines().gainCopy[pair];
+    return WidestGainRoutine(mix ? &GainRoutineTables::gainMix : &GainRoutineTables::gainCopy, pair);
 }
 
 SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleFormat destination, bool mix)
@@ -89,7 +106,7 @@ SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleForm
     // routine does not do.
     if (pair < 0 || LayoutIndex(destination) == LayoutIndex(kSampleLabel24BE))
         return nullptr;
-    return mix ? Routines().channelGainMix[pair] : Routines().channelGainCopy[pair];
+    return WidestGainRoutine(mix ? &GainRoutineTables::channelGainMix : &GainRoutineTables::channelGainCopy, pair);
 }
 
 SamplePeakRoutine SelectPeakKernel(SampleFormat source)
@@ -100,7 +117,7 @@ SamplePeakRoutine SelectPeakKernel(SampleFormat source)
 
 MatrixDiagonalRoutine SelectDiagonalCheck()
 {
-    return Routines().diagonal;
+    return Avx512Routines() ? &Avx512MatrixIsDiagonal : Routines().diagonal;
 }
 
 void FillSilence16(BYTE* destination, ULONG stride, ULONG frames)

@@ -96,16 +96,6 @@ inline void WritePacked<Int24LE>(const int32_t* values, BYTE* p, size_t count)
         Int24LE::Write(p, values[i]);
 }
 
-// How a scaled value's whole part is added: the value times the gain's high word plus the low
-// word's top bit (the signed products below count that bit as minus 2^32), which is zero
-// for most gains below unity and one for most of the rest.
-enum class WholePart
-{
-    None,
-    Once,
-    Multiplied,
-};
-
 inline WholePart WholePartOf(__m256i adjustedHigh)
 {
     if (_mm256_testz_si256(adjustedHigh, adjustedHigh))
@@ -182,7 +172,7 @@ inline __m256i SaturatingAddEight(__m256i a, __m256i b)
 }
 
 // The same for a scaled value and the destination's: the wrapped sum lies below `scaled`
-// exactly when `existing` is not negative, unless it overflowed, and an overflowed slot takes
+// exactly when `existing` is negative, unless it overflowed, and an overflowed slot takes
 // the limit of `existing`'s sign (both addends share it). One step fewer, and the limit comes
 // from the destination's value, loaded long before the product is ready.
 inline __m256i AddScaledEight(__m256i scaled, __m256i existing)
@@ -421,7 +411,7 @@ bool MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG column
     return _mm256_testz_si256(any, any);
 }
 
-constexpr SampleRoutineTables kRoutines = BuildSampleRoutineTables();
+constexpr SampleRoutineTables kRoutines = BuildTables(kPairs, &MatrixIsDiagonal);
 }
 
 const SampleRoutineTables& Avx2SampleRoutines()

@@ -13,21 +13,34 @@
 
 // One routine per (source, destination) layout pair, row-major by source, and one peak
 // routine per source layout.
-struct SampleRoutineTables
+struct GainRoutineTables
 {
     static constexpr size_t kLayouts = 6;
-    std::array<SampleCopyRoutine, kLayouts * kLayouts> copy;
-    std::array<SampleCopyRoutine, kLayouts * kLayouts> mix;
     std::array<SampleGainRoutine, kLayouts * kLayouts> gainCopy;
     std::array<SampleGainRoutine, kLayouts * kLayouts> gainMix;
     std::array<SampleChannelGainRoutine, kLayouts * kLayouts> channelGainCopy;
     std::array<SampleChannelGainRoutine, kLayouts * kLayouts> channelGainMix;
+};
+
+struct SampleRoutineTables
+{
+    static constexpr size_t kLayouts = GainRoutineTables::kLayouts;
+    std::array<SampleCopyRoutine, kLayouts * kLayouts> copy;
+    std::array<SampleCopyRoutine, kLayouts * kLayouts> mix;
+    GainRoutineTables gain;
     std::array<SamplePeakRoutine, kLayouts> peak;
     MatrixDiagonalRoutine diagonal;
 };
 
 // The routines built for processors with AVX2 (its own file, compiled for them).
 const SampleRoutineTables& Avx2SampleRoutines();
+// The gain routines built for processors with AVX-512 (its own file, compiled for them), used
+// on top of the AVX2 routines. Null for the pairs they do not move faster; those keep the
+// AVX2 routines.
+const GainRoutineTables& Avx512GainRoutines();
+// The matrix check built for processors with AVX-512.
+bool Avx512MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
+                            Gain* diagonal);
 
 namespace
 {
@@ -214,6 +227,16 @@ inline void ApplyToBlock(Op op, int32_t* values, const int32_t* existing, size_t
         values[i] = op(values[i], Op::kReadsDestination ? existing[i] : 0);
 }
 
+// How the vector routines add a scaled value's whole part: the value times the gain's high
+// word plus the low word's top bit (their signed products with the low word count that bit as
+// minus 2^32), which is zero for most gains below unity and one for most of the rest.
+enum class WholePart
+{
+    None,
+    Once,
+    Multiplied,
+};
+
 // The leading samples of packed buffers that a wider instruction set moves in one fused pass
 // (source to destination without staging). Each routine returns how many it moved, from the
 // start; here none: the files built for such a set specialise this for the layouts it loads
@@ -287,10 +310,16 @@ HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG cha
     const size_t blockValues = 8 * channels;
     uint32_t gainLow[kBlock];
     uint32_t gainHigh[kBlock];
-    for (size_t i = 0, channel = 0; i < blockValues; ++i, channel = channel + 1 == channels ? 0 : channel + 1)
+    for (size_t channel = 0; channel < channels; ++channel)
     {
-        gainLow[i] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]));
-        gainHigh[i] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]) >> 32);
+        gainLow[channel] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]));
+        gainHigh[channel] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]) >> 32);
+    }
+    // One frame's gains repeated to eight by doubling what is there (this runs on every call).
+    for (size_t filled = channels; filled < blockValues; filled *= 2)
+    {
+        std::memcpy(gainLow + filled, gainLow, filled * sizeof gainLow[0]);
+        std::memcpy(gainHigh + filled, gainHigh, filled * sizeof gainHigh[0]);
     }
     int32_t values[kBlock];
     int32_t existing[kBlock];
@@ -413,29 +442,32 @@ constexpr auto kOffDiagonal = [] {
     return mask;
 }();
 
-// This file's matrix check: each file that includes this one defines its own, for its
-// instruction set.
-bool MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal);
+// Every (source, destination) pair, in the order of the tables.
+static_assert(kLayoutCount == SampleRoutineTables::kLayouts);
+constexpr auto kPairs = std::make_index_sequence<kLayoutCount * kLayoutCount>();
 
-template <template <class, class> class K, size_t... I>
-constexpr SampleRoutineTables BuildTables(std::index_sequence<I...>)
+// The gain routines of this file's copy, for the pairs `I`: a file that adds only gain
+// routines builds these alone.
+template <size_t... I>
+constexpr GainRoutineTables BuildGainTables(std::index_sequence<I...>)
 {
     constexpr size_t kCount = kLayoutCount;
-    return {{&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Copy...},
-            {&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Mix...},
-            {&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::GainCopy...},
-            {&K<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::GainMix...},
+    return {{&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::GainCopy...},
+            {&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::GainMix...},
             {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, false>...},
-            {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, true>...},
-            {&Peak<LayoutAt<0>>, &Peak<LayoutAt<1>>, &Peak<LayoutAt<2>>, &Peak<LayoutAt<3>>, &Peak<LayoutAt<4>>,
-             &Peak<LayoutAt<5>>},
-            &MatrixIsDiagonal};
+            {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, true>...}};
 }
 
-// The tables of this file's copy of the routines.
-constexpr SampleRoutineTables BuildSampleRoutineTables()
+// The tables of this file's copy of the routines, with its own matrix check.
+template <size_t... I>
+constexpr SampleRoutineTables BuildTables(std::index_sequence<I...> pairs, MatrixDiagonalRoutine diagonal)
 {
-    static_assert(kLayoutCount == SampleRoutineTables::kLayouts);
-    return BuildTables<Kernels>(std::make_index_sequence<kLayoutCount * kLayoutCount>());
+    constexpr size_t kCount = kLayoutCount;
+    return {{&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Copy...},
+            {&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Mix...},
+            BuildGainTables(pairs),
+            {&Peak<LayoutAt<0>>, &Peak<LayoutAt<1>>, &Peak<LayoutAt<2>>, &Peak<LayoutAt<3>>, &Peak<LayoutAt<4>>,
+             &Peak<LayoutAt<5>>},
+            diagonal};
 }
 }

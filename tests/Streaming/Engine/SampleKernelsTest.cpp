@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -32,6 +34,41 @@ ULONG High(Gain gain)
 Bytes Le32(ULONG value)
 {
     return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+}
+
+// The sets of routines the selection chooses from, widest first.
+enum class Tier
+{
+    Avx512,
+    Avx2,
+    Portable,
+};
+constexpr Tier AllTiers[] = {Tier::Avx512, Tier::Avx2, Tier::Portable};
+
+const char* TierName(Tier tier)
+{
+    return tier == Tier::Avx512 ? "AVX-512" : tier == Tier::Avx2 ? "AVX2" : "portable";
+}
+
+void PrintTo(Tier tier, std::ostream* out)
+{
+    *out << TierName(tier);
+}
+
+// Hides the processor's features above the tier (Avx512: hides nothing).
+void UseTier(Tier tier)
+{
+    KernelHideProcessorFeature(PF_AVX512F_INSTRUCTIONS_AVAILABLE, tier != Tier::Avx512);
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, tier == Tier::Portable);
+}
+
+// Whether the processor has the tier's routines (asked with nothing hidden).
+bool TierPresent(Tier tier)
+{
+    const bool avx2 = ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
+    if (tier == Tier::Avx512)
+        return avx2 && ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE);
+    return tier == Tier::Portable || avx2;
 }
 
 enum class Kind
@@ -206,9 +243,9 @@ TEST(SampleKernels, EveryRoutineFollowsTheRules)
     std::mt19937_64 random(7);
     const Gain gains[] = {0, kUnityGain, Half, Two, MinusOne, Gain(0x123456789), -Gain(0x9876543), Gain(random())};
     constexpr ULONG Frames = 37;
-    for (bool hideWideRoutines : {false, true})
+    for (Tier tier : AllTiers)
     {
-        KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hideWideRoutines);
+        UseTier(tier);
         for (SampleFormat sf : AllFormats)
             for (SampleFormat df : AllFormats)
             {
@@ -239,7 +276,7 @@ TEST(SampleKernels, EveryRoutineFollowsTheRules)
                                                                                 ds, Frames, Low(gain), High(gain));
                             ASSERT_EQ(destination, expected)
                                 << std::hex << "source " << sf << " destination " << df << " kind " << int(kind)
-                                << " gain " << gain << " channels " << channels << " narrow " << hideWideRoutines;
+                                << " gain " << gain << " channels " << channels << " routines " << TierName(tier);
                         }
 
                 // A gain per channel over packed 3-channel frames: one gain routine per channel.
@@ -262,11 +299,11 @@ TEST(SampleKernels, EveryRoutineFollowsTheRules)
                                         &expected[(f * 3 + c) * BytesPerSample(df)], channelGains[c]);
                     ASSERT_EQ(routine(source.data(), destination.data(), Frames, 3, channelGains), S_OK);
                     ASSERT_EQ(destination, expected) << std::hex << "source " << sf << " destination " << df << " mix "
-                                                     << mix << " narrow " << hideWideRoutines;
+                                                     << mix << " routines " << TierName(tier);
                 }
             }
     }
-    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
+    UseTier(Tier::Avx512);
 }
 
 // Full-scale samples through the edge gains, into destinations at the limits, so that every
@@ -301,9 +338,9 @@ TEST(SampleKernels, GainsAtTheEdgesFollowTheRules)
     const ULONG edgeValues[] = {0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFF, 0,          1,
                                 0x7FFF8000, 0x80008000, 0x00008000, 0xFFFF7FFF, 0x40000000, 0xC0000000};
     constexpr size_t kValues = sizeof edgeValues / sizeof edgeValues[0];
-    for (bool hideWideRoutines : {false, true})
+    for (Tier tier : AllTiers)
     {
-        KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hideWideRoutines);
+        UseTier(tier);
         for (SampleFormat sf : AllFormats)
             for (SampleFormat df : AllFormats)
                 for (ULONG channels : {1u, 3u, 20u})
@@ -343,10 +380,10 @@ TEST(SampleKernels, GainsAtTheEdgesFollowTheRules)
                                 ASSERT_EQ(oneGain, expected)
                                     << std::hex << "source " << sf << " destination " << df << " gain " << gains[0]
                                     << std::dec << " channels " << channels << " frames " << frames << " mix " << mix
-                                    << " narrow " << hideWideRoutines;
+                                    << " routines " << TierName(tier);
                             }
     }
-    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
+    UseTier(Tier::Avx512);
 }
 
 TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
@@ -433,26 +470,41 @@ Bytes RandomSamples(std::mt19937_64& random, SampleFormat format, size_t samples
     return bytes;
 }
 
-// Runs `pass` once with the processor's wider routines and once without, and gives both
-// results.
+// Runs `pass` on a copy of `before` with the tier's routines and with the portable ones, and
+// once more with the tier's routines on a copy followed by guard bytes: a buffer of exactly
+// the samples shows a stray read or write under AddressSanitizer, but not one made under a
+// mask, which the guard shows.
 template <class Pass>
-std::pair<Bytes, Bytes> WideAndNarrow(Pass pass)
+void ExpectPortableResult(Tier tier, const Bytes& before, Pass pass, const std::string& what)
 {
-    Bytes wide = pass();
-    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ true);
-    Bytes narrow = pass();
-    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
-    return {wide, narrow};
-}
+    constexpr size_t kGuard = 64;
+    UseTier(tier);
+    Bytes wide = before;
+    pass(wide);
+    Bytes guarded = before;
+    guarded.resize(before.size() + kGuard, 0xA5);
+    pass(guarded);
+    UseTier(Tier::Portable);
+    Bytes portable = before;
+    pass(portable);
+    UseTier(Tier::Avx512);
+    ASSERT_EQ(wide, portable) << what;
+    ASSERT_EQ(Bytes(guarded.begin(), guarded.begin() + before.size()), wide) << what;
+    ASSERT_EQ(Bytes(guarded.begin() + before.size(), guarded.end()), Bytes(kGuard, 0xA5)) << what << ": written past";
 }
 
-// The AVX2 routines against the portable ones on the same random samples and gains, at every
-// count of samples around the vectors' edges (buffers of exactly the samples, so that a read
-// past them shows under AddressSanitizer): one gain, a gain per channel, copying and mixing.
-TEST(SampleKernels, WideRoutinesGiveWhatThePortableOnesGive)
+class WideRoutines : public ::testing::TestWithParam<Tier>
+{};
+}
+
+// The AVX-512 and AVX2 routines against the portable ones on the same random samples and gains,
+// at every count of samples around the vectors' edges: one gain, a gain per channel, copying
+// and mixing.
+TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
 {
-    if (!ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE))
-        GTEST_SKIP() << "no AVX2 on this processor";
+    const Tier tier = GetParam();
+    if (!TierPresent(tier))
+        GTEST_SKIP() << "no " << TierName(tier) << " on this processor";
     std::mt19937_64 random(65);
     for (SampleFormat sf : AllFormats)
         for (SampleFormat df : AllFormats)
@@ -467,31 +519,65 @@ TEST(SampleKernels, WideRoutinesGiveWhatThePortableOnesGive)
                 std::vector<Gain> gains(channels);
                 for (Gain& gain : gains)
                     gain = RandomGain(random);
+                std::ostringstream what;
+                what << std::hex << "source " << sf << " destination " << df << " gain " << gains[0] << std::dec
+                     << " channels " << channels << " frames " << frames << " mix " << mix;
 
-                const auto [wideOne, narrowOne] = WideAndNarrow([&] {
-                    Bytes out = before;
-                    SelectGainKernel(sf, df, mix)(source.data(), BytesPerSample(sf), out.data(), BytesPerSample(df),
-                                                  ULONG(samples), Low(gains[0]), High(gains[0]));
-                    return out;
-                });
-                ASSERT_EQ(wideOne, narrowOne) << std::hex << "source " << sf << " destination " << df << " gain "
-                                              << gains[0] << std::dec << " samples " << samples << " mix " << mix;
+                ExpectPortableResult(
+                    tier, before,
+                    [&](Bytes& out) {
+                        SelectGainKernel(sf, df, mix)(source.data(), BytesPerSample(sf), out.data(), BytesPerSample(df),
+                                                      ULONG(samples), Low(gains[0]), High(gains[0]));
+                    },
+                    what.str() + " one gain");
+                if (HasFatalFailure())
+                    return;
 
                 if (!SelectChannelGainKernel(sf, df, mix))
                     continue;
-                const auto [wideEach, narrowEach] = WideAndNarrow([&] {
-                    Bytes out = before;
-                    EXPECT_EQ(
-                        SelectChannelGainKernel(sf, df, mix)(source.data(), out.data(), frames, channels, gains.data()),
-                        S_OK);
-                    return out;
-                });
-                ASSERT_EQ(wideEach, narrowEach) << std::hex << "source " << sf << " destination " << df << std::dec
-                                                << " channels " << channels << " frames " << frames << " mix " << mix;
+                ExpectPortableResult(
+                    tier, before,
+                    [&](Bytes& out) {
+                        EXPECT_EQ(SelectChannelGainKernel(sf, df, mix)(source.data(), out.data(), frames, channels,
+                                                                       gains.data()),
+                                  S_OK);
+                    },
+                    what.str() + " a gain per channel");
+                if (HasFatalFailure())
+                    return;
             }
 }
 
-// The matrix check of both instruction sets: any one cell off the diagonal, at any size, is
+// Each tier has gain routines of its own for the little-endian layouts and a matrix check of
+// its own, so that the tests compare different code.
+TEST_P(WideRoutines, AreTheOnesSelected)
+{
+    const Tier tier = GetParam();
+    if (!TierPresent(tier))
+        GTEST_SKIP() << "no " << TierName(tier) << " on this processor";
+    UseTier(tier);
+    const MatrixDiagonalRoutine check = SelectDiagonalCheck();
+    UseTier(Tier(int(tier) + 1));
+    EXPECT_NE(check, SelectDiagonalCheck());
+    for (SampleFormat format : {kSampleInt16LE, kSampleInt24LE, kSampleInt32LE})
+        for (bool mix : {false, true})
+        {
+            UseTier(tier);
+            const SampleGainRoutine one = SelectGainKernel(format, kSampleInt32LE, mix);
+            const SampleChannelGainRoutine each = SelectChannelGainKernel(format, kSampleInt32LE, mix);
+            UseTier(Tier(int(tier) + 1));
+            EXPECT_NE(one, SelectGainKernel(format, kSampleInt32LE, mix)) << std::hex << format;
+            EXPECT_NE(each, SelectChannelGainKernel(format, kSampleInt32LE, mix)) << std::hex << format;
+        }
+    UseTier(Tier::Avx512);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleKernels, WideRoutines, ::testing::Values(Tier::Avx512, Tier::Avx2),
+                         [](const ::testing::TestParamInfo<Tier>& info) {
+                             return std::string(info.param == Tier::Avx512 ? "Avx512" : "Avx2");
+                         });
+
+// The matrix check of every tier: any one cell off the diagonal, at any size, is
 // seen, and the diagonal comes out whole; the cells after the checked ones do not count.
 TEST(SampleKernels, WideAndPortableMatrixChecksAgree)
 {
@@ -501,9 +587,9 @@ TEST(SampleKernels, WideAndPortableMatrixChecksAgree)
     std::vector<const Gain*> rows(Side);
     for (ULONG r = 0; r < Side; ++r)
         rows[r] = &cells[r * Side];
-    for (bool hideWideRoutines : {false, true})
+    for (Tier tier : AllTiers)
     {
-        KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hideWideRoutines);
+        UseTier(tier);
         const MatrixDiagonalRoutine diagonalCheck = SelectDiagonalCheck();
         for (ULONG count = 1; count <= 33; ++count)
             for (int trial = 0; trial < 8; ++trial)
@@ -531,10 +617,10 @@ TEST(SampleKernels, WideAndPortableMatrixChecksAgree)
                     continue;
                 }
                 EXPECT_EQ(found, !offDiagonal || count == 1)
-                    << "count " << count << " trial " << trial << " narrow " << hideWideRoutines;
+                    << "count " << count << " trial " << trial << " routines " << TierName(tier);
                 for (ULONG i = 0; i < count; ++i)
                     ASSERT_EQ(diagonal[i], cells[(rowOffset + i) * Side + columnOffset + i]) << "cell " << i;
             }
     }
-    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, /*hide*/ false);
+    UseTier(Tier::Avx512);
 }
