@@ -47,10 +47,8 @@ TEST_F(ApplicationClass, ShowsItsOwnDropCursorsNoneForSplitRotateAndMagnifierAnd
                               VX::UI_CURSOR_MAG_PLUS, VX::UI_CURSOR_MAG_MINUS})
         EXPECT_EQ(app->GetNamedCursor(none), nullptr) << VX::StringW(none).ToNarrow().GetString();
     EXPECT_EQ(app->GetNamedCursor(VX::UI_CURSOR_IBEAM), LoadCursorW(nullptr, IDC_IBEAM));
-    // Only the framework's constants themselves are the program's: the same text elsewhere goes
-    // to the system table, which knows no drop cursor.
-    std::u16string sameText(VX::UI_CURSOR_DROP_MOVE);
-    EXPECT_EQ(app->GetNamedCursor(sameText.c_str()), arrow);
+    EXPECT_EQ(app->GetNamedCursor(u"UI_CURSOR_UNKNOWN"), arrow);
+    EXPECT_EQ(app->GetNamedCursor(nullptr), arrow);
 }
 
 TEST_F(ApplicationClass, OpensItsTwoSettingsDocumentsOnFirstUseAndNoOther)

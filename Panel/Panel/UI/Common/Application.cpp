@@ -7,6 +7,8 @@
 #include "ZIZizuzorir/Application/ProgramFolders.h"
 #include "ZIZizuzorir/Application/ProgramOptions.h"
 
+#include <string_view>
+
 namespace
 {
 // The renderer type of this process: -1 until read.
@@ -36,14 +38,15 @@ int32_t LApplication::ParseCommandLine(const VX::StringW& commandLine)
 
 HCURSOR LApplication::GetNamedCursor(const WCHAR* name)
 {
-    // The framework's names are compared by identity: only its own constants are the program's.
-    if (name == VX::UI_CURSOR_DROP_MOVE)
+    // By the names' texts: a constant's text may lie at another address in each unit that uses it.
+    auto is = [name](const WCHAR* constant) { return name && std::u16string_view(name) == constant; };
+    if (is(VX::UI_CURSOR_DROP_MOVE))
         return LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(102));
-    if (name == VX::UI_CURSOR_DROP_COPY)
+    if (is(VX::UI_CURSOR_DROP_COPY))
         return LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(103));
     for (const WCHAR* none : {VX::UI_CURSOR_SPLIT_V, VX::UI_CURSOR_SPLIT_H, VX::UI_CURSOR_ROTATE, VX::UI_CURSOR_MAG,
                               VX::UI_CURSOR_MAG_PLUS, VX::UI_CURSOR_MAG_MINUS})
-        if (name == none)
+        if (is(none))
             return nullptr;
     return LApplicationBase::GetNamedCursor(name);
 }

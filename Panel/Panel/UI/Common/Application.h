@@ -19,7 +19,7 @@ public:
     void GetVersionFolderName(VX::StringW& name) override { name = u"1_0_0"; }
     void GetRootControlName(VX::StringW& name) override { name = u"mainControl"; }
     // The drop cursors of the program's own (102 move, 103 copy); no cursor for the split,
-    // rotate and magnifier names; the system cursors for the others.
+    // rotate and magnifier names; the system cursors for the others (the arrow for null).
     HCURSOR GetNamedCursor(const WCHAR* name) override;
     // Path ids 2 and 3: the machine's and the user's application data, under the maker's name
     // and the driver's class id (both made); the others as the host gives them.
