@@ -2,16 +2,28 @@
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
+#include "ZIZizuzorir/Controls/CheckedComboBox.h"
+#include "ZIZizuzorir/Controls/CheckedListBox.h"
+#include "ZIZizuzorir/Controls/ComboSlider.h"
+#include "ZIZizuzorir/Controls/ComboView.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/ListBoxItem.h"
+#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/Controls/MultiStateButton.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Controls/RadioButtonPanel.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
+#include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Controls/TreeView.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
@@ -29,15 +41,47 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // dialogs and panels, which list no class name.
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
+        {{u"Framework.ListBoxItem", u"Framework.EditableListBoxItem", u"Framework.TextBoxEditableListBoxItem",
+          u"Framework.ComboBoxEditableListBoxItem", u"Framework.OverlayButton"},
+         &LControl::Create<LListBoxItem>,
+         u"LListBoxItem"},
+        {{u"Framework.ListBox", u"Framework.listboxNoScroll", u"Framework.ListBox.NoScrollEditableText",
+          u"Framework.listboxNoScrollEditable", u"Framework.ListBox.NoScrollEditableComboBox"},
+         &LControl::Create<LListBox>,
+         u"LListBox"},
+        {{u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"},
+         &LControl::Create<LCheckedListBox>,
+         u"LCheckedListBox"},
+        {{u"Framework.CheckedListBoxItem", u"Framework.ListBoxItemWithIcons"},
+         &LControl::Create<LCheckedListBoxItem>,
+         u"LCheckedListBoxItem"},
+        {{u"Framework.listbox2ColumnSortable", u"Framework.ListBox2ColumnSortableEditable",
+          u"Framework.ControlEditorDialog.ChildViewPanel.ChildViewMultiColumnListBox",
+          u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnTextBoxEditable",
+          u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnComboBoxEditable"},
+         &LControl::Create<LMultiColumnListBox>,
+         u"LMultiColumnListBox"},
         {{u"Framework.ScrollBar"}, &LControl::Create<LScrollbar>, u"LScrollbar"},
         {{u"Framework.ScrollChannel"}, &LControl::Create<LPanel>, u"LPanel"},
+        {{u"Framework.ComboBox", u"Framework.ComboTextBox"}, &LControl::Create<LComboBox>, u"LComboBox"},
+        {{u"Framework.ComboView"}, &LControl::Create<LComboView>, u"LComboView"},
+        {{u"Framework.CheckedComboBox", u"Framework.ComboBoxWithIcons"},
+         &LControl::Create<LCheckedComboBox>,
+         u"LCheckedComboBox"},
+        {{u"Framework.ComboSlider"}, &LControl::Create<LComboSlider>, u"LComboSlider"},
         {{u"Framework.Slider"}, &LControl::Create<LSlider>, u"LSlider"},
         {{u"Framework.CenteredSlider"}, &LControl::Create<LCenteredSlider>, u"LCenteredSlider"},
         {{u"Framework.Knob"}, &LControl::Create<LKnob>, u"LKnob"},
+        {{u"Framework.TabControl", u"Framework.ControlEditorDialog.TabControl",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl"},
+         &LControl::Create<LTabControl>,
+         u"LTabControl"},
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
         {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
         {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
         {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
+        {{u"Framework.TreeView"}, &LControl::Create<LTreeView>, u"LTreeView"},
+        {{u"Framework.TreeViewItem"}, &LControl::Create<LTreeViewItem>, u"LTreeViewItem"},
         {{u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
           u"Framework.ControlEditorDialog.TabControl.PageHolder",
           u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
@@ -89,6 +133,8 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          &LControl::Create<LPanel>,
          nullptr},
+        {{u"Framework.RadioButtonPanel"}, &LControl::Create<LRadioButtonPanel>, u"LRadioButtonPanel"},
+        {{u"Framework.MultiStateButton"}, &LControl::Create<LMultiStateButton>, u"LMultiStateButton"},
     };
     return rows;
 }

@@ -143,6 +143,7 @@ public:
     // Tool tips. A control without tool-tip text of its own may show its parent's instead.
     virtual StringW GetToolTipText() const { return mToolTipText; }
     bool UsesParentToolTip() const { return mUseParentToolTip; }
+    void SetUseParentToolTip(bool use) { mUseParentToolTip = use; }
     // Shows the tool-tip text in a new child "toolTip" made from the current skin (an earlier
     // one closed first), or hides the one shown. Nothing without text, without that skin
     // description or when it makes no tool tip. 0.

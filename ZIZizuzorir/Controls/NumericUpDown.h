@@ -37,6 +37,7 @@ public:
     void SetDecimalPlaces(int32_t count);
     int32_t GetDecimalPlaces() const { return mDecimalPlaces; }
     double GetIncrement() const { return mIncrement; }
+    void SetIncrement(double increment) { mIncrement = increment; }
     const RCPtr<LTextBox>& GetTextBox() const { return mTextBox; }
     // The value in range as the box shows it.
     StringW FormatValue(double value) const;

@@ -59,14 +59,14 @@ void ControlScene::TearDown()
     LFrameworkApp::SetMainRenderer(nullptr);
 }
 
-bool ControlScene::Show(const std::vector<RCPtr<LControlDescriptor>>& children)
+bool ControlScene::Show(const std::vector<RCPtr<LControlDescriptor>>& children, PointT<int> size)
 {
-    RCPtr<LControlDescriptor> panel = Describe(u"panel", {0, 0, kWidth, kHeight});
+    RCPtr<LControlDescriptor> panel = Describe(u"panel", {0, 0, double(size.x), double(size.y)});
     SetLooks(panel, {SolidLook(0xFF202020u)});
     for (const RCPtr<LControlDescriptor>& child : children)
         AddChild(panel, child);
     app->UseSkins(Application({{u"Main", {panel}}}));
-    window = TestSupport::Gui::TestWindow::Create({100, 100, 100 + kWidth, 100 + kHeight}, u"controls",
+    window = TestSupport::Gui::TestWindow::Create({100, 100, 100 + size.x, 100 + size.y}, u"controls",
                                                   WS_POPUP | WS_VISIBLE, nullptr);
     if (!window)
         return false;

@@ -1,0 +1,20 @@
+#pragma once
+// Lists of text items: the counted array of data objects that lists and combo boxes take as
+// their items, and the one made from plain strings, each string wrapped as a text item.
+#include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
+#include "ZIZizuzorir/Utilities/Storage/IArray.h"
+#include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
+
+namespace VX
+{
+using LTaggableArray = LRCPtrArray<LTaggableObject>;
+
+// A new array holding one new text item per string, in order; empty for no strings.
+inline RCPtr<LTaggableArray> MakeStringableArray(const IIterable<StringW>& strings)
+{
+    RCPtr<LTaggableArray> items = LTaggableArray::Create(0, 0);
+    for (uint32_t i = 0; i < strings.GetCount(); ++i)
+        items->Add(LWrapperStringable::Create(*strings.GetAt(i)));
+    return items;
+}
+}
