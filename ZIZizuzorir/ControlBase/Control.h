@@ -505,6 +505,7 @@ public:
     virtual int32_t OnClick(const RCPtr<LMouseButtonParam>& param);
     virtual int32_t OnLeftClick(const RCPtr<LMouseButtonParam>& param);
     virtual int32_t OnMiddleClick(const RCPtr<LMouseButtonParam>& param);
+    // The context menu, when the control has one, shows before the notification goes out.
     virtual int32_t OnRightClick(const RCPtr<LMouseButtonParam>& param);
     virtual void LeftClickAction(const RCPtr<LMouseButtonParam>& param) {}
     virtual void MiddleClickAction(const RCPtr<LMouseButtonParam>& param) {}

@@ -108,8 +108,7 @@ RCPtr<LSlider> LComboSlider::GetSlider() const
     return RCPtr<LSlider>(dynamic_cast<LSlider*>(mPanel->GetChildControl(StringW(u"slider")).Get()));
 }
 
-int32_t LComboSlider::OnSliderValueChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
-                                          int32_t)
+int32_t LComboSlider::OnSliderValueChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
 {
     RCPtr<LSlider> slider = GetSlider();
     if (!slider)
@@ -121,7 +120,8 @@ int32_t LComboSlider::OnSliderValueChange(const RCPtr<LNotificationDistributor>&
     }
     // The end of a drag that left the value where it was: the listeners still hear the final
     // value.
-    Distribute(LNotification::Create(u"NID_VALUE_CHANGE", LValueParam::Create(GetValue(), NormalizedToValue(GetValue()))));
+    Distribute(
+        LNotification::Create(u"NID_VALUE_CHANGE", LValueParam::Create(GetValue(), NormalizedToValue(GetValue()))));
     return 1;
 }
 }

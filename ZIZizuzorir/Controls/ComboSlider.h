@@ -44,8 +44,8 @@ public:
     RCPtr<LSlider> GetSlider() const;
 
 private:
-    int32_t OnSliderValueChange(const RCPtr<LNotificationDistributor>& sender,
-                                const RCPtr<LNotification>& notification, int32_t extra);
+    int32_t OnSliderValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                                int32_t extra);
 
     RCPtr<LNotificationHandler<LComboSlider>> mComboHandlers;
     RCPtr<LPanel> mPanel;

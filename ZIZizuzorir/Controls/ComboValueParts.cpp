@@ -24,7 +24,8 @@ StringW ComboValueText(const LControl& control)
 void PlaceInsideRoot(const LControl& owner, LControl& part, int32_t axis, bool keepStart)
 {
     const RCPtr<LControlDescriptor>& descriptor = part.GetDescriptor();
-    const double skinOffset = descriptor && descriptor->mLayout ? descriptor->mLayout->mAxes[axis].position.absOffset : 0;
+    const double skinOffset =
+        descriptor && descriptor->mLayout ? descriptor->mLayout->mAxes[axis].position.absOffset : 0;
     RCPtr<LControl> root = owner.GetRootControl();
     if (!root)
         return;

@@ -4,12 +4,9 @@ namespace VX
 {
 namespace
 {
-const WCHAR* const kLookNames[] = {u"COMBO_VIEW_CLOSED",
-                                   u"COMBO_VIEW_CLOSED_FOCUSED",
-                                   u"COMBO_VIEW_CLOSED_HOVER",
-                                   u"COMBO_VIEW_CLOSED_HOVER_FOCUSED",
-                                   u"COMBO_VIEW_OPEN_FOCUSED",
-                                   u"COMBO_VIEW_OPEN_HOVER_FOCUSED",
+const WCHAR* const kLookNames[] = {u"COMBO_VIEW_CLOSED",       u"COMBO_VIEW_CLOSED_FOCUSED",
+                                   u"COMBO_VIEW_CLOSED_HOVER", u"COMBO_VIEW_CLOSED_HOVER_FOCUSED",
+                                   u"COMBO_VIEW_OPEN_FOCUSED", u"COMBO_VIEW_OPEN_HOVER_FOCUSED",
                                    u"BUTTON_OFF_DISABLED"};
 }
 

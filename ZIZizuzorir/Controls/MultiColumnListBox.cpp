@@ -130,14 +130,13 @@ HRESULT LMultiColumnListBox::Initialize()
         const RCPtr<LListBox>& column = mColumns[c];
         mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnHoverChange, 0, column,
                                          u"NID_ITEM_HOVER_CONDITION_CHANGE", 0);
-        mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, 0, column, kSelectionChange,
-                                         0);
+        mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, 0, column, kSelectionChange, 0);
         for (const WCHAR* name : kForwarded)
             mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnItemNotification, 0, column, name, 0);
         if (c == 0)
         {
-            mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnFirstColumnScroll, 0, column,
-                                             kScrollOffsetChange, 0);
+            mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnFirstColumnScroll, 0, column, kScrollOffsetChange,
+                                             0);
             mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnFirstColumnExtentChange, 0, column,
                                              u"NID_CLIENT_EXTENT_CHANGE", 0);
         }

@@ -97,12 +97,12 @@ private:
 
     int32_t OnColumnSelectionChange(const RCPtr<LNotificationDistributor>& sender,
                                     const RCPtr<LNotification>& notification, int32_t extra);
-    int32_t OnColumnHoverChange(const RCPtr<LNotificationDistributor>& sender,
-                                const RCPtr<LNotification>& notification, int32_t extra);
+    int32_t OnColumnHoverChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                                int32_t extra);
     int32_t OnColumnItemNotification(const RCPtr<LNotificationDistributor>& sender,
                                      const RCPtr<LNotification>& notification, int32_t extra);
-    int32_t OnFirstColumnScroll(const RCPtr<LNotificationDistributor>& sender,
-                                const RCPtr<LNotification>& notification, int32_t extra);
+    int32_t OnFirstColumnScroll(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                                int32_t extra);
     int32_t OnFirstColumnExtentChange(const RCPtr<LNotificationDistributor>& sender,
                                       const RCPtr<LNotification>& notification, int32_t extra);
     int32_t OnHeaderClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,

@@ -169,8 +169,10 @@ TEST_F(ListBoxTest, IndexesOutOfRangeAreRefusedAndNothingChanges)
 
 TEST_F(ListBoxTest, RowsWithoutHeightStopTheFilling)
 {
-    RCPtr<LControlDescriptor> descriptor = ScrollingTests::DescribeAs(u"Framework.ListBox", u"list", {10, 10, 200, 100});
-    RCPtr<LControlDescriptor> row = ScrollingTests::DescribeAs(u"Framework.ListBoxItem", u"templateItem", {0, 0, 50, 0});
+    RCPtr<LControlDescriptor> descriptor =
+        ScrollingTests::DescribeAs(u"Framework.ListBox", u"list", {10, 10, 200, 100});
+    RCPtr<LControlDescriptor> row =
+        ScrollingTests::DescribeAs(u"Framework.ListBoxItem", u"templateItem", {0, 0, 50, 0});
     AddChild(descriptor, row); // no look, no text, no height
     RCPtr<LListBox> list = ShowList(descriptor);
     ASSERT_TRUE(list);
@@ -209,7 +211,8 @@ TEST_F(ListBoxTest, InDropDownModeTheListGrowsARowPerItemUpToItsRootsHeight)
 
 TEST_F(ListBoxTest, TheExtentOfAFixedWidthListIsItsWidestItem)
 {
-    RCPtr<LControlDescriptor> descriptor = ScrollingTests::DescribeAs(u"Framework.ListBox", u"list", {10, 10, 100, 100});
+    RCPtr<LControlDescriptor> descriptor =
+        ScrollingTests::DescribeAs(u"Framework.ListBox", u"list", {10, 10, 100, 100});
     RCPtr<LControlDescriptor> row = DescribeRowTemplate(20);
     row->mLayout->mAxes[0].size = LayoutSize{}; // a width of its own
     row->mLayout->mAxes[0].size.absOffset = 40;

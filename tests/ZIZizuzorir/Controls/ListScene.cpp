@@ -29,8 +29,7 @@ RCPtr<LLookDescriptor> TextLook(uint32_t argb)
     whole.mAlignY = 0.5f;
     RCPtr<LLookTextDescriptor> text(
         new LLookTextDescriptor(whole, SkinTests::ColorPart(ColorRGBA::FromARGB(0xFF000000u), {1, 1}), nullptr));
-    return SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(argb), {1, 1})), nullptr,
-                             text);
+    return SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(argb), {1, 1})), nullptr, text);
 }
 
 RCPtr<LControlDescriptor> DescribeRowTemplate(double rowHeight, const char16_t* type)
