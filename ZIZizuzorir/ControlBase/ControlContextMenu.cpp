@@ -26,6 +26,8 @@ HRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)
     popup->SetVisible(false);
     if (mMenuReceiver)
         popup->SetCommandReceiver(mMenuReceiver);
+    // The control decides the items' states, whoever receives their commands.
+    popup->SetItemUpdater(GetMenuItemUpdater());
     popup->SetMenuDescriptor(menu);
     OnContextMenuCreated(popup);
     popup->ShowAtCursor();

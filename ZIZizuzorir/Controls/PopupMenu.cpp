@@ -201,8 +201,8 @@ HRESULT LPopupMenu::CreateItemControl()
     HRESULT result = LCheckedListBox::CreateItemControl();
     if (result >= 0 && mNotificationHandler)
         if (RCPtr<LListBoxItem> row = GetItemControl(GetRowCount() - 1))
-            mNotificationHandler->RegisterHandler(&LPopupMenu::OnItemHoverChange, 0, row,
-                                                  u"NID_HOVER_CONDITION_CHANGE", 0);
+            mNotificationHandler->RegisterHandler(&LPopupMenu::OnItemHoverChange, 0, row, u"NID_HOVER_CONDITION_CHANGE",
+                                                  0);
     return result;
 }
 
@@ -337,8 +337,7 @@ HRESULT LPopupMenu::ResolveShortcutTexts(const RCPtr<LMenuDescriptor>& menu)
             windowBindings = &ownerWindow->GetHotKeys()->hotKeyMap;
     }
     LFrameworkApp* app = LFrameworkApp::GetInstance();
-    const HotKeyMap* appBindings =
-        app && app->GetHotKeyManager() ? &app->GetHotKeyManager()->hotKeyMap : nullptr;
+    const HotKeyMap* appBindings = app && app->GetHotKeyManager() ? &app->GetHotKeyManager()->hotKeyMap : nullptr;
     for (uint32_t i = 0; i < menu->GetItemCount(); ++i)
     {
         RCPtr<LMenuItemDescriptor> item = menu->GetItem(i);

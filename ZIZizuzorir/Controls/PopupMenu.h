@@ -85,6 +85,9 @@ public:
     // The receiver of item commands, chosen by the control that shows the menu (its menu
     // receiver); unlike SetOwner it replaces any earlier one.
     void SetCommandReceiver(const RCPtr<LNotificationReceiver>& receiver) { mOwner = receiver; }
+    // The control asked for the items' states, when it is not the owner (a control whose menu
+    // commands go to another receiver).
+    void SetItemUpdater(const RCPtr<LMenuItemUpdater>& updater) { mItemUpdater = updater; }
     // The owner when set; else the first ancestor that is not a popup menu; null when none.
     RCPtr<LNotificationReceiver> GetOwner() const;
     bool IsSubMenu() const;

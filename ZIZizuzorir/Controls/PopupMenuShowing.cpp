@@ -84,10 +84,12 @@ HRESULT LPopupMenu::OpenSubMenu(uint32_t index)
     if (!factory || !mDescriptor)
         return E_FAIL;
     RCPtr<LLayoutDescriptor> layout = mDescriptor->mLayout ? mDescriptor->mLayout->Clone() : nullptr;
-    RCPtr<LControlDescriptor> descriptor = LControlFactory::CreateDescriptorFromTemplate(mDescriptor, layout, u"submenu");
+    RCPtr<LControlDescriptor> descriptor =
+        LControlFactory::CreateDescriptorFromTemplate(mDescriptor, layout, u"submenu");
     RemoveDeferredChildren();
     mFocusMovingInChain = true;
-    RCPtr<LPopupMenu> sub(dynamic_cast<LPopupMenu*>(factory->CreateChildControl(descriptor, RCPtr<LControl>(this)).Get()));
+    RCPtr<LPopupMenu> sub(
+        dynamic_cast<LPopupMenu*>(factory->CreateChildControl(descriptor, RCPtr<LControl>(this)).Get()));
     if (!sub)
         return E_FAIL;
     mOpenSubMenu = sub;
