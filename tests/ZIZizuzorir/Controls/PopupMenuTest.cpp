@@ -122,7 +122,10 @@ protected:
         PumpMessages();
         return true;
     }
-    RCPtr<LPopupMenu> Popup() const { return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(owner->GetChildControl(u"contextMenu").Get())); }
+    RCPtr<LPopupMenu> Popup() const
+    {
+        return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(owner->GetChildControl(u"contextMenu").Get()));
+    }
     static std::vector<std::string> Labels(const RCPtr<LPopupMenu>& menu)
     {
         std::vector<std::string> labels;
@@ -251,7 +254,8 @@ TEST_F(PopupMenuTest, ActivationSendsTheCommandWithMenuAndIndexAndTheTopMenuRepo
     RCPtr<LPopupMenu> sub = menu->GetOpenSubMenu();
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->GetCaretIndex(), 0);
-    EXPECT_EQ(menu->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(KeyCode::FromString(u"VKEY_LEFT")))), 0) << "Left in a top menu";
+    EXPECT_EQ(menu->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(KeyCode::FromString(u"VKEY_LEFT")))), 0)
+        << "Left in a top menu";
     EXPECT_EQ(menu->GetOpenSubMenu(), sub);
 
     sub->SetSelection(1, -1, true);
