@@ -38,19 +38,27 @@ bool IsRefusedNumber(const StringW& text)
 }
 }
 
+LNumericUpDown::~LNumericUpDown()
+{
+    mDownButton = nullptr;
+    mUpButton = nullptr;
+    mTextBox = nullptr;
+    mUpDownHandlers = nullptr;
+}
+
 void LNumericUpDown::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                                          const RCPtr<LNotification>& notification)
 {
     if (mUpDownHandlers && IsCreated() && mUpDownHandlers->HandleNotification(sender, notification))
         return;
-    LControl::ReceiveNotification(sender, notification);
+    LPanel::ReceiveNotification(sender, notification);
 }
 
 HRESULT LNumericUpDown::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
 {
     if (mUpDownHandlers)
         mUpDownHandlers->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
+    return LPanel::UnregisterNotification(sender, id);
 }
 
 StringW LNumericUpDown::FormatValue(double value) const
@@ -69,15 +77,20 @@ void LNumericUpDown::ShowValue()
         mTextBox->SetText(FormatValue(GetMappedValue()));
 }
 
-void LNumericUpDown::RebuildAcceptedCharacters()
+StringW LNumericUpDown::AcceptedCharacters() const
 {
     StringW accepted(u"0123456789");
     if (mDecimalPlaces > 0)
         accepted += StringW(u".");
     if (mRangeMin < 0)
         accepted += StringW(u"-");
+    return accepted;
+}
+
+void LNumericUpDown::RebuildAcceptedCharacters()
+{
     if (IsCreated() && mTextBox)
-        mTextBox->SetCharacterFilter(accepted, true);
+        mTextBox->SetCharacterFilter(AcceptedCharacters(), true);
 }
 
 HRESULT LNumericUpDown::SetText(const StringW& text)
@@ -122,15 +135,18 @@ void LNumericUpDown::OnKeyUp(const RCPtr<LKeyParam>& key)
     else if (code == (KeyCode::kPressed | (uint32_t(kDown) << 16)) && mDownButton)
         SendNotificationTo(mDownButton, u"NID_SIMULATE_CLICK", nullptr);
     else
-        LControl::OnKeyUp(key);
+        LPanel::OnKeyUp(key);
 }
 
 HRESULT LNumericUpDown::Initialize()
 {
-    HRESULT result = LControl::Initialize();
-    mTextBox = RCPtr<LTextBox>(dynamic_cast<LTextBox*>(GetChildControl(StringW(u"textBox")).Get()));
-    mUpButton = GetChildControl(StringW(u"buttonUp"));
-    mDownButton = GetChildControl(StringW(u"buttonDown"));
+    HRESULT result = LPanel::Initialize();
+    mTextBox = RCPtr<LTextBox>::Downcast(GetChildControl(StringW(u"textBox")));
+    mUpButton = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"buttonUp")));
+    mDownButton = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"buttonDown")));
+    for (const RCPtr<LButton>& button : {mUpButton, mDownButton})
+        if (button)
+            button->SetAutoRepeat(true);
     RebuildAcceptedCharacters();
     mUpDownHandlers = new LNotificationHandler<LNumericUpDown>(this);
     if (mTextBox)
@@ -147,7 +163,7 @@ HRESULT LNumericUpDown::Initialize()
 
 HRESULT LNumericUpDown::ApplyCreateParams()
 {
-    HRESULT result = LControl::ApplyCreateParams();
+    HRESULT result = LPanel::ApplyCreateParams();
     const LCreateParamTable* table = mDescriptor ? mDescriptor->mCreateParams.Get() : nullptr;
     if (!table)
         return result;
@@ -167,11 +183,18 @@ HRESULT LNumericUpDown::ApplyCreateParams()
 
 void LNumericUpDown::PostInitialize()
 {
-    LControl::PostInitialize();
+    LPanel::PostInitialize();
     SetNotFocusable(false);
-    for (const RCPtr<LControl>& button : {mUpButton, mDownButton})
+    for (const RCPtr<LButton>& button : {mUpButton, mDownButton})
         if (button)
             button->SetNotFocusable(true);
+    // The create parameters ran before the box was known: without this a skin's up-down would
+    // show no value and take any character until a setter ran again.
+    if (mTextBox)
+    {
+        mTextBox->SetCharacterFilter(AcceptedCharacters(), true);
+        mTextBox->SetText(FormatValue(GetMappedValue()));
+    }
 }
 
 int32_t LNumericUpDown::OnValidating(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification,

@@ -2,20 +2,24 @@
 // VX::LNumericUpDown ("Framework.NumericUpDown"): edits a number. Its text box "textBox" shows
 // the value with a fixed number of decimal places and takes typed numbers (only digits, and a
 // point and a minus where they can occur); its buttons "buttonUp" and "buttonDown" step the
-// value by the increment while they repeat. The value lies in the range, which an up-down needs
-// ("RANGE_MIN" and "RANGE_MAX", or SetValueRange).
+// value by the increment, once at the press and then repeating while held. The value lies in
+// the range, which an up-down needs ("RANGE_MIN" and "RANGE_MAX", or SetValueRange).
 //
 // Create parameters: "DECIMAL_PLACES", "INCREMENT", "RANGE_MIN", "RANGE_MAX", "RANGE_TYPE" (0
 // linear, 1 logarithmic). It sends "NID_VALUE_CHANGE", and passes on the text box's
 // "NID_TEXTBOX_VALIDATING" and "NID_TEXTBOX_VALIDATED" with the same params.
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
 namespace VX
 {
-class LNumericUpDown : public LControl
+class LNumericUpDown : public LPanel
 {
 public:
-    using LControl::LControl;
+    using LPanel::LPanel;
+    // Releases the buttons, then the text box, then the handlers.
+    ~LNumericUpDown() override;
 
     void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                              const RCPtr<LNotification>& notification) override;
@@ -31,6 +35,8 @@ public:
     void OnKeyUp(const RCPtr<LKeyParam>& key) override;
     HRESULT Initialize() override;
     HRESULT ApplyCreateParams() override;
+    // The up-down takes the focus, its buttons never do; the box gets the accepted characters
+    // and the value's text.
     void PostInitialize() override;
 
     // A negative count is ignored.
@@ -50,6 +56,8 @@ private:
     // `extra` is the step's sign.
     int32_t OnAutoRepeat(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                          int32_t extra);
+    // Digits, a point with decimal places, a minus when the range reaches below 0.
+    StringW AcceptedCharacters() const;
     // The accepted characters become the box's filter, once the up-down is created.
     void RebuildAcceptedCharacters();
     // The formatted value becomes the box's text, once the up-down is created.
@@ -57,8 +65,8 @@ private:
 
     RCPtr<LNotificationHandler<LNumericUpDown>> mUpDownHandlers;
     RCPtr<LTextBox> mTextBox;
-    RCPtr<LControl> mUpButton;
-    RCPtr<LControl> mDownButton;
+    RCPtr<LButton> mUpButton;
+    RCPtr<LButton> mDownButton;
     double mIncrement = 1.0;
     int32_t mDecimalPlaces = 0;
 };

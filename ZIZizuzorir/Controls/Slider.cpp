@@ -51,14 +51,14 @@ void LSlider::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
 {
     if (mSliderHandlers && IsCreated() && mSliderHandlers->HandleNotification(sender, notification))
         return;
-    LControl::ReceiveNotification(sender, notification);
+    LPanel::ReceiveNotification(sender, notification);
 }
 
 HRESULT LSlider::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
 {
     if (mSliderHandlers)
         mSliderHandlers->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
+    return LPanel::UnregisterNotification(sender, id);
 }
 
 double LSlider::SetValue(double value)
@@ -89,7 +89,7 @@ void LSlider::SetSquareLaw(bool squareLaw)
 void LSlider::CheckClientRectChanged()
 {
     if (!mThumb)
-        mThumb = GetChildControl(StringW(u"thumb"));
+        mThumb = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"thumb")));
     if (mThumb)
         PositionThumb();
 }
@@ -217,7 +217,7 @@ void LSlider::OnKeyUp(const RCPtr<LKeyParam>& key)
     bool plain = arrow && code == (KeyCode::kPressed | (uint32_t(virtualKey) << 16));
     if (!plain)
     {
-        LControl::OnKeyUp(key);
+        LPanel::OnKeyUp(key);
         return;
     }
     if (!mKeyHeld)
@@ -304,7 +304,7 @@ RCPtr<LControlDescriptor> LSlider::ThumbDescriptor() const
 
 HRESULT LSlider::Initialize()
 {
-    if (FAILED(LControl::Initialize()))
+    if (FAILED(LPanel::Initialize()))
         return E_FAIL;
     mSliderHandlers = new LNotificationHandler<LSlider>(this);
     mThumbEnd = GetChildControl(StringW(u"thumbEnd"));
@@ -312,10 +312,12 @@ HRESULT LSlider::Initialize()
     LFrameworkApp* app = LFrameworkApp::GetInstance();
     RCPtr<LControlDescriptor> descriptor = ThumbDescriptor();
     if (descriptor && app && app->GetControlFactory())
-        mThumb = app->GetControlFactory()->CreateChildControl(descriptor, RCPtr<LControl>(this));
+        mThumb =
+            RCPtr<LButton>::Downcast(app->GetControlFactory()->CreateChildControl(descriptor, RCPtr<LControl>(this)));
     if (mThumb)
     {
         mThumb->SetVisible(true);
+        mThumb->SetPressedWhileCaptured(true);
         mSliderHandlers->RegisterHandler(&LSlider::OnThumbMouseMove, 0, mThumb, u"NID_MOUSE_MOVE", 0);
         mSliderHandlers->RegisterHandler(&LSlider::OnThumbLeftDrag, 0, mThumb, u"NID_LEFT_DRAG_CONDITION_CHANGE", 0);
     }
@@ -328,17 +330,17 @@ HRESULT LSlider::Initialize()
 HRESULT LSlider::ApplyChildDescriptor(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor)
 {
     if (!child || descriptor)
-        return LControl::ApplyChildDescriptor(child, descriptor);
+        return LPanel::ApplyChildDescriptor(child, descriptor);
     if (child->GetName() != StringW(u"thumb"))
         return E_FAIL;
-    HRESULT result = LControl::ApplyChildDescriptor(child, ThumbDescriptor());
+    HRESULT result = LPanel::ApplyChildDescriptor(child, ThumbDescriptor());
     child->SetVisible(true);
     return result;
 }
 
 void LSlider::PostInitialize()
 {
-    LControl::PostInitialize();
+    LPanel::PostInitialize();
     if (mThumbEnd)
         mThumbEnd->SetVisible(false);
     if (mThumbStart)

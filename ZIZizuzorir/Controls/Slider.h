@@ -1,9 +1,11 @@
 #pragma once
 // VX::LSlider ("Framework.Slider"): a thumb dragged along a straight segment of any direction.
 // Two hidden marker children give the segment: "thumbStart" is where the thumb's top-left
-// corner stands at value 0, "thumbEnd" where it stands at value 1. The slider maps the value
-// to the thumb's place and back, steps toward a click on the track (repeating while the
-// button is held), and takes the arrow keys and the wheel by one range unit.
+// corner stands at value 0, "thumbEnd" where it stands at value 1. The thumb is a button made
+// from "thumbStart"'s descriptor, which shows its pressed look for as long as it is dragged,
+// the pointer inside it or not. The slider maps the value to the thumb's place and back, steps
+// toward a click on the track (repeating while the button is held), and takes the arrow keys
+// and the wheel by one range unit.
 //
 // Notifications it sends: "NID_VALUE_CHANGE" (from the control base on every change, and at
 // the end of a drag when post value on release is set), "NID_VALUE_CHANGE_CAPTURE"
@@ -11,14 +13,15 @@
 // "NID_VALUE_CHANGE_KEY_DOWN" (the first arrow press of a series, with the key) and
 // "NID_VALUE_CHANGE_KEY_UP" (an arrow release with the key, or no payload when the focus
 // leaves while a key is held).
-#include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
 {
-class LSlider : public LControl
+class LSlider : public LPanel
 {
 public:
-    using LControl::LControl;
+    using LPanel::LPanel;
 
     void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                              const RCPtr<LNotification>& notification) override;
@@ -54,7 +57,7 @@ public:
     void SetApplyValueOnRelease(bool apply) { mApplyValueOnRelease = apply; }
     void SetPostValueOnRelease(bool post) { mPostValueOnRelease = post; }
     void SetSquareLaw(bool squareLaw);
-    const RCPtr<LControl>& GetThumb() const { return mThumb; }
+    const RCPtr<LButton>& GetThumb() const { return mThumb; }
     double GetPageStep() const { return mPageStep; }
 
 protected:
@@ -66,7 +69,7 @@ protected:
     PointT<int32_t> TrackEnd() const;
     bool IsThumbDragging() const { return mThumbDragging; }
 
-    RCPtr<LControl> mThumb;
+    RCPtr<LButton> mThumb;
     RCPtr<LControl> mThumbStart;
     RCPtr<LControl> mThumbEnd;
 

@@ -59,7 +59,7 @@ bool ClipboardText(StringW& text)
 }
 }
 
-LTextBox::LTextBox(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name)
+LTextBox::LTextBox(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name)
 {
     mAsksForTextInput = true;
 }
@@ -110,12 +110,8 @@ HRESULT LTextBox::ReplaceText(const StringW& text, bool caretReset)
     if (laidOut)
     {
         PointT<int32_t> bounds = laidOut->GetTextBounds();
-        constexpr double kEpsilon = 2.220446049250313e-15;
-        if (std::abs(bounds.x - mContentExtent.x) > kEpsilon || std::abs(bounds.y - mContentExtent.y) > kEpsilon)
-        {
-            mContentExtent = {double(bounds.x), double(bounds.y)};
-            Distribute(LNotification::Create(u"NID_CLIENT_EXTENT_CHANGE", nullptr));
-        }
+        SetClientExtent({std::clamp(double(bounds.x), -kIntegerDoubleLimit, kIntegerDoubleLimit),
+                         std::clamp(double(bounds.y), -kIntegerDoubleLimit, kIntegerDoubleLimit)});
     }
     ClearSelection();
     if (caretReset)
@@ -136,6 +132,24 @@ void LTextBox::PlaceCaret()
                   float(metrics.lineHeight)};
 }
 
+double LTextBox::LargestUsefulOffset() const
+{
+    return std::max(0.0, GetClientExtent().x - GetLookClientRect(0).width + 3);
+}
+
+void LTextBox::ScrollToCaret()
+{
+    RectT<double> area = GetLookClientRect(0);
+    // The offsets that show the whole caret lie between these two.
+    double showsRight = mCaretRect.x + mCaretRect.width - (area.x + area.width);
+    double showsLeft = mCaretRect.x - area.x;
+    double offset = std::clamp(mScrollOffset.x, std::min(showsRight, showsLeft), showsLeft);
+    // Text that became shorter is not left scrolled beyond its end.
+    offset = std::max(0.0, std::min(offset, std::max(LargestUsefulOffset(), showsRight)));
+    if (offset != mScrollOffset.x)
+        SetScrollOffset({offset, mScrollOffset.y});
+}
+
 HRESULT LTextBox::MoveCaret(int32_t index, bool forced)
 {
     if (index < 0 || index > mText.GetLength())
@@ -151,6 +165,7 @@ HRESULT LTextBox::MoveCaret(int32_t index, bool forced)
     if (mSelectionLength == 0)
         mAnchor = index;
     PlaceCaret();
+    ScrollToCaret();
     mCaretShown = true;
     mNextBlink = Clock() + kShownTime;
     InvalidateAll();
@@ -548,6 +563,9 @@ void LTextBox::UpdateConditions(const RCPtr<LConditionsParam>& record)
     bool dragEnded = (changed & kLeftDragging) && !(record->current & kLeftDragging);
     if (changed & kHasFocus)
     {
+        RCPtr<LRootWindow> window = GetRootWindow();
+        if (window)
+            window->SetTextInputActive((record->current & kHasFocus) != 0, RCPtr<LControl>(this), 0);
         if (record->current & kHasFocus)
         {
             mNextBlink = Clock() + kShownTime;
@@ -561,6 +579,11 @@ void LTextBox::UpdateConditions(const RCPtr<LConditionsParam>& record)
             SetScrollOffset({0, 0});
             InvalidateAll();
         }
+    }
+    if (dragEnded)
+    {
+        StopSmoothScroll(0);
+        StopSmoothScroll(1);
     }
     if ((changed & (kHoverOrHighlighted | kHasFocus | kEnabled)) || dragEnded)
         UpdateLooks();
@@ -593,7 +616,10 @@ const PointT<double>& LTextBox::SetScrollOffset(const PointT<double>& offset)
     if (mScrollGuard)
         return mScrollOffset;
     mScrollGuard = true;
-    const PointT<double>& result = LControl::SetScrollOffset(offset);
+    const PointT<double>& result = LScrollView::SetScrollOffset(offset);
+    // A drag's scrolling ends where there is no more text to bring in.
+    if (IsSmoothScrolling(0) && (mScrollOffset.x <= 0 || mScrollOffset.x >= LargestUsefulOffset()))
+        StopSmoothScroll(0);
     RCPtr<LRootWindow> window = GetRootWindow();
     if ((GetConditions() & kLeftDragging) && window)
     {
@@ -627,6 +653,16 @@ void LTextBox::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
     if (!param || !(GetConditions() & kLeftDragging))
         return;
     ExtendSelection(GetIndexAtPoint({param->x, param->y}));
+    // Beyond an edge of the text area the text scrolls toward the pointer, faster the further
+    // out it is, as a dragged control scrolls its parent.
+    RectT<double> area = GetLookClientRect(0);
+    double beyond = param->x > area.x + area.width ? param->x - (area.x + area.width)
+                    : param->x < area.x            ? param->x - area.x
+                                                   : 0;
+    if (beyond == 0)
+        StopSmoothScroll(0);
+    else
+        StartSmoothScroll(0, (beyond > 0 ? beyond + 1 : beyond - 1) * 15, LargestUsefulOffset(), 0, nullptr);
 }
 
 void LTextBox::SelectWordAtCaret()
@@ -648,7 +684,7 @@ void LTextBox::LeftClickAction(const RCPtr<LMouseButtonParam>& param)
 
 HRESULT LTextBox::Initialize()
 {
-    if (SUCCEEDED(LControl::Initialize()))
+    if (SUCCEEDED(LScrollView::Initialize()))
     {
         mLabelScrolls = true;
         if (LFrameworkApp* app = LFrameworkApp::GetInstance())
@@ -661,7 +697,7 @@ HRESULT LTextBox::Initialize()
 HRESULT LTextBox::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 {
     StringW kept = mText;
-    HRESULT result = LControl::ApplyDescriptor(descriptor);
+    HRESULT result = LScrollView::ApplyDescriptor(descriptor);
     StringW label;
     if (mStringTable && mStringTable->GetString(u"LABEL", label))
     {

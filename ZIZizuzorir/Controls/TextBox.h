@@ -2,7 +2,9 @@
 // VX::LTextBox ("Framework.TextBox"): the editable one-line text field: a caret, a selection,
 // keyboard editing with word moves, the clipboard's edit kinds, a character filter, a maximum
 // length, a hint shown while the box is empty and unfocused, and a validation step that
-// listeners may refuse or rewrite. The text is the control's text.
+// listeners may refuse or rewrite. The text is the control's text; it is the content of a
+// scroll view whose extent is the size of the laid-out text, so a caret moved past an edge of
+// the text area takes the text with it, and a selection dragged past an edge scrolls on.
 //
 // Notifications it sends: "NID_TEXTBOX_TEXT_CHANGE" (the box itself) after every change of the
 // text, "NID_CLIENT_EXTENT_CHANGE" when the text's size changed, and "NID_TEXTBOX_VALIDATING"
@@ -11,7 +13,7 @@
 // Looks: 0 enabled, 1 hot, 2 the background under the hint, 3 focused, 4 focused and hot,
 // 6 disabled, 9 the hint (its text is the hint), 10 and 11 the selection highlight when focused
 // (11 when hot). The text area is look 0's client part.
-#include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/Controls/ScrollView.h"
 
 namespace VX
 {
@@ -26,7 +28,7 @@ public:
     bool valid = true;
 };
 
-class LTextBox : public LControl
+class LTextBox : public LScrollView
 {
 public:
     LTextBox(const RCPtr<LControl>& parent, const StringW& name);
@@ -43,9 +45,12 @@ public:
     HRESULT SetFocus(bool forward) override;
     // The focus stays while validation refuses the text.
     bool CanReleaseFocus() override;
+    // Tells the root window when text input starts and ends.
     void UpdateConditions(const RCPtr<LConditionsParam>& record) override;
     HRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
     void OnLeftMouseDown(const RCPtr<LMouseButtonParam>& param) override;
+    // During a left drag: the selection follows the pointer, and a pointer beyond the text
+    // area scrolls the text toward it.
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
     // A double click or a Ctrl+click selects the word at the caret.
     void LeftClickAction(const RCPtr<LMouseButtonParam>& param) override;
@@ -100,6 +105,10 @@ private:
     bool HasLook(int32_t index) const;
     void UpdateLooks();
     void PlaceCaret();
+    // The largest offset that still shows text: its width less the text area's, plus 3.
+    double LargestUsefulOffset() const;
+    // Scrolls as little as brings the caret into the text area.
+    void ScrollToCaret();
     void ClearSelection();
     // Removes the characters unless the box is read-only; false when nothing could be removed.
     bool DeleteRange(int32_t start, int32_t count);
@@ -126,6 +135,5 @@ private:
     bool mCaretShown = true;
     double mNextBlink = 0;
     StringW mValidatedText;
-    PointT<double> mContentExtent;
 };
 }

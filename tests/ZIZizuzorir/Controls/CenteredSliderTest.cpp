@@ -20,7 +20,7 @@ protected:
         RCPtr<LControlDescriptor> slider = DescribeAs(u"Framework.CenteredSlider", u"slider", {20, 30, 220, 140});
         SetLooks(slider, {SolidLook(0xFF404040u), SolidLook(0xFF606060u), SolidLook(0xFF202020u)});
         if (withThumb)
-            AddChild(slider, Describe(u"thumbStart", {10, 10, 20, 20}));
+            AddChild(slider, DescribeAs(u"Framework.Button", u"thumbStart", {10, 10, 20, 20}));
         AddChild(slider, Describe(u"thumbEnd", {110, 10, 20, 20}));
         for (const char16_t* name : {u"lowRangeBounds", u"highRangeBounds"})
         {

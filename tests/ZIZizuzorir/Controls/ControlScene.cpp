@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
+#include "ZIZizuzorir/Controls/Button.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "tests/support/Gui/FixtureFonts.h"
 
@@ -89,6 +90,18 @@ RCPtr<LControlDescriptor> ControlScene::DescribeAs(const char16_t* className, co
 
 namespace ControlTests
 {
+RCPtr<LControlDescriptor> ControlScene::DescribeButton(const char16_t* name, RectT<double> rect, uint32_t color,
+                                                       uint32_t pressed)
+{
+    RCPtr<LControlDescriptor> button = DescribeAs(u"Framework.Button", name, rect);
+    std::vector<RCPtr<LLookDescriptor>> looks;
+    for (uint32_t look = 0; look < LButton::kLookCount; ++look)
+        looks.push_back(
+            SolidLook(look == LButton::kOffPressed || look == LButton::kOffFocusedPressed ? pressed : color));
+    SetLooks(button, looks);
+    return button;
+}
+
 RCPtr<LControlDescriptor> ControlScene::DescribeTextBox(const char16_t* name, RectT<double> rect)
 {
     RCPtr<LControlDescriptor> box = DescribeAs(u"Framework.TextBox", name, rect);

@@ -59,6 +59,10 @@ protected:
     // A "Framework.TextBox" descriptor whose twelve looks are solid, each with the text
     // left-aligned in the whole look (look 9 is the hint's), in DejaVu Sans of 12 points.
     static RCPtr<LControlDescriptor> DescribeTextBox(const char16_t* name, RectT<double> rect);
+    // A "Framework.Button" descriptor whose fourteen looks are solid: `pressed` for the two
+    // pressed looks of the off value, `color` for the others.
+    static RCPtr<LControlDescriptor> DescribeButton(const char16_t* name, RectT<double> rect, uint32_t color,
+                                                    uint32_t pressed);
     template <class T = LControl>
     RCPtr<T> Child(const char16_t* name) const
     {

@@ -1,10 +1,13 @@
-// The numeric up-down made from a skin: the characters its box takes, typed numbers refused,
-// limited to the range or kept as typed, the buttons' repeats up to the maximum, Up in the box
-// clicking the up button, and the box's validation passed on.
+// The numeric up-down made from a skin: the value's text and the characters its box takes from
+// the skin alone, typed numbers refused, limited to the range or kept as typed, its buttons
+// held down repeating up to the maximum on the virtual clock, Up in the box clicking the up
+// button, and the box's validation passed on.
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
+#include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
+#include "tests/support/Gui/ControlInput.h"
 
 namespace
 {
@@ -13,25 +16,6 @@ using Names = std::vector<std::string>;
 
 constexpr uint8_t kEnter = 0x0D, kUp = 0x26;
 
-// A button stand-in that writes down the notifications handed to it.
-class ButtonStandIn : public LControl
-{
-public:
-    using LControl::LControl;
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override
-    {
-        names.push_back(notification->GetName().ToNarrow().GetString());
-        LControl::ReceiveNotification(sender, notification);
-    }
-    Names names;
-};
-
-RCPtr<LControl> CreateButtonStandIn(const RCPtr<LControl>& parent, const RCPtr<LControlDescriptor>& descriptor)
-{
-    return LControl::Create<ButtonStandIn>(parent, descriptor);
-}
-
 class NumericUpDownTest : public ControlScene
 {
 protected:
@@ -39,10 +23,10 @@ protected:
     {
         RCPtr<LControlDescriptor> upDown = DescribeAs(u"Framework.NumericUpDown", u"upDown", {20, 20, 140, 24});
         SetParams(upDown, params);
+        SetLooks(upDown, {SolidLook(0xFF404040u)}); // a control that draws nothing takes no pointer
         AddChild(upDown, DescribeTextBox(u"textBox", {0, 0, 120, 24}));
-        app->factory->RegisterControlCreateFunction(u"Test.Button", CreateButtonStandIn);
-        AddChild(upDown, DescribeAs(u"Test.Button", u"buttonUp", {120, 0, 20, 12}));
-        AddChild(upDown, DescribeAs(u"Test.Button", u"buttonDown", {120, 12, 20, 12}));
+        AddChild(upDown, DescribeButton(u"buttonUp", {120, 0, 20, 12}, 0xFF808080u, 0xFF0000FFu));
+        AddChild(upDown, DescribeButton(u"buttonDown", {120, 12, 20, 12}, 0xFF808080u, 0xFF0000FFu));
         if (!Show({upDown}))
             return false;
         this->upDown = Child<LNumericUpDown>(u"upDown");
@@ -69,8 +53,8 @@ protected:
 
 TEST_F(NumericUpDownTest, TheBoxTakesOnlyDigitsAPointAndAMinusWhereTheRangeNeedsThem)
 {
+    // Set up by the skin alone: no setter runs after the creation.
     ASSERT_TRUE(ShowUpDown({{u"RANGE_MIN", u"-10"}, {u"RANGE_MAX", u"10"}, {u"DECIMAL_PLACES", u"1"}}));
-    upDown->SetDecimalPlaces(1); // creation done: the box takes the filter and the text now
     EXPECT_EQ(Shown(), "-10.0");
     box->SetText(u"");
     for (char16_t c : std::u16string(u"a-1.5x"))
@@ -91,11 +75,23 @@ TEST_F(NumericUpDownTest, RefusedNumbersBringBackTheValuesText)
     }
 }
 
-TEST_F(NumericUpDownTest, ANumberOutsideTheRangeIsLimitedAndShownInTheBoxsFormat)
+TEST_F(NumericUpDownTest, ANumberTypedOutsideTheRangeIsLimitedAndShownInTheBoxsFormat)
 {
     ASSERT_TRUE(ShowUpDown({{u"RANGE_MIN", u"0"}, {u"RANGE_MAX", u"10"}, {u"DECIMAL_PLACES", u"1"}}));
     listener->TakeNames();
-    TypeAndEnter(u"50");
+    // Real keys: a click in the box, End, three Backspaces over "0.0", "50" and Enter.
+    TestSupport::Gui::ControlInput input(window->m_hWnd, top, TestSupport::Gui::InputRoute::XTest);
+    ASSERT_TRUE(input.Click("upDown/textBox"));
+    for (int key : {VK_END, VK_BACK, VK_BACK, VK_BACK})
+    {
+        ASSERT_TRUE(input.Key(key, true));
+        ASSERT_TRUE(input.Key(key, false));
+    }
+    ASSERT_TRUE(input.Type("50"));
+    EXPECT_EQ(Shown(), "50");
+    ASSERT_TRUE(input.Key(VK_RETURN, true));
+    ASSERT_TRUE(input.Key(VK_RETURN, false));
+    TestSupport::Gui::PumpMessages();
     EXPECT_EQ(Shown(), "10.0");
     EXPECT_DOUBLE_EQ(upDown->GetMappedValue(), 10);
     Names names = listener->TakeNames();
@@ -115,23 +111,43 @@ TEST_F(NumericUpDownTest, TheSameValueKeepsTheTypedTextExceptAtZeroAndTheEnds)
     EXPECT_EQ(Shown(), "0.00");
 }
 
-TEST_F(NumericUpDownTest, TheButtonsRepeatsStepUpToTheMaximumAndUpInTheBoxClicksTheUpButton)
+TEST_F(NumericUpDownTest, AHeldButtonStepsAtOnceThenRepeatsOnTheVirtualClockUpToTheMaximum)
 {
-    ASSERT_TRUE(ShowUpDown({{u"RANGE_MIN", u"0"}, {u"RANGE_MAX", u"3"}, {u"INCREMENT", u"1"}}));
-    RCPtr<LControl> up = upDown->GetChildControl(StringW(u"buttonUp"));
-    for (int i = 0; i < 5; ++i)
-        up->Distribute(LNotification::Create(u"NID_BUTTON_AUTOREPEAT", nullptr));
-    EXPECT_DOUBLE_EQ(upDown->GetMappedValue(), 3);
-    EXPECT_EQ(Shown(), "3");
-    upDown->GetChildControl(StringW(u"buttonDown"))
-        ->Distribute(LNotification::Create(u"NID_BUTTON_AUTOREPEAT", nullptr));
-    EXPECT_EQ(Shown(), "2");
-
-    auto& upStandIn = dynamic_cast<ButtonStandIn&>(*up);
-    upStandIn.names.clear();
-    upDown->OnKeyUp(RCPtr<LKeyParam>(new LKeyParam(KeyCode(kUp, true, false, 0))));
-    EXPECT_EQ(upStandIn.names, (Names{"NID_SIMULATE_CLICK"}));
+    ASSERT_TRUE(ShowUpDown({{u"RANGE_MIN", u"0"}, {u"RANGE_MAX", u"4"}, {u"INCREMENT", u"1"}}));
     EXPECT_TRUE(upDown->IsFocusable());
-    EXPECT_FALSE(up->IsFocusable());
+    EXPECT_FALSE(upDown->GetChildControl(StringW(u"buttonUp"))->IsFocusable());
+    TestSupport::Gui::ControlInput input(window->m_hWnd, top, TestSupport::Gui::InputRoute::Posted);
+    ASSERT_TRUE(input.Press("upDown/buttonUp"));
+    std::vector<std::string> shown{Shown()};
+    // The second step comes 0.3 s after the press, the next ones every 0.1 s; each is read
+    // 10 ms after it is due.
+    for (int milliseconds : {290, 20, 100, 100, 100})
+    {
+        for (int i = 0; i < milliseconds; i += 10)
+            input.Step(10);
+        shown.push_back(Shown());
+    }
+    ASSERT_TRUE(input.Release("upDown/buttonUp"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"1", "1", "2", "3", "4", "4"}));
+    EXPECT_DOUBLE_EQ(upDown->GetMappedValue(), 4);
+    ASSERT_TRUE(input.Click("upDown/buttonDown"));
+    EXPECT_EQ(Shown(), "3") << "a click is one step";
+}
+
+TEST_F(NumericUpDownTest, UpInTheBoxClicksTheUpButtonOnce)
+{
+    ASSERT_TRUE(ShowUpDown({{u"RANGE_MIN", u"0"}, {u"RANGE_MAX", u"10"}, {u"INCREMENT", u"2"}}));
+    TestSupport::Gui::ControlInput input(window->m_hWnd, top, TestSupport::Gui::InputRoute::Posted);
+    ASSERT_TRUE(input.Click("upDown/textBox"));
+    ASSERT_TRUE(box->HasFocus());
+    ASSERT_TRUE(input.Key(0x26, true));
+    ASSERT_TRUE(input.Key(0x26, false));
+    auto up = RCPtr<LButton>::Downcast(upDown->GetChildControl(StringW(u"buttonUp")));
+    EXPECT_EQ(up->GetLookIndex(), int32_t(LButton::kOffPressed)) << "pressed for a moment first";
+    EXPECT_EQ(Shown(), "0");
+    for (int i = 0; i < 30; ++i)
+        input.Step(10);
+    EXPECT_EQ(Shown(), "2");
+    EXPECT_NE(up->GetLookIndex(), int32_t(LButton::kOffPressed));
 }
 }

@@ -26,7 +26,8 @@ protected:
     bool ShowSlider(const PointT<int32_t>* end)
     {
         RCPtr<LControlDescriptor> slider = DescribeAs(u"Framework.Slider", u"slider", {20, 30, 220, 140});
-        RCPtr<LControlDescriptor> start = Describe(u"thumbStart", {double(kStart.x), double(kStart.y), 20, 20});
+        RCPtr<LControlDescriptor> start =
+            DescribeAs(u"Framework.Button", u"thumbStart", {double(kStart.x), double(kStart.y), 20, 20});
         SetLooks(start, {SolidLook(0xFFFF0000u)});
         AddChild(slider, start);
         if (end)

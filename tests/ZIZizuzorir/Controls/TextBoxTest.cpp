@@ -2,7 +2,9 @@
 // caret and word moves, selections by keys and double clicks, the edit kinds through the
 // clipboard (a read-only box copies only; a paste passes the filter and the maximum length as a
 // whole), validation that listeners refuse or rewrite, the hint's looks and the caret's blink
-// on the virtual clock. The clipboard runs against another X client.
+// on the virtual clock; text longer than the box scrolling with the caret and with a selection
+// dragged past the edge; the window told when text input starts and ends. The clipboard runs
+// against another X client.
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
@@ -18,7 +20,7 @@ namespace
 using namespace ControlTests;
 using Names = std::vector<std::string>;
 
-constexpr uint8_t kHome = 0x24, kLeft = 0x25, kRight = 0x27, kBack = 0x08, kDelete = 0x2E, kEnter = 0x0D;
+constexpr uint8_t kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kRight = 0x27, kBack = 0x08, kDelete = 0x2E, kEnter = 0x0D;
 
 // Refuses every text, or rewrites it, as a validation listener may.
 class Validator : public LNotificationClient
@@ -66,6 +68,14 @@ protected:
         return box->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(KeyCode(virtualKey, true, false, modifiers))));
     }
     void Copy(const char16_t* text) { app->GetClipboard()->SetData(LWrapperStringable::Create(text)); }
+    // Whether the caret's line (it stands one pixel left of its boundary) lies inside the text
+    // area, where the box shows it.
+    bool CaretShows() const
+    {
+        RectT<double> area = box->GetLookClientRect(0);
+        double right = box->GetCaretRect().x + 1 - box->GetScrollOffset().x;
+        return right >= area.x && right <= area.x + area.width;
+    }
     std::string Text() const { return box->GetText().ToNarrow().GetString(); }
 
     RCPtr<LTextBox> box;
@@ -284,5 +294,85 @@ TEST_F(TextBoxTest, CopyAndPasteReachAnotherProgramThroughTheEditRequests)
     TestSupport::Gui::PumpMessages();
     EXPECT_EQ(Text(), "hello big world");
     EXPECT_EQ(box->GetCaret(), 10);
+}
+
+TEST_F(TextBoxTest, ACaretMovedPastAnEdgeTakesTheTextAlong)
+{
+    ASSERT_TRUE(ShowBox());
+    listener->Listen(box, {u"NID_CLIENT_EXTENT_CHANGE"});
+    Type(u"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm"); // far wider than the box's 200 pixels
+    double width = box->GetClientExtent().x;
+    EXPECT_GT(width, 300);
+    Names names = listener->TakeNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "NID_CLIENT_EXTENT_CHANGE"), names.end());
+    double end = box->GetScrollOffset().x;
+    EXPECT_GT(end, 0);
+    EXPECT_LE(end, width - 200 + 3) << "never beyond the text's end";
+    EXPECT_TRUE(CaretShows());
+
+    Key(kLeft); // inside the area: nothing moves
+    EXPECT_EQ(box->GetScrollOffset().x, end);
+    Key(kHome);
+    EXPECT_EQ(box->GetScrollOffset().x, 0);
+    EXPECT_TRUE(CaretShows());
+    for (int i = 0; i < 20; ++i)
+        Key(kRight);
+    EXPECT_GT(box->GetScrollOffset().x, 0);
+    EXPECT_LT(box->GetScrollOffset().x, end);
+    EXPECT_TRUE(CaretShows());
+    Key(kEnd);
+    EXPECT_EQ(box->GetScrollOffset().x, end);
+
+    // Text that became short is not left scrolled away.
+    box->SelectRange(0, -1);
+    Type(u"m");
+    EXPECT_EQ(box->GetScrollOffset().x, 0);
+    EXPECT_TRUE(CaretShows());
+}
+
+TEST_F(TextBoxTest, ASelectionDraggedPastTheEdgeScrollsOnTheVirtualClockToTheTextsEnd)
+{
+    ASSERT_TRUE(ShowBox());
+    box->SetText(u"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm");
+    TestSupport::Gui::ControlInput input(window->m_hWnd, top, TestSupport::Gui::InputRoute::Posted);
+    ASSERT_TRUE(input.Press("box", 1, {20, 12}));
+    ASSERT_TRUE(input.Move("box", {150, 12}));
+    int32_t inside = box->GetSelectionLength();
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(box->GetScrollOffset().x, 0) << "inside the box the text stays";
+    ASSERT_TRUE(input.Move("box", {210, 12})); // 10 pixels beyond the right edge
+    EXPECT_TRUE(box->IsSmoothScrolling(0));
+    input.Step(100);
+    double offset = box->GetScrollOffset().x;
+    EXPECT_GT(offset, 0);
+    EXPECT_GT(box->GetSelectionLength(), inside) << "the selection follows the text under the pointer";
+    for (int i = 0; i < 50 && box->IsSmoothScrolling(0); ++i)
+        input.Step(100);
+    EXPECT_FALSE(box->IsSmoothScrolling(0)) << "the scrolling stops at the text's end";
+    EXPECT_EQ(box->GetSelectionStart() + box->GetSelectionLength(), box->GetText().GetLength());
+
+    // Beyond the left edge (the box lies at (20, 20) in the root), and released there.
+    ASSERT_TRUE(input.Move("", {5, 32}));
+    input.Step(100);
+    EXPECT_LT(box->GetScrollOffset().x, box->GetClientExtent().x - 200 + 3);
+    ASSERT_TRUE(input.Release("", 1, {5, 32}));
+    EXPECT_FALSE(box->IsSmoothScrolling(0));
+    double left = box->GetScrollOffset().x;
+    input.Step(100);
+    EXPECT_EQ(box->GetScrollOffset().x, left) << "the release ends the scrolling";
+}
+
+TEST_F(TextBoxTest, TheWindowHearsWhenTextInputStartsAndEnds)
+{
+    RCPtr<LControlDescriptor> first = DescribeTextBox(u"first", {20, 20, 120, 24});
+    RCPtr<LControlDescriptor> second = DescribeTextBox(u"second", {20, 60, 120, 24});
+    ASSERT_TRUE(Show({first, second}));
+    using Notices = std::vector<std::pair<bool, int32_t>>;
+    EXPECT_EQ(window->textInputNotices, (Notices{{true, 0}})) << "the window gave the first box the focus";
+    window->textInputNotices.clear();
+    TestSupport::Gui::ControlInput input(window->m_hWnd, top, TestSupport::Gui::InputRoute::Posted);
+    ASSERT_TRUE(input.Click("second"));
+    ASSERT_TRUE(Child<LTextBox>(u"second")->HasFocus());
+    EXPECT_EQ(window->textInputNotices, (Notices{{false, 0}, {true, 0}}));
 }
 }

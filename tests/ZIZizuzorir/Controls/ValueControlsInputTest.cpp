@@ -1,7 +1,7 @@
 // Value and text controls driven by real X input on the test's Xvfb: text typed into a text
 // box, selected by word keys and copied with Ctrl+C to another X client, whose text Ctrl+V
 // pastes back; a slider's thumb dragged along its track, with its notifications and where it
-// is drawn; a slider's track held on the virtual clock; a knob turned around its centre.
+// is drawn, pressed while dragged with the pointer off it; a slider's track held on the virtual clock; a knob turned around its centre.
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
 #include "Platform/Gui/VirtualKeys.h"
@@ -18,7 +18,7 @@ using namespace ControlTests;
 using namespace TestSupport::Gui;
 using Names = std::vector<std::string>;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 
 class ValueControlsInput : public ControlScene
 {
@@ -79,7 +79,8 @@ TEST_F(ValueControlsInput, TypedTextIsCopiedToAnotherProgramAndItsTextPastedBack
     EXPECT_LE(after->bottom, area.bottom);
 }
 
-// A slider at (20, 30) whose red thumb runs 100 pixels from (10, 10) to (110, 10).
+// A slider at (20, 30) whose red thumb, blue while pressed, runs 100 pixels from (10, 10) to
+// (110, 10).
 class SliderInput : public ValueControlsInput
 {
 protected:
@@ -87,9 +88,7 @@ protected:
     {
         RCPtr<LControlDescriptor> slider = DescribeAs(u"Framework.Slider", u"slider", {20, 30, 220, 40});
         SetLooks(slider, {SolidLook(0xFF404040u), SolidLook(0xFF404040u), SolidLook(0xFF404040u)});
-        RCPtr<LControlDescriptor> start = Describe(u"thumbStart", {10, 10, 20, 20});
-        SetLooks(start, {SolidLook(kRed)});
-        AddChild(slider, start);
+        AddChild(slider, DescribeButton(u"thumbStart", {10, 10, 20, 20}, kRed, kBlue));
         AddChild(slider, Describe(u"thumbEnd", {110, 10, 20, 20}));
         if (!Show({slider}))
             return false;
@@ -109,8 +108,12 @@ TEST_F(SliderInput, ADraggedThumbReportsItsValueBetweenTheCaptureAndIsDrawnThere
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
     ASSERT_TRUE(input.Press("slider/thumb", 1, {10, 10}));
     ASSERT_TRUE(input.Move("slider", {40, 20}));
-    ASSERT_TRUE(input.Move("slider", {70, 20}));
-    ASSERT_TRUE(input.Release("slider", 1, {70, 20}));
+    ASSERT_TRUE(input.Move("slider", {70, 35})); // below the thumb, which keeps to its track
+    PumpMessages();
+    // The slider lies at (20, 30): the thumb at (80, 40) in the window, pressed although the
+    // pointer is off it.
+    EXPECT_TRUE(RegionIsColor(CaptureWindow(window->m_hWnd), {80, 40, 100, 60}, kBlue));
+    ASSERT_TRUE(input.Release("slider", 1, {70, 35}));
     EXPECT_DOUBLE_EQ(slider->GetValue(), 0.5); // grabbed 10 pixels in: the thumb's corner at 60
     ASSERT_GE(listener->heard.size(), 3u);
     EXPECT_EQ(listener->heard.front().name, "NID_VALUE_CHANGE_CAPTURE");
@@ -118,7 +121,6 @@ TEST_F(SliderInput, ADraggedThumbReportsItsValueBetweenTheCaptureAndIsDrawnThere
     for (size_t i = 1; i + 1 < listener->heard.size(); ++i)
         EXPECT_EQ(listener->heard[i].name, "NID_VALUE_CHANGE");
     PumpMessages();
-    // The slider lies at (20, 30): the thumb at (80, 40) in the window.
     EXPECT_TRUE(RegionIsColor(CaptureWindow(window->m_hWnd), {80, 40, 100, 60}, kRed));
 }
 

@@ -4,6 +4,9 @@
 // its window is destroyed.
 #include "ZIZizuzorir/Application/OSWindow.h"
 
+#include <utility>
+#include <vector>
+
 namespace TestSupport::Gui
 {
 class TestWindow : public VX::OSWindow
@@ -17,6 +20,11 @@ public:
 
     // Makes the control the root window's root control.
     void SetRootControl(const VX::RCPtr<VX::LControl>& control);
+    // Written down: {active, value} of each notice that a text-entry control gained or lost
+    // the focus.
+    void NotifyTextInput(bool active, int32_t value) override { textInputNotices.push_back({active, value}); }
+
+    std::vector<std::pair<bool, int32_t>> textInputNotices;
 
 private:
     TestWindow() = default;
