@@ -119,8 +119,8 @@ TEST_F(ControlMenusTest, AToolTipIsMadeFromTheSkinOneAtATimeAndOnlyWithText)
     EXPECT_EQ(control->CreateToolTip(false), S_OK);
     EXPECT_EQ(control->CreateToolTip(true), S_OK) << "while the first one waits for its removal";
     EXPECT_EQ(control->CreateToolTip(true), S_OK) << "while the second one shows";
-    EXPECT_EQ(ProbeToolTip::log, (std::vector<std::string>{"activate Hint", "deactivate Hint", "activate Hint",
-                                                            "activate Hint"}));
+    EXPECT_EQ(ProbeToolTip::log,
+              (std::vector<std::string>{"activate Hint", "deactivate Hint", "activate Hint", "activate Hint"}));
     EXPECT_EQ(control->GetChildren().GetCount(), 1u);
     EXPECT_TRUE(dynamic_cast<ProbeToolTip*>(control->GetChildControl(u"toolTip").Get()));
 

@@ -11,8 +11,10 @@
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 #include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/ForeignClipboard.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/Gui/MessagePump.h"
@@ -37,6 +39,15 @@ constexpr double kMenuWidth = 140, kRowHeight = 20, kMenuHeight = 100;
 std::string Narrow(const StringW& text)
 {
     return text.ToNarrow().GetString();
+}
+
+// The enabled flags of the menu's items, "1" or "0" each.
+std::string EnabledFlags(const RCPtr<LPopupMenu>& menu)
+{
+    std::string flags;
+    for (uint32_t i = 0; i < menu->GetMenuDescriptor()->GetItemCount(); ++i)
+        flags += menu->GetMenuDescriptor()->GetItem(i)->enabled ? "1" : "0";
+    return flags;
 }
 
 // A control that answers the menu's state questions: "NID_DISABLED" disabled, "NID_CHECKED"
@@ -298,5 +309,56 @@ TEST_F(PopupMenuTest, ItemStatesAndOwnersFollowTheirRules)
     EXPECT_EQ(menu->SetMenuDescriptor(nullptr), E_INVALIDARG);
     EXPECT_EQ(menu->SwapItems(0, 1), E_NOTIMPL);
     EXPECT_EQ(menu->OpenSubMenu(0), E_INVALIDARG);
+}
+
+TEST_F(PopupMenuTest, ATextBoxsEditMenuCopiesItsSelectionToTheRealClipboardAndAReadOnlyBoxRefusesCutAndPaste)
+{
+    RCPtr<LControlDescriptor> panel = Describe(u"panel", {0, 0, double(kWidth), double(kHeight)});
+    SetLooks(panel, {SolidLook(0xFF202020u)});
+    AddChild(panel, DescribeTextBox(u"box", {20, 20, 200, 24}));
+    app->UseSkins(Application({{u"Main", {panel, DescribeMenu()}}}));
+    window = TestSupport::Gui::TestWindow::Create({100, 100, 100 + kWidth, 100 + kHeight}, u"menus",
+                                                  WS_POPUP | WS_VISIBLE, nullptr);
+    ASSERT_TRUE(window);
+    LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
+    top = app->CreateControl(u"panel", window->GetRootWindow());
+    ASSERT_TRUE(top);
+    window->SetRootControl(top);
+    ASSERT_EQ(app->GetClipboard()->Initialize(), S_OK);
+    RCPtr<LTextBox> box = Child<LTextBox>(u"box");
+    ASSERT_TRUE(box && box->GetContextMenu());
+    box->SetNotFocusable(false);
+    box->SetText(u"hello world");
+    ASSERT_EQ(box->SetFocus(true), S_OK);
+    PumpMessages();
+
+    ControlInput input(window->m_hWnd, top, InputRoute::XTest);
+    auto open = [&]() -> RCPtr<LPopupMenu> {
+        box->SetFocus(true);
+        box->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(KeyCode::FromString(u"Ctrl+VKEY_A"))));
+        if (!input.Click("box", 4, {150, 12}))
+            return nullptr;
+        PumpMessages();
+        return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(box->GetChildControl(u"contextMenu").Get()));
+    };
+    RCPtr<LPopupMenu> menu = open();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(Labels(menu), (Names{"Cut", "Copy", "Paste", "Delete", ""}));
+    ASSERT_EQ(box->GetSelectedText(), StringW(u"hello world"));
+    EXPECT_EQ(EnabledFlags(menu), "1101") << "nothing to paste yet";
+
+    ASSERT_TRUE(input.Click("box/contextMenu/" + Narrow(menu->GetMenuItemControl(1)->GetName())));
+    PumpMessages();
+    TestSupport::Gui::ForeignClipboard other;
+    std::string read;
+    ASSERT_TRUE(other.Read("UTF8_STRING", read));
+    EXPECT_EQ(read, "hello world");
+
+    box->SetReadOnly(true);
+    menu = open();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(EnabledFlags(menu), "0100") << "a read-only box copies only";
+    EXPECT_FALSE(menu->IsItemSelectable(0));
+    EXPECT_FALSE(menu->IsItemSelectable(2));
 }
 }
