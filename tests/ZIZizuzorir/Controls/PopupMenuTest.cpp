@@ -309,6 +309,10 @@ TEST_F(PopupMenuTest, ItemStatesAndOwnersFollowTheirRules)
     EXPECT_EQ(menu->SetMenuDescriptor(nullptr), E_INVALIDARG);
     EXPECT_EQ(menu->SwapItems(0, 1), E_NOTIMPL);
     EXPECT_EQ(menu->OpenSubMenu(0), E_INVALIDARG);
+
+    RCPtr<LPopupMenu> loose(new LPopupMenu(nullptr, u"loose"));
+    EXPECT_EQ(loose->CloseMenu(), S_OK) << "a top menu without parent has nothing to leave";
+    EXPECT_TRUE(loose->IsClosing());
 }
 
 TEST_F(PopupMenuTest, ATextBoxsEditMenuCopiesItsSelectionToTheRealClipboardAndAReadOnlyBoxRefusesCutAndPaste)
