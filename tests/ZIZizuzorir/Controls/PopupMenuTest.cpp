@@ -100,8 +100,6 @@ protected:
     bool ShowOwner(RectT<double> ownerRect, PointT<int> size = {kWidth, kHeight})
     {
         app->factory->RegisterControlCreateFunction(u"Test.Owner", CreateOwner);
-        RCPtr<LControlDescriptor> panel = Describe(u"panel", {0, 0, double(size.x), double(size.y)});
-        SetLooks(panel, {SolidLook(0xFF202020u)});
         RCPtr<LControlDescriptor> ownerDescriptor = DescribeAs(u"Test.Owner", u"owner", ownerRect);
         SetLooks(ownerDescriptor, {SolidLook(0xFF8080F0u)});
         SetStrings(ownerDescriptor, {{u"CONTEXT_MENU.0.NID_SAVE", u"Save|Saves the skin"},
@@ -111,22 +109,12 @@ protected:
                                      {u"CONTEXT_MENU.4.NID_CHECKED", u"Checked"},
                                      {u"CONTEXT_MENU.More.0.NID_DEEP", u"Deep"},
                                      {u"CONTEXT_MENU.More.1.NID_DEEPER", u"Deeper"}});
-        AddChild(panel, ownerDescriptor);
-        app->UseSkins(Application({{u"Main", {panel, DescribeMenu()}}}));
-        window = TestSupport::Gui::TestWindow::Create({100, 100, 100 + size.x, 100 + size.y}, u"menus",
-                                                      WS_POPUP | WS_VISIBLE, nullptr);
-        if (!window)
+        if (!Show({ownerDescriptor}, size, {DescribeMenu()}))
             return false;
-        LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
-        top = app->CreateControl(u"panel", window->GetRootWindow());
-        if (!top)
-            return false;
-        window->SetRootControl(top);
         app->GetHotKeyManager()->hotKeyMap.AddBinding(KeyCode::FromString(u"Ctrl+VKEY_S"), u"NID_SAVE");
         owner = Child<Owner>(u"owner");
         RCPtrArray<LMenuDescriptor> menus;
-        EXPECT_EQ(owner->BuildMenuDescriptor(menus), S_FALSE);
-        if (!owner || menus.GetCount() != 1)
+        if (!owner || owner->BuildMenuDescriptor(menus) != S_FALSE || menus.GetCount() != 1)
             return false;
         owner->SetContextMenu(*menus.GetAt(0));
         owner->SetMenuReceiver(listener);
@@ -317,17 +305,7 @@ TEST_F(PopupMenuTest, ItemStatesAndOwnersFollowTheirRules)
 
 TEST_F(PopupMenuTest, ATextBoxsEditMenuCopiesItsSelectionToTheRealClipboardAndAReadOnlyBoxRefusesCutAndPaste)
 {
-    RCPtr<LControlDescriptor> panel = Describe(u"panel", {0, 0, double(kWidth), double(kHeight)});
-    SetLooks(panel, {SolidLook(0xFF202020u)});
-    AddChild(panel, DescribeTextBox(u"box", {20, 20, 200, 24}));
-    app->UseSkins(Application({{u"Main", {panel, DescribeMenu()}}}));
-    window = TestSupport::Gui::TestWindow::Create({100, 100, 100 + kWidth, 100 + kHeight}, u"menus",
-                                                  WS_POPUP | WS_VISIBLE, nullptr);
-    ASSERT_TRUE(window);
-    LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
-    top = app->CreateControl(u"panel", window->GetRootWindow());
-    ASSERT_TRUE(top);
-    window->SetRootControl(top);
+    ASSERT_TRUE(Show({DescribeTextBox(u"box", {20, 20, 200, 24})}, {kWidth, kHeight}, {DescribeMenu()}));
     ASSERT_EQ(app->GetClipboard()->Initialize(), S_OK);
     RCPtr<LTextBox> box = Child<LTextBox>(u"box");
     ASSERT_TRUE(box && box->GetContextMenu());
