@@ -108,7 +108,10 @@ protected:
                                      {u"CONTEXT_MENU.3.NID_DISABLED", u"Disabled"},
                                      {u"CONTEXT_MENU.4.NID_CHECKED", u"Checked"},
                                      {u"CONTEXT_MENU.More.0.NID_DEEP", u"Deep"},
-                                     {u"CONTEXT_MENU.More.1.NID_DEEPER", u"Deeper"}});
+                                     {u"CONTEXT_MENU.More.1.NID_DEEPER", u"Deeper"},
+                                     {u"CONTEXT_MENU.More.2.NID_THIRD", u"Third"},
+                                     {u"CONTEXT_MENU.More.3.NID_FOURTH", u"Fourth"},
+                                     {u"CONTEXT_MENU.More.4.NID_FIFTH", u"Fifth"}});
         if (!Show({ownerDescriptor}, size, {DescribeMenu()}))
             return false;
         app->GetHotKeyManager()->hotKeyMap.AddBinding(KeyCode::FromString(u"Ctrl+VKEY_S"), u"NID_SAVE");
@@ -223,7 +226,7 @@ TEST_F(PopupMenuTest, ASubMenuOpensOnlyAfterMoreThanTheHoverDelayOnTheLeftWhenTh
     RCPtr<LPopupMenu> sub = menu->GetOpenSubMenu();
     ASSERT_TRUE(sub);
     EXPECT_TRUE(sub->IsDisplayed(1));
-    EXPECT_EQ(Labels(sub), (Names{"Deep", "Deeper", "", "", ""}));
+    EXPECT_EQ(Labels(sub), (Names{"Deep", "Deeper", "Third", "Fourth", "Fifth"}));
     EXPECT_EQ(sub->GetWindowOrigin().Round().x, menu->GetWindowOrigin().Round().x - int32_t(kMenuWidth))
         << "no room on the right";
     EXPECT_EQ(sub->GetWindowOrigin().Round().y, InWindow(entry, {0, 0}).y);
@@ -233,6 +236,32 @@ TEST_F(PopupMenuTest, ASubMenuOpensOnlyAfterMoreThanTheHoverDelayOnTheLeftWhenTh
     PumpMessages();
     EXPECT_TRUE(menu->IsDisplayed(1));
     EXPECT_TRUE(listener->TakeNames().empty());
+}
+
+TEST_F(PopupMenuTest, ASubMenuPastTheWindowsBottomMovesUpButNeverAboveItsTop)
+{
+    struct Case
+    {
+        int windowHeight;
+        int32_t subTop;
+    };
+    for (const Case& c : {Case{130, 30}, Case{90, 0}})
+    {
+        SCOPED_TRACE(c.windowHeight);
+        ASSERT_TRUE(ShowOwner({0, 0, kWidth, double(c.windowHeight)}, {kWidth, c.windowHeight}));
+        ControlInput input(window->m_hWnd, top, InputRoute::XTest);
+        ASSERT_TRUE(input.Click("owner", 4, {10, c.windowHeight - 5}));
+        PumpMessages();
+        RCPtr<LPopupMenu> menu = Popup();
+        ASSERT_TRUE(menu);
+        menu->SetSelection(2, -1, true);
+        ASSERT_EQ(menu->OpenSubMenu(2), S_OK);
+        ASSERT_TRUE(menu->GetOpenSubMenu());
+        EXPECT_EQ(menu->GetOpenSubMenu()->GetWindowOrigin().Round().y, c.subTop);
+        window->DestroyWindow();
+        window = nullptr;
+        PumpMessages();
+    }
 }
 
 TEST_F(PopupMenuTest, ActivationSendsTheCommandWithMenuAndIndexAndTheTopMenuReportsIt)
