@@ -19,6 +19,7 @@
 #include "ZIZizuzorir/Controls/MultiStateButton.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/ProgressBar.h"
 #include "ZIZizuzorir/Controls/RadioButtonPanel.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
@@ -84,6 +85,8 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
         {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
         {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
+        {{u"Framework.PopupMenu"}, &LControl::Create<LPopupMenu>, u"LPopupMenu"},
+        {{u"Framework.MenuItem"}, &LControl::Create<LMenuListBoxItem>, u"LMenuListBoxItem"},
         {{u"Framework.FileDropper"}, &LControl::Create<LFileDropper>, u"LFileDropper"},
         {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
         {{u"Framework.SplitterH"}, &LControl::Create<LSplitterH>, u"LSplitterH"},

@@ -22,6 +22,7 @@
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
 #include "ZIZizuzorir/ControlBase/ControlWindow.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/UITarget.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/Notification/NotificationHandler.h"
@@ -34,6 +35,7 @@ class LControlDescriptor;
 class LControlFactory;
 class LKeyParam;
 class LLookTextDescriptor;
+class LPopupMenu;
 class LNotificationCenter;
 class LRootWindow;
 
@@ -142,8 +144,10 @@ public:
     virtual StringW GetToolTipText() const { return mToolTipText; }
     bool UsesParentToolTip() const { return mUseParentToolTip; }
     void SetUseParentToolTip(bool use) { mUseParentToolTip = use; }
-    // Shows (or hides) the control's tool tip. The base has no tool tip to show: 0.
-    virtual HRESULT CreateToolTip(bool show) { return S_OK; }
+    // Shows the tool-tip text in a new child "toolTip" made from the current skin (an earlier
+    // one closed first), or hides the one shown. Nothing without text, without that skin
+    // description or when it makes no tool tip. 0.
+    virtual HRESULT CreateToolTip(bool show);
     // The control takes typed text, so the window tells a text-input service when it gains the
     // focus.
     bool AsksForTextInput() const { return mAsksForTextInput; }
@@ -501,6 +505,7 @@ public:
     virtual int32_t OnClick(const RCPtr<LMouseButtonParam>& param);
     virtual int32_t OnLeftClick(const RCPtr<LMouseButtonParam>& param);
     virtual int32_t OnMiddleClick(const RCPtr<LMouseButtonParam>& param);
+    // The context menu, when the control has one, shows before the notification goes out.
     virtual int32_t OnRightClick(const RCPtr<LMouseButtonParam>& param);
     virtual void LeftClickAction(const RCPtr<LMouseButtonParam>& param) {}
     virtual void MiddleClickAction(const RCPtr<LMouseButtonParam>& param) {}
@@ -549,6 +554,30 @@ public:
 
     // Made on first use; its reference to the control counts as an internal reference.
     RCPtr<LMenuItemUpdater> GetMenuItemUpdater();
+    // Asked by a popup menu for each item before it shows: the control may change the state.
+    // The base changes nothing: 1.
+    virtual HRESULT GetMenuCommandState(const RCPtr<LMenuDescriptor>& menu, uint32_t index, const StringW& commandId,
+                                        MenuItemState& state);
+    // The receiver of the context menu's commands (null: the popup's own owner). 0.
+    HRESULT SetMenuReceiver(const RCPtr<LNotificationReceiver>& receiver);
+    // The menu a right click shows (may be null); the hot keys of the old menu's commands stop
+    // reaching the control before the new one's start. 0.
+    HRESULT SetContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    const RCPtr<LMenuDescriptor>& GetContextMenu() const { return mContextMenu; }
+    // For every command of the menu and its sub-menus that a hot key of the window or the
+    // application binds: registers (or removes) ForwardShortcutCommand as its handler from any
+    // sender. 0; E_INVALIDARG for a null menu.
+    HRESULT RegisterMenuHotKeys(const RCPtr<LMenuDescriptor>& menu, bool add);
+    // Shows the menu at the pointer in a new child popup "contextMenu" made from the current
+    // skin (an earlier one closed first). Nothing without that skin description or when it
+    // makes no popup menu. 0.
+    HRESULT ShowContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // The new context-menu popup, before it shows.
+    virtual void OnContextMenuCreated(const RCPtr<LPopupMenu>& popup) {}
+    // Appends the menus of the string table's "CONTEXT_MENU" entries: one of the entries
+    // "CONTEXT_MENU." when there are any, else one per group "CONTEXT_MENU<group>.", by group
+    // name. 1.
+    HRESULT BuildMenuDescriptor(RCPtrArray<LMenuDescriptor>& menus) const;
 
     // Creation from a skin: a control is constructed under its parent with its descriptor's
     // name, then takes its own string table, applies the descriptor, creates its children,
@@ -673,6 +702,8 @@ protected:
     int32_t mIdleRequests = 0;
     RCPtrArray<LControl> mDeferredRemovals;
     RCPtr<LMenuItemUpdater> mMenuItemUpdater;
+    RCPtr<LMenuDescriptor> mContextMenu;
+    RCPtr<LNotificationReceiver> mMenuReceiver;
     ChildControlList mChildren;
     bool mScrolling = false;
     bool mScrollNotifying = false;
@@ -821,6 +852,9 @@ private:
     // The key to the hot keys of the tree's window, then, when they bind nothing (or there is no
     // window), to the application's.
     void OfferToHotKeys(const KeyCode& key) const;
+    // Closes and detaches every child of that name (also one waiting for its deferred removal),
+    // so that a new one of the name can join.
+    void CloseChildrenNamed(const StringW& name);
     // The release of a scrolling drag: a fast one flings the content on, slowing down.
     void Fling();
     // Clipped children docked on `dockedAxes` axes from `position` on: drawn when `draw`,

@@ -45,6 +45,8 @@ int32_t LControl::OnRightClick(const RCPtr<LMouseButtonParam>& param)
     if (!param)
         return E_INVALIDARG;
     RightClickAction(param);
+    if (mContextMenu)
+        ShowContextMenu(mContextMenu);
     Distribute(LNotification::Create(u"NID_RIGHT_CLICK", param));
     return 0;
 }

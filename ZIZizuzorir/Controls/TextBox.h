@@ -6,6 +6,9 @@
 // scroll view whose extent is the size of the laid-out text, so a caret moved past an edge of
 // the text area takes the text with it, and a selection dragged past an edge scrolls on.
 //
+// Its context menu is the edit menu: cut, copy, paste and delete, sent as the clipboard's edit
+// requests.
+//
 // Notifications it sends: "NID_TEXTBOX_TEXT_CHANGE" (the box itself) after every change of the
 // text, "NID_CLIENT_EXTENT_CHANGE" when the text's size changed, and "NID_TEXTBOX_VALIDATING"
 // and "NID_TEXTBOX_VALIDATED" with a LTextValidationParams.
@@ -60,6 +63,12 @@ public:
     int32_t DrawContent(const RCPtr<LRenderer>& renderer) override;
     HRESULT Initialize() override;
     StringW GetToolTipText() const override;
+    // The base's, then the edit menu made once the application has its framework strings.
+    void RegisterNotifications() override;
+    // The four edit commands are enabled as the clipboard can perform them now: 0; 1 for any
+    // other command.
+    HRESULT GetMenuCommandState(const RCPtr<LMenuDescriptor>& menu, uint32_t index, const StringW& commandId,
+                                MenuItemState& state) override;
 
     // 0 when the text changed, 1 when it was equal already.
     virtual HRESULT ReplaceText(const StringW& text, bool caretReset);

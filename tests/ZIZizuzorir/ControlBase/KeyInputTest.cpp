@@ -1,7 +1,7 @@
 // Keys of the focus control through a root window over a scripted native window: a control's
 // own hot keys from its string table, OnKeyDown, Tab moving the focus, keys passed to the
-// siblings and to the hot keys of the window and the application, and menu commands forwarded
-// to the receiver of their shortcut.
+// siblings and to the hot keys of the window and the application, and menu commands (also those
+// of a context menu) forwarded to the receiver of their shortcut.
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 #include "tests/support/Gui/ScriptedWindow.h"
 #include "tests/support/Gui/TestApplication.h"
@@ -316,5 +316,40 @@ TEST_F(KeyInput, AMenuCommandGoesWhereItsShortcutWouldSendIt)
         EXPECT_EQ(HotKeysFired(), c.fired);
     }
     EXPECT_EQ(plain->ForwardShortcutCommand(nullptr, nullptr, 0), 1);
+}
+}
+
+namespace
+{
+RCPtr<VX::LMenuDescriptor> Menu(const std::vector<std::pair<const char16_t*, const char16_t*>>& pairs)
+{
+    VX::LMenuDescriptor::StringPairs list;
+    for (const auto& [id, text] : pairs)
+        list.Add({VX::StringW(id), VX::StringW(text)});
+    return VX::LMenuDescriptor::CreateFromStrings(list);
+}
+
+TEST_F(KeyInput, AContextMenuCommandThatAHotKeyBindsGoesWhereTheKeyWouldGoUntilTheMenuIsReplaced)
+{
+    auto deliver = [this](const char16_t* command) {
+        plain->ReceiveNotification(nullptr, VX::LNotification::Create(command, nullptr));
+        return HotKeysFired();
+    };
+    EXPECT_EQ(plain->SetContextMenu(Menu({{u"0.NID_WINDOW_SAVE", u"Save"},
+                                          {u"1.Sub.", u"More"},
+                                          {u"2.NID_UNBOUND", u"Other"},
+                                          {u"Sub.0.NID_APP_ONLY", u"Deep"}})),
+              S_OK);
+    EXPECT_EQ(deliver(u"NID_WINDOW_SAVE"), Log{"window NID_WINDOW_SAVE"});
+    EXPECT_EQ(deliver(u"NID_APP_ONLY"), Log{"application NID_APP_ONLY"});
+    VX::LNotificationHandler<LControl>::Entry entry;
+    EXPECT_FALSE(plain->GetHandlers()->FindHandler(nullptr, VX::InternNotificationID(u"NID_UNBOUND"), entry));
+
+    EXPECT_EQ(plain->SetContextMenu(Menu({{u"0.NID_APP_ONLY", u"Only"}})), S_OK);
+    EXPECT_TRUE(deliver(u"NID_WINDOW_SAVE").empty());
+    EXPECT_EQ(deliver(u"NID_APP_ONLY"), Log{"application NID_APP_ONLY"});
+    EXPECT_EQ(plain->SetContextMenu(nullptr), S_OK);
+    EXPECT_TRUE(deliver(u"NID_APP_ONLY").empty());
+    EXPECT_EQ(plain->RegisterMenuHotKeys(nullptr, true), E_INVALIDARG);
 }
 }

@@ -60,13 +60,16 @@ void ControlScene::TearDown()
     LFrameworkApp::SetMainRenderer(nullptr);
 }
 
-bool ControlScene::Show(const std::vector<RCPtr<LControlDescriptor>>& children, PointT<int> size)
+bool ControlScene::Show(const std::vector<RCPtr<LControlDescriptor>>& children, PointT<int> size,
+                        const std::vector<RCPtr<LControlDescriptor>>& others)
 {
     RCPtr<LControlDescriptor> panel = Describe(u"panel", {0, 0, double(size.x), double(size.y)});
     SetLooks(panel, {SolidLook(0xFF202020u)});
     for (const RCPtr<LControlDescriptor>& child : children)
         AddChild(panel, child);
-    app->UseSkins(Application({{u"Main", {panel}}}));
+    std::vector<RCPtr<LControlDescriptor>> topLevel{panel};
+    topLevel.insert(topLevel.end(), others.begin(), others.end());
+    app->UseSkins(Application({{u"Main", topLevel}}));
     window = TestSupport::Gui::TestWindow::Create({100, 100, 100 + size.x, 100 + size.y}, u"controls",
                                                   WS_POPUP | WS_VISIBLE, nullptr);
     if (!window)

@@ -53,7 +53,9 @@ protected:
     void TearDown() override;
     // Creates the window (of the size) with the root panel holding the described children; false
     // when it could not be made.
-    bool Show(const std::vector<RCPtr<LControlDescriptor>>& children, PointT<int> size = {kWidth, kHeight});
+    // `others` are further top-level descriptors of the skin (a "contextMenu").
+    bool Show(const std::vector<RCPtr<LControlDescriptor>>& children, PointT<int> size = {kWidth, kHeight},
+              const std::vector<RCPtr<LControlDescriptor>>& others = {});
     // A descriptor of the class at the rectangle of its parent's client area.
     static RCPtr<LControlDescriptor> DescribeAs(const char16_t* className, const char16_t* name, RectT<double> rect);
     // A "Framework.TextBox" descriptor whose twelve looks are solid, each with the text

@@ -1,0 +1,36 @@
+// A control's context menu: a child popup menu made from the current skin's description
+// "contextMenu", shown at the pointer on a right click.
+#include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+
+namespace VX
+{
+HRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)
+{
+    RCPtr<LControlFactory> factory = ApplicationFactory();
+    if (!factory)
+        return S_OK;
+    const RCPtr<LControlDescriptor>& descriptor = factory->GetControlDescriptor(u"contextMenu", nullptr);
+    if (!descriptor)
+        return S_OK;
+    CloseChildrenNamed(u"contextMenu");
+    RCPtr<LControl> child = factory->CreateChildControl(descriptor, RCPtr<LControl>(this));
+    RCPtr<LPopupMenu> popup(dynamic_cast<LPopupMenu*>(child.Get()));
+    if (!popup)
+    {
+        if (child)
+            child->Close();
+        return S_OK;
+    }
+    popup->SetVisible(false);
+    if (mMenuReceiver)
+        popup->SetCommandReceiver(mMenuReceiver);
+    // The control decides the items' states, whoever receives their commands.
+    popup->SetItemUpdater(GetMenuItemUpdater());
+    popup->SetMenuDescriptor(menu);
+    OnContextMenuCreated(popup);
+    popup->ShowAtCursor();
+    return S_OK;
+}
+}
