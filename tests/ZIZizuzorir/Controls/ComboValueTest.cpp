@@ -69,7 +69,7 @@ protected:
         SetLooks(panel, {SolidLook(0xFF404040u)});
         RCPtr<LControlDescriptor> slider = DescribeAs(u"Framework.Slider", u"slider", {0, 0, 120, 40});
         SetLooks(slider, {SolidLook(0xFF404040u), SolidLook(0xFF404040u), SolidLook(0xFF404040u)});
-        RCPtr<LControlDescriptor> start = Describe(u"thumbStart", {0, 10, 20, 20});
+        RCPtr<LControlDescriptor> start = DescribeAs(u"Framework.Button", u"thumbStart", {0, 10, 20, 20});
         SetLooks(start, {SolidLook(0xFFFF0000u)});
         AddChild(slider, start);
         AddChild(slider, Describe(u"thumbEnd", {100, 10, 20, 20}));
