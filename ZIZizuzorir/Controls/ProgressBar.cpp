@@ -3,6 +3,10 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Controls/PartSizing.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace VX
 {
 namespace
@@ -97,7 +101,9 @@ void LProgressBar::UpdateValueDisplay()
             mMarkFraction = fraction;
             mMarkTime = now;
         }
-        SetRemainingTime(int32_t(RoundLayout((1 - fraction) / rate)));
+        // A rate barely above nothing estimates more seconds than the counter holds.
+        const double seconds = RoundLayout((1 - fraction) / rate);
+        SetRemainingTime(std::isnan(seconds) ? 0 : int32_t(std::clamp(seconds, double(INT32_MIN), double(INT32_MAX))));
     }
     if (fraction >= 1.0)
         mEstimating = false;

@@ -81,6 +81,14 @@ TEST_F(ProgressBarTest, TheEstimateFollowsTheAverageRateUntilTheTaskEnds)
     EXPECT_EQ(TimeText(), "0 Seconds Remaining") << "the last text stays";
 }
 
+TEST_F(ProgressBarTest, AnEstimateBeyondTheCounterIsHeldAtItsLargestValue)
+{
+    bar->SetEstimating(true);
+    input->Step(2000);
+    bar->SetValue(1e-10);
+    EXPECT_EQ(TimeText(), "596523 Hours 14 Minutes 7 Seconds Remaining");
+}
+
 TEST_F(ProgressBarTest, ABarWithoutItsLabelsRefusesItsSkinAndDoesNothing)
 {
     RCPtr<LProgressBar> bare = Get<LProgressBar>("bareProgress");
