@@ -11,40 +11,26 @@
 // (10, 150)), "graph" (white, 90 by 60 at (220, 90), point template 6 by 6 anchored at its
 // centre), "dropper" (yellow, 20 by 20 at (280, 165)); "bareMeter" and "bareProgress" without
 // their overlay or labels.
-#include "ZIZizuzorir/ControlBase/Control.h"
-#include "tests/ZIZizuzorir/Controls/ControlFixture.h"
-#include "tests/support/Gui/ControlInput.h"
-#include "tests/support/Gui/GuiTest.h"
-#include "tests/support/Gui/TestWindow.h"
-
-#include <optional>
+#include "tests/ZIZizuzorir/Controls/SkinWindowScene.h"
 
 namespace ControlTests
 {
 constexpr uint32_t kBlue = 0xFF0000C0u, kWhite = 0xFFFFFFFFu, kGreen = 0xFF00C000u, kRed = 0xFFC00000u,
                    kYellow = 0xFFE0E000u, kMidGrey = 0xFF808080u, kBlack = 0xFF000000u, kGrey = 0xFF404040u;
 
-class AuxScene : public TestSupport::Gui::GuiTest
+class AuxScene : public SkinWindowScene
 {
 protected:
     static constexpr int kWidth = 320, kHeight = 200;
 
+    AuxScene() : SkinWindowScene({100, 100, 100 + kWidth, 100 + kHeight}, u"aux") {}
     void SetUp() override;
     void TearDown() override;
 
-    template <class T = LControl>
-    RCPtr<T> Get(const char* path)
-    {
-        return RCPtr<T>(dynamic_cast<T*>(input->Find(path).Get()));
-    }
     TestSupport::Gui::Image Shot();
     // Resizes the window, keeping its place, and lets it follow.
     void ResizeWindow(int width, int height);
 
-    std::optional<SkinnedTests::SkinnedApplication> app;
-    TestSupport::Gui::TestWindow* window = nullptr; // the window object goes with its window
-    RCPtr<LControl> top;
-    std::optional<TestSupport::Gui::ControlInput> input;
     RCPtr<Recorder> recorder;
 };
 }

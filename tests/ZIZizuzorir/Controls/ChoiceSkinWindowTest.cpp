@@ -3,12 +3,9 @@
 // a check box drawn from the skin's image toggles on a click and moves the checked count.
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
-#include "tests/ZIZizuzorir/Controls/ControlFixture.h"
-#include "tests/support/Gui/ControlInput.h"
-#include "tests/support/Gui/FixtureFonts.h"
+#include "tests/ZIZizuzorir/Controls/SkinWindowScene.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
 
@@ -32,42 +29,12 @@ public:
     }
 };
 
-class ChoiceSkinWindowTest : public GuiTest
+class ChoiceSkinWindowTest : public SkinWindowScene
 {
 protected:
-    void SetUp() override
-    {
-        UseFixtureFonts();
-        GuiTest::SetUp();
-        app.emplace();
-        ASSERT_TRUE(UseFixtureSkin(*app));
-        window =
-            TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"choices", WS_POPUP | WS_VISIBLE, nullptr);
-        ASSERT_TRUE(window);
-        LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->DestroyWindow();
-        PumpMessages();
-        LFrameworkApp::SetMainRenderer(nullptr);
-        top = nullptr;
-        app.reset();
-        SkinUtils::SetSkinSourceRoot(StringW());
-    }
-    // The skin's top-level control of that name as the window's root control.
-    template <class T>
-    RCPtr<T> ShowTop(const char16_t* name)
-    {
-        top = app->CreateControl(name, window->GetRootWindow());
-        if (!top)
-            return nullptr;
-        window->SetRootControl(top);
-        input.emplace(window->m_hWnd, top, InputRoute::XTest);
-        PumpMessages();
-        return RCPtr<T>(dynamic_cast<T*>(top.Get()));
-    }
+    // Each test shows the top-level control it drives.
+    ChoiceSkinWindowTest() : SkinWindowScene({200, 150, 200 + kWidth, 150 + kHeight}, u"choices", nullptr) {}
+
     // The box's pixels at its window place: the frame and the centre's colour.
     testing::AssertionResult BoxShows(const RCPtr<LControl>& box, uint32_t centre)
     {
@@ -82,11 +49,6 @@ protected:
             }
         return testing::AssertionSuccess();
     }
-
-    std::optional<SkinnedTests::SkinnedApplication> app;
-    TestWindow* window = nullptr; // the window object goes with its window
-    RCPtr<LControl> top;
-    std::optional<ControlInput> input;
 };
 
 TEST_F(ChoiceSkinWindowTest, ATabSwitchRefusedByAListenerKeepsThePage)

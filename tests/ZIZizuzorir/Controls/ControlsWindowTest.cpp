@@ -2,14 +2,11 @@
 // click toggles a button, whose on look shows; a held auto-repeat button repeats at the
 // expected virtual times; the status bar shows the newest posted text after one idle pass; and
 // outside the texts the window equals a committed golden image.
-#include "tests/ZIZizuzorir/Controls/ControlFixture.h"
+#include "tests/ZIZizuzorir/Controls/SkinWindowScene.h"
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
-#include "tests/support/Gui/ControlInput.h"
-#include "tests/support/Gui/FixtureFonts.h"
 
 #include <cmath>
 
@@ -22,47 +19,10 @@ constexpr int kWidth = 200, kHeight = 140;
 constexpr RECT kToggle{10, 10, 50, 30}, kCaption{10, 70, 130, 90}, kPlain{10, 95, 130, 115}, kStatus{0, 120, 200, 140};
 constexpr uint32_t kOnHover = 0xFF40E040u, kOn = 0xFF00C000u, kOff = 0xFFC00000u;
 
-class ControlsWindowTest : public GuiTest
+class ControlsWindowTest : public SkinWindowScene
 {
 protected:
-    void SetUp() override
-    {
-        UseFixtureFonts();
-        GuiTest::SetUp();
-        app.emplace();
-        ASSERT_TRUE(UseFixtureSkin(*app));
-        window =
-            TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"controls", WS_POPUP | WS_VISIBLE, nullptr);
-        ASSERT_TRUE(window);
-        LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
-        top = app->CreateControl(u"mainControl", window->GetRootWindow());
-        ASSERT_TRUE(top);
-        window->SetRootControl(top);
-        input.emplace(window->m_hWnd, top, InputRoute::XTest);
-        PumpMessages();
-    }
-
-    void TearDown() override
-    {
-        if (window)
-            window->DestroyWindow();
-        PumpMessages();
-        LFrameworkApp::SetMainRenderer(nullptr);
-        top = nullptr;
-        app.reset();
-        SkinUtils::SetSkinSourceRoot(StringW());
-    }
-
-    template <class T>
-    RCPtr<T> Get(const char* path)
-    {
-        return RCPtr<T>(dynamic_cast<T*>(input->Find(path).Get()));
-    }
-
-    std::optional<SkinnedTests::SkinnedApplication> app;
-    TestWindow* window = nullptr; // the window object goes with its window
-    RCPtr<LControl> top;
-    std::optional<ControlInput> input;
+    ControlsWindowTest() : SkinWindowScene({200, 150, 200 + kWidth, 150 + kHeight}, u"controls") {}
 };
 
 TEST_F(ControlsWindowTest, OutsideTheTextsTheWindowEqualsItsGoldenImage)
