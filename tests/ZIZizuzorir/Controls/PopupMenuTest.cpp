@@ -238,6 +238,71 @@ TEST_F(PopupMenuTest, ASubMenuOpensOnlyAfterMoreThanTheHoverDelayOnTheLeftWhenTh
     EXPECT_TRUE(listener->TakeNames().empty());
 }
 
+TEST_F(PopupMenuTest, AReleaseOrReturnOnASubMenuEntryBeforeTheHoverDelayOpensItAndReportsNothing)
+{
+    constexpr int kReturn = 0x0D;
+    for (bool byKey : {false, true})
+    {
+        SCOPED_TRACE(byKey ? "Return" : "release");
+        ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
+        ControlInput input(window->m_hWnd, top, InputRoute::XTest);
+        ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
+        PumpMessages();
+        RCPtr<LPopupMenu> menu = Popup();
+        ASSERT_TRUE(menu);
+        RCPtr<Listener> activations(new Listener);
+        activations->Listen(menu, {u"NID_ITEM_ACTIVATED"});
+        std::string entry = "owner/contextMenu/" + Narrow(menu->GetMenuItemControl(2)->GetName());
+        ASSERT_TRUE(input.Move(entry, {20, 10}));
+        ASSERT_EQ(menu->GetCaretIndex(), 2);
+        ASSERT_TRUE(menu->IsHoverTimerArmed());
+        ASSERT_FALSE(menu->GetOpenSubMenu());
+
+        // No virtual time passes: the hover delay has not opened the sub-menu.
+        if (byKey)
+            ASSERT_TRUE(input.Key(kReturn, true) && input.Key(kReturn, false));
+        else
+            ASSERT_TRUE(input.Click(entry, 1, {20, 10}));
+        PumpMessages();
+        RCPtr<LPopupMenu> sub = menu->GetOpenSubMenu();
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(sub->GetCaretIndex(), 0);
+        EXPECT_TRUE(menu->IsDisplayed(1));
+        EXPECT_TRUE(sub->IsDisplayed(1));
+        EXPECT_FALSE(menu->IsClosing());
+        AdvanceClock(300, 10);
+        EXPECT_EQ(menu->GetOpenSubMenu(), sub) << "the hover delay leaves the open sub-menu";
+        EXPECT_TRUE(Popup() && sub->IsDisplayed(1));
+        EXPECT_TRUE(listener->TakeNames().empty()) << "no command";
+        EXPECT_TRUE(activations->TakeNames().empty());
+        activations->UnregisterAll();
+        window->DestroyWindow();
+        window = nullptr;
+        PumpMessages();
+    }
+}
+
+TEST_F(PopupMenuTest, TheStatusBarShowsARowsHelpTextWhileThePointerIsOnIt)
+{
+    ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
+    app->statusBar = new TestSupport::Gui::RecordingStatusBar;
+    ControlInput input(window->m_hWnd, top, InputRoute::XTest);
+    ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
+    PumpMessages();
+    RCPtr<LPopupMenu> menu = Popup();
+    ASSERT_TRUE(menu);
+    auto row = [&](int32_t index) { return "owner/contextMenu/" + Narrow(menu->GetMenuItemControl(index)->GetName()); };
+    app->statusBar->calls.clear();
+    ASSERT_TRUE(input.Move(row(0), {20, 10}));
+    EXPECT_EQ(app->statusBar->calls, Names{"post Saves the skin"}) << "entering a row with a help text";
+    app->statusBar->calls.clear();
+    ASSERT_TRUE(input.Move(row(2), {20, 10}));
+    EXPECT_EQ(app->statusBar->calls, Names{"post Ready"}) << "leaving it resets; an entry without help adds nothing";
+    app->statusBar->calls.clear();
+    ASSERT_TRUE(input.Move(row(0), {20, 10}));
+    EXPECT_EQ(app->statusBar->calls, (Names{"post Ready", "post Saves the skin"}));
+}
+
 TEST_F(PopupMenuTest, ASubMenuPastTheWindowsBottomMovesUpButNeverAboveItsTop)
 {
     struct Case
