@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <string>
+
 namespace
 {
 using namespace ListTests;
@@ -96,22 +100,26 @@ class PopupMenuTest : public ListScene
 protected:
     // A window of the size with the control "owner" at the rectangle, whose string table holds
     // the menu entries, and the skin's "contextMenu"; the owner's context menu is the first menu
-    // its entries build, its commands going to the listener.
-    bool ShowOwner(RectT<double> ownerRect, PointT<int> size = {kWidth, kHeight})
+    // its entries build, its commands going to the listener. `moreStrings` go into the owner's
+    // string table too.
+    bool ShowOwner(RectT<double> ownerRect, PointT<int> size = {kWidth, kHeight},
+                   const std::map<std::u16string, std::u16string>& moreStrings = {})
     {
         app->factory->RegisterControlCreateFunction(u"Test.Owner", CreateOwner);
         RCPtr<LControlDescriptor> ownerDescriptor = DescribeAs(u"Test.Owner", u"owner", ownerRect);
         SetLooks(ownerDescriptor, {SolidLook(0xFF8080F0u)});
-        SetStrings(ownerDescriptor, {{u"CONTEXT_MENU.0.NID_SAVE", u"Save|Saves the skin"},
-                                     {u"CONTEXT_MENU.1.-", u""},
-                                     {u"CONTEXT_MENU.2.More.", u"More"},
-                                     {u"CONTEXT_MENU.3.NID_DISABLED", u"Disabled"},
-                                     {u"CONTEXT_MENU.4.NID_CHECKED", u"Checked"},
-                                     {u"CONTEXT_MENU.More.0.NID_DEEP", u"Deep"},
-                                     {u"CONTEXT_MENU.More.1.NID_DEEPER", u"Deeper"},
-                                     {u"CONTEXT_MENU.More.2.NID_THIRD", u"Third"},
-                                     {u"CONTEXT_MENU.More.3.NID_FOURTH", u"Fourth"},
-                                     {u"CONTEXT_MENU.More.4.NID_FIFTH", u"Fifth"}});
+        std::map<std::u16string, std::u16string> strings{{u"CONTEXT_MENU.0.NID_SAVE", u"Save|Saves the skin"},
+                                                         {u"CONTEXT_MENU.1.-", u""},
+                                                         {u"CONTEXT_MENU.2.More.", u"More"},
+                                                         {u"CONTEXT_MENU.3.NID_DISABLED", u"Disabled"},
+                                                         {u"CONTEXT_MENU.4.NID_CHECKED", u"Checked"},
+                                                         {u"CONTEXT_MENU.More.0.NID_DEEP", u"Deep"},
+                                                         {u"CONTEXT_MENU.More.1.NID_DEEPER", u"Deeper"},
+                                                         {u"CONTEXT_MENU.More.2.NID_THIRD", u"Third"},
+                                                         {u"CONTEXT_MENU.More.3.NID_FOURTH", u"Fourth"},
+                                                         {u"CONTEXT_MENU.More.4.NID_FIFTH", u"Fifth"}};
+        strings.insert(moreStrings.begin(), moreStrings.end());
+        SetStrings(ownerDescriptor, strings);
         if (!Show({ownerDescriptor}, size, {DescribeMenu()}))
             return false;
         app->GetHotKeyManager()->hotKeyMap.AddBinding(KeyCode::FromString(u"Ctrl+VKEY_S"), u"NID_SAVE");
@@ -365,6 +373,56 @@ TEST_F(PopupMenuTest, ActivationSendsTheCommandWithMenuAndIndexAndTheTopMenuRepo
     AdvanceClock(20, 10);
     EXPECT_FALSE(Popup()) << "detached at the next idle step";
     activations->UnregisterAll();
+}
+
+TEST_F(PopupMenuTest, AShortcutTextComesFromTheOwnersKeysThenTheWindowsThenTheApplications)
+{
+    // The keys that bind each command (null: none there), added to a menu after its five items,
+    // and the text shown when the owner control receives the commands, and when a menu receiver
+    // of no window does (the application's keys alone).
+    struct Case
+    {
+        const char16_t* command;
+        const char16_t *owner, *window, *application;
+        const char *shown, *shownWithReceiver;
+    };
+    const Case cases[] = {
+        {u"NID_ALL", u"VKEY_F2", u"VKEY_F3", u"VKEY_F4", "F2", "F4"},
+        {u"NID_WINDOW_APP", nullptr, u"VKEY_F5", u"VKEY_F6", "F5", "F6"},
+        {u"NID_APP", nullptr, nullptr, u"VKEY_F7", "F7", "F7"},
+        {u"NID_NONE", nullptr, nullptr, nullptr, "", ""},
+    };
+    std::map<std::u16string, std::u16string> strings;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        std::u16string command = cases[i].command;
+        strings[u"CONTEXT_MENU." + std::u16string(1, char16_t(u'5' + i)) + u"." + command] = command;
+        if (cases[i].owner)
+            strings[u"LHK." + command] = cases[i].owner;
+    }
+    ASSERT_TRUE(ShowOwner({20, 20, 100, 60}, {kWidth, kHeight}, strings));
+    for (const Case& c : cases)
+    {
+        if (c.window)
+            window->GetRootWindow()->GetHotKeys()->hotKeyMap.AddBinding(KeyCode::FromString(c.window), c.command);
+        if (c.application)
+            app->GetHotKeyManager()->hotKeyMap.AddBinding(KeyCode::FromString(c.application), c.command);
+    }
+    for (bool withReceiver : {false, true})
+    {
+        SCOPED_TRACE(withReceiver ? "a menu receiver" : "the owner control");
+        owner->SetMenuReceiver(withReceiver ? RCPtr<LNotificationReceiver>(listener) : nullptr);
+        owner->ShowContextMenu(owner->GetContextMenu());
+        RCPtr<LPopupMenu> menu = Popup();
+        ASSERT_TRUE(menu);
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            RCPtr<LMenuItemDescriptor> item = menu->GetMenuDescriptor()->GetItem(uint32_t(5 + i));
+            ASSERT_TRUE(item);
+            EXPECT_EQ(Narrow(item->shortcutText), withReceiver ? cases[i].shownWithReceiver : cases[i].shown)
+                << Narrow(item->commandId);
+        }
+    }
 }
 
 TEST_F(PopupMenuTest, ItemStatesAndOwnersFollowTheirRules)
