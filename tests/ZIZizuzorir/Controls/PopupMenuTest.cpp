@@ -132,6 +132,14 @@ protected:
         PumpMessages();
         return true;
     }
+    // The owner's context menu after a real right click at the point of the owner.
+    RCPtr<LPopupMenu> RightClickOwner(ControlInput& input, PointT<int32_t> at)
+    {
+        if (!input.Click("owner", 4, at))
+            return nullptr;
+        PumpMessages();
+        return Popup();
+    }
     RCPtr<LPopupMenu> Popup() const
     {
         return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(owner->GetChildControl(u"contextMenu").Get()));
@@ -164,9 +172,7 @@ TEST_F(PopupMenuTest, ARealRightClickOpensTheMenuAtThePointerWithItsRowsShortcut
 {
     ASSERT_TRUE(ShowOwner({20, 20, 100, 60}));
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-    ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
-    PumpMessages();
-    RCPtr<LPopupMenu> menu = Popup();
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->IsDisplayed(1));
     EXPECT_TRUE(menu->HasFocus());
@@ -219,9 +225,7 @@ TEST_F(PopupMenuTest, ASubMenuOpensOnlyAfterMoreThanTheHoverDelayOnTheLeftWhenTh
 {
     ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-    ASSERT_TRUE(input.Click("owner", 4, {kWidth - int(kMenuWidth) - 40, 10}));
-    PumpMessages();
-    RCPtr<LPopupMenu> menu = Popup();
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {kWidth - int(kMenuWidth) - 40, 10});
     ASSERT_TRUE(menu);
     RCPtr<LMenuListBoxItem> entry = menu->GetMenuItemControl(2);
     ASSERT_TRUE(input.Move("owner/contextMenu/" + Narrow(entry->GetName()), {20, 10}));
@@ -254,9 +258,7 @@ TEST_F(PopupMenuTest, AReleaseOrReturnOnASubMenuEntryBeforeTheHoverDelayOpensItA
         SCOPED_TRACE(byKey ? "Return" : "release");
         ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
         ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-        ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
-        PumpMessages();
-        RCPtr<LPopupMenu> menu = Popup();
+        RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
         ASSERT_TRUE(menu);
         RCPtr<Listener> activations(new Listener);
         activations->Listen(menu, {u"NID_ITEM_ACTIVATED"});
@@ -295,9 +297,7 @@ TEST_F(PopupMenuTest, TheStatusBarShowsARowsHelpTextWhileThePointerIsOnIt)
     ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
     app->statusBar = new TestSupport::Gui::RecordingStatusBar;
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-    ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
-    PumpMessages();
-    RCPtr<LPopupMenu> menu = Popup();
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
     ASSERT_TRUE(menu);
     auto row = [&](int32_t index) { return "owner/contextMenu/" + Narrow(menu->GetMenuItemControl(index)->GetName()); };
     app->statusBar->calls.clear();
@@ -323,9 +323,7 @@ TEST_F(PopupMenuTest, ASubMenuPastTheWindowsBottomMovesUpButNeverAboveItsTop)
         SCOPED_TRACE(c.windowHeight);
         ASSERT_TRUE(ShowOwner({0, 0, kWidth, double(c.windowHeight)}, {kWidth, c.windowHeight}));
         ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-        ASSERT_TRUE(input.Click("owner", 4, {10, c.windowHeight - 5}));
-        PumpMessages();
-        RCPtr<LPopupMenu> menu = Popup();
+        RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, c.windowHeight - 5});
         ASSERT_TRUE(menu);
         menu->SetSelection(2, -1, true);
         ASSERT_EQ(menu->OpenSubMenu(2), S_OK);
@@ -341,9 +339,7 @@ TEST_F(PopupMenuTest, ActivationSendsTheCommandWithMenuAndIndexAndTheTopMenuRepo
 {
     ASSERT_TRUE(ShowOwner({20, 20, 100, 60}));
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-    ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
-    PumpMessages();
-    RCPtr<LPopupMenu> menu = Popup();
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
     ASSERT_TRUE(menu);
     RCPtr<Listener> activations(new Listener);
     activations->Listen(menu, {u"NID_ITEM_ACTIVATED"});
