@@ -3,9 +3,11 @@
 #include "Platform/Text/NumberText.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace VX
@@ -118,11 +120,27 @@ struct MenuEntry
 };
 using EntryList = std::vector<MenuEntry>;
 using GroupMap = std::map<StringW, EntryList>;
+using NumberedEntries = std::vector<std::pair<int32_t, MenuEntry>>;
+
+// The entries numbered 0, 1, 2 ... in the order of their numbers, up to the first number missing.
+// Pairs come ordered by their text, which puts "10." between "1." and "2.", so they are ordered
+// by number first; of two with one number the first given counts.
+EntryList InNumberOrder(NumberedEntries numbered)
+{
+    std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    EntryList list;
+    for (const auto& [index, entry] : numbered)
+        if (index >= 0 && static_cast<size_t>(index) == list.size())
+            list.push_back(entry);
+    return list;
+}
 
 // Pass 1: the top-level entries and those of each group, each list kept only while its entries
-// come numbered 0, 1, 2 ... in order.
+// are numbered 0, 1, 2 ... without a gap.
 void CollectEntries(const LMenuDescriptor::StringPairs& pairs, EntryList& topLevel, GroupMap& groups)
 {
+    NumberedEntries numberedTop;
+    std::map<StringW, NumberedEntries> numberedGroups;
     for (const Pair<StringW, StringW>& pair : pairs)
     {
         StringArrayT parts = pair.first.Split(u".");
@@ -146,10 +164,11 @@ void CollectEntries(const LMenuDescriptor::StringPairs& pairs, EntryList& topLev
         MenuEntry entry{commandPart < parts.GetCount() ? *parts.GetAt(commandPart) : StringW(), pair.second};
         if (commandPart < parts.GetCount() && pair.first.Right(1) == u".")
             entry.commandId += StringW(u".");
-        EntryList& list = group.IsEmpty() ? topLevel : groups[group];
-        if (index >= 0 && static_cast<size_t>(index) == list.size())
-            list.push_back(entry);
+        (group.IsEmpty() ? numberedTop : numberedGroups[group]).emplace_back(index, entry);
     }
+    topLevel = InNumberOrder(std::move(numberedTop));
+    for (auto& [group, numbered] : numberedGroups)
+        groups[group] = InNumberOrder(std::move(numbered));
 }
 
 // Pass 2: the items of one list into `target`; `building` holds the groups whose sub-menus are

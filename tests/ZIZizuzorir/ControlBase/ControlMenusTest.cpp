@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -104,6 +106,23 @@ TEST_F(ControlMenusTest, TheStringTableGivesOneMenuOrOneMenuPerGroupInNameOrder)
               (Menus{"F=NID_F", "New=NID_NEW"}))
         << "a group whose name begins another's keeps to its own entries";
     EXPECT_EQ(BuiltMenus(Make({{u"OTHER", u"x"}})), Menus{});
+
+    // The table orders its ids as text, "10" between "1" and "2"; a menu, and a sub-menu, of
+    // twelve items keeps them all in the order of their numbers.
+    std::map<std::u16string, std::u16string> twelve;
+    std::string expected, expectedSub;
+    for (int i = 0; i < 12; ++i)
+    {
+        std::string n = std::to_string(i);
+        std::u16string n16(n.begin(), n.end());
+        bool sub = i == 10;
+        twelve[u"CONTEXT_MENU." + n16 + (sub ? u".More." : u".NID_" + n16)] = u"I" + n16;
+        twelve[u"CONTEXT_MENU.More." + n16 + u".NID_S" + n16] = u"S" + n16;
+        expected += (i ? ", I" : "I") + n + "=" + (sub ? "{}" : "NID_" + n);
+        expectedSub += (i ? ", S" : "S") + n + "=NID_S" + n;
+    }
+    expected.replace(expected.find("{}"), 2, " {" + expectedSub + "}");
+    EXPECT_EQ(BuiltMenus(Make(twelve)), Menus{expected});
     EXPECT_EQ(BuiltMenus(Make({})), Menus{}) << "no string table";
 }
 

@@ -6,6 +6,7 @@
 #include "tests/ZIZizuzorir/ControlBase/SkinnedControls.h"
 
 #include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Gui/RecordingStatusBar.h"
 
 #include <optional>
 #include <string>
@@ -36,12 +37,15 @@ public:
     std::vector<Heard> heard;
 };
 
-// The skinned application whose Ctrl key a test may hold.
+// The skinned application whose Ctrl key a test may hold, and that has the status bar a test
+// gives it (none by default).
 class SceneApplication : public SkinnedApplication
 {
 public:
     int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override;
+    void GetStatusBar(RCPtr<LStatusBar>& bar) override { bar = statusBar; }
     bool ctrlHeld = false;
+    RCPtr<TestSupport::Gui::RecordingStatusBar> statusBar;
 };
 
 class ControlScene : public TestSupport::Gui::GuiTest

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <string>
+
 namespace
 {
 using namespace ListTests;
@@ -96,22 +100,26 @@ class PopupMenuTest : public ListScene
 protected:
     // A window of the size with the control "owner" at the rectangle, whose string table holds
     // the menu entries, and the skin's "contextMenu"; the owner's context menu is the first menu
-    // its entries build, its commands going to the listener.
-    bool ShowOwner(RectT<double> ownerRect, PointT<int> size = {kWidth, kHeight})
+    // its entries build, its commands going to the listener. `moreStrings` go into the owner's
+    // string table too.
+    bool ShowOwner(RectT<double> ownerRect, PointT<int> size = {kWidth, kHeight},
+                   const std::map<std::u16string, std::u16string>& moreStrings = {})
     {
         app->factory->RegisterControlCreateFunction(u"Test.Owner", CreateOwner);
         RCPtr<LControlDescriptor> ownerDescriptor = DescribeAs(u"Test.Owner", u"owner", ownerRect);
         SetLooks(ownerDescriptor, {SolidLook(0xFF8080F0u)});
-        SetStrings(ownerDescriptor, {{u"CONTEXT_MENU.0.NID_SAVE", u"Save|Saves the skin"},
-                                     {u"CONTEXT_MENU.1.-", u""},
-                                     {u"CONTEXT_MENU.2.More.", u"More"},
-                                     {u"CONTEXT_MENU.3.NID_DISABLED", u"Disabled"},
-                                     {u"CONTEXT_MENU.4.NID_CHECKED", u"Checked"},
-                                     {u"CONTEXT_MENU.More.0.NID_DEEP", u"Deep"},
-                                     {u"CONTEXT_MENU.More.1.NID_DEEPER", u"Deeper"},
-                                     {u"CONTEXT_MENU.More.2.NID_THIRD", u"Third"},
-                                     {u"CONTEXT_MENU.More.3.NID_FOURTH", u"Fourth"},
-                                     {u"CONTEXT_MENU.More.4.NID_FIFTH", u"Fifth"}});
+        std::map<std::u16string, std::u16string> strings{{u"CONTEXT_MENU.0.NID_SAVE", u"Save|Saves the skin"},
+                                                         {u"CONTEXT_MENU.1.-", u""},
+                                                         {u"CONTEXT_MENU.2.More.", u"More"},
+                                                         {u"CONTEXT_MENU.3.NID_DISABLED", u"Disabled"},
+                                                         {u"CONTEXT_MENU.4.NID_CHECKED", u"Checked"},
+                                                         {u"CONTEXT_MENU.More.0.NID_DEEP", u"Deep"},
+                                                         {u"CONTEXT_MENU.More.1.NID_DEEPER", u"Deeper"},
+                                                         {u"CONTEXT_MENU.More.2.NID_THIRD", u"Third"},
+                                                         {u"CONTEXT_MENU.More.3.NID_FOURTH", u"Fourth"},
+                                                         {u"CONTEXT_MENU.More.4.NID_FIFTH", u"Fifth"}};
+        strings.insert(moreStrings.begin(), moreStrings.end());
+        SetStrings(ownerDescriptor, strings);
         if (!Show({ownerDescriptor}, size, {DescribeMenu()}))
             return false;
         app->GetHotKeyManager()->hotKeyMap.AddBinding(KeyCode::FromString(u"Ctrl+VKEY_S"), u"NID_SAVE");
@@ -123,6 +131,14 @@ protected:
         owner->SetMenuReceiver(listener);
         PumpMessages();
         return true;
+    }
+    // The owner's context menu after a real right click at the point of the owner.
+    RCPtr<LPopupMenu> RightClickOwner(ControlInput& input, PointT<int32_t> at)
+    {
+        if (!input.Click("owner", 4, at))
+            return nullptr;
+        PumpMessages();
+        return Popup();
     }
     RCPtr<LPopupMenu> Popup() const
     {
@@ -156,9 +172,7 @@ TEST_F(PopupMenuTest, ARealRightClickOpensTheMenuAtThePointerWithItsRowsShortcut
 {
     ASSERT_TRUE(ShowOwner({20, 20, 100, 60}));
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-    ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
-    PumpMessages();
-    RCPtr<LPopupMenu> menu = Popup();
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->IsDisplayed(1));
     EXPECT_TRUE(menu->HasFocus());
@@ -211,9 +225,7 @@ TEST_F(PopupMenuTest, ASubMenuOpensOnlyAfterMoreThanTheHoverDelayOnTheLeftWhenTh
 {
     ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-    ASSERT_TRUE(input.Click("owner", 4, {kWidth - int(kMenuWidth) - 40, 10}));
-    PumpMessages();
-    RCPtr<LPopupMenu> menu = Popup();
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {kWidth - int(kMenuWidth) - 40, 10});
     ASSERT_TRUE(menu);
     RCPtr<LMenuListBoxItem> entry = menu->GetMenuItemControl(2);
     ASSERT_TRUE(input.Move("owner/contextMenu/" + Narrow(entry->GetName()), {20, 10}));
@@ -238,6 +250,67 @@ TEST_F(PopupMenuTest, ASubMenuOpensOnlyAfterMoreThanTheHoverDelayOnTheLeftWhenTh
     EXPECT_TRUE(listener->TakeNames().empty());
 }
 
+TEST_F(PopupMenuTest, AReleaseOrReturnOnASubMenuEntryBeforeTheHoverDelayOpensItAndReportsNothing)
+{
+    constexpr int kReturn = 0x0D;
+    for (bool byKey : {false, true})
+    {
+        SCOPED_TRACE(byKey ? "Return" : "release");
+        ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
+        ControlInput input(window->m_hWnd, top, InputRoute::XTest);
+        RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
+        ASSERT_TRUE(menu);
+        RCPtr<Listener> activations(new Listener);
+        activations->Listen(menu, {u"NID_ITEM_ACTIVATED"});
+        std::string entry = "owner/contextMenu/" + Narrow(menu->GetMenuItemControl(2)->GetName());
+        ASSERT_TRUE(input.Move(entry, {20, 10}));
+        ASSERT_EQ(menu->GetCaretIndex(), 2);
+        ASSERT_TRUE(menu->IsHoverTimerArmed());
+        ASSERT_FALSE(menu->GetOpenSubMenu());
+
+        // No virtual time passes: the hover delay has not opened the sub-menu.
+        if (byKey)
+            ASSERT_TRUE(input.Key(kReturn, true) && input.Key(kReturn, false));
+        else
+            ASSERT_TRUE(input.Click(entry, 1, {20, 10}));
+        PumpMessages();
+        RCPtr<LPopupMenu> sub = menu->GetOpenSubMenu();
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(sub->GetCaretIndex(), 0);
+        EXPECT_TRUE(menu->IsDisplayed(1));
+        EXPECT_TRUE(sub->IsDisplayed(1));
+        EXPECT_FALSE(menu->IsClosing());
+        AdvanceClock(300, 10);
+        EXPECT_EQ(menu->GetOpenSubMenu(), sub) << "the hover delay leaves the open sub-menu";
+        EXPECT_TRUE(Popup() && sub->IsDisplayed(1));
+        EXPECT_TRUE(listener->TakeNames().empty()) << "no command";
+        EXPECT_TRUE(activations->TakeNames().empty());
+        activations->UnregisterAll();
+        window->DestroyWindow();
+        window = nullptr;
+        PumpMessages();
+    }
+}
+
+TEST_F(PopupMenuTest, TheStatusBarShowsARowsHelpTextWhileThePointerIsOnIt)
+{
+    ASSERT_TRUE(ShowOwner({0, 0, kWidth, kHeight}));
+    app->statusBar = new TestSupport::Gui::RecordingStatusBar;
+    ControlInput input(window->m_hWnd, top, InputRoute::XTest);
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
+    ASSERT_TRUE(menu);
+    auto row = [&](int32_t index) { return "owner/contextMenu/" + Narrow(menu->GetMenuItemControl(index)->GetName()); };
+    app->statusBar->calls.clear();
+    ASSERT_TRUE(input.Move(row(0), {20, 10}));
+    EXPECT_EQ(app->statusBar->calls, Names{"post Saves the skin"}) << "entering a row with a help text";
+    app->statusBar->calls.clear();
+    ASSERT_TRUE(input.Move(row(2), {20, 10}));
+    EXPECT_EQ(app->statusBar->calls, Names{"post Ready"}) << "leaving it resets; an entry without help adds nothing";
+    app->statusBar->calls.clear();
+    ASSERT_TRUE(input.Move(row(0), {20, 10}));
+    EXPECT_EQ(app->statusBar->calls, (Names{"post Ready", "post Saves the skin"}));
+}
+
 TEST_F(PopupMenuTest, ASubMenuPastTheWindowsBottomMovesUpButNeverAboveItsTop)
 {
     struct Case
@@ -250,9 +323,7 @@ TEST_F(PopupMenuTest, ASubMenuPastTheWindowsBottomMovesUpButNeverAboveItsTop)
         SCOPED_TRACE(c.windowHeight);
         ASSERT_TRUE(ShowOwner({0, 0, kWidth, double(c.windowHeight)}, {kWidth, c.windowHeight}));
         ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-        ASSERT_TRUE(input.Click("owner", 4, {10, c.windowHeight - 5}));
-        PumpMessages();
-        RCPtr<LPopupMenu> menu = Popup();
+        RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, c.windowHeight - 5});
         ASSERT_TRUE(menu);
         menu->SetSelection(2, -1, true);
         ASSERT_EQ(menu->OpenSubMenu(2), S_OK);
@@ -268,9 +339,7 @@ TEST_F(PopupMenuTest, ActivationSendsTheCommandWithMenuAndIndexAndTheTopMenuRepo
 {
     ASSERT_TRUE(ShowOwner({20, 20, 100, 60}));
     ControlInput input(window->m_hWnd, top, InputRoute::XTest);
-    ASSERT_TRUE(input.Click("owner", 4, {10, 10}));
-    PumpMessages();
-    RCPtr<LPopupMenu> menu = Popup();
+    RCPtr<LPopupMenu> menu = RightClickOwner(input, {10, 10});
     ASSERT_TRUE(menu);
     RCPtr<Listener> activations(new Listener);
     activations->Listen(menu, {u"NID_ITEM_ACTIVATED"});
@@ -300,6 +369,56 @@ TEST_F(PopupMenuTest, ActivationSendsTheCommandWithMenuAndIndexAndTheTopMenuRepo
     AdvanceClock(20, 10);
     EXPECT_FALSE(Popup()) << "detached at the next idle step";
     activations->UnregisterAll();
+}
+
+TEST_F(PopupMenuTest, AShortcutTextComesFromTheOwnersKeysThenTheWindowsThenTheApplications)
+{
+    // The keys that bind each command (null: none there), added to a menu after its five items,
+    // and the text shown when the owner control receives the commands, and when a menu receiver
+    // of no window does (the application's keys alone).
+    struct Case
+    {
+        const char16_t* command;
+        const char16_t *owner, *window, *application;
+        const char *shown, *shownWithReceiver;
+    };
+    const Case cases[] = {
+        {u"NID_ALL", u"VKEY_F2", u"VKEY_F3", u"VKEY_F4", "F2", "F4"},
+        {u"NID_WINDOW_APP", nullptr, u"VKEY_F5", u"VKEY_F6", "F5", "F6"},
+        {u"NID_APP", nullptr, nullptr, u"VKEY_F7", "F7", "F7"},
+        {u"NID_NONE", nullptr, nullptr, nullptr, "", ""},
+    };
+    std::map<std::u16string, std::u16string> strings;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        std::u16string command = cases[i].command;
+        strings[u"CONTEXT_MENU." + std::u16string(1, char16_t(u'5' + i)) + u"." + command] = command;
+        if (cases[i].owner)
+            strings[u"LHK." + command] = cases[i].owner;
+    }
+    ASSERT_TRUE(ShowOwner({20, 20, 100, 60}, {kWidth, kHeight}, strings));
+    for (const Case& c : cases)
+    {
+        if (c.window)
+            window->GetRootWindow()->GetHotKeys()->hotKeyMap.AddBinding(KeyCode::FromString(c.window), c.command);
+        if (c.application)
+            app->GetHotKeyManager()->hotKeyMap.AddBinding(KeyCode::FromString(c.application), c.command);
+    }
+    for (bool withReceiver : {false, true})
+    {
+        SCOPED_TRACE(withReceiver ? "a menu receiver" : "the owner control");
+        owner->SetMenuReceiver(withReceiver ? RCPtr<LNotificationReceiver>(listener) : nullptr);
+        owner->ShowContextMenu(owner->GetContextMenu());
+        RCPtr<LPopupMenu> menu = Popup();
+        ASSERT_TRUE(menu);
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            RCPtr<LMenuItemDescriptor> item = menu->GetMenuDescriptor()->GetItem(uint32_t(5 + i));
+            ASSERT_TRUE(item);
+            EXPECT_EQ(Narrow(item->shortcutText), withReceiver ? cases[i].shownWithReceiver : cases[i].shown)
+                << Narrow(item->commandId);
+        }
+    }
 }
 
 TEST_F(PopupMenuTest, ItemStatesAndOwnersFollowTheirRules)
