@@ -71,6 +71,10 @@ public:
     void SetTextPart(const RCPtr<LVisualPart>& part) override { mTextPart = part; }
     RCPtr<LVisualPart> GetTextPart() const override { return mTextPart; }
 
+    // The skin look's non-client list, else its base's; null for none. Known whatever the
+    // look's size, unlike the laid-out docked parts.
+    const LNonClientList* ResolvedNonClientList() const;
+
     RCPtr<LLookDescriptor> mDescriptor;
     RCPtr<LVisualPart> mTextPart; // what the label text is painted with
     int32_t mWidth = 0;
@@ -99,7 +103,6 @@ private:
 
     // The resolved parts: the overrides over the base, the empty list meaning none.
     const LDockedPart* ResolvedClientPart() const;
-    const LNonClientList* ResolvedNonClientList() const;
     void UpdateClientArea();
     // Calls `draw` with the part of each clip rectangle of the repaint region that meets the
     // target (in look coordinates) inside the renderer's clip.

@@ -67,12 +67,18 @@ HRESULT LCheckedListBox::Initialize()
     // Only a plain checked list turns its fourth look's non-client parts into item icons.
     if (typeid(*this) != typeid(LCheckedListBox) || GetLookCount() < 4)
         return result;
+    // From the skin look, not the laid-out parts: a list still 0 × 0 here (a drop-down's list
+    // the skin leaves unsized) has no laid-out parts yet.
     auto* look = dynamic_cast<LLook*>(GetLook(3).Get());
-    if (!look)
+    const LNonClientList* icons = look ? look->ResolvedNonClientList() : nullptr;
+    if (!icons)
         return result;
-    for (uint32_t i = 0; i < look->mDockedParts.GetCount(); ++i)
-        if (const RCPtr<LVisualPart>& part = *look->mDockedParts.GetAt(i); part && part->GetBitmap())
+    for (const ConstRCPtr<LDockedPart>& docked : icons->GetDockedParts())
+    {
+        RCPtr<LVisualPart> part = docked->GetDescriptor() ? docked->GetDescriptor()->GetVisualPart() : nullptr;
+        if (part && part->GetBitmap())
             mItemIcons.push_back(part->GetBitmap());
+    }
     SetCheckBoxesClickThrough(true);
     return result;
 }

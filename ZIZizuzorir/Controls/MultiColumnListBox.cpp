@@ -60,9 +60,9 @@ std::vector<RCPtr<T>> NumberedChildren(const LControl& parent, const char16_t* f
 }
 }
 
-StringW LColumnRowParam::ToString() const
+StringW LMultiColumnListBox::SIndexToString(const int& index)
 {
-    return StringW::Format(u"%d", column);
+    return StringW::Format(u"%d", index);
 }
 
 void LMultiColumnListBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
@@ -460,7 +460,7 @@ int32_t LMultiColumnListBox::OnColumnItemNotification(const RCPtr<LNotificationD
 {
     const int32_t column = ColumnIndexOf(sender.Get());
     auto* row = dynamic_cast<LHolder<int32_t>*>(notification->GetParameter().Get());
-    RCPtr<LColumnRowParam> payload(new LColumnRowParam(column, row ? row->Value() : -1));
+    RCPtr<LColumnRowPair> payload = LColumnRowPair::Create(column, row ? row->Value() : -1);
     Distribute(LNotification::Create(notification->GetName().GetString(), payload));
     return 1;
 }

@@ -12,6 +12,7 @@
 // "NID_ITEM_RIGHT_CLICK" on with the pair {column, row} (row -1 when the column's notification
 // names none), and sends "NID_SELECTION_CHANGE" (no payload) when a column's selection changed.
 #include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/ObjectBase/CountedPair.h"
 #include "ZIZizuzorir/ObjectBase/StringableArray.h"
 
 #include <vector>
@@ -21,22 +22,13 @@ namespace VX
 class LButton;
 class LListBox;
 
-// The {column, row} payload of the table's item notifications; -1 where unknown.
-class LColumnRowParam : public LTaggableObject
-{
-public:
-    LColumnRowParam(int32_t column, int32_t row) : column(column), row(row) {}
-    // The column's decimal text.
-    StringW ToString() const override;
-
-    int32_t column;
-    int32_t row;
-};
-
 class LMultiColumnListBox : public LPanel
 {
 public:
     using LPanel::LPanel;
+
+    // The text of an item notification's {column, row} pair: the column's decimal text.
+    static StringW SIndexToString(const int& index);
 
     void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                              const RCPtr<LNotification>& notification) override;
@@ -114,4 +106,7 @@ private:
     std::vector<bool> mSortAscending;
     int32_t mSortColumn = -1;
 };
+
+// The {column, row} payload of the table's item notifications; -1 where unknown.
+using LColumnRowPair = LPair<int, int, &LMultiColumnListBox::SIndexToString, LTaggableObject>;
 }

@@ -126,9 +126,10 @@ TEST_F(CheckedListBoxTest, ARowPastTheLastItemHasAHiddenBoxWithoutIcon)
     EXPECT_FALSE(HasIcon(BoxOf(list, 1)));
 }
 
-TEST_F(CheckedListBoxTest, ThreeIconsOfTheFourthLookGoToTheItemsInTurnAndTheBoxesLetThePointerThrough)
+// A checked list whose fourth look holds three icon images as its non-client parts.
+RCPtr<LControlDescriptor> DescribeIconList(RectT<double> rect)
 {
-    RCPtr<LControlDescriptor> described = DescribeCheckedList(u"list", {10, 10, 200, 100});
+    RCPtr<LControlDescriptor> described = DescribeCheckedList(u"list", rect);
     std::vector<RCPtr<LDockedPart>> icons;
     for (uint32_t i = 0; i < 3; ++i)
     {
@@ -145,7 +146,12 @@ TEST_F(CheckedListBoxTest, ThreeIconsOfTheFourthLookGoToTheItemsInTurnAndTheBoxe
              {plain, plain, plain,
               SkinTests::LookOf(SkinTests::Client(SkinTests::ColorPart(ColorRGBA::FromARGB(kListColor), {1, 1})),
                                 iconList)});
-    RCPtr<LCheckedListBox> list = ShowChecked(described);
+    return described;
+}
+
+TEST_F(CheckedListBoxTest, ThreeIconsOfTheFourthLookGoToTheItemsInTurnAndTheBoxesLetThePointerThrough)
+{
+    RCPtr<LCheckedListBox> list = ShowChecked(DescribeIconList({10, 10, 200, 100}));
     ASSERT_TRUE(list);
     Fill(list, {u"a", u"b", u"c", u"d", u"e"});
     ASSERT_EQ(list->GetIconCount(), 3u);
@@ -164,6 +170,18 @@ TEST_F(CheckedListBoxTest, ThreeIconsOfTheFourthLookGoToTheItemsInTurnAndTheBoxe
     ASSERT_TRUE(input.Click("list/ItemControl1", 1, {4, 10}));
     EXPECT_TRUE(listener->heard.empty());
     EXPECT_EQ(list->GetCheckedCount(), 0);
+}
+
+TEST_F(CheckedListBoxTest, AListWithoutSizeAtInitializeStillTakesTheIcons)
+{
+    // As a drop-down's list the skin leaves unsized: its looks are not laid out yet.
+    RCPtr<LCheckedListBox> list = ShowChecked(DescribeIconList({10, 10, 0, 0}));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetIconCount(), 3u);
+    ASSERT_EQ(list->SetLayoutRect({10, 10}, {200, 100}), S_OK);
+    Fill(list, {u"a", u"b"});
+    EXPECT_TRUE(list->GetItemIcon(0));
+    EXPECT_TRUE(HasIcon(BoxOf(list, 0)));
 }
 
 TEST_F(CheckedListBoxTest, TheCheckBoxSizeIsTheFirstRowsRoundedAndSixteenWithoutRows)

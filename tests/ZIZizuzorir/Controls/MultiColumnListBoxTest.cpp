@@ -201,18 +201,18 @@ TEST_F(MultiColumnListBoxTest, TheColumnsItemNotificationsComeWithTheirColumnAnd
     ASSERT_TRUE(input.Click(RowPath(2, 3), 4)); // row 5, the top being row 2
     ASSERT_FALSE(listener->heard.empty());
     EXPECT_EQ(listener->heard[0].name, "NID_ITEM_RIGHT_CLICK");
-    auto& right = dynamic_cast<LColumnRowParam&>(*listener->heard[0].payload);
-    EXPECT_EQ(right.column, 2);
-    EXPECT_EQ(right.row, 5);
+    auto& right = dynamic_cast<LColumnRowPair&>(*listener->heard[0].payload);
+    EXPECT_EQ(right.first, 2);
+    EXPECT_EQ(right.second, 5);
     EXPECT_EQ(right.ToString(), StringW(u"2"));
     listener->heard.clear();
     ASSERT_TRUE(input.DoubleClick(RowPath(2, 3)));
     auto doubled = std::find_if(listener->heard.begin(), listener->heard.end(),
                                 [](const Heard& heard) { return heard.name == "NID_ITEM_DOUBLE_CLICKED"; });
     ASSERT_NE(doubled, listener->heard.end());
-    auto& pair = dynamic_cast<LColumnRowParam&>(*doubled->payload);
-    EXPECT_EQ(pair.column, 2);
-    EXPECT_EQ(pair.row, -1);
+    auto& pair = dynamic_cast<LColumnRowPair&>(*doubled->payload);
+    EXPECT_EQ(pair.first, 2);
+    EXPECT_EQ(pair.second, -1);
 }
 
 TEST_F(MultiColumnListBoxTest, ColumnsAreCountedFromOneUpToTheFirstMissingNumber)
