@@ -32,6 +32,28 @@ int32_t RoundToInt(double value)
     return static_cast<int32_t>(rounded);
 }
 
+// Records a modal window as its owner's modal child for as long as its loop runs, also when the
+// loop ends by an exception.
+class ModalChildScope
+{
+public:
+    ModalChildScope(const RCPtr<LRootWindow>& owner, const RCPtr<LRootWindow>& child) : mOwner(owner)
+    {
+        if (mOwner)
+            mOwner->SetModalChild(child);
+    }
+    ~ModalChildScope()
+    {
+        if (mOwner)
+            mOwner->SetModalChild(nullptr);
+    }
+    ModalChildScope(const ModalChildScope&) = delete;
+    ModalChildScope& operator=(const ModalChildScope&) = delete;
+
+private:
+    RCPtr<LRootWindow> mOwner;
+};
+
 RectT<int32_t> WindowRectOf(HWND window)
 {
     RECT rect{};
@@ -175,12 +197,17 @@ int32_t LApplicationBase::CreateRootWindow(const RCPtr<LControl>& control, bool 
 
 int32_t LApplicationBase::RunModal(const RCPtr<LControl>& control, bool systemMenu)
 {
+    // The owner is the window active before the new one takes the activation.
+    RCPtr<LRootWindow> owner = GetActiveRootWindow();
     int32_t index = CreateRootWindow(control, false, systemMenu, false, false);
     if (index < 0)
         return E_FAIL;
     RCPtr<LRootWindow> window = GetRootWindow(static_cast<uint32_t>(index));
     IWindowOSServices* services = window ? window->GetWindowServices() : nullptr;
-    return services ? services->RunModal() : E_FAIL;
+    if (!services)
+        return E_FAIL;
+    ModalChildScope modalChild(owner, window);
+    return services->RunModal();
 }
 
 int32_t LApplicationBase::ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox)

@@ -128,7 +128,8 @@ public:
     // The control the current skin describes under the name, attached to no window; null when
     // there is none.
     virtual void CreateControl(RCPtr<LControl>& control, const StringW& descriptorName) = 0;
-    // Puts the control into a new root window and runs that window's modal loop: the loop's
+    // Puts the control into a new root window and runs that window's modal loop, the new
+    // window recorded as the active root window's modal child while it runs: the loop's
     // result, or E_FAIL when no window could be made.
     virtual int32_t RunModal(const RCPtr<LControl>& control, bool systemMenu) = 0;
     // Puts the control into a new pop-up root window: its index, or E_FAIL.

@@ -639,6 +639,7 @@ HRESULT LRootWindow::ReleaseInternalReferences()
 {
     RemoveAllClients();
     mWindowServices = nullptr;
+    mModalChild = nullptr;
     CreateRootControl(StringW());
     return Close();
 }

@@ -149,6 +149,10 @@ public:
     // Stores the result for the window's modal loop, which ends at the next idle pass: 0;
     // E_FAIL without window services.
     HRESULT EndModal(int32_t result);
+    // The window whose modal loop runs over this one (null when none): recorded by the
+    // application while the loop runs.
+    void SetModalChild(const RCPtr<LRootWindow>& child) { mModalChild = child; }
+    const RCPtr<LRootWindow>& GetModalChild() const { return mModalChild; }
     // Ends the window for an exit or a close request: a dialog at the root closes with result
     // 2 (cancel); any other window's modal loop ends with 0 (a window without services stays).
     void CancelModal();
@@ -183,8 +187,8 @@ public:
     // The drop control's answer: 0 when it took the files, 1 when nothing took them.
     int32_t Drop();
 
-    // Removes every client, lets go of the window services and the root control, then closes
-    // the queue.
+    // Removes every client, lets go of the window services, the modal child and the root
+    // control, then closes the queue.
     HRESULT ReleaseInternalReferences() override;
 
 private:
@@ -217,6 +221,7 @@ private:
     RCPtr<LControl> mCaptureControl;
     bool mEndModalPending = false; // EndModal was asked; the next idle pass ends the loop
     int32_t mModalResult = 0;
+    RCPtr<LRootWindow> mModalChild;
     uint32_t mButtonsPerSource[10] = {};
     RCPtr<DragData> mDragData;
     bool mDropAnswer = false;

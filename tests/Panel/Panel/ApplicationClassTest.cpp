@@ -1,13 +1,18 @@
 // The control panel's application class in this process (its host made, not run): cursors,
-// settings documents, the renderer and its option, and the exit request.
+// settings documents, the renderer and its option, the exit request, and a modal window over
+// the main window on the test's Xvfb.
 #include "Panel/Panel/UI/Common/Application.h"
 #include "tests/Panel/Panel/PanelProgram.h"
+#include "tests/support/Gui/ScriptWindow.h"
+#include "tests/support/Gui/XvfbServer.h"
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/Messages.h"
+#include "Platform/Gui/WindowState.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
+#include "ZIZizuzorir/Application/OSWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +26,8 @@ using namespace PanelTest;
 class Application : public LApplication
 {
 public:
-    Application() : LApplication(VX::LControlFactory::Create(u"Tolvar X"), VX::CreateFrameworkStringTable(), u"TolvarX")
+    explicit Application(const VX::RCPtr<VX::LControlFactory>& factory = VX::LControlFactory::Create(u"Tolvar X"))
+        : LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX")
     {
     }
     bool CanClose() override { return mayClose; }
@@ -93,5 +99,46 @@ TEST_F(ApplicationClass, TheExitRequestIsTakenOnlyWhenTheApplicationMayClose)
     app->ReceiveNotification(nullptr, exitRequest());
     EXPECT_TRUE(app->IsShuttingDown());
     EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the message loop ends";
+}
+
+TEST_F(ApplicationClass, AModalWindowIsTheMainWindowsModalChildWhileItsLoopRuns)
+{
+    TestSupport::Gui::UseDisplay();
+    // The fixture description compiled into the test, and the framework's start-up that picks
+    // its skin; the parameter engine is not needed here.
+    VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
+    ASSERT_EQ(factory->LoadApplicationDescriptor(host.GetFolder(1), host.GetLanguageId()), S_OK);
+    app = new Application(factory);
+    ASSERT_EQ(app->VX::LApplicationBase::RunApplicationStartup(), S_OK);
+    ASSERT_EQ(app->CreateMainWindow(1), S_OK); // GDI+: Xvfb offers no OpenGL
+    app->GetMainWindow()->ShowWindow(SW_SHOW); // and so the active window
+    VX::RCPtr<VX::LRootWindow> mainRoot = app->GetRootWindow(0);
+    ASSERT_TRUE(mainRoot);
+    ASSERT_EQ(app->GetActiveRootWindow().Get(), mainRoot.Get());
+    VX::RCPtr<VX::LControl> control;
+    app->CreateControl(control, u"mainControl");
+    ASSERT_TRUE(control);
+
+    // Runs inside the modal loop: the new window is the main window's modal child until its
+    // loop ends at the next idle pass.
+    TestSupport::Gui::ScriptWindow script;
+    ASSERT_TRUE(script.Create());
+    VX::RCPtr<VX::LRootWindow> modalRoot;
+    VX::RCPtr<VX::LRootWindow> childDuringLoop;
+    script.steps[WM_APP] = [&] {
+        modalRoot = app->GetRootWindow(1);
+        childDuringLoop = mainRoot->GetModalChild();
+        ASSERT_TRUE(modalRoot);
+        EXPECT_EQ(modalRoot->EndModal(7), S_OK);
+    };
+    script.PostMessage(WM_APP);
+    int32_t result = app->RunModal(control, false);
+
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(modalRoot);
+    EXPECT_EQ(childDuringLoop.Get(), modalRoot.Get());
+    EXPECT_EQ(mainRoot->GetModalChild().Get(), nullptr) << "cleared when the loop ended";
+    app->GetMainWindow()->DestroyWindow();
+    EXPECT_EQ(app->GetRootWindow(0).Get(), nullptr);
 }
 }
