@@ -183,6 +183,11 @@ protected:
     RCPtr<LListBoxItem> RowControl(int32_t row) const;
     // Sets the record's flag and binds the item's row: 1; 0 out of range.
     int32_t SetItemFlag(int32_t index, bool ItemData::*flag, bool value);
+    // The first item shown at the vertical offset (the last shown item past the end); -1 when
+    // no item is shown.
+    int32_t TopAtScrollOffset();
+    // Rebinds the rows from the new top item.
+    void MoveTopTo(int32_t top);
     // The number of shown items before the index.
     int32_t ShownItemsBefore(int32_t index);
     // The list's height less its current look's client height.

@@ -66,6 +66,36 @@ TEST_F(ListBoxSelectionTest, KeysMoveTheCurrentItemWithoutWrappingAndReturnActiv
     EXPECT_EQ(list->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(KeyCode(kUp, KeyModifierFlags::kCtrl)))), 1);
 }
 
+TEST_F(ListBoxSelectionTest, KeysPassOverHiddenItems)
+{
+    list->SetItemHidden(0, true);
+    list->SetItemHidden(2, true);
+    Key(kDown);
+    EXPECT_EQ(list->GetCaretIndex(), 1) << "the first shown item";
+    Key(kDown);
+    EXPECT_EQ(list->GetCaretIndex(), 3);
+    Key(kUp);
+    EXPECT_EQ(list->GetCaretIndex(), 1);
+    Key(kUp);
+    EXPECT_EQ(list->GetCaretIndex(), 1) << "nothing shown above";
+    EXPECT_EQ(list->GetSelectedIndices().GetCount(), 1u);
+    EXPECT_FALSE(list->IsItemSelected(0) || list->IsItemSelected(2));
+}
+
+TEST_F(ListBoxSelectionTest, ReplacingASelectedItemsRecordKeepsTheSelectedCount)
+{
+    list->SetSelection(1, -1, true);
+    LListBox::ItemRecord record;
+    record.data = LListBox::CreateTextItem(u"x");
+    EXPECT_EQ(list->SetItemRecord(1, record), S_OK);
+    EXPECT_FALSE(list->IsItemSelected(1));
+    EXPECT_EQ(list->GetSelectedCount(), 0);
+    record.selection = 1;
+    list->SetItemRecord(2, record);
+    list->SetItemRecord(2, record);
+    EXPECT_EQ(list->GetSelectedCount(), 1);
+}
+
 TEST_F(ListBoxSelectionTest, SelectStringSearchesAfterAnItemAndWrapsAround)
 {
     struct Case
