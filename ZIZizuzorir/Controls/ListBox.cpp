@@ -29,11 +29,6 @@ bool ExpandsWithText(const RCPtr<LControlDescriptor>& descriptor)
 }
 }
 
-StringW LItemConditionsParam::ToString() const
-{
-    return StringW::Format(u"(%g, %g)", point.x, point.y);
-}
-
 LListBox::LListBox(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
 
 LListBox::~LListBox()

@@ -21,20 +21,15 @@ namespace VX
 {
 // The payload of "NID_ITEM_HOVER_CONDITION_CHANGE" and "NID_ITEM_LEFT_DRAG_CONDITION_CHANGE":
 // the row's condition change, with the item it shows.
-class LItemConditionsParam : public virtual LRefCountedObject
+class LItemConditionsParam : public LConditionsParam
 {
 public:
     LItemConditionsParam(const LConditionsParam& row, int32_t itemIndex, int32_t lookIndex, bool pointerOverRow)
-        : previous(row.previous), current(row.current), point(row.point), itemIndex(itemIndex), lookIndex(lookIndex),
+        : LConditionsParam(row.previous, row.current, row.point), itemIndex(itemIndex), lookIndex(lookIndex),
           pointerOverRow(pointerOverRow)
     {
     }
-    // "(x, y)" of the point.
-    StringW ToString() const override;
 
-    uint32_t previous;
-    uint32_t current;
-    PointT<double> point;
     int32_t itemIndex;
     int32_t lookIndex;
     bool pointerOverRow;

@@ -140,6 +140,25 @@ TEST_F(ListBoxSelectionTest, ARightClickReportsItsItemAndKeepsTheSelection)
     EXPECT_FALSE(list->IsItemSelected(1));
 }
 
+TEST_F(ListBoxSelectionTest, ARowsHoverIsReportedAsAConditionChangeWithItsItem)
+{
+    listener->Listen(list, {u"NID_ITEM_HOVER_CONDITION_CHANGE"});
+    ControlInput input(window->m_hWnd, top, InputRoute::Posted);
+    ASSERT_TRUE(input.Move("list/ItemControl2", {5, 6}));
+    ASSERT_EQ(listener->heard.size(), 1u);
+    EXPECT_EQ(listener->heard[0].name, "NID_ITEM_HOVER_CONDITION_CHANGE");
+    // Whoever hears row conditions reads the item's as the same kind of parameter.
+    auto* conditions = dynamic_cast<LConditionsParam*>(listener->heard[0].payload.Get());
+    ASSERT_TRUE(conditions);
+    EXPECT_TRUE(conditions->current & kHoverOrHighlighted);
+    EXPECT_FALSE(conditions->previous & kHoverOrHighlighted);
+    EXPECT_EQ(conditions->ToString(), StringW::Format(u"(%g, %g)", conditions->point.x, conditions->point.y));
+    auto* item = dynamic_cast<LItemConditionsParam*>(conditions);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->itemIndex, 1);
+    EXPECT_TRUE(item->pointerOverRow);
+}
+
 TEST_F(ListBoxSelectionTest, APressOnAPartlyShownRowScrollsAndKeepsThePointerOnTheItem)
 {
     ControlInput input(window->m_hWnd, top, InputRoute::Posted);
