@@ -114,7 +114,8 @@ public:
     uint32_t current;
     PointT<double> point;
 
-private:
+protected:
+    // A derived parameter larger than the pool's blocks takes a block of its own.
     LConditionsParam(uint32_t previous, uint32_t current, PointT<double> point)
         : previous(previous), current(current), point(point)
     {

@@ -29,11 +29,6 @@ bool ExpandsWithText(const RCPtr<LControlDescriptor>& descriptor)
 }
 }
 
-StringW LItemConditionsParam::ToString() const
-{
-    return StringW::Format(u"(%g, %g)", point.x, point.y);
-}
-
 LListBox::LListBox(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
 
 LListBox::~LListBox()
@@ -328,35 +323,44 @@ int32_t LListBox::UpdateClipRegion()
     int32_t count = GetItemCount();
     if (count == 0)
         mTopIndex = 0;
-    else if (mRowHeight > 0)
+    else
     {
-        int32_t above = int32_t(mScrollOffset.y / mRowHeight);
-        int32_t top = -1, lastShown = -1;
-        for (int32_t i = 0, passed = 0; i < count; ++i)
-        {
-            if (GetItemRecord(i)->hidden)
-                continue;
-            lastShown = i;
-            if (top < 0 && passed++ == above)
-                top = i;
-        }
-        if (top < 0)
-            top = lastShown;
+        int32_t top = TopAtScrollOffset();
         if (top >= 0 && top != mTopIndex)
-        {
-            mTopIndex = top;
-            RebindRows(top);
-            // The focus passes back through the list, whose rows now show other items.
-            RCPtr<LRootWindow> window = GetRootWindow();
-            RCPtr<LControl> focus = window ? window->GetFocusControl() : nullptr;
-            if (focus && focus->GetParent().Get() == this && dynamic_cast<LListBoxItem*>(focus.Get()))
-            {
-                focus->SetVisible(false);
-                focus->SetVisible(true);
-            }
-        }
+            MoveTopTo(top);
     }
     return LScrollView::UpdateClipRegion();
+}
+
+int32_t LListBox::TopAtScrollOffset()
+{
+    if (mRowHeight <= 0)
+        return -1;
+    int32_t above = int32_t(mScrollOffset.y / mRowHeight);
+    int32_t top = -1, lastShown = -1;
+    for (int32_t i = 0, passed = 0; i < GetItemCount(); ++i)
+    {
+        if (GetItemRecord(i)->hidden)
+            continue;
+        lastShown = i;
+        if (top < 0 && passed++ == above)
+            top = i;
+    }
+    return top < 0 ? lastShown : top;
+}
+
+void LListBox::MoveTopTo(int32_t top)
+{
+    mTopIndex = top;
+    RebindRows(top);
+    // The focus passes back through the list, whose rows now show other items.
+    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<LControl> focus = window ? window->GetFocusControl() : nullptr;
+    if (focus && focus->GetParent().Get() == this && dynamic_cast<LListBoxItem*>(focus.Get()))
+    {
+        focus->SetVisible(false);
+        focus->SetVisible(true);
+    }
 }
 
 HRESULT LListBox::EnsureVisible(int32_t index)

@@ -21,20 +21,15 @@ namespace VX
 {
 // The payload of "NID_ITEM_HOVER_CONDITION_CHANGE" and "NID_ITEM_LEFT_DRAG_CONDITION_CHANGE":
 // the row's condition change, with the item it shows.
-class LItemConditionsParam : public virtual LRefCountedObject
+class LItemConditionsParam : public LConditionsParam
 {
 public:
     LItemConditionsParam(const LConditionsParam& row, int32_t itemIndex, int32_t lookIndex, bool pointerOverRow)
-        : previous(row.previous), current(row.current), point(row.point), itemIndex(itemIndex), lookIndex(lookIndex),
+        : LConditionsParam(row.previous, row.current, row.point), itemIndex(itemIndex), lookIndex(lookIndex),
           pointerOverRow(pointerOverRow)
     {
     }
-    // "(x, y)" of the point.
-    StringW ToString() const override;
 
-    uint32_t previous;
-    uint32_t current;
-    PointT<double> point;
     int32_t itemIndex;
     int32_t lookIndex;
     bool pointerOverRow;
@@ -183,6 +178,11 @@ protected:
     RCPtr<LListBoxItem> RowControl(int32_t row) const;
     // Sets the record's flag and binds the item's row: 1; 0 out of range.
     int32_t SetItemFlag(int32_t index, bool ItemData::*flag, bool value);
+    // The first item shown at the vertical offset (the last shown item past the end); -1 when
+    // no item is shown.
+    int32_t TopAtScrollOffset();
+    // Rebinds the rows from the new top item.
+    void MoveTopTo(int32_t top);
     // The number of shown items before the index.
     int32_t ShownItemsBefore(int32_t index);
     // The list's height less its current look's client height.

@@ -217,6 +217,10 @@ HRESULT LListBox::SetItemHidden(int32_t index, bool hidden)
         {
             mTopIndex = GetItemCount();
             EnsureVisible(index);
+            // When the new top stands at the offset the list already has, no scroll moves it.
+            int32_t top = TopAtScrollOffset();
+            if (mTopIndex == GetItemCount() && top >= 0)
+                MoveTopTo(top);
         }
     }
     return S_OK;
@@ -307,8 +311,12 @@ HRESULT LListBox::SetItemRecord(int32_t index, const ItemData& replacement)
     if (!record)
         return S_OK;
     bool hidden = record->hidden;
+    double selection = record->selection;
     *record = replacement;
     record->hidden = hidden;
+    // The selection goes through its setter, which keeps the selected count.
+    record->selection = selection;
+    SetItemSelection(index, replacement.selection);
     return RefreshItem(index);
 }
 

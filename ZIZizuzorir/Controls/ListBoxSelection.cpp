@@ -241,10 +241,12 @@ int32_t LListBox::OnKeyDown(const RCPtr<LKeyParam>& key)
             bar->OnKeyDown(key);
     };
     int32_t count = GetItemCount();
+    // Hidden items (a collapsed node's children) are passed over like unselectable ones.
+    auto reachable = [this](int32_t i) { return IsItemSelectable(i) && !GetItemRecord(i)->hidden; };
     if (is(kUp))
     {
         for (int32_t i = mCaretIndex - 1; mCaretIndex > 0 && i >= 0; --i)
-            if (IsItemSelectable(i))
+            if (reachable(i))
             {
                 SetSelection(i, -1, true);
                 break;
@@ -254,7 +256,7 @@ int32_t LListBox::OnKeyDown(const RCPtr<LKeyParam>& key)
     if (is(kDown))
     {
         for (int32_t i = std::max(mCaretIndex + 1, 0); i < count; ++i)
-            if (IsItemSelectable(i))
+            if (reachable(i))
             {
                 SetSelection(i, -1, true);
                 break;

@@ -1,11 +1,13 @@
 // The list box's rows made from a skin: the look of each record and state, the press and drag
 // looks under posted input, rebinding an equal record, editing an item in place through a text
-// box (Return, Escape, Tab), and the list's "LIST_ITEM_" parameters given to a numeric editor.
+// box (Return, Escape, Tab) or a combo box holding the item's choices, and the list's "LIST_ITEM_" parameters given to a numeric editor.
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/ObjectBase/StringableArray.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
+#include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 #include "tests/ZIZizuzorir/Controls/ListScene.h"
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 #include "tests/support/Gui/ControlInput.h"
@@ -134,6 +136,39 @@ TEST_F(ListBoxItemTest, ATextEditedInPlaceAndReturnReplaceTheItemOnce)
     EXPECT_EQ(row->GetText(), StringW(u"2nd"));
     EXPECT_FALSE(editor->IsDisplayed(0)) << "Return ends the editing";
     EXPECT_TRUE(row->HasFocus());
+}
+
+TEST_F(ListBoxItemTest, AComboBoxRowLoadsTheChoicesOnFocusAndAChoiceChangesOnlyTheItemsText)
+{
+    RCPtr<LListBox> list = ShowEditableList(DescribeCombo(u"editable", {0, 0, 150, 20}));
+    ASSERT_TRUE(list);
+    Fill(list, {u"other"});
+    StringArrayT rates;
+    for (const char16_t* rate : {u"44100", u"48000", u"96000"})
+        rates.Add(StringW(rate));
+    RCPtr<LTaggableArray> choices = MakeStringableArray(rates);
+    choices->SetTag(RCPtr<LRefCountedObject>(LWrapperStringable::Create(u"48000")));
+    ASSERT_EQ(list->InsertItem(1, RCPtr<LTaggableObject>(choices)), 1);
+    RCPtr<LListBoxItem> row = list->GetItemControl(1);
+    RCPtr<LComboBox> combo(dynamic_cast<LComboBox*>(row->GetEditor().Get()));
+    ASSERT_TRUE(combo && combo->GetListBox());
+    EXPECT_EQ(row->GetText(), StringW(u"48000"));
+    ASSERT_EQ(list->GetItemControl(0)->SetFocus(true), S_OK);
+    EXPECT_EQ(combo->GetListBox()->GetItemCount(), 0) << "the choices wait for the row's focus";
+
+    ASSERT_EQ(row->SetFocus(true), S_OK);
+    EXPECT_EQ(ItemTexts(combo->GetListBox()), (std::vector<std::string>{"44100", "48000", "96000"}));
+    listener->Listen(list, {u"NID_ITEM_EDITED"});
+    EXPECT_EQ(combo->SetText(u"96000"), S_OK);
+    ASSERT_EQ(listener->heard.size(), 1u);
+    EXPECT_EQ(listener->heard[0].name, "NID_ITEM_EDITED");
+    auto* index = dynamic_cast<LHolder<int>*>(listener->heard[0].payload.Get());
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->Value(), 1);
+    EXPECT_EQ(list->GetItem(1).Get(), choices.Get()) << "the item keeps its choices";
+    EXPECT_EQ(choices->GetCount(), 3u);
+    EXPECT_EQ(list->GetItemText(1), StringW(u"96000"));
+    EXPECT_EQ(row->GetText(), StringW(u"96000"));
 }
 
 TEST_F(ListBoxItemTest, EscapeAndTabEndTheEditing)

@@ -66,6 +66,36 @@ TEST_F(ListBoxSelectionTest, KeysMoveTheCurrentItemWithoutWrappingAndReturnActiv
     EXPECT_EQ(list->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(KeyCode(kUp, KeyModifierFlags::kCtrl)))), 1);
 }
 
+TEST_F(ListBoxSelectionTest, KeysPassOverHiddenItems)
+{
+    list->SetItemHidden(0, true);
+    list->SetItemHidden(2, true);
+    Key(kDown);
+    EXPECT_EQ(list->GetCaretIndex(), 1) << "the first shown item";
+    Key(kDown);
+    EXPECT_EQ(list->GetCaretIndex(), 3);
+    Key(kUp);
+    EXPECT_EQ(list->GetCaretIndex(), 1);
+    Key(kUp);
+    EXPECT_EQ(list->GetCaretIndex(), 1) << "nothing shown above";
+    EXPECT_EQ(list->GetSelectedIndices().GetCount(), 1u);
+    EXPECT_FALSE(list->IsItemSelected(0) || list->IsItemSelected(2));
+}
+
+TEST_F(ListBoxSelectionTest, ReplacingASelectedItemsRecordKeepsTheSelectedCount)
+{
+    list->SetSelection(1, -1, true);
+    LListBox::ItemRecord record;
+    record.data = LListBox::CreateTextItem(u"x");
+    EXPECT_EQ(list->SetItemRecord(1, record), S_OK);
+    EXPECT_FALSE(list->IsItemSelected(1));
+    EXPECT_EQ(list->GetSelectedCount(), 0);
+    record.selection = 1;
+    list->SetItemRecord(2, record);
+    list->SetItemRecord(2, record);
+    EXPECT_EQ(list->GetSelectedCount(), 1);
+}
+
 TEST_F(ListBoxSelectionTest, SelectStringSearchesAfterAnItemAndWrapsAround)
 {
     struct Case
@@ -108,6 +138,25 @@ TEST_F(ListBoxSelectionTest, ARightClickReportsItsItemAndKeepsTheSelection)
     EXPECT_EQ(index->Value(), 1);
     EXPECT_TRUE(list->IsItemSelected(0));
     EXPECT_FALSE(list->IsItemSelected(1));
+}
+
+TEST_F(ListBoxSelectionTest, ARowsHoverIsReportedAsAConditionChangeWithItsItem)
+{
+    listener->Listen(list, {u"NID_ITEM_HOVER_CONDITION_CHANGE"});
+    ControlInput input(window->m_hWnd, top, InputRoute::Posted);
+    ASSERT_TRUE(input.Move("list/ItemControl2", {5, 6}));
+    ASSERT_EQ(listener->heard.size(), 1u);
+    EXPECT_EQ(listener->heard[0].name, "NID_ITEM_HOVER_CONDITION_CHANGE");
+    // Whoever hears row conditions reads the item's as the same kind of parameter.
+    auto* conditions = dynamic_cast<LConditionsParam*>(listener->heard[0].payload.Get());
+    ASSERT_TRUE(conditions);
+    EXPECT_TRUE(conditions->current & kHoverOrHighlighted);
+    EXPECT_FALSE(conditions->previous & kHoverOrHighlighted);
+    EXPECT_EQ(conditions->ToString(), StringW::Format(u"(%g, %g)", conditions->point.x, conditions->point.y));
+    auto* item = dynamic_cast<LItemConditionsParam*>(conditions);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->itemIndex, 1);
+    EXPECT_TRUE(item->pointerOverRow);
 }
 
 TEST_F(ListBoxSelectionTest, APressOnAPartlyShownRowScrollsAndKeepsThePointerOnTheItem)

@@ -65,6 +65,19 @@ TEST_F(ListBoxTest, AHiddenItemTakesNoRowAndAStepMovesTheTopToTheNextShownItem)
     EXPECT_EQ(RowTexts(list), (Texts{"c", "d", "e"}));
 }
 
+TEST_F(ListBoxTest, HidingTheTopItemBindsTheRowsToTheItemsAfterIt)
+{
+    RCPtr<LListBox> list = ShowList(DescribeList(u"list", {10, 10, 200, 60}, 20));
+    ASSERT_TRUE(list);
+    Fill(list, {u"a", u"b", u"c", u"d", u"e"});
+    // The list already stands at the new top's offset: nothing scrolls.
+    EXPECT_EQ(list->SetItemHidden(0, true), S_OK);
+    EXPECT_EQ(list->GetTopIndex(), 1);
+    EXPECT_EQ(RowTexts(list), (Texts{"b", "c", "d"}));
+    EXPECT_EQ(list->GetRowItemIndex(list->GetItemControl(0)), 1);
+    EXPECT_EQ(list->FindItemIndex(list->GetItemControl(2).Get()), 3);
+}
+
 TEST_F(ListBoxTest, ItemsFromTheStringTableFillTheGapsAndSkipIdsThatCannotSizeAList)
 {
     struct Case

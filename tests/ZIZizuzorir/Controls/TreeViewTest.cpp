@@ -1,6 +1,7 @@
 // The tree view made from a skin in a window on the test's Xvfb: items given parents, their
 // depths, descendants and indented rows; a node collapsed by a real click on its expander
 // hiding its rows; removing and inserting items keeping the parents; subtrees moved whole.
+#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/TreeView.h"
 #include "tests/ZIZizuzorir/Controls/CheckedListScene.h"
@@ -14,6 +15,8 @@ using namespace ListTests;
 using namespace TestSupport::Gui;
 using Texts = std::vector<std::string>;
 using Indexes = std::vector<int32_t>;
+
+constexpr uint8_t kDown = 0x28;
 
 class TreeViewTest : public CheckedListScene
 {
@@ -110,6 +113,19 @@ TEST_F(TreeViewTest, ANodeCollapsedByItsExpanderHidesItsRowsAndExpandsBackToItsO
     ASSERT_TRUE(input.Click("tree/ItemControl1/checkBox"));
     EXPECT_EQ(ShownTexts(tree), (Texts{"A", "B", "D"}));
     EXPECT_EQ(tree->GetCheckedCount(), 1);
+}
+
+TEST_F(TreeViewTest, DownFromACollapsedNodeGoesToItsNextSibling)
+{
+    RCPtr<LTreeView> tree = ShowABCD();
+    ASSERT_TRUE(tree);
+    tree->SetItemChecked(0, false);
+    tree->UpdateDescendantVisibility(0);
+    tree->SetSelection(0, -1, true);
+    tree->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(KeyCode(kDown, true, false, 0))));
+    EXPECT_EQ(tree->GetCaretIndex(), 3);
+    EXPECT_EQ(tree->GetSelectedIndices().GetCount(), 1u);
+    EXPECT_TRUE(tree->IsItemSelected(3));
 }
 
 TEST_F(TreeViewTest, RemovingAnItemTakesItsDescendantsAndTheOthersKeepTheirParents)
