@@ -5,6 +5,8 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 
+#include <algorithm>
+
 namespace VX
 {
 namespace
@@ -115,11 +117,8 @@ void LToolTip::Place()
     const int32_t base[2] = {origin.x - scroll.x, origin.y - scroll.y};
     for (int32_t axis = 0; axis < 2; ++axis)
     {
-        int32_t at = wanted[axis];
-        if (at + size[axis] > room[axis])
-            at = room[axis] - size[axis];
-        if (at < 0)
-            at = 0;
+        // Moved back to end at the window's far edge, but never to start before its near one.
+        const int32_t at = std::max(0, std::min(wanted[axis], room[axis] - size[axis]));
         LayoutPosition position;
         LayoutSize extent;
         GetPlacement(axis, position, extent);

@@ -77,8 +77,7 @@ TEST_F(ToolTipTest, ItShowsBelowThePointerAfterMoreThanHalfASecondAndGoesFiveSec
     EXPECT_EQ(rect.y, 60);
     EXPECT_GT(rect.width, 40);
     EXPECT_GT(rect.height, 8) << "sized to its text";
-    EXPECT_TRUE(RegionIsColor(Shot(), {rect.x, rect.y, rect.x + 3, rect.y + rect.height},
-                              kTipColor));
+    EXPECT_TRUE(RegionIsColor(Shot(), {rect.x, rect.y, rect.x + 3, rect.y + rect.height}, kTipColor));
 
     input->Step(4950);
     EXPECT_TRUE(tip->IsDisplayed(0)) << "shown 5000 ms";
