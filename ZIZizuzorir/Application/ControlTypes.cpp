@@ -29,6 +29,7 @@
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Controls/ToolTip.h"
 #include "ZIZizuzorir/Controls/TreeView.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
@@ -85,6 +86,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Label"}, &LControl::Create<LLabel>, u"LLabel"},
         {{u"Framework.TextBox"}, &LControl::Create<LTextBox>, u"LTextBox"},
         {{u"Framework.NumericUpDown"}, &LControl::Create<LNumericUpDown>, u"LNumericUpDown"},
+        {{u"Framework.ToolTip"}, &LControl::Create<LToolTip>, u"LToolTip"},
         {{u"Framework.PopupMenu"}, &LControl::Create<LPopupMenu>, u"LPopupMenu"},
         {{u"Framework.MenuItem"}, &LControl::Create<LMenuListBoxItem>, u"LMenuListBoxItem"},
         {{u"Framework.FileDropper"}, &LControl::Create<LFileDropper>, u"LFileDropper"},
