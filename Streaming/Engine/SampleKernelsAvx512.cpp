@@ -2,7 +2,7 @@
 // them): samples of the little-endian layouts scaled sixteen at a time straight from source to
 // destination, the last fewer than sixteen under a mask, so that no sample is staged and
 // nothing outside the samples is read or written. Sums are clamped through compare masks,
-// which AVX2 lacks. Also the matrix check, whose masked loads need no table of masks.
+// which AVX2 lacks.
 #include "Streaming/Engine/SampleRoutines.h"
 
 // GCC 12 takes the undefined operands that its own AVX-512 intrinsics pass on purpose for
@@ -299,24 +299,4 @@ constexpr GainRoutineTables kRoutines = DirectPairsOnly(BuildGainTables(kPairs))
 const GainRoutineTables& Avx512GainRoutines()
 {
     return kRoutines;
-}
-
-// Eight cells at a time, the load's mask leaving out each row's diagonal cell and everything
-// after its last checked cell (which is therefore not read).
-bool Avx512MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
-                            Gain* diagonal)
-{
-    if (count > kMatrixChannels)
-        return false;
-    const uint64_t checked = (uint64_t(1) << count) - 1;
-    __m512i any = _mm512_setzero_si512();
-    for (ULONG i = 0; i < count; ++i)
-    {
-        const Gain* row = gainRows[rowOffset + i] + columnOffset;
-        diagonal[i] = row[i];
-        const uint64_t offDiagonal = checked & ~(uint64_t(1) << i);
-        for (ULONG j = 0; j < count; j += 8)
-            any = _mm512_or_si512(any, _mm512_maskz_loadu_epi64(static_cast<__mmask8>(offDiagonal >> j), row + j));
-    }
-    return _mm512_test_epi64_mask(any, any) == 0;
 }

@@ -29,7 +29,6 @@ struct SampleRoutineTables
     std::array<SampleCopyRoutine, kLayouts * kLayouts> mix;
     GainRoutineTables gain;
     std::array<SamplePeakRoutine, kLayouts> peak;
-    MatrixDiagonalRoutine diagonal;
 };
 
 // The routines built for processors with AVX2 (its own file, compiled for them).
@@ -38,9 +37,6 @@ const SampleRoutineTables& Avx2SampleRoutines();
 // on top of the AVX2 routines. Null for the pairs they do not move faster; those keep the
 // AVX2 routines.
 const GainRoutineTables& Avx512GainRoutines();
-// The matrix check built for processors with AVX-512.
-bool Avx512MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
-                            Gain* diagonal);
 
 namespace
 {
@@ -430,18 +426,6 @@ void Peak(const BYTE* s, ULONG stride, ULONG* peak, ULONG frames)
     *peak = highest;
 }
 
-// Rows of a matrix with up to kMatrixChannels channels each way.
-constexpr ULONG kMatrixChannels = 32;
-
-// All ones but for the cell at kMatrixChannels: from kOffDiagonal + kMatrixChannels - i on, a
-// mask that keeps every cell of a row but its i-th.
-constexpr auto kOffDiagonal = [] {
-    std::array<Gain, 2 * kMatrixChannels> mask{};
-    for (size_t j = 0; j < mask.size(); ++j)
-        mask[j] = j == kMatrixChannels ? 0 : ~Gain(0);
-    return mask;
-}();
-
 // Every (source, destination) pair, in the order of the tables.
 static_assert(kLayoutCount == SampleRoutineTables::kLayouts);
 constexpr auto kPairs = std::make_index_sequence<kLayoutCount * kLayoutCount>();
@@ -458,16 +442,15 @@ constexpr GainRoutineTables BuildGainTables(std::index_sequence<I...>)
             {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, true>...}};
 }
 
-// The tables of this file's copy of the routines, with its own matrix check.
+// The tables of this file's copy of the routines.
 template <size_t... I>
-constexpr SampleRoutineTables BuildTables(std::index_sequence<I...> pairs, MatrixDiagonalRoutine diagonal)
+constexpr SampleRoutineTables BuildTables(std::index_sequence<I...> pairs)
 {
     constexpr size_t kCount = kLayoutCount;
     return {{&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Copy...},
             {&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Mix...},
             BuildGainTables(pairs),
             {&Peak<LayoutAt<0>>, &Peak<LayoutAt<1>>, &Peak<LayoutAt<2>>, &Peak<LayoutAt<3>>, &Peak<LayoutAt<4>>,
-             &Peak<LayoutAt<5>>},
-            diagonal};
+             &Peak<LayoutAt<5>>}};
 }
 }
