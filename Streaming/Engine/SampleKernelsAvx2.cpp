@@ -302,16 +302,14 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Eight<Src>::kDirect && Eight<D
     // The pattern's gains spread into vectors once, and one way of adding the whole part for
     // all of them, so that the pass over the values only multiplies and adds.
     template <bool Mix>
-    static size_t TransferWithGains(const BYTE* s, BYTE* d, const uint32_t* gainLow, const uint32_t* gainHigh,
-                                    size_t pattern, size_t count)
+    static size_t TransferWithChannelGains(const BYTE* s, BYTE* d, const Gain* channelGains, size_t channels,
+                                           size_t count)
     {
-        constexpr size_t kMaxVectors = 32;
-        const size_t vectors = pattern / 8;
-        if (vectors == 0 || vectors > kMaxVectors)
-            return 0;
-        SlotGains gains[kMaxVectors];
+        const ChannelGainPattern pattern(channelGains, channels);
+        const size_t vectors = pattern.length / 8;
+        SlotGains gains[ChannelGainPattern::kMaxChannels];
         for (size_t k = 0; k < vectors; ++k)
-            gains[k] = SpreadGains(gainLow + 8 * k, gainHigh + 8 * k);
+            gains[k] = SpreadGains(pattern.low + 8 * k, pattern.high + 8 * k);
         return TransferScaled<Mix>(s, d, count, gains, vectors);
     }
 
