@@ -116,6 +116,31 @@ TEST(ChannelConversion, UnknownFormatsAreSkippedReportedAndFail)
     KernelDebugCapture(false);
 }
 
+// Mixes random packed frames of `channels` channels through the matrix's rows from rowOffset and
+// columns from columnOffset into random 32-bit frames, and expects what the model gives.
+void ExpectTheModelsMix(std::mt19937& random, const RoutingMatrix& matrix, SampleFormat sourceFormat, ULONG channels,
+                        ULONG frames, ULONG rowOffset, ULONG columnOffset)
+{
+    const ULONG inBytes = BytesPerSample(sourceFormat);
+    Bytes in(frames * channels * inBytes);
+    Bytes out(frames * channels * 4);
+    for (BYTE& b : in)
+        b = BYTE(random());
+    for (BYTE& b : out)
+        b = BYTE(random());
+    Bytes expected = out;
+    const Gain* const* cells = matrix.GainRows(rowOffset).Cells;
+    for (ULONG f = 0; f < frames; ++f)
+        for (ULONG i = 0; i < channels; ++i)
+            for (ULONG j = 0; j < channels; ++j)
+                SampleModel::MixScaled(sourceFormat, &in[(f * channels + i) * inBytes], kSampleInt32LE,
+                                       &expected[(f * channels + j) * 4], cells[i][columnOffset + j]);
+    EXPECT_EQ(MixThroughMatrix(frames, /*mix*/ true, matrix.GainRows(0), {sourceFormat, channels, 0, channels},
+                               in.data(), rowOffset, {kSampleInt32LE, channels, 0, channels}, out.data(), columnOffset),
+              S_OK);
+    EXPECT_EQ(out, expected);
+}
+
 // MixThroughMatrix against the rules: every destination channel receives, source channel by
 // source channel, the clamped sum of gain x source.
 TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
@@ -142,28 +167,10 @@ TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
     for (const auto& cells : {randomGains(), diagonal, faders, identity})
         for (SampleFormat sourceFormat : {kSampleInt24LE, kSampleInt32LE})
         {
+            SCOPED_TRACE(testing::Message() << std::hex << "source format " << sourceFormat);
             RoutingMatrix matrix;
             SetCells(matrix, Channels, Channels, cells);
-            const ChannelRange source{sourceFormat, Channels, 0, Channels};
-            const ChannelRange destination{kSampleInt32LE, Channels, 0, Channels};
-            Bytes in(Frames * Channels * BytesPerSample(sourceFormat));
-            Bytes out(Frames * Channels * 4);
-            for (BYTE& b : in)
-                b = BYTE(random());
-            for (BYTE& b : out)
-                b = BYTE(random());
-            Bytes expected = out;
-            const ULONG inBytes = BytesPerSample(sourceFormat);
-            for (ULONG f = 0; f < Frames; ++f)
-                for (ULONG i = 0; i < Channels; ++i)
-                    for (ULONG j = 0; j < Channels; ++j)
-                        SampleModel::MixScaled(sourceFormat, &in[(f * Channels + i) * inBytes], kSampleInt32LE,
-                                               &expected[(f * Channels + j) * 4], cells[i * Channels + j]);
-
-            EXPECT_EQ(MixThroughMatrix(Frames, /*mix*/ true, matrix.GainRows(0), source, in.data(), 0, destination,
-                                       out.data(), 0),
-                      S_OK);
-            EXPECT_EQ(out, expected) << std::hex << "source format " << sourceFormat;
+            ExpectTheModelsMix(random, matrix, sourceFormat, Channels, Frames, 0, 0);
         }
 }
 
@@ -210,25 +217,7 @@ TEST(MixThroughMatrix, OnlyTheCoveredCellsDecideWhatFeedsWhat)
             cells[edit.row * Columns + edit.column] = edit.gain;
         RoutingMatrix matrix;
         SetCells(matrix, Rows, Columns, cells);
-
-        Bytes in(Frames * Channels * 2);
-        Bytes out(Frames * Channels * 4);
-        for (BYTE& b : in)
-            b = BYTE(random());
-        for (BYTE& b : out)
-            b = BYTE(random());
-        Bytes expected = out;
-        for (ULONG f = 0; f < Frames; ++f)
-            for (ULONG i = 0; i < Channels; ++i)
-                for (ULONG j = 0; j < Channels; ++j)
-                    SampleModel::MixScaled(kSampleInt16LE, &in[(f * Channels + i) * 2], kSampleInt32LE,
-                                           &expected[(f * Channels + j) * 4],
-                                           cells[(RowOffset + i) * Columns + ColumnOffset + j]);
-        EXPECT_EQ(MixThroughMatrix(Frames, /*mix*/ true, matrix.GainRows(0), {kSampleInt16LE, Channels, 0, Channels},
-                                   in.data(), RowOffset, {kSampleInt32LE, Channels, 0, Channels}, out.data(),
-                                   ColumnOffset),
-                  S_OK);
-        EXPECT_EQ(out, expected);
+        ExpectTheModelsMix(random, matrix, kSampleInt16LE, Channels, Frames, RowOffset, ColumnOffset);
     }
 }
 
