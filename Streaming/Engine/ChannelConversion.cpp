@@ -45,6 +45,31 @@ bool AllEqual(const Gain* gains, ULONG count)
     return true;
 }
 
+// Whether the `count` rows from rowOffset feed source channel i into column columnOffset + i
+// only, of the `count` columns from columnOffset; gives those cells in diagonal[] either way.
+// The engine asks on every pass, so each row's one non-zero column decides without reading its
+// cells; only a row with several non-zero cells has its own cells read.
+bool FeedsOneToOne(const MatrixRows& rows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
+{
+    for (ULONG i = 0; i < count; ++i)
+    {
+        const Gain* row = rows.Cells[rowOffset + i] + columnOffset;
+        const ULONG only = rows.OnlyColumn[rowOffset + i];
+        diagonal[i] = row[i];
+        if (only == MatrixRows::kSeveralColumns)
+        {
+            for (ULONG j = 0; j < count; ++j)
+                if (j != i && row[j] != 0)
+                    return false;
+        }
+        // Not this row's own column but one of the others compared (a column before them, or
+        // kNoColumn, lies beyond them once columnOffset is taken away).
+        else if (only != columnOffset + i && only - columnOffset < count)
+            return false;
+    }
+    return true;
+}
+
 // Frames per pass over the channel pairs: the passes of one block find its source and
 // destination frames still in the first-level cache.
 ULONG FramesPerBlock(ULONG sourceStride, ULONG destinationStride)
@@ -110,7 +135,7 @@ HRESULT ConvertChannelRange(ULONG frames, bool mix, const ChannelRange& source, 
     return S_OK;
 }
 
-HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, const ChannelRange& source,
+HRESULT MixThroughMatrix(ULONG frames, bool mix, const MatrixRows& rows, const ChannelRange& source,
                          const BYTE* sourceBase, ULONG rowOffset, const ChannelRange& destination,
                          BYTE* destinationBase, ULONG columnOffset)
 {
@@ -133,7 +158,7 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
     const ULONG packed = count == destination.ChannelCount && count <= kMaxPackedChannels
                              ? PackedSampleCount(source, destination, count, frames)
                              : 0;
-    if (mix && packed && SelectDiagonalCheck()(gainRows, rowOffset, columnOffset, count, diagonal))
+    if (mix && packed && FeedsOneToOne(rows, rowOffset, columnOffset, count, diagonal))
     {
         if (AllEqual(diagonal, count))
         {
@@ -159,7 +184,7 @@ HRESULT MixThroughMatrix(ULONG frames, bool mix, const Gain* const* gainRows, co
         const BYTE* s = firstSource + static_cast<SIZE_T>(done) * sourceStride;
         for (ULONG i = 0; i < source.ChannelCount; ++i, s += sourceBytes)
         {
-            const Gain* row = gainRows[rowOffset + i] + columnOffset;
+            const Gain* row = rows.Cells[rowOffset + i] + columnOffset;
             BYTE* d = firstDestination + static_cast<SIZE_T>(done) * destinationStride;
             for (ULONG j = 0; j < destination.ChannelCount; ++j, d += destinationBytes)
             {

@@ -161,7 +161,7 @@ void AudioEngine::MixInput(const BYTE* const* groupBuffers, ULONG frames)
             mRing->CommitWrite(mRing->WriteIndex(), frames, /*force*/ false);
         else
             mRing->MixGroups(frames, 0, InputGroupList(mLayout), groupBuffers, 0, mInputRows,
-                             mMatrix->RowTable() + firstRow);
+                             mMatrix->GainRows(firstRow));
         RefreshPendingLocked(position, frames);
     }
     mMonitorPosition = static_cast<LONG>(WrapLocked(position, frames));
@@ -258,7 +258,7 @@ HRESULT AudioEngine::AddSourcesLocked(ULONG frames, const BYTE* const* sources, 
             return committed < 0 ? committed : S_OK;
         }
         if (!mMatrix->RowsAreIdentity(firstRow, sourceChannels))
-            return mRing->MixGroups(frames, 0, source, sources, 0, sourceChannels, mMatrix->RowTable() + firstRow);
+            return mRing->MixGroups(frames, 0, source, sources, 0, sourceChannels, mMatrix->GainRows(firstRow));
     }
     return mRing->WriteGroups(frames, /*mix*/ true, firstRow, source, sources, 0, sourceChannels, 0);
 }

@@ -176,7 +176,7 @@ HRESULT FormatRing::WriteRange(ULONG frames, bool mix, const ChannelRun& source,
 
 HRESULT FormatRing::MixGroups(ULONG frames, ULONG sourceFrameOffset, const ChannelGroupList& source,
                               const BYTE* const* sourceBuffers, ULONG sourceStartChannel, ULONG channelCount,
-                              const Gain* const* gainRows)
+                              const MatrixRows& rows)
 {
     ULONG position;
     ULONG row = 0;
@@ -190,7 +190,7 @@ HRESULT FormatRing::MixGroups(ULONG frames, ULONG sourceFrameOffset, const Chann
         for (ULONG from = position; remaining && NextActiveRun(group, from, &start, &length); from = start + length)
         {
             const ULONG n = length < remaining ? length : remaining;
-            MixRange(frames, sourceFrameOffset, RunOf(group, g, start, n), sourceBuffers[g], row, gainRows);
+            MixRange(frames, sourceFrameOffset, RunOf(group, g, start, n), sourceBuffers[g], row, rows);
             row += n;
             remaining -= n;
         }
@@ -200,7 +200,7 @@ HRESULT FormatRing::MixGroups(ULONG frames, ULONG sourceFrameOffset, const Chann
 }
 
 HRESULT FormatRing::MixRange(ULONG frames, ULONG sourceFrameOffset, const ChannelRange& source,
-                             const BYTE* sourceBuffer, ULONG rowOffset, const Gain* const* gainRows)
+                             const BYTE* sourceBuffer, ULONG rowOffset, const MatrixRows& rows)
 {
     if (!sourceBuffer)
         return S_FALSE;
@@ -229,9 +229,9 @@ HRESULT FormatRing::MixRange(ULONG frames, ULONG sourceFrameOffset, const Channe
             lane = run.GroupIndex;
             LaneSplit(lane, WriteIndex(), &atWriteIndex, &bytesToEnd, &laneStart, &bytesBefore);
         }
-        result = MixThroughMatrix(beforeWrap, /*mix*/ true, gainRows, source, s1, rowOffset, run, atWriteIndex, column);
+        result = MixThroughMatrix(beforeWrap, /*mix*/ true, rows, source, s1, rowOffset, run, atWriteIndex, column);
         if (afterWrap)
-            result = MixThroughMatrix(afterWrap, /*mix*/ true, gainRows, source, s2, rowOffset, run, laneStart, column);
+            result = MixThroughMatrix(afterWrap, /*mix*/ true, rows, source, s2, rowOffset, run, laneStart, column);
         column += run.ChannelCount;
     }
     return result;

@@ -6,6 +6,7 @@
 // free; the transfers never do.
 #include "Streaming/Engine/ChannelGroups.h"
 #include "Streaming/Engine/ChannelRing.h"
+#include "Streaming/Engine/RoutingMatrix.h"
 
 class FormatRing : public ChannelRing
 {
@@ -50,11 +51,11 @@ public:
     // commits the frames.
     HRESULT MixGroups(ULONG frames, ULONG sourceFrameOffset, const ChannelGroupList& source,
                       const BYTE* const* sourceBuffers, ULONG sourceStartChannel, ULONG channelCount,
-                      const Gain* const* gainRows);
+                      const MatrixRows& rows);
     // One source range through rows rowOffset onward into every active ring channel; the
     // write index does not move. S_FALSE (nothing mixed) for an absent buffer.
     HRESULT MixRange(ULONG frames, ULONG sourceFrameOffset, const ChannelRange& source, const BYTE* sourceBuffer,
-                     ULONG rowOffset, const Gain* const* gainRows);
+                     ULONG rowOffset, const MatrixRows& rows);
 
 private:
     // The frames from the write index up to the lane end, and those that wrap.

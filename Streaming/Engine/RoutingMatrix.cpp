@@ -29,7 +29,8 @@ bool RoutingMatrix::Resize(ULONG rows, ULONG columns)
         // No cells: every row there is counts as silent, none as identity.
         mRows = rows;
         mColumns = columns;
-        mSilentMask = rows == kMaxRows ? 0xFFFFFFFFu : (1u << rows) - 1;
+        for (ULONG r = 0; r < rows; ++r)
+            UpdateRowSummary(r);
         return true;
     }
 
@@ -50,7 +51,7 @@ bool RoutingMatrix::Resize(ULONG rows, ULONG columns)
         mRowTable[r] = mCells + static_cast<SIZE_T>(r) * columns;
         if (r < columns)
             mRowTable[r][r] = kUnityGain; // the cells came zero-filled
-        UpdateRowMasks(r);
+        UpdateRowSummary(r);
     }
     for (ULONG c = 0; c < columns; ++c)
         mColumnTable[c] = mTransposedCells + static_cast<SIZE_T>(c) * rows;
@@ -63,7 +64,7 @@ bool RoutingMatrix::SetCell(ULONG row, ULONG column, Gain gain)
     if (row >= mRows || column >= mColumns)
         return false;
     mRowTable[row][column] = gain;
-    UpdateRowMasks(row);
+    UpdateRowSummary(row);
     RebuildTransposed();
     return true;
 }
@@ -75,7 +76,7 @@ HRESULT RoutingMatrix::SetRow(ULONG row, const Gain* gains, ULONG firstColumn, U
     if (count == 0)
         return S_OK;
     RtlCopyMemory(mRowTable[row] + firstColumn, gains, static_cast<SIZE_T>(count) * sizeof(Gain));
-    UpdateRowMasks(row);
+    UpdateRowSummary(row);
     RebuildTransposed();
     return S_OK;
 }
@@ -102,7 +103,7 @@ bool RoutingMatrix::FillRegion(ULONG firstRow, ULONG rowCount, ULONG firstColumn
     {
         for (ULONG c = 0; c < columnCount; ++c)
             mRowTable[firstRow + r][firstColumn + c] = pattern.ValueAt(r, c);
-        UpdateRowMasks(firstRow + r);
+        UpdateRowSummary(firstRow + r);
     }
     RebuildTransposed();
     return true;
@@ -122,6 +123,8 @@ void RoutingMatrix::Release()
     mColumns = 0;
     mIdentityMask = 0;
     mSilentMask = 0;
+    for (ULONG& column : mOnlyColumn)
+        column = 0;
 }
 
 bool RoutingMatrix::MaskCovers(ULONG mask, ULONG firstRow, ULONG count)
@@ -132,19 +135,19 @@ bool RoutingMatrix::MaskCovers(ULONG mask, ULONG firstRow, ULONG count)
     return true;
 }
 
-void RoutingMatrix::UpdateRowMasks(ULONG row)
+void RoutingMatrix::UpdateRowSummary(ULONG row)
 {
     const Gain* cells = mRowTable ? mRowTable[row] : nullptr;
-    bool silent = true;
-    bool identity = row < mColumns;
+    ULONG onlyColumn = MatrixRows::kNoColumn;
     for (ULONG c = 0; c < mColumns && cells; ++c)
-    {
-        silent = silent && cells[c] == 0;
-        identity = identity && cells[c] == (c == row ? kUnityGain : 0);
-    }
+        if (cells[c] != 0)
+            onlyColumn = onlyColumn == MatrixRows::kNoColumn ? c : MatrixRows::kSeveralColumns;
+    const bool silent = onlyColumn == MatrixRows::kNoColumn;
+    const bool identity = onlyColumn == row && cells[row] == kUnityGain;
     const ULONG bit = 1u << row;
     mSilentMask = silent ? mSilentMask | bit : mSilentMask & ~bit;
     mIdentityMask = identity ? mIdentityMask | bit : mIdentityMask & ~bit;
+    mOnlyColumn[row] = onlyColumn;
 }
 
 void RoutingMatrix::RebuildTransposed()

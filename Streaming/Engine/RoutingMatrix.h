@@ -22,6 +22,18 @@ struct MatrixPattern
     Gain ValueAt(ULONG rowOffset, ULONG columnOffset) const;
 };
 
+// Rows of gains as the mixing code reads them: each row's cells, and which of them can be
+// non-zero, so that a mix can tell without reading the cells that it feeds each source channel
+// into one output channel only.
+struct MatrixRows
+{
+    static constexpr ULONG kNoColumn = 0xFFFFFFFFu;       // every cell of the row is 0
+    static constexpr ULONG kSeveralColumns = 0xFFFFFFFEu; // more than one cell is not 0
+
+    const Gain* const* Cells; // first cell of each row
+    const ULONG* OnlyColumn;  // per row: the one column whose cell is not 0, or one of the two above
+};
+
 class RoutingMatrix
 {
 public:
@@ -53,8 +65,12 @@ public:
 
     ULONG Rows() const { return mRows; }
     ULONG Columns() const { return mColumns; }
-    // Row-major rows (for MixThroughMatrix) and column-major columns; null when empty.
-    const Gain* const* RowTable() const { return mRowTable; }
+    // The rows from firstRow on, for MixThroughMatrix (cells null when empty), and the
+    // column-major columns (null when empty).
+    MatrixRows GainRows(ULONG firstRow) const
+    {
+        return {mRowTable ? mRowTable + firstRow : nullptr, mOnlyColumn + firstRow};
+    }
     const Gain* const* ColumnTable() const { return mColumnTable; }
 
     // Frees everything and clears every field.
@@ -62,7 +78,8 @@ public:
 
 private:
     static bool MaskCovers(ULONG mask, ULONG firstRow, ULONG count);
-    void UpdateRowMasks(ULONG row);
+    // The row's bits in the masks and its entry in mOnlyColumn.
+    void UpdateRowSummary(ULONG row);
     void RebuildTransposed();
 
     Gain* mCells = nullptr;           // rows x columns, row-major
@@ -71,6 +88,7 @@ private:
     Gain** mColumnTable = nullptr;    // first cell of each column in the transposed block
     ULONG mRows = 0;
     ULONG mColumns = 0;
-    ULONG mIdentityMask = 0; // bit r: row r is unity on (r, r) and 0 elsewhere
-    ULONG mSilentMask = 0;   // bit r: row r is all 0
+    ULONG mIdentityMask = 0;          // bit r: row r is unity on (r, r) and 0 elsewhere
+    ULONG mSilentMask = 0;            // bit r: row r is all 0
+    ULONG mOnlyColumn[kMaxRows] = {}; // see MatrixRows::OnlyColumn; kept for the rows there are
 };

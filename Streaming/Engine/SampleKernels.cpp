@@ -8,25 +8,7 @@
 
 namespace
 {
-// The matrix is checked on every pass of the engine: each row is one plain scan through a
-// mask that leaves out its diagonal cell, without an exit per cell.
-bool MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
-{
-    if (count > kMatrixChannels)
-        return false;
-    Gain offDiagonal = 0;
-    for (ULONG i = 0; i < count; ++i)
-    {
-        const Gain* row = gainRows[rowOffset + i] + columnOffset;
-        const Gain* keep = kOffDiagonal.data() + kMatrixChannels - i;
-        for (ULONG j = 0; j < count; ++j)
-            offDiagonal |= row[j] & keep[j];
-        diagonal[i] = row[i];
-    }
-    return offDiagonal == 0;
-}
-
-constexpr SampleRoutineTables kGenericRoutines = BuildTables(kPairs, &MatrixIsDiagonal);
+constexpr SampleRoutineTables kGenericRoutines = BuildTables(kPairs);
 
 // The widest routines the processor runs. Asked per selection, which is once per range.
 const SampleRoutineTables& Routines()
@@ -113,11 +95,6 @@ SamplePeakRoutine SelectPeakKernel(SampleFormat source)
 {
     const int layout = LayoutIndex(source);
     return layout < 0 ? nullptr : Routines().peak[layout];
-}
-
-MatrixDiagonalRoutine SelectDiagonalCheck()
-{
-    return Avx512Routines() ? &Avx512MatrixIsDiagonal : Routines().diagonal;
 }
 
 void FillSilence16(BYTE* destination, ULONG stride, ULONG frames)

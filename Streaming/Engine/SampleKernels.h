@@ -17,11 +17,6 @@ using SampleGainRoutine = HRESULT (*)(const BYTE* source, ULONG sourceStride, BY
 // of range.
 using SampleChannelGainRoutine = HRESULT (*)(const BYTE* source, BYTE* destination, ULONG frames, ULONG channels,
                                              const Gain* gains);
-// Whether the `count` (at most 32) rows gainRows[rowOffset + i] + columnOffset feed source
-// channel i into destination channel i only: every other of their first `count` cells is 0.
-// Gives the diagonal cells in diagonal[0 .. count - 1] either way.
-using MatrixDiagonalRoutine = bool (*)(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
-                                       Gain* diagonal);
 // Raises *peak to the largest magnitude of the left-aligned samples (ones' complement for
 // negative values); leaves it as it was when no sample is larger.
 using SamplePeakRoutine = void (*)(const BYTE* source, ULONG stride, ULONG* peak, ULONG frames);
@@ -35,8 +30,6 @@ SampleGainRoutine SelectGainKernel(SampleFormat source, SampleFormat destination
 SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleFormat destination, bool mix);
 // The peak routine of a source layout; null for an unknown code.
 SamplePeakRoutine SelectPeakKernel(SampleFormat source);
-// The matrix check that MixThroughMatrix runs on every pass.
-MatrixDiagonalRoutine SelectDiagonalCheck();
 
 // Zero every byte of `frames` samples of 2, 3 or 4 bytes that lie `stride` bytes apart.
 void FillSilence16(BYTE* destination, ULONG stride, ULONG frames);

@@ -302,16 +302,14 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Eight<Src>::kDirect && Eight<D
     // The pattern's gains spread into vectors once, and one way of adding the whole part for
     // all of them, so that the pass over the values only multiplies and adds.
     template <bool Mix>
-    static size_t TransferWithGains(const BYTE* s, BYTE* d, const uint32_t* gainLow, const uint32_t* gainHigh,
-                                    size_t pattern, size_t count)
+    static size_t TransferWithChannelGains(const BYTE* s, BYTE* d, const Gain* channelGains, size_t channels,
+                                           size_t count)
     {
-        constexpr size_t kMaxVectors = 32;
-        const size_t vectors = pattern / 8;
-        if (vectors == 0 || vectors > kMaxVectors)
-            return 0;
-        SlotGains gains[kMaxVectors];
+        const ChannelGainPattern pattern(channelGains, channels);
+        const size_t vectors = pattern.length / 8;
+        SlotGains gains[ChannelGainPattern::kMaxChannels];
         for (size_t k = 0; k < vectors; ++k)
-            gains[k] = SpreadGains(gainLow + 8 * k, gainHigh + 8 * k);
+            gains[k] = SpreadGains(pattern.low + 8 * k, pattern.high + 8 * k);
         return TransferScaled<Mix>(s, d, count, gains, vectors);
     }
 
@@ -374,44 +372,7 @@ private:
     }
 };
 
-// Four cells at a time into two sums, so that each OR does not wait for the one before; the
-// cells after a row's last whole four are loaded under a mask (nothing after the row is read).
-bool MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count, Gain* diagonal)
-{
-    if (count > kMatrixChannels)
-        return false;
-    auto cells = [](const Gain* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
-    const ULONG whole = count / 4 * 4;
-    const __m256i tail = _mm256_cmpgt_epi64(_mm256_set1_epi64x(count - whole), _mm256_setr_epi64x(0, 1, 2, 3));
-    __m256i first = _mm256_setzero_si256();
-    __m256i second = _mm256_setzero_si256();
-    for (ULONG i = 0; i < count; ++i)
-    {
-        const Gain* row = gainRows[rowOffset + i] + columnOffset;
-        const Gain* keep = kOffDiagonal.data() + kMatrixChannels - i;
-        diagonal[i] = row[i];
-        ULONG j = 0;
-        for (; j + 8 <= whole; j += 8)
-        {
-            first = _mm256_or_si256(first, _mm256_and_si256(cells(row + j), cells(keep + j)));
-            second = _mm256_or_si256(second, _mm256_and_si256(cells(row + j + 4), cells(keep + j + 4)));
-        }
-        if (j < whole)
-        {
-            first = _mm256_or_si256(first, _mm256_and_si256(cells(row + j), cells(keep + j)));
-            j += 4;
-        }
-        if (j < count)
-        {
-            const __m256i last = _mm256_maskload_epi64(reinterpret_cast<const long long*>(row + j), tail);
-            second = _mm256_or_si256(second, _mm256_and_si256(last, cells(keep + j)));
-        }
-    }
-    const __m256i any = _mm256_or_si256(first, second);
-    return _mm256_testz_si256(any, any);
-}
-
-constexpr SampleRoutineTables kRoutines = BuildTables(kPairs, &MatrixIsDiagonal);
+constexpr SampleRoutineTables kRoutines = BuildTables(kPairs);
 }
 
 const SampleRoutineTables& Avx2SampleRoutines()

@@ -2,7 +2,7 @@
 // them): samples of the little-endian layouts scaled sixteen at a time straight from source to
 // destination, the last fewer than sixteen under a mask, so that no sample is staged and
 // nothing outside the samples is read or written. Sums are clamped through compare masks,
-// which AVX2 lacks. Also the matrix check, whose masked loads need no table of masks.
+// which AVX2 lacks.
 #include "Streaming/Engine/SampleRoutines.h"
 
 // GCC 12 takes the undefined operands that its own AVX-512 intrinsics pass on purpose for
@@ -184,6 +184,34 @@ inline __m512i AddScaledSixteen(__m512i scaled, __m512i existing)
     return _mm512_mask_mov_epi32(sum, overflow, limit);
 }
 
+// The low and high words of up to 32 channels' gains, channels 0-15 in the first vector and
+// 16-31 in the second; nothing after the last channel's gain is read.
+struct ChannelWords
+{
+    __m512i low[2];
+    __m512i high[2];
+
+    ChannelWords(const Gain* gains, size_t channels)
+    {
+        __m256i lows[4];
+        __m256i highs[4];
+        for (size_t q = 0; q < 4; ++q)
+        {
+            const size_t first = 8 * q;
+            const size_t here = channels > first ? channels - first : 0;
+            const auto present = static_cast<__mmask8>(here >= 8 ? 0xFF : (1u << here) - 1);
+            const __m512i cells = here ? _mm512_maskz_loadu_epi64(present, gains + first) : _mm512_setzero_si512();
+            lows[q] = _mm512_cvtepi64_epi32(cells);
+            highs[q] = _mm512_cvtepi64_epi32(_mm512_srli_epi64(cells, 32));
+        }
+        for (size_t half = 0; half < 2; ++half)
+        {
+            low[half] = _mm512_inserti64x4(_mm512_castsi256_si512(lows[2 * half]), lows[2 * half + 1], 1);
+            high[half] = _mm512_inserti64x4(_mm512_castsi256_si512(highs[2 * half]), highs[2 * half + 1], 1);
+        }
+    }
+};
+
 // Pairs of directly loaded layouts: every sample read, scaled, mixed and written in one pass.
 template <class Src, class Dst>
 struct FusedPackedPath<Src, Dst, std::enable_if_t<Sixteen<Src>::kDirect && Sixteen<Dst>::kDirect>>
@@ -202,26 +230,34 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Sixteen<Src>::kDirect && Sixte
         return TransferScaled<true>(s, d, count, &gains, 1);
     }
 
-    // The pattern's gains spread into vectors of sixteen once (twice the pattern when it is an
-    // odd number of eights), and one way of adding the whole part for all of them, so that the
-    // pass over the values only multiplies and adds.
+    // The channels' gains spread straight into vectors of sixteen once, as many as make the
+    // pattern repeat (the channel count when odd, half of it when even), and one way of adding
+    // the whole part for all of them, so that the pass over the values only multiplies and
+    // adds. Slot j of vector k takes channel (16k + j) mod channels, picked out of the
+    // channels' words by one two-source permute.
     template <bool Mix>
-    static size_t TransferWithGains(const BYTE* s, BYTE* d, const uint32_t* gainLow, const uint32_t* gainHigh,
-                                    size_t pattern, size_t count)
+    static size_t TransferWithChannelGains(const BYTE* s, BYTE* d, const Gain* channelGains, size_t channels,
+                                           size_t count)
     {
-        constexpr size_t kMaxVectors = 32;
-        const size_t eights = pattern / 8;
-        const size_t vectors = eights % 2 ? eights : eights / 2;
-        if (vectors == 0 || vectors > kMaxVectors)
+        if (channels == 0 || channels > ChannelGainPattern::kMaxChannels)
             return 0;
-        auto sixteen = [&](const uint32_t* words, size_t k) {
-            const auto* first = reinterpret_cast<const __m256i*>(words + 8 * (2 * k % eights));
-            const auto* second = reinterpret_cast<const __m256i*>(words + 8 * ((2 * k + 1) % eights));
-            return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(first)), _mm256_loadu_si256(second), 1);
-        };
-        Gains gains[kMaxVectors];
-        for (size_t k = 0; k < vectors; ++k)
-            gains[k] = Gains::Spread(sixteen(gainLow, k), sixteen(gainHigh, k));
+        const ChannelWords words(channelGains, channels);
+        const size_t vectors = channels % 2 ? channels : channels / 2;
+        const __m512i limit = _mm512_set1_epi32(static_cast<int32_t>(channels));
+        const __m512i step = _mm512_set1_epi32(static_cast<int32_t>(16 % channels));
+        // Each slot's channel: the slot number, less the channel count until it is below it.
+        __m512i channel = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        for (__mmask16 over; (over = _mm512_cmpge_epi32_mask(channel, limit));)
+            channel = _mm512_mask_sub_epi32(channel, over, channel, limit);
+        Gains gains[ChannelGainPattern::kMaxChannels];
+        size_t k = 0;
+        do // at least one vector, which the compiler cannot tell from the count
+        {
+            gains[k] = Gains::Spread(_mm512_permutex2var_epi32(words.low[0], channel, words.low[1]),
+                                     _mm512_permutex2var_epi32(words.high[0], channel, words.high[1]));
+            channel = _mm512_add_epi32(channel, step);
+            channel = _mm512_mask_sub_epi32(channel, _mm512_cmpge_epi32_mask(channel, limit), channel, limit);
+        } while (++k < vectors);
         return TransferScaled<Mix>(s, d, count, gains, vectors);
     }
 
@@ -299,24 +335,4 @@ constexpr GainRoutineTables kRoutines = DirectPairsOnly(BuildGainTables(kPairs))
 const GainRoutineTables& Avx512GainRoutines()
 {
     return kRoutines;
-}
-
-// Eight cells at a time, the load's mask leaving out each row's diagonal cell and everything
-// after its last checked cell (which is therefore not read).
-bool Avx512MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
-                            Gain* diagonal)
-{
-    if (count > kMatrixChannels)
-        return false;
-    const uint64_t checked = (uint64_t(1) << count) - 1;
-    __m512i any = _mm512_setzero_si512();
-    for (ULONG i = 0; i < count; ++i)
-    {
-        const Gain* row = gainRows[rowOffset + i] + columnOffset;
-        diagonal[i] = row[i];
-        const uint64_t offDiagonal = checked & ~(uint64_t(1) << i);
-        for (ULONG j = 0; j < count; j += 8)
-            any = _mm512_or_si512(any, _mm512_maskz_loadu_epi64(static_cast<__mmask8>(offDiagonal >> j), row + j));
-    }
-    return _mm512_test_epi64_mask(any, any) == 0;
 }

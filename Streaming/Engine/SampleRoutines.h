@@ -29,7 +29,6 @@ struct SampleRoutineTables
     std::array<SampleCopyRoutine, kLayouts * kLayouts> mix;
     GainRoutineTables gain;
     std::array<SamplePeakRoutine, kLayouts> peak;
-    MatrixDiagonalRoutine diagonal;
 };
 
 // The routines built for processors with AVX2 (its own file, compiled for them).
@@ -38,9 +37,6 @@ const SampleRoutineTables& Avx2SampleRoutines();
 // on top of the AVX2 routines. Null for the pairs they do not move faster; those keep the
 // AVX2 routines.
 const GainRoutineTables& Avx512GainRoutines();
-// The matrix check built for processors with AVX-512.
-bool Avx512MatrixIsDiagonal(const Gain* const* gainRows, ULONG rowOffset, ULONG columnOffset, ULONG count,
-                            Gain* diagonal);
 
 namespace
 {
@@ -237,6 +233,32 @@ enum class WholePart
     Multiplied,
 };
 
+// Packed frames of up to 32 channels with a gain per channel: the gains as low and high words,
+// one frame's repeated over eight frames, so that the pattern lines up with every block of
+// eight frames and every block is a whole number of eight-sample vectors.
+struct ChannelGainPattern
+{
+    static constexpr size_t kMaxChannels = 32;
+    uint32_t low[8 * kMaxChannels];
+    uint32_t high[8 * kMaxChannels];
+    size_t length; // 8 x channels
+
+    ChannelGainPattern(const Gain* gains, size_t channels) : length(8 * channels)
+    {
+        for (size_t channel = 0; channel < channels; ++channel)
+        {
+            low[channel] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]));
+            high[channel] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]) >> 32);
+        }
+        // One frame's gains repeated to eight by doubling what is there (this runs on every call).
+        for (size_t filled = channels; filled < length; filled *= 2)
+        {
+            std::memcpy(low + filled, low, filled * sizeof low[0]);
+            std::memcpy(high + filled, high, filled * sizeof high[0]);
+        }
+    }
+};
+
 // The leading samples of packed buffers that a wider instruction set moves in one fused pass
 // (source to destination without staging). Each routine returns how many it moved, from the
 // start; here none: the files built for such a set specialise this for the layouts it loads
@@ -249,10 +271,10 @@ struct FusedPackedPath
     {
         return 0;
     }
-    // Values with a gain each from a pattern of `pattern` gains (a multiple of eight) that
-    // repeats over the `count` values.
+    // Packed frames of `channels` channels (1 to 32), `count` values in all, each channel
+    // scaled by its own gain of `gains`.
     template <bool Mix>
-    static size_t TransferWithGains(const BYTE*, BYTE*, const uint32_t*, const uint32_t*, size_t, size_t)
+    static size_t TransferWithChannelGains(const BYTE*, BYTE*, const Gain*, size_t, size_t)
     {
         return 0;
     }
@@ -297,46 +319,32 @@ inline void ApplyGainsToBlock(int32_t* values, const int32_t* existing, const ui
     }
 }
 
-// Packed frames with a gain per channel: blocks of eight whole frames, so that one pattern
-// of gains lines up with every block and every block is a whole number of eight-sample
-// vectors.
+// Packed frames with a gain per channel, in blocks of the gain pattern's eight frames.
 template <class Src, class Dst, bool Mix>
 HRESULT TransferWithChannelGains(const BYTE* s, BYTE* d, ULONG frames, ULONG channels, const Gain* gains)
 {
-    constexpr size_t kMaxChannels = 32;
-    constexpr size_t kBlock = 8 * kMaxChannels;
-    if (channels == 0 || channels > kMaxChannels)
+    constexpr size_t kBlock = 8 * ChannelGainPattern::kMaxChannels;
+    if (channels == 0 || channels > ChannelGainPattern::kMaxChannels)
         return E_INVALIDARG;
-    const size_t blockValues = 8 * channels;
-    uint32_t gainLow[kBlock];
-    uint32_t gainHigh[kBlock];
-    for (size_t channel = 0; channel < channels; ++channel)
-    {
-        gainLow[channel] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]));
-        gainHigh[channel] = static_cast<uint32_t>(static_cast<uint64_t>(gains[channel]) >> 32);
-    }
-    // One frame's gains repeated to eight by doubling what is there (this runs on every call).
-    for (size_t filled = channels; filled < blockValues; filled *= 2)
-    {
-        std::memcpy(gainLow + filled, gainLow, filled * sizeof gainLow[0]);
-        std::memcpy(gainHigh + filled, gainHigh, filled * sizeof gainHigh[0]);
-    }
-    int32_t values[kBlock];
-    int32_t existing[kBlock];
     size_t count = static_cast<size_t>(frames) * channels;
-    // What a wider instruction set moves in one pass starts where the pattern does.
+    // What a wider instruction set moves in one pass starts at the first frame.
     const size_t fused =
-        FusedPackedPath<Src, Dst>::template TransferWithGains<Mix>(s, d, gainLow, gainHigh, blockValues, count);
+        FusedPackedPath<Src, Dst>::template TransferWithChannelGains<Mix>(s, d, gains, channels, count);
+    if (fused == count)
+        return S_OK;
     s += fused * Src::kBytes;
     d += fused * Dst::kBytes;
-    size_t at = fused % blockValues;
+    const ChannelGainPattern pattern(gains, channels);
+    int32_t values[kBlock];
+    int32_t existing[kBlock];
+    size_t at = fused % pattern.length;
     for (count -= fused; count;)
     {
-        const size_t n = count < blockValues - at ? count : blockValues - at;
+        const size_t n = count < pattern.length - at ? count : pattern.length - at;
         ReadPacked<Src>(s, values, n);
         if constexpr (Mix)
             ReadPacked<Dst>(d, existing, n);
-        ApplyGainsToBlock<Mix>(values, existing, gainLow + at, gainHigh + at, n);
+        ApplyGainsToBlock<Mix>(values, existing, pattern.low + at, pattern.high + at, n);
         WritePacked<Dst>(values, d, n);
         s += n * Src::kBytes;
         d += n * Dst::kBytes;
@@ -430,18 +438,6 @@ void Peak(const BYTE* s, ULONG stride, ULONG* peak, ULONG frames)
     *peak = highest;
 }
 
-// Rows of a matrix with up to kMatrixChannels channels each way.
-constexpr ULONG kMatrixChannels = 32;
-
-// All ones but for the cell at kMatrixChannels: from kOffDiagonal + kMatrixChannels - i on, a
-// mask that keeps every cell of a row but its i-th.
-constexpr auto kOffDiagonal = [] {
-    std::array<Gain, 2 * kMatrixChannels> mask{};
-    for (size_t j = 0; j < mask.size(); ++j)
-        mask[j] = j == kMatrixChannels ? 0 : ~Gain(0);
-    return mask;
-}();
-
 // Every (source, destination) pair, in the order of the tables.
 static_assert(kLayoutCount == SampleRoutineTables::kLayouts);
 constexpr auto kPairs = std::make_index_sequence<kLayoutCount * kLayoutCount>();
@@ -458,16 +454,15 @@ constexpr GainRoutineTables BuildGainTables(std::index_sequence<I...>)
             {&TransferWithChannelGains<LayoutAt<I / kCount>, LayoutAt<I % kCount>, true>...}};
 }
 
-// The tables of this file's copy of the routines, with its own matrix check.
+// The tables of this file's copy of the routines.
 template <size_t... I>
-constexpr SampleRoutineTables BuildTables(std::index_sequence<I...> pairs, MatrixDiagonalRoutine diagonal)
+constexpr SampleRoutineTables BuildTables(std::index_sequence<I...> pairs)
 {
     constexpr size_t kCount = kLayoutCount;
     return {{&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Copy...},
             {&Kernels<LayoutAt<I / kCount>, LayoutAt<I % kCount>>::Mix...},
             BuildGainTables(pairs),
             {&Peak<LayoutAt<0>>, &Peak<LayoutAt<1>>, &Peak<LayoutAt<2>>, &Peak<LayoutAt<3>>, &Peak<LayoutAt<4>>,
-             &Peak<LayoutAt<5>>},
-            diagonal};
+             &Peak<LayoutAt<5>>}};
 }
 }

@@ -60,14 +60,16 @@ void RunPath(benchmark::State& state, const Case& c)
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<BYTE>(i * 37 + 11);
 
-    std::vector<Gain> cells(static_cast<size_t>(channels) * channels, 0);
-    std::vector<const Gain*> rows(channels);
-    for (ULONG i = 0; i < channels; ++i)
+    RoutingMatrix matrix;
+    if (!matrix.Resize(channels, channels))
     {
-        cells[i * channels + i] =
-            c.path == Path::MixGainPerChannel ? Gain(0x60000000) + Gain(i) * 0x1000000 : Gain(0xC0000000);
-        rows[i] = &cells[i * channels];
+        state.SkipWithError("no matrix");
+        return;
     }
+    for (ULONG i = 0; i < channels; ++i)
+        matrix.SetCell(i, i,
+                       c.path == Path::MixGainPerChannel ? Gain(0x60000000) + Gain(i) * 0x1000000 : Gain(0xC0000000));
+    const MatrixRows rows = matrix.GainRows(0);
     const ChannelRange from{c.source, channels, 0, channels};
     const ChannelRange to{c.destination, channels, 0, channels};
 
@@ -76,7 +78,7 @@ void RunPath(benchmark::State& state, const Case& c)
         if (c.path == Path::Convert)
             ConvertChannelRange(frames, /*mix*/ false, from, source.data(), to, destination.data(), nullptr);
         else
-            MixThroughMatrix(frames, /*mix*/ true, rows.data(), from, source.data(), 0, to, destination.data(), 0);
+            MixThroughMatrix(frames, /*mix*/ true, rows, from, source.data(), 0, to, destination.data(), 0);
         benchmark::ClobberMemory();
     }
     state.counters["bytes"] = static_cast<double>(ComparedBytes(c, channels, frames));

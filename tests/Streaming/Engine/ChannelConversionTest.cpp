@@ -1,4 +1,5 @@
 #include "Streaming/Engine/ChannelConversion.h"
+#include "tests/Streaming/Engine/EngineTestSupport.h"
 #include "tests/Streaming/Engine/SampleModel.h"
 
 #include "Platform/Kernel/DebugPrint.h"
@@ -103,15 +104,41 @@ TEST(ChannelConversion, UnknownFormatsAreSkippedReportedAndFail)
     auto destination = Int32Frames({7, 7});
     const ChannelRange good{kSampleInt32LE, 2, 0, 2};
     const ChannelRange unknown{0x80000000, 2, 0, 2};
-    const Gain unity[] = {kUnityGain};
-    const Gain* rows[] = {unity, unity};
+    RoutingMatrix matrix;
+    ASSERT_TRUE(matrix.Resize(2, 2));
     EXPECT_EQ(ConvertChannelRange(1, /*mix*/ false, unknown, AsBytes(source), good, AsBytes(destination), nullptr),
               E_INVALIDARG);
-    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, rows, good, AsBytes(source), 0, unknown, AsBytes(destination), 0),
+    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, matrix.GainRows(0), good, AsBytes(source), 0, unknown,
+                               AsBytes(destination), 0),
               E_INVALIDARG);
     EXPECT_EQ(destination, Int32Frames({7, 7}));
     EXPECT_NE(TakeCapturedDebugOutput().find("unknown sample format"), std::string::npos);
     KernelDebugCapture(false);
+}
+
+// Mixes random packed frames of `channels` channels through the matrix's rows from rowOffset and
+// columns from columnOffset into random 32-bit frames, and expects what the model gives.
+void ExpectTheModelsMix(std::mt19937& random, const RoutingMatrix& matrix, SampleFormat sourceFormat, ULONG channels,
+                        ULONG frames, ULONG rowOffset, ULONG columnOffset)
+{
+    const ULONG inBytes = BytesPerSample(sourceFormat);
+    Bytes in(frames * channels * inBytes);
+    Bytes out(frames * channels * 4);
+    for (BYTE& b : in)
+        b = BYTE(random());
+    for (BYTE& b : out)
+        b = BYTE(random());
+    Bytes expected = out;
+    const Gain* const* cells = matrix.GainRows(rowOffset).Cells;
+    for (ULONG f = 0; f < frames; ++f)
+        for (ULONG i = 0; i < channels; ++i)
+            for (ULONG j = 0; j < channels; ++j)
+                SampleModel::MixScaled(sourceFormat, &in[(f * channels + i) * inBytes], kSampleInt32LE,
+                                       &expected[(f * channels + j) * 4], cells[i][columnOffset + j]);
+    EXPECT_EQ(MixThroughMatrix(frames, /*mix*/ true, matrix.GainRows(0), {sourceFormat, channels, 0, channels},
+                               in.data(), rowOffset, {kSampleInt32LE, channels, 0, channels}, out.data(), columnOffset),
+              S_OK);
+    EXPECT_EQ(out, expected);
 }
 
 // MixThroughMatrix against the rules: every destination channel receives, source channel by
@@ -140,30 +167,58 @@ TEST(MixThroughMatrix, EveryCellAddsItsScaledSourceIntoItsColumn)
     for (const auto& cells : {randomGains(), diagonal, faders, identity})
         for (SampleFormat sourceFormat : {kSampleInt24LE, kSampleInt32LE})
         {
-            std::vector<const Gain*> rows;
-            for (ULONG i = 0; i < Channels; ++i)
-                rows.push_back(&cells[i * Channels]);
-            const ChannelRange source{sourceFormat, Channels, 0, Channels};
-            const ChannelRange destination{kSampleInt32LE, Channels, 0, Channels};
-            Bytes in(Frames * Channels * BytesPerSample(sourceFormat));
-            Bytes out(Frames * Channels * 4);
-            for (BYTE& b : in)
-                b = BYTE(random());
-            for (BYTE& b : out)
-                b = BYTE(random());
-            Bytes expected = out;
-            const ULONG inBytes = BytesPerSample(sourceFormat);
-            for (ULONG f = 0; f < Frames; ++f)
-                for (ULONG i = 0; i < Channels; ++i)
-                    for (ULONG j = 0; j < Channels; ++j)
-                        SampleModel::MixScaled(sourceFormat, &in[(f * Channels + i) * inBytes], kSampleInt32LE,
-                                               &expected[(f * Channels + j) * 4], rows[i][j]);
-
-            EXPECT_EQ(
-                MixThroughMatrix(Frames, /*mix*/ true, rows.data(), source, in.data(), 0, destination, out.data(), 0),
-                S_OK);
-            EXPECT_EQ(out, expected) << std::hex << "source format " << sourceFormat;
+            SCOPED_TRACE(testing::Message() << std::hex << "source format " << sourceFormat);
+            RoutingMatrix matrix;
+            SetCells(matrix, Channels, Channels, cells);
+            ExpectTheModelsMix(random, matrix, sourceFormat, Channels, Frames, 0, 0);
         }
+}
+
+// Only the cells of the rows and columns a mix covers decide whether each source channel feeds
+// one destination channel: cells beside them, in the same rows or not, hold nothing back, and a
+// covered cell off the diagonal is never left out.
+TEST(MixThroughMatrix, OnlyTheCoveredCellsDecideWhatFeedsWhat)
+{
+    constexpr ULONG Channels = 4; // rows 1-4 and columns 2-5 of a 6 x 7 matrix
+    constexpr ULONG RowOffset = 1;
+    constexpr ULONG ColumnOffset = 2;
+    constexpr ULONG Rows = 6;
+    constexpr ULONG Columns = 7;
+    constexpr ULONG Frames = 40;
+    struct Cell
+    {
+        ULONG row;
+        ULONG column;
+        Gain gain;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Cell> edits; // on faders along the covered diagonal
+    };
+    const Case cases[] = {
+        {"faders alone", {}},
+        {"the same rows feed columns beside", {{1, 0, Half}, {2, 6, kUnityGain}, {4, 1, Half}}},
+        {"rows beside", {{0, 3, Half}, {5, 4, kUnityGain}}},
+        {"a row feeds only a column beside", {{3, 4, 0}, {3, 0, Half}}},
+        {"a silent row", {{2, 3, 0}}},
+        {"a row feeds only another covered column", {{3, 4, 0}, {3, 5, Half}}},
+        {"a row feeds its own and another covered column", {{4, 3, Half}}},
+        {"and one beside too", {{4, 3, Half}, {4, 6, Half}}},
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Gain> cells(Rows * Columns, 0);
+        for (ULONG i = 0; i < Channels; ++i)
+            cells[(RowOffset + i) * Columns + ColumnOffset + i] = Half + Gain(i) * 0x1000000;
+        for (const Cell& edit : c.edits)
+            cells[edit.row * Columns + edit.column] = edit.gain;
+        RoutingMatrix matrix;
+        SetCells(matrix, Rows, Columns, cells);
+        ExpectTheModelsMix(random, matrix, kSampleInt16LE, Channels, Frames, RowOffset, ColumnOffset);
+    }
 }
 
 TEST(MixThroughMatrix, OffsetsSelectTheRowsColumnsAndChannels)
@@ -172,11 +227,12 @@ TEST(MixThroughMatrix, OffsetsSelectTheRowsColumnsAndChannels)
     // into channels 1-2 of 3 (32-bit); channel 0 of the destination stays untouched.
     const std::vector<int16_t> source = {9, 100, 200};
     auto destination = Int32Frames({-7, 1000, 1000});
-    const Gain row0[] = {kUnityGain, kUnityGain, kUnityGain};
-    const Gain row1[] = {kUnityGain, kUnityGain, Half};
-    const Gain row2[] = {kUnityGain, 0, kUnityGain * 2};
-    const Gain* rows[] = {row0, row1, row2};
-    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, rows, {kSampleInt16LE, 3, 1, 2},
+    RoutingMatrix matrix;
+    SetCells(matrix, 3, 3,
+             {kUnityGain, kUnityGain, kUnityGain, //
+              kUnityGain, kUnityGain, Half,       //
+              kUnityGain, 0, kUnityGain * 2});
+    EXPECT_EQ(MixThroughMatrix(1, /*mix*/ true, matrix.GainRows(0), {kSampleInt16LE, 3, 1, 2},
                                reinterpret_cast<const BYTE*>(source.data()), 1, {kSampleInt32LE, 3, 1, 2},
                                AsBytes(destination), 1),
               S_OK);

@@ -3,6 +3,7 @@
 #include "Streaming/Engine/ChannelGroups.h"
 #include "Streaming/Engine/ChannelRing.h"
 #include "Streaming/Engine/PoolAllocator.h"
+#include "Streaming/Engine/RoutingMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,14 @@
 inline ChannelGroup Group(ULONG channels, ULONG inactiveMask = 0, SampleFormat format = kSampleInt32LE)
 {
     return {format, channels, static_cast<ULONG>(std::popcount(inactiveMask)), inactiveMask};
+}
+
+// Sizes the matrix to rows x columns and sets its cells from row-major `cells`.
+inline void SetCells(RoutingMatrix& matrix, ULONG rows, ULONG columns, const std::vector<Gain>& cells)
+{
+    ASSERT_TRUE(matrix.Resize(rows, columns));
+    for (ULONG r = 0; r < rows; ++r)
+        ASSERT_EQ(matrix.SetRow(r, &cells[static_cast<size_t>(r) * columns], 0, columns), S_OK);
 }
 
 // An allocator that hands out tagged pool blocks and records what was asked of it, so that

@@ -173,10 +173,9 @@ TEST_F(FormatRingTest, MixGroupsAddsActiveSourcesThroughTheMatrixAcrossTheEnd)
     const Samples left = {100, 200, 300, 400};
     const Samples right = {1000, 2000, 3000, 4000};
     const BYTE* buffers[] = {In(left), In(right)};
-    const Gain row0[] = {Half, kUnityGain};
-    const Gain row1[] = {0, kUnityGain};
-    const Gain* rows[] = {row0, row1};
-    ASSERT_EQ(ring.MixGroups(4, 0, {2, monos}, buffers, 0, 2, rows), S_OK);
+    RoutingMatrix matrix;
+    SetCells(matrix, 2, 2, {Half, kUnityGain, 0, kUnityGain});
+    ASSERT_EQ(ring.MixGroups(4, 0, {2, monos}, buffers, 0, 2, matrix.GainRows(0)), S_OK);
     EXPECT_EQ(ring.WriteIndex(), 2u);
 
     const Samples frame6 = {5 + 50, 5, 5 + 1100};
@@ -187,7 +186,7 @@ TEST_F(FormatRingTest, MixGroupsAddsActiveSourcesThroughTheMatrixAcrossTheEnd)
 
     const ChannelRange range{kSampleInt32LE, 1, 0, 1};
     const Samples before = LaneSamples(0, 0, 27);
-    EXPECT_EQ(ring.MixRange(2, 0, range, nullptr, 0, rows), S_FALSE);
+    EXPECT_EQ(ring.MixRange(2, 0, range, nullptr, 0, matrix.GainRows(0)), S_FALSE);
     EXPECT_EQ(LaneSamples(0, 0, 27), before);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -115,6 +116,54 @@ TEST(RoutingMatrix, FillRegionPatterns)
     EXPECT_TRUE(matrix.FillRegion(2, 0, 0, 2, 0, 0, 1)) << "no rows";
 }
 
+// Each row's one non-zero column, which the mixes read instead of the cells, follows every
+// kind of change.
+TEST(RoutingMatrix, EveryChangeKeepsEachRowsOnlyColumn)
+{
+    constexpr ULONG None = MatrixRows::kNoColumn;
+    constexpr ULONG Several = MatrixRows::kSeveralColumns;
+    using Edit = std::function<void(RoutingMatrix&)>;
+    struct Case
+    {
+        const char* what;
+        Edit edit;
+        std::vector<ULONG> expected; // rows 0 to 3 of a 4 x 3 matrix
+    };
+    const Row pair = {Half, Half};
+    const Row silence = {0, 0, 0};
+    const Case cases[] = {
+        {"resized", [](RoutingMatrix&) {}, {0, 1, 2, None}},
+        {"a cell beside the diagonal", [](RoutingMatrix& m) { m.SetCell(0, 2, Half); }, {Several, 1, 2, None}},
+        {"the diagonal cell moved",
+         [](RoutingMatrix& m) {
+             m.SetCell(1, 0, Half);
+             m.SetCell(1, 1, 0);
+         },
+         {0, 0, 2, None}},
+        {"a silent row's first cell", [](RoutingMatrix& m) { m.SetCell(3, 0, 1); }, {0, 1, 2, 0}},
+        {"a row silenced", [&](RoutingMatrix& m) { m.SetRow(2, silence.data(), 0, 3); }, {0, 1, None, None}},
+        {"part of a row", [&](RoutingMatrix& m) { m.SetRow(1, pair.data(), 1, 2); }, {0, Several, 2, None}},
+        {"a refused row", [&](RoutingMatrix& m) { m.SetRow(1, pair.data(), 2, 2); }, {0, 1, 2, None}},
+        {"a constant region", [](RoutingMatrix& m) { m.FillRegion(2, 2, 1, 1, 0, 0x80000000, 0); }, {0, 1, Several, 1}},
+        {"an odd checkerboard",
+         [](RoutingMatrix& m) { m.FillRegion(0, 4, 0, 2, 3, 0x80000000, 0); },
+         {1, 0, Several, 0}},
+        {"a diagonal of zero", [](RoutingMatrix& m) { m.FillRegion(0, 3, 0, 3, 1, 0, 0); }, {None, None, None, None}},
+        {"resized smaller", [](RoutingMatrix& m) { m.Resize(4, 1); }, {0, None, None, None}},
+        {"resized without columns", [](RoutingMatrix& m) { m.Resize(4, 0); }, {None, None, None, None}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RoutingMatrix matrix;
+        ASSERT_TRUE(matrix.Resize(4, 3));
+        c.edit(matrix);
+        const MatrixRows rows = matrix.GainRows(0);
+        EXPECT_EQ(std::vector<ULONG>(rows.OnlyColumn, rows.OnlyColumn + 4), c.expected);
+        EXPECT_EQ(matrix.GainRows(2).OnlyColumn[0], c.expected[2]) << "from a later row";
+    }
+}
+
 TEST(RoutingMatrix, AllocationFailureAndReleaseLeaveNothingAllocated)
 {
     RoutingMatrix matrix;
@@ -122,7 +171,7 @@ TEST(RoutingMatrix, AllocationFailureAndReleaseLeaveNothingAllocated)
     KernelPoolFailNext(1);
     EXPECT_FALSE(matrix.Resize(4, 4));
     EXPECT_EQ(matrix.Rows(), 0u);
-    EXPECT_EQ(matrix.RowTable(), nullptr);
+    EXPECT_EQ(matrix.GainRows(0).Cells, nullptr);
     EXPECT_EQ(KernelPoolOutstanding(DriverPoolTag), 0);
 
     ASSERT_TRUE(matrix.Resize(4, 4));

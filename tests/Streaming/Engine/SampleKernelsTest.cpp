@@ -548,17 +548,13 @@ TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
             }
 }
 
-// Each tier has gain routines of its own for the little-endian layouts and a matrix check of
-// its own, so that the tests compare different code.
+// Each tier has gain routines of its own for the little-endian layouts, so that the tests
+// compare different code.
 TEST_P(WideRoutines, AreTheOnesSelected)
 {
     const Tier tier = GetParam();
     if (!TierPresent(tier))
         GTEST_SKIP() << "no " << TierName(tier) << " on this processor";
-    UseTier(tier);
-    const MatrixDiagonalRoutine check = SelectDiagonalCheck();
-    UseTier(Tier(int(tier) + 1));
-    EXPECT_NE(check, SelectDiagonalCheck());
     for (SampleFormat format : {kSampleInt16LE, kSampleInt24LE, kSampleInt32LE})
         for (bool mix : {false, true})
         {
@@ -576,51 +572,3 @@ INSTANTIATE_TEST_SUITE_P(SampleKernels, WideRoutines, ::testing::Values(Tier::Av
                          [](const ::testing::TestParamInfo<Tier>& info) {
                              return std::string(info.param == Tier::Avx512 ? "Avx512" : "Avx2");
                          });
-
-// The matrix check of every tier: any one cell off the diagonal, at any size, is
-// seen, and the diagonal comes out whole; the cells after the checked ones do not count.
-TEST(SampleKernels, WideAndPortableMatrixChecksAgree)
-{
-    std::mt19937_64 random(68);
-    constexpr ULONG Side = 40;
-    std::vector<Gain> cells(Side * Side);
-    std::vector<const Gain*> rows(Side);
-    for (ULONG r = 0; r < Side; ++r)
-        rows[r] = &cells[r * Side];
-    for (Tier tier : AllTiers)
-    {
-        UseTier(tier);
-        const MatrixDiagonalRoutine diagonalCheck = SelectDiagonalCheck();
-        for (ULONG count = 1; count <= 33; ++count)
-            for (int trial = 0; trial < 8; ++trial)
-            {
-                const ULONG rowOffset = ULONG(random() % 4);
-                const ULONG columnOffset = ULONG(random() % 4);
-                for (Gain& cell : cells)
-                    cell = random() % 3 ? Gain(random()) : 0;
-                for (ULONG i = 0; i < count && rowOffset + i < Side; ++i)
-                    for (ULONG j = 0; j < count && columnOffset + j < Side; ++j)
-                        cells[(rowOffset + i) * Side + columnOffset + j] = i == j ? RandomGain(random) : 0;
-                const bool offDiagonal = trial % 2;
-                if (offDiagonal)
-                {
-                    const ULONG i = ULONG(random() % count);
-                    const ULONG j = (i + 1 + ULONG(random() % (count > 1 ? count - 1 : 1))) % count;
-                    cells[(rowOffset + i) * Side + columnOffset + (count > 1 ? j : i)] =
-                        static_cast<Gain>(uint64_t(1) << (random() % 64));
-                }
-                Gain diagonal[32] = {};
-                const bool found = diagonalCheck(rows.data(), rowOffset, columnOffset, count, diagonal);
-                if (count > 32)
-                {
-                    EXPECT_FALSE(found) << "more channels than a packed pass takes";
-                    continue;
-                }
-                EXPECT_EQ(found, !offDiagonal || count == 1)
-                    << "count " << count << " trial " << trial << " routines " << TierName(tier);
-                for (ULONG i = 0; i < count; ++i)
-                    ASSERT_EQ(diagonal[i], cells[(rowOffset + i) * Side + columnOffset + i]) << "cell " << i;
-            }
-    }
-    UseTier(Tier::Avx512);
-}
