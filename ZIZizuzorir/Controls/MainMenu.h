@@ -53,7 +53,7 @@ public:
     // True when it was that one already.
     bool SetMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater);
     // A new last menu of that name, without title or items. E_INVALIDARG when a child has the
-    // name.
+    // name or there is no template; E_FAIL when no menu could be made.
     HRESULT AddMenu(const StringW& name);
     // Inserts a menu at the run-time index (the number of run-time menus appends): the
     // run-time index, or E_INVALIDARG past the end.
