@@ -40,8 +40,15 @@ void LMainMenu::UpdateConditions(const RCPtr<LConditionsParam>& record)
 {
     if (!record || !(record->current & kContainsFocus) || (record->previous & kContainsFocus))
         return;
-    if (RCPtr<LRootWindow> window = GetRootWindow())
-        mFocusControl = window->GetLastFocusControl();
+    RCPtr<LRootWindow> window = GetRootWindow();
+    if (!window)
+        return;
+    // An ancestor that had the focus still contains it: giving it back would change nothing,
+    // and holding it would keep the tree alive.
+    mFocusControl = window->GetLastFocusControl();
+    for (LControl* ancestor = this; ancestor && mFocusControl; ancestor = ancestor->GetParent().Get())
+        if (ancestor == mFocusControl.Get())
+            mFocusControl = nullptr;
 }
 
 void LMainMenu::RegisterNotifications()
