@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Controls/ComboSlider.h"
 #include "ZIZizuzorir/Controls/ComboView.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Dropper.h"
 #include "ZIZizuzorir/Controls/Graph.h"
@@ -15,6 +16,7 @@
 #include "ZIZizuzorir/Controls/LevelMeter.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/MultiStateButton.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
@@ -89,6 +91,8 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.ToolTip"}, &LControl::Create<LToolTip>, u"LToolTip"},
         {{u"Framework.PopupMenu"}, &LControl::Create<LPopupMenu>, u"LPopupMenu"},
         {{u"Framework.MenuItem"}, &LControl::Create<LMenuListBoxItem>, u"LMenuListBoxItem"},
+        {{u"Framework.ComboMenu"}, &LControl::Create<LComboMenu>, u"LComboMenu"},
+        {{u"Framework.MainMenu"}, &LControl::Create<LMainMenu>, u"LMainMenu"},
         {{u"Framework.FileDropper"}, &LControl::Create<LFileDropper>, u"LFileDropper"},
         {{u"Framework.StatusBar"}, &LControl::Create<LStatusBar>, u"LStatusBar"},
         {{u"Framework.SplitterH"}, &LControl::Create<LSplitterH>, u"LSplitterH"},

@@ -123,6 +123,8 @@ public:
     const RCPtr<LControl>& GetToolTipControl() const { return mToolTipControl; }
     void SetFocusControl(const RCPtr<LControl>& control) { mFocusControl = control; }
     const RCPtr<LControl>& GetFocusControl() const { return mFocusControl; }
+    // The control that holds the focus, else the one that lost it last.
+    const RCPtr<LControl>& GetLastFocusControl() const { return mFocusControl ? mFocusControl : mSavedFocusControl; }
     // The window lost the focus: the focus control is kept aside.
     void SaveAndClearFocus();
     // A control that can no longer hold the focus is not given it back.

@@ -449,7 +449,7 @@ public:
 
     virtual bool IsEditTarget() const { return false; }
     // Self when an edit target, else the parent's; null at the top.
-    RCPtr<LControl> GetEditTarget();
+    virtual RCPtr<LControl> GetEditTarget();
     virtual bool CanPerformEdit(int32_t edit) const { return false; }
     // Raises "Logic Error": controls that are edit targets override it.
     virtual HRESULT PerformEdit(int32_t edit);

@@ -1,6 +1,6 @@
 #pragma once
 // What the combo view and the combo slider share: both show a number as their text and drop
-// down a part that edits it, kept inside the root control.
+// down a part that edits it, kept inside the root control (as the combo menu keeps its menu).
 #include "ZIZizuzorir/Controls/DropDownControl.h"
 
 namespace VX

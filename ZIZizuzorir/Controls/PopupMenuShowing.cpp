@@ -8,6 +8,8 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/Controls/ComboMenu.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
 
 #include <cmath>
 
@@ -279,6 +281,12 @@ void LPopupMenu::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         return;
     PointT<int32_t> local;
     RCPtr<LControl> target = window->GetControlAtPoint(cursor, local);
+    // A title of the menu bar takes the press as if the user had pressed on it.
+    if (dynamic_cast<LComboMenu*>(target.Get()))
+    {
+        target->BeginCapture(1, 0, 0);
+        return;
+    }
     LControl* menu = target.Get();
     while (menu && !dynamic_cast<LPopupMenu*>(menu))
         menu = menu->GetParent().Get();
@@ -330,6 +338,15 @@ LPopupMenu* LPopupMenu::TopMenu()
 HRESULT LPopupMenu::SendItemCommand(const RCPtr<LMenuItemDescriptor>& item)
 {
     RCPtr<LControl> self(this);
+    // A menu of a menu bar gives the focus back to the control that had it before the bar.
+    for (LControl* ancestor = mParent.Get(); ancestor; ancestor = ancestor->GetParent().Get())
+        if (auto* bar = dynamic_cast<LMainMenu*>(ancestor))
+        {
+            RCPtr<LControl> before = bar->GetFocusControl();
+            if (before && before->GetRootWindow())
+                before->SetFocus(true);
+            break;
+        }
     if (mAutoClose && !mClosing)
         SetVisible(false);
     RCPtr<LNotificationReceiver> owner = GetOwner();
