@@ -38,6 +38,9 @@ protected:
     TestSupport::Gui::Image Shot();
     // Resizes the window, keeping its place, and lets it follow.
     void ResizeWindow(int width, int height);
+    // The cursor the window shows with the pointer moved over the control at the path; null
+    // when the pointer cannot be moved there.
+    HCURSOR CursorOver(const char* path);
 
     RCPtr<Recorder> recorder;
 };

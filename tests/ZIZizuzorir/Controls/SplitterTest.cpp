@@ -5,7 +5,6 @@
 // are read back and the colours checked on the screen. A horizontal splitter does the same up
 // and down. The looks follow hover, drag, focus and whether the splitter is enabled.
 #include "ZIZizuzorir/Application/NamedCursors.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Controls/Splitter.h"
 #include "tests/ZIZizuzorir/Controls/AuxScene.h"
 
@@ -60,10 +59,7 @@ protected:
 
 TEST_F(SplitterTest, ShowsTheSizeCursorOfItsAxis)
 {
-    ASSERT_TRUE(input->Move("splitter"));
-    RCPtr<LRootWindow> root = window->GetRootWindow();
-    HCURSOR shown = root->SetCursor(nullptr);
-    root->SetCursor(shown);
+    HCURSOR shown = CursorOver("splitter");
     EXPECT_EQ(shown, LoadSystemNamedCursor(UI_CURSOR_SIZE_WE));
     EXPECT_NE(shown, LoadSystemNamedCursor(UI_CURSOR_ARROW));
 }
@@ -211,10 +207,7 @@ protected:
 
 TEST_F(HorizontalSplitterTest, ShowsTheUpAndDownSizeCursor)
 {
-    ASSERT_TRUE(input->Move("splitter"));
-    RCPtr<LRootWindow> root = window->GetRootWindow();
-    HCURSOR shown = root->SetCursor(nullptr);
-    root->SetCursor(shown);
+    HCURSOR shown = CursorOver("splitter");
     EXPECT_EQ(shown, LoadSystemNamedCursor(UI_CURSOR_SIZE_NS));
     EXPECT_NE(shown, LoadSystemNamedCursor(UI_CURSOR_SIZE_WE));
 }
