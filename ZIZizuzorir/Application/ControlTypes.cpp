@@ -54,8 +54,8 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.listboxNoScrollEditable", u"Framework.ListBox.NoScrollEditableComboBox"},
          &LControl::Create<LListBox>,
          u"LListBox"},
-        {{u"Framework.ListBoxItem", u"Framework.EditableListBoxItem", u"Framework.TextBoxEditableListBoxItem",
-          u"Framework.ComboBoxEditableListBoxItem", u"Framework.OverlayButton"},
+        {{u"Framework.OverlayButton", u"Framework.ListBoxItem", u"Framework.EditableListBoxItem",
+          u"Framework.TextBoxEditableListBoxItem", u"Framework.ComboBoxEditableListBoxItem"},
          &LControl::Create<LListBoxItem>,
          u"LListBoxItem"},
         {{u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"},
@@ -154,6 +154,13 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel",
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel",
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
+         &LControl::Create<LPanel>,
+         nullptr},
+        // Four of the editor's panel names are registered a second time; the first registration
+        // of a name stays.
+        {{u"Framework.ControlEditorDialog.ColorizorEditorPanel.XYValuesPanel",
+          u"Framework.NonClientListPanel.DockedPartSelectionPanel", u"Framework.TextDescriptorPanel",
+          u"Framework.NonClientListPanel.HeaderPanel"},
          &LControl::Create<LPanel>,
          nullptr},
     };

@@ -32,4 +32,14 @@ void AuxScene::ResizeWindow(int width, int height)
     root->SetWindowRect({screen.x, screen.y, width, height});
     PumpMessages();
 }
+
+HCURSOR AuxScene::CursorOver(const char* path)
+{
+    if (!input->Move(path))
+        return nullptr;
+    RCPtr<LRootWindow> root = window->GetRootWindow();
+    HCURSOR shown = root->SetCursor(nullptr);
+    root->SetCursor(shown);
+    return shown;
+}
 }

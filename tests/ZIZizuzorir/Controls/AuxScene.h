@@ -11,6 +11,11 @@
 // (10, 150)), "graph" (white, 90 by 60 at (220, 90), point template 6 by 6 anchored at its
 // centre), "dropper" (yellow, 20 by 20 at (280, 165)); "bareMeter" and "bareProgress" without
 // their overlay or labels.
+//
+// The top-level control "rows" (grey) stacks the same three from top to bottom: "top" (blue, 100
+// high, at least 30), "splitter" (a horizontal one, white, 6 high, at the bottom edge of "top"),
+// "bottom" (green, from the splitter's bottom edge to the panel's, at least 40), all as wide as
+// the panel.
 #include "tests/ZIZizuzorir/Controls/SkinWindowScene.h"
 
 namespace ControlTests
@@ -23,13 +28,19 @@ class AuxScene : public SkinWindowScene
 protected:
     static constexpr int kWidth = 320, kHeight = 200;
 
-    AuxScene() : SkinWindowScene({100, 100, 100 + kWidth, 100 + kHeight}, u"aux") {}
+    explicit AuxScene(const char16_t* topName = u"mainControl")
+        : SkinWindowScene({100, 100, 100 + kWidth, 100 + kHeight}, u"aux", topName)
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 
     TestSupport::Gui::Image Shot();
     // Resizes the window, keeping its place, and lets it follow.
     void ResizeWindow(int width, int height);
+    // The cursor the window shows with the pointer moved over the control at the path; null
+    // when the pointer cannot be moved there.
+    HCURSOR CursorOver(const char* path);
 
     RCPtr<Recorder> recorder;
 };

@@ -1,7 +1,7 @@
 // The graph of the fixture skin: its skin's sub-controls are not made, "pointTemplate" becomes
 // its point template; the polyline through its points as a recording renderer sees it and as
 // the screen shows it; moving a child tells the listeners; each graph anchors its vertices by
-// its own template.
+// its own template; a child without a descriptor is given a clone of the template.
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/Controls/Graph.h"
 #include "tests/ZIZizuzorir/Controls/AuxScene.h"
@@ -69,6 +69,26 @@ TEST_F(GraphTest, TheSkinsSubControlsAreNotMadeAndTheTemplateIsKept)
     EXPECT_EQ(graph->GetChildren().GetCount(), 0u) << "neither \"pointTemplate\" nor \"marker\"";
     ASSERT_TRUE(graph->GetPointTemplate());
     EXPECT_EQ(graph->GetPointTemplate()->GetControlName(), StringW(u"pointTemplate"));
+}
+
+TEST_F(GraphTest, AChildWithoutADescriptorTakesACloneOfTheTemplateAndStaysWhereItIs)
+{
+    RCPtr<LControl> point(new LControl(RCPtr<LControl>(graph), StringW(u"point")));
+    point->SetLayout(LayoutAt(40, 20, 8));
+    point->UpdateLayoutRect();
+    ASSERT_GE(graph->ApplyChildDescriptor(point, nullptr), 0);
+
+    const RCPtr<LControlDescriptor>& given = point->GetDescriptor();
+    ASSERT_TRUE(given);
+    EXPECT_NE(given.Get(), graph->GetPointTemplate().Get()) << "a clone";
+    EXPECT_EQ(given->GetControlName(), StringW(u"pointTemplate"));
+    EXPECT_EQ(point->GetRect(), (RectT<double>{40, 20, 8, 8}));
+    EXPECT_EQ(graph->GetPointTemplate()->mLayout->mAxes[0].size.absOffset, 6) << "the template keeps its layout";
+    // The template's black look on the graph's white.
+    Image shot = Shot();
+    const RectT<double> at = graph->GetRect();
+    EXPECT_TRUE(RegionIsColor(shot, {int(at.x) + 40, int(at.y) + 20, int(at.x) + 48, int(at.y) + 28}, kBlack));
+    EXPECT_TRUE(RegionIsColor(shot, {int(at.x) + 50, int(at.y) + 20, int(at.x) + 60, int(at.y) + 28}, kWhite));
 }
 
 TEST_F(GraphTest, ThreePointsGiveTwoSegmentsFromTheTemplatesAnchor)

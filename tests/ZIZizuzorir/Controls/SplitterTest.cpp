@@ -2,9 +2,9 @@
 // pointer within what "left" (its target, at least 50 wide) and the siblings laid out after it
 // allow, the target's size follows during the drag and the splitter follows the target's edge
 // afterwards; shrinking the window moves the boundary back inside the bounds. The rectangles
-// are read back and the colours checked on the screen.
+// are read back and the colours checked on the screen. A horizontal splitter does the same up
+// and down. The looks follow hover, drag, focus and whether the splitter is enabled.
 #include "ZIZizuzorir/Application/NamedCursors.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Controls/Splitter.h"
 #include "tests/ZIZizuzorir/Controls/AuxScene.h"
 
@@ -59,12 +59,43 @@ protected:
 
 TEST_F(SplitterTest, ShowsTheSizeCursorOfItsAxis)
 {
-    ASSERT_TRUE(input->Move("splitter"));
-    RCPtr<LRootWindow> root = window->GetRootWindow();
-    HCURSOR shown = root->SetCursor(nullptr);
-    root->SetCursor(shown);
+    HCURSOR shown = CursorOver("splitter");
     EXPECT_EQ(shown, LoadSystemNamedCursor(UI_CURSOR_SIZE_WE));
     EXPECT_NE(shown, LoadSystemNamedCursor(UI_CURSOR_ARROW));
+}
+
+TEST_F(SplitterTest, ItsLookFollowsHoverDragFocusAndBeingEnabled)
+{
+    ASSERT_TRUE(input->Move("splitter"));
+    EXPECT_EQ(splitter->GetLookIndex(), 1) << "the pointer over it";
+    ASSERT_TRUE(input->Move("", {100, 150}));
+    EXPECT_EQ(splitter->GetLookIndex(), 0);
+
+    struct Case
+    {
+        const char* what;
+        uint32_t conditions;
+        int32_t look;
+    };
+    const Case cases[] = {
+        {"hovered", kHover, 1},
+        {"dragged, the pointer outside", kCaptured | kLeftDragging, 1},
+        {"dragged, the pointer over it", kCaptured | kLeftDragging | kHover, 2},
+        {"captured without a drag, the pointer over it", kCaptured | kHover, 0},
+        {"focused", kHasFocus, 3},
+        {"focused and hovered", kHasFocus | kHover, 4},
+        {"focused, dragged, the pointer outside", kHasFocus | kCaptured | kLeftDragging, 4},
+        {"focused, dragged, the pointer over it", kHasFocus | kCaptured | kLeftDragging | kHover, 5},
+    };
+    for (const Case& c : cases)
+    {
+        // The same mask before and after: no drag begins or ends.
+        splitter->UpdateConditions(LConditionsParam::Create(c.conditions, c.conditions, {}));
+        EXPECT_EQ(splitter->GetLookIndex(), c.look) << c.what;
+    }
+    top->SetEnabled(false);
+    splitter->UpdateConditions(LConditionsParam::Create(kHasFocus | kHover, kHasFocus | kHover, {}));
+    EXPECT_EQ(splitter->GetLookIndex(), 6) << "its parent disabled";
 }
 
 TEST_F(SplitterTest, TheTargetFollowsTheDragAndTheSplitterItsEdgeAfterwards)
@@ -140,5 +171,71 @@ TEST_F(SplitterTest, ShrinkingTheWindowMovesTheBoundaryBackInsideTheBounds)
     ExpectBoundaryAt(174);
     EXPECT_EQ(right->GetRect().width, 60);
     ExpectColoursSplitAt(174, 240);
+}
+
+// The horizontal splitter of "rows": "top" 100 high (at least 30), the splitter 6, "bottom" the
+// remaining 94 (at least 40).
+class HorizontalSplitterTest : public AuxScene
+{
+protected:
+    HorizontalSplitterTest() : AuxScene(u"rows") {}
+    void SetUp() override
+    {
+        AuxScene::SetUp();
+        splitter = Get<LSplitterH>("splitter");
+        upper = Get("top");
+        lower = Get("bottom");
+        ASSERT_TRUE(splitter && upper && lower);
+    }
+
+    bool PressAndMove(int y) { return input->Press("splitter", 1, {kColumnX, 3}) && input->Move("", {kColumnX, y}); }
+    void ExpectBoundaryAt(int edge)
+    {
+        EXPECT_EQ(upper->GetRect().height, edge);
+        EXPECT_EQ(splitter->GetRect().y, edge);
+        EXPECT_EQ(lower->GetRect().y, edge + 6);
+        Image shot = Shot();
+        EXPECT_TRUE(RegionIsColor(shot, {0, 0, kWidth, edge}, kBlue));
+        EXPECT_TRUE(RegionIsColor(shot, {0, edge, kWidth, edge + 6}, kWhite));
+        EXPECT_TRUE(RegionIsColor(shot, {0, edge + 6, kWidth, int(top->GetRect().height)}, kGreen));
+    }
+
+    static constexpr int kColumnX = 160;
+    RCPtr<LSplitterH> splitter;
+    RCPtr<LControl> upper, lower;
+};
+
+TEST_F(HorizontalSplitterTest, ShowsTheUpAndDownSizeCursor)
+{
+    HCURSOR shown = CursorOver("splitter");
+    EXPECT_EQ(shown, LoadSystemNamedCursor(UI_CURSOR_SIZE_NS));
+    EXPECT_NE(shown, LoadSystemNamedCursor(UI_CURSOR_SIZE_WE));
+}
+
+TEST_F(HorizontalSplitterTest, IsDraggedUpAndDownWithinTheMinimaOfItsNeighbours)
+{
+    ASSERT_TRUE(PressAndMove(5));
+    EXPECT_EQ(splitter->GetTarget(), upper);
+    EXPECT_EQ(upper->GetRect().height, 30) << "the minimum of \"top\"";
+    ASSERT_TRUE(input->Move("", {kColumnX, 195}));
+    EXPECT_EQ(upper->GetRect().height, 154) << "\"bottom\" keeps its 40";
+    ASSERT_TRUE(input->Move("", {kColumnX, 123}));
+    ASSERT_TRUE(input->Release("", 1, {kColumnX, 123}));
+    EXPECT_FALSE(splitter->GetTarget());
+    ExpectBoundaryAt(120);
+    LayoutPosition position;
+    LayoutSize size;
+    splitter->GetPlacement(1, position, size);
+    EXPECT_EQ(position.reference, kPositionSibling) << "follows the target's edge again";
+    EXPECT_EQ(position.referenceName, StringW(u"top"));
+}
+
+TEST_F(HorizontalSplitterTest, ShrinkingTheWindowMovesTheBoundaryUp)
+{
+    ResizeWindow(kWidth, 150);
+    ExpectBoundaryAt(100); // "bottom" is 44 high, above its minimum
+    ResizeWindow(kWidth, 130);
+    ExpectBoundaryAt(84);
+    EXPECT_EQ(lower->GetRect().height, 40);
 }
 }
