@@ -177,6 +177,8 @@ int FrameworkHost::Run()
         }
         HideSplash();
         application->Run();
+        if (application->HasLoopFailed())
+            EndAfterLoopFailure();
         application->RunApplicationShutdown();
     }
     catch (...)
@@ -194,6 +196,18 @@ int FrameworkHost::Run()
     application = nullptr;
     HideSplash();
     return 1;
+}
+
+void FrameworkHost::EndAfterLoopFailure()
+{
+    // The error box has been shown and the exit request taken, but the close it posted has no
+    // loop left to handle it: the main window goes here, while the application still stands,
+    // so that its placement is saved as at a normal close; the quit message is spent.
+    if (m_pMainWnd)
+        m_pMainWnd->DestroyWindow();
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    mStartupFailed = true;
 }
 
 BOOL FrameworkHost::OnIdle(LONG count)
