@@ -200,9 +200,10 @@ int FrameworkHost::Run()
 
 void FrameworkHost::EndAfterLoopFailure()
 {
-    // The error box has been shown and the exit request taken, but the close it posted has no
-    // loop left to handle it: the main window goes here, while the application still stands,
-    // so that its placement is saved as at a normal close; the quit message is spent.
+    // The error box has been shown and the exit request delivered, but no loop is left to
+    // handle the close it posts (nor to go on, had the application refused it): the main window
+    // goes here, while the application still stands, so that its placement is saved as at a
+    // normal close; the quit message is spent.
     if (m_pMainWnd)
         m_pMainWnd->DestroyWindow();
     MSG quit;
