@@ -69,6 +69,8 @@ public:
     // idle pass that delivers what is still queued. An exception out of the loop is shown with
     // the start-up error texts and turned into an exit request.
     virtual void Run();
+    // The last Run's message loop ended by an exception: the program cannot go on.
+    bool HasLoopFailed() const { return mLoopFailed; }
     // Called once before the first idle pass of Run: nothing.
     virtual void OnIdleStart();
     // The framework's control class names in registration order; the skin editor's code
@@ -193,6 +195,7 @@ private:
     RCPtr<LStringTable> mFrameworkStringTable;
     RCPtr<LStringTable> mSkinStringTable; // the current skin's when the object was made
     bool mShuttingDown = false;
+    bool mLoopFailed = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
     RCPtr<LClipboard> mClipboard;
     StringArrayT mFrameworkClassNames;

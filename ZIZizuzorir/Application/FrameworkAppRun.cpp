@@ -52,6 +52,7 @@ HRESULT LFrameworkApp::SetSkin(int32_t index)
 
 void LFrameworkApp::Run()
 {
+    mLoopFailed = false;
     if (RCPtr<LRootWindow> main = GetRootWindow(0))
     {
         main->InvalidateAll();
@@ -79,6 +80,7 @@ void LFrameworkApp::Run()
 
 void LFrameworkApp::ReportLoopFailure()
 {
+    mLoopFailed = true;
     StringW text;
     StringW caption;
     if (mFrameworkStringTable)

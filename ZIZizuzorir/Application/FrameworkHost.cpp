@@ -177,6 +177,8 @@ int FrameworkHost::Run()
         }
         HideSplash();
         application->Run();
+        if (application->HasLoopFailed())
+            EndAfterLoopFailure();
         application->RunApplicationShutdown();
     }
     catch (...)
@@ -194,6 +196,19 @@ int FrameworkHost::Run()
     application = nullptr;
     HideSplash();
     return 1;
+}
+
+void FrameworkHost::EndAfterLoopFailure()
+{
+    // The error box has been shown and the exit request delivered, but no loop is left to
+    // handle the close it posts (nor to go on, had the application refused it): the main window
+    // goes here, while the application still stands, so that its placement is saved as at a
+    // normal close; the quit message is spent.
+    if (m_pMainWnd)
+        m_pMainWnd->DestroyWindow();
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    mStartupFailed = true;
 }
 
 BOOL FrameworkHost::OnIdle(LONG count)

@@ -23,8 +23,8 @@ public:
     ~FrameworkHost() override;
 
     // The program's run from start to end: the process's exit code. 0 after a normal close
-    // and after handing over to the running instance; 1 after a failed start (shown in the
-    // start-up error box).
+    // and after handing over to the running instance; 1 after a failed start or a message loop
+    // ended by an exception (each shown in the start-up error box).
     int Main();
 
     // The description loaded from the program's resources in the user's language, the framework
@@ -77,12 +77,15 @@ private:
     bool HandOver();
     // The start-up error box, in the framework string table's language when there is one.
     void ShowStartupError();
+    // After a message loop that ended by an exception (its error box shown): the main window
+    // destroyed in order and the program marked as failed.
+    void EndAfterLoopFailure();
 
     RCPtr<LControlFactory> mControlFactory;
     RCPtr<LStringTable> mFrameworkStringTable;
     std::unique_ptr<class LSplashWindow> mSplashWindow;
     bool mFirstInstance = true;
-    bool mStartupFailed = false;
+    bool mStartupFailed = false; // also after a failed message loop
     uint16_t mLanguageId = 0;
     HANDLE mInstanceMutex = nullptr; // kept open for the life of the process
 };

@@ -1,13 +1,16 @@
 // The control panel's application class in this process (its host made, not run): cursors,
-// settings documents, the renderer and its option, the exit request, and a modal window over
-// the main window on the test's Xvfb.
+// settings documents, the renderer and its option, the exit request, and on the test's Xvfb a
+// modal window over the main window, dialogs and pop-ups.
 #include "Panel/Panel/UI/Common/Application.h"
 #include "tests/Panel/Panel/PanelProgram.h"
 #include "tests/support/Gui/ScriptWindow.h"
 #include "tests/support/Gui/XvfbServer.h"
 
 #include "Platform/Gui/Cursors.h"
+#include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/Messages.h"
+#include "Platform/Gui/WindowGeometry.h"
+#include "Platform/Gui/WindowHooks.h"
 #include "Platform/Gui/WindowState.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
@@ -37,8 +40,44 @@ public:
 class ApplicationClass : public testing::Test
 {
 protected:
+    // The fixture description compiled into the test, the framework's start-up that picks its
+    // skin, and the main window shown (and so the active window); the parameter engine is not
+    // needed here.
+    void StartWithMainWindow()
+    {
+        TestSupport::Gui::UseDisplay();
+        VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
+        ASSERT_EQ(factory->LoadApplicationDescriptor(host.GetFolder(1), host.GetLanguageId()), S_OK);
+        app = new Application(factory);
+        ASSERT_EQ(app->VX::LApplicationBase::RunApplicationStartup(), S_OK);
+        ASSERT_EQ(app->CreateMainWindow(1), S_OK); // GDI+: Xvfb offers no OpenGL
+        app->GetMainWindow()->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(app->GetRootWindow(0));
+        ASSERT_EQ(app->GetActiveRootWindow().Get(), app->GetRootWindow(0).Get());
+    }
+
     VX::MFCFrameworkApp<LApplication> host;
     VX::RCPtr<Application> app = new Application;
+};
+
+// Gives every window with a caption made while it is installed a frame, as a window manager
+// decorates the windows it manages (the substitute has none of its own).
+class WindowManagerFrames
+{
+public:
+    static constexpr RECT kFrame{4, 24, 4, 4};
+    WindowManagerFrames() { hook = SetWindowsHookExW(WH_CBT, &Decorate, nullptr, GetCurrentThreadId()); }
+    ~WindowManagerFrames() { UnhookWindowsHookEx(hook); }
+
+private:
+    static LRESULT Decorate(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        if (code == HCBT_CREATEWND && (create->style & WS_CAPTION) == WS_CAPTION)
+            Platform::SetWindowFrameExtents(reinterpret_cast<HWND>(wParam), kFrame);
+        return CallNextHookEx(hook, code, wParam, lParam);
+    }
+    static inline HHOOK hook = nullptr;
 };
 
 TEST_F(ApplicationClass, ShowsItsOwnDropCursorsNoneForSplitRotateAndMagnifierAndTheSystemsOtherwise)
@@ -103,18 +142,9 @@ TEST_F(ApplicationClass, TheExitRequestIsTakenOnlyWhenTheApplicationMayClose)
 
 TEST_F(ApplicationClass, AModalWindowIsTheMainWindowsModalChildWhileItsLoopRuns)
 {
-    TestSupport::Gui::UseDisplay();
-    // The fixture description compiled into the test, and the framework's start-up that picks
-    // its skin; the parameter engine is not needed here.
-    VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
-    ASSERT_EQ(factory->LoadApplicationDescriptor(host.GetFolder(1), host.GetLanguageId()), S_OK);
-    app = new Application(factory);
-    ASSERT_EQ(app->VX::LApplicationBase::RunApplicationStartup(), S_OK);
-    ASSERT_EQ(app->CreateMainWindow(1), S_OK); // GDI+: Xvfb offers no OpenGL
-    app->GetMainWindow()->ShowWindow(SW_SHOW); // and so the active window
+    StartWithMainWindow();
+    ASSERT_FALSE(HasFatalFailure());
     VX::RCPtr<VX::LRootWindow> mainRoot = app->GetRootWindow(0);
-    ASSERT_TRUE(mainRoot);
-    ASSERT_EQ(app->GetActiveRootWindow().Get(), mainRoot.Get());
     VX::RCPtr<VX::LControl> control;
     app->CreateControl(control, u"mainControl");
     ASSERT_TRUE(control);
@@ -140,5 +170,85 @@ TEST_F(ApplicationClass, AModalWindowIsTheMainWindowsModalChildWhileItsLoopRuns)
     EXPECT_EQ(mainRoot->GetModalChild().Get(), nullptr) << "cleared when the loop ended";
     app->GetMainWindow()->DestroyWindow();
     EXPECT_EQ(app->GetRootWindow(0).Get(), nullptr);
+}
+
+// A dialog and a pop-up of 324 by 200 made for controls placed in the main window's client
+// area: the window at the control's place grown by its frame, held on the screen, and the
+// owner and frame styles of each kind.
+TEST_F(ApplicationClass, ADialogAndAPopUpGrowByTheirFrameStayOnTheScreenAndTakeTheirOwnerAndStyles)
+{
+    StartWithMainWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND mainWindow = app->GetMainWindow()->m_hWnd;
+    POINT mainClient{0, 0};
+    ClientToScreen(mainWindow, &mainClient);
+    const RECT& frame = WindowManagerFrames::kFrame;
+    constexpr DWORD kFrameStyles = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME;
+    struct Case
+    {
+        const char* name;
+        bool popup;
+        POINT inMain; // the control's place in the main window's client area
+        RECT window;  // where the window lands, frame included
+        DWORD styles;
+        DWORD exStyle;
+        HWND owner;
+    };
+    const Case cases[] = {
+        {"dialog",
+         false,
+         {40, 30},
+         {mainClient.x + 40 - frame.left, mainClient.y + 30 - frame.top, mainClient.x + 40 + 324 + frame.right,
+          mainClient.y + 30 + 200 + frame.bottom},
+         WS_POPUP | WS_CAPTION | WS_SYSMENU,
+         WS_EX_DLGMODALFRAME,
+         mainWindow},
+        // Past the screen's right and bottom edges: moved back onto the 1280 by 1024 screen; of
+        // fixed size, so without a sizing border.
+        {"pop-up",
+         true,
+         {1100, 900},
+         {1280 - 332, 1024 - 228, 1280, 1024},
+         WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+         0,
+         nullptr},
+    };
+    std::vector<HWND> made;
+    {
+        WindowManagerFrames frames;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            VX::RCPtr<VX::LControl> control;
+            app->CreateControl(control, u"mainControl");
+            ASSERT_TRUE(control);
+            control->SetLayoutRect({double(c.inMain.x), double(c.inMain.y)}, {324, 200});
+            int32_t index = c.popup ? app->ShowPopup(control, false, true, true)
+                                    : app->CreateRootWindow(control, false, true, false, false);
+            ASSERT_EQ(index, int32_t(made.size() + 1)) << "the next root window";
+            VX::RCPtr<VX::LRootWindow> root = app->GetRootWindow(uint32_t(index));
+            ASSERT_TRUE(root);
+            EXPECT_EQ(root->GetRootControl().Get(), control.Get());
+            HWND window = root->GetWindowServices()->GetNativeHandle();
+            made.push_back(window);
+            RECT placed{};
+            GetWindowRect(window, &placed);
+            EXPECT_EQ(placed.left, c.window.left);
+            EXPECT_EQ(placed.top, c.window.top);
+            EXPECT_EQ(placed.right, c.window.right);
+            EXPECT_EQ(placed.bottom, c.window.bottom);
+            RECT client{};
+            GetClientRect(window, &client);
+            EXPECT_EQ(client.right, 324) << "the control's size is the client area";
+            EXPECT_EQ(client.bottom, 200);
+            EXPECT_EQ(DWORD(GetWindowLongPtrW(window, GWL_STYLE)) & kFrameStyles, c.styles);
+            EXPECT_EQ(DWORD(GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_DLGMODALFRAME, c.exStyle);
+            EXPECT_EQ(GetWindow(window, GW_OWNER), c.owner);
+        }
+    }
+    for (HWND window : made)
+        if (IsWindow(window))
+            DestroyWindow(window);
+    app->GetMainWindow()->DestroyWindow();
 }
 }

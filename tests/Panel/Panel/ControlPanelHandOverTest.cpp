@@ -12,11 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace
 {
@@ -45,35 +42,6 @@ public:
     static inline std::vector<std::string> received;
 };
 
-// Ends the program by an exit request when the test has not within 60 s.
-class Watchdog
-{
-public:
-    Watchdog()
-        : mThread([this] {
-              std::unique_lock<std::mutex> lock(mLock);
-              if (!mDone.wait_for(lock, std::chrono::seconds(60), [this] { return mStopped; }))
-                  VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mLock);
-            mStopped = true;
-        }
-        mDone.notify_all();
-        mThread.join();
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mDone;
-    bool mStopped = false;
-    std::thread mThread;
-};
-
 TEST(PanelHandOver, ASecondStartHandsItsCommandLineToTheRunningOneAndEndsWithCodeZero)
 {
     TestSupport::Gui::UseDisplay();
@@ -85,7 +53,7 @@ TEST(PanelHandOver, ASecondStartHandsItsCommandLineToTheRunningOneAndEndsWithCod
     };
     int exitCode = -1;
     {
-        Watchdog watchdog;
+        PanelTest::Watchdog watchdog;
         VX::MFCFrameworkApp<RecordingApplication> host;
         exitCode = host.Main();
         EXPECT_TRUE(host.IsFirstInstance());

@@ -1,6 +1,6 @@
 // The control panel started as the program it is, with the fixture description, under the
-// test's Xvfb: its window on the screen, Alt+F4, the files it keeps, its placement at the next
-// start, the options, the skin by resolution and a failed start.
+// test's Xvfb: its window on the screen, Alt+F4 and the close box, the files it keeps, its
+// placement at the next start, the options, the skin by resolution and a failed start.
 #include "tests/Panel/Panel/PanelProgram.h"
 #include "tests/support/Gui/GuiTest.h"
 
@@ -85,6 +85,18 @@ TEST_F(PanelProgram, ShowsItsFixedSizeWindowAltF4EndsItAndItsFilesLieInTheMachin
     EXPECT_EQ(ReadSetting(UserSettingsPath(), u"CurrentSkinIndex", -1), 0);
     EXPECT_TRUE(std::filesystem::exists(UserFolder() + "/registry.db")) << "the profile is the test user's";
     EXPECT_TRUE(std::filesystem::is_empty(home));
+}
+
+TEST_F(PanelProgram, TheWindowManagersCloseBoxEndsItAsAltF4Does)
+{
+    {
+        ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+        ASSERT_TRUE(WaitForMainWindow(program));
+        ExpectWindowShown(kStandardWindow, kStandardBlue);
+        ASSERT_TRUE(SendCloseRequestAt({kStandardWindow.left + 10, kStandardWindow.top + 10}));
+        EXPECT_EQ(program.WaitForExit(20000), 0);
+    }
+    EXPECT_EQ(SavedPlacement().size(), sizeof(WINDOWPLACEMENT)) << "written as the window closed";
 }
 
 TEST_F(PanelProgram, AStoredRendererTypeItCannotDrawWithFallsBackToGdiPlus)

@@ -9,11 +9,15 @@
 #include "Platform/Gui/WindowCreation.h"
 #include "Platform/Registry/Registry.h"
 #include "ZIZizuzorir/Application/Settings/LIniFileManager.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 
@@ -120,5 +124,50 @@ void PressAltF4(HWND window)
     Platform::PressKey(VK_MENU, true);
     Platform::TypeKey(VK_F4);
     Platform::PressKey(VK_MENU, false);
+}
+
+bool SendCloseRequestAt(POINT screen)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window root = DefaultRootWindow(display);
+    int x = 0;
+    int y = 0;
+    Window target = None;
+    XTranslateCoordinates(display, root, root, screen.x, screen.y, &x, &y, &target);
+    if (target != None)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, target, False, NoEventMask, &event);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return target != None;
+}
+
+Watchdog::Watchdog()
+    : mThread([this] {
+          std::unique_lock<std::mutex> lock(mLock);
+          if (!mDone.wait_for(lock, std::chrono::seconds(60), [this] { return mStopped; }))
+              VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
+      })
+{
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mStopped = true;
+    }
+    mDone.notify_all();
+    mThread.join();
 }
 }

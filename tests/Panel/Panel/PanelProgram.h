@@ -4,8 +4,11 @@
 #include "Platform/Gui/GuiTypes.h"
 #include "tests/support/RunProgram.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace PanelTest
@@ -38,4 +41,22 @@ bool ShowsColour(const RECT& area, uint32_t colour);
 bool WaitForColour(const RECT& area, uint32_t colour);
 // Presses Alt+F4 through the X server, with the X focus on the window.
 void PressAltF4(HWND window);
+// Sends the close request a window manager sends (WM_DELETE_WINDOW) to the top-level X window
+// at the screen point, whichever process shows it.
+bool SendCloseRequestAt(POINT screen);
+
+// For a program that runs in the test process: ends it by an exit request when the test has
+// not within 60 s.
+class Watchdog
+{
+public:
+    Watchdog();
+    ~Watchdog();
+
+private:
+    std::mutex mLock;
+    std::condition_variable mDone;
+    bool mStopped = false;
+    std::thread mThread;
+};
 }
