@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
+#include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/ComboSlider.h"
 #include "ZIZizuzorir/Controls/ComboView.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
@@ -14,6 +15,7 @@
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/LevelMeter.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/MultiStateButton.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
@@ -26,6 +28,7 @@
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Controls/ToolTip.h"
 #include "ZIZizuzorir/Controls/TreeView.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinnedControls.h"
 
@@ -54,19 +57,9 @@ CreateFunction Registered(const LControlFactory& factory, const char16_t* name)
     return function;
 }
 
-// The create function of the table's row that lists the class name.
-CreateFunction CreateOfClass(const char16_t* className)
-{
-    for (const ControlTypeRow& row : FrameworkControlTypes())
-        if (row.frameworkClassName && std::u16string_view(row.frameworkClassName) == className)
-            return row.create;
-    return nullptr;
-}
-
 struct ClassRow
 {
     const char16_t* className;
-    // The class's own create function; null where the table's row of the class name stands in.
     CreateFunction create;
     std::vector<const char16_t*> typeNames;
 };
@@ -156,11 +149,11 @@ const std::vector<ClassRow>& FrameworkClasses()
         {u"LLabel", &LControl::Create<LLabel>, {u"Framework.Label"}},
         {u"LTextBox", &LControl::Create<LTextBox>, {u"Framework.TextBox"}},
         {u"LNumericUpDown", &LControl::Create<LNumericUpDown>, {u"Framework.NumericUpDown"}},
-        {u"LToolTip", nullptr, {u"Framework.ToolTip"}},
+        {u"LToolTip", &LControl::Create<LToolTip>, {u"Framework.ToolTip"}},
         {u"LPopupMenu", &LControl::Create<LPopupMenu>, {u"Framework.PopupMenu"}},
         {u"LMenuListBoxItem", &LControl::Create<LMenuListBoxItem>, {u"Framework.MenuItem"}},
-        {u"LComboMenu", nullptr, {u"Framework.ComboMenu"}},
-        {u"LMainMenu", nullptr, {u"Framework.MainMenu"}},
+        {u"LComboMenu", &LControl::Create<LComboMenu>, {u"Framework.ComboMenu"}},
+        {u"LMainMenu", &LControl::Create<LMainMenu>, {u"Framework.MainMenu"}},
         {u"LFileDropper", &LControl::Create<LFileDropper>, {u"Framework.FileDropper"}},
         {u"LStatusBar", &LControl::Create<LStatusBar>, {u"Framework.StatusBar"}},
         {u"LSplitterH", &LControl::Create<LSplitterH>, {u"Framework.SplitterH"}},
@@ -199,13 +192,12 @@ TEST_F(FrameworkControlTypesTest, AfterStartUpEveryTypeNameCreatesItsClass)
 {
     for (const ClassRow& row : FrameworkClasses())
     {
-        const CreateFunction create = row.create ? row.create : CreateOfClass(row.className);
         for (const char16_t* name : row.typeNames)
         {
             SCOPED_TRACE(StringW(name).ToNarrow().GetString());
             const CreateFunction registered = Registered(*factory, name);
             EXPECT_NE(registered, nullptr) << "not registered";
-            EXPECT_EQ(registered, create) << StringW(row.className).ToNarrow().GetString();
+            EXPECT_EQ(registered, row.create) << StringW(row.className).ToNarrow().GetString();
         }
     }
 }
