@@ -20,6 +20,10 @@ class LComboBox;
 class LSampleRatePanel : public LPanel
 {
 public:
+    // The rate buttons, one for each of the rates 8000, 22050, 44100, 48000, 88200, 96000,
+    // 176400 and 192000 Hz.
+    static constexpr uint32_t kRateButtonCount = 8;
+
     LSampleRatePanel(const RCPtr<LControl>& parent, const StringW& name);
     ~LSampleRatePanel() override;
 
@@ -54,6 +58,12 @@ public:
     bool IsExternalClock() const { return mExternalClock; }
 
 private:
+    // The button of exactly that rate; null for a rate without one.
+    const RCPtr<LButton>& ButtonOf(double rate) const;
+    // The rate's text in the drop-down, not reported as a pick.
+    void ShowQuietly(double rate);
+    // Distributes "NID_SAMPLE_RATE_CHANGE" at once: the distribution's result.
+    HRESULT SendSampleRateChange(double rate);
     int32_t OnSelectionChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                               int32_t extra);
     int32_t OnRateButtonClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
@@ -61,6 +71,7 @@ private:
 
     RCPtr<LNotificationHandler<LSampleRatePanel>> mHandlers;
     RCPtr<LComboBox> mComboBox;
+    RCPtr<LButton> mRateButtons[kRateButtonCount];
     Array<double> mRates;
     uint32_t mSelectedIndex = 0;
     double mCurrentRate = 0.0;
