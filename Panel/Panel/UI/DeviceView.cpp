@@ -113,8 +113,7 @@ HRESULT LDeviceView::ShowInstalledVersion()
         return result;
     // The installer records the uninstall entry in the system's own (64-bit) view.
     StringW entry = StringW(kUninstallKey) + StringW(u"\\") + TextOf(productCode);
-    RCPtr<LRegistryKey> uninstall(
-        new LRegistryKey(LRegistryKey::LocalMachine, entry, LRegistryKey::IsWow64() ? 1 : 0));
+    RCPtr<LRegistryKey> uninstall(new LRegistryKey(LRegistryKey::LocalMachine, entry, LRegistryKey::IsWow64() ? 1 : 0));
     Variant version;
     if (uninstall->GetValue(StringW(u"DisplayVersion"), version) >= 0 && mVersionNumber)
         mVersionNumber->SetText(TextOf(version));
@@ -167,8 +166,7 @@ void LDeviceView::SetAttachedState(bool attached)
         mDriverProperties->SetAttachedState(attached);
 }
 
-int32_t LDeviceView::OnSupportClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
-                                    int32_t)
+int32_t LDeviceView::OnSupportClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&, int32_t)
 {
     if (!mSupport || sender.Get() != static_cast<LNotificationDistributor*>(mSupport.Get()))
         return 1;
