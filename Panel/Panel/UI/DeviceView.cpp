@@ -16,6 +16,7 @@ namespace VX
 {
 namespace
 {
+const char kOwner[] = "LDeviceView";
 const WCHAR kSharedKey[] = u"Software\\Kestrin\\Audio\\Drivers\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
 const WCHAR kUninstallKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
@@ -81,25 +82,22 @@ HRESULT LDeviceView::Initialize()
 
 void LDeviceView::FindParts()
 {
-    if (!(mDriverProperties = FindPart<LDriverStandardPropertiesPanel>(*this, u"panelDriverStandardProperties")))
-        RaiseMissingPart("LDeviceView", "panelDriverStandardProperties");
-    if (!(mProductName = FindPart<LLabel>(*this, u"labelProductName")))
-        RaiseMissingPart("LDeviceView", "labelProductName");
+    FindRequiredPart(*this, kOwner, "panelDriverStandardProperties", mDriverProperties);
+    FindRequiredPart(*this, kOwner, "labelProductName", mProductName);
     if (!(mStreamingStatus = EitherChild(*this, u"labelStreamingStatus", u"buttonStreamingStatus")))
-        RaiseMissingPart("LDeviceView", "StreamingStatus control");
+        RaiseMissingPart(kOwner, "StreamingStatus control");
     if (!(mAttachedState = EitherChild(*this, u"labelAttachedState", u"buttonHardwareAttachedState")))
-        RaiseMissingPart("LDeviceView", "HardwareAttachedState control");
-    if (!(mVersionNumber = FindPart<LLabel>(*this, u"labelVersionNumber")))
-        RaiseMissingPart("LDeviceView", "labelVersionNumber");
-    if (!(mSupport = FindPart<LButton>(*this, u"buttonSupport")))
-        RaiseMissingPart("LSupportPanel", "buttonSupport");
+        RaiseMissingPart(kOwner, "HardwareAttachedState control");
+    FindRequiredPart(*this, kOwner, "labelVersionNumber", mVersionNumber);
+    // The support button's error names LSupportPanel.
+    FindRequiredPart(*this, "LSupportPanel", "buttonSupport", mSupport);
 
     VX_THROW_IF_FAILED(mViewHandlers->RegisterHandler(&LDeviceView::OnSupportClick, 0, mSupport, u"NID_LEFT_CLICK", 0));
     mSupport->SetCursor(GetNamedCursor(UI_CURSOR_HAND));
 
     RCPtrArray<LControl> captions;
     if (FindDescendantsByName(StringW(u"labelSampleRate"), captions) != 1)
-        RaiseMissingPart("LDeviceView", "labelSampleRate");
+        RaiseMissingPart(kOwner, "labelSampleRate");
     mSampleRateLabel = *captions.GetAt(0);
 }
 

@@ -58,6 +58,14 @@ TEST_F(MainControl, StartsTheEngineAndBindsTheScreensModulesAtItsFirstId)
     EXPECT_TRUE(app->CanClose());
 }
 
+TEST_F(MainControl, ASkinChangeStartsTheEngineAgain)
+{
+    Start();
+    ASSERT_EQ(app->SetSkin(1), S_OK);
+    Idle();
+    EXPECT_EQ(engine->searches, 2);
+}
+
 TEST_F(MainControl, AppliesAListInOrderAndNoLongerHoldsTheAppliedDescriptorAfterwards)
 {
     Start();
@@ -157,7 +165,8 @@ TEST_F(MainControl, AModuleThatFailsNeitherStopsTheOtherValuesNorTurnsLaterPicks
     replacedTypes[u"ControlPanel.Panel.DriverStandardProperties"] = &VX::LControl::Create<FailingPanel>;
     Start();
     Post(-2, Bool(true));
-    PostList({{8, Int(2)}, {7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(0x73706466), Int(0)})})}, {9, Bool(true)}});
+    PostList(
+        {{8, Int(2)}, {7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(0x73706466), Int(0)})})}, {9, Bool(true)}});
     EXPECT_EQ(mainControl->GetAppliedDescriptor().id, -1);
     EXPECT_EQ(ItemText(kClockSource, 1), "Coaxial Digital") << "the values after the failing one";
     EXPECT_EQ(TextOf("viewDevice/buttonStreamingStatus"), "Streaming");

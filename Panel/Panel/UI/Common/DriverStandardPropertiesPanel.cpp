@@ -119,12 +119,9 @@ HRESULT LDriverStandardPropertiesPanel::Initialize()
 
 void LDriverStandardPropertiesPanel::FindParts()
 {
-    if (!(mClockSource = FindPart<LComboBox>(*this, u"comboBoxClockSource")))
-        RaiseMissingPart(kOwner, "comboBoxClockSource");
-    if (!(mBufferSize = FindPart<LBufferSizePanel>(*this, u"panelBufferSize")))
-        RaiseMissingPart(kOwner, "panelBufferSize");
-    if (!(mSampleRate = FindPart<LSampleRatePanel>(*this, u"panelSampleRate")))
-        RaiseMissingPart(kOwner, "panelSampleRate");
+    FindRequiredPart(*this, kOwner, "comboBoxClockSource", mClockSource);
+    FindRequiredPart(*this, kOwner, "panelBufferSize", mBufferSize);
+    FindRequiredPart(*this, kOwner, "panelSampleRate", mSampleRate);
     const std::pair<RCPtr<LLabel>*, const char*> labels[] = {
         {&mBufferInfo, "labelBufferInfo"},
         {&mClockExternalAbsent, "labelClockExternalAbsent"},
@@ -137,12 +134,7 @@ void LDriverStandardPropertiesPanel::FindParts()
         {&mLatencies[2], "labelRoundTripLatency"},
     };
     for (const auto& [slot, name] : labels)
-    {
-        StringW wide;
-        wide.AssignNarrow(name);
-        if (!(*slot = FindPart<LLabel>(*this, wide.GetString())))
-            RaiseMissingPart(kOwner, name);
-    }
+        FindRequiredPart(*this, kOwner, name, *slot);
 }
 
 void LDriverStandardPropertiesPanel::Listen(

@@ -19,4 +19,15 @@ RCPtr<T> FindPart(const LControl& control, const WCHAR* name)
 {
     VX_THROW_RUNTIME_ERROR(std::string("Null Pointer : ") + owner + " couldn't find " + part);
 }
+
+// The part of that name into `part`; a missing one raises the missing-part error of `owner`.
+template <class T>
+void FindRequiredPart(const LControl& control, const char* owner, const char* name, RCPtr<T>& part)
+{
+    StringW wide;
+    wide.ConvertFrom(name);
+    part = FindPart<T>(control, wide.GetString());
+    if (!part)
+        RaiseMissingPart(owner, name);
+}
 }
