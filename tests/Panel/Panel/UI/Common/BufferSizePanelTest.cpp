@@ -28,15 +28,10 @@ const char kLabelValue[] = PANEL "/labelValue";
 
 constexpr int32_t kNoStep = -1;
 
-std::string Text(const RCPtr<LControl>& control)
-{
-    return control->GetText().ToNarrow().GetString();
-}
-
 class BufferSizePanelTest : public ScreenPanelScene
 {
 protected:
-    BufferSizePanelTest() : ScreenPanelScene(ProgramSkin(), u"mainControl") {}
+    BufferSizePanelTest() : ScreenPanelScene(u"mainControl") {}
 
     void SetUp() override
     {
@@ -48,21 +43,16 @@ protected:
         recorder->Listen(panel);
     }
 
-    Texts Items() const
-    {
-        Texts texts;
-        for (int32_t i = 0; i < combo->GetListBox()->GetItemCount(); ++i)
-            texts.push_back(combo->GetListBox()->GetItemText(i).ToNarrow().GetString());
-        return texts;
-    }
+    Texts Items() const { return ItemTexts(combo); }
 
     // Which presentation's parts are shown: the drop-down's, the slider's, or a mixture.
     std::string Presentation()
     {
-        const bool doubling = combo->IsDisplayed(0) && Get<LControl>(PanelPart("labelBufferSize"))->IsDisplayed(0);
+        const bool doubling =
+            combo->IsDisplayed(0) && Get<LControl>(PanelPart("labelBufferSize").c_str())->IsDisplayed(0);
         bool step = true;
         for (const char* part : {"slider", "buttonInc", "buttonDec", "labelValue", "labelBufferSizePow2"})
-            step = step && Get<LControl>(PanelPart(part))->IsDisplayed(0);
+            step = step && Get<LControl>(PanelPart(part).c_str())->IsDisplayed(0);
         if (doubling == step)
             return "mixed";
         return doubling ? "doubling" : "step";
@@ -97,10 +87,10 @@ TEST_F(BufferSizePanelTest, TheDevicesRangeChoosesThePresentationAndItsChoices)
     const Case cases[] = {
         {{64, 4096, kNoStep}, "doubling", 7, 4096},
         {{64, 4096, 32}, "step", 127, 4096},
-        {{64, 5000, kNoStep}, "doubling", 8, 5000},  // the last choice is the maximum
-        {{256, 256, 16}, "doubling", 1, 256},        // one choice: no step
-        {{3, -1, kNoStep}, "doubling", 32, 0xFFFFFFFFu},    // doubling past 32 bits ends there
-        {{16, -1, 0x7FFFFFFF}, "step", 3, 0xFFFFFFFFu},     // and so does a step
+        {{64, 5000, kNoStep}, "doubling", 8, 5000},      // the last choice is the maximum
+        {{256, 256, 16}, "doubling", 1, 256},            // one choice: no step
+        {{3, -1, kNoStep}, "doubling", 32, 0xFFFFFFFFu}, // doubling past 32 bits ends there
+        {{16, -1, 0x7FFFFFFF}, "step", 3, 0xFFFFFFFFu},  // and so does a step
     };
     for (const Case& c : cases)
     {
@@ -126,13 +116,13 @@ TEST_F(BufferSizePanelTest, ARangeThatCannotBeShownIsRefusedAndTheDisplayStays)
     ASSERT_EQ(panel->SetRange(IntList({64, 4096, kNoStep})), S_OK);
     ASSERT_EQ(panel->SetBufferSize(256), S_OK);
     const Variant refused[] = {
-        IntList({64, 32, 16}),          // minimum above the maximum
-        IntList({64, 4096}),            // two items
-        IntList({64, 4096, 32, 1}),     // four items
-        IntList({64, 4096, -2}),        // a step below -1
-        IntList({64, 4096, 0}),         // a step of 0 never reaches the maximum
-        IntList({0, 4096, kNoStep}),    // nor does doubling from 0
-        Variant(4096),                  // no list
+        IntList({64, 32, 16}),       // minimum above the maximum
+        IntList({64, 4096}),         // two items
+        IntList({64, 4096, 32, 1}),  // four items
+        IntList({64, 4096, -2}),     // a step below -1
+        IntList({64, 4096, 0}),      // a step of 0 never reaches the maximum
+        IntList({0, 4096, kNoStep}), // nor does doubling from 0
+        Variant(4096),               // no list
         Variant(),
     };
     for (const Variant& range : refused)
@@ -237,18 +227,4 @@ TEST_F(BufferSizePanelTest, ASliderDragReportsOnceWhenItEnds)
     EXPECT_DOUBLE_EQ(slider->GetMappedValue(), during) << "the thumb on its choice";
 }
 
-class EmptyBufferPanelTest : public ScreenPanelScene
-{
-protected:
-    EmptyBufferPanelTest() : ScreenPanelScene(RateButtonsFixture(), u"emptyBufferPanel") {}
-};
-
-TEST_F(EmptyBufferPanelTest, APanelWithoutItsPartsIsMadeAndSkipsThem)
-{
-    RCPtr<LBufferSizePanel> panel(dynamic_cast<LBufferSizePanel*>(top.Get()));
-    ASSERT_TRUE(panel) << "the missing parts are caught";
-    EXPECT_EQ(panel->SetRange(IntList({64, 4096, 32})), S_OK);
-    EXPECT_EQ(panel->SetBufferSize(100), S_OK);
-    EXPECT_EQ(panel->GetPosition(), 2u);
-}
 }

@@ -2,29 +2,11 @@
 
 #include "Panel/Panel/UI/Common/BufferSizePanel.h"
 #include "Panel/Panel/UI/Common/SampleRatePanel.h"
-#include "ZIZizuzorir/Application/ControlTypes.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
-#include "ZIZizuzorir/Controls/Panel.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
-#include "ZIZizuzorir/Utilities/Storage/Variant.h"
-#include "tests/support/Gui/FixtureFonts.h"
 
 namespace ScreenPanelTests
 {
-using namespace TestSupport::Gui;
-
-StringW ProgramSkin()
-{
-    return StringW(PANEL_SKIN);
-}
-
-StringW RateButtonsFixture()
-{
-    return StringW(RATE_BUTTONS_FIXTURE);
-}
-
 void ValueRecorder::Listen(const RCPtr<LControl>& control)
 {
     Register(control, u"NID_SAMPLE_RATE_CHANGE", 0);
@@ -45,51 +27,29 @@ void ValueRecorder::ReceiveNotification(const RCPtr<LNotificationDistributor>&,
 
 void ScreenPanelScene::SetUp()
 {
-    UseFixtureFonts();
-    GuiTest::SetUp();
     Platform::SetMessageBoxHook([this](const Platform::MessageBoxRequest& request) {
         boxes.push_back(request);
         return IDOK;
     });
-    app.emplace();
-    StringArrayT classNames;
-    RegisterControlTypes(*app->factory, FrameworkControlTypes(), classNames);
-    RCPtr<LControlFactory> factory = app->factory;
-    ASSERT_EQ(factory->RegisterControlCreateFunction(StringW(u"ControlPanel.Panel.SampleRate"),
-                                                     &LControl::Create<LSampleRatePanel>),
+    SkinWindowScene::SetUp();
+    LControlFactory& factory = *app->factory;
+    ASSERT_EQ(factory.RegisterControlCreateFunction(StringW(u"ControlPanel.Panel.SampleRate"),
+                                                    &LControl::Create<LSampleRatePanel>),
               S_OK);
-    ASSERT_EQ(factory->RegisterControlCreateFunction(StringW(u"ControlPanel.Panel.BufferSize"),
-                                                     &LControl::Create<LBufferSizePanel>),
+    ASSERT_EQ(factory.RegisterControlCreateFunction(StringW(u"ControlPanel.Panel.BufferSize"),
+                                                    &LControl::Create<LBufferSizePanel>),
               S_OK);
     // The skin's tool tip is made under a hovered control whose text is clipped; a plain panel
     // stands in where the framework registers no tool tip (the first registration stays).
-    for (const char16_t* screen : {u"ControlPanel.MainControl", u"ControlPanel.View.Device",
-                                   u"ControlPanel.Panel.DriverStandardProperties", u"Framework.ToolTip"})
-        ASSERT_EQ(factory->RegisterControlCreateFunction(StringW(screen), &LControl::Create<LPanel>), S_OK);
-    SkinUtils::SetSkinSourceRoot(mSkinFolder);
-    ASSERT_EQ(factory->LoadApplicationDescriptor(mSkinFolder, 9), S_OK);
-    factory->SetCurrentSkinIndex(0);
-
-    window = TestWindow::Create({100, 100, 460, 380}, u"panels", WS_POPUP | WS_VISIBLE, nullptr);
-    ASSERT_TRUE(window);
-    LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
-    top = app->CreateControl(mTopName, window->GetRootWindow());
-    ASSERT_TRUE(top);
-    window->SetRootControl(top);
-    input.emplace(window->m_hWnd, top, InputRoute::XTest);
-    PumpMessages();
+    for (const char16_t* type : {u"ControlPanel.MainControl", u"ControlPanel.View.Device",
+                                 u"ControlPanel.Panel.DriverStandardProperties", u"Framework.ToolTip"})
+        ASSERT_EQ(factory.RegisterControlCreateFunction(StringW(type), &LControl::Create<LPanel>), S_OK);
+    ASSERT_TRUE(ShowTop(mTopName));
 }
 
 void ScreenPanelScene::TearDown()
 {
-    if (window)
-        window->DestroyWindow();
-    PumpMessages();
-    LFrameworkApp::SetMainRenderer(nullptr);
-    top = nullptr;
-    input.reset();
-    app.reset();
-    SkinUtils::SetSkinSourceRoot(StringW());
+    SkinWindowScene::TearDown();
     Platform::SetMessageBoxHook(nullptr);
 }
 
@@ -101,5 +61,26 @@ Variant IntList(std::initializer_list<int32_t> items)
     Variant list;
     list.SetArray(values.data(), static_cast<uint32_t>(values.size()));
     return list;
+}
+
+Array<double> RateArray(std::initializer_list<double> rates)
+{
+    Array<double> array;
+    for (double rate : rates)
+        array.Add(rate);
+    return array;
+}
+
+std::string Text(const RCPtr<LControl>& control)
+{
+    return control->GetText().ToNarrow().GetString();
+}
+
+std::vector<std::string> ItemTexts(const RCPtr<LComboBox>& combo)
+{
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < combo->GetListBox()->GetItemCount(); ++i)
+        texts.push_back(combo->GetListBox()->GetItemText(i).ToNarrow().GetString());
+    return texts;
 }
 }
