@@ -155,13 +155,15 @@ HRESULT LBufferSizePanel::SetRange(const Variant& range)
     if (minimum < maximum && (step == 0 || (step == kNoStep && minimum == 0)))
         return E_INVALIDARG;
 
-    const bool sameStep = step == kNoStep ? !mHasStep : static_cast<uint32_t>(step) == mStep;
-    if (minimum == mMinimum && maximum == mMaximum && sameStep)
+    // A single choice has no step, whatever the device gives.
+    const bool hasStep = step != kNoStep && minimum < maximum;
+    const uint32_t storedStep = hasStep ? static_cast<uint32_t>(step) : 0;
+    if (minimum == mMinimum && maximum == mMaximum && hasStep == mHasStep && storedStep == mStep)
         return S_FALSE;
     mMinimum = minimum;
     mMaximum = maximum;
-    mHasStep = step != kNoStep && minimum < maximum;
-    mStep = mHasStep ? static_cast<uint32_t>(step) : 0;
+    mHasStep = hasStep;
+    mStep = storedStep;
     SetChoiceCount(GetChoiceCount());
     QuietScope quiet(mNotify);
     SetPosition(PositionOf(shown));
