@@ -1,0 +1,33 @@
+#pragma once
+// How the device screens find their named parts among their children.
+#include "ZIZizuzorir/ControlBase/Control.h"
+
+#include <string>
+
+namespace VX
+{
+// The direct child of that name when it is a T; null otherwise.
+template <class T>
+RCPtr<T> FindPart(const LControl& control, const WCHAR* name)
+{
+    return RCPtr<T>(dynamic_cast<T*>(control.GetChildControl(StringW(name)).Get()));
+}
+
+// Raises the screens' runtime error of a missing part: "Null Pointer : <owner> couldn't find
+// <part>".
+[[noreturn]] inline void RaiseMissingPart(const char* owner, const char* part)
+{
+    VX_THROW_RUNTIME_ERROR(std::string("Null Pointer : ") + owner + " couldn't find " + part);
+}
+
+// The part of that name into `part`; a missing one raises the missing-part error of `owner`.
+template <class T>
+void FindRequiredPart(const LControl& control, const char* owner, const char* name, RCPtr<T>& part)
+{
+    StringW wide;
+    wide.ConvertFrom(name);
+    part = FindPart<T>(control, wide.GetString());
+    if (!part)
+        RaiseMissingPart(owner, name);
+}
+}
