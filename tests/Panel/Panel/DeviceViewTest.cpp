@@ -179,9 +179,6 @@ protected:
     void SetUp() override
     {
         ScreensScene::SetUp();
-        // The pointer rests on the button: a stand-in that shows no tool tip, whatever the
-        // framework's tool tip does.
-        replacedTypes[u"Framework.ToolTip"] = &VX::LControl::Create<VX::LLabel>;
         Platform::ReplaceShellOpener([this](const std::vector<std::string>& arguments) {
             opened.push_back(arguments);
             return true;

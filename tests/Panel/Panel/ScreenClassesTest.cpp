@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/Slider.h"
+#include "ZIZizuzorir/Controls/ToolTip.h"
 #include "tests/Panel/Panel/ScreensScene.h"
 #include "tests/Panel/Skin/PanelSkinChecks.h"
 
@@ -39,6 +40,7 @@ const std::map<std::string, std::function<bool(const VX::LControl*)>> kClassOfTy
     {"Framework.ComboBox", Is<VX::LComboBox>},
     {"Framework.Slider", Is<VX::LSlider>},
     {"Framework.PopupMenu", Is<VX::LPopupMenu>},
+    {"Framework.ToolTip", Is<VX::LToolTip>},
 };
 
 // The control of a path from the top of the skin; the top-level controls other than the main
@@ -84,9 +86,6 @@ TEST_F(ScreenClasses, EveryLookedUpNameOfBothSkinsIsMadeAsTheClassTheCodeExpects
         std::vector<VX::RCPtr<VX::LControl>> made;
         for (const PanelSkinChecks::LookedUp& name : PanelSkinChecks::LookedUpNames())
         {
-            // The tool tip is the framework's own type, checked with its registration.
-            if (std::string(name.path) == "toolTip")
-                continue;
             VX::RCPtr<VX::LControl> control = Find(*app, mainControl, name.path, made);
             ASSERT_TRUE(control) << "skin " << skin << ": " << name.path;
             if (!name.type)

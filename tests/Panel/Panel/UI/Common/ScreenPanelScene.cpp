@@ -39,10 +39,8 @@ void ScreenPanelScene::SetUp()
     ASSERT_EQ(factory.RegisterControlCreateFunction(StringW(u"ControlPanel.Panel.BufferSize"),
                                                     &LControl::Create<LBufferSizePanel>),
               S_OK);
-    // The skin's tool tip is made under a hovered control whose text is clipped; a plain panel
-    // stands in where the framework registers no tool tip (the first registration stays).
-    for (const char16_t* type : {u"ControlPanel.MainControl", u"ControlPanel.View.Device",
-                                 u"ControlPanel.Panel.DriverStandardProperties", u"Framework.ToolTip"})
+    for (const char16_t* type :
+         {u"ControlPanel.MainControl", u"ControlPanel.View.Device", u"ControlPanel.Panel.DriverStandardProperties"})
         ASSERT_EQ(factory.RegisterControlCreateFunction(StringW(type), &LControl::Create<LPanel>), S_OK);
     ASSERT_TRUE(ShowTop(mTopName));
 }
