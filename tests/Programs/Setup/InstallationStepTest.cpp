@@ -135,9 +135,8 @@ TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
 
     StepOutcome outcome = Installation::Uninstall(kBuild, {});
     ASSERT_EQ(outcome.Error, "");
-    for (const char16_t* name :
-         {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode", u"TessmendApp",
-          u"ControlPanelApp"})
+    for (const char16_t* name : {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode",
+                                 u"TessmendApp", u"ControlPanelApp"})
         EXPECT_EQ(DriverKeyText(name), "(missing)") << VX::StringW(name).ToNarrow().GetString();
     for (const char16_t* name : {u"SoftwarePath", u"TessmendApp"})
         EXPECT_EQ(ReadText(Tesslink::kDriverKeyPath, name, /*otherView*/ true), "(missing)")
