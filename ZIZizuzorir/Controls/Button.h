@@ -74,6 +74,12 @@ public:
     // What owners set directly: repeat while held; only show on or off; show pressed while
     // captured even with the pointer outside.
     void SetAutoRepeat(bool autoRepeat) { mAutoRepeat = autoRepeat; }
+    // Seconds between repeats, and before the first one.
+    void SetRepeatTiming(double interval, double firstDelay)
+    {
+        mRepeatInterval = interval;
+        mRepeatDelay = firstDelay;
+    }
     void SetDisplayOnly(bool displayOnly) { mDisplayOnly = displayOnly; }
     void SetPressedWhileCaptured(bool pressed) { mPressedWhileCaptured = pressed; }
 

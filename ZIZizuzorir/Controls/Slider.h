@@ -57,8 +57,11 @@ public:
     void SetApplyValueOnRelease(bool apply) { mApplyValueOnRelease = apply; }
     void SetPostValueOnRelease(bool post) { mPostValueOnRelease = post; }
     void SetSquareLaw(bool squareLaw);
+    // The 0..1 distance a click on the track beside the thumb moves it.
+    void SetPageStep(double step) { mPageStep = step; }
     const RCPtr<LButton>& GetThumb() const { return mThumb; }
     double GetPageStep() const { return mPageStep; }
+    bool IsThumbDragging() const { return mThumbDragging; }
 
 protected:
     // The control's rounded position in its parent's content.
@@ -67,7 +70,6 @@ protected:
     void MoveThumb(PointT<int32_t> position);
     // Without "thumbEnd" the track is the start alone.
     PointT<int32_t> TrackEnd() const;
-    bool IsThumbDragging() const { return mThumbDragging; }
 
     RCPtr<LButton> mThumb;
     RCPtr<LControl> mThumbStart;

@@ -2,20 +2,13 @@
 
 #include "ZIZizuzorir/Controls/SkinDescriptor.h"
 
+#include <iterator>
 #include <set>
 
 namespace PanelSkinChecks
 {
 namespace
 {
-// A control the program looks up by its path of names; "a|b" at the end means either name. A
-// null type takes any control.
-struct LookedUp
-{
-    const char* path;
-    const char* type;
-};
-
 // clang-format off
 const LookedUp kLookedUp[] = {
     {"mainControl",                                                           "ControlPanel.MainControl"},
@@ -151,6 +144,11 @@ void CheckSkin(const VX::LAppSkin& skin, Faults& faults)
         faults.push_back(where + std::to_string(sampleRateLabels) +
                          " controls are named labelSampleRate below mainControl/viewDevice, not exactly one");
 }
+}
+
+std::vector<LookedUp> LookedUpNames()
+{
+    return {std::begin(kLookedUp), std::end(kLookedUp)};
 }
 
 Faults CheckLookedUpNames(const VX::LApplicationDescriptor& application)

@@ -11,6 +11,16 @@ namespace PanelSkinChecks
 {
 using Faults = std::vector<std::string>;
 
+// A control the program looks up by its path of names from the top of a skin; "a|b" at the end
+// means either name. A null type takes any control.
+struct LookedUp
+{
+    const char* path;
+    const char* type;
+};
+// Every name the program looks up, with its control type, parents before their parts.
+std::vector<LookedUp> LookedUpNames();
+
 // In both skins: every name the program and the framework controls look up, with its control
 // type; look lists of the lengths each control type reads; exactly one "labelSampleRate" below
 // the device view; the drop-down list, tool tip and context menu drawn unclipped above the rest.

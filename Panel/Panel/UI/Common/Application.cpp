@@ -1,5 +1,7 @@
 #include "Panel/Panel/UI/Common/Application.h"
 
+#include "Panel/Panel/UI/Common/DeviceScreenTypes.h"
+#include "Panel/Panel/UI/Common/MainControl.h"
 #include "Platform/Files/Resources.h"
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/DeviceContext.h"
@@ -113,7 +115,9 @@ HRESULT LApplication::RunApplicationStartup()
     HRESULT result = LApplicationBase::RunApplicationStartup();
     if (result >= 0)
     {
-        mEngine = new LRootModuleEngine;
+        VX::StringArrayT classNames;
+        VX::RegisterControlTypes(*GetControlFactory(), DeviceScreenTypes(), classNames);
+        mEngine = CreateEngine();
         mEngine->Initialize(0);
     }
     if (GetControlFactory() && GetControlFactory()->GetSkinCount() > 1)
@@ -132,9 +136,20 @@ int32_t LApplication::SkinForResolution(int32_t dotsPerInch)
     return dotsPerInch >= 160 ? 1 : 0;
 }
 
+VX::RCPtr<LRootModuleEngine> LApplication::CreateEngine()
+{
+    return VX::RCPtr<LRootModuleEngine>(new LRootModuleEngine);
+}
+
+VX::RCPtr<LRootModuleEngine> LApplication::GetRunningEngine()
+{
+    auto* application = dynamic_cast<LApplication*>(VX::LFrameworkApp::GetInstance());
+    return application ? application->mEngine : nullptr;
+}
+
 bool LApplication::CanClose()
 {
-    // The device screens' main control decides once it exists; until then nothing holds the
-    // program open.
-    return true;
+    VX::RCPtr<VX::LRootWindow> main = GetRootWindow(0);
+    auto* mainControl = main ? dynamic_cast<VX::LMainControl*>(main->GetRootControl().Get()) : nullptr;
+    return mainControl ? mainControl->CanClose() : true;
 }

@@ -33,15 +33,24 @@ public:
     // Stores the renderer type in the application settings (for the next read's process):
     // whether the settings took it.
     bool SetRendererType(int32_t type);
-    // The framework's start-up, then the parameter engine created and initialised; whatever
-    // the result, the skin for the screen's resolution when the description has more than one.
+    // The framework's start-up, then the device screens' control types registered and the
+    // parameter engine created and initialised; whatever the result, the skin for the screen's
+    // resolution when the description has more than one.
     HRESULT RunApplicationStartup() override;
+    // The main control's answer when the main window's root control is one; else true.
     bool CanClose() override;
 
     // The skin for a screen of that many dots per inch: 1 (the large one) from 160 on, else 0.
     static int32_t SkinForResolution(int32_t dotsPerInch);
 
     const VX::RCPtr<LRootModuleEngine>& GetEngine() const { return mEngine; }
+    // The engine of the process's application object; null when that is no LApplication or
+    // its start-up has not made one.
+    static VX::RCPtr<LRootModuleEngine> GetRunningEngine();
+
+protected:
+    // The engine the start-up makes (a test gives one of its own).
+    virtual VX::RCPtr<LRootModuleEngine> CreateEngine();
 
 private:
     VX::IniFileHandle OpenSettings(VX::IniFileHandle& handle, int32_t pathId, const WCHAR* fileName);

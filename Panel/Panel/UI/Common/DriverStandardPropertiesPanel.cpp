@@ -1,0 +1,381 @@
+#include "Panel/Panel/UI/Common/DriverStandardPropertiesPanel.h"
+
+#include "Panel/Panel/UI/Common/Application.h"
+#include "Panel/Panel/UI/Common/BufferSizePanel.h"
+#include "Panel/Panel/UI/Common/MainControl.h"
+#include "Panel/Panel/UI/Common/SampleRatePanel.h"
+#include "Panel/Panel/UI/Common/ScreenParts.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/ObjectBase/Wrapper.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+#include <cstring>
+
+namespace VX
+{
+namespace
+{
+const char kOwner[] = "LDriverStandardPropertiesPanel";
+
+enum Offset : int32_t
+{
+    kBufferSize = 0,
+    kBufferSizeChoices = 1,
+    kSampleRate = 2,
+    kSampleRateList = 3,
+    kClockSource = 4,
+    kClockSourceList = 5,
+    kClockStatus = 6,
+};
+
+// The device parameter of the input and output latencies: 8 bytes, two signed 32-bit counts.
+constexpr int32_t kLatenciesId = -244;
+
+// The string id of a clock-source type code (four characters, the first in the high byte; 0
+// the internal clock); null for a type the panel has no text for.
+const WCHAR* ClockSourceStringId(uint32_t type)
+{
+    switch (type)
+    {
+    case 0:
+        return u"CLOCK_SOURCE_INTERNAL";
+    case 0x73706466: // spdf
+    case 0x7370646F: // spdo
+        return u"CLOCK_SOURCE_SPDIF";
+    case 0x76697274: // virt
+        return u"CLOCK_SOURCE_WORDCLOCK";
+    case 0x6164746F: // adto
+    case 0x61647439: // adt9
+        return u"CLOCK_SOURCE_ADAT";
+    case 0x61736275: // asbu
+        return u"CLOCK_SOURCE_AES";
+    default:
+        return nullptr;
+    }
+}
+
+// The number of items of the drop-down's list; 0 without one.
+int32_t ItemCount(const RCPtr<LComboBox>& comboBox)
+{
+    return comboBox && comboBox->GetListBox() ? comboBox->GetListBox()->GetItemCount() : 0;
+}
+
+void Show(const RCPtr<LLabel>& label, bool visible)
+{
+    if (label)
+        label->SetVisible(visible);
+}
+}
+
+LDriverStandardPropertiesPanel::LDriverStandardPropertiesPanel(const RCPtr<LControl>& parent, const StringW& name)
+    : LPanel(parent, name)
+{
+}
+
+LDriverStandardPropertiesPanel::~LDriverStandardPropertiesPanel() = default;
+
+void LDriverStandardPropertiesPanel::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
+                                                         const RCPtr<LNotification>& notification)
+{
+    if (mPanelHandlers && mCreated && mPanelHandlers->HandleNotification(sender, notification))
+        return;
+    LPanel::ReceiveNotification(sender, notification);
+}
+
+HRESULT LDriverStandardPropertiesPanel::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender,
+                                                               NotificationID id)
+{
+    if (mPanelHandlers)
+        mPanelHandlers->UnregisterHandler(sender.Get(), id);
+    return LPanel::UnregisterNotification(sender, id);
+}
+
+HRESULT LDriverStandardPropertiesPanel::Initialize()
+{
+    HRESULT result = LPanel::Initialize();
+    if (result < 0)
+        return result;
+    mPanelHandlers = new LNotificationHandler<LDriverStandardPropertiesPanel>(this);
+    try
+    {
+        FindParts();
+    }
+    catch (const std::runtime_error& error)
+    {
+        DebugOutput::Stream() << error.what() << std::endl;
+    }
+    Listen(&LDriverStandardPropertiesPanel::OnBufferSizeChange, mBufferSize, u"NID_BUFFER_SIZE_CHANGE");
+    Listen(&LDriverStandardPropertiesPanel::OnSampleRateChange, mSampleRate, u"NID_SAMPLE_RATE_CHANGE");
+    Listen(&LDriverStandardPropertiesPanel::OnClockSourceSelectionChange, mClockSource, u"NID_SELECTION_CHANGE");
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        Show(mLatencyCaptions[i], false);
+        Show(mLatencies[i], false);
+    }
+    return result;
+}
+
+void LDriverStandardPropertiesPanel::FindParts()
+{
+    if (!(mClockSource = FindPart<LComboBox>(*this, u"comboBoxClockSource")))
+        RaiseMissingPart(kOwner, "comboBoxClockSource");
+    if (!(mBufferSize = FindPart<LBufferSizePanel>(*this, u"panelBufferSize")))
+        RaiseMissingPart(kOwner, "panelBufferSize");
+    if (!(mSampleRate = FindPart<LSampleRatePanel>(*this, u"panelSampleRate")))
+        RaiseMissingPart(kOwner, "panelSampleRate");
+    const std::pair<RCPtr<LLabel>*, const char*> labels[] = {
+        {&mBufferInfo, "labelBufferInfo"},
+        {&mClockExternalAbsent, "labelClockExternalAbsent"},
+        {&mClockRateMismatch, "labelClockRateMismatch"},
+        {&mLatencyCaptions[0], "labelInputLatencyLabel"},
+        {&mLatencies[0], "labelInputLatency"},
+        {&mLatencyCaptions[1], "labelOutputLatencyLabel"},
+        {&mLatencies[1], "labelOutputLatency"},
+        {&mLatencyCaptions[2], "labelRoundTripLatencyLabel"},
+        {&mLatencies[2], "labelRoundTripLatency"},
+    };
+    for (const auto& [slot, name] : labels)
+    {
+        StringW wide;
+        wide.AssignNarrow(name);
+        if (!(*slot = FindPart<LLabel>(*this, wide.GetString())))
+            RaiseMissingPart(kOwner, name);
+    }
+}
+
+void LDriverStandardPropertiesPanel::Listen(
+    int32_t (LDriverStandardPropertiesPanel::*handler)(const RCPtr<LNotificationDistributor>&,
+                                                       const RCPtr<LNotification>&, int32_t),
+    const RCPtr<LControl>& sender, const WCHAR* name)
+{
+    if (sender)
+        VX_THROW_IF_FAILED(mPanelHandlers->RegisterHandler(handler, 0, sender, name, 0));
+}
+
+void LDriverStandardPropertiesPanel::PostInitialize()
+{
+    int32_t status = 0;
+    if (RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine())
+    {
+        ParamDescriptor clockStatus;
+        clockStatus.id = engine->GetFirstParamID() + kFirstOffset + kClockStatus;
+        Variant value;
+        engine->GetParamValues(clockStatus, value);
+        status = value.GetInt32();
+    }
+    SetClockStatus(status);
+    Show(mBufferInfo, true);
+}
+
+int32_t LDriverStandardPropertiesPanel::SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value,
+                                                           bool)
+{
+    switch (descriptor.id - GetFirstParamID())
+    {
+    case kBufferSize:
+        if (!mChoicesReceived)
+            mPendingBufferSize = value.GetInt32();
+        else if (mBufferSize)
+            mBufferSize->SetBufferSize(static_cast<uint32_t>(value.GetInt32()));
+        if (mSampleRate && mSampleRate->GetSampleRate() != 0.0)
+            UpdateLatencyLabels();
+        break;
+    case kBufferSizeChoices:
+        if (!mBufferSize || mBufferSize->SetRange(value) < 0)
+            break;
+        if (!mChoicesReceived && mPendingBufferSize > 0)
+            mBufferSize->SetBufferSize(static_cast<uint32_t>(mPendingBufferSize));
+        mChoicesReceived = true;
+        break;
+    case kSampleRate:
+    {
+        double rate = value.GetDouble();
+        if (mSampleRate)
+            mSampleRate->SetSampleRate(rate);
+        UpdateLatencyLabels();
+        RCPtr<LHolder<double>> holder = LHolder<double>::Create();
+        holder->Value() = rate;
+        Distribute(LNotification::Create(u"NID_SAMPLE_RATE_CHANGED", holder));
+        break;
+    }
+    case kSampleRateList:
+        SetRateList(value);
+        break;
+    case kClockSource:
+        if (mClockListReceived)
+            SelectClockSource(value.GetInt32());
+        else
+            mPendingClockIndex = value.GetInt32();
+        break;
+    case kClockSourceList:
+        if (SetClockSourceList(value) < 0)
+            break;
+        if (!mClockListReceived && mPendingClockIndex >= 0 && mPendingClockIndex < ItemCount(mClockSource))
+            SelectClockSource(mPendingClockIndex);
+        mClockListReceived = true;
+        break;
+    case kClockStatus:
+        SetClockStatus(value.GetInt32());
+        break;
+    default:
+        VX_THROW_LOGIC_ERROR();
+    }
+    return 0;
+}
+
+void LDriverStandardPropertiesPanel::SetRateList(const Variant& list)
+{
+    uint32_t items = list.GetArraySize();
+    if (items <= 2)
+        return;
+    uint32_t count = items - 2;
+    Array<double> rates;
+    Variant item;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        list.GetArrayElement(i + 2, item);
+        rates.Add(item.GetDouble());
+    }
+    list.GetArrayElement(0, item);
+    int32_t selected = item.GetInt32();
+    list.GetArrayElement(1, item);
+    int32_t fixed = item.GetInt32();
+    // A fixed index within the list pins the rate; -1 (or any other) leaves the choice free.
+    bool pinned = static_cast<uint32_t>(fixed) < count;
+    if (mSampleRate)
+        mSampleRate->SetRateList(rates, static_cast<uint32_t>(pinned ? fixed : selected), !pinned);
+}
+
+HRESULT LDriverStandardPropertiesPanel::SetClockSourceList(const Variant& list)
+{
+    uint32_t count = list.GetType() == VariantType::List ? list.GetArraySize() : 0;
+    if (mClockSource)
+        mClockSource->SetItemCount(static_cast<int32_t>(count));
+    mClockTypes.SetCount(0);
+    Variant item, type;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        list.GetArrayElement(i, item);
+        item.GetArrayElement(0, type);
+        uint32_t code = static_cast<uint32_t>(type.GetInt32());
+        const WCHAR* id = ClockSourceStringId(code);
+        if (!id)
+            return E_FAIL;
+        if (mClockSource)
+        {
+            StringW text;
+            if (mStringTable)
+                mStringTable->GetString(id, text);
+            mClockSource->SetItemText(static_cast<int32_t>(i), text);
+        }
+        mClockTypes.Add(code);
+    }
+    return S_OK;
+}
+
+void LDriverStandardPropertiesPanel::SelectClockSource(int32_t index)
+{
+    // A list that stopped at an unknown type holds items without a recorded type: those select
+    // nothing.
+    if (index < 0 || index >= ItemCount(mClockSource) || static_cast<uint32_t>(index) >= mClockTypes.GetCount())
+        return;
+    mClockSource->SetSelectedIndex(index);
+    bool external = *mClockTypes.GetAt(static_cast<uint32_t>(index)) != 0;
+    if (mSampleRate)
+    {
+        mSampleRate->SetExternalClock(external);
+        mSampleRate->SetEnabled(!external && mAttached);
+    }
+}
+
+void LDriverStandardPropertiesPanel::SetAttachedState(bool attached)
+{
+    mAttached = attached;
+    if (mClockListReceived && mClockSource && mSampleRate)
+    {
+        int32_t selected = mClockSource->GetSelectedIndex();
+        if (selected >= 0 && static_cast<uint32_t>(selected) < mClockTypes.GetCount())
+            mSampleRate->SetEnabled(*mClockTypes.GetAt(static_cast<uint32_t>(selected)) == 0 && attached);
+    }
+    if (mClockSource)
+        mClockSource->SetEnabled(attached);
+    UpdateLatencyLabels();
+}
+
+void LDriverStandardPropertiesPanel::SetClockStatus(int32_t status)
+{
+    if (status < 0 || status > 2)
+        return;
+    Show(mClockExternalAbsent, status == 0);
+    Show(mClockRateMismatch, status == 2);
+}
+
+void LDriverStandardPropertiesPanel::UpdateLatencyLabels()
+{
+    int32_t latencies[2] = {};
+    RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
+    if (mAttached && engine)
+    {
+        ParamDescriptor descriptor;
+        descriptor.id = kLatenciesId;
+        Variant value;
+        uint32_t size = 0;
+        if (engine->GetParamValues(descriptor, value) >= 0 && value.GetType() == VariantType::Bytes &&
+            value.GetSize() == sizeof(latencies))
+            std::memcpy(latencies, value.GetData(size), sizeof(latencies));
+    }
+    const int32_t shown[3] = {latencies[0], latencies[1], latencies[0] + latencies[1]};
+    for (uint32_t i = 0; i < 3; ++i)
+        if (mLatencies[i])
+            mLatencies[i]->SetText(StringW::FromDouble(shown[i], 0));
+}
+
+void LDriverStandardPropertiesPanel::SendChange(int32_t offset, const Variant& value)
+{
+    RCPtr<LControl> root = GetRootControl();
+    auto* mainControl = dynamic_cast<LMainControl*>(root.Get());
+    if (!mainControl)
+        return;
+    ParamDescriptor descriptor;
+    descriptor.id = mainControl->GetFirstParamID() + kFirstOffset + offset;
+    mainControl->SendParamValue(descriptor, value, 0);
+}
+
+int32_t LDriverStandardPropertiesPanel::OnBufferSizeChange(const RCPtr<LNotificationDistributor>&,
+                                                           const RCPtr<LNotification>& notification, int32_t)
+{
+    if (auto* size = dynamic_cast<LHolder<long>*>(notification->GetParameter().Get()))
+    {
+        Variant value;
+        value.SetInt32(static_cast<int32_t>(size->Value()));
+        SendChange(kBufferSize, value);
+    }
+    return 1;
+}
+
+int32_t LDriverStandardPropertiesPanel::OnSampleRateChange(const RCPtr<LNotificationDistributor>&,
+                                                           const RCPtr<LNotification>& notification, int32_t)
+{
+    if (auto* rate = dynamic_cast<LHolder<double>*>(notification->GetParameter().Get()))
+    {
+        Variant value;
+        value.SetDouble(rate->Value());
+        SendChange(kSampleRate, value);
+    }
+    return 1;
+}
+
+int32_t LDriverStandardPropertiesPanel::OnClockSourceSelectionChange(const RCPtr<LNotificationDistributor>&,
+                                                                     const RCPtr<LNotification>&, int32_t)
+{
+    if (mClockSource)
+    {
+        Variant value;
+        value.SetInt32(mClockSource->GetSelectedIndex());
+        SendChange(kClockSource, value);
+    }
+    return 1;
+}
+}

@@ -1,0 +1,101 @@
+#pragma once
+// VX::LDriverStandardPropertiesPanel ("ControlPanel.Panel.DriverStandardProperties", the device
+// view's "panelDriverStandardProperties"): the settings of the device screen, the clock source,
+// the sample rate, the buffer size and the two clock warnings, with latency labels it keeps
+// updated but hidden. It is also the screens' module of the driver's standard properties: the
+// engine's values of its seven parameters land in SetParamValueLocal, and it feeds them to the
+// sample-rate and buffer-size panels it holds. The user's picks go to the device through the
+// main control (the root module).
+//
+// Parameters, by offset from the panel's first id:
+//   0 buffer size (frames)   1 buffer-size choices [minimum, maximum, step or -1]
+//   2 sample rate (Hz)       3 rate list [selected index, fixed index, rate 0, rate 1, ...]
+//   4 clock source (index)   5 clock-source list of [type code, second value]
+//   6 clock status (0 external clock absent, 1 fine, 2 rate mismatch)
+// A buffer size that comes before the first choices, and a clock-source index before the
+// first list, wait for them. GUI thread only.
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceInterface.h"
+#include "ZIZizuzorir/Controls/Panel.h"
+#include "ZIZizuzorir/Utilities/Storage/Array.h"
+
+namespace VX
+{
+class LBufferSizePanel;
+class LComboBox;
+class LLabel;
+class LSampleRatePanel;
+
+class LDriverStandardPropertiesPanel : public LPanel, public IDriverStandardProperties
+{
+public:
+    LDriverStandardPropertiesPanel(const RCPtr<LControl>& parent, const StringW& name);
+    ~LDriverStandardPropertiesPanel() override;
+
+    // The panel's own handlers first; what they leave to the panel base.
+    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
+                             const RCPtr<LNotification>& notification) override;
+    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
+    // Finds the parts (a missing one is logged and skipped), listens to the two panels and the
+    // clock-source drop-down and hides the latency labels. The panel base's result; a failed
+    // registration raises "Failed Result".
+    HRESULT Initialize() override;
+    // The clock status the engine holds (external clock absent while it has none), and the
+    // buffer hint shown.
+    void PostInitialize() override;
+
+    // A device value of one of the seven parameters: 0. Any other id raises "Logic Error".
+    int32_t SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice) override;
+
+    // Whether the device is attached: the clock-source drop-down is usable only then, and the
+    // sample-rate panel only then with the internal clock.
+    void SetAttachedState(bool attached);
+    // Selects the listed source (nothing for an index past the list or without a recorded
+    // type); an external one locks the sample-rate panel to the device's rate.
+    void SelectClockSource(int32_t index);
+    // The drop-down's items from a list of [type code, second value]: 0; E_FAIL at the first
+    // type the panel has no text for (the items before it are set).
+    HRESULT SetClockSourceList(const Variant& list);
+    // 0 shows "labelClockExternalAbsent", 2 "labelClockRateMismatch", 1 neither; any other
+    // status changes nothing.
+    void SetClockStatus(int32_t status);
+    // The device's input and output latency (0 while detached or unknown) and their sum.
+    void UpdateLatencyLabels();
+
+    const Array<uint32_t>& GetClockSourceTypes() const { return mClockTypes; }
+
+private:
+    int32_t OnBufferSizeChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                               int32_t extra);
+    int32_t OnSampleRateChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                               int32_t extra);
+    int32_t OnClockSourceSelectionChange(const RCPtr<LNotificationDistributor>& sender,
+                                         const RCPtr<LNotification>& notification, int32_t extra);
+    // Raises the runtime error of the first missing part; the parts before it are kept.
+    void FindParts();
+    // Registers the handler when the sender was found.
+    void Listen(int32_t (LDriverStandardPropertiesPanel::*handler)(const RCPtr<LNotificationDistributor>&,
+                                                                   const RCPtr<LNotification>&, int32_t),
+                const RCPtr<LControl>& sender, const WCHAR* name);
+    void SetRateList(const Variant& list);
+    // Sends the user's pick of the parameter at the offset through the main control.
+    void SendChange(int32_t offset, const Variant& value);
+
+    RCPtr<LNotificationHandler<LDriverStandardPropertiesPanel>> mPanelHandlers;
+    RCPtr<LComboBox> mClockSource;
+    RCPtr<LBufferSizePanel> mBufferSize;
+    RCPtr<LSampleRatePanel> mSampleRate;
+    RCPtr<LLabel> mBufferInfo;
+    RCPtr<LLabel> mClockExternalAbsent;
+    RCPtr<LLabel> mClockRateMismatch;
+    // Captions and values: input, output, round trip.
+    RCPtr<LLabel> mLatencyCaptions[3];
+    RCPtr<LLabel> mLatencies[3];
+    int32_t mPendingBufferSize = 0;
+    bool mChoicesReceived = false;
+    int32_t mPendingClockIndex = -1;
+    bool mClockListReceived = false;
+    bool mAttached = false;
+    // The type code of each listed clock source, in list order; 0 is the internal clock.
+    Array<uint32_t> mClockTypes;
+};
+}

@@ -1,0 +1,213 @@
+// The driver-properties panel with our skin, fed as the engine feeds it: the buffer size before
+// its choices, the clock sources and their effect on the sample-rate panel, the clock status,
+// the rate list, the latency labels, and the user's picks sent to the device.
+#include "Panel/Panel/UI/Common/BufferSizePanel.h"
+#include "Panel/Panel/UI/Common/DriverStandardPropertiesPanel.h"
+#include "Panel/Panel/UI/Common/SampleRatePanel.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "tests/Panel/Panel/ScreensScene.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace PanelTest;
+using TestSupport::Bool;
+using TestSupport::Double;
+using TestSupport::Int;
+using TestSupport::ListOf;
+
+// Absolute ids with the engine's first id 0: the panel's offsets 0 to 6 are ids 2 to 8.
+enum Id : int32_t
+{
+    kBufferSize = 2,
+    kBufferChoices = 3,
+    kSampleRate = 4,
+    kRateList = 5,
+    kClockSource = 6,
+    kClockList = 7,
+    kClockStatus = 8,
+};
+
+const std::string kPanel = "viewDevice/panelDriverStandardProperties/";
+const std::string kBufferCombo = kPanel + "panelBufferSize/comboBoxBuffer";
+const std::string kRateCombo = kPanel + "panelSampleRate/comboBoxSampleRate";
+const std::string kClockCombo = kPanel + "comboBoxClockSource";
+
+constexpr int32_t kSpdif = 0x73706466;
+
+VX::Variant ClockList(const std::vector<int32_t>& types)
+{
+    std::vector<VX::Variant> items;
+    for (int32_t type : types)
+        items.push_back(ListOf({Int(type), Int(2)}));
+    return ListOf(items);
+}
+
+class DriverProperties : public ScreensScene
+{
+protected:
+    VX::RCPtr<VX::LSampleRatePanel> RatePanel() { return Get<VX::LSampleRatePanel>(kPanel + "panelSampleRate"); }
+    bool Shown(const std::string& label) { return Get(kPanel + label)->IsDisplayed(0); }
+    int32_t Selected(const std::string& combo) { return Get<VX::LComboBox>(combo)->GetSelectedIndex(); }
+    int32_t Items(const std::string& combo) { return Get<VX::LComboBox>(combo)->GetListBox()->GetItemCount(); }
+};
+
+TEST_F(DriverProperties, ABufferSizeBeforeItsChoicesWaitsForThem)
+{
+    Start();
+    Post(kBufferSize, Int(256));
+    EXPECT_EQ(Items(kBufferCombo), 1) << "the panel's single choice until the range comes";
+    Post(kBufferChoices, ListOf({Int(64), Int(4096), Int(-1)}));
+    ASSERT_EQ(Items(kBufferCombo), 7);
+    EXPECT_EQ(ItemText(kBufferCombo, 6), "4096");
+    EXPECT_EQ(Selected(kBufferCombo), 2);
+    EXPECT_EQ(ItemText(kBufferCombo, 2), "256");
+    Post(kBufferSize, Int(1024));
+    EXPECT_EQ(Selected(kBufferCombo), 4) << "once the choices are there, at once";
+    EXPECT_TRUE(engine->sent.empty()) << "the device's own values go back to it";
+}
+
+TEST_F(DriverProperties, TheClockSourcesNameTheirTypesAndAnExternalOneLocksTheSampleRate)
+{
+    Start();
+    Post(-2, Bool(true));
+    Post(kClockSource, Int(1)); // waits for the list
+    Post(kClockList, ClockList({0, kSpdif}));
+    ASSERT_EQ(Items(kClockCombo), 2);
+    EXPECT_EQ(ItemText(kClockCombo, 0), "Internal");
+    EXPECT_EQ(ItemText(kClockCombo, 1), "Coaxial Digital");
+    EXPECT_EQ(Selected(kClockCombo), 1);
+    EXPECT_FALSE(RatePanel()->IsEnabled(false));
+    EXPECT_TRUE(RatePanel()->IsExternalClock());
+    ASSERT_EQ(engine->sent.size(), 1u) << "the waiting index is the device's: the selection says so";
+    EXPECT_EQ(engine->sent[0].id, kClockSource);
+    EXPECT_EQ(engine->sent[0].value, Int(1));
+
+    // The internal clock while detached: the sample rate stays locked until the device is back.
+    Post(-2, Bool(false));
+    Post(kClockSource, Int(0));
+    EXPECT_FALSE(RatePanel()->IsExternalClock());
+    EXPECT_FALSE(RatePanel()->IsEnabled(false));
+    EXPECT_FALSE(Get(kClockCombo)->IsEnabled(false));
+    Post(-2, Bool(true));
+    EXPECT_TRUE(RatePanel()->IsEnabled(false));
+    EXPECT_TRUE(Get(kClockCombo)->IsEnabled(false));
+}
+
+TEST_F(DriverProperties, AClockSourceOfAnUnknownTypeStopsTheListAndItsIndexSelectsNothing)
+{
+    Start();
+    Post(kClockSource, Int(1));
+    Post(kClockList, ClockList({0, 0x12345678, kSpdif}));
+    EXPECT_EQ(ItemText(kClockCombo, 0), "Internal");
+    EXPECT_EQ(Get<VX::LDriverStandardPropertiesPanel>(kPanel)->GetClockSourceTypes().GetCount(), 1u);
+    EXPECT_EQ(Selected(kClockCombo), -1) << "the waiting index was not applied";
+    Post(kClockSource, Int(1));
+    EXPECT_EQ(Selected(kClockCombo), -1) << "still waiting: the list was not taken";
+    Post(kClockList, ClockList({0, kSpdif}));
+    EXPECT_EQ(Selected(kClockCombo), 1) << "the list taken with its waiting index";
+
+    // A later list that stops at an unknown type leaves items without a recorded type.
+    Post(kClockList, ClockList({kSpdif, 0x12345678, 0}));
+    ASSERT_EQ(Items(kClockCombo), 3);
+    Post(kClockSource, Int(2));
+    EXPECT_EQ(Selected(kClockCombo), 1) << "an item without a recorded type selects nothing";
+    Post(kClockSource, Int(0));
+    EXPECT_EQ(Selected(kClockCombo), 0);
+    EXPECT_TRUE(RatePanel()->IsExternalClock());
+}
+
+TEST_F(DriverProperties, TheClockStatusShowsOneWarningOrNone)
+{
+    engine->values[kClockStatus] = Int(2);
+    Start();
+    EXPECT_FALSE(Shown("labelClockExternalAbsent")) << "the engine's status at start";
+    EXPECT_TRUE(Shown("labelClockRateMismatch"));
+    EXPECT_TRUE(Shown("labelBufferInfo"));
+    const struct
+    {
+        int32_t status;
+        bool absent, mismatch;
+    } cases[] = {{0, true, false}, {1, false, false}, {2, false, true}, {7, false, true}, {-1, false, true}};
+    for (const auto& c : cases)
+    {
+        Post(kClockStatus, Int(c.status));
+        EXPECT_EQ(Shown("labelClockExternalAbsent"), c.absent) << c.status;
+        EXPECT_EQ(Shown("labelClockRateMismatch"), c.mismatch) << c.status;
+    }
+}
+
+TEST_F(DriverProperties, WithoutAStatusTheExternalClockShowsAbsentAtStart)
+{
+    Start();
+    EXPECT_TRUE(Shown("labelClockExternalAbsent"));
+    EXPECT_FALSE(Shown("labelClockRateMismatch"));
+}
+
+TEST_F(DriverProperties, TheRateListGivesTheRatesAndAFixedIndexPinsTheChoice)
+{
+    Start();
+    // With the internal clock the drop-down shows the list's selected entry.
+    Post(-2, Bool(true));
+    PostList({{kClockList, ClockList({0})}, {kClockSource, Int(0)}});
+    Post(kRateList, ListOf({Double(2.0), Double(-1.0), Double(44100), Double(48000), Double(96000)}));
+    ASSERT_EQ(Items(kRateCombo), 3);
+    EXPECT_EQ(ItemText(kRateCombo, 0), "44100");
+    EXPECT_EQ(RatePanel()->GetSelectedIndex(), 2u);
+    EXPECT_EQ(Selected(kRateCombo), 2);
+    EXPECT_TRUE(Get(kRateCombo)->IsEnabled(false));
+
+    Post(kRateList, ListOf({Double(2.0), Double(0.0), Double(44100), Double(48000), Double(96000)}));
+    EXPECT_EQ(RatePanel()->GetSelectedIndex(), 0u);
+    EXPECT_FALSE(Get(kRateCombo)->IsEnabled(false));
+
+    Post(kRateList, ListOf({Double(0.0), Double(-1.0)}));
+    EXPECT_EQ(Items(kRateCombo), 3) << "a list without rates changes nothing";
+    EXPECT_TRUE(engine->sent.empty());
+}
+
+TEST_F(DriverProperties, TheHiddenLatencyLabelsFollowTheDevicesLatencies)
+{
+    Start();
+    for (const char* label : {"labelInputLatencyLabel", "labelInputLatency", "labelOutputLatencyLabel",
+                              "labelOutputLatency", "labelRoundTripLatencyLabel", "labelRoundTripLatency"})
+        EXPECT_FALSE(Shown(label)) << label;
+    const int32_t latencies[2] = {120, 184};
+    VX::Variant bytes;
+    bytes.SetBytes(latencies, sizeof(latencies));
+    engine->values[-244] = bytes;
+    Post(-2, Bool(true));
+    EXPECT_EQ(TextOf(kPanel + "labelInputLatency"), "120");
+    EXPECT_EQ(TextOf(kPanel + "labelOutputLatency"), "184");
+    EXPECT_EQ(TextOf(kPanel + "labelRoundTripLatency"), "304");
+
+    engine->values[-244] = Int(7); // not the 8 bytes of two counts
+    Post(kSampleRate, Double(48000));
+    EXPECT_EQ(TextOf(kPanel + "labelRoundTripLatency"), "0");
+    EXPECT_FALSE(Shown("labelRoundTripLatency"));
+}
+
+TEST_F(DriverProperties, SendsTheUsersPicksThroughTheMainControl)
+{
+    Start();
+    Post(-2, Bool(true));
+    PostList({{kBufferChoices, ListOf({Int(64), Int(4096), Int(-1)})},
+              {kRateList, ListOf({Double(1.0), Double(-1.0), Double(44100), Double(48000), Double(96000)})},
+              {kClockList, ClockList({0, kSpdif})}});
+    ASSERT_TRUE(engine->sent.empty());
+
+    // Each as the user's pick reports it.
+    Get<VX::LComboBox>(kBufferCombo)->SetSelectedIndex(3);
+    Get<VX::LComboBox>(kRateCombo)->SetSelectedIndex(2);
+    Get<VX::LComboBox>(kClockCombo)->SetSelectedIndex(1);
+    ASSERT_EQ(engine->sent.size(), 3u);
+    EXPECT_EQ(engine->sent[0].id, kBufferSize);
+    EXPECT_EQ(engine->sent[0].value, Int(512));
+    EXPECT_EQ(engine->sent[1].id, kSampleRate);
+    EXPECT_EQ(engine->sent[1].value, Double(96000));
+    EXPECT_EQ(engine->sent[2].id, kClockSource);
+    EXPECT_EQ(engine->sent[2].value, Int(1));
+}
+}
