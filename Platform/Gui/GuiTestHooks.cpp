@@ -81,7 +81,7 @@ std::string WindowTitle(Gui::XConnection* x, Window window)
 
 bool FindScreenWindow(const std::string& title, RECT& area)
 {
-    Gui::XConnection* x = Gui::OpenConnection(Gui::CurrentThread());
+    Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
