@@ -47,8 +47,7 @@ TEST_F(DeviceView, ShowsTheStreamingStateWithItsSampleRateCaption)
     EXPECT_EQ(TextOf("viewDevice/labelVersionNumber"), "N/A");
     VX::ParamDescriptor hardwareConfig;
     hardwareConfig.id = 11;
-    EXPECT_THROW(mainControl->GetDeviceView()->SetParamValueChild(hardwareConfig, Bool(true), true),
-                 std::logic_error);
+    EXPECT_THROW(mainControl->GetDeviceView()->SetParamValueChild(hardwareConfig, Bool(true), true), std::logic_error);
 }
 
 TEST_F(DeviceView, AStreamingControlNamedAsALabelWorksTheSame)
@@ -76,8 +75,7 @@ void PrintTo(const MissingPart& part, std::ostream* out)
 }
 
 class DeviceViewWithoutAPart : public ScreensScene, public testing::WithParamInterface<MissingPart>
-{
-};
+{};
 
 TEST_P(DeviceViewWithoutAPart, LogsTheMissingPartAndRunsWithoutIt)
 {
@@ -101,28 +99,28 @@ TEST_P(DeviceViewWithoutAPart, LogsTheMissingPartAndRunsWithoutIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, DeviceViewWithoutAPart,
-    testing::Values(
-        MissingPart{"ControlPanel.MainControl", "viewDevice", "Null Pointer : LMainControl couldn't find viewDevice"},
-        MissingPart{"ControlPanel.View.Device", "panelDriverStandardProperties",
-                    "Null Pointer : LDeviceView couldn't find panelDriverStandardProperties"},
-        MissingPart{"ControlPanel.View.Device", "labelProductName",
-                    "Null Pointer : LDeviceView couldn't find labelProductName"},
-        MissingPart{"ControlPanel.View.Device", "buttonStreamingStatus",
-                    "Null Pointer : LDeviceView couldn't find StreamingStatus control"},
-        MissingPart{"ControlPanel.View.Device", "buttonHardwareAttachedState",
-                    "Null Pointer : LDeviceView couldn't find HardwareAttachedState control"},
-        MissingPart{"ControlPanel.View.Device", "labelVersionNumber",
-                    "Null Pointer : LDeviceView couldn't find labelVersionNumber"},
-        MissingPart{"ControlPanel.View.Device", "buttonSupport",
-                    "Null Pointer : LSupportPanel couldn't find buttonSupport"},
-        MissingPart{"ControlPanel.Panel.SampleRate", "labelSampleRate",
-                    "Null Pointer : LDeviceView couldn't find labelSampleRate"},
-        MissingPart{"ControlPanel.View.Device", "second labelSampleRate",
-                    "Null Pointer : LDeviceView couldn't find labelSampleRate"},
-        MissingPart{"ControlPanel.Panel.DriverStandardProperties", "comboBoxClockSource",
-                    "Null Pointer : LDriverStandardPropertiesPanel couldn't find comboBoxClockSource"},
-        MissingPart{"ControlPanel.Panel.DriverStandardProperties", "labelRoundTripLatency",
-                    "Null Pointer : LDriverStandardPropertiesPanel couldn't find labelRoundTripLatency"}),
+    testing::Values(MissingPart{"ControlPanel.MainControl", "viewDevice",
+                                "Null Pointer : LMainControl couldn't find viewDevice"},
+                    MissingPart{"ControlPanel.View.Device", "panelDriverStandardProperties",
+                                "Null Pointer : LDeviceView couldn't find panelDriverStandardProperties"},
+                    MissingPart{"ControlPanel.View.Device", "labelProductName",
+                                "Null Pointer : LDeviceView couldn't find labelProductName"},
+                    MissingPart{"ControlPanel.View.Device", "buttonStreamingStatus",
+                                "Null Pointer : LDeviceView couldn't find StreamingStatus control"},
+                    MissingPart{"ControlPanel.View.Device", "buttonHardwareAttachedState",
+                                "Null Pointer : LDeviceView couldn't find HardwareAttachedState control"},
+                    MissingPart{"ControlPanel.View.Device", "labelVersionNumber",
+                                "Null Pointer : LDeviceView couldn't find labelVersionNumber"},
+                    MissingPart{"ControlPanel.View.Device", "buttonSupport",
+                                "Null Pointer : LSupportPanel couldn't find buttonSupport"},
+                    MissingPart{"ControlPanel.Panel.SampleRate", "labelSampleRate",
+                                "Null Pointer : LDeviceView couldn't find labelSampleRate"},
+                    MissingPart{"ControlPanel.View.Device", "second labelSampleRate",
+                                "Null Pointer : LDeviceView couldn't find labelSampleRate"},
+                    MissingPart{"ControlPanel.Panel.DriverStandardProperties", "comboBoxClockSource",
+                                "Null Pointer : LDriverStandardPropertiesPanel couldn't find comboBoxClockSource"},
+                    MissingPart{"ControlPanel.Panel.DriverStandardProperties", "labelRoundTripLatency",
+                                "Null Pointer : LDriverStandardPropertiesPanel couldn't find labelRoundTripLatency"}),
     [](const testing::TestParamInfo<MissingPart>& info) { return "Case" + std::to_string(info.index); });
 
 // The installation's values as a test writes them: the product code under the shared key and
@@ -143,8 +141,7 @@ void PrintTo(const Installation& installation, std::ostream* out)
 }
 
 class InstalledVersion : public ScreensScene, public testing::WithParamInterface<Installation>
-{
-};
+{};
 
 TEST_P(InstalledVersion, IsReadFromTheProductCodesUninstallEntry)
 {
@@ -230,7 +227,8 @@ TEST_F(SupportLink, AClickOpensTheSupportAddressOnceWithTheHandOverIt)
     EXPECT_TRUE(SameCursor(shownCursor(), hand));
     ASSERT_TRUE(input->Click("viewDevice/buttonSupport"));
     Idle();
-    EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"xdg-open", "https://www.example.com/support/tolvar-x"}}));
+    EXPECT_EQ(opened,
+              (std::vector<std::vector<std::string>>{{"xdg-open", "https://www.example.com/support/tolvar-x"}}));
     ASSERT_TRUE(input->Move("viewDevice/labelProductName"));
     EXPECT_TRUE(SameCursor(shownCursor(), elsewhere));
 }
@@ -243,8 +241,9 @@ TEST_F(SupportLink, OpensOnlyWebAddresses)
         const char16_t* address;
         bool opened;
     } cases[] = {
-        {u"HTTP://example.org/help", true}, {u"/usr/bin/xterm", false},      {u"file:///etc/passwd", false},
-        {u"-e sh", false},                  {u"javascript:alert(1)", false}, {u"", false},
+        {u"HTTP://example.org/help", true}, {u"/usr/bin/xterm", false},
+        {u"file:///etc/passwd", false},     {u"-e sh", false},
+        {u"javascript:alert(1)", false},    {u"", false},
     };
     for (const auto& c : cases)
     {

@@ -157,7 +157,8 @@ TEST_F(MainControl, AModuleThatFailsNeitherStopsTheOtherValuesNorTurnsLaterPicks
     replacedTypes[u"ControlPanel.Panel.DriverStandardProperties"] = &VX::LControl::Create<FailingPanel>;
     Start();
     Post(-2, Bool(true));
-    PostList({{8, Int(2)}, {7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(0x73706466), Int(0)})})}, {9, Bool(true)}});
+    PostList(
+        {{8, Int(2)}, {7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(0x73706466), Int(0)})})}, {9, Bool(true)}});
     EXPECT_EQ(mainControl->GetAppliedDescriptor().id, -1);
     EXPECT_EQ(ItemText(kClockSource, 1), "Coaxial Digital") << "the values after the failing one";
     EXPECT_EQ(TextOf("viewDevice/buttonStreamingStatus"), "Streaming");

@@ -27,7 +27,7 @@ using namespace TestSupport;
 using namespace TestSupport::Gui;
 
 const char kPanelTitle[] = "Tolvar X Control Panel";
-constexpr uint32_t kLightOn = 0xFF2EAD5B;  // the skin's "LedOn"
+constexpr uint32_t kLightOn = 0xFF2EAD5B;    // the skin's "LedOn"
 constexpr uint32_t kLightAlert = 0xFFD64545; // "LedAlert": the pedal not connected
 
 // Places in the Standard skin's 360 × 280 window (twice each in the Large one's 720 × 560).
@@ -46,8 +46,8 @@ constexpr int kListRow = 18;
 // Where the panel draws no text: the band above and below the status buttons, the two status
 // lights (a dot image drawn 1:1), the margins beside the settings and the drop-downs' arrow ends.
 constexpr RECT kPlainRegions[] = {
-    {0, 0, 360, 6},    {0, 42, 360, 48},    kStreamingLight,      kAttachedLight,       {348, 48, 360, 280},
-    {0, 48, 12, 280},  {324, 62, 348, 84},  {324, 94, 348, 116},  {324, 126, 348, 148},
+    {0, 0, 360, 6},   {0, 42, 360, 48},   kStreamingLight,     kAttachedLight,       {348, 48, 360, 280},
+    {0, 48, 12, 280}, {324, 62, 348, 84}, {324, 94, 348, 116}, {324, 126, 348, 148},
 };
 
 RECT Scaled(const RECT& rect, int scale)

@@ -93,8 +93,8 @@ TEST_F(ScreenClasses, EveryLookedUpNameOfBothSkinsIsMadeAsTheClassTheCodeExpects
                 continue;
             auto expected = kClassOfType.find(name.type);
             ASSERT_NE(expected, kClassOfType.end()) << name.type;
-            EXPECT_TRUE(expected->second(control.Get())) << "skin " << skin << ": " << name.path << " is no "
-                                                         << name.type;
+            EXPECT_TRUE(expected->second(control.Get()))
+                << "skin " << skin << ": " << name.path << " is no " << name.type;
         }
         for (const VX::RCPtr<VX::LControl>& control : made)
             if (control)
