@@ -3,11 +3,18 @@
 // with the simulated pedal plugged into tolvar-devhost in real time and recorded as the device
 // monitor service records it; the server is started by the client library inside the panel.
 // What the screen shows is compared with reviewed reference images where the panel draws no
-// text (solid fills and images drawn 1:1); input arrives through XTest.
+// text (solid fills and images drawn 1:1); input arrives through XTest. Texts are read back
+// from the panel run in this process, on the real engine, as the program starts it.
+#include "Panel/Panel/UI/Common/Application.h"
 #include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Tesswatch/Common/InstanceRecords.h"
+#include "ZIZizuzorir/Application/FrameworkHost.h"
+#include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/Application/OSWindow.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -15,9 +22,11 @@
 #include "tests/support/TestRoot.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -348,5 +357,133 @@ TEST_F(LargePanelEndToEnd, ShowsTheLargeSkinAttachedThenUnplugged)
     ASSERT_EQ(host.Ask("unplug " + instance), "ok");
     InstanceRecords::RecordRemoval(controlPath);
     ExpectLooksLike(AwaitAttachedLight(kLightAlert), "Large-unplugged.png");
+}
+
+// The panel in this process on the same stack, made as the program makes it (its application
+// class with the real parameter engine, our skin, the main window with "mainControl"), so that
+// what its controls show is read back: once it shows the pedal, each text, and its ink inside
+// the control's rectangle.
+class PanelInThisProcess : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(UseDisplay().DisplayName().empty());
+        InstallBuild();
+        ASSERT_EQ(host.FirstLine(), "ready");
+        std::string instance = host.Plug("1a2b 00c4 SP1");
+        ASSERT_FALSE(instance.empty());
+        controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
+        ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+
+        VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
+        ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(PANEL_SKIN), 9), 0);
+        app = new LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX");
+        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+        ASSERT_EQ(app->CreateMainWindow(1), S_OK); // GDI+: Xvfb offers no OpenGL
+        VX::RCPtr<VX::LRootWindow> window = app->GetRootWindow(0);
+        ASSERT_TRUE(window);
+        ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
+        app->GetMainWindow()->ShowWindow(SW_SHOW);
+        input.emplace(app->GetMainWindow()->m_hWnd, window->GetRootControl(), InputRoute::XTest);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        if (app && app->GetMainWindow())
+            app->GetMainWindow()->DestroyWindow();
+        Idle();
+        if (app)
+            app->RunApplicationShutdown();
+        app = nullptr;
+        InstanceRecords::RecordRemoval(controlPath);
+        KillServersOfThisRoot();
+    }
+
+    void Idle()
+    {
+        PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
+    }
+    // The engine's threads post to the GUI thread: messages and idle passes until the
+    // condition holds, at most 60 s.
+    bool IdleUntil(const std::function<bool()>& condition)
+    {
+        return Eventually(
+            [&] {
+                Idle();
+                return condition();
+            },
+            60000);
+    }
+
+    std::string TextOf(const std::string& path) const
+    {
+        VX::RCPtr<VX::LControl> control = input->Find(path);
+        return control ? control->GetText().ToNarrow().GetString() : "<missing " + path + ">";
+    }
+    // The control's rectangle in the window.
+    RECT RectOf(const std::string& path) const
+    {
+        VX::RCPtr<VX::LControl> control = input->Find(path);
+        if (!control)
+            return {};
+        VX::PointT<double> origin = control->GetWindowOrigin();
+        VX::RectT<double> rect = control->GetRect();
+        return {static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
+                static_cast<LONG>(std::lround(origin.x + rect.width)),
+                static_cast<LONG>(std::lround(origin.y + rect.height))};
+    }
+
+    DeviceHostProcess host{TOLVAR_DEVHOST, {}};
+    VX::StringW controlPath;
+    // The program's host, which the application object needs; its own start-up is not run.
+    VX::MFCFrameworkApp<LApplication> programHost;
+    VX::RCPtr<LApplication> app;
+    std::optional<ControlInput> input;
+};
+
+// The colour most pixels of the rectangle have.
+uint32_t Background(const Image& image, const RECT& rect)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            ++counts[image.At(x, y)];
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
+TEST_F(PanelInThisProcess, ShowsThePedalsStateAndTheInstalledVersionInsideTheirControls)
+{
+    const std::string panel = "viewDevice/panelDriverStandardProperties/";
+    ASSERT_TRUE(IdleUntil([&] { return TextOf("viewDevice/buttonHardwareAttachedState") == "Hardware connected"; }))
+        << TextOf("viewDevice/buttonHardwareAttachedState");
+    ASSERT_TRUE(IdleUntil([&] { return !TextOf(panel + "panelSampleRate/comboBoxSampleRate").empty(); }));
+    const std::map<std::string, std::string> shown = {
+        {"viewDevice/labelProductName", "Tolvar X"},
+        {"viewDevice/buttonStreamingStatus", "Not streaming"},
+        {"viewDevice/buttonHardwareAttachedState", "Hardware connected"},
+        {"viewDevice/labelVersionNumber", TOLVAR_VERSION},
+        {panel + "comboBoxClockSource", "Internal"},
+        {panel + "panelSampleRate/comboBoxSampleRate", "44100"},
+        {panel + "panelSampleRate/labelSampleRate", "Sample Rate"},
+        {panel + "panelBufferSize/labelValue", "256"},
+    };
+    for (const auto& [path, text] : shown)
+        EXPECT_EQ(TextOf(path), text) << path;
+
+    Image look = CaptureWindow(app->GetMainWindow()->m_hWnd);
+    ASSERT_EQ(look.Width, 360);
+    for (const auto& [path, text] : shown)
+    {
+        RECT rect = RectOf(path);
+        std::optional<RECT> ink = InkBox(look, rect, Background(look, rect));
+        ASSERT_TRUE(ink) << path << ": no text drawn";
+        EXPECT_TRUE(ink->left >= rect.left - 2 && ink->top >= rect.top - 2 && ink->right <= rect.right + 2 &&
+                    ink->bottom <= rect.bottom + 2)
+            << path;
+    }
 }
 }
