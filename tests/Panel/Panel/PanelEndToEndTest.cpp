@@ -110,6 +110,18 @@ void KillServersOfThisRoot()
         closedir(proc);
 }
 
+// One field ("rate", "clock", ...) of the plugged pedal's status; the whole answer when it has
+// no such field.
+std::string PedalField(DeviceHostProcess& host, const std::string& instance, const std::string& field)
+{
+    std::string status = host.Ask("pedal " + instance);
+    size_t at = status.find(" " + field + "=");
+    if (at == std::string::npos)
+        return status;
+    at += field.size() + 2;
+    return status.substr(at, status.find(' ', at) - at);
+}
+
 class PanelEndToEnd : public GuiTest
 {
 protected:
@@ -185,16 +197,7 @@ protected:
         Platform::ClickButton(1);
     }
 
-    // One field ("rate", "clock-valid", ...) of the pedal's status.
-    std::string Pedal(const std::string& field)
-    {
-        std::string status = host.Ask("pedal " + instance);
-        size_t at = status.find(" " + field + "=");
-        if (at == std::string::npos)
-            return status;
-        at += field.size() + 2;
-        return status.substr(at, status.find(' ', at) - at);
-    }
+    std::string Pedal(const std::string& field) { return PedalField(host, instance, field); }
 
     // Opens the drop-down at `box` whose list starts at `listTop` and picks its row `row`.
     void PickRow(const Image& look, POINT box, int listTop, int row)
@@ -371,7 +374,7 @@ protected:
         ASSERT_FALSE(UseDisplay().DisplayName().empty());
         InstallBuild();
         ASSERT_EQ(host.FirstLine(), "ready");
-        std::string instance = host.Plug("1a2b 00c4 SP1");
+        instance = host.Plug("1a2b 00c4 SP1");
         ASSERT_FALSE(instance.empty());
         controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
         ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
@@ -436,6 +439,7 @@ protected:
     }
 
     DeviceHostProcess host{TOLVAR_DEVHOST, {}};
+    std::string instance;
     VX::StringW controlPath;
     // The program's host, which the application object needs; its own start-up is not run.
     VX::MFCFrameworkApp<LApplication> programHost;
@@ -485,5 +489,20 @@ TEST_F(PanelInThisProcess, ShowsThePedalsStateAndTheInstalledVersionInsideTheirC
                     ink->bottom <= rect.bottom + 2)
             << path;
     }
+}
+
+// XTest opens the sample-rate drop-down and picks 96000: the pedal's own clock runs at that rate,
+// and the drop-down reads it back once the device has reported it.
+TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsReadBack)
+{
+    const std::string combo = "viewDevice/panelDriverStandardProperties/panelSampleRate/comboBoxSampleRate";
+    ASSERT_TRUE(IdleUntil([&] { return TextOf(combo) == "44100"; })) << TextOf(combo);
+    ASSERT_TRUE(input->Click(combo));
+    Idle();
+    // The pedal's rates, in order: 44100, 48000, 88200, 96000.
+    ASSERT_EQ(TextOf(combo + "/listBox/ItemControl4"), "96000");
+    ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
+    EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "rate") == "96000"; }, 30000));
+    EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
 }
 }
