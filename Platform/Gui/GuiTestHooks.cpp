@@ -59,4 +59,47 @@ bool ReadScreenPixels(const RECT& area, std::vector<uint32_t>& pixels)
     XDestroyImage(image);
     return true;
 }
+
+namespace
+{
+std::string WindowTitle(Gui::XConnection* x, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    std::string title;
+    if (XGetWindowProperty(x->Connection, window, x->NetWmName, 0, 1024, False, x->Utf8String, &type, &format, &items,
+                           &after, &bytes) == Success &&
+        bytes && format == 8)
+        title.assign(reinterpret_cast<const char*>(bytes), items);
+    if (bytes)
+        XFree(bytes);
+    return title;
+}
+}
+
+bool FindScreenWindow(const std::string& title, RECT& area)
+{
+    Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!x || !XQueryTree(x->Connection, x->Root, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    // Children come bottom first.
+    for (unsigned i = count; i-- > 0 && !found;)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x->Connection, children[i], &attributes) || attributes.map_state != IsViewable ||
+            WindowTitle(x, children[i]) != title)
+            continue;
+        area = {attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
+        found = true;
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
 }

@@ -1,7 +1,8 @@
 #pragma once
-// What tests need of the window substitute beyond the Win32 calls: the display a thread
-// uses, a window's pixels as the X server shows them, frame extents where no window manager
-// gives any, and the peer check of windows reached from other processes.
+// What tests (and the run command's screenshot) need of the window substitute beyond the Win32
+// calls: the display a thread uses, a window's pixels as the X server shows them, another
+// program's window found on the screen, frame extents where no window manager gives any, and
+// the peer check of windows reached from other processes.
 #include "Platform/Gui/GuiTypes.h"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ bool ReadWindowPixels(HWND window, std::vector<uint32_t>& pixels, int& width, in
 // windows of every thread and process together, 0xFFRRGGBB row by row. False when the
 // rectangle is empty or does not lie wholly on the screen.
 bool ReadScreenPixels(const RECT& area, std::vector<uint32_t>& pixels);
+// The screen rectangle of the topmost viewable top-level window, of any X client, titled
+// `title` (UTF-8); false when there is none. On a display without a window manager, which
+// would put its frame around the window, that is the window's client area.
+bool FindScreenWindow(const std::string& title, RECT& area);
 
 // Makes the check of the peers that reach this process's windows from other processes see the
 // user id `uid` in place of the peer's own; -1 ends it.

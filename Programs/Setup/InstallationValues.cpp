@@ -11,6 +11,7 @@ const char kServerProgram[] = TOLVAR_SERVER_PROGRAM;
 const char kClientLibrary[] = TOLVAR_CLIENT_LIBRARY;
 const char kAsioDriver[] = TOLVAR_ASIO_DRIVER;
 const char kReplacerProgram[] = TOLVAR_REPLACER_PROGRAM;
+const char kControlPanelProgram[] = TOLVAR_CONTROL_PANEL_PROGRAM;
 const char kDriverManifest[] = TOLVAR_DRIVER_MANIFEST;
 
 namespace
@@ -71,6 +72,7 @@ std::vector<RegistryText> InstallationValues(const std::string& softwareFolder)
         DriverKeyValue(u"DriverName", kProductName),
         DriverKeyValue(u"ProductCode", kProductCode),
         DriverKeyValue(u"TessmendApp", Wide(kReplacerProgram)),
+        DriverKeyValue(u"ControlPanelApp", Wide(kControlPanelProgram)),
         {KEY_WOW64_64KEY, Tesslink::kDriverKeyPath, u"SoftwarePath", Wide(softwareFolder)},
         {KEY_WOW64_64KEY, Tesslink::kDriverKeyPath, u"TessmendApp", Wide(kReplacerProgram)},
         {KEY_WOW64_32KEY, ReplacerCandidatesKey(), PedalHardwareId(), Wide(softwareFolder + "/" + kDriverManifest)},

@@ -1,7 +1,7 @@
 #pragma once
 // What an installation writes into the registry store, as the original installer did: the
 // shared driver key's installation values, which the client library, the engine, the ASIO
-// driver and the service read (in the 32-bit view, as those 32-bit programs see it), the
+// driver (the control panel it starts among them), the control panel and the service read (in the 32-bit view, as those 32-bit programs see it), the
 // replacer's path, which the service reads in the 64-bit view (SoftwarePath and TessmendApp
 // stand in both), the driver replacer's candidate naming the pedal's manifest, and the
 // product's uninstall entry, which the control panel reads (in the 64-bit view, as a WOW64
@@ -27,6 +27,7 @@ extern const char kServerProgram[];
 extern const char kClientLibrary[];
 extern const char kAsioDriver[];
 extern const char kReplacerProgram[];
+extern const char kControlPanelProgram[];
 extern const char kDriverManifest[];
 
 // A value of the shared driver key, where the installation keeps it.

@@ -1,13 +1,12 @@
 #include "Programs/SkinTool/SkinRender.h"
 
 #include "Platform/Imaging/GdiplusBitmap.h"
+#include "Platform/Imaging/PngWriter.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
-
-#include <png.h>
 
 #include <cmath>
 #include <vector>
@@ -86,16 +85,6 @@ std::vector<uint32_t> ReadPixels(const LGDIRendererOffscreenSurface& surface, in
     return pixels;
 }
 
-bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB in memory order on a little-endian machine
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
 // Draws the window's tree into an offscreen context of the renderer and reads it back.
 HRESULT Draw(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& window, int32_t width, int32_t height,
              std::vector<uint32_t>& pixels)
@@ -155,7 +144,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
         else if (window->SetWindowRect({0, 0, width, height}), window->SetRootControl(control),
                  Draw(renderer, window, width, height, pixels) < 0)
             error = "the control could not be drawn";
-        else if (!WritePng(pngPath, pixels, width, height))
+        else if (!Platform::Imaging::WriteArgbPng(pngPath, pixels.data(), width, height))
             error = "the PNG file could not be written";
         else
             result = S_OK;

@@ -74,6 +74,10 @@ TEST(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
     EXPECT_EQ(MakeDriverName(32), "Tolvar X ASIO");
     // Hosts create the driver through its class.
     EXPECT_EQ(AsioClassLibrary(), kBuild + "/libTessasio.so");
+    // The driver's control-panel call starts the control panel by SoftwarePath and ControlPanelApp.
+    std::string panel;
+    ASSERT_TRUE(ReadInstalledFilePath(u"ControlPanelApp", panel));
+    EXPECT_EQ(panel, kBuild + "\\TolvarX");
     // The control panel reads the product code in its own view and the version under the
     // uninstall entry in the 64-bit view, which a 32-bit program asks for as its other view.
     std::string code = DriverKeyText(u"ProductCode");
@@ -131,8 +135,8 @@ TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
 
     StepOutcome outcome = Installation::Uninstall(kBuild, {});
     ASSERT_EQ(outcome.Error, "");
-    for (const char16_t* name :
-         {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode", u"TessmendApp"})
+    for (const char16_t* name : {u"SoftwarePath", u"TesslinkLib", u"DriverInterface", u"DriverName", u"ProductCode",
+                                 u"TessmendApp", u"ControlPanelApp"})
         EXPECT_EQ(DriverKeyText(name), "(missing)") << VX::StringW(name).ToNarrow().GetString();
     for (const char16_t* name : {u"SoftwarePath", u"TessmendApp"})
         EXPECT_EQ(ReadText(Tesslink::kDriverKeyPath, name, /*otherView*/ true), "(missing)")

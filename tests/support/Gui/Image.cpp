@@ -1,6 +1,7 @@
 #include "tests/support/Gui/Image.h"
 
 #include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Imaging/PngWriter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -39,12 +40,7 @@ Image CaptureWindow(HWND window)
 
 bool SavePng(const Image& image, const std::string& path)
 {
-    png_image description{};
-    description.version = PNG_IMAGE_VERSION;
-    description.width = static_cast<png_uint_32>(image.Width);
-    description.height = static_cast<png_uint_32>(image.Height);
-    description.format = PNG_FORMAT_BGRA; // 0xAARRGGBB in memory order on this little-endian machine
-    return png_image_write_to_file(&description, path.c_str(), 0, image.Pixels.data(), 0, nullptr) != 0;
+    return Platform::Imaging::WriteArgbPng(path, image.Pixels.data(), image.Width, image.Height);
 }
 
 Image LoadPng(const std::string& path)

@@ -1,0 +1,508 @@
+// The control panel end to end, as a user meets it: the program TolvarX with its own skin,
+// started as its own process under the test's Xvfb, on the installation values of this build,
+// with the simulated pedal plugged into tolvar-devhost in real time and recorded as the device
+// monitor service records it; the server is started by the client library inside the panel.
+// What the screen shows is compared with reviewed reference images where the panel draws no
+// text (solid fills and images drawn 1:1); input arrives through XTest. Texts are read back
+// from the panel run in this process, on the real engine, as the program starts it.
+#include "Panel/Panel/UI/Common/Application.h"
+#include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Gui/WindowState.h"
+#include "Platform/Gui/SyntheticInput.h"
+#include "Tesswatch/Common/InstanceRecords.h"
+#include "ZIZizuzorir/Application/FrameworkHost.h"
+#include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/Application/OSWindow.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/GuiTest.h"
+#include "tests/support/Installation.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace TestSupport;
+using namespace TestSupport::Gui;
+
+const char kPanelTitle[] = "Tolvar X Control Panel";
+constexpr uint32_t kLightOn = 0xFF2EAD5B;    // the skin's "LedOn"
+constexpr uint32_t kLightAlert = 0xFFD64545; // "LedAlert": the pedal not connected
+
+// Places in the Standard skin's 360 × 280 window (twice each in the Large one's 720 × 560).
+constexpr RECT kStreamingLight{338, 6, 348, 24};
+constexpr RECT kAttachedLight{338, 24, 348, 42};
+constexpr POINT kClockSourceBox{240, 73};
+constexpr POINT kSampleRateBox{240, 105};
+constexpr POINT kBufferSizeUp{281, 137}; // "+" of the stepped buffer sizes
+// The line of the clock warnings, which starts with a dot of the skin's "Warning" colour.
+constexpr RECT kClockWarningDot{12, 190, 40, 210};
+constexpr uint32_t kWarningColour = 0xFFB25E09;
+// The drop-down list opens below its box, inside a 1 pixel frame, with rows of 18.
+constexpr int kClockSourceListTop = 85;
+constexpr int kSampleRateListTop = 117;
+constexpr int kListRow = 18;
+// Where the panel draws no text: the band above and below the status buttons, the two status
+// lights (a dot image drawn 1:1), the margins beside the settings and the drop-downs' arrow ends.
+constexpr RECT kPlainRegions[] = {
+    {0, 0, 360, 6},   {0, 42, 360, 48},   kStreamingLight,     kAttachedLight,       {348, 48, 360, 280},
+    {0, 48, 12, 280}, {324, 62, 348, 84}, {324, 94, 348, 116}, {324, 126, 348, 148},
+};
+
+RECT Scaled(const RECT& rect, int scale)
+{
+    return {rect.left * scale, rect.top * scale, rect.right * scale, rect.bottom * scale};
+}
+
+bool Near(uint32_t pixel, uint32_t colour)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 24)
+            return false;
+    return true;
+}
+
+// The pixels of the rectangle near the colour.
+int CountNear(const Image& image, const RECT& rect, uint32_t colour)
+{
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom && y < image.Height; ++y)
+        for (int x = rect.left; x < rect.right && x < image.Width; ++x)
+            count += Near(image.At(x, y), colour);
+    return count;
+}
+
+std::string FileOf(const std::string& link)
+{
+    char target[4096];
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+// The servers of this test's machine root: the panel's library starts one, which outlives the
+// panel while the pedal is attached.
+void KillServersOfThisRoot()
+{
+    const std::string root = "TOLVAR_ROOT=" + MachineRoot();
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr)
+    {
+        std::string folder = std::string("/proc/") + entry->d_name;
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || FileOf(folder + "/exe") != TESSHUB_PROGRAM)
+            continue;
+        std::ifstream environment(folder + "/environ");
+        std::string variable;
+        while (std::getline(environment, variable, '\0'))
+            if (variable == root)
+                kill(std::stoi(entry->d_name), SIGKILL);
+    }
+    if (proc)
+        closedir(proc);
+}
+
+// One field ("rate", "clock", ...) of the plugged pedal's status; the whole answer when it has
+// no such field.
+std::string PedalField(DeviceHostProcess& host, const std::string& instance, const std::string& field)
+{
+    std::string status = host.Ask("pedal " + instance);
+    size_t at = status.find(" " + field + "=");
+    if (at == std::string::npos)
+        return status;
+    at += field.size() + 2;
+    return status.substr(at, status.find(' ', at) - at);
+}
+
+class PanelEndToEnd : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        // The pointer away from the window, where no hover changes the look.
+        Platform::MovePointer(0, 0);
+        InstallBuild();
+        ASSERT_EQ(host.FirstLine(), "ready");
+        instance = host.Plug("1a2b 00c4 SP1" + PedalOptions());
+        ASSERT_FALSE(instance.empty());
+        controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
+        ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        InstanceRecords::RecordRemoval(controlPath);
+        KillServersOfThisRoot();
+    }
+
+    // Options of the plugged pedal after its identity (" external-clock=on ...").
+    virtual std::string PedalOptions() const { return ""; }
+
+    void StartPanel() { panel = std::make_unique<ChildProcess>(TOLVAR_PANEL, std::vector<std::string>{}); }
+
+    // The panel's window as the screen shows it now; empty while it has none.
+    static Image Look()
+    {
+        RECT area;
+        Image image;
+        Platform::SynchronizeDisplay();
+        if (Platform::FindScreenWindow(kPanelTitle, area) && Platform::ReadScreenPixels(area, image.Pixels))
+        {
+            image.Width = area.right - area.left;
+            image.Height = area.bottom - area.top;
+        }
+        return image;
+    }
+    static int Scale(const Image& image) { return image.Width >= 720 ? 2 : 1; }
+    static bool LightLit(const Image& image, const RECT& light, uint32_t colour)
+    {
+        int scale = Scale(image);
+        return !image.Pixels.empty() && CountNear(image, Scaled(light, scale), colour) >= 40 * scale * scale;
+    }
+
+    // The panel's look once the attached-state light shows `colour` (within 60 s: the panel
+    // starts the server, which opens the pedal).
+    Image AwaitAttachedLight(uint32_t colour)
+    {
+        Image look;
+        Eventually([&] { return LightLit(look = Look(), kAttachedLight, colour); }, 60000);
+        EXPECT_TRUE(LightLit(look, kAttachedLight, colour)) << "the attached-state light";
+        return look;
+    }
+
+    // Compared with the reference image `name` where the panel draws no text.
+    static void ExpectLooksLike(const Image& look, const std::string& name)
+    {
+        Image reference = GoldenImage(std::string(PANEL_SCREENS) + "/" + name, look);
+        ASSERT_EQ(look.Width, reference.Width);
+        ASSERT_EQ(look.Height, reference.Height);
+        for (const RECT& region : kPlainRegions)
+            EXPECT_TRUE(RegionsEqual(look, reference, Scaled(region, Scale(look))));
+    }
+
+    // A click where the Standard skin's window has the point (scaled in the Large one).
+    static void Click(const RECT& window, POINT point, int scale)
+    {
+        Platform::MovePointer(window.left + point.x * scale, window.top + point.y * scale);
+        Platform::ClickButton(1);
+    }
+
+    std::string Pedal(const std::string& field) { return PedalField(host, instance, field); }
+
+    // Opens the drop-down at `box` whose list starts at `listTop` and picks its row `row`.
+    void PickRow(const Image& look, POINT box, int listTop, int row)
+    {
+        RECT window;
+        ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
+        int scale = Scale(look);
+        Click(window, box, scale);
+        RECT list = Scaled({132, listTop, 348, listTop + 2 * kListRow}, scale);
+        EXPECT_TRUE(Eventually([&] { return RegionChanged(look, Look(), list); })) << "the list opened";
+        Click(window, {box.x, listTop + row * kListRow + kListRow / 2}, scale);
+    }
+
+    // The buffer size the driver streams with, as a host reads it from the driver.
+    std::string DriverBufferSize()
+    {
+        ProgramResult run = RunProgram(TOLVAR_ASIOHOST, {"--seconds", "1"});
+        size_t at = run.Output.find("streaming: ");
+        return at == std::string::npos ? run.Output + run.Errors
+                                       : run.Output.substr(at + 11, run.Output.find(' ', at + 11) - at - 11);
+    }
+
+    DeviceHostProcess host{TOLVAR_DEVHOST, {}};
+    std::string instance;
+    VX::StringW controlPath;
+    std::unique_ptr<ChildProcess> panel;
+};
+
+// As the run command looks at the panel without a display of the user's: it waits for the
+// pedal to show as connected, saves the window and closes the panel with Alt+F4; the panel ends
+// with 0. The saved window is the Standard skin's with the pedal attached and not streaming.
+TEST_F(PanelEndToEnd, TheRunCommandsLookSeesThePedalConnectedAndClosesThePanel)
+{
+    StartPanel();
+    std::string shot = MachineRoot() + "/panel.png";
+    ProgramResult look = RunProgram(PANEL_SHOT_PROGRAM, {"shoot", "60", shot});
+    EXPECT_EQ(look.ExitCode, 0) << look.Errors;
+    EXPECT_EQ(panel->WaitForExit(20000), 0) << "Alt+F4 ends the panel";
+    Image saved = LoadPng(shot);
+    ASSERT_EQ(saved.Width, 360) << "the Standard skin at 96 dots per inch";
+    ExpectLooksLike(saved, "Standard-attached.png");
+    EXPECT_FALSE(LightLit(saved, kStreamingLight, kLightOn)) << "not streaming";
+}
+
+TEST_F(PanelEndToEnd, TheRunCommandsLookFailsWhileThePedalIsNotShown)
+{
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    StartPanel();
+    std::string shot = MachineRoot() + "/panel.png";
+    ProgramResult look = RunProgram(PANEL_SHOT_PROGRAM, {"shoot", "20", shot});
+    EXPECT_EQ(look.ExitCode, 1);
+    EXPECT_NE(look.Errors.find("did not show the pedal connected"), std::string::npos) << look.Errors;
+    EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the panel is left to the caller";
+}
+
+TEST_F(PanelEndToEnd, ShowsThePedalUnpluggedAsNotConnected)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    InstanceRecords::RecordRemoval(controlPath);
+    Image look = AwaitAttachedLight(kLightAlert);
+    ExpectLooksLike(look, "Standard-unplugged.png");
+}
+
+TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)
+{
+    StartPanel();
+    Image look = AwaitAttachedLight(kLightOn);
+    ASSERT_TRUE(Eventually([&] { return Pedal("rate") != "96000" && !Pedal("rate").empty(); }));
+    // The pedal's rates, in order: 44100, 48000, 88200, 96000.
+    PickRow(look, kSampleRateBox, kSampleRateListTop, 3);
+    EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, 30000)) << Pedal("rate");
+    // The drop-down then shows another rate than before.
+    const RECT rateText{132, 94, 320, 116};
+    EXPECT_TRUE(Eventually([&] { return RegionChanged(look, Look(), rateText); }));
+}
+
+// While a host streams, the device pins its rate: the sample-rate drop-down is disabled (it
+// shows the look it has while the pedal is unplugged), and a click on it changes nothing.
+TEST_F(PanelEndToEnd, ShowsTheStreamingStateWithTheRateDropDownDisabled)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    std::string rate = Pedal("rate");
+    ChildProcess streaming(TOLVAR_ASIOHOST, {"--seconds", "20"});
+    Image look;
+    ASSERT_TRUE(Eventually([&] { return LightLit(look = Look(), kStreamingLight, kLightOn); }, 30000))
+        << "the streaming light";
+    Image disabled = LoadPng(std::string(PANEL_SCREENS) + "/Standard-unplugged.png");
+    const RECT sampleRateArrow{324, 94, 348, 116};
+    EXPECT_TRUE(Eventually([&] { return RegionsEqual(look = Look(), disabled, sampleRateArrow); }))
+        << "the sample-rate drop-down disabled";
+    RECT window;
+    ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
+    Click(window, kSampleRateBox, 1);
+    Click(window, {kSampleRateBox.x, kSampleRateListTop + kListRow / 2}, 1);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(Pedal("rate"), rate);
+    streaming.Kill();
+}
+
+// The pedal's range gives the stepped presentation: "+" takes the next size, which reaches the
+// driver (a host streams with it).
+TEST_F(PanelEndToEnd, ABufferSizeStepReachesTheDriver)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ASSERT_EQ(DriverBufferSize(), "256");
+    RECT window;
+    ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
+    Click(window, kBufferSizeUp, 1);
+    std::string size;
+    EXPECT_TRUE(Eventually([&] { return (size = DriverBufferSize()) != "256"; }, 30000)) << size;
+    EXPECT_GT(std::atoi(size.c_str()), 256) << size;
+}
+
+// A pedal with the external clock input as its second clock source.
+class ExternalClockPanelEndToEnd : public PanelEndToEnd
+{
+protected:
+    std::string PedalOptions() const override { return " external-clock=on external-rate=48000"; }
+
+    bool WarningShown() { return CountNear(Look(), kClockWarningDot, kWarningColour) >= 40; }
+};
+
+TEST_F(ExternalClockPanelEndToEnd, OffersBothClockSourcesAndTheWarningsFollowTheClock)
+{
+    StartPanel();
+    Image look = AwaitAttachedLight(kLightOn);
+    ASSERT_EQ(Pedal("clock"), "internal");
+    // The second row is the external input.
+    PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
+    EXPECT_TRUE(Eventually([&] { return Pedal("clock") == "external"; }, 30000)) << Pedal("clock");
+    EXPECT_TRUE(Eventually([&] { return !WarningShown(); })) << "the external clock is there";
+
+    ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Eventually([&] { return WarningShown(); }, 30000)) << "a clock warning";
+    ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=on").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Eventually([&] { return !WarningShown(); }, 30000)) << "no clock warning";
+}
+
+class LargePanelEndToEnd : public PanelEndToEnd
+{
+protected:
+    DisplayOptions Display() const override
+    {
+        DisplayOptions options;
+        options.DotsPerInch = 160;
+        return options;
+    }
+};
+
+TEST_F(LargePanelEndToEnd, ShowsTheLargeSkinAttachedThenUnplugged)
+{
+    StartPanel();
+    Image attached = AwaitAttachedLight(kLightOn);
+    ASSERT_EQ(attached.Width, 720) << "the Large skin at 160 dots per inch";
+    ExpectLooksLike(attached, "Large-attached.png");
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    InstanceRecords::RecordRemoval(controlPath);
+    ExpectLooksLike(AwaitAttachedLight(kLightAlert), "Large-unplugged.png");
+}
+
+// The panel in this process on the same stack, made as the program makes it (its application
+// class with the real parameter engine, our skin, the main window with "mainControl"), so that
+// what its controls show is read back: once it shows the pedal, each text, and its ink inside
+// the control's rectangle.
+class PanelInThisProcess : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(UseDisplay().DisplayName().empty());
+        InstallBuild();
+        ASSERT_EQ(host.FirstLine(), "ready");
+        instance = host.Plug("1a2b 00c4 SP1");
+        ASSERT_FALSE(instance.empty());
+        controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
+        ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+
+        VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
+        ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(PANEL_SKIN), 9), 0);
+        app = new LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX");
+        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+        ASSERT_EQ(app->CreateMainWindow(1), S_OK); // GDI+: Xvfb offers no OpenGL
+        VX::RCPtr<VX::LRootWindow> window = app->GetRootWindow(0);
+        ASSERT_TRUE(window);
+        ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
+        app->GetMainWindow()->ShowWindow(SW_SHOW);
+        input.emplace(app->GetMainWindow()->m_hWnd, window->GetRootControl(), InputRoute::XTest);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        if (app && app->GetMainWindow())
+            app->GetMainWindow()->DestroyWindow();
+        Idle();
+        if (app)
+            app->RunApplicationShutdown();
+        app = nullptr;
+        InstanceRecords::RecordRemoval(controlPath);
+        KillServersOfThisRoot();
+    }
+
+    void Idle()
+    {
+        PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
+    }
+    // The engine's threads post to the GUI thread: messages and idle passes until the
+    // condition holds, at most 60 s.
+    bool IdleUntil(const std::function<bool()>& condition)
+    {
+        return Eventually(
+            [&] {
+                Idle();
+                return condition();
+            },
+            60000);
+    }
+
+    std::string TextOf(const std::string& path) const
+    {
+        VX::RCPtr<VX::LControl> control = input->Find(path);
+        return control ? control->GetText().ToNarrow().GetString() : "<missing " + path + ">";
+    }
+    // The control's rectangle in the window.
+    RECT RectOf(const std::string& path) const
+    {
+        VX::RCPtr<VX::LControl> control = input->Find(path);
+        if (!control)
+            return {};
+        VX::PointT<double> origin = control->GetWindowOrigin();
+        VX::RectT<double> rect = control->GetRect();
+        return {static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
+                static_cast<LONG>(std::lround(origin.x + rect.width)),
+                static_cast<LONG>(std::lround(origin.y + rect.height))};
+    }
+
+    DeviceHostProcess host{TOLVAR_DEVHOST, {}};
+    std::string instance;
+    VX::StringW controlPath;
+    // The program's host, which the application object needs; its own start-up is not run.
+    VX::MFCFrameworkApp<LApplication> programHost;
+    VX::RCPtr<LApplication> app;
+    std::optional<ControlInput> input;
+};
+
+// The colour most pixels of the rectangle have.
+uint32_t Background(const Image& image, const RECT& rect)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            ++counts[image.At(x, y)];
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
+TEST_F(PanelInThisProcess, ShowsThePedalsStateAndTheInstalledVersionInsideTheirControls)
+{
+    const std::string panel = "viewDevice/panelDriverStandardProperties/";
+    ASSERT_TRUE(IdleUntil([&] { return TextOf("viewDevice/buttonHardwareAttachedState") == "Hardware connected"; }))
+        << TextOf("viewDevice/buttonHardwareAttachedState");
+    ASSERT_TRUE(IdleUntil([&] { return !TextOf(panel + "panelSampleRate/comboBoxSampleRate").empty(); }));
+    const std::map<std::string, std::string> shown = {
+        {"viewDevice/labelProductName", "Tolvar X"},
+        {"viewDevice/buttonStreamingStatus", "Not streaming"},
+        {"viewDevice/buttonHardwareAttachedState", "Hardware connected"},
+        {"viewDevice/labelVersionNumber", TOLVAR_VERSION},
+        {panel + "comboBoxClockSource", "Internal"},
+        {panel + "panelSampleRate/comboBoxSampleRate", "44100"},
+        {panel + "panelSampleRate/labelSampleRate", "Sample Rate"},
+        {panel + "panelBufferSize/labelValue", "256"},
+    };
+    for (const auto& [path, text] : shown)
+        EXPECT_EQ(TextOf(path), text) << path;
+
+    Image look = CaptureWindow(app->GetMainWindow()->m_hWnd);
+    ASSERT_EQ(look.Width, 360);
+    for (const auto& [path, text] : shown)
+    {
+        RECT rect = RectOf(path);
+        std::optional<RECT> ink = InkBox(look, rect, Background(look, rect));
+        ASSERT_TRUE(ink) << path << ": no text drawn";
+        EXPECT_TRUE(ink->left >= rect.left - 2 && ink->top >= rect.top - 2 && ink->right <= rect.right + 2 &&
+                    ink->bottom <= rect.bottom + 2)
+            << path;
+    }
+}
+
+// XTest opens the sample-rate drop-down and picks 96000: the pedal's own clock runs at that rate,
+// and the drop-down reads it back once the device has reported it.
+TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsReadBack)
+{
+    const std::string combo = "viewDevice/panelDriverStandardProperties/panelSampleRate/comboBoxSampleRate";
+    ASSERT_TRUE(IdleUntil([&] { return TextOf(combo) == "44100"; })) << TextOf(combo);
+    ASSERT_TRUE(input->Click(combo));
+    Idle();
+    // The pedal's rates, in order: 44100, 48000, 88200, 96000.
+    ASSERT_EQ(TextOf(combo + "/listBox/ItemControl4"), "96000");
+    ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
+    EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "rate") == "96000"; }, 30000));
+    EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
+}
+}
