@@ -63,18 +63,19 @@ HRESULT LDeviceView::UnregisterNotification(const RCPtr<LNotificationDistributor
 
 HRESULT LDeviceView::Initialize()
 {
-    HRESULT result = LScrollView::Initialize();
-    if (result < 0)
-        return result;
-    mViewHandlers = new LNotificationHandler<LDeviceView>(this);
-    try
+    if (LScrollView::Initialize() >= 0)
     {
-        FindParts();
+        mViewHandlers = new LNotificationHandler<LDeviceView>(this);
+        try
+        {
+            FindParts();
+        }
+        catch (const std::runtime_error& error)
+        {
+            DebugOutput::Stream() << error.what() << std::endl;
+        }
     }
-    catch (const std::runtime_error& error)
-    {
-        DebugOutput::Stream() << error.what() << std::endl;
-    }
+    // Even without its parts the view owns the streaming values and shows the version.
     mVersions = LVersions::Create();
     mAudioStatus = LAudioStatus::Create();
     return ShowInstalledVersion();

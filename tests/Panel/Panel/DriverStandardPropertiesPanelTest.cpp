@@ -96,7 +96,7 @@ TEST_F(DriverProperties, TheClockSourcesNameTheirTypesAndAnExternalOneLocksTheSa
     EXPECT_TRUE(Get(kClockCombo)->IsEnabled(false));
 }
 
-TEST_F(DriverProperties, AClockSourceOfAnUnknownTypeStopsTheListAndItsIndexSelectsNothing)
+TEST_F(DriverProperties, AnUnknownOrMalformedClockSourceStopsTheListAndItsIndexSelectsNothing)
 {
     Start();
     Post(kClockSource, Int(1));
@@ -117,6 +117,17 @@ TEST_F(DriverProperties, AClockSourceOfAnUnknownTypeStopsTheListAndItsIndexSelec
     Post(kClockSource, Int(0));
     EXPECT_EQ(Selected(kClockCombo), 0);
     EXPECT_TRUE(RatePanel()->IsExternalClock());
+
+    // An entry that is no list, or an empty one, is refused like an unknown type, not read as internal.
+    for (const VX::Variant& entry : {Int(0), ListOf({})})
+    {
+        Post(kClockList, ListOf({ListOf({Int(kSpdif), Int(2)}), entry}));
+        EXPECT_EQ(Get<VX::LDriverStandardPropertiesPanel>(kPanel)->GetClockSourceTypes().GetCount(), 1u);
+        Post(kClockSource, Int(0));
+        Post(kClockSource, Int(1));
+        EXPECT_EQ(Selected(kClockCombo), 0) << "the malformed entry selects nothing";
+        EXPECT_TRUE(RatePanel()->IsExternalClock());
+    }
 }
 
 TEST_F(DriverProperties, TheClockStatusShowsOneWarningOrNone)
@@ -182,6 +193,12 @@ TEST_F(DriverProperties, TheHiddenLatencyLabelsFollowTheDevicesLatencies)
     EXPECT_EQ(TextOf(kPanel + "labelInputLatency"), "120");
     EXPECT_EQ(TextOf(kPanel + "labelOutputLatency"), "184");
     EXPECT_EQ(TextOf(kPanel + "labelRoundTripLatency"), "304");
+
+    const int32_t large[2] = {INT32_MAX, INT32_MAX};
+    bytes.SetBytes(large, sizeof(large));
+    engine->values[-244] = bytes;
+    Post(kSampleRate, Double(48000));
+    EXPECT_EQ(TextOf(kPanel + "labelRoundTripLatency"), "4294967294") << "summed past 32 bits";
 
     engine->values[-244] = Int(7); // not the 8 bytes of two counts
     Post(kSampleRate, Double(48000));

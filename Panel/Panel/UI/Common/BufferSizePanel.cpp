@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace VX
 {
@@ -50,6 +51,21 @@ void Show(const RCPtr<LControl>& part, bool shown)
 {
     if (part)
         part->SetVisible(shown);
+}
+
+// The number of choices of a range, counted in 64 bits: a full 32-bit range in steps of 1 has
+// one choice more than a 32-bit position can number.
+uint64_t CountChoices(uint32_t minimum, uint32_t maximum, bool hasStep, uint32_t step)
+{
+    if (minimum >= maximum)
+        return 1;
+    if (hasStep)
+        return 1 + (uint64_t{maximum} - minimum + step - 1) / step;
+    // A doubling that passes 32 bits has passed the maximum.
+    uint64_t count = 1;
+    for (uint64_t size = minimum; size < maximum; size *= 2)
+        ++count;
+    return count;
 }
 }
 
@@ -102,6 +118,7 @@ HRESULT LBufferSizePanel::Initialize()
     if (mSlider)
     {
         // The size is taken from where the thumb is let go, reported once the drag has ended.
+        // Not applied again on release: the drag put it there already, and applying reports it twice.
         mSlider->SetApplyValueOnRelease(false);
         mSlider->SetPostValueOnRelease(true);
         mSlider->SetSquareLaw(true);
@@ -158,6 +175,9 @@ HRESULT LBufferSizePanel::SetRange(const Variant& range)
     // A single choice has no step, whatever the device gives.
     const bool hasStep = step != kNoStep && minimum < maximum;
     const uint32_t storedStep = hasStep ? static_cast<uint32_t>(step) : 0;
+    // Capping the count would drop the maximum from the choices: such a range is refused.
+    if (CountChoices(minimum, maximum, hasStep, storedStep) > UINT32_MAX)
+        return E_INVALIDARG;
     if (minimum == mMinimum && maximum == mMaximum && hasStep == mHasStep && storedStep == mStep)
         return S_FALSE;
     mMinimum = minimum;
@@ -216,15 +236,8 @@ HRESULT LBufferSizePanel::SetChoiceCount(uint32_t count)
 
 uint32_t LBufferSizePanel::GetChoiceCount() const
 {
-    if (mMinimum >= mMaximum)
-        return 1;
-    if (mHasStep)
-        return static_cast<uint32_t>(1 + (uint64_t{mMaximum} - mMinimum + mStep - 1) / mStep);
-    // Counted in 64 bits: a doubling that passes 32 bits has passed the maximum.
-    uint32_t count = 1;
-    for (uint64_t size = mMinimum; size < mMaximum; size *= 2)
-        ++count;
-    return count;
+    // SetRange takes only ranges whose count fits.
+    return static_cast<uint32_t>(CountChoices(mMinimum, mMaximum, mHasStep, mStep));
 }
 
 uint32_t LBufferSizePanel::ValueAt(uint32_t position) const

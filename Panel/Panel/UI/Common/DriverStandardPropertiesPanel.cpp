@@ -249,8 +249,10 @@ HRESULT LDriverStandardPropertiesPanel::SetClockSourceList(const Variant& list)
     Variant item, type;
     for (uint32_t i = 0; i < count; ++i)
     {
-        list.GetArrayElement(i, item);
-        item.GetArrayElement(0, type);
+        // An entry that is no list, or has no type code, stops the list as an unknown type does.
+        if (list.GetArrayElement(i, item) < 0 || item.GetType() != VariantType::List ||
+            item.GetArrayElement(0, type) < 0)
+            return E_FAIL;
         uint32_t code = static_cast<uint32_t>(type.GetInt32());
         const WCHAR* id = ClockSourceStringId(code);
         if (!id)
@@ -318,10 +320,11 @@ void LDriverStandardPropertiesPanel::UpdateLatencyLabels()
             value.GetSize() == sizeof(latencies))
             std::memcpy(latencies, value.GetData(size), sizeof(latencies));
     }
-    const int32_t shown[3] = {latencies[0], latencies[1], latencies[0] + latencies[1]};
+    // Summed in 64 bits: two large counts overflow 32.
+    const int64_t shown[3] = {latencies[0], latencies[1], int64_t{latencies[0]} + latencies[1]};
     for (uint32_t i = 0; i < 3; ++i)
         if (mLatencies[i])
-            mLatencies[i]->SetText(StringW::FromDouble(shown[i], 0));
+            mLatencies[i]->SetText(StringW::FromDouble(static_cast<double>(shown[i]), 0));
 }
 
 void LDriverStandardPropertiesPanel::SendChange(int32_t offset, const Variant& value)

@@ -91,6 +91,7 @@ TEST_F(BufferSizePanelTest, TheDevicesRangeChoosesThePresentationAndItsChoices)
         {{256, 256, 16}, "doubling", 1, 256},            // one choice: no step
         {{3, -1, kNoStep}, "doubling", 32, 0xFFFFFFFFu}, // doubling past 32 bits ends there
         {{16, -1, 0x7FFFFFFF}, "step", 3, 0xFFFFFFFFu},  // and so does a step
+        {{1, -1, 1}, "step", 0xFFFFFFFFu, 0xFFFFFFFFu},  // the most choices a position can number
     };
     for (const Case& c : cases)
     {
@@ -122,6 +123,7 @@ TEST_F(BufferSizePanelTest, ARangeThatCannotBeShownIsRefusedAndTheDisplayStays)
         IntList({64, 4096, -2}),     // a step below -1
         IntList({64, 4096, 0}),      // a step of 0 never reaches the maximum
         IntList({0, 4096, kNoStep}), // nor does doubling from 0
+        IntList({0, -1, 1}),         // one choice more than a position can number
         Variant(4096),               // no list
         Variant(),
     };
