@@ -617,8 +617,9 @@ public:
     // 0 for a creation, 1 for a child without descriptor, E_FAIL for neither.
     virtual HRESULT ApplyChildDescriptor(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor);
     // The font of the family, size and style, each missing part (empty, size 0 or below, -1)
-    // taken from the base font (the parent's when the font inherits, else the system font),
-    // a relative size as a ratio of the base size. 1 unchanged, 0 changed.
+    // taken from the base font (the parent's when the font inherits, else the application's:
+    // the system font with what the current skin sets), a relative size as a ratio of the base
+    // size. 1 unchanged, 0 changed.
     HRESULT ApplyFont(const StringW& family, float size, int32_t style, bool sizeIsRelative);
     // Applies the font again when parts of it follow the parent's. 0.
     virtual int32_t UpdateInheritedFont();

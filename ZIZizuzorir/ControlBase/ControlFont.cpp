@@ -1,5 +1,5 @@
 // A control's font: the parts its descriptor leaves open come from a base font (the parent's
-// when the font inherits, else the desktop's), and follow it when an ancestor's font changes.
+// when the font inherits, else the application's), and follow it when an ancestor's font changes.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/Renderer/Font.h"
@@ -8,7 +8,8 @@ namespace VX
 {
 namespace
 {
-// The application's system font; one of an empty family, size 0 and style 0 when it cannot be
+// The application's font: the desktop's with what the current skin sets, once a skin is chosen;
+// before that the desktop's, or one of an empty family, size 0 and style 0 when it cannot be
 // read.
 RCPtr<LFont> SystemFont()
 {
@@ -16,6 +17,8 @@ RCPtr<LFont> SystemFont()
     float size = 0;
     int32_t style = 0;
     LFrameworkApp* app = LFrameworkApp::GetInstance();
+    if (app && app->GetDefaultFont())
+        return app->GetDefaultFont();
     if (!app || app->GetSystemFont(family, size, style) < 0)
     {
         family = StringW();

@@ -45,6 +45,9 @@ LGDIRenderer::LGDIRenderer()
         ReleaseDC(nullptr, screen);
     if (dpi > 0)
         mDpi = dpi;
+    // Text is measured at the screen's resolution, as the window surfaces draw it, and the
+    // width brought back to 96 dots per inch (MeasuredWidth).
+    mMeasureBitmap->SetResolution(float(mDpi), float(mDpi));
 }
 
 LGDIRenderer::~LGDIRenderer()

@@ -139,6 +139,10 @@ TEST(SkinSwitching, TheDefaultFontIsTheSystemFontWithWhatTheSkinSets)
     EXPECT_EQ(app->GetDefaultFont()->GetFamily(), u"Skin Serif");
     EXPECT_EQ(app->GetDefaultFont()->GetSize(), 14.0f);
     EXPECT_EQ(app->GetDefaultFont()->GetStyle(), 0);
+    // It is the base of a control's font that does not inherit its parent's.
+    RCPtr<VX::LControl> control(new TestControl(u"label"));
+    control->ApplyFont(u"", 0, -1, false);
+    EXPECT_EQ(control->GetFont(), app->GetDefaultFont());
 
     // Without the system font nothing changes.
     app->systemFontResult = E_FAIL;

@@ -1,6 +1,7 @@
 // Text drawn through the GDI+ renderer in the fixture font on the test's Xvfb: laid out in a box
 // by the renderer's own measurements, each line's ink lies inside its measured box (within a
-// pixel), and nothing is drawn outside the boxes, nor for a family that is not installed.
+// pixel), and nothing is drawn outside the boxes, nor for a family that is not installed; on a
+// screen of 96 and one of 160 dots per inch (text is drawn at the same size on both).
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Utilities/Graphics/FontText.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
@@ -18,9 +19,16 @@ constexpr int32_t kSurface = 280;
 constexpr int32_t kBoxLeft = 20, kBoxTop = 20, kBoxWidth = 240, kBoxHeight = 160;
 const ColorRGBA Ink{0, 0, 0, 1};
 
-class TextDrawingTest : public TestSupport::Gui::GuiTest
+// The parameter is the screen's dots per inch.
+class TextDrawingTest : public TestSupport::Gui::GuiTest, public testing::WithParamInterface<int>
 {
 protected:
+    TestSupport::Gui::DisplayOptions Display() const override
+    {
+        TestSupport::Gui::DisplayOptions options;
+        options.DotsPerInch = GetParam();
+        return options;
+    }
     void SetUp() override
     {
         TestSupport::Gui::UseFixtureFonts();
@@ -75,7 +83,7 @@ protected:
     RCPtr<LGDIRenderer> renderer;
 };
 
-TEST_F(TextDrawingTest, EachLinesInkLiesInsideItsMeasuredBox)
+TEST_P(TextDrawingTest, EachLinesInkLiesInsideItsMeasuredBox)
 {
     struct Case
     {
@@ -133,7 +141,7 @@ TEST_F(TextDrawingTest, EachLinesInkLiesInsideItsMeasuredBox)
     }
 }
 
-TEST_F(TextDrawingTest, AFamilyThatIsNotInstalledDrawsNothing)
+TEST_P(TextDrawingTest, AFamilyThatIsNotInstalledDrawsNothing)
 {
     RCPtr<LFont> missing = LFont::GetFont(u"No Such Family", 10, 0);
     RectT<int32_t> ink = InkBox(Drawn([&] { renderer->DrawText(u"Tolvar X", missing, {20, 20}, Ink); }));
@@ -143,4 +151,6 @@ TEST_F(TextDrawingTest, AFamilyThatIsNotInstalledDrawsNothing)
     }));
     EXPECT_FALSE(drawn.IsEmpty()); // the same call in an installed family
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, TextDrawingTest, testing::Values(96, 160));
 }
