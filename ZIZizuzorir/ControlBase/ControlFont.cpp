@@ -11,7 +11,7 @@ namespace
 // The application's font: the desktop's with what the current skin sets, once a skin is chosen;
 // before that the desktop's, or one of an empty family, size 0 and style 0 when it cannot be
 // read.
-RCPtr<LFont> SystemFont()
+RCPtr<LFont> ApplicationFont()
 {
     StringW family;
     float size = 0;
@@ -31,7 +31,7 @@ RCPtr<LFont> SystemFont()
 
 HRESULT LControl::ApplyFont(const StringW& family, float size, int32_t style, bool sizeIsRelative)
 {
-    RCPtr<LFont> base = mFontInherits && mParent && mParent->mFont ? mParent->mFont : SystemFont();
+    RCPtr<LFont> base = mFontInherits && mParent && mParent->mFont ? mParent->mFont : ApplicationFont();
     bool familyInherited = family.IsEmpty();
     StringW resolvedFamily = familyInherited ? base->GetFamily() : family;
     bool relative = size <= 0 || mFontSizeIsRelative;
