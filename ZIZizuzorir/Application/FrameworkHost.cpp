@@ -74,23 +74,29 @@ int FrameworkHost::Main()
     mLanguageId = static_cast<uint16_t>(GetUserDefaultLCID() & 0xFFFF);
     if (InitApplication())
     {
-        if (InitInstance())
+        // A failed start of the instance, the application, its main window or root control (the
+        // application object is gone already): whatever was thrown, the user sees the start-up
+        // box and the process ends non-zero, never by terminate.
+        auto failed = [this](const char* what) {
+            Report(what);
+            mStartupFailed = true;
+            ShowStartupError();
+        };
+        try
         {
-            try
-            {
+            if (InitInstance())
                 Run();
-            }
-            catch (const std::exception& error)
-            {
-                // A failed start of the application, its main window or root control: the
-                // application object is gone already.
-                Report(error.what());
-                mStartupFailed = true;
-                ShowStartupError();
-            }
+            else
+                ExitInstance();
         }
-        else
-            ExitInstance();
+        catch (const std::exception& error)
+        {
+            failed(error.what());
+        }
+        catch (...)
+        {
+            failed("an exception that is not a std::exception");
+        }
     }
     ReleaseResources();
     return mStartupFailed ? 1 : 0;
