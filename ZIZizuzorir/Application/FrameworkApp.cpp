@@ -63,8 +63,8 @@ HRESULT LFrameworkApp::RunApplicationStartup()
         if (!mControlFactory)
             VX_THROW_LOGIC_ERROR("no control factory");
         RegisterControlTypes(*mControlFactory, FrameworkControlTypes(), mFrameworkClassNames);
-        mClipboard->Initialize();
         mHotKeyManager->hotKeyMap.LoadFromStringTable(mSkinStringTable, StringW(u"GHK"));
+        mClipboard->Initialize();
         SetSkin(std::min(static_cast<int32_t>(mControlFactory->GetSkinCount()) - 1, GetSavedSkinIndex()));
     }
     catch (const std::exception& error)
