@@ -32,6 +32,7 @@ std::vector<std::u16string> LocalFileNamesOfUriList(const std::string& list)
         {
             if (path[i] != '%')
             {
+                valid = path[i] != '\0'; // a zero byte belongs in no URI, and would cut the name short
                 decoded += path[i];
                 continue;
             }

@@ -6,6 +6,7 @@
 #include "Platform/Files/FileSystem.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -73,7 +74,11 @@ void AppendNode(std::string& out, const XNode& node, int depth, bool keyed)
         out += std::string("</") + name + ">";
     };
     auto container = [&](const char* name) {
-        if (node.children.empty())
+        // Children without a value (a key with nothing after it) are not written: a container
+        // of only such children is written empty, as it reads back.
+        bool written = std::any_of(node.children.begin(), node.children.end(),
+                                   [](const auto& child) { return child->type != XNode::Type::None; });
+        if (!written)
         {
             out += std::string("<") + name + attributes + "/>" + kLineEnd;
             return;

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 TEST(UriList, LocalFilesArePercentDecodedAndTheRestSkipped)
 {
     struct Case
     {
-        const char* list;
+        std::string list;
         std::vector<std::u16string> names;
     };
     const Case cases[] = {
@@ -18,6 +20,8 @@ TEST(UriList, LocalFilesArePercentDecodedAndTheRestSkipped)
         {"file:///%C3%A9\n", {u"/\u00E9"}},
         {"file:///a%00b\nfile:///bad%zz\nfile:///end%4\nfile:///ok", {u"/ok"}},
         {"", {}},
+        // A zero byte written out would end the name early wherever it is used as a C string.
+        {std::string("file:///a\0b\nfile:///ok", 22), {u"/ok"}},
     };
     for (const Case& test : cases)
     {

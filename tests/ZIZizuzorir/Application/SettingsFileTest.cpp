@@ -216,6 +216,20 @@ TEST_F(SettingsFile, TheFileStartsWithTheDeclarationsIndentsWithTabsAndEndsLines
                     "</plist>\r\n");
 }
 
+// A key with no value after it is not written; the container that held only such keys is
+// written empty, so that the text reads back to itself.
+TEST(SettingsText, AContainerOfKeysWithoutValuesIsWrittenEmpty)
+{
+    const std::string text = "<plist><dict><key>a</key><unknown/><key>b</key></dict></plist>";
+    std::unique_ptr<VX::XNode> root = VX::XNode::Load(text.data(), text.size(), "test");
+    ASSERT_NE(root, nullptr);
+    const std::string written = root->Output();
+    EXPECT_NE(written.find("<dict/>"), std::string::npos) << written;
+    std::unique_ptr<VX::XNode> again = VX::XNode::Load(written.data(), written.size(), "written");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Output(), written);
+}
+
 TEST_F(SettingsFile, MalformedAndTooDeepDocumentsOpenAsNewOnes)
 {
     auto nested = [](int depth) {
