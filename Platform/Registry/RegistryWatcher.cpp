@@ -137,8 +137,11 @@ void RegistryWatcher::Run()
             for (char* at = buffer; at < buffer + length;)
             {
                 auto* event = reinterpret_cast<inotify_event*>(at);
-                if ((event->mask & IN_Q_OVERFLOW) || (event->len && std::string(event->name).rfind(mFileName, 0) == 0))
-                    storeChanged = true; // the database or one of its side files, or lost events
+                // Every commit marks the database file itself when it is done; the side files
+                // change many times within one commit, and each check in the midst of it only
+                // waited for the writer and then found nothing new.
+                if ((event->mask & IN_Q_OVERFLOW) || (event->len && std::string(event->name) == mFileName))
+                    storeChanged = true; // the database, or lost events
                 at += sizeof(inotify_event) + event->len;
             }
         }
