@@ -16,8 +16,10 @@
 // mode the read succeeds with what fitted. A peer that has gone gives ERROR_BROKEN_PIPE.
 // A write to a peer that stopped reading waits at most kPipeWriteLimitMs (on the wait clock)
 // and then fails with ERROR_BROKEN_PIPE, ending the connection, so that one stalled peer
-// cannot hold its writer for ever. A message holds at most what the socket's send buffer
-// takes (about 200 KB); a longer write fails with ERROR_NOT_ENOUGH_MEMORY.
+// cannot hold its writer for ever. In no-wait mode (PIPE_NOWAIT) a write never waits: when
+// the peer's side has no room for the message, nothing is written and WriteFile succeeds
+// with 0 bytes written. A message holds at most what the socket's send buffer takes (about
+// 200 KB); a longer write fails with ERROR_NOT_ENOUGH_MEMORY.
 #include "Platform/Files/FileIo.h"
 
 constexpr DWORD PIPE_ACCESS_INBOUND = 0x00000001;

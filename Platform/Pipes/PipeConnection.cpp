@@ -122,7 +122,7 @@ BOOL PipeConnection::Read(void* buffer, DWORD size, DWORD* read, bool messageMod
     return TRUE;
 }
 
-BOOL PipeConnection::Write(const void* data, DWORD size, DWORD* written)
+BOOL PipeConnection::Write(const void* data, DWORD size, DWORD* written, bool wait)
 {
     *written = 0;
     if (size == 0)
@@ -150,6 +150,8 @@ BOOL PipeConnection::Write(const void* data, DWORD size, DWORD* written)
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
         }
+        if (error == EAGAIN && !wait)
+            return TRUE;
         if (error == EAGAIN && !deadline)
             deadline.emplace(kPipeWriteLimitMs);
         if (error != EAGAIN || !PollUntil(mSocket, POLLOUT, *deadline))

@@ -24,7 +24,9 @@ public:
     // until a message comes; else ERROR_NO_DATA when none is there. The last error is set on
     // failure.
     BOOL Read(void* buffer, DWORD size, DWORD* read, bool messageMode, bool wait);
-    BOOL Write(const void* data, DWORD size, DWORD* written);
+    // The whole message. `wait`: while the peer's side is full, up to the write limit; else
+    // nothing is written and the call succeeds with *written 0.
+    BOOL Write(const void* data, DWORD size, DWORD* written, bool wait);
     // Waits until the peer has read everything written (at most the write limit).
     BOOL Flush();
     // Ends the connection in both directions: blocked and later calls fail, the peer sees the

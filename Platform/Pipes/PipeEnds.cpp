@@ -20,7 +20,7 @@ BOOL PipeEnd::Read(void* buffer, DWORD size, DWORD* read)
 BOOL PipeEnd::Write(const void* data, DWORD size, DWORD* written)
 {
     auto connection = Connection();
-    return connection ? connection->Write(data, size, written) : FALSE;
+    return connection ? connection->Write(data, size, written, !NoWait()) : FALSE;
 }
 
 BOOL PipeEnd::Flush()

@@ -235,6 +235,33 @@ TEST(NamedPipes, EitherEndGoingBreaksThePipeAndAnInstanceListensAgain)
     EXPECT_EQ(clientRead.get().error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
 }
 
+// In no-wait mode a write to a full pipe writes nothing and waits for nothing (no time passes
+// here); once the peer has read, writes go in again, and the peer gets each whole, in order.
+TEST(NamedPipes, ANoWaitWriteToAFullPipeWritesNothingAndThePipeGoesOn)
+{
+    Platform::UseVirtualTime();
+    Connected pipe;
+    SetMode(pipe.server, PIPE_READMODE_MESSAGE | PIPE_NOWAIT);
+    auto write = [&](int number) {
+        std::string text = std::to_string(number);
+        DWORD written = 99;
+        EXPECT_TRUE(WriteFile(pipe.server, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+        EXPECT_TRUE(written == 0 || written == text.size()) << written;
+        return written != 0;
+    };
+    int count = 0;
+    while (count < 100000 && write(count))
+        ++count;
+    ASSERT_GT(count, 0);
+    ASSERT_LT(count, 100000) << "the pipe never filled";
+
+    EXPECT_EQ(Read(pipe.client).text, "0");
+    EXPECT_TRUE(write(count++)) << "room for one again";
+    EXPECT_FALSE(write(count)) << "and full again";
+    for (int number = 1; number < count; ++number)
+        EXPECT_EQ(Read(pipe.client).text, std::to_string(number));
+}
+
 TEST(NamedPipes, AWriterToAPeerThatStopsReadingGivesUpAfterTheLimit)
 {
     Platform::UseVirtualTime();
