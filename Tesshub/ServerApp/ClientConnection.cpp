@@ -69,6 +69,13 @@ void Log(const std::string& text)
 {
     OutputDebugStringA(("Tesshub: " + text + "\n").c_str());
 }
+
+// N is only written: PIPE_NOWAIT for the writes made at once, PIPE_WAIT for the writer's.
+void SetWaitMode(HANDLE notificationPipe, DWORD waitMode)
+{
+    DWORD mode = PIPE_READMODE_BYTE | waitMode;
+    SetNamedPipeHandleState(notificationPipe, &mode, nullptr, nullptr);
+}
 }
 
 bool LClientConnection::SubscriptionOrder::operator()(const ParamDescriptor& a, const ParamDescriptor& b) const
@@ -84,6 +91,7 @@ LClientConnection::LClientConnection(const RCPtr<LConnectedDevice>& engine, VX::
       mNotificationPipe(std::move(notificationPipe)), mEngine(engine),
       mPushPool(new VX::LThreadPool(1, THREAD_PRIORITY_HIGHEST))
 {
+    SetWaitMode(mNotificationPipe.Get(), PIPE_NOWAIT);
 }
 
 LClientConnection::~LClientConnection()
@@ -195,11 +203,12 @@ void LClientConnection::WriteNotifications()
             VX::CAutoLock guard(&mQueueLock);
             if (mNotificationsEnded)
                 return;
-            if (!mQueue.empty())
+            if (!mQueue.empty() && !mWriting)
             {
                 message = std::move(mQueue.front());
                 mQueue.pop_front();
                 mQueuedBytes -= message->GetLength();
+                mWriting = true;
             }
         }
         if (!message)
@@ -207,21 +216,54 @@ void LClientConnection::WriteNotifications()
             mQueued.Wait(INFINITE);
             continue;
         }
-        if (!WritePipeMessage(mNotificationPipe.Get(), message))
+        SetWaitMode(mNotificationPipe.Get(), PIPE_WAIT);
+        const bool written = WritePipeMessage(mNotificationPipe.Get(), message);
+        SetWaitMode(mNotificationPipe.Get(), PIPE_NOWAIT);
+        if (!written)
         {
-            {
-                VX::CAutoLock guard(&mQueueLock);
-                if (mNotificationsEnded)
-                    return;
-                mNotificationsEnded = true;
-                mQueue.clear();
-                mQueuedBytes = 0;
-            }
-            Log("a client stopped taking notifications, its connection ends");
-            End();
+            EndNotifications();
             return;
         }
+        VX::CAutoLock guard(&mQueueLock);
+        mWriting = false;
     }
+}
+
+void LClientConnection::WriteAtOnce(const RCPtr<VX::LIBuffer>& message)
+{
+    DWORD written = 0;
+    if (!WriteFile(mNotificationPipe.Get(), message->GetData(), message->GetLength(), &written, nullptr))
+    {
+        EndNotifications();
+        return;
+    }
+    {
+        VX::CAutoLock guard(&mQueueLock);
+        mWriting = false;
+        if (written == 0 && !mNotificationsEnded)
+        {
+            // The client has not taken what came before: this one waits for the writer.
+            mQueue.push_front(message);
+            mQueuedBytes += message->GetLength();
+        }
+        if (mQueue.empty())
+            return;
+    }
+    mQueued.Set();
+}
+
+void LClientConnection::EndNotifications()
+{
+    {
+        VX::CAutoLock guard(&mQueueLock);
+        if (mNotificationsEnded)
+            return;
+        mNotificationsEnded = true;
+        mQueue.clear();
+        mQueuedBytes = 0;
+    }
+    Log("a client stopped taking notifications, its connection ends");
+    End();
 }
 
 HRESULT LClientConnection::HandleMessage(const RCPtr<VX::LIBuffer>& request, RCPtr<VX::LIBuffer>& answer)
@@ -409,7 +451,7 @@ void LClientConnection::SendNotification(const RCPtr<VX::LIBuffer>& message, con
 {
     if (!message || message->GetLength() == 0)
         return;
-    bool tooFarBehind = false, pushUnparked = false;
+    bool tooFarBehind = false, pushUnparked = false, atOnce = false;
     {
         VX::CAutoLock guard(&mQueueLock);
         if (mNotificationsEnded)
@@ -426,8 +468,14 @@ void LClientConnection::SendNotification(const RCPtr<VX::LIBuffer>& message, con
         }
         else
         {
-            mQueue.push_back(message);
-            mQueuedBytes += message->GetLength();
+            atOnce = mQueue.empty() && !mWriting && message->GetLength() <= kPipeWritePieceSize;
+            if (atOnce)
+                mWriting = true;
+            else
+            {
+                mQueue.push_back(message);
+                mQueuedBytes += message->GetLength();
+            }
             if (!mActive && values.GetCount() == 1 && values.GetAt(0)->id == ActiveClientParam)
             {
                 mActive = true;
@@ -435,7 +483,10 @@ void LClientConnection::SendNotification(const RCPtr<VX::LIBuffer>& message, con
             }
         }
     }
-    mQueued.Set();
+    if (atOnce)
+        WriteAtOnce(message);
+    else
+        mQueued.Set();
     if (tooFarBehind)
     {
         Log("a client fell too far behind with its notifications, its connection ends");

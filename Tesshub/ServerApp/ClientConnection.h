@@ -4,10 +4,12 @@
 // of its own, keeps the client's one-shot subscriptions and pushes their values on N, and
 // writes the notifications the connection manager distributes.
 //
-// Everything for N goes into the connection's queue and is written by the connection's own
-// writer thread, so that a client that reads slowly holds up nobody but itself. A client that
-// falls further behind than the queue's bound (kMaxQueuedNotifications messages or
-// kMaxQueuedBytes bytes waiting behind the one being written) has its connection ended.
+// A notification for N is written at once by the thread that sends it when nothing waits
+// before it and N takes it without waiting (a message of one piece). Everything else goes
+// into the connection's queue and is written by the connection's own writer thread, so that a
+// client that reads slowly holds up nobody but itself. A client that falls further behind
+// than the queue's bound (kMaxQueuedNotifications messages or kMaxQueuedBytes bytes waiting
+// behind the one being written) has its connection ended.
 //
 // Pushes wait until the connection is active: until its first notification holding the
 // single id -4 (the outcome of any client's claim) has been queued. A push found inactive
@@ -87,6 +89,11 @@ private:
     void Unsubscribe(const VX::ParamDescriptor& subscription) VX_REQUIRES(mSubscriptionLock);
     void QueuePush();
     void PushSubscribedValues();
+    // Writes a message of one piece on N if N takes it without waiting, while this thread
+    // holds N (mWriting); one N has no room for goes to the front of the queue.
+    void WriteAtOnce(const VX::RCPtr<VX::LIBuffer>& message);
+    // N failed: nothing more is queued or written, and the connection ends.
+    void EndNotifications();
     // Ends the connection from any thread: the worker's next read and the writer's next write
     // fail.
     void End();
@@ -109,6 +116,8 @@ private:
     // Set when N failed, the client fell too far behind, or the connection stops: nothing
     // more is queued or written.
     bool mNotificationsEnded VX_GUARDED_BY(mQueueLock) = false;
+    // A thread is writing on N: the writer, or a sender writing at once.
+    bool mWriting VX_GUARDED_BY(mQueueLock) = false;
     bool mActive VX_GUARDED_BY(mQueueLock) = false;
     bool mPushParked VX_GUARDED_BY(mQueueLock) = false;
 

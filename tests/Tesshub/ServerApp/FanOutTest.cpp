@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -62,6 +63,24 @@ struct RawClient
 {
     VX::OwnedHandle request{TestSupport::OpenPipe(RequestPipeName(kId))};
     VX::OwnedHandle notification{TestSupport::OpenPipe(NotificationPipeName(kId))};
+
+    // The value of id 11 in each of the next `count` notifications that hold it.
+    std::vector<int32_t> ReadMarks(size_t count)
+    {
+        std::vector<int32_t> marks;
+        VX::RCPtr<VX::LIBuffer> message;
+        while (marks.size() < count && ReadPipeMessage(notification.Get(), message))
+        {
+            uint32_t kind;
+            int32_t code;
+            Variant record;
+            if (ParseMessage(message, 0, &code, &record, &kind) < 0)
+                break;
+            if (auto mark = TestSupport::ValueOf(TestSupport::ItemsOf(record), 11))
+                marks.push_back(mark->GetInt32());
+        }
+        return marks;
+    }
 
     // One piece of N, or false once the server has ended N.
     bool ReadPiece()
@@ -165,6 +184,22 @@ TEST_F(FanOut, AClientThatReadsSlowlyDelaysNobodyElse)
         RunningClock clock;
         slowReader.join();
     }
+}
+
+// Small notifications go into a client's pipe at once while it has room; once it is full they
+// wait for the client in the queue. Either way the client gets them all, in order.
+TEST_F(FanOut, NotificationsKeepTheirOrderWhenAPipeFillsUp)
+{
+    constexpr int32_t kMarks = 60; // several times what the pipe holds of them
+    for (int32_t mark = 1; mark <= kMarks; ++mark)
+        PostAndWait(mark);
+    std::vector<int32_t> expected;
+    for (int32_t mark = 1; mark <= kMarks; ++mark)
+        expected.push_back(mark);
+    EXPECT_EQ(slow->ReadMarks(kMarks), expected);
+
+    Post(kMarks + 1);
+    EXPECT_EQ(slow->ReadMarks(1), std::vector<int32_t>{kMarks + 1}) << "served on";
 }
 
 // A client that stops reading is dropped once more waits for it than the bound allows, in
