@@ -29,6 +29,15 @@ inline __mmask16 FirstSamples(size_t count)
     return static_cast<__mmask16>((1u << count) - 1);
 }
 
+// A loaded vector kept in a register: left to itself the compiler reads the same samples again
+// as a memory operand of each instruction that uses them, and the extra loads, not the
+// arithmetic, then bound the loop.
+inline __m512i Loaded(__m512i v)
+{
+    asm("" : "+v"(v));
+    return v;
+}
+
 // Loads and stores of sixteen packed samples as sixteen left-aligned values, for the layouts
 // that have them.
 template <class Layout>
@@ -41,8 +50,8 @@ template <>
 struct Sixteen<Int32LE>
 {
     static constexpr bool kDirect = true;
-    static __m512i Load(const BYTE* p, AllSixteen) { return _mm512_loadu_si512(p); }
-    static __m512i Load(const BYTE* p, __mmask16 samples) { return _mm512_maskz_loadu_epi32(samples, p); }
+    static __m512i Load(const BYTE* p, AllSixteen) { return Loaded(_mm512_loadu_si512(p)); }
+    static __m512i Load(const BYTE* p, __mmask16 samples) { return Loaded(_mm512_maskz_loadu_epi32(samples, p)); }
     static void Store(BYTE* p, __m512i v, AllSixteen) { _mm512_storeu_si512(p, v); }
     static void Store(BYTE* p, __m512i v, __mmask16 samples) { _mm512_mask_storeu_epi32(p, samples, v); }
 };
@@ -172,16 +181,20 @@ inline __m512i ScaleSixteen(__m512i s, const NarrowGains& gains)
     return _mm512_add_epi32(_mm512_srai_epi32(fraction, 16), _mm512_mullo_epi32(s, gains.whole16));
 }
 
-// Sixteen clamped sums of a scaled value and the destination's: the wrapped sum lies below
-// `scaled` exactly when `existing` is negative, unless it overflowed, and an overflowed slot
-// takes the limit of `existing`'s sign (both addends share it).
+// Sixteen clamped sums of a scaled value and the destination's. A sum overflowed where both
+// addends' signs differ from its own; such a slot takes the limit of the sign it lost, which
+// is its own sign bit spread and flipped at the top (MAX for a negative wrapped sum, MIN for a
+// positive one), written by one masked bitwise operation.
 inline __m512i AddScaledSixteen(__m512i scaled, __m512i existing)
 {
     const __m512i sum = _mm512_add_epi32(scaled, existing);
-    const __mmask16 negative = _mm512_cmplt_epi32_mask(existing, _mm512_setzero_si512());
-    const __mmask16 overflow = _kxor_mask16(_mm512_cmpgt_epi32_mask(scaled, sum), negative);
-    const __m512i limit = _mm512_mask_blend_epi32(negative, _mm512_set1_epi32(INT32_MAX), _mm512_set1_epi32(INT32_MIN));
-    return _mm512_mask_mov_epi32(sum, overflow, limit);
+    // (scaled ^ sum) & (existing ^ sum), whose truth table over (scaled, existing, sum) is 0x42.
+    const __m512i wrapped = _mm512_ternarylogic_epi32(scaled, existing, sum, 0x42);
+    const __mmask16 overflow = _mm512_test_epi32_mask(wrapped, _mm512_set1_epi32(INT32_MIN));
+    // In the overflowed slots the spread sign xor the top bit (0x66: the last two operands
+    // xored, the sum itself ignored).
+    return _mm512_mask_ternarylogic_epi32(sum, overflow, _mm512_srai_epi32(sum, 31), _mm512_set1_epi32(INT32_MIN),
+                                          0x66);
 }
 
 // The low and high words of up to 32 channels' gains, channels 0-15 in the first vector and
