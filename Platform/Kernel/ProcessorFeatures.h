@@ -7,6 +7,9 @@ constexpr ULONG PF_AVX2_INSTRUCTIONS_AVAILABLE = 40;
 // foundation, as on every processor with AVX-512 but the first many-core ones: the driver's
 // routines use both.
 constexpr ULONG PF_AVX512F_INSTRUCTIONS_AVAILABLE = 41;
+// The byte permutes of AVX-512 VBMI; reads as present only with F and BW as above, which the
+// routines that use it need too.
+constexpr ULONG PF_AVX512VBMI_INSTRUCTIONS_AVAILABLE = 48;
 
 // True when the processor has the feature. Only the features the driver asks about are
 // known here; any other reads as absent. Callable at any IRQL.

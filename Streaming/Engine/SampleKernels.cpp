@@ -10,27 +10,33 @@ namespace
 {
 constexpr SampleRoutineTables kGenericRoutines = BuildTables(kPairs);
 
+const SampleRoutineTables& RoutinesFor(bool avx2)
+{
+    return avx2 ? Avx2SampleRoutines() : kGenericRoutines;
+}
+
 // The widest routines the processor runs. Asked per selection, which is once per range.
 const SampleRoutineTables& Routines()
 {
-    return ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) ? Avx2SampleRoutines() : kGenericRoutines;
+    return RoutinesFor(ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE));
 }
 
-// The AVX-512 routines are added to the AVX2 ones, so they run only where both are present.
-bool Avx512Routines()
-{
-    return ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE) &&
-           ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
-}
-
-// The same for a gain routine: the AVX-512 one where it has one for the pair.
+// The same for a gain routine: the widest set that has one for the pair. The AVX-512 routines
+// are added to the AVX2 ones, and those for VBMI to the AVX-512 ones, so each runs only where
+// the sets below it are present too.
 template <class Routine, size_t N>
 Routine WidestGainRoutine(std::array<Routine, N> GainRoutineTables::*routines, int pair)
 {
-    if (Avx512Routines())
+    const bool avx2 = ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
+    if (avx2 && ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE))
+    {
+        if (ExIsProcessorFeaturePresent(PF_AVX512VBMI_INSTRUCTIONS_AVAILABLE))
+            if (const Routine routine = (Avx512VbmiGainRoutines().*routines)[pair])
+                return routine;
         if (const Routine routine = (Avx512GainRoutines().*routines)[pair])
             return routine;
-    return (Routines().gain.*routines)[pair];
+    }
+    return (RoutinesFor(avx2).gain.*routines)[pair];
 }
 
 // Index of a code in the layout order of the tables; the two labelled codes share one.

@@ -37,6 +37,9 @@ const SampleRoutineTables& Avx2SampleRoutines();
 // on top of the AVX2 routines. Null for the pairs they do not move faster; those keep the
 // AVX2 routines.
 const GainRoutineTables& Avx512GainRoutines();
+// The AVX-512 gain routines of the pairs with packed 24-bit samples built for processors with
+// VBMI as well, used on top of the AVX-512 ones (null for the other pairs).
+const GainRoutineTables& Avx512VbmiGainRoutines();
 
 namespace
 {
