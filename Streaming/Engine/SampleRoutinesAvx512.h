@@ -25,6 +25,10 @@ namespace
 // buffer go by a mask of the first ones instead (a __mmask16).
 struct AllSixteen
 {};
+// The same where the buffer goes on for a whole register's bytes at least, so that a layout
+// narrower than one sample per 32-bit slot may load all 64 bytes without a mask.
+struct AllSixteenAndMore : AllSixteen
+{};
 
 inline __mmask16 FirstSamples(size_t count)
 {
@@ -42,6 +46,7 @@ inline __m512i Loaded(__m512i v)
 
 // Loads and stores of sixteen packed samples as sixteen left-aligned values, for the layouts
 // that have them.
+// kWholeLoadSamples: the samples a load of sixteen without a mask reaches into.
 template <class Layout>
 struct Sixteen
 {
@@ -53,6 +58,7 @@ template <>
 struct Sixteen<Int32LE>
 {
     static constexpr bool kDirect = true;
+    static constexpr size_t kWholeLoadSamples = 16;
     static constexpr bool kBytePermutes = false;
     static __m512i Load(const BYTE* p, AllSixteen) { return Loaded(_mm512_loadu_si512(p)); }
     static __m512i Load(const BYTE* p, __mmask16 samples) { return Loaded(_mm512_maskz_loadu_epi32(samples, p)); }
@@ -64,6 +70,7 @@ template <>
 struct Sixteen<Int16LE>
 {
     static constexpr bool kDirect = true;
+    static constexpr size_t kWholeLoadSamples = 16;
     static constexpr bool kBytePermutes = false;
     // The samples themselves, sign-extended.
     static __m512i LoadSigned(const BYTE* p, AllSixteen)
@@ -94,6 +101,7 @@ template <>
 struct Sixteen<Int24LE>
 {
     static constexpr bool kDirect = true;
+    static constexpr size_t kWholeLoadSamples = 22; // 64 bytes reach into the 22nd sample
     // Moved with byte permutes where the including file is built for AVX-512 VBMI.
 #ifdef __AVX512VBMI__
     static constexpr bool kBytePermutes = true;
@@ -103,6 +111,10 @@ struct Sixteen<Int24LE>
     static __m512i Load(const BYTE* p, AllSixteen)
     {
         return Spread(_mm512_maskz_loadu_epi32(0x0FFF, p));
+    }
+    static __m512i Load(const BYTE* p, AllSixteenAndMore)
+    {
+        return Spread(_mm512_loadu_si512(p));
     }
     static __m512i Load(const BYTE* p, __mmask16 samples)
     {
@@ -345,21 +357,35 @@ private:
             return ScaleSixteen<Whole>(Sixteen<Src>::Load(s, samples), gains);
     }
 
-    // `vectors` spread gains, the first for the first sixteen samples, repeating.
+    // `vectors` spread gains, the first for the first sixteen samples, repeating. Inlined into
+    // each caller with its steps, so that a single gain stays in registers: an out-of-line copy
+    // reads it from memory on every step.
     template <bool Mix, WholePart Whole>
-    static size_t TransferScaledAs(const BYTE* s, BYTE* d, size_t count, const Gains* gains, size_t vectors)
+    __attribute__((always_inline)) static size_t TransferScaledAs(const BYTE* s, BYTE* d, size_t count,
+                                                                  const Gains* gains, size_t vectors)
     {
-        auto step = [&](const Gains& g, auto samples) {
+        auto step = [&](const Gains& g, auto samples) __attribute__((always_inline))
+        {
             const __m512i scaled = ScaledSixteen<Whole>(s, g, samples);
             Sixteen<Dst>::Store(d, Mix ? AddScaledSixteen(scaled, Sixteen<Dst>::Load(d, samples)) : scaled, samples);
         };
         size_t i = 0;
         size_t k = 0;
-        for (; i + 16 <= count; i += 16, s += 16 * Src::kBytes, d += 16 * Dst::kBytes)
-        {
-            step(gains[k], AllSixteen{});
+        auto next = [&] {
+            i += 16;
+            s += 16 * Src::kBytes;
+            d += 16 * Dst::kBytes;
             k = k + 1 == vectors ? 0 : k + 1;
-        }
+        };
+        // Whole vectors, first while whole registers lie within both buffers.
+        constexpr size_t kSrcBeyond = Sixteen<Src>::kWholeLoadSamples - 16;
+        constexpr size_t kDstBeyond = Sixteen<Dst>::kWholeLoadSamples - 16;
+        constexpr size_t kBeyond = kSrcBeyond > kDstBeyond ? kSrcBeyond : kDstBeyond;
+        if constexpr (kBeyond > 0)
+            for (; i + 16 + kBeyond <= count; next())
+                step(gains[k], AllSixteenAndMore{});
+        for (; i + 16 <= count; next())
+            step(gains[k], AllSixteen{});
         if (i < count)
             step(gains[k], FirstSamples(count - i));
         return count;
