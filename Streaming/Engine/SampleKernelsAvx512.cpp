@@ -1,12 +1,12 @@
-// The AVX-512 gain routines (this file is built for F and BW).
+// The AVX-512 routines (this file is built for F and BW).
 #include "Streaming/Engine/SampleRoutinesAvx512.h"
 
 namespace
 {
-constexpr GainRoutineTables kRoutines = DirectPairsOnly(BuildGainTables(kPairs), /*bytePermutesOnly*/ false);
+constexpr SampleRoutineTables kRoutines = DirectPairsOnly(BuildTables(kPairs), /*bytePermutesOnly*/ false);
 }
 
-const GainRoutineTables& Avx512GainRoutines()
+const SampleRoutineTables& Avx512Routines()
 {
     return kRoutines;
 }

@@ -1,13 +1,13 @@
-// The AVX-512 gain routines of the pairs with packed 24-bit samples, which this file (built for
-// VBMI as well as F and BW) moves with byte permutes.
+// The AVX-512 routines of the pairs with packed 24-bit samples, which this file (built for VBMI
+// as well as F and BW) moves with byte permutes.
 #include "Streaming/Engine/SampleRoutinesAvx512.h"
 
 namespace
 {
-constexpr GainRoutineTables kRoutines = DirectPairsOnly(BuildGainTables(kPairs), /*bytePermutesOnly*/ true);
+constexpr SampleRoutineTables kRoutines = DirectPairsOnly(BuildTables(kPairs), /*bytePermutesOnly*/ true);
 }
 
-const GainRoutineTables& Avx512VbmiGainRoutines()
+const SampleRoutineTables& Avx512VbmiRoutines()
 {
     return kRoutines;
 }

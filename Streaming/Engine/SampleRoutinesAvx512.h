@@ -1,7 +1,7 @@
 #pragma once
-// The gain routines for processors with AVX-512 (F and BW; the files that include this are
-// built for them): samples of the little-endian layouts scaled sixteen at a time straight from
-// source to destination, the last fewer than sixteen under a mask, so that no sample is staged
+// The copy, mix and gain routines for processors with AVX-512 (F and BW; the files that include
+// this are built for them): samples of the little-endian layouts moved and scaled sixteen at a
+// time straight from source to destination, the last fewer than sixteen under a mask, so that no sample is staged
 // and nothing outside the samples is read or written. Sums are clamped through compare masks,
 // which AVX2 lacks. A file built for VBMI as well moves packed 24-bit samples with byte
 // permutes. Like SampleRoutines.h, everything here has internal linkage.
@@ -248,11 +248,11 @@ inline __m512i ScaleSixteen(__m512i s, const NarrowGains& gains)
     return _mm512_add_epi32(_mm512_srai_epi32(fraction, 16), _mm512_mullo_epi32(s, gains.whole16));
 }
 
-// Sixteen clamped sums of a scaled value and the destination's. A sum overflowed where both
+// Sixteen clamped sums of a (scaled) value and the destination's. A sum overflowed where both
 // addends' signs differ from its own; such a slot takes the limit of the sign it lost, which
 // is its own sign bit spread and flipped at the top (MAX for a negative wrapped sum, MIN for a
 // positive one), written by one masked bitwise operation.
-inline __m512i AddScaledSixteen(__m512i scaled, __m512i existing)
+inline __m512i SaturatingAddSixteen(__m512i scaled, __m512i existing)
 {
     const __m512i sum = _mm512_add_epi32(scaled, existing);
     // (scaled ^ sum) & (existing ^ sum), whose truth table over (scaled, existing, sum) is 0x42.
@@ -297,6 +297,19 @@ template <class Src, class Dst>
 struct FusedPackedPath<Src, Dst, std::enable_if_t<Sixteen<Src>::kDirect && Sixteen<Dst>::kDirect>>
 {
     using Gains = std::conditional_t<std::is_same_v<Src, Int16LE>, NarrowGains, WideGains>;
+
+    // Unity: the values moved, or clamped into the destination's.
+    template <class Op>
+    requires std::is_same_v<Op, CopyValue> || std::is_same_v<Op, MixValue>
+    static size_t Transfer(const BYTE* s, BYTE* d, size_t count, Op)
+    {
+        return Steps(
+            s, d, count, 1, [](const BYTE* s, BYTE* d, auto samples, size_t) __attribute__((always_inline)) {
+                const __m512i v = Sixteen<Src>::Load(s, samples);
+                Sixteen<Dst>::Store(
+                    d, Op::kReadsDestination ? SaturatingAddSixteen(v, Sixteen<Dst>::Load(d, samples)) : v, samples);
+            });
+    }
 
     static size_t Transfer(const BYTE* s, BYTE* d, size_t count, ScaleValue op)
     {
@@ -357,18 +370,14 @@ private:
             return ScaleSixteen<Whole>(Sixteen<Src>::Load(s, samples), gains);
     }
 
-    // `vectors` spread gains, the first for the first sixteen samples, repeating. Inlined into
-    // each caller with its steps, so that a single gain stays in registers: an out-of-line copy
+    // Every sample, sixteen at a time: step(source, destination, samples, k) with k the step's
+    // place in a repeating round of `vectors`. Whole vectors first while whole registers lie
+    // within both buffers, then whole vectors, then the rest under a mask. Inlined into each
+    // caller with its steps, so that a single gain stays in registers: an out-of-line copy
     // reads it from memory on every step.
-    template <bool Mix, WholePart Whole>
-    __attribute__((always_inline)) static size_t TransferScaledAs(const BYTE* s, BYTE* d, size_t count,
-                                                                  const Gains* gains, size_t vectors)
+    template <class Step>
+    __attribute__((always_inline)) static size_t Steps(const BYTE* s, BYTE* d, size_t count, size_t vectors, Step step)
     {
-        auto step = [&](const Gains& g, auto samples) __attribute__((always_inline))
-        {
-            const __m512i scaled = ScaledSixteen<Whole>(s, g, samples);
-            Sixteen<Dst>::Store(d, Mix ? AddScaledSixteen(scaled, Sixteen<Dst>::Load(d, samples)) : scaled, samples);
-        };
         size_t i = 0;
         size_t k = 0;
         auto next = [&] {
@@ -377,18 +386,30 @@ private:
             d += 16 * Dst::kBytes;
             k = k + 1 == vectors ? 0 : k + 1;
         };
-        // Whole vectors, first while whole registers lie within both buffers.
         constexpr size_t kSrcBeyond = Sixteen<Src>::kWholeLoadSamples - 16;
         constexpr size_t kDstBeyond = Sixteen<Dst>::kWholeLoadSamples - 16;
         constexpr size_t kBeyond = kSrcBeyond > kDstBeyond ? kSrcBeyond : kDstBeyond;
         if constexpr (kBeyond > 0)
             for (; i + 16 + kBeyond <= count; next())
-                step(gains[k], AllSixteenAndMore{});
+                step(s, d, AllSixteenAndMore{}, k);
         for (; i + 16 <= count; next())
-            step(gains[k], AllSixteen{});
+            step(s, d, AllSixteen{}, k);
         if (i < count)
-            step(gains[k], FirstSamples(count - i));
+            step(s, d, FirstSamples(count - i), k);
         return count;
+    }
+
+    // `vectors` spread gains, the first for the first sixteen samples, repeating.
+    template <bool Mix, WholePart Whole>
+    static size_t TransferScaledAs(const BYTE* s, BYTE* d, size_t count, const Gains* gains, size_t vectors)
+    {
+        return Steps(
+            s, d, count,
+            vectors, [gains](const BYTE* s, BYTE* d, auto samples, size_t k) __attribute__((always_inline)) {
+                const __m512i scaled = ScaledSixteen<Whole>(s, gains[k], samples);
+                Sixteen<Dst>::Store(d, Mix ? SaturatingAddSixteen(scaled, Sixteen<Dst>::Load(d, samples)) : scaled,
+                                    samples);
+            });
     }
 
     // Gains that differ in their whole part take the multiplication, right for any.
@@ -407,8 +428,9 @@ private:
 };
 
 // The routines of the pairs moved directly, of those only the pairs with a layout moved by
-// byte permutes when `bytePermutesOnly`; null elsewhere, left to a narrower set of routines.
-constexpr GainRoutineTables DirectPairsOnly(GainRoutineTables tables, bool bytePermutesOnly)
+// byte permutes when `bytePermutesOnly`; null elsewhere, and for every peak, left to a
+// narrower set of routines.
+constexpr SampleRoutineTables DirectPairsOnly(SampleRoutineTables tables, bool bytePermutesOnly)
 {
     constexpr auto direct = []<size_t... L>(std::index_sequence<L...>)
     {
@@ -420,17 +442,20 @@ constexpr GainRoutineTables DirectPairsOnly(GainRoutineTables tables, bool byteP
         return std::array{Sixteen<LayoutAt<L>>::kBytePermutes...};
     }
     (std::make_index_sequence<kLayoutCount>());
-    for (size_t pair = 0; pair < tables.gainCopy.size(); ++pair)
+    for (size_t pair = 0; pair < tables.copy.size(); ++pair)
     {
         const size_t source = pair / kLayoutCount;
         const size_t destination = pair % kLayoutCount;
         if (!direct[source] || !direct[destination] ||
             (bytePermutesOnly && !permuted[source] && !permuted[destination]))
         {
-            tables.gainCopy[pair] = tables.gainMix[pair] = nullptr;
-            tables.channelGainCopy[pair] = tables.channelGainMix[pair] = nullptr;
+            tables.copy[pair] = tables.mix[pair] = nullptr;
+            tables.gain.gainCopy[pair] = tables.gain.gainMix[pair] = nullptr;
+            tables.gain.channelGainCopy[pair] = tables.gain.channelGainMix[pair] = nullptr;
         }
     }
+    for (SamplePeakRoutine& peak : tables.peak)
+        peak = nullptr;
     return tables;
 }
 }

@@ -519,8 +519,8 @@ class WideRoutines : public ::testing::TestWithParam<Tier>
 }
 
 // The wider routines (AVX-512 with and without VBMI, AVX2) against the portable ones on the
-// same random samples and gains, at every count of samples around the vectors' edges: one
-// gain, a gain per channel, copying and mixing.
+// same random samples and gains, at every count of samples around the vectors' edges: unity,
+// one gain, a gain per channel, copying and mixing.
 TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
 {
     const Tier tier = GetParam();
@@ -547,6 +547,16 @@ TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
                 ExpectPortableResult(
                     tier, before,
                     [&](Bytes& out) {
+                        SelectUnityKernel(sf, df, mix)(source.data(), BytesPerSample(sf), out.data(),
+                                                       BytesPerSample(df), ULONG(samples));
+                    },
+                    what.str() + " unity");
+                if (HasFatalFailure())
+                    return;
+
+                ExpectPortableResult(
+                    tier, before,
+                    [&](Bytes& out) {
                         SelectGainKernel(sf, df, mix)(source.data(), BytesPerSample(sf), out.data(), BytesPerSample(df),
                                                       ULONG(samples), Low(gains[0]), High(gains[0]));
                     },
@@ -569,8 +579,9 @@ TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
             }
 }
 
-// Each tier has gain routines of its own for the little-endian layouts (the VBMI tier for the
-// pairs with packed 24-bit samples, either way), so that the tests compare different code.
+// Each tier has unity and gain routines of its own for the little-endian layouts (the VBMI tier
+// for the pairs with packed 24-bit samples, either way), so that the tests compare different
+// code.
 TEST_P(WideRoutines, AreTheOnesSelected)
 {
     const Tier tier = GetParam();
@@ -588,9 +599,12 @@ TEST_P(WideRoutines, AreTheOnesSelected)
         for (bool mix : {false, true})
         {
             UseTier(tier);
+            const SampleCopyRoutine unity = SelectUnityKernel(source, destination, mix);
             const SampleGainRoutine one = SelectGainKernel(source, destination, mix);
             const SampleChannelGainRoutine each = SelectChannelGainKernel(source, destination, mix);
             UseTier(Tier(int(tier) + 1));
+            EXPECT_NE(unity, SelectUnityKernel(source, destination, mix))
+                << std::hex << source << " to " << destination;
             EXPECT_NE(one, SelectGainKernel(source, destination, mix)) << std::hex << source << " to " << destination;
             EXPECT_NE(each, SelectChannelGainKernel(source, destination, mix))
                 << std::hex << source << " to " << destination;
