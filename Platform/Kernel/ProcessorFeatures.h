@@ -2,15 +2,28 @@
 // What the processor offers, for code that has faster paths for some instruction sets.
 #include "Platform/Base/WinDef.h"
 
+#include <atomic>
+
 constexpr ULONG PF_AVX2_INSTRUCTIONS_AVAILABLE = 40;
 // Reads as present only when the byte and word instructions (AVX-512 BW) come with the
 // foundation, as on every processor with AVX-512 but the first many-core ones: the driver's
 // routines use both.
 constexpr ULONG PF_AVX512F_INSTRUCTIONS_AVAILABLE = 41;
+// The byte permutes of AVX-512 VBMI; reads as present only with F and BW as above, which the
+// routines that use it need too.
+constexpr ULONG PF_AVX512VBMI_INSTRUCTIONS_AVAILABLE = 48;
+
+// Bit f: feature f is present and not hidden. Kept by ProcessorFeatures.cpp; read inline below
+// because the streaming path asks on every pass.
+extern std::atomic<ULONG64> KernelPresentProcessorFeatures;
 
 // True when the processor has the feature. Only the features the driver asks about are
 // known here; any other reads as absent. Callable at any IRQL.
-BOOLEAN ExIsProcessorFeaturePresent(ULONG feature);
+inline BOOLEAN ExIsProcessorFeaturePresent(ULONG feature)
+{
+    return feature < 64 && (KernelPresentProcessorFeatures.load(std::memory_order_relaxed) >> feature & 1) ? TRUE
+                                                                                                           : FALSE;
+}
 
 // Test hook: report a feature as absent even when the processor has it (hide false undoes).
 void KernelHideProcessorFeature(ULONG feature, bool hide);

@@ -10,27 +10,33 @@ namespace
 {
 constexpr SampleRoutineTables kGenericRoutines = BuildTables(kPairs);
 
+const SampleRoutineTables& RoutinesFor(bool avx2)
+{
+    return avx2 ? Avx2SampleRoutines() : kGenericRoutines;
+}
+
 // The widest routines the processor runs. Asked per selection, which is once per range.
 const SampleRoutineTables& Routines()
 {
-    return ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) ? Avx2SampleRoutines() : kGenericRoutines;
+    return RoutinesFor(ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE));
 }
 
-// The AVX-512 routines are added to the AVX2 ones, so they run only where both are present.
-bool Avx512Routines()
+// The same for a copy, mix or gain routine, `pick` choosing its table: the widest set that has
+// one for the pair. The AVX-512 routines are added to the AVX2 ones, and those for VBMI to the
+// AVX-512 ones, so each runs only where the sets below it are present too.
+template <class Pick>
+auto WidestRoutine(int pair, Pick pick)
 {
-    return ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE) &&
-           ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
-}
-
-// The same for a gain routine: the AVX-512 one where it has one for the pair.
-template <class Routine, size_t N>
-Routine WidestGainRoutine(std::array<Routine, N> GainRoutineTables::*routines, int pair)
-{
-    if (Avx512Routines())
-        if (const Routine routine = (Avx512GainRoutines().*routines)[pair])
+    const bool avx2 = ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
+    if (avx2 && ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE))
+    {
+        if (ExIsProcessorFeaturePresent(PF_AVX512VBMI_INSTRUCTIONS_AVAILABLE))
+            if (const auto routine = pick(Avx512VbmiRoutines())[pair])
+                return routine;
+        if (const auto routine = pick(Avx512Routines())[pair])
             return routine;
-    return (Routines().gain.*routines)[pair];
+    }
+    return pick(RoutinesFor(avx2))[pair];
 }
 
 // Index of a code in the layout order of the tables; the two labelled codes share one.
@@ -70,7 +76,8 @@ SampleCopyRoutine SelectUnityKernel(SampleFormat source, SampleFormat destinatio
     const int pair = PairIndex(source, destination);
     if (pair < 0)
         return nullptr;
-    return mix ? Routines().mix[pair] : Routines().copy[pair];
+    return WidestRoutine(
+        pair, [mix](const SampleRoutineTables& t) -> const auto& { return mix ? t.mix : t.copy; });
 }
 
 SampleGainRoutine SelectGainKernel(SampleFormat source, SampleFormat destination, bool mix)
@@ -78,7 +85,8 @@ SampleGainRoutine SelectGainKernel(SampleFormat source, SampleFormat destination
     const int pair = PairIndex(source, destination);
     if (pair < 0)
         return nullptr;
-    return WidestGainRoutine(mix ? &GainRoutineTables::gainMix : &GainRoutineTables::gainCopy, pair);
+    return WidestRoutine(
+        pair, [mix](const SampleRoutineTables& t) -> const auto& { return mix ? t.gain.gainMix : t.gain.gainCopy; });
 }
 
 SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleFormat destination, bool mix)
@@ -88,7 +96,10 @@ SampleChannelGainRoutine SelectChannelGainKernel(SampleFormat source, SampleForm
     // routine does not do.
     if (pair < 0 || LayoutIndex(destination) == LayoutIndex(kSampleLabel24BE))
         return nullptr;
-    return WidestGainRoutine(mix ? &GainRoutineTables::channelGainMix : &GainRoutineTables::channelGainCopy, pair);
+    return WidestRoutine(
+        pair, [mix](const SampleRoutineTables& t) -> const auto& {
+            return mix ? t.gain.channelGainMix : t.gain.channelGainCopy;
+        });
 }
 
 SamplePeakRoutine SelectPeakKernel(SampleFormat source)

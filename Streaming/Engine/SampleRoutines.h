@@ -33,10 +33,13 @@ struct SampleRoutineTables
 
 // The routines built for processors with AVX2 (its own file, compiled for them).
 const SampleRoutineTables& Avx2SampleRoutines();
-// The gain routines built for processors with AVX-512 (its own file, compiled for them), used
-// on top of the AVX2 routines. Null for the pairs they do not move faster; those keep the
-// AVX2 routines.
-const GainRoutineTables& Avx512GainRoutines();
+// The routines built for processors with AVX-512 (its own file, compiled for them), used on top
+// of the AVX2 routines. Null for the pairs they do not move faster, and for the peaks; those
+// keep the AVX2 routines.
+const SampleRoutineTables& Avx512Routines();
+// The AVX-512 routines of the pairs with packed 24-bit samples built for processors with VBMI
+// as well, used on top of the AVX-512 ones (null for the other pairs).
+const SampleRoutineTables& Avx512VbmiRoutines();
 
 namespace
 {
@@ -442,8 +445,7 @@ void Peak(const BYTE* s, ULONG stride, ULONG* peak, ULONG frames)
 static_assert(kLayoutCount == SampleRoutineTables::kLayouts);
 constexpr auto kPairs = std::make_index_sequence<kLayoutCount * kLayoutCount>();
 
-// The gain routines of this file's copy, for the pairs `I`: a file that adds only gain
-// routines builds these alone.
+// The gain routines of this file's copy, for the pairs `I`.
 template <size_t... I>
 constexpr GainRoutineTables BuildGainTables(std::index_sequence<I...>)
 {

@@ -39,15 +39,26 @@ Bytes Le32(ULONG value)
 // The sets of routines the selection chooses from, widest first.
 enum class Tier
 {
+    Avx512Vbmi,
     Avx512,
     Avx2,
     Portable,
 };
-constexpr Tier AllTiers[] = {Tier::Avx512, Tier::Avx2, Tier::Portable};
+constexpr Tier AllTiers[] = {Tier::Avx512Vbmi, Tier::Avx512, Tier::Avx2, Tier::Portable};
 
 const char* TierName(Tier tier)
 {
-    return tier == Tier::Avx512 ? "AVX-512" : tier == Tier::Avx2 ? "AVX2" : "portable";
+    switch (tier)
+    {
+    case Tier::Avx512Vbmi:
+        return "AVX-512 VBMI";
+    case Tier::Avx512:
+        return "AVX-512";
+    case Tier::Avx2:
+        return "AVX2";
+    default:
+        return "portable";
+    }
 }
 
 void PrintTo(Tier tier, std::ostream* out)
@@ -55,20 +66,30 @@ void PrintTo(Tier tier, std::ostream* out)
     *out << TierName(tier);
 }
 
-// Hides the processor's features above the tier (Avx512: hides nothing).
+// Hides the processor's features above the tier (Avx512Vbmi: hides nothing).
 void UseTier(Tier tier)
 {
-    KernelHideProcessorFeature(PF_AVX512F_INSTRUCTIONS_AVAILABLE, tier != Tier::Avx512);
-    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, tier == Tier::Portable);
+    KernelHideProcessorFeature(PF_AVX512VBMI_INSTRUCTIONS_AVAILABLE, tier > Tier::Avx512Vbmi);
+    KernelHideProcessorFeature(PF_AVX512F_INSTRUCTIONS_AVAILABLE, tier > Tier::Avx512);
+    KernelHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, tier > Tier::Avx2);
 }
 
 // Whether the processor has the tier's routines (asked with nothing hidden).
 bool TierPresent(Tier tier)
 {
     const bool avx2 = ExIsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE);
-    if (tier == Tier::Avx512)
-        return avx2 && ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE);
-    return tier == Tier::Portable || avx2;
+    const bool avx512 = avx2 && ExIsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE);
+    switch (tier)
+    {
+    case Tier::Avx512Vbmi:
+        return avx512 && ExIsProcessorFeaturePresent(PF_AVX512VBMI_INSTRUCTIONS_AVAILABLE);
+    case Tier::Avx512:
+        return avx512;
+    case Tier::Avx2:
+        return avx2;
+    default:
+        return true;
+    }
 }
 
 enum class Kind
@@ -303,7 +324,7 @@ TEST(SampleKernels, EveryRoutineFollowsTheRules)
                 }
             }
     }
-    UseTier(Tier::Avx512);
+    UseTier(Tier::Avx512Vbmi);
 }
 
 // Full-scale samples through the edge gains, into destinations at the limits, so that every
@@ -383,7 +404,7 @@ TEST(SampleKernels, GainsAtTheEdgesFollowTheRules)
                                     << " routines " << TierName(tier);
                             }
     }
-    UseTier(Tier::Avx512);
+    UseTier(Tier::Avx512Vbmi);
 }
 
 TEST(SampleKernels, SelectionTreatsBothLabelCodesAlikeAndRefusesUnknownCodes)
@@ -487,7 +508,7 @@ void ExpectPortableResult(Tier tier, const Bytes& before, Pass pass, const std::
     UseTier(Tier::Portable);
     Bytes portable = before;
     pass(portable);
-    UseTier(Tier::Avx512);
+    UseTier(Tier::Avx512Vbmi);
     ASSERT_EQ(wide, portable) << what;
     ASSERT_EQ(Bytes(guarded.begin(), guarded.begin() + before.size()), wide) << what;
     ASSERT_EQ(Bytes(guarded.begin() + before.size(), guarded.end()), Bytes(kGuard, 0xA5)) << what << ": written past";
@@ -497,9 +518,9 @@ class WideRoutines : public ::testing::TestWithParam<Tier>
 {};
 }
 
-// The AVX-512 and AVX2 routines against the portable ones on the same random samples and gains,
-// at every count of samples around the vectors' edges: one gain, a gain per channel, copying
-// and mixing.
+// The wider routines (AVX-512 with and without VBMI, AVX2) against the portable ones on the
+// same random samples and gains, at every count of samples around the vectors' edges: unity,
+// one gain, a gain per channel, copying and mixing.
 TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
 {
     const Tier tier = GetParam();
@@ -526,6 +547,16 @@ TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
                 ExpectPortableResult(
                     tier, before,
                     [&](Bytes& out) {
+                        SelectUnityKernel(sf, df, mix)(source.data(), BytesPerSample(sf), out.data(),
+                                                       BytesPerSample(df), ULONG(samples));
+                    },
+                    what.str() + " unity");
+                if (HasFatalFailure())
+                    return;
+
+                ExpectPortableResult(
+                    tier, before,
+                    [&](Bytes& out) {
                         SelectGainKernel(sf, df, mix)(source.data(), BytesPerSample(sf), out.data(), BytesPerSample(df),
                                                       ULONG(samples), Low(gains[0]), High(gains[0]));
                     },
@@ -548,27 +579,42 @@ TEST_P(WideRoutines, GiveWhatThePortableOnesGive)
             }
 }
 
-// Each tier has gain routines of its own for the little-endian layouts, so that the tests
-// compare different code.
+// Each tier has unity and gain routines of its own for the little-endian layouts (the VBMI tier
+// for the pairs with packed 24-bit samples, either way), so that the tests compare different
+// code.
 TEST_P(WideRoutines, AreTheOnesSelected)
 {
     const Tier tier = GetParam();
     if (!TierPresent(tier))
         GTEST_SKIP() << "no " << TierName(tier) << " on this processor";
-    for (SampleFormat format : {kSampleInt16LE, kSampleInt24LE, kSampleInt32LE})
+    using Pair = std::pair<SampleFormat, SampleFormat>;
+    const std::vector<Pair> pairs = tier == Tier::Avx512Vbmi ? std::vector<Pair>{{kSampleInt24LE, kSampleInt32LE},
+                                                                                 {kSampleInt32LE, kSampleInt24LE},
+                                                                                 {kSampleInt16LE, kSampleInt24LE},
+                                                                                 {kSampleInt24LE, kSampleInt24LE}}
+                                                             : std::vector<Pair>{{kSampleInt16LE, kSampleInt32LE},
+                                                                                 {kSampleInt24LE, kSampleInt32LE},
+                                                                                 {kSampleInt32LE, kSampleInt32LE}};
+    for (const auto& [source, destination] : pairs)
         for (bool mix : {false, true})
         {
             UseTier(tier);
-            const SampleGainRoutine one = SelectGainKernel(format, kSampleInt32LE, mix);
-            const SampleChannelGainRoutine each = SelectChannelGainKernel(format, kSampleInt32LE, mix);
+            const SampleCopyRoutine unity = SelectUnityKernel(source, destination, mix);
+            const SampleGainRoutine one = SelectGainKernel(source, destination, mix);
+            const SampleChannelGainRoutine each = SelectChannelGainKernel(source, destination, mix);
             UseTier(Tier(int(tier) + 1));
-            EXPECT_NE(one, SelectGainKernel(format, kSampleInt32LE, mix)) << std::hex << format;
-            EXPECT_NE(each, SelectChannelGainKernel(format, kSampleInt32LE, mix)) << std::hex << format;
+            EXPECT_NE(unity, SelectUnityKernel(source, destination, mix))
+                << std::hex << source << " to " << destination;
+            EXPECT_NE(one, SelectGainKernel(source, destination, mix)) << std::hex << source << " to " << destination;
+            EXPECT_NE(each, SelectChannelGainKernel(source, destination, mix))
+                << std::hex << source << " to " << destination;
         }
-    UseTier(Tier::Avx512);
+    UseTier(Tier::Avx512Vbmi);
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleKernels, WideRoutines, ::testing::Values(Tier::Avx512, Tier::Avx2),
+INSTANTIATE_TEST_SUITE_P(SampleKernels, WideRoutines, ::testing::Values(Tier::Avx512Vbmi, Tier::Avx512, Tier::Avx2),
                          [](const ::testing::TestParamInfo<Tier>& info) {
-                             return std::string(info.param == Tier::Avx512 ? "Avx512" : "Avx2");
+                             return std::string(info.param == Tier::Avx512Vbmi ? "Avx512Vbmi"
+                                                : info.param == Tier::Avx512   ? "Avx512"
+                                                                               : "Avx2");
                          });
