@@ -78,7 +78,7 @@ TEST(KernelSpinLock, AHigherPriorityWaiterOnTheHoldersProcessorGetsTheLock)
     const int processor = sched_getcpu();
 
     std::thread waiter([scene, processor] {
-        if (!PinToProcessor(processor) || !RaiseThreadToRealtime(0, kBusRealtimePriority))
+        if (!RaiseThreadToRealtime(0, kBusRealtimePriority) || !PinToProcessor(processor))
             scene->pinned = false;
         scene->go.acquire();
         KIRQL old;
@@ -88,7 +88,7 @@ TEST(KernelSpinLock, AHigherPriorityWaiterOnTheHoldersProcessorGetsTheLock)
         scene->waiterGotIt = true;
     });
     std::thread holder([scene, processor] {
-        if (!PinToProcessor(processor) || !RaiseThreadToRealtime(0, kWorkItemRealtimePriority))
+        if (!RaiseThreadToRealtime(0, kWorkItemRealtimePriority) || !PinToProcessor(processor))
             scene->pinned = false;
         KIRQL old;
         KeAcquireSpinLock(&scene->lock, &old);
