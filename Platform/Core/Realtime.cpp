@@ -1,4 +1,5 @@
 #include "Platform/Core/Realtime.h"
+#include "Platform/Core/RealtimeCpus.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -22,7 +23,10 @@ bool RaiseThreadToRealtime(long tid, int priority)
     sched_param parameters{};
     parameters.sched_priority =
         std::clamp(priority, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
-    return sched_setscheduler(static_cast<pid_t>(tid), SCHED_FIFO, &parameters) == 0;
+    if (sched_setscheduler(static_cast<pid_t>(tid), SCHED_FIFO, &parameters) != 0)
+        return false;
+    PlaceThreadOnAudioCpus(tid);
+    return true;
 }
 
 void NameRealtimeThread(long tid, const char* role)

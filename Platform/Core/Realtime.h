@@ -14,7 +14,8 @@ constexpr int kDeferredCallRealtimePriority = 11;
 constexpr int kBusRealtimePriority = 12;
 
 // SCHED_FIFO at `priority` (clamped to what the system allows) for the thread `tid`, or for
-// the calling thread when `tid` is 0. False when it was not permitted.
+// the calling thread when `tid` is 0, on the processors kept for the audio (RealtimeCpus.h).
+// False when it was not permitted.
 bool RaiseThreadToRealtime(long tid, int priority);
 
 // Every thread that carries audio is named for it: this prefix and its role ("rt dpc"),

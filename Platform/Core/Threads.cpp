@@ -1,6 +1,7 @@
 #include "Platform/Core/Threads.h"
 #include "Platform/Core/EventDescriptor.h"
 #include "Platform/Core/Realtime.h"
+#include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/Waitable.h"
 #include "Platform/Core/WinError.h"
 
@@ -54,6 +55,7 @@ public:
             // after it has gone (the id may then name another thread).
             std::lock_guard<std::mutex> guard(mLock);
             mFinished = true;
+            mAwake.Want(false);
         }
         mExitCode.store(result, std::memory_order_release);
     }
@@ -109,12 +111,15 @@ private:
             if (RaiseThreadToRealtime(tid, kStreamingRealtimePriority))
             {
                 mRealtime = true;
+                mAwake.Want(true); // while it streams
                 return;
             }
         }
         else if (mRealtime && sched_setscheduler(tid, SCHED_OTHER, &parameters) == 0)
         {
             mRealtime = false;
+            mAwake.Want(false);
+            PlaceThreadOnAllCpus(tid);
         }
         int nice = std::clamp(mBaseNice + NiceOffset(mPriority), -20, 19);
         setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
@@ -155,6 +160,7 @@ private:
     int mPriority = THREAD_PRIORITY_NORMAL; // guarded by mLock
     bool mPrioritySet = false;              // guarded by mLock
     bool mRealtime = false;                 // guarded by mLock
+    AudioCpuHold mAwake;                    // guarded by mLock: held while the thread streams in real time
     int mBaseNice = 0;                      // guarded by mLock
 };
 

@@ -2,13 +2,21 @@
 // Spin locks, plain and in-stack queued. Acquiring raises the thread to DISPATCH_LEVEL;
 // releasing restores the level saved at acquisition. Nothing may wait or allocate from
 // paged memory while one is held.
+//
+// A real processor at DISPATCH_LEVEL cannot be preempted, so a real spin lock's holder always
+// runs until it lets go. Here the holder is an ordinary thread that a thread of higher
+// real-time priority may preempt on the same processor: were that thread to spin for the lock,
+// the holder would never run again. A lock that is taken is therefore waited for in the system,
+// which lends the holder the waiter's priority until it lets go.
 #include "Platform/Kernel/Irql.h"
 
 #include <atomic>
+#include <cstdint>
 
 struct KSPIN_LOCK
 {
-    std::atomic<bool> held{false};
+    // The holder's thread id, as the system's priority-inheriting locks keep it (0: free).
+    std::atomic<uint32_t> owner{0};
 };
 using PKSPIN_LOCK = KSPIN_LOCK*;
 

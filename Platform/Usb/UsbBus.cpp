@@ -1,5 +1,6 @@
 #include "Platform/Usb/UsbBus.h"
 
+#include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/RealtimeTrace.h"
 #include "Platform/Kernel/Clock.h"
 #include "Platform/Usb/UsbBusInternal.h"
@@ -290,6 +291,8 @@ void UsbBus::Run()
     // Reused, so that a pass allocates nothing once the list has grown to its size.
     std::vector<ReadyRequest> ready;
     ready.reserve(64);
+    // The bus runs frames while streams run: the audio processors stay awake meanwhile.
+    AudioCpuHold awake;
     for (;;)
     {
         ready.clear();
@@ -325,6 +328,7 @@ void UsbBus::Run()
         auto now = static_cast<LONGLONG>(KeQueryInterruptTime());
         if (!mStepped)
         {
+            awake.Want(nextFrame >= 0);
             // The frame's start as an absolute time of the monotonic clock.
             mRealTimeWake.WaitUntil(nextFrame < 0 ? -1 : TraceNowNs() + (nextFrame - now) * 100);
             continue;

@@ -8,6 +8,7 @@
 //                   [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]
 //                   [--trace FILE] [--load]
 //   tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE] [--load]
+//                   [--json FILE]
 //
 // --register records LIBRARY as the class's in-process server first, as an installation does.
 // --stepped runs in device time: the host advances tolvar-devhost's stepped clock itself, in
@@ -16,7 +17,7 @@
 // --benchmark measures, in real time, the round-trip latency per buffer size from 32 to 1024
 // frames against the latency the driver reports, and the breaks in the looped signal (missed
 // buffer switches), SECONDS (default 60) per size. --load keeps every core busy at normal
-// priority meanwhile. --trace writes the host's side of the real-time path (the driver's
+// priority meanwhile; --json writes the table to FILE as well. --trace writes the host's side of the real-time path (the driver's
 // streaming thread waking, the host's callback, the half reaching the driver) to FILE, after a
 // summary of each stage's lateness; a real-time run that was not sound names its latest stage.
 // A reset the driver asks for while streaming (its device stopped or went) is answered as a
@@ -33,6 +34,8 @@
 #include "Programs/AsioHost/BusyLoad.h"
 #include "Platform/Text/TextConversion.h"
 
+#include "BenchmarkTable.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,6 +46,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -61,6 +65,7 @@ struct Options
     double benchmarkSeconds = 60;
     std::string trace;
     bool load = false;
+    std::string json; // the benchmark's table as JSON
 };
 
 // Three events a half at 32 frames for a minute, and room to spare.
@@ -73,12 +78,16 @@ int Usage()
                  "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
                  "                       [--trace FILE] [--load]\n"
                  "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
-                 "                       [--load]\n");
+                 "                       [--load] [--json FILE]\n");
     return 2;
 }
 
 bool Parse(int argc, char** argv, Options& options)
 {
+    bool jsonMissing = false;
+    options.json = TakeJsonOption(argc, argv, jsonMissing);
+    if (jsonMissing)
+        return false;
     for (int i = 1; i < argc; ++i)
     {
         std::string a = argv[i];
@@ -119,7 +128,7 @@ bool Parse(int argc, char** argv, Options& options)
         else
             return false;
     }
-    return options.seconds > 0 && options.benchmarkSeconds > 0;
+    return options.seconds > 0 && options.benchmarkSeconds > 0 && (options.json.empty() || options.benchmark);
 }
 
 const char* MessageName(int32_t selector)
@@ -321,11 +330,13 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
     if (options.load)
         load = std::make_unique<BusyLoad>(std::thread::hardware_concurrency());
     std::printf("%8s %14s %14s %10s %10s\n", "frames", "measured", "reported", "breaks", "switches");
+    std::vector<BenchmarkRow> rows;
     for (int32_t frames = 32; frames <= 1024; frames *= 2)
     {
         if (frames < minimum || frames > maximum || (granularity > 0 && frames % granularity != 0))
         {
             std::printf("%8d %14s\n", frames, "not offered");
+            rows.push_back({{"frames", double(frames)}, {"measured", std::string("not offered")}});
             continue;
         }
         auto recordFrames = static_cast<size_t>(options.benchmarkSeconds * rate) + static_cast<size_t>(frames) * 4;
@@ -333,6 +344,7 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
         if (session.CreateBuffers() != ASE_OK || driver->start() != ASE_OK)
         {
             std::printf("%8d %14s\n", frames, "refused");
+            rows.push_back({{"frames", double(frames)}, {"measured", std::string("refused")}});
             driver->disposeBuffers();
             continue;
         }
@@ -345,15 +357,32 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
         driver->getLatencies(&inputLatency, &outputLatency);
         driver->disposeBuffers();
         auto loops = CheckLoop(session.Recorded(), session.RecordedFrames(), outputs);
+        const double reported = inputLatency + outputLatency;
         if (loops.empty() || loops[0].output < 0)
+        {
             std::printf("%8d %14s %8d frames %10s %10llu\n", frames, "no signal", inputLatency + outputLatency, "-",
                         static_cast<unsigned long long>(missed));
+            rows.push_back({{"frames", double(frames)},
+                            {"measured", std::string("no signal")},
+                            {"reported", reported},
+                            {"breaks", std::string("-")},
+                            {"switches", double(missed)}});
+        }
         else
+        {
             std::printf("%8d %7lld frames %8d frames %10llu %10llu\n", frames,
                         static_cast<long long>(loops[0].lastLatency), inputLatency + outputLatency,
                         static_cast<unsigned long long>(loops[0].breaks), static_cast<unsigned long long>(missed));
+            rows.push_back({{"frames", double(frames)},
+                            {"measured", double(loops[0].lastLatency)},
+                            {"reported", reported},
+                            {"breaks", double(loops[0].breaks)},
+                            {"switches", double(missed)}});
+        }
         std::fflush(stdout);
     }
+    if (!options.json.empty() && !WriteBenchmarkJson(options.json, "tolvar-asiohost", rows))
+        return 1;
     return 0;
 }
 

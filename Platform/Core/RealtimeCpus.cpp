@@ -1,0 +1,140 @@
+#include "Platform/Core/RealtimeCpus.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+constexpr int kCpusPerAudioCpu = 4;
+constexpr int kMostAudioCpus = 2;
+
+struct ProcessCpus
+{
+    cpu_set_t allowed;
+    cpu_set_t audio;
+    int audioCount = 0;
+};
+
+const ProcessCpus& Cpus()
+{
+    static const ProcessCpus cpus = [] {
+        ProcessCpus result;
+        CPU_ZERO(&result.audio);
+        if (sched_getaffinity(getpid(), sizeof result.allowed, &result.allowed) == 0)
+            result.audioCount = ChooseAudioCpus(result.allowed, &result.audio);
+        return result;
+    }();
+    return cpus;
+}
+
+// Made with the first thread placed on the audio processors, kept to the process's end: a
+// poller parked when the process exits costs nothing.
+std::atomic<CpuPollers*> processPollers{nullptr};
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+}
+
+int ChooseAudioCpus(const cpu_set_t& allowed, cpu_set_t* chosen)
+{
+    CPU_ZERO(chosen);
+    const int wanted = std::min(CPU_COUNT(&allowed) / kCpusPerAudioCpu, kMostAudioCpus);
+    int count = 0;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && count < wanted; --cpu)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            CPU_SET(cpu, chosen);
+            ++count;
+        }
+    return count;
+}
+
+CpuPollers::CpuPollers(const cpu_set_t& cpus)
+{
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &cpus))
+            mThreads.emplace_back([this, cpu] { Poll(cpu); });
+}
+
+CpuPollers::~CpuPollers()
+{
+    mHolds.store(-1, std::memory_order_relaxed);
+    mHolds.notify_all();
+    for (std::thread& thread : mThreads)
+        thread.join();
+}
+
+void CpuPollers::Hold()
+{
+    if (mHolds.fetch_add(1, std::memory_order_relaxed) == 0)
+        mHolds.notify_all();
+}
+
+void CpuPollers::Release()
+{
+    mHolds.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CpuPollers::Poll(int cpu)
+{
+    pthread_setname_np(pthread_self(), "cpu poller");
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    CPU_SET(cpu, &own);
+    sched_param none{};
+    // A poller that could not be placed on its processor in the lowest class would take time
+    // from real work: it ends instead.
+    if (sched_setaffinity(0, sizeof own, &own) != 0 || sched_setscheduler(0, SCHED_IDLE, &none) != 0)
+        return;
+    for (;;)
+    {
+        const int holds = mHolds.load(std::memory_order_relaxed);
+        if (holds < 0)
+            return;
+        if (holds == 0)
+            mHolds.wait(0, std::memory_order_relaxed);
+        else
+            CpuRelax();
+    }
+}
+
+void PlaceThreadOnAudioCpus(long tid)
+{
+    const ProcessCpus& cpus = Cpus();
+    if (cpus.audioCount == 0)
+        return;
+    static std::once_flag pollersMade;
+    std::call_once(pollersMade, [&] { processPollers.store(new CpuPollers(cpus.audio), std::memory_order_release); });
+    sched_setaffinity(static_cast<pid_t>(tid), sizeof cpus.audio, &cpus.audio);
+}
+
+void PlaceThreadOnAllCpus(long tid)
+{
+    const ProcessCpus& cpus = Cpus();
+    if (cpus.audioCount != 0)
+        sched_setaffinity(static_cast<pid_t>(tid), sizeof cpus.allowed, &cpus.allowed);
+}
+
+void AudioCpuHold::Want(bool awake)
+{
+    if (awake && !mHeld)
+    {
+        mHeld = processPollers.load(std::memory_order_acquire);
+        if (mHeld)
+            mHeld->Hold();
+    }
+    else if (!awake && mHeld)
+    {
+        mHeld->Release();
+        mHeld = nullptr;
+    }
+}

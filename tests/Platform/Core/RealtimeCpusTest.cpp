@@ -1,0 +1,182 @@
+#include "Platform/Core/Realtime.h"
+#include "Platform/Core/RealtimeCpus.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+cpu_set_t Set(std::initializer_list<int> cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    return set;
+}
+
+cpu_set_t Range(int first, int count)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = first; cpu < first + count; ++cpu)
+        CPU_SET(cpu, &set);
+    return set;
+}
+
+TEST(AudioCpus, OneInFourOfTheAllowedAtMostTwoAndTheHighest)
+{
+    struct Case
+    {
+        const char* name;
+        cpu_set_t allowed;
+        cpu_set_t chosen;
+    };
+    const Case cases[] = {
+        {"one processor: none to spare", Range(0, 1), Set({})},
+        {"three: none to spare", Range(0, 3), Set({})},
+        {"four: the highest", Range(0, 4), Set({3})},
+        {"eight: the highest two", Range(0, 8), Set({6, 7})},
+        {"sixty-four: still two", Range(0, 64), Set({62, 63})},
+        {"a scattered set: its own highest", Set({0, 2, 5, 9, 11, 12, 13, 40}), Set({13, 40})},
+        {"a set that starts high", Range(100, 4), Set({103})},
+    };
+    for (const Case& c : cases)
+    {
+        cpu_set_t chosen;
+        const int count = ChooseAudioCpus(c.allowed, &chosen);
+        EXPECT_EQ(count, CPU_COUNT(&c.chosen)) << c.name;
+        EXPECT_TRUE(CPU_EQUAL(&chosen, &c.chosen)) << c.name;
+    }
+}
+
+std::set<long> PollerThreads()
+{
+    std::set<long> found;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = tasks ? readdir(tasks) : nullptr)
+    {
+        std::string comm;
+        std::getline(std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm"), comm);
+        if (comm == "cpu poller")
+            found.insert(std::stol(entry->d_name));
+    }
+    if (tasks)
+        closedir(tasks);
+    return found;
+}
+
+// 'R' while it runs or waits for a processor, 'S' while it sleeps.
+char ThreadState(long tid)
+{
+    std::string stat;
+    std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/stat"), stat);
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+// Waits for a state the pollers reach as soon as they are scheduled; a machine that is busy
+// may take its time.
+bool Reaches(long tid, char state)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ThreadState(tid) != state)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The pollers sleep until someone holds their processors awake, spin at the lowest class on
+// their own processor while anyone does (two holders: until the last lets go), and end with
+// their owner.
+TEST(AudioCpus, PollersSpinOnTheirProcessorOnlyWhileHeld)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed))
+        ++cpu;
+
+    const std::set<long> before = PollerThreads();
+    std::vector<long> mine;
+    {
+        CpuPollers pollers(Set({cpu}));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (mine.empty() && std::chrono::steady_clock::now() < deadline)
+        {
+            for (long tid : PollerThreads())
+                if (!before.count(tid))
+                    mine.push_back(tid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(mine.size(), 1u);
+        const long poller = mine[0];
+        EXPECT_TRUE(Reaches(poller, 'S')) << "parked until held";
+
+        pollers.Hold();
+        EXPECT_TRUE(Reaches(poller, 'R'));
+        EXPECT_EQ(sched_getscheduler(static_cast<pid_t>(poller)), SCHED_IDLE);
+        cpu_set_t placed;
+        ASSERT_EQ(sched_getaffinity(static_cast<pid_t>(poller), sizeof placed, &placed), 0);
+        const cpu_set_t own = Set({cpu});
+        EXPECT_TRUE(CPU_EQUAL(&placed, &own));
+
+        pollers.Hold();
+        pollers.Release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(ThreadState(poller), 'R') << "one holder is left";
+        pollers.Release();
+        EXPECT_TRUE(Reaches(poller, 'S'));
+        pollers.Hold(); // held as its owner ends
+    }
+    EXPECT_EQ(PollerThreads(), before);
+}
+
+// Where the process may schedule in real time and has processors to spare, a thread raised to
+// real time runs on the audio processors, whose pollers a hold wakes.
+TEST(AudioCpus, ARealtimeThreadRunsOnTheAudioProcessors)
+{
+    cpu_set_t allowed, audio;
+    ASSERT_EQ(sched_getaffinity(getpid(), sizeof allowed, &allowed), 0);
+    if (ChooseAudioCpus(allowed, &audio) == 0)
+        GTEST_SKIP() << "this machine has no processor to spare for the audio";
+    bool permitted = false;
+    cpu_set_t placed;
+    std::thread([&] {
+        permitted = RaiseThreadToRealtime(0, kStreamingRealtimePriority);
+        sched_getaffinity(0, sizeof placed, &placed);
+    }).join();
+    if (!permitted)
+        GTEST_SKIP() << "this process may not schedule threads in real time";
+    EXPECT_TRUE(CPU_EQUAL(&placed, &audio));
+
+    const std::set<long> pollers = PollerThreads();
+    ASSERT_EQ(pollers.size(), static_cast<size_t>(CPU_COUNT(&audio)));
+    {
+        AudioCpuHold hold;
+        hold.Want(true);
+        hold.Want(true); // once is enough: one release lets them sleep
+        for (long tid : pollers)
+            EXPECT_TRUE(Reaches(tid, 'R'));
+        hold.Want(false);
+        for (long tid : pollers)
+            EXPECT_TRUE(Reaches(tid, 'S'));
+        hold.Want(true);
+    } // a hold that ends lets go
+    for (long tid : pollers)
+        EXPECT_TRUE(Reaches(tid, 'S'));
+}
+}
