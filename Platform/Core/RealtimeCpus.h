@@ -8,7 +8,9 @@
 //
 // Every process that streams chooses the same processors from the same allowed set without
 // asking the others, so the device host's threads and a host program's streaming thread meet
-// on the processors that are kept awake.
+// on the processors that are kept awake. Only the bus holds them awake, while it runs frames:
+// the audio flows only then, and other real-time threads (a network peer's receiving thread)
+// live far longer than any stream.
 #include <sched.h>
 
 #include <atomic>

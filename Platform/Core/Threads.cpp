@@ -55,7 +55,6 @@ public:
             // after it has gone (the id may then name another thread).
             std::lock_guard<std::mutex> guard(mLock);
             mFinished = true;
-            mAwake.Want(false);
         }
         mExitCode.store(result, std::memory_order_release);
     }
@@ -111,14 +110,12 @@ private:
             if (RaiseThreadToRealtime(tid, kStreamingRealtimePriority))
             {
                 mRealtime = true;
-                mAwake.Want(true); // while it streams
                 return;
             }
         }
         else if (mRealtime && sched_setscheduler(tid, SCHED_OTHER, &parameters) == 0)
         {
             mRealtime = false;
-            mAwake.Want(false);
             PlaceThreadOnAllCpus(tid);
         }
         int nice = std::clamp(mBaseNice + NiceOffset(mPriority), -20, 19);
@@ -160,7 +157,6 @@ private:
     int mPriority = THREAD_PRIORITY_NORMAL; // guarded by mLock
     bool mPrioritySet = false;              // guarded by mLock
     bool mRealtime = false;                 // guarded by mLock
-    AudioCpuHold mAwake;                    // guarded by mLock: held while the thread streams in real time
     int mBaseNice = 0;                      // guarded by mLock
 };
 
