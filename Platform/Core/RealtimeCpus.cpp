@@ -34,6 +34,8 @@ const ProcessCpus& Cpus()
 // poller parked when the process exits costs nothing.
 std::atomic<CpuPollers*> processPollers{nullptr};
 
+std::atomic<bool> audioCpusWanted{false};
+
 void CpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -107,8 +109,15 @@ void CpuPollers::Poll(int cpu)
     }
 }
 
+void UseAudioCpus(bool use)
+{
+    audioCpusWanted.store(use, std::memory_order_relaxed);
+}
+
 void PlaceThreadOnAudioCpus(long tid)
 {
+    if (!audioCpusWanted.load(std::memory_order_relaxed))
+        return;
     const ProcessCpus& cpus = Cpus();
     if (cpus.audioCount == 0)
         return;

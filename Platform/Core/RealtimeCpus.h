@@ -42,8 +42,14 @@ private:
     std::vector<std::thread> mThreads;
 };
 
+// Whether this process places its real-time threads on the audio processors: only programs
+// that stream in real time ask for it (the device host, an ASIO host), so that a process that
+// merely raises a thread (a network peer's receiver, a test) keeps every processor for it.
+void UseAudioCpus(bool use);
+
 // The calling process's own processors for the audio (real-time threads only).
-// Places the thread `tid` (the calling thread when 0) on them; nothing where there are none.
+// Places the thread `tid` (the calling thread when 0) on them; nothing where there are none
+// or where the process did not ask for them.
 void PlaceThreadOnAudioCpus(long tid);
 // Gives the thread back every processor the process may use.
 void PlaceThreadOnAllCpus(long tid);

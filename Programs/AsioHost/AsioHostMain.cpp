@@ -30,6 +30,7 @@
 #include "Programs/AsioHost/WavFile.h"
 #include "Platform/Com/ComClient.h"
 #include "Platform/Core/Realtime.h"
+#include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/RealtimeTrace.h"
 #include "Programs/AsioHost/BusyLoad.h"
 #include "Platform/Text/TextConversion.h"
@@ -658,8 +659,10 @@ int main(int argc, char** argv)
     if (!options.trace.empty() || !options.stepped)
         TraceStart(kTraceEventsPerThread);
     // The driver's streaming thread and the host's callbacks never wait for a page (best
-    // effort; the driver asks real-time priority for that thread itself).
+    // effort; the driver asks real-time priority for that thread itself), and that thread
+    // joins the device host's on the audio processors when the stream runs in real time.
     LockProcessMemory();
+    UseAudioCpus(!options.stepped);
     if (!options.library.empty())
         RegisterLibrary(options);
     IASIO* driver = CreateDriver(options.clsid, /*quiet*/ false);

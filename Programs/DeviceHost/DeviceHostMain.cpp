@@ -10,6 +10,7 @@
 // then moves its clock itself until the driver is unloaded); it exits with 3 when the driver
 // left pool memory behind.
 #include "Platform/Core/Realtime.h"
+#include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/RealtimeTrace.h"
 #include "Programs/DeviceHost/ClockWinder.h"
 #include "Programs/DeviceHost/ControlServer.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
         // Streaming in real time: the bus and deferred calls take real-time priority as they
         // start, and no page of the process waits to be brought in. Best effort.
         UseRealtimeKernelThreads(true);
+        UseAudioCpus(true);
         LockProcessMemory();
     }
 

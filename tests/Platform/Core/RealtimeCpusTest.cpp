@@ -154,14 +154,22 @@ TEST(AudioCpus, ARealtimeThreadRunsOnTheAudioProcessors)
     if (ChooseAudioCpus(allowed, &audio) == 0)
         GTEST_SKIP() << "this machine has no processor to spare for the audio";
     bool permitted = false;
-    cpu_set_t placed;
+    cpu_set_t placed, unasked;
+    std::thread([&] {
+        // Not before the process asks for the audio processors.
+        RaiseThreadToRealtime(0, kStreamingRealtimePriority);
+        sched_getaffinity(0, sizeof unasked, &unasked);
+    }).join();
+    UseAudioCpus(true);
     std::thread([&] {
         permitted = RaiseThreadToRealtime(0, kStreamingRealtimePriority);
         sched_getaffinity(0, sizeof placed, &placed);
     }).join();
+    UseAudioCpus(false);
     if (!permitted)
         GTEST_SKIP() << "this process may not schedule threads in real time";
     EXPECT_TRUE(CPU_EQUAL(&placed, &audio));
+    EXPECT_TRUE(CPU_EQUAL(&unasked, &allowed));
 
     const std::set<long> pollers = PollerThreads();
     ASSERT_EQ(pollers.size(), static_cast<size_t>(CPU_COUNT(&audio)));
