@@ -42,9 +42,10 @@ private:
     std::vector<std::thread> mThreads;
 };
 
-// Whether this process places its real-time threads on the audio processors: only programs
-// that stream in real time ask for it (the device host, an ASIO host), so that a process that
-// merely raises a thread (a network peer's receiver, a test) keeps every processor for it.
+// Whether this process places its real-time threads on the audio processors: only a stream
+// run for its own sake asks for it (the device host's and the ASIO host's `--audio-cpus`), so
+// that a process that merely raises a thread (a network peer's receiver, the programs tests
+// start side by side) keeps every processor for it.
 void UseAudioCpus(bool use);
 
 // The calling process's own processors for the audio (real-time threads only).

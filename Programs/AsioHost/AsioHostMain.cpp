@@ -6,9 +6,9 @@
 //
 //   tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]
 //                   [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]
-//                   [--trace FILE] [--load]
+//                   [--trace FILE] [--load] [--audio-cpus]
 //   tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE] [--load]
-//                   [--json FILE]
+//                   [--json FILE] [--audio-cpus]
 //
 // --register records LIBRARY as the class's in-process server first, as an installation does.
 // --stepped runs in device time: the host advances tolvar-devhost's stepped clock itself, in
@@ -20,6 +20,8 @@
 // priority meanwhile; --json writes the table to FILE as well. --trace writes the host's side of the real-time path (the driver's
 // streaming thread waking, the host's callback, the half reaching the driver) to FILE, after a
 // summary of each stage's lateness; a real-time run that was not sound names its latest stage.
+// --audio-cpus runs the driver's streaming thread on the processors kept for the audio, where
+// the device host's threads run (RealtimeCpus.h); not with --stepped.
 // A reset the driver asks for while streaming (its device stopped or went) is answered as a
 // host answers it: the driver is let go and made anew, every 100 ms until it opens a device,
 // and streams again; the checks cover the stream after the last reset.
@@ -66,6 +68,7 @@ struct Options
     double benchmarkSeconds = 60;
     std::string trace;
     bool load = false;
+    bool audioCpus = false;
     std::string json; // the benchmark's table as JSON
 };
 
@@ -77,9 +80,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
                  "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
-                 "                       [--trace FILE] [--load]\n"
+                 "                       [--trace FILE] [--load] [--audio-cpus]\n"
                  "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
-                 "                       [--load] [--json FILE]\n");
+                 "                       [--load] [--json FILE] [--audio-cpus]\n");
     return 2;
 }
 
@@ -116,6 +119,8 @@ bool Parse(int argc, char** argv, Options& options)
             options.trace = argv[++i];
         else if (a == "--load")
             options.load = true;
+        else if (a == "--audio-cpus")
+            options.audioCpus = true;
         else if (a == "--stepped")
             options.stepped = true;
         else if (a == "--verify")
@@ -660,9 +665,9 @@ int main(int argc, char** argv)
         TraceStart(kTraceEventsPerThread);
     // The driver's streaming thread and the host's callbacks never wait for a page (best
     // effort; the driver asks real-time priority for that thread itself), and that thread
-    // joins the device host's on the audio processors when the stream runs in real time.
+    // joins the device host's on the audio processors when asked.
     LockProcessMemory();
-    UseAudioCpus(!options.stepped);
+    UseAudioCpus(options.audioCpus && !options.stepped);
     if (!options.library.empty())
         RegisterLibrary(options);
     IASIO* driver = CreateDriver(options.clsid, /*quiet*/ false);

@@ -1,11 +1,13 @@
 // tolvar-devhost: runs the kernel-mode driver in user mode and plays the kernel's part for it.
-//   tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE] [--plug "VID PID SERIAL [OPTION...]"]...
+//   tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE] [--audio-cpus]
+//                  [--plug "VID PID SERIAL [OPTION...]"]...
 // --stepped runs the kernel clock only as far as clients advance it ("step" requests), so
 // that tests spanning processes are deterministic. LIBRARY defaults to the driver next to
 // the program. Each --plug plugs a simulated pedal at start, as the control socket's "plug"
 // does. --trace records the real-time path (bus frames, isochronous completions, engine
 // cycles, the ASIO half events) and writes it to FILE as the host ends, after a summary of
-// each stage's lateness. Prints "ready" once its control socket listens, then "plugged PATH" for each pedal.
+// each stage's lateness. --audio-cpus runs the real-time threads on the processors kept for the
+// audio, awake while the bus runs frames (RealtimeCpus.h). Prints "ready" once its control socket listens, then "plugged PATH" for each pedal.
 // SIGTERM or SIGINT stops it cleanly, also with streams running and in stepped mode (the host
 // then moves its clock itself until the driver is unloaded); it exits with 3 when the driver
 // left pool memory behind.
@@ -41,7 +43,7 @@ std::string ProgramFolder()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE]\n"
+    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE] [--audio-cpus]\n"
                          "                      [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
     return 2;
 }
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
     std::vector<std::string> pedals;
     std::string trace;
     bool plugged = true;
+    bool audioCpus = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--stepped") == 0)
@@ -62,6 +65,8 @@ int main(int argc, char** argv)
             driver = argv[++i];
         else if (std::strcmp(argv[i], "--trace") == 0 && i + 1 < argc)
             trace = argv[++i];
+        else if (std::strcmp(argv[i], "--audio-cpus") == 0)
+            audioCpus = true;
         else if (std::strcmp(argv[i], "--plug") == 0 && i + 1 < argc)
             pedals.push_back(argv[++i]);
         else
@@ -85,7 +90,7 @@ int main(int argc, char** argv)
         // Streaming in real time: the bus and deferred calls take real-time priority as they
         // start, and no page of the process waits to be brought in. Best effort.
         UseRealtimeKernelThreads(true);
-        UseAudioCpus(true);
+        UseAudioCpus(audioCpus);
         LockProcessMemory();
     }
 
