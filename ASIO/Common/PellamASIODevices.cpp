@@ -237,7 +237,10 @@ void PellamASIO::OnDeviceParamValues(void* context, const VX::Variant* device, c
     if (!context || !device || !paramValues)
         return;
     auto* self = static_cast<PellamASIO*>(context);
-    const auto& values = static_cast<const VX::ParamValues&>(*paramValues);
+    // The library hands over its notifications as plain lists: read them through a copy
+    // rather than pretend the object is of the derived class.
+    VX::ParamValues values;
+    static_cast<VX::Variant&>(values) = *paramValues;
     for (uint32_t i = 0; i < values.GetArraySize(); ++i)
     {
         VX::Variant value, index;
