@@ -23,15 +23,23 @@ ULONG64 ProcessorFeatures()
     return features;
 }
 
-const ULONG64 processorFeatures = ProcessorFeatures();
-std::atomic<ULONG64> hiddenFeatures{0};
+constinit std::atomic<ULONG64> hiddenFeatures{0};
 }
 
-std::atomic<ULONG64> KernelPresentProcessorFeatures{processorFeatures};
+constinit std::atomic<ULONG64> KernelPresentProcessorFeatures{kFeaturesUnread};
+
+ULONG64 KernelReadProcessorFeatures()
+{
+    const ULONG64 present = ProcessorFeatures() & ~hiddenFeatures.load();
+    KernelPresentProcessorFeatures.store(present);
+    return present;
+}
 
 void KernelHideProcessorFeature(ULONG feature, bool hide)
 {
-    const ULONG64 hidden = hide ? hiddenFeatures.fetch_or(Bit(feature)) | Bit(feature)
-                                : hiddenFeatures.fetch_and(~Bit(feature)) & ~Bit(feature);
-    KernelPresentProcessorFeatures.store(processorFeatures & ~hidden);
+    if (hide)
+        hiddenFeatures.fetch_or(Bit(feature));
+    else
+        hiddenFeatures.fetch_and(~Bit(feature));
+    KernelReadProcessorFeatures();
 }

@@ -13,16 +13,23 @@ constexpr ULONG PF_AVX512F_INSTRUCTIONS_AVAILABLE = 41;
 // routines that use it need too.
 constexpr ULONG PF_AVX512VBMI_INSTRUCTIONS_AVAILABLE = 48;
 
-// Bit f: feature f is present and not hidden. Kept by ProcessorFeatures.cpp; read inline below
-// because the streaming path asks on every pass.
+// Bit f: feature f is present and not hidden; kFeaturesUnread until first asked, so that a
+// question asked while libraries are still being initialised reads the processor rather than
+// an empty word. Kept by ProcessorFeatures.cpp; read inline below because the streaming path
+// asks on every pass.
+constexpr ULONG64 kFeaturesUnread = ~ULONG64(0);
 extern std::atomic<ULONG64> KernelPresentProcessorFeatures;
+// Reads the processor's features into the word above and answers them.
+ULONG64 KernelReadProcessorFeatures();
 
 // True when the processor has the feature. Only the features the driver asks about are
 // known here; any other reads as absent. Callable at any IRQL.
 inline BOOLEAN ExIsProcessorFeaturePresent(ULONG feature)
 {
-    return feature < 64 && (KernelPresentProcessorFeatures.load(std::memory_order_relaxed) >> feature & 1) ? TRUE
-                                                                                                           : FALSE;
+    ULONG64 present = KernelPresentProcessorFeatures.load(std::memory_order_relaxed);
+    if (present == kFeaturesUnread)
+        present = KernelReadProcessorFeatures();
+    return feature < 64 && (present >> feature & 1) ? TRUE : FALSE;
 }
 
 // Test hook: report a feature as absent even when the processor has it (hide false undoes).
