@@ -83,6 +83,10 @@ public:
     void SetPriority(int priority)
     {
         std::lock_guard<std::mutex> guard(mLock);
+        // Threads handed one job after another set the same priority for each: a thread that
+        // already has it needs no call to the system.
+        if (mPrioritySet && mPriority == priority)
+            return;
         mPriority = priority;
         mPrioritySet = true;
         ApplyPriority();

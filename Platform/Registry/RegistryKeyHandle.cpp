@@ -88,7 +88,7 @@ uint32_t ResolveRegistryKey(HKEY key, RegistryKeyTarget* target)
             return error;
         target->Access = KEY_ALL_ACCESS;
         target->Handle = nullptr;
-        return target->Store->FindKey(root.Name, &target->Id);
+        return target->Store->FindRoot(root.Name, &target->Id);
     }
     auto object = std::dynamic_pointer_cast<RegistryKeyObject>(ReferenceHandle(reinterpret_cast<HANDLE>(key)));
     if (!object)

@@ -475,6 +475,23 @@ uint32_t RegistryStore::FindKey(const std::u16string& path, RegistryKeyId* id)
     return FindKeyLocked(FoldRegistryName(path), id, nullptr);
 }
 
+uint32_t RegistryStore::FindRoot(const std::u16string& rootName, RegistryKeyId* id)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    for (const KnownRoot& root : mKnownRoots)
+        if (RegistryNamesEqual(root.Path, rootName))
+        {
+            *id = root.Id;
+            return ERROR_SUCCESS;
+        }
+    KnownRoot root;
+    if (uint32_t error = FindKeyLocked(FoldRegistryName(rootName), &root.Id, &root.Path))
+        return error;
+    *id = root.Id;
+    mKnownRoots.push_back(std::move(root));
+    return ERROR_SUCCESS;
+}
+
 uint32_t RegistryStore::CreateKeyLocked(const std::vector<std::u16string>& components, RegistryKeyId* id, bool* created)
 {
     if (components.empty() || !HoldsRoot(components[0]))
@@ -533,6 +550,12 @@ uint32_t RegistryStore::CreateKey(const std::u16string& path, RegistryKeyId* id,
 uint32_t RegistryStore::GetKeyPath(RegistryKeyId id, std::u16string* path)
 {
     std::lock_guard<std::mutex> guard(mLock);
+    for (const KnownRoot& root : mKnownRoots)
+        if (root.Id == id)
+        {
+            *path = root.Path;
+            return ERROR_SUCCESS;
+        }
     Statement find(Prepare("SELECT path FROM keys WHERE id = ?"));
     int step = find.Bind(1, id).Step();
     if (step == SQLITE_DONE)

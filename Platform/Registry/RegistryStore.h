@@ -72,6 +72,9 @@ public:
 
     // ERROR_FILE_NOT_FOUND when there is no such key.
     uint32_t FindKey(const std::u16string& path, RegistryKeyId* id);
+    // A root key this store holds, by its name. Roots are made with the store and can never be
+    // deleted, so each is looked up once: every open under a root starts here.
+    uint32_t FindRoot(const std::u16string& rootName, RegistryKeyId* id);
     // Creates the key and its missing parents; *created tells whether the last one was new.
     uint32_t CreateKey(const std::u16string& path, RegistryKeyId* id, bool* created);
     // ERROR_KEY_DELETED for a key that is gone, here and in every call taking an id.
@@ -136,6 +139,12 @@ private:
     std::mutex mLock;
     sqlite3* mDatabase = nullptr;
     std::map<const char*, sqlite3_stmt*> mStatements; // by the text's address: literals only
+    struct KnownRoot
+    {
+        RegistryKeyId Id;
+        std::u16string Path;
+    };
+    std::vector<KnownRoot> mKnownRoots; // under mLock
     std::unique_ptr<RegistryWatcher> mWatcher;
 };
 }
