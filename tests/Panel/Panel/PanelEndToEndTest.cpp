@@ -180,6 +180,16 @@ protected:
         return look;
     }
 
+    static bool PlainRegionsEqual(const Image& look, const Image& reference)
+    {
+        if (look.Width != reference.Width || look.Height != reference.Height)
+            return false;
+        for (const RECT& region : kPlainRegions)
+            if (!RegionsEqual(look, reference, Scaled(region, Scale(look))))
+                return false;
+        return true;
+    }
+
     // Compared with the reference image `name` where the panel draws no text.
     static void ExpectLooksLike(const Image& look, const std::string& name)
     {
@@ -188,6 +198,16 @@ protected:
         ASSERT_EQ(look.Height, reference.Height);
         for (const RECT& region : kPlainRegions)
             EXPECT_TRUE(RegionsEqual(look, reference, Scaled(region, Scale(look))));
+    }
+
+    // The screen, once it shows the window as the reference image `name` (within 15 s): the
+    // light a test waited for can be drawn before the rest of the window has caught up.
+    static void ExpectComesToLookLike(const std::string& name)
+    {
+        const Image reference = LoadPng(std::string(PANEL_SCREENS) + "/" + name);
+        Image look;
+        Eventually([&] { return PlainRegionsEqual(look = Look(), reference); });
+        ExpectLooksLike(look, name);
     }
 
     // A click where the Standard skin's window has the point (scaled in the Large one).
@@ -259,8 +279,8 @@ TEST_F(PanelEndToEnd, ShowsThePedalUnpluggedAsNotConnected)
     AwaitAttachedLight(kLightOn);
     ASSERT_EQ(host.Ask("unplug " + instance), "ok");
     InstanceRecords::RecordRemoval(controlPath);
-    Image look = AwaitAttachedLight(kLightAlert);
-    ExpectLooksLike(look, "Standard-unplugged.png");
+    AwaitAttachedLight(kLightAlert);
+    ExpectComesToLookLike("Standard-unplugged.png");
 }
 
 TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)
@@ -354,12 +374,12 @@ protected:
 TEST_F(LargePanelEndToEnd, ShowsTheLargeSkinAttachedThenUnplugged)
 {
     StartPanel();
-    Image attached = AwaitAttachedLight(kLightOn);
-    ASSERT_EQ(attached.Width, 720) << "the Large skin at 160 dots per inch";
-    ExpectLooksLike(attached, "Large-attached.png");
+    ASSERT_EQ(AwaitAttachedLight(kLightOn).Width, 720) << "the Large skin at 160 dots per inch";
+    ExpectComesToLookLike("Large-attached.png");
     ASSERT_EQ(host.Ask("unplug " + instance), "ok");
     InstanceRecords::RecordRemoval(controlPath);
-    ExpectLooksLike(AwaitAttachedLight(kLightAlert), "Large-unplugged.png");
+    AwaitAttachedLight(kLightAlert);
+    ExpectComesToLookLike("Large-unplugged.png");
 }
 
 // The panel in this process on the same stack, made as the program makes it (its application
