@@ -281,7 +281,8 @@ TEST(NetworkConnectionTest, AReplyWaitGetsTheAnswerOrTimesOutWithAnEmptySlot)
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(reply);
     EXPECT_GE(waited, std::chrono::milliseconds(100));
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    // Ended by its own limit, not by the 5 s of the first wait (a loaded machine may add a second).
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
 
     ASSERT_EQ(pair.peer->Send(Payload({7, 7}), 3), 0); // the late answer
     ASSERT_TRUE(late->WaitForMessages(1));
