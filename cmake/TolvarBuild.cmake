@@ -1,9 +1,16 @@
 # Project-wide build settings and the helpers every folder uses.
 
+include(TolvarUnity)
+
+# The compiler cache, shared by every clone on the machine: paths below the source root are
+# hashed relative to it and the working folder is left out, so a fresh clone in another folder
+# (CI's) finds what an earlier one compiled. Its size holds the three variants.
 find_program(TOLVAR_CCACHE ccache)
 if(TOLVAR_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${TOLVAR_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${TOLVAR_CCACHE})
+  set(TOLVAR_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_MAXSIZE=30G ${TOLVAR_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${TOLVAR_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TOLVAR_CCACHE_LAUNCHER})
 endif()
 
 # TOLVAR_SANITIZE: "" (none), "address" (AddressSanitizer with UndefinedBehaviorSanitizer)
@@ -17,6 +24,22 @@ elseif(TOLVAR_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(NOT TOLVAR_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TOLVAR_SANITIZE must be empty, address or thread")
+endif()
+
+# The sanitizer builds keep only what their reports need of the debug information, the line
+# tables that name file and line: full information costs their compiles and links dearly.
+if(TOLVAR_SANITIZE)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  else()
+    add_compile_options(-g1)
+  endif()
+endif()
+
+# mold links the many test programs in a fraction of the system linker's time.
+find_program(TOLVAR_MOLD mold)
+if(TOLVAR_MOLD)
+  add_link_options(-fuse-ld=mold)
 endif()
 
 # For the shared libraries that must resolve every symbol when they are linked. clang links a
@@ -93,15 +116,14 @@ function(tolvar_add_test name)
   endif()
 endfunction()
 
-# tolvar_add_fuzz_target(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [DEFINITIONS ...])
+# tolvar_add_fuzz_target(<name> SOURCES ... [LIBS ...] [DEPENDS ...])
 # A libFuzzer entry point (LLVMFuzzerTestOneInput in SOURCES) over one kind of outside input,
 # with its corpus in tests/fuzz/corpus/<name>. Every build replays the corpus through the
 # entry point as the test <name>_corpus (so an input that once found a fault keeps being
 # checked without clang); a TOLVAR_FUZZ build also makes the fuzzer bin/<name>_fuzzer, which
 # tools/fuzz runs.
 function(tolvar_add_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
-  set(corpus "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name}_corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/CorpusReplay.cpp ${F_SOURCES})
   target_link_libraries(${name}_corpus PRIVATE tolvar_test_main ${F_LIBS})
   if(F_DEPENDS)
@@ -110,12 +132,12 @@ function(tolvar_add_fuzz_target name)
   add_test(NAME ${name}_corpus COMMAND ${name}_corpus)
   set_tests_properties(${name}_corpus PROPERTIES TIMEOUT 300)
   set_property(GLOBAL APPEND PROPERTY TOLVAR_TEST_TARGETS ${name}_corpus)
-  target_compile_definitions(${name}_corpus PRIVATE TOLVAR_FUZZ_CORPUS="${corpus}" ${F_DEFINITIONS})
+  # From the source root, so that the replay's compile is the same in every clone.
+  target_compile_definitions(${name}_corpus PRIVATE TOLVAR_FUZZ_CORPUS="tests/fuzz/corpus/${name}")
   if(TOLVAR_FUZZ)
     add_executable(${name}_fuzzer ${F_SOURCES})
     target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
     target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_compile_definitions(${name}_fuzzer PRIVATE ${F_DEFINITIONS})
     if(F_DEPENDS)
       add_dependencies(${name}_fuzzer ${F_DEPENDS})
     endif()
@@ -158,21 +180,6 @@ endfunction()
 # product: every library and program below the given folders (not the tests), so that a build
 # can compile the whole product without the test programs.
 function(tolvar_add_product_target)
-  set(targets)
-  set(folders ${ARGN})
-  while(folders)
-    list(POP_FRONT folders folder)
-    get_property(here DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND targets ${here})
-    list(APPEND folders ${below})
-  endwhile()
-  set(built)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
-      list(APPEND built ${target})
-    endif()
-  endforeach()
+  tolvar_targets_below(built ${ARGN})
   add_custom_target(product DEPENDS ${built})
 endfunction()

@@ -21,6 +21,7 @@
 #include "Tesslink/Common/TesslinkApi.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
 #include "tests/support/TestRoot.h"
 
@@ -121,12 +122,14 @@ MessageSizes SizesOf(int32_t id, const VX::Variant& value)
     return sizes;
 }
 
+const char kTesslinkLibrary[] = "libTesslink.so";
+
 template <class Function>
 bool Bind(HMODULE library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(GetProcAddress(library, name));
     if (!function)
-        std::fprintf(stderr, "%s: not exported by %s\n", name, TESSLINK_LIBRARY);
+        std::fprintf(stderr, "%s: not exported by %s\n", name, kTesslinkLibrary);
     return function != nullptr;
 }
 
@@ -164,7 +167,7 @@ int main(int argc, char** argv)
     TestSupport::MachineRoot(); // a fresh TOLVAR_ROOT of its own, removed at the end
     TestSupport::InstallBuild();
     const VX::DeviceIdentifier device = TestSupport::LocalIdentifier(1);
-    PluggedPedal pedal(TOLVAR_DEVHOST);
+    PluggedPedal pedal(TestSupport::BuiltFile("tolvar-devhost"));
     if (pedal.IdString() != device.ToIdString())
     {
         std::fprintf(stderr, "the pedal was not recorded as the first instance\n");
@@ -174,10 +177,10 @@ int main(int argc, char** argv)
     if (driverRateNs.empty())
         return 1;
 
-    HMODULE library = LoadLibraryW(VX::StringW(TESSLINK_LIBRARY).GetString());
+    HMODULE library = LoadLibraryW(VX::StringW(TestSupport::BuiltFile(kTesslinkLibrary).c_str()).GetString());
     if (!library)
     {
-        std::fprintf(stderr, "cannot load %s\n", TESSLINK_LIBRARY);
+        std::fprintf(stderr, "cannot load %s\n", kTesslinkLibrary);
         return 1;
     }
     decltype(&ZVDK_FindDevices) find;

@@ -15,6 +15,7 @@
 #include "Platform/Core/Events.h"
 #include "Programs/DeviceHost/DeviceTree.h"
 #include "tests/Platform/Ks/KsRequestSupport.h"
+#include "tests/support/BuildPaths.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -35,7 +36,7 @@ struct Host
         });
         std::string error, instance;
         KsDeviceIdentity identity{0x1A2B, 0x00C4, "FZ1", -1};
-        if (!Devices.LoadDriver(TOLVAR_DRIVER, &error) ||
+        if (!Devices.LoadDriver(TestSupport::BuiltFile("libVarnethTolvarX.so"), &error) ||
             !NT_SUCCESS(Devices.Plug(identity, PedalIdentity(), &instance)))
             __builtin_trap();
         KsSetInterfaceObserver(nullptr);

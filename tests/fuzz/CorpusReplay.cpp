@@ -2,6 +2,8 @@
 // input that once found a fault is checked again by each test run, without clang. An input
 // that faults shows as a crash or a sanitizer report of this test; the input's name is printed
 // before it runs.
+#include "tests/support/BuildPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 TEST(FuzzCorpus, EveryInputRunsThrough)
 {
+    const std::string corpus = TestSupport::SourcePath(TOLVAR_FUZZ_CORPUS);
     std::vector<std::filesystem::path> inputs;
-    for (const auto& entry : std::filesystem::directory_iterator(TOLVAR_FUZZ_CORPUS))
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
         if (entry.is_regular_file())
             inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
-    ASSERT_FALSE(inputs.empty()) << "a corpus holds at least its seeds: " << TOLVAR_FUZZ_CORPUS;
+    ASSERT_FALSE(inputs.empty()) << "a corpus holds at least its seeds: " << corpus;
     for (const auto& input : inputs)
     {
         std::ifstream file(input, std::ios::binary);

@@ -4,6 +4,7 @@
 #include "Programs/Setup/InstallationValues.h"
 #include "Programs/Setup/RegistryTexts.h"
 #include "Platform/Text/TextConversion.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -15,7 +16,7 @@ void InstallBuild()
 {
     // Nothing is signed: the build folder is every test's at once, and no test here starts a
     // program through its signature check.
-    Installation::StepOutcome outcome = Installation::Install(TOLVAR_BUILD_PROGRAMS, {});
+    Installation::StepOutcome outcome = Installation::Install(BuiltFilesFolder(), {});
     ASSERT_EQ(outcome.Error, "");
 }
 
@@ -30,8 +31,7 @@ void SetInstallationValue(const char16_t* name, const std::string& text)
 std::string InstalledPrefix()
 {
     static const std::string prefix = MachineRoot() + "/installed";
-    static const ProgramResult installed =
-        RunProgram(TOLVAR_CMAKE, {"--install", TOLVAR_BUILD_FOLDER, "--prefix", prefix});
+    static const ProgramResult installed = RunProgram(TOLVAR_CMAKE, {"--install", BuildFolder(), "--prefix", prefix});
     if (installed.ExitCode != 0)
     {
         ADD_FAILURE() << "cmake --install failed: " << installed.Output << installed.Errors;

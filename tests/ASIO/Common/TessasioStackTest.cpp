@@ -10,6 +10,7 @@
 #include "Tesslink/Common/TesslinkApi.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -44,11 +45,6 @@ void SetDriverText(const char16_t* name, const std::string& text, const VX::Stri
     VX::Variant value;
     value.SetString(text.c_str());
     ASSERT_EQ(key.SetValue(VX::StringW(name), value), S_OK);
-}
-
-std::string Folder(const std::string& file)
-{
-    return file.substr(0, file.rfind('/'));
 }
 
 // The installation as the installation step leaves it, and the class registered.
@@ -113,7 +109,7 @@ TEST(TessasioLibrary, WithoutADeviceItLoadsReportsNoHardwareAndUnloadsWhenReleas
     driver->getDriverName(text);
     EXPECT_STREQ(text, "Tolvar X ASIO");
 
-    HMODULE library = LoadLibraryW(VX::StringW(TESSASIO_LIBRARY).GetString());
+    HMODULE library = LoadLibraryW(VX::StringW(TestSupport::BuiltFile("libTessasio.so").c_str()).GetString());
     auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(library, "DllCanUnloadNow"));
     ASSERT_NE(canUnload, nullptr);
     EXPECT_EQ(canUnload(), S_FALSE) << "an object is alive";
@@ -138,7 +134,7 @@ TEST(TessasioLibrary, WithoutADeviceItLoadsReportsNoHardwareAndUnloadsWhenReleas
 
 TEST(TessasioLibrary, OpensThePedalThroughTheServerAndAnswersItsSettings)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     IASIO* driver = InitialisedDriver(host, "");
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->getDriverVersion(), 3502);
@@ -176,12 +172,12 @@ TEST(TessasioLibrary, OpensThePedalThroughTheServerAndAnswersItsSettings)
 // beside the program that loaded it.
 TEST(TessasioLibrary, FindsTheClientLibraryBesideItselfWithoutAnInstallation)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "");
     std::string folder = TestSupport::MachineRoot() + "/driver";
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     std::string driverCopy = folder + "/libTessasio.so";
-    std::filesystem::copy_file(TESSASIO_LIBRARY, driverCopy);
+    std::filesystem::copy_file(TestSupport::BuiltFile("libTessasio.so"), driverCopy);
     ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, VX::StringW(driverCopy.c_str()).GetString(), u"x"), 0);
 
     IASIO* alone = CreateDriver();
@@ -189,7 +185,7 @@ TEST(TessasioLibrary, FindsTheClientLibraryBesideItselfWithoutAnInstallation)
     EXPECT_EQ(alone->init(nullptr), ASIOFalse) << "no client library beside the driver";
     alone->Release();
 
-    std::filesystem::copy_file(Folder(TESSASIO_LIBRARY) + "/libTesslink.so", folder + "/libTesslink.so");
+    std::filesystem::copy_file(TestSupport::BuiltFile("libTesslink.so"), folder + "/libTesslink.so");
     IASIO* driver = CreateDriver();
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->init(nullptr), ASIOTrue);
@@ -212,7 +208,7 @@ int32_t AnswerMessage(int32_t, int32_t, void*, double*)
 // old ones.
 TEST(TessasioStreaming, AStartAfterAStartStreams)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     IASIO* driver = InitialisedDriver(host, "loop=on");
     ASSERT_NE(driver, nullptr);
     int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
@@ -237,11 +233,12 @@ TEST(TessasioStreaming, AStartAfterAStartStreams)
 TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtTheLatencyTheDriverReports)
 {
     Install();
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "loop=on");
     std::string wav = TestSupport::MachineRoot() + "/recorded.wav";
-    auto run = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "10", "--rate", "48000",
-                                                         "--buffer", "256", "--wav", wav});
+    auto run = TestSupport::RunProgram(
+        TestSupport::BuiltFile("tolvar-asiohost"),
+        {"--stepped", "--verify", "--seconds", "10", "--rate", "48000", "--buffer", "256", "--wav", wav});
     EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
     EXPECT_NE(run.Output.find("result: sound"), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("half repeats: 0, position jumps: 0"), std::string::npos);
@@ -260,10 +257,11 @@ TEST(TessasioStreaming, TheLoopedSignalComesBackSampleForSampleAtTheLatencyTheDr
 TEST(TessasioStreaming, ARateChangeReachesTheHostAndStreamingGoesOnAtTheNewRate)
 {
     Install();
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "loop=on");
     auto run = TestSupport::RunProgram(
-        TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "4", "--rate", "48000", "--rate-change", "96000"});
+        TestSupport::BuiltFile("tolvar-asiohost"),
+        {"--stepped", "--verify", "--seconds", "4", "--rate", "48000", "--rate-change", "96000"});
     EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
     EXPECT_NE(run.Output.find("sampleRateDidChange: 96000"), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("sample rate now: 96000"), std::string::npos);
@@ -284,13 +282,13 @@ long long Answered(TestSupport::DeviceHostProcess& host, const std::string& requ
 TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreamsAtOnce)
 {
     Install();
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "loop=on");
     long long idle = Answered(host, "pool");
     ASSERT_GT(idle, 0);
     long long start = Answered(host, "clock");
     {
-        TestSupport::ChildProcess killed(TOLVAR_ASIOHOST, {"--stepped", "--seconds", "600"});
+        TestSupport::ChildProcess killed(TestSupport::BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "600"});
         ASSERT_TRUE(killed.Started());
         // It steps the device's clock only while it streams: a fifth of a second of device time.
         ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 2000000; }, 60000));
@@ -302,7 +300,8 @@ TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreams
     EXPECT_TRUE(TestSupport::Eventually([&] { return host.Step(10000) > 0 && Answered(host, "pool") == idle; }, 30000))
         << Answered(host, "pool") << " allocations of the driver's left, " << idle << " before the host started";
 
-    auto next = TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "2"});
+    auto next =
+        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"), {"--stepped", "--verify", "--seconds", "2"});
     EXPECT_EQ(next.ExitCode, 0) << next.Output << next.Errors;
     EXPECT_NE(next.Output.find("result: sound"), std::string::npos) << next.Output;
 }
@@ -313,12 +312,13 @@ TEST(TessasioStreaming, AHostKilledMidStreamLeavesNothingBehindAndTheNextStreams
 TEST(TessasioStreaming, AHostAskedToResetWhenThePedalWentReopensItOncePluggedAgainAndStreams)
 {
     Install();
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     std::string instance;
     AttachPedal(host, "loop=on", &instance);
     long long start = Answered(host, "clock");
     auto streaming = std::async(std::launch::async, [] {
-        return TestSupport::RunProgram(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "6"});
+        return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"),
+                                       {"--stepped", "--verify", "--seconds", "6"});
     });
     // A second of device time streamed, then the pedal goes for at least half a second.
     ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 10000000; }, 60000));
@@ -373,12 +373,14 @@ bool DropsTheConnection(const std::vector<TestSupport::Item>& delivery)
 TEST(TessasioStreaming, TheServerKilledWhileAHostStreamsLosesNeitherSoundNorSettings)
 {
     Install();
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "loop=on");
-    const std::string server = Folder(TESSASIO_LIBRARY) + "/Tesshub";
-    auto records = [] { return TestSupport::RunProgram(TOLVAR_REG, {"--view=32", "dump"}).Output; };
+    const std::string server = TestSupport::BuiltFile("Tesshub");
+    auto records = [] {
+        return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-reg"), {"--view=32", "dump"}).Output;
+    };
 
-    HMODULE library = LoadLibraryW(VX::StringW((Folder(TESSASIO_LIBRARY) + "/libTesslink.so").c_str()).GetString());
+    HMODULE library = LoadLibraryW(VX::StringW(TestSupport::BuiltFile("libTesslink.so").c_str()).GetString());
     ASSERT_NE(library, nullptr);
     auto connect = reinterpret_cast<decltype(&ZVDK_ConnectDevice)>(GetProcAddress(library, "ZVDK_ConnectDevice"));
     auto disconnect =
@@ -393,7 +395,8 @@ TEST(TessasioStreaming, TheServerKilledWhileAHostStreamsLosesNeitherSoundNorSett
     ASSERT_EQ(first.size(), 1u);
 
     long long start = Answered(host, "clock");
-    TestSupport::ChildProcess streaming(TOLVAR_ASIOHOST, {"--stepped", "--verify", "--seconds", "3"});
+    TestSupport::ChildProcess streaming(TestSupport::BuiltFile("tolvar-asiohost"),
+                                        {"--stepped", "--verify", "--seconds", "3"});
     ASSERT_TRUE(streaming.Started());
     ASSERT_TRUE(TestSupport::Eventually([&] { return Answered(host, "clock") > start + 2000000; }, 60000));
     std::string before = records();
@@ -424,7 +427,7 @@ namespace
 TEST(TessasioLibrary, OffersThePedalsExternalClockAndChoosesIt)
 {
     Install();
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "external-clock=on external-rate=48000");
     IASIO* driver = CreateDriver();
     ASSERT_NE(driver, nullptr);

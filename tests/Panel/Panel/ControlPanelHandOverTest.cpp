@@ -9,6 +9,7 @@
 #include "Platform/Text/TextConversion.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ TEST(PanelHandOver, ASecondStartHandsItsCommandLineToTheRunningOneAndEndsWithCod
     std::unique_ptr<ChildProcess> second;
     RecordingApplication::started = [&] {
         ASSERT_EQ(FindWindowW(PanelTest::kWindowClass, nullptr) != nullptr, true) << "the main window is up";
-        second =
-            std::make_unique<ChildProcess>(PANEL_FIXTURE_PROGRAM, std::vector<std::string>{"--from", "a second start"});
+        second = std::make_unique<ChildProcess>(TestSupport::BuiltFile("tolvar-panel-fixture"),
+                                                std::vector<std::string>{"--from", "a second start"});
     };
     int exitCode = -1;
     {
@@ -63,7 +64,7 @@ TEST(PanelHandOver, ASecondStartHandsItsCommandLineToTheRunningOneAndEndsWithCod
     EXPECT_EQ(second->WaitForExit(20000), 0) << "the second start ends after handing over";
     ASSERT_EQ(RecordingApplication::received.size(), 1u);
     const std::string& text = RecordingApplication::received[0];
-    EXPECT_NE(text.find(PANEL_FIXTURE_PROGRAM), std::string::npos) << text;
+    EXPECT_NE(text.find(TestSupport::BuiltFile("tolvar-panel-fixture")), std::string::npos) << text;
     EXPECT_NE(text.find("--from \"a second start\""), std::string::npos) << text;
 }
 }

@@ -9,6 +9,7 @@
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowGeometry.h"
 #include "Platform/Gui/WindowState.h"
+#include "tests/support/BuildPaths.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -68,7 +69,7 @@ protected:
 TEST_F(PanelProgram, ShowsItsFixedSizeWindowAltF4EndsItAndItsFilesLieInTheMachineRoot)
 {
     {
-        ChildProcess program(PANEL_FIXTURE_PROGRAM, {"/RENDERER_GDI"});
+        ChildProcess program(TestSupport::BuiltFile("tolvar-panel-fixture"), {"/RENDERER_GDI"});
         HWND window = WaitForMainWindow(program);
         ASSERT_TRUE(window) << "a window of the class "
                             << "{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_ControlPanel";
@@ -90,7 +91,7 @@ TEST_F(PanelProgram, ShowsItsFixedSizeWindowAltF4EndsItAndItsFilesLieInTheMachin
 TEST_F(PanelProgram, TheWindowManagersCloseBoxEndsItAsAltF4Does)
 {
     {
-        ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+        ChildProcess program(TestSupport::BuiltFile("tolvar-panel-fixture"), {});
         ASSERT_TRUE(WaitForMainWindow(program));
         ExpectWindowShown(kStandardWindow, kStandardBlue);
         ASSERT_TRUE(SendCloseRequestAt({kStandardWindow.left + 10, kStandardWindow.top + 10}));
@@ -102,7 +103,7 @@ TEST_F(PanelProgram, TheWindowManagersCloseBoxEndsItAsAltF4Does)
 TEST_F(PanelProgram, AStoredRendererTypeItCannotDrawWithFallsBackToGdiPlus)
 {
     WriteSetting(AppSettingsPath(), u"RendererType", 7);
-    ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-fixture"), {});
     HWND window = WaitForMainWindow(program);
     ASSERT_TRUE(window);
     ExpectWindowShown(kStandardWindow, kStandardBlue);
@@ -113,13 +114,13 @@ TEST_F(PanelProgram, AStoredRendererTypeItCannotDrawWithFallsBackToGdiPlus)
 
 TEST_F(PanelProgram, AStartWithAnotherMachineRootIsAFirstInstanceOfItsOwn)
 {
-    ChildProcess first(PANEL_FIXTURE_PROGRAM, {});
+    ChildProcess first(TestSupport::BuiltFile("tolvar-panel-fixture"), {});
     ASSERT_TRUE(WaitForMainWindow(first));
     std::string otherRoot = Platform::MachineRoot() + "/other";
     std::filesystem::create_directories(otherRoot);
     std::string ownRoot = Platform::MachineRoot();
     setenv("TOLVAR_ROOT", otherRoot.c_str(), 1);
-    ChildProcess other(PANEL_FIXTURE_PROGRAM, {});
+    ChildProcess other(TestSupport::BuiltFile("tolvar-panel-fixture"), {});
     setenv("TOLVAR_ROOT", ownRoot.c_str(), 1);
     std::string lockFile =
         otherRoot + "/users/" + std::to_string(static_cast<unsigned>(geteuid())) + "/run/mutex/" + kMutexName;
@@ -132,7 +133,7 @@ TEST_F(PanelProgram, AStartWithAnotherMachineRootIsAFirstInstanceOfItsOwn)
 
 TEST_F(PanelProgram, ADescriptionWithoutMainControlShowsTheStartupErrorAndExitsNonZero)
 {
-    ChildProcess program(PANEL_WITHOUT_MAIN_PROGRAM, {});
+    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-without-main"), {});
     EXPECT_EQ(AnswerErrorBoxUntilExit(program), 1);
 }
 
@@ -169,7 +170,7 @@ protected:
 TEST_P(SmallScreenPlacement, TheNextStartKeepsTheWindowInsideTheScreen)
 {
     SavePlacement(GetParam().saved);
-    ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-fixture"), {});
     HWND window = WaitForMainWindow(program);
     ASSERT_TRUE(window);
     ExpectWindowShown(GetParam().expected, kStandardBlue);
@@ -207,7 +208,7 @@ protected:
 
 TEST_P(ScreenResolution, ChoosesTheSkin)
 {
-    ChildProcess program(PANEL_FIXTURE_PROGRAM, {});
+    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-fixture"), {});
     HWND window = WaitForMainWindow(program);
     ASSERT_TRUE(window);
     ExpectWindowShown(GetParam().window, GetParam().colour);
@@ -250,7 +251,7 @@ TEST_P(DebugConsoleTarget, ReceivesTheDebugOutputAsDatagrams)
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     std::string option = "-DEBUG_CONSOLE:" + std::to_string(ntohs(address.sin_port)) + GetParam().hostSuffix;
 
-    ChildProcess program(PANEL_WITHOUT_MAIN_PROGRAM, {option});
+    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-without-main"), {option});
     EXPECT_EQ(AnswerErrorBoxUntilExit(program), 1);
     std::string received;
     char datagram[65536];

@@ -12,6 +12,7 @@
 #include "tests/Panel/Panel/ScreensScene.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Application/OSWindow.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
@@ -98,7 +99,7 @@ void KillServersOfThisRoot()
     while (dirent* entry = proc ? readdir(proc) : nullptr)
     {
         std::string folder = std::string("/proc/") + entry->d_name;
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || FileOf(folder + "/exe") != TESSHUB_PROGRAM)
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || FileOf(folder + "/exe") != BuiltFile("Tesshub"))
             continue;
         std::ifstream environment(folder + "/environ");
         std::string variable;
@@ -148,7 +149,7 @@ protected:
     // Options of the plugged pedal after its identity (" external-clock=on ...").
     virtual std::string PedalOptions() const { return ""; }
 
-    void StartPanel() { panel = std::make_unique<ChildProcess>(TOLVAR_PANEL, std::vector<std::string>{}); }
+    void StartPanel() { panel = std::make_unique<ChildProcess>(BuiltFile("TolvarX"), std::vector<std::string>{}); }
 
     // The panel's window as the screen shows it now; empty while it has none.
     static Image Look()
@@ -193,7 +194,7 @@ protected:
     // Compared with the reference image `name` where the panel draws no text.
     static void ExpectLooksLike(const Image& look, const std::string& name)
     {
-        Image reference = GoldenImage(std::string(PANEL_SCREENS) + "/" + name, look);
+        Image reference = GoldenImage(SourcePath("tests/Panel/Panel/Fixture/Screens/" + name), look);
         ASSERT_EQ(look.Width, reference.Width);
         ASSERT_EQ(look.Height, reference.Height);
         for (const RECT& region : kPlainRegions)
@@ -204,7 +205,7 @@ protected:
     // light a test waited for can be drawn before the rest of the window has caught up.
     static void ExpectComesToLookLike(const std::string& name)
     {
-        const Image reference = LoadPng(std::string(PANEL_SCREENS) + "/" + name);
+        const Image reference = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/" + name));
         Image look;
         Eventually([&] { return PlainRegionsEqual(look = Look(), reference); });
         ExpectLooksLike(look, name);
@@ -234,13 +235,13 @@ protected:
     // The buffer size the driver streams with, as a host reads it from the driver.
     std::string DriverBufferSize()
     {
-        ProgramResult run = RunProgram(TOLVAR_ASIOHOST, {"--seconds", "1"});
+        ProgramResult run = RunProgram(BuiltFile("tolvar-asiohost"), {"--seconds", "1"});
         size_t at = run.Output.find("streaming: ");
         return at == std::string::npos ? run.Output + run.Errors
                                        : run.Output.substr(at + 11, run.Output.find(' ', at + 11) - at - 11);
     }
 
-    DeviceHostProcess host{TOLVAR_DEVHOST, {}};
+    DeviceHostProcess host{BuiltFile("tolvar-devhost"), {}};
     std::string instance;
     VX::StringW controlPath;
     std::unique_ptr<ChildProcess> panel;
@@ -253,7 +254,7 @@ TEST_F(PanelEndToEnd, TheRunCommandsLookSeesThePedalConnectedAndClosesThePanel)
 {
     StartPanel();
     std::string shot = MachineRoot() + "/panel.png";
-    ProgramResult look = RunProgram(PANEL_SHOT_PROGRAM, {"shoot", "60", shot});
+    ProgramResult look = RunProgram(BuiltFile("tolvar-panel-shot"), {"shoot", "60", shot});
     EXPECT_EQ(look.ExitCode, 0) << look.Errors;
     EXPECT_EQ(panel->WaitForExit(20000), 0) << "Alt+F4 ends the panel";
     Image saved = LoadPng(shot);
@@ -267,7 +268,7 @@ TEST_F(PanelEndToEnd, TheRunCommandsLookFailsWhileThePedalIsNotShown)
     ASSERT_EQ(host.Ask("unplug " + instance), "ok");
     StartPanel();
     std::string shot = MachineRoot() + "/panel.png";
-    ProgramResult look = RunProgram(PANEL_SHOT_PROGRAM, {"shoot", "20", shot});
+    ProgramResult look = RunProgram(BuiltFile("tolvar-panel-shot"), {"shoot", "20", shot});
     EXPECT_EQ(look.ExitCode, 1);
     EXPECT_NE(look.Errors.find("did not show the pedal connected"), std::string::npos) << look.Errors;
     EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the panel is left to the caller";
@@ -303,11 +304,11 @@ TEST_F(PanelEndToEnd, ShowsTheStreamingStateWithTheRateDropDownDisabled)
     StartPanel();
     AwaitAttachedLight(kLightOn);
     std::string rate = Pedal("rate");
-    ChildProcess streaming(TOLVAR_ASIOHOST, {"--seconds", "20"});
+    ChildProcess streaming(BuiltFile("tolvar-asiohost"), {"--seconds", "20"});
     Image look;
     ASSERT_TRUE(Eventually([&] { return LightLit(look = Look(), kStreamingLight, kLightOn); }, 30000))
         << "the streaming light";
-    Image disabled = LoadPng(std::string(PANEL_SCREENS) + "/Standard-unplugged.png");
+    Image disabled = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png"));
     const RECT sampleRateArrow{324, 94, 348, 116};
     EXPECT_TRUE(Eventually([&] { return RegionsEqual(look = Look(), disabled, sampleRateArrow); }))
         << "the sample-rate drop-down disabled";
@@ -400,7 +401,7 @@ protected:
         ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
 
         VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
-        ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(PANEL_SKIN), 9), 0);
+        ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(SourcePath("Panel/Panel/Skin").c_str()), 9), 0);
         app = new LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX");
         ASSERT_EQ(app->RunApplicationStartup(), S_OK);
         ASSERT_EQ(app->CreateMainWindow(1), S_OK); // GDI+: Xvfb offers no OpenGL
@@ -458,7 +459,7 @@ protected:
                 static_cast<LONG>(std::lround(origin.y + rect.height))};
     }
 
-    DeviceHostProcess host{TOLVAR_DEVHOST, {}};
+    DeviceHostProcess host{BuiltFile("tolvar-devhost"), {}};
     std::string instance;
     VX::StringW controlPath;
     // The program's host, which the application object needs; its own start-up is not run.

@@ -8,7 +8,10 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/MessagePump.h"
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -48,7 +51,7 @@ int32_t ScriptedEngine::GetParamValues(const VX::ParamDescriptor& descriptor, VX
 
 std::string ShippedSkinFolder()
 {
-    return PANEL_SKIN;
+    return TestSupport::SourcePath("Panel/Panel/Skin");
 }
 
 std::string EditedSkin(const std::function<void(nlohmann::json& description)>& edit)

@@ -12,7 +12,7 @@
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/VariantValues.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <map>

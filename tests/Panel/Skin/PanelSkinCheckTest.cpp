@@ -1,6 +1,7 @@
 // The checks over the control panel's skin as it is committed, and over copies with one fault
 // each, which a check must name.
 #include "tests/Panel/Skin/PanelSkinChecks.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TestRoot.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 
@@ -26,7 +27,8 @@ std::string Lines(const PanelSkinChecks::Faults& faults)
 TEST(PanelSkinChecks, TheCommittedSkinPassesEveryCheck)
 {
     std::string error;
-    VX::RCPtr<VX::LApplicationDescriptor> application = PanelSkinChecks::LoadDescription(PANEL_SKIN, error);
+    VX::RCPtr<VX::LApplicationDescriptor> application =
+        PanelSkinChecks::LoadDescription(VX::StringW(TestSupport::SourcePath("Panel/Panel/Skin").c_str()), error);
     ASSERT_TRUE(application) << error;
     EXPECT_EQ(Lines(PanelSkinChecks::CheckLookedUpNames(*application)), "");
     EXPECT_EQ(Lines(PanelSkinChecks::CheckStrings(*application)), "");
@@ -125,7 +127,7 @@ TEST(PanelSkinChecks, EachFaultIsNamed)
     {
         SCOPED_TRACE(fault.what);
         fs::path folder = fs::path(TestSupport::MachineRoot()) / ("skin" + std::to_string(index++));
-        fs::copy(PANEL_SKIN, folder, fs::copy_options::recursive);
+        fs::copy(TestSupport::SourcePath("Panel/Panel/Skin"), folder, fs::copy_options::recursive);
         const fs::path description = folder / "AppSkins/Application.dsc";
         Json document = Json::parse(std::ifstream(description));
         fault.edit(document);

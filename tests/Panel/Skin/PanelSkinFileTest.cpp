@@ -1,6 +1,7 @@
 // The files of the control panel's skin made again by the programs that make them: the skin
 // writer saves the committed description byte for byte, the generator draws the committed images
 // and makes the committed Large half from the Standard half alone.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
@@ -17,7 +18,7 @@ using Json = VX::JsonSkin::Json;
 
 namespace
 {
-const fs::path kSkin = PANEL_SKIN;
+const fs::path kSkin = TestSupport::SourcePath("Panel/Panel/Skin");
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -46,7 +47,8 @@ TEST(PanelSkinFiles, SavingTheFolderWritesTheCommittedDescription)
     fs::path target = fs::path(TestSupport::MachineRoot()) / "saved";
     fs::create_directories(target);
     fs::copy(kSkin / "Images", target / "Images");
-    auto saved = TestSupport::RunProgram(TOLVAR_SKIN, {"save", kSkin.string(), target.string()});
+    auto saved =
+        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"save", kSkin.string(), target.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
     EXPECT_TRUE(ReadBytes(target / "AppSkins/Application.dsc") == ReadBytes(kSkin / "AppSkins/Application.dsc"));
 }
@@ -55,7 +57,7 @@ TEST(PanelSkinFiles, TheGeneratorDrawsTheCommittedImages)
 {
     fs::path images = fs::path(TestSupport::MachineRoot()) / "images";
     fs::create_directories(images);
-    auto made = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"images", images.string()});
+    auto made = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-panel-skin"), {"images", images.string()});
     ASSERT_EQ(made.ExitCode, 0) << made.Errors;
     EXPECT_TRUE(Files(images) == Files(kSkin / "Images"));
 }
@@ -81,7 +83,7 @@ TEST(PanelSkinFiles, TheGeneratorMakesTheCommittedLargeHalfFromTheStandardHalf)
     document["skins"].erase(1);
     std::ofstream(description) << document.dump(1, '\t');
 
-    auto made = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"large", copy.string()});
+    auto made = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-panel-skin"), {"large", copy.string()});
     ASSERT_EQ(made.ExitCode, 0) << made.Errors;
     EXPECT_TRUE(ReadBytes(description) == ReadBytes(kSkin / "AppSkins/Application.dsc"));
 }
@@ -91,12 +93,13 @@ TEST(PanelSkinFiles, TheGeneratorWritesNothingWithoutADescriptionThatLoads)
     fs::path copy = CopyOfTheSkin("no-images");
     fs::remove_all(copy / "Images");
     const std::string before = ReadBytes(copy / "AppSkins/Application.dsc");
-    auto made = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"large", copy.string()});
+    auto made = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-panel-skin"), {"large", copy.string()});
     EXPECT_EQ(made.ExitCode, 1);
     EXPECT_NE(made.Errors.find("does not load"), std::string::npos) << made.Errors;
     EXPECT_EQ(ReadBytes(copy / "AppSkins/Application.dsc"), before);
 
-    auto missing = TestSupport::RunProgram(TOLVAR_PANEL_SKIN, {"large", (copy / "absent").string()});
+    auto missing =
+        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-panel-skin"), {"large", (copy / "absent").string()});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Errors.find("cannot read"), std::string::npos) << missing.Errors;
 }

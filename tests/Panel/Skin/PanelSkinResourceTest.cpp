@@ -4,6 +4,7 @@
 #include "Platform/Files/Resources.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "tests/Panel/Skin/PanelSkinChecks.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const fs::path kSkin = PANEL_SKIN;
+const fs::path kSkin = TestSupport::SourcePath("Panel/Panel/Skin");
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -81,7 +82,7 @@ TEST(PanelSkinResources, TheCompiledInSkinDumpsAsTheFolderDoes)
 {
     std::string compiledIn, error;
     ASSERT_EQ(SkinTool::DumpSkinSource(VX::StringW(u"::"), compiledIn, error), 0) << error;
-    auto folder = TestSupport::RunProgram(TOLVAR_SKIN, {"dump", kSkin.string()});
+    auto folder = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", kSkin.string()});
     ASSERT_EQ(folder.ExitCode, 0) << folder.Errors;
 
     // The storage, application and the first two skins alike, record for record. A folder load

@@ -3,6 +3,7 @@
 #include "Platform/Com/ComClient.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Core/WinError.h"
+#include "tests/support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(ComRegistration, NamesTheLibraryAndCreationFailsForEachMissingPiece)
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), CO_E_DLLNOTFOUND);
 
     // A library that is no COM server.
-    std::string tesslink = TESSLINK_LIBRARY;
+    std::string tesslink = TestSupport::BuiltFile("libTesslink.so");
     ASSERT_EQ(Platform::RegisterInprocServer(kClass, std::u16string(tesslink.begin(), tesslink.end()).c_str(), u"x"),
               0);
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), CO_E_ERRORINDLL);

@@ -1,5 +1,6 @@
 #include "Platform/Core/Realtime.h"
 #include "Platform/Core/RealtimeCpus.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,12 @@ TEST(AudioCpus, ARealtimeThreadRunsOnTheAudioProcessors)
     EXPECT_TRUE(CPU_EQUAL(&placed, &audio));
     EXPECT_TRUE(CPU_EQUAL(&unasked, &allowed));
 
-    const std::set<long> pollers = PollerThreads();
+    // Each poller names itself once it runs: on a busy machine the last may not have yet.
+    std::set<long> pollers;
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        pollers = PollerThreads();
+        return pollers.size() >= static_cast<size_t>(CPU_COUNT(&audio));
+    }));
     ASSERT_EQ(pollers.size(), static_cast<size_t>(CPU_COUNT(&audio)));
     {
         AudioCpuHold hold;

@@ -4,6 +4,7 @@
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/WindowState.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
 #include "tests/support/RunProgram.h"
@@ -50,7 +51,7 @@ protected:
         std::string className(recorder.ClassName().begin(), recorder.ClassName().end());
         std::vector<std::string> all{className};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        TestSupport::ChildProcess child(SECOND_START_PROGRAM, all, asUser);
+        TestSupport::ChildProcess child(TestSupport::BuiltFile("second-start"), all, asUser);
         return PumpUntilExit(child);
     }
 

@@ -5,6 +5,7 @@
 // Owners and modes are set by the test (as root, which no file mode stops).
 #include "Platform/Service/CheckedProgram.h"
 #include "Platform/Service/VerifiedStart.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TestRoot.h"
 
@@ -83,7 +84,7 @@ protected:
         for (const char* stub : {"first", "second"})
         {
             std::string copy = folder + "/" + stub;
-            fs::copy_file(std::string(TOLVAR_BUILD_PROGRAMS) + "/trust_stub_" + stub, copy);
+            fs::copy_file(TestSupport::BuiltFile(std::string("trust_stub_") + stub), copy);
             ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
             Sign(trusted, copy);
         }

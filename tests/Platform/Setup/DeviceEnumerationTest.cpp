@@ -12,6 +12,7 @@
 #include "Platform/Setup/CfgMgr32.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/Platform/Setup/SetupClient.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 
@@ -79,12 +80,13 @@ protected:
     void Restart()
     {
         host.reset();
-        host = std::make_unique<TestSupport::DeviceHostProcess>(TOLVAR_DEVHOST, std::vector<std::string>{"--stepped"});
+        host = std::make_unique<TestSupport::DeviceHostProcess>(TestSupport::BuiltFile("tolvar-devhost"),
+                                                                std::vector<std::string>{"--stepped"});
         ASSERT_EQ(host->FirstLine(), "ready");
     }
 
-    std::unique_ptr<TestSupport::DeviceHostProcess> host =
-        std::make_unique<TestSupport::DeviceHostProcess>(TOLVAR_DEVHOST, std::vector<std::string>{"--stepped"});
+    std::unique_ptr<TestSupport::DeviceHostProcess> host = std::make_unique<TestSupport::DeviceHostProcess>(
+        TestSupport::BuiltFile("tolvar-devhost"), std::vector<std::string>{"--stepped"});
 };
 
 TEST_F(DeviceEnumeration, APedalOnTheGenericAudioDriverIsReboundToOursAndItsControlFilterAnswers)

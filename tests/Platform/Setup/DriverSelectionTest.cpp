@@ -5,6 +5,7 @@
 #include "Platform/Core/WinError.h"
 #include "Platform/Setup/NewDev.h"
 #include "Platform/Text/TextConversion.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/TestRoot.h"
 
@@ -54,7 +55,7 @@ protected:
         return {built, GetLastError()};
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     HDEVINFO list = nullptr;
     SP_DEVINFO_DATA device{sizeof device, {}, 0, 0};
 };

@@ -4,6 +4,7 @@
 // an input plugged are unplugged after it, so that every input meets the same host.
 #include "Programs/DeviceHost/ControlServer.h"
 #include "Programs/DeviceHost/DeviceTree.h"
+#include "tests/support/BuildPaths.h"
 
 #include <cstdint>
 #include <sstream>
@@ -18,7 +19,7 @@ struct Host
     {
         KernelClockUseStepped();
         std::string error;
-        if (!Devices.LoadDriver(TOLVAR_DRIVER, &error))
+        if (!Devices.LoadDriver(TestSupport::BuiltFile("libVarnethTolvarX.so"), &error))
             __builtin_trap();
     }
     DeviceTree Devices;

@@ -5,6 +5,7 @@
 // running, without anybody stepping its clock.
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
@@ -58,7 +59,7 @@ protected:
         }
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     std::string instance;
     std::u16string path;
 };

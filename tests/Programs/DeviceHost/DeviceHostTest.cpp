@@ -1,6 +1,7 @@
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/MachineRoot.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,15 @@ using TestSupport::ReceiveFromDeviceHost;
 class HostProcess : public TestSupport::DeviceHostProcess
 {
 public:
-    explicit HostProcess(std::vector<std::string> arguments) : DeviceHostProcess(TOLVAR_DEVHOST, std::move(arguments))
+    explicit HostProcess(std::vector<std::string> arguments)
+        : DeviceHostProcess(TestSupport::BuiltFile("tolvar-devhost"), std::move(arguments))
     {
     }
 };
 
 TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
 {
-    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
     int subscriber = ConnectDeviceHost();
     int controller = ConnectDeviceHost();
@@ -60,7 +62,7 @@ TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
 
 TEST(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
 {
-    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
     int controller = ConnectDeviceHost();
     const std::string path = "usb#vid_1a2b&pid_00c4#p1";
@@ -90,7 +92,7 @@ TEST(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
 
 TEST(DeviceHost, SteppedClockMovesOnlyOnRequest)
 {
-    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
     int controller = ConnectDeviceHost();
     std::string before = AskDeviceHost(controller, "clock");
@@ -120,9 +122,9 @@ TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
     ASSERT_GE(stale, 0) << error;
     close(stale);
 
-    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
-    HostProcess second({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    HostProcess second({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     EXPECT_EQ(second.FirstLine(), "") << "a second host must not take over a live socket";
     int controller = ConnectDeviceHost();
     EXPECT_EQ(AskDeviceHost(controller, "clock").rfind("ok ", 0), 0u);
@@ -138,7 +140,7 @@ TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
     gid_t accessGroup = 0;
     if (!Platform::AccessGroupId(&accessGroup))
         GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
-    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
     // The run folder is the access group's; an outsider reaches the socket only by the
     // connection check, which this test opens up for it.
@@ -187,7 +189,7 @@ namespace
 // What the host cannot bind is refused, and changes nothing.
 TEST(DeviceHost, RefusesBindingsItHasNoDriverFor)
 {
-    HostProcess host({"--stepped", "--driver", TOLVAR_TEST_DRIVER});
+    HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
     int controller = ConnectDeviceHost();
     const std::string manifest = Platform::MachineRoot() + "/elsewhere.manifest";

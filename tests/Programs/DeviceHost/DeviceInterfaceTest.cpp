@@ -8,6 +8,7 @@
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Core/WinError.h"
 #include "tests/Platform/Ks/TestFilter.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/Ks/StreamingBuffers.h"
@@ -58,7 +59,8 @@ protected:
         return false;
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped", "--driver", TOLVAR_TEST_DRIVER}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"),
+                                        {"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")}};
     std::string instance;
     std::u16string path;
     KsFilterClient filter;

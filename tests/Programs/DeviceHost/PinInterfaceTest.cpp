@@ -6,6 +6,7 @@
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Core/WinError.h"
 #include "tests/Platform/Ks/TestPinFilter.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,9 @@ protected:
         return DeviceIoControl(pin, IOCTL_KS_WRITE_STREAM, nullptr, 0, header, sizeof *header, &returned, nullptr);
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped", "--driver", TOLVAR_TEST_PIN_DRIVER}};
+    TestSupport::DeviceHostProcess host{
+        TestSupport::BuiltFile("tolvar-devhost"),
+        {"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_pin_driver.so")}};
     HANDLE filter = INVALID_HANDLE_VALUE;
     HANDLE pin = nullptr;
 };

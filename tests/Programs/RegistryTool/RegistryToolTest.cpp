@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -13,7 +14,7 @@ namespace
 {
 TestSupport::ProgramResult Reg(std::vector<std::string> arguments)
 {
-    return TestSupport::RunProgram(TOLVAR_REG, arguments);
+    return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-reg"), arguments);
 }
 
 TEST(RegistryTool, ValuesRoundTripInTheirOwnNotation)

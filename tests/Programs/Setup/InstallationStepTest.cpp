@@ -14,6 +14,7 @@
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/Variant.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
 #include "tests/support/TestRoot.h"
 
@@ -27,7 +28,7 @@ namespace
 {
 using Installation::StepOutcome;
 
-const std::string kBuild = TOLVAR_BUILD_PROGRAMS;
+const std::string kBuild = TestSupport::BuiltFilesFolder();
 const char16_t kReplacerCandidates[] =
     u"Software\\Kestrin\\Audio\\Drivers\\{ba5441a1-713d-47bd-9ac1-0dcec9af1000}\\TessmendCandidates";
 const char16_t kPedalId[] = u"USB\\VID_1A2B&PID_00C4";

@@ -1,6 +1,7 @@
 // The Debian package built from this build as tools/package builds it: what it holds, what it
 // depends on, its maintainer scripts, what lintian says of it, and that the programs it holds
 // run from wherever it is unpacked.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -27,7 +28,7 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
 {
     std::string folder = TestSupport::MachineRoot() + "/package";
     ProgramResult built =
-        RunProgram(TOLVAR_CPACK, {"--config", TOLVAR_BUILD_FOLDER "/CPackConfig.cmake", "-B", folder});
+        RunProgram(TOLVAR_CPACK, {"--config", TestSupport::BuildFolder() + "/CPackConfig.cmake", "-B", folder});
     ASSERT_EQ(built.ExitCode, 0) << built.Output << built.Errors;
     std::string package;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -1,6 +1,7 @@
 // tolvar-sign as people run it: a key pair made, a file signed and verified against the
 // public key and against a folder of trusted keys; a tampered file and a stranger's key
 // refused; and a secret key never replaced nor readable by others.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -18,7 +19,7 @@ using TestSupport::ProgramResult;
 
 ProgramResult Sign(const std::vector<std::string>& arguments)
 {
-    return TestSupport::RunProgram(TOLVAR_SIGN, arguments);
+    return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-sign"), arguments);
 }
 
 class SignTool : public ::testing::Test

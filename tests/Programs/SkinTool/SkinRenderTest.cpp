@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/RunProgram.h"
@@ -29,7 +30,8 @@ protected:
     Image Render(const std::string& control)
     {
         std::string png = (fs::path(TestSupport::MachineRoot()) / (control + ".png")).string();
-        auto result = TestSupport::RunProgram(TOLVAR_SKIN, {"render", kFixture, control, png});
+        auto result =
+            TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"render", kFixture, control, png});
         EXPECT_EQ(result.ExitCode, 0) << result.Errors;
         return LoadPng(png);
     }
@@ -47,7 +49,8 @@ TEST_F(SkinRender, AButtonOfImageAndColourLooksEqualsTheGoldenImage)
     EXPECT_TRUE(RegionIsColor(image, {3, 2, 7, 6}, 0xFFFFC800u));
     EXPECT_TRUE(RegionIsColor(image, {7, 2, 11, 6}, 0xFF00A0FFu));
     EXPECT_TRUE(RegionIsColor(image, {11, 2, 15, 6}, 0xFFFFC800u)) << "tiled, not stretched";
-    EXPECT_TRUE(ImagesEqual(image, GoldenImage(TOLVAR_GOLDEN_IMAGES "/skin-render-button.png", image)));
+    EXPECT_TRUE(ImagesEqual(
+        image, GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/skin-render-button.png"), image)));
 }
 
 TEST_F(SkinRender, ALabelsInkLiesInTheTextBoxItMeasures)
@@ -90,13 +93,17 @@ TEST_F(SkinRender, ALabelsInkLiesInTheTextBoxItMeasures)
 TEST_F(SkinRender, AMissingControlOrAnUnwritableFileIsAnError)
 {
     std::string png = (fs::path(TestSupport::MachineRoot()) / "none.png").string();
-    auto missing = TestSupport::RunProgram(TOLVAR_SKIN, {"render", kFixture, "noSuchControl", png});
+    auto missing =
+        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"render", kFixture, "noSuchControl", png});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Errors.find("no top-level control of that name"), std::string::npos) << missing.Errors;
     EXPECT_FALSE(fs::exists(png));
-    auto unwritable = TestSupport::RunProgram(TOLVAR_SKIN, {"render", kFixture, "pictureButton", "/nonexistent/x.png"});
+    auto unwritable = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"),
+                                              {"render", kFixture, "pictureButton", "/nonexistent/x.png"});
     EXPECT_EQ(unwritable.ExitCode, 1);
     EXPECT_NE(unwritable.Errors.find("PNG file could not be written"), std::string::npos) << unwritable.Errors;
-    EXPECT_EQ(TestSupport::RunProgram(TOLVAR_SKIN, {"render", kFixture, "pictureButton"}).ExitCode, 2);
+    EXPECT_EQ(
+        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"render", kFixture, "pictureButton"}).ExitCode,
+        2);
 }
 }

@@ -4,10 +4,12 @@
 // external knob falls back to the description's own record; no editor skin is compiled in.
 #include "Programs/SkinTool/SkinDump.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
+#include "tests/support/BuildPaths.h"
 
 TEST(SkinResourceDump, TheCompiledInDescriptionDumpsToTheCommittedText)
 {
     std::string text, error;
     ASSERT_EQ(SkinTool::DumpSkinSource(VX::StringW(u"::"), text, error), 0) << error;
-    SkinToolTest::ExpectText(SKIN_TOOL_TESTS "/ExpectedResourceDump.txt", "ResourceDump", text);
+    SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedResourceDump.txt"),
+                             "ResourceDump", text);
 }

@@ -3,6 +3,7 @@
 // writes the same bytes again and leaves an unchanged string-id header alone; the header
 // compiles; saves that cannot be done write nothing, and names never leave the target.
 #include "tests/Programs/SkinTool/ExpectedText.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -13,11 +14,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const std::string kFixture = SKIN_TOOL_TESTS "/Fixture";
+const std::string kFixture = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture");
 
 TestSupport::ProgramResult SkinTool(const std::vector<std::string>& arguments)
 {
-    return TestSupport::RunProgram(TOLVAR_SKIN, arguments);
+    return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), arguments);
 }
 
 // Every file below the folder, relative to it.
@@ -62,7 +63,8 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
     EXPECT_EQ(Files(target), WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
                                               "GeneratedCode/StringTables.h"}));
-    SkinToolTest::ExpectText(SKIN_TOOL_TESTS "/ExpectedApplication.dsc", "SavedApplication",
+    SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedApplication.dsc"),
+                             "SavedApplication",
                              SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
 
     auto original = SkinTool({"dump", kFixture});

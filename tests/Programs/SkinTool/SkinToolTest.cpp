@@ -2,6 +2,7 @@
 // description, an application skin file, a control skin file chosen by the skin's suffix, and
 // images) and over copies of it.
 #include "tests/Programs/SkinTool/ExpectedText.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -11,12 +12,12 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const std::string kFixture = SKIN_TOOL_TESTS "/Fixture";
-const std::string kExpectedDump = SKIN_TOOL_TESTS "/ExpectedFolderDump.txt";
+const std::string kFixture = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture");
+const std::string kExpectedDump = TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedFolderDump.txt");
 
 TestSupport::ProgramResult Dump(const std::string& source)
 {
-    return TestSupport::RunProgram(TOLVAR_SKIN, {"dump", source});
+    return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", source});
 }
 
 TEST(SkinTool, FixtureFolderDumpsToTheCommittedText)
@@ -56,7 +57,7 @@ TEST(SkinTool, ASourceWithoutADescriptionIsAnError)
         EXPECT_EQ(result.Output, "") << source;
         EXPECT_NE(result.Errors.find("application description not found"), std::string::npos) << result.Errors;
     }
-    auto usage = TestSupport::RunProgram(TOLVAR_SKIN, {"dump"});
+    auto usage = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump"});
     EXPECT_EQ(usage.ExitCode, 2);
     EXPECT_NE(usage.Errors.find("usage: tolvar-skin dump SOURCE"), std::string::npos) << usage.Errors;
 }

@@ -2,15 +2,16 @@
 // factory falls back on the XML skin documents, and the dump (storage kind 1) equals the
 // committed text, images found in the folder's image folder.
 #include "tests/Programs/SkinTool/ExpectedText.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 
 namespace
 {
-const std::string kFixture = SKIN_TOOL_TESTS "/XmlFixture";
+const std::string kFixture = TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture");
 
 TEST(XmlSkinTool, TheXmlFixtureFolderDumpsToTheCommittedText)
 {
-    auto result = TestSupport::RunProgram(TOLVAR_SKIN, {"dump", kFixture});
+    auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", kFixture});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     EXPECT_NE(result.Errors.find("no JSON description"), std::string::npos) << result.Errors;
     // The description is named after its source.
@@ -18,6 +19,7 @@ TEST(XmlSkinTool, TheXmlFixtureFolderDumpsToTheCommittedText)
     const std::string named = "application \"" + kFixture + "\"";
     ASSERT_NE(text.find(named), std::string::npos) << text;
     text.replace(text.find(named), named.size(), "application \"XmlFixture\"");
-    SkinToolTest::ExpectText(SKIN_TOOL_TESTS "/ExpectedXmlDump.txt", "XmlFolderDump", text);
+    SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedXmlDump.txt"), "XmlFolderDump",
+                             text);
 }
 }

@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
 
@@ -31,7 +32,8 @@ TEST(XmlSkinResources, TheCompiledInDocumentsDumpAsTheFolderDoes)
     EXPECT_NE(text.find("image \"corner.png\" \"::corner.png\""), std::string::npos) << text;
     ReplaceAll(text, "application \"::\"", "application \"XmlFixture\"");
     ReplaceAll(text, "\"::corner.png\"", "\"Images/corner.png\"");
-    SkinToolTest::ExpectText(SKIN_TOOL_TESTS "/ExpectedXmlDump.txt", "XmlResourceDump", text);
+    SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedXmlDump.txt"), "XmlResourceDump",
+                             text);
 }
 
 // Every look of the control and of its sub-controls, each at the size of its control's layout,
@@ -88,7 +90,9 @@ TEST(XmlSkinResources, AControlFromXmlDrawsLikeTheSameControlFromJson)
     RCPtr<LApplicationDescriptor> json;
     std::string error;
     ASSERT_EQ(0, JsonSkinReader::ReadApplicationDescriptor(
-                     json, JsonSkinStore::ReadFile(StringW(SKIN_TOOL_TESTS "/XmlFixtureEquivalent.dsc")),
+                     json,
+                     JsonSkinStore::ReadFile(
+                         StringW(TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixtureEquivalent.dsc").c_str())),
                      StringW(u"::"), &error))
         << error;
     const LControlDescriptor& fromJson = **(*json->GetSkins().GetAt(0))->GetControlDescriptors().GetAt(0);

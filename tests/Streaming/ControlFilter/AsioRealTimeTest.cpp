@@ -3,6 +3,7 @@
 // bus thread. Under ThreadSanitizer the device host reports what it finds in its exit code.
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
@@ -25,7 +26,7 @@ int32_t Played(ULONG frame, ULONG channel)
 
 TEST(AsioRealTime, HalvesComeInTurnAndThePlayedSignalComesBack)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {});
     ASSERT_EQ(host.FirstLine(), "ready");
     const std::string instance = host.Plug("1a2b 00c4 RT1 loop=on");
     ASSERT_FALSE(instance.empty());

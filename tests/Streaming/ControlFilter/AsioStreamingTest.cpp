@@ -6,6 +6,7 @@
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
@@ -67,7 +68,7 @@ protected:
 
     int StepToHalf(AsioTestHost& asio, int limit) { return asio.StepToHalf(host, limit); }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     std::string instance;
     std::u16string path;
     KsFilterClient filter;

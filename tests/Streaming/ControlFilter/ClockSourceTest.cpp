@@ -4,6 +4,7 @@
 // the ASIO streaming client's status (128), until it comes back.
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
@@ -86,7 +87,7 @@ protected:
         std::thread mThread;
     };
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     std::string instance;
     KsFilterClient server;
 };

@@ -6,6 +6,7 @@
 #include "Platform/Core/Waits.h"
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 
@@ -46,7 +47,7 @@ protected:
         return value;
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     std::string instance;
     std::u16string path;
     KsFilterClient server;

@@ -5,6 +5,7 @@
 // the same cycles run however loaded the machine is.
 #include "Platform/Core/WinError.h"
 #include "tests/support/Allocations/RealtimeAllocations.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
@@ -44,7 +45,7 @@ TEST(RealtimeAllocations, NothingIsAllocatedOnTheAudioThreadsOnceAStreamRuns)
     Allocations::SharedTally hostTally(TestSupport::MachineRoot());
     ASSERT_TRUE(hostTally.Valid());
     hostTally.Export();
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     Allocations::SharedTally::Unexport();
     ASSERT_EQ(host.FirstLine(), "ready");
     const std::string instance = host.Plug("1a2b 00c4 RA1 loop=on");

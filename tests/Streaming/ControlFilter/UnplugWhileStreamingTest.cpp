@@ -12,6 +12,7 @@
 #include "Platform/DeviceIo/KsPinHandles.h"
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
@@ -145,7 +146,7 @@ void FillOutputs(AsioTestHost& asio)
 // host that opened it anew, and the device host ends with nothing of the driver's left.
 TEST(PedalUnplugged, WhileAsioWaveAndMidiClientsRunEndsTheirRequestsAndStreamsAgainOncePluggedBack)
 {
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     ASSERT_EQ(host.FirstLine(), "ready");
     const std::string pedal = "1a2b 00c4 UP1 loop=on ppm=0";
     const std::string instance = host.Plug(pedal);

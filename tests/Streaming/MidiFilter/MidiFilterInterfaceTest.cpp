@@ -8,6 +8,7 @@
 #include "Platform/DeviceIo/KsPinHandles.h"
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Core/WinError.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ protected:
         return done;
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     HANDLE filter = INVALID_HANDLE_VALUE;
     HANDLE capture = nullptr;
     HANDLE render = nullptr;

@@ -9,6 +9,7 @@
 #include "Platform/DeviceIo/KsPinHandles.h"
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Core/WinError.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsPins.h"
 
@@ -71,7 +72,7 @@ protected:
         return Property(pin, &property, sizeof property, &state, sizeof state, &returned);
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     HANDLE filter = INVALID_HANDLE_VALUE;
     HANDLE pin = nullptr;
 };

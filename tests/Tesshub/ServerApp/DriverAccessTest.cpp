@@ -6,6 +6,7 @@
 #include "Tesshub/ServerApp/Driver.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
 #include "Platform/Core/WinError.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 
@@ -171,7 +172,7 @@ protected:
         return item.Rate;
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     VX::StringW path;
     TestSupport::KsFilterClient other; // another program on the same device
 };

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
@@ -68,7 +69,8 @@ void AttachDevice(TestSupport::DeviceHostProcess& host, std::string* plugged = n
 // Another account runs the installed server: the build folder may lie out of its reach.
 ChildProcess Serve(int asUser = -1)
 {
-    std::string program = asUser < 0 ? TESSHUB_PROGRAM : TestSupport::InstalledSoftwareFolder() + "/Tesshub";
+    std::string program =
+        asUser < 0 ? TestSupport::BuiltFile("Tesshub") : TestSupport::InstalledSoftwareFolder() + "/Tesshub";
     return ChildProcess(program, {"DeviceID=" + kId}, asUser);
 }
 
@@ -86,7 +88,7 @@ TEST(TesshubProgram, RefusesACommandLineWithoutAWholeDeviceId)
              {"DeviceID=\"" + kId + "\""}, // quotes that reached the program are part of the id
          })
     {
-        auto result = TestSupport::RunProgram(TESSHUB_PROGRAM, arguments);
+        auto result = TestSupport::RunProgram(TestSupport::BuiltFile("Tesshub"), arguments);
         EXPECT_EQ(result.ExitCode, ExitCode(ServerExitBadArgument)) << (arguments.empty() ? "" : arguments[0]);
         EXPECT_NE(result.Errors.find("usage"), std::string::npos);
     }
@@ -98,7 +100,7 @@ TEST(TesshubProgram, RunsOncePerDeviceAndEndsFiveSecondsAfterStartWithoutAClient
     ChildProcess first = Serve();
     PipeTestClient client(Wide(kId)); // waits until the first one serves
     ASSERT_TRUE(client.IsOpen());
-    auto second = TestSupport::RunProgram(TESSHUB_PROGRAM, {"DeviceID=" + kId});
+    auto second = TestSupport::RunProgram(TestSupport::BuiltFile("Tesshub"), {"DeviceID=" + kId});
     EXPECT_EQ(second.ExitCode, ExitCode(ServerExitAlreadyRunning));
     EXPECT_TRUE(client.IsServed()) << "the first one goes on";
 
@@ -116,7 +118,7 @@ TEST(TesshubProgram, RunsOncePerDeviceAndEndsFiveSecondsAfterStartWithoutAClient
 
 TEST(TesshubProgram, StaysWhileTheDeviceIsAttached)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachDevice(host);
     ChildProcess server = Serve();
     EXPECT_FALSE(server.WaitForExit(6000)) << "no client for six seconds, but attached";
@@ -129,7 +131,7 @@ TEST(TesshubProgram, StaysWhileTheDeviceIsAttached)
 
 TEST(TesshubProgram, ServesClientsThatSeeEachOthersClaimsAndChanges)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachDevice(host);
     ChildProcess server = Serve();
     PipeTestClient a(Wide(kId)), b(Wide(kId));
@@ -154,7 +156,7 @@ TEST(TesshubProgram, ServesClientsThatSeeEachOthersClaimsAndChanges)
 // server keeps its connection, and its clients' changes still reach the device.
 TEST(TesshubProgram, KeepsItsConnectionToTheDeviceOverARebalance)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     std::string instance;
     AttachDevice(host, &instance);
     ChildProcess server = Serve();
@@ -181,7 +183,7 @@ TEST(TesshubProgram, KeepsItsConnectionToTheDeviceOverARebalance)
 // as well: the rate stays a number, in the server and in what it saved.
 TEST(TesshubProgram, KeepsTheDevicesValuesAgainstAnUnknownClockSourceAndAnIndexedRate)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachDevice(host);
     ChildProcess server = Serve();
     PipeTestClient a(Wide(kId)), b(Wide(kId));

@@ -7,6 +7,7 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
 #include "Platform/Core/WinError.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/PipeTestClient.h"
@@ -26,7 +27,7 @@ const VX::StringW kId(u"DeviceID0102030405060708090A0B0C0D0E0F10B1B2B3B4B5B6B7B8
 
 TEST(ServerShutdown, StoppingWhileTheDeviceReportsChangesIsSafe)
 {
-    TestSupport::DeviceHostProcess host(TOLVAR_DEVHOST, {"--stepped"});
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     ASSERT_EQ(host.FirstLine(), "ready");
     std::string instance = host.Plug("1a2b 00c4 SD1");
     ASSERT_FALSE(instance.empty());

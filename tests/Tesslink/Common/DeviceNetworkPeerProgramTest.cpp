@@ -1,6 +1,7 @@
 // The remote device against the device peer running as a program in the peer namespace, at
 // the address and port its record names.
 #include "Tesslink/Common/DeviceNetwork.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Net/NetworkTestKit.h"
 
@@ -15,8 +16,8 @@ TEST(RemoteDeviceInPeerNamespace, ConnectsToThePeerProgramAndReadsAValue)
 {
     constexpr uint32_t kPeerAddress = 0xC0000202; // 192.0.2.2
     constexpr uint16_t kPort = 52000;
-    std::vector<std::string> line =
-        TestSupport::InPeerNamespace(TOLVAR_DEVICE_PEER, {"192.0.2.2", std::to_string(kPort), "77", "7=70"});
+    std::vector<std::string> line = TestSupport::InPeerNamespace(TestSupport::BuiltFile("device-peer"),
+                                                                 {"192.0.2.2", std::to_string(kPort), "77", "7=70"});
     TestSupport::ChildProcess peer(line.front(), std::vector<std::string>(line.begin() + 1, line.end()));
     ASSERT_TRUE(peer.Started());
 

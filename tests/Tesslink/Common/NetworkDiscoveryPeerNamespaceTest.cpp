@@ -4,6 +4,7 @@
 #include "Tesslink/Common/DeviceNetwork.h"
 #include "Tesslink/Common/NetworkDiscoveryClient.h"
 #include "tests/Tesslink/Common/DiscoveryListing.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Mdns/ZeroconfPeer.h"
 #include "tests/support/Net/NetworkTestKit.h"
@@ -158,8 +159,8 @@ void IgnoreValues(void*, const VX::Variant*, const VX::Variant*) {}
 
 TEST_F(DiscoveryInPeerNamespace, TheDiscoveredDeviceMeetsTheAnnouncedDevicePeer)
 {
-    std::vector<std::string> line =
-        TestSupport::InPeerNamespace(TOLVAR_DEVICE_PEER, {"192.0.2.2", std::to_string(kPort), "77", "7=70"});
+    std::vector<std::string> line = TestSupport::InPeerNamespace(TestSupport::BuiltFile("device-peer"),
+                                                                 {"192.0.2.2", std::to_string(kPort), "77", "7=70"});
     TestSupport::ChildProcess devicePeer(line.front(), std::vector<std::string>(line.begin() + 1, line.end()));
     ASSERT_TRUE(devicePeer.Started());
     ASSERT_TRUE(mPeer.Register("Pedal", kType, "192.0.2.2", kPort, DeviceTxt("Pedal One", kProduct)));

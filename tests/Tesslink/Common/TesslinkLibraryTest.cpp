@@ -8,6 +8,7 @@
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/TesslinkApi.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Mdns/FakeMdnsEngine.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ class TesslinkLibrary : public ::testing::Test
 protected:
     void SetUp() override
     {
-        library = LoadLibraryW(VX::StringW(TESSLINK_LIBRARY).GetString());
+        library = LoadLibraryW(VX::StringW(BuiltFile("libTesslink.so").c_str()).GetString());
         ASSERT_NE(library, nullptr);
         zvdk = BindAll(library);
     }
@@ -144,7 +145,7 @@ protected:
 
 TEST_F(TesslinkLibrary, ExportsOnlyItsFourteenFunctionsAndChecksTheirArguments)
 {
-    EXPECT_EQ(DefinedDynamicSymbols(TESSLINK_LIBRARY),
+    EXPECT_EQ(DefinedDynamicSymbols(BuiltFile("libTesslink.so")),
               (std::vector<std::string>{"ZVDK_ConnectDevice", "ZVDK_DisconnectDevice", "ZVDK_FindDevices",
                                         "ZVDK_FindRemoteDevices", "ZVDK_GetDeviceInfo", "ZVDK_GetParamRanges",
                                         "ZVDK_GetParamValue", "ZVDK_GetParamValues", "ZVDK_IsDeviceConnected",

@@ -4,6 +4,7 @@
 #include "Platform/Core/WinError.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Service/EventLog.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -54,7 +55,7 @@ protected:
     {
         size_t before = LoggedEntries().size();
         std::vector<std::string> command = settings;
-        command.push_back(TESSMEND_PROGRAM);
+        command.push_back(TestSupport::BuiltFile("Tessmend"));
         command.insert(command.end(), arguments.begin(), arguments.end());
         ProgramResult run = TestSupport::RunProgram("/usr/bin/env", command);
         EXPECT_EQ(run.ExitCode, expectedExit) << run.Errors;
@@ -88,8 +89,8 @@ protected:
         return answer.rfind("ok ", 0) == 0 ? std::stoul(answer.substr(3)) : 0;
     }
 
-    std::unique_ptr<TestSupport::DeviceHostProcess> host =
-        std::make_unique<TestSupport::DeviceHostProcess>(TESSMEND_DEVHOST, std::vector<std::string>{"--stepped"});
+    std::unique_ptr<TestSupport::DeviceHostProcess> host = std::make_unique<TestSupport::DeviceHostProcess>(
+        TestSupport::BuiltFile("tolvar-devhost"), std::vector<std::string>{"--stepped"});
 };
 
 TEST_F(TessmendProgram, ReplacesTheGenericAudioDriverOfThePedalWithOursForGood)

@@ -15,6 +15,7 @@
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 #include "tests/Tesswatch/Common/ConsoleSessionFile.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/TestRoot.h"
@@ -99,7 +100,7 @@ protected:
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
         WriteBytes(Platform::TrustedKeysFolder() + "/test.pub",
                    Platform::Bytes(key.Public().begin(), key.Public().end()));
-        fs::copy_file(TRUST_STUB, replacer);
+        fs::copy_file(TestSupport::BuiltFile("trust_stub_first"), replacer);
         ASSERT_EQ(chmod(replacer.c_str(), 0755), 0);
         Sign();
         // The service is a 32-bit program: it reads the replacer's path in the 64-bit view.
@@ -140,7 +141,7 @@ protected:
         return count;
     }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     const std::string folder = TestSupport::MachineRoot() + "/programs";
     const std::string replacer = folder + "/Tessmend";
     const std::string hold = TestSupport::MachineRoot() + "/hold";

@@ -7,13 +7,13 @@
 #include "Platform/Service/EventLog.h"
 #include "Platform/Service/WinSvc.h"
 #include "Platform/Text/TextConversion.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <grp.h>
@@ -95,13 +95,16 @@ protected:
     }
     void TearDown() override { unsetenv("TOLVAR_UNIT_DIR"); }
 
-    int Run(const std::vector<std::string>& arguments) { return RunProgram(TESSWATCH_PROGRAM, arguments).ExitCode; }
+    int Run(const std::vector<std::string>& arguments)
+    {
+        return RunProgram(TestSupport::BuiltFile("Tesswatch"), arguments).ExitCode;
+    }
     std::string UnitFile() const { return units + "/" + kUnit; }
 
     // A service running in the foreground, once it reports that it runs.
     std::unique_ptr<ChildProcess> StartService()
     {
-        auto service = std::make_unique<ChildProcess>(TESSWATCH_PROGRAM, std::vector<std::string>{});
+        auto service = std::make_unique<ChildProcess>(TestSupport::BuiltFile("Tesswatch"), std::vector<std::string>{});
         SERVICE_STATUS status{};
         EXPECT_TRUE(TestSupport::Eventually([&] {
             return Control(SERVICE_CONTROL_INTERROGATE, &status) == ERROR_SUCCESS &&
@@ -116,12 +119,12 @@ protected:
 TEST_F(TesswatchProgram, InstallsAndUninstallsFromItsCommandLine)
 {
     ASSERT_EQ(Run({"/install"}), 0);
-    EXPECT_EQ(RecordText(u"ImagePath"),
-              u"\"" + Platform::Utf8ToUtf16(TESSWATCH_PROGRAM, std::strlen(TESSWATCH_PROGRAM)) + u"\"");
+    const std::string program = TestSupport::BuiltFile("Tesswatch");
+    EXPECT_EQ(RecordText(u"ImagePath"), u"\"" + Platform::Utf8ToUtf16(program.c_str(), program.size()) + u"\"");
     EXPECT_EQ(RecordText(u"DisplayName"), u"Tolvar X Audio Device Monitor");
     EXPECT_EQ(RecordText(u"Description"), u"Manages device settings and hot plugging for Varneth Tolvar X devices.");
     std::string unit = ReadFile(UnitFile());
-    EXPECT_NE(unit.find(std::string("ExecStart=\"") + TESSWATCH_PROGRAM + "\"\n"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("ExecStart=\"" + program + "\"\n"), std::string::npos) << unit;
 
     // Installed already: nothing changes, not even a value someone edited.
     HKEY key = OpenRecord();
@@ -165,7 +168,7 @@ TEST_F(TesswatchProgram, AMachineRootThatCannotHoldAStoreGives1063)
     std::ofstream(blocker) << "a file where a folder must be";
     std::string root = Platform::MachineRoot();
     setenv("TOLVAR_ROOT", (blocker + "/root").c_str(), 1);
-    auto result = RunProgram(TESSWATCH_PROGRAM, {"/install"});
+    auto result = RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"});
     setenv("TOLVAR_ROOT", root.c_str(), 1);
     EXPECT_EQ(result.ExitCode, Seen(1063));
     EXPECT_EQ(result.Errors, "Tolvar X Tesswatch: Couldn't open service manager\n");
@@ -211,7 +214,7 @@ TEST_F(TesswatchProgram, RunsInTheForegroundUntilAStopSignal)
 TEST_F(TesswatchProgram, OneInstanceTakesControlsAsItsMaskAllows)
 {
     auto service = StartService();
-    auto second = RunProgram(TESSWATCH_PROGRAM, {});
+    auto second = RunProgram(TestSupport::BuiltFile("Tesswatch"), {});
     EXPECT_EQ(second.ExitCode, Seen(1056));
     EXPECT_EQ(second.Errors, "Tolvar X Tesswatch: Error: 0x00000420\n");
 

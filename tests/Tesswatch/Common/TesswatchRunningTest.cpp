@@ -10,6 +10,7 @@
 #include "Tesswatch/Common/Tesswatch.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesswatch/Common/RecordAccess.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 
@@ -119,7 +120,7 @@ protected:
     }
     void Unplug(size_t index) { EXPECT_EQ(host.Ask("unplug " + instances[index]).substr(0, 2), "ok"); }
 
-    TestSupport::DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     std::vector<std::string> instances;
     WatchedTesswatch service;
     std::thread run;

@@ -15,6 +15,7 @@
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Text/TextConversion.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/support/BuildPaths.h"
 
 #include <cstring>
 #include <filesystem>
@@ -103,7 +104,8 @@ protected:
     int SecondStart(const std::string& text)
     {
         std::u16string wide(TestApplication::kApplicationName);
-        TestSupport::ChildProcess child(SECOND_START_PROGRAM, {std::string(wide.begin(), wide.end()), text});
+        TestSupport::ChildProcess child(TestSupport::BuiltFile("second-start"),
+                                        {std::string(wide.begin(), wide.end()), text});
         return PumpUntilExit(child);
     }
 

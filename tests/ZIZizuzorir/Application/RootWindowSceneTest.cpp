@@ -8,6 +8,7 @@
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/WindowGeometry.h"
+#include "tests/support/BuildPaths.h"
 
 #include <optional>
 #include <string>
@@ -99,7 +100,7 @@ protected:
 TEST_F(RootWindowScene, TheScreenshotIsTheTreesOffscreenImage)
 {
     Image shot = CaptureWindow(window->m_hWnd);
-    Image golden = GoldenImage(TOLVAR_GOLDEN_IMAGES "/control-tree.png", shot);
+    Image golden = GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/control-tree.png"), shot);
     EXPECT_TRUE(ImagesEqual(shot, golden));
     // The unclipped child lies above the later sibling it overhangs.
     EXPECT_EQ(shot.At(72, 33), 0xFF0000C0u);

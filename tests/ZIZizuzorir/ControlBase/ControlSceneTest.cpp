@@ -4,6 +4,7 @@
 // golden image, scrolled with and without the surface, and invalidated one child at a time.
 #include "tests/ZIZizuzorir/ControlBase/ControlScene.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ImageComparison.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ TEST(ControlScene, TheTreeMatchesItsGoldenImage)
 {
     ControlScene scene(/*surface*/ true);
     Image shot = scene.Paint();
-    Image golden = TestSupport::Gui::GoldenImage(TOLVAR_GOLDEN_IMAGES "/control-tree.png", shot);
+    Image golden =
+        TestSupport::Gui::GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/control-tree.png"), shot);
     EXPECT_TRUE(TestSupport::Gui::ImagesEqual(shot, golden));
     // The unclipped child lies above the later sibling it overhangs.
     EXPECT_EQ(shot.At(72, 33), 0xFF0000C0u);

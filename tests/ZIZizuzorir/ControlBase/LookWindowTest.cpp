@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
@@ -137,7 +138,7 @@ TEST_F(LookWindowTest, LooksMatchTheirGoldenImageOutsideTheText)
     Open();
     Image shot = CaptureWindow(window);
     ASSERT_EQ(shot.Width, kWidth);
-    Image golden = GoldenImage(TOLVAR_GOLDEN_IMAGES "/skin-looks.png", shot);
+    Image golden = GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/skin-looks.png"), shot);
     ASSERT_FALSE(golden.Pixels.empty());
     Image shotWithoutText = shot, goldenWithoutText = golden;
     shotWithoutText.Fill(kLabelBox, 0);

@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
 
@@ -125,7 +126,7 @@ TEST_F(SkinnedWindowTest, TheScreenshotMatchesItsGoldenImageOutsideTheText)
 {
     Image shot = CaptureWindow(window->m_hWnd);
     ASSERT_EQ(shot.Width, kWidth);
-    Image golden = GoldenImage(TOLVAR_GOLDEN_IMAGES "/skinned-controls.png", shot);
+    Image golden = GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/skinned-controls.png"), shot);
     ASSERT_FALSE(golden.Pixels.empty());
     Image shotWithoutText = shot, goldenWithoutText = golden;
     shotWithoutText.Fill(kLabel, 0);

@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 
 #include <sstream>
@@ -12,7 +13,8 @@ namespace ControlTests
 {
 StringW FixtureSkinFolder()
 {
-    return StringW(CONTROL_FIXTURE_SKIN);
+    // Each test program names its own fixture skin, from the source root.
+    return StringW(TestSupport::SourcePath(CONTROL_FIXTURE_SKIN).c_str());
 }
 
 bool UseFixtureSkin(SkinnedTests::SkinnedApplication& app)

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
+#include "tests/support/BuildPaths.h"
 
 #include <cmath>
 
@@ -29,7 +30,7 @@ TEST_F(ControlsWindowTest, OutsideTheTextsTheWindowEqualsItsGoldenImage)
 {
     Image shot = CaptureWindow(window->m_hWnd);
     ASSERT_EQ(shot.Width, kWidth);
-    Image golden = GoldenImage(TOLVAR_GOLDEN_IMAGES "/fixture-controls.png", shot);
+    Image golden = GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/fixture-controls.png"), shot);
     ASSERT_FALSE(golden.Pixels.empty());
     for (Image* image : {&shot, &golden})
         for (const RECT& text : {kCaption, kPlain, kStatus})

@@ -4,6 +4,7 @@
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 
@@ -29,7 +30,9 @@ protected:
     {
         GuiTest::SetUp();
         app.emplace();
-        ASSERT_EQ(app->factory->LoadApplicationDescriptor(StringW(TOLVAR_SCROLL_VIEW_SKIN), 9), S_OK);
+        ASSERT_EQ(app->factory->LoadApplicationDescriptor(
+                      StringW(TestSupport::SourcePath("tests/ZIZizuzorir/Controls/ScrollViewFixture").c_str()), 9),
+                  S_OK);
         window =
             TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"scrolling", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);

@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
@@ -150,7 +151,7 @@ TEST_F(SceneTest, TheSceneMatchesItsGoldenImage)
 {
     Open(1);
     Image shot = CaptureWindow(window);
-    Image golden = GoldenImage(TOLVAR_GOLDEN_IMAGES "/renderer-scene.png", shot);
+    Image golden = GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/renderer-scene.png"), shot);
     ASSERT_FALSE(golden.Pixels.empty());
     for (const RECT& exact : {kFillsAndFrames, kAxisAlignedLines, kBitmapsOneToOneTiledCentred, kClippedAndTranslated})
         EXPECT_TRUE(RegionsEqual(shot, golden, exact));

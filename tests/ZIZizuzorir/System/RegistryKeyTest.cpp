@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/System/Event.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +297,7 @@ TEST(RegistryKey, AWriteByAnotherProcessWakesTheWatcherWithin200ms)
 
     // The second process sets the value as the framework stores it, in the 32-bit view.
     auto writer = TestSupport::RunProgram(
-        TOLVAR_REG,
+        TestSupport::BuiltFile("tolvar-reg"),
         {"--view=32", "set", "HKLM\\Software\\Kestrin\\Audio\\Drivers\\Instance\\Attached", "", "bool", "true"});
     ASSERT_EQ(writer.ExitCode, 0) << writer.Errors;
     EXPECT_EQ(changed->Wait(200), WAIT_OBJECT_0) << "no notification within 200 ms of the write";

@@ -154,7 +154,11 @@ SharedTally::~SharedTally()
 
 void SharedTally::Export() const
 {
-    setenv("LD_PRELOAD", TOLVAR_REALTIME_ALLOCATIONS_LIBRARY, 1);
+    // The children preload this very library, from the file the loader found it in.
+    Dl_info self{};
+    if (!dladdr(&ownTally, &self) || !self.dli_fname)
+        std::abort();
+    setenv("LD_PRELOAD", self.dli_fname, 1);
     setenv(kTallyVariable, mPath.c_str(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/Gui/FixtureFonts.h"
 
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ void UseFixtureFonts()
     std::string path = MachineRoot() + "/fonts.conf";
     std::ofstream config(path);
     config << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-           << "  <dir>" << TOLVAR_FIXTURE_FONTS << "</dir>\n"
+           << "  <dir>" << SourcePath("tests/fixtures/fonts") << "</dir>\n"
            << "  <cachedir>" << MachineRoot() << "/fontconfig-cache</cachedir>\n"
            << "</fontconfig>\n";
     if (!config)

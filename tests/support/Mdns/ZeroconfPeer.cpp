@@ -1,5 +1,6 @@
 #include "tests/support/Mdns/ZeroconfPeer.h"
 
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Net/NetworkTestKit.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,8 @@ ZeroconfPeer::ZeroconfPeer()
     posix_spawn_file_actions_adddup2(&actions, toPeer[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromPeer[1], STDOUT_FILENO);
     // Debian's interpreter: the first python3 on PATH may not see Debian's packages.
-    std::vector<std::string> line = InPeerNamespace(TOLVAR_DEBIAN_PYTHON, {TOLVAR_ZEROCONF_PEER, "192.0.2.2"});
+    std::vector<std::string> line =
+        InPeerNamespace(TOLVAR_DEBIAN_PYTHON, {SourcePath("tests/support/Mdns/zeroconf-peer"), "192.0.2.2"});
     std::vector<char*> argv;
     for (std::string& word : line)
         argv.push_back(word.data());

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Renderer/FontRenderer/FontFileInfo.h"
 
 #include "tests/ZIZizuzorir/Renderer/FontRenderer/FontFileWriter.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/TestRoot.h"
 
@@ -19,7 +20,7 @@ using TestSupport::Fonts::ReadFile;
 
 std::string FixtureFont(const char* name)
 {
-    return ReadFile(std::string(TOLVAR_FIXTURE_FONTS) + "/" + name);
+    return ReadFile(TestSupport::SourcePath(std::string("tests/fixtures/fonts/") + name));
 }
 
 struct FixtureFile

@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Renderer/FontRenderer/FontFileWriter.h"
 #include "tests/ZIZizuzorir/Renderer/FontRenderer/RecordingGlyphProcessor.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/TestRoot.h"
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         TestSupport::Gui::UseFixtureFonts();
-        UseFontFolder(TOLVAR_FIXTURE_FONTS);
+        UseFontFolder(TestSupport::SourcePath("tests/fixtures/fonts"));
     }
     void TearDown() override { unsetenv("TOLVAR_FONT_FOLDERS"); }
 
@@ -257,7 +258,7 @@ TEST_F(FreetypeFontRendererTest, AFontOfACollectionIsOpenedAtItsIndex)
 {
     std::string folder = TestSupport::MachineRoot() + "/collection";
     std::filesystem::create_directories(folder);
-    std::string dejaVu = TestSupport::Fonts::ReadFile(std::string(TOLVAR_FIXTURE_FONTS) + "/DejaVuSans.ttf");
+    std::string dejaVu = TestSupport::Fonts::ReadFile(TestSupport::SourcePath("tests/fixtures/fonts/DejaVuSans.ttf"));
     TestSupport::Fonts::WriteFile(
         folder + "/Pair.ttc",
         TestSupport::Fonts::Collection({TestSupport::Fonts::NameOnlyFont("Stub Sans", "Regular"), dejaVu}));

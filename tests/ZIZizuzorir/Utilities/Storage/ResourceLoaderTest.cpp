@@ -3,6 +3,7 @@
 #include "Platform/Files/GlobalMemory.h"
 #include "Platform/Files/Resources.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ using VX::StringW;
 // The fixture compiled into this test program as the resource SKIN_MAIN_JSON of type VXJSON.
 std::string Fixture()
 {
-    std::ifstream in(TOLVAR_SKIN_FIXTURE, std::ios::binary);
+    std::ifstream in(TestSupport::SourcePath("tests/ZIZizuzorir/Utilities/Storage/Fixtures/SkinMain.json"),
+                     std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

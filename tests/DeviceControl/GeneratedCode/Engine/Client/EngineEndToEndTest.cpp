@@ -6,6 +6,7 @@
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/ParamDescriptors.h"
@@ -129,7 +130,7 @@ protected:
         KillServers();
     }
 
-    DeviceHostProcess host{TOLVAR_DEVHOST, {"--stepped"}};
+    DeviceHostProcess host{BuiltFile("tolvar-devhost"), {"--stepped"}};
     RCPtr<LRootModuleEngine> engine;
 };
 

@@ -3,6 +3,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(TesslinkInterfaceTest, TheInstalledPathJoinsBothValuesAsTheyStand)
 
     // Without an installed path the library is the one next to the program.
     std::string beside = Narrow(TesslinkInterface::GetProgramFolderLibraryPath());
-    EXPECT_EQ(beside, std::string(TESSLINK_LIBRARY));
+    EXPECT_EQ(beside, TestSupport::BuiltFile("libTesslink.so"));
     TestSupport::FakeBoundTransport transport;
     SetInstallationValue(u"TesslinkLib", ""); // both read, but no such file
     ASSERT_EQ(transport.Initialize(), 0);
@@ -56,11 +57,11 @@ TEST(TesslinkInterfaceTest, OnlyAnAbsolutePathIsLoaded)
 {
     for (const char16_t* path : {u"", u"libTesslink.so", u"./libTesslink.so", u"bin\\libTesslink.so"})
         EXPECT_FALSE(TesslinkInterface(StringW(path)).IsLoaded()) << Narrow(StringW(path));
-    EXPECT_TRUE(TesslinkInterface(StringW(TESSLINK_LIBRARY)).IsLoaded());
+    EXPECT_TRUE(TesslinkInterface(StringW(TestSupport::BuiltFile("libTesslink.so").c_str())).IsLoaded());
 
     // An installation whose folder is relative names no library, even one that is there from
     // the working folder.
-    std::filesystem::path library(TESSLINK_LIBRARY);
+    std::filesystem::path library(TestSupport::BuiltFile("libTesslink.so"));
     std::string folder = std::filesystem::relative(library.parent_path()).string();
     ASSERT_FALSE(folder.empty());
     ASSERT_NE(folder[0], '/');
@@ -83,7 +84,7 @@ TEST(TesslinkInterfaceTest, MissingLibraryOrExportsAnswerMinusOne)
     EXPECT_EQ(none.SetParamValue(&device, &descriptor, &value), -1);
     EXPECT_FALSE(none.IsDeviceConnected(&device, 1, 500));
 
-    TesslinkInterface stub(StringW(STUB_TESSLINK_LIBRARY));
+    TesslinkInterface stub(StringW(TestSupport::BuiltFile("libStubTesslink.so").c_str()));
     ASSERT_TRUE(stub.IsLoaded());
     EXPECT_EQ(stub.GetParamValue(&device, &descriptor, &value), -1) << "an export the stub lacks";
     EXPECT_TRUE(stub.IsDeviceConnected(&device, 1, 500));
@@ -95,14 +96,14 @@ TEST(TesslinkInterfaceTest, MissingLibraryOrExportsAnswerMinusOne)
 TEST(TesslinkInterfaceTest, OnlyTheLastBindingReleasesAll)
 {
     // The test's own load of the stub reads its count.
-    HMODULE probe = LoadLibraryW(StringW(STUB_TESSLINK_LIBRARY).GetString());
+    HMODULE probe = LoadLibraryW(StringW(TestSupport::BuiltFile("libStubTesslink.so").c_str()).GetString());
     ASSERT_NE(probe, nullptr);
     auto calls = reinterpret_cast<int32_t (*)()>(GetProcAddress(probe, "StubTesslink_ReleaseAllCalls"));
     ASSERT_NE(calls, nullptr);
 
-    auto first = std::make_unique<TesslinkInterface>(StringW(STUB_TESSLINK_LIBRARY));
+    auto first = std::make_unique<TesslinkInterface>(StringW(TestSupport::BuiltFile("libStubTesslink.so").c_str()));
     auto missing = std::make_unique<TesslinkInterface>(StringW(u"/nonexistent/libTesslink.so"));
-    auto second = std::make_unique<TesslinkInterface>(StringW(STUB_TESSLINK_LIBRARY));
+    auto second = std::make_unique<TesslinkInterface>(StringW(TestSupport::BuiltFile("libStubTesslink.so").c_str()));
     int32_t before = TesslinkInterface::GetInstanceCount();
     first.reset();
     second.reset();
@@ -111,8 +112,8 @@ TEST(TesslinkInterfaceTest, OnlyTheLastBindingReleasesAll)
     missing.reset();
     EXPECT_EQ(calls(), 0) << "the last one had no library to release";
 
-    first = std::make_unique<TesslinkInterface>(StringW(STUB_TESSLINK_LIBRARY));
-    second = std::make_unique<TesslinkInterface>(StringW(STUB_TESSLINK_LIBRARY));
+    first = std::make_unique<TesslinkInterface>(StringW(TestSupport::BuiltFile("libStubTesslink.so").c_str()));
+    second = std::make_unique<TesslinkInterface>(StringW(TestSupport::BuiltFile("libStubTesslink.so").c_str()));
     first.reset();
     EXPECT_EQ(calls(), 0);
     second.reset();

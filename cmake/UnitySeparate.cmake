@@ -1,0 +1,65 @@
+# The sources that a unity build compiles on their own. Each has a name at file scope (a helper
+# in an unnamed namespace, a constant, a test fixture) that a neighbour of its target also has,
+# or includes a system header under settings of its own; the test main stays a member of its
+# library of its own, which a program with a main() of its own leaves out. Paths from the
+# source root.
+set(TOLVAR_UNITY_SEPARATE
+  Panel/Panel/UI/DeviceView.cpp
+  Platform/Imaging/JpegDecoder.cpp
+  Platform/Kernel/Scheduler.cpp
+  Platform/Ks/DeviceInterface.cpp
+  Platform/Ks/KsEvent.cpp
+  Platform/Net/Interfaces.cpp
+  Platform/Setup/DriverSelection.cpp
+  Programs/Setup/InstallationStep.cpp
+  Streaming/ControlFilter/AsioStreamCycle.cpp
+  Streaming/ControlFilter/DeviceProperties.cpp
+  Streaming/ControlFilter/StreamingProperties.cpp
+  Streaming/Usb/IsochStreams.cpp
+  Streaming/Usb/UsbConfiguration.cpp
+  Streaming/Usb/UsbMidi.cpp
+  Streaming/WaveFilter/CapturePin.cpp
+  ZIZizuzorir/ControlBase/ControlDrag.cpp
+  ZIZizuzorir/ControlBase/ControlDrawing.cpp
+  ZIZizuzorir/ControlBase/ControlHitTest.cpp
+  ZIZizuzorir/ControlBase/ControlLayout.cpp
+  ZIZizuzorir/ControlBase/ControlMouse.cpp
+  ZIZizuzorir/ControlBase/DockedPart.cpp
+  ZIZizuzorir/ControlBase/LookDrawing.cpp
+  ZIZizuzorir/ControlBase/NonClientList.cpp
+  ZIZizuzorir/Controls/Button.cpp
+  ZIZizuzorir/Controls/ComboBox.cpp
+  ZIZizuzorir/Controls/ControlIdentifier.cpp
+  ZIZizuzorir/Controls/Knob.cpp
+  ZIZizuzorir/Controls/ListBox.cpp
+  ZIZizuzorir/Controls/NumericUpDown.cpp
+  ZIZizuzorir/Controls/Panel.cpp
+  ZIZizuzorir/Controls/SkinDescriptor.cpp
+  ZIZizuzorir/Controls/TextBox.cpp
+  ZIZizuzorir/Controls/ToolTip.cpp
+  ZIZizuzorir/Renderer/FontRenderer/FreetypeFontRenderer.cpp
+  tests/Panel/Panel/DriverStandardPropertiesPanelTest.cpp
+  tests/Panel/Panel/UI/Common/BufferSizePanelTest.cpp
+  tests/Panel/Skin/SkinStrings.cpp
+  tests/Platform/Gui/LayeredWindowTest.cpp
+  tests/Platform/Ks/KsFilterTest.cpp
+  tests/Platform/Ks/TestFilter.cpp
+  tests/Platform/Ks/TestPinFilter.cpp
+  tests/Platform/Pipes/NamedPipeAccessTest.cpp
+  tests/Programs/SkinTool/SkinSaveTest.cpp
+  tests/Streaming/Engine/RoutingMatrixTest.cpp
+  tests/Streaming/Engine/SampleKernelsTest.cpp
+  tests/Streaming/Midi/MidiPortHubTest.cpp
+  tests/Streaming/MidiFilter/MidiFilterPropertiesTest.cpp
+  tests/Tesslink/Common/DeviceIdentifierTest.cpp
+  tests/Tesslink/Common/NetworkDiscoveryClientTest.cpp
+  tests/Tesslink/Common/NetworkFramingTest.cpp
+  tests/ZIZizuzorir/Application/KeyCodeTest.cpp
+  tests/ZIZizuzorir/ControlBase/HitTestTest.cpp
+  tests/ZIZizuzorir/ControlBase/InvalidationTest.cpp
+  tests/ZIZizuzorir/Controls/CheckedComboBoxTest.cpp
+  tests/ZIZizuzorir/Controls/NumericUpDownTest.cpp
+  tests/ZIZizuzorir/Controls/PanelTest.cpp
+  tests/ZIZizuzorir/Utilities/Graphics/ColorizingTest.cpp
+  tests/ZIZizuzorir/Utilities/Storage/VariantListOrderTest.cpp
+  tests/support/TestMain.cpp)
