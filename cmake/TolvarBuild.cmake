@@ -28,7 +28,10 @@ endif()
 
 # The sanitizer builds keep only what their reports need of the debug information, the line
 # tables that name file and line: full information costs their compiles and links dearly.
+# They optimise less, as the sanitizers' own advice has it: their reports read closer to the
+# source, and they compile much faster.
 if(TOLVAR_SANITIZE)
+  add_compile_options(-O1)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_compile_options(-gline-tables-only)
   else()
@@ -124,16 +127,14 @@ endfunction()
 # tools/fuzz runs.
 function(tolvar_add_fuzz_target name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
-  add_executable(${name}_corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/CorpusReplay.cpp ${F_SOURCES})
-  target_link_libraries(${name}_corpus PRIVATE tolvar_test_main ${F_LIBS})
+  add_executable(${name}_corpus ${F_SOURCES})
+  target_link_libraries(${name}_corpus PRIVATE tolvar_corpus_replay tolvar_test_main ${F_LIBS})
   if(F_DEPENDS)
     add_dependencies(${name}_corpus ${F_DEPENDS})
   endif()
   add_test(NAME ${name}_corpus COMMAND ${name}_corpus)
   set_tests_properties(${name}_corpus PROPERTIES TIMEOUT 300)
   set_property(GLOBAL APPEND PROPERTY TOLVAR_TEST_TARGETS ${name}_corpus)
-  # From the source root, so that the replay's compile is the same in every clone.
-  target_compile_definitions(${name}_corpus PRIVATE TOLVAR_FUZZ_CORPUS="tests/fuzz/corpus/${name}")
   if(TOLVAR_FUZZ)
     add_executable(${name}_fuzzer ${F_SOURCES})
     target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})

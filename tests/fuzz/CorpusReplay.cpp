@@ -17,9 +17,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// The corpus of the target that this program replays: program <name>_corpus replays
+// tests/fuzz/corpus/<name>.
+std::string Corpus()
+{
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    const std::string suffix = "_corpus";
+    const std::string target = program.substr(0, program.size() - std::min(program.size(), suffix.size()));
+    return TestSupport::SourcePath("tests/fuzz/corpus/" + target);
+}
+
 TEST(FuzzCorpus, EveryInputRunsThrough)
 {
-    const std::string corpus = TestSupport::SourcePath(TOLVAR_FUZZ_CORPUS);
+    const std::string corpus = Corpus();
     std::vector<std::filesystem::path> inputs;
     for (const auto& entry : std::filesystem::directory_iterator(corpus))
         if (entry.is_regular_file())
