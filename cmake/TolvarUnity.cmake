@@ -39,8 +39,9 @@ endfunction()
 # Whether the source (an absolute path) may share a unit with others in the target.
 function(tolvar_unity_mergeable out target source)
   set(${out} FALSE PARENT_SCOPE)
-  if(NOT source MATCHES "\\.cpp$" OR NOT source MATCHES "^${PROJECT_SOURCE_DIR}/"
-     OR source MATCHES "^${PROJECT_BINARY_DIR}/")
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE inSources)
+  cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${source}" NORMALIZE inBuild)
+  if(NOT source MATCHES "\\.cpp$" OR NOT inSources OR inBuild)
     return()
   endif()
   file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
