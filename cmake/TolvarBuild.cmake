@@ -5,10 +5,28 @@ include(TolvarUnity)
 # The compiler cache, shared by every clone on the machine: paths below the source root are
 # hashed relative to it and the working folder is left out, so a fresh clone in another folder
 # (CI's) finds what an earlier one compiled. Its size holds the three variants.
+# TOLVAR_TEST_PCH: the test programs share one precompiled header (tests/support). Each compile
+# that uses it saves more than a second of its processor time, but maps the same large file:
+# with many compiles at once (8 here) their page faults on it contend, and the build takes
+# longer than without. tools/build turns it on for machines of up to 4 processors.
+# gcc only: clang's compiled header names the files it was made from by their full path, which
+# in another clone's build (handed over by the cache) would be wrong.
+option(TOLVAR_TEST_PCH "Compile the test programs with a precompiled header (gcc)" OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(TOLVAR_TEST_PCH OFF)
+endif()
+
 find_program(TOLVAR_CCACHE ccache)
 if(TOLVAR_CCACHE)
+  # With the precompiled header the cache must be told that a header's macros and a fresh
+  # header's times do not matter: it hashes the compiled header itself, which it returns
+  # byte for byte to any clone, so the compiles that use it are answered too.
+  set(pch_sloppiness)
+  if(TOLVAR_TEST_PCH)
+    set(pch_sloppiness CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+  endif()
   set(TOLVAR_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
-      CCACHE_MAXSIZE=30G ${TOLVAR_CCACHE})
+      CCACHE_MAXSIZE=30G ${pch_sloppiness} ${TOLVAR_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${TOLVAR_CCACHE_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${TOLVAR_CCACHE_LAUNCHER})
 endif()
@@ -19,6 +37,10 @@ set(TOLVAR_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
 if(TOLVAR_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Programs of this build carry over a million relocations (the checks' source locations, the
+  # globals' descriptors), which the loader applies at each start of a position-independent
+  # program: most of a short test process's time. Linked at a fixed address, they need none.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 elseif(TOLVAR_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -74,6 +96,12 @@ endif()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+function(tolvar_use_test_pch target)
+  if(TOLVAR_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM tolvar_test_pch)
+  endif()
+endfunction()
+
 # tolvar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...] [TIMEOUT seconds]
 #                  [NETWORK | PEER_NAMESPACE])
 # One GoogleTest executable; each test case becomes its own CTest entry and
@@ -89,6 +117,7 @@ function(tolvar_add_test name)
   cmake_parse_arguments(T "NETWORK;PEER_NAMESPACE" "TIMEOUT" "SOURCES;LIBS;LABELS;DEPENDS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tolvar_test_main ${T_LIBS})
+  tolvar_use_test_pch(${name})
   if(T_NETWORK OR T_PEER_NAMESPACE)
     set(launcher "${PROJECT_SOURCE_DIR}/tests/support/Net/run-in-network-namespace")
     if(T_PEER_NAMESPACE)
@@ -129,6 +158,7 @@ function(tolvar_add_fuzz_target name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name}_corpus ${F_SOURCES})
   target_link_libraries(${name}_corpus PRIVATE tolvar_corpus_replay tolvar_test_main ${F_LIBS})
+  tolvar_use_test_pch(${name}_corpus)
   if(F_DEPENDS)
     add_dependencies(${name}_corpus ${F_DEPENDS})
   endif()
@@ -173,7 +203,7 @@ function(tolvar_add_resource target type name file)
   set(source "${CMAKE_CURRENT_BINARY_DIR}/resources/${TOLVAR_RESOURCE_SYMBOL}.cpp")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/Resource.cpp.in" "${source}" @ONLY)
   # The assembler reads the file: rebuild when it changes.
-  set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${path}")
+  set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${path}" SKIP_PRECOMPILE_HEADERS ON)
   target_sources(${target} PRIVATE "${source}")
   target_link_libraries(${target} PRIVATE platform_files)
 endfunction()
