@@ -187,6 +187,16 @@ protected:
                    status.dwCurrentState == SERVICE_RUNNING;
         }));
     }
+    // The service stopped and started again with a user logged on at the console: a logon it
+    // saw only as a pedal arrived would scan the audio interfaces too, and start the replacer a
+    // second time.
+    void RestartServiceInSession()
+    {
+        ASSERT_EQ(kill(service->Pid(), SIGTERM), 0);
+        ASSERT_EQ(service->WaitForExit(30000), 0);
+        TestSupport::SetConsoleSession("1");
+        StartService();
+    }
     void TearDown() override
     {
         unsetenv("DISPLAY");
@@ -446,7 +456,7 @@ TEST_F(TesswatchInstalled, TheAccessGroupReachesRecordsAndServerAndNobodyElse)
 
 TEST_F(TesswatchInstalled, APedalOnTheGenericAudioDriverGetsOurDriverThroughTheInstalledReplacer)
 {
-    TestSupport::SetConsoleSession("1");
+    ASSERT_NO_FATAL_FAILURE(RestartServiceInSession());
     std::string instance = Plug("R1 driver=usbaudio");
     TestSupport::HeldProcess started = ExpectReplacerStarted({"/vid:6699", "/pid:196", "/infpath:" + manifest});
     EXPECT_TRUE(LogHolds("Replacing class driver for Vid: 0x00001A2B Pid: 0x000000C4 using INF " + manifest));
@@ -494,10 +504,7 @@ TEST_F(TesswatchInstalled, ACompositePedalsFunctionWithoutADriverGetsOurDriver)
         path.SetString(manifest.c_str());
         ASSERT_EQ(key.SetValue(VX::StringW(function.c_str()), path), S_OK);
     }
-    ASSERT_EQ(kill(service->Pid(), SIGTERM), 0);
-    ASSERT_EQ(service->WaitForExit(30000), 0);
-    TestSupport::SetConsoleSession("1");
-    StartService();
+    ASSERT_NO_FATAL_FAILURE(RestartServiceInSession());
 
     std::string instance = Plug("C1 0 driver=none");
     replacerStarts->Release(
