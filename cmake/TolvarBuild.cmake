@@ -2,9 +2,6 @@
 
 include(TolvarUnity)
 
-# The compiler cache, shared by every clone on the machine: paths below the source root are
-# hashed relative to it and the working folder is left out, so a fresh clone in another folder
-# (CI's) finds what an earlier one compiled. Its size holds the three variants.
 # TOLVAR_TEST_PCH: the test programs share one precompiled header (tests/support). Each compile
 # that uses it saves more than a second of its processor time, but maps the same large file:
 # with many compiles at once (8 here) their page faults on it contend, and the build takes
@@ -16,6 +13,9 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(TOLVAR_TEST_PCH OFF)
 endif()
 
+# The compiler cache, shared by every clone on the machine: paths below the source root are
+# hashed relative to it and the working folder is left out, so a fresh clone in another folder
+# (CI's) finds what an earlier one compiled. Its size holds the three variants.
 find_program(TOLVAR_CCACHE ccache)
 if(TOLVAR_CCACHE)
   # With the precompiled header the cache must be told that a header's macros and a fresh
@@ -96,6 +96,8 @@ endif()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+# tolvar_use_test_pch(<target>): a test program compiled with the shared precompiled header,
+# when the build has one (TOLVAR_TEST_PCH).
 function(tolvar_use_test_pch target)
   if(TOLVAR_TEST_PCH)
     target_precompile_headers(${target} REUSE_FROM tolvar_test_pch)
