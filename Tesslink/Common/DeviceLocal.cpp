@@ -42,6 +42,24 @@ bool SetMessageMode(HANDLE pipe)
 // unload can still join them.
 struct RetiredReaders
 {
+    // A reader retired after the last join (its callback ended its connection while the
+    // process was ending) still ends here rather than being destroyed while joinable.
+    ~RetiredReaders()
+    {
+        std::vector<std::thread> remaining;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            remaining.swap(threads);
+        }
+        for (std::thread& reader : remaining)
+        {
+            if (reader.get_id() == std::this_thread::get_id())
+                reader.detach();
+            else
+                reader.join();
+        }
+    }
+
     std::mutex lock;
     std::vector<std::thread> threads;
 };

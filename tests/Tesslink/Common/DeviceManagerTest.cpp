@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 
@@ -175,11 +176,17 @@ TEST_F(DeviceManagerTest, CallbacksMayReleaseEverything)
 {
     FakeServer server(LocalIdentifier(1).ToIdString());
     WriteInstance({InstanceKeyName(1), true, 1, 0});
-    log.onDelivery = [this](const std::vector<Item>&) { manager->ReleaseAll(); };
+    // The reader delivering this callback retires itself; the release outside it joins it.
+    std::promise<void> releasedInCallback;
+    log.onDelivery = [&](const std::vector<Item>&) {
+        manager->ReleaseAll();
+        releasedInCallback.set_value();
+    };
     VX::DeviceIdentifier device = LocalIdentifier(1);
     ASSERT_EQ(manager->ConnectDevice(&device, &CallbackLog::Callback, &log), 0);
     server.AnnounceClaim(FakeServer::kClientId, /*accepted*/ true);
     ASSERT_EQ(log.WaitFor(1).size(), 1u);
+    ASSERT_EQ(releasedInCallback.get_future().wait_for(std::chrono::seconds(15)), std::future_status::ready);
     EXPECT_TRUE(server.WaitForClientGone());
     EXPECT_FALSE(manager->FindDevice(&device));
     EXPECT_EQ(manager->ReleaseAll(), 0);
