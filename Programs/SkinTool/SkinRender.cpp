@@ -2,6 +2,7 @@
 
 #include "Platform/Imaging/GdiplusBitmap.h"
 #include "Platform/Imaging/PngWriter.h"
+#include "ZIZizuzorir/Application/ControlTypes.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
@@ -23,7 +24,10 @@ namespace
 class RenderApplication : public LFrameworkApp
 {
 public:
-    explicit RenderApplication(const RCPtr<LControlFactory>& factory) : LFrameworkApp(factory, nullptr, "") {}
+    explicit RenderApplication(const RCPtr<LControlFactory>& factory)
+        : LFrameworkApp(factory, FrameworkControlTypes(), nullptr, "")
+    {
+    }
 
     void GetCompanyName(StringW& name) override { name = u"Tolvar"; }
     void GetVersionString(StringW& version) override { version = StringW(); }

@@ -8,6 +8,7 @@
 #include "Platform/Gui/Icons.h"
 #include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/SystemMetrics.h"
+#include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Application/DesktopServices.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/KeyCode.h"
@@ -37,8 +38,8 @@ StringA Utf8(const StringW& text)
 
 LApplicationBase::LApplicationBase(const RCPtr<LControlFactory>& controlFactory,
                                    const RCPtr<LStringTable>& frameworkStringTable, const StringW& commandLine)
-    : LFrameworkApp(controlFactory, frameworkStringTable, Utf8(commandLine)), mClock(timeGetTime()),
-      mSettings(new LIniFileManager)
+    : LFrameworkApp(controlFactory, FrameworkControlTypes(), frameworkStringTable, Utf8(commandLine)),
+      mClock(timeGetTime()), mSettings(new LIniFileManager)
 {
 }
 

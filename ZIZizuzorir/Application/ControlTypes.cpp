@@ -33,7 +33,6 @@
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Controls/ToolTip.h"
 #include "ZIZizuzorir/Controls/TreeView.h"
-#include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
 {
@@ -165,20 +164,5 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
          nullptr},
     };
     return rows;
-}
-
-void RegisterControlTypes(LControlFactory& factory, const std::vector<ControlTypeRow>& rows, StringArrayT& classNames)
-{
-    for (const ControlTypeRow& row : rows)
-    {
-        for (const WCHAR* typeName : row.typeNames)
-        {
-            HRESULT result = factory.RegisterControlCreateFunction(StringW(typeName), row.create);
-            if (result < 0)
-                Detail::RaiseFailedResult(result, VX_RAISING_SITE);
-        }
-        if (row.frameworkClassName)
-            classNames.Add(StringW(row.frameworkClassName));
-    }
 }
 }

@@ -2,7 +2,6 @@
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
@@ -35,8 +34,10 @@ void LFrameworkApp::SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer)
 }
 
 LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
+                             const std::vector<ControlTypeRow>& controlTypes,
                              const RCPtr<LStringTable>& frameworkStringTable, const StringA& commandLine)
-    : mControlFactory(controlFactory), mCommandLine(commandLine), mFrameworkStringTable(frameworkStringTable)
+    : mControlFactory(controlFactory), mCommandLine(commandLine), mFrameworkStringTable(frameworkStringTable),
+      mControlTypes(controlTypes)
 {
     instance = this;
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
@@ -62,7 +63,7 @@ HRESULT LFrameworkApp::RunApplicationStartup()
         LNotification::EnableRecycling(true);
         if (!mControlFactory)
             VX_THROW_LOGIC_ERROR("no control factory");
-        RegisterControlTypes(*mControlFactory, FrameworkControlTypes(), mFrameworkClassNames);
+        RegisterControlTypes(*mControlFactory, mControlTypes, mFrameworkClassNames);
         mHotKeyManager->hotKeyMap.LoadFromStringTable(mSkinStringTable, StringW(u"GHK"));
         mClipboard->Initialize();
         SetSkin(std::min(static_cast<int32_t>(mControlFactory->GetSkinCount()) - 1, GetSavedSkinIndex()));

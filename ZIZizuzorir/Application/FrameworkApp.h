@@ -13,7 +13,7 @@
 #include "ZIZizuzorir/Application/IniFileManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/StringTable.h"
-#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/ControlTypeRows.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 #include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
@@ -30,9 +30,10 @@ class LFrameworkApp : public LNotificationClient
 public:
     // Becomes the process's application object. Takes the factory's current skin string table
     // (the source of the application's hot keys) and makes the hot-key manager, whose bound
-    // notifications are posted to the "application" center.
-    LFrameworkApp(const RCPtr<LControlFactory>& controlFactory, const RCPtr<LStringTable>& frameworkStringTable,
-                  const StringA& commandLine);
+    // notifications are posted to the "application" center. `controlTypes` are the rows start-up
+    // registers with the factory.
+    LFrameworkApp(const RCPtr<LControlFactory>& controlFactory, const std::vector<ControlTypeRow>& controlTypes,
+                  const RCPtr<LStringTable>& frameworkStringTable, const StringA& commandLine);
     // Withdraws every registration, lets go of the notification centers (made anew on next use)
     // and of the notifications kept for reuse, and stops being the application object.
     ~LFrameworkApp() override;
@@ -47,8 +48,8 @@ public:
     void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                              const RCPtr<LNotification>& notification) override;
 
-    // Start-up: recycling of released notifications switched on, the framework's control
-    // types registered with the factory (their class names listed in GetFrameworkClassNames),
+    // Start-up: recycling of released notifications switched on, the control types given at
+    // construction registered with the factory (their class names listed in GetFrameworkClassNames),
     // the clipboard's edit requests registered (its result not tested), the application hot keys
     // ("GHK." entries of the skin's string table) bound, and the skin chosen: the saved one, held
     // to the last skin (SetSkin, whose result is not tested). 0; E_FAIL when a step raised an
@@ -198,6 +199,7 @@ private:
     bool mLoopFailed = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
     RCPtr<LClipboard> mClipboard;
+    std::vector<ControlTypeRow> mControlTypes;
     StringArrayT mFrameworkClassNames;
     RCPtr<LFont> mDefaultFont;
 };

@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/ControlBase/LayoutPlacement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -35,7 +35,6 @@ class LControlDescriptor;
 class LControlFactory;
 class LKeyParam;
 class LLookTextDescriptor;
-class LPopupMenu;
 class LNotificationCenter;
 class LRootWindow;
 
@@ -572,8 +571,6 @@ public:
     // skin (an earlier one closed first). Nothing without that skin description or when it
     // makes no popup menu. 0.
     HRESULT ShowContextMenu(const RCPtr<LMenuDescriptor>& menu);
-    // The new context-menu popup, before it shows.
-    virtual void OnContextMenuCreated(const RCPtr<LPopupMenu>& popup) {}
     // Appends the menus of the string table's "CONTEXT_MENU" entries: one of the entries
     // "CONTEXT_MENU." when there are any, else one per group "CONTEXT_MENU<group>.", by group
     // name. 1.

@@ -2,7 +2,7 @@
 // "contextMenu", shown at the pointer on a right click.
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/ControlBase/MenuTargets.h"
 
 namespace VX
 {
@@ -16,20 +16,19 @@ HRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)
         return S_OK;
     CloseChildrenNamed(u"contextMenu");
     RCPtr<LControl> child = factory->CreateChildControl(descriptor, RCPtr<LControl>(this));
-    RCPtr<LPopupMenu> popup(dynamic_cast<LPopupMenu*>(child.Get()));
+    IContextMenu* popup = dynamic_cast<IContextMenu*>(child.Get());
     if (!popup)
     {
         if (child)
             child->Close();
         return S_OK;
     }
-    popup->SetVisible(false);
+    child->SetVisible(false);
     if (mMenuReceiver)
         popup->SetCommandReceiver(mMenuReceiver);
     // The control decides the items' states, whoever receives their commands.
     popup->SetItemUpdater(GetMenuItemUpdater());
     popup->SetMenuDescriptor(menu);
-    OnContextMenuCreated(popup);
     popup->ShowAtCursor();
     return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/LayoutPlacement.h"
 
 #include <algorithm>
 #include <cmath>

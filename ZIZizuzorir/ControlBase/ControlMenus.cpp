@@ -4,7 +4,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/Controls/ToolTip.h"
+#include "ZIZizuzorir/ControlBase/MenuTargets.h"
 
 #include <set>
 
@@ -27,7 +27,7 @@ HRESULT LControl::CreateToolTip(bool show)
 {
     if (!show)
     {
-        if (LToolTip* toolTip = dynamic_cast<LToolTip*>(GetChildControl(u"toolTip").Get()))
+        if (IToolTip* toolTip = dynamic_cast<IToolTip*>(GetChildControl(u"toolTip").Get()))
             toolTip->Deactivate();
         return S_OK;
     }
@@ -40,10 +40,10 @@ HRESULT LControl::CreateToolTip(bool show)
         return S_OK;
     CloseChildrenNamed(u"toolTip");
     RCPtr<LControl> child = factory->CreateChildControl(descriptor, RCPtr<LControl>(this));
-    LToolTip* toolTip = dynamic_cast<LToolTip*>(child.Get());
+    IToolTip* toolTip = dynamic_cast<IToolTip*>(child.Get());
     if (!toolTip)
         return S_OK;
-    toolTip->SetText(text);
+    child->SetText(text);
     toolTip->Activate();
     return S_OK;
 }

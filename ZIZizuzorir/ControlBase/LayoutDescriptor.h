@@ -95,13 +95,6 @@ public:
     LayoutAxis mAxes[2]; // x, y; the docked flags live in the positions
 };
 
-// The rectangle a descriptor gives inside `parent`, or for a control without parent (null)
-// inside the screen rectangle `screen` (in window client coordinates), a window of `windowSize`
-// and with the pointer at `pointer`. 0; E_INVALIDARG without a descriptor.
-class LControl;
-HRESULT ComputeLayoutRect(const LLayoutDescriptor* descriptor, const LControl* parent, const RectT<double>& screen,
-                          const PointT<double>& windowSize, const PointT<double>& pointer, RectT<double>& rect);
-
 // Half away from zero through a 64-bit integer.
 double RoundLayout(double value);
 }

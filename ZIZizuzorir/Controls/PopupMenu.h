@@ -13,6 +13,7 @@
 //
 // A closed menu is detached from its parent and never shown again. GUI thread only.
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/ControlBase/MenuTargets.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
 #include "ZIZizuzorir/Controls/MenuListBoxItem.h"
 #include "ZIZizuzorir/Notification/NotificationQueue.h"
@@ -37,7 +38,7 @@ private:
     LMenuActivationParam(const RCPtr<LMenuDescriptor>& menu, int32_t index) : menu(menu), index(index) {}
 };
 
-class LPopupMenu : public LCheckedListBox
+class LPopupMenu : public LCheckedListBox, public IContextMenu
 {
 public:
     LPopupMenu(const RCPtr<LControl>& parent, const StringW& name);
@@ -75,19 +76,19 @@ public:
     virtual int32_t MeasureItemWidth(uint32_t index);
 
     // Shows a deep copy of the menu (the caller's is never changed). E_INVALIDARG for null.
-    HRESULT SetMenuDescriptor(const RCPtr<LMenuDescriptor>& menu);
+    HRESULT SetMenuDescriptor(const RCPtr<LMenuDescriptor>& menu) override;
     const RCPtr<LMenuDescriptor>& GetMenuDescriptor() const { return mMenu; }
     // Places the menu at the pointer inside the window, shows it and gives it the focus. 0.
-    HRESULT ShowAtCursor();
+    HRESULT ShowAtCursor() override;
     // Item commands are posted into the queue. E_INVALIDARG for null; E_FAIL when an owner is
     // set already (the first stays).
     HRESULT SetOwner(const RCPtr<LNotificationQueue>& queue);
     // The receiver of item commands, chosen by the control that shows the menu (its menu
     // receiver); unlike SetOwner it replaces any earlier one.
-    void SetCommandReceiver(const RCPtr<LNotificationReceiver>& receiver) { mOwner = receiver; }
+    void SetCommandReceiver(const RCPtr<LNotificationReceiver>& receiver) override { mOwner = receiver; }
     // The control asked for the items' states, when it is not the owner (a control whose menu
     // commands go to another receiver).
-    void SetItemUpdater(const RCPtr<LMenuItemUpdater>& updater) { mItemUpdater = updater; }
+    void SetItemUpdater(const RCPtr<LMenuItemUpdater>& updater) override { mItemUpdater = updater; }
     // The owner when set; else the first ancestor that is not a popup menu; null when none.
     RCPtr<LNotificationReceiver> GetOwner() const;
     bool IsSubMenu() const;

@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Controls/Splitter.h"
 
 #include "ZIZizuzorir/Application/NamedCursors.h"
+#include "ZIZizuzorir/ControlBase/LayoutPlacement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,11 @@
 // 20 pixels below the pointer and inside the window, disappears five seconds later, and has
 // itself detached from its owner when it is done. Its timing runs on the window's idle passes.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/MenuTargets.h"
 
 namespace VX
 {
-class LToolTip : public LControl
+class LToolTip : public LControl, public IToolTip
 {
 public:
     using LControl::LControl;
@@ -25,10 +26,10 @@ public:
 
     // Never wider than the window less 8 pixels; starts the show delay, or shows the tool tip at
     // once when another one was hidden less than 50 ms before. 0.
-    virtual HRESULT Activate();
+    HRESULT Activate() override;
     // Hides the tool tip and asks the owner to detach it at its next idle step; nothing for a
     // tool tip that is not active. 0.
-    virtual HRESULT Deactivate();
+    HRESULT Deactivate() override;
 
 private:
     enum class State

@@ -6,6 +6,7 @@
 #include "Platform/Gui/Locale.h"
 #include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/WindowState.h"
+#include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Application/DesktopServices.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
@@ -22,8 +23,8 @@ const WCHAR* const kExitRequest = u"NID_APP_EXIT_REQ";
 }
 
 TestApplication::TestApplication(const RCPtr<TestControlFactory>& factory, const VX::StringA& commandLine)
-    : LFrameworkApp(factory, VX::CreateFrameworkStringTable(), commandLine), mFactory(factory), mLoop(*this),
-      mClock(timeGetTime())
+    : LFrameworkApp(factory, VX::FrameworkControlTypes(), VX::CreateFrameworkStringTable(), commandLine),
+      mFactory(factory), mLoop(*this), mClock(timeGetTime())
 {
     // The per-user profile lies under the maker's name, as the program's does.
     VX::StringW company;
