@@ -27,7 +27,7 @@ HRESULT LControl::CreateToolTip(bool show)
 {
     if (!show)
     {
-        if (LToolTip* toolTip = dynamic_cast<LToolTip*>(GetChildControl(u"toolTip").Get()))
+        if (RCPtr<LToolTip> toolTip = GetPart<LToolTip>(u"toolTip"))
             toolTip->Deactivate();
         return S_OK;
     }

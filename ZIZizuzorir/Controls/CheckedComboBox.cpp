@@ -30,8 +30,7 @@ HRESULT LCheckedComboBox::UnregisterNotification(const RCPtr<LNotificationDistri
 
 HRESULT LCheckedComboBox::Initialize()
 {
-    mCheckedListBox =
-        RCPtr<LCheckedListBox>(dynamic_cast<LCheckedListBox*>(GetChildControl(StringW(u"listBox")).Get()));
+    mCheckedListBox = GetPart<LCheckedListBox>(u"listBox");
     if (LComboBox::Initialize() < 0 || !mCheckedListBox)
     {
         mCheckedListBox = nullptr;
@@ -92,7 +91,7 @@ void LCheckedComboBox::UpdateLook()
 
 RCPtr<LButton> LCheckedComboBox::GetCheckBox() const
 {
-    return RCPtr<LButton>(dynamic_cast<LButton*>(GetChildControl(StringW(u"checkBox")).Get()));
+    return GetPart<LButton>(u"checkBox");
 }
 
 HRESULT LCheckedComboBox::GetCheckBoxSize(int32_t& width, int32_t& height) const

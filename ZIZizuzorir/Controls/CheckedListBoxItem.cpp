@@ -57,7 +57,7 @@ bool LCheckedListBoxItem::SetLookIndexChecked(int32_t lookIndex, int32_t)
 
 RCPtr<LButton> LCheckedListBoxItem::GetCheckBox() const
 {
-    return RCPtr<LButton>(dynamic_cast<LButton*>(GetChildControl(StringW(u"checkBox")).Get()));
+    return GetPart<LButton>(u"checkBox");
 }
 
 void LCheckedListBoxItem::SetCheckBoxValue(bool checked)

@@ -69,7 +69,7 @@ HRESULT LComboBox::UnregisterNotification(const RCPtr<LNotificationDistributor>&
 
 RCPtr<LTextBox> LComboBox::GetTextBox() const
 {
-    return RCPtr<LTextBox>(dynamic_cast<LTextBox*>(GetChildControl(kTextBox).Get()));
+    return GetPart<LTextBox>(kTextBox);
 }
 
 bool LComboBox::HasTextBox() const
@@ -81,7 +81,7 @@ HRESULT LComboBox::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
-    mListBox = RCPtr<LListBox>(dynamic_cast<LListBox*>(GetChildControl(kListBox).Get()));
+    mListBox = GetPart<LListBox>(kListBox);
     if (!mListBox)
         return E_FAIL;
     mNotificationHandler = new LNotificationHandler<LComboBox>(this);

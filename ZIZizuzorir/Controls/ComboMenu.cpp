@@ -32,7 +32,7 @@ HRESULT LComboMenu::UnregisterNotification(const RCPtr<LNotificationDistributor>
 
 RCPtr<LPopupMenu> LComboMenu::GetPopupMenu() const
 {
-    return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(GetChildControl(StringW(u"popupMenu")).Get()));
+    return GetPart<LPopupMenu>(u"popupMenu");
 }
 
 HRESULT LComboMenu::Initialize()

@@ -68,7 +68,7 @@ HRESULT LComboSlider::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
-    mPanel = RCPtr<LPanel>(dynamic_cast<LPanel*>(GetChildControl(StringW(u"dropDownPanel")).Get()));
+    mPanel = GetPart<LPanel>(u"dropDownPanel");
     if (!mPanel)
         return S_OK;
     mPanel->SetVisible(false);
@@ -105,7 +105,7 @@ RCPtr<LSlider> LComboSlider::GetSlider() const
 {
     if (!mPanel)
         return nullptr;
-    return RCPtr<LSlider>(dynamic_cast<LSlider*>(mPanel->GetChildControl(StringW(u"slider")).Get()));
+    return mPanel->GetPart<LSlider>(u"slider");
 }
 
 int32_t LComboSlider::OnSliderValueChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)

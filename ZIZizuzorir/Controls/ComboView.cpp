@@ -56,7 +56,7 @@ HRESULT LComboView::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
-    mView = RCPtr<LScrollView>(dynamic_cast<LScrollView*>(GetChildControl(StringW(u"view")).Get()));
+    mView = GetPart<LScrollView>(u"view");
     if (!mView)
         return S_OK;
     mView->SetVisible(false);

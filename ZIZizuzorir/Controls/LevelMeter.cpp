@@ -37,10 +37,10 @@ HRESULT LLevelMeter::Initialize()
 {
     HRESULT result = LControl::Initialize();
     mNotificationHandler = new LNotificationHandler<LLevelMeter>(this);
-    mPeakMarker = ChildPart<LPanel>(*this, u"peakLo");
+    mPeakMarker = GetPart<LPanel>(u"peakLo");
     if (mPeakMarker)
         mPeakMarker->SetUseParentToolTip(true);
-    mOverlay = ChildPart<LPanel>(*this, u"activeOverlay");
+    mOverlay = GetPart<LPanel>(u"activeOverlay");
     mClipLight = GetChildControl(StringW(u"clipButton"));
     // Every level resizes the overlay: a skin without it is not a level meter.
     if (!mOverlay)

@@ -76,8 +76,7 @@ HRESULT LListBox::Initialize()
     int32_t found = 0;
     for (;; ++found)
     {
-        RCPtr<LListBoxItem> row(
-            dynamic_cast<LListBoxItem*>(GetChildControl(StringW::Format(u"item%d", found + 1)).Get()));
+        RCPtr<LListBoxItem> row = GetPart<LListBoxItem>(StringW::Format(u"item%d", found + 1));
         if (!row)
             break;
         if (found == 0)

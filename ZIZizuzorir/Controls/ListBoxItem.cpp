@@ -205,7 +205,7 @@ HRESULT LListBoxItem::ApplyCreateParams()
 {
     RCPtr<LCreateParamTable> listParams =
         mParent && mParent->GetDescriptor() ? mParent->GetDescriptor()->mCreateParams : nullptr;
-    RCPtr<LNumericUpDown> upDown(dynamic_cast<LNumericUpDown*>(GetChildControl(u"editable").Get()));
+    RCPtr<LNumericUpDown> upDown = GetPart<LNumericUpDown>(u"editable");
     if (!listParams || !upDown)
         return S_FALSE;
     StringW text;

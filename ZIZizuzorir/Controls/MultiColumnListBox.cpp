@@ -52,7 +52,7 @@ std::vector<RCPtr<T>> NumberedChildren(const LControl& parent, const char16_t* f
     std::vector<RCPtr<T>> found;
     for (int32_t n = 1;; ++n)
     {
-        RCPtr<T> child(dynamic_cast<T*>(parent.GetChildControl(StringW::Format(format, n)).Get()));
+        RCPtr<T> child = parent.GetPart<T>(StringW::Format(format, n));
         if (!child)
             return found;
         found.push_back(child);

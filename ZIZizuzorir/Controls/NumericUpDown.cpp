@@ -141,9 +141,9 @@ void LNumericUpDown::OnKeyUp(const RCPtr<LKeyParam>& key)
 HRESULT LNumericUpDown::Initialize()
 {
     HRESULT result = LPanel::Initialize();
-    mTextBox = RCPtr<LTextBox>::Downcast(GetChildControl(StringW(u"textBox")));
-    mUpButton = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"buttonUp")));
-    mDownButton = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"buttonDown")));
+    mTextBox = GetPart<LTextBox>(u"textBox");
+    mUpButton = GetPart<LButton>(u"buttonUp");
+    mDownButton = GetPart<LButton>(u"buttonDown");
     for (const RCPtr<LButton>& button : {mUpButton, mDownButton})
         if (button)
             button->SetAutoRepeat(true);

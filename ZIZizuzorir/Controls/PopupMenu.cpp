@@ -185,7 +185,7 @@ RCPtr<LMenuListBoxItem> LPopupMenu::GetMenuItemControl(int32_t row) const
 
 RCPtr<LLabel> LPopupMenu::GetHotKeyLabel(const RCPtr<LControl>& row)
 {
-    return row ? RCPtr<LLabel>(dynamic_cast<LLabel*>(row->GetChildControl(u"hotKeyLabel").Get())) : nullptr;
+    return row ? row->GetPart<LLabel>(u"hotKeyLabel") : nullptr;
 }
 
 HRESULT LPopupMenu::SetShortcutText(const RCPtr<LControl>& row, const StringW& text)

@@ -58,9 +58,9 @@ HRESULT LProgressBar::Initialize()
 {
     HRESULT result = LControl::Initialize();
     mNotificationHandler = new LNotificationHandler<LProgressBar>(this);
-    mOverlay = ChildPart<LPanel>(*this, u"activeOverlay");
-    mTimeLabel = ChildPart<LLabel>(*this, u"timeRemainingLabel");
-    mPercentLabel = ChildPart<LLabel>(*this, u"percentCompleteLabel");
+    mOverlay = GetPart<LPanel>(u"activeOverlay");
+    mTimeLabel = GetPart<LLabel>(u"timeRemainingLabel");
+    mPercentLabel = GetPart<LLabel>(u"percentCompleteLabel");
     // Every value change sizes the overlay and sets both texts: a skin without them is no
     // progress bar.
     if (!mOverlay || !mTimeLabel || !mPercentLabel)

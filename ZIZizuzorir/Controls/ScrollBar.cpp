@@ -159,7 +159,7 @@ HRESULT LScrollbar::Initialize()
     {
         mNotificationHandler->RegisterHandler(&LScrollbar::OnChannelDragCondition, 0, mChannel, kLeftDrag, 0);
         mNotificationHandler->RegisterHandler(&LScrollbar::OnChannelHoverCondition, 0, mChannel, kHoverChange, 0);
-        mThumb = RCPtr<LButton>::Downcast(mChannel->GetChildControl(StringW(u"thumb")));
+        mThumb = mChannel->GetPart<LButton>(u"thumb");
         if (mThumb)
         {
             mNotificationHandler->RegisterHandler(&LScrollbar::OnThumbMouseMove, 0, mThumb, kMouseMove, 0);
@@ -168,8 +168,8 @@ HRESULT LScrollbar::Initialize()
             mThumb->SetPressedWhileCaptured(true);
         }
     }
-    RCPtr<LButton> dec = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"dec")));
-    RCPtr<LButton> inc = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"inc")));
+    RCPtr<LButton> dec = GetPart<LButton>(u"dec");
+    RCPtr<LButton> inc = GetPart<LButton>(u"inc");
     for (const RCPtr<LButton>& arrow : {dec, inc})
         if (arrow)
         {
@@ -194,7 +194,7 @@ void LScrollbar::PostInitialize()
 {
     SetNotFocusable(true);
     for (const WCHAR* part : {u"dec", u"inc"})
-        if (RCPtr<LButton> arrow = RCPtr<LButton>::Downcast(GetChildControl(StringW(part))))
+        if (RCPtr<LButton> arrow = GetPart<LButton>(part))
             arrow->SetNotFocusable(true);
     if (mChannel)
         mChannel->SetNotFocusable(true);

@@ -89,7 +89,7 @@ void LSlider::SetSquareLaw(bool squareLaw)
 void LSlider::CheckClientRectChanged()
 {
     if (!mThumb)
-        mThumb = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"thumb")));
+        mThumb = GetPart<LButton>(u"thumb");
     if (mThumb)
         PositionThumb();
 }

@@ -48,7 +48,7 @@ HRESULT LStatusBar::Initialize()
     // ReleaseInternalReferences drops.
     SetDistributor(self);
     EnableIdleNotification();
-    mLabel = dynamic_cast<LLabel*>(GetChildControl(StringW(u"label1")).Get());
+    mLabel = GetPart<LLabel>(u"label1");
     mDefaultText = StringW();
     if (mLabel && mLabel->GetStringTable())
         mLabel->GetStringTable()->GetString(u"LABEL", mDefaultText);

@@ -36,17 +36,6 @@ private:
     const bool mSaved;
 };
 
-// The panel's part of that name into `part`; a missing one raises the missing-part error.
-template <class T>
-void FindRequired(const LControl& panel, RCPtr<T>& part, const char* name)
-{
-    StringW wide;
-    wide.ConvertFrom(name);
-    part = FindPart<T>(panel, wide.GetString());
-    if (!part)
-        RaiseMissingPart(kClassName, name);
-}
-
 void Show(const RCPtr<LControl>& part, bool shown)
 {
     if (part)
@@ -97,13 +86,13 @@ HRESULT LBufferSizePanel::Initialize()
     try
     {
         // The parts are looked for in this order; the first one missing ends the search.
-        FindRequired(*this, mComboBox, "comboBoxBuffer");
-        FindRequired(*this, mLabelValue, "labelValue");
-        FindRequired(*this, mLabelBufferSize, "labelBufferSize");
-        FindRequired(*this, mLabelBufferSizePow2, "labelBufferSizePow2");
-        FindRequired(*this, mButtonInc, "buttonInc");
-        FindRequired(*this, mButtonDec, "buttonDec");
-        FindRequired(*this, mSlider, "slider");
+        FindRequiredPart(*this, kClassName, "comboBoxBuffer", mComboBox);
+        FindRequiredPart(*this, kClassName, "labelValue", mLabelValue);
+        FindRequiredPart(*this, kClassName, "labelBufferSize", mLabelBufferSize);
+        FindRequiredPart(*this, kClassName, "labelBufferSizePow2", mLabelBufferSizePow2);
+        FindRequiredPart(*this, kClassName, "buttonInc", mButtonInc);
+        FindRequiredPart(*this, kClassName, "buttonDec", mButtonDec);
+        FindRequiredPart(*this, kClassName, "slider", mSlider);
     }
     catch (const std::runtime_error& error)
     {

@@ -49,11 +49,11 @@ HRESULT LMainControl::Initialize()
         mMainHandlers = new LNotificationHandler<LMainControl>(this);
         try
         {
-            mDeviceView = FindPart<LDeviceView>(*this, u"viewDevice");
+            mDeviceView = GetPart<LDeviceView>(u"viewDevice");
             if (!mDeviceView)
                 RaiseMissingPart("LMainControl", "viewDevice");
-            mStatusView = FindPart<LPanel>(*this, u"viewStatus");
-            mDeviceSelector = FindPart<LPanel>(*this, u"panelDeviceSelector");
+            mStatusView = GetPart<LPanel>(u"viewStatus");
+            mDeviceSelector = GetPart<LPanel>(u"panelDeviceSelector");
             VX_THROW_IF_FAILED(mMainHandlers->RegisterHandler(&LMainControl::OnParamModuleStateChange, 0,
                                                               GetApplicationNotificationCenter(), kStateChange, 0));
         }

@@ -56,13 +56,13 @@ HRESULT LSampleRatePanel::Initialize()
     if (result < 0)
         return result;
     mHandlers = new LNotificationHandler<LSampleRatePanel>(this);
-    mComboBox = FindPart<LComboBox>(*this, u"comboBoxSampleRate");
+    mComboBox = GetPart<LComboBox>(u"comboBoxSampleRate");
     if (mComboBox)
         VX_THROW_IF_FAILED(
             mHandlers->RegisterHandler(&LSampleRatePanel::OnSelectionChange, 0, mComboBox, u"NID_SELECTION_CHANGE", 0));
     for (uint32_t i = 0; i < kRateButtonCount; ++i)
     {
-        mRateButtons[i] = FindPart<LButton>(*this, kRateButtons[i].name);
+        mRateButtons[i] = GetPart<LButton>(kRateButtons[i].name);
         if (!mRateButtons[i])
             continue;
         mRateButtons[i]->SetRadio(true);
