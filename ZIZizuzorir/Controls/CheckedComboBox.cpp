@@ -13,21 +13,6 @@ namespace
 constexpr uint32_t kCheckedLooks = 7;
 }
 
-void LCheckedComboBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                           const RCPtr<LNotification>& notification)
-{
-    if (mCheckedHandlers && IsCreated() && mCheckedHandlers->HandleNotification(sender, notification))
-        return;
-    LComboBox::ReceiveNotification(sender, notification);
-}
-
-HRESULT LCheckedComboBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mCheckedHandlers)
-        mCheckedHandlers->UnregisterHandler(sender.Get(), id);
-    return LComboBox::UnregisterNotification(sender, id);
-}
-
 HRESULT LCheckedComboBox::Initialize()
 {
     mCheckedListBox = GetPart<LCheckedListBox>(u"listBox");
@@ -46,9 +31,9 @@ HRESULT LCheckedComboBox::Initialize()
         if (checkBox)
             checkBox->SetDisplayOnly(true);
     }
-    mCheckedHandlers = new LNotificationHandler<LCheckedComboBox>(this);
-    mCheckedHandlers->RegisterHandler(&LCheckedComboBox::OnListCheckChange, 0, mCheckedListBox,
-                                      u"NID_ITEM_CHECK_CHANGE", 0);
+    mNotificationHandler = new LNotificationHandler<LCheckedComboBox>(this);
+    mNotificationHandler->RegisterHandler(&LCheckedComboBox::OnListCheckChange, 0, mCheckedListBox,
+                                          u"NID_ITEM_CHECK_CHANGE", 0);
     return S_OK;
 }
 

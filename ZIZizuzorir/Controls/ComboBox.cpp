@@ -44,27 +44,12 @@ void SkinLimits(const RCPtr<LControlDescriptor>& descriptor, int32_t axis, Layou
 }
 }
 
-LComboBox::LComboBox(const RCPtr<LControl>& parent, const StringW& name) : LDropDownControl(parent, name) {}
+LComboBox::LComboBox(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LComboBox::~LComboBox()
 {
     mListBox = nullptr;
     mNotificationHandler = nullptr;
-}
-
-void LComboBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                    const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && IsCreated() && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LDropDownControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LComboBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LDropDownControl::UnregisterNotification(sender, id);
 }
 
 RCPtr<LTextBox> LComboBox::GetTextBox() const

@@ -18,21 +18,6 @@ LLevelMeter::~LLevelMeter()
     mNotificationHandler = nullptr;
 }
 
-void LLevelMeter::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                      const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LLevelMeter::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
-}
-
 HRESULT LLevelMeter::Initialize()
 {
     HRESULT result = LControl::Initialize();

@@ -29,28 +29,13 @@ bool ExpandsWithText(const RCPtr<LControlDescriptor>& descriptor)
 }
 }
 
-LListBox::LListBox(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
+LListBox::LListBox(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LListBox::~LListBox()
 {
     mItems.clear();
     mTemplateDescriptor = nullptr;
     mNotificationHandler = nullptr;
-}
-
-void LListBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                   const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && IsCreated() && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LScrollView::ReceiveNotification(sender, notification);
-}
-
-HRESULT LListBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LScrollView::UnregisterNotification(sender, id);
 }
 
 HRESULT LListBox::Initialize()

@@ -33,21 +33,6 @@ LProgressBar::~LProgressBar()
     mNotificationHandler = nullptr;
 }
 
-void LProgressBar::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                       const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LProgressBar::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
-}
-
 double LProgressBar::Now()
 {
     LFrameworkApp* app = LFrameworkApp::GetInstance();

@@ -63,7 +63,7 @@ RCPtr<LConditionsParam> ConditionsOf(const RCPtr<LNotification>& notification)
 }
 }
 
-LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name)
+LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name)
 {
     LControl::SetValueRange(0, 100, 0);
 }
@@ -73,21 +73,6 @@ LScrollbar::~LScrollbar()
     mThumb = nullptr;
     mChannel = nullptr;
     mNotificationHandler = nullptr;
-}
-
-void LScrollbar::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                     const RCPtr<LNotification>& notification)
-{
-    if (mCreated && mNotificationHandler && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LScrollbar::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
 }
 
 double LScrollbar::SetValue(double value)
