@@ -220,6 +220,12 @@ public:
     virtual void OnChildRemoved(const RCPtr<LControl>& child, int32_t position) {}
     // The last child of that name, or null.
     RCPtr<LControl> GetChildControl(const StringW& name) const;
+    // The last child of that name as a T: null when there is none or it is not a T.
+    template <class T>
+    RCPtr<T> GetPart(const StringW& name) const
+    {
+        return RCPtr<T>(dynamic_cast<T*>(GetChildControl(name).Get()));
+    }
     int32_t GetChildIndex(const LControl* child, uint32_t order) { return mChildren.IndexOf(child, order); }
     // Every descendant, depth first: their number.
     int32_t GetDescendants(RCPtrArray<LControl>& out) const;

@@ -42,24 +42,9 @@ bool ExactlyTrue(const StringW& text)
 }
 }
 
-LButton::LButton(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name) {}
+LButton::LButton(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LButton::~LButton() = default;
-
-void LButton::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                  const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LButton::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
-}
 
 void LButton::UpdateValueDisplay()
 {

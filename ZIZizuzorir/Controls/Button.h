@@ -7,10 +7,11 @@
 // first. It draws one of 14 looks chosen from its value and its conditions. Timing runs on
 // the window's idle passes, measured with the application clock.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 
 namespace VX
 {
-class LButton : public LControl
+class LButton : public LHandlingControl<LButton, LControl>
 {
 public:
     // The looks, in the order of a button's look list.
@@ -36,10 +37,6 @@ public:
     LButton(const RCPtr<LControl>& parent, const StringW& name);
     ~LButton() override;
 
-    // The button's own handlers first; what they leave to the control base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // A radio button turned on turns off the radio buttons among its siblings; then the look.
     void UpdateValueDisplay() override;
     void UpdateConditions(const RCPtr<LConditionsParam>& record) override;
@@ -84,7 +81,6 @@ public:
     void SetPressedWhileCaptured(bool pressed) { mPressedWhileCaptured = pressed; }
 
 protected:
-    RCPtr<LNotificationHandler<LButton>> mNotificationHandler;
     bool mAutoValueSet = false;
     bool mIsRadio = false;
     bool mAutoRepeat = false;

@@ -2,26 +2,11 @@
 
 namespace VX
 {
-void LCenteredSlider::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                          const RCPtr<LNotification>& notification)
-{
-    if (mCenteredHandlers && IsCreated() && mCenteredHandlers->HandleNotification(sender, notification))
-        return;
-    LSlider::ReceiveNotification(sender, notification);
-}
-
-HRESULT LCenteredSlider::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mCenteredHandlers)
-        mCenteredHandlers->UnregisterHandler(sender.Get(), id);
-    return LSlider::UnregisterNotification(sender, id);
-}
-
 HRESULT LCenteredSlider::Initialize()
 {
     if (FAILED(LSlider::Initialize()))
         return E_FAIL;
-    mCenteredHandlers = new LNotificationHandler<LCenteredSlider>(this);
+    mNotificationHandler = new LNotificationHandler<LCenteredSlider>(this);
     mLowRangeBounds = GetChildControl(StringW(u"lowRangeBounds"));
     mHighRangeBounds = GetChildControl(StringW(u"highRangeBounds"));
     for (const RCPtr<LControl>& bounds : {mLowRangeBounds, mHighRangeBounds})
@@ -34,7 +19,7 @@ HRESULT LCenteredSlider::Initialize()
             fill->SetIgnoresPointer(true);
     }
     if (mThumb)
-        mCenteredHandlers->RegisterHandler(&LCenteredSlider::OnThumbMouseMove, 0, mThumb, u"NID_MOUSE_MOVE", 0);
+        mNotificationHandler->RegisterHandler(&LCenteredSlider::OnThumbMouseMove, 0, mThumb, u"NID_MOUSE_MOVE", 0);
     SetBoundsPosFromThumbPos();
     return S_OK;
 }

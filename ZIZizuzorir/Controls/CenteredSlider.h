@@ -4,18 +4,16 @@
 // centre after every placement of the thumb, during a drag too. Which side each bound covers is
 // the skin's layout; a fill drawn inside them then runs from a fixed point of the track to the
 // thumb. The bounds and their "fill" children let the pointer through to the track.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 
 namespace VX
 {
-class LCenteredSlider : public LSlider
+class LCenteredSlider : public LHandlingControl<LCenteredSlider, LSlider>
 {
 public:
-    using LSlider::LSlider;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     HRESULT Initialize() override;
     double SetNormalizedValue(double value) override;
 
@@ -28,7 +26,6 @@ private:
     int32_t OnThumbMouseMove(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                              int32_t extra);
 
-    RCPtr<LNotificationHandler<LCenteredSlider>> mCenteredHandlers;
     RCPtr<LControl> mLowRangeBounds;
     RCPtr<LControl> mHighRangeBounds;
 };

@@ -13,25 +13,9 @@ namespace
 constexpr uint32_t kCheckedLooks = 7;
 }
 
-void LCheckedComboBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                           const RCPtr<LNotification>& notification)
-{
-    if (mCheckedHandlers && IsCreated() && mCheckedHandlers->HandleNotification(sender, notification))
-        return;
-    LComboBox::ReceiveNotification(sender, notification);
-}
-
-HRESULT LCheckedComboBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mCheckedHandlers)
-        mCheckedHandlers->UnregisterHandler(sender.Get(), id);
-    return LComboBox::UnregisterNotification(sender, id);
-}
-
 HRESULT LCheckedComboBox::Initialize()
 {
-    mCheckedListBox =
-        RCPtr<LCheckedListBox>(dynamic_cast<LCheckedListBox*>(GetChildControl(StringW(u"listBox")).Get()));
+    mCheckedListBox = GetPart<LCheckedListBox>(u"listBox");
     if (LComboBox::Initialize() < 0 || !mCheckedListBox)
     {
         mCheckedListBox = nullptr;
@@ -47,9 +31,9 @@ HRESULT LCheckedComboBox::Initialize()
         if (checkBox)
             checkBox->SetDisplayOnly(true);
     }
-    mCheckedHandlers = new LNotificationHandler<LCheckedComboBox>(this);
-    mCheckedHandlers->RegisterHandler(&LCheckedComboBox::OnListCheckChange, 0, mCheckedListBox,
-                                      u"NID_ITEM_CHECK_CHANGE", 0);
+    mNotificationHandler = new LNotificationHandler<LCheckedComboBox>(this);
+    mNotificationHandler->RegisterHandler(&LCheckedComboBox::OnListCheckChange, 0, mCheckedListBox,
+                                          u"NID_ITEM_CHECK_CHANGE", 0);
     return S_OK;
 }
 
@@ -92,7 +76,7 @@ void LCheckedComboBox::UpdateLook()
 
 RCPtr<LButton> LCheckedComboBox::GetCheckBox() const
 {
-    return RCPtr<LButton>(dynamic_cast<LButton*>(GetChildControl(StringW(u"checkBox")).Get()));
+    return GetPart<LButton>(u"checkBox");
 }
 
 HRESULT LCheckedComboBox::GetCheckBoxSize(int32_t& width, int32_t& height) const

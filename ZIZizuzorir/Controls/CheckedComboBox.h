@@ -7,6 +7,7 @@
 //
 // A skin whose "listBox" is no checked list box leaves the control without a list: it then
 // shows the first block of looks and its list operations do nothing.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 
 namespace VX
@@ -14,14 +15,11 @@ namespace VX
 class LButton;
 class LCheckedListBox;
 
-class LCheckedComboBox : public LComboBox
+class LCheckedComboBox : public LHandlingControl<LCheckedComboBox, LComboBox>
 {
 public:
-    using LComboBox::LComboBox;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // E_FAIL without a checked list box.
     HRESULT Initialize() override;
     // The chosen item's icon on the check box, then the combo box's.
@@ -44,7 +42,6 @@ private:
     // The icon (null removes it) on every look of the check box.
     void ShowIcon(const RCPtr<LBitmap>& icon);
 
-    RCPtr<LNotificationHandler<LCheckedComboBox>> mCheckedHandlers;
     RCPtr<LCheckedListBox> mCheckedListBox;
     bool mCheckBoxClickThrough = false;
 };

@@ -43,26 +43,11 @@ StringW LIndexedDataWithValueParam::ToString() const
     return LIndexedDataParam::ToString() + StringW::Format(u" Value = %lf", value);
 }
 
-void LCheckedListBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                          const RCPtr<LNotification>& notification)
-{
-    if (mCheckHandlers && IsCreated() && mCheckHandlers->HandleNotification(sender, notification))
-        return;
-    LListBox::ReceiveNotification(sender, notification);
-}
-
-HRESULT LCheckedListBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mCheckHandlers)
-        mCheckHandlers->UnregisterHandler(sender.Get(), id);
-    return LListBox::UnregisterNotification(sender, id);
-}
-
 HRESULT LCheckedListBox::Initialize()
 {
     // Rows the list box's own initialisation makes (items of its string table) register their
     // check boxes here: the table exists before them.
-    mCheckHandlers = new LNotificationHandler<LCheckedListBox>(this);
+    mNotificationHandler = new LNotificationHandler<LCheckedListBox>(this);
     HRESULT result = LListBox::Initialize();
     // Only a plain checked list turns its fourth look's non-client parts into item icons.
     if (typeid(*this) != typeid(LCheckedListBox) || GetLookCount() < 4)
@@ -102,8 +87,8 @@ HRESULT LCheckedListBox::CreateItemControl()
         return result;
     checkBox->SetDisplayOnly(mCheckBoxClickThrough);
     checkBox->SetToggle(mCheckBoxToggle);
-    mCheckHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxChange, mCheckBoxToggle ? 1 : 0, checkBox,
-                                    CheckBoxNotification(mCheckBoxToggle), 0);
+    mNotificationHandler->RegisterHandler(&LCheckedListBox::OnCheckBoxChange, mCheckBoxToggle ? 1 : 0, checkBox,
+                                          CheckBoxNotification(mCheckBoxToggle), 0);
     return result;
 }
 
@@ -163,8 +148,8 @@ void LCheckedListBox::SetCheckBoxToggle(bool toggle)
             continue;
         checkBox->SetToggle(toggle);
         UnregisterNotification(checkBox, InternNotificationID(CheckBoxNotification(!toggle)));
-        mCheckHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxChange, toggle ? 1 : 0, checkBox,
-                                        CheckBoxNotification(toggle), 0);
+        mNotificationHandler->RegisterHandler(&LCheckedListBox::OnCheckBoxChange, toggle ? 1 : 0, checkBox,
+                                              CheckBoxNotification(toggle), 0);
     }
 }
 
@@ -276,13 +261,13 @@ void LCheckedListBox::SetCheckBoxQuietly(const RCPtr<LButton>& checkBox, bool ch
 {
     const double value = checked ? 1.0 : 0.0;
     LNotificationHandler<LCheckedListBox>::Entry entry;
-    if (!mCheckBoxToggle || !mCheckHandlers ||
-        !mCheckHandlers->FindHandler(checkBox.Get(), InternNotificationID(kValueChange), entry))
+    if (!mCheckBoxToggle || !mNotificationHandler ||
+        !mNotificationHandler->FindHandler(checkBox.Get(), InternNotificationID(kValueChange), entry))
     {
         checkBox->SetValue(value);
         return;
     }
-    CAutoNotificationDisabler<LCheckedListBox> quiet(mCheckHandlers, checkBox, kValueChange);
+    CAutoNotificationDisabler<LCheckedListBox> quiet(mNotificationHandler, checkBox, kValueChange);
     checkBox->SetValue(value);
 }
 

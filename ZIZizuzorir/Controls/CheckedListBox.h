@@ -9,6 +9,7 @@
 // item's check box, and, with toggling off, "NID_ITEM_CHECKBOX_CLICKED" when the user clicked
 // one (LIndexedDataWithValueParam: the item and the check box's value). Checking by program
 // (SetItemChecked) is silent.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/CheckedListBoxItem.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
@@ -43,7 +44,7 @@ public:
     double value;
 };
 
-class LCheckedListBox : public LListBox
+class LCheckedListBox : public LHandlingControl<LCheckedListBox, LListBox>
 {
 public:
     // The record of one item: the list's, with the check state and the item's own icon.
@@ -53,11 +54,8 @@ public:
         RCPtr<LBitmap> icon;
     };
 
-    using LListBox::LListBox;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The list box's, then the icon list of a plain checked list. The list box's result.
     HRESULT Initialize() override;
     int32_t GetItemCount() const override { return int32_t(mCheckedItems.size()); }
@@ -113,7 +111,6 @@ protected:
     // Sets the checked flag, the count following: false when it had that value.
     bool StoreChecked(int32_t index, bool checked);
 
-    RCPtr<LNotificationHandler<LCheckedListBox>> mCheckHandlers;
     bool mCheckBoxClickThrough = false;
     bool mCheckBoxToggle = true;
     int32_t mCheckedCount = 0;

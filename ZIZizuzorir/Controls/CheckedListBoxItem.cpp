@@ -11,29 +11,14 @@ namespace
 constexpr int32_t kIconResizeType = 3;
 }
 
-void LCheckedListBoxItem::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                              const RCPtr<LNotification>& notification)
-{
-    if (mCheckHandlers && mCreated && mCheckHandlers->HandleNotification(sender, notification))
-        return;
-    LListBoxItem::ReceiveNotification(sender, notification);
-}
-
-HRESULT LCheckedListBoxItem::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mCheckHandlers)
-        mCheckHandlers->UnregisterHandler(sender.Get(), id);
-    return LListBoxItem::UnregisterNotification(sender, id);
-}
-
 HRESULT LCheckedListBoxItem::Initialize()
 {
     HRESULT result = LListBoxItem::Initialize();
-    mCheckHandlers = new LNotificationHandler<LCheckedListBoxItem>(this);
+    mNotificationHandler = new LNotificationHandler<LCheckedListBoxItem>(this);
     if (RCPtr<LButton> checkBox = GetCheckBox())
     {
-        mCheckHandlers->RegisterHandler(&LCheckedListBoxItem::OnCheckBoxHoverChange, 0, checkBox,
-                                        u"NID_HOVER_CONDITION_CHANGE", 0);
+        mNotificationHandler->RegisterHandler(&LCheckedListBoxItem::OnCheckBoxHoverChange, 0, checkBox,
+                                              u"NID_HOVER_CONDITION_CHANGE", 0);
         checkBox->SetNotFocusable(true);
         checkBox->SetUseParentToolTip(true);
     }
@@ -57,7 +42,7 @@ bool LCheckedListBoxItem::SetLookIndexChecked(int32_t lookIndex, int32_t)
 
 RCPtr<LButton> LCheckedListBoxItem::GetCheckBox() const
 {
-    return RCPtr<LButton>(dynamic_cast<LButton*>(GetChildControl(StringW(u"checkBox")).Get()));
+    return GetPart<LButton>(u"checkBox");
 }
 
 void LCheckedListBoxItem::SetCheckBoxValue(bool checked)

@@ -3,6 +3,7 @@
 // the row of a checked list box. Its button "checkBox" shows the item's check state (value 1 or
 // 0) and its icon (the client part of every look of the button); while the pointer is over the
 // button the row shows its hover look. A row without that button is a plain list row.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
 
 namespace VX
@@ -10,14 +11,11 @@ namespace VX
 class LBitmap;
 class LButton;
 
-class LCheckedListBoxItem : public LListBoxItem
+class LCheckedListBoxItem : public LHandlingControl<LCheckedListBoxItem, LListBoxItem>
 {
 public:
-    using LListBoxItem::LListBoxItem;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The check box's hover lights the row; the check box never takes the focus and shows the
     // row's tool tip. The base's result.
     HRESULT Initialize() override;
@@ -39,7 +37,5 @@ public:
 private:
     int32_t OnCheckBoxHoverChange(const RCPtr<LNotificationDistributor>& sender,
                                   const RCPtr<LNotification>& notification, int32_t extra);
-
-    RCPtr<LNotificationHandler<LCheckedListBoxItem>> mCheckHandlers;
 };
 }

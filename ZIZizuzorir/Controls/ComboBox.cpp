@@ -44,7 +44,7 @@ void SkinLimits(const RCPtr<LControlDescriptor>& descriptor, int32_t axis, Layou
 }
 }
 
-LComboBox::LComboBox(const RCPtr<LControl>& parent, const StringW& name) : LDropDownControl(parent, name) {}
+LComboBox::LComboBox(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LComboBox::~LComboBox()
 {
@@ -52,24 +52,9 @@ LComboBox::~LComboBox()
     mNotificationHandler = nullptr;
 }
 
-void LComboBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                    const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && IsCreated() && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LDropDownControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LComboBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LDropDownControl::UnregisterNotification(sender, id);
-}
-
 RCPtr<LTextBox> LComboBox::GetTextBox() const
 {
-    return RCPtr<LTextBox>(dynamic_cast<LTextBox*>(GetChildControl(kTextBox).Get()));
+    return GetPart<LTextBox>(kTextBox);
 }
 
 bool LComboBox::HasTextBox() const
@@ -81,7 +66,7 @@ HRESULT LComboBox::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
-    mListBox = RCPtr<LListBox>(dynamic_cast<LListBox*>(GetChildControl(kListBox).Get()));
+    mListBox = GetPart<LListBox>(kListBox);
     if (!mListBox)
         return E_FAIL;
     mNotificationHandler = new LNotificationHandler<LComboBox>(this);

@@ -13,6 +13,7 @@
 //
 // Looks: 0 "COMBO_CLOSED", 1 closed focused, 2 closed hover, 3 closed hover focused, 4 open,
 // 5 open hover, 6 disabled.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/DropDownControl.h"
 #include "ZIZizuzorir/ObjectBase/StringableArray.h"
 
@@ -21,15 +22,12 @@ namespace VX
 class LListBox;
 class LTextBox;
 
-class LComboBox : public LDropDownControl
+class LComboBox : public LHandlingControl<LComboBox, LDropDownControl>
 {
 public:
     LComboBox(const RCPtr<LControl>& parent, const StringW& name);
     ~LComboBox() override;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Chooses the item of that text (ignoring case): 0; 1 when the text did not change.
     HRESULT SetText(const StringW& text) override;
     void UpdateConditions(const RCPtr<LConditionsParam>& record) override;
@@ -80,7 +78,6 @@ private:
     // Places the list below or above the combo box and selects the shown text's item.
     void PlaceList();
 
-    RCPtr<LNotificationHandler<LComboBox>> mNotificationHandler;
     RCPtr<LListBox> mListBox;
     int32_t mSelectedIndex = -1;
     int32_t mInitialSelectedIndex = 0;

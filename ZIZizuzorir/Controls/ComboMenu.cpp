@@ -12,27 +12,12 @@ constexpr uint32_t kOpenLook = 2, kDisabledLook = 3;
 
 LComboMenu::~LComboMenu()
 {
-    mMenuHandlers = nullptr;
-}
-
-void LComboMenu::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                     const RCPtr<LNotification>& notification)
-{
-    if (mMenuHandlers && IsCreated() && mMenuHandlers->HandleNotification(sender, notification))
-        return;
-    LDropDownControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LComboMenu::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mMenuHandlers)
-        mMenuHandlers->UnregisterHandler(sender.Get(), id);
-    return LDropDownControl::UnregisterNotification(sender, id);
+    mNotificationHandler = nullptr;
 }
 
 RCPtr<LPopupMenu> LComboMenu::GetPopupMenu() const
 {
-    return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(GetChildControl(StringW(u"popupMenu")).Get()));
+    return GetPart<LPopupMenu>(u"popupMenu");
 }
 
 HRESULT LComboMenu::Initialize()
@@ -43,11 +28,11 @@ HRESULT LComboMenu::Initialize()
     RCPtr<LPopupMenu> menu = GetPopupMenu();
     if (!menu)
         return E_FAIL;
-    mMenuHandlers = new LNotificationHandler<LComboMenu>(this);
+    mNotificationHandler = new LNotificationHandler<LComboMenu>(this);
     RCPtr<LNotificationDistributor> source(menu.Get());
-    mMenuHandlers->RegisterHandler(&LComboMenu::OnMenuVisibilityChange, 0, source, u"NID_VISIBLITY_CONDITION_CHANGE",
-                                   0);
-    mMenuHandlers->RegisterHandler(&LComboMenu::OnItemActivated, 0, source, u"NID_ITEM_ACTIVATED", 0);
+    mNotificationHandler->RegisterHandler(&LComboMenu::OnMenuVisibilityChange, 0, source,
+                                          u"NID_VISIBLITY_CONDITION_CHANGE", 0);
+    mNotificationHandler->RegisterHandler(&LComboMenu::OnItemActivated, 0, source, u"NID_ITEM_ACTIVATED", 0);
     // The title hides and keeps its menu.
     menu->SetAutoClose(false);
     return S_OK;

@@ -7,21 +7,19 @@
 // title of the same row opens that one instead.
 //
 // Looks: 0 closed, 1 closed with the pointer over it, 2 open, 3 disabled.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/DropDownControl.h"
 
 namespace VX
 {
 class LPopupMenu;
 
-class LComboMenu : public LDropDownControl
+class LComboMenu : public LHandlingControl<LComboMenu, LDropDownControl>
 {
 public:
-    using LDropDownControl::LDropDownControl;
+    using LHandlingControl::LHandlingControl;
     ~LComboMenu() override;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The look of the state; the pointer entering the title switches the row's open menu here.
     void UpdateConditions(const RCPtr<LConditionsParam>& record) override;
     // E_FAIL when the drop-down control fails or there is no "popupMenu".
@@ -40,7 +38,5 @@ private:
                             int32_t extra);
     int32_t OnMenuVisibilityChange(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification, int32_t extra);
-
-    RCPtr<LNotificationHandler<LComboMenu>> mMenuHandlers;
 };
 }

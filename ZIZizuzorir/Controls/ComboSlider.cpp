@@ -10,21 +10,6 @@ namespace
 constexpr uint32_t kDownKey = 0x20280000, kReturnKey = 0x200D0000, kEscapeKey = 0x201B0000;
 }
 
-void LComboSlider::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                       const RCPtr<LNotification>& notification)
-{
-    if (mComboHandlers && mCreated && mComboHandlers->HandleNotification(sender, notification))
-        return;
-    LDropDownControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LComboSlider::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mComboHandlers)
-        mComboHandlers->UnregisterHandler(sender.Get(), id);
-    return LDropDownControl::UnregisterNotification(sender, id);
-}
-
 double LComboSlider::SetValue(double value)
 {
     if (RCPtr<LSlider> slider = GetSlider())
@@ -68,13 +53,13 @@ HRESULT LComboSlider::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
-    mPanel = RCPtr<LPanel>(dynamic_cast<LPanel*>(GetChildControl(StringW(u"dropDownPanel")).Get()));
+    mPanel = GetPart<LPanel>(u"dropDownPanel");
     if (!mPanel)
         return S_OK;
     mPanel->SetVisible(false);
-    mComboHandlers = new LNotificationHandler<LComboSlider>(this);
+    mNotificationHandler = new LNotificationHandler<LComboSlider>(this);
     RCPtr<LControl> slider = mPanel->GetChildControl(StringW(u"slider"));
-    mComboHandlers->RegisterHandler(&LComboSlider::OnSliderValueChange, 0, slider, u"NID_VALUE_CHANGE", 0);
+    mNotificationHandler->RegisterHandler(&LComboSlider::OnSliderValueChange, 0, slider, u"NID_VALUE_CHANGE", 0);
     if (auto* typed = dynamic_cast<LSlider*>(slider.Get()))
         typed->SetPostValueOnRelease(true);
     return S_OK;
@@ -105,7 +90,7 @@ RCPtr<LSlider> LComboSlider::GetSlider() const
 {
     if (!mPanel)
         return nullptr;
-    return RCPtr<LSlider>(dynamic_cast<LSlider*>(mPanel->GetChildControl(StringW(u"slider")).Get()));
+    return mPanel->GetPart<LSlider>(u"slider");
 }
 
 int32_t LComboSlider::OnSliderValueChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)

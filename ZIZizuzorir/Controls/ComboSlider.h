@@ -8,6 +8,7 @@
 //
 // Looks: 0 closed, 1 closed focused, 2 closed hover, 3 closed hover focused, 4 open, 5 open
 // hover, 6 disabled.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ComboValueParts.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 
@@ -15,14 +16,11 @@ namespace VX
 {
 class LSlider;
 
-class LComboSlider : public LDropDownControl
+class LComboSlider : public LHandlingControl<LComboSlider, LDropDownControl>
 {
 public:
-    using LDropDownControl::LDropDownControl;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The slider's value first, then the control's: the stored value.
     double SetValue(double value) override;
     void UpdateValueDisplay() override;
@@ -47,7 +45,6 @@ private:
     int32_t OnSliderValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                                 int32_t extra);
 
-    RCPtr<LNotificationHandler<LComboSlider>> mComboHandlers;
     RCPtr<LPanel> mPanel;
 };
 }

@@ -10,21 +10,6 @@ const WCHAR* const kLookNames[] = {u"COMBO_VIEW_CLOSED",       u"COMBO_VIEW_CLOS
                                    u"BUTTON_OFF_DISABLED"};
 }
 
-void LComboView::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                     const RCPtr<LNotification>& notification)
-{
-    if (mComboHandlers && mCreated && mComboHandlers->HandleNotification(sender, notification))
-        return;
-    LDropDownControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LComboView::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mComboHandlers)
-        mComboHandlers->UnregisterHandler(sender.Get(), id);
-    return LDropDownControl::UnregisterNotification(sender, id);
-}
-
 double LComboView::SetValue(double value)
 {
     if (mView)
@@ -56,12 +41,12 @@ HRESULT LComboView::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
-    mView = RCPtr<LScrollView>(dynamic_cast<LScrollView*>(GetChildControl(StringW(u"view")).Get()));
+    mView = GetPart<LScrollView>(u"view");
     if (!mView)
         return S_OK;
     mView->SetVisible(false);
-    mComboHandlers = new LNotificationHandler<LComboView>(this);
-    mComboHandlers->RegisterHandler(&LComboView::OnViewValueChange, 0, mView, u"NID_VALUE_CHANGE", 0);
+    mNotificationHandler = new LNotificationHandler<LComboView>(this);
+    mNotificationHandler->RegisterHandler(&LComboView::OnViewValueChange, 0, mView, u"NID_VALUE_CHANGE", 0);
     return S_OK;
 }
 

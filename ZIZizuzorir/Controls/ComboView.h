@@ -8,19 +8,17 @@
 //
 // Looks: 0 closed, 1 closed focused, 2 closed hover, 3 closed hover focused, 4 open, 5 open
 // hover, 6 disabled.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ComboValueParts.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 
 namespace VX
 {
-class LComboView : public LDropDownControl
+class LComboView : public LHandlingControl<LComboView, LDropDownControl>
 {
 public:
-    using LDropDownControl::LDropDownControl;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The view's value first, then the control's: the stored value.
     double SetValue(double value) override;
     void UpdateValueDisplay() override;
@@ -39,7 +37,6 @@ private:
     int32_t OnViewValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                               int32_t extra);
 
-    RCPtr<LNotificationHandler<LComboView>> mComboHandlers;
     RCPtr<LScrollView> mView;
 };
 }

@@ -20,26 +20,11 @@ constexpr StandardButton kStandardButtons[] = {
 };
 }
 
-LDialog::LDialog(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
+LDialog::LDialog(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LDialog::~LDialog()
 {
     mNotificationHandler = nullptr;
-}
-
-void LDialog::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                  const RCPtr<LNotification>& notification)
-{
-    if (mCreated && mNotificationHandler && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LScrollView::ReceiveNotification(sender, notification);
-}
-
-HRESULT LDialog::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LScrollView::UnregisterNotification(sender, id);
 }
 
 HRESULT LDialog::Initialize()

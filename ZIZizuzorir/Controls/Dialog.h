@@ -6,6 +6,7 @@
 // VX::LCancelArgs that a receiver may set to keep the dialog open, then ends the modal loop of
 // the dialog's root window and distributes "NID_DIALOG_CLOSED". The root window's close
 // request on a dialog counts as Cancel.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 
 namespace VX
@@ -17,16 +18,12 @@ public:
     bool mCancel = false;
 };
 
-class LDialog : public LScrollView
+class LDialog : public LHandlingControl<LDialog, LScrollView>
 {
 public:
     LDialog(const RCPtr<LControl>& parent, const StringW& name);
     ~LDialog() override;
 
-    // Once created, the dialog's own handlers first, then the scroll view's handling.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Binds the standard buttons present; the scroll view's result.
     HRESULT Initialize() override;
 
@@ -47,7 +44,6 @@ private:
     int32_t OnStandardButtonClick(const RCPtr<LNotificationDistributor>& sender,
                                   const RCPtr<LNotification>& notification, int32_t extra);
 
-    RCPtr<LNotificationHandler<LDialog>> mNotificationHandler;
     int32_t mResult = 0;
 };
 }

@@ -2,26 +2,13 @@
 
 namespace VX
 {
-LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name) {}
+LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name)
+{
+}
 
 LDropDownControl::~LDropDownControl()
 {
     mNotificationHandler = nullptr;
-}
-
-void LDropDownControl::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                           const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && IsCreated() && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LDropDownControl::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
 }
 
 HRESULT LDropDownControl::Initialize()

@@ -5,18 +5,16 @@
 // then holds the focus) closes it without opening it again; losing the focus closes it. What
 // the part is, where it goes and what it holds are the derived class's.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 
 namespace VX
 {
-class LDropDownControl : public LControl
+class LDropDownControl : public LHandlingControl<LDropDownControl, LControl>
 {
 public:
     LDropDownControl(const RCPtr<LControl>& parent, const StringW& name);
     ~LDropDownControl() override;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Taking the focus closes an open part, and the press that brought the focus then does not
     // open it again.
     HRESULT SetFocus(bool forward) override;
@@ -33,7 +31,6 @@ public:
     virtual HRESULT OpenDropDown(bool open) = 0;
 
 protected:
-    RCPtr<LNotificationHandler<LDropDownControl>> mNotificationHandler;
     bool mClosedOnFocus = false;
     bool mSwallowPress = false;
 };

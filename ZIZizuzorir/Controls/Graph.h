@@ -9,20 +9,17 @@
 // size (the template's position anchor times its size, per axis), worked out by each graph for
 // its own template.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Utilities/Graphics/ColorRGBA.h"
 
 namespace VX
 {
-class LGraph : public LControl
+class LGraph : public LHandlingControl<LGraph, LControl>
 {
 public:
-    using LControl::LControl;
+    using LHandlingControl::LHandlingControl;
     ~LGraph() override;
 
-    // The graph's own handlers first; what they leave to the base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Tells the graph's listeners that the child moved and repaints the whole graph.
     void UpdateDirtyRegion(const RCPtr<LControl>& child) override;
     // The graph's own client rectangle when it has one, else the base's.
@@ -48,7 +45,6 @@ private:
     // Computed on the first draw with a template; x negative until then.
     PointT<double> AnchorOffset();
 
-    RCPtr<LNotificationHandler<LGraph>> mNotificationHandler;
     RCPtr<LControlDescriptor> mPointTemplate;
     RCPtrArray<LControl> mPoints;
     bool mDrawLines = true;

@@ -18,29 +18,14 @@ LLevelMeter::~LLevelMeter()
     mNotificationHandler = nullptr;
 }
 
-void LLevelMeter::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                      const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LLevelMeter::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
-}
-
 HRESULT LLevelMeter::Initialize()
 {
     HRESULT result = LControl::Initialize();
     mNotificationHandler = new LNotificationHandler<LLevelMeter>(this);
-    mPeakMarker = ChildPart<LPanel>(*this, u"peakLo");
+    mPeakMarker = GetPart<LPanel>(u"peakLo");
     if (mPeakMarker)
         mPeakMarker->SetUseParentToolTip(true);
-    mOverlay = ChildPart<LPanel>(*this, u"activeOverlay");
+    mOverlay = GetPart<LPanel>(u"activeOverlay");
     mClipLight = GetChildControl(StringW(u"clipButton"));
     // Every level resizes the overlay: a skin without it is not a level meter.
     if (!mOverlay)

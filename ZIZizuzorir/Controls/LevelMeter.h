@@ -8,20 +8,17 @@
 // A skin without a panel "activeOverlay" is refused: Initialize fails and the meter then does
 // nothing.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
 {
-class LLevelMeter : public LControl
+class LLevelMeter : public LHandlingControl<LLevelMeter, LControl>
 {
 public:
-    using LControl::LControl;
+    using LHandlingControl::LHandlingControl;
     ~LLevelMeter() override;
 
-    // The meter's own handlers first; what they leave to the base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // A value set by others: that level, no peak, the stored clip count.
     void UpdateValueDisplay() override;
     // Binds the parts; E_FAIL without a panel "activeOverlay".
@@ -47,7 +44,6 @@ private:
     int32_t OnClipLightClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                              int32_t extra);
 
-    RCPtr<LNotificationHandler<LLevelMeter>> mNotificationHandler;
     int32_t mClipCount = 0;
     bool mLatched = false;
     PointT<double> mPeakLo;

@@ -29,28 +29,13 @@ bool ExpandsWithText(const RCPtr<LControlDescriptor>& descriptor)
 }
 }
 
-LListBox::LListBox(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
+LListBox::LListBox(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LListBox::~LListBox()
 {
     mItems.clear();
     mTemplateDescriptor = nullptr;
     mNotificationHandler = nullptr;
-}
-
-void LListBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                   const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && IsCreated() && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LScrollView::ReceiveNotification(sender, notification);
-}
-
-HRESULT LListBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LScrollView::UnregisterNotification(sender, id);
 }
 
 HRESULT LListBox::Initialize()
@@ -76,8 +61,7 @@ HRESULT LListBox::Initialize()
     int32_t found = 0;
     for (;; ++found)
     {
-        RCPtr<LListBoxItem> row(
-            dynamic_cast<LListBoxItem*>(GetChildControl(StringW::Format(u"item%d", found + 1)).Get()));
+        RCPtr<LListBoxItem> row = GetPart<LListBoxItem>(StringW::Format(u"item%d", found + 1));
         if (!row)
             break;
         if (found == 0)

@@ -12,6 +12,7 @@
 //
 // Every operation reaches the records through the virtual record operations, which derived
 // lists with larger records override.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 
@@ -35,7 +36,7 @@ public:
     bool pointerOverRow;
 };
 
-class LListBox : public LScrollView
+class LListBox : public LHandlingControl<LListBox, LScrollView>
 {
 public:
     using ItemData = ListItemData;
@@ -44,9 +45,6 @@ public:
     LListBox(const RCPtr<LControl>& parent, const StringW& name);
     ~LListBox() override;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     void CheckClientRectChanged() override;
     // The top row follows the vertical offset.
     int32_t UpdateClipRegion() override;
@@ -193,7 +191,6 @@ protected:
     void DistributeItemConditions(const RCPtr<LListBoxItem>& row, const RCPtr<LConditionsParam>& record,
                                   const WCHAR* name);
 
-    RCPtr<LNotificationHandler<LListBox>> mNotificationHandler;
     int32_t mTextMargin = 0;
     int32_t mWidestItemWidth = 0;
     RCPtr<LControlDescriptor> mTemplateDescriptor;

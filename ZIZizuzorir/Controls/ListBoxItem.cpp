@@ -62,27 +62,12 @@ RCPtr<LTaggableArray> AsChoices(const RCPtr<LTaggableObject>& data)
     return RCPtr<LTaggableArray>(dynamic_cast<LTaggableArray*>(data.Get()));
 }
 
-LListBoxItem::LListBoxItem(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name) {}
+LListBoxItem::LListBoxItem(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LListBoxItem::~LListBoxItem()
 {
     mEditor = nullptr;
     mNotificationHandler = nullptr;
-}
-
-void LListBoxItem::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                       const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && IsCreated() && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LListBoxItem::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
 }
 
 HRESULT LListBoxItem::SetText(const StringW&)
@@ -205,7 +190,7 @@ HRESULT LListBoxItem::ApplyCreateParams()
 {
     RCPtr<LCreateParamTable> listParams =
         mParent && mParent->GetDescriptor() ? mParent->GetDescriptor()->mCreateParams : nullptr;
-    RCPtr<LNumericUpDown> upDown(dynamic_cast<LNumericUpDown*>(GetChildControl(u"editable").Get()));
+    RCPtr<LNumericUpDown> upDown = GetPart<LNumericUpDown>(u"editable");
     if (!listParams || !upDown)
         return S_FALSE;
     StringW text;

@@ -9,6 +9,7 @@
 // Looks: 0..6 unselected (plain, hover, pressed, alt, alt hover, alt pressed, disabled), 7..13
 // the same selected; a separator always shows 13.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/ObjectBase/StringableArray.h"
 
 namespace VX
@@ -37,15 +38,12 @@ struct ListItemData
     bool operator!=(const ListItemData& other) const { return !(*this == other); }
 };
 
-class LListBoxItem : public LControl
+class LListBoxItem : public LHandlingControl<LListBoxItem, LControl>
 {
 public:
     LListBoxItem(const RCPtr<LControl>& parent, const StringW& name);
     ~LListBoxItem() override;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // E_FAIL: a row's text comes only from its record.
     HRESULT SetText(const StringW& text) override;
     // Enabled exactly with data and no separator; the look of GetLookState.
@@ -97,7 +95,6 @@ private:
     bool IsEditorShown() const;
     void ShowEditor(bool show);
 
-    RCPtr<LNotificationHandler<LListBoxItem>> mNotificationHandler;
     bool mDropDownMode = false;
     RCPtr<LControl> mEditor;
     bool mChoicesPending = false;

@@ -52,7 +52,7 @@ std::vector<RCPtr<T>> NumberedChildren(const LControl& parent, const char16_t* f
     std::vector<RCPtr<T>> found;
     for (int32_t n = 1;; ++n)
     {
-        RCPtr<T> child(dynamic_cast<T*>(parent.GetChildControl(StringW::Format(format, n)).Get()));
+        RCPtr<T> child = parent.GetPart<T>(StringW::Format(format, n));
         if (!child)
             return found;
         found.push_back(child);
@@ -65,21 +65,6 @@ StringW LMultiColumnListBox::SIndexToString(const int& index)
     return StringW::Format(u"%d", index);
 }
 
-void LMultiColumnListBox::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                              const RCPtr<LNotification>& notification)
-{
-    if (mColumnHandlers && mCreated && mColumnHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LMultiColumnListBox::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mColumnHandlers)
-        mColumnHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
-}
-
 int32_t LMultiColumnListBox::UpdateClipRegion()
 {
     if (!mColumns.empty())
@@ -90,10 +75,10 @@ int32_t LMultiColumnListBox::UpdateClipRegion()
             for (const RCPtr<LListBox>& column : mColumns)
                 column->SetScrollOffset({column->GetScrollOffset().x, mScrollOffset.y});
         };
-        if (mColumnHandlers &&
-            mColumnHandlers->FindHandler(first.Get(), InternNotificationID(kScrollOffsetChange), entry))
+        if (mNotificationHandler &&
+            mNotificationHandler->FindHandler(first.Get(), InternNotificationID(kScrollOffsetChange), entry))
         {
-            CAutoNotificationDisabler<LMultiColumnListBox> quiet(mColumnHandlers, first, kScrollOffsetChange);
+            CAutoNotificationDisabler<LMultiColumnListBox> quiet(mNotificationHandler, first, kScrollOffsetChange);
             follow();
         }
         else
@@ -123,29 +108,30 @@ RectT<double> LMultiColumnListBox::GetClientRect() const
 HRESULT LMultiColumnListBox::Initialize()
 {
     HRESULT result = LPanel::Initialize();
-    mColumnHandlers = new LNotificationHandler<LMultiColumnListBox>(this);
+    mNotificationHandler = new LNotificationHandler<LMultiColumnListBox>(this);
     mColumns = NumberedChildren<LListBox>(*this, u"listboxNoScroll%d");
     for (size_t c = 0; c < mColumns.size(); ++c)
     {
         const RCPtr<LListBox>& column = mColumns[c];
-        mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnHoverChange, 0, column,
-                                         u"NID_ITEM_HOVER_CONDITION_CHANGE", 0);
-        mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, 0, column, kSelectionChange, 0);
+        mNotificationHandler->RegisterHandler(&LMultiColumnListBox::OnColumnHoverChange, 0, column,
+                                              u"NID_ITEM_HOVER_CONDITION_CHANGE", 0);
+        mNotificationHandler->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, 0, column,
+                                              kSelectionChange, 0);
         for (const WCHAR* name : kForwarded)
-            mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnItemNotification, 0, column, name, 0);
+            mNotificationHandler->RegisterHandler(&LMultiColumnListBox::OnColumnItemNotification, 0, column, name, 0);
         if (c == 0)
         {
-            mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnFirstColumnScroll, 0, column, kScrollOffsetChange,
-                                             0);
-            mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnFirstColumnExtentChange, 0, column,
-                                             u"NID_CLIENT_EXTENT_CHANGE", 0);
+            mNotificationHandler->RegisterHandler(&LMultiColumnListBox::OnFirstColumnScroll, 0, column,
+                                                  kScrollOffsetChange, 0);
+            mNotificationHandler->RegisterHandler(&LMultiColumnListBox::OnFirstColumnExtentChange, 0, column,
+                                                  u"NID_CLIENT_EXTENT_CHANGE", 0);
         }
         DockVertically(*column);
     }
     mColumnHeaders = NumberedChildren<LButton>(*this, u"buttonColumnHeader%d");
     for (const RCPtr<LButton>& header : mColumnHeaders)
     {
-        mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnHeaderClick, 0, header, u"NID_LEFT_CLICK", 0);
+        mNotificationHandler->RegisterHandler(&LMultiColumnListBox::OnHeaderClick, 0, header, u"NID_LEFT_CLICK", 0);
         DockVertically(*header);
     }
     if (!mColumnHeaders.empty())
@@ -405,8 +391,8 @@ void LMultiColumnListBox::HearSelections(bool hear)
 {
     for (const RCPtr<LListBox>& column : mColumns)
     {
-        HRESULT result = hear ? mColumnHandlers->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, 0,
-                                                                 column, kSelectionChange, 0)
+        HRESULT result = hear ? mNotificationHandler->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, 0,
+                                                                      column, kSelectionChange, 0)
                               : UnregisterNotification(column, InternNotificationID(kSelectionChange));
         if (result < 0)
             Detail::RaiseFailedResult(result, VX_RAISING_SITE);
@@ -428,7 +414,7 @@ int32_t LMultiColumnListBox::OnColumnSelectionChange(const RCPtr<LNotificationDi
             const RCPtr<LListBox>& column = mColumns[size_t(c)];
             if (c == source || (column->GetItemSelection(r) >= 0.5) == selected)
                 continue;
-            CAutoNotificationDisabler<LMultiColumnListBox> quiet(mColumnHandlers, column, kSelectionChange);
+            CAutoNotificationDisabler<LMultiColumnListBox> quiet(mNotificationHandler, column, kSelectionChange);
             if (selected)
                 column->SetSelection(r, -1, true);
             else

@@ -11,6 +11,7 @@
 // It passes the columns' "NID_ITEM_ACTIVATED", "NID_ITEM_DOUBLE_CLICKED", "NID_ITEM_EDITED" and
 // "NID_ITEM_RIGHT_CLICK" on with the pair {column, row} (row -1 when the column's notification
 // names none), and sends "NID_SELECTION_CHANGE" (no payload) when a column's selection changed.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/ObjectBase/CountedPair.h"
 #include "ZIZizuzorir/ObjectBase/StringableArray.h"
@@ -22,17 +23,14 @@ namespace VX
 class LButton;
 class LListBox;
 
-class LMultiColumnListBox : public LPanel
+class LMultiColumnListBox : public LHandlingControl<LMultiColumnListBox, LPanel>
 {
 public:
-    using LPanel::LPanel;
+    using LHandlingControl::LHandlingControl;
 
     // The text of an item notification's {column, row} pair: the column's decimal text.
     static StringW SIndexToString(const int& index);
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Every column follows the panel's vertical offset.
     int32_t UpdateClipRegion() override;
     // The last column's changes update the client extent; nothing else.
@@ -100,7 +98,6 @@ private:
     int32_t OnHeaderClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                           int32_t extra);
 
-    RCPtr<LNotificationHandler<LMultiColumnListBox>> mColumnHandlers;
     std::vector<RCPtr<LListBox>> mColumns;
     std::vector<RCPtr<LButton>> mColumnHeaders;
     std::vector<bool> mSortAscending;

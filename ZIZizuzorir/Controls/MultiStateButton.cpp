@@ -25,21 +25,6 @@ long LeadingNumber(const StringW& text)
 }
 }
 
-void LMultiStateButton::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                            const RCPtr<LNotification>& notification)
-{
-    if (mMultiStateHandlers && mCreated && mMultiStateHandlers->HandleNotification(sender, notification))
-        return;
-    LButton::ReceiveNotification(sender, notification);
-}
-
-HRESULT LMultiStateButton::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mMultiStateHandlers)
-        mMultiStateHandlers->UnregisterHandler(sender.Get(), id);
-    return LButton::UnregisterNotification(sender, id);
-}
-
 void LMultiStateButton::LeftClickAction(const RCPtr<LMouseButtonParam>&)
 {
     if (!mAutoValueSet)
@@ -55,7 +40,7 @@ HRESULT LMultiStateButton::Initialize()
     HRESULT result = LButton::Initialize();
     if (result < 0)
         return result;
-    mMultiStateHandlers = new LNotificationHandler<LMultiStateButton>(this);
+    mNotificationHandler = new LNotificationHandler<LMultiStateButton>(this);
     StringW text;
     const LCreateParamTable* table = mDescriptor ? mDescriptor->mCreateParams.Get() : nullptr;
     if (table && table->Lookup(u"NUMBER_OF_STATES", text))

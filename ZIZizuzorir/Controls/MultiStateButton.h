@@ -4,18 +4,16 @@
 // the next state and from the last back to the first. State s shows the looks 7s to 7s + 6, in
 // the order of the button's off looks: plain, hover, pressed, focused, focused hover, focused
 // pressed, disabled. It is never a radio button.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Button.h"
 
 namespace VX
 {
-class LMultiStateButton : public LButton
+class LMultiStateButton : public LHandlingControl<LMultiStateButton, LButton>
 {
 public:
-    using LButton::LButton;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The look only: no radio siblings to turn off.
     void UpdateValueDisplay() override { UpdateLook(); }
     void LeftClickAction(const RCPtr<LMouseButtonParam>& param) override;
@@ -30,8 +28,5 @@ public:
 
     // The value in range rounded to a whole state.
     uint32_t GetState() const;
-
-private:
-    RCPtr<LNotificationHandler<LMultiStateButton>> mMultiStateHandlers;
 };
 }

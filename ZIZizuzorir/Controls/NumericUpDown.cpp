@@ -43,22 +43,7 @@ LNumericUpDown::~LNumericUpDown()
     mDownButton = nullptr;
     mUpButton = nullptr;
     mTextBox = nullptr;
-    mUpDownHandlers = nullptr;
-}
-
-void LNumericUpDown::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                         const RCPtr<LNotification>& notification)
-{
-    if (mUpDownHandlers && IsCreated() && mUpDownHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LNumericUpDown::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mUpDownHandlers)
-        mUpDownHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
+    mNotificationHandler = nullptr;
 }
 
 StringW LNumericUpDown::FormatValue(double value) const
@@ -141,23 +126,24 @@ void LNumericUpDown::OnKeyUp(const RCPtr<LKeyParam>& key)
 HRESULT LNumericUpDown::Initialize()
 {
     HRESULT result = LPanel::Initialize();
-    mTextBox = RCPtr<LTextBox>::Downcast(GetChildControl(StringW(u"textBox")));
-    mUpButton = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"buttonUp")));
-    mDownButton = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"buttonDown")));
+    mTextBox = GetPart<LTextBox>(u"textBox");
+    mUpButton = GetPart<LButton>(u"buttonUp");
+    mDownButton = GetPart<LButton>(u"buttonDown");
     for (const RCPtr<LButton>& button : {mUpButton, mDownButton})
         if (button)
             button->SetAutoRepeat(true);
     RebuildAcceptedCharacters();
-    mUpDownHandlers = new LNotificationHandler<LNumericUpDown>(this);
+    mNotificationHandler = new LNotificationHandler<LNumericUpDown>(this);
     if (mTextBox)
     {
-        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnValidating, 0, mTextBox, u"NID_TEXTBOX_VALIDATING", 0);
-        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnValidated, 0, mTextBox, u"NID_TEXTBOX_VALIDATED", 0);
+        mNotificationHandler->RegisterHandler(&LNumericUpDown::OnValidating, 0, mTextBox, u"NID_TEXTBOX_VALIDATING", 0);
+        mNotificationHandler->RegisterHandler(&LNumericUpDown::OnValidated, 0, mTextBox, u"NID_TEXTBOX_VALIDATED", 0);
     }
     if (mUpButton)
-        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnAutoRepeat, 1, mUpButton, u"NID_BUTTON_AUTOREPEAT", 0);
+        mNotificationHandler->RegisterHandler(&LNumericUpDown::OnAutoRepeat, 1, mUpButton, u"NID_BUTTON_AUTOREPEAT", 0);
     if (mDownButton)
-        mUpDownHandlers->RegisterHandler(&LNumericUpDown::OnAutoRepeat, -1, mDownButton, u"NID_BUTTON_AUTOREPEAT", 0);
+        mNotificationHandler->RegisterHandler(&LNumericUpDown::OnAutoRepeat, -1, mDownButton, u"NID_BUTTON_AUTOREPEAT",
+                                              0);
     return result;
 }
 

@@ -8,22 +8,20 @@
 // Create parameters: "DECIMAL_PLACES", "INCREMENT", "RANGE_MIN", "RANGE_MAX", "RANGE_TYPE" (0
 // linear, 1 logarithmic). It sends "NID_VALUE_CHANGE", and passes on the text box's
 // "NID_TEXTBOX_VALIDATING" and "NID_TEXTBOX_VALIDATED" with the same params.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
 namespace VX
 {
-class LNumericUpDown : public LPanel
+class LNumericUpDown : public LHandlingControl<LNumericUpDown, LPanel>
 {
 public:
-    using LPanel::LPanel;
+    using LHandlingControl::LHandlingControl;
     // Releases the buttons, then the text box, then the handlers.
     ~LNumericUpDown() override;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The text's leading number (0 without one) becomes the value. 0.
     HRESULT SetText(const StringW& text) override;
     // Shows the value in the text box and validates the box.
@@ -63,7 +61,6 @@ private:
     // The formatted value becomes the box's text, once the up-down is created.
     void ShowValue();
 
-    RCPtr<LNotificationHandler<LNumericUpDown>> mUpDownHandlers;
     RCPtr<LTextBox> mTextBox;
     RCPtr<LButton> mUpButton;
     RCPtr<LButton> mDownButton;

@@ -10,24 +10,9 @@ namespace
 const WCHAR kSiblingKey[] = u"NID_SIBLING_KEY";
 }
 
-LPanel::LPanel(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
+LPanel::LPanel(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LPanel::~LPanel() = default;
-
-void LPanel::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                 const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LScrollView::ReceiveNotification(sender, notification);
-}
-
-HRESULT LPanel::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LScrollView::UnregisterNotification(sender, id);
-}
 
 RCPtr<LControl> LPanel::FindChild(const RCPtr<LControl>& child, bool backwards)
 {

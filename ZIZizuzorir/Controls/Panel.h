@@ -4,20 +4,17 @@
 // children, keys its children leave unhandled go up, and Tab moves the focus among its
 // children. A panel inside another does not wrap around: Tab past its last child (Shift+Tab before its first) leaves it
 // for its parent's next control; the window's root panel wraps. Ctrl+Tab climbs to the root.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 
 namespace VX
 {
-class LPanel : public LScrollView
+class LPanel : public LHandlingControl<LPanel, LScrollView>
 {
 public:
     LPanel(const RCPtr<LControl>& parent, const StringW& name);
     ~LPanel() override;
 
-    // The panel's own handlers first; what they leave to the base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The base's search; null where it wrapped around, for a panel that has a parent.
     RCPtr<LControl> FindChild(const RCPtr<LControl>& child, bool backwards) override;
     // A panel uses no key of its own: 1.
@@ -31,9 +28,6 @@ public:
     // With a parent: relays the parent's sibling keys to the children. Raises "Failed Result"
     // when the registration fails.
     HRESULT Initialize() override;
-
-protected:
-    RCPtr<LNotificationHandler<LPanel>> mNotificationHandler;
 
 private:
     // A key the parent's children pass on: offered to this panel's children, the answer (0

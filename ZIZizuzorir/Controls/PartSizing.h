@@ -6,14 +6,6 @@
 
 namespace VX
 {
-// The direct child of that name when it is a T; null otherwise.
-template <class T>
-RCPtr<T> ChildPart(const LControl& control, const WCHAR* name)
-{
-    RCPtr<LControl> child = control.GetChildControl(StringW(name));
-    return RCPtr<T>(dynamic_cast<T*>(child.Get()));
-}
-
 // Shows the part with a fixed size of `length` along the axis, its position kept, when the
 // length is at least one unit; hides it otherwise.
 inline void SizePart(LControl& part, int32_t axis, double length)

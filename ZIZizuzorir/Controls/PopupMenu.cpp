@@ -26,24 +26,9 @@ RCPtr<LMenuActivationParam> LMenuActivationParam::Create(const RCPtr<LMenuDescri
     }
 }
 
-LPopupMenu::LPopupMenu(const RCPtr<LControl>& parent, const StringW& name) : LCheckedListBox(parent, name) {}
+LPopupMenu::LPopupMenu(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LPopupMenu::~LPopupMenu() = default;
-
-void LPopupMenu::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                     const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && IsCreated() && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LCheckedListBox::ReceiveNotification(sender, notification);
-}
-
-HRESULT LPopupMenu::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LCheckedListBox::UnregisterNotification(sender, id);
-}
 
 HRESULT LPopupMenu::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 {
@@ -185,7 +170,7 @@ RCPtr<LMenuListBoxItem> LPopupMenu::GetMenuItemControl(int32_t row) const
 
 RCPtr<LLabel> LPopupMenu::GetHotKeyLabel(const RCPtr<LControl>& row)
 {
-    return row ? RCPtr<LLabel>(dynamic_cast<LLabel*>(row->GetChildControl(u"hotKeyLabel").Get())) : nullptr;
+    return row ? row->GetPart<LLabel>(u"hotKeyLabel") : nullptr;
 }
 
 HRESULT LPopupMenu::SetShortcutText(const RCPtr<LControl>& row, const StringW& text)

@@ -12,6 +12,7 @@
 // owner control for the items' states.
 //
 // A closed menu is detached from its parent and never shown again. GUI thread only.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/MenuTargets.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
@@ -38,15 +39,12 @@ private:
     LMenuActivationParam(const RCPtr<LMenuDescriptor>& menu, int32_t index) : menu(menu), index(index) {}
 };
 
-class LPopupMenu : public LCheckedListBox, public IContextMenu
+class LPopupMenu : public LHandlingControl<LPopupMenu, LCheckedListBox>, public IContextMenu
 {
 public:
     LPopupMenu(const RCPtr<LControl>& parent, const StringW& name);
     ~LPopupMenu() override;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Losing the focus from inside closes the menu, unless the focus only moves along the chain.
     HRESULT SetFocus(bool forward) override;
     // A top menu that loses the focus closes; becoming displayed asks for the item states.
@@ -140,7 +138,6 @@ private:
     // The pointer in the menu's client coordinates.
     PointT<double> PointerInClient() const;
 
-    RCPtr<LNotificationHandler<LPopupMenu>> mNotificationHandler;
     RCPtr<LMenuDescriptor> mMenu;
     RCPtr<LPopupMenu> mOpenSubMenu;
     RCPtr<LMenuDescriptor> mOpenSubMenuItem;

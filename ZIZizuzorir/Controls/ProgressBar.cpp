@@ -33,21 +33,6 @@ LProgressBar::~LProgressBar()
     mNotificationHandler = nullptr;
 }
 
-void LProgressBar::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                       const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LProgressBar::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
-}
-
 double LProgressBar::Now()
 {
     LFrameworkApp* app = LFrameworkApp::GetInstance();
@@ -58,9 +43,9 @@ HRESULT LProgressBar::Initialize()
 {
     HRESULT result = LControl::Initialize();
     mNotificationHandler = new LNotificationHandler<LProgressBar>(this);
-    mOverlay = ChildPart<LPanel>(*this, u"activeOverlay");
-    mTimeLabel = ChildPart<LLabel>(*this, u"timeRemainingLabel");
-    mPercentLabel = ChildPart<LLabel>(*this, u"percentCompleteLabel");
+    mOverlay = GetPart<LPanel>(u"activeOverlay");
+    mTimeLabel = GetPart<LLabel>(u"timeRemainingLabel");
+    mPercentLabel = GetPart<LLabel>(u"percentCompleteLabel");
     // Every value change sizes the overlay and sets both texts: a skin without them is no
     // progress bar.
     if (!mOverlay || !mTimeLabel || !mPercentLabel)

@@ -10,21 +10,18 @@
 // A skin without the panel and both labels is refused: Initialize fails and the bar then does
 // nothing.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
 {
-class LProgressBar : public LControl
+class LProgressBar : public LHandlingControl<LProgressBar, LControl>
 {
 public:
-    using LControl::LControl;
+    using LHandlingControl::LHandlingControl;
     ~LProgressBar() override;
 
-    // The bar's own handlers first; what they leave to the base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // The overlay's width and the percentage; with the estimate on, a new remaining time when
     // progress was made since the last mark; the estimate ends at 1.
     void UpdateValueDisplay() override;
@@ -57,7 +54,6 @@ private:
     // The application's clock in seconds; 0 without an application.
     static double Now();
 
-    RCPtr<LNotificationHandler<LProgressBar>> mNotificationHandler;
     RCPtr<LPanel> mOverlay;
     RCPtr<LLabel> mTimeLabel;
     RCPtr<LLabel> mPercentLabel;

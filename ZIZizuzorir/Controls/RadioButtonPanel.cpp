@@ -5,26 +5,11 @@
 
 namespace VX
 {
-void LRadioButtonPanel::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                            const RCPtr<LNotification>& notification)
-{
-    if (mRadioHandlers && mCreated && mRadioHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LRadioButtonPanel::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mRadioHandlers)
-        mRadioHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
-}
-
 HRESULT LRadioButtonPanel::Initialize()
 {
     HRESULT result = LPanel::Initialize();
-    mRadioHandlers = new LNotificationHandler<LRadioButtonPanel>(this);
-    if (!mRadioHandlers)
+    mNotificationHandler = new LNotificationHandler<LRadioButtonPanel>(this);
+    if (!mNotificationHandler)
         return result;
     ChildControlList& children = GetChildren();
     for (uint32_t i = 0; i < children.GetCount(); ++i)
@@ -35,7 +20,8 @@ HRESULT LRadioButtonPanel::Initialize()
         button->SetRadio(true);
         button->SetToggle(true);
         mButtons.Add(button);
-        mRadioHandlers->RegisterHandler(&LRadioButtonPanel::OnButtonValueChange, 0, button, u"NID_VALUE_CHANGE", 0);
+        mNotificationHandler->RegisterHandler(&LRadioButtonPanel::OnButtonValueChange, 0, button, u"NID_VALUE_CHANGE",
+                                              0);
     }
     mSuppressSelectionChange = true;
     if (mButtons.GetCount())

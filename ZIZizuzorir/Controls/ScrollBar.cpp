@@ -63,7 +63,7 @@ RCPtr<LConditionsParam> ConditionsOf(const RCPtr<LNotification>& notification)
 }
 }
 
-LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name)
+LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name)
 {
     LControl::SetValueRange(0, 100, 0);
 }
@@ -73,21 +73,6 @@ LScrollbar::~LScrollbar()
     mThumb = nullptr;
     mChannel = nullptr;
     mNotificationHandler = nullptr;
-}
-
-void LScrollbar::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                     const RCPtr<LNotification>& notification)
-{
-    if (mCreated && mNotificationHandler && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LScrollbar::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
 }
 
 double LScrollbar::SetValue(double value)
@@ -159,7 +144,7 @@ HRESULT LScrollbar::Initialize()
     {
         mNotificationHandler->RegisterHandler(&LScrollbar::OnChannelDragCondition, 0, mChannel, kLeftDrag, 0);
         mNotificationHandler->RegisterHandler(&LScrollbar::OnChannelHoverCondition, 0, mChannel, kHoverChange, 0);
-        mThumb = RCPtr<LButton>::Downcast(mChannel->GetChildControl(StringW(u"thumb")));
+        mThumb = mChannel->GetPart<LButton>(u"thumb");
         if (mThumb)
         {
             mNotificationHandler->RegisterHandler(&LScrollbar::OnThumbMouseMove, 0, mThumb, kMouseMove, 0);
@@ -168,8 +153,8 @@ HRESULT LScrollbar::Initialize()
             mThumb->SetPressedWhileCaptured(true);
         }
     }
-    RCPtr<LButton> dec = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"dec")));
-    RCPtr<LButton> inc = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"inc")));
+    RCPtr<LButton> dec = GetPart<LButton>(u"dec");
+    RCPtr<LButton> inc = GetPart<LButton>(u"inc");
     for (const RCPtr<LButton>& arrow : {dec, inc})
         if (arrow)
         {
@@ -194,7 +179,7 @@ void LScrollbar::PostInitialize()
 {
     SetNotFocusable(true);
     for (const WCHAR* part : {u"dec", u"inc"})
-        if (RCPtr<LButton> arrow = RCPtr<LButton>::Downcast(GetChildControl(StringW(part))))
+        if (RCPtr<LButton> arrow = GetPart<LButton>(part))
             arrow->SetNotFocusable(true);
     if (mChannel)
         mChannel->SetNotFocusable(true);

@@ -9,23 +9,20 @@
 //
 // Thumb placement and channel measures are along the bar's axis, in the channel's client
 // coordinates.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Button.h"
 
 #include <functional>
 
 namespace VX
 {
-class LScrollbar : public LControl
+class LScrollbar : public LHandlingControl<LScrollbar, LControl>
 {
 public:
     // Vertical, range 0..100.
     LScrollbar(const RCPtr<LControl>& parent, const StringW& name);
     ~LScrollbar() override;
 
-    // Once created, the bar's own handlers first.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Clamped and stored, the thumb placed; while the thumb is dragged only kept for the end
     // of the drag. The value in effect.
     double SetValue(double value) override;
@@ -91,7 +88,6 @@ private:
     int32_t OnKey(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                   int32_t extra);
 
-    RCPtr<LNotificationHandler<LScrollbar>> mNotificationHandler;
     int32_t mVertical = 1;
     RCPtr<LControl> mChannel;
     RCPtr<LButton> mThumb;

@@ -210,8 +210,8 @@ HRESULT LScrollView::Initialize()
         return result;
     mNotificationHandler = new LNotificationHandler<LScrollView>(this);
     mCorner = GetChildControl(StringW(u"corner"));
-    mHBar = RCPtr<LScrollbar>::Downcast(GetChildControl(StringW(u"hBar")));
-    mVBar = RCPtr<LScrollbar>::Downcast(GetChildControl(StringW(u"vBar")));
+    mHBar = GetPart<LScrollbar>(u"hBar");
+    mVBar = GetPart<LScrollbar>(u"vBar");
     TakeScrollBarThicknesses();
     ArrangeScrollBars();
     return S_OK;

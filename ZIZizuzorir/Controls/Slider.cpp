@@ -46,21 +46,6 @@ PointT<int32_t> LSlider::TrackEnd() const
     return RoundedPosition(mThumbEnd ? mThumbEnd : mThumbStart);
 }
 
-void LSlider::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                  const RCPtr<LNotification>& notification)
-{
-    if (mSliderHandlers && IsCreated() && mSliderHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LSlider::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mSliderHandlers)
-        mSliderHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
-}
-
 double LSlider::SetValue(double value)
 {
     if (mThumbDragging)
@@ -89,7 +74,7 @@ void LSlider::SetSquareLaw(bool squareLaw)
 void LSlider::CheckClientRectChanged()
 {
     if (!mThumb)
-        mThumb = RCPtr<LButton>::Downcast(GetChildControl(StringW(u"thumb")));
+        mThumb = GetPart<LButton>(u"thumb");
     if (mThumb)
         PositionThumb();
 }
@@ -306,7 +291,7 @@ HRESULT LSlider::Initialize()
 {
     if (FAILED(LPanel::Initialize()))
         return E_FAIL;
-    mSliderHandlers = new LNotificationHandler<LSlider>(this);
+    mNotificationHandler = new LNotificationHandler<LSlider>(this);
     mThumbEnd = GetChildControl(StringW(u"thumbEnd"));
     mThumbStart = GetChildControl(StringW(u"thumbStart"));
     LFrameworkApp* app = LFrameworkApp::GetInstance();
@@ -318,8 +303,9 @@ HRESULT LSlider::Initialize()
     {
         mThumb->SetVisible(true);
         mThumb->SetPressedWhileCaptured(true);
-        mSliderHandlers->RegisterHandler(&LSlider::OnThumbMouseMove, 0, mThumb, u"NID_MOUSE_MOVE", 0);
-        mSliderHandlers->RegisterHandler(&LSlider::OnThumbLeftDrag, 0, mThumb, u"NID_LEFT_DRAG_CONDITION_CHANGE", 0);
+        mNotificationHandler->RegisterHandler(&LSlider::OnThumbMouseMove, 0, mThumb, u"NID_MOUSE_MOVE", 0);
+        mNotificationHandler->RegisterHandler(&LSlider::OnThumbLeftDrag, 0, mThumb, u"NID_LEFT_DRAG_CONDITION_CHANGE",
+                                              0);
     }
     CheckClientRectChanged();
     SetValueRange(0.0, 127.0, 0);

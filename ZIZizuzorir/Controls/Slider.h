@@ -13,19 +13,17 @@
 // "NID_VALUE_CHANGE_KEY_DOWN" (the first arrow press of a series, with the key) and
 // "NID_VALUE_CHANGE_KEY_UP" (an arrow release with the key, or no payload when the focus
 // leaves while a key is held).
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
 {
-class LSlider : public LPanel
+class LSlider : public LHandlingControl<LSlider, LPanel>
 {
 public:
-    using LPanel::LPanel;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // During a thumb drag the value is kept for the release; otherwise SetNormalizedValue.
     double SetValue(double value) override;
     // Looks up the thumb when it is not known yet and places it.
@@ -89,7 +87,6 @@ private:
     void StepRange(int32_t units);
     void ChooseLook(uint32_t conditions);
 
-    RCPtr<LNotificationHandler<LSlider>> mSliderHandlers;
     bool mThumbDragging = false;
     PointT<int32_t> mGrabOffset;
     double mPageStep = 0.1;

@@ -14,24 +14,9 @@ const WCHAR kSetStatusText[] = u"NID_SET_STATUS_TEXT";
 constexpr int32_t kLatestOnly = 1;
 }
 
-LStatusBar::LStatusBar(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name) {}
+LStatusBar::LStatusBar(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LStatusBar::~LStatusBar() = default;
-
-void LStatusBar::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                     const RCPtr<LNotification>& notification)
-{
-    if (mNotificationHandler && mCreated && mNotificationHandler->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LStatusBar::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mNotificationHandler)
-        mNotificationHandler->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
-}
 
 void LStatusBar::OnIdle()
 {
@@ -48,7 +33,7 @@ HRESULT LStatusBar::Initialize()
     // ReleaseInternalReferences drops.
     SetDistributor(self);
     EnableIdleNotification();
-    mLabel = dynamic_cast<LLabel*>(GetChildControl(StringW(u"label1")).Get());
+    mLabel = GetPart<LLabel>(u"label1");
     mDefaultText = StringW();
     if (mLabel && mLabel->GetStringTable())
         mLabel->GetStringTable()->GetString(u"LABEL", mDefaultText);

@@ -5,6 +5,7 @@
 // posted between two passes only the newest is shown. Its default text is the label's string
 // table entry "LABEL". It never takes the focus.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Notification/NotificationQueue.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
@@ -12,7 +13,7 @@ namespace VX
 {
 class LLabel;
 
-class LStatusBar : public LControl, public LNotificationQueue
+class LStatusBar : public LHandlingControl<LStatusBar, LControl>, public LNotificationQueue
 {
 public:
     // Closing a status bar closes the control; ReleaseInternalReferences closes its queue.
@@ -23,10 +24,6 @@ public:
     // control.
     ~LStatusBar() override;
 
-    // The bar's own handlers first; what they leave to the control base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Drains the queue: the newest posted text goes to the label.
     void OnIdle() override;
     // The queue, its handler and idle ticks; the label and the default text.
@@ -49,7 +46,6 @@ public:
     double GetDefaultHeight() const { return mDefaultHeight; }
 
 protected:
-    RCPtr<LNotificationHandler<LStatusBar>> mNotificationHandler;
     RCPtr<LLabel> mLabel;
     double mDefaultHeight = 0;
     StringW mDefaultText;

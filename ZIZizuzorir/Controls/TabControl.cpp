@@ -4,21 +4,6 @@
 
 namespace VX
 {
-void LTabControl::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                      const RCPtr<LNotification>& notification)
-{
-    if (mTabHandlers && mCreated && mTabHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LTabControl::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mTabHandlers)
-        mTabHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
-}
-
 void LTabControl::UpdateConditions(const RCPtr<LConditionsParam>& record)
 {
     const bool shown = !(record->previous & kDisplayed) && (record->current & kDisplayed);
@@ -48,13 +33,13 @@ HRESULT LTabControl::Initialize()
     HRESULT result = SelectTabAt(0);
     if (result < 0)
         return result;
-    mTabHandlers = new LNotificationHandler<LTabControl>(this);
+    mNotificationHandler = new LNotificationHandler<LTabControl>(this);
     ChildControlList& buttons = mButtonHolder->GetChildren();
     for (uint32_t i = 0; i < buttons.GetCount(); ++i)
     {
         RCPtr<LControl> button = buttons.GetAt(i);
         if (dynamic_cast<LButton*>(button.Get()))
-            mTabHandlers->RegisterHandler(&LTabControl::OnTabButtonClicked, 0, button, u"NID_LEFT_CLICK", 0);
+            mNotificationHandler->RegisterHandler(&LTabControl::OnTabButtonClicked, 0, button, u"NID_LEFT_CLICK", 0);
     }
     return result;
 }

@@ -8,6 +8,7 @@
 // click changes the selection; "NID_TAB_BECOMING_UNSELECTED" (LTabBecomingUnselectedParams)
 // before another tab replaces the selected one, whose listener may redirect the change; and
 // "NID_TAB_SELECTED" (the selected page, or none) after every selection.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
@@ -25,14 +26,11 @@ public:
     int32_t mToIndex;
 };
 
-class LTabControl : public LPanel
+class LTabControl : public LHandlingControl<LTabControl, LPanel>
 {
 public:
-    using LPanel::LPanel;
+    using LHandlingControl::LHandlingControl;
 
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // A tab control that is its window's root control gives the focus to the selected page when
     // it becomes displayed.
     void UpdateConditions(const RCPtr<LConditionsParam>& record) override;
@@ -67,7 +65,6 @@ private:
     int32_t OnTabButtonClicked(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                                int32_t extra);
 
-    RCPtr<LNotificationHandler<LTabControl>> mTabHandlers;
     RCPtr<LControl> mButtonHolder;
     RCPtr<LControl> mPageHolder;
     StringW mSelectedTabName;

@@ -42,30 +42,15 @@ StringW TextOf(const Variant& value)
 }
 }
 
-LDeviceView::LDeviceView(const RCPtr<LControl>& parent, const StringW& name) : LScrollView(parent, name) {}
+LDeviceView::LDeviceView(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LDeviceView::~LDeviceView() = default;
-
-void LDeviceView::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                      const RCPtr<LNotification>& notification)
-{
-    if (mViewHandlers && mCreated && mViewHandlers->HandleNotification(sender, notification))
-        return;
-    LScrollView::ReceiveNotification(sender, notification);
-}
-
-HRESULT LDeviceView::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mViewHandlers)
-        mViewHandlers->UnregisterHandler(sender.Get(), id);
-    return LScrollView::UnregisterNotification(sender, id);
-}
 
 HRESULT LDeviceView::Initialize()
 {
     if (LScrollView::Initialize() >= 0)
     {
-        mViewHandlers = new LNotificationHandler<LDeviceView>(this);
+        mNotificationHandler = new LNotificationHandler<LDeviceView>(this);
         try
         {
             FindParts();
@@ -93,7 +78,8 @@ void LDeviceView::FindParts()
     // The support button's error names LSupportPanel.
     FindRequiredPart(*this, "LSupportPanel", "buttonSupport", mSupport);
 
-    VX_THROW_IF_FAILED(mViewHandlers->RegisterHandler(&LDeviceView::OnSupportClick, 0, mSupport, u"NID_LEFT_CLICK", 0));
+    VX_THROW_IF_FAILED(
+        mNotificationHandler->RegisterHandler(&LDeviceView::OnSupportClick, 0, mSupport, u"NID_LEFT_CLICK", 0));
     mSupport->SetCursor(GetNamedCursor(UI_CURSOR_HAND));
 
     RCPtrArray<LControl> captions;

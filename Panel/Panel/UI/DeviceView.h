@@ -9,6 +9,7 @@
 // skin; the device has no hardware-config module here. The audio status passes its values up to
 // SetParamValueChild. GUI thread only.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceInterface.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 
 namespace VX
@@ -17,16 +18,12 @@ class LButton;
 class LDriverStandardPropertiesPanel;
 class LLabel;
 
-class LDeviceView : public LScrollView, public IDevice
+class LDeviceView : public LHandlingControl<LDeviceView, LScrollView>, public IDevice
 {
 public:
     LDeviceView(const RCPtr<LControl>& parent, const StringW& name);
     ~LDeviceView() override;
 
-    // The view's own handlers first; what they leave to the scroll-view base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Finds the parts (a missing one is logged and skipped), hooks up the support button and
     // the sample-rate caption, makes the child modules and shows the installed version. The
     // scroll view's failure, else the result of reading the installation's product code (0
@@ -58,7 +55,6 @@ private:
     HRESULT ShowInstalledVersion();
     void SetStreaming(bool streaming);
 
-    RCPtr<LNotificationHandler<LDeviceView>> mViewHandlers;
     RCPtr<LDriverStandardPropertiesPanel> mDriverProperties;
     RCPtr<LLabel> mProductName;
     RCPtr<LControl> mStreamingStatus;

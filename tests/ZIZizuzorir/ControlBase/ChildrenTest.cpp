@@ -182,4 +182,24 @@ TEST(ControlChildren, LookupsAndTheirErrors)
     EXPECT_EQ(top->FindDescendantsByName(u"x", found), 2);
     EXPECT_EQ(names(), (Names{"x<b", "x<a"}));
 }
+
+// A control type that no child of the tests is.
+class OtherControl : public VX::LControl
+{
+public:
+    using LControl::LControl;
+};
+
+TEST(ControlChildren, GetPartIsTheDirectChildOfThatNameWhenItIsOfTheTypeAsked)
+{
+    RCPtr<ProbeControl> top = MakeControl(nullptr, u"top");
+    RCPtr<ProbeControl> part = MakeControl(top, u"part");
+    MakeControl(part, u"grandchild");
+
+    EXPECT_EQ(top->GetPart<ProbeControl>(u"part").Get(), part.Get());
+    EXPECT_EQ(top->GetPart<VX::LControl>(u"part").Get(), part.Get());
+    EXPECT_EQ(top->GetPart<OtherControl>(u"part"), nullptr);       // of another type
+    EXPECT_EQ(top->GetPart<ProbeControl>(u"absent"), nullptr);     // no child of that name
+    EXPECT_EQ(top->GetPart<ProbeControl>(u"grandchild"), nullptr); // not a direct child
+}
 }

@@ -141,7 +141,7 @@ TEST_F(ControlMenusTest, AToolTipIsMadeFromTheSkinOneAtATimeAndOnlyWithText)
     EXPECT_EQ(ProbeToolTip::log,
               (std::vector<std::string>{"activate Hint", "deactivate Hint", "activate Hint", "activate Hint"}));
     EXPECT_EQ(control->GetChildren().GetCount(), 1u);
-    EXPECT_TRUE(dynamic_cast<ProbeToolTip*>(control->GetChildControl(u"toolTip").Get()));
+    EXPECT_TRUE(control->GetPart<ProbeToolTip>(u"toolTip"));
 
     RCPtr<LControl> withoutSkin = Make({{u"TOOLTIP", u"Hint"}});
     EXPECT_EQ(withoutSkin->CreateToolTip(true), S_OK);

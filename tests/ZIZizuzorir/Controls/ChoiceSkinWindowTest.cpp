@@ -135,7 +135,7 @@ TEST_F(ChoiceSkinWindowTest, ATreeNodeCollapsedByItsExpanderHidesItsRows)
 TEST_F(ChoiceSkinWindowTest, ADraggedSliderOfAComboSliderGivesItsValue)
 {
     ASSERT_TRUE(ShowTop<LControl>(u"comboScene"));
-    auto* combo = dynamic_cast<LComboSlider*>(top->GetChildControl(StringW(u"combo")).Get());
+    RCPtr<LComboSlider> combo = top->GetPart<LComboSlider>(u"combo");
     ASSERT_TRUE(combo);
     ASSERT_EQ(combo->SetValueRange(0, 200, 0), S_OK);
     ASSERT_EQ(combo->OpenDropDown(true), S_OK);

@@ -72,7 +72,7 @@ protected:
     template <class T = LControl>
     RCPtr<T> Child(const char16_t* name) const
     {
-        return RCPtr<T>(dynamic_cast<T*>(top->GetChildControl(StringW(name)).Get()));
+        return top->GetPart<T>(name);
     }
 
     std::optional<SceneApplication> app;

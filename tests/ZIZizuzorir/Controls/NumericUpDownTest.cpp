@@ -142,7 +142,7 @@ TEST_F(NumericUpDownTest, UpInTheBoxClicksTheUpButtonOnce)
     ASSERT_TRUE(box->HasFocus());
     ASSERT_TRUE(input.Key(0x26, true));
     ASSERT_TRUE(input.Key(0x26, false));
-    auto up = RCPtr<LButton>::Downcast(upDown->GetChildControl(StringW(u"buttonUp")));
+    auto up = upDown->GetPart<LButton>(u"buttonUp");
     EXPECT_EQ(up->GetLookIndex(), int32_t(LButton::kOffPressed)) << "pressed for a moment first";
     EXPECT_EQ(Shown(), "0");
     for (int i = 0; i < 30; ++i)

@@ -140,10 +140,7 @@ protected:
         PumpMessages();
         return Popup();
     }
-    RCPtr<LPopupMenu> Popup() const
-    {
-        return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(owner->GetChildControl(u"contextMenu").Get()));
-    }
+    RCPtr<LPopupMenu> Popup() const { return owner->GetPart<LPopupMenu>(u"contextMenu"); }
     static std::vector<std::string> Labels(const RCPtr<LPopupMenu>& menu)
     {
         std::vector<std::string> labels;
@@ -469,7 +466,7 @@ TEST_F(PopupMenuTest, ATextBoxsEditMenuCopiesItsSelectionToTheRealClipboardAndAR
         if (!input.Click("box", 4, {150, 12}))
             return nullptr;
         PumpMessages();
-        return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(box->GetChildControl(u"contextMenu").Get()));
+        return box->GetPart<LPopupMenu>(u"contextMenu");
     };
     RCPtr<LPopupMenu> menu = open();
     ASSERT_TRUE(menu);

@@ -36,17 +36,6 @@ private:
     const bool mSaved;
 };
 
-// The panel's part of that name into `part`; a missing one raises the missing-part error.
-template <class T>
-void FindRequired(const LControl& panel, RCPtr<T>& part, const char* name)
-{
-    StringW wide;
-    wide.ConvertFrom(name);
-    part = FindPart<T>(panel, wide.GetString());
-    if (!part)
-        RaiseMissingPart(kClassName, name);
-}
-
 void Show(const RCPtr<LControl>& part, bool shown)
 {
     if (part)
@@ -69,41 +58,28 @@ uint64_t CountChoices(uint32_t minimum, uint32_t maximum, bool hasStep, uint32_t
 }
 }
 
-LBufferSizePanel::LBufferSizePanel(const RCPtr<LControl>& parent, const StringW& name) : LPanel(parent, name) {}
+LBufferSizePanel::LBufferSizePanel(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name)
+{
+}
 
 LBufferSizePanel::~LBufferSizePanel() = default;
-
-void LBufferSizePanel::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                           const RCPtr<LNotification>& notification)
-{
-    if (mHandlers && mCreated && mHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LBufferSizePanel::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mHandlers)
-        mHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
-}
 
 HRESULT LBufferSizePanel::Initialize()
 {
     HRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandlers = new LNotificationHandler<LBufferSizePanel>(this);
+    mNotificationHandler = new LNotificationHandler<LBufferSizePanel>(this);
     try
     {
         // The parts are looked for in this order; the first one missing ends the search.
-        FindRequired(*this, mComboBox, "comboBoxBuffer");
-        FindRequired(*this, mLabelValue, "labelValue");
-        FindRequired(*this, mLabelBufferSize, "labelBufferSize");
-        FindRequired(*this, mLabelBufferSizePow2, "labelBufferSizePow2");
-        FindRequired(*this, mButtonInc, "buttonInc");
-        FindRequired(*this, mButtonDec, "buttonDec");
-        FindRequired(*this, mSlider, "slider");
+        FindRequiredPart(*this, kClassName, "comboBoxBuffer", mComboBox);
+        FindRequiredPart(*this, kClassName, "labelValue", mLabelValue);
+        FindRequiredPart(*this, kClassName, "labelBufferSize", mLabelBufferSize);
+        FindRequiredPart(*this, kClassName, "labelBufferSizePow2", mLabelBufferSizePow2);
+        FindRequiredPart(*this, kClassName, "buttonInc", mButtonInc);
+        FindRequiredPart(*this, kClassName, "buttonDec", mButtonDec);
+        FindRequiredPart(*this, kClassName, "slider", mSlider);
     }
     catch (const std::runtime_error& error)
     {
@@ -124,15 +100,15 @@ HRESULT LBufferSizePanel::Initialize()
         mSlider->SetSquareLaw(true);
     }
     if (mComboBox)
-        VX_THROW_IF_FAILED(
-            mHandlers->RegisterHandler(&LBufferSizePanel::OnSelectionChange, 0, mComboBox, u"NID_SELECTION_CHANGE", 0));
+        VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LBufferSizePanel::OnSelectionChange, 0, mComboBox,
+                                                                 u"NID_SELECTION_CHANGE", 0));
     for (const RCPtr<LButton>& button : {mButtonInc, mButtonDec})
         if (button)
-            VX_THROW_IF_FAILED(mHandlers->RegisterHandler(&LBufferSizePanel::OnButtonAutoRepeat, 0, button,
-                                                          u"NID_BUTTON_AUTOREPEAT", 0));
+            VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LBufferSizePanel::OnButtonAutoRepeat, 0, button,
+                                                                     u"NID_BUTTON_AUTOREPEAT", 0));
     if (mSlider)
-        VX_THROW_IF_FAILED(
-            mHandlers->RegisterHandler(&LBufferSizePanel::OnSliderValueChange, 0, mSlider, u"NID_VALUE_CHANGE", 0));
+        VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LBufferSizePanel::OnSliderValueChange, 0, mSlider,
+                                                                 u"NID_VALUE_CHANGE", 0));
 
     // One choice, 0, offered in the drop-down until the device gives its range.
     mHasStep = false;

@@ -13,6 +13,7 @@
 // - doubling: minimum, 2 × minimum, 4 × minimum, ... chosen in the drop-down "comboBoxBuffer",
 //   with "labelBufferSize" beside it.
 // All seven parts are required; a missing one is logged and skipped.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 
 namespace VX
@@ -23,16 +24,12 @@ class LLabel;
 class LSlider;
 class Variant;
 
-class LBufferSizePanel : public LPanel
+class LBufferSizePanel : public LHandlingControl<LBufferSizePanel, LPanel>
 {
 public:
     LBufferSizePanel(const RCPtr<LControl>& parent, const StringW& name);
     ~LBufferSizePanel() override;
 
-    // The panel's own handlers first; what they leave to the panel base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Finds the parts, sets up the buttons' repeat and the slider, and starts with the single
     // choice 0 in the doubling presentation. The panel base's result. A failed registration
     // raises "Failed Result".
@@ -74,7 +71,6 @@ private:
     // Shows one presentation's parts and hides the other's.
     void ShowPresentation();
 
-    RCPtr<LNotificationHandler<LBufferSizePanel>> mHandlers;
     RCPtr<LComboBox> mComboBox;
     RCPtr<LLabel> mLabelValue;
     RCPtr<LLabel> mLabelBufferSize;

@@ -70,34 +70,18 @@ void Show(const RCPtr<LLabel>& label, bool visible)
 }
 
 LDriverStandardPropertiesPanel::LDriverStandardPropertiesPanel(const RCPtr<LControl>& parent, const StringW& name)
-    : LPanel(parent, name)
+    : LHandlingControl(parent, name)
 {
 }
 
 LDriverStandardPropertiesPanel::~LDriverStandardPropertiesPanel() = default;
-
-void LDriverStandardPropertiesPanel::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                                         const RCPtr<LNotification>& notification)
-{
-    if (mPanelHandlers && mCreated && mPanelHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LDriverStandardPropertiesPanel::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender,
-                                                               NotificationID id)
-{
-    if (mPanelHandlers)
-        mPanelHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
-}
 
 HRESULT LDriverStandardPropertiesPanel::Initialize()
 {
     HRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mPanelHandlers = new LNotificationHandler<LDriverStandardPropertiesPanel>(this);
+    mNotificationHandler = new LNotificationHandler<LDriverStandardPropertiesPanel>(this);
     try
     {
         FindParts();
@@ -143,7 +127,7 @@ void LDriverStandardPropertiesPanel::Listen(
     const RCPtr<LControl>& sender, const WCHAR* name)
 {
     if (sender)
-        VX_THROW_IF_FAILED(mPanelHandlers->RegisterHandler(handler, 0, sender, name, 0));
+        VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(handler, 0, sender, name, 0));
 }
 
 void LDriverStandardPropertiesPanel::PostInitialize()

@@ -15,6 +15,7 @@
 // A buffer size that comes before the first choices, and a clock-source index before the
 // first list, wait for them. GUI thread only.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceInterface.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 
@@ -25,16 +26,13 @@ class LComboBox;
 class LLabel;
 class LSampleRatePanel;
 
-class LDriverStandardPropertiesPanel : public LPanel, public IDriverStandardProperties
+class LDriverStandardPropertiesPanel : public LHandlingControl<LDriverStandardPropertiesPanel, LPanel>,
+                                       public IDriverStandardProperties
 {
 public:
     LDriverStandardPropertiesPanel(const RCPtr<LControl>& parent, const StringW& name);
     ~LDriverStandardPropertiesPanel() override;
 
-    // The panel's own handlers first; what they leave to the panel base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Finds the parts (a missing one is logged and skipped), listens to the two panels and the
     // clock-source drop-down and hides the latency labels. The panel base's result; a failed
     // registration raises "Failed Result".
@@ -80,7 +78,6 @@ private:
     // Sends the user's pick of the parameter at the offset through the main control.
     void SendChange(int32_t offset, const Variant& value);
 
-    RCPtr<LNotificationHandler<LDriverStandardPropertiesPanel>> mPanelHandlers;
     RCPtr<LComboBox> mClockSource;
     RCPtr<LBufferSizePanel> mBufferSize;
     RCPtr<LSampleRatePanel> mSampleRate;

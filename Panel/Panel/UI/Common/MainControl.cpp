@@ -21,24 +21,9 @@ constexpr int32_t kActiveClientId = -4;
 constexpr int32_t kUserDefinedNameId = -8;
 }
 
-LMainControl::LMainControl(const RCPtr<LControl>& parent, const StringW& name) : LControl(parent, name) {}
+LMainControl::LMainControl(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LMainControl::~LMainControl() = default;
-
-void LMainControl::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                       const RCPtr<LNotification>& notification)
-{
-    if (mMainHandlers && mCreated && mMainHandlers->HandleNotification(sender, notification))
-        return;
-    LControl::ReceiveNotification(sender, notification);
-}
-
-HRESULT LMainControl::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mMainHandlers)
-        mMainHandlers->UnregisterHandler(sender.Get(), id);
-    return LControl::UnregisterNotification(sender, id);
-}
 
 HRESULT LMainControl::Initialize()
 {
@@ -46,16 +31,16 @@ HRESULT LMainControl::Initialize()
     RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
     if (result >= 0)
     {
-        mMainHandlers = new LNotificationHandler<LMainControl>(this);
+        mNotificationHandler = new LNotificationHandler<LMainControl>(this);
         try
         {
-            mDeviceView = FindPart<LDeviceView>(*this, u"viewDevice");
+            mDeviceView = GetPart<LDeviceView>(u"viewDevice");
             if (!mDeviceView)
                 RaiseMissingPart("LMainControl", "viewDevice");
-            mStatusView = FindPart<LPanel>(*this, u"viewStatus");
-            mDeviceSelector = FindPart<LPanel>(*this, u"panelDeviceSelector");
-            VX_THROW_IF_FAILED(mMainHandlers->RegisterHandler(&LMainControl::OnParamModuleStateChange, 0,
-                                                              GetApplicationNotificationCenter(), kStateChange, 0));
+            mStatusView = GetPart<LPanel>(u"viewStatus");
+            mDeviceSelector = GetPart<LPanel>(u"panelDeviceSelector");
+            VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(
+                &LMainControl::OnParamModuleStateChange, 0, GetApplicationNotificationCenter(), kStateChange, 0));
         }
         catch (const std::runtime_error& error)
         {

@@ -11,22 +11,19 @@
 // thread only.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceInterface.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 
 namespace VX
 {
 class LDeviceView;
 class LPanel;
 
-class LMainControl : public LControl, public IRootModule
+class LMainControl : public LHandlingControl<LMainControl, LControl>, public IRootModule
 {
 public:
     LMainControl(const RCPtr<LControl>& parent, const StringW& name);
     ~LMainControl() override;
 
-    // The main control's own handlers first; what they leave to the control base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Finds "viewDevice" (its absence is logged and leaves the screens without values), listens
     // for the engine's state changes, binds the module tree at the engine's first id and starts
     // the engine. The control base's result, or E_FAIL when the handler table cannot be made;
@@ -60,7 +57,6 @@ private:
     // The HARDWARE_CONFIG_ERROR box, then the exit request.
     void ReportUnreachableServer();
 
-    RCPtr<LNotificationHandler<LMainControl>> mMainHandlers;
     ParamDescriptor mApplied;
     RCPtr<LDeviceView> mDeviceView;
     // Absent from our skin: kept for skins that have them, not used otherwise.

@@ -31,43 +31,30 @@ StringW RateText(double rate)
 }
 }
 
-LSampleRatePanel::LSampleRatePanel(const RCPtr<LControl>& parent, const StringW& name) : LPanel(parent, name) {}
+LSampleRatePanel::LSampleRatePanel(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name)
+{
+}
 
 LSampleRatePanel::~LSampleRatePanel() = default;
-
-void LSampleRatePanel::ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                                           const RCPtr<LNotification>& notification)
-{
-    if (mHandlers && mCreated && mHandlers->HandleNotification(sender, notification))
-        return;
-    LPanel::ReceiveNotification(sender, notification);
-}
-
-HRESULT LSampleRatePanel::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
-{
-    if (mHandlers)
-        mHandlers->UnregisterHandler(sender.Get(), id);
-    return LPanel::UnregisterNotification(sender, id);
-}
 
 HRESULT LSampleRatePanel::Initialize()
 {
     HRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandlers = new LNotificationHandler<LSampleRatePanel>(this);
-    mComboBox = FindPart<LComboBox>(*this, u"comboBoxSampleRate");
+    mNotificationHandler = new LNotificationHandler<LSampleRatePanel>(this);
+    mComboBox = GetPart<LComboBox>(u"comboBoxSampleRate");
     if (mComboBox)
-        VX_THROW_IF_FAILED(
-            mHandlers->RegisterHandler(&LSampleRatePanel::OnSelectionChange, 0, mComboBox, u"NID_SELECTION_CHANGE", 0));
+        VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LSampleRatePanel::OnSelectionChange, 0, mComboBox,
+                                                                 u"NID_SELECTION_CHANGE", 0));
     for (uint32_t i = 0; i < kRateButtonCount; ++i)
     {
-        mRateButtons[i] = FindPart<LButton>(*this, kRateButtons[i].name);
+        mRateButtons[i] = GetPart<LButton>(kRateButtons[i].name);
         if (!mRateButtons[i])
             continue;
         mRateButtons[i]->SetRadio(true);
-        VX_THROW_IF_FAILED(
-            mHandlers->RegisterHandler(&LSampleRatePanel::OnRateButtonClick, 0, mRateButtons[i], u"NID_LEFT_CLICK", 0));
+        VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LSampleRatePanel::OnRateButtonClick, 0,
+                                                                 mRateButtons[i], u"NID_LEFT_CLICK", 0));
     }
     return S_OK;
 }

@@ -9,6 +9,7 @@
 //
 // While the clock is external (and the skin has no rate buttons) the drop-down shows the
 // device's current rate, else the selected entry of the list.
+#include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
 
@@ -17,7 +18,7 @@ namespace VX
 class LButton;
 class LComboBox;
 
-class LSampleRatePanel : public LPanel
+class LSampleRatePanel : public LHandlingControl<LSampleRatePanel, LPanel>
 {
 public:
     // The rate buttons, one for each of the rates 8000, 22050, 44100, 48000, 88200, 96000,
@@ -27,10 +28,6 @@ public:
     LSampleRatePanel(const RCPtr<LControl>& parent, const StringW& name);
     ~LSampleRatePanel() override;
 
-    // The panel's own handlers first; what they leave to the panel base.
-    void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
-                             const RCPtr<LNotification>& notification) override;
-    HRESULT UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id) override;
     // Finds the parts and listens to the drop-down's choices and the rate buttons' clicks. The
     // panel base's failure; else 0. A failed registration raises "Failed Result".
     HRESULT Initialize() override;
@@ -69,7 +66,6 @@ private:
     int32_t OnRateButtonClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                               int32_t extra);
 
-    RCPtr<LNotificationHandler<LSampleRatePanel>> mHandlers;
     RCPtr<LComboBox> mComboBox;
     RCPtr<LButton> mRateButtons[kRateButtonCount];
     Array<double> mRates;

@@ -1,18 +1,11 @@
 #pragma once
-// How the device screens find their named parts among their children.
+// How the device screens report a named part missing among their children.
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <string>
 
 namespace VX
 {
-// The direct child of that name when it is a T; null otherwise.
-template <class T>
-RCPtr<T> FindPart(const LControl& control, const WCHAR* name)
-{
-    return RCPtr<T>(dynamic_cast<T*>(control.GetChildControl(StringW(name)).Get()));
-}
-
 // Raises the screens' runtime error of a missing part: "Null Pointer : <owner> couldn't find
 // <part>".
 [[noreturn]] inline void RaiseMissingPart(const char* owner, const char* part)
@@ -26,7 +19,7 @@ void FindRequiredPart(const LControl& control, const char* owner, const char* na
 {
     StringW wide;
     wide.ConvertFrom(name);
-    part = FindPart<T>(control, wide.GetString());
+    part = control.GetPart<T>(wide);
     if (!part)
         RaiseMissingPart(owner, name);
 }
