@@ -127,10 +127,11 @@ public:
     double ValueToNormalized(double value) const;
     // UpdateText with relayout: 0 when the text changed, 1 when it did not.
     virtual HRESULT SetText(const StringW& text);
-    // True when the text changed: then every look shows it, the window of a top-level control
-    // takes it as its title, the control is laid out again when its minimum size follows its
-    // text (with `autoSize`), and its area is invalidated.
-    bool UpdateText(const StringW& text, bool autoSize);
+    // True when the text changed, or always with `force` (new looks take the unchanged text):
+    // then every look shows it, the window of a top-level control takes it as its title, the
+    // control is laid out again when its minimum size follows its text (with `autoSize`), and
+    // its area is invalidated.
+    bool UpdateText(const StringW& text, bool autoSize, bool force = false);
     const StringW& GetText() const { return mText; }
 
     // The control's own copy of the descriptor's string table (entries and language); none
@@ -833,9 +834,21 @@ private:
     static StringW DescriptorControlName(const RCPtr<LControlDescriptor>& descriptor);
     // "NOT_FOCUSABLE" of the descriptor, else the sign of the tab stop.
     void ApplyNotFocusableParam();
+    // ApplyDescriptor's two cases: the control's first descriptor, and a re-skin of the created
+    // control.
+    void ApplyFirstDescriptor(const RCPtr<LControlDescriptor>& descriptor);
+    void ReapplyDescriptor(const RCPtr<LControlDescriptor>& descriptor);
+    // What both take from the descriptor: its layout (a copy), then its looks and font.
+    void TakeLayout(const RCPtr<LControlDescriptor>& descriptor);
+    void TakeLooksAndFont(const LControlDescriptor& descriptor);
+    // Both then count an unclipped control at its parent, move the children into `previous`
+    // (the focus stays when a child held it) and lay the control out afresh.
+    void DetachChildrenAndLayOut(RCPtrArray<LControl>& previous);
     // The top-level part of a re-skin: the window keeps its place and size unless
     // AdjustWindowRect moves it, and the layout is pinned there.
     void KeepWindowPlacement();
+    // The re-skin's last top-level step: the control fills its window's client area again.
+    void FillWindowClientArea();
     // Re-skins the children of the copy by name from the descriptor's sub-controls.
     void ReapplyChildren(const RCPtr<LControlDescriptor>& descriptor, RCPtrArray<LControl>& previous);
     // The window a parentless control lays itself out in: its own, else the application's

@@ -35,50 +35,104 @@ HRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     if (!descriptor)
         return S_OK;
     RCPtr<LControl> self(this); // re-attaching children may drop other handles
+    if (mCreated)
+        ReapplyDescriptor(descriptor);
+    else
+        ApplyFirstDescriptor(descriptor);
+    return S_OK;
+}
+
+void LControl::ApplyFirstDescriptor(const RCPtr<LControlDescriptor>& descriptor)
+{
+    TakeLayout(descriptor);
+    if (!mParent && mRootWindow)
+        mLayout->mVisible = true;
+    TakeLooksAndFont(*descriptor);
+
+    StringW label;
+    if (mStringTable)
+        mStringTable->GetString(u"LABEL", label);
+    UpdateText(label, /*autoSize*/ false);
+
+    RCPtrArray<LControl> previous;
+    DetachChildrenAndLayOut(previous);
+    SetLookIndex(0);
+    // The record starts from the control's state, so that the first change it reports is a
+    // real one.
+    if (mConditionsParam)
+    {
+        mConditionsParam->previous = mConditionsParam->current;
+        mConditionsParam->current = GetConditions();
+        mConditionsParam->point = mPressPoint;
+    }
+}
+
+void LControl::ReapplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
+{
     bool keepVisible = true, keepEnabled = true;
-    if (mCreated && mLayout)
+    if (mLayout)
     {
         keepVisible = mLayout->mVisible;
         keepEnabled = mLayout->mEnabled;
         // Out of the ancestors' unclipped counts while the layout changes.
         SetClipToParent(true);
     }
-
-    mDescriptor = descriptor;
-    mLayout = descriptor->mLayout ? descriptor->mLayout->Clone() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor);
-    mFollowsParent = FollowsParent(*mLayout);
-    mFollowsOthers = FollowsOthers(*mLayout);
+    TakeLayout(descriptor);
 
     bool topLevel = !mParent && mRootWindow;
     if (topLevel)
     {
         mLayout->mVisible = keepVisible = true;
-        if (mCreated)
-            KeepWindowPlacement();
+        KeepWindowPlacement();
     }
-
-    if (mCreated)
+    if (mLayout->mVisible != keepVisible)
     {
-        if (mLayout->mVisible != keepVisible)
-        {
-            mLayout->mVisible = keepVisible;
-            SetVisible(!keepVisible);
-        }
-        if (mLayout->mEnabled != keepEnabled)
-        {
-            mLayout->mEnabled = keepEnabled;
-            SetEnabled(!keepEnabled);
-        }
-        ApplyNotFocusableParam();
+        mLayout->mVisible = keepVisible;
+        SetVisible(!keepVisible);
     }
+    if (mLayout->mEnabled != keepEnabled)
+    {
+        mLayout->mEnabled = keepEnabled;
+        SetEnabled(!keepEnabled);
+    }
+    ApplyNotFocusableParam();
+    TakeLooksAndFont(*descriptor);
 
-    const LFontDescriptor* font = descriptor->mFont.Get();
+    // The control's own text stays; the change reaches the new looks.
+    UpdateText(mText, /*autoSize*/ false, /*force*/ true);
+
+    RCPtrArray<LControl> previous;
+    DetachChildrenAndLayOut(previous);
+    mLayoutSuspended = true;
+    ReapplyChildren(descriptor, previous);
+    mLayoutSuspended = false;
+    if (mChildren.GetCount() > 0)
+        UpdateLayoutRect();
+    CheckConditions();
+
+    PostInitialize();
+    mChildren.MarkChanged();
+    if (topLevel)
+        FillWindowClientArea();
+}
+
+void LControl::TakeLayout(const RCPtr<LControlDescriptor>& descriptor)
+{
+    mDescriptor = descriptor;
+    mLayout = descriptor->mLayout ? descriptor->mLayout->Clone() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor);
+    mFollowsParent = FollowsParent(*mLayout);
+    mFollowsOthers = FollowsOthers(*mLayout);
+}
+
+void LControl::TakeLooksAndFont(const LControlDescriptor& descriptor)
+{
+    const LFontDescriptor* font = descriptor.mFont.Get();
     mTextOverflowX = font ? font->mXOverflow : kTextOverflowNotSet;
     mTextOverflowY = font ? font->mYOverflow : kTextOverflowNotSet;
 
     // The weights stay: the look shown carries over to the new skin.
     mLooks.SetCount(0);
-    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
     if (skin && skin->GetLookDescriptors())
     {
         const LookDescriptorList& looks = *skin->GetLookDescriptors();
@@ -90,30 +144,17 @@ HRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
         }
     }
 
-    mFontInherits = descriptor->mFontInheritsFromParent;
+    mFontInherits = descriptor.mFontInheritsFromParent;
     mFontSizeIsRelative = font && font->mSizeIsRelative;
     ApplyFont(font ? font->mFamily : StringW(), font ? font->mSize : 0, font ? font->mStyle : -1, mFontSizeIsRelative);
+}
 
-    if (!mCreated)
-    {
-        StringW label;
-        if (mStringTable)
-            mStringTable->GetString(u"LABEL", label);
-        UpdateText(label, /*autoSize*/ false);
-    }
-    else
-    {
-        // The control's own text stays; the change reaches the new looks.
-        StringW previous = mText;
-        mText += StringW(u"~");
-        UpdateText(previous, /*autoSize*/ false);
-    }
-
+void LControl::DetachChildrenAndLayOut(RCPtrArray<LControl>& previous)
+{
     if (!mLayout->mClip && mParent)
         mParent->IncrementUnclippedCount();
 
     bool containedFocus = mContainsFocus;
-    RCPtrArray<LControl> previous;
     for (uint32_t i = 0; i < mChildren.GetCount(); ++i)
         previous.Add(mChildren.GetAt(i));
     mChildren.RemoveAll();
@@ -122,57 +163,28 @@ HRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 
     mRect = {};
     UpdateLayoutRect();
+}
 
-    if (mCreated)
+void LControl::FillWindowClientArea()
+{
+    LayoutPosition x = mLayout->mAxes[0].position, y = mLayout->mAxes[1].position;
+    LayoutSize width = mLayout->mAxes[0].size, height = mLayout->mAxes[1].size;
+    for (LayoutPosition* position : {&x, &y})
     {
-        mLayoutSuspended = true;
-        ReapplyChildren(descriptor, previous);
-        mLayoutSuspended = false;
-        if (mChildren.GetCount() > 0)
-            UpdateLayoutRect();
-        CheckConditions();
+        position->reference = kPositionClient;
+        position->anchor = 0;
+        position->relOffset = 0;
+        position->absOffset = 0;
     }
-    else
+    for (LayoutSize* size : {&width, &height})
     {
-        SetLookIndex(0);
-        // The record starts from the control's state, so that the first change it reports is a
-        // real one.
-        if (mConditionsParam)
-        {
-            mConditionsParam->previous = mConditionsParam->current;
-            mConditionsParam->current = GetConditions();
-            mConditionsParam->point = mPressPoint;
-        }
+        size->reference = kSizeClient;
+        size->relOffset = 1.0f;
+        size->absOffset = 0;
     }
-
-    if (mCreated)
-    {
-        PostInitialize();
-        mChildren.MarkChanged();
-        if (topLevel)
-        {
-            // The control fills its window's client area again.
-            LayoutPosition x = mLayout->mAxes[0].position, y = mLayout->mAxes[1].position;
-            LayoutSize width = mLayout->mAxes[0].size, height = mLayout->mAxes[1].size;
-            for (LayoutPosition* position : {&x, &y})
-            {
-                position->reference = kPositionClient;
-                position->anchor = 0;
-                position->relOffset = 0;
-                position->absOffset = 0;
-            }
-            for (LayoutSize* size : {&width, &height})
-            {
-                size->reference = kSizeClient;
-                size->relOffset = 1.0f;
-                size->absOffset = 0;
-            }
-            SetPlacements(x, width, y, height);
-            UpdateLayoutRect();
-            InvalidateAll();
-        }
-    }
-    return S_OK;
+    SetPlacements(x, width, y, height);
+    UpdateLayoutRect();
+    InvalidateAll();
 }
 
 void LControl::KeepWindowPlacement()

@@ -68,9 +68,9 @@ HRESULT LControl::SetText(const StringW& text)
     return UpdateText(text, /*autoSize*/ true) ? S_OK : S_FALSE;
 }
 
-bool LControl::UpdateText(const StringW& text, bool autoSize)
+bool LControl::UpdateText(const StringW& text, bool autoSize, bool force)
 {
-    if (&text == &mText || text == mText)
+    if (!force && (&text == &mText || text == mText))
         return false;
     if (!mParent && mRootWindow)
         mRootWindow->SetWindowText(text);

@@ -206,6 +206,34 @@ TEST_F(DriverProperties, TheHiddenLatencyLabelsFollowTheDevicesLatencies)
     EXPECT_FALSE(Shown("labelRoundTripLatency"));
 }
 
+TEST_F(DriverProperties, TheDevicesOwnValuesAreShownWithoutAChangeSentBack)
+{
+    Start();
+    Post(-2, Bool(true));
+    PostList({{kBufferChoices, ListOf({Int(64), Int(4096), Int(-1)})},
+              {kRateList, ListOf({Double(1.0), Double(-1.0), Double(44100), Double(48000), Double(96000)})},
+              {kClockList, ClockList({0, kSpdif})},
+              {kClockSource, Int(0)}});
+    const struct
+    {
+        int32_t id;
+        VX::Variant value;
+        std::string combo;
+        int32_t selected;
+    } cases[] = {
+        {kBufferSize, Int(1024), kBufferCombo, 4},
+        {kRateList, ListOf({Double(2.0), Double(-1.0), Double(44100), Double(48000), Double(96000)}), kRateCombo, 2},
+        {kClockSource, Int(1), kClockCombo, 1},
+        {kClockSource, Int(0), kClockCombo, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Post(c.id, c.value);
+        EXPECT_EQ(Selected(c.combo), c.selected) << c.id;
+    }
+    EXPECT_TRUE(engine->sent.empty()) << "neither written nor requested";
+}
+
 TEST_F(DriverProperties, SendsTheUsersPicksThroughTheMainControl)
 {
     Start();

@@ -19,6 +19,18 @@
 
 namespace PanelTest
 {
+int32_t ScriptedEngine::Initialize(int32_t)
+{
+    Register(VX::GetApplicationNotificationCenter(), u"NID_PARAM_MODULE_CHANGE_REQ", 0);
+    return 0;
+}
+
+void ScriptedEngine::ReceiveNotification(const VX::RCPtr<VX::LNotificationDistributor>& sender,
+                                         const VX::RCPtr<VX::LNotification>& notification)
+{
+    OnParamModuleChangeRequest(sender, notification, 0);
+}
+
 int32_t ScriptedEngine::SetRemoteSearch(bool)
 {
     ++searches;

@@ -2,9 +2,10 @@
 // The device screens in this process, started as the program starts them: the control panel's
 // application class with its registrations, a skin folder (ours, or a copy of it with an edit),
 // the main window with "mainControl" under the test's Xvfb. The parameter engine is a scripted
-// one: it connects nothing, records what the screens send, answers reads from a table, and the
-// test drives its notifications ("NID_PARAM_MODULE_STATE_CHANGE") through the application's
-// queue as the engine posts them.
+// one: it connects nothing, records what the screens send (written to it, or requested through
+// the application's "NID_PARAM_MODULE_CHANGE_REQ"), answers reads from a table, and the test
+// drives its notifications ("NID_PARAM_MODULE_STATE_CHANGE") through the application's queue as
+// the engine posts them.
 #include "Panel/Panel/UI/Common/Application.h"
 #include "Panel/Panel/UI/Common/MainControl.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
@@ -31,8 +32,11 @@ public:
         VX::Variant value;
     };
 
-    // Binds nothing: the tree is the screens' own.
-    int32_t Initialize(int32_t) override { return 0; }
+    // Binds nothing (the tree is the screens' own); takes the screens' change requests.
+    int32_t Initialize(int32_t) override;
+    // A change request: written as the engine writes it.
+    void ReceiveNotification(const VX::RCPtr<VX::LNotificationDistributor>& sender,
+                             const VX::RCPtr<VX::LNotification>& notification) override;
     int32_t SetRemoteSearch(bool on) override;
     int32_t GetRemoteDevices(VX::Array<VX::Variant>& devices) override;
     // Recorded: 0.

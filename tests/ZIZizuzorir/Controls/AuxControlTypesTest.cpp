@@ -1,40 +1,16 @@
 // The whole registration table of the framework's controls: after the application's start-up
-// the factory resolves every type name to its class's create function, the class names are
-// listed in the table's order, and a name registered twice keeps its first registration.
+// the factory resolves every type name the skins may use to its class's create function (and the
+// table registers no other name), the class names are listed in the table's order, and a name
+// registered twice keeps its first registration. The type names and their classes are the
+// test's own list; the table tells only which class each create function makes.
 #include "ZIZizuzorir/Application/ControlTypes.h"
-#include "ZIZizuzorir/Controls/Button.h"
-#include "ZIZizuzorir/Controls/CenteredSlider.h"
-#include "ZIZizuzorir/Controls/CheckedComboBox.h"
-#include "ZIZizuzorir/Controls/CheckedListBox.h"
-#include "ZIZizuzorir/Controls/ComboMenu.h"
-#include "ZIZizuzorir/Controls/ComboSlider.h"
-#include "ZIZizuzorir/Controls/ComboView.h"
-#include "ZIZizuzorir/Controls/Dialog.h"
-#include "ZIZizuzorir/Controls/Dropper.h"
-#include "ZIZizuzorir/Controls/Graph.h"
-#include "ZIZizuzorir/Controls/Knob.h"
-#include "ZIZizuzorir/Controls/Label.h"
-#include "ZIZizuzorir/Controls/LevelMeter.h"
-#include "ZIZizuzorir/Controls/MainMenu.h"
-#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
-#include "ZIZizuzorir/Controls/MultiStateButton.h"
-#include "ZIZizuzorir/Controls/NumericUpDown.h"
-#include "ZIZizuzorir/Controls/PopupMenu.h"
-#include "ZIZizuzorir/Controls/ProgressBar.h"
-#include "ZIZizuzorir/Controls/RadioButtonPanel.h"
-#include "ZIZizuzorir/Controls/ScrollBar.h"
-#include "ZIZizuzorir/Controls/Slider.h"
-#include "ZIZizuzorir/Controls/Splitter.h"
-#include "ZIZizuzorir/Controls/StatusBar.h"
-#include "ZIZizuzorir/Controls/TabControl.h"
-#include "ZIZizuzorir/Controls/TextBox.h"
-#include "ZIZizuzorir/Controls/ToolTip.h"
-#include "ZIZizuzorir/Controls/TreeView.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinnedControls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,47 +33,82 @@ CreateFunction Registered(const LControlFactory& factory, const char16_t* name)
     return function;
 }
 
-struct ClassRow
+std::string Narrow(const std::u16string& text)
+{
+    return StringW(text.c_str()).ToNarrow().GetString();
+}
+
+struct ExpectedClass
 {
     const char16_t* className;
-    CreateFunction create;
     std::vector<const char16_t*> typeNames;
+    // Listed among the framework's class names: not for the skin editor's panels.
+    bool listed = true;
 };
 
-// Every framework class with its type names (the skin editor's panels among them), in the
-// table's order.
-const std::vector<ClassRow>& FrameworkClasses()
+// Every framework class with the type names it is made under, in the table's order: the panel
+// twice (for the scroll channel and for "Framework.Panel"), and last the skin editor's panels,
+// which are panels too.
+const std::vector<ExpectedClass>& ExpectedClasses()
 {
-    static const std::vector<ClassRow> classes = {
-        {u"LButton", &LControl::Create<LButton>, {u"Framework.Button"}},
-        {u"LListBoxItem",
-         &LControl::Create<LListBoxItem>,
-         {u"Framework.OverlayButton", u"Framework.ListBoxItem", u"Framework.EditableListBoxItem",
-          u"Framework.TextBoxEditableListBoxItem", u"Framework.ComboBoxEditableListBoxItem"}},
+    static const std::vector<ExpectedClass> classes = {
+        {u"LButton", {u"Framework.Button"}},
         {u"LListBox",
-         &LControl::Create<LListBox>,
          {u"Framework.ListBox", u"Framework.listboxNoScroll", u"Framework.ListBox.NoScrollEditableText",
           u"Framework.listboxNoScrollEditable", u"Framework.ListBox.NoScrollEditableComboBox"}},
-        {u"LCheckedListBox",
-         &LControl::Create<LCheckedListBox>,
-         {u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"}},
-        {u"LCheckedListBoxItem",
-         &LControl::Create<LCheckedListBoxItem>,
-         {u"Framework.CheckedListBoxItem", u"Framework.ListBoxItemWithIcons"}},
+        {u"LListBoxItem",
+         {u"Framework.OverlayButton", u"Framework.ListBoxItem", u"Framework.EditableListBoxItem",
+          u"Framework.TextBoxEditableListBoxItem", u"Framework.ComboBoxEditableListBoxItem"}},
+        {u"LCheckedListBox", {u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"}},
+        {u"LCheckedListBoxItem", {u"Framework.CheckedListBoxItem", u"Framework.ListBoxItemWithIcons"}},
         {u"LMultiColumnListBox",
-         &LControl::Create<LMultiColumnListBox>,
          {u"Framework.listbox2ColumnSortable", u"Framework.ListBox2ColumnSortableEditable",
           u"Framework.ControlEditorDialog.ChildViewPanel.ChildViewMultiColumnListBox",
           u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnTextBoxEditable",
           u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnComboBoxEditable"}},
-        {u"LScrollbar", &LControl::Create<LScrollbar>, {u"Framework.ScrollBar"}},
+        {u"LScrollbar", {u"Framework.ScrollBar"}},
+        {u"LPanel", {u"Framework.ScrollChannel"}},
+        {u"LComboBox", {u"Framework.ComboBox", u"Framework.ComboTextBox"}},
+        {u"LComboView", {u"Framework.ComboView"}},
+        {u"LCheckedComboBox", {u"Framework.CheckedComboBox", u"Framework.ComboBoxWithIcons"}},
+        {u"LComboSlider", {u"Framework.ComboSlider"}},
+        {u"LSlider", {u"Framework.Slider"}},
+        {u"LCenteredSlider", {u"Framework.CenteredSlider"}},
+        {u"LKnob", {u"Framework.Knob"}},
+        {u"LTabControl",
+         {u"Framework.TabControl", u"Framework.ControlEditorDialog.TabControl",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl"}},
+        {u"LLabel", {u"Framework.Label"}},
+        {u"LTextBox", {u"Framework.TextBox"}},
+        {u"LNumericUpDown", {u"Framework.NumericUpDown"}},
+        {u"LToolTip", {u"Framework.ToolTip"}},
+        {u"LPopupMenu", {u"Framework.PopupMenu"}},
+        {u"LMenuListBoxItem", {u"Framework.MenuItem"}},
+        {u"LComboMenu", {u"Framework.ComboMenu"}},
+        {u"LMainMenu", {u"Framework.MainMenu"}},
+        {u"LFileDropper", {u"Framework.FileDropper"}},
+        {u"LStatusBar", {u"Framework.StatusBar"}},
+        {u"LSplitterH", {u"Framework.SplitterH"}},
+        {u"LSplitterV", {u"Framework.SplitterV"}},
+        {u"LLevelMeter", {u"Framework.LevelMeter"}},
+        {u"LProgressBar", {u"Framework.ProgressBar"}},
+        {u"LTreeView", {u"Framework.TreeView"}},
+        {u"LTreeViewItem", {u"Framework.TreeViewItem"}},
+        {u"LDropper", {u"Framework.Dropper"}},
+        {u"LScrollView",
+         {u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
+          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.PageHolder",
+          u"Framework.ControlEditorDialog.LayoutEditPanel", u"Framework.ControlEditorDialog.LookListEditorPanel",
+          u"Framework.ControlEditorDialog.ClassEditPanel"}},
+        {u"LDialog", {u"Framework.Dialog"}},
+        {u"LPanel", {u"Framework.Panel", u"Framework.ComboSlider.DropDownPanel", u"Framework.CenteredSliderBounds"}},
+        {u"LRadioButtonPanel", {u"Framework.RadioButtonPanel"}},
+        {u"LGraph", {u"Framework.Graph"}},
+        {u"LMultiStateButton", {u"Framework.MultiStateButton"}},
         {u"LPanel",
-         &LControl::Create<LPanel>,
-         {u"Framework.ScrollChannel",
-          u"Framework.Panel",
-          u"Framework.ComboSlider.DropDownPanel",
-          u"Framework.CenteredSliderBounds",
-          u"Framework.ControlEditorDialog.LayoutEditPanel.AppearancePanel",
+         {u"Framework.ControlEditorDialog.LayoutEditPanel.AppearancePanel",
           u"Framework.ControlEditorDialog.LayoutEditPanel.OrderPanel",
           u"Framework.ControlEditorDialog.RelativeAbsolutePanel",
           u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel.InheritsFromPanel",
@@ -132,49 +143,8 @@ const std::vector<ClassRow>& FrameworkClasses()
           u"Framework.ColorizorPanel.AlphaModPanel",
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel",
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel",
-          u"Framework.DialogAppSkinEditor.SkinAndFontPanel"}},
-        {u"LComboBox", &LControl::Create<LComboBox>, {u"Framework.ComboBox", u"Framework.ComboTextBox"}},
-        {u"LComboView", &LControl::Create<LComboView>, {u"Framework.ComboView"}},
-        {u"LCheckedComboBox",
-         &LControl::Create<LCheckedComboBox>,
-         {u"Framework.CheckedComboBox", u"Framework.ComboBoxWithIcons"}},
-        {u"LComboSlider", &LControl::Create<LComboSlider>, {u"Framework.ComboSlider"}},
-        {u"LSlider", &LControl::Create<LSlider>, {u"Framework.Slider"}},
-        {u"LCenteredSlider", &LControl::Create<LCenteredSlider>, {u"Framework.CenteredSlider"}},
-        {u"LKnob", &LControl::Create<LKnob>, {u"Framework.Knob"}},
-        {u"LTabControl",
-         &LControl::Create<LTabControl>,
-         {u"Framework.TabControl", u"Framework.ControlEditorDialog.TabControl",
-          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl"}},
-        {u"LLabel", &LControl::Create<LLabel>, {u"Framework.Label"}},
-        {u"LTextBox", &LControl::Create<LTextBox>, {u"Framework.TextBox"}},
-        {u"LNumericUpDown", &LControl::Create<LNumericUpDown>, {u"Framework.NumericUpDown"}},
-        {u"LToolTip", &LControl::Create<LToolTip>, {u"Framework.ToolTip"}},
-        {u"LPopupMenu", &LControl::Create<LPopupMenu>, {u"Framework.PopupMenu"}},
-        {u"LMenuListBoxItem", &LControl::Create<LMenuListBoxItem>, {u"Framework.MenuItem"}},
-        {u"LComboMenu", &LControl::Create<LComboMenu>, {u"Framework.ComboMenu"}},
-        {u"LMainMenu", &LControl::Create<LMainMenu>, {u"Framework.MainMenu"}},
-        {u"LFileDropper", &LControl::Create<LFileDropper>, {u"Framework.FileDropper"}},
-        {u"LStatusBar", &LControl::Create<LStatusBar>, {u"Framework.StatusBar"}},
-        {u"LSplitterH", &LControl::Create<LSplitterH>, {u"Framework.SplitterH"}},
-        {u"LSplitterV", &LControl::Create<LSplitterV>, {u"Framework.SplitterV"}},
-        {u"LLevelMeter", &LControl::Create<LLevelMeter>, {u"Framework.LevelMeter"}},
-        {u"LProgressBar", &LControl::Create<LProgressBar>, {u"Framework.ProgressBar"}},
-        {u"LTreeView", &LControl::Create<LTreeView>, {u"Framework.TreeView"}},
-        {u"LTreeViewItem", &LControl::Create<LTreeViewItem>, {u"Framework.TreeViewItem"}},
-        {u"LDropper", &LControl::Create<LDropper>, {u"Framework.Dropper"}},
-        {u"LScrollView",
-         &LControl::Create<LScrollView>,
-         {u"Framework.ScrollView", u"Framework.ControlEditorDialog.TabControl.ButtonHolder",
-          u"Framework.ControlEditorDialog.TabControl.PageHolder",
-          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder",
-          u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.PageHolder",
-          u"Framework.ControlEditorDialog.LayoutEditPanel", u"Framework.ControlEditorDialog.LookListEditorPanel",
-          u"Framework.ControlEditorDialog.ClassEditPanel"}},
-        {u"LDialog", &LControl::Create<LDialog>, {u"Framework.Dialog"}},
-        {u"LRadioButtonPanel", &LControl::Create<LRadioButtonPanel>, {u"Framework.RadioButtonPanel"}},
-        {u"LGraph", &LControl::Create<LGraph>, {u"Framework.Graph"}},
-        {u"LMultiStateButton", &LControl::Create<LMultiStateButton>, {u"Framework.MultiStateButton"}},
+          u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
+         /*listed*/ false},
     };
     return classes;
 }
@@ -184,22 +154,55 @@ class FrameworkControlTypesTest : public testing::Test
 protected:
     void SetUp() override { ASSERT_EQ(app.RunApplicationStartup(), S_OK); }
 
+    // The class each create function of the table makes, by the class names of its rows; a
+    // function that two classes name is no class's.
+    static std::map<CreateFunction, std::u16string> ClassOfEachCreateFunction()
+    {
+        std::map<CreateFunction, std::u16string> classes;
+        std::set<CreateFunction> ambiguous;
+        for (const ControlTypeRow& row : FrameworkControlTypes())
+        {
+            if (!row.frameworkClassName)
+                continue;
+            auto [entry, added] = classes.emplace(row.create, row.frameworkClassName);
+            if (!added && entry->second != row.frameworkClassName)
+                ambiguous.insert(row.create);
+        }
+        for (CreateFunction function : ambiguous)
+            classes.erase(function);
+        return classes;
+    }
+
+    // The class the factory makes for a type name: empty when it knows no such name or the
+    // table names no class for its function.
+    std::u16string ClassOf(const char16_t* typeName) const
+    {
+        static const std::map<CreateFunction, std::u16string> classes = ClassOfEachCreateFunction();
+        auto found = classes.find(Registered(*factory, typeName));
+        return found == classes.end() ? std::u16string() : found->second;
+    }
+
     RCPtr<TestSupport::Gui::TestControlFactory> factory{new TestSupport::Gui::TestControlFactory};
     SkinnedTests::SkinnedApplication app{factory};
 };
 
 TEST_F(FrameworkControlTypesTest, AfterStartUpEveryTypeNameCreatesItsClass)
 {
-    for (const ClassRow& row : FrameworkClasses())
+    std::set<std::u16string> expectedNames;
+    for (const ExpectedClass& expected : ExpectedClasses())
     {
-        for (const char16_t* name : row.typeNames)
+        for (const char16_t* name : expected.typeNames)
         {
-            SCOPED_TRACE(StringW(name).ToNarrow().GetString());
-            const CreateFunction registered = Registered(*factory, name);
-            EXPECT_NE(registered, nullptr) << "not registered";
-            EXPECT_EQ(registered, row.create) << StringW(row.className).ToNarrow().GetString();
+            SCOPED_TRACE(Narrow(name));
+            EXPECT_NE(Registered(*factory, name), nullptr) << "not registered";
+            EXPECT_EQ(Narrow(ClassOf(name)), Narrow(expected.className));
+            expectedNames.insert(name);
         }
     }
+    std::set<std::u16string> tableNames;
+    for (const ControlTypeRow& row : FrameworkControlTypes())
+        tableNames.insert(row.typeNames.begin(), row.typeNames.end());
+    EXPECT_EQ(tableNames, expectedNames) << "the table registers the names listed here, and only those";
 }
 
 TEST_F(FrameworkControlTypesTest, NamesTheEditorRegistersTwiceKeepTheirFirstRegistration)
@@ -208,14 +211,14 @@ TEST_F(FrameworkControlTypesTest, NamesTheEditorRegistersTwiceKeepTheirFirstRegi
                                  u"Framework.NonClientListPanel.DockedPartSelectionPanel",
                                  u"Framework.TextDescriptorPanel", u"Framework.NonClientListPanel.HeaderPanel"})
     {
-        SCOPED_TRACE(StringW(name).ToNarrow().GetString());
+        SCOPED_TRACE(Narrow(name));
         int registrations = 0;
         for (const ControlTypeRow& row : FrameworkControlTypes())
             registrations += int(std::count_if(row.typeNames.begin(), row.typeNames.end(), [&](const WCHAR* typeName) {
                 return std::u16string_view(typeName) == name;
             }));
         EXPECT_EQ(registrations, 2);
-        EXPECT_EQ(Registered(*factory, name), &LControl::Create<LPanel>);
+        EXPECT_EQ(Narrow(ClassOf(name)), "LPanel");
     }
 }
 
@@ -224,47 +227,10 @@ TEST_F(FrameworkControlTypesTest, TheClassNamesAreTheFrameworkClassesInTheTables
     std::vector<std::u16string> names;
     for (const StringW& name : app.GetFrameworkClassNames())
         names.emplace_back(name.GetString());
-    // The panel twice: for the scroll channel and for "Framework.Panel"; no class of the skin
-    // editor.
-    const std::vector<std::u16string> expected = {u"LButton",
-                                                  u"LListBox",
-                                                  u"LListBoxItem",
-                                                  u"LCheckedListBox",
-                                                  u"LCheckedListBoxItem",
-                                                  u"LMultiColumnListBox",
-                                                  u"LScrollbar",
-                                                  u"LPanel",
-                                                  u"LComboBox",
-                                                  u"LComboView",
-                                                  u"LCheckedComboBox",
-                                                  u"LComboSlider",
-                                                  u"LSlider",
-                                                  u"LCenteredSlider",
-                                                  u"LKnob",
-                                                  u"LTabControl",
-                                                  u"LLabel",
-                                                  u"LTextBox",
-                                                  u"LNumericUpDown",
-                                                  u"LToolTip",
-                                                  u"LPopupMenu",
-                                                  u"LMenuListBoxItem",
-                                                  u"LComboMenu",
-                                                  u"LMainMenu",
-                                                  u"LFileDropper",
-                                                  u"LStatusBar",
-                                                  u"LSplitterH",
-                                                  u"LSplitterV",
-                                                  u"LLevelMeter",
-                                                  u"LProgressBar",
-                                                  u"LTreeView",
-                                                  u"LTreeViewItem",
-                                                  u"LDropper",
-                                                  u"LScrollView",
-                                                  u"LDialog",
-                                                  u"LPanel",
-                                                  u"LRadioButtonPanel",
-                                                  u"LGraph",
-                                                  u"LMultiStateButton"};
+    std::vector<std::u16string> expected;
+    for (const ExpectedClass& listed : ExpectedClasses())
+        if (listed.listed)
+            expected.emplace_back(listed.className);
     ASSERT_EQ(expected.size(), 39u);
     EXPECT_EQ(names, expected);
 }

@@ -43,7 +43,6 @@ public:
     // The skin for a screen of that many dots per inch: 1 (the large one) from 160 on, else 0.
     static int32_t SkinForResolution(int32_t dotsPerInch);
 
-    const VX::RCPtr<LRootModuleEngine>& GetEngine() const { return mEngine; }
     // The engine of the process's application object; null when that is no LApplication or
     // its start-up has not made one.
     static VX::RCPtr<LRootModuleEngine> GetRunningEngine();

@@ -2,7 +2,6 @@
 
 #include "Panel/Panel/UI/Common/Application.h"
 #include "Panel/Panel/UI/Common/BufferSizePanel.h"
-#include "Panel/Panel/UI/Common/MainControl.h"
 #include "Panel/Panel/UI/Common/SampleRatePanel.h"
 #include "Panel/Panel/UI/Common/ScreenParts.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
@@ -313,13 +312,9 @@ void LDriverStandardPropertiesPanel::UpdateLatencyLabels()
 
 void LDriverStandardPropertiesPanel::SendChange(int32_t offset, const Variant& value)
 {
-    RCPtr<LControl> root = GetRootControl();
-    auto* mainControl = dynamic_cast<LMainControl*>(root.Get());
-    if (!mainControl)
-        return;
     ParamDescriptor descriptor;
-    descriptor.id = mainControl->GetFirstParamID() + kFirstOffset + offset;
-    mainControl->SendParamValue(descriptor, value, 0);
+    descriptor.id = GetFirstParamID() + offset;
+    RequestParamValue(descriptor, value);
 }
 
 int32_t LDriverStandardPropertiesPanel::OnBufferSizeChange(const RCPtr<LNotificationDistributor>&,

@@ -4,8 +4,8 @@
 // the sample rate, the buffer size and the two clock warnings, with latency labels it keeps
 // updated but hidden. It is also the screens' module of the driver's standard properties: the
 // engine's values of its seven parameters land in SetParamValueLocal, and it feeds them to the
-// sample-rate and buffer-size panels it holds. The user's picks go to the device through the
-// main control (the root module).
+// sample-rate and buffer-size panels it holds. The user's picks go up the module tree to its
+// root (the main control), which requests them of the engine.
 //
 // Parameters, by offset from the panel's first id:
 //   0 buffer size (frames)   1 buffer-size choices [minimum, maximum, step or -1]
@@ -75,7 +75,8 @@ private:
                                                                    const RCPtr<LNotification>&, int32_t),
                 const RCPtr<LControl>& sender, const WCHAR* name);
     void SetRateList(const Variant& list);
-    // Sends the user's pick of the parameter at the offset through the main control.
+    // Sends the user's pick of the parameter at the offset up the module tree; a panel outside
+    // the tree sends nothing.
     void SendChange(int32_t offset, const Variant& value);
 
     RCPtr<LComboBox> mClockSource;

@@ -14,6 +14,7 @@ namespace VX
 namespace
 {
 const WCHAR kStateChange[] = u"NID_PARAM_MODULE_STATE_CHANGE";
+const WCHAR kChangeRequest[] = u"NID_PARAM_MODULE_CHANGE_REQ";
 
 // Built-in ids of the device's connection, its active-client claim and its user-defined name.
 constexpr int32_t kConnectionId = -2;
@@ -65,8 +66,14 @@ int32_t LMainControl::SendParamValue(const ParamDescriptor& descriptor, const Va
 {
     if (descriptor.id == mApplied.id && descriptor.index == mApplied.index)
         return 1;
-    RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
-    return engine ? engine->SetParamValues(descriptor, value) : E_FAIL;
+    // Delivered at once: the engine writes the value before the user's next pick is taken.
+    return GetApplicationNotificationCenter()->Distribute(
+        LNotification::Create(kChangeRequest, ParamChangePair::Create(descriptor, value)));
+}
+
+int32_t LMainControl::RequestParamValue(const ParamDescriptor& descriptor, const Variant& value)
+{
+    return SendParamValue(descriptor, value, 0);
 }
 
 RCPtr<IDevice> LMainControl::GetDevice() const

@@ -3,8 +3,9 @@
 // root of the screens' parameter-module tree. It holds the device view "viewDevice", whose
 // modules below it mirror the tree of the application's parameter engine (same first id),
 // starts that engine, hands each value the engine reports ("NID_PARAM_MODULE_STATE_CHANGE") to
-// the module that owns its id, sends the modules' changes to the engine, and ends the program
-// with a message when the device server cannot be reached.
+// the module that owns its id, sends the modules' changes to the engine as its change requests
+// ("NID_PARAM_MODULE_CHANGE_REQ" on the application center), and ends the program with a
+// message when the device server cannot be reached.
 //
 // While a device value is being applied its descriptor is the applied descriptor: a change the
 // screens send back for that very parameter (id and index) is its echo and is not sent. GUI
@@ -33,8 +34,11 @@ public:
     // it runs) and the window keeps its place and size (0).
     int32_t AdjustWindowRect(RectT<double>& proposed) override;
 
-    // The engine's result; 1, nothing sent, for the parameter whose value is being applied.
+    // Delivers the change request to the engine: 0; 1, nothing sent, for the parameter whose
+    // value is being applied, and when no engine takes requests.
     int32_t SendParamValue(const ParamDescriptor& descriptor, const Variant& value, int32_t flags) override;
+    // A module's change, come up the tree: SendParamValue.
+    int32_t RequestParamValue(const ParamDescriptor& descriptor, const Variant& value) override;
     // The device view's module part; null without device view.
     RCPtr<IDevice> GetDevice() const override;
 
