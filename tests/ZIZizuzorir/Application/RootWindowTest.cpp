@@ -189,7 +189,7 @@ TEST_F(RootWindowTest, RemovingTheRootControlClosesItEmptiesTheHotKeysAndLeavesN
     window->SetFocusControl(a);
     EXPECT_EQ(window->SetRootControl(nullptr), S_OK);
     EXPECT_EQ(window->GetRootControl(), nullptr);
-    EXPECT_EQ(root->GetRootWindow(), nullptr) << "closed: detached from the window";
+    EXPECT_EQ(root->GetControlWindow(), nullptr) << "closed: detached from the window";
     EXPECT_EQ(window->GetFocusControl(), nullptr);
     EXPECT_FALSE(window->GetHotKeys()->hotKeyMap.Contains(u"NID_SAVE"));
 }
