@@ -5,8 +5,8 @@
 // hover, capture and tool-tip controls, ends the window's modal loop, and is a distributor with a
 // notification queue of its own whose notifications it delivers itself on its idle pass (the
 // native window makes it the queue's distributor). It knows the native window only through its
-// window services. The application lists every root window; the first is the main window. It is
-// the window its controls invalidate, hit-test and draw through.
+// window services. The application lists every root window; the first is the main window. Its
+// controls know it only as their IControlWindow.
 //
 // The dirty list is guarded by the paint lock, which is held only around the list's own
 // operations; everything else is the GUI thread's.

@@ -194,6 +194,14 @@ TEST_F(RootWindowTest, RemovingTheRootControlClosesItEmptiesTheHotKeysAndLeavesN
     EXPECT_FALSE(window->GetHotKeys()->hotKeyMap.Contains(u"NID_SAVE"));
 }
 
+TEST_F(RootWindowTest, OfGivesTheRootWindowOfAControlsTreeAndNullForALooseControl)
+{
+    EXPECT_EQ(VX::LRootWindow::Of(*root).Get(), window.Get());
+    EXPECT_EQ(VX::LRootWindow::Of(*a).Get(), window.Get()) << "a child: through its top-most ancestor";
+    RCPtr<InputControl> loose(new InputControl(u"loose", log));
+    EXPECT_FALSE(VX::LRootWindow::Of(*loose));
+}
+
 TEST_F(RootWindowTest, ButtonsReachTheControlUnderThePointerOnlyWhileTheWindowIsActive)
 {
     window->underPointer = a;
