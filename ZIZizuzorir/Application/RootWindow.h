@@ -34,14 +34,15 @@ public:
     // notifications to the window's own queue.
     explicit LRootWindow(const RCPtr<LRenderer>& renderer = nullptr, IWindowOSServices* services = nullptr);
 
+    // The root window of the control's tree; null when the tree has none or another window.
+    static RCPtr<LRootWindow> Of(const LControl& control);
+
     IWindowOSServices* GetWindowServices() const { return mWindowServices; }
     RCPtr<LRenderer> GetRenderer() override { return mRenderer; }
     const RCPtr<LControl>& GetRootControl() const override { return mRootControl; }
+    const RCPtr<LGlobalHotKeyManager>& GetHotKeys() const override { return mHotKeys; }
     RCPtr<LNotificationDistributor> GetDistributor() override { return this; }
     RCPtr<LNotificationQueue> GetNotificationQueue() override { return this; }
-    // The root window of the control's tree; null when the tree has none or another window.
-    static RCPtr<LRootWindow> Of(const LControl& control);
-    const RCPtr<LGlobalHotKeyManager>& GetHotKeys() const override { return mHotKeys; }
 
     // The control under the window point and the point in its coordinates (null when none),
     // making it the hover control when asked: the root control's own hit test, from its
