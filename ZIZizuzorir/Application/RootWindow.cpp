@@ -29,6 +29,11 @@ LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* se
 {
 }
 
+RCPtr<LRootWindow> LRootWindow::Of(const LControl& control)
+{
+    return RCPtr<LRootWindow>::Downcast(control.GetControlWindow());
+}
+
 void LRootWindow::GetControlAtPoint(RCPtr<LControl>& control, PointT<int32_t> point, PointT<int32_t>& local,
                                     bool updateHover)
 {
@@ -80,8 +85,8 @@ HRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     mRootControl = control;
     if (RCPtr<LStringTable> strings = control->GetStringTable())
         mHotKeys->hotKeyMap.LoadFromStringTable(strings, u"GHK");
-    if (!control->GetRootWindow())
-        control->SetRootWindow(RCPtr<LRootWindow>(this));
+    if (!control->GetControlWindow())
+        control->SetControlWindow(RCPtr<IControlWindow>(this));
     // At the window's origin, of the window's size (for a control without parent, the client
     // references are the window's).
     LayoutPosition fill{};
@@ -179,6 +184,12 @@ void LRootWindow::Paint(const RectList& region)
     mRenderer->PushClipRect({0, 0, clip.width, clip.height}, clip, nullptr, /*relative*/ false);
     DrawControl(mRootControl, region, /*unclippedPass*/ false);
     mRenderer->PopState();
+}
+
+void LRootWindow::RedrawNow()
+{
+    if (mWindowServices)
+        mWindowServices->RedrawNow();
 }
 
 void LRootWindow::DrawControl(const RCPtr<LControl>& control, const RectList& region, bool unclippedPass)
@@ -420,7 +431,7 @@ HRESULT LRootWindow::SetHoverControl(const RCPtr<LControl>& control)
     RCPtr<LControl> old = mHoverControl;
     mHoverControl = hover;
     // A control that left its tree is dropped silently.
-    if (old && (old->GetParent() || old->GetRootWindow()))
+    if (old && (old->GetParent() || old->GetControlWindow()))
         old->MouseLeave();
     if (hover)
         hover->MouseEnter();
@@ -449,7 +460,7 @@ void LRootWindow::SaveAndClearFocus()
 
 void LRootWindow::RestoreFocus()
 {
-    if (!mFocusControl && mSavedFocusControl && mSavedFocusControl->GetRootWindow() == this)
+    if (!mFocusControl && mSavedFocusControl && mSavedFocusControl->GetControlWindow().Get() == this)
         mSavedFocusControl->SetFocus(true);
     else if (mRootControl)
         mRootControl->SetFocus(true);
@@ -577,6 +588,16 @@ uint32_t LRootWindow::GetMouseButtons()
         return mWindowServices->GetMouseButtons();
     LFrameworkApp* app = LFrameworkApp::GetInstance();
     return app ? app->GetMouseButtons() : 0;
+}
+
+void LRootWindow::SetCursorPosition(PointT<int32_t> point)
+{
+    LFrameworkApp* app = LFrameworkApp::GetInstance();
+    if (!mWindowServices || !app)
+        return;
+    PointT<int32_t> screen;
+    mWindowServices->ClientToScreen(screen, point);
+    app->SetCursorPos(screen.x, screen.y);
 }
 
 PointT<int32_t> LRootWindow::GetCursorPosition()

@@ -5,8 +5,8 @@
 // hover, capture and tool-tip controls, ends the window's modal loop, and is a distributor with a
 // notification queue of its own whose notifications it delivers itself on its idle pass (the
 // native window makes it the queue's distributor). It knows the native window only through its
-// window services. The application lists every root window; the first is the main window. It is
-// the window its controls invalidate, hit-test and draw through.
+// window services. The application lists every root window; the first is the main window. Its
+// controls know it only as their IControlWindow.
 //
 // The dirty list is guarded by the paint lock, which is held only around the list's own
 // operations; everything else is the GUI thread's.
@@ -34,16 +34,21 @@ public:
     // notifications to the window's own queue.
     explicit LRootWindow(const RCPtr<LRenderer>& renderer = nullptr, IWindowOSServices* services = nullptr);
 
+    // The root window of the control's tree; null when the tree has none or another window.
+    static RCPtr<LRootWindow> Of(const LControl& control);
+
     IWindowOSServices* GetWindowServices() const { return mWindowServices; }
     RCPtr<LRenderer> GetRenderer() override { return mRenderer; }
-    const RCPtr<LControl>& GetRootControl() const { return mRootControl; }
-    const RCPtr<LGlobalHotKeyManager>& GetHotKeys() const { return mHotKeys; }
+    const RCPtr<LControl>& GetRootControl() const override { return mRootControl; }
+    const RCPtr<LGlobalHotKeyManager>& GetHotKeys() const override { return mHotKeys; }
+    RCPtr<LNotificationDistributor> GetDistributor() override { return this; }
+    RCPtr<LNotificationQueue> GetNotificationQueue() override { return this; }
 
     // The control under the window point and the point in its coordinates (null when none),
     // making it the hover control when asked: the root control's own hit test, from its
     // position in the window.
-    virtual void GetControlAtPoint(RCPtr<LControl>& control, PointT<int32_t> point, PointT<int32_t>& local,
-                                   bool updateHover);
+    void GetControlAtPoint(RCPtr<LControl>& control, PointT<int32_t> point, PointT<int32_t>& local,
+                           bool updateHover) override;
     // The same without touching the hover control.
     RCPtr<LControl> GetControlAtPoint(const PointT<int32_t>& windowPoint, PointT<int32_t>& localPoint) override;
 
@@ -75,18 +80,20 @@ public:
     // them), each followed by its own such controls. A render context left with saved states
     // by an earlier pass is not drawn into: the window is invalidated whole instead.
     void Paint(const RectList& region);
+    // Has the native window paint what is to be repainted at once.
+    void RedrawNow() override;
 
     // Size and place.
 
     // The window's client area in screen coordinates, refreshed from the native window when
     // there is one.
-    RectT<int32_t> GetScreenRect();
-    PointT<int32_t> GetClientSize();
+    RectT<int32_t> GetScreenRect() override;
+    PointT<int32_t> GetClientSize() override;
     // Moves the native window so that its client area becomes the rectangle (screen
     // coordinates), unless it is there already. 0.
-    HRESULT SetWindowRect(const RectT<int32_t>& screenRect);
+    HRESULT SetWindowRect(const RectT<int32_t>& screenRect) override;
     // The native window's title: 0; E_FAIL without one.
-    HRESULT SetWindowText(const StringW& text);
+    HRESULT SetWindowText(const StringW& text) override;
     // The native window's client area took the size: the root control is told.
     void OnWindowSized(PointT<int32_t> size);
     // Limits a proposed client size by the root control's minimum and maximum sizes, each side
@@ -110,25 +117,28 @@ public:
     // The capture control is told it lost the capture (and stays recorded).
     void OnCaptureLost();
     // E_INVALIDARG for null; the capture control before is told it lost it. 0.
-    HRESULT SetCapture(const RCPtr<LControl>& control);
+    HRESULT SetCapture(const RCPtr<LControl>& control) override;
     // Forgets the capture control without telling it. 0.
-    HRESULT ReleaseCapture();
+    HRESULT ReleaseCapture() override;
     const RCPtr<LControl>& GetCaptureControl() const { return mCaptureControl; }
     // While a control holds the capture, another control counts as none. A new hover control
     // moves the tool tip to the control whose text it shows (none for the capture control), the
     // old hover control gets MouseLeave (unless it is detached), the new one MouseEnter. 0.
-    HRESULT SetHoverControl(const RCPtr<LControl>& control);
+    HRESULT SetHoverControl(const RCPtr<LControl>& control) override;
     const RCPtr<LControl>& GetHoverControl() const { return mHoverControl; }
     // The control whose tool tip was last shown.
     const RCPtr<LControl>& GetToolTipControl() const { return mToolTipControl; }
-    void SetFocusControl(const RCPtr<LControl>& control) { mFocusControl = control; }
-    const RCPtr<LControl>& GetFocusControl() const { return mFocusControl; }
+    void SetFocusControl(const RCPtr<LControl>& control) override { mFocusControl = control; }
+    const RCPtr<LControl>& GetFocusControl() const override { return mFocusControl; }
     // The control that holds the focus, else the one that lost it last.
-    const RCPtr<LControl>& GetLastFocusControl() const { return mFocusControl ? mFocusControl : mSavedFocusControl; }
+    const RCPtr<LControl>& GetLastFocusControl() const override
+    {
+        return mFocusControl ? mFocusControl : mSavedFocusControl;
+    }
     // The window lost the focus: the focus control is kept aside.
-    void SaveAndClearFocus();
+    void SaveAndClearFocus() override;
     // A control that can no longer hold the focus is not given it back.
-    void ForgetSavedFocus(const LControl* control)
+    void ForgetSavedFocus(const LControl* control) override
     {
         if (mSavedFocusControl.Get() == control)
             mSavedFocusControl = nullptr;
@@ -140,17 +150,17 @@ public:
     void ResetInputState();
     // Tells the native window that text input starts (only for a control that asks for it) or
     // ends; `value` goes with the notice.
-    void SetTextInputActive(bool active, const RCPtr<LControl>& control, int32_t value);
+    void SetTextInputActive(bool active, const RCPtr<LControl>& control, int32_t value) override;
     // Tab at the top of the tree: with one root window the focus wraps inside it (backwards
     // with Shift), with several the next (previous) window is activated. Only for the active
     // window outside a modal loop.
-    void MoveFocusToNextWindow(const RCPtr<LKeyParam>& key);
+    void MoveFocusToNextWindow(const RCPtr<LKeyParam>& key) override;
 
     // Modal loop.
 
     // Stores the result for the window's modal loop, which ends at the next idle pass: 0;
     // E_FAIL without window services.
-    HRESULT EndModal(int32_t result);
+    HRESULT EndModal(int32_t result) override;
     // The window whose modal loop runs over this one (null when none): recorded by the
     // application while the loop runs.
     void SetModalChild(const RCPtr<LRootWindow>& child) { mModalChild = child; }
@@ -166,15 +176,17 @@ public:
     // Pointer and keys.
 
     // The cursor shown over the window (null: the arrow); the one before, 0 without services.
-    HCURSOR SetCursor(HCURSOR cursor);
+    HCURSOR SetCursor(HCURSOR cursor) override;
     // 1 Control, 8 Shift, 0x40 Alt, as the application reports the keys.
-    uint32_t GetModifierKeys();
+    uint32_t GetModifierKeys() override;
     // The mouse buttons held (1 left, 2 middle, 4 right): the native window's while it is
     // active, else the application's; 0 without window services.
-    uint32_t GetMouseButtons();
+    uint32_t GetMouseButtons() override;
     // The pointer in client coordinates: the native window's while it is active, else the
     // application's converted; 0, 0 without window services.
-    PointT<int32_t> GetCursorPosition();
+    PointT<int32_t> GetCursorPosition() override;
+    // Moves the pointer to the client point: nothing without window services.
+    void SetCursorPosition(PointT<int32_t> point) override;
 
     // Drag and drop of files. Every drag starts afresh: its first DragOver asks the control under
     // the pointer; over no control the answer is false; a drop without a control that was asked

@@ -1,6 +1,5 @@
 #include "ZIZizuzorir/ControlBase/Control.h"
 
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 
@@ -41,12 +40,12 @@ RCPtr<LControl> LControl::GetRootControl() const
     return RCPtr<LControl>(const_cast<LControl*>(top));
 }
 
-RCPtr<LRootWindow> LControl::GetRootWindow() const
+RCPtr<IControlWindow> LControl::GetControlWindow() const
 {
     const LControl* top = this;
     while (top->mParent)
         top = top->mParent.Get();
-    return top->mRootWindow;
+    return top->mControlWindow;
 }
 
 bool LControl::IsDisplayed(int32_t mode) const

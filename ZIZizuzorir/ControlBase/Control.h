@@ -1,5 +1,5 @@
 #pragma once
-// The base of every control: a node of a tree with a parent (or, at the top, a root window),
+// The base of every control: a node of a tree with a parent (or, at the top, a window),
 // children in three orders, looks that paint it, a layout descriptor that places it, a text, a
 // value with a range, and a table of notification handlers. Controls are made with new, owned
 // through RCPtr handles and used on the GUI thread only.
@@ -36,7 +36,6 @@ class LControlFactory;
 class LKeyParam;
 class LLookTextDescriptor;
 class LNotificationCenter;
-class LRootWindow;
 
 // The bits of a control's condition mask.
 constexpr uint32_t kHasFocus = 0x1;
@@ -235,10 +234,8 @@ public:
     // and enabled; null when none.
     virtual RCPtr<LControl> FindChild(const RCPtr<LControl>& child, bool backwards);
     RCPtr<LControl> GetRootControl() const;
-    // The window of the tree: the top-most ancestor's.
-    RCPtr<LRootWindow> GetRootWindow() const;
-    // The tree's window as the controls see it; null when it has none or it does not paint.
-    IControlWindow* GetControlWindow() const;
+    // The window of the tree: the top-most ancestor's; null when it has none.
+    RCPtr<IControlWindow> GetControlWindow() const;
     const StringW& GetName() const { return mName; }
 
     // State.
@@ -647,7 +644,7 @@ public:
     // Tells every child, last first, that the tree closes.
     virtual void NotifyClosing();
     // Binds a top-level control to its window: E_FAIL for a control with a parent.
-    HRESULT SetRootWindow(const RCPtr<LRootWindow>& window);
+    HRESULT SetControlWindow(const RCPtr<IControlWindow>& window);
     // Breaks every link that points back at the control: S_OK when only the caller's reference
     // is left, else E_FAIL.
     HRESULT ReleaseInternalReferences() override;
@@ -677,7 +674,7 @@ protected:
     Array<float> mLookWeights;
     float mOpacity = 1.0f;
     RCPtr<LControl> mParent;
-    RCPtr<LRootWindow> mRootWindow;
+    RCPtr<IControlWindow> mControlWindow;
     RCPtr<LStringTable> mStringTable;
     // Notification names bound to key codes.
     HotKeyMap mHotKeys;
@@ -853,7 +850,7 @@ private:
     void ReapplyChildren(const RCPtr<LControlDescriptor>& descriptor, RCPtrArray<LControl>& previous);
     // The window a parentless control lays itself out in: its own, else the application's
     // active one, else the first one; null when none.
-    RCPtr<LRootWindow> GetLayoutWindow() const;
+    RCPtr<IControlWindow> GetLayoutWindow() const;
     // The text-size part of the minimum rule on one axis: the minimum the current look's text
     // needs at `size`.
     double TextMinimum(int32_t axis, double minimum, const PointT<double>& size);

@@ -1,5 +1,4 @@
 // How a control joins and leaves a parent, and its children looked up by name and tab order.
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 namespace VX
@@ -15,7 +14,7 @@ HRESULT LControl::SetParent(const RCPtr<LControl>& parent)
     }
     else
     {
-        mRootWindow = nullptr; // a top-level control that gets a parent stops being a window's
+        mControlWindow = nullptr; // a top-level control that gets a parent stops being a window's
     }
     if (!parent)
         return S_OK;

@@ -1,6 +1,5 @@
 // Taking a control out of use (Close), binding a top-level control to its window, and breaking
 // the links that point back at a control when its last outside handle goes.
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 namespace VX
@@ -20,7 +19,7 @@ HRESULT LControl::Close()
         DisableIdleNotification();
     if (mParent)
         return SetParent(nullptr);
-    mRootWindow = nullptr;
+    mControlWindow = nullptr;
     return S_OK;
 }
 
@@ -30,11 +29,11 @@ void LControl::NotifyClosing()
         RCPtr<LControl>(mChildren.GetAt(i))->NotifyClosing();
 }
 
-HRESULT LControl::SetRootWindow(const RCPtr<LRootWindow>& window)
+HRESULT LControl::SetControlWindow(const RCPtr<IControlWindow>& window)
 {
     if (mParent)
         return E_FAIL;
-    mRootWindow = window;
+    mControlWindow = window;
     if (!window)
         return S_OK;
     if (RCPtr<LControl> root = window->GetRootControl())

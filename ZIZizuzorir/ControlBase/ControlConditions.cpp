@@ -2,7 +2,6 @@
 // re-evaluates it and distributes what changed, the start and end of a mouse capture, and the
 // setters of the enabled, visible, highlighted and cursor state.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <algorithm>
@@ -81,7 +80,7 @@ void LControl::CheckConditions()
     auto cleared = [&](uint32_t bit) { return (changed & bit) && !(mask & bit); };
     if (mCursor)
     {
-        RCPtr<LRootWindow> window = GetRootWindow();
+        RCPtr<IControlWindow> window = GetControlWindow();
         if (set(kHover) && !mCaptured)
             mReplacedCursor = ApplyCursor();
         if (window && ((cleared(kHover) && !mCaptured) || (cleared(kCaptured) && !mHover)))
@@ -99,7 +98,7 @@ void LControl::CheckConditions()
         ApplyDragPlacement();
     // The hover moves to the control now under the pointer when this one stopped taking it.
     if ((mHover && (changed & kDisplayed) && !IsDisplayed(1) && !mCaptured) || (cleared(kCaptured) && !mHover))
-        if (RCPtr<LRootWindow> window = GetRootWindow())
+        if (RCPtr<IControlWindow> window = GetControlWindow())
         {
             RCPtr<LControl> found;
             PointT<int32_t> local;
@@ -115,7 +114,7 @@ int32_t LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
 {
     if (!IsUsable() || mCaptured)
         return S_FALSE;
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     int32_t index = LMouseButtonParam::ButtonIndex(button);
     if (button != 0)
     {
@@ -164,7 +163,7 @@ int32_t LControl::ReleaseCapture()
     std::fill(std::begin(mPressed), std::end(mPressed), false);
     std::fill(std::begin(mDragging), std::end(mDragging), false);
     HRESULT result = S_OK;
-    if (RCPtr<LRootWindow> window = GetRootWindow())
+    if (RCPtr<IControlWindow> window = GetControlWindow())
         result = window->ReleaseCapture();
     CheckConditions();
     mLastLeftDown = nullptr;
@@ -250,7 +249,7 @@ void LControl::SetCursor(HCURSOR cursor)
 
 HCURSOR LControl::ApplyCursor()
 {
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     return window ? window->SetCursor(mCursor) : nullptr;
 }
 }

@@ -8,7 +8,6 @@
 // The condition check starts a drag (ApplyDragPlacement) and ends it (EndDrag); every pointer
 // move while left dragging is one UpdateDrag.
 #include "ZIZizuzorir/Application/NamedCursors.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <algorithm>
@@ -65,7 +64,7 @@ double Trunc32(double value)
     return std::trunc(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
 
-void ShowNamedCursor(const RCPtr<LRootWindow>& window, const WCHAR* name)
+void ShowNamedCursor(const RCPtr<IControlWindow>& window, const WCHAR* name)
 {
     if (window)
         window->SetCursor(GetNamedCursor(name));
@@ -324,7 +323,7 @@ void LControl::ScrollByDrag(const PointT<double>& delta)
 void LControl::UpdateDropTarget(const PointT<double>& windowPoint, DragScroll& scroll)
 {
     RCPtr<LControl> self(this);
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     RCPtr<LControl> found;
     PointT<int32_t> local;
     if (window)
@@ -404,7 +403,7 @@ void LControl::EndDrag()
         }
         return;
     }
-    ShowNamedCursor(GetRootWindow(), UI_CURSOR_ARROW);
+    ShowNamedCursor(GetControlWindow(), UI_CURSOR_ARROW);
     if (mDragStart.clipped)
         SetClipToParent(true);
     for (int32_t axis = 0; axis < 2; ++axis)

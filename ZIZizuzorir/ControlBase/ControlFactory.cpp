@@ -1,6 +1,5 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 
@@ -50,7 +49,7 @@ LControlFactory::CreateFunction LControlFactory::ResolveCreateFunction(LControlD
     return descriptor.mCreateFunction;
 }
 
-RCPtr<LControl> LControlFactory::CreateControl(const StringW& descriptorName, const RCPtr<LRootWindow>& rootWindow,
+RCPtr<LControl> LControlFactory::CreateControl(const StringW& descriptorName, const RCPtr<IControlWindow>& window,
                                                const RCPtr<LAppSkin>& skin)
 {
     RCPtr<LControlDescriptor> descriptor = GetControlDescriptor(descriptorName, skin);
@@ -62,7 +61,7 @@ RCPtr<LControl> LControlFactory::CreateControl(const StringW& descriptorName, co
     if (!create)
         return nullptr;
     RCPtr<LControl> control = create(nullptr, descriptor);
-    if (!control || control->SetRootWindow(rootWindow) < 0)
+    if (!control || control->SetControlWindow(window) < 0)
         return nullptr;
     return control;
 }

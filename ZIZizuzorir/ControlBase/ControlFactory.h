@@ -17,7 +17,7 @@
 
 namespace VX
 {
-class LRootWindow;
+class IControlWindow;
 
 class LControlFactory : public virtual LRefCountedObject
 {
@@ -43,10 +43,10 @@ public:
     HRESULT GetControlCreateFunction(const StringW& typeName, CreateFunction& out) const;
 
     // The top-level control of the descriptor of that name in the skin (null: the current
-    // one), attached to the root window; null when the skin has no such descriptor, its class
+    // one), attached to the window; null when the skin has no such descriptor, its class
     // has an empty function, or the control cannot be attached. The descriptor's layout is
     // made visible for good. An unregistered class raises "Runtime Error".
-    RCPtr<LControl> CreateControl(const StringW& descriptorName, const RCPtr<LRootWindow>& rootWindow,
+    RCPtr<LControl> CreateControl(const StringW& descriptorName, const RCPtr<IControlWindow>& window,
                                   const RCPtr<LAppSkin>& skin);
     // The child control of the descriptor under the parent; null for an empty function.
     RCPtr<LControl> CreateChildControl(const RCPtr<LControlDescriptor>& descriptor, const RCPtr<LControl>& parent);

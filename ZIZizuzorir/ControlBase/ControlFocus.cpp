@@ -3,7 +3,6 @@
 // it through the tree, and how a key the focused control left unhandled is offered to its
 // siblings.
 #include "ZIZizuzorir/Application/KeyParam.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <algorithm>
@@ -92,7 +91,7 @@ RCPtr<LControl> LControl::GetLastFocusableChild()
 HRESULT LControl::SetFocus(bool forward)
 {
     RCPtr<LControl> self(this);
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!mHasFocus && window)
         if (RCPtr<LControl> holder = window->GetFocusControl())
             if (!holder->CanReleaseFocus())
@@ -179,7 +178,7 @@ bool LControl::KillFocus()
     {
         mHasFocus = false;
         CheckConditions();
-        if (RCPtr<LRootWindow> window = GetRootWindow())
+        if (RCPtr<IControlWindow> window = GetControlWindow())
             if (window->GetFocusControl() == self)
                 window->SaveAndClearFocus();
         return true;
@@ -220,7 +219,7 @@ void LControl::MoveFocus(const RCPtr<LKeyParam>& key)
         request->visited.Add(self);
         if (mParent)
             mParent->MoveFocus(request);
-        else if (RCPtr<LRootWindow> window = GetRootWindow())
+        else if (RCPtr<IControlWindow> window = GetControlWindow())
             window->MoveFocusToNextWindow(request);
     };
     if (key->key.code & KeyCode::kCtrlBit)

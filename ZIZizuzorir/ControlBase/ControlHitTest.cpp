@@ -219,7 +219,7 @@ void LControl::GetControlAtPoint(RCPtr<LControl>& found, const PointT<int32_t>& 
 
 RCPtr<LControl> LControl::FindDropTarget(const RCPtr<LControl>& dragged, const PointT<double>& windowPoint)
 {
-    IControlWindow* window = GetControlWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     RCPtrArray<LControl> visited;
     RCPtr<LControl> current(this);
     auto ignore = [&](bool ignores) {

@@ -5,7 +5,6 @@
 // Ticks are the application's 32-bit millisecond clock, which wraps: they are compared by
 // their unsigned difference only.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <cmath>
@@ -109,7 +108,7 @@ void LControl::StepSmoothScroll(int32_t axis)
         SetScrollOffset(offset);
         // The dragged control stays under the pointer while the content moves beneath it.
         RCPtr<LControl> tracking = scroll.tracking;
-        RCPtr<LRootWindow> window = GetRootWindow();
+        RCPtr<IControlWindow> window = GetControlWindow();
         if (tracking && window)
         {
             PointT<int32_t> cursor = window->GetCursorPosition();

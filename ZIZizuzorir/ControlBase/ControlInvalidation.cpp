@@ -1,6 +1,5 @@
 // Invalidation carried up the tree to the window, the offscreen surface's held and pending
 // regions, and the test of a label's text against its box.
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <algorithm>
@@ -49,11 +48,6 @@ bool IsClipped(const LLayoutDescriptor* layout)
 }
 }
 
-IControlWindow* LControl::GetControlWindow() const
-{
-    return dynamic_cast<IControlWindow*>(GetRootWindow().Get());
-}
-
 HRESULT LControl::InvalidateRect(const RectT<double>& rect, bool clip)
 {
     PointT<double> origin = GetWindowOrigin();
@@ -84,7 +78,7 @@ HRESULT LControl::InvalidateRectInWindow(const RectT<double>& windowRect, bool c
     if (clip && IsClipped(mLayout.Get()))
     {
         RectT<double> area{-offset.x, -offset.y, 0, 0};
-        RCPtr<LRootWindow> window = mParent ? nullptr : mRootWindow;
+        RCPtr<IControlWindow> window = mParent ? nullptr : mControlWindow;
         if (mParent)
         {
             area.width = mParent->mRect.width;
@@ -111,7 +105,7 @@ HRESULT LControl::InvalidateRectInWindow(const RectT<double>& windowRect, bool c
     if (mParent)
         return mParent->InvalidateRectInWindow(
             windowRect, clip, {clipRect.x + offset.x, clipRect.y + offset.y, clipRect.width, clipRect.height});
-    IControlWindow* window = GetControlWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window)
         return S_OK;
     RectT<double> rect = windowRect;
@@ -179,7 +173,7 @@ int32_t LControl::UpdateClipRegion()
         return 0;
     RectT<double> bounds = GetBounds();
     PointT<int32_t> movement = PointT<double>{mSurfaceRect.x - bounds.x, mSurfaceRect.y - bounds.y}.Round();
-    if (IControlWindow* window = GetControlWindow())
+    if (RCPtr<IControlWindow> window = GetControlWindow())
         if (RCPtr<LRenderer> renderer = window->GetRenderer())
             renderer->ScrollRenderContext(mOffscreenSurface, movement);
     RectList inside;

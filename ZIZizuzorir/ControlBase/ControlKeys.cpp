@@ -3,7 +3,6 @@
 // level, then to the hot keys of the window and of the application) until a stage takes it.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 namespace VX
@@ -24,7 +23,7 @@ int32_t HandleWith(const RCPtr<LGlobalHotKeyManager>& manager, const KeyCode& ke
 
 void LControl::OfferToHotKeys(const KeyCode& key) const
 {
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (window && HandleWith(window->GetHotKeys(), key) != S_FALSE)
         return;
     if (LFrameworkApp* app = LFrameworkApp::GetInstance())
@@ -49,8 +48,8 @@ int32_t LControl::KeyDown(const RCPtr<LKeyParam>& key)
             return S_OK;
         if (mParent)
             mParent->MoveFocus(key);
-        else if (mRootWindow)
-            mRootWindow->MoveFocusToNextWindow(key);
+        else if (mControlWindow)
+            mControlWindow->MoveFocusToNextWindow(key);
         return S_OK;
     }
     if (mParent)
@@ -93,7 +92,7 @@ int32_t LControl::ForwardShortcutCommand(const RCPtr<LNotificationDistributor>&,
         return 1;
     NotificationID id = notification->GetID();
     RCPtr<LGlobalHotKeyManager> manager;
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (window && window->GetHotKeys() && window->GetHotKeys()->hotKeyMap.Contains(id))
         manager = window->GetHotKeys();
     else if (LFrameworkApp* app = LFrameworkApp::GetInstance())

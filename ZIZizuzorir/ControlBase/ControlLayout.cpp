@@ -1,7 +1,6 @@
 // A control's rectangle from its layout descriptor, the minimum and maximum rules, and the
 // conversions between a control's coordinates and its window's.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/LayoutPlacement.h"
 
@@ -126,10 +125,10 @@ HRESULT LControl::SetMinMaxSize(int32_t axis, const LayoutLimit& minimum, const 
     return readMinimum == minimum && readMaximum == maximum ? S_OK : S_FALSE;
 }
 
-RCPtr<LRootWindow> LControl::GetLayoutWindow() const
+RCPtr<IControlWindow> LControl::GetLayoutWindow() const
 {
-    if (mRootWindow)
-        return mRootWindow;
+    if (mControlWindow)
+        return mControlWindow;
     LFrameworkApp* app = LFrameworkApp::GetInstance();
     if (!app)
         return nullptr;
@@ -149,9 +148,9 @@ HRESULT LControl::UpdateLayoutRect()
     }
     else
     {
-        if (mCreated && !mRootWindow)
+        if (mCreated && !mControlWindow)
             return E_FAIL;
-        RCPtr<LRootWindow> window = GetLayoutWindow();
+        RCPtr<IControlWindow> window = GetLayoutWindow();
         if (!window)
             return E_FAIL;
         LFrameworkApp* app = LFrameworkApp::GetInstance();
@@ -512,7 +511,7 @@ int32_t LControl::WindowSized(PointT<int32_t> size)
     if (!(after == remembered) || after == size)
         return 0;
     // The control kept a size that is not the window's: the window takes the control's.
-    if (RCPtr<LRootWindow> window = GetRootWindow())
+    if (RCPtr<IControlWindow> window = GetControlWindow())
     {
         RectT<int32_t> screen = window->GetScreenRect();
         window->SetWindowRect({screen.x, screen.y, after.x, after.y});

@@ -1,7 +1,6 @@
 // A control's tool tip, a child made from the current skin's description "toolTip", the menus
 // of its string table, and the hot keys of its context menu's commands.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/MenuTargets.h"
@@ -15,7 +14,7 @@ namespace
 // Whether a hot key of the control's window, else of the application, binds the command.
 bool IsHotKeyCommand(const LControl& control, const StringW& commandId)
 {
-    RCPtr<LRootWindow> window = control.GetRootWindow();
+    RCPtr<IControlWindow> window = control.GetControlWindow();
     if (window && window->GetHotKeys() && window->GetHotKeys()->hotKeyMap.Contains(commandId.GetString()))
         return true;
     LFrameworkApp* app = LFrameworkApp::GetInstance();

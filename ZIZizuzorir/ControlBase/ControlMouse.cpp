@@ -2,7 +2,6 @@
 // the capture, how a press turns into a click or a drag, and how wheel steps travel up the tree.
 // Every event is told to the control's listeners before the operation returns.
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <algorithm>
@@ -192,7 +191,7 @@ int32_t LControl::DispatchMouseWheel(const RCPtr<LPointWithModifiersParam>& whee
         asked.Add(current);
         for (uint32_t i = 0; i < asked.GetCount(); ++i)
             (*asked.GetAt(i))->mIgnoresPointer = true;
-        RCPtr<LRootWindow> window = current->GetRootWindow();
+        RCPtr<IControlWindow> window = current->GetControlWindow();
         RCPtr<LControl> found;
         if (window)
         {

@@ -1,5 +1,4 @@
 // A control's notification handlers and its counted requests for the window's "NID_IDLE".
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 namespace VX
@@ -7,6 +6,13 @@ namespace VX
 namespace
 {
 const WCHAR kIdle[] = u"NID_IDLE";
+
+// Where the tree's "NID_IDLE" comes from: its window; null without one.
+RCPtr<LNotificationDistributor> IdleSource(const LControl& control)
+{
+    RCPtr<IControlWindow> window = control.GetControlWindow();
+    return window ? window->GetDistributor() : nullptr;
+}
 }
 
 HRESULT LControl::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
@@ -27,10 +33,10 @@ HRESULT LControl::EnableIdleNotification()
 {
     if (mIdleRequests++ != 0)
         return S_OK;
-    RCPtr<LRootWindow> window = GetRootWindow();
-    if (!window)
+    RCPtr<LNotificationDistributor> source = IdleSource(*this);
+    if (!source)
         return S_OK; // registered once the tree has a window (RegisterNotifications)
-    HRESULT result = mHandlers->RegisterHandler(&LControl::IdleStep, 0, window, kIdle, 0);
+    HRESULT result = mHandlers->RegisterHandler(&LControl::IdleStep, 0, source, kIdle, 0);
     if (result < 0)
         mIdleRequests = 0;
     return result;
@@ -44,23 +50,23 @@ HRESULT LControl::DisableIdleNotification()
         return S_OK;
     if (--mIdleRequests != 0)
         return S_OK;
-    RCPtr<LRootWindow> window = GetRootWindow();
-    if (!window)
+    RCPtr<LNotificationDistributor> source = IdleSource(*this);
+    if (!source)
         return S_OK;
-    HRESULT result = Unregister(window, InternNotificationID(kIdle));
-    return mHandlers->UnregisterHandler(window.Get(), kIdle) ? result : E_FAIL;
+    HRESULT result = Unregister(source, InternNotificationID(kIdle));
+    return mHandlers->UnregisterHandler(source.Get(), kIdle) ? result : E_FAIL;
 }
 
 void LControl::RegisterNotifications()
 {
     if (mIdleRequests > 0)
     {
-        RCPtr<LRootWindow> window = GetRootWindow();
+        RCPtr<LNotificationDistributor> source = IdleSource(*this);
         LNotificationHandler<LControl>::Entry entry;
-        if (!window)
+        if (!source)
             mIdleRequests = 0;
-        else if (!mHandlers->FindHandler(window.Get(), InternNotificationID(kIdle), entry) &&
-                 mHandlers->RegisterHandler(&LControl::IdleStep, 0, window, kIdle, 0) < 0)
+        else if (!mHandlers->FindHandler(source.Get(), InternNotificationID(kIdle), entry) &&
+                 mHandlers->RegisterHandler(&LControl::IdleStep, 0, source, kIdle, 0) < 0)
             mIdleRequests = 0;
     }
     for (uint32_t i = mChildren.GetCount(); i-- > 0;)

@@ -1,7 +1,6 @@
 // A control takes its layout, looks, font, text and children from its descriptor: once when it
 // is created, and again on every skin change, when its run-time state (visibility, enabled
 // state, text, window rectangle and the children that keep their names) carries over.
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
@@ -79,7 +78,7 @@ void LControl::ReapplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     }
     TakeLayout(descriptor);
 
-    bool topLevel = !mParent && mRootWindow;
+    bool topLevel = !mParent && mControlWindow;
     if (topLevel)
     {
         mLayout->mVisible = keepVisible = true;
@@ -189,10 +188,10 @@ void LControl::FillWindowClientArea()
 
 void LControl::KeepWindowPlacement()
 {
-    RectT<int32_t> screen = mRootWindow->GetScreenRect();
+    RectT<int32_t> screen = mControlWindow->GetScreenRect();
     RectT<double> proposed{ToLimitedDouble(screen.x), ToLimitedDouble(screen.y), mRect.width, mRect.height};
     if (AdjustWindowRect(proposed) == 1)
-        mRootWindow->SetWindowRect(proposed.Round());
+        mControlWindow->SetWindowRect(proposed.Round());
     LayoutPosition x = mLayout->mAxes[0].position, y = mLayout->mAxes[1].position;
     LayoutSize width = mLayout->mAxes[0].size, height = mLayout->mAxes[1].size;
     x.absOffset = proposed.x;

@@ -1,6 +1,5 @@
 // A control's value, text, scroll offset and rectangle: each setter keeps the looks, children,
 // window and invalidation in step and announces the change after storing it.
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 
 #include <algorithm>
@@ -72,8 +71,8 @@ bool LControl::UpdateText(const StringW& text, bool autoSize, bool force)
 {
     if (!force && (&text == &mText || text == mText))
         return false;
-    if (!mParent && mRootWindow)
-        mRootWindow->SetWindowText(text);
+    if (!mParent && mControlWindow)
+        mControlWindow->SetWindowText(text);
     mText = text;
     for (uint32_t i = mLooks.GetCount(); i-- > 0;)
         if (*mLooks.GetAt(i))
@@ -148,10 +147,10 @@ HRESULT LControl::SetLayoutRect(const PointT<double>& position, const PointT<dou
                 break;
         parent->OnPositionChanged(RCPtr<LControl>(this));
     }
-    else if (mRootWindow && !mFollowingWindow)
+    else if (mControlWindow && !mFollowingWindow)
     {
-        RectT<int32_t> screen = mRootWindow->GetScreenRect();
-        mRootWindow->SetWindowRect({screen.x, screen.y, rounded.x, rounded.y});
+        RectT<int32_t> screen = mControlWindow->GetScreenRect();
+        mControlWindow->SetWindowRect({screen.x, screen.y, rounded.x, rounded.y});
     }
 
     if ((mRect.width <= 0 || mRect.height <= 0) && (mHasFocus || mContainsFocus) && mParent)

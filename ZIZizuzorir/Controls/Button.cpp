@@ -257,7 +257,7 @@ void LButton::Repeat()
 
 void LButton::DeliverLeftClick()
 {
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     int32_t held = window ? static_cast<int32_t>(window->GetMouseButtons()) : 0;
     RCPtr<LMouseButtonParam> param = LMouseButtonParam::Create(1, {0, 0}, 0, 0, held, 0);
     if (param)

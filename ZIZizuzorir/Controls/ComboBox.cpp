@@ -1,7 +1,6 @@
 #include "ZIZizuzorir/Controls/ComboBox.h"
 
 #include "ZIZizuzorir/Application/KeyParam.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -175,7 +174,7 @@ void LComboBox::PlaceList()
     Distribute(LNotification::Create(u"NID_DROPDOWN_OPENING", nullptr));
     double top = GetWindowOrigin().y;
     double height = mRect.height;
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     RCPtr<LControl> root = GetRootControl();
     double windowHeight = window ? double(window->GetClientSize().y) : root ? root->GetRect().height : 0;
     double spaceAbove = top - kEdgeMargin;

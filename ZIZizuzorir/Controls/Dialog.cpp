@@ -1,7 +1,6 @@
 #include "ZIZizuzorir/Controls/Dialog.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 
 namespace VX
 {
@@ -52,7 +51,7 @@ bool LDialog::Close(int32_t result)
     if (closing->mCancel)
         return false;
     // Without a native window the loop cannot end; the dialog counts as closed all the same.
-    if (RCPtr<LRootWindow> window = GetRootWindow())
+    if (RCPtr<IControlWindow> window = GetControlWindow())
         window->EndModal(result);
     Distribute(LNotification::Create(u"NID_DIALOG_CLOSED", nullptr));
     OnDialogClosed();

@@ -4,7 +4,6 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
@@ -338,7 +337,7 @@ void LListBox::MoveTopTo(int32_t top)
     mTopIndex = top;
     RebindRows(top);
     // The focus passes back through the list, whose rows now show other items.
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     RCPtr<LControl> focus = window ? window->GetFocusControl() : nullptr;
     if (focus && focus->GetParent().Get() == this && dynamic_cast<LListBoxItem*>(focus.Get()))
     {

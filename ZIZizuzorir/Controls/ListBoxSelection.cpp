@@ -5,7 +5,6 @@
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Controls/DropDownControl.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
@@ -351,18 +350,11 @@ void LListBox::HandPressToRow(int32_t item, const RCPtr<LListBoxItem>& pressed, 
     // The press goes on in the row at the same point of it, and the pointer moves there: it
     // stays on the item it pressed.
     row->BeginCapture(press->button, press->x, press->y);
-    RCPtr<LRootWindow> window = GetRootWindow();
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window)
         return;
     PointT<double> origin = row->GetWindowOrigin();
-    PointT<int32_t> client = PointT<double>{origin.x + press->x, origin.y + press->y}.Round();
-    if (IWindowOSServices* services = window->GetWindowServices(); services && app)
-    {
-        PointT<int32_t> screen;
-        services->ClientToScreen(screen, client);
-        app->SetCursorPos(screen.x, screen.y);
-    }
+    window->SetCursorPosition(PointT<double>{origin.x + press->x, origin.y + press->y}.Round());
     window->SetHoverControl(row);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Platform/Text/NumberText.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
@@ -40,7 +39,7 @@ void LMainMenu::UpdateConditions(const RCPtr<LConditionsParam>& record)
 {
     if (!record || !(record->current & kContainsFocus) || (record->previous & kContainsFocus))
         return;
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window)
         return;
     // An ancestor that had the focus still contains it: giving it back would change nothing,
@@ -53,10 +52,10 @@ void LMainMenu::UpdateConditions(const RCPtr<LConditionsParam>& record)
 
 void LMainMenu::RegisterNotifications()
 {
-    if (RCPtr<LRootWindow> window = GetRootWindow())
+    if (RCPtr<IControlWindow> window = GetControlWindow())
         for (int32_t i = GetMenuCount(); i-- > 0;)
             if (RCPtr<LPopupMenu> popup = PopupOf(GetMenu(i)))
-                popup->SetOwner(window);
+                popup->SetOwner(window->GetNotificationQueue());
     LControl::RegisterNotifications();
 }
 
@@ -245,8 +244,8 @@ HRESULT LMainMenu::AddMenu(const StringW& name)
     if (!popup)
         return S_OK;
     popup->SetItemUpdater(GetMenuItemUpdater());
-    if (RCPtr<LRootWindow> window = GetRootWindow())
-        popup->SetOwner(window);
+    if (RCPtr<IControlWindow> window = GetControlWindow())
+        popup->SetOwner(window->GetNotificationQueue());
     return S_OK;
 }
 

@@ -3,7 +3,6 @@
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Controls/Button.h"
@@ -305,19 +304,20 @@ HRESULT LPopupMenu::ResolveShortcutTexts(const RCPtr<LMenuDescriptor>& menu)
         return E_FAIL;
     const LControl* controlBindings = nullptr;
     const HotKeyMap* windowBindings = nullptr;
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (mOwner)
     {
         if (!window)
             return E_FAIL;
-        if (mOwner.Get() == static_cast<LNotificationReceiver*>(window->GetPostingReceiver().Get()) &&
+        if (mOwner.Get() ==
+                static_cast<LNotificationReceiver*>(window->GetNotificationQueue()->GetPostingReceiver().Get()) &&
             window->GetHotKeys())
             windowBindings = &window->GetHotKeys()->hotKeyMap;
     }
     else
     {
         controlBindings = dynamic_cast<const LControl*>(owner.Get());
-        RCPtr<LRootWindow> ownerWindow = controlBindings ? controlBindings->GetRootWindow() : nullptr;
+        RCPtr<IControlWindow> ownerWindow = controlBindings ? controlBindings->GetControlWindow() : nullptr;
         if (ownerWindow && ownerWindow->GetHotKeys())
             windowBindings = &ownerWindow->GetHotKeys()->hotKeyMap;
     }

@@ -5,7 +5,6 @@
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
@@ -42,7 +41,7 @@ void PlaceAxis(LControl& control, int32_t axis, double offset, bool docked)
 
 HRESULT LPopupMenu::ShowAtCursor()
 {
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (window)
     {
         PointT<int32_t> cursor = window->GetCursorPosition();
@@ -100,7 +99,7 @@ HRESULT LPopupMenu::OpenSubMenu(uint32_t index)
     sub->mOwner = mOwner;
     sub->mAutoClose = mAutoClose;
 
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     PointT<int32_t> windowSize = window ? window->GetClientSize() : PointT<int32_t>{};
     RectT<double> entry = GetItemRect(int32_t(index));
     double subWidth = std::round(sub->GetRect().width), subHeight = std::round(sub->GetRect().height);
@@ -194,7 +193,7 @@ RCPtr<LMenuItemDescriptor> LPopupMenu::CaretItem()
 
 PointT<double> LPopupMenu::PointerInClient() const
 {
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window)
         return {-1, -1};
     PointT<int32_t> cursor = window->GetCursorPosition();
@@ -271,7 +270,7 @@ int32_t LPopupMenu::OnItemHoverChange(const RCPtr<LNotificationDistributor>& sen
 void LPopupMenu::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
 {
     LCheckedListBox::OnMouseMove(param);
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window || !(GetConditions() & kLeftDragging))
         return;
     PointT<int32_t> cursor = window->GetCursorPosition();
@@ -343,7 +342,7 @@ HRESULT LPopupMenu::SendItemCommand(const RCPtr<LMenuItemDescriptor>& item)
         if (auto* bar = dynamic_cast<LMainMenu*>(ancestor))
         {
             RCPtr<LControl> before = bar->GetFocusControl();
-            if (before && before->GetRootWindow())
+            if (before && before->GetControlWindow())
                 before->SetFocus(true);
             break;
         }

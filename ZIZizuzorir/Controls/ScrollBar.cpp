@@ -2,7 +2,6 @@
 
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <algorithm>
 #include <functional>
@@ -244,7 +243,7 @@ bool LScrollbar::IsPointerInPagingRegion() const
 {
     if (!mChannel || !mChannel->IsHovered())
         return false;
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     RCPtr<LControl> root = GetRootControl();
     if (!window || !root)
         return false;

@@ -1,6 +1,5 @@
 #include "ZIZizuzorir/Controls/ScrollView.h"
 
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 
@@ -151,7 +150,7 @@ RectT<double> LScrollView::GetClientRect() const
 
 void LScrollView::OnChildRemoved(const RCPtr<LControl>&, int32_t)
 {
-    if (GetRootWindow())
+    if (GetControlWindow())
         UpdateAutoClientExtent();
 }
 

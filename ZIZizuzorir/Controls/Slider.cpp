@@ -263,7 +263,7 @@ void LSlider::OnIdle()
     if (mRepeatCountdown > 0)
         return;
     mRepeatCountdown = kRepeat;
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window)
         return;
     PointT<int32_t> pointer = window->GetCursorPosition();

@@ -1,7 +1,5 @@
 #include "ZIZizuzorir/Controls/StatusBar.h"
 
-#include "ZIZizuzorir/Application/RootWindow.h"
-#include "ZIZizuzorir/Application/WindowOSServices.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 
@@ -64,13 +62,12 @@ HRESULT LStatusBar::SetStatusText(const StringW& text)
     ProcessNotifications(false);
     if (mLabel)
         mLabel->SetText(text);
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window)
         return S_OK;
     PointT<int32_t> size = window->GetClientSize();
     window->InvalidateRect({0, 0, size.x, size.y});
-    if (IWindowOSServices* services = window->GetWindowServices())
-        services->RedrawNow();
+    window->RedrawNow();
     return S_OK;
 }
 

@@ -7,7 +7,7 @@ namespace VX
 void LTabControl::UpdateConditions(const RCPtr<LConditionsParam>& record)
 {
     const bool shown = !(record->previous & kDisplayed) && (record->current & kDisplayed);
-    if (shown && !mParent && mRootWindow)
+    if (shown && !mParent && mControlWindow)
     {
         int32_t selected = GetSelectedIndex();
         if (RCPtr<LControl> page = selected >= 0 ? GetPageAt(selected) : nullptr)

@@ -563,7 +563,7 @@ void LTextBox::UpdateConditions(const RCPtr<LConditionsParam>& record)
     bool dragEnded = (changed & kLeftDragging) && !(record->current & kLeftDragging);
     if (changed & kHasFocus)
     {
-        RCPtr<LRootWindow> window = GetRootWindow();
+        RCPtr<IControlWindow> window = GetControlWindow();
         if (window)
             window->SetTextInputActive((record->current & kHasFocus) != 0, RCPtr<LControl>(this), 0);
         if (record->current & kHasFocus)
@@ -620,7 +620,7 @@ const PointT<double>& LTextBox::SetScrollOffset(const PointT<double>& offset)
     // A drag's scrolling ends where there is no more text to bring in.
     if (IsSmoothScrolling(0) && (mScrollOffset.x <= 0 || mScrollOffset.x >= LargestUsefulOffset()))
         StopSmoothScroll(0);
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if ((GetConditions() & kLeftDragging) && window)
     {
         PointT<int32_t> pointer = window->GetCursorPosition();

@@ -3,7 +3,6 @@
 #include "ZIZizuzorir/Controls/ToolTip.h"
 
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/RootWindow.h"
 
 #include <algorithm>
 
@@ -56,7 +55,7 @@ void LToolTip::PostInitialize()
 
 HRESULT LToolTip::Activate()
 {
-    if (RCPtr<LRootWindow> window = GetRootWindow())
+    if (RCPtr<IControlWindow> window = GetControlWindow())
     {
         LayoutLimit minimum, maximum;
         GetMinMaxSize(0, minimum, maximum);
@@ -101,7 +100,7 @@ void LToolTip::Show()
 
 void LToolTip::Place()
 {
-    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<IControlWindow> window = GetControlWindow();
     if (!window || !mParent)
         return;
     const PointT<int32_t> pointer = window->GetCursorPosition();

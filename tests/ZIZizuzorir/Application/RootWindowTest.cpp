@@ -189,9 +189,17 @@ TEST_F(RootWindowTest, RemovingTheRootControlClosesItEmptiesTheHotKeysAndLeavesN
     window->SetFocusControl(a);
     EXPECT_EQ(window->SetRootControl(nullptr), S_OK);
     EXPECT_EQ(window->GetRootControl(), nullptr);
-    EXPECT_EQ(root->GetRootWindow(), nullptr) << "closed: detached from the window";
+    EXPECT_EQ(root->GetControlWindow(), nullptr) << "closed: detached from the window";
     EXPECT_EQ(window->GetFocusControl(), nullptr);
     EXPECT_FALSE(window->GetHotKeys()->hotKeyMap.Contains(u"NID_SAVE"));
+}
+
+TEST_F(RootWindowTest, OfGivesTheRootWindowOfAControlsTreeAndNullForALooseControl)
+{
+    EXPECT_EQ(VX::LRootWindow::Of(*root).Get(), window.Get());
+    EXPECT_EQ(VX::LRootWindow::Of(*a).Get(), window.Get()) << "a child: through its top-most ancestor";
+    RCPtr<InputControl> loose(new InputControl(u"loose", log));
+    EXPECT_FALSE(VX::LRootWindow::Of(*loose));
 }
 
 TEST_F(RootWindowTest, ButtonsReachTheControlUnderThePointerOnlyWhileTheWindowIsActive)

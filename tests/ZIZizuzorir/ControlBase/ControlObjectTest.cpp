@@ -17,7 +17,7 @@ TEST(ControlObject, NewControlDefaults)
 {
     RCPtr<ProbeControl> top(new ProbeControl(nullptr, u"top", /*withLayout*/ false));
     EXPECT_FALSE(top->GetParent());
-    EXPECT_FALSE(top->GetRootWindow());
+    EXPECT_FALSE(top->GetControlWindow());
     EXPECT_EQ(top->GetChildren().GetCount(), 0u);
     EXPECT_FALSE(top->IsFocusable());
     EXPECT_FALSE(top->IsDisplayed(1)); // no layout yet

@@ -134,7 +134,7 @@ RCPtr<StandInWindow> Show(const RCPtr<VX::LControl>& top, int32_t width, int32_t
 {
     RCPtr<StandInWindow> window(new StandInWindow(width, height, renderer));
     window->root = top.Get();
-    top->SetRootWindow(window);
+    top->SetControlWindow(window);
     return window;
 }
 

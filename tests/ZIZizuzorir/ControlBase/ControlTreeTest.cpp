@@ -38,7 +38,7 @@ struct Tree
         top->GetHandlers()->RegisterHandler(ProbeControl::NoteHandler(), 0, panel, u"NID_SCROLL_OFFSET_CHANGE", 0);
         listener->Register(first, u"NID_VALUE_CHANGE", 0);
         first->EnableIdleNotification(); // before the tree has a window
-        top->SetRootWindow(window);
+        top->SetControlWindow(window);
         second->EnableIdleNotification();
     }
 
@@ -94,7 +94,7 @@ TEST(ControlTree, BuiltChangedClosedAndReleasedWhole)
         EXPECT_FALSE(tree.window->IsClientRegistered(tree.first));
         EXPECT_FALSE(tree.window->IsClientRegistered(tree.second));
         EXPECT_EQ(tree.top->Close(), S_OK);
-        EXPECT_FALSE(tree.top->GetRootWindow());
+        EXPECT_FALSE(tree.top->GetControlWindow());
         EXPECT_EQ(Take(tree.top->log), Log{"top closing"});
         EXPECT_EQ(Take(tree.panel->log), (Log{"removed first at 0", "removed second at 0", "panel closing"}));
         tree.listener->UnregisterAll();

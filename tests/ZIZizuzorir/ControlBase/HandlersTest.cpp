@@ -67,7 +67,7 @@ TEST(ControlIdle, RequestsNestAndNeverGoBelowZero)
     RCPtr<VX::LRootWindow> window = MakeWindow();
     RCPtr<ProbeControl> control = MakeControl(nullptr, u"c");
     control->SetCreated();
-    ASSERT_EQ(control->SetRootWindow(window), S_OK);
+    ASSERT_EQ(control->SetControlWindow(window), S_OK);
 
     EXPECT_EQ(control->EnableIdleNotification(), S_OK);
     EXPECT_EQ(control->EnableIdleNotification(), S_OK);
@@ -96,7 +96,7 @@ TEST(ControlIdle, ARequestWithoutAWindowIsServedOnceTheTreeHasOne)
     child->SetCreated();
     EXPECT_EQ(child->EnableIdleNotification(), S_OK);
     EXPECT_EQ(child->GetIdleRequestCount(), 1);
-    EXPECT_EQ(top->SetRootWindow(window), S_OK);
+    EXPECT_EQ(top->SetControlWindow(window), S_OK);
     Idle(window);
     EXPECT_EQ(child->log, Log{"child idle"});
     child->Close();
@@ -109,7 +109,7 @@ TEST(ControlIdle, DeferredRemovalDetachesAtTheNextIdleStep)
     RCPtr<VX::LRootWindow> window = MakeWindow();
     RCPtr<ProbeControl> top = MakeControl(nullptr, u"top");
     top->SetCreated();
-    top->SetRootWindow(window);
+    top->SetControlWindow(window);
     RCPtr<ProbeControl> child = MakeControl(top, u"child");
     EXPECT_EQ(top->RemoveChildDeferred(child), S_OK);
     EXPECT_EQ(top->RemoveChildDeferred(top), E_INVALIDARG);
@@ -126,7 +126,7 @@ TEST(ControlClosing, ClosingAChild)
 {
     RCPtr<VX::LRootWindow> window = MakeWindow();
     RCPtr<ProbeControl> top = MakeControl(nullptr, u"top");
-    top->SetRootWindow(window);
+    top->SetControlWindow(window);
     RCPtr<ProbeControl> child = MakeControl(top, u"child");
     child->SetClipToParent(false);
     child->TakeCapture();
@@ -141,7 +141,7 @@ TEST(ControlClosing, ClosingAChild)
     EXPECT_FALSE(child->GetParent());
     EXPECT_EQ(top->GetChildren().GetCount(), 0u);
     EXPECT_EQ(top->GetUnclippedCount(), 0);
-    EXPECT_EQ(child->SetRootWindow(nullptr), S_OK); // a closed child can be anything again
+    EXPECT_EQ(child->SetControlWindow(nullptr), S_OK); // a closed child can be anything again
     top->Close();
 }
 
@@ -151,16 +151,16 @@ TEST(ControlClosing, ClosingATopLevelControlTellsItsChildrenFirst)
     RCPtr<ProbeControl> top = MakeControl(nullptr, u"top");
     RCPtr<ProbeControl> first = MakeControl(top, u"first");
     RCPtr<ProbeControl> second = MakeControl(top, u"second");
-    EXPECT_EQ(first->SetRootWindow(window), E_FAIL);
-    EXPECT_FALSE(first->GetRootWindow());
-    top->SetRootWindow(window);
-    EXPECT_EQ(first->GetRootWindow().Get(), window.Get());
+    EXPECT_EQ(first->SetControlWindow(window), E_FAIL);
+    EXPECT_FALSE(first->GetControlWindow());
+    top->SetControlWindow(window);
+    EXPECT_EQ(first->GetControlWindow().Get(), window.Get());
 
     EXPECT_EQ(top->Close(), S_OK);
     EXPECT_EQ(top->log, Log{"top closing"});
     EXPECT_EQ(second->log, Log{"second closing"});
     EXPECT_FALSE(top->GetLayout()->mVisible);
-    EXPECT_FALSE(top->GetRootWindow());
+    EXPECT_FALSE(top->GetControlWindow());
     EXPECT_EQ(top->GetChildren().GetCount(), 2u); // closing does not release the children
     EXPECT_EQ(top->Close(), S_OK);
     EXPECT_EQ(top->log, (Log{"top closing", "top closing"}));

@@ -76,7 +76,7 @@ protected:
     // same: the test fails instead of waiting for ever.
     void Click(const char* button, std::optional<int32_t> closesWith = std::nullopt)
     {
-        RCPtr<LRootWindow> window = dialog->GetRootWindow();
+        RCPtr<LRootWindow> window = LRootWindow::Of(*dialog);
         ASSERT_TRUE(window && window->GetWindowServices());
         ControlInput input(window->GetWindowServices()->GetNativeHandle(), dialog, InputRoute::XTest);
         EXPECT_TRUE(input.Click(button));
@@ -94,7 +94,7 @@ TEST_F(DialogModalTest, AClickOnNoEndsTheModalLoopWithSeven)
     MakeDialog();
     bool wasModal = false;
     int32_t result = RunModal([&] {
-        RCPtr<LRootWindow> window = dialog->GetRootWindow();
+        RCPtr<LRootWindow> window = LRootWindow::Of(*dialog);
         wasModal = window && window->GetWindowServices() && window->GetWindowServices()->IsModal();
         Click("buttonNo", 7);
     });
@@ -107,7 +107,7 @@ TEST_F(DialogModalTest, TheWindowsCloseRequestEndsTheLoopWithCancel)
 {
     MakeDialog();
     int32_t result = RunModal([&] {
-        HWND native = dialog->GetRootWindow()->GetWindowServices()->GetNativeHandle();
+        HWND native = LRootWindow::Of(*dialog)->GetWindowServices()->GetNativeHandle();
         SendMessageW(native, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(result, 2);

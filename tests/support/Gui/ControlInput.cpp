@@ -78,7 +78,7 @@ bool ControlInput::ClientPoint(const std::string& path, VX::PointT<int32_t> at, 
 bool ControlInput::LiesUnder(const std::string& path, POINT client) const
 {
     VX::RCPtr<VX::LControl> control = Find(path);
-    VX::RCPtr<VX::LRootWindow> window = mRoot ? mRoot->GetRootWindow() : nullptr;
+    VX::RCPtr<VX::IControlWindow> window = mRoot ? mRoot->GetControlWindow() : nullptr;
     if (!control || !window)
         return false;
     VX::PointT<int32_t> local;
