@@ -44,7 +44,7 @@ HRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 void LControl::ApplyFirstDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 {
     TakeLayout(descriptor);
-    if (!mParent && mRootWindow)
+    if (!mParent && mControlWindow)
         mLayout->mVisible = true;
     TakeLooksAndFont(*descriptor);
 
