@@ -16,22 +16,6 @@ namespace
 {
 // The process's application object: a plain pointer, set and cleared by the object itself.
 LFrameworkApp* instance = nullptr;
-
-RCPtr<LMeasurementRenderer>& MainRenderer()
-{
-    static RCPtr<LMeasurementRenderer> renderer;
-    return renderer;
-}
-}
-
-RCPtr<LMeasurementRenderer> LFrameworkApp::GetMainRenderer()
-{
-    return MainRenderer();
-}
-
-void LFrameworkApp::SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer)
-{
-    MainRenderer() = renderer;
 }
 
 LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,

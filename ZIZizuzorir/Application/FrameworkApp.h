@@ -15,7 +15,6 @@
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
-#include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 #include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 #include <array>
@@ -178,10 +177,6 @@ public:
     const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTable; }
     const RCPtr<LStringTable>& GetSkinStringTable() const { return mSkinStringTable; }
     const StringA& GetCommandLine() const { return mCommandLine; }
-
-    // The renderer that fonts and text layout are measured with; null until one is set.
-    static RCPtr<LMeasurementRenderer> GetMainRenderer();
-    static void SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer);
 
 private:
     // The start-up error box, then an exit request.

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 
 #include "Platform/Text/NumberText.h"
@@ -446,7 +447,7 @@ int32_t LListBox::GetItemWidth(int32_t index)
 {
     if (index < 0 || index >= GetItemCount() || mRowControls.empty())
         return 0;
-    RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+    RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
     RCPtr<LListBoxItem> first = RowControl(0);
     RectT<float> bounds{};
     if (renderer && first)

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 
 #include <cmath>
@@ -302,7 +303,7 @@ int32_t LPopupMenu::MeasureItemWidth(uint32_t index)
         return 0;
     ItemData* record = GetCheckedItemRecord(int32_t(index));
     StringW label = record && record->data ? record->data->ToString() : StringW();
-    RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+    RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
     RectT<float> labelBounds{}, shortcutBounds{};
     if (renderer)
     {

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 #include "ZIZizuzorir/Utilities/Graphics/FontText.h"
 
@@ -87,7 +88,7 @@ LTextBox::Metrics LTextBox::TextMetrics() const
 
 double LTextBox::WidthOf(const StringW& text) const
 {
-    RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+    RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
     if (!renderer || !mFont || text.IsEmpty())
         return 0;
     RectT<float> bounds;
