@@ -3,9 +3,9 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
+#include "ZIZizuzorir/Renderer/FontText.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
 
 #include <algorithm>
 #include <cmath>

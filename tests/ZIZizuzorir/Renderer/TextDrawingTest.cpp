@@ -2,8 +2,8 @@
 // by the renderer's own measurements, each line's ink lies inside its measured box (within a
 // pixel), and nothing is drawn outside the boxes, nor for a family that is not installed; on a
 // screen of 96 and one of 160 dots per inch (text is drawn at the same size on both).
+#include "ZIZizuzorir/Renderer/FontText.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"

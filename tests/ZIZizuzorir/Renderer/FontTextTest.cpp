@@ -1,6 +1,6 @@
 // Text laid out in a box, measured by a renderer of fixed metrics: 7 pixels per UTF-16 unit.
+#include "ZIZizuzorir/Renderer/FontText.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
 
 #include <gtest/gtest.h>

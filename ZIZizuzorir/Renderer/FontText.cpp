@@ -1,4 +1,4 @@
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
+#include "ZIZizuzorir/Renderer/FontText.h"
 
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 
