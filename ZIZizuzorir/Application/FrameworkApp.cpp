@@ -3,6 +3,7 @@
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/ControlTypes.h"
+#include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
@@ -23,6 +24,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
     : mControlFactory(controlFactory), mCommandLine(commandLine), mFrameworkStringTable(frameworkStringTable)
 {
     instance = this;
+    SetApplicationFrameworkStringTable(frameworkStringTable);
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
     mClipboard = new LClipboard;
     if (mControlFactory)
@@ -36,7 +38,10 @@ LFrameworkApp::~LFrameworkApp()
     LNotificationCenterManager::ReleaseInstance();
     LNotification::EnableRecycling(false);
     if (instance == this)
+    {
         instance = nullptr;
+        SetApplicationFrameworkStringTable(nullptr);
+    }
 }
 
 HRESULT LFrameworkApp::RunApplicationStartup()
