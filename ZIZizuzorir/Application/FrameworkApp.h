@@ -10,8 +10,8 @@
 // notifications, which the idle pass delivers on the GUI thread.
 #include "Platform/Gui/GuiTypes.h"
 #include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
-#include "ZIZizuzorir/Application/IniFileManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Application/Settings/IniFileManager.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
