@@ -1,23 +1,19 @@
 #include "ZIZizuzorir/Application/BusyScope.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 namespace VX
 {
 LBusyScope::LBusyScope(const StringW& text)
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (!app)
-        return;
-    mRootWindow = app->GetActiveRootWindow();
-    if (!mRootWindow)
-        mRootWindow = app->GetRootWindow(0);
+    IControlEnvironment& environment = GetControlEnvironment();
+    mRootWindow = environment.GetLayoutWindow();
     if (!mRootWindow)
         return;
-    mPreviousCursor = mRootWindow->SetCursor(GetNamedCursor(UI_CURSOR_WAIT));
-    app->SetStatusText(text, true);
-    app->ProcessIdle(true);
+    mPreviousCursor = mRootWindow->SetCursor(environment.GetNamedCursor(UI_CURSOR_WAIT));
+    environment.SetStatusText(text, true);
+    environment.ProcessIdle(true);
 }
 
 LBusyScope::~LBusyScope()
@@ -27,8 +23,7 @@ LBusyScope::~LBusyScope()
     try
     {
         mRootWindow->SetCursor(mPreviousCursor);
-        if (LFrameworkApp* app = LFrameworkApp::GetInstance())
-            app->ResetStatusText(false);
+        GetControlEnvironment().ResetStatusText(false);
     }
     catch (...)
     {

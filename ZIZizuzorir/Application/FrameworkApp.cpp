@@ -24,6 +24,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
     : mControlFactory(controlFactory), mCommandLine(commandLine), mFrameworkStringTable(frameworkStringTable)
 {
     instance = this;
+    SetControlEnvironment(this);
     SetApplicationFrameworkStringTable(frameworkStringTable);
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
     mClipboard = new LClipboard;
@@ -40,6 +41,7 @@ LFrameworkApp::~LFrameworkApp()
     if (instance == this)
     {
         instance = nullptr;
+        SetControlEnvironment(nullptr);
         SetApplicationFrameworkStringTable(nullptr);
     }
 }
@@ -216,6 +218,13 @@ RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
 RCPtr<LRootWindow> LFrameworkApp::GetRootWindow(uint32_t index) const
 {
     return index < mRootWindows.GetCount() ? *mRootWindows.GetAt(index) : nullptr;
+}
+
+RCPtr<LRootWindow> LFrameworkApp::GetLayoutWindow() const
+{
+    if (RCPtr<LRootWindow> active = GetActiveRootWindow())
+        return active;
+    return GetRootWindow(0);
 }
 
 RCPtr<LStatusBar> LFrameworkApp::GetMainStatusBar()

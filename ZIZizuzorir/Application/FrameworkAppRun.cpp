@@ -28,6 +28,22 @@ void ReskinWindow(LControlFactory& factory, LRootWindow& window)
 }
 }
 
+RCPtr<LFont> LFrameworkApp::GetDefaultFont()
+{
+    if (mDefaultFont)
+        return mDefaultFont;
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    if (GetSystemFont(family, size, style) < 0)
+    {
+        family = StringW();
+        size = 0;
+        style = 0;
+    }
+    return LFont::GetFont(family, size, style);
+}
+
 HRESULT LFrameworkApp::SetSkin(int32_t index)
 {
     // An index outside the skins would leave no current skin and be saved for the next start.

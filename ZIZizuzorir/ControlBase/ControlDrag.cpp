@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,7 @@ double Trunc32(double value)
 void ShowNamedCursor(const RCPtr<LRootWindow>& window, const WCHAR* name)
 {
     if (window)
-        window->SetCursor(GetNamedCursor(name));
+        window->SetCursor(GetControlEnvironment().GetNamedCursor(name));
 }
 }
 

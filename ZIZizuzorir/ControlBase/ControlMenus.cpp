@@ -1,8 +1,10 @@
 // A control's tool tip, a child made from the current skin's description "toolTip", the menus
 // of its string table, and the hot keys of its context menu's commands.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/ToolTip.h"
 
@@ -18,8 +20,8 @@ bool IsHotKeyCommand(const LControl& control, const StringW& commandId)
     RCPtr<LRootWindow> window = control.GetRootWindow();
     if (window && window->GetHotKeys() && window->GetHotKeys()->hotKeyMap.Contains(commandId.GetString()))
         return true;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app && app->GetHotKeyManager() && app->GetHotKeyManager()->hotKeyMap.Contains(commandId.GetString());
+    const RCPtr<LGlobalHotKeyManager>& manager = GetControlEnvironment().GetHotKeyManager();
+    return manager && manager->hotKeyMap.Contains(commandId.GetString());
 }
 }
 
@@ -32,10 +34,10 @@ HRESULT LControl::CreateToolTip(bool show)
         return S_OK;
     }
     StringW text = GetToolTipText();
-    RCPtr<LControlFactory> factory = ApplicationFactory();
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
     if (text.IsEmpty() || !factory)
         return S_OK;
-    const RCPtr<LControlDescriptor>& descriptor = factory->GetControlDescriptor(u"toolTip", nullptr);
+    const RCPtr<LControlDescriptor>& descriptor = factory->GetControlDescriptor(u"toolTip");
     if (!descriptor)
         return S_OK;
     CloseChildrenNamed(u"toolTip");

@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/Controls/Dialog.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 namespace VX
 {
@@ -54,8 +54,7 @@ HRESULT LDialog::Initialize()
 
 int32_t LDialog::DoModal()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->RunModal(RCPtr<LControl>(this), true) : 0;
+    return GetControlEnvironment().RunModal(RCPtr<LControl>(this), true);
 }
 
 bool LDialog::Close(int32_t result)

@@ -1,9 +1,9 @@
 // The list box's selection and input: selecting ranges and strings, clicks and keys, the
 // drop-down behaviour in which the pointer selects and a release activates, and the per-item
 // notifications passed on from the rows.
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Controls/DropDownControl.h"
@@ -352,16 +352,15 @@ void LListBox::HandPressToRow(int32_t item, const RCPtr<LListBoxItem>& pressed, 
     // stays on the item it pressed.
     row->BeginCapture(press->button, press->x, press->y);
     RCPtr<LRootWindow> window = GetRootWindow();
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
     if (!window)
         return;
     PointT<double> origin = row->GetWindowOrigin();
     PointT<int32_t> client = PointT<double>{origin.x + press->x, origin.y + press->y}.Round();
-    if (IWindowOSServices* services = window->GetWindowServices(); services && app)
+    if (IWindowOSServices* services = window->GetWindowServices(); services)
     {
         PointT<int32_t> screen;
         services->ClientToScreen(screen, client);
-        app->SetCursorPos(screen.x, screen.y);
+        GetControlEnvironment().SetCursorPos(screen.x, screen.y);
     }
     window->SetHoverControl(row);
 }

@@ -2,9 +2,10 @@
 // widths, shortcut texts from the key bindings, and item states asked of the owner.
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
@@ -337,8 +338,8 @@ HRESULT LPopupMenu::ResolveShortcutTexts(const RCPtr<LMenuDescriptor>& menu)
         if (ownerWindow && ownerWindow->GetHotKeys())
             windowBindings = &ownerWindow->GetHotKeys()->hotKeyMap;
     }
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    const HotKeyMap* appBindings = app && app->GetHotKeyManager() ? &app->GetHotKeyManager()->hotKeyMap : nullptr;
+    const RCPtr<LGlobalHotKeyManager>& appHotKeys = GetControlEnvironment().GetHotKeyManager();
+    const HotKeyMap* appBindings = appHotKeys ? &appHotKeys->hotKeyMap : nullptr;
     for (uint32_t i = 0; i < menu->GetItemCount(); ++i)
     {
         RCPtr<LMenuItemDescriptor> item = menu->GetItem(i);

@@ -1,8 +1,8 @@
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <functional>
@@ -20,8 +20,7 @@ const WCHAR kSiblingKey[] = u"NID_SIBLING_KEY";
 
 double Now()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 // Which keys apply to which orientation, and what they do: a small or large step by `amount`

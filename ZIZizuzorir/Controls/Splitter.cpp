@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Controls/Splitter.h"
 
 #include "ZIZizuzorir/Application/NamedCursors.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ LSplitterBase::~LSplitterBase()
 HRESULT LSplitterBase::Initialize()
 {
     HRESULT result = LControl::Initialize();
-    SetCursor(GetNamedCursor(mOrientation == 1 ? UI_CURSOR_SIZE_WE : UI_CURSOR_SIZE_NS));
+    SetCursor(GetControlEnvironment().GetNamedCursor(mOrientation == 1 ? UI_CURSOR_SIZE_WE : UI_CURSOR_SIZE_NS));
     return result;
 }
 

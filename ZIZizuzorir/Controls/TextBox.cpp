@@ -1,11 +1,13 @@
 #include "ZIZizuzorir/Controls/TextBox.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 #include "ZIZizuzorir/Renderer/FontText.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
+#include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,14 +39,12 @@ bool IsBlank(WCHAR c)
 
 double Clock()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 RCPtr<LClipboard> Clipboard()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetClipboard() : nullptr;
+    return GetControlEnvironment().GetClipboard();
 }
 
 // The clipboard's text; false when it holds none.
@@ -688,8 +688,7 @@ HRESULT LTextBox::Initialize()
     if (SUCCEEDED(LScrollView::Initialize()))
     {
         mLabelScrolls = true;
-        if (LFrameworkApp* app = LFrameworkApp::GetInstance())
-            SetCursor(app->GetNamedCursor(u"UI_CURSOR_IBEAM"));
+        SetCursor(GetControlEnvironment().GetNamedCursor(u"UI_CURSOR_IBEAM"));
         MoveCaret(0, true);
     }
     return S_OK;

@@ -2,8 +2,8 @@
 // unsigned difference only.
 #include "ZIZizuzorir/Controls/ToolTip.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 
@@ -23,8 +23,7 @@ uint32_t sLastHideTick = 0;
 
 uint32_t Now()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTimeMilliseconds() : 0;
+    return GetControlEnvironment().GetTimeMilliseconds();
 }
 }
 
