@@ -27,7 +27,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
     SetControlEnvironment(this);
     SetApplicationFrameworkStringTable(frameworkStringTable);
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
-    mClipboard = new LClipboard;
+    mClipboard = new LClipboard(mEditTargets);
     if (mControlFactory)
         mSkinStringTable = mControlFactory->GetSkinStringTable();
 }

@@ -9,6 +9,7 @@
 // It lives on the GUI thread: no other thread calls it. Other threads reach it only by posting
 // notifications, which the idle pass delivers on the GUI thread.
 #include "Platform/Gui/GuiTypes.h"
+#include "ZIZizuzorir/Application/FocusEditTargets.h"
 #include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/Settings/IniFileManager.h"
@@ -198,6 +199,7 @@ private:
     bool mShuttingDown = false;
     bool mLoopFailed = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
+    LFocusEditTargets mEditTargets{*this};
     RCPtr<LClipboard> mClipboard;
     StringArrayT mFrameworkClassNames;
     RCPtr<LFont> mDefaultFont;
