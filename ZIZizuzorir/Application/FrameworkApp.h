@@ -10,12 +10,12 @@
 // notifications, which the idle pass delivers on the GUI thread.
 #include "Platform/Gui/GuiTypes.h"
 #include "ZIZizuzorir/Application/FocusEditTargets.h"
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/Settings/IniFileManager.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 

@@ -2,7 +2,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 
 #include "Platform/Gui/MessageBox.h"
-#include "ZIZizuzorir/Application/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/System/DebugStream.h"

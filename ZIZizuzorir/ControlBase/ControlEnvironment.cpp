@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 

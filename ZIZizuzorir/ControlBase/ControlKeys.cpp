@@ -1,11 +1,11 @@
 // Keys of the focus control: a key travels through the control's own hot keys, its OnKeyDown,
 // and up the tree (a Tab moves the focus; any other key is offered to the siblings of each
 // level, then to the hot keys of the window and of the application) until a stage takes it.
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 namespace VX
 {

@@ -1,11 +1,11 @@
 // A control's tool tip, a child made from the current skin's description "toolTip", the menus
 // of its string table, and the hot keys of its context menu's commands.
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Controls/ToolTip.h"
 
 #include <set>

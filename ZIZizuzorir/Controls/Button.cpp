@@ -1,10 +1,10 @@
 #include "ZIZizuzorir/Controls/Button.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 namespace VX
 {

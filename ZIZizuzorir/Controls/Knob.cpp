@@ -1,9 +1,9 @@
 #include "ZIZizuzorir/Controls/Knob.h"
 
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"

@@ -4,8 +4,8 @@
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/DropDownControl.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"

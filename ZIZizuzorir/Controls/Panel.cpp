@@ -1,8 +1,8 @@
 #include "ZIZizuzorir/Controls/Panel.h"
 
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 namespace VX
 {

@@ -2,10 +2,10 @@
 // widths, shortcut texts from the key bindings, and item states asked of the owner.
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"

@@ -5,10 +5,10 @@
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 

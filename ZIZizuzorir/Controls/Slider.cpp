@@ -1,11 +1,11 @@
 #include "ZIZizuzorir/Controls/Slider.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 
 #include <algorithm>

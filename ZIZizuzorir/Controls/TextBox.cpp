@@ -1,8 +1,8 @@
 #include "ZIZizuzorir/Controls/TextBox.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 #include "ZIZizuzorir/Renderer/FontText.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"

@@ -1,6 +1,6 @@
 // The busy scope, the named cursors and the shell's open, on root windows whose native windows are scripted: no
 // display needed.
-#include "ZIZizuzorir/Application/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/Shell.h"

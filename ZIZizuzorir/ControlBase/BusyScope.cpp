@@ -1,4 +1,4 @@
-#include "ZIZizuzorir/Application/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
 
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
