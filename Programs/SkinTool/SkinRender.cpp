@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 
 #include <cmath>
 #include <vector>
@@ -129,7 +130,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
         return E_FAIL;
     }
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
-    LFrameworkApp::SetMainRenderer(renderer);
+    SetMainRenderer(renderer);
     // The window the control is laid out in while it is made.
     RCPtr<LRootWindow> window(new LRootWindow(renderer, nullptr));
     application.AddRootWindow(window);
@@ -156,7 +157,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
     window->SetRootControl(nullptr);
     application.RemoveRootWindow(window.Get());
     window->ReleaseInternalReferences();
-    LFrameworkApp::SetMainRenderer(nullptr);
+    SetMainRenderer(nullptr);
     return result;
 }
 }

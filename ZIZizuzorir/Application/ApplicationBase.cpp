@@ -15,6 +15,7 @@
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/OSWindow.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 
 namespace VX
 {

@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Application/OSWindow.h"
 #include "ZIZizuzorir/Application/WindowFrames.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,6 +2,8 @@
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/VirtualKeys.h"
+#include "ZIZizuzorir/Application/ControlTypes.h"
+#include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
@@ -15,22 +17,6 @@ namespace
 {
 // The process's application object: a plain pointer, set and cleared by the object itself.
 LFrameworkApp* instance = nullptr;
-
-RCPtr<LMeasurementRenderer>& MainRenderer()
-{
-    static RCPtr<LMeasurementRenderer> renderer;
-    return renderer;
-}
-}
-
-RCPtr<LMeasurementRenderer> LFrameworkApp::GetMainRenderer()
-{
-    return MainRenderer();
-}
-
-void LFrameworkApp::SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer)
-{
-    MainRenderer() = renderer;
 }
 
 LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
@@ -40,8 +26,10 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
       mControlTypes(controlTypes)
 {
     instance = this;
+    SetControlEnvironment(this);
+    SetApplicationFrameworkStringTable(frameworkStringTable);
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
-    mClipboard = new LClipboard;
+    mClipboard = new LClipboard(mEditTargets);
     if (mControlFactory)
         mSkinStringTable = mControlFactory->GetSkinStringTable();
 }
@@ -53,7 +41,11 @@ LFrameworkApp::~LFrameworkApp()
     LNotificationCenterManager::ReleaseInstance();
     LNotification::EnableRecycling(false);
     if (instance == this)
+    {
         instance = nullptr;
+        SetControlEnvironment(nullptr);
+        SetApplicationFrameworkStringTable(nullptr);
+    }
 }
 
 HRESULT LFrameworkApp::RunApplicationStartup()
@@ -228,6 +220,13 @@ RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
 RCPtr<LRootWindow> LFrameworkApp::GetRootWindow(uint32_t index) const
 {
     return index < mRootWindows.GetCount() ? *mRootWindows.GetAt(index) : nullptr;
+}
+
+RCPtr<IControlWindow> LFrameworkApp::GetLayoutWindow() const
+{
+    if (RCPtr<LRootWindow> active = GetActiveRootWindow())
+        return active;
+    return GetRootWindow(0);
 }
 
 RCPtr<LStatusBar> LFrameworkApp::GetMainStatusBar()

@@ -9,13 +9,15 @@
 // It lives on the GUI thread: no other thread calls it. Other threads reach it only by posting
 // notifications, which the idle pass delivers on the GUI thread.
 #include "Platform/Gui/GuiTypes.h"
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
-#include "ZIZizuzorir/Application/IniFileManager.h"
+#include "ZIZizuzorir/Application/FocusEditTargets.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Application/Settings/IniFileManager.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlTypeRows.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Notification/NotificationClient.h"
-#include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 #include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 #include <array>
@@ -25,7 +27,7 @@ namespace VX
 class LFont;
 class LStatusBar;
 
-class LFrameworkApp : public LNotificationClient
+class LFrameworkApp : public LNotificationClient, public IControlEnvironment
 {
 public:
     // Becomes the process's application object. Takes the factory's current skin string table
@@ -64,8 +66,10 @@ public:
     // saved, for an index outside the skins. Raises "Failed Result", nothing changed, when the
     // system font cannot be read.
     virtual HRESULT SetSkin(int32_t index);
-    // The font of texts without a font of their own; null before the first SetSkin.
-    const RCPtr<LFont>& GetDefaultFont() const { return mDefaultFont; }
+    // The font of texts without a font of their own: the one SetSkin made; before the first
+    // SetSkin the desktop's, or one of an empty family, size 0 and style 0 when it cannot be
+    // read.
+    RCPtr<LFont> GetDefaultFont() override;
     // The main run: the main window painted whole, an idle pass, the message loop and a last
     // idle pass that delivers what is still queued. An exception out of the loop is shown with
     // the start-up error texts and turned into an exit request.
@@ -96,7 +100,7 @@ public:
     // The control-descriptor name of the main window's root control.
     virtual void GetRootControlName(StringW& name) = 0;
     // The native cursor of a cursor name.
-    virtual HCURSOR GetNamedCursor(const WCHAR* name) = 0;
+    HCURSOR GetNamedCursor(const WCHAR* name) override = 0;
     // The status bar that the status texts go to: none of the frame's own.
     virtual void GetStatusBar(RCPtr<LStatusBar>& statusBar);
     // The user's language, for string tables.
@@ -104,21 +108,21 @@ public:
     // The desktop's font: family, size in points, style (1 bold, 2 italic, 4 underline, 8
     // strike-out); E_FAIL when it cannot be read.
     virtual HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) = 0;
-    virtual void GetVirtualScreenRect(RectT<int32_t>& rect) = 0;
+    void GetVirtualScreenRect(RectT<int32_t>& rect) override = 0;
     virtual void GetFolder(StringW& path, int32_t folderID) = 0;
     // The skin to start with: the user settings' "CurrentSkinIndex", by default the factory's
     // current index raised to 0; without a user settings document the factory's index as it
     // is, even when negative.
     virtual int32_t GetSavedSkinIndex();
     // The application clock in seconds, from 0 at construction.
-    virtual double GetTime() = 0;
-    virtual uint32_t GetTimeMilliseconds() = 0;
+    double GetTime() override = 0;
+    uint32_t GetTimeMilliseconds() override = 0;
     // Year, month, day of week, day, hour, minute, second, millisecond of the local time: 0.
     virtual int32_t GetLocalTime(std::array<int32_t, 8>& fields) = 0;
     // A key's state: held, and toggled; 0.
-    virtual int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) = 0;
+    int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override = 0;
     // The id of the button chosen.
-    virtual int32_t MessageBox(const StringW& text, const StringW& caption, uint32_t style) = 0;
+    int32_t MessageBox(const StringW& text, const StringW& caption, uint32_t style) override = 0;
 
     // Adds a window unless it is listed (found by identity): its index.
     virtual int32_t AddRootWindow(const RCPtr<LRootWindow>& window);
@@ -134,7 +138,7 @@ public:
     // Puts the control into a new root window and runs that window's modal loop, the new
     // window recorded as the active root window's modal child while it runs: the loop's
     // result, or E_FAIL when no window could be made.
-    virtual int32_t RunModal(const RCPtr<LControl>& control, bool systemMenu) = 0;
+    int32_t RunModal(const RCPtr<LControl>& control, bool systemMenu) override = 0;
     // Puts the control into a new pop-up root window: its index, or E_FAIL.
     virtual int32_t ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox) = 0;
     // The cursor's display count after the change.
@@ -142,7 +146,7 @@ public:
     // 0, or E_FAIL when the system refuses.
     virtual HRESULT SetCursorPos(int32_t x, int32_t y) = 0;
     // The pointer in screen coordinates: the active root window's, else the system's.
-    virtual void GetCursorPos(PointT<int32_t>& point);
+    void GetCursorPos(PointT<int32_t>& point) override;
     // 1 left, 2 middle, 4 right: the active root window's, else from the key state.
     virtual uint32_t GetMouseButtons();
 
@@ -151,7 +155,7 @@ public:
     // window is visited even after one reported work. True when any center or window still
     // holds work. The message loops call it with true on their first idle call after input and
     // false on later ones, and ask for more idle calls while it answers true.
-    virtual bool ProcessIdle(bool sendIdle);
+    bool ProcessIdle(bool sendIdle) override;
 
     virtual int32_t ReadRendererType() = 0;
     // Called by the main window on power events.
@@ -165,24 +169,23 @@ public:
     RCPtr<LRootWindow> GetActiveRootWindow() const;
     // The window at that place of the list (0 the main window); null past the end.
     RCPtr<LRootWindow> GetRootWindow(uint32_t index) const;
+    // The active root window, else the main one; null before the main window exists.
+    RCPtr<IControlWindow> GetLayoutWindow() const override;
     // Through the status bar: at once when `immediate`, else at the next idle pass. E_FAIL
     // before the main window exists and without a status bar.
-    HRESULT SetStatusText(const StringW& text, bool immediate);
+    HRESULT SetStatusText(const StringW& text, bool immediate) override;
     // The status bar's default text, the same way.
-    HRESULT ResetStatusText(bool immediate);
+    HRESULT ResetStatusText(bool immediate) override;
 
     // Null after shutdown.
     const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactory; }
-    const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const { return mHotKeyManager; }
+    IControlCreator* GetControlCreator() const override { return mControlFactory.Get(); }
+    const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const override { return mHotKeyManager; }
     // The clipboard service, made with the object and initialised by start-up.
-    const RCPtr<LClipboard>& GetClipboard() const { return mClipboard; }
-    const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTable; }
+    const RCPtr<LClipboard>& GetClipboard() const override { return mClipboard; }
+    const RCPtr<LStringTable>& GetFrameworkStringTable() const override { return mFrameworkStringTable; }
     const RCPtr<LStringTable>& GetSkinStringTable() const { return mSkinStringTable; }
     const StringA& GetCommandLine() const { return mCommandLine; }
-
-    // The renderer that fonts and text layout are measured with; null until one is set.
-    static RCPtr<LMeasurementRenderer> GetMainRenderer();
-    static void SetMainRenderer(const RCPtr<LMeasurementRenderer>& renderer);
 
 private:
     // The start-up error box, then an exit request.
@@ -198,6 +201,7 @@ private:
     bool mShuttingDown = false;
     bool mLoopFailed = false;
     RCPtr<LGlobalHotKeyManager> mHotKeyManager;
+    LFocusEditTargets mEditTargets{*this};
     RCPtr<LClipboard> mClipboard;
     std::vector<ControlTypeRow> mControlTypes;
     StringArrayT mFrameworkClassNames;

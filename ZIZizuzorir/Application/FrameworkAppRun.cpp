@@ -2,7 +2,7 @@
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 
 #include "Platform/Gui/MessageBox.h"
-#include "ZIZizuzorir/Application/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -26,6 +26,22 @@ void ReskinWindow(LControlFactory& factory, LRootWindow& window)
     if (active)
         window.RestoreFocus();
 }
+}
+
+RCPtr<LFont> LFrameworkApp::GetDefaultFont()
+{
+    if (mDefaultFont)
+        return mDefaultFont;
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    if (GetSystemFont(family, size, style) < 0)
+    {
+        family = StringW();
+        size = 0;
+        style = 0;
+    }
+    return LFont::GetFont(family, size, style);
 }
 
 HRESULT LFrameworkApp::SetSkin(int32_t index)

@@ -78,11 +78,27 @@ LStringTable::Entries BuiltInEntries()
     }
     return entries;
 }
+
+RCPtr<LStringTable>& ApplicationTable()
+{
+    static RCPtr<LStringTable> table;
+    return table;
+}
 }
 
 RCPtr<LStringTable> CreateFrameworkStringTable()
 {
     static const RCPtr<LStringTable> table = LStringTable::Create(BuiltInEntries());
     return table;
+}
+
+RCPtr<LStringTable> GetApplicationFrameworkStringTable()
+{
+    return ApplicationTable() ? ApplicationTable() : CreateFrameworkStringTable();
+}
+
+void SetApplicationFrameworkStringTable(const RCPtr<LStringTable>& table)
+{
+    ApplicationTable() = table;
 }
 }

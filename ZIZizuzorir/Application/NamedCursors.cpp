@@ -1,18 +1,11 @@
 #include "ZIZizuzorir/Application/NamedCursors.h"
 
 #include "Platform/Gui/Cursors.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 
 #include <string_view>
 
 namespace VX
 {
-HCURSOR GetNamedCursor(const WCHAR* name)
-{
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetNamedCursor(name) : nullptr;
-}
-
 HCURSOR LoadSystemNamedCursor(const WCHAR* name)
 {
     struct SystemCursor

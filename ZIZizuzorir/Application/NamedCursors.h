@@ -30,8 +30,6 @@ inline constexpr const WCHAR* UI_CURSOR_MAG_MINUS = u"UI_CURSOR_MAG_MINUS";
 // The cursor of a window that asks for none.
 inline constexpr const WCHAR* UI_CURSOR_DEFAULT = u"UI_CURSOR_ARROW";
 
-// The application object's cursor for the name; null without an application object.
-HCURSOR GetNamedCursor(const WCHAR* name);
 // The system cursor of the name, as an application shows it that has no cursors of its own:
 // the arrow, I-beam, wait, cross, up arrow, size, no-drop, hand, application-starting and
 // help cursors by their names, the arrow for any other name.

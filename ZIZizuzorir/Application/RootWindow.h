@@ -10,11 +10,11 @@
 //
 // The dirty list is guarded by the paint lock, which is held only around the list's own
 // operations; everything else is the GUI thread's.
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/WindowOSServices.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlWindow.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Notification/NotificationQueue.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 #include "ZIZizuzorir/System/Mutex.h"

@@ -825,8 +825,6 @@ private:
     // Steps 2 to 7 of Create on the new control: null when the parent refused it.
     static RCPtr<LControl> CompleteCreation(RCPtr<LControl> control, const RCPtr<LControl>& parent,
                                             const RCPtr<LControlDescriptor>& descriptor);
-    // The running application's control factory; null without an application.
-    static RCPtr<LControlFactory> ApplicationFactory();
     // The descriptor's control name; empty without a descriptor or name.
     static StringW DescriptorControlName(const RCPtr<LControlDescriptor>& descriptor);
     // "NOT_FOCUSABLE" of the descriptor, else the sign of the tab stop.

@@ -1,8 +1,8 @@
 // A control's interaction state summed up in its condition mask: the one routine that
 // re-evaluates it and distributes what changed, the start and end of a mouse capture, and the
 // setters of the enabled, visible, highlighted and cursor state.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 
@@ -128,8 +128,7 @@ int32_t LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     for (int32_t axis = 0; axis < 2; ++axis)
         caughtScroll = StopSmoothScroll(axis) == S_OK || caughtScroll;
     mCaptured = true;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    mPressTime = app ? app->GetTimeMilliseconds() : 0;
+    mPressTime = GetControlEnvironment().GetTimeMilliseconds();
     mLastMoveTime = mPressTime;
     mDragVelocity = {0, 0};
     if (window)

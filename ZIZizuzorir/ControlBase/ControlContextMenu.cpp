@@ -1,6 +1,8 @@
 // A control's context menu: a child popup menu made from the current skin's description
 // "contextMenu", shown at the pointer on a right click.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/MenuTargets.h"
 
@@ -8,10 +10,10 @@ namespace VX
 {
 HRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)
 {
-    RCPtr<LControlFactory> factory = ApplicationFactory();
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
     if (!factory)
         return S_OK;
-    const RCPtr<LControlDescriptor>& descriptor = factory->GetControlDescriptor(u"contextMenu", nullptr);
+    const RCPtr<LControlDescriptor>& descriptor = factory->GetControlDescriptor(u"contextMenu");
     if (!descriptor)
         return S_OK;
     CloseChildrenNamed(u"contextMenu");

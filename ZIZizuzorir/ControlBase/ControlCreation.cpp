@@ -2,9 +2,10 @@
 // initialisation with the create parameters, tool tip and hot keys, and the children made
 // through the control factory.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Controls/SkinDescriptor.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -36,12 +37,6 @@ double NumberParam(const StringW& text)
         wide.push_back(static_cast<wchar_t>(text.GetString()[i]));
     return std::wcstod(wide.c_str(), nullptr);
 }
-}
-
-RCPtr<LControlFactory> LControl::ApplicationFactory()
-{
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetControlFactory() : nullptr;
 }
 
 StringW LControl::DescriptorControlName(const RCPtr<LControlDescriptor>& descriptor)
@@ -144,7 +139,7 @@ HRESULT LControl::CreateChildControls(const RCPtr<LControlDescriptor>& descripto
 {
     mChildren.RemoveAll();
     const RCPtr<LSkinDescriptor>& skin = descriptor ? descriptor->GetSkinDescriptor() : RCPtr<LSkinDescriptor>();
-    RCPtr<LControlFactory> factory = ApplicationFactory();
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
     if (skin && skin->GetSubControls() && factory)
     {
         const ControlDescriptorList& subControls = *skin->GetSubControls();
@@ -164,7 +159,7 @@ RCPtr<LControl> LControl::GetOrCreateChildControl(const StringW& name)
     if (RCPtr<LControl> child = GetChildControl(name))
         return child;
     const RCPtr<LSkinDescriptor>& skin = mDescriptor ? mDescriptor->GetSkinDescriptor() : RCPtr<LSkinDescriptor>();
-    RCPtr<LControlFactory> factory = ApplicationFactory();
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
     if (!skin || !skin->GetSubControls() || !factory)
         return nullptr;
     const ControlDescriptorList& subControls = *skin->GetSubControls();

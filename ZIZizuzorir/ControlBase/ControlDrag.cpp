@@ -9,6 +9,7 @@
 // move while left dragging is one UpdateDrag.
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ double Trunc32(double value)
 void ShowNamedCursor(const RCPtr<IControlWindow>& window, const WCHAR* name)
 {
     if (window)
-        window->SetCursor(GetNamedCursor(name));
+        window->SetCursor(GetControlEnvironment().GetNamedCursor(name));
 }
 }
 

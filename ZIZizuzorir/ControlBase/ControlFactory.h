@@ -7,6 +7,7 @@
 // and saves it through the JSON store. GUI thread only.
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/SkinStringTables.h"
@@ -19,7 +20,7 @@ namespace VX
 {
 class IControlWindow;
 
-class LControlFactory : public virtual LRefCountedObject
+class LControlFactory : public virtual LRefCountedObject, public IControlCreator
 {
 public:
     using CreateFunction = ControlCreateFunction;
@@ -49,11 +50,16 @@ public:
     RCPtr<LControl> CreateControl(const StringW& descriptorName, const RCPtr<IControlWindow>& window,
                                   const RCPtr<LAppSkin>& skin);
     // The child control of the descriptor under the parent; null for an empty function.
-    RCPtr<LControl> CreateChildControl(const RCPtr<LControlDescriptor>& descriptor, const RCPtr<LControl>& parent);
+    RCPtr<LControl> CreateChildControl(const RCPtr<LControlDescriptor>& descriptor,
+                                       const RCPtr<LControl>& parent) override;
     // The first descriptor of exactly that name in the skin (null: the current one); a null
     // handle while there is no current skin, even for a given skin.
     const RCPtr<LControlDescriptor>& GetControlDescriptor(const StringW& descriptorName,
                                                           const RCPtr<LAppSkin>& skin) const;
+    const RCPtr<LControlDescriptor>& GetControlDescriptor(const StringW& descriptorName) const override
+    {
+        return GetControlDescriptor(descriptorName, nullptr);
+    }
 
     // The control applies the current skin's descriptor of its name (ApplyDescriptor's
     // result); E_FAIL for a null control or when the skin has no such descriptor.

@@ -2,8 +2,8 @@
 // given and taken away with the contains-focus marks of the ancestors, how Tab and Ctrl+Tab move
 // it through the tree, and how a key the focused control left unhandled is offered to its
 // siblings.
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,37 +1,15 @@
 // A control's font: the parts its descriptor leaves open come from a base font (the parent's
 // when the font inherits, else the application's), and follow it when an ancestor's font changes.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 
 namespace VX
 {
-namespace
-{
-// The application's font: the desktop's with what the current skin sets, once a skin is chosen;
-// before that the desktop's, or one of an empty family, size 0 and style 0 when it cannot be
-// read.
-RCPtr<LFont> ApplicationFont()
-{
-    StringW family;
-    float size = 0;
-    int32_t style = 0;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (app && app->GetDefaultFont())
-        return app->GetDefaultFont();
-    if (!app || app->GetSystemFont(family, size, style) < 0)
-    {
-        family = StringW();
-        size = 0;
-        style = 0;
-    }
-    return LFont::GetFont(family, size, style);
-}
-}
-
 HRESULT LControl::ApplyFont(const StringW& family, float size, int32_t style, bool sizeIsRelative)
 {
-    RCPtr<LFont> base = mFontInherits && mParent && mParent->mFont ? mParent->mFont : ApplicationFont();
+    RCPtr<LFont> base =
+        mFontInherits && mParent && mParent->mFont ? mParent->mFont : GetControlEnvironment().GetDefaultFont();
     bool familyInherited = family.IsEmpty();
     StringW resolvedFamily = familyInherited ? base->GetFamily() : family;
     bool relative = size <= 0 || mFontSizeIsRelative;

@@ -4,8 +4,8 @@
 //
 // Ticks are the application's 32-bit millisecond clock, which wraps: they are compared by
 // their unsigned difference only.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <cmath>
 
@@ -18,14 +18,12 @@ constexpr uint32_t kFlingFullSpeedTicks = 1000;
 
 double ApplicationTime()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 uint32_t ApplicationTick()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTimeMilliseconds() : 0;
+    return GetControlEnvironment().GetTimeMilliseconds();
 }
 
 bool IsAxis(int32_t axis)

@@ -1,9 +1,10 @@
 // Keys of the focus control: a key travels through the control's own hot keys, its OnKeyDown,
 // and up the tree (a Tab moves the focus; any other key is offered to the siblings of each
 // level, then to the hot keys of the window and of the application) until a stage takes it.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 namespace VX
 {
@@ -26,8 +27,7 @@ void LControl::OfferToHotKeys(const KeyCode& key) const
     RCPtr<IControlWindow> window = GetControlWindow();
     if (window && HandleWith(window->GetHotKeys(), key) != S_FALSE)
         return;
-    if (LFrameworkApp* app = LFrameworkApp::GetInstance())
-        HandleWith(app->GetHotKeyManager(), key);
+    HandleWith(GetControlEnvironment().GetHotKeyManager(), key);
 }
 
 int32_t LControl::KeyDown(const RCPtr<LKeyParam>& key)
@@ -95,8 +95,8 @@ int32_t LControl::ForwardShortcutCommand(const RCPtr<LNotificationDistributor>&,
     RCPtr<IControlWindow> window = GetControlWindow();
     if (window && window->GetHotKeys() && window->GetHotKeys()->hotKeyMap.Contains(id))
         manager = window->GetHotKeys();
-    else if (LFrameworkApp* app = LFrameworkApp::GetInstance())
-        manager = app->GetHotKeyManager();
+    else
+        manager = GetControlEnvironment().GetHotKeyManager();
     if (manager && manager->GetReceiver())
         SendNotificationTo(manager->GetReceiver(), id, nullptr);
     return 1;

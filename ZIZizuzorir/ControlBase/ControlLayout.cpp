@@ -1,8 +1,8 @@
 // A control's rectangle from its layout descriptor, the minimum and maximum rules, and the
 // conversions between a control's coordinates and its window's.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/LayoutPlacement.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,12 +129,7 @@ RCPtr<IControlWindow> LControl::GetLayoutWindow() const
 {
     if (mControlWindow)
         return mControlWindow;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (!app)
-        return nullptr;
-    if (RCPtr<LRootWindow> active = app->GetActiveRootWindow())
-        return active;
-    return app->GetRootWindow(0);
+    return GetControlEnvironment().GetLayoutWindow();
 }
 
 HRESULT LControl::UpdateLayoutRect()
@@ -153,15 +148,12 @@ HRESULT LControl::UpdateLayoutRect()
         RCPtr<IControlWindow> window = GetLayoutWindow();
         if (!window)
             return E_FAIL;
-        LFrameworkApp* app = LFrameworkApp::GetInstance();
         RectT<int32_t> client = window->GetScreenRect();
         RectT<int32_t> virtualScreen;
         PointT<int32_t> cursor;
-        if (app)
-        {
-            app->GetVirtualScreenRect(virtualScreen);
-            app->GetCursorPos(cursor);
-        }
+        IControlEnvironment& environment = GetControlEnvironment();
+        environment.GetVirtualScreenRect(virtualScreen);
+        environment.GetCursorPos(cursor);
         RectT<double> screen =
             RectT<int32_t>{-client.x, -client.y, virtualScreen.width, virtualScreen.height}.ToDouble();
         PointT<double> windowSize{ToLimitedDouble(client.width), ToLimitedDouble(client.height)};

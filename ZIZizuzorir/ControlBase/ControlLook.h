@@ -3,8 +3,8 @@
 // text box it lays that text out in, its drawing, the colour it shows at a point, the region it
 // is limited to and the bitmap a control may lay over it. The looks themselves (their parts,
 // layout and drawing) implement it.
+#include "ZIZizuzorir/Renderer/FontText.h"
 #include "ZIZizuzorir/Renderer/RenderState.h"
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
 #include "ZIZizuzorir/Utilities/Graphics/RectList.h"
 
 namespace VX

@@ -1,9 +1,11 @@
 // A control's tool tip, a child made from the current skin's description "toolTip", the menus
 // of its string table, and the hot keys of its context menu's commands.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/MenuTargets.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 
 #include <set>
 
@@ -17,8 +19,8 @@ bool IsHotKeyCommand(const LControl& control, const StringW& commandId)
     RCPtr<IControlWindow> window = control.GetControlWindow();
     if (window && window->GetHotKeys() && window->GetHotKeys()->hotKeyMap.Contains(commandId.GetString()))
         return true;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app && app->GetHotKeyManager() && app->GetHotKeyManager()->hotKeyMap.Contains(commandId.GetString());
+    const RCPtr<LGlobalHotKeyManager>& manager = GetControlEnvironment().GetHotKeyManager();
+    return manager && manager->hotKeyMap.Contains(commandId.GetString());
 }
 }
 
@@ -31,10 +33,10 @@ HRESULT LControl::CreateToolTip(bool show)
         return S_OK;
     }
     StringW text = GetToolTipText();
-    RCPtr<LControlFactory> factory = ApplicationFactory();
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
     if (text.IsEmpty() || !factory)
         return S_OK;
-    const RCPtr<LControlDescriptor>& descriptor = factory->GetControlDescriptor(u"toolTip", nullptr);
+    const RCPtr<LControlDescriptor>& descriptor = factory->GetControlDescriptor(u"toolTip");
     if (!descriptor)
         return S_OK;
     CloseChildrenNamed(u"toolTip");

@@ -1,8 +1,8 @@
 // Mouse input of a control: which controls may react, how a press asks for the focus and takes
 // the capture, how a press turns into a click or a drag, and how wheel steps travel up the tree.
 // Every event is told to the control's listeners before the operation returns.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +21,7 @@ constexpr double kFlingMinimumSpeed = 1000.0;
 
 uint32_t ApplicationTick()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTimeMilliseconds() : 0;
+    return GetControlEnvironment().GetTimeMilliseconds();
 }
 
 // The control, or one of its ancestors, may be drawn outside its parent.

@@ -2,7 +2,9 @@
 // is created, and again on every skin change, when its run-time state (visibility, enabled
 // state, text, window rectangle and the children that keep their names) carries over.
 #include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "ZIZizuzorir/Controls/SkinDescriptor.h"
@@ -241,7 +243,7 @@ HRESULT LControl::ApplyChildDescriptor(const RCPtr<LControl>& child, const RCPtr
         return S_FALSE;
     if (!descriptor)
         return E_FAIL;
-    if (RCPtr<LControlFactory> factory = ApplicationFactory())
+    if (IControlCreator* factory = GetControlEnvironment().GetControlCreator())
         factory->CreateChildControl(descriptor, RCPtr<LControl>(this));
     return S_OK;
 }

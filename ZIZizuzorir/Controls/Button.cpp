@@ -1,9 +1,10 @@
 #include "ZIZizuzorir/Controls/Button.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 namespace VX
 {
@@ -30,8 +31,7 @@ const WCHAR* const kLookNames[LButton::kLookCount] = {u"BUTTON_OFF",
 
 double Now()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 // A boolean create parameter of the button: its text lower-cased is exactly "true", blanks

@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/Controls/ComboSlider.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 
 namespace VX

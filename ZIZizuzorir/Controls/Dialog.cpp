@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/Controls/Dialog.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 namespace VX
 {
@@ -38,8 +38,7 @@ HRESULT LDialog::Initialize()
 
 int32_t LDialog::DoModal()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->RunModal(RCPtr<LControl>(this), true) : 0;
+    return GetControlEnvironment().RunModal(RCPtr<LControl>(this), true);
 }
 
 bool LDialog::Close(int32_t result)

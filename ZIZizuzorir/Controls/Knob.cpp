@@ -1,9 +1,9 @@
 #include "ZIZizuzorir/Controls/Knob.h"
 
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
@@ -172,9 +172,7 @@ void LKnob::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
 void LKnob::LinearDrag(PointT<int32_t> point)
 {
     bool down = false, toggled = false;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (app)
-        app->GetKeyState(VK_CONTROL, down, toggled);
+    GetControlEnvironment().GetKeyState(VK_CONTROL, down, toggled);
     bool fine = down;
     int32_t dx = point.x - mLast.x, dy = point.y - mLast.y;
     int32_t trend = (point.x - mPrevious.x) - (point.y - mPrevious.y);

@@ -3,10 +3,12 @@
 // following the vertical offset, and the list's extent and size following its items.
 #include "ZIZizuzorir/Controls/ListBox.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 
 #include "Platform/Text/NumberText.h"
@@ -123,8 +125,8 @@ HRESULT LListBox::SetItemTemplate(const RCPtr<LControl>& control)
 
 HRESULT LListBox::CreateItemControl()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (!mTemplateDescriptor || !app || !app->GetControlFactory())
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
+    if (!mTemplateDescriptor || !factory)
         return E_FAIL;
     RCPtr<LLayoutDescriptor> layout = mTemplateDescriptor->mLayout ? mTemplateDescriptor->mLayout->Clone()
                                                                    : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor);
@@ -146,7 +148,7 @@ HRESULT LListBox::CreateItemControl()
     }
     RCPtr<LControlDescriptor> descriptor = LControlFactory::CreateDescriptorFromTemplate(
         mTemplateDescriptor, layout, StringW::Format(u"ItemControl%d", GetRowCount() + 1));
-    RCPtr<LControl> control = app->GetControlFactory()->CreateChildControl(descriptor, RCPtr<LControl>(this));
+    RCPtr<LControl> control = factory->CreateChildControl(descriptor, RCPtr<LControl>(this));
     RCPtr<LListBoxItem> row(dynamic_cast<LListBoxItem*>(control.Get()));
     if (!row)
     {
@@ -429,7 +431,7 @@ int32_t LListBox::GetItemWidth(int32_t index)
 {
     if (index < 0 || index >= GetItemCount() || mRowControls.empty())
         return 0;
-    RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+    RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
     RCPtr<LListBoxItem> first = RowControl(0);
     RectT<float> bounds{};
     if (renderer && first)
@@ -602,11 +604,11 @@ HRESULT LListBox::ApplyChildDescriptor(const RCPtr<LControl>& child, const RCPtr
 {
     if (!child)
     {
-        LFrameworkApp* app = LFrameworkApp::GetInstance();
-        if (!descriptor || descriptor->GetControlName() != StringW(kTemplateItem) || !app || !app->GetControlFactory())
+        IControlCreator* factory = GetControlEnvironment().GetControlCreator();
+        if (!descriptor || descriptor->GetControlName() != StringW(kTemplateItem) || !factory)
             return E_FAIL;
         mTemplateDescriptor = descriptor;
-        RCPtr<LControl> control = app->GetControlFactory()->CreateChildControl(descriptor, RCPtr<LControl>(this));
+        RCPtr<LControl> control = factory->CreateChildControl(descriptor, RCPtr<LControl>(this));
         if (auto* row = dynamic_cast<LListBoxItem*>(control.Get()))
         {
             SetItemTemplate(control);

@@ -1,9 +1,9 @@
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
 
-#include "ZIZizuzorir/Application/BusyScope.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"

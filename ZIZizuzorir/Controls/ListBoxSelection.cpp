@@ -1,10 +1,10 @@
 // The list box's selection and input: selecting ranges and strings, clicks and keys, the
 // drop-down behaviour in which the pointer selects and a release activates, and the per-item
 // notifications passed on from the rows.
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/DropDownControl.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"

@@ -1,8 +1,9 @@
 #include "ZIZizuzorir/Controls/MainMenu.h"
 
 #include "Platform/Text/NumberText.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
@@ -215,8 +216,7 @@ bool LMainMenu::SetMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater)
 
 HRESULT LMainMenu::AddMenu(const StringW& name)
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    RCPtr<LControlFactory> factory = app ? app->GetControlFactory() : nullptr;
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
     if (GetChildControl(name) || !mTemplateMenu)
         return E_INVALIDARG;
     if (!factory)

@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,8 @@
 #include "ZIZizuzorir/Controls/Panel.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 namespace VX
 {
@@ -41,9 +42,8 @@ void LPanel::OnKeyUp(const RCPtr<LKeyParam>& key)
         return;
     }
     // The root panel skips the window's hot keys.
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (app && app->GetHotKeyManager())
-        app->GetHotKeyManager()->HandleKey(key->key);
+    if (const RCPtr<LGlobalHotKeyManager>& manager = GetControlEnvironment().GetHotKeyManager())
+        manager->HandleKey(key->key);
 }
 
 void LPanel::MoveFocus(const RCPtr<LKeyParam>& key)

@@ -2,11 +2,13 @@
 // widths, shortcut texts from the key bindings, and item states asked of the owner.
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 
 #include <cmath>
@@ -286,7 +288,7 @@ int32_t LPopupMenu::MeasureItemWidth(uint32_t index)
         return 0;
     ItemData* record = GetCheckedItemRecord(int32_t(index));
     StringW label = record && record->data ? record->data->ToString() : StringW();
-    RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+    RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
     RectT<float> labelBounds{}, shortcutBounds{};
     if (renderer)
     {
@@ -321,8 +323,8 @@ HRESULT LPopupMenu::ResolveShortcutTexts(const RCPtr<LMenuDescriptor>& menu)
         if (ownerWindow && ownerWindow->GetHotKeys())
             windowBindings = &ownerWindow->GetHotKeys()->hotKeyMap;
     }
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    const HotKeyMap* appBindings = app && app->GetHotKeyManager() ? &app->GetHotKeyManager()->hotKeyMap : nullptr;
+    const RCPtr<LGlobalHotKeyManager>& appHotKeys = GetControlEnvironment().GetHotKeyManager();
+    const HotKeyMap* appBindings = appHotKeys ? &appHotKeys->hotKeyMap : nullptr;
     for (uint32_t i = 0; i < menu->GetItemCount(); ++i)
     {
         RCPtr<LMenuItemDescriptor> item = menu->GetItem(i);

@@ -1,12 +1,13 @@
 // The popup menu shown: placed at the pointer, sub-menus opened by the hover delay or the keys
 // and placed beside their entry, help texts in the status bar, the pointer handed along the
 // chain, activation sent to the owner, and closing.
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 
@@ -21,8 +22,7 @@ constexpr uint32_t kLeftKey = 0x20250000, kRightKey = 0x20270000, kEscapeKey = 0
 
 uint32_t Now()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTimeMilliseconds() : 0;
+    return GetControlEnvironment().GetTimeMilliseconds();
 }
 
 // The placement of one axis at `offset`, other fields kept.
@@ -80,8 +80,7 @@ HRESULT LPopupMenu::OpenSubMenu(uint32_t index)
     if (!item || !item->HasItems())
         return E_INVALIDARG;
     CloseSubMenu();
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    RCPtr<LControlFactory> factory = app ? app->GetControlFactory() : nullptr;
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
     if (!factory || !mDescriptor)
         return E_FAIL;
     RCPtr<LLayoutDescriptor> layout = mDescriptor->mLayout ? mDescriptor->mLayout->Clone() : nullptr;
@@ -252,18 +251,17 @@ int32_t LPopupMenu::OnItemHoverChange(const RCPtr<LNotificationDistributor>& sen
     RCPtr<LMenuListBoxItem> row(dynamic_cast<LMenuListBoxItem*>(sender.Get()));
     RCPtr<LConditionsParam> record(notification ? dynamic_cast<LConditionsParam*>(notification->GetParameter().Get())
                                                 : nullptr);
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (!row || !record || !app)
+    if (!row || !record)
         return 0;
     bool before = record->previous & kHoverOrHighlighted, now = record->current & kHoverOrHighlighted;
     if (now && !before)
     {
         RCPtr<LMenuItemDescriptor> item = MenuItem(GetRowItemIndex(RCPtr<LListBoxItem>(row.Get())));
         if (item && !item->helpText.IsEmpty())
-            app->SetStatusText(item->helpText, /*immediate*/ false);
+            GetControlEnvironment().SetStatusText(item->helpText, /*immediate*/ false);
     }
     else if (!now && before)
-        app->ResetStatusText(/*immediate*/ false);
+        GetControlEnvironment().ResetStatusText(/*immediate*/ false);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/Controls/ProgressBar.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/PartSizing.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@ const WCHAR* const kWordIds[] = {u"HOURS_SINGULAR",   u"HOURS_PLURAL",   u"MINUT
 StringW ApplicationText(const WCHAR* id)
 {
     StringW text;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (!app || !app->GetFrameworkStringTable() || !app->GetFrameworkStringTable()->GetString(id, text))
+    const RCPtr<LStringTable>& table = GetControlEnvironment().GetFrameworkStringTable();
+    if (!table || !table->GetString(id, text))
         return StringW();
     return text;
 }
@@ -35,8 +35,7 @@ LProgressBar::~LProgressBar()
 
 double LProgressBar::Now()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 HRESULT LProgressBar::Initialize()

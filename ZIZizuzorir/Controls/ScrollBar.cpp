@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,8 +19,7 @@ const WCHAR kSiblingKey[] = u"NID_SIBLING_KEY";
 
 double Now()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 // Which keys apply to which orientation, and what they do: a small or large step by `amount`

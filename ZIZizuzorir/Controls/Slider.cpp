@@ -1,8 +1,11 @@
 #include "ZIZizuzorir/Controls/Slider.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 
 #include <algorithm>
@@ -23,8 +26,7 @@ double Distance(PointT<int32_t> a, PointT<int32_t> b)
 
 double Clock()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 RCPtr<LNotification> CaptureNotification(bool captured)
@@ -294,11 +296,10 @@ HRESULT LSlider::Initialize()
     mNotificationHandler = new LNotificationHandler<LSlider>(this);
     mThumbEnd = GetChildControl(StringW(u"thumbEnd"));
     mThumbStart = GetChildControl(StringW(u"thumbStart"));
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
     RCPtr<LControlDescriptor> descriptor = ThumbDescriptor();
-    if (descriptor && app && app->GetControlFactory())
-        mThumb =
-            RCPtr<LButton>::Downcast(app->GetControlFactory()->CreateChildControl(descriptor, RCPtr<LControl>(this)));
+    IControlCreator* factory = GetControlEnvironment().GetControlCreator();
+    if (descriptor && factory)
+        mThumb = RCPtr<LButton>::Downcast(factory->CreateChildControl(descriptor, RCPtr<LControl>(this)));
     if (mThumb)
     {
         mThumb->SetVisible(true);

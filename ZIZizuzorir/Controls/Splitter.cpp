@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/ControlBase/LayoutPlacement.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ LSplitterBase::~LSplitterBase()
 HRESULT LSplitterBase::Initialize()
 {
     HRESULT result = LControl::Initialize();
-    SetCursor(GetNamedCursor(mOrientation == 1 ? UI_CURSOR_SIZE_WE : UI_CURSOR_SIZE_NS));
+    SetCursor(GetControlEnvironment().GetNamedCursor(mOrientation == 1 ? UI_CURSOR_SIZE_WE : UI_CURSOR_SIZE_NS));
     return result;
 }
 

@@ -1,10 +1,13 @@
 #include "ZIZizuzorir/Controls/TextBox.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
+#include "ZIZizuzorir/Renderer/FontText.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
+#include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,14 +39,12 @@ bool IsBlank(WCHAR c)
 
 double Clock()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTime() : 0;
+    return GetControlEnvironment().GetTime();
 }
 
 RCPtr<LClipboard> Clipboard()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetClipboard() : nullptr;
+    return GetControlEnvironment().GetClipboard();
 }
 
 // The clipboard's text; false when it holds none.
@@ -87,7 +88,7 @@ LTextBox::Metrics LTextBox::TextMetrics() const
 
 double LTextBox::WidthOf(const StringW& text) const
 {
-    RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+    RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
     if (!renderer || !mFont || text.IsEmpty())
         return 0;
     RectT<float> bounds;
@@ -687,8 +688,7 @@ HRESULT LTextBox::Initialize()
     if (SUCCEEDED(LScrollView::Initialize()))
     {
         mLabelScrolls = true;
-        if (LFrameworkApp* app = LFrameworkApp::GetInstance())
-            SetCursor(app->GetNamedCursor(u"UI_CURSOR_IBEAM"));
+        SetCursor(GetControlEnvironment().GetNamedCursor(u"UI_CURSOR_IBEAM"));
         MoveCaret(0, true);
     }
     return S_OK;

@@ -1,8 +1,9 @@
 // The text box's edit menu: its context menu of the four clipboard edits, each enabled as the
 // clipboard can perform it at the moment the menu shows.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 namespace VX
 {
@@ -25,14 +26,14 @@ const EditCommand kEditCommands[] = {
 void LTextBox::RegisterNotifications()
 {
     LScrollView::RegisterNotifications();
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    if (mContextMenu || !app || !app->GetFrameworkStringTable())
+    const RCPtr<LStringTable>& strings = GetControlEnvironment().GetFrameworkStringTable();
+    if (mContextMenu || !strings)
         return;
     RCPtr<LMenuDescriptor> menu(new LMenuDescriptor);
     for (const EditCommand& edit : kEditCommands)
     {
         StringW label;
-        app->GetFrameworkStringTable()->GetString(edit.label, label);
+        strings->GetString(edit.label, label);
         menu->InsertNewItem(menu->GetItemCount(), label, edit.command, true, false);
     }
     SetContextMenu(menu);
@@ -45,11 +46,11 @@ void LTextBox::RegisterNotifications()
 HRESULT LTextBox::GetMenuCommandState(const RCPtr<LMenuDescriptor>&, uint32_t, const StringW& commandId,
                                       MenuItemState& state)
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
+    const RCPtr<LClipboard>& clipboard = GetControlEnvironment().GetClipboard();
     for (const EditCommand& edit : kEditCommands)
         if (commandId == edit.command)
         {
-            state.enabled = app && app->GetClipboard() && app->GetClipboard()->CanPerformEdit(edit.kind);
+            state.enabled = clipboard && clipboard->CanPerformEdit(edit.kind);
             return S_OK;
         }
     return S_FALSE;

@@ -2,7 +2,7 @@
 // unsigned difference only.
 #include "ZIZizuzorir/Controls/ToolTip.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 
 #include <algorithm>
 
@@ -22,8 +22,7 @@ uint32_t sLastHideTick = 0;
 
 uint32_t Now()
 {
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    return app ? app->GetTimeMilliseconds() : 0;
+    return GetControlEnvironment().GetTimeMilliseconds();
 }
 }
 

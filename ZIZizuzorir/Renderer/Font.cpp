@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/Renderer/Font.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/MeasurementRenderer.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 
@@ -48,7 +48,7 @@ void LFont::EnsureMetrics()
 {
     if (mHeight >= 0)
         return;
-    if (RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer())
+    if (RCPtr<LMeasurementRenderer> renderer = GetMainRenderer())
         renderer->GetFontMetrics(RCPtr<LFont>(this), mHeight, mAscent, mDescent);
 }
 

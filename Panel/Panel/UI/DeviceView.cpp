@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Application/ApplicationString.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/OpenWithShell.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -80,7 +81,7 @@ void LDeviceView::FindParts()
 
     VX_THROW_IF_FAILED(
         mNotificationHandler->RegisterHandler(&LDeviceView::OnSupportClick, 0, mSupport, u"NID_LEFT_CLICK", 0));
-    mSupport->SetCursor(GetNamedCursor(UI_CURSOR_HAND));
+    mSupport->SetCursor(GetControlEnvironment().GetNamedCursor(UI_CURSOR_HAND));
 
     RCPtrArray<LControl> captions;
     if (FindDescendantsByName(StringW(u"labelSampleRate"), captions) != 1)

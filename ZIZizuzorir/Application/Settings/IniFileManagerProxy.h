@@ -1,7 +1,7 @@
 #pragma once
 // The store behind the settings facade: the open documents in opening order, each with its
 // path, its section prefix, its tree and whether it changed since it was read or written.
-#include "ZIZizuzorir/Application/IniFileManager.h"
+#include "ZIZizuzorir/Application/Settings/IniFileManager.h"
 #include "ZIZizuzorir/Application/Settings/XNode.h"
 
 #include <memory>

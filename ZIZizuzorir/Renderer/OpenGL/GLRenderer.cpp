@@ -4,7 +4,6 @@
 #include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Gui/DeviceContext.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 
 #include <algorithm>
@@ -23,17 +22,8 @@ uint32_t ApplicationMilliseconds()
 
 StringW FrameworkString(const WCHAR* id)
 {
-    static RCPtr<LStringTable> builtIn;
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    RCPtr<LStringTable> table = app ? app->GetFrameworkStringTable() : nullptr;
-    if (!table)
-    {
-        if (!builtIn)
-            builtIn = CreateFrameworkStringTable();
-        table = builtIn;
-    }
     StringW text;
-    table->GetString(id, text);
+    GetApplicationFrameworkStringTable()->GetString(id, text);
     return text;
 }
 

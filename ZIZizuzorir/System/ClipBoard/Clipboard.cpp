@@ -1,8 +1,6 @@
 #include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
 
 #include "Platform/Gui/Clipboard.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
@@ -13,15 +11,6 @@ namespace VX
 {
 namespace
 {
-// The native window of the application's first root window: the clipboard's owner.
-HWND MainWindow()
-{
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    RCPtr<LRootWindow> window = app ? app->GetRootWindow(0) : nullptr;
-    IWindowOSServices* services = window ? window->GetWindowServices() : nullptr;
-    return services ? services->GetNativeHandle() : nullptr;
-}
-
 // A movable block holding the bytes; handed to the clipboard, which then owns it. Null when it
 // cannot be allocated or locked.
 HGLOBAL MakeBlock(const void* bytes, size_t size)
@@ -120,27 +109,14 @@ int32_t LClipboard::OnEditRequest(const RCPtr<LNotificationDistributor>&, const 
     return 1;
 }
 
-RCPtr<LControl> LClipboard::FindEditTarget() const
-{
-    LFrameworkApp* app = LFrameworkApp::GetInstance();
-    RCPtr<LRootWindow> window = app ? app->GetActiveRootWindow() : nullptr;
-    RCPtr<LControl> focus = window ? window->GetFocusControl() : nullptr;
-    RCPtr<LControl> target = focus ? focus->GetEditTarget() : nullptr;
-    return target && target->IsEditTarget() ? target : nullptr;
-}
-
 bool LClipboard::CanPerformEdit(int32_t kind)
 {
-    RCPtr<LControl> target = FindEditTarget();
-    return target && target->CanPerformEdit(kind);
+    return mEditTargets.CanPerformEdit(kind);
 }
 
 int32_t LClipboard::PerformEdit(int32_t kind)
 {
-    RCPtr<LControl> target = FindEditTarget();
-    if (!target || !target->CanPerformEdit(kind))
-        return 1;
-    return target->PerformEdit(kind);
+    return mEditTargets.PerformEdit(kind);
 }
 
 RCPtr<LRefCountedObject> LClipboard::GetData()
@@ -154,7 +130,7 @@ RCPtr<LRefCountedObject> LClipboard::GetData()
         mContent = nullptr;
         return mContent;
     }
-    if (!OpenClipboard(MainWindow()))
+    if (!OpenClipboard(mEditTargets.GetClipboardOwner()))
         return mContent;
     mContent = ReadText();
     CloseClipboard();
@@ -181,7 +157,7 @@ HRESULT LClipboard::SetData(const RCPtr<LRefCountedObject>& object)
     HRESULT result = S_OK;
     if (object)
     {
-        if (!OpenClipboard(MainWindow()))
+        if (!OpenClipboard(mEditTargets.GetClipboardOwner()))
             result = E_FAIL;
         else
         {

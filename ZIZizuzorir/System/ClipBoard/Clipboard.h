@@ -8,11 +8,10 @@
 // new text object. GUI thread only.
 #include "ZIZizuzorir/Notification/NotificationClient.h"
 #include "ZIZizuzorir/Notification/NotificationHandler.h"
+#include "ZIZizuzorir/System/ClipBoard/EditTarget.h"
 
 namespace VX
 {
-class LControl;
-
 // The edit kinds handed to edit targets.
 constexpr int32_t kEditDelete = 0;
 constexpr int32_t kEditCut = 1;
@@ -22,7 +21,9 @@ constexpr int32_t kEditPaste = 3;
 class LClipboard : public LNotificationClient
 {
 public:
-    LClipboard() = default;
+    // The edit targets and the clipboard's owner come from the source, which outlives the
+    // service.
+    explicit LClipboard(IEditTargetSource& editTargets) : mEditTargets(editTargets) {}
 
     // Registers for the four edit notifications on the application's center: 0, or E_FAIL
     // when a registration failed (those made before stay).
@@ -48,8 +49,6 @@ public:
 private:
     int32_t OnEditRequest(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                           int32_t kind);
-    // The edit target of the active window's focus control; null when there is none.
-    RCPtr<LControl> FindEditTarget() const;
     // Writes the text (or, when null, the private format) to the opened and emptied system
     // clipboard: 0 or E_FAIL.
     static HRESULT WriteText(const StringW& text);
@@ -57,6 +56,7 @@ private:
     // Reads the system clipboard's text into a new text object; null when there is none.
     static RCPtr<LRefCountedObject> ReadText();
 
+    IEditTargetSource& mEditTargets;
     RCPtr<LNotificationHandler<LClipboard>> mHandler;
     uint32_t mLastSequence = 0;
     RCPtr<LRefCountedObject> mContent;

@@ -3,6 +3,7 @@
 // ink inside the text box the label measures in this process, and the errors.
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
@@ -62,7 +63,7 @@ TEST_F(SkinRender, ALabelsInkLiesInTheTextBoxItMeasures)
     // The same label laid out here, with the renderer the tool draws with.
     SkinnedTests::SkinnedApplication app;
     ASSERT_TRUE(ControlTests::UseFixtureSkin(app));
-    VX::LFrameworkApp::SetMainRenderer(new VX::LGDIRenderer);
+    VX::SetMainRenderer(new VX::LGDIRenderer);
     VX::RCPtr<VX::LRootWindow> window(new VX::LRootWindow(nullptr, nullptr));
     window->SetWindowRect({0, 0, 100, 24});
     VX::RCPtr<VX::LControl> label = app.CreateControl(u"renderLabel", window);
@@ -86,7 +87,7 @@ TEST_F(SkinRender, ALabelsInkLiesInTheTextBoxItMeasures)
 
     window->SetRootControl(nullptr);
     window->ReleaseInternalReferences();
-    VX::LFrameworkApp::SetMainRenderer(nullptr);
+    VX::SetMainRenderer(nullptr);
     VX::SkinUtils::SetSkinSourceRoot(VX::StringW());
 }
 

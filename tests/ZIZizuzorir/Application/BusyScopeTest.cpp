@@ -1,11 +1,12 @@
 // The busy scope, the named cursors and the shell's open, on root windows whose native windows are scripted: no
 // display needed.
-#include "ZIZizuzorir/Application/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/Shell.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/OpenWithShell.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "tests/support/Gui/RecordingStatusBar.h"
 #include "tests/support/Gui/ScriptedWindow.h"
 
@@ -172,7 +173,7 @@ TEST(NamedCursors, SystemCursorsByName)
 
 TEST(NamedCursors, AreTheApplicationsCursors)
 {
-    EXPECT_EQ(VX::GetNamedCursor(VX::UI_CURSOR_WAIT), nullptr); // no application object
+    EXPECT_EQ(VX::GetControlEnvironment().GetNamedCursor(VX::UI_CURSOR_WAIT), nullptr); // no application object
     class MagnifyingApplication : public TestSupport::Gui::TestApplication
     {
     public:
@@ -182,8 +183,8 @@ TEST(NamedCursors, AreTheApplicationsCursors)
         }
     };
     RCPtr<MagnifyingApplication> app(new MagnifyingApplication);
-    EXPECT_EQ(VX::GetNamedCursor(VX::UI_CURSOR_MAG), nullptr);
-    EXPECT_EQ(VX::GetNamedCursor(VX::UI_CURSOR_WAIT), System(IDC_WAIT));
+    EXPECT_EQ(VX::GetControlEnvironment().GetNamedCursor(VX::UI_CURSOR_MAG), nullptr);
+    EXPECT_EQ(VX::GetControlEnvironment().GetNamedCursor(VX::UI_CURSOR_WAIT), System(IDC_WAIT));
 }
 
 TEST(OpenWithShell, OpensThePathWithTheDesktopsOpener)

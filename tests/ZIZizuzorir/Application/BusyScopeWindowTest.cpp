@@ -1,9 +1,9 @@
 // The busy scope on a native window under Xvfb: the cursor the X server shows over the main
 // window, read back, and the status texts.
-#include "ZIZizuzorir/Application/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
 
-#include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/CursorReadback.h"
+#include "Platform/Gui/Cursors.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingStatusBar.h"
 

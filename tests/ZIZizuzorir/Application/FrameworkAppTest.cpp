@@ -64,10 +64,12 @@ bool TakeQuit()
 TEST(FrameworkApp, IsTheProcessApplicationWhileItLives)
 {
     EXPECT_EQ(VX::LFrameworkApp::GetInstance(), nullptr);
+    VX::IControlEnvironment* none = &VX::GetControlEnvironment();
     {
         RCPtr<TestControlFactory> factory(new TestControlFactory);
         RCPtr<TestApplication> app(new TestApplication(factory, "tolvar -x"));
         EXPECT_EQ(VX::LFrameworkApp::GetInstance(), app.Get());
+        EXPECT_EQ(&VX::GetControlEnvironment(), static_cast<VX::IControlEnvironment*>(app.Get()));
         EXPECT_EQ(app->GetSkinStringTable().Get(), factory->skinStringTable.Get());
         EXPECT_EQ(app->GetFrameworkStringTable().Get(), VX::CreateFrameworkStringTable().Get());
         EXPECT_STREQ(app->GetCommandLine().GetString(), "tolvar -x");
@@ -77,6 +79,7 @@ TEST(FrameworkApp, IsTheProcessApplicationWhileItLives)
         EXPECT_EQ(app->OnSecondInstance(u"-y"), 0);
     }
     EXPECT_EQ(VX::LFrameworkApp::GetInstance(), nullptr);
+    EXPECT_EQ(&VX::GetControlEnvironment(), none);
 }
 
 // The idle pass drains the centers first, then every root window, the last added first; a

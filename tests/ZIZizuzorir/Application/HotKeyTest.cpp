@@ -1,9 +1,9 @@
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 
 #include "tests/ZIZizuzorir/Notification/NotificationTestSupport.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // input is one text as UTF-16 units (little-endian byte pairs). Reading it must give a key
 // whose text form reads back to the same code where the text form can say it, and the key
 // must bind through a string table exactly when it is a key.
-#include "tests/support/FuzzRequire.h"
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
+#include "tests/support/FuzzRequire.h"
 
 #include <vector>
 

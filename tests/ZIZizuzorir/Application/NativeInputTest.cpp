@@ -15,7 +15,7 @@
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowGeometry.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 #include <algorithm>
 #include <string>

@@ -86,6 +86,18 @@ TEST_F(FrameworkTable, IsOneSharedTable)
     ExpectKnownIDsSortedAndUnique();
 }
 
+// The framework's own texts come from the application's table while one is set, else from the
+// built-in one.
+TEST_F(FrameworkTable, ApplicationTableIsTheSetOneElseTheBuiltIn)
+{
+    EXPECT_EQ(VX::GetApplicationFrameworkStringTable().Get(), table.Get());
+    RCPtr<LStringTable> own = LStringTable::Create({});
+    VX::SetApplicationFrameworkStringTable(own);
+    EXPECT_EQ(VX::GetApplicationFrameworkStringTable().Get(), own.Get());
+    VX::SetApplicationFrameworkStringTable(nullptr);
+    EXPECT_EQ(VX::GetApplicationFrameworkStringTable().Get(), table.Get());
+}
+
 TEST_F(FrameworkTable, HoldsExactlyTheFrameworkTextsInNineLanguages)
 {
     // The English texts of every id.

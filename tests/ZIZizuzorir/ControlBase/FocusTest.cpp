@@ -4,7 +4,7 @@
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 #include "tests/support/Gui/ScriptedWindow.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 #include <gtest/gtest.h>
 

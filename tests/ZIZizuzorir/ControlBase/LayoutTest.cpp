@@ -1,7 +1,7 @@
 // Rectangles computed from layout descriptors: positions and sizes by reference and anchor,
 // docking in a scrolled parent, the minimum and maximum rules (children, text), and the
 // conversions to window coordinates.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
 
@@ -24,8 +24,8 @@ std::string Text(const RectT<double>& r)
 class LayoutTest : public testing::Test
 {
 protected:
-    void SetUp() override { VX::LFrameworkApp::SetMainRenderer(renderer); }
-    void TearDown() override { VX::LFrameworkApp::SetMainRenderer(nullptr); }
+    void SetUp() override { VX::SetMainRenderer(renderer); }
+    void TearDown() override { VX::SetMainRenderer(nullptr); }
 
     RCPtr<TestSupport::Gui::LFixedMetricRenderer> renderer{new TestSupport::Gui::LFixedMetricRenderer};
 };

@@ -1,7 +1,7 @@
 // Looks laid out for a control's size, their text and the colour they show at a point; and
 // drawn, per clip rectangle, through a renderer that records its calls.
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
@@ -181,14 +181,14 @@ class LookDrawing : public testing::Test
 protected:
     void SetUp() override
     {
-        LFrameworkApp::SetMainRenderer(new TestSupport::Gui::LFixedMetricRenderer);
+        SetMainRenderer(new TestSupport::Gui::LFixedMetricRenderer);
         RCPtr<LRenderContextInfo> context;
         renderer->InitRenderContextInfo({0, 0, 200, 200}, nullptr, true, context);
         renderer->RenderStart(context);
         renderer->PushTranslation({10, 20}); // the control's corner
         renderer->Take();
     }
-    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
+    void TearDown() override { SetMainRenderer(nullptr); }
 
     static RectList Region(std::vector<EdgeRect> rects)
     {

@@ -3,8 +3,8 @@
 // stretched and aspect-fitted, a tinted white image and a centred label. Outside the label's
 // text box the screenshot equals a committed golden image; the text is read back and its ink
 // checked against its box instead.
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 #include "tests/support/BuildPaths.h"
@@ -66,14 +66,14 @@ protected:
             return RendererTests::PaintThrough(window, *context, [this] { Pass(); });
         };
     }
-    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
+    void TearDown() override { SetMainRenderer(nullptr); }
 
     void Open()
     {
         window = recorder.Create({100, 100, 100 + kWidth, 100 + kHeight}, WS_POPUP);
         renderer = LRenderer::Create(1, {0, 0, kWidth, kHeight}, window);
         ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, window, false, context), S_OK);
-        LFrameworkApp::SetMainRenderer(renderer);
+        SetMainRenderer(renderer);
         MakeLooks();
         ShowWindow(window, SW_SHOWNA);
         PumpMessages();

@@ -4,11 +4,11 @@
 // text box the screenshot equals a committed golden image; the label's text is read back and
 // its ink checked against its box. Re-skinning keeps every control, its text and the window's
 // rectangle and shows the second skin's colours.
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinnedControls.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 
 #include "Platform/Gui/WindowGeometry.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 #include "tests/support/BuildPaths.h"
@@ -61,7 +61,7 @@ protected:
         window =
             TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"skinned", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);
-        LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
+        SetMainRenderer(window->GetRootWindow()->GetRenderer());
         top = app->CreateControl(u"panel", window->GetRootWindow());
         ASSERT_TRUE(top);
         window->SetRootControl(top);
@@ -73,7 +73,7 @@ protected:
         if (window)
             window->DestroyWindow();
         PumpMessages();
-        LFrameworkApp::SetMainRenderer(nullptr);
+        SetMainRenderer(nullptr);
     }
 
     // The skin's root panel and its three controls.

@@ -2,7 +2,7 @@
 // virtual clock, Enter and "NID_SIMULATE_CLICK", display-only buttons and look names.
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 

@@ -3,7 +3,7 @@
 // index, by text and by typed text, inserting and counting items, keys, and a drag from the box
 // into its list under posted input.
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "tests/ZIZizuzorir/Controls/ListScene.h"

@@ -2,7 +2,7 @@
 // shown without decimals, the drop-down part kept inside the root control, the opening report,
 // a slider dragged through XTest, the report at the end of an unchanged drag, keys, the disabled
 // look, and controls without their part.
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/ComboSlider.h"
 #include "ZIZizuzorir/Controls/ComboView.h"
 #include "ZIZizuzorir/Controls/Slider.h"

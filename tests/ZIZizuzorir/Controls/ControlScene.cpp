@@ -1,10 +1,10 @@
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
 #include "ZIZizuzorir/Application/ControlTypes.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "tests/support/Gui/FixtureFonts.h"
 
@@ -57,7 +57,7 @@ void ControlScene::TearDown()
     if (window)
         window->DestroyWindow();
     TestSupport::Gui::PumpMessages();
-    LFrameworkApp::SetMainRenderer(nullptr);
+    SetMainRenderer(nullptr);
 }
 
 bool ControlScene::Show(const std::vector<RCPtr<LControlDescriptor>>& children, PointT<int> size,
@@ -74,7 +74,7 @@ bool ControlScene::Show(const std::vector<RCPtr<LControlDescriptor>>& children, 
                                                   WS_POPUP | WS_VISIBLE, nullptr);
     if (!window)
         return false;
-    LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
+    SetMainRenderer(window->GetRootWindow()->GetRenderer());
     top = app->CreateControl(u"panel", window->GetRootWindow());
     if (!top)
         return false;

@@ -3,7 +3,7 @@
 // that show the value's frame, keys and wheel, and knobs without frames.
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 
 namespace

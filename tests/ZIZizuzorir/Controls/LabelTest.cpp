@@ -1,4 +1,5 @@
 // Labels of the fixture skin: texts per look, focus, and the clipped text as tool tip.
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
 
 #include "ZIZizuzorir/Controls/Label.h"
@@ -45,7 +46,7 @@ TEST_F(LabelTest, ALabelNeverTakesTheFocus)
 TEST_F(LabelTest, AClippedTextIsItsOwnToolTipAndOneThatFitsShowsTheToolTipText)
 {
     // 7 pixels a character: the caption's text box is 116 pixels wide.
-    LFrameworkApp::SetMainRenderer(new TestSupport::Gui::LFixedMetricRenderer(7, 14));
+    SetMainRenderer(new TestSupport::Gui::LFixedMetricRenderer(7, 14));
     RCPtr<LLabel> caption = Get<LLabel>("caption");
     caption->SetText(u"Fits well");
     EXPECT_FALSE(caption->IsTextClipped());
@@ -53,6 +54,6 @@ TEST_F(LabelTest, AClippedTextIsItsOwnToolTipAndOneThatFitsShowsTheToolTipText)
     caption->SetText(u"This text is far too long");
     EXPECT_TRUE(caption->IsTextClipped());
     EXPECT_EQ(Narrow(caption->GetToolTipText()), "This text is far too long");
-    LFrameworkApp::SetMainRenderer(nullptr);
+    SetMainRenderer(nullptr);
 }
 }

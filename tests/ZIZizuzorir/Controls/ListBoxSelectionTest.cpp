@@ -2,8 +2,8 @@
 // string searches that wrap, deselecting, right clicks, and a click on a partly shown row that
 // scrolls it into view with the pointer kept on the item.
 #include "Platform/Gui/Cursors.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 #include "tests/ZIZizuzorir/Controls/ListScene.h"
 #include "tests/support/Gui/ControlInput.h"

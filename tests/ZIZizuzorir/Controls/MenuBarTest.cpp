@@ -5,9 +5,9 @@
 // waits in the window's queue for the next idle pass while the focus goes back to the text box
 // it came from; a title without its menu.
 #include "Platform/Gui/SyntheticInput.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"

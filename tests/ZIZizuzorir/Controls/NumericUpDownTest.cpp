@@ -5,7 +5,7 @@
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "tests/support/Gui/ControlInput.h"
 

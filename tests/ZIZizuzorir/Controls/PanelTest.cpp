@@ -3,8 +3,8 @@
 // passed up from the children.
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 

@@ -1,9 +1,9 @@
 // A scroll view of a small JSON skin created through the factory into a window on an Xvfb of
 // the test's own: real input (XTest), a wheel step and a drag of its thumb, moves the content,
 // and a screenshot shows solid blocks of the content and the thumb where the offset puts them.
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
@@ -36,7 +36,7 @@ protected:
         window =
             TestWindow::Create({200, 150, 200 + kWidth, 150 + kHeight}, u"scrolling", WS_POPUP | WS_VISIBLE, nullptr);
         ASSERT_TRUE(window);
-        LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
+        SetMainRenderer(window->GetRootWindow()->GetRenderer());
         view = RCPtr<LScrollView>::Downcast(app->CreateControl(u"view", window->GetRootWindow()));
         ASSERT_TRUE(view);
         window->SetRootControl(view);
@@ -48,7 +48,7 @@ protected:
         if (window)
             window->DestroyWindow();
         PumpMessages();
-        LFrameworkApp::SetMainRenderer(nullptr);
+        SetMainRenderer(nullptr);
         app->top->ReleaseInternalReferences();
     }
 

@@ -1,8 +1,8 @@
 #include "tests/ZIZizuzorir/Controls/SkinWindowScene.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/Gui/FixtureFonts.h"
 
 namespace ControlTests
@@ -17,7 +17,7 @@ void SkinWindowScene::SetUp()
     ASSERT_TRUE(UseFixtureSkin(*app));
     window = TestWindow::Create(mRect, mTitle, WS_POPUP | WS_VISIBLE, nullptr);
     ASSERT_TRUE(window);
-    LFrameworkApp::SetMainRenderer(window->GetRootWindow()->GetRenderer());
+    SetMainRenderer(window->GetRootWindow()->GetRenderer());
     if (mTopName)
     {
         ASSERT_TRUE(ShowTopControl(mTopName));
@@ -29,7 +29,7 @@ void SkinWindowScene::TearDown()
     if (window)
         window->DestroyWindow();
     PumpMessages();
-    LFrameworkApp::SetMainRenderer(nullptr);
+    SetMainRenderer(nullptr);
     top = nullptr;
     input.reset();
     app.reset();

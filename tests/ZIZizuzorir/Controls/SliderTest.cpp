@@ -4,7 +4,7 @@
 // button is held), by the arrow keys and by the wheel; and tracks that have no length.
 #include "tests/ZIZizuzorir/Controls/ControlScene.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/Slider.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 #include "tests/support/Gui/ControlInput.h"

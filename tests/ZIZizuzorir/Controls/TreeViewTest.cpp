@@ -1,7 +1,7 @@
 // The tree view made from a skin in a window on the test's Xvfb: items given parents, their
 // depths, descendants and indented rows; a node collapsed by a real click on its expander
 // hiding its rows; removing and inserting items keeping the parents; subtrees moved whole.
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/TreeView.h"
 #include "tests/ZIZizuzorir/Controls/CheckedListScene.h"

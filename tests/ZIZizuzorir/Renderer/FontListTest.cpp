@@ -1,7 +1,7 @@
 // Shared fonts by family (ignoring case), size and style, their metrics asked of the main
 // renderer once, and the installed font families.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Renderer/Font.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
 #include "tests/support/Gui/FixtureFonts.h"
 
@@ -55,7 +55,7 @@ TEST(FontList, MetricsAreAskedOfTheMainRendererOnceMeasured)
     EXPECT_EQ(font->GetHeight(), -1); // no main renderer yet: asked again later
 
     RCPtr<TestSupport::Gui::LFixedMetricRenderer> renderer(new TestSupport::Gui::LFixedMetricRenderer(7, -1));
-    LFrameworkApp::SetMainRenderer(renderer);
+    SetMainRenderer(renderer);
     EXPECT_EQ(font->GetHeight(), -1);
     EXPECT_EQ(font->GetHeight(), -1);
     EXPECT_EQ(renderer->MetricsAsked(), 2); // a negative height is no measurement
@@ -67,7 +67,7 @@ TEST(FontList, MetricsAreAskedOfTheMainRendererOnceMeasured)
     renderer->SetLineHeight(30);
     EXPECT_EQ(font->GetHeight(), 16); // kept
     EXPECT_EQ(renderer->MetricsAsked(), 3);
-    LFrameworkApp::SetMainRenderer(nullptr);
+    SetMainRenderer(nullptr);
 }
 
 TEST(FontList, InstalledFamiliesAreFoundByFamilyAndFullName)

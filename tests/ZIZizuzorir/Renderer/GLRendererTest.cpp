@@ -2,9 +2,9 @@
 // lists, polygon filling and glyph atlases, its passes, clipping and caches, and what its
 // drawing operations leave in an offscreen context's picture, read back with glReadPixels.
 #include "Platform/Core/DebugOutput.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/Renderer/FontRenderer/GLGlyphRenderer.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Renderer/OpenGL/GLPolygon.h"
 #include "ZIZizuzorir/Renderer/OpenGL/GLRenderer.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
@@ -52,10 +52,10 @@ protected:
         window = recorder.Create({0, 0, kSize, kSize}, WS_POPUP);
         renderer = RCPtr<LGLRenderer>::Downcast(LRenderer::Create(0, {0, 0, kSize, kSize}, window));
         ASSERT_TRUE(renderer);
-        LFrameworkApp::SetMainRenderer(renderer);
+        SetMainRenderer(renderer);
         ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, kSize, kSize}, nullptr, true, offscreen), S_OK);
     }
-    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
+    void TearDown() override { SetMainRenderer(nullptr); }
 
     // One pass on the offscreen context over a transparent picture; the context stays current.
     void Drawn(const std::function<void()>& draw)

@@ -5,10 +5,10 @@
 // nothing. The same scene through the OpenGL renderer (Mesa's software renderer, on an Xvfb
 // with GLX) equals the GDI+ one the same way; a partial pass keeps the rest of its window, and
 // an offscreen context scrolls its own picture.
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Renderer/PaintPass.h"
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/WindowState.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
 #include "tests/support/BuildPaths.h"
@@ -221,7 +221,7 @@ protected:
         UseFixtureFonts();
         SceneTest::SetUp();
     }
-    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
+    void TearDown() override { SetMainRenderer(nullptr); }
 };
 
 // Lines of text in the fixture font (its regular face: the GDI+ substitute makes bold and
@@ -244,7 +244,7 @@ TEST_F(GLSceneTest, TextOnOpenGLInksWhereTextOnGdiPlusDoes)
     auto textOf = [&](int32_t type) {
         Open(type);
         // Fonts measured by the renderer that draws them, as a window's own renderer would.
-        LFrameworkApp::SetMainRenderer(renderer);
+        SetMainRenderer(renderer);
         renderer->RenderStart(context);
         renderer->FillRect({0, 0, kWidth, kHeight}, Rgb(0xFFFFFF), false);
         for (const TextLine& line : kTextLines)

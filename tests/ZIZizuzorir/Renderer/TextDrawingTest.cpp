@@ -2,8 +2,8 @@
 // by the renderer's own measurements, each line's ink lies inside its measured box (within a
 // pixel), and nothing is drawn outside the boxes, nor for a family that is not installed; on a
 // screen of 96 and one of 160 dots per inch (text is drawn at the same size on both).
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
+#include "ZIZizuzorir/Renderer/FontText.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Renderer/RendererTestSupport.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
@@ -34,9 +34,9 @@ protected:
         TestSupport::Gui::UseFixtureFonts();
         GuiTest::SetUp();
         renderer = new LGDIRenderer;
-        LFrameworkApp::SetMainRenderer(renderer);
+        SetMainRenderer(renderer);
     }
-    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
+    void TearDown() override { SetMainRenderer(nullptr); }
 
     // A fresh transparent surface with what `draw` drew on it.
     RCPtr<LGDIRenderContextInfo> Drawn(const std::function<void()>& draw)

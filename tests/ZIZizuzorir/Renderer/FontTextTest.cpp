@@ -1,6 +1,6 @@
 // Text laid out in a box, measured by a renderer of fixed metrics: 7 pixels per UTF-16 unit.
-#include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
+#include "ZIZizuzorir/Renderer/FontText.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace
 class FontTextTest : public testing::Test
 {
 protected:
-    void SetUp() override { LFrameworkApp::SetMainRenderer(renderer); }
-    void TearDown() override { LFrameworkApp::SetMainRenderer(nullptr); }
+    void SetUp() override { SetMainRenderer(renderer); }
+    void TearDown() override { SetMainRenderer(nullptr); }
 
     // A text whose font is `lineHeight` pixels high.
     RCPtr<LFontText> Text(const std::u16string& text, int32_t lineHeight = 14)

@@ -1,6 +1,6 @@
-#include "ZIZizuzorir/Utilities/Graphics/FontText.h"
+#include "ZIZizuzorir/Renderer/FontText.h"
 
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +109,7 @@ StringArrayT LFontText::LinesFor(int32_t width) const
 {
     StringArrayT lines;
     if (mWrap)
-        WrapLines(LFrameworkApp::GetMainRenderer().Get(), width, lines);
+        WrapLines(GetMainRenderer().Get(), width, lines);
     else
         mText.SplitInto(lines, kLineFeed);
     return lines;
@@ -123,7 +123,7 @@ uint32_t LFontText::Layout()
     {
         if (mLines.GetCount() == 0)
             mLines.Add(StringW());
-        RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+        RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
         uint32_t count = mLines.GetCount();
         int32_t lineHeight = LineHeight();
         float block = float(int64_t(lineHeight) * count);
@@ -154,7 +154,7 @@ PointT<int32_t> LFontText::GetTextBounds()
 
 int32_t LFontText::GetNaturalWidth()
 {
-    RCPtr<LMeasurementRenderer> renderer = LFrameworkApp::GetMainRenderer();
+    RCPtr<LMeasurementRenderer> renderer = GetMainRenderer();
     float widest = 0;
     for (const StringW& line : mText.Split(kLineFeed))
         widest = std::max(widest, MeasuredWidth(renderer.Get(), line, mFont));

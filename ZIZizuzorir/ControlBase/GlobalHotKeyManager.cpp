@@ -1,6 +1,6 @@
-#include "ZIZizuzorir/Application/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 
-#include "ZIZizuzorir/Application/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/Notification/NotificationDistributor.h"
 
 namespace VX

@@ -3,7 +3,7 @@
 // on the active root window (else the first one) and a text in the status bar. Both are taken
 // back when the scope ends, also when the operation ends by an exception. Scopes nest: each
 // restores the cursor it found.
-#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlWindow.h"
 
 namespace VX
 {
@@ -21,6 +21,6 @@ public:
 
 private:
     HCURSOR mPreviousCursor = nullptr;
-    RCPtr<LRootWindow> mRootWindow; // null when it changed nothing
+    RCPtr<IControlWindow> mWindow; // null when it changed nothing
 };
 }
