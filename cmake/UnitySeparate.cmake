@@ -29,12 +29,13 @@ set(TOLVAR_UNITY_SEPARATE
   ZIZizuzorir/ControlBase/NonClientList.cpp
   ZIZizuzorir/Controls/Button.cpp
   ZIZizuzorir/Controls/ComboBox.cpp
-  ZIZizuzorir/Controls/ControlIdentifier.cpp
+  ZIZizuzorir/ControlBase/ControlIdentifier.cpp
   ZIZizuzorir/Controls/Knob.cpp
   ZIZizuzorir/Controls/ListBox.cpp
   ZIZizuzorir/Controls/NumericUpDown.cpp
   ZIZizuzorir/Controls/Panel.cpp
-  ZIZizuzorir/Controls/SkinDescriptor.cpp
+  ZIZizuzorir/Controls/PopupMenuShowing.cpp
+  ZIZizuzorir/ControlBase/SkinDescriptor.cpp
   ZIZizuzorir/Controls/TextBox.cpp
   ZIZizuzorir/Controls/ToolTip.cpp
   ZIZizuzorir/Renderer/FontRenderer/FreetypeFontRenderer.cpp

@@ -1,7 +1,7 @@
 #include "Programs/SkinTool/SkinSave.h"
 
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 
 namespace SkinTool
 {

@@ -2,7 +2,6 @@
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/VirtualKeys.h"
-#include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Renderer/Font.h"

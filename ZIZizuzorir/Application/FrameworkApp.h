@@ -1,6 +1,7 @@
 #pragma once
-// The control panel's application object, one per process, reached by every part of the
-// framework through LFrameworkApp::GetInstance. It keeps the open root windows (the first is
+// The control panel's application object, one per process, reached by the application layer
+// through LFrameworkApp::GetInstance; controls see it only as their environment
+// (IControlEnvironment), which it installs while it lives. It keeps the open root windows (the first is
 // the main window), runs the idle pass that delivers every queued notification of the program,
 // handles the application notifications (the exit request), holds the application-wide hot
 // keys and the string tables, and declares as pure operations the platform services that

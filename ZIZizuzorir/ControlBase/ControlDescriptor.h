@@ -13,8 +13,8 @@
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinStringTables.h"
-#include "ZIZizuzorir/Controls/ControlIdentifier.h"
-#include "ZIZizuzorir/Controls/RegisteredList.h"
+#include "ZIZizuzorir/ControlBase/ControlIdentifier.h"
+#include "ZIZizuzorir/ControlBase/RegisteredList.h"
 
 namespace VX
 {

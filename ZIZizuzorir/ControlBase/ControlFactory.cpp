@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 
 #include "ZIZizuzorir/ControlBase/Control.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 
 namespace VX
 {

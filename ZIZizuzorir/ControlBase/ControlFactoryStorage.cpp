@@ -3,7 +3,7 @@
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 namespace VX

@@ -1,6 +1,6 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 
 #include <cfloat>
 #include <climits>

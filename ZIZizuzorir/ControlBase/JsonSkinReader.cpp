@@ -1,7 +1,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 

@@ -3,7 +3,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include <filesystem>

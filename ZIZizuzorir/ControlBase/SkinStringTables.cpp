@@ -1,7 +1,7 @@
 // The string tables of a skin description: collected by owner from the application's skins
 // and their controls, and handed to the sub-controls of a skin read from the XML storage.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
 #include <set>
 

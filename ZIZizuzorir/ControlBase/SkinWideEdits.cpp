@@ -3,7 +3,7 @@
 // snapshot of the descriptors, each held for the walk: an edit may let sub-control lists and
 // their descriptors go, and may make new ones, without disturbing the walk.
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 

@@ -18,7 +18,7 @@
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinStringTables.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinAttributes.h"
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 

@@ -2,7 +2,7 @@
 
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 
 #include <algorithm>

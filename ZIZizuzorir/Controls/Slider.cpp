@@ -1,6 +1,5 @@
 #include "ZIZizuzorir/Controls/Slider.h"
 
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlCreator.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"

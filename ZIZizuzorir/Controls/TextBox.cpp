@@ -1,6 +1,5 @@
 #include "ZIZizuzorir/Controls/TextBox.h"
 
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"

@@ -1,6 +1,6 @@
 #include "tests/Panel/Skin/SkinTree.h"
 
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
 namespace PanelSkinChecks
 {

@@ -1,7 +1,7 @@
 // tolvar-skin render run as the separate program it is, over the controls' fixture skin: a
 // button of an image and colour looks drawn exactly as the committed golden image, a label's
 // ink inside the text box the label measures in this process, and the errors.
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"

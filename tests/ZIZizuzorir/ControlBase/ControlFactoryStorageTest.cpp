@@ -6,7 +6,7 @@
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/ZIZizuzorir/ControlBase/DescriptorTestSupport.h"
 #include "tests/ZIZizuzorir/ControlBase/XmlSkinStorageStandIn.h"
 #include "tests/support/TestRoot.h"

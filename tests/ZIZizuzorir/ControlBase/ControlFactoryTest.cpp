@@ -5,7 +5,7 @@
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/ZIZizuzorir/ControlBase/DescriptorTestSupport.h"
 
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // What the skin descriptor tests share: names in one line, descriptors with a layout, and a
 // fixture that checks after each test that every descriptor and identifier it made has left
 // its process-wide list with its last holder.
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
 #include <gtest/gtest.h>
 

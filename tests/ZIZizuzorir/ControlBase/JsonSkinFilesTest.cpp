@@ -2,7 +2,7 @@
 // shared resource names listed (regular files of the exact extension, each image once, sorted),
 // image paths found in the image folders and nowhere else.
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // folder is read.
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>

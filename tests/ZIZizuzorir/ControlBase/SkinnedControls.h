@@ -5,7 +5,7 @@
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "tests/support/Gui/TestApplication.h"
 
 #include <map>

@@ -6,7 +6,7 @@
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
 #include "tests/support/TestRoot.h"
 

@@ -3,7 +3,7 @@
 #include "Platform/Core/WaitClock.h"
 #include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 

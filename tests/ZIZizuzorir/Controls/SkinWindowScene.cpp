@@ -1,7 +1,7 @@
 #include "tests/ZIZizuzorir/Controls/SkinWindowScene.h"
 
 #include "ZIZizuzorir/Application/RootWindow.h"
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/Gui/FixtureFonts.h"
 

@@ -1,4 +1,4 @@
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 

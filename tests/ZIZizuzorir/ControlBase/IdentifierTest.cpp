@@ -1,6 +1,6 @@
 // Skin and control identifiers: interned by their components, ordered component by component,
 // leaving their tables with their last outside holders.
-#include "ZIZizuzorir/Controls/ControlIdentifier.h"
+#include "ZIZizuzorir/ControlBase/ControlIdentifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ZIZizuzorir/Controls/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // A process-wide table that interns identifiers: a registered list kept sorted by
 // IdentifierLessOrEqual, each identity at most once, which an identifier leaves when its last
 // outside holder lets go.
-#include "ZIZizuzorir/Controls/RegisteredList.h"
+#include "ZIZizuzorir/ControlBase/RegisteredList.h"
 
 namespace VX
 {

@@ -1,6 +1,6 @@
-#include "ZIZizuzorir/Controls/ControlIdentifier.h"
+#include "ZIZizuzorir/ControlBase/ControlIdentifier.h"
 
-#include "ZIZizuzorir/Controls/IdentifierTable.h"
+#include "ZIZizuzorir/ControlBase/IdentifierTable.h"
 
 namespace VX
 {

@@ -3,7 +3,7 @@
 // control class, the components {class name, skin name, control name}. Interned like skin
 // identifiers (one table ordered component by component, left with the last outside holder),
 // so the same components give the same object and nothing else does.
-#include "ZIZizuzorir/Controls/SkinIdentifier.h"
+#include "ZIZizuzorir/ControlBase/SkinIdentifier.h"
 
 namespace VX
 {

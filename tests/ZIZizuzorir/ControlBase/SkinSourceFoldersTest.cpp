@@ -1,6 +1,6 @@
 // The skin source tree: folders under the root, shared file look-ups and the choice of skin
 // files, over a tree of files the test writes; without a root nothing is a folder or found.
-#include "ZIZizuzorir/Controls/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ZIZizuzorir/Controls/SkinIdentifier.h"
+#include "ZIZizuzorir/ControlBase/SkinIdentifier.h"
 
-#include "ZIZizuzorir/Controls/IdentifierTable.h"
+#include "ZIZizuzorir/ControlBase/IdentifierTable.h"
 
 namespace VX
 {
