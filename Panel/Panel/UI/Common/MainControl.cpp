@@ -4,7 +4,7 @@
 #include "Panel/Panel/UI/Common/ScreenParts.h"
 #include "Panel/Panel/UI/DeviceView.h"
 #include "Platform/Gui/MessageBox.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -170,8 +170,7 @@ void LMainControl::ReportUnreachableServer()
         mStringTable->GetString(u"HARDWARE_CONFIG_ERROR_TITLE", title);
         mStringTable->GetString(u"HARDWARE_CONFIG_ERROR_MESSAGE", message);
     }
-    if (LFrameworkApp* application = LFrameworkApp::GetInstance())
-        application->MessageBox(message, title, MB_ICONERROR);
+    GetControlEnvironment().MessageBox(message, title, MB_ICONERROR);
     GetApplicationNotificationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
 }
 }

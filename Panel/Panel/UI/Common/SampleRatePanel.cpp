@@ -1,7 +1,7 @@
 #include "Panel/Panel/UI/Common/SampleRatePanel.h"
 
 #include "Panel/Panel/UI/Common/ScreenParts.h"
-#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -154,9 +154,6 @@ void LSampleRatePanel::UpdateRateButtons(bool locked)
 
 void LSampleRatePanel::ShowRateNotSupported(double rate)
 {
-    LFrameworkApp* application = LFrameworkApp::GetInstance();
-    if (!application)
-        return;
     StringW title, first, second;
     if (mStringTable)
     {
@@ -165,7 +162,7 @@ void LSampleRatePanel::ShowRateNotSupported(double rate)
         mStringTable->GetString(u"SAMPLE_RATE_NOT_SUPPORTED_MESSAGE_SEGMENT_2", second);
     }
     const StringW text = first + StringW(u" ") + StringW::FromDouble(rate, -1) + StringW(u" ") + second;
-    application->MessageBox(text, title, kErrorIconStyle);
+    GetControlEnvironment().MessageBox(text, title, kErrorIconStyle);
 }
 
 bool LSampleRatePanel::HasRateButtons() const
