@@ -1,7 +1,7 @@
 # The Debian package of the installation (tools/package, or cpack in a build folder): what
 # `cmake --install` lays out, under /usr, stripped, with the shared-library dependencies that
 # dpkg-shlibdeps finds, and maintainer scripts that run the installation step after
-# installing and before removing.
+# installing and before removing, and take the machine root away on a purge.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvar-x)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -23,11 +23,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CPACK_PACKAGING_INSTALL_PREFIX}/${TOLVAR_SOFTWARE_DIR})
 
 set(debian ${CMAKE_BINARY_DIR}/debian)
-foreach(script postinst prerm)
+foreach(script postinst prerm postrm)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/${script} ${debian}/${script} COPYONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian}/postinst ${debian}/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian}/postinst ${debian}/prerm ${debian}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # What Debian asks of every package's documentation folder: the copyright, and a changelog

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,10 @@
 namespace
 {
 constexpr int kSlowMachineMs = 60000; // a bound for a loaded machine, not a pace
+// How long the writers run before they are killed: long enough for the store to grow over many
+// pages and checkpoints, and for the kill to meet the writers deep in that. Real time: what is
+// tested is processes killed while writing, which no virtual clock stands in for.
+constexpr std::chrono::seconds kWritingTime{30};
 
 std::u16string WriterKey(int writer)
 {
@@ -136,7 +141,6 @@ bool StoreIsIntact(std::string* report)
 TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
 {
     constexpr int kWriters = 8;
-    constexpr uint32_t kAcksBeforeKill = 20;
     int acks[kWriters][2];
     Writers writers;
     for (int w = 0; w < kWriters; ++w)
@@ -145,15 +149,16 @@ TEST(RegistryProcesses, WritersKilledMidRunLoseNothingTheyWereTold)
         writers.running.push_back(StartWriter(w, kWriters, acks[w]));
         close(acks[w][1]);
     }
-    // Read acknowledgements until each writer has made enough, then kill both at once, in
-    // the middle of whatever they are writing.
+    // Read acknowledgements for the writing time (and until each writer has made one), then
+    // kill them all at once, in the middle of whatever they are writing.
+    const auto killAt = std::chrono::steady_clock::now() + kWritingTime;
     uint32_t acknowledged[kWriters] = {};
     bool any[kWriters] = {};
     for (;;)
     {
-        bool enough = true;
+        bool enough = std::chrono::steady_clock::now() >= killAt;
         for (int w = 0; w < kWriters; ++w)
-            enough = enough && any[w] && acknowledged[w] + 1 >= kAcksBeforeKill;
+            enough = enough && any[w];
         if (enough)
             break;
         pollfd waits[kWriters];

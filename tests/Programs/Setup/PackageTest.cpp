@@ -56,6 +56,7 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     ASSERT_EQ(RunProgram("/usr/bin/dpkg-deb", {"--control", package, control}).ExitCode, 0);
     EXPECT_NE(Text(control + "/postinst").find("tolvar-setup install"), std::string::npos);
     EXPECT_NE(Text(control + "/prerm").find("tolvar-setup uninstall"), std::string::npos);
+    EXPECT_NE(Text(control + "/postrm").find("purge"), std::string::npos);
 
     if (std::filesystem::exists("/usr/bin/lintian"))
     {
