@@ -2,10 +2,8 @@
 
 #include "Platform/Imaging/GdiplusBitmap.h"
 #include "Platform/Imaging/PngWriter.h"
-#include "ZIZizuzorir/Application/ControlTypes.h"
-
-#include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
@@ -19,63 +17,6 @@ using namespace VX;
 
 namespace
 {
-// The application object the controls ask for their factory, font and clock: no windows, no
-// settings, time standing at 0, and the system font fixed so that a render does not depend on
-// the desktop.
-class RenderApplication : public LFrameworkApp
-{
-public:
-    explicit RenderApplication(const RCPtr<LControlFactory>& factory)
-        : LFrameworkApp(factory, FrameworkControlTypes(), nullptr, "")
-    {
-    }
-
-    void GetCompanyName(StringW& name) override { name = u"Tolvar"; }
-    void GetVersionString(StringW& version) override { version = StringW(); }
-    void GetProductVersion(StringW& version) override { version = StringW(); }
-    void GetVersionFolderName(StringW& name) override { name = StringW(); }
-    void GetFileVersionString(StringW& version) override { version = StringW(); }
-    void GetRootControlName(StringW& name) override { name = StringW(); }
-    HCURSOR GetNamedCursor(const WCHAR*) override { return nullptr; }
-    uint16_t GetLanguageID() override { return kLcidEnglish; }
-    HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) override
-    {
-        family = u"DejaVu Sans";
-        size = 9;
-        style = 0;
-        return S_OK;
-    }
-    void GetVirtualScreenRect(RectT<int32_t>& rect) override { rect = {0, 0, 1280, 1024}; }
-    void GetFolder(StringW& path, int32_t) override { path = StringW(); }
-    double GetTime() override { return 0; }
-    uint32_t GetTimeMilliseconds() override { return 0; }
-    int32_t GetLocalTime(std::array<int32_t, 8>& fields) override
-    {
-        fields = {};
-        return 0;
-    }
-    int32_t GetKeyState(int32_t, bool& down, bool& toggled) override
-    {
-        down = toggled = false;
-        return 0;
-    }
-    int32_t MessageBox(const StringW&, const StringW&, uint32_t) override { return 0; }
-    IIniFileManager* GetSettings() override { return nullptr; }
-    IniFileHandle GetSettingsFile(int32_t) override { return nullptr; }
-    void CreateControl(RCPtr<LControl>& control, const StringW&) override { control = nullptr; }
-    int32_t RunModal(const RCPtr<LControl>&, bool) override { return E_FAIL; }
-    int32_t ShowPopup(const RCPtr<LControl>&, bool, bool, bool) override { return E_FAIL; }
-    int32_t ShowCursor(bool) override { return 0; }
-    HRESULT SetCursorPos(int32_t, int32_t) override { return E_FAIL; }
-    // No pointer and no display to ask for one.
-    void GetCursorPos(PointT<int32_t>& point) override { point = {0, 0}; }
-    uint32_t GetMouseButtons() override { return 0; }
-    int32_t ReadRendererType() override { return 0; }
-    int32_t OnPowerBroadcast(uint32_t, uintptr_t) override { return 1; }
-    HRESULT CreateMainWindow(int32_t) override { return E_FAIL; }
-    void MainLoop() override {}
-};
-
 // The surface's pixels as straight 0xAARRGGBB, row by row.
 std::vector<uint32_t> ReadPixels(const LGDIRendererOffscreenSurface& surface, int32_t width, int32_t height)
 {
@@ -123,8 +64,8 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
     }
     if (factory->GetCurrentSkinIndex() < 0)
         factory->SetCurrentSkinIndex(0);
-    RenderApplication application(factory);
-    if (application.RunApplicationStartup() < 0)
+    LHeadlessEnvironment environment(factory);
+    if (environment.Start() < 0)
     {
         error = "the control types could not be registered";
         return E_FAIL;
@@ -132,8 +73,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
     SetMainRenderer(renderer);
     // The window the control is laid out in while it is made.
-    RCPtr<LRootWindow> window(new LRootWindow(renderer, nullptr));
-    application.AddRootWindow(window);
+    RCPtr<LRootWindow> window = environment.OpenLayoutWindow(renderer);
     HRESULT result = E_FAIL;
     RCPtr<LControl> control = factory->CreateControl(controlName, window, nullptr);
     if (!control)
@@ -154,9 +94,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
         else
             result = S_OK;
     }
-    window->SetRootControl(nullptr);
-    application.RemoveRootWindow(window.Get());
-    window->ReleaseInternalReferences();
+    environment.CloseLayoutWindow();
     SetMainRenderer(nullptr);
     return result;
 }

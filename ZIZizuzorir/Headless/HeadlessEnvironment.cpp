@@ -1,0 +1,87 @@
+#include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
+
+#include "ZIZizuzorir/Application/ControlTypes.h"
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
+#include "ZIZizuzorir/Renderer/Font.h"
+#include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
+#include "ZIZizuzorir/System/DebugStream.h"
+
+namespace VX
+{
+namespace
+{
+// The font a desktop would give: fixed, so that a drawing is the same on every machine.
+struct FixedFont
+{
+    StringW family = u"DejaVu Sans";
+    float size = 9;
+    int32_t style = 0;
+};
+}
+
+LHeadlessEnvironment::LHeadlessEnvironment(const RCPtr<LControlFactory>& controlFactory)
+    : mControlFactory(controlFactory)
+{
+    SetControlEnvironment(this);
+}
+
+LHeadlessEnvironment::~LHeadlessEnvironment()
+{
+    CloseLayoutWindow();
+    if (&GetControlEnvironment() == this)
+        SetControlEnvironment(nullptr);
+}
+
+HRESULT LHeadlessEnvironment::Start()
+{
+    try
+    {
+        if (!mControlFactory)
+            VX_THROW_LOGIC_ERROR("no control factory");
+        StringArrayT classNames;
+        RegisterControlTypes(*mControlFactory, FrameworkControlTypes(), classNames);
+    }
+    catch (const std::exception& error)
+    {
+        DebugOutput::Stream() << "Headless environment: start-up failed: " << error.what() << std::endl;
+        return E_FAIL;
+    }
+    // Without a current skin the fixed font stays as it is.
+    FixedFont font;
+    mControlFactory->GetSkinFont(font.family, font.size, font.style);
+    mDefaultFont = LFont::GetFont(font.family, font.size, font.style);
+    return S_OK;
+}
+
+const RCPtr<LRootWindow>& LHeadlessEnvironment::OpenLayoutWindow(const RCPtr<LRenderer>& renderer)
+{
+    CloseLayoutWindow();
+    mLayoutWindow = new LRootWindow(renderer, nullptr);
+    return mLayoutWindow;
+}
+
+void LHeadlessEnvironment::CloseLayoutWindow()
+{
+    if (!mLayoutWindow)
+        return;
+    mLayoutWindow->SetRootControl(nullptr);
+    mLayoutWindow->ReleaseInternalReferences();
+    mLayoutWindow = nullptr;
+}
+
+int32_t LHeadlessEnvironment::GetKeyState(int32_t, bool& down, bool& toggled)
+{
+    down = false;
+    toggled = false;
+    return 0;
+}
+
+RCPtr<LFont> LHeadlessEnvironment::GetDefaultFont()
+{
+    if (mDefaultFont)
+        return mDefaultFont;
+    FixedFont font;
+    return LFont::GetFont(font.family, font.size, font.style);
+}
+}
