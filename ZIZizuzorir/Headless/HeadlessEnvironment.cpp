@@ -1,10 +1,7 @@
 #include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
 
 #include "ZIZizuzorir/Application/ControlTypes.h"
-#include "ZIZizuzorir/Application/StringTable.h"
-#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
-#include "ZIZizuzorir/Renderer/Font.h"
-#include "ZIZizuzorir/System/ClipBoard/Clipboard.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 namespace VX
@@ -47,6 +44,8 @@ HRESULT LHeadlessEnvironment::Start()
         DebugOutput::Stream() << "Headless environment: start-up failed: " << error.what() << std::endl;
         return E_FAIL;
     }
+    mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
+    mHotKeyManager->hotKeyMap.LoadFromStringTable(mControlFactory->GetSkinStringTable(), StringW(u"GHK"));
     // Without a current skin the fixed font stays as it is.
     FixedFont font;
     mControlFactory->GetSkinFont(font.family, font.size, font.style);
@@ -68,13 +67,6 @@ void LHeadlessEnvironment::CloseLayoutWindow()
     mLayoutWindow->SetRootControl(nullptr);
     mLayoutWindow->ReleaseInternalReferences();
     mLayoutWindow = nullptr;
-}
-
-int32_t LHeadlessEnvironment::GetKeyState(int32_t, bool& down, bool& toggled)
-{
-    down = false;
-    toggled = false;
-    return 0;
 }
 
 RCPtr<LFont> LHeadlessEnvironment::GetDefaultFont()

@@ -1,17 +1,17 @@
 #pragma once
 // The controls' environment without a desktop: for programs and tests that make and draw
 // controls offscreen. Its clocks stand at 0, no key is held, the screen is 1280 by 1024 with the
-// pointer at its corner, there are no cursors, no status bar, no clipboard, no hot keys and
-// nothing to run modally, and its default font is fixed so that what is drawn does not depend
+// pointer at its corner, there are no cursors, no status bar, no clipboard and nothing to run
+// modally, the hot keys are the skin's application hot keys, and its default font is fixed so that what is drawn does not depend
 // on the machine's desktop. The one window it has is the layout window it opens on request,
 // drawn by the renderer it is given and shown nowhere.
 #include "ZIZizuzorir/Application/RootWindow.h"
-#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/NullControlEnvironment.h"
 
 namespace VX
 {
-class LHeadlessEnvironment final : public IControlEnvironment
+class LHeadlessEnvironment final : public LNullControlEnvironment
 {
 public:
     // Installs itself as the controls' environment while it lives.
@@ -21,9 +21,10 @@ public:
     LHeadlessEnvironment(const LHeadlessEnvironment&) = delete;
     LHeadlessEnvironment& operator=(const LHeadlessEnvironment&) = delete;
 
-    // As the application's start-up: the framework's control types registered with the factory
-    // and the default font taken from the factory's current skin, its font settings applied to
-    // the fixed font. 0; E_FAIL when the registration raised an exception.
+    // As the application's start-up: the framework's control types registered with the factory,
+    // the application hot keys ("GHK." entries of the skin's string table) bound, and the default
+    // font taken from the factory's current skin, its font settings applied to the fixed font.
+    // 0; E_FAIL when the registration raised an exception.
     HRESULT Start();
     // Makes the window controls are laid out in, drawn by the renderer: the layout window from
     // now on.
@@ -31,32 +32,21 @@ public:
     // Takes the root control from the layout window and lets go of it.
     void CloseLayoutWindow();
 
-    double GetTime() override { return 0; }
-    uint32_t GetTimeMilliseconds() override { return 0; }
-    int32_t GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override;
     void GetVirtualScreenRect(RectT<int32_t>& rect) override { rect = {0, 0, 1280, 1024}; }
     void GetCursorPos(PointT<int32_t>& point) override { point = {0, 0}; }
     // The window OpenLayoutWindow made; null before and after.
     RCPtr<IControlWindow> GetLayoutWindow() const override { return mLayoutWindow; }
     IControlCreator* GetControlCreator() const override { return mControlFactory.Get(); }
-    const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const override { return mNoHotKeys; }
-    const RCPtr<LStringTable>& GetFrameworkStringTable() const override { return mNoStrings; }
+    // Null before Start.
+    const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const override { return mHotKeyManager; }
     // The font Start chose; before it the fixed font as it is.
     RCPtr<LFont> GetDefaultFont() override;
-    const RCPtr<LClipboard>& GetClipboard() const override { return mNoClipboard; }
-    HCURSOR GetNamedCursor(const WCHAR*) override { return nullptr; }
     int32_t RunModal(const RCPtr<LControl>&, bool) override { return E_FAIL; }
-    int32_t MessageBox(const StringW&, const StringW&, uint32_t) override { return 0; }
-    HRESULT SetStatusText(const StringW&, bool) override { return E_FAIL; }
-    HRESULT ResetStatusText(bool) override { return E_FAIL; }
-    bool ProcessIdle(bool) override { return false; }
 
 private:
     RCPtr<LControlFactory> mControlFactory;
     RCPtr<LRootWindow> mLayoutWindow;
     RCPtr<LFont> mDefaultFont;
-    const RCPtr<LGlobalHotKeyManager> mNoHotKeys;
-    const RCPtr<LStringTable> mNoStrings;
-    const RCPtr<LClipboard> mNoClipboard;
+    RCPtr<LGlobalHotKeyManager> mHotKeyManager;
 };
 }

@@ -1,5 +1,5 @@
 // The headless environment's answers to the controls, its start-up over a factory (the
-// framework's control types and the skin's font settings), its layout window and its
+// framework's control types, the skin's hot keys and font settings), its layout window and its
 // installation for its lifetime: no display needed.
 #include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
 
@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 
@@ -107,6 +108,27 @@ TEST(HeadlessEnvironment, StartRegistersTheFrameworksControlTypes)
             LControlFactory::CreateFunction function = nullptr;
             EXPECT_NO_THROW(factory->GetControlCreateFunction(name, function)) << StringW(name).ToNarrow().GetString();
         }
+}
+
+// A factory whose skin string table binds one application hot key.
+class FactoryWithHotKey : public LControlFactory
+{
+public:
+    FactoryWithHotKey() : LControlFactory(StringW()) {}
+    RCPtr<LStringTable> GetSkinStringTable() override
+    {
+        return LStringTable::Create({{u"GHK.NID_APP_HELP", {u"", {{9, u"VKEY_F1"}}}}});
+    }
+};
+
+TEST(HeadlessEnvironment, StartBindsTheSkinsApplicationHotKeys)
+{
+    LHeadlessEnvironment environment(new FactoryWithHotKey);
+    ASSERT_EQ(environment.Start(), S_OK);
+    const RCPtr<LGlobalHotKeyManager>& hotKeys = GetControlEnvironment().GetHotKeyManager();
+    ASSERT_TRUE(hotKeys);
+    EXPECT_TRUE(hotKeys->hotKeyMap.Contains(u"NID_APP_HELP"));
+    EXPECT_FALSE(hotKeys->hotKeyMap.Contains(u"NID_APP_EXIT_REQ"));
 }
 
 TEST(HeadlessEnvironment, TheDefaultFontIsTheFixedOneWithTheSkinsFontSettingsApplied)
