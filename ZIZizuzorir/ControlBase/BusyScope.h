@@ -11,7 +11,7 @@ class LBusyScope
 {
 public:
     // Shows the wait cursor and the text at once, and runs one idle pass so that both are seen
-    // before the work starts. Without an application object or a root window it changes
+    // before the work starts. Without a layout window in the controls' environment it changes
     // nothing.
     explicit LBusyScope(const StringW& text);
     // Brings back the cursor it found and posts the status bar's default text; raises nothing.

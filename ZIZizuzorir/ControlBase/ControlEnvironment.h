@@ -30,7 +30,8 @@ public:
     virtual void GetVirtualScreenRect(RectT<int32_t>& rect) = 0;
     // The pointer in screen coordinates.
     virtual void GetCursorPos(PointT<int32_t>& point) = 0;
-    // The window that pop-ups are placed in: the active root window, else the main one.
+    // The window a control without parent is laid out in, and the busy scope shows its cursor
+    // in: the active root window, else the main one.
     virtual RCPtr<IControlWindow> GetLayoutWindow() const = 0;
     // The control factory; null when there is none.
     virtual IControlCreator* GetControlCreator() const = 0;

@@ -1,7 +1,6 @@
 // The list box's selection and input: selecting ranges and strings, clicks and keys, the
 // drop-down behaviour in which the pointer selects and a release activates, and the per-item
 // notifications passed on from the rows.
-#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 
 #include "ZIZizuzorir/ControlBase/KeyParam.h"

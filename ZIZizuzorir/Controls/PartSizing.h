@@ -1,6 +1,6 @@
 #pragma once
 // What the indicator controls (level meter, progress bar) share: they draw nothing themselves
-// but bind skin parts among their children and size them along an axis.
+// but size the skin parts among their children along an axis.
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
 

@@ -1,10 +1,10 @@
 // The popup menu shown: placed at the pointer, sub-menus opened by the hover delay or the keys
 // and placed beside their entry, help texts in the status bar, the pointer handed along the
 // chain, activation sent to the owner, and closing.
-#include "ZIZizuzorir/ControlBase/ControlCreator.h"
-#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 
+#include "ZIZizuzorir/ControlBase/ControlCreator.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/KeyParam.h"

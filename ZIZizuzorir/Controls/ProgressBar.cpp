@@ -14,7 +14,7 @@ namespace
 const WCHAR* const kWordIds[] = {u"HOURS_SINGULAR",   u"HOURS_PLURAL",   u"MINUTES_SINGULAR", u"MINUTES_PLURAL",
                                  u"SECONDS_SINGULAR", u"SECONDS_PLURAL", u"REMAINING"};
 
-// The text of the id in the application object's string table; empty when it has none.
+// The text of the id in the environment's framework string table; empty when it has none.
 StringW ApplicationText(const WCHAR* id)
 {
     StringW text;
