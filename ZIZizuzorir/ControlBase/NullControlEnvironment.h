@@ -38,8 +38,8 @@ public:
     bool ProcessIdle(bool) override { return false; }
 
 private:
-    const RCPtr<LGlobalHotKeyManager> mNoHotKeys;
-    const RCPtr<LStringTable> mNoStrings;
-    const RCPtr<LClipboard> mNoClipboard;
+    const RCPtr<LGlobalHotKeyManager> mNoHotKeys{};
+    const RCPtr<LStringTable> mNoStrings{};
+    const RCPtr<LClipboard> mNoClipboard{};
 };
 }
