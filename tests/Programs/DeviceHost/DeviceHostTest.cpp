@@ -126,6 +126,7 @@ TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
     ASSERT_EQ(host.FirstLine(), "ready");
     HostProcess second({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     EXPECT_EQ(second.FirstLine(), "") << "a second host must not take over a live socket";
+    EXPECT_EQ(second.Terminate(), 1);
     int controller = ConnectDeviceHost();
     EXPECT_EQ(AskDeviceHost(controller, "clock").rfind("ok ", 0), 0u);
     close(controller);

@@ -3,6 +3,8 @@
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/MachineRoot.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
@@ -46,7 +48,10 @@ DeviceHostProcess::DeviceHostProcess(const std::string& program, std::vector<std
 DeviceHostProcess::~DeviceHostProcess()
 {
     if (mPid > 0)
-        Terminate();
+    {
+        const int status = Terminate();
+        EXPECT_EQ(status, 0) << "tolvar-devhost did not end cleanly (3: the driver left pool memory behind)";
+    }
     if (mOutput >= 0)
         close(mOutput);
 }

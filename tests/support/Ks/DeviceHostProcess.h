@@ -12,7 +12,9 @@ class DeviceHostProcess
 public:
     // Starts `program` (tolvar-devhost) with `arguments`, its output on a pipe.
     DeviceHostProcess(const std::string& program, std::vector<std::string> arguments);
-    // Terminates the host when it still runs.
+    // Terminates the host when it still runs, and fails the test unless it then ended cleanly
+    // with no pool left: a test that lets the host go at its end checks what one that calls
+    // Terminate checks.
     ~DeviceHostProcess();
     DeviceHostProcess(const DeviceHostProcess&) = delete;
     DeviceHostProcess& operator=(const DeviceHostProcess&) = delete;
