@@ -417,7 +417,9 @@ void PellamASIO::SignalBufferDone(int half)
                                        nullptr) == 0)
                 callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
         }
-        if (status & StreamStatusRestarted)
+        // A restarted stream, and a clock that is lost, leave the host's buffers on a stream
+        // that is gone: the host makes the driver anew, as it does when the device goes.
+        if (status & (StreamStatusRestarted | StreamStatusNoValidClock))
             callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
     }
     mLastStatus = status;

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -268,6 +269,52 @@ TEST(TessasioStreaming, ARateChangeReachesTheHostAndStreamingGoesOnAtTheNewRate)
     std::smatch after;
     ASSERT_TRUE(std::regex_search(run.Output, after, std::regex("buffer switches after the rate change: (\\d+)")));
     EXPECT_GT(std::stoi(after[1]), 100);
+}
+
+// A host's reset requests, counted.
+std::atomic<int> gResetRequests{0};
+int32_t CountResetRequest(int32_t selector, int32_t, void*, double*)
+{
+    if (selector == kAsioResetRequest)
+        ++gResetRequests;
+    return 0;
+}
+
+// The pedal's external clock chosen as the host's clock source, and lost while the host
+// streams on it: the driver asks its host to reset, as it does when the pedal goes, rather
+// than go on handing it halves of a clock that is gone.
+TEST(TessasioStreaming, AHostStreamingOnTheExternalClockIsAskedToResetWhenTheClockIsLost)
+{
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
+    IASIO* driver = InitialisedDriver(host, "external-clock=on external-rate=48000 loop=on");
+    ASSERT_NE(driver, nullptr);
+    ASIOClockSource clocks[4] = {};
+    int32_t count = 4;
+    ASSERT_EQ(driver->getClockSources(clocks, &count), ASE_OK);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(driver->setClockSource(1), ASE_OK);
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
+    ASIOBufferInfo infos[2] = {{ASIOTrue, 0, {}}, {ASIOFalse, 0, {}}};
+    ASIOCallbacks callbacks{&CountSwitch, &IgnoreRate, &CountResetRequest, nullptr};
+    ASSERT_EQ(driver->createBuffers(infos, 2, preferred, &callbacks), ASE_OK);
+    gSwitches = 0;
+    ASSERT_EQ(driver->start(), ASE_OK);
+    // Device time a millisecond a step, until `done` or ten seconds of it.
+    auto stepUntil = [&](const std::function<bool()>& done) {
+        for (int ms = 0; ms < 10000 && !done(); ++ms)
+            if (host.Step(10000) < 0)
+                return false;
+        return TestSupport::Eventually(done);
+    };
+    ASSERT_TRUE(stepUntil([] { return gSwitches >= 20; })) << gSwitches;
+    EXPECT_EQ(gResetRequests, 0) << "a valid clock asks for nothing";
+
+    ASSERT_EQ(host.Ask("pedal usb#vid_1a2b&pid_00c4#sp1 external-valid=off").rfind("ok ", 0), 0u);
+    EXPECT_TRUE(stepUntil([] { return gResetRequests > 0; })) << "the host is told the clock is gone";
+    EXPECT_EQ(driver->stop(), ASE_OK);
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
+    driver->Release();
 }
 
 long long Answered(TestSupport::DeviceHostProcess& host, const std::string& request)
