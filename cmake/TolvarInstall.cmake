@@ -1,6 +1,7 @@
 # What `cmake --install` lays out under its prefix:
 #   bin/         the programs people run: tolvar-setup, tolvar-reg, tolvar-asiohost, tolvar-sign, and
 #                tolvar-devhost (a link into the installation folder, where its driver lies).
+#   share/man/man1/  their manual pages.
 #   lib/tolvar/  the installation folder, which the registry's SoftwarePath names: the server
 #                Tesshub, the service Tesswatch, the driver replacer Tessmend, the client library
 #                and the ASIO driver (found there by their file names), the device host with the
@@ -81,6 +82,20 @@ function(tolvar_install_product)
   file(CREATE_LINK ../${TOLVAR_SOFTWARE_DIR}/tolvar-devhost ${links}/tolvar-devhost SYMBOLIC)
   install(FILES ${links}/tolvar-devhost DESTINATION bin)
 
+  # The manual page of every program on the path, written beside its sources (<program>.1)
+  # and compressed as Debian's tools compress one (gzip -9n: no file name or time inside).
+  set(pages)
+  foreach(program IN LISTS programs ITEMS tolvar-devhost)
+    get_target_property(folder ${program} SOURCE_DIR)
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${page}
+      COMMAND gzip -9n -c ${folder}/${program}.1 > ${page}
+      DEPENDS ${folder}/${program}.1 VERBATIM)
+    list(APPEND pages ${page})
+  endforeach()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+  install(FILES ${pages} DESTINATION share/man/man1)
+
   # What an installation needs built: tests that install the build depend on it.
-  add_custom_target(installed_product DEPENDS ${programs} ${beside} ${linked})
+  add_custom_target(installed_product DEPENDS ${programs} ${beside} ${linked} ${pages})
 endfunction()

@@ -75,15 +75,16 @@ struct Options
 // Three events a half at 32 frames for a minute, and room to spare.
 constexpr size_t kTraceEventsPerThread = 1 << 19;
 
-int Usage()
+// The usage on `to`; --help asks for it on standard output, and is no error.
+int Usage(FILE* to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
                  "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
                  "                       [--trace FILE] [--load] [--audio-cpus]\n"
                  "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
                  "                       [--load] [--json FILE] [--audio-cpus]\n");
-    return 2;
+    return to == stdout ? 0 : 2;
 }
 
 bool Parse(int argc, char** argv, Options& options)
@@ -656,6 +657,8 @@ int Stream(IASIO*& driver, const Options& options, int32_t inputs, int32_t outpu
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(stdout);
     Options options;
     if (!Parse(argc, argv, options))
         return Usage();

@@ -41,11 +41,12 @@ std::string ProgramFolder()
     return program.substr(0, program.rfind('/'));
 }
 
-int Usage()
+// The usage on `to`; --help asks for it on standard output, and is no error.
+int Usage(FILE* to = stderr)
 {
-    std::fprintf(stderr, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE] [--audio-cpus]\n"
-                         "                      [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
-    return 2;
+    std::fprintf(to, "usage: tolvar-devhost [--stepped] [--driver LIBRARY] [--trace FILE] [--audio-cpus]\n"
+                     "                      [--plug \"VID PID SERIAL [OPTION...]\"]...\n");
+    return to == stdout ? 0 : 2;
 }
 }
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     std::string trace;
     bool plugged = true;
     bool audioCpus = false;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(stdout);
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--stepped") == 0)

@@ -7,6 +7,7 @@
 // or /var/lib/tolvar, which needs root. Prints each change it makes, and nothing when there
 // is nothing to change; what it leaves undone though it succeeds (the signatures, which only
 // root makes and removes) goes to standard error.
+//   tolvar-setup --help
 // Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage.
 #include "Programs/Setup/InstallationStep.h"
 #include "Programs/Setup/ProgramSigning.h"
@@ -19,10 +20,11 @@
 
 namespace
 {
-int Usage()
+// The usage on `to`; --help asks for it on standard output, and is no error.
+int Usage(FILE* to = stderr)
 {
-    std::fprintf(stderr, "usage: tolvar-setup install|uninstall [--prefix PREFIX]\n");
-    return 2;
+    std::fprintf(to, "usage: tolvar-setup install|uninstall [--prefix PREFIX]\n");
+    return to == stdout ? 0 : 2;
 }
 
 // The folder above the one this program's file lies in.
@@ -55,6 +57,8 @@ std::string AbsolutePrefix(std::string prefix)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--help")
+        return Usage(stdout);
     if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--prefix" && *argv[3]))
         return Usage();
     const std::string command = argv[1];

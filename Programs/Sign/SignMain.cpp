@@ -23,12 +23,13 @@ namespace
 {
 using Platform::Bytes;
 
-int Usage()
+// The usage on `to`; --help asks for it on standard output, and is no error.
+int Usage(FILE* to = stderr)
 {
-    std::fprintf(stderr, "usage: tolvar-sign new-key SECRET PUBLIC\n"
+    std::fprintf(to, "usage: tolvar-sign new-key SECRET PUBLIC\n"
                          "       tolvar-sign sign SECRET FILE\n"
-                         "       tolvar-sign verify FILE KEY|KEYS-FOLDER\n");
-    return 2;
+                     "       tolvar-sign verify FILE KEY|KEYS-FOLDER\n");
+    return to == stdout ? 0 : 2;
 }
 
 int Fail(const std::string& message)
@@ -118,6 +119,8 @@ int Verify(const std::string& filePath, const std::string& keyPath)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(stdout);
     if (argc != 4)
         return Usage();
     const std::string command = argv[1];

@@ -1,6 +1,7 @@
 // The Debian package built from this build as tools/package builds it: what it holds, what it
-// depends on, its maintainer scripts, what lintian says of it, and that the programs it holds
-// run from wherever it is unpacked.
+// depends on, its maintainer scripts, what lintian says of it (no error, no warning), that the
+// programs it holds run from wherever it is unpacked, and that each program on the path has a
+// manual page whose synopsis is what its --help prints.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -9,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -22,6 +25,42 @@ std::string Text(const std::string& file)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+const char* const kPrograms[] = {"tolvar-setup", "tolvar-reg", "tolvar-asiohost", "tolvar-sign", "tolvar-devhost"};
+
+// The words of a synopsis, one line for each form of the command: the usage lines of a --help
+// (from "usage:" on, each line that starts with the program or continues its options), or the
+// lines of a rendered page's SYNOPSIS section.
+std::string UsageWords(const std::string& help, const std::string& program)
+{
+    std::istringstream lines(help.substr(std::min(help.find("usage: "), help.size())));
+    std::string line, words;
+    for (bool first = true; std::getline(lines, line); first = false)
+    {
+        std::istringstream in(first ? line.substr(7) : line);
+        std::string word;
+        in >> word;
+        if (!first && word != program && word.rfind('[', 0) != 0)
+            break;
+        if (word == program && !words.empty())
+            words += "\n";
+        do
+            words += (words.empty() || words.back() == '\n' ? "" : " ") + word;
+        while (in >> word);
+    }
+    return words;
+}
+
+std::string SynopsisWords(const std::string& page, const std::string& program)
+{
+    std::istringstream lines(page);
+    std::string line, synopsis;
+    while (std::getline(lines, line) && line != "SYNOPSIS")
+        ;
+    while (std::getline(lines, line) && (line.empty() || line[0] == ' '))
+        synopsis += line + "\n";
+    return UsageWords("usage: " + std::regex_replace(synopsis, std::regex("^\\s+"), ""), program);
 }
 
 TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
@@ -43,7 +82,7 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
           " ./usr/lib/tolvar/libVarnethTolvarX.so\n", " ./usr/lib/tolvar/VarnethTolvarX.manifest\n",
           " ./usr/lib/tolvar/Tessmend\n", " ./usr/lib/tolvar/Tesshub\n", " ./usr/lib/tolvar/libTesslink.so\n",
           " ./usr/lib/tolvar/libTessasio.so\n", " ./usr/lib/tolvar/libplatform_core.so\n",
-          " ./usr/share/doc/tolvar-x/copyright\n"})
+          " ./usr/share/doc/tolvar-x/copyright\n", " ./usr/share/man/man1/tolvar-setup.1.gz\n"})
         EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
     for (const char* testsOnly : {"_tests", "Stub", "benchmark", "gtest"})
         EXPECT_EQ(contents.find(testsOnly), std::string::npos) << testsOnly << " in\n" << contents;
@@ -57,12 +96,14 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     EXPECT_NE(Text(control + "/postinst").find("tolvar-setup install"), std::string::npos);
     EXPECT_NE(Text(control + "/prerm").find("tolvar-setup uninstall"), std::string::npos);
     EXPECT_NE(Text(control + "/postrm").find("purge"), std::string::npos);
+    for (const char* script : {"/postinst", "/prerm", "/postrm"})
+        EXPECT_EQ(Text(control + script).find("ldconfig"), std::string::npos)
+            << script << ": the package's libraries are private, and dpkg's triggers run ldconfig where one is needed";
 
-    if (std::filesystem::exists("/usr/bin/lintian"))
-    {
-        ProgramResult lintian = RunProgram("/usr/bin/lintian", {"--fail-on", "error", package});
-        EXPECT_EQ(lintian.ExitCode, 0) << lintian.Output << lintian.Errors;
-    }
+    // Lintian is clean: no error, no warning.
+    ProgramResult lintian = RunProgram("/usr/bin/lintian", {"--fail-on", "error,warning", package});
+    EXPECT_EQ(lintian.ExitCode, 0) << lintian.Output << lintian.Errors;
+    EXPECT_FALSE(std::regex_search(lintian.Output, std::regex("^[EW]: ", std::regex::multiline))) << lintian.Output;
 
     // Unpacked anywhere, the stripped programs find their libraries and their prefix.
     std::string unpacked = folder + "/unpacked";
@@ -72,5 +113,22 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     EXPECT_NE(installed.Output.find("SoftwarePath (32-bit view) = " + unpacked + "/usr/lib/tolvar\n"),
               std::string::npos)
         << installed.Output;
+
+    // Each program on the path has its manual page, which man reads without a complaint, and
+    // whose synopsis is the usage that the program's --help prints.
+    for (const std::string program : kPrograms)
+    {
+        SCOPED_TRACE(program);
+        std::string page = unpacked + "/usr/share/man/man1/" + program + ".1.gz";
+        ASSERT_TRUE(std::filesystem::exists(page));
+        ProgramResult read = RunProgram("/usr/bin/env", {"MANWIDTH=250", "LC_ALL=C.UTF-8", "/usr/bin/man", "--warnings",
+                                                         "-l", page});
+        EXPECT_EQ(read.ExitCode, 0) << read.Errors;
+        EXPECT_EQ(read.Errors, "");
+        ProgramResult help = RunProgram(unpacked + "/usr/bin/" + program, {"--help"});
+        EXPECT_EQ(help.ExitCode, 0) << help.Errors;
+        EXPECT_NE(UsageWords(help.Output, program), "");
+        EXPECT_EQ(SynopsisWords(read.Output, program), UsageWords(help.Output, program)) << read.Output;
+    }
 }
 }
