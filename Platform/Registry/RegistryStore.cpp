@@ -212,12 +212,18 @@ std::shared_ptr<RegistryStore> RegistryStore::Get(RegistryStoreKind kind, uint32
         inherited->push_back(std::move(found->second.Store));
         opened->erase(found);
     }
+    std::shared_ptr<RegistryStore> store = OpenFolder(kind, folder, error);
+    if (store)
+        (*opened)[folder] = {getpid(), store};
+    return store;
+}
+
+std::shared_ptr<RegistryStore> RegistryStore::OpenFolder(RegistryStoreKind kind, const std::string& folder,
+                                                         uint32_t* error)
+{
     std::shared_ptr<RegistryStore> store(new RegistryStore(kind, folder));
     *error = store->Open();
-    if (*error != ERROR_SUCCESS)
-        return nullptr;
-    (*opened)[folder] = {getpid(), store};
-    return store;
+    return *error == ERROR_SUCCESS ? store : nullptr;
 }
 
 RegistryStore::RegistryStore(RegistryStoreKind kind, std::string folder)

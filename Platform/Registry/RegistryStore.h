@@ -61,6 +61,11 @@ public:
     // (ERROR_ACCESS_DENIED for a store outside the caller's rights). A process made by fork
     // opens its own connection rather than using its parent's.
     static std::shared_ptr<RegistryStore> Get(RegistryStoreKind kind, uint32_t* error);
+    // The store of that kind in `folder`, opened as Get opens one but for the caller alone:
+    // nothing shares it. Null with *error set when it cannot be opened (a damaged file:
+    // ERROR_REGISTRY_CORRUPT or ERROR_REGISTRY_IO_FAILED).
+    static std::shared_ptr<RegistryStore> OpenFolder(RegistryStoreKind kind, const std::string& folder,
+                                                     uint32_t* error);
 
     ~RegistryStore();
     RegistryStore(const RegistryStore&) = delete;
