@@ -27,7 +27,7 @@ using Platform::Bytes;
 int Usage(FILE* to = stderr)
 {
     std::fprintf(to, "usage: tolvar-sign new-key SECRET PUBLIC\n"
-                         "       tolvar-sign sign SECRET FILE\n"
+                     "       tolvar-sign sign SECRET FILE\n"
                      "       tolvar-sign verify FILE KEY|KEYS-FOLDER\n");
     return to == stdout ? 0 : 2;
 }

@@ -20,8 +20,9 @@ void LetHostGo(const std::string& driver)
 
 TEST(DeviceHostEnd, ALeakFailsATestThatEndsTheHostItself)
 {
-    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"),
-                                        {"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_leaking_driver.so")});
+    TestSupport::DeviceHostProcess host(
+        TestSupport::BuiltFile("tolvar-devhost"),
+        {"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_leaking_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
     EXPECT_EQ(host.Terminate(), 3) << "the status that a test's EXPECT_EQ(host.Terminate(), 0) refuses";
 }

@@ -121,8 +121,8 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
         SCOPED_TRACE(program);
         std::string page = unpacked + "/usr/share/man/man1/" + program + ".1.gz";
         ASSERT_TRUE(std::filesystem::exists(page));
-        ProgramResult read = RunProgram("/usr/bin/env", {"MANWIDTH=250", "LC_ALL=C.UTF-8", "/usr/bin/man", "--warnings",
-                                                         "-l", page});
+        ProgramResult read =
+            RunProgram("/usr/bin/env", {"MANWIDTH=250", "LC_ALL=C.UTF-8", "/usr/bin/man", "--warnings", "-l", page});
         EXPECT_EQ(read.ExitCode, 0) << read.Errors;
         EXPECT_EQ(read.Errors, "");
         ProgramResult help = RunProgram(unpacked + "/usr/bin/" + program, {"--help"});

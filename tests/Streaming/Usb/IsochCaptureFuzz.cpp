@@ -130,7 +130,8 @@ struct Host
     Host()
     {
         KernelClockUseStepped();
-        Require(KsHostLoadDriver(DriverEntry, u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX",
+        Require(KsHostLoadDriver(DriverEntry,
+                                 u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\VarnethTolvarX",
                                  &driver) == STATUS_SUCCESS);
         bus = new UsbBus;
         physical = bus->Plug(&pedal);
