@@ -276,6 +276,8 @@ uint32_t RegistryStore::Open()
     return RetryWhileBusy([this] {
         uint32_t error = CheckSchemaVersion();
         if (error == ERROR_SUCCESS)
+            error = CheckPages();
+        if (error == ERROR_SUCCESS)
             error = Execute("PRAGMA journal_mode=WAL");
         // A commit survives its process being killed at any point (the log is written before
         // the commit returns); only a power cut may take the latest commits back, leaving the
@@ -305,6 +307,15 @@ uint32_t RegistryStore::CheckSchemaVersion()
     if (version.Step() != SQLITE_ROW)
         return LastError();
     return version.Int(0) > kSchemaVersion ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+}
+
+uint32_t RegistryStore::CheckPages()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement check(Prepare("PRAGMA quick_check(1)"));
+    if (check.Step() != SQLITE_ROW)
+        return LastError();
+    return check.Text(0) == u"ok" ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
 }
 
 uint32_t RegistryStore::CreateSchema()

@@ -114,6 +114,10 @@ private:
     uint32_t Open();
     // ERROR_REGISTRY_CORRUPT for a store of a newer build, which is left as it is.
     uint32_t CheckSchemaVersion();
+    // ERROR_REGISTRY_CORRUPT for a file whose pages SQLite finds damaged (which it would
+    // otherwise read on, answering from what is left): refused once at the open, and left as it
+    // is, rather than written into.
+    uint32_t CheckPages();
     uint32_t CreateSchema();
     sqlite3_stmt* Prepare(const char* sql);
     uint32_t Execute(const char* sql);
