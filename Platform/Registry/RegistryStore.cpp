@@ -276,7 +276,7 @@ uint32_t RegistryStore::Open()
     return RetryWhileBusy([this] {
         uint32_t error = CheckSchemaVersion();
         if (error == ERROR_SUCCESS)
-            error = CheckPages();
+            error = CheckIntegrity();
         if (error == ERROR_SUCCESS)
             error = Execute("PRAGMA journal_mode=WAL");
         // A commit survives its process being killed at any point (the log is written before
@@ -309,10 +309,10 @@ uint32_t RegistryStore::CheckSchemaVersion()
     return version.Int(0) > kSchemaVersion ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
 }
 
-uint32_t RegistryStore::CheckPages()
+uint32_t RegistryStore::CheckIntegrity()
 {
     std::lock_guard<std::mutex> guard(mLock);
-    Statement check(Prepare("PRAGMA quick_check(1)"));
+    Statement check(Prepare("PRAGMA integrity_check(1)"));
     if (check.Step() != SQLITE_ROW)
         return LastError();
     return check.Text(0) == u"ok" ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;

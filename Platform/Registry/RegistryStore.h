@@ -114,10 +114,11 @@ private:
     uint32_t Open();
     // ERROR_REGISTRY_CORRUPT for a store of a newer build, which is left as it is.
     uint32_t CheckSchemaVersion();
-    // ERROR_REGISTRY_CORRUPT for a file whose pages SQLite finds damaged (which it would
-    // otherwise read on, answering from what is left): refused once at the open, and left as it
-    // is, rather than written into.
-    uint32_t CheckPages();
+    // ERROR_REGISTRY_CORRUPT for a file SQLite finds damaged, its pages or an index that no
+    // longer agrees with its table (it would otherwise read on, answering from what is left,
+    // and a write could be lost behind a stale index): refused once at the open, and left as
+    // it is, rather than written into. The store is small: the whole check takes milliseconds.
+    uint32_t CheckIntegrity();
     uint32_t CreateSchema();
     sqlite3_stmt* Prepare(const char* sql);
     uint32_t Execute(const char* sql);
