@@ -375,6 +375,10 @@ public:
     int32_t ReleaseCapture() override;
     int32_t MouseEnter() override;
     int32_t MouseLeave() override;
+    // Dragged files: a control that does not take them asks its parent and hands it the drop;
+    // without a parent nothing takes them (false, 1).
+    bool CanDrop(const RCPtr<DragData>& names) override;
+    int32_t Drop(const RCPtr<DragData>& names) override;
     bool IsHovered() const { return mHover; }
     void SetHighlighted(bool highlighted);
     // The cursor shown while the pointer is over the control (null: the application's arrow).
