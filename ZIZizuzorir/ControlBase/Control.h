@@ -706,6 +706,10 @@ protected:
     bool mCreated = false;
     bool mLayoutSuspended = false;
     int32_t mIdleRequests = 0;
+    // The distributor the idle requests are registered with, so that they can be given back
+    // there after the control left its window; not counted: a distributor removes its clients
+    // before it goes.
+    LNotificationDistributor* mIdleSource = nullptr;
     RCPtrArray<LControl> mDeferredRemovals;
     RCPtr<LMenuItemUpdater> mMenuItemUpdater;
     RCPtr<LMenuDescriptor> mContextMenu;
