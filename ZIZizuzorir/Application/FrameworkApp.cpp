@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Renderer/Font.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
@@ -76,6 +77,10 @@ HRESULT LFrameworkApp::RunApplicationShutdown()
 {
     mControlFactory = nullptr;
     mHotKeyManager = nullptr;
+    // The clipboard service leaves the application's center with its content; texts are no
+    // longer measured with a renderer of this application.
+    mClipboard = nullptr;
+    SetMainRenderer(nullptr);
     return S_OK;
 }
 
@@ -157,6 +162,10 @@ int32_t LFrameworkApp::RemoveRootWindow(const LRootWindow* window)
     int32_t index = mRootWindows.FindItem(window);
     if (index < 0)
         return -1;
+    // The main window's renderer, which texts are measured with, goes with the window.
+    const RCPtr<LRootWindow>& listed = *mRootWindows.GetAt(uint32_t(index));
+    if (index == 0 && listed && listed->GetRenderer() && listed->GetRenderer().Get() == GetMainRenderer().Get())
+        SetMainRenderer(nullptr);
     return mRootWindows.RemoveItems(static_cast<uint32_t>(index), 1);
 }
 

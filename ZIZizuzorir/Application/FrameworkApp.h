@@ -58,7 +58,8 @@ public:
     // to the last skin (SetSkin, whose result is not tested). 0; E_FAIL when a step raised an
     // exception, the later steps not taken.
     virtual HRESULT RunApplicationStartup();
-    // Lets go of the control factory and the hot-key manager: 0.
+    // Lets go of the control factory, the hot-key manager and the clipboard service, and empties
+    // the main renderer's slot: 0.
     virtual HRESULT RunApplicationShutdown();
     // Makes the skin the current one: the default font becomes the system font with what the
     // skin's font settings set, every root window applies the skin to its root control (inside
@@ -127,7 +128,8 @@ public:
 
     // Adds a window unless it is listed (found by identity): its index.
     virtual int32_t AddRootWindow(const RCPtr<LRootWindow>& window);
-    // The number of windows left, or -1 when the window is not listed.
+    // The number of windows left, or -1 when the window is not listed. The main window's
+    // renderer stops being the main renderer.
     virtual int32_t RemoveRootWindow(const LRootWindow* window);
 
     virtual IIniFileManager* GetSettings() = 0;

@@ -56,11 +56,16 @@ HRESULT LFrameworkApp::SetSkin(int32_t index)
     mControlFactory->SetCurrentSkinIndex(index);
     mControlFactory->GetSkinFont(family, size, style);
     mDefaultFont = LFont::GetFont(family, size, style);
-    // Windows opened meanwhile (by a control applying its skin) are not visited.
-    uint32_t count = mRootWindows.GetCount();
-    for (uint32_t i = 0; i < count; ++i)
-        if (RCPtr<LRootWindow> window = GetRootWindow(i))
+    // Each window's busy scope runs an idle pass, in which any window may close and leave the
+    // list: the copy keeps the others in reach, and a window closed before its turn is passed
+    // over. Windows opened meanwhile (by a control applying its skin) are not visited.
+    RCPtrArray<LRootWindow> windows(mRootWindows);
+    for (uint32_t i = 0; i < windows.GetCount(); ++i)
+    {
+        const RCPtr<LRootWindow>& window = *windows.GetAt(i);
+        if (window && mRootWindows.FindItem(window.Get()) >= 0)
             ReskinWindow(*mControlFactory, *window);
+    }
     if (IniFileHandle userSettings = GetSettingsFile(1))
         GetSettings()->SetInt(userSettings, u"CurrentSkinIndex", index);
     return S_OK;

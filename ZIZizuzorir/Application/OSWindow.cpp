@@ -178,7 +178,7 @@ LRESULT OSWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnPowerBroadcast(wParam, lParam);
     case WM_DESTROYCLIPBOARD:
         // Another program took the clipboard: the content the program kept goes.
-        if (LFrameworkApp* app = LFrameworkApp::GetInstance())
+        if (LFrameworkApp* app = LFrameworkApp::GetInstance(); app && app->GetClipboard())
             app->GetClipboard()->SetData(nullptr);
         return 0;
     case WM_RENDERFORMAT:

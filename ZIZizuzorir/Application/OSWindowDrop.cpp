@@ -56,7 +56,9 @@ HRESULT OSWindow::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)
         }
         ReleaseStgMedium(&medium);
     }
-    if (names->GetCount() > 0 && mRootWindow)
+    // Every drag starts afresh, one without files too: it must not be answered with what an
+    // earlier drop was given.
+    if (mRootWindow)
         mRootWindow->SetDragData(names);
     return S_OK;
 }

@@ -631,7 +631,9 @@ bool LRootWindow::DragOver(PointT<int32_t> point)
 {
     RCPtr<LControl> control;
     PointT<int32_t> local;
-    GetControlAtPoint(control, point, local, false);
+    // Without files there is nothing a control could take.
+    if (mDragData && mDragData->GetCount() > 0)
+        GetControlAtPoint(control, point, local, false);
     if (!control)
     {
         mDropControl = nullptr;

@@ -189,8 +189,8 @@ public:
     void SetCursorPosition(PointT<int32_t> point) override;
 
     // Drag and drop of files. Every drag starts afresh: its first DragOver asks the control under
-    // the pointer; over no control the answer is false; a drop without a control that was asked
-    // is not taken.
+    // the pointer; over no control, or for a drag without files, the answer is false; a drop
+    // without a control that was asked is not taken.
 
     // The names of the files of a drag that enters the window; the drop state of any earlier
     // drag is forgotten.

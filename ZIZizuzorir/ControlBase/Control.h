@@ -375,6 +375,10 @@ public:
     int32_t ReleaseCapture() override;
     int32_t MouseEnter() override;
     int32_t MouseLeave() override;
+    // Dragged files: a control that does not take them asks its parent and hands it the drop;
+    // without a parent nothing takes them (false, 1).
+    bool CanDrop(const RCPtr<DragData>& names) override;
+    int32_t Drop(const RCPtr<DragData>& names) override;
     bool IsHovered() const { return mHover; }
     void SetHighlighted(bool highlighted);
     // The cursor shown while the pointer is over the control (null: the application's arrow).
@@ -702,6 +706,10 @@ protected:
     bool mCreated = false;
     bool mLayoutSuspended = false;
     int32_t mIdleRequests = 0;
+    // The distributor the idle requests are registered with, so that they can be given back
+    // there after the control left its window; not counted: a distributor removes its clients
+    // before it goes.
+    LNotificationDistributor* mIdleSource = nullptr;
     RCPtrArray<LControl> mDeferredRemovals;
     RCPtr<LMenuItemUpdater> mMenuItemUpdater;
     RCPtr<LMenuDescriptor> mContextMenu;

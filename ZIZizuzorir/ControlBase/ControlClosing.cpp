@@ -58,6 +58,7 @@ HRESULT LControl::ReleaseInternalReferences()
         scroll.tracking = nullptr;
     mDropTarget = nullptr;
     UnregisterAll();
+    mIdleSource = nullptr;
     return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
 }
 }

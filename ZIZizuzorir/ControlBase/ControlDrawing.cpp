@@ -86,7 +86,9 @@ void SurfacePass(const RCPtr<LRenderer>& renderer, const RCPtr<LRenderContextInf
 HRESULT LControl::Draw(const RCPtr<LRenderer>& renderer, const RectList& repaintRegion, RCPtrArray<LControl>& setAside,
                        bool unclippedPass)
 {
-    if (unclippedPass == IsClipped(mLayout.Get()))
+    // The top-most control has no parent to stand out of: it is drawn in the window's clipped
+    // pass whatever its layout says, or it would never be drawn.
+    if (unclippedPass == (!mParent || IsClipped(mLayout.Get())))
         return E_INVALIDARG;
     if (!IsShown(*this))
         return S_OK;

@@ -1,6 +1,8 @@
 // A control's notification handlers and its counted requests for the window's "NID_IDLE".
 #include "ZIZizuzorir/ControlBase/Control.h"
 
+#include <utility>
+
 namespace VX
 {
 namespace
@@ -17,6 +19,8 @@ RCPtr<LNotificationDistributor> IdleSource(const LControl& control)
 
 HRESULT LControl::UnregisterNotification(const RCPtr<LNotificationDistributor>& sender, NotificationID id)
 {
+    if (sender.Get() == mIdleSource && id == InternNotificationID(kIdle))
+        mIdleSource = nullptr;
     mHandlers->UnregisterHandler(sender.Get(), id);
     return LNotificationClient::UnregisterNotification(sender, id);
 }
@@ -39,6 +43,8 @@ HRESULT LControl::EnableIdleNotification()
     HRESULT result = mHandlers->RegisterHandler(&LControl::IdleStep, 0, source, kIdle, 0);
     if (result < 0)
         mIdleRequests = 0;
+    else
+        mIdleSource = source.Get();
     return result;
 }
 
@@ -50,7 +56,8 @@ HRESULT LControl::DisableIdleNotification()
         return S_OK;
     if (--mIdleRequests != 0)
         return S_OK;
-    RCPtr<LNotificationDistributor> source = IdleSource(*this);
+    // Where the requests were registered, even when the control has left that window since.
+    RCPtr<LNotificationDistributor> source(std::exchange(mIdleSource, nullptr));
     if (!source)
         return S_OK;
     HRESULT result = Unregister(source, InternNotificationID(kIdle));
@@ -63,10 +70,10 @@ void LControl::RegisterNotifications()
     {
         RCPtr<LNotificationDistributor> source = IdleSource(*this);
         LNotificationHandler<LControl>::Entry entry;
-        if (!source)
-            mIdleRequests = 0;
-        else if (!mHandlers->FindHandler(source.Get(), InternNotificationID(kIdle), entry) &&
-                 mHandlers->RegisterHandler(&LControl::IdleStep, 0, source, kIdle, 0) < 0)
+        if (source && (mHandlers->FindHandler(source.Get(), InternNotificationID(kIdle), entry) ||
+                       mHandlers->RegisterHandler(&LControl::IdleStep, 0, source, kIdle, 0) >= 0))
+            mIdleSource = source.Get();
+        else
             mIdleRequests = 0;
     }
     for (uint32_t i = mChildren.GetCount(); i-- > 0;)

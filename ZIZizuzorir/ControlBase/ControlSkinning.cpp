@@ -225,8 +225,15 @@ void LControl::ReapplyChildren(const RCPtr<LControlDescriptor>& descriptor, RCPt
             ApplyChildDescriptor(match, subControl);
         }
     }
+    // A child the new skin does not have goes out of use unless this control kept it: left as
+    // it was, it would stay among the window's idle clients, animating, until the window goes.
     for (uint32_t i = 0; i < previous.GetCount(); ++i)
-        ApplyChildDescriptor(*previous.GetAt(i), nullptr);
+    {
+        const RCPtr<LControl>& child = *previous.GetAt(i);
+        ApplyChildDescriptor(child, nullptr);
+        if (!child->GetParent())
+            child->Close();
+    }
 }
 
 HRESULT LControl::ApplyChildDescriptor(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor)

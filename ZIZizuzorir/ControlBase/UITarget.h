@@ -35,9 +35,9 @@ public:
     virtual bool KillFocus() { return true; }
     // Whether the control lets the focus go to another control.
     virtual bool CanReleaseFocus() { return true; }
-    // Whether the control takes the dragged files.
+    // Whether the control takes the dragged files (a control that does not asks its parent).
     virtual bool CanDrop(const RCPtr<DragData>&) { return false; }
-    // The dropped files: 0 when the control took them.
+    // The dropped files: 0 when the control, or an ancestor it passed them to, took them.
     virtual int32_t Drop(const RCPtr<DragData>&) { return 1; }
     // The control takes the mouse capture for the button (0: without a button) pressed at the
     // point (control coordinates): 0, or 1 when refused.

@@ -191,8 +191,9 @@ HRESULT LListBox::GetVisibleRow(int32_t index, int32_t& row)
     int32_t count = GetItemCount();
     if (index < mTopIndex || (index < count && GetItemRecord(index)->hidden))
         return S_FALSE;
+    // Counting stops past the last row: an item that far down has none.
     int32_t shown = 0;
-    for (int32_t i = mTopIndex; i < index; ++i)
+    for (int32_t i = mTopIndex; i < index && shown < GetRowCount(); ++i)
         if (i >= count || !GetItemRecord(i)->hidden)
             ++shown;
     if (shown >= GetRowCount())
@@ -237,7 +238,7 @@ int32_t LListBox::ItemToRow(int32_t index) const
     if (index < mTopIndex || index >= count || const_cast<LListBox*>(this)->GetItemRecord(index)->hidden)
         return -1;
     int32_t shown = 0;
-    for (int32_t i = mTopIndex; i < index; ++i)
+    for (int32_t i = mTopIndex; i < index && shown < GetRowCount(); ++i)
         if (!const_cast<LListBox*>(this)->GetItemRecord(i)->hidden)
             ++shown;
     return shown < GetRowCount() ? shown : -1;
@@ -270,9 +271,10 @@ HRESULT LListBox::RebindRows(int32_t from)
     if (mRowControls.empty())
         return S_FALSE;
     int32_t count = GetItemCount();
-    // Hidden items take no row: the rows past the shown items are emptied.
+    // Hidden items take no row: the rows past the shown items are emptied. Counting stops once
+    // every row has an item.
     int32_t shown = 0;
-    for (int32_t i = mTopIndex; i < count; ++i)
+    for (int32_t i = mTopIndex; i < count && shown < GetRowCount(); ++i)
         if (!GetItemRecord(i)->hidden)
             ++shown;
     int32_t last = std::min(shown, GetRowCount()) - 1;
@@ -296,6 +298,8 @@ HRESULT LListBox::RebindRows(int32_t from)
 
 int32_t LListBox::ShownItemsBefore(int32_t index)
 {
+    if (mHiddenCount == 0)
+        return std::clamp(index, 0, GetItemCount());
     int32_t shown = 0;
     for (int32_t i = 0; i < std::min(index, GetItemCount()); ++i)
         if (!GetItemRecord(i)->hidden)
@@ -322,6 +326,8 @@ int32_t LListBox::TopAtScrollOffset()
     if (mRowHeight <= 0)
         return -1;
     int32_t above = int32_t(mScrollOffset.y / mRowHeight);
+    if (mHiddenCount == 0)
+        return GetItemCount() == 0 ? -1 : above >= 0 && above < GetItemCount() ? above : GetItemCount() - 1;
     int32_t top = -1, lastShown = -1;
     for (int32_t i = 0, passed = 0; i < GetItemCount(); ++i)
     {
@@ -420,11 +426,7 @@ int32_t LListBox::GetFullyVisibleRowCount() const
 
 int32_t LListBox::GetContentHeight() const
 {
-    int32_t shown = 0;
-    for (int32_t i = 0; i < GetItemCount(); ++i)
-        if (!const_cast<LListBox*>(this)->GetItemRecord(i)->hidden)
-            ++shown;
-    return shown * mRowHeight;
+    return (GetItemCount() - mHiddenCount) * mRowHeight;
 }
 
 int32_t LListBox::GetItemWidth(int32_t index)

@@ -83,6 +83,9 @@ public:
     virtual int32_t ItemToRow(int32_t index) const;
     virtual int32_t GetItemWidth(int32_t index);
     virtual int32_t GetContentHeight() const;
+    // The number of items right after the item that belong to it and go with it when it is
+    // removed: none in a flat list, a tree item's descendants.
+    virtual int32_t GetDescendantCount(int32_t) { return 0; }
     virtual bool IsItemSelectable(int32_t index) const { return true; }
     virtual HRESULT SwapItems(int32_t a, int32_t b);
     virtual HRESULT SortItemRange(int32_t first, int32_t count);
@@ -202,6 +205,8 @@ protected:
     int32_t mRowHeight = 14;
     Array<uint32_t> mSelectedIndices;
     int32_t mSelectedCount = 0;
+    // Hidden items, kept so that a list without any finds its rows and extent without counting.
+    int32_t mHiddenCount = 0;
     int32_t mItemDragThreshold = 1;
     int32_t mTopIndex = 0;
     bool mFillingRows = false;

@@ -99,10 +99,13 @@ HRESULT LListBox::SetItem(int32_t index, const RCPtr<LTaggableObject>& data)
     ItemData* record = GetItemRecord(index);
     if (!record)
         return S_OK;
-    int32_t oldWidth = GetItemWidth(index);
+    // A bulk change measures the items once, when it ends.
+    int32_t oldWidth = mBulkUpdate ? 0 : GetItemWidth(index);
     record->data = data;
     int32_t row;
     GetVisibleRow(index, row);
+    if (mBulkUpdate)
+        return S_OK;
     if (mDropDownMode)
     {
         UpdateClientExtent();
@@ -119,15 +122,28 @@ int32_t LListBox::RemoveItemAt(int32_t index)
 {
     if (index < 0 || index >= GetItemCount())
         return E_INVALIDARG;
-    int32_t oldWidth = GetItemWidth(index);
-    Deselect(index);
+    // The item goes with the items that belong to it (a tree item's descendants): the selection
+    // count, the hidden count, the caret and the anchor follow all of them.
+    const int32_t end = std::min(index + 1 + std::max(GetDescendantCount(index), 0), GetItemCount());
+    const int32_t removed = end - index;
+    bool widestGoes = false;
+    for (int32_t i = index; i < end; ++i)
+    {
+        widestGoes = widestGoes || (!mBulkUpdate && GetItemWidth(i) == mWidestItemWidth);
+        if (GetItemRecord(i)->hidden)
+            --mHiddenCount;
+        Deselect(i);
+    }
     RemoveItemRecord(index);
+    // A position past the removed items moves up by their number; one among them comes to
+    // where they began.
+    auto moved = [&](int32_t position) { return position < end ? index : position - removed; };
     if (index < mCaretIndex)
     {
         if (index < mAnchorIndex)
         {
-            --mCaretIndex;
-            --mAnchorIndex;
+            mCaretIndex = moved(mCaretIndex);
+            mAnchorIndex = moved(mAnchorIndex);
         }
         else
             mCaretIndex = mAnchorIndex = -1;
@@ -137,7 +153,7 @@ int32_t LListBox::RemoveItemAt(int32_t index)
     FillRows();
     RebindRows(index);
     UpdateClientExtent();
-    if (oldWidth == mWidestItemWidth)
+    if (widestGoes)
         UpdateWidestItemWidth();
     if (mDropDownMode)
         ResizeToContent(GetContentHeight());
@@ -155,6 +171,10 @@ HRESULT LListBox::RemoveAllItems()
     HRESULT result = S_OK;
     for (int32_t i = GetItemCount() - 1; i >= 0 && result >= 0; --i)
         result = RemoveItemRecord(i);
+    mHiddenCount = 0;
+    for (int32_t i = 0; i < GetItemCount(); ++i)
+        if (GetItemRecord(i)->hidden)
+            ++mHiddenCount;
     FillRows();
     RebindRows(0);
     UpdateClientExtent();
@@ -210,6 +230,7 @@ HRESULT LListBox::SetItemHidden(int32_t index, bool hidden)
     if (record->hidden == hidden)
         return S_FALSE;
     record->hidden = hidden;
+    mHiddenCount += hidden ? 1 : -1;
     if (hidden)
     {
         Deselect(index);

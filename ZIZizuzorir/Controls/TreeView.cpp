@@ -51,9 +51,11 @@ HRESULT LTreeView::InsertItemRecord(int32_t index)
 {
     if (index < 0 || index > GetItemCount())
         return E_INVALIDARG;
-    for (TreeItemData& record : mTreeItems)
-        if (record.parent >= index)
-            ++record.parent;
+    // Parents come before their children: an item added at the end moves no parent.
+    if (index < GetItemCount())
+        for (TreeItemData& record : mTreeItems)
+            if (record.parent >= index)
+                ++record.parent;
     mTreeItems.insert(mTreeItems.begin() + index, TreeItemData());
     return S_OK;
 }

@@ -58,7 +58,7 @@ public:
     // The number of ancestors; 0 out of range.
     virtual uint32_t GetItemDepth(int32_t index);
     // The number of items right after it that are deeper; 0 out of range.
-    virtual int32_t GetDescendantCount(int32_t index);
+    int32_t GetDescendantCount(int32_t index) override;
     // Null out of range.
     virtual TreeItemData* GetTreeItemRecord(int32_t index);
     // Hides the descendants below a collapsed ancestor and shows the others.

@@ -12,9 +12,10 @@ using LTaggableArray = LRCPtrArray<LTaggableObject>;
 // A new array holding one new text item per string, in order; empty for no strings.
 inline RCPtr<LTaggableArray> MakeStringableArray(const IIterable<StringW>& strings)
 {
-    RCPtr<LTaggableArray> items = LTaggableArray::Create(0, 0);
+    // Sized once: an array that holds exactly its count would move every slot on each append.
+    RCPtr<LTaggableArray> items = LTaggableArray::Create(strings.GetCount(), strings.GetCount());
     for (uint32_t i = 0; i < strings.GetCount(); ++i)
-        items->Add(LWrapperStringable::Create(*strings.GetAt(i)));
+        *items->GetAt(i) = LWrapperStringable::Create(*strings.GetAt(i));
     return items;
 }
 }

@@ -400,4 +400,55 @@ TEST_F(NativeInput, FilesDroppedByAnotherProgramReachTheControlThatTakesThemWith
               static_cast<int>(DROPEFFECT_NONE))
         << "only copying is done";
 }
+
+TEST_F(NativeInput, ADragWithoutFilesIsNotAnsweredWithTheDropBeforeIt)
+{
+    RCPtr<DropSpot> taker(new DropSpot(recorder, u"taker", true));
+    ControlTest::LayOut(taker, {0, 0, 100, 100});
+    PumpMessages();
+    std::vector<std::string> files{"/tmp/take one.wav"};
+    auto pump = [] { PumpMessages(); };
+    ASSERT_EQ(Platform::DragFilesOnto(window->m_hWnd, {100 + 50, 100 + 50}, files, DROPEFFECT_COPY, pump),
+              static_cast<int>(DROPEFFECT_COPY));
+    taker->dropped.clear();
+
+    // What a text or a link brings: no file names, so nothing to take.
+    EXPECT_EQ(Platform::DragFilesOnto(window->m_hWnd, {100 + 50, 100 + 50}, {}, DROPEFFECT_COPY, pump),
+              static_cast<int>(DROPEFFECT_NONE));
+    EXPECT_TRUE(taker->dropped.empty()) << "the earlier drop's files came again";
+}
+
+TEST_F(NativeInput, AControlThatDoesNotTakeFilesPassesThemToItsParent)
+{
+    RCPtr<DropSpot> taker(new DropSpot(recorder, u"taker", true));
+    ControlTest::LayOut(taker, {0, 0, 100, 100});
+    RCPtr<ProbeControl> part(new ProbeControl(taker, u"part"));
+    ControlTest::AddSolidLook(part, 0x0000FF);
+    ControlTest::LayOut(part, {20, 20, 40, 40});
+    RCPtr<DropSpot> refuser(new DropSpot(recorder, u"refuser", false));
+    ControlTest::LayOut(refuser, {100, 0, 100, 100});
+    RCPtr<ProbeControl> refusersPart(new ProbeControl(refuser, u"part"));
+    ControlTest::LayOut(refusersPart, {20, 20, 40, 40});
+    PumpMessages();
+    std::vector<std::string> files{"/tmp/take one.wav"};
+    auto pump = [] { PumpMessages(); };
+    struct Case
+    {
+        POINT at; // in the window
+        DWORD effect;
+        bool taken;
+    } cases[] = {
+        {{40, 40}, DROPEFFECT_COPY, true},    // the taker's part
+        {{140, 40}, DROPEFFECT_NONE, false},  // the refuser's part: the refuser says no
+        {{150, 150}, DROPEFFECT_NONE, false}, // the root control: no parent to ask
+    };
+    for (const Case& c : cases)
+    {
+        taker->dropped.clear();
+        EXPECT_EQ(Platform::DragFilesOnto(window->m_hWnd, {100 + c.at.x, 100 + c.at.y}, files, DROPEFFECT_COPY, pump),
+                  static_cast<int>(c.effect))
+            << c.at.x << "," << c.at.y;
+        EXPECT_EQ(taker->dropped, c.taken ? files : std::vector<std::string>{}) << c.at.x << "," << c.at.y;
+    }
+}
 }

@@ -121,6 +121,24 @@ TEST_F(RootWindowScene, InvalidatingOneChildRepaintsOnlyItsRectangle)
     EXPECT_TRUE(ImagesEqual(CaptureWindow(window->m_hWnd), expected));
 }
 
+// The top control has no parent to stand out of: a layout that says unclipped still draws it,
+// its children and all, in the window's clipped pass.
+TEST_F(RootWindowScene, ATopControlWhoseLayoutSaysUnclippedIsDrawnAsClipped)
+{
+    top->SetClipToParent(false);
+    RCPtr<VX::LControl> green = scene->top->GetChildControl(u"green");
+    ControlTest::AddSolidLook(green, 0x0000FF, /*shown*/ false);
+    green->SetLookIndex(1);
+    window->GetRootWindow()->InvalidateAll();
+    PumpMessages();
+
+    Image shot = CaptureWindow(window->m_hWnd);
+    Image expected = GoldenImage(TestSupport::SourcePath("tests/fixtures/golden/control-tree.png"), shot);
+    expected.Fill({30, 20, 60, 40}, 0xFF0000FFu);
+    expected.Fill({40, 28, 60, 38}, 0xFF0000C0u); // the unclipped child stays above it
+    EXPECT_TRUE(ImagesEqual(shot, expected));
+}
+
 TEST_F(RootWindowScene, ClicksReachTheControlUnderThePointer)
 {
     struct Case

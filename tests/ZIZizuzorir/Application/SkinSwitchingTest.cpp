@@ -16,6 +16,8 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -177,6 +179,61 @@ TEST(SkinSwitching, TheFocusOfAWindowThatIsNotActiveIsLeftAlone)
     EXPECT_NE(windows[0]->GetFocusControl().Get(), nullptr);
     for (const auto& window : windows)
         window->ReleaseInternalReferences();
+}
+
+// Closes a window (takes it out of the application's list, as its native window does when it
+// goes) at the first idle notification it hears: what a window's control may do while the busy
+// scope of a re-skin runs an idle pass.
+class WindowCloser : public VX::LNotificationClient
+{
+public:
+    explicit WindowCloser(VX::LFrameworkApp& app) : app(app) {}
+    void ReceiveNotification(const RCPtr<VX::LNotificationDistributor>&, const RCPtr<VX::LNotification>&) override
+    {
+        if (RCPtr<VX::LRootWindow> window = std::exchange(closing, nullptr))
+            app.RemoveRootWindow(window.Get());
+    }
+    VX::LFrameworkApp& app;
+    RCPtr<VX::LRootWindow> closing;
+};
+
+// Every window still open is re-skinned, whichever window closed during the first one's pass.
+TEST(SkinSwitching, AWindowClosedDuringAnotherOnesReskinLeavesNoOpenWindowSkipped)
+{
+    struct Case
+    {
+        int closed; // during the first window's pass
+        std::vector<bool> reskinned;
+    };
+    for (const Case& c : {Case{0, {true, true, true}}, Case{1, {true, false, true}}, Case{2, {true, true, false}}})
+    {
+        RCPtr<SkinApplication> app(new SkinApplication(FactoryWithSkins(2)));
+        ScriptedWindow services[3];
+        std::vector<RCPtr<VX::LRootWindow>> windows;
+        for (ScriptedWindow& each : services)
+        {
+            RCPtr<VX::LRootWindow> window(new VX::LRootWindow(nullptr, &each));
+            window->SetDistributor(window);
+            window->SetRootControl(new TestControl(u"mainControl"));
+            app->AddRootWindow(window);
+            windows.push_back(window);
+        }
+        RCPtr<WindowCloser> closer(new WindowCloser(*app));
+        closer->Register(windows[0], u"NID_IDLE", 0);
+        closer->closing = windows[size_t(c.closed)];
+        for (ScriptedWindow& each : services)
+            each.invalidated.clear();
+
+        ASSERT_EQ(app->SetSkin(1), S_OK);
+        EXPECT_EQ(app->GetRootWindow(2), nullptr) << "no window closed";
+        std::vector<bool> reskinned;
+        for (ScriptedWindow& each : services)
+            reskinned.push_back(!each.invalidated.empty());
+        EXPECT_EQ(reskinned, c.reskinned) << "window " << c.closed << " closed";
+        closer->UnregisterAll();
+        for (const auto& window : windows)
+            window->ReleaseInternalReferences();
+    }
 }
 
 TEST(SkinSwitching, AnExceptionInTheMessageLoopShowsOneErrorBoxAndAsksToExit)

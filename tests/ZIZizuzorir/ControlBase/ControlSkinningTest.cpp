@@ -217,6 +217,24 @@ TEST_F(ReskinTest, ChildrenOfTheSameNameStayTheSameObjectsWithTheirText)
     EXPECT_EQ(std::vector<std::string>(StepControl::steps.begin(), StepControl::steps.begin() + 2), again);
 }
 
+// A child that only the old skin had is closed: hidden, and an animation it was running no
+// longer keeps it among the window's idle clients.
+TEST_F(ReskinTest, AChildOnlyTheOldSkinHadIsClosed)
+{
+    RCPtr<LControl> old = top->GetChildControl(u"old");
+    ASSERT_TRUE(old);
+    ASSERT_EQ(old->EnableIdleNotification(), S_OK); // as a running size animation does
+    ASSERT_EQ(old->GetRegistrationCount(), 1);
+
+    app.factory->SetCurrentSkinIndex(1);
+    ASSERT_EQ(app.factory->ReskinControl(top), S_OK);
+    EXPECT_FALSE(old->GetParent());
+    EXPECT_FALSE(old->GetLayout()->mVisible);
+    EXPECT_EQ(old->GetIdleRequestCount(), 0);
+    EXPECT_EQ(old->GetRegistrationCount(), 0) << "still one of the window's idle clients";
+    EXPECT_TRUE(top->GetChildControl(u"kept")->GetLayout()->mVisible) << "a kept child stays in use";
+}
+
 TEST_F(ReskinTest, TheWindowMovesOnlyWhenTheControlAsksForIt)
 {
     StepControl::adjustAnswer = 1;

@@ -5,6 +5,7 @@
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -26,6 +27,66 @@ protected:
         list->SetScrollOffset({0, double(row * list->GetRowHeight())});
     }
 };
+
+// A list that counts its visits to its item records: the work that filling and scrolling cost.
+class CountingList : public LListBox
+{
+public:
+    using LListBox::LListBox;
+    ItemData* GetItemRecord(int32_t index) override
+    {
+        ++visits;
+        return LListBox::GetItemRecord(index);
+    }
+    int64_t visits = 0;
+};
+
+// Filling a list and scrolling through it row by row cost work in proportion to its items: ten
+// times the items, about ten times the visits to their records (not a hundred).
+TEST_F(ListBoxTest, FillingAndScrollingThroughAListGrowWithItsItemsNotTheirSquare)
+{
+    app->factory->RegisterControlCreateFunction(
+        u"Test.CountingList", [](const RCPtr<LControl>& parent, const RCPtr<LControlDescriptor>& descriptor) {
+            return RCPtr<LControl>(LControl::Create<CountingList>(parent, descriptor));
+        });
+    RCPtr<LControlDescriptor> described = DescribeList(u"list", {10, 10, 100, 100}, 20);
+    described->SetClassName(StringW(u"Test.CountingList"));
+    RCPtr<CountingList> list(dynamic_cast<CountingList*>(ShowList(described).Get()));
+    ASSERT_TRUE(list);
+    struct Fill
+    {
+        const char* how;
+        std::function<void(int count)> fill;
+    } fills[] = {
+        {"SetItemTexts", [&](int count) { ListScene::Fill(list, Numbered(count)); }},
+        {"InsertItem at the end",
+         [&](int count) {
+             for (const std::u16string& text : Numbered(count))
+                 list->InsertItem(list->GetItemCount(), LListBox::CreateTextItem(StringW(text.c_str())));
+         }},
+    };
+    for (const Fill& f : fills)
+    {
+        int64_t fillVisits[2] = {}, scrollVisits[2] = {};
+        for (int size = 0; size < 2; ++size)
+        {
+            const int count = size == 0 ? 1000 : 10000;
+            list->RemoveAllItems();
+            list->visits = 0;
+            f.fill(count);
+            fillVisits[size] = list->visits;
+            ASSERT_EQ(list->GetItemCount(), count) << f.how;
+            list->visits = 0;
+            for (int row = 0; row <= count - 5; ++row) // 5 rows show
+                ScrollToRow(list, row);
+            scrollVisits[size] = list->visits;
+            EXPECT_EQ(list->GetTopIndex(), count - 5) << f.how;
+        }
+        EXPECT_LE(fillVisits[1], 12 * fillVisits[0]) << f.how << ": " << fillVisits[0] << " then " << fillVisits[1];
+        EXPECT_LE(scrollVisits[1], 12 * scrollVisits[0])
+            << f.how << ": " << scrollVisits[0] << " then " << scrollVisits[1];
+    }
+}
 
 TEST_F(ListBoxTest, AThousandItemsMakeOnlyTheRowsThatFitAndScrollingRebindsThem)
 {

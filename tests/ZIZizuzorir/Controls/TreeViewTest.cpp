@@ -150,6 +150,42 @@ TEST_F(TreeViewTest, RemovingAnItemTakesItsDescendantsAndTheOthersKeepTheirParen
     EXPECT_EQ(tree->RemoveItemRecord(7), E_INVALIDARG);
 }
 
+// The selection count, the caret and the anchor follow the whole subtree that a removal takes.
+TEST_F(TreeViewTest, RemovingAnItemWithDescendantsKeepsTheSelectionCountAndCaretRight)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t anchor, caret; // the selection made, from the anchor to the caret
+        int32_t removed;
+        Indexes selected;
+        int32_t expectedAnchor, expectedCaret;
+    } cases[] = {
+        {"B to D selected, A removed with B and C", 1, 3, 0, {0}, 0, 0},
+        {"C alone selected, B removed with it", 2, 2, 1, {}, -1, -1},
+        {"D alone selected, B removed before it", 3, 3, 1, {1}, 1, 1},
+        {"A to C selected, D removed after them", 0, 2, 3, {0, 1, 2}, 0, 2},
+    };
+    RCPtr<LTreeView> tree = ShowABCD();
+    ASSERT_TRUE(tree);
+    for (const Case& c : cases)
+    {
+        tree->ClearSelection();
+        Fill(tree, {u"A", u"B", u"C", u"D"});
+        ASSERT_EQ(tree->MoveItemToParent(1, 0), 1);
+        ASSERT_EQ(tree->MoveItemToParent(2, 1), 2);
+        ASSERT_EQ(tree->SetSelection(c.anchor, c.caret, /*replace*/ true), c.anchor);
+        tree->RemoveItemAt(c.removed);
+        Indexes selected;
+        for (uint32_t i = 0; i < tree->GetSelectedIndices().GetCount(); ++i)
+            selected.push_back(int32_t(*tree->GetSelectedIndices().GetAt(i)));
+        EXPECT_EQ(selected, c.selected) << c.what;
+        EXPECT_EQ(tree->GetSelectedCount(), int32_t(c.selected.size())) << c.what;
+        EXPECT_EQ(tree->GetAnchorIndex(), c.expectedAnchor) << c.what;
+        EXPECT_EQ(tree->GetCaretIndex(), c.expectedCaret) << c.what;
+    }
+}
+
 TEST_F(TreeViewTest, AnItemInsertedBeforeAChildLeavesEveryParentAsItWas)
 {
     RCPtr<LTreeView> tree = ShowABCD();

@@ -5,6 +5,7 @@
 #include "Platform/Gui/Clipboard.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/Gui/ForeignClipboard.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/TestApplication.h"
@@ -180,5 +181,45 @@ TEST_F(ClipboardService, TheMainWindowsClearingDuringSetDataDoesNotReenter)
     EXPECT_EQ(clipboard->SetData(Text(u"first")), S_OK);
     EXPECT_EQ(clipboard->SetData(second), S_OK);
     EXPECT_EQ(clipboard->GetData().Get(), second.Get());
+}
+
+// The service and the main renderer end with the application: after its shutdown no edit
+// request is served, another program taking the clipboard finds no service to tell, and texts
+// are measured with no renderer of it.
+TEST_F(ClipboardService, ShutdownReleasesTheServiceAndEmptiesTheMainRenderersSlot)
+{
+    RCPtr<EditTarget> target(new EditTarget(nullptr, u"target"));
+    app->MainWindow()->SetRootControl(target);
+    app->GetActiveRootWindow()->SetFocusControl(target);
+    SetMainRenderer(app->MainWindow()->GetRootWindow()->GetRenderer());
+    EXPECT_EQ(clipboard->SetData(Text(u"ours")), S_OK);
+    clipboard = nullptr; // the test's own handle
+
+    ASSERT_EQ(app->RunApplicationShutdown(), S_OK);
+    EXPECT_FALSE(app->GetClipboard());
+    EXPECT_FALSE(GetMainRenderer());
+    GetApplicationNotificationCenter()->Post(LNotification::Create(u"NID_EDIT_COPY_REQ", nullptr));
+    PumpMessages();
+    EXPECT_TRUE(target->performed.empty()) << "the service still heard the edit requests";
+    ASSERT_TRUE(other.Copy("theirs"));
+    GetClipboardSequenceNumber(); // takes in the loss
+    PumpMessages();               // WM_DESTROYCLIPBOARD reaches the main window
+    app->GetActiveRootWindow()->SetFocusControl(nullptr);
+}
+
+// Texts are measured with the main window's renderer while that window lives, and with none
+// once it has gone; another window going leaves it.
+TEST_F(ClipboardService, TheMainRendererGoesWithTheMainWindow)
+{
+    RCPtr<LRenderer> main = app->MainWindow()->GetRootWindow()->GetRenderer();
+    SetMainRenderer(main);
+    TestWindow* second = TestWindow::Create({300, 0, 400, 100}, u"second", WS_POPUP | WS_VISIBLE, nullptr);
+    ASSERT_TRUE(second);
+    second->DestroyWindow();
+    PumpMessages();
+    EXPECT_EQ(GetMainRenderer().Get(), main.Get());
+    app->MainWindow()->DestroyWindow();
+    PumpMessages();
+    EXPECT_FALSE(GetMainRenderer());
 }
 }
