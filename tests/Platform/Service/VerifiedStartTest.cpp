@@ -266,3 +266,14 @@ TEST_F(VerifiedStart, AStartThatCannotEnterItsFolderSaysSo)
               "cannot start " + program + ": the working folder " + start.Folder + ": No such file or directory");
 }
 }
+
+// The log's folder is the access group's: a FIFO put in place of the log neither holds the
+// start in its open nor takes the program's output.
+TEST_F(VerifiedStart, AFifoInPlaceOfTheLogRefusesTheStartAtOnce)
+{
+    ASSERT_EQ(mkfifo(log.c_str(), 0660), 0);
+    CheckedProgram checked(program);
+    StartOutcome started = StartCheckedProgram(checked, Start({"first"}));
+    EXPECT_EQ(started.Pid, 0);
+    EXPECT_EQ(started.Error, "cannot start " + program + ": its output to " + log + ": not a regular file");
+}
