@@ -1,6 +1,6 @@
 // The Debian package built from this build as tools/package builds it: what it holds, what it
-// depends on, its maintainer scripts, what lintian says of it, and that the programs it holds
-// run from wherever it is unpacked.
+// depends on, its maintainer scripts, what lintian says of it, that the programs it holds run
+// from wherever it is unpacked, and the service's systemd unit as systemd reads it.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -43,7 +45,7 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
           " ./usr/lib/tolvar/libVarnethTolvarX.so\n", " ./usr/lib/tolvar/VarnethTolvarX.manifest\n",
           " ./usr/lib/tolvar/Tessmend\n", " ./usr/lib/tolvar/Tesshub\n", " ./usr/lib/tolvar/libTesslink.so\n",
           " ./usr/lib/tolvar/libTessasio.so\n", " ./usr/lib/tolvar/libplatform_core.so\n",
-          " ./usr/share/doc/tolvar-x/copyright\n"})
+          " ./usr/share/doc/tolvar-x/copyright\n", " ./usr/lib/systemd/system/tolvar-tesswatch.service\n"})
         EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
     for (const char* testsOnly : {"_tests", "Stub", "benchmark", "gtest"})
         EXPECT_EQ(contents.find(testsOnly), std::string::npos) << testsOnly << " in\n" << contents;
@@ -57,6 +59,15 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     EXPECT_NE(Text(control + "/postinst").find("tolvar-setup install"), std::string::npos);
     EXPECT_NE(Text(control + "/prerm").find("tolvar-setup uninstall"), std::string::npos);
     EXPECT_NE(Text(control + "/postrm").find("purge"), std::string::npos);
+    // The service's unit is enabled and started, stopped, and masked or forgotten (the calls
+    // themselves: MaintainerScriptsTest).
+    for (const auto& [script, call] :
+         std::vector<std::pair<std::string, std::string>>{{"postinst", "deb-systemd-helper enable \"$unit\""},
+                                                          {"postinst", "deb-systemd-invoke \"$action\" \"$unit\""},
+                                                          {"prerm", "deb-systemd-invoke stop tolvar-tesswatch.service"},
+                                                          {"postrm", "deb-systemd-helper mask \"$unit\""},
+                                                          {"postrm", "deb-systemd-helper purge \"$unit\""}})
+        EXPECT_NE(Text(control + "/" + script).find(call), std::string::npos) << script << ": " << call;
 
     if (std::filesystem::exists("/usr/bin/lintian"))
     {
@@ -72,5 +83,24 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     EXPECT_NE(installed.Output.find("SoftwarePath (32-bit view) = " + unpacked + "/usr/lib/tolvar\n"),
               std::string::npos)
         << installed.Output;
+
+    // The service's unit: its own foreground run, ready when it says so, restarted on failure,
+    // kept from what it does not need; and systemd reads it without a complaint (its program,
+    // which systemd looks for, is the unpacked one here).
+    std::string unit = Text(unpacked + "/usr/lib/systemd/system/tolvar-tesswatch.service");
+    for (const char* line :
+         {"\nType=notify\n", "\nExecStart=/usr/lib/tolvar/Tesswatch\n", "\nRestart=on-failure\n",
+          "\nProtectSystem=full\n", "\nProtectHome=yes\n", "\nPrivateTmp=yes\n", "\nNoNewPrivileges=yes\n",
+          "\nReadWritePaths=-/var/lib/tolvar\n", "\nWantedBy=multi-user.target\n"})
+        EXPECT_NE(unit.find(line), std::string::npos) << line << " in\n" << unit;
+    const std::string program = "/usr/lib/tolvar/Tesswatch";
+    size_t at = unit.find("ExecStart=" + program);
+    ASSERT_NE(at, std::string::npos);
+    unit.replace(at + 10, program.size(), unpacked + program);
+    const std::string here = folder + "/tolvar-tesswatch.service";
+    std::ofstream(here) << unit;
+    ProgramResult verified = RunProgram("/usr/bin/systemd-analyze", {"verify", here});
+    EXPECT_EQ(verified.ExitCode, 0) << verified.Errors;
+    EXPECT_EQ(verified.Errors, "");
 }
 }
