@@ -1,7 +1,8 @@
 # The Debian package of the installation (tools/package, or cpack in a build folder): what
 # `cmake --install` lays out, under /usr, stripped, with the shared-library dependencies that
-# dpkg-shlibdeps finds, and maintainer scripts that run the installation step after
-# installing and before removing, and take the machine root away on a purge.
+# dpkg-shlibdeps finds, the service's systemd unit, and maintainer scripts that run the
+# installation step and start the service after installing, stop it and take the installation
+# step back before removing, and take the machine root away on a purge.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvar-x)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -40,5 +41,8 @@ if(NOT gzipped EQUAL 0)
 endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${debian}/changelog.gz
   DESTINATION share/doc/${CPACK_PACKAGE_NAME})
+
+# The service's systemd unit, which the maintainer scripts enable, start, stop and take away.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/tolvar-tesswatch.service DESTINATION lib/systemd/system)
 
 include(CPack)

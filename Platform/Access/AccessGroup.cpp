@@ -31,59 +31,24 @@ bool AccessGroupId(gid_t* gid)
     return true;
 }
 
-void GiveToAccessGroup(int folderFd, const std::string& name, mode_t mode)
-{
-    gid_t gid;
-    if (AccessGroupId(&gid))
-        fchownat(folderFd, name.c_str(), static_cast<uid_t>(-1), gid, AT_SYMLINK_NOFOLLOW);
-    fchmodat(folderFd, name.c_str(), mode, 0);
-}
-
 namespace
 {
 // Creates the folder and its missing parents, each new one with exactly `mode` (mkdir alone
-// lets the umask take rights away and drops the set-group-id bit) and, when `group` is given,
-// owned by that group (best effort), so that its members can reach what lies below. Folders
-// that exist keep their owner and mode. False with errno set when one cannot be made.
-bool CreateFolders(const std::string& folder, mode_t mode, const gid_t* group = nullptr)
+// lets the umask take rights away). Folders that exist keep their owner and mode. False with
+// errno set when one cannot be made.
+bool CreateFolders(const std::string& folder, mode_t mode)
 {
     for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1))
     {
         std::string part = folder.substr(0, at);
         if (mkdir(part.c_str(), mode) == 0)
-        {
-            if (group)
-                chown(part.c_str(), static_cast<uid_t>(-1), *group);
             chmod(part.c_str(), mode);
-        }
         else if (errno != EEXIST)
             return false;
         if (at == std::string::npos)
             return true;
     }
 }
-}
-
-bool EnsureAccessFolder(const std::string& folder, std::string* error)
-{
-    gid_t gid;
-    bool haveGroup = AccessGroupId(&gid);
-    if (folder.empty() || !CreateFolders(folder, 02770, haveGroup ? &gid : nullptr))
-    {
-        *error = "cannot create " + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    {
-        *error = folder + " is not a folder";
-        return false;
-    }
-    // A folder that was there already: a group that is not ours to give (a user's own
-    // demonstration root) stays, the file modes still apply.
-    if (haveGroup && info.st_gid != gid)
-        chown(folder.c_str(), static_cast<uid_t>(-1), gid);
-    return true;
 }
 
 bool EnsurePrivateFolder(const std::string& folder)

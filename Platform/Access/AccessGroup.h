@@ -19,6 +19,17 @@ bool AccessGroupId(gid_t* gid);
 // Creates `folder` (and missing parents) owned by the access group, mode 2770, so that new
 // files keep the group. Returns false with `error` set when it cannot.
 bool EnsureAccessFolder(const std::string& folder, std::string* error);
+// The same, and opens the folder: a descriptor (O_DIRECTORY, close-on-exec) to work in, or -1
+// with `error` set. No link is followed where someone other than root or the caller could have
+// put it, and each step must be a real folder; run as root, a folder that someone else made
+// in a folder the group can change is taken back (root's, the group's, mode 2770) or refused.
+int OpenAccessFolder(const std::string& folder, std::string* error);
+// Opens the file `name` of the folder `folderFd` (AT_FDCWD: a path) with `flags` (O_CREAT
+// with `mode`): never through a link, never blocking in the open on a FIFO or a device, and
+// only a regular file (else EINVAL: a link, a FIFO, a device or a folder stands there). O_NONBLOCK is cleared again unless `flags` asks for it.
+// -1 with errno set.
+int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t mode = 0);
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0);
 // Creates a folder of the calling user's own (mode 0700; missing parents 0755).
 bool EnsurePrivateFolder(const std::string& folder);
 // The same, and refused (false, `error` set) when the folder is not a folder of the calling

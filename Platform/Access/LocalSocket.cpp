@@ -14,9 +14,9 @@ namespace Platform
 
 int ListenLocalSocket(const std::string& folder, const std::string& name, std::string* error)
 {
-    if (!EnsureAccessFolder(folder, error))
+    FolderDescriptor dir(OpenAccessFolder(folder, error));
+    if (dir.fd < 0)
         return -1;
-    FolderDescriptor dir(folder);
     int fd = BindLocalSocket(dir, folder, name, error);
     if (fd < 0)
         return -1;

@@ -14,6 +14,8 @@ struct FolderDescriptor
 {
     int fd;
     explicit FolderDescriptor(const std::string& folder);
+    // Takes over a descriptor already open (or -1).
+    explicit FolderDescriptor(int adopted) : fd(adopted) {}
     ~FolderDescriptor();
     FolderDescriptor(const FolderDescriptor&) = delete;
     FolderDescriptor& operator=(const FolderDescriptor&) = delete;

@@ -123,13 +123,43 @@ bool ReadDriverManifest(int fd, DriverManifest* manifest, std::string* error)
     return ParseDriverManifest(text, manifest, error);
 }
 
+namespace
+{
+// Root's or the reader's own, and writable by nobody else.
+bool ChangedByOwnerAlone(const struct stat& status)
+{
+    return (status.st_uid == 0 || status.st_uid == geteuid()) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+}
+
 bool ReadDriverManifestFile(const std::string& path, DriverManifest* manifest, std::string* error, int* openError)
 {
-    // Not blocking on a FIFO: it is no manifest.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A manifest decides which driver root binds: one that the access group could write, or
+    // put in place in a folder it can change (the candidate lists name any path), is ignored.
+    size_t split = path.rfind('/');
+    std::string folderPath = split == std::string::npos ? "." : split == 0 ? "/" : path.substr(0, split);
+    int folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat folderStatus;
+    if (folder < 0 || fstat(folder, &folderStatus) != 0)
+    {
+        *openError = errno;
+        if (folder >= 0)
+            close(folder);
+        return Refuse(error, path + ": " + std::strerror(*openError));
+    }
+    // Not following a link, not blocking on a FIFO: neither is a manifest.
+    int fd = openat(folder, path.substr(split + 1).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     *openError = fd < 0 ? errno : 0;
+    close(folder);
     if (fd < 0)
         return Refuse(error, path + ": " + std::strerror(*openError));
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !ChangedByOwnerAlone(status) || !ChangedByOwnerAlone(folderStatus))
+    {
+        close(fd);
+        *openError = EACCES;
+        return Refuse(error, path + ": a manifest that others than root could change (ignored)");
+    }
     if (!ReadDriverManifest(fd, manifest, error))
         return Refuse(error, path + ": " + *error);
     return true;

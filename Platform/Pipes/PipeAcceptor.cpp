@@ -108,12 +108,12 @@ private:
     bool Bind(const std::string& name, PipeRecord* record)
     {
         std::string error;
-        if (!EnsureAccessFolder(PipeFolder(), &error))
+        FolderDescriptor folder(OpenAccessFolder(PipeFolder(), &error));
+        if (folder.fd < 0)
         {
             SetLastErrorFromErrno(errno);
             return false;
         }
-        FolderDescriptor folder(PipeFolder());
         sockaddr_un address;
         socklen_t length;
         if (!LocalSocketAddress(folder.fd, name, &address, &length))

@@ -53,13 +53,19 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name)
         return nullptr;
     }
     std::string folder = (global ? Platform::RunFolder() : Platform::UserRunFolder()) + "/mutex", error;
-    if (global ? !Platform::EnsureAccessFolder(folder, &error) : !Platform::EnsureOwnFolder(folder, &error))
+    if (!global && !Platform::EnsureOwnFolder(folder, &error))
     {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    Platform::FolderDescriptor folderFd(folder);
-    int lockFile = openat(folderFd.fd, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+    Platform::FolderDescriptor folderFd(global ? Platform::OpenAccessFolder(folder, &error)
+                                               : open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.fd < 0)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    int lockFile = Platform::OpenRegularFileAt(folderFd.fd, file, O_RDWR | O_CREAT, 0660);
     if (lockFile < 0)
     {
         Platform::SetLastErrorFromErrno(errno);

@@ -1,10 +1,34 @@
 #include "Platform/Service/CheckedProgram.h"
 
+#include "Platform/Service/ProgramPlace.h"
+
 #include <fcntl.h>
 
 namespace Platform
 {
-CheckedProgram::CheckedProgram(const std::string& path) : mPath(path)
+namespace
+{
+std::string FileName(const std::string& path)
+{
+    size_t split = path.rfind('/');
+    return split == std::string::npos ? path : path.substr(split + 1);
+}
+}
+
+// Why a signature that is not valid for the role is not: it may be valid for another program,
+// or in the earlier form that signed the bytes alone.
+std::string CheckedProgram::SignatureFault(SignatureVerdict verdict, const Bytes& signature, const Bytes& program,
+                                           const std::vector<PublicKey>& keys) const
+{
+    std::string name = FileName(mPath);
+    if (name != mRole && CheckSignature(signature, ProgramMessage(name, program), keys) == SignatureVerdict::Valid)
+        return "signed as " + name + ", not as " + mRole;
+    if (CheckSignature(signature, program, keys) == SignatureVerdict::Valid)
+        return "signed in the earlier form that does not name the program (sign it again: tolvar-setup install)";
+    return VerdictText(verdict);
+}
+
+CheckedProgram::CheckedProgram(const std::string& path, const std::string& role) : mPath(path), mRole(role)
 {
     mRefusal = Check();
 }
@@ -36,11 +60,19 @@ std::string CheckedProgram::Check()
         return signaturePath + ": " + VerdictText(SignatureVerdict::Malformed);
     if (!ReadWhole(mFile.Get(), &program, kLargestSignedFile))
         return mPath + ": cannot be read whole";
-    SignatureVerdict verdict = CheckSignature(signature, program, keys);
+    SignatureVerdict verdict = CheckSignature(signature, ProgramMessage(mRole, program), keys);
     if (verdict == SignatureVerdict::Malformed)
         return signaturePath + ": " + VerdictText(verdict);
     if (verdict != SignatureVerdict::Valid)
-        return mPath + ": " + VerdictText(verdict);
+        return mPath + ": " + SignatureFault(verdict, signature, program, keys);
+
+    std::string real = RealPathOf(mFile.Get());
+    if (real.empty())
+        return mPath + ": its place cannot be told";
+    if (std::string folders = FolderChainFault(real); !folders.empty())
+        return mPath + ": " + folders;
+    if (std::string library = LibraryFault(real, program.data(), program.size()); !library.empty())
+        return mPath + ": " + library;
     return {};
 }
 }

@@ -6,7 +6,10 @@
 // A program is trusted when its file, opened without following a symbolic link, is a regular
 // file owned by root and writable by nobody else (the access group included: a member must
 // not choose what the service, as root, starts), and carries in "<file>.sig", held to the same
-// rules, a valid signature of its bytes by one of the keys of TrustedKeysFolder().
+// rules, a valid signature by one of the keys of TrustedKeysFolder() of its bytes bound to the
+// role it is started in (ProgramMessage: the replacer's signature does not start it as the
+// server). The folders from "/" down to it, and the libraries it loads from its run paths
+// (ProgramPlace.h), must be such that only root can change them.
 #include "Platform/Service/TrustFiles.h"
 
 #include <string>
@@ -16,8 +19,9 @@ namespace Platform
 class CheckedProgram
 {
 public:
-    // Opens the program at `path` and checks it. Keeps the file open while the object lives.
-    explicit CheckedProgram(const std::string& path);
+    // Opens the program at `path` and checks it as the program `role` ("Tesshub"). Keeps the
+    // file open while the object lives.
+    CheckedProgram(const std::string& path, const std::string& role);
 
     bool Trusted() const { return mRefusal.empty(); }
     // Why not: the file at fault and the reason ("/x/Tesshub: not signed (no /x/Tesshub.sig)"),
@@ -29,8 +33,11 @@ public:
 
 private:
     std::string Check();
+    std::string SignatureFault(SignatureVerdict verdict, const Bytes& signature, const Bytes& program,
+                               const std::vector<PublicKey>& keys) const;
 
     std::string mPath;
+    std::string mRole;
     FileDescriptor mFile;
     std::string mRefusal;
 };

@@ -1,18 +1,18 @@
 #include "Platform/Service/ConsoleSessions.h"
 
+#include "Platform/Access/AccessGroup.h"
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Service/WtsApi32.h"
 
 #include <systemd/sd-login.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace Platform
 {
@@ -42,12 +42,16 @@ std::string SessionFile()
 
 DWORD FileSessionId()
 {
-    std::ifstream file(SessionFile());
-    if (!file)
+    // A session number is a few digits: a bigger file is not one.
+    int fd = OpenRegularFile(SessionFile(), O_RDONLY);
+    if (fd < 0)
         return kNoConsoleSession;
-    std::stringstream text;
-    text << file.rdbuf();
-    return SessionIdOfText(text.str());
+    char text[64];
+    ssize_t size = read(fd, text, sizeof text);
+    close(fd);
+    if (size < 0 || size == static_cast<ssize_t>(sizeof text))
+        return kNoConsoleSession;
+    return SessionIdOfText(std::string(text, static_cast<size_t>(size)));
 }
 }
 

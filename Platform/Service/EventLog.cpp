@@ -108,11 +108,12 @@ std::string UtcNow()
 // One write of a whole line, appended: entries of several processes never interleave.
 bool AppendToFile(const std::string& line)
 {
-    std::string folder = Platform::MachineRoot() + "/log";
     std::string error;
-    if (!Platform::EnsureAccessFolder(folder, &error))
+    int folder = Platform::OpenAccessFolder(Platform::MachineRoot() + "/log", &error);
+    if (folder < 0)
         return false;
-    int fd = open(Platform::EventLogFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    int fd = Platform::OpenRegularFileAt(folder, "events.log", O_WRONLY | O_APPEND | O_CREAT, 0660);
+    close(folder);
     if (fd < 0)
         return false;
     bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());

@@ -19,7 +19,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -30,8 +32,11 @@ using namespace Platform;
 
 namespace
 {
-// Connections served at once; more wait in the listener's backlog.
+// Connections served at once. A new one takes the place of the one idle longest, so that a
+// request always gets through.
 constexpr size_t kMaxClients = 32;
+// A connection that sends no request for this long is closed.
+constexpr std::chrono::seconds kIdleLimit{10};
 
 // The one dispatcher of the process.
 struct Dispatcher
@@ -150,18 +155,17 @@ void Answer(int client, const ServiceControlAnswer& answer)
     }
 }
 
-// A connection to the control socket. A peer other than root is refused: its request is read,
-// answered with ERROR_ACCESS_DENIED and the connection closed (closing with its request unread
-// would lose the answer).
+// A connection of root to the control socket.
 struct Client
 {
     int Fd;
-    bool Refused;
+    std::chrono::steady_clock::time_point LastActive;
 };
 
 // Serves one message of a client; false when the connection is done.
-bool Serve(const Client& client)
+bool Serve(Client& client)
 {
+    client.LastActive = std::chrono::steady_clock::now();
     // Zeroed: a device event's record is read by its own size, which a request may overstate.
     uint8_t message[sizeof(ServiceControlRequest) + kMaxServiceControlData + 1] = {};
     ssize_t size = recv(client.Fd, message, sizeof(message), MSG_DONTWAIT);
@@ -169,11 +173,6 @@ bool Serve(const Client& client)
         return errno == EAGAIN || errno == EINTR;
     if (size == 0)
         return false;
-    if (client.Refused)
-    {
-        Answer(client.Fd, {ERROR_ACCESS_DENIED, SERVICE_STATUS{}});
-        return false;
-    }
     ServiceControlRequest request;
     const uint8_t* data = nullptr;
     if (!ReadServiceControlRequest(message, static_cast<size_t>(size), &request, &data))
@@ -185,7 +184,8 @@ bool Serve(const Client& client)
     return true;
 }
 
-// Takes the connections that wait; beyond the limit they are closed at once.
+// Takes the connections that wait. A peer other than root is answered ERROR_ACCESS_DENIED and
+// closed at once, its request unread: the requester reads the answer that waits for it.
 void Accept(int listener, std::vector<Client>& clients)
 {
     for (;;)
@@ -193,14 +193,44 @@ void Accept(int listener, std::vector<Client>& clients)
         int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
-        if (clients.size() >= kMaxClients)
+        PeerIdentity peer;
+        if (!GetPeerIdentity(fd, &peer) || peer.Uid != 0)
         {
+            Answer(fd, {ERROR_ACCESS_DENIED, SERVICE_STATUS{}});
             close(fd);
             continue;
         }
-        PeerIdentity peer;
-        clients.push_back({fd, !GetPeerIdentity(fd, &peer) || peer.Uid != 0});
+        if (clients.size() >= kMaxClients)
+        {
+            auto idlest = std::min_element(clients.begin(), clients.end(), [](const Client& a, const Client& b) {
+                return a.LastActive < b.LastActive;
+            });
+            close(idlest->Fd);
+            clients.erase(idlest);
+        }
+        clients.push_back({fd, std::chrono::steady_clock::now()});
     }
+}
+
+// Closes the connections idle past the limit; the time until the next one is due (-1: none).
+int CloseIdle(std::vector<Client>& clients)
+{
+    auto now = std::chrono::steady_clock::now();
+    int untilNext = -1;
+    for (size_t i = clients.size(); i-- > 0;)
+    {
+        auto due = clients[i].LastActive + kIdleLimit;
+        if (due <= now)
+        {
+            close(clients[i].Fd);
+            clients.erase(clients.begin() + static_cast<long>(i));
+            continue;
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        if (untilNext < 0 || left < untilNext)
+            untilNext = static_cast<int>(left);
+    }
+    return untilNext;
 }
 
 void Consume(int descriptor)
@@ -261,10 +291,11 @@ void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, Eve
         constexpr size_t kFirstSubscription = 5;
         for (const auto& [handle, socket] : subscriptions)
             entries.push_back({socket, POLLIN, 0});
+        int untilIdle = CloseIdle(clients);
         size_t firstClient = entries.size();
         for (const Client& client : clients)
             entries.push_back({client.Fd, POLLIN, 0});
-        if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR)
+        if (poll(entries.data(), entries.size(), untilIdle) < 0 && errno != EINTR)
             break;
         if (ended.IsSet())
             break;
@@ -377,9 +408,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table)
     }
     std::string socketName = Utf16ToUtf8(name.c_str(), name.size());
     std::string error;
-    int listener = -1;
-    if (EnsureAccessFolder(ServiceControlFolder(), &error))
-        listener = ListenLocalSocket(ServiceControlFolder(), socketName, &error);
+    int listener = ListenLocalSocket(ServiceControlFolder(), socketName, &error);
     if (listener < 0)
     {
         CloseHandle(instance);

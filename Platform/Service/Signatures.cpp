@@ -84,6 +84,16 @@ SignatureVerdict CheckSignature(const Bytes& signatureFile, const Bytes& message
     return std::any_of(keys.begin(), keys.end(), signs) ? SignatureVerdict::Bad : SignatureVerdict::UnknownKey;
 }
 
+Bytes ProgramMessage(const std::string& role, const Bytes& program)
+{
+    // Each text ends with a zero byte: no role runs into the bytes.
+    std::string head = std::string("tolvar program") + '\0' + role + '\0';
+    Bytes message(head.size() + program.size());
+    std::copy(head.begin(), head.end(), message.begin());
+    std::copy(program.begin(), program.end(), message.begin() + static_cast<long>(head.size()));
+    return message;
+}
+
 const char* VerdictText(SignatureVerdict verdict)
 {
     switch (verdict)

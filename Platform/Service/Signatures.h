@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Platform
@@ -52,6 +53,10 @@ enum class SignatureVerdict
 
 // Whether `signatureFile` signs `message` with one of `keys`.
 SignatureVerdict CheckSignature(const Bytes& signatureFile, const Bytes& message, const std::vector<PublicKey>& keys);
+// What a program's signature signs: the program's role (the file name the installation gives
+// it, "Tesshub") bound to its bytes, so that one signed program does not pass for another.
+Bytes ProgramMessage(const std::string& role, const Bytes& program);
+
 // "bad signature" and the like, for messages.
 const char* VerdictText(SignatureVerdict verdict);
 }

@@ -1,5 +1,6 @@
 #include "Platform/Service/VerifiedStart.h"
 
+#include "Platform/Access/AccessGroup.h"
 #include "Platform/Processes/ChildReaper.h"
 #include "Platform/Service/CheckedProgram.h"
 
@@ -104,9 +105,17 @@ StartOutcome StartCheckedProgram(const CheckedProgram& program, const ProgramSta
     if (!start.LogFile.empty())
     {
         // Never through a link: the log's folder is the access group's, the child may be root's.
-        log = FileDescriptor(open(start.LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640));
+        size_t split = start.LogFile.rfind('/');
+        std::string problem;
+        FileDescriptor folder(
+            OpenAccessFolder(split == std::string::npos ? "." : start.LogFile.substr(0, split), &problem));
+        if (!folder)
+            return {0, failed + "its output: " + problem};
+        log = FileDescriptor(
+            OpenRegularFileAt(folder.Get(), start.LogFile.substr(split + 1), O_WRONLY | O_APPEND | O_CREAT, 0640));
         if (!log)
-            return {0, failed + "its output to " + start.LogFile + ": " + std::strerror(errno)};
+            return {0, failed + "its output to " + start.LogFile + ": " +
+                           (errno == EINVAL ? "not a regular file" : std::strerror(errno))};
     }
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)

@@ -74,11 +74,19 @@ std::string Joined(const std::vector<std::string>& names)
     return joined;
 }
 
+// A program's signature names it by its file name in the installation folder.
+std::string RoleOf(const std::string& program)
+{
+    return program.substr(program.rfind('/') + 1);
+}
+
+// A signature in the earlier form, of the bytes alone, is not: the program is signed anew.
 bool SignedBy(const std::string& program, const Platform::PublicKey& key)
 {
     Platform::Bytes signature = ReadIfThere(program + ".sig", Platform::kSignatureFileSize);
     Platform::Bytes content = ReadIfThere(program, Platform::kLargestSignedFile);
-    return Platform::CheckSignature(signature, content, {key}) == Platform::SignatureVerdict::Valid;
+    return Platform::CheckSignature(signature, Platform::ProgramMessage(RoleOf(program), content), {key}) ==
+           Platform::SignatureVerdict::Valid;
 }
 
 std::string SignProgram(const std::string& program, const Platform::KeyPair& key, StepOutcome& outcome)
@@ -93,7 +101,8 @@ std::string SignProgram(const std::string& program, const Platform::KeyPair& key
     if (!fault.empty())
         return "will not sign " + program + ": " + fault;
     std::string error;
-    if (!Platform::ReplaceFile(program + ".sig", key.Sign(content), 0644, &error))
+    if (!Platform::ReplaceFile(program + ".sig", key.Sign(Platform::ProgramMessage(RoleOf(program), content)), 0644,
+                               &error))
         return error;
     outcome.Changes.push_back("signed " + program);
     return {};

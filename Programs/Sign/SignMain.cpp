@@ -1,7 +1,9 @@
 // tolvar-sign: keys and detached signatures of the programs the service starts.
 //   tolvar-sign new-key SECRET PUBLIC   makes a key pair: SECRET (mode 0600, never replaced)
 //                                       and PUBLIC, the file trusted-keys/ takes
-//   tolvar-sign sign SECRET FILE        writes FILE.sig, FILE's signature by SECRET's key
+//   tolvar-sign sign SECRET FILE        writes FILE.sig, FILE's signature by SECRET's key, which
+//                                       binds its bytes to its file name: the program it is
+//                                       started as
 //   tolvar-sign verify FILE KEY         checks FILE.sig against the public key file KEY, or
 //                                       against the keys of the folder KEY, which are then
 //                                       held to the rules of trusted-keys/ (owned by root and
@@ -22,6 +24,11 @@
 namespace
 {
 using Platform::Bytes;
+
+std::string FileName(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
 
 // The usage on `to`; --help asks for it on standard output, and is no error.
 int Usage(FILE* to = stderr)
@@ -84,7 +91,8 @@ int Sign(const std::string& secretPath, const std::string& filePath)
         return Fail(secretPath + ": not a secret key");
     if (!ReadFile(filePath, Platform::kLargestSignedFile, &content, &error))
         return Fail(error);
-    if (!Platform::ReplaceFile(filePath + ".sig", pair.Sign(content), 0644, &error))
+    if (!Platform::ReplaceFile(filePath + ".sig", pair.Sign(Platform::ProgramMessage(FileName(filePath), content)),
+                               0644, &error))
         return Fail(error);
     return 0;
 }
@@ -109,7 +117,8 @@ int Verify(const std::string& filePath, const std::string& keyPath)
     if (!ReadFile(filePath + ".sig", Platform::kSignatureFileSize, &signature, &error) ||
         !ReadFile(filePath, Platform::kLargestSignedFile, &content, &error))
         return Fail(error);
-    Platform::SignatureVerdict verdict = Platform::CheckSignature(signature, content, keys);
+    Platform::SignatureVerdict verdict =
+        Platform::CheckSignature(signature, Platform::ProgramMessage(FileName(filePath), content), keys);
     if (verdict != Platform::SignatureVerdict::Valid)
         return Fail(filePath + ": " + Platform::VerdictText(verdict));
     std::printf("%s: %s\n", filePath.c_str(), Platform::VerdictText(verdict));

@@ -31,8 +31,9 @@ bool HasActiveConsoleSession(bool isVistaOrLater, DWORD* sessionId)
     return session != kNoConsoleSession && (!isVistaOrLater || session != 0);
 }
 
-Outcome Launch(bool isVistaOrLater, const VX::StringW& program, const std::vector<std::string>& arguments,
-               const std::u16string& key, const std::shared_ptr<RunningLaunches>& running)
+Outcome Launch(bool isVistaOrLater, const VX::StringW& program, const std::string& role,
+               const std::vector<std::string>& arguments, const std::u16string& key,
+               const std::shared_ptr<RunningLaunches>& running)
 {
     Outcome outcome;
     if (!HasActiveConsoleSession(isVistaOrLater, &outcome.Session))
@@ -40,7 +41,7 @@ Outcome Launch(bool isVistaOrLater, const VX::StringW& program, const std::vecto
         outcome.What = Result::NoSession;
         return outcome;
     }
-    Platform::CheckedProgram checked(Platform::NativePath(program.GetString()));
+    Platform::CheckedProgram checked(Platform::NativePath(program.GetString()), role);
     if (!checked.Trusted())
     {
         outcome.What = Result::Untrusted;

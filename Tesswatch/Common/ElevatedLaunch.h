@@ -35,8 +35,10 @@ struct Outcome
     VX::StringW Detail;
 };
 
-// `arguments` start with the program's own name. `running` is shared with the reaping thread,
-// which releases the key when the program has ended.
-Outcome Launch(bool isVistaOrLater, const VX::StringW& program, const std::vector<std::string>& arguments,
-               const std::u16string& key, const std::shared_ptr<RunningLaunches>& running);
+// `arguments` start with the program's own name; `role` is the program its signature must name
+// ("Tessmend"). `running` is shared with the reaping thread, which releases the key when the
+// program has ended.
+Outcome Launch(bool isVistaOrLater, const VX::StringW& program, const std::string& role,
+               const std::vector<std::string>& arguments, const std::u16string& key,
+               const std::shared_ptr<RunningLaunches>& running);
 }

@@ -79,8 +79,11 @@ void LFirmwareUpdateRegistryWatcher::Initialize()
             VX_THROW_RUNTIME_ERROR("Access Denied when opening registry triggered firmware update key.");
         }
     }
+    // The threader holds the watcher: an internal reference, which Stop takes back, so that the
+    // last release from outside stops the thread and frees both.
     mThreader = VX::LEventGatedThreader::Create(mChangeEvent, VX::RCPtr<VX::LThreadWorker>(this), nullptr,
                                                 THREAD_PRIORITY_NORMAL);
+    AddInternalReference();
 }
 
 DWORD LFirmwareUpdateRegistryWatcher::Run(const VX::RCPtr<VX::LRefCountedObject>&)
@@ -139,8 +142,11 @@ HRESULT LFirmwareUpdateRegistryWatcher::LaunchUpdater()
         return E_FAIL;
     std::vector<std::string> arguments{Platform::NativePath(updater.GetString())};
     arguments.insert(arguments.end(), values.begin(), values.end());
+    // No updater ships, so the installation names no role for it: its signature must name the
+    // file that FirmwareUpdater names.
+    std::string role = arguments[0].substr(arguments[0].rfind('/') + 1);
     ElevatedLaunch::Outcome outcome =
-        ElevatedLaunch::Launch(mIsVistaOrLater, updater, arguments, u"firmware updater", mRunning);
+        ElevatedLaunch::Launch(mIsVistaOrLater, updater, role, arguments, u"firmware updater", mRunning);
     if (outcome.What == ElevatedLaunch::Result::Untrusted)
         OutputDebugStringW(
             VX::StringW::Format(u"LaunchAppInActiveConsoleSessionElevated(): signature verification failed for file %s",
@@ -153,10 +159,16 @@ HRESULT LFirmwareUpdateRegistryWatcher::LaunchUpdater()
 
 void LFirmwareUpdateRegistryWatcher::Stop()
 {
-    // Not under the lock: a run in progress takes it and finishes first.
-    if (mThreader)
-        mThreader->Stop();
+    // Not under the lock: a run in progress takes it and finishes first. The threader's
+    // reference stops counting as internal before the threader lets go of it, so that letting
+    // go is an ordinary release, never a last one from outside that would come back here.
+    VX::RCPtr<VX::LEventGatedThreader> threader = mThreader;
     mThreader = nullptr;
+    if (threader)
+    {
+        DropInternalReference();
+        threader->Stop();
+    }
     VX::CAutoLock guard(&mLock);
     if (mKey)
         mKey->Close();

@@ -38,7 +38,8 @@ public:
     HRESULT GetVersionArgument(std::string& argument);
     // The updater's argument list after its own name, or E_FAIL when a value is missing.
     HRESULT UpdaterArguments(std::vector<std::string>& arguments);
-    // Ends the worker, then closes the key. Safe to call again.
+    // Ends the worker, then closes the key. Safe to call again; the last release from outside
+    // calls it too.
     void Stop();
     HRESULT ReleaseInternalReferences() override;
 

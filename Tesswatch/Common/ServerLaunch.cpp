@@ -78,7 +78,8 @@ VX::StringW LaunchServer(const VX::StringW& idString)
     if (!IsFile(program))
         return VX::StringW::Format(u"DriverInterface does not exist (%s)", program.GetString());
 
-    Platform::CheckedProgram checked(Platform::NativePath(program.GetString()));
+    // Whatever file the registry names, only the server's signature starts it as the server.
+    Platform::CheckedProgram checked(Platform::NativePath(program.GetString()), "Tesshub");
     if (!checked.Trusted())
     {
         VX::StringW error =

@@ -331,7 +331,9 @@ void Tesswatch::LaunchAppInActiveConsoleSessionElevated(const VX::StringW& progr
                                                         const std::vector<std::string>& arguments,
                                                         const std::u16string& key)
 {
-    ElevatedLaunch::Outcome outcome = ElevatedLaunch::Launch(mIsVistaOrLater, program, arguments, key, mRunning);
+    // The service starts no other program this way than the driver replacer.
+    ElevatedLaunch::Outcome outcome =
+        ElevatedLaunch::Launch(mIsVistaOrLater, program, "Tessmend", arguments, key, mRunning);
     switch (outcome.What)
     {
     case ElevatedLaunch::Result::NoSession:

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace TestSupport
 {
 void InstallBuild()
@@ -28,9 +31,29 @@ void SetInstallationValue(const char16_t* name, const std::string& text)
     ASSERT_EQ(status, 0) << Installation::RegistryErrorText(status);
 }
 
+namespace
+{
+// Beside the machine root, not in it: the group may change the machine root's entries, and
+// the service starts nothing that lies where anyone but root could change it. Removed with
+// the process, as the machine root is.
+struct PrefixFolder
+{
+    const std::string path = MachineRoot() + "-installed";
+    ~PrefixFolder()
+    {
+        if (!std::getenv("TOLVAR_KEEP_TEST_ROOT"))
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+}
+
 std::string InstalledPrefix()
 {
-    static const std::string prefix = MachineRoot() + "/installed";
+    static const PrefixFolder folder;
+    static const std::string prefix = folder.path;
     static const ProgramResult installed = RunProgram(TOLVAR_CMAKE, {"--install", BuildFolder(), "--prefix", prefix});
     if (installed.ExitCode != 0)
     {

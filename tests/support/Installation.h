@@ -15,7 +15,7 @@ void InstallBuild();
 // tests of what the readers make of values an installation does not write).
 void SetInstallationValue(const char16_t* name, const std::string& text);
 
-// This build installed into the test's machine root, once per process: its prefix, or empty
+// This build installed beside the test's machine root, once per process: its prefix, or empty
 // (with the test failed) when the installation failed. Programs that run under another
 // account run from here, since the build folder may lie where only its owner reaches.
 std::string InstalledPrefix();

@@ -1,6 +1,16 @@
 #include "Platform/DeviceHost/DriverManifest.h"
 
+#include "tests/support/TestRoot.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -47,6 +57,57 @@ TEST(DriverManifest, RefusesWhatIsNoManifest)
         std::string error;
         EXPECT_FALSE(ParseDriverManifest(bad.Text, &manifest, &error)) << bad.Text;
         EXPECT_EQ(error, bad.Error) << bad.Text;
+    }
+}
+
+// The candidate lists, which the access group writes, name a manifest by any path: the
+// replacer and the device host, both root, read only one that nobody but root could change.
+TEST(DriverManifest, AManifestOthersThanRootCouldChangeIsIgnored)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to other accounts";
+    namespace fs = std::filesystem;
+    const std::string folder = TestSupport::MachineRoot() + "/manifests";
+    const std::string path = folder + "/ours.manifest";
+    constexpr uid_t kMember = 61000;
+    const std::string ignored = path + ": a manifest that others than root could change (ignored)";
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Spoil;
+        std::string Error; // empty: read
+    } cases[] = {
+        {"root's alone", [] {}, ""},
+        {"writable by the group", [&] { chmod(path.c_str(), 0664); }, ignored},
+        {"writable by others", [&] { chmod(path.c_str(), 0646); }, ignored},
+        {"a member's", [&] { ASSERT_EQ(chown(path.c_str(), kMember, 0), 0); }, ignored},
+        {"in a folder the group can change", [&] { chmod(folder.c_str(), 02770); }, ignored},
+        {"in a folder of a member's", [&] { ASSERT_EQ(chown(folder.c_str(), kMember, 0), 0); }, ignored},
+        {"a link to root's manifest",
+         [&] {
+             fs::rename(path, folder + "/real.manifest");
+             fs::create_symlink(folder + "/real.manifest", path);
+         },
+         path + ": " + std::strerror(ELOOP)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        std::ofstream(path) << "service VarnethTolvarX\nhardware-id USB\\VID_1A2B&PID_00C4\n";
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        c.Spoil();
+        DriverManifest manifest;
+        std::string error;
+        int openError = 0;
+        EXPECT_EQ(ReadDriverManifestFile(path, &manifest, &error, &openError), c.Error.empty());
+        EXPECT_EQ(error, c.Error);
+        if (c.Error.empty())
+            EXPECT_EQ(manifest.Service, "VarnethTolvarX");
+        else
+            EXPECT_NE(openError, 0) << "told apart from a file that is no manifest";
     }
 }
 }

@@ -44,9 +44,12 @@ void WriteBytes(const std::string& path, const Bytes& content, mode_t mode)
     ASSERT_TRUE(Platform::ReplaceFile(path, content, mode, &error)) << error;
 }
 
-void Sign(const KeyPair& key, const std::string& program)
+// Signed as the program its file name names.
+void Sign(const KeyPair& key, const std::string& program, std::string role = "")
 {
-    WriteBytes(program + ".sig", key.Sign(ReadBytes(program)), 0644);
+    if (role.empty())
+        role = program.substr(program.rfind('/') + 1);
+    WriteBytes(program + ".sig", key.Sign(Platform::ProgramMessage(role, ReadBytes(program))), 0644);
 }
 
 void Trust(const KeyPair& key, const std::string& name)
@@ -130,7 +133,7 @@ TEST_F(VerifiedStart, ATrustedProgramStartsWithExactlyItsArgumentsEnvironmentAnd
         SCOPED_TRACE(c.Name);
         Reset();
         Sign(c.Signer, program);
-        CheckedProgram checked(program);
+        CheckedProgram checked(program, "first");
         ASSERT_TRUE(checked.Trusted()) << checked.Refusal();
         ProgramStart start = Start({"first", "two words", "\"quoted\" \\", ""});
         start.NewSession = c.NewSession;
@@ -215,7 +218,7 @@ TEST_F(VerifiedStart, RefusesEachUntrustedCaseWithItsReasonAndStartsNothing)
         SCOPED_TRACE(c.Name);
         Reset();
         c.Spoil();
-        CheckedProgram checked(program);
+        CheckedProgram checked(program, "first");
         EXPECT_FALSE(checked.Trusted());
         EXPECT_EQ(checked.Refusal(), c.Reason);
         StartOutcome started = StartCheckedProgram(checked, Start({"first"}));
@@ -227,12 +230,13 @@ TEST_F(VerifiedStart, RefusesEachUntrustedCaseWithItsReasonAndStartsNothing)
 
 TEST_F(VerifiedStart, StartsTheCheckedFileEvenWhenAnotherSignedProgramTakesItsPlace)
 {
-    CheckedProgram checked(program);
+    CheckedProgram checked(program, "first");
     ASSERT_TRUE(checked.Trusted()) << checked.Refusal();
-    // Between the check and the start: another program, as well signed, at the path.
+    // Between the check and the start: another build of it, as well signed, at the path.
+    Sign(trusted, folder + "/second", "first");
     fs::rename(folder + "/second", program);
     fs::rename(folder + "/second.sig", program + ".sig");
-    ASSERT_TRUE(CheckedProgram(program).Trusted());
+    ASSERT_TRUE(CheckedProgram(program, "first").Trusted());
 
     StartOutcome started = StartCheckedProgram(checked, Start({"first"}));
     ASSERT_EQ(started.Error, "");
@@ -245,7 +249,7 @@ TEST_F(VerifiedStart, ASignedScriptPassesTheCheckButCannotStart)
     const std::string text = "#!/bin/sh\necho I am a script\n";
     WriteBytes(script, Bytes(text.begin(), text.end()), 0755);
     Sign(trusted, script);
-    CheckedProgram checked(script);
+    CheckedProgram checked(script, "script");
     ASSERT_TRUE(checked.Trusted()) << checked.Refusal();
 
     StartOutcome started = StartCheckedProgram(checked, Start({"script"}));
@@ -257,7 +261,7 @@ TEST_F(VerifiedStart, ASignedScriptPassesTheCheckButCannotStart)
 
 TEST_F(VerifiedStart, AStartThatCannotEnterItsFolderSaysSo)
 {
-    CheckedProgram checked(program);
+    CheckedProgram checked(program, "first");
     ProgramStart start = Start({"first"});
     start.Folder = folder + "/missing";
     StartOutcome started = StartCheckedProgram(checked, start);
@@ -265,4 +269,88 @@ TEST_F(VerifiedStart, AStartThatCannotEnterItsFolderSaysSo)
     EXPECT_EQ(started.Error,
               "cannot start " + program + ": the working folder " + start.Folder + ": No such file or directory");
 }
+}
+
+// The log's folder is the access group's: a FIFO put in place of the log neither holds the
+// start in its open nor takes the program's output.
+TEST_F(VerifiedStart, AFifoInPlaceOfTheLogRefusesTheStartAtOnce)
+{
+    ASSERT_EQ(mkfifo(log.c_str(), 0660), 0);
+    CheckedProgram checked(program, "first");
+    StartOutcome started = StartCheckedProgram(checked, Start({"first"}));
+    EXPECT_EQ(started.Pid, 0);
+    EXPECT_EQ(started.Error, "cannot start " + program + ": its output to " + log + ": not a regular file");
+}
+
+// Whoever can change a folder on the way to a program, or a library it loads from its run path,
+// chooses what runs as it; and a signature names the program it was made for. The linked stub
+// loads its library from "lib" beside it ($ORIGIN/lib), as an installation's programs do.
+TEST_F(VerifiedStart, RefusesAProgramWhosePlaceOthersCouldChangeOrThatIsSignedAsAnother)
+{
+    const std::string linked = folder + "/linked";
+    const std::string lib = folder + "/lib";
+    const std::string library = lib + "/libtrust_stub_library.so";
+    const std::string shared = TestSupport::MachineRoot() + "/shared";
+    const std::string libraryFault = linked + ": the library " + library + " (" + library + "): ";
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Spoil;
+        std::string Role;
+        std::string Reason; // empty: trusted
+    };
+    const std::vector<Case> cases = {
+        {"as installed", [] {}, "linked", ""},
+        {"its folder writable by the group", [&] { chmod(folder.c_str(), 0775); }, "linked",
+         linked + ": " + folder + ": a folder on the way writable by its group"},
+        {"its folder writable by others", [&] { chmod(folder.c_str(), 0757); }, "linked",
+         linked + ": " + folder + ": a folder on the way writable by others"},
+        {"its folder another's", [&] { ASSERT_EQ(chown(folder.c_str(), kNobody, 0), 0); }, "linked",
+         linked + ": " + folder + ": a folder on the way owned by uid 65534, not root"},
+        {"its library writable by the group", [&] { chmod(library.c_str(), 0775); }, "linked",
+         libraryFault + "writable by its group"},
+        {"its library another's", [&] { ASSERT_EQ(chown(library.c_str(), kNobody, 0), 0); }, "linked",
+         libraryFault + "owned by uid 65534, not root"},
+        {"its library's folder writable by the group", [&] { chmod(lib.c_str(), 0775); }, "linked",
+         libraryFault + lib + ": a folder on the way writable by its group"},
+        {"its library a link into a folder the group can change",
+         [&] {
+             ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+             ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+             fs::rename(library, shared + "/libtrust_stub_library.so");
+             fs::create_symlink(shared + "/libtrust_stub_library.so", library);
+         },
+         "linked",
+         linked + ": the library " + library + " (" + shared + "/libtrust_stub_library.so): " + shared +
+             ": a folder on the way writable by its group"},
+        {"started as another program", [] {}, "first", linked + ": signed as linked, not as first"},
+        {"signed in the earlier form, of its bytes alone",
+         [&] { WriteBytes(linked + ".sig", trusted.Sign(ReadBytes(linked)), 0644); }, "linked",
+         linked + ": signed in the earlier form that does not name the program (sign it again: tolvar-setup install)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        fs::remove_all(shared);
+        ASSERT_EQ(mkdir(lib.c_str(), 0755), 0);
+        fs::copy_file(TestSupport::BuiltFile("trust_stub_linked"), linked);
+        fs::copy_file(TestSupport::BuiltFile("libtrust_stub_library.so"), library);
+        ASSERT_EQ(chmod(linked.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(library.c_str(), 0755), 0);
+        Sign(trusted, linked);
+        c.Spoil();
+        CheckedProgram checked(linked, c.Role);
+        EXPECT_EQ(checked.Refusal(), c.Reason);
+        StartOutcome started = StartCheckedProgram(checked, Start({"linked"}));
+        if (!c.Reason.empty())
+        {
+            EXPECT_EQ(started.Pid, 0);
+            EXPECT_FALSE(fs::exists(log)) << "something started";
+            continue;
+        }
+        ASSERT_EQ(started.Error, "");
+        EXPECT_EQ(OutputOf(started).substr(0, 29), "I am linked\nwith its library\n");
+    }
+    fs::remove_all(shared);
 }

@@ -170,7 +170,7 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
         const std::string path = software + "/" + program;
         ProgramResult verified = RunProgram(prefix + "/bin/tolvar-sign", {"verify", path, keys});
         EXPECT_EQ(verified.ExitCode, 0) << verified.Errors;
-        Platform::CheckedProgram checked(path);
+        Platform::CheckedProgram checked(path, program);
         EXPECT_TRUE(checked.Trusted()) << checked.Refusal();
         signatures.push_back(path + ".sig");
     }

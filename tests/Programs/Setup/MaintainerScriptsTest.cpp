@@ -1,14 +1,19 @@
 // The package's maintainer scripts as dpkg runs them, against a state folder of the test's own:
-// the script's one path to the machine root is put there.
+// the script's one path to the machine root is put there, and the programs they call (the
+// installation step, systemd's and debhelper's helpers) are stand-ins that write down their
+// calls, so that nothing of this machine's own installation or services is touched.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -31,8 +36,43 @@ std::string ScriptFor(const std::string& name, const std::string& root)
     return script.replace(at, installed.size(), root);
 }
 
+// Stand-ins for the programs the scripts call, first in PATH while the object lives; each
+// writes its name and arguments as one line of Calls().
+class StandIns
+{
+public:
+    explicit StandIns(const fs::path& folder) : mFolder(folder), mPath(std::getenv("PATH"))
+    {
+        fs::create_directories(folder / "bin");
+        for (const char* program : {"tolvar-setup", "deb-systemd-helper", "deb-systemd-invoke", "systemctl"})
+        {
+            const fs::path file = folder / "bin" / program;
+            std::ofstream(file) << "#!/bin/sh\necho \"" << program << " $*\" >> '" << (folder / "calls").string()
+                                << "'\n";
+            fs::permissions(file, fs::perms::owner_all);
+        }
+        setenv("PATH", ((folder / "bin").string() + ":" + mPath).c_str(), 1);
+    }
+    ~StandIns() { setenv("PATH", mPath.c_str(), 1); }
+
+    // The calls since the last time, and forgets them.
+    std::string Calls()
+    {
+        std::ifstream in(mFolder / "calls");
+        std::stringstream text;
+        text << in.rdbuf();
+        fs::remove(mFolder / "calls");
+        return text.str();
+    }
+
+private:
+    fs::path mFolder;
+    std::string mPath;
+};
+
 TEST(MaintainerScripts, APurgeTakesTheMachineRootAndNothingItLinksTo)
 {
+    StandIns standIns(TestSupport::MachineRoot() + "/stand-ins");
     const fs::path scratch = TestSupport::MachineRoot();
     const fs::path root = scratch / "var/lib/tolvar";
     const fs::path elsewhere = scratch / "elsewhere";
@@ -74,6 +114,66 @@ TEST(MaintainerScripts, APurgeTakesTheMachineRootAndNothingItLinksTo)
         else
             EXPECT_FALSE(fs::exists(fs::symlink_status(root))) << "the state folder (or the link) is gone";
         EXPECT_TRUE(fs::exists(elsewhere / "kept")) << "what a link pointed at is untouched";
+    }
+}
+
+// The service's unit: enabled and started after the installation step, restarted on an
+// upgrade, stopped before the installation step is taken back, masked while the package is
+// removed and forgotten on a purge; systemctl and the starts and stops only where systemd runs.
+TEST(MaintainerScripts, EnableStartStopAndTakeAwayTheServiceUnit)
+{
+    const fs::path scratch = TestSupport::MachineRoot();
+    StandIns standIns(scratch / "stand-ins");
+    const std::string unit = "tolvar-tesswatch.service";
+    const std::string enable = "deb-systemd-helper unmask " + unit + "\ndeb-systemd-helper --quiet was-enabled " +
+                               unit + "\ndeb-systemd-helper enable " + unit + "\n";
+    const std::string reload = "systemctl --system daemon-reload\n";
+    struct
+    {
+        const char* Script;
+        std::vector<std::string> Arguments;
+        bool Systemd;
+        std::string Calls;
+    } cases[] = {
+        {"postinst",
+         {"configure"},
+         true,
+         "tolvar-setup install\n" + enable + reload + "deb-systemd-invoke start " + unit + "\n"},
+        {"postinst",
+         {"configure", "1.0"},
+         true,
+         "tolvar-setup install\n" + enable + reload + "deb-systemd-invoke restart " + unit + "\n"},
+        {"postinst", {"configure"}, false, "tolvar-setup install\n" + enable},
+        {"prerm", {"remove"}, true, "deb-systemd-invoke stop " + unit + "\ntolvar-setup uninstall\n"},
+        {"prerm", {"remove"}, false, "tolvar-setup uninstall\n"},
+        {"prerm", {"upgrade", "2.0"}, true, ""},
+        {"postrm", {"remove"}, true, "deb-systemd-helper mask " + unit + "\n" + reload},
+        {"postrm", {"purge"}, true, "deb-systemd-helper purge " + unit + "\ndeb-systemd-helper unmask " + unit + "\n"},
+        {"postrm", {"upgrade", "2.0"}, true, ""},
+    };
+    const fs::path running = scratch / "run-systemd-system";
+    for (const auto& step : cases)
+    {
+        SCOPED_TRACE(std::string(step.Script) + " " + step.Arguments[0] + (step.Systemd ? " under systemd" : ""));
+        // The scripts ask whether systemd runs by its folder below /run: here the test's own.
+        std::ifstream in(TestSupport::SourcePath(std::string("cmake/debian/") + step.Script));
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string script = text.str();
+        for (size_t at; (at = script.find("/run/systemd/system")) != std::string::npos;)
+            script.replace(at, 19, running.string());
+        for (size_t at; (at = script.find(kInstalledRoot)) != std::string::npos;)
+            script.replace(at, std::string(kInstalledRoot).size(), (scratch / "state").string());
+        const fs::path scriptFile = scratch / step.Script;
+        std::ofstream(scriptFile) << script;
+        fs::remove_all(running);
+        if (step.Systemd)
+            fs::create_directories(running);
+        std::vector<std::string> arguments{scriptFile.string()};
+        arguments.insert(arguments.end(), step.Arguments.begin(), step.Arguments.end());
+        TestSupport::ProgramResult ran = TestSupport::RunProgram("/bin/sh", arguments);
+        EXPECT_EQ(ran.ExitCode, 0) << ran.Errors;
+        EXPECT_EQ(standIns.Calls(), step.Calls);
     }
 }
 }

@@ -1,7 +1,8 @@
 // The Debian package built from this build as tools/package builds it: what it holds, what it
 // depends on, its maintainer scripts, what lintian says of it (no error, no warning), that the
-// programs it holds run from wherever it is unpacked, and that each program on the path has a
-// manual page whose synopsis is what its --help prints.
+// programs it holds run from wherever it is unpacked, that each program on the path has a
+// manual page whose synopsis is what its --help prints, and the service's systemd unit as
+// systemd reads it.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace
@@ -82,7 +84,8 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
           " ./usr/lib/tolvar/libVarnethTolvarX.so\n", " ./usr/lib/tolvar/VarnethTolvarX.manifest\n",
           " ./usr/lib/tolvar/Tessmend\n", " ./usr/lib/tolvar/Tesshub\n", " ./usr/lib/tolvar/libTesslink.so\n",
           " ./usr/lib/tolvar/libTessasio.so\n", " ./usr/lib/tolvar/libplatform_core.so\n",
-          " ./usr/share/doc/tolvar-x/copyright\n", " ./usr/share/man/man1/tolvar-setup.1.gz\n"})
+          " ./usr/share/doc/tolvar-x/copyright\n", " ./usr/share/man/man1/tolvar-setup.1.gz\n",
+          " ./usr/lib/systemd/system/tolvar-tesswatch.service\n"})
         EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
     for (const char* testsOnly : {"_tests", "Stub", "benchmark", "gtest"})
         EXPECT_EQ(contents.find(testsOnly), std::string::npos) << testsOnly << " in\n" << contents;
@@ -99,6 +102,15 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     for (const char* script : {"/postinst", "/prerm", "/postrm"})
         EXPECT_EQ(Text(control + script).find("ldconfig"), std::string::npos)
             << script << ": the package's libraries are private, and dpkg's triggers run ldconfig where one is needed";
+    // The service's unit is enabled and started, stopped, and masked or forgotten (the calls
+    // themselves: MaintainerScriptsTest).
+    for (const auto& [script, call] :
+         std::vector<std::pair<std::string, std::string>>{{"postinst", "deb-systemd-helper enable \"$unit\""},
+                                                          {"postinst", "deb-systemd-invoke \"$action\" \"$unit\""},
+                                                          {"prerm", "deb-systemd-invoke stop tolvar-tesswatch.service"},
+                                                          {"postrm", "deb-systemd-helper mask \"$unit\""},
+                                                          {"postrm", "deb-systemd-helper purge \"$unit\""}})
+        EXPECT_NE(Text(control + "/" + script).find(call), std::string::npos) << script << ": " << call;
 
     // Lintian is clean: no error, no warning.
     ProgramResult lintian = RunProgram("/usr/bin/lintian", {"--fail-on", "error,warning", package});
@@ -130,5 +142,23 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
         EXPECT_NE(UsageWords(help.Output, program), "");
         EXPECT_EQ(SynopsisWords(read.Output, program), UsageWords(help.Output, program)) << read.Output;
     }
+    // The service's unit: its own foreground run, ready when it says so, restarted on failure,
+    // kept from what it does not need; and systemd reads it without a complaint (its program,
+    // which systemd looks for, is the unpacked one here).
+    std::string unit = Text(unpacked + "/usr/lib/systemd/system/tolvar-tesswatch.service");
+    for (const char* line :
+         {"\nType=notify\n", "\nExecStart=/usr/lib/tolvar/Tesswatch\n", "\nRestart=on-failure\n",
+          "\nProtectSystem=full\n", "\nProtectHome=yes\n", "\nPrivateTmp=yes\n", "\nNoNewPrivileges=yes\n",
+          "\nReadWritePaths=-/var/lib/tolvar\n", "\nWantedBy=multi-user.target\n"})
+        EXPECT_NE(unit.find(line), std::string::npos) << line << " in\n" << unit;
+    const std::string program = "/usr/lib/tolvar/Tesswatch";
+    size_t at = unit.find("ExecStart=" + program);
+    ASSERT_NE(at, std::string::npos);
+    unit.replace(at + 10, program.size(), unpacked + program);
+    const std::string here = folder + "/tolvar-tesswatch.service";
+    std::ofstream(here) << unit;
+    ProgramResult verified = RunProgram("/usr/bin/systemd-analyze", {"verify", here});
+    EXPECT_EQ(verified.ExitCode, 0) << verified.Errors;
+    EXPECT_EQ(verified.Errors, "");
 }
 }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +119,7 @@ protected:
     {
         std::ifstream file(replacer, std::ios::binary);
         Platform::Bytes content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        WriteBytes(replacer + ".sig", key.Sign(content));
+        WriteBytes(replacer + ".sig", key.Sign(Platform::ProgramMessage("Tessmend", content)));
     }
 
     // The stub stays until Release.
@@ -359,4 +360,33 @@ TEST_F(ReplacerTrigger, FirmwareWatcherStartsTheUpdaterOnceAtATime)
     watcher->Stop();
     EXPECT_FALSE(watcher->CheckTrigger()) << "the key is closed";
 }
+}
+
+// A watcher released without Stop: the last release stops its thread and frees it.
+TEST_F(ReplacerTrigger, AFirmwareWatcherReleasedWithoutStopEndsItsThreadAndGoes)
+{
+    struct ObservedWatcher : LFirmwareUpdateRegistryWatcher
+    {
+        explicit ObservedWatcher(std::atomic<bool>* gone) : mGone(gone) {}
+        ~ObservedWatcher() override { *mGone = true; }
+        std::atomic<bool>* mGone;
+    };
+    auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    // The registry's change watching runs on a thread of the process's own, started once.
+    VX::RCPtr<LFirmwareUpdateRegistryWatcher> first(new LFirmwareUpdateRegistryWatcher);
+    first->Initialize();
+    first->Stop();
+    first = nullptr;
+    long before = threads();
+    std::atomic<bool> gone{false};
+    {
+        VX::RCPtr<LFirmwareUpdateRegistryWatcher> watcher(new ObservedWatcher(&gone));
+        watcher->Initialize();
+        EXPECT_GT(threads(), before) << "the watcher's thread runs";
+    }
+    EXPECT_TRUE(gone) << "the released watcher is still held";
+    EXPECT_TRUE(TestSupport::Eventually([&] { return threads() <= before; })) << "its thread still runs";
 }

@@ -13,6 +13,7 @@
 #include "Platform/Processes/Modules.h"
 #include "Platform/Service/EventLog.h"
 #include "Platform/Service/ServiceControlProtocol.h"
+#include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "Tesslink/Common/TesslinkApi.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
@@ -354,11 +355,15 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
     const std::string good = Platform::MachineRoot() + "/Tesshub.good";
     std::filesystem::copy_file(server, good);
     std::filesystem::copy_file(server + ".sig", good + ".sig");
+    // A library the server loads from the installation folder.
+    const std::string library = software + "/libplatform_core.so";
     auto restore = [&] {
         std::filesystem::remove(server);
         std::filesystem::copy_file(good, server);
         std::filesystem::copy_file(good + ".sig", server + ".sig", std::filesystem::copy_options::overwrite_existing);
         chmod(server.c_str(), 0755);
+        chmod(software.c_str(), 0755);
+        chmod(library.c_str(), 0755);
     };
     const std::string otherKey = Platform::MachineRoot() + "/other";
     ASSERT_EQ(RunProgram(prefix + "/bin/tolvar-sign", {"new-key", otherKey + ".key", otherKey + ".pub"}).ExitCode, 0);
@@ -380,6 +385,8 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
              std::filesystem::remove(server);
              std::filesystem::create_symlink(good, server);
          }},
+        {"in a folder the group can change", [&] { chmod(software.c_str(), 0775); }},
+        {"loading a library the group can change", [&] { chmod(library.c_str(), 0775); }},
     };
     int serial = 0;
     for (const Case& c : cases)
@@ -399,6 +406,37 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
         ASSERT_TRUE(TestSupport::Eventually([&] { return !Attached(1); })) << c.Name;
         std::ofstream(Platform::EventLogFile(), std::ios::trunc);
     }
+}
+
+// A member of the access group can name any file as the server in the registry: naming the
+// driver replacer, signed as what it is, starts nothing in the server's place.
+TEST_F(TesswatchInstalled, AnotherSignedProgramAMemberNamesAsTheServerIsNeverStarted)
+{
+    gid_t group;
+    if (!Platform::AccessGroupId(&group))
+        GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+    pid_t member = fork();
+    if (member == 0)
+    {
+        if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(UnusedUid()) != 0)
+            _exit(255);
+        VX::LRegistryKey driver(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
+        VX::Variant name;
+        name.SetString("Tessmend");
+        _exit(driver.SetValue(VX::StringW(u"DriverInterface"), name) == S_OK ? 0 : 1);
+    }
+    int waited = 0;
+    ASSERT_EQ(waitpid(member, &waited, 0), member);
+    ASSERT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0) << "the member could not write the registry";
+
+    Plug("M1");
+    ASSERT_TRUE(TestSupport::Eventually([&] { return Attached(1); }));
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        return LogHolds("LaunchApp(): signature verification failed for file " + software +
+                        "\\\\Tessmend: " + replacer + ": signed as Tessmend, not as Tesshub");
+    })) << ReadFile(Platform::EventLogFile());
+    EXPECT_FALSE(replacerStarts->Next(0).has_value()) << "the replacer started as the server";
+    EXPECT_FALSE(ServerRunsFor(1));
 }
 
 // In a child under another account: 0 when the instance record can be read and written and
