@@ -99,13 +99,7 @@ protected:
     ~LGLRenderer() override;
 
 private:
-    enum class Shape
-    {
-        Lines,
-        Strip,
-        Outline,
-        Fill,
-    };
+    using Shape = PolylineForm;
 
     // The message of a failure (its text and the driver advice) on the debug output, then
     // "Runtime Error" with it.
@@ -118,12 +112,11 @@ private:
     void DrawShape(Shape shape, PolylineT<float>& polyline, const ColorRGBA& color, const PointT<float>& offset,
                    const PointT<float>& scale, bool cache);
     void IssueShape(Shape shape, const PolylineT<float>& polyline);
-    // A shape's list in `own` under `key`: with `cache`, replayed when present and unchanged
-    // (true), else made and started in `recording`, the sibling's list dropped when the source
-    // changed; without, the key's lists in both dropped. False: the caller issues the shape.
-    template <class Source>
-    bool ReplayOrRecord(ListCache& own, ListCache* sibling, intptr_t key, Source& source, bool cache,
-                        RCPtr<LGLDisplayList>& recording);
+    // A shape's list in `own` under `key`: with `cache`, replayed when present and not
+    // `changed` (true), else made and started in `recording`; without, the key's list dropped.
+    // False: the caller issues the shape.
+    static bool ReplayOrRecord(ListCache& own, intptr_t key, bool changed, bool cache,
+                               RCPtr<LGLDisplayList>& recording);
     // Ends the recording started by ReplayOrRecord, if any, and replays it once.
     static void EndRecording(const RCPtr<LGLDisplayList>& recording);
 

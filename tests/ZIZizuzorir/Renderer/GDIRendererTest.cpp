@@ -198,7 +198,7 @@ TEST_F(GDIRendererTest, PolylinePathsAreRebuiltWhenModifiedAndNotKeptWithoutTheC
     PolylineT<float> line;
     line.SetPoints({{0, 0}, {3, 0}});
     Pass(context, [&] { renderer->DrawPolyline(line, Red, {0, 0}, {1, 1}, true); });
-    EXPECT_FALSE(line.IsModified()) << "the renderer took the change";
+    EXPECT_FALSE(line.IsModified(PolylineForm::Strip)) << "the renderer took the change";
     line.SetPoints({{0, 2}, {6, 2}});
     Pass(context, [&] { renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, false); });
     EXPECT_EQ(Picture(context), Rows({"rrr...", "......", "bbbbbb"}));
@@ -208,6 +208,26 @@ TEST_F(GDIRendererTest, PolylinePathsAreRebuiltWhenModifiedAndNotKeptWithoutTheC
     EXPECT_TRUE(entry->IsEmpty()) << "not kept";
     Pass(context, [&] { renderer->DrawPolyline(line, Green, {0, 0}, {1, 1}, true); });
     EXPECT_FALSE(entry->IsEmpty());
+}
+
+TEST_F(GDIRendererTest, EveryCachedFormOfAChangedPolylineIsRebuilt)
+{
+    // One polyline drawn as segments and as one open line, each path cached; then moved down.
+    RCPtr<LGDIRenderContextInfo> context = Offscreen(4, 3);
+    PolylineT<float> line;
+    line.SetPoints({{0, 0}, {4, 0}});
+    Pass(context, [&] {
+        renderer->DrawLines(line, Red, {0, 0}, {1, 1}, true);
+        renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, true);
+    });
+    line.SetPoints({{0, 2}, {4, 2}});
+    Pass(context, [&] {
+        renderer->FillRect({0, 0, 4, 3}, Clear, false);
+        renderer->DrawLines(line, Red, {0, 0}, {1, 1}, true);
+        renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, true);
+    });
+    // The open line is drawn where the points are now, over the segments.
+    EXPECT_EQ(Picture(context), Rows({"....", "....", "bbbb"}));
 }
 
 TEST(GDIRendererRules, APolylineIsScaledThroughACopyOnlyBeyondTheTolerance)

@@ -312,19 +312,35 @@ TEST_F(GLRendererTest, ShapesAreRecordedOnceAndRebuiltWhenChangedOrDrawnUncached
         renderer->FillPolygon(triangle, Red, {0, 0}, {1, 1}, true);
         EXPECT_EQ(listOf(renderer->GetFillCache()), first) << "replayed";
 
-        // A changed polygon outlined: its fill list goes too, though the flag is cleared now.
+        // A changed polygon outlined: the outline takes its own flag; the fill's stays for it.
         renderer->DrawPolygon(triangle, Blue, {0, 0}, {1, 1}, true);
         triangle.SetModified(true);
         renderer->DrawPolygon(triangle, Blue, {0, 0}, {1, 1}, true);
-        EXPECT_FALSE(triangle.IsModified());
-        EXPECT_EQ(listOf(renderer->GetFillCache()), nullptr);
+        EXPECT_FALSE(triangle.IsModified(PolylineForm::Outline));
+        EXPECT_TRUE(triangle.IsModified(PolylineForm::Fill));
         renderer->FillPolygon(triangle, Red, {0, 0}, {1, 1}, true);
+        EXPECT_FALSE(triangle.IsModified(PolylineForm::Fill));
         EXPECT_NE(listOf(renderer->GetFillCache()), nullptr);
 
         renderer->DrawPolygon(triangle, Blue, {0, 0}, {1, 1}, false);
-        EXPECT_EQ(listOf(renderer->GetFillCache()), nullptr);
         EXPECT_EQ(listOf(renderer->GetOutlineCache()), nullptr);
     });
+}
+
+TEST_F(GLRendererTest, EveryCachedFormOfAChangedPolylineIsRebuilt)
+{
+    // One polyline drawn as segments and as one open line, each recorded; then moved down.
+    PolylineT<float> line = Points({{0, 10}, {40, 10}});
+    auto both = [&] {
+        renderer->DrawLines(line, Red, {0, 0}, {1, 1}, true);
+        renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, true);
+    };
+    Drawn(both);
+    line.SetPoints({{0, 30}, {40, 30}});
+    Drawn(both);
+    // The open line is drawn where the points are now, over the segments.
+    EXPECT_EQ(Pixel(20, 30), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(20, 10), 0u) << "no line left where the points were";
 }
 
 TEST_F(GLRendererTest, AnOutlineIsNotTintedByTheBoundTexture)
