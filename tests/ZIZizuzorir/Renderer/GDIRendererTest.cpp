@@ -393,6 +393,56 @@ TEST_F(GDIRendererBitmaps, TheBitmapCacheIsPurgedMoreThanFiveMinutesAfterTheLast
         << "used last before it: kept";
 }
 
+TEST_F(GDIRendererBitmaps, PreparedPicturesStayWithinTheirBytesTheLeastRecentlyDrawnGoingFirst)
+{
+    // A resizable window's background, stretched at one size after another: 16 MiB each.
+    constexpr int32_t kSide = 2048;
+    constexpr size_t kPicture = size_t(kSide) * kSide * 4;
+    constexpr int32_t kSizes = int32_t(LGDIRenderer::kBitmapCacheBytes / kPicture) + 2;
+    RCPtr<LGDIRenderContextInfo> context = Offscreen(4, 4);
+    auto kept = [&](int32_t i) {
+        return !renderer->GetBitmapCache().FindEntry({marked, kSide + i, kSide, kResizeStretch})->IsEmpty();
+    };
+    Pass(context, [&] {
+        for (int32_t i = 0; i < kSizes; ++i)
+        {
+            renderer->DrawBitmap(marked, {0, 0, kSide + i, kSide}, kResizeStretch);
+            EXPECT_LE(renderer->GetBitmapCacheBytes(), LGDIRenderer::kBitmapCacheBytes) << i;
+        }
+    });
+    EXPECT_FALSE(kept(0)) << "the first went to make room";
+    EXPECT_TRUE(kept(kSizes - 1));
+    EXPECT_EQ(Pixel(context, 0, 0), kWhite) << "drawn all the same";
+
+    // Larger than all the room there is: drawn, not kept, and nothing else goes for it.
+    size_t before = renderer->GetBitmapCacheBytes();
+    int32_t huge = int32_t(LGDIRenderer::kBitmapCacheBytes / (4 * kSide)) + 1;
+    Pass(context, [&] { renderer->DrawBitmap(marked, {0, 0, huge, kSide}, kResizeStretch); });
+    EXPECT_TRUE(renderer->GetBitmapCache().FindEntry({marked, huge, kSide, kResizeStretch})->IsEmpty());
+    EXPECT_EQ(renderer->GetBitmapCacheBytes(), before);
+    EXPECT_TRUE(kept(kSizes - 1));
+}
+
+TEST_F(GDIRendererBitmaps, APurgedPictureLetsItsBitmapGo)
+{
+    Platform::UseVirtualTime();
+    renderer = new LGDIRenderer();
+    RCPtr<LGDIRenderContextInfo> context = Offscreen(10, 10);
+    RCPtr<LBitmap> drawn = LBitmap::CreateFilledBitmap({4, 4}, Red);
+    LONG held = drawn->GetRefCount();
+    Pass(context, [&] { renderer->DrawBitmap(drawn, {0, 0, 8, 8}, kResizeStretch); });
+    EXPECT_EQ(drawn->GetRefCount(), held + 1) << "held by its prepared picture";
+    // Another bitmap drawn at each purge: the first keeps what was used since the start, the
+    // second empties the entry of the one not drawn since.
+    for (int purge = 0; purge < 2; ++purge)
+    {
+        Platform::AdvanceVirtualTime(LGDIRenderer::kPurgeInterval + 1);
+        Pass(context, [&] { renderer->DrawBitmap(marked, {0, 0, 10, 10}, kResizeStretch); });
+    }
+    EXPECT_EQ(drawn->GetRefCount(), held) << "the purged entry keeps no bitmap";
+    EXPECT_EQ(renderer->GetBitmapCacheBytes(), size_t(10 * 10 * 4)) << "the other picture's only";
+}
+
 TEST_F(GDIRendererTest, CopyAndScrollTakeOnlyOffscreenContexts)
 {
     RCPtr<LRenderContextInfo> onScreen;
