@@ -5,6 +5,7 @@
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Gui/DeviceContext.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/Renderer/OpenGL/GLContexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,7 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
     *mContext = wglCreateContext(deviceContext);
     if (!*mContext)
         fail(u"GL_ERROR_MESSAGE_CREATE_CONTEXT", 173);
+    GLContexts::Register(mContext);
     DescribePixelFormat(deviceContext, mPixelFormat, sizeof(PIXELFORMATDESCRIPTOR), &mPixelFormatDescriptor);
     mDoubleBuffered = mPixelFormatDescriptor.dwFlags & PFD_DOUBLEBUFFER;
     mSwapCopy =
@@ -82,6 +84,7 @@ LGLRenderer::~LGLRenderer()
         mTextureCache.Clear();
         mFontRenderer = nullptr; // its glyph atlases are textures too
         wglMakeCurrent(nullptr, nullptr);
+        GLContexts::Unregister(*mContext);
         wglDeleteContext(*mContext);
         *mContext = nullptr;
         ReleaseDC(mWindow, deviceContext);
@@ -210,7 +213,16 @@ HRESULT LGLRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
     if (context && !glContext)
         VX_THROW_RUNTIME_ERROR("not an OpenGL render context");
     LRenderer::RenderStart(context);
-    MakeCurrent(*glContext);
+    try
+    {
+        MakeCurrent(*glContext);
+    }
+    catch (...)
+    {
+        // Not started: the context goes off the stack it was pushed on.
+        LRenderer::RenderFinish(context);
+        throw;
+    }
     SetViewport(glContext->mViewport);
     glPushMatrix();
     // However the last pass left the context: its origin and clip, as the state has them.

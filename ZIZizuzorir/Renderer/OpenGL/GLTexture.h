@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace VX
 {
@@ -66,7 +67,9 @@ public:
     static constexpr uint32_t kMipmaps = 4; // uploaded with mipmaps
 
     LGLTexture();
-    // Deletes the texture when it names one and releases the bitmap.
+    // Deletes the texture when it names one, in the renderer's context it was made in
+    // whichever is current now (nothing when that context is gone, and the texture with it),
+    // and releases the bitmap.
     ~LGLTexture() override;
 
     // Binds the texture, generating its name first when it has none.
@@ -92,6 +95,8 @@ public:
     float mWidth = 0;
     float mHeight = 0;
     RCPtr<LBitmap> mBitmap;
+    std::weak_ptr<HGLRC> mContext; // the renderer's context the name was made in
+    bool mMadeInRenderer = false;  // whether it was a renderer's
 
     static constexpr GLuint kNoName = GLuint(-1);
 };

@@ -343,6 +343,46 @@ TEST_F(GLRendererTest, EveryCachedFormOfAChangedPolylineIsRebuilt)
     EXPECT_EQ(Pixel(20, 10), 0u) << "no line left where the points were";
 }
 
+TEST_F(GLRendererTest, ATextureIsDeletedInTheContextItWasMadeIn)
+{
+    // A second renderer, on a window of its own: its context numbers its textures as ours does.
+    HWND otherWindow = recorder.Create({0, 0, kSize, kSize}, WS_POPUP);
+    RCPtr<LGLRenderer> other = RCPtr<LGLRenderer>::Downcast(LRenderer::Create(0, {0, 0, kSize, kSize}, otherWindow));
+    RCPtr<LRenderContextInfo> otherOffscreen;
+    ASSERT_EQ(other->InitRenderContextInfo({0, 0, kSize, kSize}, nullptr, true, otherOffscreen), S_OK);
+    RCPtr<LGLTexture> ours(new LGLTexture()), theirs(new LGLTexture());
+    renderer->RenderStart(offscreen);
+    ours->Bind();
+    renderer->RenderFinish(offscreen);
+    other->RenderStart(otherOffscreen);
+    theirs->Bind();
+    ASSERT_EQ(theirs->GetName(), ours->GetName()) << "the same name in each context";
+    GLuint name = ours->GetName();
+
+    ours = nullptr; // let go of while the other context is current, as a cache's eviction may
+    EXPECT_TRUE(glIsTexture(name)) << "the other context's texture of that name stays";
+    EXPECT_EQ(wglGetCurrentContext(), other->GetRenderingContext());
+    other->RenderFinish(otherOffscreen);
+    renderer->RenderStart(offscreen);
+    EXPECT_FALSE(glIsTexture(name)) << "deleted in its own context";
+    renderer->RenderFinish(offscreen);
+
+    // A texture outliving its renderer's context went with it: nothing is deleted elsewhere.
+    other->RenderStart(otherOffscreen);
+    RCPtr<LGLTexture> orphan(new LGLTexture());
+    orphan->Bind();
+    other->RenderFinish(otherOffscreen);
+    otherOffscreen = nullptr;
+    other = nullptr;
+    renderer->RenderStart(offscreen);
+    RCPtr<LGLTexture> kept(new LGLTexture());
+    kept->Bind();
+    ASSERT_EQ(kept->GetName(), orphan->GetName());
+    orphan = nullptr;
+    EXPECT_TRUE(glIsTexture(kept->GetName()));
+    renderer->RenderFinish(offscreen);
+}
+
 TEST_F(GLRendererTest, AnOutlineIsNotTintedByTheBoundTexture)
 {
     PolylineT<float> square = Points({{10, 10}, {40, 10}, {40, 40}, {10, 40}});
