@@ -29,6 +29,26 @@ StringW FrameworkString(const WCHAR* id)
 }
 
 using ExtensionsStringFunction = const char* (*)(HDC);
+
+PIXELFORMATDESCRIPTOR PixelFormatRequest(bool doubleBuffered)
+{
+    PIXELFORMATDESCRIPTOR request{};
+    request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_SWAP_COPY | (doubleBuffered ? PFD_DOUBLEBUFFER : 0);
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 32;
+    return request;
+}
+}
+
+bool LGLRenderer::IsAvailable()
+{
+    HDC screen = GetDC(nullptr);
+    PIXELFORMATDESCRIPTOR request = PixelFormatRequest(true);
+    bool available = ChoosePixelFormat(screen, &request) != 0;
+    ReleaseDC(nullptr, screen);
+    return available;
 }
 
 LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
@@ -37,13 +57,7 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
     // The window's own device context stands where a probe window's would: GLX chooses formats
     // per screen, so a window can take the format once chosen.
     HDC deviceContext = GetDC(window);
-    PIXELFORMATDESCRIPTOR request{};
-    request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    request.nVersion = 1;
-    request.dwFlags =
-        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_SWAP_COPY | (mDoubleBuffered ? PFD_DOUBLEBUFFER : 0);
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 32;
+    PIXELFORMATDESCRIPTOR request = PixelFormatRequest(mDoubleBuffered);
     auto fail = [&](const WCHAR* id, int line) {
         ReleaseDC(window, deviceContext);
         Fail(id, "VX::LGLRenderer::LGLRenderer", line);

@@ -36,6 +36,9 @@ public:
     // Chooses the pixel format on the window's device context and makes the rendering context.
     // A failure is reported as a warning on the debug output and raised as "Runtime Error".
     LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window);
+    // Whether the screen offers a pixel format the renderer draws with: false on a display
+    // without OpenGL (an X server without GLX), where the constructor would fail.
+    static bool IsAvailable();
 
     // E_FAIL, all three 0, without a font renderer.
     HRESULT GetFontMetrics(const RCPtr<LFont>& font, int32_t& height, int32_t& ascent, int32_t& descent) override;
