@@ -189,6 +189,21 @@ void LGLTexture::Bind()
     glBindTexture(mTarget, mName);
 }
 
+void LGLTexture::HandOver(LGLTexture& other)
+{
+    other.mTarget = mTarget;
+    other.mName = std::exchange(mName, kNoName);
+    other.mContext = std::exchange(mContext, {});
+    other.mMadeInRenderer = std::exchange(mMadeInRenderer, false);
+    other.mTextureWidth = std::exchange(mTextureWidth, 0.0f);
+    other.mTextureHeight = std::exchange(mTextureHeight, 0.0f);
+    other.mImageWidth = std::exchange(mImageWidth, 0.0f);
+    other.mImageHeight = std::exchange(mImageHeight, 0.0f);
+    other.mWidth = std::exchange(mWidth, 0.0f);
+    other.mHeight = std::exchange(mHeight, 0.0f);
+    other.mBitmap = std::exchange(mBitmap, nullptr);
+}
+
 void LGLTexture::Load(GLImage& image, GLint internalFormat, uint32_t flags, float scale)
 {
     Bind();

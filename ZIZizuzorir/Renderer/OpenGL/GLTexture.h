@@ -74,6 +74,9 @@ public:
 
     // Binds the texture, generating its name first when it has none.
     void Bind();
+    // Gives the texture (its name, context, sizes and bitmap) to `other`, which has none; this
+    // one is then without a texture.
+    void HandOver(LGLTexture& other);
     // Makes the texture from the image: see the flags. The logical size is the image's divided
     // by `scale`. A GL_ALPHA8 or GL_ALPHA4 internal format converts 32-bit pixels to alpha.
     void Load(GLImage& image, GLint internalFormat, uint32_t flags, float scale);

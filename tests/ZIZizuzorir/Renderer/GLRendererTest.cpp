@@ -12,6 +12,8 @@
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
 
+#include <cstring>
+
 using namespace VX;
 using namespace TestSupport::Gui;
 
@@ -519,6 +521,55 @@ TEST_F(GLRendererTest, GlyphAtlasesGrowRowByRowAndAnswerForWhatTheyHold)
     }
     EXPECT_EQ(glyphs->GetFontCache().FindEntry(LFont::GetUniqueID(*font)), nullptr);
     EXPECT_FALSE(glIsTexture(first));
+}
+
+TEST_F(GLRendererTest, AFullGlyphAtlasGoesOnInANewTexture)
+{
+    // Glyphs 300 wide (one to a row) and 38 high, each in a 40-row cell: 1700 of them fill
+    // 68000 rows, past a 16-bit atlas position and any driver's largest texture.
+    constexpr int32_t kGlyphs = 1700, kHeight = 38;
+    Drawn([] {});
+    RCPtr<LGLGlyphRenderer> glyphs = LGLGlyphRenderer::Create();
+    RCPtr<LFont> font = LFont::GetFont(u"DejaVu Sans", 12, 0);
+    glyphs->BeginString(font, LGlyphProcessor::RunMeasure);
+    RCPtr<LGLGlyphRenderer::LCachedFont> held = glyphs->GetCurrentFont();
+    LGLGlyphRenderer::LCachedFont& atlas = *held;
+    for (int32_t code = 1; code <= kGlyphs; ++code)
+    {
+        LGlyphProcessor::SGlyph record;
+        record.mCharCode = code;
+        record.mTop = -kHeight;
+        record.mRight = 300;
+        record.mGlyphIndex = 1;
+        record.mBitmap = new LPixelBuffer<unsigned char>(300, kHeight, 0, nullptr);
+        for (int32_t row = 0; row < kHeight; ++row)
+            std::memset(record.mBitmap->GetPixelAddress(0, row), code == kGlyphs ? 0xFF : 0, 300);
+        glyphs->QueryGlyph(record);
+        glyphs->ProcessGlyph(record);
+    }
+    glyphs->EndString();
+    ASSERT_GT(atlas.GetCurrentPage(), 0);
+    for (const RCPtr<LGLGlyphRenderer::LCachedFont>& page : atlas.mFullPages)
+        EXPECT_LE(page->mAtlas->GetHeight(), LGLGlyphRenderer::kAtlasHeightLimit);
+    EXPECT_LE(atlas.mAtlas->GetHeight(), LGLGlyphRenderer::kAtlasHeightLimit);
+    const LGlyphProcessor::SCachedGlyph* last = atlas.mGlyphs.Find(kGlyphs, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->mAtlasPage, atlas.GetCurrentPage());
+    EXPECT_LE(last->mAtlasY + kHeight, LGLGlyphRenderer::kAtlasHeightLimit);
+
+    // Uploaded, the last glyph's cell of its page's texture holds its ink.
+    renderer->RenderStart(offscreen);
+    glyphs->BeginString(font, LGlyphProcessor::RunDraw);
+    glyphs->EndString();
+    atlas.Bind();
+    std::vector<uint8_t> alpha(size_t(atlas.mTextureWidth) * size_t(atlas.mTextureHeight));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+    renderer->RenderFinish(offscreen);
+    auto at = [&](int32_t x, int32_t y) { return alpha[size_t(y) * size_t(atlas.mTextureWidth) + size_t(x)]; };
+    EXPECT_EQ(at(last->mAtlasX, last->mAtlasY), 0xFF);
+    EXPECT_EQ(at(last->mAtlasX + 299, last->mAtlasY + kHeight - 1), 0xFF);
+    EXPECT_EQ(at(last->mAtlasX, last->mAtlasY - 2), 0) << "the cell above it, an empty glyph's";
 }
 
 TEST_F(GLRendererTest, TextIsDrawnFromTheAtlasAndASecondRenderLoadsNoGlyphs)
