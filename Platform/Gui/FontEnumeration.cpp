@@ -17,8 +17,18 @@ struct FamilyFace
     std::string Style;
     int Weight = FC_WEIGHT_REGULAR;
     int Slant = FC_SLANT_ROMAN;
-    // How far the face is from an upright regular one: the face nearest it names the family.
-    int Distance() const { return std::abs(Weight - FC_WEIGHT_REGULAR) + (Slant != FC_SLANT_ROMAN ? 1000 : 0); }
+    int Width = FC_WIDTH_NORMAL;
+    // How far the face is from the family's upright regular one of normal width: the nearest
+    // face names the family. A face whose full name is the family itself is that face; among
+    // the rest, slant counts before width and width before weight, so that a regular
+    // condensed face never stands for the family when the normal one is installed.
+    int Distance(const std::string& family) const
+    {
+        if (FullName == family)
+            return 0;
+        return 1 + (Slant != FC_SLANT_ROMAN ? 1000000 : 0) + std::abs(Width - FC_WIDTH_NORMAL) * 1000 +
+               std::abs(Weight - FC_WEIGHT_REGULAR);
+    }
 };
 
 std::string StringOf(FcPattern* pattern, const char* object)
@@ -45,7 +55,7 @@ std::map<std::string, FamilyFace> InstalledFamilies(const std::string& only)
     FcPattern* pattern = FcPatternCreate();
     if (!only.empty())
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(only.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_WEIGHT, FC_SLANT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
     FcFontSet* faces = FcFontList(nullptr, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -58,10 +68,11 @@ std::map<std::string, FamilyFace> InstalledFamilies(const std::string& only)
         FamilyFace candidate{StringOf(face, FC_FULLNAME), StringOf(face, FC_STYLE)};
         FcPatternGetInteger(face, FC_WEIGHT, 0, &candidate.Weight);
         FcPatternGetInteger(face, FC_SLANT, 0, &candidate.Slant);
+        FcPatternGetInteger(face, FC_WIDTH, 0, &candidate.Width);
         if (candidate.FullName.empty())
             candidate.FullName = candidate.Style.empty() ? family : family + " " + candidate.Style;
         auto [entry, added] = families.emplace(family, candidate);
-        if (!added && candidate.Distance() < entry->second.Distance())
+        if (!added && candidate.Distance(family) < entry->second.Distance(family))
             entry->second = candidate;
     }
     if (faces)

@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/ControlBase/Look.h"
 
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
+#include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 
 #include <algorithm>
 #include <limits>
@@ -254,9 +255,20 @@ HRESULT LLook::SetBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool 
         mBitmapPart = nullptr;
         return S_OK;
     }
-    RCPtr<LVisualPartDescriptor> descriptor =
-        LVisualPartDescriptor::FindOrCreateForBitmap(bitmap, resizeType, 1.0f, ImageRegion());
-    mBitmapPart = descriptor ? descriptor->GetVisualPart() : nullptr;
+    if (bitmap->GetRootImageName().IsEmpty())
+    {
+        // Made in memory (a colorized part's bitmap, say): no description can name its pixels,
+        // so the part holds the bitmap itself, already tinted; set again, the part stays.
+        bool same = mBitmapPart && mBitmapPart->GetBitmap() == bitmap && mBitmapPart->GetResizeType() == resizeType;
+        if (!same)
+            mBitmapPart = new LVisualPart(StringW(), bitmap, resizeType, nullptr, {}, 1.0f, nullptr);
+    }
+    else
+    {
+        RCPtr<LVisualPartDescriptor> descriptor =
+            LVisualPartDescriptor::FindOrCreateForBitmap(bitmap, resizeType, 1.0f, ImageRegion());
+        mBitmapPart = descriptor ? descriptor->GetVisualPart() : nullptr;
+    }
     mBitmapReplacesClient = replacesClient;
     return S_OK;
 }

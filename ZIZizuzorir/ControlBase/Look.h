@@ -66,7 +66,8 @@ public:
     RCPtr<LStencil> GetStencil() const override { return mStencil; }
     RectList& GetRegion() override { return mRegion; }
     // A bitmap part made through the part registry (the same bitmap and resize type give the
-    // same part); the replaces-client flag stays when the bitmap is removed.
+    // same part); for a bitmap made in memory, a part of its own over that bitmap. The
+    // replaces-client flag stays when the bitmap is removed.
     HRESULT SetBitmap(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient) override;
     void SetTextPart(const RCPtr<LVisualPart>& part) override { mTextPart = part; }
     RCPtr<LVisualPart> GetTextPart() const override { return mTextPart; }

@@ -16,6 +16,8 @@ namespace
 constexpr uint32_t kNoColor = 0x00FFFFFFu;
 constexpr float kSizeTolerance = 1.1920929e-06f;
 constexpr float kFloatPixelLimit = 8388608.0f;
+// The most columns, and rows, of a block that a hit test of a scaled-down part reads.
+constexpr int64_t kBlockSamples = 16;
 
 // The largest integer not above v, within a relative tolerance of 2^-23, so that a product a
 // rounding error below a whole pixel counts as on it.
@@ -171,13 +173,21 @@ uint32_t LVisualPart::FindColorInBlock(const PointT<float>& point, float scaleX,
 {
     int32_t left = FloorWithTolerance(scaleX * point.x - offsetX);
     int32_t top = FloorWithTolerance(scaleY * point.y - offsetY);
-    int32_t columns = FloorWithTolerance(std::max(1.0f, scaleX));
-    int32_t rows = FloorWithTolerance(std::max(1.0f, scaleY));
+    // The block within the part: what lies beyond it has no colour to find.
+    int64_t columns = std::min<int64_t>(FloorWithTolerance(std::max(1.0f, scaleX)), int64_t(mSize.x) - left);
+    int64_t rows = std::min<int64_t>(FloorWithTolerance(std::max(1.0f, scaleY)), int64_t(mSize.y) - top);
+    if (!mBitmap || columns <= 0 || rows <= 0)
+        return GetColorAtPoint(PointT<int32_t>{left, top}); // one colour all over, or outside
+    // A block of many pixels (a large image drawn small) is sampled on an even grid of at most
+    // kBlockSamples columns and rows, so that a hit test costs the same at any scale.
+    int64_t columnSamples = std::min<int64_t>(columns, kBlockSamples);
+    int64_t rowSamples = std::min<int64_t>(rows, kBlockSamples);
     uint32_t color = kNoColor;
-    for (int32_t column = 0; column < columns; ++column)
-        for (int32_t row = 0; row < rows; ++row)
+    for (int64_t column = 0; column < columnSamples; ++column)
+        for (int64_t row = 0; row < rowSamples; ++row)
         {
-            color = GetColorAtPoint(PointT<int32_t>{left + column, top + row});
+            color = GetColorAtPoint(PointT<int32_t>{int32_t(left + column * columns / columnSamples),
+                                                    int32_t(top + row * rows / rowSamples)});
             if (color >> 24)
                 return color;
         }

@@ -55,7 +55,8 @@ private:
 
     ~LVisualPart() override;
     // The block search of a scaled-down part: the first pixel with alpha of the source block
-    // that the destination pixel covers.
+    // that the destination pixel covers, the block cut to the part, and a block of more than
+    // 16 columns or rows read on an even grid of 16.
     uint32_t FindColorInBlock(const PointT<float>& point, float scaleX, float scaleY, float offsetX,
                               float offsetY) const;
 

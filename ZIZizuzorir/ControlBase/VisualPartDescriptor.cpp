@@ -22,9 +22,20 @@ void SortDependents()
     LLookDescriptorBase::SortRegistry();
 }
 
+SkinRegistry<LVisualPartDescriptor>& Registry();
+
+// Parts sort by their colorizers' names too: one taking a name may move them.
+void SortAfterAdoption()
+{
+    Registry().Sort();
+    SortDependents();
+}
+
 SkinRegistry<LVisualPartDescriptor>& Registry()
 {
     static SkinRegistry<LVisualPartDescriptor> registry(&SortDependents);
+    static const bool watching = (LColorizer::SetAdoptionHandler(&SortAfterAdoption), true);
+    (void)watching;
     return registry;
 }
 }

@@ -94,6 +94,20 @@ public:
         return 0;
     }
 
+    // Empties the filled entry unused for the most Acquires (the key stays assigned), for an
+    // owner that bounds what the objects hold together: false when every entry is empty.
+    bool ReleaseOldest()
+    {
+        Entry* oldest = nullptr;
+        for (int32_t i = 0; i < mCapacity; ++i)
+            if (!mEntries[i].IsEmpty() && (!oldest || mClock - mEntries[i].mStamp > mClock - oldest->mStamp))
+                oldest = &mEntries[i];
+        if (!oldest)
+            return false;
+        oldest->Reset();
+        return true;
+    }
+
     // Empties every entry not used since the previous Purge.
     void Purge()
     {

@@ -38,4 +38,18 @@ const std::string& MachineRoot()
     static RootFolder root;
     return root.path;
 }
+
+CaseMachineRoot::CaseMachineRoot()
+{
+    std::string pattern = MachineRoot() + "/case-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a case's machine root under " + MachineRoot());
+    mPath = pattern;
+    setenv("TOLVAR_ROOT", mPath.c_str(), 1);
+}
+
+CaseMachineRoot::~CaseMachineRoot()
+{
+    setenv("TOLVAR_ROOT", MachineRoot().c_str(), 1);
+}
 }

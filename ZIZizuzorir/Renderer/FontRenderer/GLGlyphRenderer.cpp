@@ -10,8 +10,10 @@ namespace VX
 {
 namespace
 {
-// A cell's widest bitmap: the atlas's width less the cell's two border columns.
+// A cell's widest and highest bitmap: the atlas's width, and a page's height, less the cell's
+// two border columns and rows.
 constexpr int32_t kWidestGlyph = LGLGlyphRenderer::kAtlasWidth - 2;
+constexpr int32_t kHighestGlyph = LGLGlyphRenderer::kAtlasHeightLimit - 2;
 }
 
 RCPtr<LGLGlyphRenderer::LCachedFont> LGLGlyphRenderer::LCachedFont::Create(const ConstRCPtr<LFont>& font)
@@ -32,6 +34,11 @@ void LGLGlyphRenderer::LCachedFont::Reserve(int32_t cellWidth, int32_t cellHeigh
         mRowX = 0;
         mRowHeight = cellHeight;
     }
+    if (mRowY + cellHeight > kAtlasHeightLimit && mRowY > 0)
+    {
+        StartPage();
+        mRowHeight = cellHeight;
+    }
     if (!mAtlas)
         mAtlas = new LPixelBuffer<unsigned char>(kAtlasWidth, mRowHeight, kAtlasWidth, nullptr);
     int32_t needed = mRowY + cellHeight;
@@ -47,6 +54,25 @@ void LGLGlyphRenderer::LCachedFont::Reserve(int32_t cellWidth, int32_t cellHeigh
                     size_t(kAtlasWidth) * size_t(mAtlas->GetHeight()));
     mAtlas = grown;
     mDirty = {0, 0, float(kAtlasWidth), float(height)};
+}
+
+void LGLGlyphRenderer::LCachedFont::StartPage()
+{
+    RCPtr<LCachedFont> full(new LCachedFont());
+    HandOver(*full);
+    full->mAtlas = mAtlas;
+    full->mDirty = mDirty;
+    mFullPages.push_back(full);
+    mAtlas = nullptr;
+    mDirty = {0, 0, 0, 0};
+    mRowX = 0;
+    mRowY = 0;
+}
+
+void LGLGlyphRenderer::LCachedFont::DrawFromPage(uint16_t page, const float texture[4], const float frame[4])
+{
+    LGLTexture& pageTexture = page < mFullPages.size() ? *mFullPages[page] : *this;
+    pageTexture.Draw(texture, frame);
 }
 
 void LGLGlyphRenderer::LCachedFont::AddGlyphBitmap(const LPixelBuffer<unsigned char>& bitmap, int32_t x, int32_t y)
@@ -67,6 +93,8 @@ void LGLGlyphRenderer::LCachedFont::AddGlyphBitmap(const LPixelBuffer<unsigned c
 
 void LGLGlyphRenderer::LCachedFont::UploadAtlas()
 {
+    for (const RCPtr<LCachedFont>& page : mFullPages)
+        page->UploadAtlas();
     if (!mAtlas || !(mDirty.width > FLT_EPSILON && mDirty.height > FLT_EPSILON))
         return;
     GLImage image(GL_ALPHA, GL_UNSIGNED_BYTE, mAtlas->GetPixelAddress(0, 0), mAtlas->GetWidth(), mAtlas->GetHeight(),
@@ -131,10 +159,11 @@ void LGLGlyphRenderer::ProcessGlyph(SGlyph& glyph)
         mCurrentGlyph.mAdvance = glyph.mAdvance;
         mCurrentGlyph.mGlyphIndex = glyph.mGlyphIndex;
         int32_t width = glyph.mBitmap ? std::min(glyph.mBitmap->GetWidth(), kWidestGlyph) : 0;
-        int32_t height = glyph.mBitmap ? glyph.mBitmap->GetHeight() : 0;
+        int32_t height = glyph.mBitmap ? std::min(glyph.mBitmap->GetHeight(), kHighestGlyph) : 0;
         font.Reserve(width + 2, height + 2);
         mCurrentGlyph.mAtlasX = uint16_t(font.mRowX + 1);
         mCurrentGlyph.mAtlasY = uint16_t(font.mRowY + 1);
+        mCurrentGlyph.mAtlasPage = font.GetCurrentPage();
         if (glyph.mBitmap)
             font.AddGlyphBitmap(*glyph.mBitmap, mCurrentGlyph.mAtlasX, mCurrentGlyph.mAtlasY);
         font.mRowX += width + 2;
@@ -149,12 +178,13 @@ void LGLGlyphRenderer::ProcessGlyph(SGlyph& glyph)
     {
         float ascent = font.mFont ? float(const_cast<LFont&>(*font.mFont).GetAscent()) : 0.0f;
         int32_t width = std::min(box[2] - box[0], kWidestGlyph);
+        int32_t height = std::min(box[3] - box[1], kHighestGlyph);
         float atlasX = mCurrentGlyph.mAtlasX, atlasY = mCurrentGlyph.mAtlasY;
-        const float texture[4] = {atlasX, atlasY, atlasX + float(width), atlasY + float(box[3] - box[1])};
+        const float texture[4] = {atlasX, atlasY, atlasX + float(width), atlasY + float(height)};
         float baseline = ascent + glyph.mPenY;
         const float quad[4] = {glyph.mPenX + float(box[0]), float(box[1]) - baseline,
-                               glyph.mPenX + float(box[0] + width), float(box[3]) - baseline};
-        font.Draw(texture, quad);
+                               glyph.mPenX + float(box[0] + width), float(box[1] + height) - baseline};
+        font.DrawFromPage(mCurrentGlyph.mAtlasPage, texture, quad);
     }
     if (mFlags & RunAddBounds)
     {

@@ -71,6 +71,7 @@ public:
         uint32_t mAdvance = 0;
         uint16_t mAtlasX = 0;
         uint16_t mAtlasY = 0;
+        uint16_t mAtlasPage = 0; // which of the processor's atlas textures holds it
 
         static int32_t GetUniqueID(const SCachedGlyph& glyph) { return glyph.mCharCode; }
     };

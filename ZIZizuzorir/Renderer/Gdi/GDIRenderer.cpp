@@ -24,12 +24,17 @@ LGDIRenderer::LGraphicsPath::LGraphicsPath()
 
 LGDIRenderer::LGraphicsPath::~LGraphicsPath() = default;
 
-LGDIRenderer::LCachedBitmap::LCachedBitmap(std::unique_ptr<Gdiplus::CachedBitmap> cachedBitmap)
-    : mCachedBitmap(std::move(cachedBitmap))
+LGDIRenderer::LCachedBitmap::LCachedBitmap(std::unique_ptr<Gdiplus::CachedBitmap> cachedBitmap, const LBitmap& source,
+                                           size_t bytes, size_t& total)
+    : mCachedBitmap(std::move(cachedBitmap)), mSource(const_cast<LBitmap*>(&source)), mBytes(bytes), mTotal(total)
 {
+    mTotal += mBytes;
 }
 
-LGDIRenderer::LCachedBitmap::~LCachedBitmap() = default;
+LGDIRenderer::LCachedBitmap::~LCachedBitmap()
+{
+    mTotal -= mBytes;
+}
 
 bool LGDIRenderer::PurgeDue(uint32_t now, uint32_t lastPurge)
 {

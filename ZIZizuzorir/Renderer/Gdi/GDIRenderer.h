@@ -40,13 +40,18 @@ public:
         std::unique_ptr<Gdiplus::GraphicsPath> mPath;
     };
 
-    // A bitmap prepared at its drawn size.
+    // A bitmap prepared at its drawn size. It holds its source, so that the source's address
+    // names no other bitmap while it is cached, and counts its bytes into `total` while it lives.
     class LCachedBitmap : public virtual LRefCountedObject
     {
     public:
-        explicit LCachedBitmap(std::unique_ptr<Gdiplus::CachedBitmap> cachedBitmap);
+        LCachedBitmap(std::unique_ptr<Gdiplus::CachedBitmap> cachedBitmap, const LBitmap& source, size_t bytes,
+                      size_t& total);
         ~LCachedBitmap() override;
         std::unique_ptr<Gdiplus::CachedBitmap> mCachedBitmap;
+        RCPtr<LBitmap> mSource;
+        size_t mBytes;
+        size_t& mTotal;
     };
 
     // The operations of the polyline family, each with a path of its own.
@@ -69,21 +74,24 @@ public:
         static uint32_t Hash(const PathKey& key) { return GetBits<8, 4>(key.mPolyline); }
     };
 
-    // What a prepared bitmap depends on. Holding the bitmap keeps it alive while cached.
+    // What a prepared bitmap depends on. The key names the bitmap by its address only, so
+    // that an entry emptied by a purge keeps no bitmap alive; the prepared bitmap holds it.
     struct CashableBitmapDescriptor
     {
-        RCPtr<LBitmap> mBitmap;
+        CashableBitmapDescriptor() = default;
+        CashableBitmapDescriptor(const RCPtr<LBitmap>& bitmap, int32_t width, int32_t height, int32_t resizeType);
+
+        const LBitmap* mBitmap = nullptr;
         int32_t mWidth = 0;
         int32_t mHeight = 0;
         int32_t mResizeType = 0;
+        uint32_t mHashBits = 0; // bits 4 to 11 of the address of the bitmap's pixels
         friend bool operator==(const CashableBitmapDescriptor& a, const CashableBitmapDescriptor& b)
         {
             return a.mBitmap == b.mBitmap && a.mWidth == b.mWidth && a.mHeight == b.mHeight &&
                    a.mResizeType == b.mResizeType;
         }
-        // Bits 4 to 11 of the address of the bitmap's pixels.
-        uint32_t GetHashBits() const;
-        static uint32_t Hash(const CashableBitmapDescriptor& key) { return key.GetHashBits(); }
+        static uint32_t Hash(const CashableBitmapDescriptor& key) { return key.mHashBits; }
     };
 
     // A font as GDI+ makes it: one per family name, em size (the font's size times a scale),
@@ -123,6 +131,9 @@ public:
     // Milliseconds of the application clock between bitmap-cache purges: a purge runs at the
     // first RenderFinish more than this after the last one.
     static constexpr uint32_t kPurgeInterval = 300000;
+    // The most bytes the prepared bitmaps hold together: the least recently drawn go first
+    // to make room, and a picture larger than all of it is drawn without being kept.
+    static constexpr size_t kBitmapCacheBytes = size_t(64) << 20;
     // Whether a RenderFinish at `now` purges, the last purge at `lastPurge` (a 32-bit clock
     // that wraps: the unsigned difference counts).
     static bool PurgeDue(uint32_t now, uint32_t lastPurge);
@@ -184,6 +195,7 @@ public:
     const std::vector<FontEntry>& GetFontCache() const { return mFontCache; }
     int32_t GetDpi() const { return mDpi; }
     BitmapCache& GetBitmapCache() { return mBitmapCache; }
+    size_t GetBitmapCacheBytes() const { return mBitmapBytes; }
     PathCache& GetPathCache() { return mPathCache; }
 
 protected:
@@ -200,7 +212,8 @@ private:
 
     float mTextScale = 1.0f; // 96 / the current graphics' resolution, for text
     RCPtr<LGDIRenderContextInfo> mCurrentContext;
-    int32_t mDpi = 96; // the screen's
+    int32_t mDpi = 96;       // the screen's
+    size_t mBitmapBytes = 0; // of the prepared bitmaps; outlives them
     BitmapCache mBitmapCache{256};
     PathCache mPathCache{256};
     uint32_t mLastPurge;                             // application milliseconds

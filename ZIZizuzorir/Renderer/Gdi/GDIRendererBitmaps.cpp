@@ -17,9 +17,11 @@ float ToLimitedFloat(int32_t value)
 }
 }
 
-uint32_t LGDIRenderer::CashableBitmapDescriptor::GetHashBits() const
+LGDIRenderer::CashableBitmapDescriptor::CashableBitmapDescriptor(const RCPtr<LBitmap>& bitmap, int32_t width,
+                                                                 int32_t height, int32_t resizeType)
+    : mBitmap(bitmap.Get()), mWidth(width), mHeight(height), mResizeType(resizeType),
+      mHashBits(GetBits<8, 4>(reinterpret_cast<intptr_t>(bitmap ? bitmap->GetGdiplusBitmap() : nullptr)))
 {
-    return GetBits<8, 4>(reinterpret_cast<intptr_t>(mBitmap ? mBitmap->GetGdiplusBitmap() : nullptr));
 }
 
 std::vector<PointT<float>> LGDIRenderer::TileCopyPositions(const PointT<float>& source,
@@ -103,7 +105,8 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(Gdiplus::Graphics
         }
         cached = std::make_unique<Gdiplus::CachedBitmap>(&picture, &target);
     }
-    return RCPtr<LCachedBitmap>(new LCachedBitmap(std::move(cached)));
+    return RCPtr<LCachedBitmap>(
+        new LCachedBitmap(std::move(cached), bitmap, size_t(width) * size_t(height) * 4, mBitmapBytes));
 }
 
 void LGDIRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>& destination, int32_t resizeType)
@@ -117,8 +120,19 @@ void LGDIRenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int32_t>
     // stretched here and centred there.
     RCPtr<LCachedBitmap>& entry =
         mBitmapCache.Acquire({bitmap, destination.width, destination.height, resizeType}, false);
-    if (!entry)
-        entry = PrepareBitmap(*graphics, *bitmap, destination.width, destination.height, resizeType);
-    graphics->DrawCachedBitmap(entry->mCachedBitmap.get(), destination.x, destination.y);
+    if (entry)
+    {
+        graphics->DrawCachedBitmap(entry->mCachedBitmap.get(), destination.x, destination.y);
+        return;
+    }
+    size_t bytes = size_t(destination.width) * size_t(destination.height) * 4;
+    while (bytes <= kBitmapCacheBytes && mBitmapBytes + bytes > kBitmapCacheBytes && mBitmapCache.ReleaseOldest())
+    {
+    }
+    RCPtr<LCachedBitmap> prepared =
+        PrepareBitmap(*graphics, *bitmap, destination.width, destination.height, resizeType);
+    graphics->DrawCachedBitmap(prepared->mCachedBitmap.get(), destination.x, destination.y);
+    if (bytes <= kBitmapCacheBytes)
+        entry = prepared;
 }
 }

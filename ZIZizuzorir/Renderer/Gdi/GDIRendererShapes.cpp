@@ -42,6 +42,22 @@ void AddPoints(Gdiplus::GraphicsPath& path, LGDIRenderer::PolylineOperation oper
     }
 }
 
+PolylineForm FormOf(LGDIRenderer::PolylineOperation operation)
+{
+    switch (operation)
+    {
+    case LGDIRenderer::kDrawLines:
+        return PolylineForm::Lines;
+    case LGDIRenderer::kDrawPolyline:
+        return PolylineForm::Strip;
+    case LGDIRenderer::kDrawPolygon:
+        return PolylineForm::Outline;
+    case LGDIRenderer::kFillPolygon:
+        break;
+    }
+    return PolylineForm::Fill;
+}
+
 double LimitedOffset(float value)
 {
     return std::clamp(double(value), -kIntegerDoubleLimit, kIntegerDoubleLimit);
@@ -114,13 +130,11 @@ void LGDIRenderer::DrawPolylineShape(PolylineOperation operation, PolylineT<floa
     Gdiplus::Graphics* graphics = CurrentGraphics();
     if (!graphics)
         return;
-    // One polyline may be drawn by several operations: each keeps a path of its own.
+    // One polyline may be drawn by several operations: each keeps a path of its own, rebuilt
+    // by the change flag of its own form.
     RCPtr<LGraphicsPath>& entry = mPathCache.Acquire({polyline.GetHandle(), operation}, false);
-    if (polyline.IsModified())
-    {
-        polyline.SetModified(false);
+    if (polyline.TakeModified(FormOf(operation)))
         entry = nullptr;
-    }
     if (!entry)
     {
         entry = new LGraphicsPath();

@@ -5,6 +5,7 @@
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Gui/DeviceContext.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/Renderer/OpenGL/GLContexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,26 @@ StringW FrameworkString(const WCHAR* id)
 }
 
 using ExtensionsStringFunction = const char* (*)(HDC);
+
+PIXELFORMATDESCRIPTOR PixelFormatRequest(bool doubleBuffered)
+{
+    PIXELFORMATDESCRIPTOR request{};
+    request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_SWAP_COPY | (doubleBuffered ? PFD_DOUBLEBUFFER : 0);
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 32;
+    return request;
+}
+}
+
+bool LGLRenderer::IsAvailable()
+{
+    HDC screen = GetDC(nullptr);
+    PIXELFORMATDESCRIPTOR request = PixelFormatRequest(true);
+    bool available = ChoosePixelFormat(screen, &request) != 0;
+    ReleaseDC(nullptr, screen);
+    return available;
 }
 
 LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
@@ -36,13 +57,7 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
     // The window's own device context stands where a probe window's would: GLX chooses formats
     // per screen, so a window can take the format once chosen.
     HDC deviceContext = GetDC(window);
-    PIXELFORMATDESCRIPTOR request{};
-    request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    request.nVersion = 1;
-    request.dwFlags =
-        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_SWAP_COPY | (mDoubleBuffered ? PFD_DOUBLEBUFFER : 0);
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 32;
+    PIXELFORMATDESCRIPTOR request = PixelFormatRequest(mDoubleBuffered);
     auto fail = [&](const WCHAR* id, int line) {
         ReleaseDC(window, deviceContext);
         Fail(id, "VX::LGLRenderer::LGLRenderer", line);
@@ -55,6 +70,7 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)
     *mContext = wglCreateContext(deviceContext);
     if (!*mContext)
         fail(u"GL_ERROR_MESSAGE_CREATE_CONTEXT", 173);
+    GLContexts::Register(mContext);
     DescribePixelFormat(deviceContext, mPixelFormat, sizeof(PIXELFORMATDESCRIPTOR), &mPixelFormatDescriptor);
     mDoubleBuffered = mPixelFormatDescriptor.dwFlags & PFD_DOUBLEBUFFER;
     mSwapCopy =
@@ -82,6 +98,7 @@ LGLRenderer::~LGLRenderer()
         mTextureCache.Clear();
         mFontRenderer = nullptr; // its glyph atlases are textures too
         wglMakeCurrent(nullptr, nullptr);
+        GLContexts::Unregister(*mContext);
         wglDeleteContext(*mContext);
         *mContext = nullptr;
         ReleaseDC(mWindow, deviceContext);
@@ -210,7 +227,16 @@ HRESULT LGLRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
     if (context && !glContext)
         VX_THROW_RUNTIME_ERROR("not an OpenGL render context");
     LRenderer::RenderStart(context);
-    MakeCurrent(*glContext);
+    try
+    {
+        MakeCurrent(*glContext);
+    }
+    catch (...)
+    {
+        // Not started: the context goes off the stack it was pushed on.
+        LRenderer::RenderFinish(context);
+        throw;
+    }
     SetViewport(glContext->mViewport);
     glPushMatrix();
     // However the last pass left the context: its origin and clip, as the state has them.

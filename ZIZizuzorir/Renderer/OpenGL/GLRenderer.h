@@ -36,6 +36,9 @@ public:
     // Chooses the pixel format on the window's device context and makes the rendering context.
     // A failure is reported as a warning on the debug output and raised as "Runtime Error".
     LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window);
+    // Whether the screen offers a pixel format the renderer draws with: false on a display
+    // without OpenGL (an X server without GLX), where the constructor would fail.
+    static bool IsAvailable();
 
     // E_FAIL, all three 0, without a font renderer.
     HRESULT GetFontMetrics(const RCPtr<LFont>& font, int32_t& height, int32_t& ascent, int32_t& descent) override;
@@ -99,13 +102,7 @@ protected:
     ~LGLRenderer() override;
 
 private:
-    enum class Shape
-    {
-        Lines,
-        Strip,
-        Outline,
-        Fill,
-    };
+    using Shape = PolylineForm;
 
     // The message of a failure (its text and the driver advice) on the debug output, then
     // "Runtime Error" with it.
@@ -118,12 +115,11 @@ private:
     void DrawShape(Shape shape, PolylineT<float>& polyline, const ColorRGBA& color, const PointT<float>& offset,
                    const PointT<float>& scale, bool cache);
     void IssueShape(Shape shape, const PolylineT<float>& polyline);
-    // A shape's list in `own` under `key`: with `cache`, replayed when present and unchanged
-    // (true), else made and started in `recording`, the sibling's list dropped when the source
-    // changed; without, the key's lists in both dropped. False: the caller issues the shape.
-    template <class Source>
-    bool ReplayOrRecord(ListCache& own, ListCache* sibling, intptr_t key, Source& source, bool cache,
-                        RCPtr<LGLDisplayList>& recording);
+    // A shape's list in `own` under `key`: with `cache`, replayed when present and not
+    // `changed` (true), else made and started in `recording`; without, the key's list dropped.
+    // False: the caller issues the shape.
+    static bool ReplayOrRecord(ListCache& own, intptr_t key, bool changed, bool cache,
+                               RCPtr<LGLDisplayList>& recording);
     // Ends the recording started by ReplayOrRecord, if any, and replays it once.
     static void EndRecording(const RCPtr<LGLDisplayList>& recording);
 

@@ -154,7 +154,10 @@ void LGLRenderer::DrawColorRectList(ColorRectListT<float>& list, const PointT<do
     glPushMatrix();
     glTranslatef(float(offset.x), float(offset.y), 0);
     RCPtr<LGLDisplayList> recording;
-    if (ReplayOrRecord(mRectListCache, nullptr, list.GetHandle(), list, cache, recording))
+    bool changed = cache && list.IsModified();
+    if (cache)
+        list.SetModified(false);
+    if (ReplayOrRecord(mRectListCache, list.GetHandle(), changed, cache, recording))
     {
         glPopMatrix();
         return;
@@ -172,22 +175,14 @@ void LGLRenderer::DrawColorRectList(ColorRectListT<float>& list, const PointT<do
     glPopMatrix();
 }
 
-template <class Source>
-bool LGLRenderer::ReplayOrRecord(ListCache& own, ListCache* sibling, intptr_t key, Source& source, bool cache,
+bool LGLRenderer::ReplayOrRecord(ListCache& own, intptr_t key, bool changed, bool cache,
                                  RCPtr<LGLDisplayList>& recording)
 {
     if (!cache)
     {
         own.Release(key);
-        if (sibling)
-            sibling->Release(key);
         return false;
     }
-    bool changed = source.IsModified();
-    source.SetModified(false);
-    // The sibling does not see the flag now cleared: its list goes too.
-    if (changed && sibling)
-        sibling->Release(key);
     RCPtr<LGLDisplayList>& slot = own.Acquire(key, changed);
     if (slot)
     {
@@ -257,7 +252,6 @@ void LGLRenderer::DrawShape(Shape shape, PolylineT<float>& polyline, const Color
                      : shape == Shape::Strip ? mStripCache
                      : shape == Shape::Fill  ? mFillCache
                                              : mOutlineCache;
-    ListCache* sibling = shape == Shape::Fill ? &mOutlineCache : shape == Shape::Outline ? &mFillCache : nullptr;
     intptr_t key = polyline.GetHandle();
 
     glPushMatrix();
@@ -272,7 +266,9 @@ void LGLRenderer::DrawShape(Shape shape, PolylineT<float>& polyline, const Color
         glLineWidth(polyline.GetLineWidth());
 
     RCPtr<LGLDisplayList> recording;
-    if (ReplayOrRecord(own, sibling, key, polyline, cache, recording))
+    // Only this form's flag is taken: the other forms' lists see the change when they are drawn.
+    bool changed = cache && polyline.TakeModified(shape);
+    if (ReplayOrRecord(own, key, changed, cache, recording))
     {
         glPopMatrix();
         return;

@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Renderer/OpenGL/GLTexture.h"
 
+#include "ZIZizuzorir/Renderer/OpenGL/GLContexts.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 #include "ZIZizuzorir/Utilities/Graphics/BitmapData.h"
 
@@ -161,9 +162,17 @@ LGLTexture::LGLTexture() = default;
 
 LGLTexture::~LGLTexture()
 {
-    if (mName != kNoName && glIsTexture(mName))
-        glDeleteTextures(1, &mName);
-    DrainGLErrors();
+    auto remove = [this] {
+        if (glIsTexture(mName))
+            glDeleteTextures(1, &mName);
+        DrainGLErrors();
+    };
+    // A cache may let go of a texture while another renderer's context is current, whose
+    // texture of the same name must stay. When its own context is gone, so is the texture.
+    if (mName != kNoName && mMadeInRenderer)
+        GLContexts::RunIn(mContext, remove);
+    else if (mName != kNoName)
+        remove();
     mName = kNoName;
     mTextureWidth = mTextureHeight = mImageWidth = mImageHeight = mWidth = mHeight = 0;
     mBitmap = nullptr;
@@ -172,8 +181,27 @@ LGLTexture::~LGLTexture()
 void LGLTexture::Bind()
 {
     if (mName == kNoName || !glIsTexture(mName))
+    {
         glGenTextures(1, &mName);
+        mContext = GLContexts::Current();
+        mMadeInRenderer = !mContext.expired();
+    }
     glBindTexture(mTarget, mName);
+}
+
+void LGLTexture::HandOver(LGLTexture& other)
+{
+    other.mTarget = mTarget;
+    other.mName = std::exchange(mName, kNoName);
+    other.mContext = std::exchange(mContext, {});
+    other.mMadeInRenderer = std::exchange(mMadeInRenderer, false);
+    other.mTextureWidth = std::exchange(mTextureWidth, 0.0f);
+    other.mTextureHeight = std::exchange(mTextureHeight, 0.0f);
+    other.mImageWidth = std::exchange(mImageWidth, 0.0f);
+    other.mImageHeight = std::exchange(mImageHeight, 0.0f);
+    other.mWidth = std::exchange(mWidth, 0.0f);
+    other.mHeight = std::exchange(mHeight, 0.0f);
+    other.mBitmap = std::exchange(mBitmap, nullptr);
 }
 
 void LGLTexture::Load(GLImage& image, GLint internalFormat, uint32_t flags, float scale)

@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace VX
 {
@@ -66,11 +67,16 @@ public:
     static constexpr uint32_t kMipmaps = 4; // uploaded with mipmaps
 
     LGLTexture();
-    // Deletes the texture when it names one and releases the bitmap.
+    // Deletes the texture when it names one, in the renderer's context it was made in
+    // whichever is current now (nothing when that context is gone, and the texture with it),
+    // and releases the bitmap.
     ~LGLTexture() override;
 
     // Binds the texture, generating its name first when it has none.
     void Bind();
+    // Gives the texture (its name, context, sizes and bitmap) to `other`, which has none; this
+    // one is then without a texture.
+    void HandOver(LGLTexture& other);
     // Makes the texture from the image: see the flags. The logical size is the image's divided
     // by `scale`. A GL_ALPHA8 or GL_ALPHA4 internal format converts 32-bit pixels to alpha.
     void Load(GLImage& image, GLint internalFormat, uint32_t flags, float scale);
@@ -92,6 +98,8 @@ public:
     float mWidth = 0;
     float mHeight = 0;
     RCPtr<LBitmap> mBitmap;
+    std::weak_ptr<HGLRC> mContext; // the renderer's context the name was made in
+    bool mMadeInRenderer = false;  // whether it was a renderer's
 
     static constexpr GLuint kNoName = GLuint(-1);
 };

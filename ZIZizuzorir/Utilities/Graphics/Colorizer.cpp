@@ -45,6 +45,26 @@ int Order(float a, float b)
 {
     return a < b ? -1 : (a == b ? 0 : 1);
 }
+
+// Compares two colours for the registry order: by the packed value, then, for colours that
+// pack alike, by their components.
+int Order(const ColorRGBA& a, const ColorRGBA& b)
+{
+    int32_t packedA = static_cast<int32_t>(a.ToARGB()), packedB = static_cast<int32_t>(b.ToARGB());
+    if (packedA != packedB)
+        return packedA < packedB ? -1 : 1;
+    for (int order : {Order(a.alpha, b.alpha), Order(a.red, b.red), Order(a.green, b.green), Order(a.blue, b.blue)})
+        if (order != 0)
+            return order;
+    return 0;
+}
+
+void (*gAdopted)() = nullptr;
+}
+
+void LColorizer::SetAdoptionHandler(void (*adopted)())
+{
+    gAdopted = adopted;
 }
 
 LColorizer::LColorizer(const StringW& name, int32_t type, const ColorRGBA& color, const ColorRGBA& endColor,
@@ -103,6 +123,8 @@ RCPtr<LColorizer> LColorizer::RegisterNamed(const StringW& name, const ColorRGBA
         Registry().RemoveItem(adopted, entry);
         entry->mName = name;
         Registry().InsertAt(InsertPosition(entry.Get()), entry);
+        if (gAdopted)
+            gAdopted();
         return entry;
     }
     Registry().InsertAt(position, candidate);
@@ -130,19 +152,14 @@ bool LColorizer::IsLess(const LColorizer* other) const
         return false;
     if (mType != other->mType)
         return mType < other->mType;
-    if (static_cast<int32_t>(mColor.ToARGB()) < static_cast<int32_t>(other->mColor.ToARGB()))
-        return true;
-    if (!(mColor == other->mColor))
-        return false;
+    if (int order = Order(mColor, other->mColor))
+        return order < 0;
     if (mType != Solid)
     {
-        if (static_cast<int32_t>(mGradientEndColor.ToARGB()) < static_cast<int32_t>(other->mGradientEndColor.ToARGB()))
-            return true;
-        if (!(mGradientEndColor == other->mGradientEndColor))
-            return false;
         for (int order :
-             {Order(mGradientStartX, other->mGradientStartX), Order(mGradientStartY, other->mGradientStartY),
-              Order(mGradientEndX, other->mGradientEndX), Order(mGradientEndY, other->mGradientEndY)})
+             {Order(mGradientEndColor, other->mGradientEndColor), Order(mGradientStartX, other->mGradientStartX),
+              Order(mGradientStartY, other->mGradientStartY), Order(mGradientEndX, other->mGradientEndX),
+              Order(mGradientEndY, other->mGradientEndY)})
             if (order != 0)
                 return order < 0;
     }

@@ -31,14 +31,18 @@ public:
     static RCPtr<LColorizer> RegisterNamed(const StringW& name, const ColorRGBA& color, int32_t type,
                                            const ColorRGBA& endColor, float startX, float startY, float endX,
                                            float endY);
+    // What runs after an anonymous colorizer took a name (null: nothing): registries above this
+    // one that sort by colorizers, names included, put themselves back in order.
+    static void SetAdoptionHandler(void (*adopted)());
 
     // Type and colour equal and, for gradients, the end colour and the four coordinates, all
     // exactly; false for null.
     bool HasSameValues(const LColorizer* other) const;
     // HasSameValues and the same name (case-sensitive).
     bool IsSame(const LColorizer* other) const;
-    // The registry order: type, packed colour (signed), for gradients the packed end colour
-    // and the coordinates, then the name; false for null.
+    // The registry order: type, colour, for gradients the end colour and the coordinates, then
+    // the name; false for null. Colours compare by their packed value (signed), and colours
+    // that pack alike by alpha, red, green and blue, so that the order is strict.
     bool IsLess(const LColorizer* other) const;
     // A gradient whose two colours differ; one of equal colours paints as solid.
     bool IsGradient() const { return mType != Solid && !(mColor == mGradientEndColor); }

@@ -3,7 +3,8 @@
 // and a line width) and a list of coloured rectangles. Each has a modified flag, which its
 // owner sets after a change and a renderer clears when it rebuilds what it cached of it, and a
 // handle, its address, that keys the renderers' caches: a shape must stay at one address while
-// cached shapes of it are to be reused.
+// cached shapes of it are to be reused. A polyline may be cached in several forms, each with a
+// flag of its own: the form rebuilt first must not hide the change from the others.
 #include "ZIZizuzorir/Utilities/Graphics/Geometry.h"
 
 #include <cstdint>
@@ -11,6 +12,16 @@
 
 namespace VX
 {
+// The forms a renderer caches of a polyline: its points as segments taken two at a time, as
+// one open line, as a closed outline and as a filled polygon.
+enum class PolylineForm : uint8_t
+{
+    Lines,
+    Strip,
+    Outline,
+    Fill,
+};
+
 template <class T>
 class PolylineT
 {
@@ -22,22 +33,39 @@ public:
     void SetPoints(std::vector<PointT<T>> points)
     {
         mPoints = std::move(points);
-        mModified = true;
+        SetModified(true);
     }
     T GetLineWidth() const { return mLineWidth; }
     void SetLineWidth(T width)
     {
         mLineWidth = width;
-        mModified = true;
+        SetModified(true);
     }
-    bool IsModified() const { return mModified; }
-    void SetModified(bool modified) { mModified = modified; }
+    // Whether any form, or the one form, has a change not yet taken.
+    bool IsModified() const { return mModified != 0; }
+    bool IsModified(PolylineForm form) const { return (mModified & Bit(form)) != 0; }
+    // Sets or clears the flags of every form, or of the one form.
+    void SetModified(bool modified) { mModified = modified ? kAllForms : 0; }
+    void SetModified(PolylineForm form, bool modified)
+    {
+        mModified = modified ? uint8_t(mModified | Bit(form)) : uint8_t(mModified & ~Bit(form));
+    }
+    // The form's flag, cleared: what a renderer calls as it decides whether to rebuild.
+    bool TakeModified(PolylineForm form)
+    {
+        bool modified = IsModified(form);
+        SetModified(form, false);
+        return modified;
+    }
     intptr_t GetHandle() const { return reinterpret_cast<intptr_t>(this); }
 
 private:
+    static constexpr uint8_t kAllForms = 0x0F;
+    static constexpr uint8_t Bit(PolylineForm form) { return uint8_t(1u << uint8_t(form)); }
+
     std::vector<PointT<T>> mPoints;
     T mLineWidth = 1;
-    bool mModified = false;
+    uint8_t mModified = 0; // a bit per form
 };
 
 template <class T>

@@ -30,6 +30,44 @@ using TestSupport::ChildProcess;
 constexpr RECT kStandardWindow{120, 90, 444, 290};
 constexpr RECT kLargeWindow{120, 90, 768, 490};
 
+// A listener for what a program started with the option it gives ("-DEBUG_CONSOLE:port" and
+// `hostSuffix`) sends of its debug output, bound to `address`.
+class DebugListener
+{
+public:
+    explicit DebugListener(in_addr_t address, const char* hostSuffix = "")
+    {
+        mSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(mSocket, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = address;
+        EXPECT_EQ(bind(mSocket, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0);
+        socklen_t length = sizeof bound;
+        EXPECT_EQ(getsockname(mSocket, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+        mOption = "-DEBUG_CONSOLE:" + std::to_string(ntohs(bound.sin_port)) + hostSuffix;
+    }
+    ~DebugListener() { close(mSocket); }
+    DebugListener(const DebugListener&) = delete;
+    DebugListener& operator=(const DebugListener&) = delete;
+
+    const std::string& Option() const { return mOption; }
+    // What has arrived so far.
+    std::string Received()
+    {
+        char datagram[65536];
+        ssize_t size;
+        while ((size = recv(mSocket, datagram, sizeof datagram, MSG_DONTWAIT)) > 0)
+            mReceived.append(datagram, static_cast<size_t>(size));
+        return mReceived;
+    }
+
+private:
+    int mSocket = -1;
+    std::string mOption;
+    std::string mReceived;
+};
+
 class PanelProgram : public TestSupport::Gui::GuiTest
 {
 protected:
@@ -110,6 +148,23 @@ TEST_F(PanelProgram, AStoredRendererTypeItCannotDrawWithFallsBackToGdiPlus)
     PressAltF4(window);
     EXPECT_EQ(program.WaitForExit(20000), 0);
     EXPECT_EQ(ReadSetting(AppSettingsPath(), u"RendererType", -1), 7) << "the user's setting is left as it is";
+}
+
+TEST_F(PanelProgram, OpenGLOnADisplayWithoutItFallsBackToGdiPlusAndSaysSo)
+{
+    // The test's Xvfb has no GLX.
+    WriteSetting(AppSettingsPath(), u"RendererType", 0);
+    DebugListener listener(htonl(INADDR_ANY));
+    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-fixture"), {listener.Option()});
+    HWND window = WaitForMainWindow(program);
+    ASSERT_TRUE(window) << "started all the same: " << listener.Received();
+    ExpectWindowShown(kStandardWindow, kStandardBlue);
+    PressAltF4(window);
+    EXPECT_EQ(program.WaitForExit(20000), 0);
+    std::string received = listener.Received();
+    EXPECT_NE(received.find("OpenGL is not available on this display: the panel draws with GDI+"), std::string::npos)
+        << received;
+    EXPECT_EQ(ReadSetting(AppSettingsPath(), u"RendererType", -1), 0) << "the user's setting is left as it is";
 }
 
 TEST_F(PanelProgram, AStartWithAnotherMachineRootIsAFirstInstanceOfItsOwn)
@@ -241,24 +296,10 @@ class DebugConsoleTarget : public PanelProgram, public testing::WithParamInterfa
 
 TEST_P(DebugConsoleTarget, ReceivesTheDebugOutputAsDatagrams)
 {
-    int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = GetParam().listenOn;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::string option = "-DEBUG_CONSOLE:" + std::to_string(ntohs(address.sin_port)) + GetParam().hostSuffix;
-
-    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-without-main"), {option});
+    DebugListener listener(GetParam().listenOn, GetParam().hostSuffix);
+    ChildProcess program(TestSupport::BuiltFile("tolvar-panel-without-main"), {listener.Option()});
     EXPECT_EQ(AnswerErrorBoxUntilExit(program), 1);
-    std::string received;
-    char datagram[65536];
-    ssize_t size;
-    while ((size = recv(listener, datagram, sizeof datagram, MSG_DONTWAIT)) > 0)
-        received.append(datagram, static_cast<size_t>(size));
-    close(listener);
+    std::string received = listener.Received();
     EXPECT_NE(received.find("Start-up failed"), std::string::npos) << received;
 }
 

@@ -6,6 +6,7 @@
 // text (solid fills and images drawn 1:1); input arrives through XTest. Texts are read back
 // from the panel run in this process, on the real engine, as the program starts it.
 #include "Panel/Panel/UI/Common/Application.h"
+#include "tests/Panel/Panel/PanelProgram.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/SyntheticInput.h"
@@ -28,6 +29,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -381,6 +383,72 @@ TEST_F(LargePanelEndToEnd, ShowsTheLargeSkinAttachedThenUnplugged)
     InstanceRecords::RecordRemoval(controlPath);
     AwaitAttachedLight(kLightAlert);
     ExpectComesToLookLike("Large-unplugged.png");
+}
+
+// The panel drawn with OpenGL ("RendererType" 0) on an Xvfb with GLX (Mesa's software
+// renderer) shows what it shows drawn with GDI+: the same pixels where it draws no text, and
+// each text's ink where GDI+ puts it.
+class OpenGLPanelEndToEnd : public PanelEndToEnd
+{
+protected:
+    DisplayOptions Display() const override
+    {
+        DisplayOptions options;
+        options.Glx = true;
+        return options;
+    }
+
+    // The panel's look once it shows the pedal attached and the window has caught up with the
+    // reference image where it draws no text; the panel then ends.
+    Image SettledLook()
+    {
+        StartPanel();
+        AwaitAttachedLight(kLightOn);
+        const Image reference = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-attached.png"));
+        Image look;
+        Eventually([&] { return PlainRegionsEqual(look = Look(), reference); });
+        panel.reset();
+        EXPECT_TRUE(Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
+        return look;
+    }
+};
+
+TEST_F(OpenGLPanelEndToEnd, ShowsWhatGdiPlusShows)
+{
+    const Image gdiPlus = SettledLook();
+    PanelTest::WriteSetting(PanelTest::AppSettingsPath(), u"RendererType", 0);
+    const Image openGl = SettledLook();
+    ASSERT_EQ(openGl.Width, gdiPlus.Width);
+    ASSERT_EQ(openGl.Height, gdiPlus.Height);
+    EXPECT_NE(openGl.Pixels, gdiPlus.Pixels) << "drawn by the other renderer";
+    for (const RECT& region : kPlainRegions)
+        EXPECT_TRUE(RegionsEqual(openGl, gdiPlus, region));
+    // Each text's ink near GDI+'s. GDI+ sets a line a sixth of an em in from its position (its
+    // default string format's padding) and counts 3 pixels more in a measured width, which
+    // right-aligned texts are placed by; OpenGL sets the first glyph at the position, as
+    // FreeType places it, and measures the ink. So a left-aligned text lies about 2 pixels
+    // further left on OpenGL, a right-aligned one about 2 further right, and glyph widths of
+    // the two rasterisers differ a little more in the larger title.
+    const struct
+    {
+        RECT Region;
+        int Tolerance;
+    } texts[] = {
+        {{8, 6, 200, 42}, 6},      // "Tolvar X"
+        {{200, 6, 334, 24}, 4},    // "Not streaming", right-aligned
+        {{12, 62, 125, 84}, 4},    // "Clock Source"
+        {{136, 64, 300, 82}, 4},   // "Internal"
+        {{12, 94, 125, 116}, 4},   // "Sample Rate"
+        {{12, 248, 100, 268}, 4},  // "Driver version"
+        {{105, 248, 200, 268}, 4}, // the version
+    };
+    for (const auto& text : texts)
+    {
+        const RECT& r = text.Region;
+        std::optional<RECT> expected = InkBox(gdiPlus, r, gdiPlus.At(r.left, r.top));
+        ASSERT_TRUE(expected) << r.left << ", " << r.top;
+        EXPECT_TRUE(InkBoxNear(openGl, r, openGl.At(r.left, r.top), *expected, text.Tolerance));
+    }
 }
 
 // The panel in this process on the same stack, made as the program makes it (its application

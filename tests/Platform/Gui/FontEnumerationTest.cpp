@@ -1,9 +1,16 @@
-// GDI's font-family enumeration over fontconfig, on the fixture fonts.
+// GDI's font-family enumeration over fontconfig, on the fixture fonts, and on a family with a
+// second regular face of another width.
 #include "Platform/Gui/FontEnumeration.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
+#include "tests/support/TestRoot.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,5 +76,80 @@ TEST(FontEnumeration, ACallbackAnsweringZeroEndsIt)
     EXPECT_EQ(EnumFontFamiliesExW(display, &pattern, Collect, reinterpret_cast<LPARAM>(&enumeration), 0), 0);
     EXPECT_EQ(enumeration.reported.size(), 1u);
     DeleteDC(display);
+}
+
+// The fixture face and a copy of it that fontconfig is told, as it scans it, is the family's
+// condensed face, as installed DejaVu sets have one; the copy's file sorts, and is listed,
+// first. `normalFullName` is the full name fontconfig is given for the normal face. Fontconfig
+// reads the configuration again now and, when the object goes, the one before it.
+class CondensedFace
+{
+public:
+    explicit CondensedFace(const std::string& normalFullName)
+    {
+        static int made = 0;
+        std::string folder = TestSupport::MachineRoot() + "/condensed-" + std::to_string(++made);
+        std::filesystem::create_directories(folder);
+        std::string font = TestSupport::SourcePath("tests/fixtures/fonts/DejaVuSans.ttf");
+        std::filesystem::copy_file(font, folder + "/DejaVuSans.ttf");
+        std::filesystem::copy_file(font, folder + "/Condensed.ttf");
+        std::string path = folder + "/fonts.conf";
+        std::ofstream config(path);
+        config << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+               << "  <dir>" << folder << "</dir>\n  <cachedir>" << folder << "/cache</cachedir>\n"
+               << Rename(folder + "/DejaVuSans.ttf", normalFullName, "Book", "normal")
+               << Rename(folder + "/Condensed.ttf", "DejaVu Sans Condensed", "Condensed", "condensed")
+               << "</fontconfig>\n";
+        config.close();
+        const char* previous = std::getenv("FONTCONFIG_FILE");
+        mPrevious = previous ? previous : "";
+        setenv("FONTCONFIG_FILE", path.c_str(), 1);
+        EXPECT_TRUE(FcInitReinitialize());
+    }
+    ~CondensedFace()
+    {
+        if (mPrevious.empty())
+            unsetenv("FONTCONFIG_FILE");
+        else
+            setenv("FONTCONFIG_FILE", mPrevious.c_str(), 1);
+        FcInitReinitialize();
+    }
+
+private:
+    static std::string Rename(const std::string& file, const std::string& fullName, const char* style,
+                              const char* width)
+    {
+        return "  <match target=\"scan\"><test name=\"file\"><string>" + file + "</string></test>\n" +
+               "    <edit name=\"fullname\" mode=\"assign\"><string>" + fullName + "</string></edit>\n" +
+               "    <edit name=\"style\" mode=\"assign\"><string>" + style + "</string></edit>\n" +
+               "    <edit name=\"width\" mode=\"assign\"><const>" + width + "</const></edit>\n  </match>\n";
+    }
+
+    std::string mPrevious;
+};
+
+TEST(FontEnumeration, TheFamilysOwnOrNormalWidthFaceNamesItThoughACondensedOneListsFirst)
+{
+    struct Case
+    {
+        const char* normalFullName;
+        std::u16string reported;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans", u"DejaVu Sans"},           // the face whose full name is the family
+        {"DejaVu Sans Book", u"DejaVu Sans Book"}, // none is: the normal width before the condensed
+    };
+    for (const Case& c : cases)
+    {
+        CondensedFace fonts(c.normalFullName);
+        HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+        LOGFONTW pattern{};
+        Enumeration enumeration;
+        EnumFontFamiliesExW(display, &pattern, Collect, reinterpret_cast<LPARAM>(&enumeration), 0);
+        DeleteDC(display);
+        ASSERT_EQ(enumeration.reported.size(), 1u) << c.normalFullName;
+        EXPECT_EQ(enumeration.reported[0].family, u"DejaVu Sans");
+        EXPECT_EQ(enumeration.reported[0].fullName, c.reported) << c.normalFullName;
+    }
 }
 }

@@ -59,7 +59,14 @@ std::string AsioClassLibrary()
     return VX::StringW(path.c_str()).ToNarrow().GetString();
 }
 
-TEST(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
+// Each case installs into, and expects, a machine of its own.
+class InstallationStep : public testing::Test
+{
+protected:
+    TestSupport::CaseMachineRoot mRoot;
+};
+
+TEST_F(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
 {
     StepOutcome outcome = Installation::Install(kBuild, {});
     ASSERT_EQ(outcome.Error, "");
@@ -104,14 +111,14 @@ TEST(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
 
     // The machine root belongs to the access group, and new files keep it.
     struct stat root;
-    ASSERT_EQ(stat(TestSupport::MachineRoot().c_str(), &root), 0);
+    ASSERT_EQ(stat(mRoot.Path().c_str(), &root), 0);
     EXPECT_EQ(root.st_mode & 07777, 02770u);
     gid_t group;
     ASSERT_TRUE(Platform::AccessGroupId(&group));
     EXPECT_EQ(root.st_gid, group);
 }
 
-TEST(InstallationStep, RunningItAgainChangesNothing)
+TEST_F(InstallationStep, RunningItAgainChangesNothing)
 {
     ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
     StepOutcome again = Installation::Install(kBuild, {});
@@ -126,7 +133,7 @@ TEST(InstallationStep, RunningItAgainChangesNothing)
     EXPECT_EQ(DriverKeyText(u"TesslinkLib"), "libTesslink.so");
 }
 
-TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
+TEST_F(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
 {
     ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
     std::string code = DriverKeyText(u"ProductCode");
@@ -158,7 +165,7 @@ TEST(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
     EXPECT_TRUE(Installation::Uninstall(kBuild, {}).Changes.empty()) << "nothing left to take back";
 }
 
-TEST(InstallationStep, UninstallLeavesWhatAnotherInstallationWroteSince)
+TEST_F(InstallationStep, UninstallLeavesWhatAnotherInstallationWroteSince)
 {
     ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
     TestSupport::SetInstallationValue(u"SoftwarePath", "/opt/other");
@@ -170,11 +177,11 @@ TEST(InstallationStep, UninstallLeavesWhatAnotherInstallationWroteSince)
     EXPECT_EQ(DriverKeyText(u"DriverInterface"), "(missing)");
 }
 
-TEST(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCannotName)
+TEST_F(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCannotName)
 {
-    std::string empty = TestSupport::MachineRoot() + "/empty";
+    std::string empty = mRoot.Path() + "/empty";
     std::filesystem::create_directory(empty);
-    std::string longName = TestSupport::MachineRoot() + "/" + std::string(250, 'x');
+    std::string longName = mRoot.Path() + "/" + std::string(250, 'x');
     std::filesystem::create_directory(longName);
     for (const char* file : {"Tesshub", "libTesslink.so", "libTessasio.so"})
         std::ofstream(longName + "/" + file) << "x";

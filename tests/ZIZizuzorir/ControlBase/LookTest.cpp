@@ -269,6 +269,32 @@ TEST_F(LookDrawing, TheBitmapPartOverOrInsteadOfTheClientPart)
     EXPECT_EQ(fills[0].Color, (ColorRGBA{0, 0, 1, 1}));
 }
 
+TEST_F(LookDrawing, ABitmapMadeInMemoryIsDrawnAsItsPixels)
+{
+    // A colorized image part's bitmap, made in memory, handed to the look as a control does
+    // with its state images.
+    StringW image = WriteImage("white.png", 2, 2, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    RCPtr<LVisualPart> tinted =
+        LVisualPartDescriptor::FindOrCreateImagePart({image, {0, 0, 2, 2}}, kResizeStretch, Solid({0, 0, 1, 1}), 1, {})
+            ->GetVisualPart();
+    RCPtr<LBitmap> bitmap = tinted->GetBitmap();
+    ASSERT_TRUE(bitmap && bitmap->GetRootImageName().IsEmpty());
+    uint32_t pixel = tinted->GetColorAtPoint(PointT<int32_t>{0, 0});
+    ASSERT_EQ(pixel >> 24, 0xFFu);
+
+    ASSERT_EQ(look->SetBitmap(bitmap, kResizeStretch, true), S_OK);
+    look->DrawClient(*renderer, Region({{0, 0, 200, 200}}));
+    std::vector<RenderCall> calls = renderer->Take();
+    auto drawn =
+        std::find_if(calls.begin(), calls.end(), [](const RenderCall& c) { return c.Operation == "DrawBitmap"; });
+    ASSERT_NE(drawn, calls.end()) << "the bitmap, not a solid block";
+    EXPECT_EQ(drawn->Object, bitmap.Get());
+    EXPECT_EQ(drawn->Value, kResizeStretch);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const RenderCall& c) { return c.Operation == "FillRect"; }),
+              0);
+    EXPECT_EQ(look->GetColorAtPoint({20, 20}), pixel) << "its pixels answer hit tests";
+}
+
 TEST_F(LookDrawing, LabelTextInTheForegroundColour)
 {
     look->SetText(StringW(u"Hi"));

@@ -80,10 +80,10 @@ TEST(ControlSetters, SetLookBitmapOnASkinLook)
     ASSERT_TRUE(first);
     EXPECT_TRUE(look->mBitmapReplacesClient);
     EXPECT_EQ(control->SetLookBitmap(bitmap, VX::kResizeTile, 0, true), S_OK);
-    EXPECT_EQ(look->mBitmapPart.Get(), first.Get()); // one registered part for both
+    EXPECT_EQ(look->mBitmapPart.Get(), first.Get()); // one part for both
     EXPECT_EQ(control->invalidated.size(), 2u);
-    // A bitmap made in memory shows as a part of its colorizer, opaque black without one.
-    EXPECT_EQ(control->GetLookColorAtPoint({1, 1}, 0), 0xFF000000u);
+    // A bitmap made in memory shows its own pixels.
+    EXPECT_EQ(control->GetLookColorAtPoint({1, 1}, 0), 0xFFFF0000u);
 
     EXPECT_EQ(control->SetLookBitmap(nullptr, VX::kResizeTile, 0, false), S_OK);
     EXPECT_FALSE(look->mBitmapPart);

@@ -106,6 +106,26 @@ TEST(VisualPartDescriptor, AnAdoptedOrRenamedEntryIsFoundAgain)
               adopted);
 }
 
+TEST(VisualPartDescriptor, PartsAreFoundAgainAfterTheirColorizerTakesAName)
+{
+    // Two colorizers of one colour and one anonymous name: the first taken out of the colorizer
+    // registry while a part still holds it, the second then made anew. Parts of the two sort
+    // by their alpha modifiers until the second takes a name that sorts after the first's.
+    const ColorRGBA colour{0.125f, 0.375f, 0.625f, 1};
+    RCPtr<LColorizer> left = Solid(colour);
+    RCPtr<LVisualPartDescriptor> leftPart =
+        LVisualPartDescriptor::FindOrCreateColorPart(left, {3, 3}, 0, 0.5f, kNoMask);
+    left->ReleaseInternalReferences();
+    RCPtr<LColorizer> adopted = Solid(colour);
+    ASSERT_NE(adopted, left);
+    RCPtr<LVisualPartDescriptor> adoptedPart =
+        LVisualPartDescriptor::FindOrCreateColorPart(adopted, {3, 3}, 0, 0.25f, kNoMask);
+    ASSERT_EQ(LColorizer::RegisterNamed(StringW(u"zz.Adopted"), colour, LColorizer::Solid, {}, 0, 0, 0, 0), adopted);
+
+    EXPECT_EQ(LVisualPartDescriptor::FindOrCreateColorPart(adopted, {3, 3}, 0, 0.25f, kNoMask), adoptedPart);
+    EXPECT_EQ(LVisualPartDescriptor::FindOrCreateColorPart(left, {3, 3}, 0, 0.5f, kNoMask), leftPart);
+}
+
 TEST(VisualPartDescriptor, NamesComeFromTheRegistryAndTheStorage)
 {
     NamedSkinStorage storage({u"Stored", u"Both", u"b"});

@@ -174,6 +174,29 @@ TEST(VisualPart, ColourAtAPointOfTheDrawnPart)
     EXPECT_EQ(wide->GetColorAtPoint(PointT<float>{50, 74}, PointT<float>{100, 100}), Coordinates(50, 49));
 }
 
+TEST(VisualPart, AHitTestOfAPartDrawnFarSmallerReadsABoundedBlock)
+{
+    // A transparent colour part a million pixels square drawn into one pixel: its colour,
+    // without a pixel-by-pixel walk over a million squared.
+    RCPtr<LVisualPart> clear = LVisualPart::CreateFromDescriptor(ColorPart({1, 0, 0, 0}, {1000000, 1000000}));
+    EXPECT_EQ(clear->GetColorAtPoint(PointT<float>{0, 0}, PointT<float>{1, 1}), 0x00FF0000u);
+
+    // A 3000 × 3000 image, opaque in its top-left quarter only, drawn into 2 × 2: each pixel
+    // finds what its 1500-pixel block shows.
+    RCPtr<LVisualPart> large =
+        ImagePart(WriteImage("large.png", 3000, 3000,
+                             [](uint32_t x, uint32_t y) { return x < 1500 && y < 1500 ? 0xFF102030u : 0u; }),
+                  {}, kResizeStretch);
+    ASSERT_TRUE(large && large->GetBitmap());
+    const struct
+    {
+        PointT<float> At;
+        uint32_t Expected;
+    } cases[] = {{{0, 0}, 0xFF102030u}, {{1, 0}, 0u}, {{0, 1}, 0u}, {{1, 1}, 0u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(large->GetColorAtPoint(c.At, PointT<float>{2, 2}), c.Expected) << c.At.x << ", " << c.At.y;
+}
+
 TEST(VisualPart, OnlyTheCachedPartHoldsAnInternalReference)
 {
     RCPtr<LVisualPartDescriptor> descriptor = ColorPart({0.3f, 0.3f, 0.3f, 1}, {2, 2});

@@ -198,7 +198,7 @@ TEST_F(GDIRendererTest, PolylinePathsAreRebuiltWhenModifiedAndNotKeptWithoutTheC
     PolylineT<float> line;
     line.SetPoints({{0, 0}, {3, 0}});
     Pass(context, [&] { renderer->DrawPolyline(line, Red, {0, 0}, {1, 1}, true); });
-    EXPECT_FALSE(line.IsModified()) << "the renderer took the change";
+    EXPECT_FALSE(line.IsModified(PolylineForm::Strip)) << "the renderer took the change";
     line.SetPoints({{0, 2}, {6, 2}});
     Pass(context, [&] { renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, false); });
     EXPECT_EQ(Picture(context), Rows({"rrr...", "......", "bbbbbb"}));
@@ -208,6 +208,26 @@ TEST_F(GDIRendererTest, PolylinePathsAreRebuiltWhenModifiedAndNotKeptWithoutTheC
     EXPECT_TRUE(entry->IsEmpty()) << "not kept";
     Pass(context, [&] { renderer->DrawPolyline(line, Green, {0, 0}, {1, 1}, true); });
     EXPECT_FALSE(entry->IsEmpty());
+}
+
+TEST_F(GDIRendererTest, EveryCachedFormOfAChangedPolylineIsRebuilt)
+{
+    // One polyline drawn as segments and as one open line, each path cached; then moved down.
+    RCPtr<LGDIRenderContextInfo> context = Offscreen(4, 3);
+    PolylineT<float> line;
+    line.SetPoints({{0, 0}, {4, 0}});
+    Pass(context, [&] {
+        renderer->DrawLines(line, Red, {0, 0}, {1, 1}, true);
+        renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, true);
+    });
+    line.SetPoints({{0, 2}, {4, 2}});
+    Pass(context, [&] {
+        renderer->FillRect({0, 0, 4, 3}, Clear, false);
+        renderer->DrawLines(line, Red, {0, 0}, {1, 1}, true);
+        renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, true);
+    });
+    // The open line is drawn where the points are now, over the segments.
+    EXPECT_EQ(Picture(context), Rows({"....", "....", "bbbb"}));
 }
 
 TEST(GDIRendererRules, APolylineIsScaledThroughACopyOnlyBeyondTheTolerance)
@@ -371,6 +391,56 @@ TEST_F(GDIRendererBitmaps, TheBitmapCacheIsPurgedMoreThanFiveMinutesAfterTheLast
     EXPECT_FALSE(prepared()) << "purged: not used since the last purge";
     EXPECT_FALSE(renderer->GetBitmapCache().FindEntry({other, 3, 3, kResizeStretch})->IsEmpty())
         << "used last before it: kept";
+}
+
+TEST_F(GDIRendererBitmaps, PreparedPicturesStayWithinTheirBytesTheLeastRecentlyDrawnGoingFirst)
+{
+    // A resizable window's background, stretched at one size after another: 16 MiB each.
+    constexpr int32_t kSide = 2048;
+    constexpr size_t kPicture = size_t(kSide) * kSide * 4;
+    constexpr int32_t kSizes = int32_t(LGDIRenderer::kBitmapCacheBytes / kPicture) + 2;
+    RCPtr<LGDIRenderContextInfo> context = Offscreen(4, 4);
+    auto kept = [&](int32_t i) {
+        return !renderer->GetBitmapCache().FindEntry({marked, kSide + i, kSide, kResizeStretch})->IsEmpty();
+    };
+    Pass(context, [&] {
+        for (int32_t i = 0; i < kSizes; ++i)
+        {
+            renderer->DrawBitmap(marked, {0, 0, kSide + i, kSide}, kResizeStretch);
+            EXPECT_LE(renderer->GetBitmapCacheBytes(), LGDIRenderer::kBitmapCacheBytes) << i;
+        }
+    });
+    EXPECT_FALSE(kept(0)) << "the first went to make room";
+    EXPECT_TRUE(kept(kSizes - 1));
+    EXPECT_EQ(Pixel(context, 0, 0), kWhite) << "drawn all the same";
+
+    // Larger than all the room there is: drawn, not kept, and nothing else goes for it.
+    size_t before = renderer->GetBitmapCacheBytes();
+    int32_t huge = int32_t(LGDIRenderer::kBitmapCacheBytes / (4 * kSide)) + 1;
+    Pass(context, [&] { renderer->DrawBitmap(marked, {0, 0, huge, kSide}, kResizeStretch); });
+    EXPECT_TRUE(renderer->GetBitmapCache().FindEntry({marked, huge, kSide, kResizeStretch})->IsEmpty());
+    EXPECT_EQ(renderer->GetBitmapCacheBytes(), before);
+    EXPECT_TRUE(kept(kSizes - 1));
+}
+
+TEST_F(GDIRendererBitmaps, APurgedPictureLetsItsBitmapGo)
+{
+    Platform::UseVirtualTime();
+    renderer = new LGDIRenderer();
+    RCPtr<LGDIRenderContextInfo> context = Offscreen(10, 10);
+    RCPtr<LBitmap> drawn = LBitmap::CreateFilledBitmap({4, 4}, Red);
+    LONG held = drawn->GetRefCount();
+    Pass(context, [&] { renderer->DrawBitmap(drawn, {0, 0, 8, 8}, kResizeStretch); });
+    EXPECT_EQ(drawn->GetRefCount(), held + 1) << "held by its prepared picture";
+    // Another bitmap drawn at each purge: the first keeps what was used since the start, the
+    // second empties the entry of the one not drawn since.
+    for (int purge = 0; purge < 2; ++purge)
+    {
+        Platform::AdvanceVirtualTime(LGDIRenderer::kPurgeInterval + 1);
+        Pass(context, [&] { renderer->DrawBitmap(marked, {0, 0, 10, 10}, kResizeStretch); });
+    }
+    EXPECT_EQ(drawn->GetRefCount(), held) << "the purged entry keeps no bitmap";
+    EXPECT_EQ(renderer->GetBitmapCacheBytes(), size_t(10 * 10 * 4)) << "the other picture's only";
 }
 
 TEST_F(GDIRendererTest, CopyAndScrollTakeOnlyOffscreenContexts)

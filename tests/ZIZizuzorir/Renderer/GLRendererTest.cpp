@@ -12,6 +12,8 @@
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
 
+#include <cstring>
+
 using namespace VX;
 using namespace TestSupport::Gui;
 
@@ -312,19 +314,75 @@ TEST_F(GLRendererTest, ShapesAreRecordedOnceAndRebuiltWhenChangedOrDrawnUncached
         renderer->FillPolygon(triangle, Red, {0, 0}, {1, 1}, true);
         EXPECT_EQ(listOf(renderer->GetFillCache()), first) << "replayed";
 
-        // A changed polygon outlined: its fill list goes too, though the flag is cleared now.
+        // A changed polygon outlined: the outline takes its own flag; the fill's stays for it.
         renderer->DrawPolygon(triangle, Blue, {0, 0}, {1, 1}, true);
         triangle.SetModified(true);
         renderer->DrawPolygon(triangle, Blue, {0, 0}, {1, 1}, true);
-        EXPECT_FALSE(triangle.IsModified());
-        EXPECT_EQ(listOf(renderer->GetFillCache()), nullptr);
+        EXPECT_FALSE(triangle.IsModified(PolylineForm::Outline));
+        EXPECT_TRUE(triangle.IsModified(PolylineForm::Fill));
         renderer->FillPolygon(triangle, Red, {0, 0}, {1, 1}, true);
+        EXPECT_FALSE(triangle.IsModified(PolylineForm::Fill));
         EXPECT_NE(listOf(renderer->GetFillCache()), nullptr);
 
         renderer->DrawPolygon(triangle, Blue, {0, 0}, {1, 1}, false);
-        EXPECT_EQ(listOf(renderer->GetFillCache()), nullptr);
         EXPECT_EQ(listOf(renderer->GetOutlineCache()), nullptr);
     });
+}
+
+TEST_F(GLRendererTest, EveryCachedFormOfAChangedPolylineIsRebuilt)
+{
+    // One polyline drawn as segments and as one open line, each recorded; then moved down.
+    PolylineT<float> line = Points({{0, 10}, {40, 10}});
+    auto both = [&] {
+        renderer->DrawLines(line, Red, {0, 0}, {1, 1}, true);
+        renderer->DrawPolyline(line, Blue, {0, 0}, {1, 1}, true);
+    };
+    Drawn(both);
+    line.SetPoints({{0, 30}, {40, 30}});
+    Drawn(both);
+    // The open line is drawn where the points are now, over the segments.
+    EXPECT_EQ(Pixel(20, 30), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(20, 10), 0u) << "no line left where the points were";
+}
+
+TEST_F(GLRendererTest, ATextureIsDeletedInTheContextItWasMadeIn)
+{
+    // A second renderer, on a window of its own: its context numbers its textures as ours does.
+    HWND otherWindow = recorder.Create({0, 0, kSize, kSize}, WS_POPUP);
+    RCPtr<LGLRenderer> other = RCPtr<LGLRenderer>::Downcast(LRenderer::Create(0, {0, 0, kSize, kSize}, otherWindow));
+    RCPtr<LRenderContextInfo> otherOffscreen;
+    ASSERT_EQ(other->InitRenderContextInfo({0, 0, kSize, kSize}, nullptr, true, otherOffscreen), S_OK);
+    RCPtr<LGLTexture> ours(new LGLTexture()), theirs(new LGLTexture());
+    renderer->RenderStart(offscreen);
+    ours->Bind();
+    renderer->RenderFinish(offscreen);
+    other->RenderStart(otherOffscreen);
+    theirs->Bind();
+    ASSERT_EQ(theirs->GetName(), ours->GetName()) << "the same name in each context";
+    GLuint name = ours->GetName();
+
+    ours = nullptr; // let go of while the other context is current, as a cache's eviction may
+    EXPECT_TRUE(glIsTexture(name)) << "the other context's texture of that name stays";
+    EXPECT_EQ(wglGetCurrentContext(), other->GetRenderingContext());
+    other->RenderFinish(otherOffscreen);
+    renderer->RenderStart(offscreen);
+    EXPECT_FALSE(glIsTexture(name)) << "deleted in its own context";
+    renderer->RenderFinish(offscreen);
+
+    // A texture outliving its renderer's context went with it: nothing is deleted elsewhere.
+    other->RenderStart(otherOffscreen);
+    RCPtr<LGLTexture> orphan(new LGLTexture());
+    orphan->Bind();
+    other->RenderFinish(otherOffscreen);
+    otherOffscreen = nullptr;
+    other = nullptr;
+    renderer->RenderStart(offscreen);
+    RCPtr<LGLTexture> kept(new LGLTexture());
+    kept->Bind();
+    ASSERT_EQ(kept->GetName(), orphan->GetName());
+    orphan = nullptr;
+    EXPECT_TRUE(glIsTexture(kept->GetName()));
+    renderer->RenderFinish(offscreen);
 }
 
 TEST_F(GLRendererTest, AnOutlineIsNotTintedByTheBoundTexture)
@@ -463,6 +521,55 @@ TEST_F(GLRendererTest, GlyphAtlasesGrowRowByRowAndAnswerForWhatTheyHold)
     }
     EXPECT_EQ(glyphs->GetFontCache().FindEntry(LFont::GetUniqueID(*font)), nullptr);
     EXPECT_FALSE(glIsTexture(first));
+}
+
+TEST_F(GLRendererTest, AFullGlyphAtlasGoesOnInANewTexture)
+{
+    // Glyphs 300 wide (one to a row) and 38 high, each in a 40-row cell: 1700 of them fill
+    // 68000 rows, past a 16-bit atlas position and any driver's largest texture.
+    constexpr int32_t kGlyphs = 1700, kHeight = 38;
+    Drawn([] {});
+    RCPtr<LGLGlyphRenderer> glyphs = LGLGlyphRenderer::Create();
+    RCPtr<LFont> font = LFont::GetFont(u"DejaVu Sans", 12, 0);
+    glyphs->BeginString(font, LGlyphProcessor::RunMeasure);
+    RCPtr<LGLGlyphRenderer::LCachedFont> held = glyphs->GetCurrentFont();
+    LGLGlyphRenderer::LCachedFont& atlas = *held;
+    for (int32_t code = 1; code <= kGlyphs; ++code)
+    {
+        LGlyphProcessor::SGlyph record;
+        record.mCharCode = code;
+        record.mTop = -kHeight;
+        record.mRight = 300;
+        record.mGlyphIndex = 1;
+        record.mBitmap = new LPixelBuffer<unsigned char>(300, kHeight, 0, nullptr);
+        for (int32_t row = 0; row < kHeight; ++row)
+            std::memset(record.mBitmap->GetPixelAddress(0, row), code == kGlyphs ? 0xFF : 0, 300);
+        glyphs->QueryGlyph(record);
+        glyphs->ProcessGlyph(record);
+    }
+    glyphs->EndString();
+    ASSERT_GT(atlas.GetCurrentPage(), 0);
+    for (const RCPtr<LGLGlyphRenderer::LCachedFont>& page : atlas.mFullPages)
+        EXPECT_LE(page->mAtlas->GetHeight(), LGLGlyphRenderer::kAtlasHeightLimit);
+    EXPECT_LE(atlas.mAtlas->GetHeight(), LGLGlyphRenderer::kAtlasHeightLimit);
+    const LGlyphProcessor::SCachedGlyph* last = atlas.mGlyphs.Find(kGlyphs, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->mAtlasPage, atlas.GetCurrentPage());
+    EXPECT_LE(last->mAtlasY + kHeight, LGLGlyphRenderer::kAtlasHeightLimit);
+
+    // Uploaded, the last glyph's cell of its page's texture holds its ink.
+    renderer->RenderStart(offscreen);
+    glyphs->BeginString(font, LGlyphProcessor::RunDraw);
+    glyphs->EndString();
+    atlas.Bind();
+    std::vector<uint8_t> alpha(size_t(atlas.mTextureWidth) * size_t(atlas.mTextureHeight));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+    renderer->RenderFinish(offscreen);
+    auto at = [&](int32_t x, int32_t y) { return alpha[size_t(y) * size_t(atlas.mTextureWidth) + size_t(x)]; };
+    EXPECT_EQ(at(last->mAtlasX, last->mAtlasY), 0xFF);
+    EXPECT_EQ(at(last->mAtlasX + 299, last->mAtlasY + kHeight - 1), 0xFF);
+    EXPECT_EQ(at(last->mAtlasX, last->mAtlasY - 2), 0) << "the cell above it, an empty glyph's";
 }
 
 TEST_F(GLRendererTest, TextIsDrawnFromTheAtlasAndASecondRenderLoadsNoGlyphs)

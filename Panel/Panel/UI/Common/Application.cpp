@@ -8,6 +8,8 @@
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/ProgramFolders.h"
 #include "ZIZizuzorir/Application/ProgramOptions.h"
+#include "ZIZizuzorir/Renderer/OpenGL/GLRenderer.h"
+#include "ZIZizuzorir/System/DebugStream.h"
 
 #include <string_view>
 
@@ -101,6 +103,12 @@ int32_t LApplication::ReadRendererType()
         int32_t stored = VX::kRendererGdiPlus;
         GetSettings()->GetInt(GetSettingsFile(0), kRendererTypeKey, VX::kRendererGdiPlus, stored);
         rendererType = VX::SupportedRendererType(stored);
+        if (rendererType == VX::kRendererOpenGL && !VX::LGLRenderer::IsAvailable())
+        {
+            // The setting stays: the same user may start the panel on a display that has it.
+            DebugOutput::Stream() << "OpenGL is not available on this display: the panel draws with GDI+" << std::endl;
+            rendererType = VX::kRendererGdiPlus;
+        }
     }
     return rendererType;
 }

@@ -27,8 +27,9 @@ public:
     // 0 the application settings, 1 the user settings, each opened on first use (section
     // "1_0_0"); null for any other selector, and while a document cannot be opened.
     VX::IniFileHandle GetSettingsFile(int32_t selector) override;
-    // "RendererType" of the application settings, read once per process: GDI+ (1) by default
-    // and for a type the program cannot draw with.
+    // "RendererType" of the application settings, read once per process: GDI+ (1) by default,
+    // for a type the program cannot draw with, and for OpenGL (0) on a display without it
+    // (said on the debug output).
     int32_t ReadRendererType() override;
     // Stores the renderer type in the application settings (for the next read's process):
     // whether the settings took it.

@@ -160,6 +160,27 @@ TEST(Colorizer, RegistryOrderComparesValuesThenNames)
     EXPECT_FALSE(linear->HasSameValues(nullptr));
 }
 
+TEST(Colorizer, ColoursThatPackAlikeStillSortStrictlyAndAreFoundAgain)
+{
+    // Reds a fraction of a step apart: one packed value, four colours.
+    std::vector<ColorRGBA> reds;
+    for (float red : {0.5f, 0.5004f, 0.5008f, 0.5012f})
+        reds.push_back({red, 0, 0, 1});
+    std::vector<RCPtr<LColorizer>> made;
+    for (const ColorRGBA& red : reds)
+    {
+        ASSERT_EQ(red.ToARGB(), reds[0].ToARGB());
+        made.push_back(Solid(red));
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        EXPECT_EQ(Solid(reds[i]), made[i]) << i;
+        for (size_t j = 0; j < made.size(); ++j)
+            if (i != j)
+                EXPECT_NE(made[i]->IsLess(made[j].Get()), made[j]->IsLess(made[i].Get())) << i << " and " << j;
+    }
+}
+
 TEST(Colorizer, ReleaseInternalReferencesTakesTheEntryOut)
 {
     RCPtr<LColorizer> alone = Named(u"Alone", kRed);
