@@ -284,6 +284,35 @@ TEST_F(PanelEndToEnd, ShowsThePedalUnpluggedAsNotConnected)
     ExpectComesToLookLike("Standard-unplugged.png");
 }
 
+// While the pedal is unplugged nothing the user clicks can reach it: the buffer-size panel is
+// disabled with the other two, a click on its "+" shows no size the pedal does not have, and once
+// the pedal is back the panel shows the size it streams with.
+TEST_F(PanelEndToEnd, AClickWhileThePedalIsUnpluggedShowsNoSizeThePedalDoesNotHave)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ExpectComesToLookLike("Standard-attached.png");
+    const Image attached = Look();
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    InstanceRecords::RecordRemoval(controlPath);
+    AwaitAttachedLight(kLightAlert);
+    ExpectComesToLookLike("Standard-unplugged.png");
+    RECT window;
+    ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
+    Click(window, kBufferSizeUp, 1);
+    // The pedal plugged again: the panel takes the click before the news of the pedal.
+    instance = host.Plug("1a2b 00c4 SP1");
+    ASSERT_FALSE(instance.empty());
+    controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
+    ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+    AwaitAttachedLight(kLightOn);
+    EXPECT_EQ(DriverBufferSize(), "256");
+    const RECT bufferSizeValue{296, 126, 348, 148};
+    EXPECT_TRUE(Eventually([&] { return RegionsEqual(Look(), attached, bufferSizeValue); }))
+        << "the size the pedal has";
+    EXPECT_TRUE(RegionsEqual(Look(), attached, bufferSizeValue));
+}
+
 TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)
 {
     StartPanel();
@@ -354,6 +383,8 @@ TEST_F(ExternalClockPanelEndToEnd, OffersBothClockSourcesAndTheWarningsFollowThe
     PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
     EXPECT_TRUE(Eventually([&] { return Pedal("clock") == "external"; }, 30000)) << Pedal("clock");
     EXPECT_TRUE(Eventually([&] { return !WarningShown(); })) << "the external clock is there";
+    // The sample rate is the external clock's: its drop-down disabled.
+    ExpectComesToLookLike("Standard-external-clock.png");
 
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok", 0), 0u);
     EXPECT_TRUE(Eventually([&] { return WarningShown(); }, 30000)) << "a clock warning";
@@ -395,7 +426,7 @@ protected:
         ASSERT_FALSE(UseDisplay().DisplayName().empty());
         InstallBuild();
         ASSERT_EQ(host.FirstLine(), "ready");
-        instance = host.Plug("1a2b 00c4 SP1");
+        instance = host.Plug("1a2b 00c4 SP1" + PedalOptions());
         ASSERT_FALSE(instance.empty());
         controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
         ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
@@ -424,6 +455,9 @@ protected:
         InstanceRecords::RecordRemoval(controlPath);
         KillServersOfThisRoot();
     }
+
+    // Options of the plugged pedal after its identity.
+    virtual std::string PedalOptions() const { return ""; }
 
     void Idle()
     {
@@ -525,5 +559,33 @@ TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsR
     ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
     EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "rate") == "96000"; }, 30000));
     EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
+}
+
+// A pedal whose external clock comes in by its S/PDIF input, at another rate than the pedal's
+// own clock runs.
+class ExternalClockPanelInThisProcess : public PanelInThisProcess
+{
+protected:
+    std::string PedalOptions() const override { return " external-clock=on external-rate=88200"; }
+};
+
+// The list names each source by its type; choosing the external one switches the pedal to it,
+// and the sample rate shown is then the external clock's, not choosable.
+TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksTheRateToIt)
+{
+    const std::string panel = "viewDevice/panelDriverStandardProperties/";
+    const std::string clock = panel + "comboBoxClockSource";
+    const std::string rate = panel + "panelSampleRate/comboBoxSampleRate";
+    ASSERT_TRUE(IdleUntil([&] { return TextOf(clock) == "Internal"; })) << TextOf(clock);
+    ASSERT_TRUE(IdleUntil([&] { return TextOf(rate) == "44100"; })) << TextOf(rate);
+    ASSERT_TRUE(input->Click(clock));
+    Idle();
+    EXPECT_EQ(TextOf(clock + "/listBox/ItemControl1"), "Internal");
+    EXPECT_EQ(TextOf(clock + "/listBox/ItemControl2"), "Coaxial Digital");
+    ASSERT_TRUE(input->Click(clock + "/listBox/ItemControl2"));
+    EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "clock") == "external"; }, 30000));
+    EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
+    EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);
+    EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";
 }
 }

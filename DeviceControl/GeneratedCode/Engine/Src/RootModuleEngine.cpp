@@ -506,8 +506,14 @@ void LRootModuleEngine::PostParamModuleStateChange(const Array<ParamValue>* valu
 int32_t LRootModuleEngine::OnParamModuleChangeRequest(const RCPtr<VX::LNotificationDistributor>&,
                                                       const RCPtr<VX::LNotification>& notification, int32_t)
 {
-    if (auto* change = dynamic_cast<VX::ParamChangePair*>(notification->GetParameter().Get()))
-        SetParamValues(change->first, change->second);
+    auto* change = dynamic_cast<VX::ParamChangePair*>(notification->GetParameter().Get());
+    if (change && SetParamValues(change->first, change->second) < 0)
+    {
+        // The screen shows the pick it sent: it is told the value held, which the device has.
+        VX::ParamDescriptors held;
+        held.SetParamDescriptor(change->first);
+        PostParamValues(held);
+    }
     return S_FALSE;
 }
 

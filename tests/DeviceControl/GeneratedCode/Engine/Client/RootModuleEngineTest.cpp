@@ -223,6 +223,37 @@ TEST_F(EngineTest, AChangeRequestPostedByAScreenIsWritten)
     EXPECT_TRUE(size == Int(512));
 }
 
+// A screen shows the pick it sent: when the engine cannot make the change (no device, or the
+// device's side refused it), the value it holds, the device's, is posted back to the screens.
+TEST_F(EngineTest, AChangeRequestThatFailsPostsTheValueHeldBack)
+{
+    const struct
+    {
+        const char* name;
+        bool withDevice;
+        int32_t setResult;
+    } cases[] = {{"no device", false, 0}, {"the write fails", true, ZVDK_NOT_CONNECTED}};
+    for (const auto& c : cases)
+    {
+        Start(c.withDevice);
+        Library().setResult = c.setResult;
+        log->Take();
+        VX::GetApplicationNotificationCenter()->Post(
+            VX::LNotification::Create(u"NID_PARAM_MODULE_CHANGE_REQ", VX::ParamChangePair::Create(Param(2), Int(512))));
+        std::vector<std::pair<int32_t, Variant>> values;
+        for (const Posted& posted : Named(log->TakeAtLeast(1), kValues))
+            for (const auto& value : ValuesOf(posted))
+                values.push_back(value);
+        ASSERT_FALSE(values.empty()) << c.name;
+        EXPECT_EQ(values.back().first, 2) << c.name;
+        EXPECT_TRUE(values.back().second == Int(256)) << c.name << ": the size held, not the pick";
+        Variant size;
+        ASSERT_EQ(engine->GetParamValues(Param(2), size), 0);
+        EXPECT_TRUE(size == Int(256)) << c.name;
+        engine = nullptr;
+    }
+}
+
 TEST_F(EngineTest, DisconnectingPostsTheStateOnceAndConnectingAgainRestoresIt)
 {
     Start(/*withDevice*/ true);
