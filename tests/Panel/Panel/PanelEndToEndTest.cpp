@@ -7,8 +7,10 @@
 // from the panel run in this process, on the real engine, as the program starts it.
 #include "Panel/Panel/UI/Common/Application.h"
 #include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/VirtualKeys.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
@@ -414,6 +416,39 @@ TEST_F(LargePanelEndToEnd, ShowsTheLargeSkinAttachedThenUnplugged)
     ExpectComesToLookLike("Large-unplugged.png");
 }
 
+// The panel where nothing is installed (its machine root empty): its library, and with it the
+// device server, cannot be reached. The panel says so in its error box over a window whose
+// controls are disabled, and ends once the user has read it.
+class PanelWithoutInstallation : public GuiTest
+{};
+
+TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUserHasReadIt)
+{
+    Platform::MovePointer(0, 0);
+    ChildProcess panel(BuiltFile("TolvarX"), {});
+    // The box has the panel's title and comes over its window.
+    RECT box{};
+    ASSERT_TRUE(
+        Eventually([&] { return Platform::FindScreenWindow(kPanelTitle, box) && box.right - box.left != 360; }, 30000))
+        << "the error box";
+    // Centred over the window at the screen's corner, the box reaches past the screen's edge:
+    // what the screen shows of it.
+    const RECT shown{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), box.right, box.bottom};
+    const std::string name = SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-no-installation-box.png");
+    Image look;
+    Eventually([&] {
+        Platform::SynchronizeDisplay();
+        look = Image();
+        look.Width = shown.right - shown.left;
+        look.Height = shown.bottom - shown.top;
+        return Platform::ReadScreenPixels(shown, look.Pixels) && ImagesEqual(look, LoadPng(name));
+    });
+    EXPECT_TRUE(ImagesEqual(look, GoldenImage(name, look))) << "the box with the HARDWARE_CONFIG_ERROR texts";
+    EXPECT_FALSE(panel.WaitForExit(0).has_value()) << "the panel waits for the user";
+    Platform::TypeKey(VK_RETURN);
+    EXPECT_EQ(panel.WaitForExit(20000), 0) << "the panel ends once the box is closed";
+}
+
 // The panel in this process on the same stack, made as the program makes it (its application
 // class with the real parameter engine, our skin, the main window with "mainControl"), so that
 // what its controls show is read back: once it shows the pedal, each text, and its ink inside
@@ -587,5 +622,70 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
     EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
     EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);
     EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";
+}
+
+// The same panel in this process on the real engine without an installation: the box asks with
+// the HARDWARE_CONFIG_ERROR texts while every control is disabled behind it.
+class PanelInThisProcessWithoutInstallation : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(UseDisplay().DisplayName().empty()); }
+    void TearDown() override
+    {
+        Platform::SetMessageBoxHook(nullptr);
+        if (app && app->GetMainWindow())
+            app->GetMainWindow()->DestroyWindow();
+        if (app)
+            app->RunApplicationShutdown();
+        app = nullptr;
+    }
+
+    VX::MFCFrameworkApp<LApplication> programHost;
+    VX::RCPtr<LApplication> app;
+};
+
+TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledControls)
+{
+    std::vector<Platform::MessageBoxRequest> boxes;
+    std::map<std::string, bool> enabledAtTheBox;
+    VX::RCPtr<VX::LControl> root;
+    const std::vector<std::string> controls = {
+        "viewDevice/panelDriverStandardProperties/comboBoxClockSource",
+        "viewDevice/panelDriverStandardProperties/panelSampleRate",
+        "viewDevice/panelDriverStandardProperties/panelBufferSize",
+    };
+    Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        for (const std::string& path : controls)
+        {
+            VX::RCPtr<VX::LControl> control =
+                root ? ControlInput(nullptr, root, InputRoute::XTest).Find(path) : nullptr;
+            enabledAtTheBox[path] = !control || control->IsEnabled(true);
+        }
+        return IDOK;
+    });
+    VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
+    ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(SourcePath("Panel/Panel/Skin").c_str()), 9), 0);
+    app = new LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX");
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    ASSERT_EQ(app->CreateMainWindow(1), S_OK);
+    VX::RCPtr<VX::LRootWindow> window = app->GetRootWindow(0);
+    ASSERT_TRUE(window);
+    ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
+    root = window->GetRootControl();
+    Eventually(
+        [&] {
+            PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
+            return !boxes.empty();
+        },
+        30000);
+    ASSERT_EQ(boxes.size(), 1u) << "the error box, once";
+    EXPECT_EQ(std::string(VX::StringW(boxes[0].Caption.c_str()).ToNarrow().GetString()), "Tolvar X Control Panel");
+    EXPECT_EQ(std::string(VX::StringW(boxes[0].Text.c_str()).ToNarrow().GetString())
+                  .rfind("The control panel must close because", 0),
+              0u);
+    EXPECT_EQ(boxes[0].Type & 0xF0, MB_ICONERROR);
+    for (const std::string& path : controls)
+        EXPECT_FALSE(enabledAtTheBox[path]) << path;
 }
 }

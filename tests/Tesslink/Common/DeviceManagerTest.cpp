@@ -66,12 +66,14 @@ TEST_F(DeviceManagerTest, ListsTheRegistrysInstancesAttachedFirstThenByTheLatest
         EXPECT_TRUE(static_cast<VX::Variant&>(identifiers[i]) == expected[i]) << i;
 }
 
-TEST(DeviceList, WithoutTheDriverKeyNothingIsRefreshed)
+// No installation: the search says so (the panel then says the device server is out of reach),
+// and still writes the empty list.
+TEST(DeviceList, WithoutTheDriverKeyNothingIsRefreshedAndTheSearchFails)
 {
     VX::RCPtr<LDeviceManager> manager(new LDeviceManager());
     EXPECT_EQ(manager->RefreshLocalDevices(), -19);
     VX::Variant list(7);
-    EXPECT_EQ(manager->FindDevices(&list), 0);
+    EXPECT_EQ(manager->FindDevices(&list), -19);
     EXPECT_EQ(list.GetType(), VX::VariantType::List);
     EXPECT_EQ(list.GetSize(), 0u);
 }

@@ -143,6 +143,9 @@ private:
     void StopThreads();
     void Post(const WCHAR* name, const VX::RCPtr<VX::LRefCountedObject>& payload);
     void PostConnectionState(DeviceConnectionState state);
+    // The connection value that cannot be read (empty), as the library reports it without a
+    // server: the screens say the device server is out of reach.
+    void PostUnreadableConnection();
     void PostRemoteDeviceCount(uint32_t count);
     bool IsWorkerRunning();
     // Waits up to `milliseconds` on the worker's wake-up: true when asked to stop.

@@ -129,8 +129,7 @@ int32_t LRootModuleEngine::Initialize(int32_t firstId)
     mCommunication = CreateDeviceCommunication();
     mBindFailed = !mCommunication || mCommunication->Initialize() < 0;
     Array<Variant> devices;
-    if (!mBindFailed)
-        FindDevices(devices);
+    int32_t found = mBindFailed ? E_FAIL : FindDevices(devices);
 
     mRoot = CreateRootModule(mBindFailed);
     mCache = CreateParamCache();
@@ -138,7 +137,11 @@ int32_t LRootModuleEngine::Initialize(int32_t firstId)
 
     mInitialized = true;
     PostAllParamValues();
-    if (!mBindFailed && devices.GetCount() > 0)
+    // Without the library (no installation) or its server no device can be looked for: that is
+    // the connection's state, which the screens must show rather than the defaults alone.
+    if (found < 0)
+        PostUnreadableConnection();
+    else if (devices.GetCount() > 0)
         ConnectDevice(*devices.GetAt(0), /*retry*/ false);
     return S_OK;
 }
@@ -702,6 +705,14 @@ void LRootModuleEngine::PostConnectionState(DeviceConnectionState state)
     auto holder = VX::LHolder<DeviceConnectionState>::Create();
     holder->Value() = state;
     Post(kDeviceConnectionStateChange, holder);
+}
+
+void LRootModuleEngine::PostUnreadableConnection()
+{
+    Array<ParamValue> values;
+    values.SetCount(1);
+    values.GetAt(0)->id = ConnectionStateParam;
+    PostParamModuleStateChange(&values);
 }
 
 void LRootModuleEngine::PostRemoteDeviceCount(uint32_t count)

@@ -78,11 +78,19 @@ TEST_F(EngineTest, WithoutDeviceOrLibraryTheDefaultsArePostedAndWritesRefused)
         engine = nullptr;
     }
 
-    // No library at all: bound, but every request answers -1, the built-in names included.
+    // No library at all (no installation): bound, but every request answers -1, the built-in
+    // names included. No device can be looked for: after the defaults the connection is posted
+    // as one that cannot be read.
     engine = RCPtr<FakeLibraryEngine>(new FakeLibraryEngine);
     engine->libraryMissing = true;
     ASSERT_EQ(engine->Initialize(0), 0);
-    EXPECT_EQ(log->Take().size(), 1u);
+    auto posted = log->Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(ValuesOf(posted[0]).size(), 12u) << "the defaults";
+    auto connection = ValuesOf(posted[1]);
+    ASSERT_EQ(connection.size(), 1u);
+    EXPECT_EQ(connection[0].first, -2);
+    EXPECT_TRUE(connection[0].second.IsEmpty());
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), E_FAIL);
     Variant name;
     EXPECT_EQ(engine->GetParamValues(Param(-9), name), -1);
