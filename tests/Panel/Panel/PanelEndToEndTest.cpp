@@ -30,6 +30,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -94,8 +95,9 @@ std::string FileOf(const std::string& link)
 
 // The servers of this test's machine root: the panel's library starts one, which outlives the
 // panel while the pedal is attached.
-void KillServersOfThisRoot()
+std::set<pid_t> ServersOfThisRoot()
 {
+    std::set<pid_t> servers;
     const std::string root = "TOLVAR_ROOT=" + MachineRoot();
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr)
@@ -107,10 +109,17 @@ void KillServersOfThisRoot()
         std::string variable;
         while (std::getline(environment, variable, '\0'))
             if (variable == root)
-                kill(std::stoi(entry->d_name), SIGKILL);
+                servers.insert(std::stoi(entry->d_name));
     }
     if (proc)
         closedir(proc);
+    return servers;
+}
+
+void KillServersOfThisRoot()
+{
+    for (pid_t server : ServersOfThisRoot())
+        kill(server, SIGKILL);
 }
 
 // One field ("rate", "clock", ...) of the plugged pedal's status; the whole answer when it has
@@ -313,6 +322,31 @@ TEST_F(PanelEndToEnd, AClickWhileThePedalIsUnpluggedShowsNoSizeThePedalDoesNotHa
     EXPECT_TRUE(Eventually([&] { return RegionsEqual(Look(), attached, bufferSizeValue); }))
         << "the size the pedal has";
     EXPECT_TRUE(RegionsEqual(Look(), attached, bufferSizeValue));
+}
+
+// The server dies under the running panel while the pedal stays plugged: the panel's engine has
+// its library start the server again and connects the pedal anew; the panel shows it as before,
+// without being started again.
+TEST_F(PanelEndToEnd, ShowsThePedalAgainAfterItsServerWasKilled)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ExpectComesToLookLike("Standard-attached.png");
+    std::set<pid_t> killed = ServersOfThisRoot();
+    ASSERT_FALSE(killed.empty());
+    KillServersOfThisRoot();
+    std::set<pid_t> started;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            started = ServersOfThisRoot();
+            return !started.empty() &&
+                   std::none_of(started.begin(), started.end(), [&](pid_t server) { return killed.count(server); });
+        },
+        30000))
+        << "a server started again";
+    AwaitAttachedLight(kLightOn);
+    ExpectComesToLookLike("Standard-server-back.png");
+    EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the same panel";
 }
 
 TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)

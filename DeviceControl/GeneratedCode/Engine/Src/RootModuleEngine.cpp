@@ -382,6 +382,8 @@ int32_t LRootModuleEngine::DisconnectDevice()
         mConnectPending = false;
         mPendingDevice.Clear();
         mCurrentDevice.Clear();
+        mLostDevice.Clear();
+        mDeviceLost = false;
         result = mCommunication ? mCommunication->DisconnectDevice() : -1;
     }
     if (!mConnecting)
@@ -536,7 +538,28 @@ bool LRootModuleEngine::IsCurrentDeviceRemote()
 
 void LRootModuleEngine::PostDeviceConnectionStateChange()
 {
-    VX::CAutoLock lock(&mMutex);
+    bool lost = false;
+    {
+        VX::CAutoLock lock(&mMutex);
+        DeviceConnectionState was = mConnectionState;
+        RecomputeConnectionState();
+        // A local device that is still the current one dropped its connection: its server
+        // died (a disconnect clears the current device first). The worker connects it again.
+        lost = was == Connected && mConnectionState == Disconnected && !mCurrentDevice.IsEmpty() &&
+               !IsRemoteDevice(mCurrentDevice);
+        if (lost)
+        {
+            mLostDevice = mCurrentDevice;
+            mReconnectPause = kFirstReconnectPauseMs;
+            mDeviceLost = true;
+        }
+    }
+    if (lost && WaitForSingleObject(mShutdown.GetHandle(), 0) != WAIT_OBJECT_0)
+        StartWorker();
+}
+
+void LRootModuleEngine::RecomputeConnectionState()
+{
     DeviceConnectionState state;
     if (mCommunication && mCommunication->IsDeviceConnected(1, 500))
     {
@@ -568,6 +591,41 @@ bool LRootModuleEngine::IsWorkerRunning()
     return mWorkerThreader && mWorkerThreader->IsBusy();
 }
 
+DWORD LRootModuleEngine::ReconnectLostDevice()
+{
+    Variant device;
+    {
+        VX::CAutoLock lock(&mMutex);
+        if (mLostDevice.IsEmpty())
+            return 0;
+        device = mLostDevice;
+    }
+    // Outside the lock: the library waits for the server it starts.
+    int32_t result = mRoot ? mRoot->ConnectDevice(device) : E_FAIL;
+    DWORD pause = 0;
+    {
+        VX::CAutoLock lock(&mMutex);
+        if (mLostDevice.IsEmpty())
+            return 0;
+        if (result >= 0)
+        {
+            mLostDevice.Clear();
+            mDeviceLost = false;
+        }
+        else
+        {
+            pause = mReconnectPause;
+            mReconnectPause = std::min(mReconnectPause * 2, kLastReconnectPauseMs);
+        }
+    }
+    if (result >= 0)
+    {
+        PostDeviceConnectionStateChange();
+        StopWorkerIfIdle();
+    }
+    return pause;
+}
+
 int32_t LRootModuleEngine::StartWorker()
 {
     if (IsWorkerRunning())
@@ -589,7 +647,7 @@ int32_t LRootModuleEngine::StartWorker()
 
 void LRootModuleEngine::StopWorkerIfIdle()
 {
-    if (!IsWorkerRunning() || mStopWorker || mRemoteSearch || mConnecting)
+    if (!IsWorkerRunning() || mStopWorker || mRemoteSearch || mConnecting || mDeviceLost)
         return;
     DeviceConnectionState state = mConnectionState;
     if (state == Disconnected || (state == Connected && !IsCurrentDeviceRemote()))
@@ -622,6 +680,11 @@ DWORD LRootModuleEngine::Run(const RCPtr<VX::LRefCountedObject>&)
     bool searchAgain = false;
     while (!mStopWorker)
     {
+        if (DWORD pause = ReconnectLostDevice())
+        {
+            WorkerSleep(pause);
+            continue;
+        }
         if (IsCurrentDeviceRemote())
         {
             PostDeviceConnectionStateChange();

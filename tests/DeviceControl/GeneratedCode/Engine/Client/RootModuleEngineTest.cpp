@@ -121,8 +121,10 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
     EXPECT_TRUE(ValuesOf(posted[0])[0].second == Double(96000.0));
     EXPECT_EQ(ValuesOf(posted[1])[0].first, -2) << "built-in ids are passed on uncached";
 
-    // The library's write fails and the device is gone: the state follows at once.
+    // The library's write fails and the device is gone (its server cannot be started again):
+    // the state follows at once.
     Library().setResult = ZVDK_NOT_CONNECTED;
+    Library().connectResult = ZVDK_PIPES_NOT_OPENED;
     Library().connected = false;
     EXPECT_EQ(engine->SetParamValues(Param(2), Int(512)), ZVDK_NOT_CONNECTED);
     posted = Named(log->Take(), kState);
@@ -132,11 +134,19 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
 }
 
 // A local device's state is not polled: the library's report that its connection dropped (its
-// server died) is what makes the engine leave Connected, before any write fails.
-TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndAReconnectionRestoresIt)
+// server died) is what makes the engine leave Connected, before any write fails. The engine then
+// connects the device again through the library, which starts the server anew, as often as it
+// takes, until the device is back.
+TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndTheDeviceIsConnectedAgain)
 {
     Start(/*withDevice*/ true);
     log->Take();
+    auto connects = [&] {
+        auto calls = Library().Calls();
+        return std::count(calls.begin(), calls.end(), "connect");
+    };
+    const auto connectedOnce = connects();
+    Library().connectResult = ZVDK_PIPES_NOT_OPENED; // the server cannot be started yet
     Library().connected = false;
     Library().Deliver({{-2, Int(0)}});
     std::vector<Posted> states;
@@ -147,15 +157,21 @@ TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndAReconnectionRest
     }));
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(StateOf(states[0]), LRootModuleEngine::Disconnected);
-    EXPECT_EQ(engine->GetConnectionState(), LRootModuleEngine::Disconnected);
-    size_t calls = Library().Calls().size();
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), E_FAIL);
-    EXPECT_EQ(Library().Calls().size(), calls) << "nothing written";
+    auto calls = Library().Calls();
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("set", 0) == 0; }), 0)
+        << "nothing written";
 
-    EXPECT_EQ(engine->ConnectDevice(Text("device"), /*retry*/ false), 0);
-    auto posted = Named(log->Take(), kState);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(StateOf(posted[0]), LRootModuleEngine::Connected);
+    ASSERT_TRUE(Eventually([&] { return connects() >= connectedOnce + 2; })) << "tried again after a failure";
+    Library().connectResult = 0;
+    states.clear();
+    ASSERT_TRUE(Eventually([&] {
+        for (const Posted& posted : Named(log->Take(), kState))
+            states.push_back(posted);
+        return !states.empty();
+    })) << "the device back";
+    EXPECT_EQ(StateOf(states.back()), LRootModuleEngine::Connected);
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), 0);
 }
 
