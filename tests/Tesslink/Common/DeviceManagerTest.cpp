@@ -224,8 +224,12 @@ TEST_F(ServerStartTest, AServerThatCannotBeStartedFailsTheConnectionAtOnce)
 
 TEST_F(ServerStartTest, ServerPathAndCommandLine)
 {
-    SetServerProgram(u"C:\\Program Files\\Kestrin\\", u"Tesshub.exe");
-    EXPECT_EQ(GetServerPath(), VX::StringW(u"C:\\Program Files\\Kestrin\\\\Tesshub.exe"));
+    // Joined by one "/", with or without a trailing one.
+    for (const char16_t* folder : {u"/opt/tolvar", u"/opt/tolvar/"})
+    {
+        SetServerProgram(folder, u"Tesshub");
+        EXPECT_EQ(GetServerPath(), VX::StringW(u"/opt/tolvar/Tesshub"));
+    }
     EXPECT_EQ(ServerCommandLine(VX::StringW(u"/opt/x/Tesshub"), LocalIdentifier(1).ToIdString()),
               VX::StringW(u"\"/opt/x/Tesshub\" DeviceID=\"DeviceID01020304") +
                   VX::StringW(u"2B1A0000C4000000DECAFBAD00000000000000000000000000000001\""));
