@@ -54,6 +54,7 @@ constexpr UCHAR kUsbStreamingInputTerminal = 2; // host playback enters here
 constexpr UCHAR kLineOutputTerminal = 3;
 constexpr UCHAR kLineInputTerminal = 4;
 constexpr UCHAR kUsbStreamingOutputTerminal = 5; // capture leaves here
+constexpr UCHAR kSpdifInputTerminal = 6;         // the external clock's S/PDIF input, on request
 
 // String descriptors.
 constexpr UCHAR kManufacturerString = 1;

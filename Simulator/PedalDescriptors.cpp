@@ -116,8 +116,11 @@ std::vector<UCHAR> PedalConfigurationDescriptor(const PedalIdentity& identity)
     UCHAR clock = kClockSourceId;
     if (identity.ExternalClock)
     {
-        // External clock; frequency and validity readable. A selector between the two.
-        out.Byte(8).Byte(kCsInterface).Byte(0x0A).Byte(kExternalClockSourceId).Byte(0x00).Byte(0x05).Byte(0).Byte(0);
+        // External clock, which comes in by an S/PDIF input; frequency and validity readable. A
+        // selector between the two.
+        out.Byte(8).Byte(kCsInterface).Byte(0x0A).Byte(kExternalClockSourceId).Byte(0x00).Byte(0x05);
+        out.Byte(kSpdifInputTerminal).Byte(0);
+        InputTerminal(out, kSpdifInputTerminal, 0x0605, kExternalClockSourceId);
         out.Byte(9).Byte(kCsInterface).Byte(0x0B).Byte(kClockSelectorId).Byte(2).Byte(kClockSourceId);
         out.Byte(kExternalClockSourceId).Byte(0x03).Byte(0);
         clock = kClockSelectorId;

@@ -210,10 +210,15 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
                          static_cast<int>(box.Buttons.size()) * (kButtonWidth + kButtonGap)) +
                 2 * kMargin;
     int height = static_cast<int>(box.Lines.size()) * kLineHeight + kButtonHeight + 3 * kMargin;
-    RECT around{};
+    RECT work{}, around{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     if (!owner || !GetWindowRect(owner, &around))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+        around = work;
     int x = (around.left + around.right - width) / 2, y = (around.top + around.bottom - height) / 2;
+    // Centred over a small owner near the screen's edge, a wide box would reach past it and cut
+    // its text: it is kept on the work area (its left and top edges first).
+    x = std::max<int>(std::min<int>(x, work.right - width), work.left);
+    y = std::max<int>(std::min<int>(y, work.bottom - height), work.top);
     HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, caption ? caption : u"Error",
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, x, y, width, height, owner,
                                   nullptr, nullptr, nullptr);

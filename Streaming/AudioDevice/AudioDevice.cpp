@@ -15,6 +15,14 @@ struct StartupWork
     AudioDevice* Device;
     DeviceContext* Context;
 };
+
+// The four characters as one number, the first in the high byte.
+constexpr ULONG FourCharacters(const char (&text)[5])
+{
+    return static_cast<ULONG>(static_cast<UCHAR>(text[0])) << 24 |
+           static_cast<ULONG>(static_cast<UCHAR>(text[1])) << 16 |
+           static_cast<ULONG>(static_cast<UCHAR>(text[2])) << 8 | static_cast<UCHAR>(text[3]);
+}
 }
 
 ULONG LayoutForRateRanges(const UCHAR* ranges, ULONG length)
@@ -56,6 +64,24 @@ LONG AudioDevice::GetClockSourceInfo(ClockSourceInfo* info)
     LONG source = AudioDeviceBase::GetClockSourceInfo(info);
     RtlCopyMemory(info->Name, Product::kClockSourceName, sizeof Product::kClockSourceName);
     return source;
+}
+
+ULONG AudioDevice::ClockSourceType(ULONG index)
+{
+    // USB Audio terminal types of external inputs.
+    constexpr USHORT kSpdifTerminal = 0x0605;
+    constexpr USHORT kAdatTerminal = 0x0608;
+    switch (mControl.ClockSourceTerminalType(index))
+    {
+    case 0:
+        return 0;
+    case kSpdifTerminal:
+        return FourCharacters("spdf");
+    case kAdatTerminal:
+        return FourCharacters("adto");
+    default:
+        return FourCharacters("virt");
+    }
 }
 
 NTSTATUS AudioDevice::SelectClockSource(LONG source)

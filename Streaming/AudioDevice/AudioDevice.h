@@ -27,6 +27,9 @@ public:
 
     LONG GetClockSourceInfo(ClockSourceInfo* info) override;
     ULONG ClockSourceCount() override { return mControl.ClockSourceCount(); }
+    // From the input behind the clock: an S/PDIF or ADAT input by its terminal type; any other
+    // external clock is a word clock.
+    ULONG ClockSourceType(ULONG index) override;
     // Only a change is accepted: to the internal clock (0), or to the external one (1) where
     // the device has it; the clock is then watched, and the engine follows its rate.
     NTSTATUS SelectClockSource(LONG source) override;

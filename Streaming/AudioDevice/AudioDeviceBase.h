@@ -95,10 +95,14 @@ public:
 
     // Clock sources.
     void GetClockSelection(ClockSelection* selection);
+    // {u32 list id 0, u32 0, u32 index, u32 type} of clock source `index`.
     NTSTATUS GetClockSourceItem(ULONG index, UCHAR item[16]);
     virtual LONG GetClockSourceInfo(ClockSourceInfo* info);
     // The clock sources to choose from; one (the internal clock) unless the device says more.
     virtual ULONG ClockSourceCount() { return 1; }
+    // The kind of clock source `index` as its list names it: 0 the device's own clock, else
+    // four characters with the first in the high byte ("spdf" an S/PDIF input).
+    virtual ULONG ClockSourceType(ULONG) { return 0; }
     virtual NTSTATUS SelectClockSource(LONG source);
     // The clock status now (one poll at a time; a concurrent call answers the stored status).
     ULONG PollClock();

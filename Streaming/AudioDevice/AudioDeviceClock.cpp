@@ -16,6 +16,8 @@ NTSTATUS AudioDeviceBase::GetClockSourceItem(ULONG index, UCHAR item[16])
     if (index >= ClockSourceCount())
         return STATUS_UNSUCCESSFUL;
     RtlZeroMemory(item, 16);
+    const ULONG fields[2] = {index, ClockSourceType(index)};
+    RtlCopyMemory(item + 8, fields, sizeof fields);
     return STATUS_SUCCESS;
 }
 

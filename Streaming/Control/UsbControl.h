@@ -96,6 +96,9 @@ public:
     // The clock sources the driver can choose: the device's own, and a second one (an
     // external clock) when its selector can switch to it.
     ULONG ClockSourceCount() const;
+    // What feeds clock source `index`: 0 the device's own clock, else the terminal type of the
+    // input an external clock comes in by (UsbTransport::ClockSourceTerminalType).
+    USHORT ClockSourceTerminalType(ULONG index) const { return mTransport.ClockSourceTerminalType(index); }
     // Points the device's clock selector at source `index` (0 the device's own); PASSIVE_LEVEL.
     // STATUS_UNSUCCESSFUL while the device is not open or for a source it does not have.
     NTSTATUS SelectClockSource(ULONG index);

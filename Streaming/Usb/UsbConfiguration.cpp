@@ -52,12 +52,12 @@ UsbTransport::UsbTransport(KSDEVICE** holder, IRemoveLockOwner* removeLock)
       mConfigurationHandle(nullptr), mDeviceDescriptor(nullptr), mBusInterface(), mBusInterfaceHeld(false), mStreams(),
       mStreamCount(0), mPlaybackStreamCount(0), mCaptureStreamCount(0), mBufferCache(), mMidiOutBatch(nullptr),
       mMidiOutFill(0), mMidiInCallback(nullptr), mMidiInContext(nullptr), mClockSourceId(0), mClockFixed(0),
-      mClockSelectorId(0), mClockSourceCount(0), mOpenParameters(), mStreamsSelected(0), mControlInterface(0),
-      mNominalRate(0), mMeasuredRate(0), mMsPerTransfer(1), mLeaderCompletionTime(0), mCallbacks(), mStartOption(0),
-      mLeader(nullptr), mSamplePosition(0), mCarry(0), mRateFraction(0), mFractionStep(0), mMsScheduled(0), mSchedule(),
-      mBaseFrames(1), mFramesPerTransfer(0), mTransfersInFlight(0), mFrameRing(), mRingWrite(0), mRingRead(0),
-      mRingSum(0), mRingCount(0), mSafetyLag(0), mFirstCycleShift(-1), mWindowFrames(0), mWindowMax(1), mErrorFlags(0),
-      mCancellingThread(nullptr)
+      mClockSelectorId(0), mClockSourceCount(0), mClockSourceTerminalTypes(), mOpenParameters(), mStreamsSelected(0),
+      mControlInterface(0), mNominalRate(0), mMeasuredRate(0), mMsPerTransfer(1), mLeaderCompletionTime(0),
+      mCallbacks(), mStartOption(0), mLeader(nullptr), mSamplePosition(0), mCarry(0), mRateFraction(0),
+      mFractionStep(0), mMsScheduled(0), mSchedule(), mBaseFrames(1), mFramesPerTransfer(0), mTransfersInFlight(0),
+      mFrameRing(), mRingWrite(0), mRingRead(0), mRingSum(0), mRingCount(0), mSafetyLag(0), mFirstCycleShift(-1),
+      mWindowFrames(0), mWindowMax(1), mErrorFlags(0), mCancellingThread(nullptr)
 {
     KeInitializeMutex(&mRequestMutex, 0);
     KeInitializeEvent(&mPaceEvent, NotificationEvent, FALSE);
@@ -133,6 +133,7 @@ void UsbTransport::Close()
     mClockFixed = 0;
     mClockSelectorId = 0;
     mClockSourceCount = 0;
+    RtlZeroMemory(mClockSourceTerminalTypes, sizeof mClockSourceTerminalTypes);
     if (mBusInterfaceHeld && mBusInterface.InterfaceDereference)
         mBusInterface.InterfaceDereference(mBusInterface.BusContext);
     mBusInterfaceHeld = false;

@@ -20,6 +20,7 @@ constexpr UCHAR kFormatType = 0x02;
 constexpr UCHAR kMidiInJack = 0x02;
 constexpr UCHAR kMidiOutJack = 0x03;
 constexpr UCHAR kAcHeader = 0x01;
+constexpr UCHAR kInputTerminal = 0x02;
 constexpr UCHAR kClockSource = 0x0A;
 constexpr UCHAR kClockSelector = 0x0B;
 constexpr UCHAR kFeedbackAttributes = 0x11; // isochronous, feedback usage
@@ -166,6 +167,7 @@ void UsbTransport::ScanClockEntities()
     mClockFixed = 0;
     mClockSelectorId = 0;
     mClockSourceCount = 0;
+    RtlZeroMemory(mClockSourceTerminalTypes, sizeof mClockSourceTerminalTypes);
     ULONG length = 0;
     const USB_CONFIGURATION_DESCRIPTOR* configuration = CurrentConfiguration(&length);
     if (!mHighSpeed || !configuration)
@@ -192,6 +194,9 @@ void UsbTransport::ScanClockEntities()
     ULONG blockLength = static_cast<ULONG>(header[6] | header[7] << 8);
     if (header + blockLength > base + length)
         return;
+    // The input an external clock comes in by may be described after the clock: its terminal
+    // is looked up once the walk has seen them all.
+    UCHAR externalTerminals[kMaxClockSources] = {};
     DescriptorWalk entities(header, header + blockLength);
     while (const UCHAR* descriptor = entities.Next())
     {
@@ -199,6 +204,11 @@ void UsbTransport::ScanClockEntities()
             continue;
         if (descriptor[2] == kClockSource && descriptor[0] >= 8)
         {
+            if (mClockSourceCount < kMaxClockSources && (descriptor[4] & 3) == 0)
+            {
+                mClockSourceTerminalTypes[mClockSourceCount] = kExternalClockTerminal;
+                externalTerminals[mClockSourceCount] = descriptor[6]; // bAssocTerminal
+            }
             ++mClockSourceCount;
             if (!mClockSourceId)
             {
@@ -210,5 +220,14 @@ void UsbTransport::ScanClockEntities()
         {
             mClockSelectorId = descriptor[3];
         }
+    }
+    DescriptorWalk terminals(header, header + blockLength);
+    while (const UCHAR* descriptor = terminals.Next())
+    {
+        if (descriptor[1] != kCsInterface || descriptor[2] != kInputTerminal || descriptor[0] < 6)
+            continue;
+        for (ULONG i = 0; i < kMaxClockSources; ++i)
+            if (externalTerminals[i] && externalTerminals[i] == descriptor[3])
+                mClockSourceTerminalTypes[i] = static_cast<USHORT>(descriptor[4] | descriptor[5] << 8);
     }
 }

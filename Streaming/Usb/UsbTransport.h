@@ -128,6 +128,15 @@ public:
     ULONG ClockSelectorId() const { return mClockSelectorId; }
     // Clock source entities the configuration announces.
     ULONG ClockSourceCount() const { return mClockSourceCount; }
+    // What feeds the clock source `index` (in the configuration's order, of the first
+    // kMaxClockSources): 0 for a clock of the device's own, else the terminal type of the input
+    // an external clock comes in by (kExternalClockTerminal when it names none).
+    USHORT ClockSourceTerminalType(ULONG index) const
+    {
+        return index < kMaxClockSources ? mClockSourceTerminalTypes[index] : 0;
+    }
+    static constexpr ULONG kMaxClockSources = 2;
+    static constexpr USHORT kExternalClockTerminal = 0x0600; // "external undefined"
     ULONG ConfigurationCount() const;
     // The stream table, for the isochronous streams; read it under StreamsLock.
     ULONG StreamCount() const { return mStreamCount; }
@@ -248,6 +257,7 @@ private:
     UCHAR mClockFixed;
     ULONG mClockSelectorId;
     ULONG mClockSourceCount;
+    USHORT mClockSourceTerminalTypes[kMaxClockSources];
     UsbOpenParameters mOpenParameters;
     UCHAR mStreamsSelected;
     KSPIN_LOCK mStreamsLock;  // guards the stream table

@@ -1,6 +1,7 @@
 #include "Tesshub/ServerApp/KernelEvent.h"
 
 #include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/WinError.h"
 #include "Platform/DeviceIo/DeviceIoControl.h"
 
 LKernelEvent::LKernelEvent(HANDLE filter, const GUID& set) : mEvent{set, 0, KSEVENT_TYPE_ENABLE}, mFilter(filter)
@@ -33,6 +34,11 @@ int32_t LKernelEvent::Unregister()
     DWORD returned = 0;
     if (!DeviceIoControl(mFilter, IOCTL_KS_DISABLE_EVENT, &mData, sizeof mData, nullptr, 0, &returned, nullptr))
     {
+        // Taken as disabled either way: a second try on the same handle meets the same end.
+        mRegistered = false;
+        // The device unplugged took its events with it: nothing was left to disable.
+        if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
+            return S_FALSE;
         OutputDebugStringW(u"Unregister KernelEvent failed!!!\n");
         return E_FAIL;
     }

@@ -14,7 +14,8 @@ public:
     // Disables the event unless the filter has gone.
     ~LKernelEvent() override;
 
-    // 0 disabled, 1 not enabled, E_FAIL when the driver refused.
+    // 0 disabled; 1 not enabled, or gone with the unplugged device; E_FAIL when the driver
+    // refused (told to the debugger output). Either way it is not disabled again.
     int32_t Unregister();
     bool IsRegistered() const { return mRegistered; }
 

@@ -97,10 +97,12 @@ VX::RCPtr<LDeviceBase> LDeviceManager::AddDevice(const VX::Variant& identifier)
 int32_t LDeviceManager::FindDevices(VX::Variant* outList)
 {
     DropUnconnectedDevices();
-    RefreshLocalDevices();
+    // Without the driver key there is no installation, so no device and no server to reach:
+    // the caller is told so rather than shown an empty list it could take for no device.
+    int32_t refreshed = RefreshLocalDevices();
     VX::CAutoEventLock guard(&mLock);
     WriteDeviceList(mDevices, outList, /*localOnly*/ false);
-    return 0;
+    return refreshed < 0 ? refreshed : 0;
 }
 
 void LDeviceManager::WriteDeviceList(const DeviceList& devices, VX::Variant* outList, bool localOnly)

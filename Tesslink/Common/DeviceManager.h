@@ -22,7 +22,8 @@ public:
     // none does.
     VX::RCPtr<LDeviceBase> FindDevice(const VX::Variant* device);
     // Drops the unconnected devices, refreshes the list from the registry and writes every
-    // held device's identifier into outList: 0.
+    // held device's identifier into outList: 0, or -19 when there is no installation (the
+    // driver key cannot be opened).
     int32_t FindDevices(VX::Variant* outList);
     // The identifiers of the listed devices as one list (with localOnly, of local ones only);
     // no device gives the empty list.

@@ -69,8 +69,11 @@ VX::StringW GetServerPath()
     VX::StringW softwarePath, driverInterface;
     if (ReadText(driverKey, u"SoftwarePath", softwarePath) && ReadText(driverKey, u"DriverInterface", driverInterface))
     {
+        // Joined as this system names paths: the started server's argv[0] is then a path a
+        // reader (or a second start) can use as it stands.
         VX::StringW path = softwarePath;
-        path += u"\\";
+        if (path.ReverseFind(u'/') != path.GetLength() - 1)
+            path += u"/";
         path += driverInterface;
         return path;
     }

@@ -3,8 +3,8 @@
 // request pipe missing.
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
-// The server program: the installation's SoftwarePath and DriverInterface joined by a
-// backslash when the driver key holds both, else "Tesshub" in this library's own folder.
+// The server program: the installation's SoftwarePath and DriverInterface joined by one "/"
+// when the driver key holds both, else "Tesshub" in this library's own folder.
 // Empty when no path can be formed (the library's own file is unknown).
 VX::StringW GetServerPath();
 

@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/AudioStatus.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/Versions.h"
+#include "Platform/Gui/MessageBox.h"
 #include "Panel/Panel/UI/Common/DriverStandardPropertiesPanel.h"
 #include "Panel/Panel/UI/Common/ScreenParts.h"
 #include "ZIZizuzorir/Application/ApplicationString.h"
@@ -157,8 +158,14 @@ int32_t LDeviceView::OnSupportClick(const RCPtr<LNotificationDistributor>& sende
     if (!mSupport || sender.Get() != static_cast<LNotificationDistributor*>(mSupport.Get()))
         return 1;
     StringW address = GetApplicationString(u"URL_SUPPORT");
+    // Where nothing opens web pages the user is given the address, to open it elsewhere.
     if (IsWebAddress(address))
-        OpenWithShell(address);
+    {
+        if (OpenWithShell(address) < 0)
+            GetControlEnvironment().MessageBox(
+                StringW(u"No program to open web pages was found. The support page is at:\n") + address,
+                StringW(u"Support"), MB_ICONINFORMATION);
+    }
     else
         DebugOutput::Stream() << "LDeviceView: the support address is no web address: "
                               << address.ToNarrow().GetString() << std::endl;

@@ -5,6 +5,7 @@
 #include "Platform/Core/DebugOutput.h"
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/CursorReadback.h"
+#include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/Shell.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Controls/Label.h"
@@ -182,11 +183,16 @@ protected:
         ScreensScene::SetUp();
         Platform::ReplaceShellOpener([this](const std::vector<std::string>& arguments) {
             opened.push_back(arguments);
-            return true;
+            return openerFound;
+        });
+        Platform::SetMessageBoxHook([this](const Platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return IDOK;
         });
     }
     void TearDown() override
     {
+        Platform::SetMessageBoxHook({});
         Platform::ReplaceShellOpener({});
         ScreensScene::TearDown();
     }
@@ -197,7 +203,9 @@ protected:
         app->GetControlFactory()->GetSkinStringTable()->SetEntry(u"URL_SUPPORT", entry);
     }
 
+    bool openerFound = true;
     std::vector<std::vector<std::string>> opened;
+    std::vector<Platform::MessageBoxRequest> boxes;
 };
 
 bool SameCursor(const Platform::ShownCursor& a, const Platform::ShownCursor& b)
@@ -250,6 +258,29 @@ TEST_F(SupportLink, OpensOnlyWebAddresses)
         ASSERT_TRUE(input->Click("viewDevice/buttonSupport"));
         Idle();
         EXPECT_EQ(opened.size(), c.opened ? 1u : 0u) << Narrow(VX::StringW(c.address));
+    }
+}
+
+// Without a program that opens web pages the click is not lost without a word: a box gives the
+// address. Where the page opens, no box comes.
+TEST_F(SupportLink, GivesTheAddressInABoxWhereNoProgramOpensIt)
+{
+    Start();
+    for (bool found : {true, false})
+    {
+        openerFound = found;
+        boxes.clear();
+        ASSERT_TRUE(input->Click("viewDevice/buttonSupport"));
+        Idle();
+        if (found)
+        {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(Narrow(VX::StringW(boxes[0].Text.c_str())).find("https://www.example.com/support/tolvar-x"),
+                  std::string::npos)
+            << Narrow(VX::StringW(boxes[0].Text.c_str()));
     }
 }
 }

@@ -37,11 +37,12 @@ const std::string kClockCombo = kPanel + "comboBoxClockSource";
 
 constexpr int32_t kSpdif = 0x73706466;
 
+// The clock-source list as the server writes it: an entry [index, type] per source.
 VX::Variant ClockList(const std::vector<int32_t>& types)
 {
     std::vector<VX::Variant> items;
     for (int32_t type : types)
-        items.push_back(ListOf({Int(type), Int(2)}));
+        items.push_back(ListOf({Int(static_cast<int32_t>(items.size())), Int(type)}));
     return ListOf(items);
 }
 
@@ -96,6 +97,25 @@ TEST_F(DriverProperties, TheClockSourcesNameTheirTypesAndAnExternalOneLocksTheSa
     EXPECT_TRUE(Get(kClockCombo)->IsEnabled(false));
 }
 
+// The engine's stand-in list names an S/PDIF source; the device's own list then says its only
+// source is the internal clock: the sample rate is choosable again.
+TEST_F(DriverProperties, ALaterListGivesTheSelectedSourceItsNewType)
+{
+    Start();
+    Post(-2, Bool(true));
+    PostList({{kClockList, ClockList({kSpdif})}, {kClockSource, Int(0)}});
+    ASSERT_TRUE(RatePanel()->IsExternalClock());
+    ASSERT_FALSE(RatePanel()->IsEnabled(false));
+    Post(kClockList, ClockList({0}));
+    EXPECT_EQ(ItemText(kClockCombo, 0), "Internal");
+    EXPECT_EQ(Selected(kClockCombo), 0);
+    EXPECT_FALSE(RatePanel()->IsExternalClock());
+    EXPECT_TRUE(RatePanel()->IsEnabled(false));
+    Post(kClockList, ClockList({kSpdif}));
+    EXPECT_TRUE(RatePanel()->IsExternalClock()) << "and back";
+    EXPECT_TRUE(engine->sent.empty()) << "the device's own selection is not sent back";
+}
+
 TEST_F(DriverProperties, AnUnknownOrMalformedClockSourceStopsTheListAndItsIndexSelectsNothing)
 {
     Start();
@@ -118,10 +138,11 @@ TEST_F(DriverProperties, AnUnknownOrMalformedClockSourceStopsTheListAndItsIndexS
     EXPECT_EQ(Selected(kClockCombo), 0);
     EXPECT_TRUE(RatePanel()->IsExternalClock());
 
-    // An entry that is no list, or an empty one, is refused like an unknown type, not read as internal.
-    for (const VX::Variant& entry : {Int(0), ListOf({})})
+    // An entry that is no list, an empty one or one with its index only, is refused like an
+    // unknown type, not read as internal.
+    for (const VX::Variant& entry : {Int(0), ListOf({}), ListOf({Int(1)})})
     {
-        Post(kClockList, ListOf({ListOf({Int(kSpdif), Int(2)}), entry}));
+        Post(kClockList, ListOf({ListOf({Int(0), Int(kSpdif)}), entry}));
         EXPECT_EQ(Get<VX::LDriverStandardPropertiesPanel>(kPanel)->GetClockSourceTypes().GetCount(), 1u);
         Post(kClockSource, Int(0));
         Post(kClockSource, Int(1));
@@ -130,10 +151,12 @@ TEST_F(DriverProperties, AnUnknownOrMalformedClockSourceStopsTheListAndItsIndexS
     }
 }
 
-TEST_F(DriverProperties, TheClockStatusShowsOneWarningOrNone)
+TEST_F(DriverProperties, TheClockStatusShowsOneWarningOrNoneWithTheExternalClockChosen)
 {
     engine->values[kClockStatus] = Int(2);
     Start();
+    Post(-2, Bool(true));
+    PostList({{kClockList, ClockList({0, kSpdif})}, {kClockSource, Int(1)}});
     EXPECT_FALSE(Shown("labelClockExternalAbsent")) << "the engine's status at start";
     EXPECT_TRUE(Shown("labelClockRateMismatch"));
     EXPECT_TRUE(Shown("labelBufferInfo"));
@@ -150,11 +173,59 @@ TEST_F(DriverProperties, TheClockStatusShowsOneWarningOrNone)
     }
 }
 
-TEST_F(DriverProperties, WithoutAStatusTheExternalClockShowsAbsentAtStart)
+// The status speaks of the external clock: with the internal clock chosen, or the device
+// detached (its server posts status 0 when it goes), no warning shows; the status is kept for
+// when the external clock is chosen on an attached device again.
+TEST_F(DriverProperties, TheClockWarningsShowOnlyWhileAttachedWithTheExternalClock)
 {
     Start();
-    EXPECT_TRUE(Shown("labelClockExternalAbsent"));
+    EXPECT_FALSE(Shown("labelClockExternalAbsent")) << "no device at start";
     EXPECT_FALSE(Shown("labelClockRateMismatch"));
+    const struct
+    {
+        bool attached;
+        int32_t source;
+        int32_t status;
+        bool absent, mismatch;
+    } cases[] = {
+        {true, 0, 0, false, false},  {true, 0, 2, false, false},  {true, 1, 0, true, false},
+        {true, 1, 2, false, true},   {false, 1, 0, false, false}, {false, 1, 2, false, false},
+        {false, 0, 0, false, false}, {true, 1, 1, false, false},
+    };
+    Post(kClockList, ClockList({0, kSpdif}));
+    for (const auto& c : cases)
+    {
+        // In the order the device's values come: the clock, its status, then the attachment.
+        Post(kClockSource, Int(c.source));
+        Post(kClockStatus, Int(c.status));
+        Post(-2, Bool(c.attached));
+        EXPECT_EQ(Shown("labelClockExternalAbsent"), c.absent) << c.attached << c.source << c.status;
+        EXPECT_EQ(Shown("labelClockRateMismatch"), c.mismatch) << c.attached << c.source << c.status;
+    }
+    // Detaching alone takes the warning away, attaching brings it back.
+    Post(kClockStatus, Int(0));
+    EXPECT_TRUE(Shown("labelClockExternalAbsent"));
+    Post(-2, Bool(false));
+    EXPECT_FALSE(Shown("labelClockExternalAbsent"));
+    Post(-2, Bool(true));
+    EXPECT_TRUE(Shown("labelClockExternalAbsent"));
+}
+
+// A size picked while detached could not reach the device: the buffer-size panel is usable
+// only while it is attached, as the clock source is.
+TEST_F(DriverProperties, TheBufferSizeIsChoosableOnlyWhileAttached)
+{
+    Start();
+    Post(kBufferChoices, ListOf({Int(64), Int(4096), Int(-1)}));
+    Post(kBufferSize, Int(256));
+    const std::string bufferPanel = kPanel + "panelBufferSize";
+    Post(-2, Bool(false));
+    EXPECT_FALSE(Get(bufferPanel)->IsEnabled(false));
+    Post(-2, Bool(true));
+    EXPECT_TRUE(Get(bufferPanel)->IsEnabled(false));
+    Post(-2, Bool(false));
+    EXPECT_FALSE(Get(bufferPanel)->IsEnabled(false));
+    EXPECT_FALSE(Get(kBufferCombo)->IsEnabled(true)) << "its drop-down with it";
 }
 
 TEST_F(DriverProperties, TheRateListGivesTheRatesAndAFixedIndexPinsTheChoice)

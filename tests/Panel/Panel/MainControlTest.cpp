@@ -131,7 +131,7 @@ TEST_F(MainControl, DropsTheEchoOfTheValueBeingAppliedAndSendsTheUsersPick)
 {
     Start();
     Post(-2, Bool(true));
-    Post(7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(0x73706466), Int(0)})}));
+    Post(7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(1), Int(0x73706466)})}));
     Post(6, Int(1)); // selecting it reports a change, while the device's value is applied
     ASSERT_EQ(Get<VX::LComboBox>(kClockSource)->GetSelectedIndex(), 1);
     EXPECT_TRUE(engine->sent.empty());
@@ -166,7 +166,7 @@ TEST_F(MainControl, AModuleThatFailsNeitherStopsTheOtherValuesNorTurnsLaterPicks
     Start();
     Post(-2, Bool(true));
     PostList(
-        {{8, Int(2)}, {7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(0x73706466), Int(0)})})}, {9, Bool(true)}});
+        {{8, Int(2)}, {7, ListOf({ListOf({Int(0), Int(0)}), ListOf({Int(1), Int(0x73706466)})})}, {9, Bool(true)}});
     EXPECT_EQ(mainControl->GetAppliedDescriptor().id, -1);
     EXPECT_EQ(ItemText(kClockSource, 1), "Coaxial Digital") << "the values after the failing one";
     EXPECT_EQ(TextOf("viewDevice/buttonStreamingStatus"), "Streaming");

@@ -8,8 +8,10 @@
 #include "Panel/Panel/UI/Common/Application.h"
 #include "tests/Panel/Panel/PanelProgram.h"
 #include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/VirtualKeys.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
@@ -30,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -94,8 +97,9 @@ std::string FileOf(const std::string& link)
 
 // The servers of this test's machine root: the panel's library starts one, which outlives the
 // panel while the pedal is attached.
-void KillServersOfThisRoot()
+std::set<pid_t> ServersOfThisRoot()
 {
+    std::set<pid_t> servers;
     const std::string root = "TOLVAR_ROOT=" + MachineRoot();
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr)
@@ -107,10 +111,17 @@ void KillServersOfThisRoot()
         std::string variable;
         while (std::getline(environment, variable, '\0'))
             if (variable == root)
-                kill(std::stoi(entry->d_name), SIGKILL);
+                servers.insert(std::stoi(entry->d_name));
     }
     if (proc)
         closedir(proc);
+    return servers;
+}
+
+void KillServersOfThisRoot()
+{
+    for (pid_t server : ServersOfThisRoot())
+        kill(server, SIGKILL);
 }
 
 // One field ("rate", "clock", ...) of the plugged pedal's status; the whole answer when it has
@@ -286,6 +297,60 @@ TEST_F(PanelEndToEnd, ShowsThePedalUnpluggedAsNotConnected)
     ExpectComesToLookLike("Standard-unplugged.png");
 }
 
+// While the pedal is unplugged nothing the user clicks can reach it: the buffer-size panel is
+// disabled with the other two, a click on its "+" shows no size the pedal does not have, and once
+// the pedal is back the panel shows the size it streams with.
+TEST_F(PanelEndToEnd, AClickWhileThePedalIsUnpluggedShowsNoSizeThePedalDoesNotHave)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ExpectComesToLookLike("Standard-attached.png");
+    const Image attached = Look();
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    InstanceRecords::RecordRemoval(controlPath);
+    AwaitAttachedLight(kLightAlert);
+    ExpectComesToLookLike("Standard-unplugged.png");
+    RECT window;
+    ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
+    Click(window, kBufferSizeUp, 1);
+    // The pedal plugged again: the panel takes the click before the news of the pedal.
+    instance = host.Plug("1a2b 00c4 SP1");
+    ASSERT_FALSE(instance.empty());
+    controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
+    ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+    AwaitAttachedLight(kLightOn);
+    EXPECT_EQ(DriverBufferSize(), "256");
+    const RECT bufferSizeValue{296, 126, 348, 148};
+    EXPECT_TRUE(Eventually([&] { return RegionsEqual(Look(), attached, bufferSizeValue); }))
+        << "the size the pedal has";
+    EXPECT_TRUE(RegionsEqual(Look(), attached, bufferSizeValue));
+}
+
+// The server dies under the running panel while the pedal stays plugged: the panel's engine has
+// its library start the server again and connects the pedal anew; the panel shows it as before,
+// without being started again.
+TEST_F(PanelEndToEnd, ShowsThePedalAgainAfterItsServerWasKilled)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ExpectComesToLookLike("Standard-attached.png");
+    std::set<pid_t> killed = ServersOfThisRoot();
+    ASSERT_FALSE(killed.empty());
+    KillServersOfThisRoot();
+    std::set<pid_t> started;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            started = ServersOfThisRoot();
+            return !started.empty() &&
+                   std::none_of(started.begin(), started.end(), [&](pid_t server) { return killed.count(server); });
+        },
+        30000))
+        << "a server started again";
+    AwaitAttachedLight(kLightOn);
+    ExpectComesToLookLike("Standard-server-back.png");
+    EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the same panel";
+}
+
 TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)
 {
     StartPanel();
@@ -356,6 +421,8 @@ TEST_F(ExternalClockPanelEndToEnd, OffersBothClockSourcesAndTheWarningsFollowThe
     PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
     EXPECT_TRUE(Eventually([&] { return Pedal("clock") == "external"; }, 30000)) << Pedal("clock");
     EXPECT_TRUE(Eventually([&] { return !WarningShown(); })) << "the external clock is there";
+    // The sample rate is the external clock's: its drop-down disabled.
+    ExpectComesToLookLike("Standard-external-clock.png");
 
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok", 0), 0u);
     EXPECT_TRUE(Eventually([&] { return WarningShown(); }, 30000)) << "a clock warning";
@@ -451,6 +518,39 @@ TEST_F(OpenGLPanelEndToEnd, ShowsWhatGdiPlusShows)
     }
 }
 
+// The panel where nothing is installed (its machine root empty): its library, and with it the
+// device server, cannot be reached. The panel says so in its error box over a window whose
+// controls are disabled, and ends once the user has read it.
+class PanelWithoutInstallation : public GuiTest
+{};
+
+TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUserHasReadIt)
+{
+    Platform::MovePointer(0, 0);
+    ChildProcess panel(BuiltFile("TolvarX"), {});
+    // The box has the panel's title and comes over its window.
+    RECT box{};
+    ASSERT_TRUE(
+        Eventually([&] { return Platform::FindScreenWindow(kPanelTitle, box) && box.right - box.left != 360; }, 30000))
+        << "the error box";
+    // Centred over the window at the screen's corner, the box reaches past the screen's edge:
+    // what the screen shows of it.
+    const RECT shown{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), box.right, box.bottom};
+    const std::string name = SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-no-installation-box.png");
+    Image look;
+    Eventually([&] {
+        Platform::SynchronizeDisplay();
+        look = Image();
+        look.Width = shown.right - shown.left;
+        look.Height = shown.bottom - shown.top;
+        return Platform::ReadScreenPixels(shown, look.Pixels) && ImagesEqual(look, LoadPng(name));
+    });
+    EXPECT_TRUE(ImagesEqual(look, GoldenImage(name, look))) << "the box with the HARDWARE_CONFIG_ERROR texts";
+    EXPECT_FALSE(panel.WaitForExit(0).has_value()) << "the panel waits for the user";
+    Platform::TypeKey(VK_RETURN);
+    EXPECT_EQ(panel.WaitForExit(20000), 0) << "the panel ends once the box is closed";
+}
+
 // The panel in this process on the same stack, made as the program makes it (its application
 // class with the real parameter engine, our skin, the main window with "mainControl"), so that
 // what its controls show is read back: once it shows the pedal, each text, and its ink inside
@@ -463,7 +563,7 @@ protected:
         ASSERT_FALSE(UseDisplay().DisplayName().empty());
         InstallBuild();
         ASSERT_EQ(host.FirstLine(), "ready");
-        instance = host.Plug("1a2b 00c4 SP1");
+        instance = host.Plug("1a2b 00c4 SP1" + PedalOptions());
         ASSERT_FALSE(instance.empty());
         controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
         ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
@@ -492,6 +592,9 @@ protected:
         InstanceRecords::RecordRemoval(controlPath);
         KillServersOfThisRoot();
     }
+
+    // Options of the plugged pedal after its identity.
+    virtual std::string PedalOptions() const { return ""; }
 
     void Idle()
     {
@@ -593,5 +696,98 @@ TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsR
     ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
     EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "rate") == "96000"; }, 30000));
     EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
+}
+
+// A pedal whose external clock comes in by its S/PDIF input, at another rate than the pedal's
+// own clock runs.
+class ExternalClockPanelInThisProcess : public PanelInThisProcess
+{
+protected:
+    std::string PedalOptions() const override { return " external-clock=on external-rate=88200"; }
+};
+
+// The list names each source by its type; choosing the external one switches the pedal to it,
+// and the sample rate shown is then the external clock's, not choosable.
+TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksTheRateToIt)
+{
+    const std::string panel = "viewDevice/panelDriverStandardProperties/";
+    const std::string clock = panel + "comboBoxClockSource";
+    const std::string rate = panel + "panelSampleRate/comboBoxSampleRate";
+    ASSERT_TRUE(IdleUntil([&] { return TextOf(clock) == "Internal"; })) << TextOf(clock);
+    ASSERT_TRUE(IdleUntil([&] { return TextOf(rate) == "44100"; })) << TextOf(rate);
+    ASSERT_TRUE(input->Click(clock));
+    Idle();
+    EXPECT_EQ(TextOf(clock + "/listBox/ItemControl1"), "Internal");
+    EXPECT_EQ(TextOf(clock + "/listBox/ItemControl2"), "Coaxial Digital");
+    ASSERT_TRUE(input->Click(clock + "/listBox/ItemControl2"));
+    EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "clock") == "external"; }, 30000));
+    EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
+    EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);
+    EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";
+}
+
+// The same panel in this process on the real engine without an installation: the box asks with
+// the HARDWARE_CONFIG_ERROR texts while every control is disabled behind it.
+class PanelInThisProcessWithoutInstallation : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(UseDisplay().DisplayName().empty()); }
+    void TearDown() override
+    {
+        Platform::SetMessageBoxHook(nullptr);
+        if (app && app->GetMainWindow())
+            app->GetMainWindow()->DestroyWindow();
+        if (app)
+            app->RunApplicationShutdown();
+        app = nullptr;
+    }
+
+    VX::MFCFrameworkApp<LApplication> programHost;
+    VX::RCPtr<LApplication> app;
+};
+
+TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledControls)
+{
+    std::vector<Platform::MessageBoxRequest> boxes;
+    std::map<std::string, bool> enabledAtTheBox;
+    VX::RCPtr<VX::LControl> root;
+    const std::vector<std::string> controls = {
+        "viewDevice/panelDriverStandardProperties/comboBoxClockSource",
+        "viewDevice/panelDriverStandardProperties/panelSampleRate",
+        "viewDevice/panelDriverStandardProperties/panelBufferSize",
+    };
+    Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        for (const std::string& path : controls)
+        {
+            VX::RCPtr<VX::LControl> control =
+                root ? ControlInput(nullptr, root, InputRoute::XTest).Find(path) : nullptr;
+            enabledAtTheBox[path] = !control || control->IsEnabled(true);
+        }
+        return IDOK;
+    });
+    VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
+    ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(SourcePath("Panel/Panel/Skin").c_str()), 9), 0);
+    app = new LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX");
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    ASSERT_EQ(app->CreateMainWindow(1), S_OK);
+    VX::RCPtr<VX::LRootWindow> window = app->GetRootWindow(0);
+    ASSERT_TRUE(window);
+    ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
+    root = window->GetRootControl();
+    Eventually(
+        [&] {
+            PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
+            return !boxes.empty();
+        },
+        30000);
+    ASSERT_EQ(boxes.size(), 1u) << "the error box, once";
+    EXPECT_EQ(std::string(VX::StringW(boxes[0].Caption.c_str()).ToNarrow().GetString()), "Tolvar X Control Panel");
+    EXPECT_EQ(std::string(VX::StringW(boxes[0].Text.c_str()).ToNarrow().GetString())
+                  .rfind("The control panel must close because", 0),
+              0u);
+    EXPECT_EQ(boxes[0].Type & 0xF0, MB_ICONERROR);
+    for (const std::string& path : controls)
+        EXPECT_FALSE(enabledAtTheBox[path]) << path;
 }
 }

@@ -73,7 +73,7 @@ TEST_F(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
     EXPECT_FALSE(outcome.Changes.empty());
 
     // The client library starts the server by SoftwarePath and DriverInterface.
-    EXPECT_EQ(GetServerPath(), VX::StringW((kBuild + "\\Tesshub").c_str()));
+    EXPECT_EQ(GetServerPath(), VX::StringW((kBuild + "/Tesshub").c_str()));
     // The ASIO driver loads the client library by SoftwarePath and TesslinkLib, and names
     // itself after DriverName.
     std::string library;

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -98,8 +100,19 @@ TEST_F(ExternalClock, IsOfferedAsASecondSource)
     ASSERT_EQ(server.Get(Dev::Guid, Dev::ClockSourceSelect, &selection), ERROR_SUCCESS);
     EXPECT_EQ(selection.Count, 2u);
     EXPECT_EQ(selection.Selected, 0u);
+    // Each item {list id, 0, index, type}: the pedal's own clock has no type, the external one
+    // comes in by its S/PDIF input ("spdf").
+    const uint32_t expected[2][4] = {{0, 0, 0, 0}, {0, 0, 1, 0x73706466}};
     ClockSourceItemData item{};
-    EXPECT_EQ(server.GetIndexed(Dev::Guid, Dev::ClockSourceItem, 1, &item, sizeof item), ERROR_SUCCESS);
+    for (uint32_t index = 0; index < 2; ++index)
+    {
+        ASSERT_EQ(server.GetIndexed(Dev::Guid, Dev::ClockSourceItem, index, &item, sizeof item), ERROR_SUCCESS);
+        uint32_t fields[4];
+        std::memcpy(fields, &item, sizeof fields);
+        EXPECT_EQ(std::vector<uint32_t>(fields, fields + 4),
+                  std::vector<uint32_t>(expected[index], expected[index] + 4))
+            << "item " << index;
+    }
     EXPECT_EQ(server.GetIndexed(Dev::Guid, Dev::ClockSourceItem, 2, &item, sizeof item), ERROR_GEN_FAILURE);
     ClockSourceListData list{};
     ASSERT_EQ(server.Get(Asio::Guid, Asio::ClockSourceList, &list), ERROR_SUCCESS);

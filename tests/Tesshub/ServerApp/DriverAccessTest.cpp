@@ -5,6 +5,7 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 #include "Tesshub/ServerApp/Driver.h"
 #include "Tesshub/ServerApp/ServerProcess.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/WinError.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -149,7 +150,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(host.FirstLine(), "ready");
-        std::string instance = host.Plug("1a2b 00c4 CF1");
+        instance = host.Plug("1a2b 00c4 CF1");
         ASSERT_FALSE(instance.empty());
         std::u16string interfacePath = TestSupport::ControlInterfacePath(instance);
         path = VX::StringW(interfacePath.c_str());
@@ -173,6 +174,7 @@ protected:
     }
 
     TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
+    std::string instance;
     VX::StringW path;
     TestSupport::KsFilterClient other; // another program on the same device
 };
@@ -228,6 +230,22 @@ TEST_F(DriverAccess, ReadsPropertiesAsDriverParameters)
     size = sizeof buffer;
     EXPECT_EQ(driver->GetDeviceParam(DriverDeviceRequestEvent, nullptr, 0, buffer, size), E_FAIL)
         << "the filter takes no request with this selector";
+}
+
+// The device unplugged took the driver's events with it: letting go of them is no failure, and
+// nothing is told (it was, at each replug).
+TEST_F(DriverAccess, LetsGoOfItsEventsAfterAnUnplugWithoutAFailureTold)
+{
+    RCPtr<LDriver> driver(new LDriver(path, nullptr));
+    ASSERT_TRUE(driver->IsOpen());
+    other.Close();
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    Platform::CaptureDebugOutput(true);
+    driver->ReleaseInternalReferences();
+    driver = nullptr;
+    std::string told = Platform::TakeDebugOutput();
+    Platform::CaptureDebugOutput(false);
+    EXPECT_EQ(told.find("Unregister"), std::string::npos) << told;
 }
 
 TEST_F(DriverAccess, RefusesDataThatDoesNotFitTheParameter)

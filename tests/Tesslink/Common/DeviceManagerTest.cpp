@@ -66,12 +66,14 @@ TEST_F(DeviceManagerTest, ListsTheRegistrysInstancesAttachedFirstThenByTheLatest
         EXPECT_TRUE(static_cast<VX::Variant&>(identifiers[i]) == expected[i]) << i;
 }
 
-TEST(DeviceList, WithoutTheDriverKeyNothingIsRefreshed)
+// No installation: the search says so (the panel then says the device server is out of reach),
+// and still writes the empty list.
+TEST(DeviceList, WithoutTheDriverKeyNothingIsRefreshedAndTheSearchFails)
 {
     VX::RCPtr<LDeviceManager> manager(new LDeviceManager());
     EXPECT_EQ(manager->RefreshLocalDevices(), -19);
     VX::Variant list(7);
-    EXPECT_EQ(manager->FindDevices(&list), 0);
+    EXPECT_EQ(manager->FindDevices(&list), -19);
     EXPECT_EQ(list.GetType(), VX::VariantType::List);
     EXPECT_EQ(list.GetSize(), 0u);
 }
@@ -222,8 +224,12 @@ TEST_F(ServerStartTest, AServerThatCannotBeStartedFailsTheConnectionAtOnce)
 
 TEST_F(ServerStartTest, ServerPathAndCommandLine)
 {
-    SetServerProgram(u"C:\\Program Files\\Kestrin\\", u"Tesshub.exe");
-    EXPECT_EQ(GetServerPath(), VX::StringW(u"C:\\Program Files\\Kestrin\\\\Tesshub.exe"));
+    // Joined by one "/", with or without a trailing one.
+    for (const char16_t* folder : {u"/opt/tolvar", u"/opt/tolvar/"})
+    {
+        SetServerProgram(folder, u"Tesshub");
+        EXPECT_EQ(GetServerPath(), VX::StringW(u"/opt/tolvar/Tesshub"));
+    }
     EXPECT_EQ(ServerCommandLine(VX::StringW(u"/opt/x/Tesshub"), LocalIdentifier(1).ToIdString()),
               VX::StringW(u"\"/opt/x/Tesshub\" DeviceID=\"DeviceID01020304") +
                   VX::StringW(u"2B1A0000C4000000DECAFBAD00000000000000000000000000000001\""));

@@ -56,6 +56,10 @@ public:
 
     static constexpr int32_t kDefaultRequestIntervalMs = 67;
     static constexpr DWORD kWorkerPassMs = 1500;
+    // The pauses between attempts to connect a local device whose server died: doubled after
+    // each failed attempt, up to the last.
+    static constexpr DWORD kFirstReconnectPauseMs = 250;
+    static constexpr DWORD kLastReconnectPauseMs = 4000;
 
     LRootModuleEngine();
     // Lets go of the root, the cache and the transport; the threads have stopped before.
@@ -120,7 +124,8 @@ public:
     virtual void StopWorkerIfIdle();
     // True once no run is in progress (waits up to 10 s for one to end).
     virtual bool StopWorkerAndWait();
-    // The worker: reconnects remote devices and searches for them.
+    // The worker: reconnects a local device whose server died, reconnects remote devices and
+    // searches for them.
     DWORD Run(const VX::RCPtr<VX::LRefCountedObject>& parameter) override;
 
     int32_t GetFirstParamID() const;
@@ -143,7 +148,16 @@ private:
     void StopThreads();
     void Post(const WCHAR* name, const VX::RCPtr<VX::LRefCountedObject>& payload);
     void PostConnectionState(DeviceConnectionState state);
+    // The connection state from the transport and the pending devices; posted when it changed.
+    void RecomputeConnectionState() VX_REQUIRES(mMutex);
+    // The connection value that cannot be read (empty), as the library reports it without a
+    // server: the screens say the device server is out of reach.
+    void PostUnreadableConnection();
     void PostRemoteDeviceCount(uint32_t count);
+    // One attempt to connect the local device whose connection dropped: the library starts
+    // its server again. The pause before the next attempt; 0 when none is due (connected, or
+    // no device lost).
+    DWORD ReconnectLostDevice();
     bool IsWorkerRunning();
     // Waits up to `milliseconds` on the worker's wake-up: true when asked to stop.
     bool WorkerSleep(DWORD milliseconds);
@@ -174,6 +188,9 @@ private:
     VX::Array<VX::Variant> mRemoteDevices VX_GUARDED_BY(mMutex);
     VX::Variant mCurrentDevice VX_GUARDED_BY(mMutex);
     VX::Variant mPendingDevice VX_GUARDED_BY(mMutex);
+    VX::Variant mLostDevice VX_GUARDED_BY(mMutex); // a local device whose server died
+    DWORD mReconnectPause VX_GUARDED_BY(mMutex) = kFirstReconnectPauseMs;
+    std::atomic<bool> mDeviceLost{false}; // mLostDevice is set: the worker keeps running
 
     VX::Mutex mRequestLock;
     VX::Array<VX::ParamDescriptor> mRequestedParams VX_GUARDED_BY(mRequestLock);

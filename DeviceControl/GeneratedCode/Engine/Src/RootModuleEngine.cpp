@@ -129,8 +129,7 @@ int32_t LRootModuleEngine::Initialize(int32_t firstId)
     mCommunication = CreateDeviceCommunication();
     mBindFailed = !mCommunication || mCommunication->Initialize() < 0;
     Array<Variant> devices;
-    if (!mBindFailed)
-        FindDevices(devices);
+    int32_t found = mBindFailed ? E_FAIL : FindDevices(devices);
 
     mRoot = CreateRootModule(mBindFailed);
     mCache = CreateParamCache();
@@ -138,7 +137,11 @@ int32_t LRootModuleEngine::Initialize(int32_t firstId)
 
     mInitialized = true;
     PostAllParamValues();
-    if (!mBindFailed && devices.GetCount() > 0)
+    // Without the library (no installation) or its server no device can be looked for: that is
+    // the connection's state, which the screens must show rather than the defaults alone.
+    if (found < 0)
+        PostUnreadableConnection();
+    else if (devices.GetCount() > 0)
         ConnectDevice(*devices.GetAt(0), /*retry*/ false);
     return S_OK;
 }
@@ -379,6 +382,8 @@ int32_t LRootModuleEngine::DisconnectDevice()
         mConnectPending = false;
         mPendingDevice.Clear();
         mCurrentDevice.Clear();
+        mLostDevice.Clear();
+        mDeviceLost = false;
         result = mCommunication ? mCommunication->DisconnectDevice() : -1;
     }
     if (!mConnecting)
@@ -506,8 +511,14 @@ void LRootModuleEngine::PostParamModuleStateChange(const Array<ParamValue>* valu
 int32_t LRootModuleEngine::OnParamModuleChangeRequest(const RCPtr<VX::LNotificationDistributor>&,
                                                       const RCPtr<VX::LNotification>& notification, int32_t)
 {
-    if (auto* change = dynamic_cast<VX::ParamChangePair*>(notification->GetParameter().Get()))
-        SetParamValues(change->first, change->second);
+    auto* change = dynamic_cast<VX::ParamChangePair*>(notification->GetParameter().Get());
+    if (change && SetParamValues(change->first, change->second) < 0)
+    {
+        // The screen shows the pick it sent: it is told the value held, which the device has.
+        VX::ParamDescriptors held;
+        held.SetParamDescriptor(change->first);
+        PostParamValues(held);
+    }
     return S_FALSE;
 }
 
@@ -527,7 +538,28 @@ bool LRootModuleEngine::IsCurrentDeviceRemote()
 
 void LRootModuleEngine::PostDeviceConnectionStateChange()
 {
-    VX::CAutoLock lock(&mMutex);
+    bool lost = false;
+    {
+        VX::CAutoLock lock(&mMutex);
+        DeviceConnectionState was = mConnectionState;
+        RecomputeConnectionState();
+        // A local device that is still the current one dropped its connection: its server
+        // died (a disconnect clears the current device first). The worker connects it again.
+        lost = was == Connected && mConnectionState == Disconnected && !mCurrentDevice.IsEmpty() &&
+               !IsRemoteDevice(mCurrentDevice);
+        if (lost)
+        {
+            mLostDevice = mCurrentDevice;
+            mReconnectPause = kFirstReconnectPauseMs;
+            mDeviceLost = true;
+        }
+    }
+    if (lost && WaitForSingleObject(mShutdown.GetHandle(), 0) != WAIT_OBJECT_0)
+        StartWorker();
+}
+
+void LRootModuleEngine::RecomputeConnectionState()
+{
     DeviceConnectionState state;
     if (mCommunication && mCommunication->IsDeviceConnected(1, 500))
     {
@@ -559,6 +591,41 @@ bool LRootModuleEngine::IsWorkerRunning()
     return mWorkerThreader && mWorkerThreader->IsBusy();
 }
 
+DWORD LRootModuleEngine::ReconnectLostDevice()
+{
+    Variant device;
+    {
+        VX::CAutoLock lock(&mMutex);
+        if (mLostDevice.IsEmpty())
+            return 0;
+        device = mLostDevice;
+    }
+    // Outside the lock: the library waits for the server it starts.
+    int32_t result = mRoot ? mRoot->ConnectDevice(device) : E_FAIL;
+    DWORD pause = 0;
+    {
+        VX::CAutoLock lock(&mMutex);
+        if (mLostDevice.IsEmpty())
+            return 0;
+        if (result >= 0)
+        {
+            mLostDevice.Clear();
+            mDeviceLost = false;
+        }
+        else
+        {
+            pause = mReconnectPause;
+            mReconnectPause = std::min(mReconnectPause * 2, kLastReconnectPauseMs);
+        }
+    }
+    if (result >= 0)
+    {
+        PostDeviceConnectionStateChange();
+        StopWorkerIfIdle();
+    }
+    return pause;
+}
+
 int32_t LRootModuleEngine::StartWorker()
 {
     if (IsWorkerRunning())
@@ -580,7 +647,7 @@ int32_t LRootModuleEngine::StartWorker()
 
 void LRootModuleEngine::StopWorkerIfIdle()
 {
-    if (!IsWorkerRunning() || mStopWorker || mRemoteSearch || mConnecting)
+    if (!IsWorkerRunning() || mStopWorker || mRemoteSearch || mConnecting || mDeviceLost)
         return;
     DeviceConnectionState state = mConnectionState;
     if (state == Disconnected || (state == Connected && !IsCurrentDeviceRemote()))
@@ -613,6 +680,11 @@ DWORD LRootModuleEngine::Run(const RCPtr<VX::LRefCountedObject>&)
     bool searchAgain = false;
     while (!mStopWorker)
     {
+        if (DWORD pause = ReconnectLostDevice())
+        {
+            WorkerSleep(pause);
+            continue;
+        }
         if (IsCurrentDeviceRemote())
         {
             PostDeviceConnectionStateChange();
@@ -696,6 +768,14 @@ void LRootModuleEngine::PostConnectionState(DeviceConnectionState state)
     auto holder = VX::LHolder<DeviceConnectionState>::Create();
     holder->Value() = state;
     Post(kDeviceConnectionStateChange, holder);
+}
+
+void LRootModuleEngine::PostUnreadableConnection()
+{
+    Array<ParamValue> values;
+    values.SetCount(1);
+    values.GetAt(0)->id = ConnectionStateParam;
+    PostParamModuleStateChange(&values);
 }
 
 void LRootModuleEngine::PostRemoteDeviceCount(uint32_t count)

@@ -185,12 +185,17 @@ int32_t LDriverStandardPropertiesPanel::SetParamValueLocal(const ParamDescriptor
             mPendingClockIndex = value.GetInt32();
         break;
     case kClockSourceList:
+    {
         if (SetClockSourceList(value) < 0)
             break;
-        if (!mClockListReceived && mPendingClockIndex >= 0 && mPendingClockIndex < ItemCount(mClockSource))
-            SelectClockSource(mPendingClockIndex);
+        // A later list can give the selected source another type (the device's list replaces
+        // the engine's stand-in): the selection's effects are taken again.
+        int32_t index = mClockListReceived && mClockSource ? mClockSource->GetSelectedIndex() : mPendingClockIndex;
+        if (index >= 0 && index < ItemCount(mClockSource))
+            SelectClockSource(index);
         mClockListReceived = true;
         break;
+    }
     case kClockStatus:
         SetClockStatus(value.GetInt32());
         break;
@@ -232,9 +237,10 @@ HRESULT LDriverStandardPropertiesPanel::SetClockSourceList(const Variant& list)
     Variant item, type;
     for (uint32_t i = 0; i < count; ++i)
     {
-        // An entry that is no list, or has no type code, stops the list as an unknown type does.
+        // Each entry is [index, type] as the server writes it. An entry that is no list, or
+        // has no type code, stops the list as an unknown type does.
         if (list.GetArrayElement(i, item) < 0 || item.GetType() != VariantType::List ||
-            item.GetArrayElement(0, type) < 0)
+            item.GetArrayElement(1, type) < 0)
             return E_FAIL;
         uint32_t code = static_cast<uint32_t>(type.GetInt32());
         const WCHAR* id = ClockSourceStringId(code);
@@ -265,6 +271,14 @@ void LDriverStandardPropertiesPanel::SelectClockSource(int32_t index)
         mSampleRate->SetExternalClock(external);
         mSampleRate->SetEnabled(!external && mAttached);
     }
+    ShowClockWarnings();
+}
+
+bool LDriverStandardPropertiesPanel::ExternalClockSelected() const
+{
+    int32_t selected = mClockSource ? mClockSource->GetSelectedIndex() : -1;
+    return selected >= 0 && static_cast<uint32_t>(selected) < mClockTypes.GetCount() &&
+           *mClockTypes.GetAt(static_cast<uint32_t>(selected)) != 0;
 }
 
 void LDriverStandardPropertiesPanel::SetAttachedState(bool attached)
@@ -278,6 +292,10 @@ void LDriverStandardPropertiesPanel::SetAttachedState(bool attached)
     }
     if (mClockSource)
         mClockSource->SetEnabled(attached);
+    // A size picked while detached could not reach the device.
+    if (mBufferSize)
+        mBufferSize->SetEnabled(attached);
+    ShowClockWarnings();
     UpdateLatencyLabels();
 }
 
@@ -285,8 +303,17 @@ void LDriverStandardPropertiesPanel::SetClockStatus(int32_t status)
 {
     if (status < 0 || status > 2)
         return;
-    Show(mClockExternalAbsent, status == 0);
-    Show(mClockRateMismatch, status == 2);
+    mClockStatus = status;
+    ShowClockWarnings();
+}
+
+void LDriverStandardPropertiesPanel::ShowClockWarnings()
+{
+    // The status speaks of the external clock: with the internal one, or no device, it says
+    // nothing the user can act on.
+    bool applies = mAttached && ExternalClockSelected();
+    Show(mClockExternalAbsent, applies && mClockStatus == 0);
+    Show(mClockRateMismatch, applies && mClockStatus == 2);
 }
 
 void LDriverStandardPropertiesPanel::UpdateLatencyLabels()

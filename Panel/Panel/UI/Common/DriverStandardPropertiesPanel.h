@@ -44,17 +44,19 @@ public:
     // A device value of one of the seven parameters: 0. Any other id raises "Logic Error".
     int32_t SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice) override;
 
-    // Whether the device is attached: the clock-source drop-down is usable only then, and the
-    // sample-rate panel only then with the internal clock.
+    // Whether the device is attached: the clock-source drop-down and the buffer-size panel are
+    // usable only then, the sample-rate panel only then with the internal clock, and the clock
+    // warnings show only then with an external clock.
     void SetAttachedState(bool attached);
     // Selects the listed source (nothing for an index past the list or without a recorded
     // type); an external one locks the sample-rate panel to the device's rate.
     void SelectClockSource(int32_t index);
-    // The drop-down's items from a list of [type code, second value]: 0; E_FAIL at the first
-    // type the panel has no text for (the items before it are set).
+    // The drop-down's items from a list of [index, type code]: 0; E_FAIL at the first type the
+    // panel has no text for (the items before it are set).
     HRESULT SetClockSourceList(const Variant& list);
-    // 0 shows "labelClockExternalAbsent", 2 "labelClockRateMismatch", 1 neither; any other
-    // status changes nothing.
+    // While the device is attached with an external clock selected, 0 shows
+    // "labelClockExternalAbsent", 2 "labelClockRateMismatch", 1 neither; otherwise neither shows
+    // (the status is kept for then). Any other status changes nothing.
     void SetClockStatus(int32_t status);
     // The device's input and output latency (0 while detached or unknown) and their sum.
     void UpdateLatencyLabels();
@@ -75,6 +77,10 @@ private:
                                                                    const RCPtr<LNotification>&, int32_t),
                 const RCPtr<LControl>& sender, const WCHAR* name);
     void SetRateList(const Variant& list);
+    // Whether the selected clock source is an external one.
+    bool ExternalClockSelected() const;
+    // The warning of the kept clock status, where it applies (SetClockStatus).
+    void ShowClockWarnings();
     // Sends the user's pick of the parameter at the offset up the module tree; a panel outside
     // the tree sends nothing.
     void SendChange(int32_t offset, const Variant& value);
@@ -93,6 +99,7 @@ private:
     int32_t mPendingClockIndex = -1;
     bool mClockListReceived = false;
     bool mAttached = false;
+    int32_t mClockStatus = 0;
     // The type code of each listed clock source, in list order; 0 is the internal clock.
     Array<uint32_t> mClockTypes;
 };

@@ -78,11 +78,19 @@ TEST_F(EngineTest, WithoutDeviceOrLibraryTheDefaultsArePostedAndWritesRefused)
         engine = nullptr;
     }
 
-    // No library at all: bound, but every request answers -1, the built-in names included.
+    // No library at all (no installation): bound, but every request answers -1, the built-in
+    // names included. No device can be looked for: after the defaults the connection is posted
+    // as one that cannot be read.
     engine = RCPtr<FakeLibraryEngine>(new FakeLibraryEngine);
     engine->libraryMissing = true;
     ASSERT_EQ(engine->Initialize(0), 0);
-    EXPECT_EQ(log->Take().size(), 1u);
+    auto posted = log->Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(ValuesOf(posted[0]).size(), 12u) << "the defaults";
+    auto connection = ValuesOf(posted[1]);
+    ASSERT_EQ(connection.size(), 1u);
+    EXPECT_EQ(connection[0].first, -2);
+    EXPECT_TRUE(connection[0].second.IsEmpty());
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), E_FAIL);
     Variant name;
     EXPECT_EQ(engine->GetParamValues(Param(-9), name), -1);
@@ -113,8 +121,10 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
     EXPECT_TRUE(ValuesOf(posted[0])[0].second == Double(96000.0));
     EXPECT_EQ(ValuesOf(posted[1])[0].first, -2) << "built-in ids are passed on uncached";
 
-    // The library's write fails and the device is gone: the state follows at once.
+    // The library's write fails and the device is gone (its server cannot be started again):
+    // the state follows at once.
     Library().setResult = ZVDK_NOT_CONNECTED;
+    Library().connectResult = ZVDK_PIPES_NOT_OPENED;
     Library().connected = false;
     EXPECT_EQ(engine->SetParamValues(Param(2), Int(512)), ZVDK_NOT_CONNECTED);
     posted = Named(log->Take(), kState);
@@ -124,11 +134,19 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
 }
 
 // A local device's state is not polled: the library's report that its connection dropped (its
-// server died) is what makes the engine leave Connected, before any write fails.
-TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndAReconnectionRestoresIt)
+// server died) is what makes the engine leave Connected, before any write fails. The engine then
+// connects the device again through the library, which starts the server anew, as often as it
+// takes, until the device is back.
+TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndTheDeviceIsConnectedAgain)
 {
     Start(/*withDevice*/ true);
     log->Take();
+    auto connects = [&] {
+        auto calls = Library().Calls();
+        return std::count(calls.begin(), calls.end(), "connect");
+    };
+    const auto connectedOnce = connects();
+    Library().connectResult = ZVDK_PIPES_NOT_OPENED; // the server cannot be started yet
     Library().connected = false;
     Library().Deliver({{-2, Int(0)}});
     std::vector<Posted> states;
@@ -139,15 +157,21 @@ TEST_F(EngineTest, ADroppedConnectionIsReportedWithoutAWriteAndAReconnectionRest
     }));
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(StateOf(states[0]), LRootModuleEngine::Disconnected);
-    EXPECT_EQ(engine->GetConnectionState(), LRootModuleEngine::Disconnected);
-    size_t calls = Library().Calls().size();
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), E_FAIL);
-    EXPECT_EQ(Library().Calls().size(), calls) << "nothing written";
+    auto calls = Library().Calls();
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("set", 0) == 0; }), 0)
+        << "nothing written";
 
-    EXPECT_EQ(engine->ConnectDevice(Text("device"), /*retry*/ false), 0);
-    auto posted = Named(log->Take(), kState);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(StateOf(posted[0]), LRootModuleEngine::Connected);
+    ASSERT_TRUE(Eventually([&] { return connects() >= connectedOnce + 2; })) << "tried again after a failure";
+    Library().connectResult = 0;
+    states.clear();
+    ASSERT_TRUE(Eventually([&] {
+        for (const Posted& posted : Named(log->Take(), kState))
+            states.push_back(posted);
+        return !states.empty();
+    })) << "the device back";
+    EXPECT_EQ(StateOf(states.back()), LRootModuleEngine::Connected);
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(48000.0)), 0);
 }
 
@@ -221,6 +245,37 @@ TEST_F(EngineTest, AChangeRequestPostedByAScreenIsWritten)
     Variant size;
     ASSERT_EQ(engine->GetParamValues(Param(2), size), 0);
     EXPECT_TRUE(size == Int(512));
+}
+
+// A screen shows the pick it sent: when the engine cannot make the change (no device, or the
+// device's side refused it), the value it holds, the device's, is posted back to the screens.
+TEST_F(EngineTest, AChangeRequestThatFailsPostsTheValueHeldBack)
+{
+    const struct
+    {
+        const char* name;
+        bool withDevice;
+        int32_t setResult;
+    } cases[] = {{"no device", false, 0}, {"the write fails", true, ZVDK_NOT_CONNECTED}};
+    for (const auto& c : cases)
+    {
+        Start(c.withDevice);
+        Library().setResult = c.setResult;
+        log->Take();
+        VX::GetApplicationNotificationCenter()->Post(
+            VX::LNotification::Create(u"NID_PARAM_MODULE_CHANGE_REQ", VX::ParamChangePair::Create(Param(2), Int(512))));
+        std::vector<std::pair<int32_t, Variant>> values;
+        for (const Posted& posted : Named(log->TakeAtLeast(1), kValues))
+            for (const auto& value : ValuesOf(posted))
+                values.push_back(value);
+        ASSERT_FALSE(values.empty()) << c.name;
+        EXPECT_EQ(values.back().first, 2) << c.name;
+        EXPECT_TRUE(values.back().second == Int(256)) << c.name << ": the size held, not the pick";
+        Variant size;
+        ASSERT_EQ(engine->GetParamValues(Param(2), size), 0);
+        EXPECT_TRUE(size == Int(256)) << c.name;
+        engine = nullptr;
+    }
 }
 
 TEST_F(EngineTest, DisconnectingPostsTheStateOnceAndConnectingAgainRestoresIt)
