@@ -2,6 +2,7 @@
 
 #include "Tesslink/Common/NetworkError.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -89,12 +90,8 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
         case Searching:
             if (mHeld < kTagSize)
                 return 0;
-            while (std::memcmp(raw, NetworkMessageHeader::Tag.data(), kTagSize) != 0)
-            {
-                std::memmove(raw, raw + 1, --mHeld);
-                if (mHeld < kTagSize)
-                    return 0;
-            }
+            if (!FindTag())
+                return 0;
             mState = Validating;
             break;
         case Validating:
@@ -146,6 +143,31 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
         }
         }
     }
+}
+
+bool NetworkFrameReader::FindTag()
+{
+    // One scan and one move for all the bytes held: the bytes before the tag are dropped; when
+    // no whole tag is held, only a tail that may still begin one is kept.
+    uint8_t* raw = mCurrent->RawData();
+    const uint8_t* end = raw + mHeld;
+    const uint8_t* found = std::search(static_cast<const uint8_t*>(raw), end, NetworkMessageHeader::Tag.begin(),
+                                       NetworkMessageHeader::Tag.end());
+    bool whole = found != end;
+    if (!whole)
+    {
+        found = end - std::min<uint32_t>(mHeld, kTagSize - 1);
+        while (found != end && (*found != NetworkMessageHeader::Tag[0] ||
+                                std::memcmp(found, NetworkMessageHeader::Tag.data(), end - found) != 0))
+            ++found;
+    }
+    auto dropped = static_cast<uint32_t>(found - raw);
+    if (dropped > 0)
+    {
+        mHeld -= dropped;
+        std::memmove(raw, found, mHeld);
+    }
+    return whole;
 }
 
 int32_t NetworkFrameReader::ReadRaw(Source& source)
@@ -239,8 +261,16 @@ void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
         reassembly = std::move(frame);
         return;
     }
+    // Only the next fragment of the same split message continues it: one out of order, a
+    // repeat or a gap leaves no whole message to make, and the split one is dropped.
     if (!reassembly)
         return; // a later fragment whose start never came
+    const NetworkMessageHeader& started = reassembly->Header();
+    if (header.fragmentCount != started.fragmentCount || header.fragmentIndex != started.fragmentIndex + 1)
+    {
+        reassembly = nullptr;
+        return;
+    }
     uint32_t held = reassembly->GetLength();
     uint32_t added = frame->GetLength();
     if (uint64_t{held} + added > mFrameCap)
@@ -252,6 +282,7 @@ void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
     if (added)
         std::memcpy(static_cast<uint8_t*>(reassembly->GetData()) + held, frame->GetData(), added);
     reassembly->Header().sequence = header.sequence;
+    reassembly->Header().fragmentIndex = header.fragmentIndex;
     if (header.fragmentIndex + 1 == header.fragmentCount)
         message = std::move(reassembly);
 }

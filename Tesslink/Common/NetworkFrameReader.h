@@ -9,7 +9,8 @@
 //
 // Outside input sets every size here, so each is bounded: a header longer than
 // MaximumHeaderSize or a payload (or a reassembled message) longer than the frame cap is
-// treated like a damaged header and skipped.
+// treated like a damaged header and skipped. A split message is put together only from its
+// fragments in order, each once; a gap, a repeat or a change of count drops it.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 
 #include <array>
@@ -74,6 +75,8 @@ private:
 
     int32_t Step(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
     int32_t ReadRaw(Source& source);
+    // Moves the first tag among the bytes held to the front: true when a whole one is held.
+    bool FindTag();
     bool HeaderValid() const;
     void TakeBuffer();
     void Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message);

@@ -133,11 +133,38 @@ std::vector<FramingCase> Cases()
          4096},
     };
 }
+
+// Only a split message whose fragments all came, each once and in order, is put together:
+// anything else is dropped whole, and no count the peer writes overflows the one delivered.
+std::vector<FramingCase> FragmentCases()
+{
+    const uint32_t past = 0x80000000u; // 1 - count leaves the range of int32
+    return {
+        {"fragments out of order",
+         Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 3, 3, 2).Bytes(), Fragment(10, 2, 3, 1).Bytes()}),
+         {}},
+        {"a missing fragment", Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 3, 3, 2).Bytes()}), {}},
+        {"a repeated fragment",
+         Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 2, 3, 1).Bytes(), Fragment(10, 2, 3, 1).Bytes(),
+               Fragment(10, 3, 3, 2).Bytes()}),
+         {}},
+        {"a fragment of another count", Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 2, 2, 1).Bytes()}), {}},
+        {"a count past the signed range",
+         Join({Fragment(10, 1, past, 0).Bytes(), Fragment(10, 2, past, past - 1).Bytes()}),
+         {}},
+        {"a merged count past the signed range",
+         With(Plain(12, 1), [](RawFrame& f) { f.mergedCount = 0x80000000u; }).Bytes(),
+         {{Pattern(12, 1), 1, INT32_MAX}}},
+        {"a whole split message after a broken one",
+         Join({Fragment(10, 1, 2, 0).Bytes(), Fragment(10, 2, 3, 1).Bytes(), Fragment(10, 3, 2, 0).Bytes(),
+               Fragment(7, 4, 2, 1).Bytes()}),
+         {{Join({Pattern(10, 3), Pattern(7, 4)}), 4, -1}}},
+    };
 }
 
-TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
+void ExpectDelivered(const std::vector<FramingCase>& cases)
 {
-    for (const FramingCase& framing : Cases())
+    for (const FramingCase& framing : cases)
     {
         SCOPED_TRACE(framing.name);
         LNetworkConnection::SetFrameCap(framing.frameCap);
@@ -166,6 +193,17 @@ TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
         client->RemoveCallback(callback, 0);
         LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap);
     }
+}
+}
+
+TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
+{
+    ExpectDelivered(Cases());
+}
+
+TEST(NetworkFramingTest, OnlyCompleteFragmentsInOrderMakeAMessage)
+{
+    ExpectDelivered(FragmentCases());
 }
 
 // Acknowledgements and resend requests are the connection's own business: no registration
