@@ -14,8 +14,8 @@
 //
 // Lock order: mTransactLock, mStagingLock, a socket's lock, mQueueLock. mMutex (registrations,
 // idle time, emptying the socket slots) is never held while a socket's lock is taken. A
-// callback that removes its own registration waits for itself: registrations are removed from
-// other threads.
+// callback may remove its own registration: nothing of it runs after that call, and its thread
+// is stopped once the callback has returned.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 #include "Tesslink/Common/NetworkError.h"
 #include "Tesslink/Common/NetworkFrameReader.h"
