@@ -11,8 +11,8 @@ constexpr uint32_t kHeader = NetworkMessageHeader::Size;
 constexpr uint32_t kTagSize = NetworkMessageHeader::Tag.size();
 }
 
-NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission)
-    : mFrameCap(frameCap), mAdmission(admission)
+NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission, uint32_t heldCap)
+    : mFrameCap(frameCap), mAdmission(admission), mHeldCap(heldCap)
 {
     mPool.reserve(poolSize);
     for (uint32_t i = 0; i < poolSize; ++i)
@@ -44,8 +44,11 @@ int32_t NetworkFrameReader::Advance(Source& source, VX::RCPtr<LNetworkConnection
     message = nullptr;
     try
     {
-        if (!mCurrent)
-            TakeBuffer();
+        if (mOverrun || (!mCurrent && !TakeBuffer()))
+        {
+            mOverrun = true;
+            return NETWORK_OBJECT_OUT_OF_MEMORY;
+        }
         return Step(source, message);
     }
     catch (const std::bad_alloc&)
@@ -196,9 +199,10 @@ uint32_t NetworkFrameReader::PayloadLength() const
     return header.totalSize - header.headerSize;
 }
 
-void NetworkFrameReader::TakeBuffer()
+bool NetworkFrameReader::TakeBuffer()
 {
     VX::RCPtr<LNetworkConnectionSendBuffer> buffer;
+    uint64_t held = 0;
     for (const auto& pooled : mPool)
     {
         if (pooled->GetRefCount() == 1)
@@ -206,9 +210,14 @@ void NetworkFrameReader::TakeBuffer()
             buffer = pooled;
             break;
         }
+        held += pooled->GetCapacity();
     }
     if (!buffer)
     {
+        // Every buffer is held by a message nobody has finished with: the peer sends faster
+        // than this side takes its messages.
+        if (held + BufferPayload > mHeldCap)
+            return false;
         buffer = new LNetworkConnectionSendBuffer(BufferPayload);
         mPool.push_back(buffer);
     }
@@ -217,6 +226,7 @@ void NetworkFrameReader::TakeBuffer()
     mHeld = 0;
     mExtra = 0;
     mState = Searching;
+    return true;
 }
 
 void NetworkFrameReader::Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message)
@@ -230,10 +240,15 @@ void NetworkFrameReader::Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& messa
     mState = Searching;
     if (surplus > 0)
     {
-        // The start of the next frame came with this one.
-        TakeBuffer();
-        std::memcpy(mCurrent->RawData(), frame->RawData() + kHeader + length, surplus);
-        mHeld = surplus;
+        // The start of the next frame came with this one; without a buffer for it, the
+        // stream cannot go on.
+        if (TakeBuffer())
+        {
+            std::memcpy(mCurrent->RawData(), frame->RawData() + kHeader + length, surplus);
+            mHeld = surplus;
+        }
+        else
+            mOverrun = true;
     }
     frame->SetLength(length);
     Accept(std::move(frame), message);

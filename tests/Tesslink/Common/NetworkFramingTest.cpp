@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 using namespace TestSupport;
 
@@ -251,4 +253,68 @@ TEST(NetworkFramingTest, AFrameNoBufferCanHoldEndsTheReceiveThread)
     client->RemoveCallback(first, 0);
     client->RemoveCallback(second, 3);
     LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap);
+}
+
+namespace
+{
+// Takes no message until it is opened: the messages for it wait in its registration's pool,
+// each holding its receive buffer.
+class GatedCallback : public RecordingCallback
+{
+public:
+    void OnMessageReceived(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
+                           int32_t channel, int32_t sequence, int32_t count) override
+    {
+        {
+            std::unique_lock<std::mutex> guard(mGateLock);
+            mGateChanged.wait(guard, [&] { return mOpen; });
+        }
+        RecordingCallback::OnMessageReceived(connection, payload, channel, sequence, count);
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> guard(mGateLock);
+        mOpen = true;
+        mGateChanged.notify_all();
+    }
+
+private:
+    std::mutex mGateLock;
+    std::condition_variable mGateChanged;
+    bool mOpen = false;
+};
+}
+
+// A peer that sends faster than this side takes its messages: once the messages waiting hold
+// the receive cap, the socket's receive thread stops, and every registration hears why.
+TEST(NetworkFramingTest, MessagesNobodyTakesEndTheReceiveThreadAtTheCap)
+{
+    constexpr uint32_t kCap = 64 * 1024;
+    constexpr int32_t kSent = 200;
+    LNetworkConnection::SetReceiveCap(kCap);
+    RawConnection connection;
+    ASSERT_TRUE(connection.Open());
+    auto& client = connection.client;
+    VX::RCPtr<GatedCallback> slow(new GatedCallback);
+    VX::RCPtr<RecordingCallback> idle(new RecordingCallback);
+    ASSERT_EQ(client->AddCallback(slow, 0), S_OK);
+    ASSERT_EQ(client->AddCallback(idle, 3), S_OK);
+    std::vector<uint8_t> flood;
+    for (int32_t sequence = 0; sequence < kSent; ++sequence)
+    {
+        auto frame = Plain(100, sequence).Bytes();
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(connection.peer.Send(flood));
+    ASSERT_TRUE(idle->WaitForErrors(1));
+    EXPECT_EQ(idle->Errors(), std::vector<NetworkError>{NETWORK_OBJECT_OUT_OF_MEMORY});
+    slow->Open();
+    ASSERT_TRUE(slow->WaitForErrors(1));
+    // The buffers of the pool the reader starts with, and those the cap allows beyond them.
+    EXPECT_LE(slow->Messages().size(), 10 + kCap / NetworkFrameReader::BufferPayload);
+    EXPECT_EQ(slow->Errors(), std::vector<NetworkError>{NETWORK_OBJECT_OUT_OF_MEMORY});
+    client->Close();
+    client->RemoveCallback(slow, 0);
+    client->RemoveCallback(idle, 3);
+    LNetworkConnection::SetReceiveCap(NetworkFrameReader::DefaultHeldCap);
 }
