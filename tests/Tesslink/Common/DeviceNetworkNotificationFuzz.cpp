@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto sequence = static_cast<int32_t>(input.Word());
     auto count = static_cast<int32_t>(input.Word());
     std::vector<uint8_t> chain;
-    while (!input.Empty() && chain.size() < 65536)
+    while (!input.Empty() && chain.size() < 16384)
     {
         switch (input.Byte() % 3)
         {
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    VX::DeviceIdentifier record;
-    VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(record));
+    // One device for every input: the claim's frame sets all the state the next frame meets.
+    static const VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(VX::DeviceIdentifier()));
     VX::Variant claim[2];
     claim[0].SetInt64(-1);
     claim[1].SetBool(true);

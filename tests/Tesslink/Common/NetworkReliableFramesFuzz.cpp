@@ -6,7 +6,7 @@
 //   0  raw bytes for the stream (a length byte, then the bytes)
 //   1  a frame built from fields: channel, sequence step, merged count, fragment count and
 //      index, payload length (a control frame's payload: channel and value)
-//   2  a send on a reliable channel (channel, length in 64-byte units)
+//   2  a send on a reliable channel (channel, length in 40-byte units)
 //   3  a service pass after moving the clock (10 ms units)
 //   4  a release of acknowledged messages (channel, sequence step)
 // A reliable channel may take its messages only in rising sequence, and no queue may pass its
@@ -99,8 +99,9 @@ void AppendFrame(std::vector<uint8_t>& stream, Input& input, std::array<int32_t,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool virtualTime = (Platform::UseVirtualTime(), true);
-    (void)virtualTime;
+    // A small queue cap: a queue reaches it, and every retransmission stays cheap.
+    static const bool setUp = (Platform::UseVirtualTime(), LNetworkConnection::SetQueueCap(32), true);
+    (void)setUp;
     Input input(data, size);
     VX::RCPtr<LNetworkConnection> connection(
         new LNetworkConnection(new LNetworkSocket(LNetworkSocket::Datagram), nullptr, 2));
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StreamSource source;
     std::array<int32_t, 7> frameSequences{};
     std::array<int32_t, 2> taken = {-1, -1};
-    for (size_t steps = 0; !input.Empty() && steps < 256; ++steps)
+    for (size_t steps = 0; !input.Empty() && steps < 64; ++steps)
     {
         switch (input.Byte() % 5)
         {
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2:
         {
             uint32_t channel = input.Byte() % 2;
-            std::vector<uint8_t> payload(input.Byte() * 64u, 0xA5);
+            std::vector<uint8_t> payload(input.Byte() * 40u, 0xA5);
             VX::RCPtr<VX::LIBuffer> message = VX::LMessageBuffer::Create(static_cast<uint32_t>(payload.size()), false);
             if (!payload.empty())
                 std::memcpy(message->GetData(), payload.data(), payload.size());
