@@ -154,8 +154,10 @@ void LConnectionManager::Listen()
             if (error != ERROR_PIPE_LISTENING)
                 break;
             int64_t before = Platform::WaitClockMilliseconds();
-            // Not past the moment a server that never had a client ends.
-            DWORD wait = std::min<DWORD>(kLifetimeCheckMs, kLifetimeMs - std::min(mWaited, kLifetimeMs) + 1);
+            // Not past the moment a server that never had a client ends (the time waited
+            // goes on past it while the device keeps the server).
+            DWORD wait =
+                mWaited < kLifetimeMs ? std::min<DWORD>(kLifetimeCheckMs, kLifetimeMs - mWaited + 1) : kLifetimeCheckMs;
             Platform::WaitForPipeClient(request.Get(), wait);
             mWaited += static_cast<DWORD>(Platform::WaitClockMilliseconds() - before);
         }
