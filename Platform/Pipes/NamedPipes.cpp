@@ -45,6 +45,17 @@ BOOL ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped)
     return instance ? instance->Connect() : FALSE;
 }
 
+BOOL Platform::WaitForPipeClient(HANDLE pipe, DWORD milliseconds)
+{
+    auto instance = Platform::ReferenceHandleAs<PipeInstance>(pipe);
+    if (!instance)
+        return FALSE;
+    if (instance->WaitWhileListening(milliseconds))
+        return TRUE;
+    SetLastError(ERROR_SEM_TIMEOUT);
+    return FALSE;
+}
+
 BOOL DisconnectNamedPipe(HANDLE pipe)
 {
     auto instance = Platform::ReferenceHandleAs<PipeInstance>(pipe);

@@ -42,6 +42,13 @@ constexpr DWORD NMPWAIT_WAIT_FOREVER = 0xFFFFFFFF;
 namespace Platform
 {
 constexpr DWORD kPipeWriteLimitMs = 2000;
+
+// Not a Win32 call (which would wait on an overlapped ConnectNamedPipe): waits up to the
+// time-out, on the wait clock, while a server's instance listens, whatever its wait mode.
+// TRUE once it does not (a client came, or it was disconnected); FALSE with
+// ERROR_SEM_TIMEOUT when the time-out passed first, or for a handle that is no instance.
+// The waiting thread sleeps on a descriptor: nothing wakes it until then.
+BOOL WaitForPipeClient(HANDLE pipe, DWORD milliseconds);
 }
 
 // A new instance of a message pipe (PIPE_TYPE_BYTE fails with ERROR_NOT_SUPPORTED), duplex

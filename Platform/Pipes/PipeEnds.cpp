@@ -5,6 +5,11 @@
 #include "Platform/Pipes/PipeNames.h"
 #include "Platform/Core/WinError.h"
 
+#include "Platform/Core/WaitDeadline.h"
+
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,13 +61,41 @@ PipeClientEnd::PipeClientEnd(std::shared_ptr<PipeConnection> connection)
 }
 
 PipeInstance::PipeInstance(const std::string& socketName, DWORD mode)
-    : PipeEnd(mode & (PIPE_READMODE_MESSAGE | PIPE_NOWAIT)), mSocketName(socketName)
+    : PipeEnd(mode & (PIPE_READMODE_MESSAGE | PIPE_NOWAIT)), mSocketName(socketName),
+      mLeftListening(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 PipeInstance::~PipeInstance()
 {
     Uncount();
+    if (mLeftListening >= 0)
+        close(mLeftListening);
+}
+
+void PipeInstance::SignalLeftListening()
+{
+    uint64_t one = 1;
+    (void)!write(mLeftListening, &one, sizeof one);
+}
+
+bool PipeInstance::WaitWhileListening(DWORD milliseconds)
+{
+    WaitDeadline deadline(milliseconds);
+    for (;;)
+    {
+        if (!IsListening())
+            return true;
+        if (deadline.Expired())
+            return false;
+        pollfd waits[2] = {{mLeftListening, POLLIN, 0}, {deadline.WakeDescriptor(), POLLIN, 0}};
+        if (mLeftListening < 0)
+            waits[0].fd = -1; // no descriptor to spare: the deadline alone ends the wait
+        (void)poll(waits, waits[1].fd >= 0 ? 2 : 1, deadline.PollTimeout());
+        // A count left from an earlier connection only makes the state be looked at again.
+        uint64_t count;
+        (void)!read(mLeftListening, &count, sizeof count);
+    }
 }
 
 void PipeInstance::Uncount()
@@ -106,6 +139,7 @@ PipeInstance::AttachResult PipeInstance::Attach(int socket)
     mConnection = std::make_shared<PipeConnection>(socket);
     mState = State::Connected;
     mConnected.notify_all();
+    SignalLeftListening();
     return AttachResult::Attached;
 }
 
@@ -153,6 +187,7 @@ BOOL PipeInstance::Disconnect()
         connection = std::move(mConnection);
         mState = State::Disconnected;
         mConnected.notify_all();
+        SignalLeftListening();
     }
     if (connection)
         connection->Shutdown();

@@ -67,6 +67,9 @@ public:
     BOOL Connect();
     BOOL Disconnect();
     bool IsListening();
+    // Waits up to the time-out on the wait clock while the instance listens: true once it
+    // does not (a client came, or it was disconnected).
+    bool WaitWhileListening(DWORD milliseconds);
     // The acceptor's hand-over of an accepted socket: tells the client it is accepted, then
     // connects the instance.
     AttachResult Attach(int socket);
@@ -87,11 +90,13 @@ private:
 
     // Leaves the instances of its name, once.
     void Uncount();
+    void SignalLeftListening();
 
     const std::string mSocketName;
     std::atomic<bool> mCounted{true};
     std::mutex mLock;
     std::condition_variable mConnected;
+    int mLeftListening; // eventfd, counted up whenever the instance stops listening
     State mState = State::Listening;
     std::shared_ptr<PipeConnection> mConnection;
 };

@@ -124,7 +124,9 @@ void RegistryWatcher::Run()
             watching = !mWatches.empty();
         }
         pollfd waits[2] = {{mWake, POLLIN, 0}, {changes, POLLIN, 0}};
-        int ready = poll(waits, changes >= 0 ? 2 : 1, watching ? kPollIntervalMs : -1);
+        // With inotify every commit wakes the thread: it then waits without a time limit, so
+        // an idle process is not woken at all. Only without it is the store looked at in turns.
+        int ready = poll(waits, changes >= 0 ? 2 : 1, watching && changes < 0 ? kPollIntervalMs : -1);
         if (ready < 0 && errno != EINTR)
             ready = 0;
         uint64_t count;

@@ -4,9 +4,9 @@
 // the key is gone; the caller arms it again, as RegNotifyChangeKeyValue is armed on Windows.
 //
 // One thread per store and process checks the armed watches whenever the database files
-// change (inotify on the store's folder: every commit marks the database file) and, as a
-// fallback for changes inotify does not report (or no inotify instance left to this user),
-// every kPollIntervalMs while watches exist, which still keeps a change within 200 ms.
+// change (inotify on the store's folder: every commit marks the database file), and waits
+// without a time limit in between. Only when no inotify instance is left to this user does it
+// check every kPollIntervalMs while watches exist, which still keeps a change within 200 ms.
 #include "Platform/Core/Handles.h"
 #include "Platform/Registry/RegistryStore.h"
 

@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
 #include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/WaitClock.h"
 #include "Platform/Core/Waits.h"
 #include "Platform/Core/WinError.h"
 #include "Tesslink/Common/PipeProtocol.h"
@@ -132,7 +133,7 @@ void LConnectionManager::Listen()
         VX::OwnedHandle request(CreatePipeInstance(requestName, PIPE_READMODE_MESSAGE));
         if (!request)
             return;
-        // Wait for a client on S, checking the lifetime at every poll.
+        // Wait for a client on S, asleep on the pipe, checking the lifetime once a second.
         bool connected;
         for (;;)
         {
@@ -150,10 +151,15 @@ void LConnectionManager::Listen()
                 mWaited = 0;
                 return;
             }
-            Sleep(kPollMs);
-            mWaited += kPollMs;
             if (error != ERROR_PIPE_LISTENING)
                 break;
+            int64_t before = Platform::WaitClockMilliseconds();
+            // Not past the moment a server that never had a client ends (the time waited
+            // goes on past it while the device keeps the server).
+            DWORD wait =
+                mWaited < kLifetimeMs ? std::min<DWORD>(kLifetimeCheckMs, kLifetimeMs - mWaited + 1) : kLifetimeCheckMs;
+            Platform::WaitForPipeClient(request.Get(), wait);
+            mWaited += static_cast<DWORD>(Platform::WaitClockMilliseconds() - before);
         }
         if (!connected)
         {

@@ -21,6 +21,8 @@ class LConnectionManager : public IDeviceNotificationReceiver, public VX::LThrea
 {
 public:
     static constexpr DWORD kPollMs = 50;
+    // While no client comes, the lifetime is checked this often (and whenever one comes).
+    static constexpr DWORD kLifetimeCheckMs = 1000;
     static constexpr DWORD kLifetimeMs = 5000;
     // Polls of N after which a client that opened S but not N is dropped.
     static constexpr int kMaxNotificationPolls = 100;

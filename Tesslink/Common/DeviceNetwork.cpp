@@ -13,7 +13,6 @@ namespace
 constexpr int32_t kClientIdParam = -3;
 constexpr int32_t kActiveClientParam = -4;
 constexpr int32_t kConnectionStateParam = -2;
-constexpr uint32_t kChainEnd = 4;
 constexpr uint32_t kClaimBlobBytes = 12;
 
 std::atomic<uint32_t> sProbeCount{0};
@@ -49,20 +48,14 @@ LDeviceNetwork::LDeviceNetwork(const VX::DeviceIdentifier& record)
 
 LDeviceNetwork::~LDeviceNetwork()
 {
-    VX::CAutoLock guard(&mConnectLock);
-    CloseAndRelease();
+    Disconnect();
 }
 
-void LDeviceNetwork::CloseAndRelease()
+void LDeviceNetwork::RemoveRegistrations(const VX::RCPtr<LNetworkConnection>& connection)
 {
-    VX::RCPtr<LNetworkConnection> connection = mNetworkConnection.Load();
-    if (!connection)
-        return;
-    connection->Close();
     for (int32_t channel : {NotificationChannel, ProbeChannel})
         if (connection->RemoveCallback(this, channel) == S_OK)
             DropInternalReference();
-    mNetworkConnection.Release();
 }
 
 HRESULT LDeviceNetwork::ReleaseInternalReferences()
@@ -73,8 +66,18 @@ HRESULT LDeviceNetwork::ReleaseInternalReferences()
 
 int32_t LDeviceNetwork::Disconnect()
 {
-    VX::CAutoLock guard(&mConnectLock);
-    CloseAndRelease();
+    VX::RCPtr<LNetworkConnection> connection;
+    {
+        VX::CAutoLock guard(&mConnectLock);
+        connection = mNetworkConnection.Exchange(nullptr);
+        if (!connection)
+            return 0;
+        connection->Close();
+    }
+    // Removing a registration waits for its callback in progress, which may itself be
+    // disconnecting or releasing this device: no lock of the device is held meanwhile, and a
+    // callback's own registration is let go without waiting for itself.
+    RemoveRegistrations(connection);
     return 0;
 }
 
@@ -339,19 +342,27 @@ void LDeviceNetwork::OnMessageReceived(const VX::RCPtr<LNetworkConnection>& conn
     }
     if (channel != NotificationChannel || !payload || payload->GetLength() == 0)
         return;
-    VX::CAutoLock guard(&mNotificationLock);
-    ProcessNotification(payload, sequence, count);
+    std::vector<uint32_t> messages;
+    {
+        VX::CAutoLock guard(&mNotificationLock);
+        messages = ChainToDeliver(payload, sequence, count);
+    }
+    // No lock of the device is held while the callback runs: it may disconnect or release
+    // the device. Calls for the channel come one at a time, on the registration's thread.
+    for (uint32_t offset : messages)
+        DeliverMessage(payload, offset);
 }
 
-void LDeviceNetwork::ProcessNotification(const VX::RCPtr<VX::LIBuffer>& payload, int32_t sequence, int32_t count)
+std::vector<uint32_t> LDeviceNetwork::ChainToDeliver(const VX::RCPtr<VX::LIBuffer>& payload, int32_t sequence,
+                                                     int32_t count)
 {
     const void* data = payload->GetData();
     uint32_t size = payload->GetLength();
     uint32_t kind = 0;
     int32_t code = 0;
     uint32_t length = 0;
-    if (ParseMessageHeader(data, size, 0, kind, code, length) != 0 || length > size)
-        return;
+    if (ParseMessageHeader(data, size, 0, kind, code, length) != 0 || length < kPipeMessageHeaderSize || length > size)
+        return {};
     int32_t last = mLastSequence[NotificationChannel];
     int64_t replay = 0;
     if (static_cast<int64_t>(sequence) > static_cast<int64_t>(last) + 1)
@@ -367,19 +378,25 @@ void LDeviceNetwork::ProcessNotification(const VX::RCPtr<VX::LIBuffer>& payload,
         }
         replay = std::min(missed, merged);
     }
+    // Every entry of the chain takes at least a header's bytes, so the payload bounds the
+    // replay whatever the counts claim; a length field below a header (the chain's end among
+    // them) ends the chain.
+    replay = std::min<int64_t>(replay, size / kPipeMessageHeaderSize);
     std::vector<uint32_t> older;
+    older.reserve(static_cast<size_t>(std::max<int64_t>(replay, 0)));
     uint32_t offset = length;
     while (static_cast<int64_t>(older.size()) < replay && offset < size)
     {
-        if (ParseMessageHeader(data, size, offset, kind, code, length) != 0 || length == kChainEnd)
+        if (ParseMessageHeader(data, size, offset, kind, code, length) != 0 || length < kPipeMessageHeaderSize)
             break;
         older.push_back(offset);
         offset += length;
     }
-    for (auto at = older.rbegin(); at != older.rend(); ++at)
-        DeliverMessage(payload, *at);
-    DeliverMessage(payload, 0);
+    // The oldest first, the newest last.
+    std::reverse(older.begin(), older.end());
+    older.push_back(0);
     mLastSequence[NotificationChannel] = sequence;
+    return older;
 }
 
 void LDeviceNetwork::DeliverMessage(const VX::RCPtr<VX::LIBuffer>& payload, uint32_t offset)

@@ -9,7 +9,9 @@
 // and handed to the connection from there; mSendLock (held across the reply wait of a Get,
 // never across a callback) keeps concurrent callers from building into it at once. The
 // reply and attempt times are atomics that any thread may write: a stale value only moves the
-// next probe.
+// next probe. No lock of the device is held while the parameter callback runs or while a
+// disconnection waits for a callback in progress, so a callback may disconnect or release its
+// own device.
 #include "Tesslink/Common/DeviceBase.h"
 #include "Tesslink/Common/NetworkConnection.h"
 #include "ZIZizuzorir/ObjectBase/AtomicRCPtr.h"
@@ -20,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class LDeviceNetwork : public LDeviceBase, public LNetworkConnectionCallbackInterface
 {
@@ -84,9 +87,11 @@ private:
     // the reply rules say.
     int32_t Exchange(int32_t code, const VX::Variant& payload, VX::Variant& values);
     bool Probe(const VX::RCPtr<LNetworkConnection>& connection);
-    void CloseAndRelease();
-    void DeliverMessage(const VX::RCPtr<VX::LIBuffer>& payload, uint32_t offset) VX_REQUIRES(mNotificationLock);
-    void ProcessNotification(const VX::RCPtr<VX::LIBuffer>& payload, int32_t sequence, int32_t count)
+    void RemoveRegistrations(const VX::RCPtr<LNetworkConnection>& connection);
+    void DeliverMessage(const VX::RCPtr<VX::LIBuffer>& payload, uint32_t offset);
+    // The offsets of a notification's messages to deliver, the oldest first: the first
+    // message, and the older ones merged behind it that fill a gap in the sequence.
+    std::vector<uint32_t> ChainToDeliver(const VX::RCPtr<VX::LIBuffer>& payload, int32_t sequence, int32_t count)
         VX_REQUIRES(mNotificationLock);
 
     const VX::RCPtr<LNetworkConnectionSendBuffer> mMessageBuffer VX_GUARDED_BY(mSendLock);

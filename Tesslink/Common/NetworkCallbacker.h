@@ -8,6 +8,8 @@
 #include "ZIZizuzorir/System/ThreadPool.h"
 #include "ZIZizuzorir/System/ThreadWorker.h"
 
+#include <atomic>
+
 class LNetworkConnection::LCallbacker : public virtual VX::LRefCountedObject
 {
 public:
@@ -34,6 +36,12 @@ public:
     // Stops the pool once the registration is off the connection's list: waiting jobs are
     // discarded, a running one finishes first.
     void Stop();
+    // True on the registration's own thread while it runs a call of its callback.
+    bool IsCurrent() const;
+    // True on any registration's thread while it runs a call of its callback.
+    static bool InCallback();
+    // Off the connection's list: a job still waiting in the pool calls nothing.
+    std::atomic<bool> mRemoved{false};
 
     const int32_t mChannel;
     const VX::RCPtr<LNetworkConnection> mConnection;
@@ -48,14 +56,13 @@ class LNetworkConnection::LCallbacker::LCallBackThreadWorker
       public VX::PooledAllocation<LNetworkConnection::LCallbacker::LCallBackThreadWorker, 64, true>
 {
 public:
-    LCallBackThreadWorker(const VX::RCPtr<LNetworkConnection>& connection,
-                          const VX::RCPtr<LNetworkConnectionCallbackInterface>& callback, int32_t channel);
+    // The job holds the registration, whose callback the registration holds: a user that lets
+    // go of its callback object within the call sees it go once the registration does.
+    explicit LCallBackThreadWorker(const VX::RCPtr<LCallbacker>& registration);
     DWORD Run(const VX::RCPtr<VX::LRefCountedObject>& parameter) override;
     VX::StringW ToString() const override { return mName; }
 
 private:
-    const VX::RCPtr<LNetworkConnection> mConnection;
-    const VX::RCPtr<LNetworkConnectionCallbackInterface> mCallback;
-    const int32_t mChannel;
+    const VX::RCPtr<LCallbacker> mRegistration;
     const VX::StringW mName;
 };

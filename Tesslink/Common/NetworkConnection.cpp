@@ -13,6 +13,7 @@ namespace
 std::atomic<uint32_t> sConnectionCounter{0};
 std::atomic<uint32_t> sFrameCap{LNetworkConnection::DefaultFrameCap};
 std::atomic<uint32_t> sQueueCap{LNetworkConnection::DefaultQueueCap};
+std::atomic<uint32_t> sReceiveCap{NetworkFrameReader::DefaultHeldCap};
 
 // The control frame's fixed part: an acknowledgement with room for its payload.
 VX::RCPtr<LNetworkConnectionSendBuffer> MakeControlBuffer()
@@ -76,6 +77,16 @@ void LNetworkConnection::SetQueueCap(uint32_t fragments)
 uint32_t LNetworkConnection::GetQueueCap()
 {
     return sQueueCap.load(std::memory_order_relaxed);
+}
+
+void LNetworkConnection::SetReceiveCap(uint32_t bytes)
+{
+    sReceiveCap.store(bytes, std::memory_order_relaxed);
+}
+
+uint32_t LNetworkConnection::GetReceiveCap()
+{
+    return sReceiveCap.load(std::memory_order_relaxed);
 }
 
 VX::RCPtr<LNetworkSocket> LNetworkConnection::ConnectSocket(uint32_t address, uint16_t port, int32_t socketType,
@@ -412,7 +423,7 @@ void LNetworkConnection::ReceiveLoop(uint32_t slot)
     const VX::RCPtr<LNetworkSocket> socket = mSockets[slot].Load();
     if (!socket)
         return;
-    NetworkFrameReader reader(slot == 0 ? 50 : 10, GetFrameCap(), this);
+    NetworkFrameReader reader(slot == 0 ? 50 : 10, GetFrameCap(), this, GetReceiveCap());
     SocketSource source(*socket);
     for (;;)
     {

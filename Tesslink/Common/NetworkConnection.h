@@ -14,8 +14,8 @@
 //
 // Lock order: mTransactLock, mStagingLock, a socket's lock, mQueueLock. mMutex (registrations,
 // idle time, emptying the socket slots) is never held while a socket's lock is taken. A
-// callback that removes its own registration waits for itself: registrations are removed from
-// other threads.
+// callback may remove its own registration: nothing of it runs after that call, and its thread
+// is stopped once the callback has returned.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 #include "Tesslink/Common/NetworkError.h"
 #include "Tesslink/Common/NetworkFrameReader.h"
@@ -168,6 +168,12 @@ public:
     // The most fragments a reliable channel keeps unacknowledged.
     static void SetQueueCap(uint32_t fragments);
     static uint32_t GetQueueCap();
+    // The bytes that received messages not yet let go of (waiting for their callbacks, or
+    // held by them) may take, per socket. Past it the socket's receive thread stops and every
+    // registration is told NETWORK_OBJECT_OUT_OF_MEMORY: a peer cannot make this side queue
+    // without bound.
+    static void SetReceiveCap(uint32_t bytes);
+    static uint32_t GetReceiveCap();
 
 private:
     struct ReceiveStart

@@ -1,7 +1,67 @@
 // Registrations, their delivery and reply waits of a network connection.
 #include "Tesslink/Common/NetworkCallbacker.h"
 
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Registrations that their own callback removed. Their pools cannot stop on the thread that
+// runs the callback, so a thread of each stops it once the callback has returned; those
+// threads are joined by the next removal outside a callback, and when the library goes, so
+// that none still runs its code then. A registration no thread could be had for waits here
+// for that next removal. Initialised before any code of the library runs and destroyed after
+// everything else of it.
+struct RetiredRegistrations
+{
+    ~RetiredRegistrations() { Join(); }
+
+    void Join()
+    {
+        std::vector<std::thread> threads;
+        std::vector<VX::RCPtr<LNetworkConnection::LCallbacker>> waiting;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            threads.swap(stoppers);
+            waiting.swap(unstopped);
+        }
+        for (auto& registration : waiting)
+            registration->Stop();
+        for (std::thread& stopper : threads)
+        {
+            // A stopper's last release of a registration may end a device that disconnects.
+            if (stopper.get_id() == std::this_thread::get_id())
+                stopper.detach();
+            else
+                stopper.join();
+        }
+    }
+
+    void Retire(VX::RCPtr<LNetworkConnection::LCallbacker> registration)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        try
+        {
+            stoppers.emplace_back([registration]() mutable {
+                registration->Stop();
+                registration = nullptr;
+            });
+        }
+        catch (const std::exception&)
+        {
+            unstopped.push_back(std::move(registration));
+        }
+    }
+
+    std::mutex lock;
+    std::vector<std::thread> stoppers;
+    std::vector<VX::RCPtr<LNetworkConnection::LCallbacker>> unstopped;
+};
+constinit RetiredRegistrations gRetired;
+}
 
 HRESULT LNetworkConnection::AddCallback(const VX::RCPtr<LNetworkConnectionCallbackInterface>& callback, int32_t channel)
 {
@@ -38,7 +98,16 @@ HRESULT LNetworkConnection::RemoveCallback(const VX::RCPtr<LNetworkConnectionCal
     }
     if (!removed)
         return E_FAIL;
+    removed->mRemoved.store(true);
+    if (removed->IsCurrent())
+    {
+        gRetired.Retire(std::move(removed));
+        return S_OK;
+    }
     removed->Stop();
+    // A callback never waits for the stoppers: one of them may be waiting for it.
+    if (!LCallbacker::InCallback())
+        gRetired.Join();
     return S_OK;
 }
 

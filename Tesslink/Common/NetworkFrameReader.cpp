@@ -2,6 +2,7 @@
 
 #include "Tesslink/Common/NetworkError.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -10,8 +11,8 @@ constexpr uint32_t kHeader = NetworkMessageHeader::Size;
 constexpr uint32_t kTagSize = NetworkMessageHeader::Tag.size();
 }
 
-NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission)
-    : mFrameCap(frameCap), mAdmission(admission)
+NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission, uint32_t heldCap)
+    : mFrameCap(frameCap), mAdmission(admission), mHeldCap(heldCap)
 {
     mPool.reserve(poolSize);
     for (uint32_t i = 0; i < poolSize; ++i)
@@ -43,8 +44,11 @@ int32_t NetworkFrameReader::Advance(Source& source, VX::RCPtr<LNetworkConnection
     message = nullptr;
     try
     {
-        if (!mCurrent)
-            TakeBuffer();
+        if (mOverrun || (!mCurrent && !TakeBuffer()))
+        {
+            mOverrun = true;
+            return NETWORK_OBJECT_OUT_OF_MEMORY;
+        }
         return Step(source, message);
     }
     catch (const std::bad_alloc&)
@@ -89,12 +93,8 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
         case Searching:
             if (mHeld < kTagSize)
                 return 0;
-            while (std::memcmp(raw, NetworkMessageHeader::Tag.data(), kTagSize) != 0)
-            {
-                std::memmove(raw, raw + 1, --mHeld);
-                if (mHeld < kTagSize)
-                    return 0;
-            }
+            if (!FindTag())
+                return 0;
             mState = Validating;
             break;
         case Validating:
@@ -148,6 +148,31 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
     }
 }
 
+bool NetworkFrameReader::FindTag()
+{
+    // One scan and one move for all the bytes held: the bytes before the tag are dropped; when
+    // no whole tag is held, only a tail that may still begin one is kept.
+    uint8_t* raw = mCurrent->RawData();
+    const uint8_t* end = raw + mHeld;
+    const uint8_t* found = std::search(static_cast<const uint8_t*>(raw), end, NetworkMessageHeader::Tag.begin(),
+                                       NetworkMessageHeader::Tag.end());
+    bool whole = found != end;
+    if (!whole)
+    {
+        found = end - std::min<uint32_t>(mHeld, kTagSize - 1);
+        while (found != end && (*found != NetworkMessageHeader::Tag[0] ||
+                                std::memcmp(found, NetworkMessageHeader::Tag.data(), end - found) != 0))
+            ++found;
+    }
+    auto dropped = static_cast<uint32_t>(found - raw);
+    if (dropped > 0)
+    {
+        mHeld -= dropped;
+        std::memmove(raw, found, mHeld);
+    }
+    return whole;
+}
+
 int32_t NetworkFrameReader::ReadRaw(Source& source)
 {
     int32_t received = 0;
@@ -174,9 +199,10 @@ uint32_t NetworkFrameReader::PayloadLength() const
     return header.totalSize - header.headerSize;
 }
 
-void NetworkFrameReader::TakeBuffer()
+bool NetworkFrameReader::TakeBuffer()
 {
     VX::RCPtr<LNetworkConnectionSendBuffer> buffer;
+    uint64_t held = 0;
     for (const auto& pooled : mPool)
     {
         if (pooled->GetRefCount() == 1)
@@ -184,9 +210,14 @@ void NetworkFrameReader::TakeBuffer()
             buffer = pooled;
             break;
         }
+        held += pooled->GetCapacity();
     }
     if (!buffer)
     {
+        // Every buffer is held by a message nobody has finished with: the peer sends faster
+        // than this side takes its messages.
+        if (held + BufferPayload > mHeldCap)
+            return false;
         buffer = new LNetworkConnectionSendBuffer(BufferPayload);
         mPool.push_back(buffer);
     }
@@ -195,6 +226,7 @@ void NetworkFrameReader::TakeBuffer()
     mHeld = 0;
     mExtra = 0;
     mState = Searching;
+    return true;
 }
 
 void NetworkFrameReader::Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message)
@@ -208,10 +240,15 @@ void NetworkFrameReader::Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& messa
     mState = Searching;
     if (surplus > 0)
     {
-        // The start of the next frame came with this one.
-        TakeBuffer();
-        std::memcpy(mCurrent->RawData(), frame->RawData() + kHeader + length, surplus);
-        mHeld = surplus;
+        // The start of the next frame came with this one; without a buffer for it, the
+        // stream cannot go on.
+        if (TakeBuffer())
+        {
+            std::memcpy(mCurrent->RawData(), frame->RawData() + kHeader + length, surplus);
+            mHeld = surplus;
+        }
+        else
+            mOverrun = true;
     }
     frame->SetLength(length);
     Accept(std::move(frame), message);
@@ -239,8 +276,16 @@ void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
         reassembly = std::move(frame);
         return;
     }
+    // Only the next fragment of the same split message continues it: one out of order, a
+    // repeat or a gap leaves no whole message to make, and the split one is dropped.
     if (!reassembly)
         return; // a later fragment whose start never came
+    const NetworkMessageHeader& started = reassembly->Header();
+    if (header.fragmentCount != started.fragmentCount || header.fragmentIndex != started.fragmentIndex + 1)
+    {
+        reassembly = nullptr;
+        return;
+    }
     uint32_t held = reassembly->GetLength();
     uint32_t added = frame->GetLength();
     if (uint64_t{held} + added > mFrameCap)
@@ -252,6 +297,7 @@ void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
     if (added)
         std::memcpy(static_cast<uint8_t*>(reassembly->GetData()) + held, frame->GetData(), added);
     reassembly->Header().sequence = header.sequence;
+    reassembly->Header().fragmentIndex = header.fragmentIndex;
     if (header.fragmentIndex + 1 == header.fragmentCount)
         message = std::move(reassembly);
 }

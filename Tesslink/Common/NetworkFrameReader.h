@@ -9,7 +9,8 @@
 //
 // Outside input sets every size here, so each is bounded: a header longer than
 // MaximumHeaderSize or a payload (or a reassembled message) longer than the frame cap is
-// treated like a damaged header and skipped.
+// treated like a damaged header and skipped. A split message is put together only from its
+// fragments in order, each once; a gap, a repeat or a change of count drops it.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 
 #include <array>
@@ -46,14 +47,22 @@ public:
         ~Admission() = default;
     };
 
-    // Without an admission every frame is taken.
-    NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission = nullptr);
+    // The bytes of buffers that messages handed out may hold at once, unless a reader is
+    // given another bound.
+    static constexpr uint32_t DefaultHeldCap = 16u << 20;
+
+    // Without an admission every frame is taken. Messages handed out hold their buffers until
+    // their users let go; when they hold `heldCap` bytes and a new buffer is needed, the reader
+    // fails rather than grow without bound.
+    NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission = nullptr,
+                       uint32_t heldCap = DefaultHeldCap);
 
     // True when the bytes held cannot move the search on: wait for the source first.
     bool NeedsInput() const;
     // Reads once and moves the search on as far as the bytes allow. 0 with `message` set to a
     // whole message (or left empty when none is complete yet), or the source's error code;
-    // NETWORK_RECEIVE_FAILED when a buffer cannot be had.
+    // NETWORK_RECEIVE_FAILED when a buffer cannot be had, NETWORK_OBJECT_OUT_OF_MEMORY when the
+    // messages handed out hold the bytes the reader may give.
     int32_t Advance(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
     // Forgets the bytes held of a frame that is not whole: the search starts afresh with the
     // next bytes read. A datagram socket's reader calls it before each new datagram, since a
@@ -74,8 +83,11 @@ private:
 
     int32_t Step(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
     int32_t ReadRaw(Source& source);
+    // Moves the first tag among the bytes held to the front: true when a whole one is held.
+    bool FindTag();
     bool HeaderValid() const;
-    void TakeBuffer();
+    // False when no pooled buffer is free and the held ones may not grow in number.
+    bool TakeBuffer();
     void Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message);
     // A whole frame becomes a message, goes into a reassembly or is dropped.
     void Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
@@ -83,10 +95,12 @@ private:
 
     const uint32_t mFrameCap;
     Admission* const mAdmission;
+    const uint32_t mHeldCap;
     std::vector<VX::RCPtr<LNetworkConnectionSendBuffer>> mPool;
     VX::RCPtr<LNetworkConnectionSendBuffer> mCurrent;
     std::array<VX::RCPtr<LNetworkConnectionSendBuffer>, ChannelCount> mReassemblies; // per channel
     uint32_t mHeld = 0;  // bytes of the current frame (and beyond, before the header is whole)
     uint32_t mExtra = 0; // bytes held beyond the header
     State mState = Searching;
+    bool mOverrun = false; // bytes were lost for want of a buffer: nothing further lines up
 };

@@ -2,11 +2,14 @@
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Core/WaitClock.h"
+#include "Platform/Core/Waits.h"
 #include "Platform/Core/WinError.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <utility>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -283,4 +286,34 @@ TEST(NamedPipes, AWriterToAPeerThatStopsReadingGivesUpAfterTheLimit)
         ++read;
     EXPECT_EQ(read, written) << "the client still gets what was written, then the end";
 }
+}
+
+// A server waits for its next client asleep: the wait ends when one comes, or at its time-out
+// on the wait clock; an instance that does not listen ends it at once.
+TEST(NamedPipes, WaitingForAClientEndsWhenOneComesOrAtTheTimeOut)
+{
+    Platform::UseVirtualTime();
+    HANDLE server = Serve();
+    auto wait = [&](DWORD milliseconds) {
+        return std::async(std::launch::async, [=] {
+            BOOL came = Platform::WaitForPipeClient(server, milliseconds);
+            return std::make_pair(came, came ? ERROR_SUCCESS : GetLastError());
+        });
+    };
+    auto nobody = wait(1000);
+    Platform::WaitForVirtualTimeWaiters(1);
+    Platform::AdvanceVirtualTime(999);
+    EXPECT_EQ(nobody.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    Platform::AdvanceVirtualTime(1);
+    EXPECT_EQ(nobody.get(), std::make_pair(FALSE, static_cast<DWORD>(ERROR_SEM_TIMEOUT)));
+
+    auto someone = wait(INFINITE);
+    HANDLE client = Open();
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(someone.get(), std::make_pair(TRUE, static_cast<DWORD>(ERROR_SUCCESS)));
+    EXPECT_EQ(ConnectResult(server), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+    EXPECT_TRUE(Platform::WaitForPipeClient(server, 0)) << "connected: nothing to wait for";
+    EXPECT_FALSE(Platform::WaitForPipeClient(client, 0)) << "a client's end is no instance";
+    CloseHandle(client);
+    CloseHandle(server);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -521,6 +522,55 @@ TEST_F(DeviceNetworkTest, ReleasingTheDeviceClosesItsConnection)
     // Its registrations on the connection hold it too: the last outside release disconnects.
     device = nullptr;
     EXPECT_TRUE(TestSupport::Eventually([&] { return LNetworkSocket::GetOpenSocketCount() <= before + 2; }));
+}
+
+// A parameter callback that disconnects its device, or lets go of the last reference to it,
+// on the first call; whatever else was on its way is not delivered after that.
+struct EndingCallback
+{
+    VX::RCPtr<LDeviceNetwork> device;
+    bool release = false;
+    std::atomic<int32_t> calls{0};
+    std::atomic<bool> returned{false};
+
+    static void Callback(void* context, const VX::Variant*, const VX::Variant*)
+    {
+        auto* self = static_cast<EndingCallback*>(context);
+        if (self->calls.fetch_add(1) > 0)
+            return;
+        if (self->release)
+            self->device = nullptr;
+        else
+            self->device->Disconnect();
+        self->returned.store(true);
+    }
+};
+
+TEST_F(DeviceNetworkTest, ACallbackMayDisconnectOrReleaseItsOwnDevice)
+{
+    for (bool release : {false, true})
+    {
+        SCOPED_TRACE(release ? "release" : "disconnect");
+        DevicePeer peer(kClientId, true);
+        int32_t before = LNetworkSocket::GetOpenSocketCount();
+        EndingCallback ending;
+        ending.release = release;
+        ending.device = new LDeviceNetwork(peer.Record());
+        ASSERT_EQ(ending.device->Connect(&EndingCallback::Callback, &ending), 0);
+        VX::RCPtr<LDeviceNetwork> kept = release ? nullptr : ending.device;
+        peer.Notify({Claim(kClientId, true)});
+        peer.Notify({ValueNotification(7, VX::Variant(1))});
+        EXPECT_TRUE(TestSupport::Eventually([&] { return ending.returned.load(); }));
+        // The peer's end of the connection stays open; the device's sockets are gone.
+        EXPECT_TRUE(TestSupport::Eventually([&] { return LNetworkSocket::GetOpenSocketCount() <= before + 2; }));
+        if (kept)
+        {
+            EXPECT_FALSE(kept->IsConnected(false, 0));
+            // Connecting again from outside works as after any disconnection.
+            EXPECT_EQ(kept->Connect(&Delivered::Callback, &delivered), 0);
+        }
+        EXPECT_EQ(ending.calls.load(), 1);
+    }
 }
 
 TEST(DeviceNetworkRecord, IsSameDeviceByIdentifierOrByAddressAndPort)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 using namespace TestSupport;
 
@@ -133,11 +135,38 @@ std::vector<FramingCase> Cases()
          4096},
     };
 }
+
+// Only a split message whose fragments all came, each once and in order, is put together:
+// anything else is dropped whole, and no count the peer writes overflows the one delivered.
+std::vector<FramingCase> FragmentCases()
+{
+    const uint32_t past = 0x80000000u; // 1 - count leaves the range of int32
+    return {
+        {"fragments out of order",
+         Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 3, 3, 2).Bytes(), Fragment(10, 2, 3, 1).Bytes()}),
+         {}},
+        {"a missing fragment", Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 3, 3, 2).Bytes()}), {}},
+        {"a repeated fragment",
+         Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 2, 3, 1).Bytes(), Fragment(10, 2, 3, 1).Bytes(),
+               Fragment(10, 3, 3, 2).Bytes()}),
+         {}},
+        {"a fragment of another count", Join({Fragment(10, 1, 3, 0).Bytes(), Fragment(10, 2, 2, 1).Bytes()}), {}},
+        {"a count past the signed range",
+         Join({Fragment(10, 1, past, 0).Bytes(), Fragment(10, 2, past, past - 1).Bytes()}),
+         {}},
+        {"a merged count past the signed range",
+         With(Plain(12, 1), [](RawFrame& f) { f.mergedCount = 0x80000000u; }).Bytes(),
+         {{Pattern(12, 1), 1, INT32_MAX}}},
+        {"a whole split message after a broken one",
+         Join({Fragment(10, 1, 2, 0).Bytes(), Fragment(10, 2, 3, 1).Bytes(), Fragment(10, 3, 2, 0).Bytes(),
+               Fragment(7, 4, 2, 1).Bytes()}),
+         {{Join({Pattern(10, 3), Pattern(7, 4)}), 4, -1}}},
+    };
 }
 
-TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
+void ExpectDelivered(const std::vector<FramingCase>& cases)
 {
-    for (const FramingCase& framing : Cases())
+    for (const FramingCase& framing : cases)
     {
         SCOPED_TRACE(framing.name);
         LNetworkConnection::SetFrameCap(framing.frameCap);
@@ -166,6 +195,17 @@ TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
         client->RemoveCallback(callback, 0);
         LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap);
     }
+}
+}
+
+TEST(NetworkFramingTest, DeliversExactlyTheValidPayloads)
+{
+    ExpectDelivered(Cases());
+}
+
+TEST(NetworkFramingTest, OnlyCompleteFragmentsInOrderMakeAMessage)
+{
+    ExpectDelivered(FragmentCases());
 }
 
 // Acknowledgements and resend requests are the connection's own business: no registration
@@ -213,4 +253,68 @@ TEST(NetworkFramingTest, AFrameNoBufferCanHoldEndsTheReceiveThread)
     client->RemoveCallback(first, 0);
     client->RemoveCallback(second, 3);
     LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap);
+}
+
+namespace
+{
+// Takes no message until it is opened: the messages for it wait in its registration's pool,
+// each holding its receive buffer.
+class GatedCallback : public RecordingCallback
+{
+public:
+    void OnMessageReceived(const VX::RCPtr<LNetworkConnection>& connection, const VX::RCPtr<VX::LIBuffer>& payload,
+                           int32_t channel, int32_t sequence, int32_t count) override
+    {
+        {
+            std::unique_lock<std::mutex> guard(mGateLock);
+            mGateChanged.wait(guard, [&] { return mOpen; });
+        }
+        RecordingCallback::OnMessageReceived(connection, payload, channel, sequence, count);
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> guard(mGateLock);
+        mOpen = true;
+        mGateChanged.notify_all();
+    }
+
+private:
+    std::mutex mGateLock;
+    std::condition_variable mGateChanged;
+    bool mOpen = false;
+};
+}
+
+// A peer that sends faster than this side takes its messages: once the messages waiting hold
+// the receive cap, the socket's receive thread stops, and every registration hears why.
+TEST(NetworkFramingTest, MessagesNobodyTakesEndTheReceiveThreadAtTheCap)
+{
+    constexpr uint32_t kCap = 64 * 1024;
+    constexpr int32_t kSent = 200;
+    LNetworkConnection::SetReceiveCap(kCap);
+    RawConnection connection;
+    ASSERT_TRUE(connection.Open());
+    auto& client = connection.client;
+    VX::RCPtr<GatedCallback> slow(new GatedCallback);
+    VX::RCPtr<RecordingCallback> idle(new RecordingCallback);
+    ASSERT_EQ(client->AddCallback(slow, 0), S_OK);
+    ASSERT_EQ(client->AddCallback(idle, 3), S_OK);
+    std::vector<uint8_t> flood;
+    for (int32_t sequence = 0; sequence < kSent; ++sequence)
+    {
+        auto frame = Plain(100, sequence).Bytes();
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(connection.peer.Send(flood));
+    ASSERT_TRUE(idle->WaitForErrors(1));
+    EXPECT_EQ(idle->Errors(), std::vector<NetworkError>{NETWORK_OBJECT_OUT_OF_MEMORY});
+    slow->Open();
+    ASSERT_TRUE(slow->WaitForErrors(1));
+    // The buffers of the pool the reader starts with, and those the cap allows beyond them.
+    EXPECT_LE(slow->Messages().size(), 10 + kCap / NetworkFrameReader::BufferPayload);
+    EXPECT_EQ(slow->Errors(), std::vector<NetworkError>{NETWORK_OBJECT_OUT_OF_MEMORY});
+    client->Close();
+    client->RemoveCallback(slow, 0);
+    client->RemoveCallback(idle, 3);
+    LNetworkConnection::SetReceiveCap(NetworkFrameReader::DefaultHeldCap);
 }
