@@ -5,6 +5,9 @@
 #include "Platform/Gui/XConnection.h"
 #include "Platform/Text/TextConversion.h"
 
+#include <cerrno>
+#include <string>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -137,6 +140,10 @@ unsigned long CreateXWindow(ThreadState& thread, const WindowRecord& window)
         wmHints->input = True;
         XSetWMHints(display, created, wmHints);
         XFree(wmHints);
+        // Window managers and task bars group and name windows by their program and class.
+        std::string className = Utf16ToUtf8(window.Class->Name.data(), window.Class->Name.size());
+        XClassHint classHint{program_invocation_short_name, className.data()};
+        XSetClassHint(display, created, &classHint);
         if (window.Owner)
         {
             if (unsigned long owner = XWindowOf(window.Owner))

@@ -9,7 +9,15 @@
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace TestSupport::Gui;
 
@@ -134,5 +142,43 @@ TEST_F(WindowGeometryTest, WindowsAreFoundByClassAndTitleInsideTheProcess)
     WCHAR title[64];
     EXPECT_EQ(GetWindowTextW(window, title, 64), 13);
     EXPECT_EQ(std::u16string(title), u"Control Panel");
+}
+
+// The class hints (program, class) of the top-level X windows mapped or not, as a window
+// manager reads them.
+std::vector<std::pair<std::string, std::string>> WindowClassHints()
+{
+    std::vector<std::pair<std::string, std::string>> hints;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return hints;
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XClassHint hint{};
+        if (!XGetClassHint(display, children[i], &hint))
+            continue;
+        hints.emplace_back(hint.res_name, hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return hints;
+}
+
+TEST_F(WindowGeometryTest, TopLevelWindowsNameTheirProgramAndClassToTheWindowManager)
+{
+    HWND window = recorder.Create({100, 100, 300, 200});
+    ASSERT_TRUE(window);
+    WCHAR name[64];
+    ASSERT_GT(GetClassNameW(window, name, 64), 0);
+    const std::string className(name, name + std::char_traits<char16_t>::length(name));
+    const std::pair<std::string, std::string> expected{program_invocation_short_name, className};
+    std::vector<std::pair<std::string, std::string>> hints = WindowClassHints();
+    EXPECT_NE(std::find(hints.begin(), hints.end(), expected), hints.end()) << className;
 }
 }
