@@ -182,7 +182,12 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
     document["name"] = ToUtf8(application->GetName());
     Json locales = Json::array();
     for (uint32_t locale : application->GetLocales())
+    {
+        // A file of a language id the readers refuse would not load again.
+        if (locale > kHighestLocale)
+            Fail("locale out of range");
         locales.push_back(locale);
+    }
     document["locales"] = locales;
     WriteSections(document);
     document["skins"] = skins;

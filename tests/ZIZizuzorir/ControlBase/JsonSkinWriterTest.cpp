@@ -2,6 +2,7 @@
 // exact text, the files a save writes and where, names made safe, codes without text refused,
 // a failing write leaving every file whole, and the header's text, identifiers and rewrites.
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
@@ -75,6 +76,31 @@ TEST_F(JsonSkinWriting, AnEmptyApplicationWritesItsNameLocalesAndNoSkins)
     EXPECT_EQ("{\n\t\"version\": 1,\n\t\"name\": \"Empty\",\n\t\"locales\": [\n\t\t9\n\t],\n\t\"skins\": []\n}",
               ReadText(mRoot / "AppSkins/Application.dsc"));
     EXPECT_EQ(E_FAIL, Save(nullptr)); // "application descritor is nullptr"
+}
+
+// Every language id a save writes reads back as it was; one the readers would refuse fails the
+// save, which writes nothing.
+TEST_F(JsonSkinWriting, LanguageIdsAreWrittenOnlyAsTheReadersTakeThem)
+{
+    RCPtr<LApplicationDescriptor> application = Application(u"Locales");
+    Array<uint32_t> locales;
+    for (uint32_t locale : {0u, 9u, uint32_t(INT32_MAX)})
+        locales.Add(locale);
+    application->SetLocales(locales, 9);
+    ASSERT_EQ(0, Save(application));
+    RCPtr<LApplicationDescriptor> read;
+    ASSERT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(read, StringW(mRoot.string().c_str()),
+                                                           StringW(u"Application.dsc")));
+    std::vector<uint32_t> readLocales;
+    for (uint32_t locale : read->GetLocales())
+        readLocales.push_back(locale);
+    EXPECT_EQ(readLocales, (std::vector<uint32_t>{0u, 9u, uint32_t(INT32_MAX)}));
+
+    fs::remove_all(mRoot / "AppSkins");
+    locales.Add(uint32_t(INT32_MAX) + 1);
+    application->SetLocales(locales, 9);
+    EXPECT_EQ(E_FAIL, Save(application));
+    EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
 }
 
 TEST_F(JsonSkinWriting, TheEditorSkinGoesToItsOwnFileOutsideTheSkins)
