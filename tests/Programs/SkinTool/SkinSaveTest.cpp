@@ -62,7 +62,8 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     fs::path target = Target("saved");
     auto saved = SkinTool({"save", kFixture, target.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
-    EXPECT_EQ(Files(target), WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
+    // The knob's skin keeps the name of the file of its skin's suffix it was read from.
+    EXPECT_EQ(Files(target), WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob--Large.skn",
                                               "GeneratedCode/StringTables.h"}));
     SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedApplication.dsc"),
                              "SavedApplication",
@@ -75,12 +76,12 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
 
     // Again, from the saved folder into itself: the same bytes, the header left alone.
     const std::string description = SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string());
-    const std::string skinFile = SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob.skn").string());
+    const std::string skinFile = SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob--Large.skn").string());
     const auto headerTime = fs::last_write_time(target / "GeneratedCode/StringTables.h");
     auto again = SkinTool({"save", target.string(), target.string()});
     ASSERT_EQ(again.ExitCode, 0) << again.Errors;
     EXPECT_EQ(description, SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
-    EXPECT_EQ(skinFile, SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob.skn").string()));
+    EXPECT_EQ(skinFile, SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob--Large.skn").string()));
     EXPECT_EQ(headerTime, fs::last_write_time(target / "GeneratedCode/StringTables.h"));
     EXPECT_EQ(Files(target).size(), kCopiedFiles.size() + 3); // no temporary file left
 }
