@@ -262,7 +262,9 @@ JsonSkin::Json JsonSkinWriter::AppSkinEntry(const LAppSkin* skin, bool isDocumen
         entry["font"] = font;
     if (skin->GetStringTable() && !skin->GetStringTable()->entries.empty())
         entry["stringTable"] = WriteStringTable(*skin->GetStringTable());
-    if (!subControls.empty())
+    // An entry of only a name would stand for the skin's own file: an entry of the description
+    // always lists its sub-controls, also none.
+    if (!subControls.empty() || !isDocument)
         entry["subControls"] = subControls;
     return entry;
 }
@@ -300,11 +302,15 @@ JsonSkin::Json JsonSkinWriter::SubControls(const LSkinDescriptor& skin, bool col
 JsonSkin::Json JsonSkinWriter::SubControlEntry(const LControlDescriptor& control)
 {
     const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
+    // The readers take no sub-control without the record of its skin (an XML skin may have
+    // one): such a description cannot be saved.
+    if (!skin)
+        Fail("control without a skin");
     Json entry = Json::object();
     entry["name"] = ToUtf8(control.GetControlName());
     entry["class"] = ToUtf8(control.GetClassName());
-    entry["skin"] = skin ? ToUtf8(skin->GetSkinIdentifier()->GetSkinName()) : std::string();
-    if (skin && skin->mStoredExternally)
+    entry["skin"] = ToUtf8(skin->GetSkinIdentifier()->GetSkinName());
+    if (skin->mStoredExternally)
         entry["storage"] = "external";
     if (control.mCreateParams && !control.mCreateParams->GetParams().empty())
         entry["createParams"] = WriteCreateParams(*control.mCreateParams);

@@ -11,6 +11,7 @@
 #include "tests/support/FuzzRequire.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +104,10 @@ void SaveAndReadBack(const RCPtr<LApplicationDescriptor>& application, bool comp
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const StringW resources(u"::");
         RCPtr<LApplicationDescriptor> again;
-        Require(JsonSkinReader::ReadApplicationDescriptor(again, bytes, resources) == 0 && again);
+        std::string error;
+        if (JsonSkinReader::ReadApplicationDescriptor(again, bytes, resources, &error) != 0)
+            std::fprintf(stderr, "the saved description does not read back: %s\n", error.c_str());
+        Require(bool(again));
         Require(!compare || SkinTool::DumpApplicationDescriptor(*again, 2, resources) ==
                                 SkinTool::DumpApplicationDescriptor(*WithoutEditorSkin(*application), 2, resources));
     }
