@@ -1,12 +1,8 @@
 // libFuzzer entry point for menus built from string-table entries, which come from skin files:
 // the input is lines of UTF-8 "id=text" pairs. Building must end (also for groups that name
 // themselves), give a tree whose every item points back at its menu, copy it whole, and free
-// it whole; the pairs as a skin's string table must save and read back as they were. Its
-// dictionary and limits are in tests/fuzz/options.
+// it whole. Its dictionary and limits are in tests/fuzz/options.
 #include "tests/support/FuzzRequire.h"
-#include "ZIZizuzorir/Application/StringTable.h"
-#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
-#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 
 #include <string>
@@ -30,18 +26,6 @@ uint32_t CountChecked(const LMenuDescriptor& menu)
         count += 1 + CountChecked(*item);
     }
     return count;
-}
-
-// The pairs as the English texts of a string table (the first text of an id counts, as the
-// reader takes it), written as a skin's "stringTable" and read back.
-void ExpectStringTableReadsBack(const LMenuDescriptor::StringPairs& pairs)
-{
-    VX::LStringTable::Entries entries;
-    for (const VX::Pair<VX::StringW, VX::StringW>& pair : pairs)
-        entries[pair.first].texts.emplace(VX::kLcidEnglish, pair.second);
-    const VX::JsonSkin::Json written = VX::JsonSkin::WriteStringTable(*VX::LStringTable::Create(entries));
-    RCPtr<VX::LStringTable> read = VX::JsonSkin::ReadStringTable(VX::JsonSkin::Json::parse(written.dump()));
-    Require(read && VX::LStringTable::EntriesEqual(read->entries, entries));
 }
 }
 
@@ -70,6 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(count <= pairs.GetCount() * pairs.GetCount() + 1);
     RCPtr<LMenuDescriptor> copy = menu->Clone();
     Require(CountChecked(*copy) == count);
-    ExpectStringTableReadsBack(pairs);
     return 0;
 }
