@@ -60,7 +60,7 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
     bool hasLocales = document.contains("locales");
     if (hasLocales)
         for (const Json& locale : ExpectArray(document.at("locales")))
-            locales.Add(static_cast<uint32_t>(ReadInt(locale)));
+            locales.Add(ReadLocale(locale));
 
     RCPtrArray<LAppSkin> skins;
     bool hasEditorSkin = false;

@@ -58,6 +58,14 @@ int32_t ReadInt(const Json& value)
     return static_cast<int32_t>(number);
 }
 
+uint32_t ReadLocale(const Json& value)
+{
+    int32_t locale = ReadInt(value);
+    if (locale < 0)
+        Fail("locale out of range");
+    return static_cast<uint32_t>(locale);
+}
+
 float ReadFloat(const Json& value)
 {
     double number = ReadNumber(value);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -33,6 +34,11 @@ StringW ReadString(const Json& record, const char* key);
 // A number, or true and false as 1 and 0, cut toward zero; "number out of range" outside the
 // 32-bit integers.
 int32_t ReadInt(const Json& value);
+// A language id: as ReadInt, and "locale out of range" below 0, which no language id is (and
+// which could not be written back as it was read).
+uint32_t ReadLocale(const Json& value);
+// The highest language id the readers take, which the writer keeps to.
+constexpr uint32_t kHighestLocale = INT32_MAX;
 // A number, or true and false as 1 and 0; "number out of range" outside the 32-bit floats.
 float ReadFloat(const Json& value);
 bool ReadBool(const Json& value);

@@ -219,6 +219,7 @@ HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW&
         Json document = ParseDocument(JsonSkinStore::ReadFile(path));
         JsonSkinReader reader(rootFolder, cache);
         RCPtr<LSkinDescriptor> skin = reader.ReadSkinFile(document, className, skinName);
+        skin->mFileName = File::GetFileName(path);
         cache.mFiles.emplace(path, skin);
         out = skin;
     });

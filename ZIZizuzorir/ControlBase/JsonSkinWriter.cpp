@@ -39,6 +39,35 @@ fs::path FileName(const StringW& name, const char16_t* extension)
     return Path(safe + StringW(extension));
 }
 
+// Where a document of that name goes: the file the readers find first under the root (found
+// by `resolve`), so that the next load reads what was saved rather than a file that shadows
+// it; else the folder below the root, made when missing.
+fs::path Destination(const StringW& rootFolder, const char* folder, const StringW& name,
+                     StringW (*resolve)(const StringW&, const StringW&))
+{
+    const fs::path fileName = FileName(name, u"");
+    const StringW found = resolve(rootFolder, name);
+    if (!found.IsEmpty() && !found.StartsWith(StringW(u"::")))
+        return Path(found);
+    const fs::path target = Path(rootFolder) / folder;
+    fs::create_directories(target);
+    return target / fileName;
+}
+
+// The file name of a control skin: the file it was read from when that is a file of the skin
+// (its name or the name with suffixes, in any case), else "<skin>.skn".
+fs::path ControlSkinFileName(const LSkinDescriptor& skin)
+{
+    const StringW& skinName = skin.GetSkinIdentifier()->GetSkinName();
+    StringW readName;
+    StringArrayT suffixes;
+    if (!skin.mFileName.IsEmpty() && SkinUtils::IsSingleFileName(skin.mFileName) &&
+        JsonSkinWriter::MakeSafeFileName(skin.mFileName) == skin.mFileName &&
+        SkinUtils::ParseSkinFileName(skin.mFileName, readName, suffixes) == 0 && readName.Compare(skinName, false) == 0)
+        return Path(skin.mFileName);
+    return FileName(skinName, u".skn");
+}
+
 std::string Serialise(const Json& document)
 {
     return document.dump(1, '\t', false, Json::error_handler_t::strict);
@@ -105,9 +134,7 @@ HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>
         SavedSet saved;
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
         std::string text = Serialise(writer.ApplicationDocument(application.Get()));
-        fs::path folder = Path(rootFolder) / "AppSkins";
-        fs::create_directories(folder);
-        WriteTextFile((folder / FileName(name, u"")).string(), text);
+        WriteTextFile(Destination(rootFolder, "AppSkins", name, JsonSkinReader::ResolveApplicationPath).string(), text);
         return 0;
     }
     catch (const std::exception& error)
@@ -124,9 +151,10 @@ HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, con
     {
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
         std::string text = Serialise(writer.AppSkinEntry(skin.Get(), true));
-        fs::path target = Path(rootFolder) / (folder == kSharedSkinsFolder ? "SharedComponents/Skins" : "AppSkins");
-        fs::create_directories(target);
-        WriteTextFile((target / FileName(skin->GetName().mName, u".appskin")).string(), text);
+        WriteTextFile(Destination(rootFolder, folder == kSharedSkinsFolder ? "SharedComponents/Skins" : "AppSkins",
+                                  skin->GetName().mName + StringW(u".appskin"), JsonSkinReader::ResolveAppSkinPath)
+                          .string(),
+                      text);
         return 0;
     }
     catch (const std::exception& error)
@@ -145,7 +173,7 @@ HRESULT JsonSkinWriter::SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, 
         std::string text = Serialise(writer.SkinDocument(skin.Get()));
         fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
         fs::create_directories(folder);
-        WriteTextFile((folder / FileName(skin->GetSkinIdentifier()->GetSkinName(), u".skn")).string(), text);
+        WriteTextFile((folder / ControlSkinFileName(*skin)).string(), text);
         return 0;
     }
     catch (const std::exception& error)
@@ -182,7 +210,12 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
     document["name"] = ToUtf8(application->GetName());
     Json locales = Json::array();
     for (uint32_t locale : application->GetLocales())
+    {
+        // A file of a language id the readers refuse would not load again.
+        if (locale > kHighestLocale)
+            Fail("locale out of range");
         locales.push_back(locale);
+    }
     document["locales"] = locales;
     WriteSections(document);
     document["skins"] = skins;
@@ -229,7 +262,9 @@ JsonSkin::Json JsonSkinWriter::AppSkinEntry(const LAppSkin* skin, bool isDocumen
         entry["font"] = font;
     if (skin->GetStringTable() && !skin->GetStringTable()->entries.empty())
         entry["stringTable"] = WriteStringTable(*skin->GetStringTable());
-    if (!subControls.empty())
+    // An entry of only a name would stand for the skin's own file: an entry of the description
+    // always lists its sub-controls, also none.
+    if (!subControls.empty() || !isDocument)
         entry["subControls"] = subControls;
     return entry;
 }
@@ -267,11 +302,15 @@ JsonSkin::Json JsonSkinWriter::SubControls(const LSkinDescriptor& skin, bool col
 JsonSkin::Json JsonSkinWriter::SubControlEntry(const LControlDescriptor& control)
 {
     const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
+    // The readers take no sub-control without the record of its skin (an XML skin may have
+    // one): such a description cannot be saved.
+    if (!skin)
+        Fail("control without a skin");
     Json entry = Json::object();
     entry["name"] = ToUtf8(control.GetControlName());
     entry["class"] = ToUtf8(control.GetClassName());
-    entry["skin"] = skin ? ToUtf8(skin->GetSkinIdentifier()->GetSkinName()) : std::string();
-    if (skin && skin->mStoredExternally)
+    entry["skin"] = ToUtf8(skin->GetSkinIdentifier()->GetSkinName());
+    if (skin->mStoredExternally)
         entry["storage"] = "external";
     if (control.mCreateParams && !control.mCreateParams->GetParams().empty())
         entry["createParams"] = WriteCreateParams(*control.mCreateParams);

@@ -2,7 +2,10 @@
 // The JSON skin writer: turns an application description back into the JSON skin documents
 // the readers take: the application description ("AppSkins/Application.dsc"), the skin
 // editor's own application skin ("SharedComponents/Skins/Framework.Skinning.appskin") and one
-// control skin file per externally stored control skin ("AppSkins/<class>/<skin>.skn"). Each
+// control skin file per externally stored control skin ("AppSkins/<class>/<skin>.skn"). A
+// document goes back to the file the readers would read it from, where they search before
+// those places (the root itself, "AppSkins"), and a control skin keeps the name of the file it
+// was read from ("Knob--Large.skn"), so that what a save wrote is what the next load reads. Each
 // document carries exactly the colorizers, parts, non-client lists, looks and control skins
 // its content uses, each section sorted by name. Keys keep the order they are written in, one
 // tab per level, LF line ends, UTF-8 without a byte-order mark.
@@ -26,15 +29,17 @@ public:
     // The keys ("<class> @ <skin>") of the control skin files one save has written.
     using SavedSet = std::set<StringW>;
 
-    // Writes the description into the root's "AppSkins" folder under `name`, after the files of
-    // its editor skin and external control skins. 0; E_FAIL.
+    // Writes the description under `name` into the file of that name the readers find under the
+    // root, else into the root's "AppSkins" folder, after the files of its editor skin and
+    // external control skins. 0; E_FAIL.
     static HRESULT SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                         const StringW& name, bool collectExternal);
-    // The application skin as "<name>.appskin" in the root's "AppSkins" (0) or
-    // "SharedComponents/Skins" (1) folder. 0; E_FAIL.
+    // The application skin as "<name>.appskin": the file of that name the readers find under the
+    // root, else in the root's "AppSkins" (0) or "SharedComponents/Skins" (1) folder. 0; E_FAIL.
     static HRESULT SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
                                            bool collectExternal, SavedSet& saved);
-    // The control skin as "AppSkins/<class>/<skin>.skn" under the root. 0; E_FAIL.
+    // The control skin as "AppSkins/<class>/<file>" under the root: the name of the file it was
+    // read from when that is a file of the skin, else "<skin>.skn". 0; E_FAIL.
     static HRESULT SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const StringW& className,
                                        const StringW& rootFolder, SavedSet& saved);
 

@@ -48,6 +48,7 @@ RCPtr<LSkinDescriptor> LSkinDescriptor::Clone(const StringW& skinName, bool base
     }
     copy->mSubControls = mSubControls;
     copy->mStoredExternally = mStoredExternally;
+    copy->mFileName = mFileName;
     return copy;
 }
 

@@ -73,6 +73,9 @@ public:
 
     // Kept in a control skin file of its own rather than in the document that uses it.
     bool mStoredExternally = false;
+    // The name of the control skin file it was read from ("Knob--Large.skn"), empty when none:
+    // a save writes it back to that file, which would otherwise shadow the saved one.
+    StringW mFileName;
 
 private:
     friend class RegisteredList<LSkinDescriptor>;

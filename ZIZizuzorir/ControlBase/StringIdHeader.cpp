@@ -16,13 +16,25 @@ namespace
 {
 const std::string kRule(90, '/');
 
-// The id inside a C string literal.
+// The id inside a C string literal, which nothing of it can end or change: a quote or a
+// backslash escaped, every control character (a line break would begin a line of code of the
+// id's own) as three octal digits, which take no further digit in as a hexadecimal escape
+// would, and "?" escaped, so that no "??/" can become a backslash in a compiler that still reads
+// trigraphs.
 std::string Escaped(const std::string& id)
 {
     std::string text;
     for (char c : id)
     {
-        if (c == '\\' || c == '"')
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+        {
+            const char octal[] = {'\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)), char('0' + (byte & 7)),
+                                  0};
+            text += octal;
+            continue;
+        }
+        if (c == '\\' || c == '"' || c == '?')
             text += '\\';
         text += c;
     }

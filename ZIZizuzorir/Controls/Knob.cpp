@@ -21,13 +21,14 @@ constexpr uint8_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
 // A full range without frames to divide it: the range of 64 frames of two pixels.
 constexpr int32_t kDefaultFullRange = 128;
 
+// A finite angle in 0 up to 360 degrees, in the same time for any size a skin gives.
 double Normalized(double angle)
 {
-    while (angle < 0)
+    angle = std::fmod(angle, 360.0);
+    if (angle < 0)
         angle += 360;
-    while (angle >= 360)
-        angle -= 360;
-    return angle;
+    // A tiny negative angle rounds up to 360 itself.
+    return angle >= 360 ? 0 : angle;
 }
 
 RCPtr<LNotification> CaptureNotification(bool captured)
@@ -55,6 +56,10 @@ HRESULT LKnob::Initialize()
     mStartAngle = std::atof(CreateParam(u"RADIAL_GESTURE_START_ANGLE").GetString());
     mEndAngle = std::atof(CreateParam(u"RADIAL_GESTURE_END_ANGLE").GetString());
     mFineMultiplier = std::atof(CreateParam(u"FINE_ADJUST_MULTIPLIER").GetString());
+    // An angle that is no number, or infinite, counts as none.
+    for (double* angle : {&mStartAngle, &mEndAngle})
+        if (!std::isfinite(*angle))
+            *angle = 0;
     mRadial = mStartAngle != 0 || mEndAngle != 0;
     mStartAngle = Normalized(mStartAngle);
     mEndAngle = Normalized(mEndAngle);

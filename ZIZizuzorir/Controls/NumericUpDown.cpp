@@ -4,8 +4,10 @@
 #include "ZIZizuzorir/ControlBase/KeyParam.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace VX
 {
@@ -17,6 +19,17 @@ constexpr uint8_t kUp = 0x26, kDown = 0x28;
 double LeadingNumber(const StringW& text)
 {
     return std::strtod(text.ToNarrow().GetString(), nullptr);
+}
+
+// The text's leading number as a whole number (towards zero), limited to the range of one;
+// 0 without one.
+int32_t LeadingWholeNumber(const StringW& text)
+{
+    double number = LeadingNumber(text);
+    if (std::isnan(number))
+        return 0;
+    constexpr double kLowest = std::numeric_limits<int32_t>::min(), kHighest = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::clamp(number, kLowest, kHighest));
 }
 
 // A number the box cannot take: a minus anywhere but first, a minus or a point alone, two
@@ -107,7 +120,7 @@ void LNumericUpDown::SetDecimalPlaces(int32_t count)
 {
     if (count < 0)
         return;
-    mDecimalPlaces = count;
+    mDecimalPlaces = std::min(count, kMaxDecimalPlaces);
     RebuildAcceptedCharacters();
     ShowValue();
 }
@@ -155,15 +168,15 @@ HRESULT LNumericUpDown::ApplyCreateParams()
         return result;
     StringW text;
     if (table->Lookup(u"DECIMAL_PLACES", text))
-        SetDecimalPlaces(int32_t(LeadingNumber(text)));
+        SetDecimalPlaces(LeadingWholeNumber(text));
     if (table->Lookup(u"INCREMENT", text))
         mIncrement = LeadingNumber(text);
     if (table->Lookup(u"RANGE_MIN", text))
         SetValueRange(LeadingNumber(text), mRangeMax, mRangeType);
     if (table->Lookup(u"RANGE_MAX", text))
         SetValueRange(mRangeMin, LeadingNumber(text), mRangeType);
-    if (table->Lookup(u"RANGE_TYPE", text) && int32_t(LeadingNumber(text)) < 2)
-        SetValueRange(mRangeMin, mRangeMax, int32_t(LeadingNumber(text)));
+    if (table->Lookup(u"RANGE_TYPE", text) && LeadingWholeNumber(text) < 2)
+        SetValueRange(mRangeMin, mRangeMax, LeadingWholeNumber(text));
     return result;
 }
 

@@ -37,7 +37,10 @@ public:
     // and the value's text.
     void PostInitialize() override;
 
-    // A negative count is ignored.
+    // More places than a double holds significant digits would show only noise, and a skin's
+    // huge count would cost seconds and memory for every shown value.
+    static constexpr int32_t kMaxDecimalPlaces = 17;
+    // A negative count is ignored, one above kMaxDecimalPlaces taken as it.
     void SetDecimalPlaces(int32_t count);
     int32_t GetDecimalPlaces() const { return mDecimalPlaces; }
     double GetIncrement() const { return mIncrement; }

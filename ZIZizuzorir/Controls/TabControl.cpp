@@ -103,8 +103,14 @@ HRESULT LTabControl::SelectTab(const StringW& name)
     {
         RCPtr<LTabBecomingUnselectedParams> params(new LTabBecomingUnselectedParams(current, target));
         Distribute(LNotification::Create(u"NID_TAB_BECOMING_UNSELECTED", params));
+        // The listener names a tab by its index, as the notification did: the place among the
+        // holder's children, not in tab order (which would name another tab, and the listener
+        // would turn that one away again without end).
         if (params->mToIndex != target)
-            return SelectTabAt(params->mToIndex);
+        {
+            RCPtr<LControl> button = GetTabButtonAt(params->mToIndex);
+            return dynamic_cast<LButton*>(button.Get()) ? SelectTab(button->GetName()) : E_FAIL;
+        }
     }
     for (int32_t i = GetTabCount(); i-- > 0;)
         if (i != target)

@@ -1,7 +1,8 @@
 // `tolvar-skin save` run as the separate program it is: the fixture saved into a skin folder
 // that holds only its images reads back to the same dump, writes the committed description,
 // writes the same bytes again and leaves an unchanged string-id header alone; the header
-// compiles; saves that cannot be done write nothing, and names never leave the target.
+// compiles, also with ids that hold line breaks, control characters and quotes; saves that
+// cannot be done write nothing, and names never leave the target.
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
@@ -61,7 +62,8 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     fs::path target = Target("saved");
     auto saved = SkinTool({"save", kFixture, target.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
-    EXPECT_EQ(Files(target), WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob.skn",
+    // The knob's skin keeps the name of the file of its skin's suffix it was read from.
+    EXPECT_EQ(Files(target), WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob--Large.skn",
                                               "GeneratedCode/StringTables.h"}));
     SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedApplication.dsc"),
                              "SavedApplication",
@@ -74,12 +76,12 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
 
     // Again, from the saved folder into itself: the same bytes, the header left alone.
     const std::string description = SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string());
-    const std::string skinFile = SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob.skn").string());
+    const std::string skinFile = SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob--Large.skn").string());
     const auto headerTime = fs::last_write_time(target / "GeneratedCode/StringTables.h");
     auto again = SkinTool({"save", target.string(), target.string()});
     ASSERT_EQ(again.ExitCode, 0) << again.Errors;
     EXPECT_EQ(description, SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
-    EXPECT_EQ(skinFile, SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob.skn").string()));
+    EXPECT_EQ(skinFile, SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob--Large.skn").string()));
     EXPECT_EQ(headerTime, fs::last_write_time(target / "GeneratedCode/StringTables.h"));
     EXPECT_EQ(Files(target).size(), kCopiedFiles.size() + 3); // no temporary file left
 }
@@ -109,6 +111,69 @@ TEST(SkinSave, TheGeneratedHeaderCompiles)
         (fs::path(TestSupport::MachineRoot()) / "header-quoted/GeneratedCode/StringTables.h").string());
     EXPECT_NE(header.find(R"(_T("SAY \"HI\""))"), std::string::npos) << header;
     EXPECT_NE(header.find(R"(_T("PATH\\NAME"))"), std::string::npos) << header;
+}
+
+// Ids that hold what could end a C++ string literal, or begin a line of code of their own,
+// stay inside their literals: the header compiles (also where trigraphs are read) to constants
+// of exactly the ids.
+TEST(SkinSave, EveryCharacterOfAStringIdStaysInsideItsLiteral)
+{
+    struct Id
+    {
+        std::string json; // the id as JSON text
+        std::string bytes;
+        std::string name;
+    };
+    const std::vector<Id> ids = {
+        {R"(LINE\n#error injected)", "LINE\n#error injected", "LINE__error_injected"},
+        {R"(RETURN\r#error injected)", "RETURN\r#error injected", "RETURN__error_injected"},
+        {R"(CONTROLS\t\u0001\u0007\u001b\u001f\u007f)", "CONTROLS\t\x01\x07\x1b\x1f\x7f", "CONTROLS______"},
+        {R"(DIGITS\u00017\u00089)", std::string("DIGITS\x01") + "7" + "\x08" + "9", "DIGITS_7_9"},
+        {R"(TRIGRAPH??/)", "TRIGRAPH?\?/", "TRIGRAPH___"},
+        {R"(ENDS\\)", "ENDS\\", "ENDS_"},
+        {R"(QUOTE\"); int x = (\")", "QUOTE\"); int x = (\"", "QUOTE____int_x_____"},
+        {R"(WIDE\u00e9\u2028)", "WIDE\xc3\xa9\xe2\x80\xa8", "WIDE_____"},
+    };
+    fs::path source = fs::path(TestSupport::MachineRoot()) / "hostile";
+    fs::create_directories(source);
+    std::string table;
+    for (const Id& id : ids)
+        table += std::string(table.empty() ? "" : ",") + R"({"id": ")" + id.json +
+                 R"(", "strings": [{"lcid": 9, "text": "x"}]})";
+    std::ofstream(source / "Application.dsc")
+        << R"({"name": "Hostile", "skins": [{"name": "Main", "stringTable": [)" + table + "]}]}";
+    fs::path target = Target("hostile-saved");
+    auto saved = SkinTool({"save", source.string(), target.string()});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
+
+    fs::path program = target / "print.cpp";
+    std::ofstream print(program);
+    print << "#include <cstdio>\nusing _TCHAR = char;\n#define _T(text) text\n#include \""
+          << (target / "GeneratedCode/StringTables.h").string()
+          << "\"\nvoid Print(const char* id) { for (; *id; ++id) std::printf(\"%02x\", (unsigned char)*id); "
+             "std::printf(\"\\n\"); }\nint main() {\n";
+    std::string expected;
+    for (const Id& id : ids)
+    {
+        print << "Print(SID_" << id.name << ");\n";
+        for (unsigned char c : id.bytes)
+        {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            expected += hex;
+        }
+        expected += "\n";
+    }
+    print << "}\n";
+    print.close();
+    const std::string built = (target / "print").string();
+    auto compiled =
+        TestSupport::RunProgram("/usr/bin/c++", {"-std=c++14", "-trigraphs", program.string(), "-o", built});
+    ASSERT_EQ(compiled.ExitCode, 0) << compiled.Errors
+                                    << SkinToolTest::ReadText((target / "GeneratedCode/StringTables.h").string());
+    auto printed = TestSupport::RunProgram(built, {});
+    ASSERT_EQ(printed.ExitCode, 0) << printed.Errors;
+    EXPECT_EQ(printed.Output, expected);
 }
 
 TEST(SkinSave, SavesThatCannotBeDoneWriteNothing)

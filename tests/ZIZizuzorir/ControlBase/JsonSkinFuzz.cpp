@@ -1,11 +1,13 @@
 // libFuzzer entry point for the JSON skin readers: the input is an application description
 // read from the program's resources ("::"), so that no file is read; the application skin files
 // it names are resources the program does not have. A description that loads must be whole
-// enough to dump, and reading it again must load as well; one that fails must leave the out
-// value alone.
+// enough to dump, reading it again must load as well, its controls must be made, and it must
+// save to a description that reads back to the same dump; one that fails must leave the out
+// value alone. Its dictionary and limits are in tests/fuzz/options.
 #include "tests/support/FuzzRequire.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "tests/ZIZizuzorir/ControlBase/SkinFuzzChecks.h"
 
 using TestSupport::Require;
 
@@ -23,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SkinTool::DumpApplicationDescriptor(*application, 2, root);
     RCPtr<LApplicationDescriptor> again;
     Require(JsonSkinReader::ReadApplicationDescriptor(again, bytes, root) == 0 && again);
+    SkinFuzz::SaveAndReadBack(application, /*compare*/ true);
+    SkinFuzz::CreateEveryControl(application);
     return 0;
 }

@@ -148,6 +148,13 @@ TEST_F(JsonSkinReading, TheApplicationRecordKeepsItsNameAndLocales)
     EXPECT_TRUE(application->GetName() == u"Panel");
     ASSERT_EQ(application->GetLocales().GetCount(), 2u);
     EXPECT_EQ(*application->GetLocales().GetAt(1), 7u);
+
+    // The ends of the range the writer writes.
+    document["locales"] = {0, INT32_MAX};
+    application = Loaded(document);
+    ASSERT_EQ(application->GetLocales().GetCount(), 2u);
+    EXPECT_EQ(*application->GetLocales().GetAt(0), 0u);
+    EXPECT_EQ(*application->GetLocales().GetAt(1), uint32_t(INT32_MAX));
 }
 
 TEST_F(JsonSkinReading, NamesResolveToTheFirstRecordOfTheirDocument)
@@ -367,6 +374,13 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
          }},
         {"object expected", [](Json& d) { d["skins"][0]["font"] = 5; }},
         {"type must be string, but is number", [](Json& d) { d["skins"][0]["suffixes"] = {1}; }},
+        // No language id is negative: such a list could not be written back as it was read.
+        {"locale out of range",
+         [](Json& d) {
+             d["locales"] = {9, -1};
+         }},
+        {"locale out of range", [](Json& d) { d["locales"] = {INT32_MIN}; }},
+        {"number out of range", [](Json& d) { d["locales"] = {4294967295u}; }},
     };
     for (const Case& c : cases)
     {

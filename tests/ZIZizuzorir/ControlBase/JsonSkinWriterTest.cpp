@@ -2,6 +2,7 @@
 // exact text, the files a save writes and where, names made safe, codes without text refused,
 // a failing write leaving every file whole, and the header's text, identifiers and rewrites.
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
@@ -75,6 +76,112 @@ TEST_F(JsonSkinWriting, AnEmptyApplicationWritesItsNameLocalesAndNoSkins)
     EXPECT_EQ("{\n\t\"version\": 1,\n\t\"name\": \"Empty\",\n\t\"locales\": [\n\t\t9\n\t],\n\t\"skins\": []\n}",
               ReadText(mRoot / "AppSkins/Application.dsc"));
     EXPECT_EQ(E_FAIL, Save(nullptr)); // "application descritor is nullptr"
+}
+
+// Every language id a save writes reads back as it was; one the readers would refuse fails the
+// save, which writes nothing.
+TEST_F(JsonSkinWriting, LanguageIdsAreWrittenOnlyAsTheReadersTakeThem)
+{
+    RCPtr<LApplicationDescriptor> application = Application(u"Locales");
+    Array<uint32_t> locales;
+    for (uint32_t locale : {0u, 9u, uint32_t(INT32_MAX)})
+        locales.Add(locale);
+    application->SetLocales(locales, 9);
+    ASSERT_EQ(0, Save(application));
+    RCPtr<LApplicationDescriptor> read;
+    ASSERT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(read, StringW(mRoot.string().c_str()),
+                                                           StringW(u"Application.dsc")));
+    std::vector<uint32_t> readLocales;
+    for (uint32_t locale : read->GetLocales())
+        readLocales.push_back(locale);
+    EXPECT_EQ(readLocales, (std::vector<uint32_t>{0u, 9u, uint32_t(INT32_MAX)}));
+
+    fs::remove_all(mRoot / "AppSkins");
+    locales.Add(uint32_t(INT32_MAX) + 1);
+    application->SetLocales(locales, 9);
+    EXPECT_EQ(E_FAIL, Save(application));
+    EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
+}
+
+// Each kind of file a save writes goes back to the file it was read from, wherever the readers
+// found it (a folder they search before the one a save would choose, a control skin file of
+// the skin's suffixes or in another case, the shared skins), so that load, change, save, load
+// gives the change; the files that were not read are left as they were.
+TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
+{
+    const std::string layout = R"("layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,
+        "xPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
+            "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
+            "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+            "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}},
+        "yPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
+            "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
+            "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+            "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}}})";
+    auto sub = [&](const char* name, const char* className, const char* skin, bool external) {
+        return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
+               (external ? R"(", "storage": "external", )" : R"(", )") + layout + "}";
+    };
+    const std::string panel = R"("controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}])";
+    auto write = [&](const std::string& relative, const std::string& text) {
+        fs::create_directories((mRoot / relative).parent_path());
+        std::ofstream(mRoot / relative, std::ios::binary) << text;
+    };
+    // The description at the root, which the readers take before "AppSkins".
+    write("Application.dsc", "{\"name\": \"App\", " + panel + R"(, "skins": [{"name": "Standard", "suffixes": ["Large"],
+        "subControls": [)" + sub("main", "T.Panel", "Main", false) +
+                                 "," + sub("knob", "T.Knob", "Knob", true) + "," + sub("dial", "T.Dial", "Dial", true) +
+                                 "]}]}");
+    // The editor's skin in "AppSkins", which the readers take before the shared skins.
+    write("AppSkins/Framework.Skinning.appskin",
+          "{" + panel + ", \"subControls\": [" + sub("editor", "T.Panel", "Main", false) + "]}");
+    // The knob's file of the skin's suffix, beside the plain file an older save wrote.
+    const std::string knobFile = "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}";
+    write("AppSkins/T.Knob/Knob--Large.skn", knobFile);
+    write("AppSkins/T.Knob/Knob.skn", knobFile);
+    // The dial's file in another case, among the shared skins.
+    write("SharedComponents/Skins/T.Dial/dial--large.skn",
+          "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}");
+
+    auto load = [&] {
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(application, StringW(mRoot.string().c_str()),
+                                                               StringW(u"Application.dsc"), &error))
+            << error;
+        return application;
+    };
+    // The layouts a save changes: the description's own control, the editor skin's, and the
+    // first child of each external control skin.
+    auto layouts = [](const LApplicationDescriptor& application) {
+        std::vector<RCPtr<LLayoutDescriptor>> found;
+        for (const RCPtr<LAppSkin>& skin : application.GetSkins())
+            for (const RCPtr<LControlDescriptor>& control : skin->GetControlDescriptors())
+            {
+                found.push_back(control->mLayout);
+                if (const LSkinDescriptor* own = control->GetSkinDescriptor().Get(); own && own->mStoredExternally)
+                    found.push_back((*own->GetSubControls()->GetAt(0))->mLayout);
+            }
+        return found;
+    };
+    RCPtr<LApplicationDescriptor> application = load();
+    ASSERT_TRUE(application);
+    std::vector<RCPtr<LLayoutDescriptor>> changed = layouts(*application);
+    ASSERT_EQ(changed.size(), 6u); // main, knob and its face, dial and its face, editor
+    for (size_t i = 0; i < changed.size(); ++i)
+        changed[i]->mTabStop = int32_t(i) + 1;
+    const std::string plainKnob = ReadText(mRoot / "AppSkins/T.Knob/Knob.skn");
+    ASSERT_EQ(0, Save(application));
+
+    RCPtr<LApplicationDescriptor> again = load();
+    ASSERT_TRUE(again);
+    std::vector<int32_t> tabStops;
+    for (const RCPtr<LLayoutDescriptor>& layout : layouts(*again))
+        tabStops.push_back(layout->mTabStop);
+    EXPECT_EQ(tabStops, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(plainKnob, ReadText(mRoot / "AppSkins/T.Knob/Knob.skn")) << "not read, so not written";
+    EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
+    EXPECT_FALSE(fs::exists(mRoot / "SharedComponents/Skins/Framework.Skinning.appskin"));
 }
 
 TEST_F(JsonSkinWriting, TheEditorSkinGoesToItsOwnFileOutsideTheSkins)

@@ -1,7 +1,7 @@
 // libFuzzer entry point for menus built from string-table entries, which come from skin files:
 // the input is lines of UTF-8 "id=text" pairs. Building must end (also for groups that name
 // themselves), give a tree whose every item points back at its menu, copy it whole, and free
-// it whole.
+// it whole. Its dictionary and limits are in tests/fuzz/options.
 #include "tests/support/FuzzRequire.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 

@@ -1,11 +1,14 @@
 // libFuzzer entry point for the XML skin reader: the input is read as a string document and
 // then as a skins document by one reader whose source is the program's resources ("::"), so
 // that no file is read. Either read succeeds or fails with E_FAIL, never leaves a look
-// definition pending, and what was read can be turned into application skins and dumped.
+// definition pending, and what was read can be turned into application skins and dumped, its
+// controls made, and saved as JSON to a description that reads back. Its dictionary and limits
+// are in tests/fuzz/options.
 #include "tests/support/FuzzRequire.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
+#include "tests/ZIZizuzorir/ControlBase/SkinFuzzChecks.h"
 
 using TestSupport::Require;
 
@@ -36,5 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RCPtr<LApplicationDescriptor> application;
     LApplicationDescriptor::Create(application, reader.GetApplicationName(), skins);
     SkinTool::DumpApplicationDescriptor(*application, 1, StringW(u"::"));
+    // The JSON form of an XML skin differs in what the JSON format cannot hold (a skin font's
+    // overflows): it is not compared.
+    SkinFuzz::SaveAndReadBack(application, /*compare*/ false);
+    SkinFuzz::CreateEveryControl(application);
     return 0;
 }

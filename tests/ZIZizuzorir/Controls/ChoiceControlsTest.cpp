@@ -51,8 +51,9 @@ public:
 class TabControlTest : public ControlScene
 {
 protected:
-    // Tabs A, B and C: buttons of 50 by 20 in a row at the top, pages of 300 by 150 below.
-    bool ShowTabs()
+    // Tabs A, B and C: buttons of 50 by 20 in a row at the top, pages of 300 by 150 below; in
+    // tab order as added unless reversed.
+    bool ShowTabs(bool reversedTabOrder = false)
     {
         RCPtr<LControlDescriptor> tabs = DescribeAs(u"Framework.TabControl", u"tabs", {10, 10, 300, 180});
         RCPtr<LControlDescriptor> buttons = DescribeAs(u"Framework.Panel", u"buttonHolder", {0, 0, 300, 20});
@@ -62,7 +63,7 @@ protected:
         const char16_t* names[] = {u"tabA", u"tabB", u"tabC"};
         for (int i = 0; i < 3; ++i)
         {
-            AddChild(buttons, RadioButton(names[i], {60.0 * i, 0, 50, 20}, i + 1));
+            AddChild(buttons, RadioButton(names[i], {60.0 * i, 0, 50, 20}, reversedTabOrder ? 3 - i : i + 1));
             RCPtr<LControlDescriptor> page = DescribeAs(u"Framework.Panel", names[i], {0, 0, 300, 150});
             SetLooks(page, {SolidLook(kPageColors[i])});
             AddChild(pages, page);
@@ -127,6 +128,20 @@ TEST_F(TabControlTest, AListenerThatKeepsTheTabKeepsThePageShownAndItsButtonOn)
     Image shot = CaptureWindow(window->m_hWnd);
     EXPECT_TRUE(RegionIsColor(shot, {20, 45, 300, 180}, kPageColors[0]));
     EXPECT_TRUE(RegionIsColor(shot, {10, 10, 60, 30}, kOn));
+    keeper->UnregisterAll();
+}
+
+TEST_F(TabControlTest, AListenerKeepsTheTabByItsIndexAlsoInAnotherTabOrder)
+{
+    ASSERT_TRUE(ShowTabs(/*reversedTabOrder*/ true));
+    EXPECT_EQ(tabs->GetSelectedTabName(), StringW(u"tabC")) << "first in tab order";
+    RCPtr<TabKeeper> keeper(new TabKeeper);
+    keeper->Register(tabs, u"NID_TAB_BECOMING_UNSELECTED", 0);
+    listener->heard.clear();
+    EXPECT_EQ(tabs->SelectTab(StringW(u"tabA")), S_OK);
+    EXPECT_EQ(tabs->GetSelectedTabName(), StringW(u"tabC"));
+    EXPECT_EQ(Shown(), Names{"tabC"});
+    EXPECT_EQ(listener->TakeNames(), (Names{"NID_TAB_BECOMING_UNSELECTED", "NID_TAB_SELECTED"}));
     keeper->UnregisterAll();
 }
 

@@ -81,6 +81,68 @@ TEST_F(KnobTest, TheRadialValueFollowsThePointersAngleAndTheNearerEndOfTheArc)
     EXPECT_EQ(listener->heard.back().name, "NID_VALUE_CHANGE_CAPTURE");
 }
 
+// A skin's angle of any size (even one that is no number) makes the knob at once: a huge angle
+// acts as itself modulo 360, and one that is infinite or no number as none.
+TEST_F(KnobTest, AnyAngleOfASkinActsAsItsPlaceOnTheCircle)
+{
+    struct Case
+    {
+        const char16_t* start;
+        const char16_t* end;
+        const char16_t* sameStart; // the angles that act the same
+        const char16_t* sameEnd;
+        bool radial;
+    };
+    const Case cases[] = {
+        {u"1e20", u"-225", u"280", u"135", true}, // 10^20 is 280 modulo 360 exactly
+        {u"-1e300", u"90", u"-1e300", u"90", true}, {u"1e12", u"100", u"1e12", u"100", true},
+        {u"inf", u"90", u"0", u"90", true},         {u"nan", u"-inf", u"0", u"0", false},
+    };
+    // Each case's knob and the knob of its equivalent angles, all on the same place.
+    std::vector<RCPtr<LControlDescriptor>> knobs;
+    auto describe = [&](const std::u16string& name, const char16_t* start, const char16_t* end) {
+        RCPtr<LControlDescriptor> knob = DescribeAs(u"Framework.Knob", name.c_str(), {40, 40, 64, 64});
+        std::vector<RCPtr<LLookDescriptor>> looks;
+        for (int i = 0; i < 16; ++i)
+            looks.push_back(SolidLook(0xFF000000u | uint32_t(i)));
+        SetLooks(knob, looks);
+        SetParams(knob, {{u"RADIAL_GESTURE_START_ANGLE", start}, {u"RADIAL_GESTURE_END_ANGLE", end}});
+        knobs.push_back(knob);
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        describe(u"case" + std::u16string(1, char16_t(u'0' + i)), cases[i].start, cases[i].end);
+        describe(u"same" + std::u16string(1, char16_t(u'0' + i)), cases[i].sameStart, cases[i].sameEnd);
+    }
+    ASSERT_TRUE(Show(knobs));
+    // Whether the knob is radial, and the values a drag round it gives.
+    auto valuesAround = [&](const std::u16string& name) {
+        std::vector<double> values;
+        knob = Child<LKnob>(name.c_str());
+        if (!knob)
+            return values;
+        values.push_back(knob->IsRadial());
+        StartDrag({32, 0});
+        for (PointT<int32_t> at : {PointT<int32_t>{64, 0}, {64, 32}, {64, 64}, {32, 64}, {0, 64}, {0, 32}, {0, 0}})
+        {
+            Move(at);
+            values.push_back(knob->GetValue());
+        }
+        EndDrag();
+        return values;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(StringW(cases[i].start).ToNarrow().GetString());
+        std::vector<double> values = valuesAround(u"case" + std::u16string(1, char16_t(u'0' + i)));
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(values[0] != 0, cases[i].radial);
+        for (double value : values)
+            EXPECT_TRUE(value >= 0 && value <= 1) << value;
+        EXPECT_EQ(values, valuesAround(u"same" + std::u16string(1, char16_t(u'0' + i))));
+    }
+}
+
 TEST_F(KnobTest, ALinearDragMovesRightAndUpAndCtrlMakesItFiner)
 {
     ASSERT_TRUE(ShowKnob(64, {{u"FINE_ADJUST_MULTIPLIER", u"0.1"}}));

@@ -62,6 +62,33 @@ TEST_F(NumericUpDownTest, TheBoxTakesOnlyDigitsAPointAndAMinusWhereTheRangeNeeds
     EXPECT_EQ(Shown(), "-1.5");
 }
 
+// A skin's count of places beyond a double's digits, or beyond any whole number, is limited,
+// and a number too big for one is no undefined conversion.
+TEST_F(NumericUpDownTest, DecimalPlacesAreLimitedWhateverTheSkinSays)
+{
+    ASSERT_TRUE(ShowUpDown(
+        {{u"RANGE_MIN", u"0"}, {u"RANGE_MAX", u"10"}, {u"DECIMAL_PLACES", u"1e10"}, {u"RANGE_TYPE", u"1e10"}}));
+    EXPECT_EQ(upDown->GetDecimalPlaces(), LNumericUpDown::kMaxDecimalPlaces);
+    EXPECT_EQ(Shown(), "0." + std::string(LNumericUpDown::kMaxDecimalPlaces, '0'));
+    EXPECT_EQ(upDown->GetRangeType(), 0) << "a range type of 2 or more is ignored";
+
+    const struct
+    {
+        int32_t count;
+        int32_t places;
+    } cases[] = {{50000000, LNumericUpDown::kMaxDecimalPlaces},
+                 {LNumericUpDown::kMaxDecimalPlaces + 1, LNumericUpDown::kMaxDecimalPlaces},
+                 {3, 3},
+                 {-1, 3}, // ignored
+                 {0, 0}};
+    for (const auto& c : cases)
+    {
+        upDown->SetDecimalPlaces(c.count);
+        EXPECT_EQ(upDown->GetDecimalPlaces(), c.places) << c.count;
+        EXPECT_EQ(Shown().size(), c.places == 0 ? 1u : 2u + c.places) << c.count;
+    }
+}
+
 TEST_F(NumericUpDownTest, RefusedNumbersBringBackTheValuesText)
 {
     ASSERT_TRUE(ShowUpDown({{u"RANGE_MIN", u"-10"}, {u"RANGE_MAX", u"10"}, {u"DECIMAL_PLACES", u"1"}}));

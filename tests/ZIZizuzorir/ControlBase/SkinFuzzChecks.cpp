@@ -1,0 +1,119 @@
+#include "tests/ZIZizuzorir/ControlBase/SkinFuzzChecks.h"
+
+#include "Programs/SkinTool/SkinDump.h"
+#include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
+#include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
+#include "tests/support/FuzzRequire.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace SkinFuzz
+{
+using namespace VX;
+using TestSupport::Require;
+namespace fs = std::filesystem;
+
+void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application)
+{
+    RCPtr<LControlFactory> factory = LControlFactory::Create(StringW(u"::"));
+    Require(factory->SetApplicationDescriptor(application) == 0);
+    if (factory->GetSkinCount() == 0)
+        return;
+    Require(factory->SetCurrentSkinIndex(0) == 0);
+    LHeadlessEnvironment environment(factory);
+    Require(environment.Start() == 0);
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    SetMainRenderer(renderer);
+    for (const RCPtr<LAppSkin>& skin : application->GetSkins())
+        for (const RCPtr<LControlDescriptor>& descriptor : skin->GetControlDescriptors())
+        {
+            if (!descriptor)
+                continue;
+            // Each control in a layout window of its own, which lets go of it when closed.
+            RCPtr<LRootWindow> window = environment.OpenLayoutWindow(renderer);
+            try
+            {
+                if (RCPtr<LControl> control = factory->CreateControl(descriptor->GetControlName(), window, skin))
+                    window->SetRootControl(control);
+            }
+            catch (const std::runtime_error&)
+            {
+                // A class without a registered type.
+            }
+            environment.CloseLayoutWindow();
+        }
+    SetMainRenderer(nullptr);
+}
+
+namespace
+{
+// The description without the skin editor's skin.
+RCPtr<LApplicationDescriptor> WithoutEditorSkin(const LApplicationDescriptor& application)
+{
+    RCPtrArray<LAppSkin> skins;
+    for (const RCPtr<LAppSkin>& skin : application.GetSkins())
+        if (!skin || !(skin->GetName().mName == u"Framework.Skinning"))
+            skins.Add(skin);
+    RCPtr<LApplicationDescriptor> copy;
+    LApplicationDescriptor::Create(copy, application.GetName(), skins);
+    copy->SetLocales(application.GetLocales(), application.GetLanguage());
+    return copy;
+}
+
+// Every line of the string-id header is one the generator writes: nothing of an id began a
+// line of its own or ended its literal early.
+void RequireHeaderLines(const std::string& header)
+{
+    size_t start = 0;
+    while (start < header.size())
+    {
+        const size_t end = std::min(header.find('\n', start), header.size());
+        const std::string line = header.substr(start, end - start);
+        const bool constant =
+            line.rfind("StringID SID_", 0) == 0 && line.size() >= 3 && line.compare(line.size() - 3, 3, "\");") == 0;
+        Require(line.empty() || constant || line.rfind("//", 0) == 0 || line.rfind("#", 0) == 0 ||
+                line.rfind("using ", 0) == 0);
+        start = end + 1;
+    }
+}
+}
+
+void SaveAndReadBack(const RCPtr<LApplicationDescriptor>& application, bool compare)
+{
+    const char* machineRoot = std::getenv("TOLVAR_ROOT");
+    const fs::path root = fs::path(machineRoot ? machineRoot : fs::temp_directory_path().string()) / "skin-fuzz-save";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const StringW rootFolder(root.string().c_str());
+    HRESULT saved = JsonSkinWriter::SaveApplicationFiles(application, rootFolder, StringW(u"Application.dsc"), true);
+    Require(saved == 0 || saved == E_FAIL);
+    if (saved == 0)
+    {
+        std::ifstream file(root / "AppSkins/Application.dsc", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const StringW resources(u"::");
+        RCPtr<LApplicationDescriptor> again;
+        std::string error;
+        if (JsonSkinReader::ReadApplicationDescriptor(again, bytes, resources, &error) != 0)
+            std::fprintf(stderr, "the saved description does not read back: %s\n", error.c_str());
+        Require(bool(again));
+        Require(!compare || SkinTool::DumpApplicationDescriptor(*again, 2, resources) ==
+                                SkinTool::DumpApplicationDescriptor(*WithoutEditorSkin(*application), 2, resources));
+    }
+    fs::remove_all(root);
+    std::string header;
+    if (JsonSkinStore::MakeStringTablesHeader(*application, header) == 0)
+        RequireHeaderLines(header);
+}
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the skin fuzz targets do with a description that loaded: make its controls as the
+// program would, and save it and read the saved description back. Either breaks the run at once
+// (TestSupport::Require) when it goes wrong; libFuzzer's time and memory limits catch the ones
+// that do not end or grow without bound.
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+
+#include <string>
+
+namespace SkinFuzz
+{
+// Makes every top-level control of every skin, through a control factory holding the
+// description and the headless environment's registered control types, in a layout window
+// drawn by the GDI renderer, and lets go of it. A class no type is registered for raises, as
+// documented, and counts as the end of that control.
+void CreateEveryControl(const VX::RCPtr<VX::LApplicationDescriptor>& application);
+
+// Saves the description with the JSON skin writer into a fresh folder of the machine root
+// (TOLVAR_ROOT, else the temporary folder): either the save fails with E_FAIL, or the saved
+// description reads back (from "::", as the fuzzed one was) and, when `compare`, dumps as the
+// description does without the skin editor's skin (which a save puts in a file of its own,
+// which "::" does not reach); and its string-id header holds only the lines the generator
+// writes.
+void SaveAndReadBack(const VX::RCPtr<VX::LApplicationDescriptor>& application, bool compare);
+}
