@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,18 @@ private:
         }
     }
 
+    // The control and everything below it, walked without recursion: a deep description must not
+    // take the tool's stack.
     void Control(int depth, const LControlDescriptor& control)
+    {
+        ControlLines(depth, control);
+        ForEachSubControl(control, [&](const LControlDescriptor&, const LControlDescriptor& child, uint32_t level) {
+            ControlLines(depth + static_cast<int>(level), child);
+        });
+    }
+
+    // The lines of the control itself.
+    void ControlLines(int depth, const LControlDescriptor& control)
     {
         const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
         std::string line = "control " + Quote(control.GetControlName()) + " class " + Quote(control.GetClassName());
@@ -174,9 +186,6 @@ private:
             }
         }
         Line(depth + 1, looks);
-        const ControlDescriptorList& subControls = *skin->GetSubControls();
-        for (uint32_t i = 0; i < subControls.GetCount(); ++i)
-            Control(depth + 1, **subControls.GetAt(i));
     }
 
     void Layout(int depth, const LLayoutDescriptor& layout)
@@ -313,7 +322,7 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
     RCPtr<LControlFactory> factory = LControlFactory::Create(source);
     if (factory->LoadApplicationDescriptor(source, kLcidEnglish) < 0)
     {
-        error = "no skin description could be loaded";
+        error = "no skin description could be loaded: " + factory->GetLoadError();
         return E_FAIL;
     }
     text = DumpApplicationDescriptor(*factory->GetApplicationDescriptor(), factory->GetStorageKind(), root);

@@ -59,7 +59,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
     RCPtr<LControlFactory> factory = LControlFactory::Create(source);
     if (factory->LoadApplicationDescriptor(source, kLcidEnglish) < 0)
     {
-        error = "no skin description could be loaded";
+        error = "no skin description could be loaded: " + factory->GetLoadError();
         return E_FAIL;
     }
     if (factory->GetCurrentSkinIndex() < 0)

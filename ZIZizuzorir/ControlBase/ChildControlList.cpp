@@ -90,9 +90,8 @@ HRESULT ChildControlList::AddChild(LControl* child)
 {
     if (!child)
         return E_INVALIDARG;
-    for (uint32_t i = mChildren.GetCount(); i-- > 0;)
-        if ((*mChildren.GetAt(i))->GetName() == child->GetName())
-            return E_FAIL;
+    if (!mNames.insert(child->GetName()).second)
+        return E_FAIL;
     for (int32_t i = child->mUnclippedCount + (IsUnclipped(*child) ? 1 : 0); i-- > 0;)
         mOwner->IncrementUnclippedCount();
     child->mParent = mOwner;
@@ -109,6 +108,7 @@ void ChildControlList::RemoveAt(uint32_t position)
         mOwner->DecrementUnclippedCount();
     mOwner->DropInternalReference();
     child->mParent = nullptr;
+    mNames.erase(child->GetName());
     mChildren.RemoveItems(position, 1);
     ++mChangeCount;
     mOwner->OnChildRemoved(child, int32_t(position));

@@ -8,6 +8,8 @@
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
+#include <set>
+
 namespace VX
 {
 class LControl;
@@ -59,6 +61,9 @@ private:
     RCPtrArray<LControl> mChildren;
     Array<uint32_t> mTabOrder;
     Array<uint32_t> mDrawingOrder;
+    // The children's names, so that a control joining many siblings is checked against them
+    // in log N steps, not N.
+    std::set<StringW> mNames;
     int32_t mChangeCount = 1;
     int32_t mSortedCount = 0;
     LControl* const mOwner;

@@ -139,6 +139,9 @@ public:
     int32_t GetUILanguage() const { return mUILanguage; }
     int32_t GetStorageKind() const { return mStorageKind; }
     const StringW& GetSkinSourceRoot() const { return mSkinSourceRoot; }
+    // Why the last LoadApplicationDescriptor failed: the JSON description's reason, then the XML
+    // storage's; empty after a success.
+    const std::string& GetLoadError() const { return mLoadError; }
 
 protected:
     // Defined in the library, like every virtual member: the factory's vtable and type
@@ -162,5 +165,6 @@ private:
     std::unique_ptr<XmlSkinStorageBackend> mXmlStorage;
     JsonSkinStore mJsonStore;
     StringW mSkinSourceRoot;
+    std::string mLoadError;
 };
 }

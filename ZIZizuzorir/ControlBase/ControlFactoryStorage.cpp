@@ -13,6 +13,7 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
     const StringW& root = mSkinSourceRoot.IsEmpty() ? source : mSkinSourceRoot;
     mJsonStore.SetRootFolder(root);
     std::string error;
+    mLoadError.clear();
     HRESULT result = mJsonStore.LoadApplicationDescriptor(mApplicationDescriptor,
                                                           JsonSkinStore::ApplicationDescriptionName(), &error);
     if (result >= 0)
@@ -26,6 +27,8 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
                               << std::endl;
         result = LoadFromXmlSkins(source, languageId);
         mStorageKind = result >= 0 ? kStorageXml : kStorageNone;
+        if (result < 0)
+            mLoadError = "JSON description: " + error + "; XML skins: " + mXmlStorage->GetLastError();
     }
     SetCurrentSkinIndex(0);
     return result;

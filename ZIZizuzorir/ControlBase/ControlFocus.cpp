@@ -202,7 +202,9 @@ void LControl::SetNotFocusable(bool notFocusable)
         mLayout->mTabStop = tabStop == 0 ? -1 : -tabStop;
     if (mParent)
         mParent->mChildren.MarkChanged();
-    if (CanHoldFocus(self) && mParent && mParent->mHasFocus)
+    // Whether the control can hold the focus walks its subtree: asked only when the parent has
+    // the focus to hand on, so that making a tree of controls does not walk it once per control.
+    if (mParent && mParent->mHasFocus && CanHoldFocus(self))
     {
         SetFocus(true);
         return;

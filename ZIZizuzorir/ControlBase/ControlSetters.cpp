@@ -108,18 +108,17 @@ HRESULT ChildControlList::RenameChild(const RCPtr<LControl>& child, const String
         return E_INVALIDARG;
     if (&child->mName == &name || child->mName == name)
         return S_FALSE;
+    if (mNames.count(name))
+        return E_FAIL;
     int32_t index = -1;
-    for (uint32_t i = mChildren.GetCount(); i-- > 0;)
-    {
-        const RCPtr<LControl>& sibling = *mChildren.GetAt(i);
-        if (sibling->mName == name)
-            return E_FAIL;
-        if (sibling.Get() == child.Get())
+    for (uint32_t i = mChildren.GetCount(); i-- > 0 && index < 0;)
+        if (mChildren.GetAt(i)->Get() == child.Get())
             index = int32_t(i);
-    }
     if (index < 0)
         return E_INVALIDARG;
     const StringW old = child->mName;
+    mNames.erase(old);
+    mNames.insert(name);
     child->mName = name;
     // Only the siblings after it may refer to it.
     for (uint32_t i = uint32_t(index) + 1; i < mChildren.GetCount(); ++i)

@@ -3,6 +3,8 @@
 // and the application record.
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
+#include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include <algorithm>
@@ -128,6 +130,10 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFields(const Json& record, const Stri
     RCPtrArray<LControlDescriptor> subControls;
     if (record.contains("subControls"))
         subControls = ReadSubControls(record.at("subControls"), nullptr);
+    // Control skins used many times over make many controls of a short text.
+    if (CountExpandedControls(subControls, SkinLimits::kMaxControls) > SkinLimits::kMaxControls)
+        Fail("skin " + std::string(skinName.ToNarrow().GetString()) + " expands to more than " +
+             std::to_string(SkinLimits::kMaxControls) + " controls");
     RCPtr<LAppSkin> skin;
     LAppSkin::Create(skin, AppSkinName(skinName, suffixes), font, stringTable, subControls);
     return skin;
@@ -165,7 +171,11 @@ RCPtr<LControlDescriptor> JsonSkinReader::FindControlSkin(const StringW& key)
     // A control skin that uses itself, directly or through others, fails instead of recursing.
     if (!mBuilding.insert(key).second)
         Fail("failed to load control skin");
-    RCPtr<LControlDescriptor> control = BuildControlSkin(*indexed->second);
+    RCPtr<LControlDescriptor> control;
+    {
+        NestingLevel level(mFileCache);
+        control = BuildControlSkin(*indexed->second);
+    }
     mBuilding.erase(key);
     mControlSkins.emplace(key, control);
     return CopyControlDescriptor(*control);
@@ -198,7 +208,11 @@ RCPtr<LControlDescriptor> JsonSkinReader::LoadExternalControlSkin(const StringW&
 {
     RCPtr<LSkinDescriptor> skin;
     if (LoadSkinFile(skin, mRootFolder, className, skinName, mSuffixes, mFileCache) != 0)
+    {
+        if (!mFileCache.mFailure.empty())
+            Fail(mFileCache.mFailure);
         return nullptr;
+    }
     RCPtr<LControlDescriptor> control;
     LControlDescriptor::Create(className, name, parent, control);
     control->SetSkinDescriptor(skin);

@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
@@ -133,6 +134,16 @@ void JsonSkinRegistries::CollectResources()
             mColorizers.emplace(part->GetColorizer()->GetName(), part->GetColorizer());
 }
 
+JsonSkinReader::NestingLevel::NestingLevel(FileCache& cache) : mCache(cache)
+{
+    if (mCache.mDepth >= SkinLimits::kMaxNesting)
+    {
+        mCache.mFailure = "control skins nested deeper than " + std::to_string(SkinLimits::kMaxNesting) + " levels";
+        JsonSkin::Fail(mCache.mFailure);
+    }
+    ++mCache.mDepth;
+}
+
 StringW JsonSkinRegistries::ControlSkinKey(const StringW& className, const StringW& skinName)
 {
     return className + StringW(u" @ ") + skinName;
@@ -216,6 +227,7 @@ HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW&
     if (!cache.mReading.insert(path).second)
         return E_FAIL;
     HRESULT result = Guarded(nullptr, [&] {
+        NestingLevel level(cache);
         Json document = ParseDocument(JsonSkinStore::ReadFile(path));
         JsonSkinReader reader(rootFolder, cache);
         RCPtr<LSkinDescriptor> skin = reader.ReadSkinFile(document, className, skinName);

@@ -8,7 +8,8 @@
 // documents and images are then its resources.
 //
 // The loaders catch every error of a document and answer E_FAIL, leaving their out value as
-// it was. GUI thread only.
+// it was; so does a description that nests deeper or expands to more controls than SkinLimits
+// allows. GUI thread only.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
@@ -59,10 +60,17 @@ public:
     // application skin file), shared by the contexts of the documents read below it: a file is
     // read once, its first user gets the descriptor and later users clones. The files being read
     // are marked, so that a file that uses itself fails instead of recursing.
+    //
+    // It also holds the levels of control skins being built and files being read below one
+    // another, which SkinLimits bounds, and the reason a load ends at the bound, which every
+    // level above then fails with (a file that cannot be read otherwise leaves its user free to
+    // fall back on the document's own control skin).
     struct FileCache
     {
         std::map<StringW, RCPtr<LSkinDescriptor>> mFiles;
         std::set<StringW> mReading;
+        uint32_t mDepth = 0;
+        std::string mFailure;
     };
 
     // The description `name` under the root: 0 and `out` set; E_FAIL otherwise, with the
@@ -92,6 +100,19 @@ public:
 
 private:
     using Json = JsonSkin::Json;
+
+    // One level more of the load's nesting while it lives; past the bound the load fails.
+    class NestingLevel
+    {
+    public:
+        explicit NestingLevel(FileCache& cache);
+        ~NestingLevel() { --mCache.mDepth; }
+        NestingLevel(const NestingLevel&) = delete;
+        NestingLevel& operator=(const NestingLevel&) = delete;
+
+    private:
+        FileCache& mCache;
+    };
 
     JsonSkinReader(const StringW& rootFolder, FileCache& cache) : JsonSkinRegistries(rootFolder), mFileCache(cache) {}
 

@@ -1,6 +1,8 @@
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 
 #include "Platform/Text/NumberText.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
+#include "ZIZizuzorir/System/DebugStream.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 #include <algorithm>
@@ -171,41 +173,100 @@ void CollectEntries(const LMenuDescriptor::StringPairs& pairs, EntryList& topLev
         groups[group] = InNumberOrder(std::move(numbered));
 }
 
-// Pass 2: the items of one list into `target`; `building` holds the groups whose sub-menus are
-// being built further up, so that a group inside itself is left out instead of recursing on.
-void BuildMenuFromEntries(const EntryList& list, const GroupMap& groups, LMenuDescriptor& target,
-                          std::set<StringW>& building)
+// Pass 2: the items of the lists. Each group's sub-menu is built once and copied for its other
+// uses, and the whole menu stops growing at SkinLimits::kMaxMenuItems, so that groups using
+// groups many times over (a few entries can describe millions of items) build a bounded menu.
+class MenuBuilder
 {
-    for (const MenuEntry& entry : list)
+public:
+    explicit MenuBuilder(const GroupMap& groups) : mGroups(groups) {}
+
+    // The items of one list into `target`. A sub-menu whose group is being built further up
+    // (a group inside itself), nested deeper than SkinLimits::kMaxNesting or past the item
+    // bound is left out.
+    void Build(const EntryList& list, LMenuDescriptor& target)
     {
-        int32_t bar = entry.text.Find(StringW(u"|"));
-        StringW label = bar < 0 ? entry.text : entry.text.Mid(0, bar);
-        StringW help = bar < 0 ? StringW() : entry.text.Mid(bar + 1);
-        RCPtr<LMenuItemDescriptor> item;
-        if (entry.commandId.Right(1) == u".")
+        for (const MenuEntry& entry : list)
         {
-            StringW group = entry.commandId.Mid(0, entry.commandId.GetLength() - 1);
-            auto found = groups.find(group);
-            if (found == groups.end() || building.count(group) > 0)
+            int32_t bar = entry.text.Find(StringW(u"|"));
+            StringW label = bar < 0 ? entry.text : entry.text.Mid(0, bar);
+            StringW help = bar < 0 ? StringW() : entry.text.Mid(bar + 1);
+            RCPtr<LMenuItemDescriptor> item;
+            if (entry.commandId.Right(1) == u".")
+                item = SubMenu(entry.commandId.Mid(0, entry.commandId.GetLength() - 1), label);
+            else if (Take(1))
+                item = new LMenuItemDescriptor(entry.commandId == u"-" ? StringW() : label,
+                                               entry.commandId == u"-" ? StringW() : entry.commandId, true, false,
+                                               /*separator*/ entry.commandId == u"-");
+            if (!item)
                 continue;
-            item = new LMenuItemDescriptor(label, StringW(), true, false, false);
-            building.insert(group);
-            BuildMenuFromEntries(found->second, groups, *item, building);
-            building.erase(group);
+            if (!item->separator)
+                item->helpText = help;
+            target.InsertItem(target.GetItemCount(), item);
         }
-        else if (entry.commandId == u"-")
-        {
-            target.InsertItem(target.GetItemCount(),
-                              RCPtr<LMenuItemDescriptor>(new LMenuItemDescriptor(StringW(), StringW(), true, false,
-                                                                                 /*separator*/ true)));
-            continue;
-        }
-        else
-            item = new LMenuItemDescriptor(label, entry.commandId, true, false, false);
-        item->helpText = help;
-        target.InsertItem(target.GetItemCount(), item);
     }
-}
+
+    bool Truncated() const { return mTruncated; }
+
+private:
+    // A group's sub-menu as first built, and the items it holds at every level.
+    struct Built
+    {
+        RCPtr<LMenuItemDescriptor> item;
+        uint32_t items;
+    };
+
+    RCPtr<LMenuItemDescriptor> SubMenu(const StringW& group, const StringW& label)
+    {
+        auto found = mGroups.find(group);
+        if (found == mGroups.end())
+            return nullptr;
+        if (mBuilding.count(group) > 0 || mBuilding.size() >= SkinLimits::kMaxNesting)
+        {
+            // What the groups further up build depends on where they are used: not kept.
+            mVaries.insert(mBuilding.begin(), mBuilding.end());
+            return nullptr;
+        }
+        if (auto built = mBuilt.find(group); built != mBuilt.end())
+        {
+            if (!Take(1 + built->second.items))
+                return nullptr;
+            RCPtr<LMenuItemDescriptor> copy(new LMenuItemDescriptor(label, StringW(), true, false, false));
+            for (uint32_t i = 0; i < built->second.item->GetItemCount(); ++i)
+                copy->InsertItem(copy->GetItemCount(), built->second.item->GetItem(i)->CloneItem());
+            return copy;
+        }
+        if (!Take(1))
+            return nullptr;
+        RCPtr<LMenuItemDescriptor> item(new LMenuItemDescriptor(label, StringW(), true, false, false));
+        const uint32_t before = mItems;
+        mBuilding.insert(group);
+        Build(found->second, *item);
+        mBuilding.erase(group);
+        if (mVaries.erase(group) == 0)
+            mBuilt.emplace(group, Built{item, mItems - before});
+        return item;
+    }
+
+    // Room for `count` more items: taken, or false (and the menu marked cut short).
+    bool Take(uint64_t count)
+    {
+        if (mItems + count > SkinLimits::kMaxMenuItems)
+        {
+            mTruncated = true;
+            return false;
+        }
+        mItems += static_cast<uint32_t>(count);
+        return true;
+    }
+
+    const GroupMap& mGroups;
+    std::set<StringW> mBuilding;
+    std::set<StringW> mVaries;
+    std::map<StringW, Built> mBuilt;
+    uint32_t mItems = 0;
+    bool mTruncated = false;
+};
 }
 
 RCPtr<LMenuDescriptor> LMenuDescriptor::CreateFromStrings(const StringPairs& pairs)
@@ -214,8 +275,11 @@ RCPtr<LMenuDescriptor> LMenuDescriptor::CreateFromStrings(const StringPairs& pai
     GroupMap groups;
     CollectEntries(pairs, topLevel, groups);
     RCPtr<LMenuDescriptor> menu(new LMenuDescriptor);
-    std::set<StringW> building;
-    BuildMenuFromEntries(topLevel, groups, *menu, building);
+    MenuBuilder builder(groups);
+    builder.Build(topLevel, *menu);
+    if (builder.Truncated())
+        DebugOutput::Stream() << "menu: more than " << SkinLimits::kMaxMenuItems
+                              << " items described; the rest left out" << std::endl;
     return menu;
 }
 }

@@ -68,8 +68,10 @@ public:
     // followed by that index; the part after the index is the command id, "-" makes a
     // separator, and an id ending with "." names the group that makes the item's sub-menu. A
     // text "label|help" gives the item a help text. Entries that do not fit are left out, as is
-    // a sub-menu whose group is missing or already being built (a group inside itself). Never
-    // null: an empty menu when nothing fits.
+    // a sub-menu whose group is missing or already being built (a group inside itself). A
+    // group's sub-menu is built once and copied for its other uses; sub-menus deeper than
+    // SkinLimits::kMaxNesting and items past SkinLimits::kMaxMenuItems are left out (and
+    // logged). Never null: an empty menu when nothing fits.
     static RCPtr<LMenuDescriptor> CreateFromStrings(const StringPairs& pairs);
 
     HRESULT ReleaseInternalReferences() override;

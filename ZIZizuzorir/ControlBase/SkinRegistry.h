@@ -10,6 +10,10 @@
 // by its visual part's, a look by its non-client list's): the registry's name-change hook puts
 // theirs back in order.
 //
+// A name index beside the sorted entries answers look-ups by name without a walk, so that a
+// reader registering N objects, each looked up by name first, costs N log N comparisons rather
+// than N squared.
+//
 // T provides IsLess(other) (the registry order), IsNotAfter(candidate) (the entry sorts before
 // the candidate, or with it as the same object), IsEquivalent(other) (the same value, names
 // aside) and a name through GetName and a private mName, and befriends SkinRegistry<T>. GUI
@@ -19,6 +23,7 @@
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 #include <algorithm>
+#include <map>
 
 namespace VX
 {
@@ -94,6 +99,7 @@ public:
     void Insert(const RCPtr<T>& object)
     {
         mEntries.InsertAt(Position(*object), object);
+        mNames.emplace(object->GetName(), object.Get());
         object->AddInternalReference();
     }
 
@@ -125,6 +131,12 @@ public:
     // The first entry named exactly so.
     RCPtr<T> FindByName(const StringW& name) const
     {
+        auto [first, last] = mNames.equal_range(name);
+        if (first == last)
+            return nullptr;
+        if (std::next(first) == last)
+            return RCPtr<T>(first->second);
+        // Several entries of one name: the first in the registry's order.
         for (uint32_t i = 0, count = GetCount(); i < count; ++i)
             if (GetAt(i)->GetName() == name)
                 return RCPtr<T>(GetAt(i));
@@ -134,12 +146,15 @@ public:
     void Rename(const RCPtr<T>& entry, const StringW& name)
     {
         int32_t index = mEntries.FindItem(entry.Get());
+        if (index >= 0)
+            Unindex(*entry);
         entry->mName = name;
         if (index >= 0)
         {
             RCPtr<T> taken;
             mEntries.RemoveItem(static_cast<uint32_t>(index), taken);
             mEntries.InsertAt(Position(*taken), taken);
+            mNames.emplace(name, taken.Get());
         }
         if (mNameChanged)
             mNameChanged();
@@ -195,6 +210,7 @@ public:
         {
             RCPtr<T> entry;
             mEntries.RemoveItem(static_cast<uint32_t>(index), entry);
+            Unindex(object);
             // The registry's count goes first, so that letting go of its reference is no last
             // outside release.
             object.DropInternalReference();
@@ -204,7 +220,20 @@ public:
     }
 
 private:
+    void Unindex(const T& object)
+    {
+        auto [first, last] = mNames.equal_range(object.GetName());
+        for (auto at = first; at != last; ++at)
+            if (at->second == &object)
+            {
+                mNames.erase(at);
+                return;
+            }
+    }
+
     RCPtrArray<T> mEntries;
+    // The registered entries by name; several may share one.
+    std::multimap<StringW, T*> mNames;
     void (*const mNameChanged)();
 };
 }

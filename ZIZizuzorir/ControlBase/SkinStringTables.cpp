@@ -2,6 +2,7 @@
 // and their controls, and handed to the sub-controls of a skin read from the XML storage.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
 
 #include <set>
 
@@ -11,10 +12,10 @@ void LControlDescriptor::CollectStringTables(SkinStringTables& tables) const
 {
     if (mStringTable)
         tables.emplace(SkinKey{GetSkinClassName(), GetControlName()}, mStringTable);
-    const ControlDescriptorList* subControls = SubControls();
-    for (uint32_t i = 0; subControls && i < subControls->GetCount(); ++i)
-        if (const LControlDescriptor* child = subControls->GetAt(i)->Get())
-            child->CollectStringTables(tables);
+    ForEachSubControl(*this, [&](const LControlDescriptor&, const LControlDescriptor& control, uint32_t) {
+        if (control.mStringTable)
+            tables.emplace(SkinKey{control.GetSkinClassName(), control.GetControlName()}, control.mStringTable);
+    });
 }
 
 SkinStringTables LApplicationDescriptor::GetStringTables() const
@@ -49,20 +50,10 @@ StringArrayT LApplicationDescriptor::GetAllStringIDs() const
 void AssignSubControlStringTables(const LControlDescriptor& descriptor, int32_t languageId,
                                   const SkinStringTables& tables)
 {
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
-    if (!skin || !skin->GetSubControls())
-        return;
-    const StringW parentName = descriptor.GetControlName();
-    const ControlDescriptorList& subControls = *skin->GetSubControls();
-    for (uint32_t i = 0; i < subControls.GetCount(); ++i)
-    {
-        LControlDescriptor* child = subControls.GetAt(i)->Get();
-        if (!child)
-            continue;
-        auto found = tables.find({parentName, child->GetControlName()});
+    ForEachSubControl(descriptor, [&](const LControlDescriptor& parent, LControlDescriptor& child, uint32_t) {
+        auto found = tables.find({parent.GetControlName(), child.GetControlName()});
         if (found != tables.end() && found->second)
-            child->mStringTable = CopyStringTable(*found->second, languageId);
-        AssignSubControlStringTables(*child, languageId, tables);
-    }
+            child.mStringTable = CopyStringTable(*found->second, languageId);
+    });
 }
 }

@@ -1,7 +1,10 @@
 #include "ZIZizuzorir/ControlBase/XmlSkinAttributes.h"
 
+#include "ZIZizuzorir/ObjectBase/Exception.h"
+
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -43,6 +46,12 @@ bool ReadDigits(const std::string& text, size_t at, int base, uint64_t limit, ui
             return false;
     }
     return at > start;
+}
+
+// A number no layout or font can hold: the document is refused, as the JSON reader refuses it.
+[[noreturn]] void RaiseOutOfRange(const std::string& text)
+{
+    ThrowRuntimeError("number out of range: \"" + text.substr(0, 40) + "\"");
 }
 }
 
@@ -117,14 +126,15 @@ int32_t ParseDecimal(const std::string& text)
     bool negative = false;
     if (at < text.size() && (text[at] == '-' || text[at] == '+'))
         negative = text[at++] == '-';
-    // Saturates at the ends of the 32-bit range instead of wrapping.
+    const int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) + (negative ? 1 : 0);
     int64_t value = 0;
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
-        value = std::min<int64_t>(value * 10 + (text[at] - '0'), int64_t(std::numeric_limits<int32_t>::max()) + 1);
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int32_t>::max())
-        value = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
+    {
+        value = value * 10 + (text[at] - '0');
+        if (value > limit)
+            RaiseOutOfRange(text);
+    }
+    return static_cast<int32_t>(negative ? -value : value);
 }
 
 float ParseReal(const std::string& text)
@@ -159,7 +169,10 @@ float ParseReal(const std::string& text)
         if (digits())
             end = at;
     }
-    return std::strtof(text.substr(start, end - start).c_str(), nullptr);
+    double value = std::strtod(text.substr(start, end - start).c_str(), nullptr);
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
+        RaiseOutOfRange(text);
+    return static_cast<float>(value);
 }
 
 int32_t ParseLanguageId(const std::string& text)

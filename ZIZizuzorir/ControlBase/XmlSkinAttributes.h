@@ -19,11 +19,13 @@ bool Has(const Attributes& attributes, const char16_t* name);
 bool ReadString(const Attributes& attributes, const char16_t* name, StringW& value);
 // True only for exactly "True".
 bool ReadFlag(const Attributes& attributes, const char16_t* name, bool& value);
-// The leading decimal floating-point number, 0 when there is none.
+// The leading decimal floating-point number, 0 when there is none. A number beyond the float
+// range raises, failing the document.
 bool ReadReal(const Attributes& attributes, const char16_t* name, float& value);
 // "0x" (lower-case x) and up to four hexadecimal digits, or a leading decimal integer.
 bool ReadInteger(const Attributes& attributes, const char16_t* name, int32_t& value);
-// A leading decimal integer after optional blanks and a sign.
+// A leading decimal integer after optional blanks and a sign; one beyond the 32-bit range
+// raises, failing the document.
 bool ReadDecimal(const Attributes& attributes, const char16_t* name, int32_t& value);
 
 int32_t ParseInteger(const std::string& text);

@@ -3,6 +3,8 @@
 // look lists.
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
+
 #include <algorithm>
 
 namespace VX
@@ -217,6 +219,10 @@ void XmlSkinStorageBackend::StartSubControl(const Attributes& attributes)
     // Skin element, there is none to place it in.
     if (!mCurrentControl || !mCurrentControl->GetSkinDescriptor())
         RaiseBadSubControl();
+    if (mControlStack.GetCount() >= SkinLimits::kMaxNesting)
+        ThrowRuntimeError("sub-controls nested deeper than " + std::to_string(SkinLimits::kMaxNesting) + " levels");
+    if (++mControlCount > SkinLimits::kMaxControls)
+        ThrowRuntimeError("more than " + std::to_string(SkinLimits::kMaxControls) + " controls");
     RCPtr<LControlDescriptor> child;
     if (LControlDescriptor::Create(className, name, mCurrentControl.Get(), child) < 0 || !child)
         RaiseBadSubControl();
@@ -271,7 +277,7 @@ void XmlSkinStorageBackend::StartCreateParam(const Attributes& attributes)
         return;
     mCreateParamType = StringW();
     ReadString(attributes, u"Type", mCreateParamType);
-    mCreateParamText = StringW();
+    mText.clear();
     mInCreateParam = true;
 }
 
@@ -280,12 +286,12 @@ void XmlSkinStorageBackend::EndCreateParam()
     // The whole text, however many pieces the parser delivered it in; the first parameter of a
     // name stays.
     int32_t typeCode = 0;
-    if (mInCreateParam && mCreateParams && !mCreateParamText.IsEmpty() &&
+    StringW text = TakeText();
+    if (mInCreateParam && mCreateParams && !text.IsEmpty() &&
         LCreateParamTable::ParseTypeName(mCreateParamType, typeCode) >= 0 &&
         mCreateParams->GetParams().count(mCurrentId) == 0)
-        mCreateParams->AddParam(mCurrentId.GetString(), mCreateParamText, typeCode);
+        mCreateParams->AddParam(mCurrentId.GetString(), text, typeCode);
     mInCreateParam = false;
-    mCreateParamText = StringW();
 }
 
 void XmlSkinStorageBackend::StartLookList(const Attributes& attributes)

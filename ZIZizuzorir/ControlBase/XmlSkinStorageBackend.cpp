@@ -15,6 +15,9 @@ namespace
 {
 const char16_t kResourceMarker[] = u"::";
 const char16_t kSeparator[] = u"/";
+// Entity expansion is checked from this much output on (Expat's default is 8 MiB): a small
+// document that expands a thousandfold fails at once, against the amplification limit.
+constexpr unsigned long long kAmplificationCheckBytes = 1 << 20;
 
 bool EndsWithSeparator(const StringW& text)
 {
@@ -46,11 +49,21 @@ struct XmlSkinStorageBackend::Parser
         {
             step();
         }
+        catch (const std::exception& e)
+        {
+            Stop(e.what());
+        }
         catch (...)
         {
-            failed = true;
-            XML_StopParser(parser, XML_FALSE);
+            Stop("unknown error");
         }
+    }
+
+    void Stop(const std::string& reason)
+    {
+        failed = true;
+        reader.mLastError = reason + " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
+        XML_StopParser(parser, XML_FALSE);
     }
 
     static void XMLCALL Start(void* userData, const XML_Char* name, const XML_Char** attributes)
@@ -73,7 +86,7 @@ struct XmlSkinStorageBackend::Parser
     static void XMLCALL Characters(void* userData, const XML_Char* text, int length)
     {
         Parser& self = *static_cast<Parser*>(userData);
-        self.Guard([&] { self.reader.CharacterData(FromUtf8(text, length)); });
+        self.Guard([&] { self.reader.CharacterData(text, length); });
     }
 };
 
@@ -83,6 +96,7 @@ XmlSkinStorageBackend::~XmlSkinStorageBackend() = default;
 
 void XmlSkinStorageBackend::SetSource(const StringW& source)
 {
+    mSourceFiles.reset();
     mSource = source;
     if (!(mSource == kResourceMarker) && !EndsWithSeparator(mSource))
         mSource += StringW(kSeparator);
@@ -106,6 +120,7 @@ HRESULT XmlSkinStorageBackend::LoadStringTables(const StringW& applicationString
 HRESULT XmlSkinStorageBackend::LoadSkins(const StringW& skins)
 {
     mImageFileNames.clear();
+    mSourceFiles.reset();
     std::vector<uint8_t> bytes;
     HRESULT result = ReadDocument(skins, bytes);
     return result < 0 ? result : ReadSkinsDocument(bytes);
@@ -128,22 +143,33 @@ HRESULT XmlSkinStorageBackend::ReadSkinsDocument(const std::vector<uint8_t>& byt
     mInCreateParam = false;
     mInLooks = false;
     mCurrentControl = nullptr;
+    mControlCount = 0;
     HRESULT result = Parse(bytes);
     mAppSkinIndex = 0;
     return result;
 }
 
-HRESULT XmlSkinStorageBackend::ReadDocument(const StringW& name, std::vector<uint8_t>& bytes) const
+HRESULT XmlSkinStorageBackend::ReadDocument(const StringW& name, std::vector<uint8_t>& bytes)
 {
-    return LoadFileOrResource(name, StringW(u"VXXML"), bytes);
+    HRESULT result = LoadFileOrResource(name, StringW(u"VXXML"), bytes);
+    mLastError = result < 0 ? "cannot read " + std::string(name.ToNarrow().GetString()) : std::string();
+    return result;
 }
 
 HRESULT XmlSkinStorageBackend::Parse(const std::vector<uint8_t>& bytes)
 {
     mSkipRootElement = true;
+    mLastError.clear();
+    mText.clear();
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
+    {
+        mLastError = "no XML parser";
         return E_FAIL;
+    }
+#ifdef XML_DTD
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationCheckBytes);
+#endif
     Parser callbacks{*this, parser};
     XML_SetUserData(parser, &callbacks);
     XML_SetElementHandler(parser, &Parser::Start, &Parser::End);
@@ -151,6 +177,9 @@ HRESULT XmlSkinStorageBackend::Parse(const std::vector<uint8_t>& bytes)
     // An empty document is handed over as an empty buffer, which Expat rejects.
     const char* data = bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data());
     XML_Status status = XML_Parse(parser, data, static_cast<int>(bytes.size()), XML_TRUE);
+    if (status != XML_STATUS_OK && !callbacks.failed)
+        mLastError = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                     std::to_string(XML_GetCurrentLineNumber(parser));
     XML_ParserFree(parser);
 
     // However the document ended, nothing of it stays open: a look left pending would turn
@@ -160,6 +189,7 @@ HRESULT XmlSkinStorageBackend::Parse(const std::vector<uint8_t>& bytes)
     mCurrentText = nullptr;
     mCollectingText = false;
     mInCreateParam = false;
+    mText.clear();
     return status == XML_STATUS_OK && !callbacks.failed ? 0 : E_FAIL;
 }
 
@@ -242,7 +272,7 @@ void XmlSkinStorageBackend::EndElement(const StringW& name)
 {
     if (mStringMode)
     {
-        mCollectingText = false;
+        EndLocaleText();
         return;
     }
     if (name == u"SubControl")
@@ -264,15 +294,26 @@ void XmlSkinStorageBackend::EndElement(const StringW& name)
         EndNonClientParts();
 }
 
-void XmlSkinStorageBackend::CharacterData(const StringW& text)
+void XmlSkinStorageBackend::CharacterData(const char* text, int length)
 {
-    if (mStringMode && mCollectingText)
-    {
-        if (mCurrentText)
-            *mCurrentText += text;
-    }
-    else if (mInCreateParam && mCreateParams)
-        mCreateParamText += text;
+    if ((mStringMode && mCollectingText && mCurrentText) || (!mStringMode && mInCreateParam && mCreateParams))
+        mText.append(text, static_cast<size_t>(length));
+}
+
+StringW XmlSkinStorageBackend::TakeText()
+{
+    StringW text = FromUtf8(mText.data(), static_cast<int32_t>(mText.size()));
+    mText.clear();
+    return text;
+}
+
+void XmlSkinStorageBackend::EndLocaleText()
+{
+    // Any element's end closes the text, as a Locale holds nothing else.
+    if (mCollectingText && mCurrentText && !mText.empty())
+        *mCurrentText += TakeText();
+    mText.clear();
+    mCollectingText = false;
 }
 
 void XmlSkinStorageBackend::StartStringTable(const Attributes& attributes)
@@ -298,6 +339,7 @@ void XmlSkinStorageBackend::StartLocale(const Attributes& attributes)
     const StringW* lcid = XmlSkin::Find(attributes, u"LCID");
     if (!mCurrentStrings || !lcid)
         return;
+    EndLocaleText();
     mLanguage = XmlSkin::ParseLanguageId(lcid->ToNarrow().GetString());
     mCollectingText = true;
     LStringTable::Entry& entry = mCurrentStrings->entries[mCurrentId];
@@ -324,11 +366,15 @@ StringW XmlSkinStorageBackend::GetImagePath(const StringW& imageName) const
     // folder's file whose name matches ignoring case, else the name as it is.
     StringW folder =
         mSource.IsEmpty() || !EndsWithSeparator(mSource) ? mSource : mSource.Mid(0, mSource.GetLength() - 1);
-    StringArrayT files;
-    if (!folder.IsEmpty() && File::FindFiles(folder, StringW(u"*"), files) >= 0)
-        for (uint32_t i = 0; i < files.GetCount(); ++i)
-            if (File::GetFileName(*files.GetAt(i)).Compare(imageName, false) == 0)
-                return *files.GetAt(i);
+    if (!mSourceFiles)
+    {
+        mSourceFiles.emplace();
+        if (folder.IsEmpty() || File::FindFiles(folder, StringW(u"*"), *mSourceFiles) < 0)
+            mSourceFiles->Clear();
+    }
+    for (uint32_t i = 0; i < mSourceFiles->GetCount(); ++i)
+        if (File::GetFileName(*mSourceFiles->GetAt(i)).Compare(imageName, false) == 0)
+            return *mSourceFiles->GetAt(i);
     return EndsWithSeparator(mSource) ? mSource + imageName : mSource + StringW(kSeparator) + imageName;
 }
 

@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace VX
@@ -64,11 +65,17 @@ public:
     // The name the last "Application" element gave, else the one the storage was made with.
     virtual StringW GetApplicationName() const { return mApplicationName; }
 
+    // Why the last load or read failed: Expat's text with the line, or the reader's (a control
+    // that cannot be placed, a number out of range, sub-controls nested too deep); empty after
+    // a success.
+    const std::string& GetLastError() const { return mLastError; }
+
     // The image file names the last skins document named, ascending by code units.
     virtual StringArrayT GetImageFileNames() const;
     // Where an image is: with a skin source root, in its image folders (empty when in none);
     // under "::", "::" and the name; else in the source folder, whose file of that name
-    // ignoring case is taken. Empty for a name that is not one file-name component.
+    // ignoring case is taken (the folder is listed once per skins document). Empty for a name
+    // that is not one file-name component.
     virtual StringW GetImagePath(const StringW& imageName) const;
 
     // The documents' bytes read as a string document or as the skins document: the parse's
@@ -87,11 +94,15 @@ private:
     struct Parser;
     using Attributes = XmlSkin::Attributes;
 
-    HRESULT ReadDocument(const StringW& name, std::vector<uint8_t>& bytes) const;
+    HRESULT ReadDocument(const StringW& name, std::vector<uint8_t>& bytes);
     HRESULT Parse(const std::vector<uint8_t>& bytes);
     void StartElement(const StringW& name, const Attributes& attributes);
     void EndElement(const StringW& name);
-    void CharacterData(const StringW& text);
+    void CharacterData(const char* text, int length);
+    // The text gathered since it was last taken, converted from UTF-8 once; empties it.
+    StringW TakeText();
+    // The open Locale's gathered text added to its entry.
+    void EndLocaleText();
     // The name lower-cased without a skin source root (file names are matched ignoring case
     // there); empty for a name that is not one file-name component.
     StringW ImageFileName(const StringW& name) const;
@@ -125,6 +136,8 @@ private:
     RCPtr<LVisualPartDescriptor> FindPart(const Attributes& attributes, const char16_t* attribute) const;
 
     RCPtrArray<LControlDescriptor> mControlStack;
+    // The sub-controls the skins document being read made.
+    uint64_t mControlCount = 0;
     StringW mSource;
     StringW mApplicationName;
     int32_t mLanguage = -1;
@@ -138,8 +151,9 @@ private:
     StringW mCurrentId;
     StringW* mCurrentText = nullptr;
     StringW mCreateParamType;
-    // The text of the open CreateParam, gathered from every piece the parser delivers.
-    StringW mCreateParamText;
+    // The UTF-8 text of the open Locale or CreateParam, gathered from every piece the parser
+    // delivers and converted once when the element ends.
+    std::string mText;
     bool mCollectingText = false;
     RCPtr<LControlDescriptor> mCurrentControl;
     // The open look definition and what its children gave it so far.
@@ -164,5 +178,8 @@ private:
     std::map<StringW, StringW> mFontXLat;
     std::optional<int32_t> mFontLocale;
     std::set<StringW> mImageFileNames;
+    // The source folder's files, listed at the first image path asked for after a load.
+    mutable std::optional<StringArrayT> mSourceFiles;
+    std::string mLastError;
 };
 }

@@ -152,6 +152,8 @@ uint32_t Pool::GetCount() const
 
 int32_t Pool::IndexOfLocked(const LNotificationReceiver* receiver) const
 {
+    if (!mReceivers.count(receiver))
+        return -1;
     for (uint32_t i = mClients.GetCount(); i-- > 0;)
         if ((*mClients.GetAt(i))->receiver.Get() == receiver)
             return static_cast<int32_t>(i);
@@ -186,6 +188,7 @@ HRESULT Pool::AddClient(const RCPtr<LNotificationReceiver>& receiver, int32_t fl
         return S_FALSE;
     }
     mClients.Add(RCPtr<ClientInfo>(new ClientInfo(receiver, flags)));
+    mReceivers.insert(receiver.Get());
     mFlags |= flags;
     return S_OK;
 }
@@ -197,6 +200,7 @@ HRESULT Pool::RemoveClient(const LNotificationReceiver* receiver, RCPtr<ClientIn
     if (index < 0)
         return S_FALSE;
     mClients.RemoveItem(static_cast<uint32_t>(index), removed);
+    mReceivers.erase(receiver);
     for (DeliveryCursor* cursor = mCursors; cursor; cursor = cursor->next)
         if (index < cursor->index)
             --cursor->index;

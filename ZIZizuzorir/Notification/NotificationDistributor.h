@@ -15,6 +15,8 @@
 #include "ZIZizuzorir/System/Mutex.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 
+#include <unordered_set>
+
 namespace VX
 {
 // Registration flag: the receiver gets a posted notification only if it is the latest one of
@@ -120,6 +122,9 @@ private:
     mutable Mutex mLock;
     int32_t mFlags VX_GUARDED_BY(mLock) = 0;                                     // OR of the registrations' flags
     RCPtrArray<LNotificationRegisteredClientInfo> mClients VX_GUARDED_BY(mLock); // oldest first
+    // The registered receivers, so that asking for one that is not registered (every new
+    // registration does) takes no walk of a pool that many controls joined.
+    std::unordered_set<const LNotificationReceiver*> mReceivers VX_GUARDED_BY(mLock);
     DeliveryCursor* mCursors VX_GUARDED_BY(mLock) = nullptr;
 };
 }

@@ -2,6 +2,7 @@
 // description, an application skin file, a control skin file chosen by the skin's suffix, and
 // images) and over copies of it.
 #include "tests/Programs/SkinTool/ExpectedText.h"
+#include "tests/Programs/SkinTool/GeneratedSkins.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -43,6 +44,30 @@ TEST(SkinTool, TheEditorSkinOfTheSharedSkinsFolderIsAppendedAsAThirdSkin)
     expected.insert(resources + 1, "skin \"Framework.Skinning\" suffixes\n"
                                    "  font family \"Editor Sans\" size 0 relative 0 style -1 overflow -1 -1\n");
     EXPECT_EQ(result.Output, expected);
+}
+
+// Descriptions too deep or too big end the dump with the reason, and nothing is written.
+TEST(SkinTool, HostileDescriptionsAreErrorsThatNameTheirCause)
+{
+    const struct
+    {
+        const char* what;
+        int levels, fanOut;
+        const char* reason;
+    } cases[] = {
+        {"3000 control skins each using the next", 3000, 1, "control skins nested deeper than 256 levels"},
+        {"17 levels of two uses each", 17, 2, "skin Standard expands to more than 100000 controls"},
+    };
+    for (const auto& c : cases)
+    {
+        fs::path folder = fs::path(TestSupport::MachineRoot()) / ("hostile" + std::to_string(c.levels));
+        SkinToolTest::WriteChainedSkins(folder, c.levels, c.fanOut);
+        auto result = Dump(folder.string());
+        EXPECT_EQ(result.ExitCode, 1) << c.what;
+        EXPECT_EQ(result.Output, "") << c.what;
+        EXPECT_NE(result.Errors.find(c.reason), std::string::npos) << c.what << ": " << result.Errors;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.what;
+    }
 }
 
 TEST(SkinTool, ASourceWithoutADescriptionIsAnError)

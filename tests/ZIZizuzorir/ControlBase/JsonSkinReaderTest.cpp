@@ -390,6 +390,71 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
     }
 }
 
+// A document of `count` control skins, "T.Chain" "S<i>" holding `fanOut` uses of "S<i + 1>",
+// used by the skin "Standard" as "top".
+Json ChainedControlSkins(int count, int fanOut)
+{
+    Json document = Document();
+    for (int i = 0; i < count; ++i)
+    {
+        Json record{{"class", "T.Chain"}, {"skin", "S" + std::to_string(i)}};
+        if (i + 1 < count)
+            for (int use = 0; use < fanOut; ++use)
+                record["subControls"].push_back(
+                    SubControl(("c" + std::to_string(use)).c_str(), "T.Chain", ("S" + std::to_string(i + 1)).c_str()));
+        document["controls"].push_back(record);
+    }
+    document["skins"][0]["subControls"].push_back(SubControl("top", "T.Chain", "S0"));
+    return document;
+}
+
+// Descriptions that would take the stack, or expand to more controls than any skin has, fail
+// with the reason and leave the out value as it was.
+TEST_F(JsonSkinReading, HostileDescriptionsFailWithTheirReason)
+{
+    SkinUtils::SetSkinSourceRoot(Root());
+    // Control skin files each using the next.
+    for (int i = 0; i < 300; ++i)
+    {
+        Json next = SubControl("inner", "T.File", ("F" + std::to_string(i + 1)).c_str());
+        next["storage"] = "external";
+        Write("AppSkins/T.File/F" + std::to_string(i) + ".skn", Json{{"subControls", {next}}}.dump());
+    }
+    Json files = Document();
+    Json first = SubControl("file", "T.File", "F0");
+    first["storage"] = "external";
+    files["skins"][0]["subControls"].push_back(first);
+
+    const struct
+    {
+        const char* what;
+        Json document;
+        const char* reason;
+    } cases[] = {
+        {"1000 control skins each using the next", ChainedControlSkins(1000, 1),
+         "control skins nested deeper than 256 levels"},
+        {"300 control skin files each using the next", files, "control skins nested deeper than 256 levels"},
+        {"17 levels of two uses each", ChainedControlSkins(17, 2),
+         "skin Standard expands to more than 100000 controls"},
+    };
+    for (const auto& c : cases)
+    {
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(Load(c.document.dump(), application, error), E_FAIL) << c.what;
+        EXPECT_EQ(application.Get(), mSentinel.Get()) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+
+    // Up to the bounds a description loads: 256 levels, and 16 levels of two uses each (2^16 - 1
+    // controls below the skin's own).
+    RCPtr<LApplicationDescriptor> deep = Loaded(ChainedControlSkins(256, 1));
+    ASSERT_TRUE(deep);
+    RCPtr<LApplicationDescriptor> wide = Loaded(ChainedControlSkins(16, 2));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(Children(*wide).GetCount(), 0u);
+}
+
 TEST_F(JsonSkinReading, FileLoadersLeaveTheirOutValueOnFailure)
 {
     SkinUtils::SetSkinSourceRoot(Root());

@@ -99,6 +99,49 @@ TEST(MenuDescriptorTest, AGroupInsideItselfIsLeftOutInsteadOfRecursing)
               "A= {B= {X=CMD_X}}");
 }
 
+// The number of items at every level of the menu.
+uint32_t CountItems(const LMenuDescriptor& menu)
+{
+    uint32_t count = menu.GetItemCount();
+    for (uint32_t i = 0; i < menu.GetItemCount(); ++i)
+        count += CountItems(*menu.GetItem(i));
+    return count;
+}
+
+TEST(MenuDescriptorTest, AGroupUsedManyTimesIsCopiedAndTheMenuStaysBounded)
+{
+    // A group used by two entries: each use gets a sub-menu of its own, equal to the other.
+    RCPtr<LMenuDescriptor> twice = FromStrings({{u"0.G.", u"First|Help"},
+                                                {u"1.G.", u"Second"},
+                                                {u"G.0.CMD_A", u"A"},
+                                                {u"G.1.-", u""},
+                                                {u"G.2.H.", u"H"},
+                                                {u"H.0.CMD_B", u"B"}});
+    EXPECT_EQ(Describe(*twice), "First=|Help {A=CMD_A, ---, H= {B=CMD_B}}, Second= {A=CMD_A, ---, H= {B=CMD_B}}");
+    EXPECT_NE(twice->GetItem(0)->GetItem(0), twice->GetItem(1)->GetItem(0));
+    EXPECT_EQ(twice->GetItem(1)->GetItem(0)->GetParent(), static_cast<LMenuDescriptor*>(twice->GetItem(1).Get()));
+
+    // 38 entries: groups G0 .. G18 each using the next twice describe 2^20 - 2 items; the menu
+    // keeps the first 10000.
+    LMenuDescriptor::StringPairs pairs;
+    pairs.Add({StringW(u"0.G0."), StringW(u"Top")});
+    for (int level = 0; level < 18; ++level)
+    {
+        const std::string next = "G" + std::to_string(level + 1) + ".";
+        for (int use = 0; use < 2; ++use)
+        {
+            std::string id = "G" + std::to_string(level) + "." + std::to_string(use) + "." + next;
+            pairs.Add({StringW(std::u16string(id.begin(), id.end()).c_str()), StringW(u"Sub")});
+        }
+    }
+    pairs.Add({StringW(u"G18.0.CMD_LEAF"), StringW(u"Leaf")});
+    ASSERT_EQ(38u, pairs.GetCount());
+    RCPtr<LMenuDescriptor> bomb = LMenuDescriptor::CreateFromStrings(pairs);
+    ASSERT_TRUE(bomb);
+    EXPECT_LE(CountItems(*bomb), 10000u);
+    EXPECT_GT(CountItems(*bomb), 5000u);
+}
+
 TEST(MenuDescriptorTest, ItemInfoAndInsertedItemsKeepTheirParent)
 {
     RCPtr<LMenuDescriptor> menu(new LMenuDescriptor);

@@ -88,7 +88,13 @@ TEST(XmlSkinAttributes, ValuesFollowTheirRules)
     EXPECT_EQ(0.0f, XmlSkin::ParseReal("inf"));
     EXPECT_EQ(0.0f, XmlSkin::ParseReal("0x10"));
     EXPECT_EQ(12, XmlSkin::ParseDecimal("12.9"));
-    EXPECT_EQ(2147483647, XmlSkin::ParseDecimal("99999999999"));
+    EXPECT_EQ(-2147483648, XmlSkin::ParseDecimal("-2147483648"));
+    // Numbers no layout can hold are refused, as the JSON reader refuses them.
+    for (const char* text : {"99999999999", "2147483648", "-2147483649"})
+        EXPECT_THROW(XmlSkin::ParseDecimal(text), std::exception) << text;
+    for (const char* text : {"1e99", "-3.5e38", "1e400"})
+        EXPECT_THROW(XmlSkin::ParseReal(text), std::exception) << text;
+    EXPECT_EQ(0.0f, XmlSkin::ParseReal("1e-99"));
 
     XmlSkin::Attributes attributes{{StringW(u"A"), StringW(u"True")}, {StringW(u"B"), StringW(u"true")}};
     bool flag = false;
@@ -582,6 +588,111 @@ TEST(XmlSkinReader, MalformedDocumentsFailOrAreIgnoredAndLeaveNoLookPending)
     ASSERT_TRUE(look);
     EXPECT_NE(LLookDescriptor::GetEmptyLook(), look);
     EXPECT_EQ(u"J.Look", Text(look->mBase->GetName()));
+}
+
+// Hostile documents end at once with the reason, keeping what an earlier document read.
+TEST(XmlSkinReader, HostileDocumentsFailWithTheirReason)
+{
+    std::string nested, closing;
+    for (int level = 0; level < 257; ++level)
+    {
+        nested += "<SubControl Class='C' Name='n'><Skin Name='K'>";
+        closing += "</Skin></SubControl>";
+    }
+    std::string bomb = "<!DOCTYPE Root [<!ENTITY a0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
+    for (int i = 1; i < 10; ++i)
+        bomb += "<!ENTITY a" + std::to_string(i) + " '" + [&] {
+            std::string refs;
+            for (int r = 0; r < 10; ++r)
+                refs += "&a" + std::to_string(i - 1) + ";";
+            return refs;
+        }() + "'>";
+    bomb += "]><Root><StringTable ID='a|b'><String ID='A'><Locale LCID='9'>&a9;</Locale></String></StringTable></Root>";
+    ASSERT_LT(bomb.size(), 1024u);
+    const struct
+    {
+        const char* what;
+        bool strings;
+        std::string document;
+        const char* reason;
+    } cases[] = {
+        {"a layout number beyond the float range", false,
+         "<Root>" + InSkin("<SubControl Class='' Name='n' XPositionRel='1e99'/>") + "</Root>", "number out of range"},
+        {"a size beyond the 32-bit range", false,
+         "<Root>" + InSkin("<SubControl Class='' Name='n' XSizeAbs='-99999999999'/>") + "</Root>",
+         "number out of range"},
+        {"a font size beyond the float range", false, "<Root><Skins><Skin Name='S' FontSize='4e38'/></Skins></Root>",
+         "number out of range"},
+        {"sub-controls 257 levels deep", false, "<Root>" + InSkin(nested + closing) + "</Root>",
+         "nested deeper than 256 levels"},
+        {"an entity bomb", true, bomb, "amplification"},
+        {"a broken document", true, "<Root>\n<String>", "line 2"},
+    };
+    for (const auto& c : cases)
+    {
+        Reader reader;
+        ASSERT_EQ(0, reader.Strings("<StringTable ID='x|y'><String ID='K'><Locale LCID='9'>kept</Locale></String>"
+                                    "</StringTable>"));
+        const std::vector<uint8_t> bytes = Bytes(c.document);
+        EXPECT_EQ(E_FAIL, c.strings ? reader.xml.ReadStringDocument(bytes) : reader.xml.ReadSkinsDocument(bytes))
+            << c.what;
+        EXPECT_NE(std::string::npos, reader.xml.GetLastError().find(c.reason))
+            << c.what << ": " << reader.xml.GetLastError();
+        EXPECT_EQ(u"kept", Text(reader.Table(u"x", u"y").entries.at(StringW(u"K")).texts.at(9))) << c.what;
+        EXPECT_FALSE(LLookDescriptor::GetPendingLook()) << c.what;
+    }
+
+    // 256 levels are read.
+    std::string deepest, ends;
+    for (int level = 0; level < 256; ++level)
+    {
+        deepest += "<SubControl Class='C' Name='n'><Skin Name='K'>";
+        ends += "</Skin></SubControl>";
+    }
+    Reader reader;
+    EXPECT_EQ(0, reader.Skins(InSkin(deepest + ends))) << reader.xml.GetLastError();
+    EXPECT_TRUE(reader.xml.GetLastError().empty());
+}
+
+// Text that comes in many pieces (lines, entities, character references) is gathered whole,
+// for a string and for a create parameter.
+TEST(XmlSkinReader, TextInManyPiecesIsGatheredWhole)
+{
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "l&amp;\n";
+    Reader reader;
+    ASSERT_EQ(0, reader.Strings("<StringTable ID='a|b'><String ID='A'><Locale LCID='9'>" + lines +
+                                "&#x4E2D;</Locale></String></StringTable>"));
+    const StringW& text = reader.Table(u"a", u"b").entries.at(StringW(u"A")).texts.at(9);
+    ASSERT_EQ(20000 * 3 + 1, text.GetLength());
+    EXPECT_EQ(u"l&\n", Text(text.Mid(0, 3)));
+    EXPECT_EQ(u'\u4E2D', text.GetString()[text.GetLength() - 1]);
+
+    ASSERT_EQ(0, reader.Skins(InSkin("<SubControl Class='' Name='n'><CreateParamList><CreateParam ID='P' "
+                                     "Type='String'>" +
+                                     lines + "</CreateParam></CreateParamList></SubControl>")));
+    const LControlDescriptor& control = Reader::Child(reader.AppSkin(0), 0);
+    ASSERT_TRUE(control.mCreateParams);
+    EXPECT_EQ(20000 * 3, control.mCreateParams->GetParams().at(StringW(u"P")).mValue.GetLength());
+}
+
+// Without a skin source root the source folder is listed once per skins document: a file
+// added after the first look-up is found from the next load on.
+TEST(XmlSkinReader, TheSourceFolderIsListedOncePerLoad)
+{
+    fs::path folder = fs::path(TestSupport::MachineRoot()) / "listed";
+    fs::create_directories(folder);
+    std::ofstream(folder / "A.PNG") << "x";
+    std::ofstream(folder / "Skins.xml") << "<Root/>";
+    Reader reader;
+    reader.xml.SetSource(StringW(folder.string().c_str()));
+    ASSERT_EQ(0, reader.xml.LoadSkins(StringW((folder / "Skins.xml").string().c_str())));
+    EXPECT_EQ((folder / "A.PNG").string(), reader.xml.GetImagePath(StringW(u"a.png")).ToNarrow().GetString());
+    std::ofstream(folder / "B.PNG") << "x";
+    EXPECT_EQ((folder / "b.png").string(), reader.xml.GetImagePath(StringW(u"b.png")).ToNarrow().GetString());
+    ASSERT_EQ(0, reader.xml.LoadSkins(StringW((folder / "Skins.xml").string().c_str())));
+    EXPECT_EQ((folder / "B.PNG").string(), reader.xml.GetImagePath(StringW(u"b.png")).ToNarrow().GetString());
 }
 
 TEST(XmlSkinReader, TheLoadsReadTheirDocumentsAndStopAtTheFirstFailure)

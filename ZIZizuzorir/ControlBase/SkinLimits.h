@@ -1,0 +1,16 @@
+#pragma once
+// The bounds a skin description read from outside keeps: a description that nests deeper,
+// expands to more controls or builds bigger menus than these ends its load with the reason,
+// instead of exhausting the stack, the time or the memory. The shipped skins stay far below.
+#include <cstdint>
+
+namespace VX::SkinLimits
+{
+// Control skins built from control skins, skin files read for skin files, sub-controls inside
+// sub-controls: levels of one description.
+constexpr uint32_t kMaxNesting = 256;
+// The controls a description expands to, every use of a control skin counted again.
+constexpr uint64_t kMaxControls = 100000;
+// The items of a menu built from a string table, those of all its sub-menus counted.
+constexpr uint32_t kMaxMenuItems = 10000;
+}

@@ -1,0 +1,145 @@
+// The cost of making the controls of a generated description through the control factory, as
+// `tolvar-skin render` makes them: one control holding N - 1 leaves ("flat"), and a tree of two
+// uses of a control skin per level ("binary"), for about 1k, 4k and 16k controls. The table
+// gives the time per control, which stays about flat when creation grows as N or N log N.
+#include "BenchmarkTable.h"
+#include "Programs/SkinTool/SkinRender.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
+#include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
+#include "tests/Programs/SkinTool/GeneratedSkins.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+using namespace VX;
+
+struct Shape
+{
+    const char* name;
+    int levels, fanOut;
+};
+
+int ControlCount(const Shape& shape)
+{
+    int count = 0;
+    for (int level = 0, uses = 1; level < shape.levels; ++level, uses *= shape.fanOut)
+        count += uses;
+    return count;
+}
+
+void CreateControls(benchmark::State& state, const Shape& shape, const std::filesystem::path& scratch)
+{
+    const std::filesystem::path folder = scratch / (std::string(shape.name) + std::to_string(ControlCount(shape)));
+    SkinToolTest::WriteChainedSkins(folder, shape.levels, shape.fanOut);
+    const StringW source(folder.string().c_str());
+    SkinUtils::SetSkinSourceRoot(source);
+    RCPtr<LControlFactory> factory = LControlFactory::Create(source);
+    if (factory->LoadApplicationDescriptor(source, kLcidEnglish) < 0)
+    {
+        state.SkipWithError(("no description: " + factory->GetLoadError()).c_str());
+        return;
+    }
+    factory->SetCurrentSkinIndex(0);
+    LHeadlessEnvironment environment(factory);
+    if (environment.Start() < 0)
+    {
+        state.SkipWithError("the control types could not be registered");
+        return;
+    }
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    SetMainRenderer(renderer);
+    RCPtr<LRootWindow> window = environment.OpenLayoutWindow(renderer);
+    for (auto _ : state)
+    {
+        RCPtr<LControl> control = factory->CreateControl(StringW(u"top"), window, nullptr);
+        if (!control)
+        {
+            state.SkipWithError("no control made");
+            break;
+        }
+        // Only the making is timed.
+        state.PauseTiming();
+        control->Close();
+        control = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["controls"] = ControlCount(shape);
+    environment.CloseLayoutWindow();
+    SetMainRenderer(nullptr);
+    SkinUtils::SetSkinSourceRoot(StringW());
+}
+
+// Prints the usual console lines, then the time per control of each shape and size.
+class PerControlReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const double controls = run.counters.at("controls").value;
+            const double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            mRows.push_back(
+                {{"shape", run.benchmark_name()}, {"controls", controls}, {"ns_per_control", ns / controls}});
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-32s %10s %16s\n", "shape", "controls", "ns per control");
+        for (const BenchmarkRow& row : mRows)
+            std::printf("%-32s %10.0f %16.1f\n", std::get<std::string>(row[0].second).c_str(),
+                        std::get<double>(row[1].second), std::get<double>(row[2].second));
+    }
+
+    const std::vector<BenchmarkRow>& Rows() const { return mRows; }
+
+private:
+    std::vector<BenchmarkRow> mRows;
+};
+}
+
+int main(int argc, char** argv)
+{
+    bool jsonMissing = false;
+    const std::string json = TakeJsonOption(argc, argv, jsonMissing);
+    if (jsonMissing)
+    {
+        std::fprintf(stderr, "--json needs a file name\n");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    char scratchTemplate[] = "/tmp/control-creation-XXXXXX";
+    if (!mkdtemp(scratchTemplate))
+        return 1;
+    const std::filesystem::path scratch(scratchTemplate);
+    static const Shape kShapes[] = {{"flat", 2, 1023}, {"flat", 2, 4095}, {"flat", 2, 16383},
+                                    {"binary", 10, 2}, {"binary", 12, 2}, {"binary", 14, 2}};
+    for (const Shape& shape : kShapes)
+        benchmark::RegisterBenchmark(
+            (std::string(shape.name) + "/" + std::to_string(ControlCount(shape))).c_str(),
+            [&shape, &scratch](benchmark::State& state) { CreateControls(state, shape, scratch); })
+            ->Unit(benchmark::kMillisecond);
+    PerControlReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(scratch);
+    if (!json.empty() && !WriteBenchmarkJson(json, "control_creation_benchmark", reporter.Rows()))
+        return 1;
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Skin descriptions generated into a folder, too big or too deep to commit: control skins
+// "S0", "S1", ... of class "Framework.Panel", each using the next `fanOut` times, and the
+// application skin "Standard" holding "top" of skin "S0". `levels` control skins describe
+// fanOut^0 + ... + fanOut^(levels - 1) controls below the skin.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace SkinToolTest
+{
+inline std::string GeneratedSubControl(const std::string& name, const std::string& skin)
+{
+    const std::string axis = R"({"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0,
+        "absOffset": 0}, "size": {"reference": "self", "relOffset": 0, "absOffset": 10},
+        "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}})";
+    return R"({"name": ")" + name + R"(", "class": "Framework.Panel", "skin": ")" + skin +
+           R"(", "layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true, "xPlacement": )" +
+           axis + R"(, "yPlacement": )" + axis + "}}";
+}
+
+inline void WriteChainedSkins(const std::filesystem::path& folder, int levels, int fanOut)
+{
+    std::filesystem::create_directories(folder);
+    std::string text = R"({"version": 1, "name": "Generated", "controls": [)";
+    for (int level = 0; level < levels; ++level)
+    {
+        text += std::string(level ? "," : "") + R"({"class": "Framework.Panel", "skin": "S)" + std::to_string(level) +
+                R"(", "subControls": [)";
+        for (int use = 0; level + 1 < levels && use < fanOut; ++use)
+            text += (use ? "," : "") + GeneratedSubControl("c" + std::to_string(use), "S" + std::to_string(level + 1));
+        text += "]}";
+    }
+    text += R"(], "skins": [{"name": "Standard", "subControls": [)" + GeneratedSubControl("top", "S0") + "]}]}";
+    std::ofstream(folder / "Application.dsc", std::ios::binary) << text;
+}
+}
