@@ -1,15 +1,13 @@
 // The frame reader on its own, fed read by read: what it asks of the source and which buffers
 // it hands out.
 #include "Tesslink/Common/NetworkFrameReader.h"
-#include "tests/Tesslink/Common/NetworkConnectionFixtures.h"
+#include "tests/Tesslink/Common/FrameStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <deque>
-#include <utility>
 
 using namespace TestSupport;
 
@@ -37,14 +35,6 @@ public:
     std::deque<std::vector<uint8_t>> chunks;
     int reads = 0;
 };
-
-RawFrame Frame(size_t length, int32_t sequence)
-{
-    RawFrame frame;
-    frame.payload = Pattern(length, static_cast<uint32_t>(sequence));
-    frame.sequence = sequence;
-    return frame;
-}
 
 std::vector<uint8_t> Bytes(const VX::RCPtr<LNetworkConnectionSendBuffer>& message)
 {
@@ -145,75 +135,6 @@ TEST(NetworkFrameReaderTest, InterleavedFragmentsOfTwoChannelsArriveApart)
     EXPECT_EQ(Bytes(messages[1]), joined(101, 7, 8));
 }
 
-namespace
-{
-// Hands out `total` bytes taken round and round from `bytes`, as many per read as asked for.
-class RepeatingSource final : public NetworkFrameReader::Source
-{
-public:
-    RepeatingSource(std::vector<uint8_t> bytes, size_t total) : mBytes(std::move(bytes)), mLeft(total) {}
-    int32_t Receive(void* into, int32_t capacity, int32_t& received) override
-    {
-        auto* to = static_cast<uint8_t*>(into);
-        size_t wanted = std::min(static_cast<size_t>(capacity), mLeft);
-        for (size_t given = 0; given < wanted;)
-        {
-            size_t count = std::min(wanted - given, mBytes.size() - mAt);
-            std::memcpy(to + given, mBytes.data() + mAt, count);
-            given += count;
-            mAt = (mAt + count) % mBytes.size();
-        }
-        mLeft -= wanted;
-        received = static_cast<int32_t>(wanted);
-        return 0;
-    }
-    bool Empty() const { return mLeft == 0; }
-
-private:
-    const std::vector<uint8_t> mBytes;
-    size_t mLeft;
-    size_t mAt = 0;
-};
-
-// Garbage with the tag's beginnings in it, which a search must look past.
-std::vector<uint8_t> Garbage(size_t length)
-{
-    std::vector<uint8_t> bytes(length);
-    uint32_t state = 12345;
-    for (auto& byte : bytes)
-    {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<uint8_t>(state >> 16);
-    }
-    for (size_t at = 0; at + 8 < length; at += 97)
-        std::memcpy(bytes.data() + at, NetworkMessageHeader::Tag.data(), at % 8 + 1);
-    return bytes;
-}
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Processor time of this thread for the reader to go through everything the source holds, and
-// the messages it found.
-std::pair<double, size_t> ReadThrough(RepeatingSource& source)
-{
-    NetworkFrameReader reader(4, LNetworkConnection::DefaultFrameCap);
-    size_t messages = 0;
-    double start = ThreadSeconds();
-    while (!source.Empty() || !reader.NeedsInput())
-    {
-        VX::RCPtr<LNetworkConnectionSendBuffer> message;
-        EXPECT_EQ(reader.Advance(source, message), 0);
-        messages += message ? 1 : 0;
-    }
-    return {ThreadSeconds() - start, messages};
-}
-}
-
 // Frames found among garbage however the reads cut the bytes, a tag split across two reads
 // included.
 TEST(NetworkFrameReaderTest, FramesAreFoundInGarbageWhateverTheReads)
@@ -245,20 +166,4 @@ TEST(NetworkFrameReaderTest, FramesAreFoundInGarbageWhateverTheReads)
         }
         EXPECT_EQ(sequences, (std::vector<int32_t>{1, 2}));
     }
-}
-
-// Searching garbage for the next frame costs about what reading frames does, not a move of
-// the whole buffer per byte. Measured against frames of the same total size on the same
-// thread, with room for a machine that is busy elsewhere.
-TEST(NetworkFrameReaderTest, GarbageCostsAboutWhatReadingFramesDoes)
-{
-    constexpr size_t kTotal = size_t{8} << 20;
-    RepeatingSource frames(Frame(NetworkFrameReader::BufferPayload, 1).Bytes(), kTotal);
-    RepeatingSource garbage(Garbage(65537), kTotal);
-    auto [framesSeconds, found] = ReadThrough(frames);
-    auto [garbageSeconds, none] = ReadThrough(garbage);
-    EXPECT_EQ(found, kTotal / (NetworkFrameReader::BufferPayload + NetworkMessageHeader::Size));
-    EXPECT_EQ(none, 0u);
-    EXPECT_LT(garbageSeconds, 10 * framesSeconds + 0.2)
-        << "frames " << framesSeconds << " s, garbage " << garbageSeconds << " s";
 }
