@@ -184,8 +184,22 @@ bool Serve(Client& client)
     return true;
 }
 
+// Answers a refused peer and lets it go at once. Its connection is shut first so that nothing
+// more can arrive, and what it sent is dropped before the close: a close with a request still
+// unread resets the peer's side, which would lose the answer waiting there.
+void Refuse(int fd)
+{
+    Answer(fd, {ERROR_ACCESS_DENIED, SERVICE_STATUS{}});
+    shutdown(fd, SHUT_RDWR);
+    char unread[256];
+    while (recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0)
+    {
+    }
+    close(fd);
+}
+
 // Takes the connections that wait. A peer other than root is answered ERROR_ACCESS_DENIED and
-// closed at once, its request unread: the requester reads the answer that waits for it.
+// closed at once: the requester reads the answer that waits for it.
 void Accept(int listener, std::vector<Client>& clients)
 {
     for (;;)
@@ -196,8 +210,7 @@ void Accept(int listener, std::vector<Client>& clients)
         PeerIdentity peer;
         if (!GetPeerIdentity(fd, &peer) || peer.Uid != 0)
         {
-            Answer(fd, {ERROR_ACCESS_DENIED, SERVICE_STATUS{}});
-            close(fd);
+            Refuse(fd);
             continue;
         }
         if (clients.size() >= kMaxClients)
