@@ -189,18 +189,23 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
         Fail("application descritor is nullptr");
     ClearRegistries();
     Json skins = Json::array();
+    RCPtr<LAppSkin> editorSkin;
     const RCPtrArray<LAppSkin>& appSkins = application->GetSkins();
     for (uint32_t i = 0; i < appSkins.GetCount(); ++i)
     {
         const RCPtr<LAppSkin>& skin = *appSkins.GetAt(i);
         if (skin && skin->GetName().mName == kEditorSkinName)
-        {
-            SavedSet own;
-            if (SaveApplicationSkinFile(skin, mRootFolder, kSharedSkinsFolder, true, own) < 0)
-                Fail("Failed to save application skin");
-            continue;
-        }
-        skins.push_back(AppSkinEntry(skin.Get(), false));
+            editorSkin = skin;
+        else
+            skins.push_back(AppSkinEntry(skin.Get(), false));
+    }
+    // Written only once every other skin is known to be writable: a description that cannot be
+    // saved leaves no file behind.
+    if (editorSkin)
+    {
+        SavedSet own;
+        if (SaveApplicationSkinFile(editorSkin, mRootFolder, kSharedSkinsFolder, true, own) < 0)
+            Fail("Failed to save application skin");
     }
     SaveExternalControls();
     CollectResources();
@@ -328,12 +333,22 @@ void JsonSkinWriter::CollectControl(const LControlDescriptor& control)
     const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
     if (!skin || (skin->mStoredExternally && !mCollectExternal))
         return;
+    // A document holds one record per control skin, named by class and skin, for all its uses:
+    // a control skin with a control of its own name inside would use itself there, which no
+    // reader can build (an XML skin may nest them).
+    const StringW& skinName = skin->GetSkinIdentifier()->GetSkinName();
+    const StringW key = ControlSkinKey(control.GetClassName(), skinName);
+    if (mCollecting.count(key))
+        Fail("control skin " + ToUtf8(control.GetClassName()) + " @ " + ToUtf8(skinName) +
+             " holds a control of its own skin");
     if (!RegisterControlSkin(const_cast<LControlDescriptor*>(&control)))
         return;
+    mCollecting.insert(key);
     const ControlDescriptorList* list = skin->GetSubControls().Get();
     for (uint32_t i = 0; list && i < list->GetCount(); ++i)
         if (const LControlDescriptor* child = list->GetAt(i)->Get())
             CollectControl(*child);
+    mCollecting.erase(key);
 }
 
 void JsonSkinWriter::SaveExternalControls()

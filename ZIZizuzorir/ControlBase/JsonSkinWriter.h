@@ -70,7 +70,8 @@ private:
     Json SubControls(const LSkinDescriptor& skin, bool collect);
     Json SubControlEntry(const LControlDescriptor& control);
     // Registers the control skin and, below it, those of its sub-controls; external ones only
-    // when this document collects them.
+    // when this document collects them. Raises for a control skin holding, at any depth, a
+    // control of its own class and skin.
     void CollectControl(const LControlDescriptor& control);
     void SaveExternalControls();
     void WriteSections(Json& document) const;
@@ -79,6 +80,8 @@ private:
 
     bool mCollectExternal;
     SavedSet& mSaved;
+    // The keys of the control skins CollectControl is inside of.
+    std::set<StringW> mCollecting;
 };
 
 // The values of the documents, as the readers take them. A code that has no text (an

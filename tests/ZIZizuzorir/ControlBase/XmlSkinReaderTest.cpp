@@ -2,7 +2,9 @@
 // image paths, application skins and their controls, look lists, colorizers, parts and looks,
 // and malformed documents, which fail or are ignored and leave the pending-look slot empty.
 #include "ZIZizuzorir/ControlBase/DockedPart.h"
+#include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
@@ -588,6 +590,63 @@ TEST(XmlSkinReader, MalformedDocumentsFailOrAreIgnoredAndLeaveNoLookPending)
     ASSERT_TRUE(look);
     EXPECT_NE(LLookDescriptor::GetEmptyLook(), look);
     EXPECT_EQ(u"J.Look", Text(look->mBase->GetName()));
+}
+
+// The JSON format names a control skin by class and skin once for all its uses, so an XML skin
+// nesting a control inside one of its own class and skin cannot be saved: the save fails and
+// writes nothing, not even the editor's skin ahead of it. Nesting the same class under other
+// skin names is saved and reads back.
+TEST(XmlSkinReader, ControlsNestedInTheirOwnSkinAreNotSavedAsJson)
+{
+    auto knob = [](const char* name, const char* skin, const std::string& inside) {
+        return std::string("<SubControl Class='T.Knob' Name='") + name + "'><Skin Name='" + skin + "'/>" + inside +
+               "</SubControl>";
+    };
+    const struct
+    {
+        std::string controls;
+        bool saved;
+    } cases[] = {
+        {knob("outer", "K", knob("inner", "K", "")), false},
+        {knob("outer", "K", knob("inner", "K", knob("innermost", "L", ""))), false},
+        {knob("outer", "K", knob("middle", "L", knob("inner", "K", ""))), false},
+        {knob("outer", "K", knob("inner", "L", "")), true},
+        {knob("first", "K", "") + knob("second", "K", ""), true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.controls);
+        Reader reader;
+        ASSERT_EQ(0, reader.Skins("<Skins><Skin Name='Framework.Skinning'></Skin><Skin Name='S'>" + c.controls +
+                                  "</Skin></Skins>"));
+        RCPtrArray<LAppSkin> skins;
+        for (const RCPtr<LControlDescriptor>& descriptor : reader.xml.GetControlDescriptors())
+        {
+            const LSkinDescriptor& skin = *descriptor->GetSkinDescriptor();
+            RCPtr<LAppSkin> appSkin;
+            LAppSkin::Create(appSkin, AppSkinName(skin.GetSkinIdentifier()->GetSkinName(), StringArrayT()),
+                             descriptor->mFont, nullptr, *skin.GetSubControls());
+            skins.Add(appSkin);
+        }
+        RCPtr<LApplicationDescriptor> application;
+        LApplicationDescriptor::Create(application, StringW(u"App"), skins);
+
+        const fs::path root = fs::path(TestSupport::MachineRoot()) / "nested-save";
+        fs::remove_all(root);
+        fs::create_directories(root);
+        const StringW rootFolder(root.string().c_str());
+        EXPECT_EQ(c.saved ? 0 : E_FAIL,
+                  JsonSkinWriter::SaveApplicationFiles(application, rootFolder, StringW(u"Application.dsc"), true));
+        if (!c.saved)
+        {
+            EXPECT_TRUE(fs::is_empty(root));
+            continue;
+        }
+        RCPtr<LApplicationDescriptor> again;
+        std::string error;
+        EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(again, rootFolder, StringW(u"Application.dsc"), &error))
+            << error;
+    }
 }
 
 // Hostile documents end at once with the reason, keeping what an earlier document read.
