@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -95,4 +96,19 @@ bool WriteBenchmarkJson(const std::string& path, const std::string& name, const 
         return false;
     }
     return true;
+}
+
+int TakeCountOption(int& argc, char** argv, const std::string& option, int fallback)
+{
+    int count = fallback;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (argv[i] == option && i + 1 < argc)
+            count = std::atoi(argv[++i]);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return count;
 }

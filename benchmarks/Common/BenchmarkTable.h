@@ -13,6 +13,9 @@ using BenchmarkRow = std::vector<std::pair<std::string, std::variant<std::string
 // when the option is absent. Sets `missing` when the option is given without a file.
 std::string TakeJsonOption(int& argc, char** argv, bool& missing);
 
+// Takes `option N` out of the arguments; gives N, or `fallback` when the option is absent.
+int TakeCountOption(int& argc, char** argv, const std::string& option, int fallback);
+
 // Writes {"benchmark": NAME, "rows": [...]} to `path`. Returns false (and says why on
 // stderr) when the file cannot be written.
 bool WriteBenchmarkJson(const std::string& path, const std::string& name, const std::vector<BenchmarkRow>& rows);

@@ -134,30 +134,14 @@ bool Bind(HMODULE library, const char* name, Function& function)
 }
 
 void NoCallback(void*, const VX::Variant*, const VX::Variant*) {}
-
-// Takes `option N` out of the arguments; `fallback` when it is not given.
-int TakeCount(int& argc, char** argv, const std::string& option, int fallback)
-{
-    int count = fallback;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (argv[i] == option && i + 1 < argc)
-            count = std::atoi(argv[++i]);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return count;
-}
 }
 
 int main(int argc, char** argv)
 {
     bool jsonMissing = false;
     const std::string json = TakeJsonOption(argc, argv, jsonMissing);
-    const int rounds = TakeCount(argc, argv, "--rounds", 10000);
-    const int rateRounds = TakeCount(argc, argv, "--rate-rounds", 1000);
+    const int rounds = TakeCountOption(argc, argv, "--rounds", 10000);
+    const int rateRounds = TakeCountOption(argc, argv, "--rate-rounds", 1000);
     if (jsonMissing || argc > 1 || rounds < 1 || rateRounds < 1)
     {
         std::fprintf(stderr, "usage: tesshub_benchmark [--rounds N] [--rate-rounds N] [--json FILE]\n");

@@ -53,30 +53,14 @@ Reading ReadThrough(TestSupport::RepeatingSource& source)
     reading.seconds = ThreadSeconds() - start;
     return reading;
 }
-
-// Takes `option N` out of the arguments; `fallback` when it is not given.
-int TakeCount(int& argc, char** argv, const std::string& option, int fallback)
-{
-    int count = fallback;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (argv[i] == option && i + 1 < argc)
-            count = std::atoi(argv[++i]);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return count;
-}
 }
 
 int main(int argc, char** argv)
 {
     bool jsonMissing = false;
     const std::string json = TakeJsonOption(argc, argv, jsonMissing);
-    const int rounds = TakeCount(argc, argv, "--rounds", 5);
-    const int mib = TakeCount(argc, argv, "--mib", 8);
+    const int rounds = TakeCountOption(argc, argv, "--rounds", 5);
+    const int mib = TakeCountOption(argc, argv, "--mib", 8);
     if (jsonMissing || argc > 1 || rounds < 1 || mib < 1)
     {
         std::fprintf(stderr, "usage: network_frame_benchmark [--rounds N] [--mib N] [--json FILE]\n");

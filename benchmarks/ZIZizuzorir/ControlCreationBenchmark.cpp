@@ -2,7 +2,7 @@
 // `tolvar-skin render` makes them: one control holding N - 1 leaves ("flat"), and a tree of two
 // uses of a control skin per level ("binary"), for about 1k, 4k and 16k controls. The table
 // gives the time per control, which stays about flat when creation grows as N or N log N.
-#include "BenchmarkTable.h"
+#include "GoogleBenchmarkRun.h"
 #include "Programs/SkinTool/SkinRender.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
@@ -114,16 +114,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    bool jsonMissing = false;
-    const std::string json = TakeJsonOption(argc, argv, jsonMissing);
-    if (jsonMissing)
-    {
-        std::fprintf(stderr, "--json needs a file name\n");
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    std::string json;
+    int exitCode = 0;
+    if (!StartGoogleBenchmark(argc, argv, json, exitCode))
+        return exitCode;
     char scratchTemplate[] = "/tmp/control-creation-XXXXXX";
     if (!mkdtemp(scratchTemplate))
         return 1;
@@ -136,10 +130,7 @@ int main(int argc, char** argv)
             [&shape, &scratch](benchmark::State& state) { CreateControls(state, shape, scratch); })
             ->Unit(benchmark::kMillisecond);
     PerControlReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int result = RunGoogleBenchmarks(reporter, json, "control_creation_benchmark");
     std::filesystem::remove_all(scratch);
-    if (!json.empty() && !WriteBenchmarkJson(json, "control_creation_benchmark", reporter.Rows()))
-        return 1;
-    return 0;
+    return result;
 }

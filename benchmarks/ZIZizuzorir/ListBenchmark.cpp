@@ -8,7 +8,7 @@
 //     the last row.
 // After Google Benchmark's own lines it prints each case's time per item, which stays level
 // while the work grows with the items; `--json FILE` also writes that table.
-#include "BenchmarkTable.h"
+#include "GoogleBenchmarkRun.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -201,21 +201,11 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    bool jsonMissing = false;
-    const std::string json = TakeJsonOption(argc, argv, jsonMissing);
-    if (jsonMissing)
-    {
-        std::fprintf(stderr, "--json needs a file name\n");
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    std::string json;
+    int exitCode = 0;
+    if (!StartGoogleBenchmark(argc, argv, json, exitCode))
+        return exitCode;
     RegisterAll();
     PerItemReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (!json.empty() && !WriteBenchmarkJson(json, "list_benchmark", reporter.Rows()))
-        return 1;
-    return 0;
+    return RunGoogleBenchmarks(reporter, json, "list_benchmark");
 }

@@ -2,7 +2,7 @@
 // same run, and prints each path's ratio to it. The buffers hold whole interleaved frames of
 // 2 or 20 channels, as the device stream and a wave client's buffer do. With `--json FILE`
 // it also writes that table as JSON.
-#include "BenchmarkTable.h"
+#include "GoogleBenchmarkRun.h"
 #include "Streaming/Engine/ChannelConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -187,21 +187,11 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    bool jsonMissing = false;
-    const std::string json = TakeJsonOption(argc, argv, jsonMissing);
-    if (jsonMissing)
-    {
-        std::fprintf(stderr, "--json needs a file name\n");
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    std::string json;
+    int exitCode = 0;
+    if (!StartGoogleBenchmark(argc, argv, json, exitCode))
+        return exitCode;
     RegisterAll();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (!json.empty() && !WriteBenchmarkJson(json, "engine_kernel_benchmark", reporter.Rows()))
-        return 1;
-    return 0;
+    return RunGoogleBenchmarks(reporter, json, "engine_kernel_benchmark");
 }
