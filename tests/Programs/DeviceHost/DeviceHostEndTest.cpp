@@ -24,7 +24,9 @@ TEST(DeviceHostEnd, ALeakFailsATestThatEndsTheHostItself)
         TestSupport::BuiltFile("tolvar-devhost"),
         {"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_leaking_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
-    EXPECT_EQ(host.Terminate(), 3) << "the status that a test's EXPECT_EQ(host.Terminate(), 0) refuses";
+    // The host's own status for a leak is 3; a build with a leak checker may end it with the
+    // checker's status first. Either is what a test's EXPECT_EQ(host.Terminate(), 0) refuses.
+    EXPECT_NE(host.Terminate(), 0);
 }
 
 TEST(DeviceHostEnd, ALeakFailsATestThatLetsTheHostGo)
