@@ -1,7 +1,6 @@
 #pragma once
 // The fixture of GUI tests that open windows: the process runs on the virtual clock (timers
-// fire and time moves only when the test advances it, from 0) and on an Xvfb of its own, with
-// the thread's message queue empty.
+// fire and time moves only when the test advances it, from 0) and on an Xvfb of its own.
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/Gui/MessagePump.h"
