@@ -7,7 +7,14 @@ namespace Platform
 {
 void UseDisplayOnThisThread(const std::string& displayName)
 {
-    Gui::CurrentThread().DisplayName = displayName;
+    Gui::ThreadState& thread = Gui::CurrentThread();
+    if (thread.DisplayName == displayName && thread.X)
+        return;
+    // A connection the thread holds to the display it used before is of no use on this one:
+    // the thread's next need opens the named display.
+    Gui::CloseConnection(thread, {});
+    thread.XOpenTried = false;
+    thread.DisplayName = displayName;
 }
 
 void SynchronizeDisplay()

@@ -11,8 +11,8 @@
 
 namespace Platform
 {
-// The X display the calling thread opens its connection to, in place of DISPLAY. Call it
-// before the thread's first window.
+// The X display the calling thread opens its connection to, in place of DISPLAY; a connection
+// the thread holds to another display is closed. Call it while the thread has no window.
 void UseDisplayOnThisThread(const std::string& displayName);
 
 // Waits until the X server has handled every request of the calling thread and sent what

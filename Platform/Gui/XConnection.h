@@ -5,10 +5,13 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <unordered_map>
 
 namespace Platform::Gui
 {
+struct XdndAtoms;
+
 struct XConnection
 {
     Display* Connection = nullptr;
@@ -31,6 +34,9 @@ struct XConnection
     bool ArgbLookedUp = false;
     Visual* ArgbVisual = nullptr;
     Colormap ArgbColormap = 0;
+    // The drag and drop protocol's atoms, looked up on the first drag that reaches the thread
+    // (XDnd.cpp); they belong to the server, so they go with the connection.
+    std::shared_ptr<const XdndAtoms> DndAtoms;
 };
 
 // Xlib made safe for threads and its error handler set (errors are logged, never fatal);

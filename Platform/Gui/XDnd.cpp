@@ -26,15 +26,9 @@ struct HDROP__
 
 namespace Platform::Gui
 {
-namespace
+struct XdndAtoms
 {
-constexpr long kXdndVersion = 5;
-// How long the source may take to hand over its file list.
-constexpr std::chrono::seconds kSelectionWait{5};
-
-struct Atoms
-{
-    explicit Atoms(Display* display)
+    explicit XdndAtoms(Display* display)
         : Aware(XInternAtom(display, "XdndAware", False)), Enter(XInternAtom(display, "XdndEnter", False)),
           Position(XInternAtom(display, "XdndPosition", False)), StatusReply(XInternAtom(display, "XdndStatus", False)),
           Leave(XInternAtom(display, "XdndLeave", False)), Drop(XInternAtom(display, "XdndDrop", False)),
@@ -51,6 +45,12 @@ struct Atoms
     Atom Aware, Enter, Position, StatusReply, Leave, Drop, Finished, Selection, TypeList, ActionCopy, ActionMove,
         ActionLink, ActionList, UriList, Data;
 };
+
+namespace
+{
+constexpr long kXdndVersion = 5;
+// How long the source may take to hand over its file list.
+constexpr std::chrono::seconds kSelectionWait{5};
 
 // The file list of one drag, handed to the target as its data object.
 class FileListData final : public IDataObject
@@ -141,7 +141,7 @@ IDropTarget* TargetOf(HWND window)
 }
 
 // Asks the source for its URI list and waits for it (other events stay queued).
-std::string FetchUriList(XConnection& x, const Atoms& atoms, ::Window own, Time time)
+std::string FetchUriList(XConnection& x, const XdndAtoms& atoms, ::Window own, Time time)
 {
     Display* display = x.Connection;
     XDeleteProperty(display, own, atoms.Data);
@@ -164,7 +164,7 @@ std::string FetchUriList(XConnection& x, const Atoms& atoms, ::Window own, Time 
     return list;
 }
 
-bool OffersUriList(XConnection& x, const Atoms& atoms, const XClientMessageEvent& event)
+bool OffersUriList(XConnection& x, const XdndAtoms& atoms, const XClientMessageEvent& event)
 {
     if (!(event.data.l[1] & 1))
     {
@@ -192,7 +192,7 @@ bool OffersUriList(XConnection& x, const Atoms& atoms, const XClientMessageEvent
     return found;
 }
 
-DWORD EffectOf(const Atoms& atoms, Atom action)
+DWORD EffectOf(const XdndAtoms& atoms, Atom action)
 {
     if (action == atoms.ActionCopy)
         return DROPEFFECT_COPY;
@@ -203,7 +203,7 @@ DWORD EffectOf(const Atoms& atoms, Atom action)
     return DROPEFFECT_NONE;
 }
 
-Atom ActionOf(const Atoms& atoms, DWORD effect)
+Atom ActionOf(const XdndAtoms& atoms, DWORD effect)
 {
     if (effect & DROPEFFECT_COPY)
         return atoms.ActionCopy;
@@ -215,7 +215,7 @@ Atom ActionOf(const Atoms& atoms, DWORD effect)
 }
 
 // The effects the source offers: its requested action and, when it lists several, those.
-DWORD OfferedEffects(XConnection& x, const Atoms& atoms, ::Window source, Atom requested)
+DWORD OfferedEffects(XConnection& x, const XdndAtoms& atoms, ::Window source, Atom requested)
 {
     DWORD offered = EffectOf(atoms, requested);
     Atom type = None;
@@ -262,10 +262,9 @@ void EndDrag(HWND window)
 
 bool HandleXdndMessage(ThreadState&, XConnection& x, HWND window, const XClientMessageEvent& event)
 {
-    static thread_local std::unique_ptr<Atoms> cached;
-    if (!cached)
-        cached = std::make_unique<Atoms>(x.Connection);
-    const Atoms& atoms = *cached;
+    if (!x.DndAtoms)
+        x.DndAtoms = std::make_shared<const XdndAtoms>(x.Connection);
+    const XdndAtoms& atoms = *x.DndAtoms;
     Atom type = event.message_type;
     if (type != atoms.Enter && type != atoms.Position && type != atoms.Leave && type != atoms.Drop)
         return false;

@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Panel/Panel/ScreensScene.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -143,7 +144,11 @@ void PrintTo(const Installation& installation, std::ostream* out)
 }
 
 class InstalledVersion : public ScreensScene, public testing::WithParamInterface<Installation>
-{};
+{
+protected:
+    // Each case writes the installation's values and expects no others.
+    TestSupport::CaseMachineRoot root;
+};
 
 TEST_P(InstalledVersion, IsReadFromTheProductCodesUninstallEntry)
 {

@@ -42,6 +42,18 @@ protected:
         ASSERT_NE(window, nullptr);
         received.clear();
     }
+    // The thread's queue and the class outlive the case; the next case of the process starts
+    // without them.
+    void TearDown() override
+    {
+        if (IsWindow(window))
+            DestroyWindow(window);
+        MSG left;
+        while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        UnregisterClassW(u"QueueTestWindow", nullptr);
+    }
 
     std::vector<UINT> DispatchAll()
     {
@@ -161,16 +173,17 @@ TEST_F(MessageQueueTest, AThreadTimerCallsItsProcedureAndAForgedOneIsRefused)
     PostThreadMessageW(GetCurrentThreadId(), WM_TIMER, 77, reinterpret_cast<LPARAM>(TimerProcedure));
     DispatchAll();
     EXPECT_EQ(procedureTimer, 0u);
+    EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
 TEST_F(MessageQueueTest, TheMultimediaTickCrossesTheThirtyTwoBitWrap)
 {
-    DWORD start = timeGetTime();
-    Platform::AdvanceVirtualTime(0xFFFFFFF0u);
+    // To 16 ms before the wrap, from wherever earlier cases of the process left the clock.
+    Platform::AdvanceVirtualTime(0xFFFFFFF0u - timeGetTime());
     DWORD before = timeGetTime();
     Platform::AdvanceVirtualTime(0x20);
     DWORD after = timeGetTime();
-    EXPECT_EQ(before - start, 0xFFFFFFF0u);
+    EXPECT_EQ(before, 0xFFFFFFF0u);
     EXPECT_LT(after, before);
     EXPECT_EQ(after - before, 0x20u);
 }

@@ -53,6 +53,23 @@ TEST_F(SystemServicesTest, ASecondServerOfAnotherSizeServesAThreadOfItsOwn)
     EXPECT_EQ(dpi, 192);
 }
 
+TEST_F(SystemServicesTest, AThreadGivenAnotherDisplayLeavesTheOneItWasUsing)
+{
+    XvfbServer large({1920, 1200, 192, false});
+    ASSERT_FALSE(large.DisplayName().empty());
+    int firstWidth = 0, secondWidth = 0, secondDpi = 0;
+    std::thread other([&] {
+        firstWidth = GetSystemMetrics(SM_CXSCREEN); // opens the test's display
+        Platform::UseDisplayOnThisThread(large.DisplayName());
+        secondWidth = GetSystemMetrics(SM_CXSCREEN);
+        secondDpi = GetDeviceCaps(nullptr, LOGPIXELSX);
+    });
+    other.join();
+    EXPECT_EQ(firstWidth, 1280);
+    EXPECT_EQ(secondWidth, 1920);
+    EXPECT_EQ(secondDpi, 192);
+}
+
 TEST_F(SystemServicesTest, TheIconTitleFontIsFontconfigsSansSerif)
 {
     UseFixtureFonts();

@@ -101,6 +101,10 @@ class KsDevice : public testing::Test
 protected:
     void SetUp() override
     {
+        // What the driver saw and was told to answer belongs to this case alone.
+        calls.clear();
+        reports.clear();
+        startResult = STATUS_SUCCESS;
         KsSetInterfaceObserver([](const KsInterfaceReport& report) { reports.push_back(report); });
         ASSERT_EQ(KsHostLoadDriver(TestDriverEntry, u"\\Registry\\Machine\\System\\Test", &driver), STATUS_SUCCESS);
         ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "SN01", -1}, &device), STATUS_SUCCESS);

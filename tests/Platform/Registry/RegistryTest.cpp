@@ -3,6 +3,7 @@
 #include "Platform/Processes/ProgramBitness.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Core/WinError.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,13 @@ bool Exists(HKEY root, const char16_t* path, REGSAM view = 0)
     return RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) == ERROR_SUCCESS;
 }
 
-TEST(Registry, NamesKeepTheirCaseAndCompareWithoutIt)
+// Each case finds the stores as a fresh process does, also when the whole program runs in one.
+class Registry : public testing::Test
+{
+    TestSupport::CaseMachineRoot mRoot;
+};
+
+TEST_F(Registry, NamesKeepTheirCaseAndCompareWithoutIt)
 {
     Key created;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"System\\Kestrin\\MixedCase", &created), ERROR_SUCCESS);
@@ -102,7 +109,7 @@ TEST(Registry, NamesKeepTheirCaseAndCompareWithoutIt)
     EXPECT_EQ(SubKeys(parent), std::vector<std::u16string>{u"MixedCase"});
 }
 
-TEST(Registry, SubKeysListByNameAndValuesInCreationOrder)
+TEST_F(Registry, SubKeysListByNameAndValuesInCreationOrder)
 {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"System\\Order", &key), ERROR_SUCCESS);
@@ -130,7 +137,7 @@ TEST(Registry, SubKeysListByNameAndValuesInCreationOrder)
     EXPECT_EQ(longestData, 4u);
 }
 
-TEST(Registry, BuffersGetWindowsSizesAndErrors)
+TEST_F(Registry, BuffersGetWindowsSizesAndErrors)
 {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"System\\Buffers", &key), ERROR_SUCCESS);
@@ -164,7 +171,7 @@ TEST(Registry, BuffersGetWindowsSizesAndErrors)
     EXPECT_EQ(RegDeleteValueW(key, u"Missing"), ERROR_FILE_NOT_FOUND);
 }
 
-TEST(Registry, HandlesKeepTheRightsTheyWereOpenedWith)
+TEST_F(Registry, HandlesKeepTheRightsTheyWereOpenedWith)
 {
     Key writable;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"System\\Rights", &writable), ERROR_SUCCESS);
@@ -188,7 +195,7 @@ TEST(Registry, HandlesKeepTheRightsTheyWereOpenedWith)
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System", 0, KEY_READ, &child), ERROR_SUCCESS);
 }
 
-TEST(Registry, DeletingKeys)
+TEST_F(Registry, DeletingKeys)
 {
     Key tree;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"System\\Tree\\Leaf", &tree), ERROR_SUCCESS);
@@ -216,7 +223,7 @@ TEST(Registry, DeletingKeys)
     EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"System\\Tree\\Leaf"));
 }
 
-TEST(Registry, MalformedPathsAreRefused)
+TEST_F(Registry, MalformedPathsAreRefused)
 {
     const std::u16string longest(255, u'k');
     Key key;
@@ -240,7 +247,7 @@ TEST(Registry, MalformedPathsAreRefused)
     EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"System\\")) << "a trailing separator is dropped";
 }
 
-TEST(Registry, ThirtyTwoBitProgramsSeeTheWow64ViewOfSoftware)
+TEST_F(Registry, ThirtyTwoBitProgramsSeeTheWow64ViewOfSoftware)
 {
     BOOL wow64 = FALSE;
     ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
@@ -278,7 +285,7 @@ TEST(Registry, ThirtyTwoBitProgramsSeeTheWow64ViewOfSoftware)
     EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Kestrin", KEY_WOW64_64KEY));
 }
 
-TEST(Registry, SixtyFourBitProgramsSeeThePlainSoftwareKey)
+TEST_F(Registry, SixtyFourBitProgramsSeeThePlainSoftwareKey)
 {
     Platform::DeclareProgramBits(64);
     BOOL wow64 = TRUE;
@@ -298,7 +305,7 @@ TEST(Registry, SixtyFourBitProgramsSeeThePlainSoftwareKey)
     EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Kestrin"));
 }
 
-TEST(Registry, TheCurrentUserHasAStoreOfItsOwn)
+TEST_F(Registry, TheCurrentUserHasAStoreOfItsOwn)
 {
     Key user;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Kestrin", &user), ERROR_SUCCESS);
@@ -309,7 +316,7 @@ TEST(Registry, TheCurrentUserHasAStoreOfItsOwn)
     EXPECT_FALSE(Exists(HKEY_USERS, u"Software"));
 }
 
-TEST(Registry, TheMachineStoreBelongsToTheAccessGroup)
+TEST_F(Registry, TheMachineStoreBelongsToTheAccessGroup)
 {
     // A machine folder that the first registry call makes, parents included, under the usual
     // umask: the group can write there, and what is made there keeps the group.

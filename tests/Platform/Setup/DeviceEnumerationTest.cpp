@@ -15,6 +15,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,10 @@ std::vector<std::string> PathsOf(const std::vector<ListedInterface>& listed)
 class DeviceEnumeration : public testing::Test
 {
 protected:
+    // Before the host, which keeps its installed manifests in the machine root: each case
+    // starts without an earlier case's.
+    TestSupport::CaseMachineRoot root;
+
     void SetUp() override
     {
         if (geteuid() != 0)
@@ -300,7 +305,9 @@ TEST_F(DeviceEnumeration, AMemberOfTheAccessGroupQueriesButNeitherRebindsNorReen
         ++member;
     ASSERT_FALSE(host->Plug("1a2b 00c4 A1 driver=usbaudio").empty());
     const std::string manifest = Manifest("pedal.manifest", {"USB\\VID_1A2B&PID_00C4"});
-    chmod(Platform::MachineRoot().c_str(), 0755);
+    // The other account reaches the case's machine root through the process's.
+    for (const std::string& folder : {TestSupport::MachineRoot(), Platform::MachineRoot()})
+        chmod(folder.c_str(), 0755);
     chmod(manifest.c_str(), 0644);
     pid_t child = fork();
     if (child == 0)

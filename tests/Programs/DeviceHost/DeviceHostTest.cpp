@@ -3,6 +3,7 @@
 #include "Platform/Core/MachineRoot.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,14 @@ public:
     }
 };
 
-TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
+// Each case's host finds a machine root of its own: no run folder, socket or manifest of an
+// earlier case of the process, nor the permissions a case opened up on it.
+class DeviceHost : public testing::Test
+{
+    TestSupport::CaseMachineRoot mRoot;
+};
+
+TEST_F(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
 {
     HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
@@ -60,7 +68,7 @@ TEST(DeviceHost, PlugsAndUnplugsDevicesAndReportsTheirInterfacesToSubscribers)
     EXPECT_NE(access((Platform::RunFolder() + "/devhost").c_str(), F_OK), 0) << "the socket goes with the host";
 }
 
-TEST(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
+TEST_F(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
 {
     HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
@@ -90,7 +98,7 @@ TEST(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
     EXPECT_EQ(host.Terminate(), 0);
 }
 
-TEST(DeviceHost, SteppedClockMovesOnlyOnRequest)
+TEST_F(DeviceHost, SteppedClockMovesOnlyOnRequest)
 {
     HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
@@ -104,7 +112,7 @@ TEST(DeviceHost, SteppedClockMovesOnlyOnRequest)
     EXPECT_EQ(host.Terminate(), 0);
 }
 
-TEST(DeviceHost, RealClockRefusesStepsAndTheRealDriverLoads)
+TEST_F(DeviceHost, RealClockRefusesStepsAndTheRealDriverLoads)
 {
     HostProcess host({});
     ASSERT_EQ(host.FirstLine(), "ready");
@@ -114,7 +122,7 @@ TEST(DeviceHost, RealClockRefusesStepsAndTheRealDriverLoads)
     EXPECT_EQ(host.Terminate(), 0);
 }
 
-TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
+TEST_F(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
 {
     // A socket file left behind by a host that died.
     std::string error;
@@ -134,7 +142,7 @@ TEST(DeviceHost, ReplacesAStaleSocketButNotALiveOne)
 }
 
 // Its control socket serves the access group and nobody else.
-TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
+TEST_F(DeviceHost, RefusesPeersOutsideTheAccessGroup)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
@@ -147,7 +155,8 @@ TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
     // connection check, which this test opens up for it.
     chmod(Platform::RunFolder().c_str(), 0777);
     chmod((Platform::RunFolder() + "/devhost").c_str(), 0777);
-    chmod(Platform::MachineRoot().c_str(), 0777);
+    for (const std::string& folder : {TestSupport::MachineRoot(), Platform::MachineRoot()})
+        chmod(folder.c_str(), 0777); // the case's root, and the process's above it
     pid_t child = fork();
     if (child == 0)
     {
@@ -188,7 +197,7 @@ TEST(DeviceHost, RefusesPeersOutsideTheAccessGroup)
 namespace
 {
 // What the host cannot bind is refused, and changes nothing.
-TEST(DeviceHost, RefusesBindingsItHasNoDriverFor)
+TEST_F(DeviceHost, RefusesBindingsItHasNoDriverFor)
 {
     HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");

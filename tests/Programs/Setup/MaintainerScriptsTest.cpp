@@ -70,10 +70,17 @@ private:
     std::string mPath;
 };
 
-TEST(MaintainerScripts, APurgeTakesTheMachineRootAndNothingItLinksTo)
+// Each case's scratch folder, stand-ins and the calls they record are its own.
+class MaintainerScripts : public testing::Test
 {
-    StandIns standIns(TestSupport::MachineRoot() + "/stand-ins");
-    const fs::path scratch = TestSupport::MachineRoot();
+protected:
+    TestSupport::CaseMachineRoot caseRoot;
+};
+
+TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndNothingItLinksTo)
+{
+    const fs::path scratch = caseRoot.Path();
+    StandIns standIns(scratch / "stand-ins");
     const fs::path root = scratch / "var/lib/tolvar";
     const fs::path elsewhere = scratch / "elsewhere";
     const std::string script = ScriptFor("postrm", root.string());
@@ -120,9 +127,9 @@ TEST(MaintainerScripts, APurgeTakesTheMachineRootAndNothingItLinksTo)
 // The service's unit: enabled and started after the installation step, restarted on an
 // upgrade, stopped before the installation step is taken back, masked while the package is
 // removed and forgotten on a purge; systemctl and the starts and stops only where systemd runs.
-TEST(MaintainerScripts, EnableStartStopAndTakeAwayTheServiceUnit)
+TEST_F(MaintainerScripts, EnableStartStopAndTakeAwayTheServiceUnit)
 {
-    const fs::path scratch = TestSupport::MachineRoot();
+    const fs::path scratch = caseRoot.Path();
     StandIns standIns(scratch / "stand-ins");
     const std::string unit = "tolvar-tesswatch.service";
     const std::string enable = "deb-systemd-helper unmask " + unit + "\ndeb-systemd-helper --quiet was-enabled " +

@@ -2,6 +2,7 @@
 // PASSIVE_LEVEL, rate writes, raw class requests, suspend and resume, and the safety value
 // persisted in the registry store.
 #include "tests/Streaming/AudioDevice/PedalDeviceTestSupport.h"
+#include "tests/support/TestRoot.h"
 
 #include <cstring>
 
@@ -37,6 +38,9 @@ bool ReadDword(const std::u16string& key, const std::u16string& name, ULONG* val
 class UsbControlTest : public PedalDeviceTest
 {
 protected:
+    // The values the driver keeps in the registry are the case's own.
+    TestSupport::CaseMachineRoot root;
+
     LONG Request(ULONG mode, bool force = false)
     {
         LONG result = 0;

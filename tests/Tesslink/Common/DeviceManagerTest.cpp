@@ -38,6 +38,9 @@ class DeviceManagerTest : public ::testing::Test
 protected:
     void SetUp() override { SetServerProgram(u"/nonexistent", u"Tesshub"); }
 
+    // The registry's instances are the case's own.
+    TestSupport::CaseMachineRoot root;
+
     // The manager goes first, its devices' readers with it, then what they deliver to.
     CallbackLog log;
     VX::RCPtr<LDeviceManager> manager{new LDeviceManager()};
@@ -70,6 +73,7 @@ TEST_F(DeviceManagerTest, ListsTheRegistrysInstancesAttachedFirstThenByTheLatest
 // and still writes the empty list.
 TEST(DeviceList, WithoutTheDriverKeyNothingIsRefreshedAndTheSearchFails)
 {
+    TestSupport::CaseMachineRoot root; // without what earlier cases installed
     VX::RCPtr<LDeviceManager> manager(new LDeviceManager());
     EXPECT_EQ(manager->RefreshLocalDevices(), -19);
     VX::Variant list(7);

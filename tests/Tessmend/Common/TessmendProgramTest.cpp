@@ -42,6 +42,10 @@ std::vector<std::string> LoggedEntries()
 class TessmendProgram : public testing::Test
 {
 protected:
+    // Before the host, which keeps the drivers it installed there: each case starts without
+    // an earlier case's.
+    TestSupport::CaseMachineRoot root;
+
     void SetUp() override
     {
         if (geteuid() != 0)
@@ -66,7 +70,7 @@ protected:
     // A manifest of our driver for these hardware ids, at a path with upper-case letters.
     std::string Manifest(const std::string& name, const std::vector<std::string>& ids)
     {
-        std::string folder = TestSupport::MachineRoot() + "/Drivers";
+        std::string folder = root.Path() + "/Drivers";
         mkdir(folder.c_str(), 0755);
         std::ofstream out(folder + "/" + name);
         out << "service VarnethTolvarX\n";
@@ -172,7 +176,7 @@ TEST_F(TessmendProgram, AReplacementThatCannotBeMadeSaysWhereAndWhyAndChangesNot
          {"error ExecuteDriverReplacement error (8) calling SetupDiBuildDriverInfoList",
           "error Error: 0x00000002 - The system cannot find the file specified.\\r\\n"}},
         {{"/vid:6699", "/pid:196", "/infpath:" + manifest},
-         {"TOLVAR_SYSTEM_FOLDER=" + TestSupport::MachineRoot()},
+         {"TOLVAR_SYSTEM_FOLDER=" + root.Path()},
          {"error Couldn't load newdev library"}},
     };
     ASSERT_EQ(longPath.size(), 260u);
@@ -181,7 +185,7 @@ TEST_F(TessmendProgram, AReplacementThatCannotBeMadeSaysWhereAndWhyAndChangesNot
             << (entry.Arguments.empty() ? "(no arguments)" : entry.Arguments.back());
     EXPECT_EQ(ServiceOf("USB\\VID_1A2B&PID_00C4\\F1"), "usbaudio");
     struct stat status;
-    EXPECT_NE(stat((TestSupport::MachineRoot() + "/devices/Other.Manifest").c_str(), &status), 0)
+    EXPECT_NE(stat((root.Path() + "/devices/Other.Manifest").c_str(), &status), 0)
         << "a driver that was not installed is not remembered";
 }
 

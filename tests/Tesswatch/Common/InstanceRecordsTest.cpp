@@ -3,6 +3,7 @@
 #include "Tesswatch/Common/InstanceRecords.h"
 
 #include "tests/Tesswatch/Common/RecordAccess.h"
+#include "tests/support/TestRoot.h"
 
 #include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/WinError.h"
@@ -47,6 +48,9 @@ class InstanceRecordsTest : public testing::Test
 protected:
     void SetUp() override { Platform::CaptureDebugOutput(true); }
     void TearDown() override { Platform::CaptureDebugOutput(false); }
+
+    // The records are the case's own.
+    TestSupport::CaseMachineRoot root;
 };
 
 TEST_F(InstanceRecordsTest, FirstArrivalCreatesProductAndInstanceOne)

@@ -142,10 +142,12 @@ protected:
         return count;
     }
 
+    // Before the host: each case installs its replacer, keys and registry values afresh.
+    TestSupport::CaseMachineRoot root;
     TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
-    const std::string folder = TestSupport::MachineRoot() + "/programs";
+    const std::string folder = root.Path() + "/programs";
     const std::string replacer = folder + "/Tessmend";
-    const std::string hold = TestSupport::MachineRoot() + "/hold";
+    const std::string hold = root.Path() + "/hold";
     const Platform::KeyPair key;
 };
 
@@ -166,9 +168,8 @@ TEST_F(ReplacerTrigger, AudioInterfaceOnTheGenericDriverStartsTheReplacerOnceAtA
         EXPECT_TRUE(variable.rfind("TOLVAR_", 0) == 0 || variable.rfind("LANG", 0) == 0 ||
                     variable.rfind("LC_", 0) == 0)
             << variable;
-    EXPECT_NE(
-        std::find(started.Environment.begin(), started.Environment.end(), "TOLVAR_ROOT=" + TestSupport::MachineRoot()),
-        started.Environment.end());
+    EXPECT_NE(std::find(started.Environment.begin(), started.Environment.end(), "TOLVAR_ROOT=" + root.Path()),
+              started.Environment.end());
     EXPECT_EQ(Logged("Replacing class driver for Vid: 0x00000ABC Pid: 0x000000C4 using INF " + inf), 1u);
 
     // While it runs, another arrival of the device starts nothing.

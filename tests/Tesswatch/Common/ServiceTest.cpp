@@ -4,6 +4,7 @@
 #include "Tesswatch/Common/ServiceProgram.h"
 #include "Tesswatch/Common/Tesswatch.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ TEST(ServiceProgram, ASecondServiceObjectIsRefusedAndTheProgramEnds)
 
 TEST(ServiceLog, TextsAreKeptAsWrittenAndCutTo255Units)
 {
+    TestSupport::CaseMachineRoot root; // an event log of the case's own
     RecordingService service;
     std::u16string longText(1000, u'x');
     service.LogEvent(EVENTLOG_INFORMATION_TYPE, u"%s", longText.c_str());
@@ -140,6 +142,7 @@ TEST(ServiceLog, TextsAreKeptAsWrittenAndCutTo255Units)
 
 TEST(ServiceMainFunction, WithoutTheDispatcherTheHandlerIsNotInstalledAndNoStateReported)
 {
+    TestSupport::CaseMachineRoot root; // an event log of the case's own
     RecordingService service;
     Service::ServiceMain(0, nullptr);
     EXPECT_TRUE(service.Calls().empty());
@@ -154,6 +157,7 @@ TEST(ServiceMainFunction, WithoutTheDispatcherTheHandlerIsNotInstalledAndNoState
 
 TEST(ServiceRun, StartsRunsAndStopsThroughTheDispatcher)
 {
+    TestSupport::CaseMachineRoot root; // an event log of the case's own
     RecordingService service;
     std::thread run([&] { service.Run(); });
     SERVICE_STATUS status{};

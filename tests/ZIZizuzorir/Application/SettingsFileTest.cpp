@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,9 +19,10 @@ namespace
 using VX::IniFileHandle;
 using VX::StringW;
 
+// In the machine root of the running case where it has one of its own.
 std::string Path(const std::string& name)
 {
-    return TestSupport::MachineRoot() + "/" + name;
+    return std::string(std::getenv("TOLVAR_ROOT")) + "/" + name;
 }
 
 StringW Wide(const std::string& text)
@@ -65,6 +67,8 @@ protected:
         return Open(name);
     }
 
+    // Each case writes its files afresh.
+    TestSupport::CaseMachineRoot root;
     VX::RCPtr<VX::LIniFileManager> settings = new VX::LIniFileManager;
 };
 

@@ -1,8 +1,11 @@
 #include "tests/support/Gui/XvfbServer.h"
 
+#include "Platform/Gui/GuiTestHooks.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace TestSupport::Gui
 {
@@ -137,22 +142,67 @@ XvfbServer::~XvfbServer()
     waitpid(mPid, nullptr, 0);
 }
 
+namespace
+{
+bool SameOptions(const DisplayOptions& a, const DisplayOptions& b)
+{
+    return a.Width == b.Width && a.Height == b.Height && a.DotsPerInch == b.DotsPerInch && a.Glx == b.Glx;
+}
+
+// A case that runs after another finds the display as a fresh server has it: a case's real
+// input leaves the pointer where it last pressed, and a window the next case opens there would
+// start out hovered.
+void PutPointerAtTheCentre(const XvfbServer& server)
+{
+    Display* display = XOpenDisplay(server.DisplayName().c_str());
+    if (!display)
+    {
+        ADD_FAILURE() << "cannot reach the test's display " << server.DisplayName();
+        return;
+    }
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, server.Options().Width / 2,
+                 server.Options().Height / 2);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+}
+
 const XvfbServer& UseDisplay(const DisplayOptions& options)
 {
-    static std::unique_ptr<XvfbServer> server;
-    if (!server)
+    // One server for each set of options that the process's cases asked for, kept for the
+    // cases after, with the case that used it last.
+    struct Kept
     {
-        server = std::make_unique<XvfbServer>(options);
-        setenv("DISPLAY", server->DisplayName().c_str(), 1);
-        setenv("XAUTHORITY", server->AuthorityFile().c_str(), 1);
-    }
-    else
+        std::unique_ptr<XvfbServer> Server;
+        const testing::TestInfo* LastCase = nullptr;
+    };
+    static std::vector<Kept> servers;
+    static const XvfbServer* current = nullptr;
+    auto found = std::find_if(servers.begin(), servers.end(),
+                              [&](const Kept& kept) { return SameOptions(kept.Server->Options(), options); });
+    if (found == servers.end())
     {
-        const DisplayOptions& have = server->Options();
-        EXPECT_TRUE(have.Width == options.Width && have.Height == options.Height &&
-                    have.DotsPerInch == options.DotsPerInch && have.Glx == options.Glx)
-            << "the test's display was started with other options";
+        servers.push_back({std::make_unique<XvfbServer>(options)});
+        found = std::prev(servers.end());
     }
-    return *server;
+    const XvfbServer& server = *found->Server;
+    if (server.DisplayName().empty())
+        return server;
+    if (current != &server)
+    {
+        setenv("DISPLAY", server.DisplayName().c_str(), 1);
+        setenv("XAUTHORITY", server.AuthorityFile().c_str(), 1);
+        // The calling thread may hold a connection to the display of an earlier case.
+        if (current)
+            Platform::UseDisplayOnThisThread(server.DisplayName());
+        current = &server;
+    }
+    const testing::TestInfo* thisCase = testing::UnitTest::GetInstance()->current_test_info();
+    if (found->LastCase != thisCase)
+    {
+        PutPointerAtTheCentre(server);
+        found->LastCase = thisCase;
+    }
+    return server;
 }
 }

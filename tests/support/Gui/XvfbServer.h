@@ -1,9 +1,10 @@
 #pragma once
 // X servers for GUI tests. Every test that opens a window runs under an Xvfb of its own,
 // started on the test's first use of a display (UseDisplay), never on a developer's DISPLAY
-// (the common test main clears it). Each test case is its own process, so each gets a fresh
-// server, which is stopped by its PID when the process ends (and ends with it if the process
-// dies). Starting one costs about 0.3 s of processor time, twice that with GLX.
+// (the common test main clears it). CTest runs each test case as its own process, so each gets
+// a fresh server; a process that runs several cases keeps a server for each set of options
+// they ask for. A server is stopped by its PID when the process ends (and ends with it if the
+// process dies). Starting one costs about 0.3 s of processor time, twice that with GLX.
 #include <string>
 
 namespace TestSupport::Gui
@@ -38,9 +39,11 @@ private:
     std::string mAuthorityFile;
 };
 
-// The test process's display: started with `options` on the first call, which sets DISPLAY
-// and XAUTHORITY for the process and the programs it starts. Later calls return the same
-// server; asking for other options then fails the test (start a second XvfbServer instead
-// and give it to a thread with Platform::UseDisplayOnThisThread).
+// The test process's display with `options`: started on the first call that asks for them, and
+// made the display of the process and the programs it starts (DISPLAY and XAUTHORITY) and of
+// the calling thread. A case's first call finds the display as fresh (the pointer at the
+// screen's centre) even when an earlier case of the process used it. For a second display
+// beside it, start another XvfbServer and give it to a thread with
+// Platform::UseDisplayOnThisThread.
 const XvfbServer& UseDisplay(const DisplayOptions& options = {});
 }

@@ -206,7 +206,8 @@ TEST(FilePaths, FoldersAreCreatedAndTested)
 
 TEST(FilePaths, FindFilesListsMatchingFilesOfOneFolder)
 {
-    std::string folder = TestSupport::MachineRoot() + "/skins";
+    // A folder no other case of the process writes to.
+    std::string folder = TestSupport::MachineRoot() + "/found";
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/folder.json").c_str(), 0755);
     for (const char* name : {"a.json", "B.JSON", "c.txt", "ab.txt", "noextension"})
@@ -216,7 +217,7 @@ TEST(FilePaths, FindFilesListsMatchingFilesOfOneFolder)
     auto find = [&](const char16_t* pattern) {
         VX::StringArrayT files;
         files.AddString(u"stale");
-        EXPECT_EQ(File::FindFiles(Root() + StringW(u"/skins"), pattern, files), S_OK);
+        EXPECT_EQ(File::FindFiles(Root() + StringW(u"/found"), pattern, files), S_OK);
         std::vector<std::string> names;
         for (uint32_t i = 0; i < files.GetCount(); ++i)
             names.push_back(Narrow(*files.GetAt(i)));
