@@ -22,11 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -372,22 +376,33 @@ TEST_F(ReplacerTrigger, AFirmwareWatcherReleasedWithoutStopEndsItsThreadAndGoes)
         ~ObservedWatcher() override { *mGone = true; }
         std::atomic<bool>* mGone;
     };
+    // The process's threads by id: counting them would race a thread of the first watcher that
+    // is still on its way out.
     auto threads = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                             std::filesystem::directory_iterator());
+        std::set<std::string> ids;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            ids.insert(task.path().filename().string());
+        return ids;
     };
     // The registry's change watching runs on a thread of the process's own, started once.
     VX::RCPtr<LFirmwareUpdateRegistryWatcher> first(new LFirmwareUpdateRegistryWatcher);
     first->Initialize();
     first->Stop();
     first = nullptr;
-    long before = threads();
+    const std::set<std::string> before = threads();
     std::atomic<bool> gone{false};
+    std::vector<std::string> started;
     {
         VX::RCPtr<LFirmwareUpdateRegistryWatcher> watcher(new ObservedWatcher(&gone));
         watcher->Initialize();
-        EXPECT_GT(threads(), before) << "the watcher's thread runs";
+        for (const std::string& id : threads())
+            if (!before.count(id))
+                started.push_back(id);
+        EXPECT_FALSE(started.empty()) << "the watcher's thread runs";
     }
     EXPECT_TRUE(gone) << "the released watcher is still held";
-    EXPECT_TRUE(TestSupport::Eventually([&] { return threads() <= before; })) << "its thread still runs";
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        const std::set<std::string> now = threads();
+        return std::none_of(started.begin(), started.end(), [&](const std::string& id) { return now.count(id); });
+    })) << "its thread still runs";
 }
