@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace VX
 {
@@ -185,6 +186,10 @@ private:
     std::atomic<DeviceConnectionState> mConnectionState{Disconnected}; // written under mMutex
 
     VX::Mutex mMutex;
+    // Held by each connection and disconnection the engine's user asks for, and tried by the
+    // worker's reconnection: the two never reach the library at once, and a reconnection that
+    // finds a call in progress leaves the device to it.
+    std::recursive_mutex mConnectCalls;
     VX::Array<VX::Variant> mRemoteDevices VX_GUARDED_BY(mMutex);
     VX::Variant mCurrentDevice VX_GUARDED_BY(mMutex);
     VX::Variant mPendingDevice VX_GUARDED_BY(mMutex);

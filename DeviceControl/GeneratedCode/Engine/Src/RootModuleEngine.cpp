@@ -342,6 +342,7 @@ int32_t LRootModuleEngine::GetRemoteDevices(Array<Variant>& devices)
 
 int32_t LRootModuleEngine::ConnectDevice(const Variant& device, bool retry)
 {
+    std::lock_guard<std::recursive_mutex> calls(mConnectCalls);
     mConnecting = true;
     DisconnectDevice();
     int32_t result;
@@ -376,6 +377,7 @@ int32_t LRootModuleEngine::ConnectDevice(const Variant& device, bool retry)
 
 int32_t LRootModuleEngine::DisconnectDevice()
 {
+    std::lock_guard<std::recursive_mutex> calls(mConnectCalls);
     int32_t result;
     {
         VX::CAutoLock lock(&mMutex);
@@ -593,6 +595,9 @@ bool LRootModuleEngine::IsWorkerRunning()
 
 DWORD LRootModuleEngine::ReconnectLostDevice()
 {
+    std::unique_lock<std::recursive_mutex> calls(mConnectCalls, std::try_to_lock);
+    if (!calls.owns_lock())
+        return kFirstReconnectPauseMs;
     Variant device;
     {
         VX::CAutoLock lock(&mMutex);
