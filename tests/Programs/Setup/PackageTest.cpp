@@ -112,8 +112,14 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
                                                           {"postrm", "deb-systemd-helper purge \"$unit\""}})
         EXPECT_NE(Text(control + "/" + script).find(call), std::string::npos) << script << ": " << call;
 
-    // Lintian is clean: no error, no warning.
-    ProgramResult lintian = RunProgram("/usr/bin/lintian", {"--fail-on", "error,warning", package});
+    // Lintian is clean: no error, no warning. The AddressSanitizer build links its programs at a
+    // fixed address to start them fast; the package that ships is the plain build's, which is PIE.
+    std::vector<std::string> lintianArguments{"--fail-on", "error,warning"};
+#if defined(__SANITIZE_ADDRESS__)
+    lintianArguments.insert(lintianArguments.end(), {"--suppress-tags", "hardening-no-pie"});
+#endif
+    lintianArguments.push_back(package);
+    ProgramResult lintian = RunProgram("/usr/bin/lintian", lintianArguments);
     EXPECT_EQ(lintian.ExitCode, 0) << lintian.Output << lintian.Errors;
     EXPECT_FALSE(std::regex_search(lintian.Output, std::regex("^[EW]: ", std::regex::multiline))) << lintian.Output;
 
