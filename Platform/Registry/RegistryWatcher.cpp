@@ -84,9 +84,10 @@ void RegistryWatcher::Signal(HANDLE event)
     CloseHandle(event);
 }
 
-void RegistryWatcher::CheckWatches()
+bool RegistryWatcher::CheckWatches()
 {
     std::vector<HANDLE> fired;
+    bool unread = false;
     {
         std::lock_guard<std::mutex> guard(mLock);
         for (auto watch = mWatches.begin(); watch != mWatches.end();)
@@ -100,11 +101,15 @@ void RegistryWatcher::CheckWatches()
                 watch = mWatches.erase(watch);
             }
             else
+            {
+                unread = unread || error != ERROR_SUCCESS;
                 ++watch;
+            }
         }
     }
     for (HANDLE event : fired)
         Signal(event);
+    return unread;
 }
 
 void RegistryWatcher::Run()
@@ -116,6 +121,7 @@ void RegistryWatcher::Run()
         close(changes);
         changes = -1; // the poll alone finds the changes
     }
+    bool unread = false; // a watch whose key could not be read at the last check (the store busy)
     for (;;)
     {
         bool watching;
@@ -125,8 +131,10 @@ void RegistryWatcher::Run()
         }
         pollfd waits[2] = {{mWake, POLLIN, 0}, {changes, POLLIN, 0}};
         // With inotify every commit wakes the thread: it then waits without a time limit, so
-        // an idle process is not woken at all. Only without it is the store looked at in turns.
-        int ready = poll(waits, changes >= 0 ? 2 : 1, watching && changes < 0 ? kPollIntervalMs : -1);
+        // an idle process is not woken at all. Only without it, or while a watch's key could
+        // not be read (its commit's mark already seen), is the store looked at in turns.
+        const bool inTurns = watching && (changes < 0 || unread);
+        int ready = poll(waits, changes >= 0 ? 2 : 1, inTurns ? kPollIntervalMs : -1);
         if (ready < 0 && errno != EINTR)
             ready = 0;
         uint64_t count;
@@ -147,8 +155,8 @@ void RegistryWatcher::Run()
                 at += sizeof(inotify_event) + event->len;
             }
         }
-        if (storeChanged)
-            CheckWatches();
+        if (storeChanged || unread)
+            unread = CheckWatches();
     }
 }
 }

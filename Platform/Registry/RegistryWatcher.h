@@ -5,8 +5,9 @@
 //
 // One thread per store and process checks the armed watches whenever the database files
 // change (inotify on the store's folder: every commit marks the database file), and waits
-// without a time limit in between. Only when no inotify instance is left to this user does it
-// check every kPollIntervalMs while watches exist, which still keeps a change within 200 ms.
+// without a time limit in between. Only when no inotify instance is left to this user, or while
+// a watch's key could not be read, does it check every kPollIntervalMs while watches exist,
+// which still keeps a change within 200 ms.
 #include "Platform/Core/Handles.h"
 #include "Platform/Registry/RegistryStore.h"
 
@@ -45,8 +46,9 @@ private:
     };
 
     void Run();
-    // Signals the watches whose key moved on; takes mLock.
-    void CheckWatches();
+    // Signals the watches whose key moved on; takes mLock. True when a watch's key could not be
+    // read (the store busy), to be tried again.
+    bool CheckWatches();
     static void Signal(HANDLE event);
 
     RegistryStore& mStore;
