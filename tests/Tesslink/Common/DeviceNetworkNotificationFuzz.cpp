@@ -5,6 +5,7 @@
 // frame's chain, entry by entry: a value message, raw bytes, or a bare header with any length
 // field. The replay must stay within the fuzzer's memory and time limits whatever the counts
 // claim.
+#include "tests/support/FuzzInput.h"
 #include "Tesslink/Common/DeviceNetwork.h"
 #include "Tesslink/Common/PipeProtocol.h"
 
@@ -16,32 +17,6 @@
 
 namespace
 {
-class Input
-{
-public:
-    Input(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-    bool Empty() const { return mAt >= mSize; }
-    uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t word = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            word |= uint32_t{Byte()} << shift;
-        return word;
-    }
-    void Bytes(std::vector<uint8_t>& into, size_t count)
-    {
-        count = std::min(count, mSize - std::min(mAt, mSize));
-        into.insert(into.end(), mData + mAt, mData + mAt + count);
-        mAt += count;
-    }
-
-private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mAt = 0;
-};
-
 void Append(std::vector<uint8_t>& chain, const VX::RCPtr<VX::LIBuffer>& message)
 {
     if (!message)
@@ -72,7 +47,7 @@ VX::RCPtr<VX::LIBuffer> Buffer(const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input input(data, size);
+    TestSupport::FuzzInput input(data, size);
     auto first = static_cast<int32_t>(input.Word());
     auto sequence = static_cast<int32_t>(input.Word());
     auto count = static_cast<int32_t>(input.Word());

@@ -11,6 +11,7 @@
 //   4  a release of acknowledged messages (channel, sequence step)
 // A reliable channel may take its messages only in rising sequence, and no queue may pass its
 // cap.
+#include "tests/support/FuzzInput.h"
 #include "Platform/Core/WaitClock.h"
 #include "Tesslink/Common/NetworkConnection.h"
 
@@ -23,32 +24,6 @@
 
 namespace
 {
-class Input
-{
-public:
-    Input(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-    bool Empty() const { return mAt >= mSize; }
-    uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
-    int32_t Signed()
-    {
-        uint32_t word = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            word |= uint32_t{Byte()} << shift;
-        return static_cast<int32_t>(word);
-    }
-    void Bytes(std::vector<uint8_t>& into, size_t count)
-    {
-        count = std::min(count, mSize - std::min(mAt, mSize));
-        into.insert(into.end(), mData + mAt, mData + mAt + count);
-        mAt += count;
-    }
-
-private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mAt = 0;
-};
-
 // Hands out the stream's bytes as they were queued, then nothing.
 class StreamSource final : public NetworkFrameReader::Source
 {
@@ -66,7 +41,7 @@ public:
     size_t at = 0;
 };
 
-void AppendFrame(std::vector<uint8_t>& stream, Input& input, std::array<int32_t, 7>& sequences)
+void AppendFrame(std::vector<uint8_t>& stream, TestSupport::FuzzInput& input, std::array<int32_t, 7>& sequences)
 {
     uint32_t channel = input.Byte() % 8; // 7: a channel that does not exist
     NetworkMessageHeader header = NetworkMessageHeader::Plain(0, channel, 0);
@@ -102,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A small queue cap: a queue reaches it, and every retransmission stays cheap.
     static const bool setUp = (Platform::UseVirtualTime(), LNetworkConnection::SetQueueCap(32), true);
     (void)setUp;
-    Input input(data, size);
+    TestSupport::FuzzInput input(data, size);
     VX::RCPtr<LNetworkConnection> connection(
         new LNetworkConnection(new LNetworkSocket(LNetworkSocket::Datagram), nullptr, 2));
     NetworkFrameReader reader(2, LNetworkConnection::DefaultFrameCap, connection.Get());
