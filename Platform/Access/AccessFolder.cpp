@@ -4,6 +4,7 @@
 // member could have put, every step is relative to a descriptor already checked, and only
 // regular files are written.
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,22 +17,6 @@ namespace Platform
 namespace
 {
 constexpr mode_t kAccessMode = 02770;
-
-struct Descriptor
-{
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    int Release()
-    {
-        int released = fd;
-        fd = -1;
-        return released;
-    }
-};
 
 // A folder whose entries only root or the calling user can change: a link in it is theirs.
 bool OnlyOwnerChanges(const struct stat& info)
@@ -108,9 +93,9 @@ int OpenAccessFolder(const std::string& folder, std::string* error)
     gid_t gid;
     const gid_t* group = AccessGroupId(&gid) ? &gid : nullptr;
     bool absolute = folder[0] == '/';
-    Descriptor current{OpenFolder(AT_FDCWD, absolute ? "/" : ".", true)};
+    FileDescriptor current{OpenFolder(AT_FDCWD, absolute ? "/" : ".", true)};
     struct stat info;
-    if (current.fd < 0 || fstat(current.fd, &info) != 0)
+    if (current.Get() < 0 || fstat(current.Get(), &info) != 0)
     {
         *error = "cannot open " + folder + ": " + std::strerror(errno);
         return -1;
@@ -127,23 +112,23 @@ int OpenAccessFolder(const std::string& folder, std::string* error)
             continue;
         path += "/" + name;
         bool othersChange = !OnlyOwnerChanges(info);
-        Descriptor next{OpenStep(current.fd, info, name, group, path, error)};
-        if (next.fd < 0)
+        FileDescriptor next{OpenStep(current.Get(), info, name, group, path, error)};
+        if (next.Get() < 0)
             return -1;
         struct stat nextInfo;
-        if (fstat(next.fd, &nextInfo) != 0 || !S_ISDIR(nextInfo.st_mode))
+        if (fstat(next.Get(), &nextInfo) != 0 || !S_ISDIR(nextInfo.st_mode))
         {
             *error = path + " is not a folder";
             return -1;
         }
-        if (othersChange && !TakeFolder(next.fd, nextInfo, group, path, error))
+        if (othersChange && !TakeFolder(next.Get(), nextInfo, group, path, error))
             return -1;
-        std::swap(current.fd, next.fd);
+        std::swap(current, next);
         info = nextInfo;
     }
     // A folder that was there already: a group that is not ours to give (a user's own
     // demonstration root) stays, the file modes still apply.
-    if (group && info.st_gid != *group && fchown(current.fd, static_cast<uid_t>(-1), *group) != 0)
+    if (group && info.st_gid != *group && fchown(current.Get(), static_cast<uid_t>(-1), *group) != 0)
     {
     }
     return current.Release();
@@ -161,8 +146,8 @@ bool EnsureAccessFolder(const std::string& folder, std::string* error)
 int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t mode)
 {
     // Non-blocking, so that a FIFO or a device put in its place cannot hold the caller in open.
-    Descriptor fd{openat(folderFd, name.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode)};
-    if (fd.fd < 0)
+    FileDescriptor fd{openat(folderFd, name.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode)};
+    if (fd.Get() < 0)
     {
         // A link, or a FIFO without a reader: not a regular file either.
         if (errno == ELOOP || errno == ENXIO)
@@ -170,14 +155,14 @@ int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t m
         return -1;
     }
     struct stat info;
-    if (fstat(fd.fd, &info) != 0)
+    if (fstat(fd.Get(), &info) != 0)
         return -1;
     if (!S_ISREG(info.st_mode))
     {
         errno = EINVAL;
         return -1;
     }
-    if (!(flags & O_NONBLOCK) && fcntl(fd.fd, F_SETFL, fcntl(fd.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    if (!(flags & O_NONBLOCK) && fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
         return -1;
     return fd.Release();
 }

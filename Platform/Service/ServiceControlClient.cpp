@@ -1,5 +1,6 @@
 // The requester's side of a service's control socket.
 #include "Platform/Access/LocalSocket.h"
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Service/ServiceControlProtocol.h"
 #include "Platform/Text/TextConversion.h"
@@ -16,16 +17,6 @@ namespace
 {
 // How long a request waits for the service to answer: its handler runs meanwhile.
 constexpr int kAnswerLimitMs = 30000;
-
-struct Socket
-{
-    int fd;
-    ~Socket()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
 }
 
 namespace Platform
@@ -35,13 +26,14 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
 {
     if (dataSize > kMaxServiceControlData || (dataSize && !data))
         return ERROR_INVALID_PARAMETER;
-    Socket service{ConnectLocalSocket(ServiceControlFolder(), Utf16ToUtf8(serviceName.c_str(), serviceName.size()))};
-    if (service.fd < 0)
+    FileDescriptor service{
+        ConnectLocalSocket(ServiceControlFolder(), Utf16ToUtf8(serviceName.c_str(), serviceName.size()))};
+    if (service.Get() < 0)
         return ERROR_SERVICE_NOT_ACTIVE;
     // Only the system's own accounts can stand behind the socket; anyone else's answer is not
     // believed.
     PeerIdentity peer;
-    if (!GetPeerIdentity(service.fd, &peer) || !IsInAccessGroup(peer))
+    if (!GetPeerIdentity(service.Get(), &peer) || !IsInAccessGroup(peer))
         return ERROR_ACCESS_DENIED;
 
     ServiceControlRequest request{control, eventType, dataSize};
@@ -51,9 +43,10 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
         std::memcpy(message.data() + sizeof(request), data, dataSize);
     // A refusal may come at once, before the request is read: its answer is still waiting
     // when the send finds the connection closed.
-    bool sent = send(service.fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
+    bool sent =
+        send(service.Get(), message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
 
-    pollfd entry{service.fd, POLLIN, 0};
+    pollfd entry{service.Get(), POLLIN, 0};
     int ready;
     while ((ready = poll(&entry, 1, kAnswerLimitMs)) < 0 && errno == EINTR)
     {
@@ -61,7 +54,7 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
     if (ready == 0)
         return sent ? ERROR_SERVICE_REQUEST_TIMEOUT : ERROR_SERVICE_NOT_ACTIVE;
     ServiceControlAnswer answer{};
-    ssize_t received = recv(service.fd, &answer, sizeof(answer), MSG_TRUNC);
+    ssize_t received = recv(service.Get(), &answer, sizeof(answer), MSG_TRUNC);
     if (received == 0 || received < 0)
         return ERROR_SERVICE_NOT_ACTIVE;
     if (received != static_cast<ssize_t>(sizeof(answer)))

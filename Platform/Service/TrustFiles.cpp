@@ -48,24 +48,6 @@ bool EndsWith(const std::string& text, const std::string& end)
 }
 }
 
-FileDescriptor::~FileDescriptor()
-{
-    if (mFd >= 0)
-        close(mFd);
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other)
-    {
-        if (mFd >= 0)
-            close(mFd);
-        mFd = other.mFd;
-        other.mFd = -1;
-    }
-    return *this;
-}
-
 FileDescriptor OpenUnfollowed(int folderFd, const std::string& path, std::string* reason)
 {
     int fd = openat(folderFd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -2,6 +2,7 @@
 // Files that decide what the system trusts (programs, their signatures, the trusted keys):
 // opened without following a symbolic link and judged by the open file, never by its path
 // again, so that nothing can be swapped in between.
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Service/Signatures.h"
 
 #include <string>
@@ -11,25 +12,6 @@ namespace Platform
 {
 // Signed files are read whole; nothing of ours comes near this size.
 constexpr size_t kLargestSignedFile = size_t(1) << 30;
-
-// An open file descriptor, closed when the object goes.
-class FileDescriptor
-{
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : mFd(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept : mFd(other.mFd) { other.mFd = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return mFd; }
-    explicit operator bool() const { return mFd >= 0; }
-
-private:
-    int mFd = -1;
-};
 
 // Opens `path` (relative to the folder `folderFd`, or AT_FDCWD) for reading, close-on-exec,
 // without following a symbolic link at it and without blocking on a FIFO. Empty, with
