@@ -155,9 +155,9 @@ private:
     // server: the screens say the device server is out of reach.
     void PostUnreadableConnection();
     void PostRemoteDeviceCount(uint32_t count);
-    // One attempt to connect the local device whose connection dropped: the library starts
-    // its server again. The pause before the next attempt; 0 when none is due (connected, or
-    // no device lost).
+    // One attempt to connect the local device whose server was lost: the library's connection
+    // starts the server again, as it does whenever the server's pipe is missing. The pause
+    // before the next attempt; 0 when none is due (connected, or no device lost).
     DWORD ReconnectLostDevice();
     bool IsWorkerRunning();
     // Waits up to `milliseconds` on the worker's wake-up: true when asked to stop.
