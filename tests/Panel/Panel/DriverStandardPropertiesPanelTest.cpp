@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 using namespace PanelTest;
@@ -114,6 +116,36 @@ TEST_F(DriverProperties, ALaterListGivesTheSelectedSourceItsNewType)
     Post(kClockList, ClockList({kSpdif}));
     EXPECT_TRUE(RatePanel()->IsExternalClock()) << "and back";
     EXPECT_TRUE(engine->sent.empty()) << "the device's own selection is not sent back";
+}
+
+// What the panel shows is what the device holds: a list that comes after the user's pick, which
+// the device never took, shows the source the device last reported.
+TEST_F(DriverProperties, ALaterListShowsTheSourceTheDeviceLastReported)
+{
+    Start();
+    Post(-2, Bool(true));
+    PostList({{kClockList, ClockList({0, kSpdif})}, {kClockSource, Int(0)}});
+    Get<VX::LComboBox>(kClockCombo)->SetSelectedIndex(1); // the user's pick
+    ASSERT_EQ(engine->sent.size(), 1u);
+    const struct
+    {
+        const char* name;
+        std::optional<int32_t> reported; // the device's clock source before the list
+        int32_t selected;
+    } cases[] = {
+        {"the pick the device never took", std::nullopt, 0},
+        {"the device took the external one", 1, 1},
+        {"and went back to its own clock", 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.reported)
+            Post(kClockSource, Int(*c.reported));
+        Post(kClockList, ClockList({0, kSpdif}));
+        EXPECT_EQ(Selected(kClockCombo), c.selected) << c.name;
+        EXPECT_EQ(RatePanel()->IsExternalClock(), c.selected == 1) << c.name;
+        EXPECT_EQ(RatePanel()->IsEnabled(false), c.selected == 0) << c.name;
+    }
 }
 
 TEST_F(DriverProperties, AnUnknownOrMalformedClockSourceStopsTheListAndItsIndexSelectsNothing)
