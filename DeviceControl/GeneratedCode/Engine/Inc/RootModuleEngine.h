@@ -100,6 +100,10 @@ public:
     virtual int32_t GetRequestInterval();
     virtual int32_t FindDevices(VX::Array<VX::Variant>& devices);
     virtual int32_t GetRemoteDevices(VX::Array<VX::Variant>& devices);
+    // The device list the screens ask for when the connection cannot be read: the devices a
+    // search of this machine finds, 0; its negative result when the search fails (no
+    // installation: the device server cannot be reached), whatever a remote search finds.
+    virtual int32_t GetDeviceList(VX::Array<VX::Variant>& devices);
     // The root's connection result; a remote device that fails with `retry` is retried by
     // the worker (Connecting).
     virtual int32_t ConnectDevice(const VX::Variant& device, bool retry);

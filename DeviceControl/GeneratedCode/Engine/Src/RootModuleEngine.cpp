@@ -340,6 +340,16 @@ int32_t LRootModuleEngine::GetRemoteDevices(Array<Variant>& devices)
     return S_OK;
 }
 
+int32_t LRootModuleEngine::GetDeviceList(Array<Variant>& devices)
+{
+    Array<Variant> found;
+    int32_t result = FindDevices(found);
+    if (result < 0)
+        return result;
+    devices = found;
+    return S_OK;
+}
+
 int32_t LRootModuleEngine::ConnectDevice(const Variant& device, bool retry)
 {
     std::lock_guard<std::recursive_mutex> calls(mConnectCalls);
