@@ -2,6 +2,8 @@
 // style names, drawn with the X server's built-in font, and a modal loop of its own.
 #include "Platform/Gui/MessageBox.h"
 
+#include "Platform/Gui/Clipboard.h"
+#include "Platform/Gui/KeyState.h"
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/VirtualKeys.h"
@@ -48,6 +50,7 @@ struct Box
     size_t Default = 0;
     int Cancel = 0; // the button Escape and the close request choose; 0: none
     std::vector<std::string> Lines;
+    std::u16string Copied; // what Ctrl+C puts on the clipboard
     int Result = 0;
 };
 
@@ -83,6 +86,41 @@ std::vector<std::string> LinesOf(LPCWSTR text)
             lines.back().push_back(*c < 0x100 ? static_cast<char>(*c) : '?');
     }
     return lines;
+}
+
+// The box as text, laid out as a Windows message box copies itself: the caption, the text and
+// the buttons' labels, each part between lines of dashes. So the user can take what the box
+// says (an address to visit, an error to report) elsewhere.
+std::u16string CopiedText(const std::u16string& caption, const std::u16string& text, const std::vector<Button>& buttons)
+{
+    const std::u16string rule = u"---------------------------\r\n";
+    std::u16string labels;
+    for (const Button& button : buttons)
+    {
+        for (const char* c = button.Label; *c; ++c)
+            labels.push_back(static_cast<char16_t>(*c));
+        labels += u"   ";
+    }
+    return rule + caption + u"\r\n" + rule + text + u"\r\n" + rule + labels + u"\r\n" + rule;
+}
+
+// Ctrl+C: the box's text on the clipboard as Unicode text, owned by the box's window (the
+// process keeps serving it after the box has gone).
+void CopyToClipboard(HWND window, const std::u16string& text)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    if (!block)
+        return;
+    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    GlobalUnlock(block);
+    if (!OpenClipboard(window))
+    {
+        GlobalFree(block);
+        return;
+    }
+    if (!EmptyClipboard() || !SetClipboardData(CF_UNICODETEXT, block))
+        GlobalFree(block);
+    CloseClipboard();
 }
 
 RECT ButtonRect(const Box& box, size_t index, int width, int height)
@@ -156,6 +194,8 @@ LRESULT BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             box->Result = box->Buttons[box->Default].Id;
         else if (wParam == VK_ESCAPE)
             box->Result = box->Cancel;
+        else if (wParam == 'C' && GetKeyState(VK_CONTROL) < 0)
+            CopyToClipboard(window, box->Copied);
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
@@ -203,6 +243,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     if (box.Buttons.size() == 1)
         box.Cancel = IDOK;
     box.Lines = LinesOf(text);
+    box.Copied = CopiedText(caption ? caption : u"Error", text ? text : u"", box.Buttons);
     size_t longest = 0;
     for (const std::string& line : box.Lines)
         longest = std::max(longest, line.size());

@@ -45,6 +45,24 @@ VX::StringW DefaultServerPath()
     return server;
 }
 
+VX::StringW JoinInstallationPath(const VX::StringW& folder, const VX::StringW& program)
+{
+    // Joined as this system names paths, by one "/" whatever separators the folder ends in:
+    // the started server's argv[0] is then a path a reader (or a second start) can use as it
+    // stands.
+    const char16_t* text = folder.GetString();
+    int32_t end = folder.GetLength();
+    while (end > 0 && (text[end - 1] == u'/' || text[end - 1] == u'\\'))
+        --end;
+    // An empty folder would name a program at the root, not the installation's.
+    if (end == 0 || program.IsEmpty())
+        return VX::StringW();
+    VX::StringW path = folder.Mid(0, end);
+    path += u"/";
+    path += program;
+    return path;
+}
+
 bool ReadText(VX::LRegistryKey& key, const char16_t* name, VX::StringW& text)
 {
     VX::VariantEx value;
@@ -68,15 +86,7 @@ VX::StringW GetServerPath()
     VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
     VX::StringW softwarePath, driverInterface;
     if (ReadText(driverKey, u"SoftwarePath", softwarePath) && ReadText(driverKey, u"DriverInterface", driverInterface))
-    {
-        // Joined as this system names paths: the started server's argv[0] is then a path a
-        // reader (or a second start) can use as it stands.
-        VX::StringW path = softwarePath;
-        if (path.ReverseFind(u'/') != path.GetLength() - 1)
-            path += u"/";
-        path += driverInterface;
-        return path;
-    }
+        return JoinInstallationPath(softwarePath, driverInterface);
     return DefaultServerPath();
 }
 

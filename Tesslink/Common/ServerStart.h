@@ -4,8 +4,10 @@
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 // The server program: the installation's SoftwarePath and DriverInterface joined by one "/"
-// when the driver key holds both, else "Tesshub" in this library's own folder.
-// Empty when no path can be formed (the library's own file is unknown).
+// (the folder's trailing slashes and backslashes dropped) when the driver key holds both,
+// else "Tesshub" in this library's own folder.
+// Empty when no path can be formed (the library's own file is unknown, or the installation
+// names an empty folder or program): then no server is started.
 VX::StringW GetServerPath();
 
 // Runs the server for one device: "<path>" DeviceID="<idString>", not waited for. False when

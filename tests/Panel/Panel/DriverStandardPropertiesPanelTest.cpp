@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 using namespace PanelTest;
@@ -114,6 +116,36 @@ TEST_F(DriverProperties, ALaterListGivesTheSelectedSourceItsNewType)
     Post(kClockList, ClockList({kSpdif}));
     EXPECT_TRUE(RatePanel()->IsExternalClock()) << "and back";
     EXPECT_TRUE(engine->sent.empty()) << "the device's own selection is not sent back";
+}
+
+// What the panel shows is what the device holds: a list that comes after the user's pick, which
+// the device never took, shows the source the device last reported.
+TEST_F(DriverProperties, ALaterListShowsTheSourceTheDeviceLastReported)
+{
+    Start();
+    Post(-2, Bool(true));
+    PostList({{kClockList, ClockList({0, kSpdif})}, {kClockSource, Int(0)}});
+    Get<VX::LComboBox>(kClockCombo)->SetSelectedIndex(1); // the user's pick
+    ASSERT_EQ(engine->sent.size(), 1u);
+    const struct
+    {
+        const char* name;
+        std::optional<int32_t> reported; // the device's clock source before the list
+        int32_t selected;
+    } cases[] = {
+        {"the pick the device never took", std::nullopt, 0},
+        {"the device took the external one", 1, 1},
+        {"and went back to its own clock", 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.reported)
+            Post(kClockSource, Int(*c.reported));
+        Post(kClockList, ClockList({0, kSpdif}));
+        EXPECT_EQ(Selected(kClockCombo), c.selected) << c.name;
+        EXPECT_EQ(RatePanel()->IsExternalClock(), c.selected == 1) << c.name;
+        EXPECT_EQ(RatePanel()->IsEnabled(false), c.selected == 0) << c.name;
+    }
 }
 
 TEST_F(DriverProperties, AnUnknownOrMalformedClockSourceStopsTheListAndItsIndexSelectsNothing)
@@ -303,6 +335,43 @@ TEST_F(DriverProperties, TheDevicesOwnValuesAreShownWithoutAChangeSentBack)
         EXPECT_EQ(Selected(c.combo), c.selected) << c.id;
     }
     EXPECT_TRUE(engine->sent.empty()) << "neither written nor requested";
+}
+
+// A pick the engine cannot write is answered with the value it holds (the device's, or its
+// default when nothing was read yet): each control goes back to showing that value, never the
+// failed pick.
+TEST_F(DriverProperties, AFailedPickIsTakenBackByTheValueHeld)
+{
+    Start();
+    Post(-2, Bool(true));
+    PostList({{kBufferChoices, ListOf({Int(64), Int(4096), Int(-1)})},
+              {kBufferSize, Int(256)},
+              {kRateList, ListOf({Double(0.0), Double(-1.0), Double(44100), Double(48000), Double(96000)})},
+              {kSampleRate, Double(44100)},
+              {kClockList, ClockList({0, kSpdif})},
+              {kClockSource, Int(0)}});
+    const struct
+    {
+        std::string combo;
+        int32_t pick;
+        int32_t id;
+        VX::Variant held;
+        int32_t selected;
+    } cases[] = {
+        {kBufferCombo, 3, kBufferSize, Int(256), 2},
+        {kRateCombo, 2, kSampleRate, Double(44100), 0},
+        {kClockCombo, 1, kClockSource, Int(0), 0},
+    };
+    for (const auto& c : cases)
+    {
+        Get<VX::LComboBox>(c.combo)->SetSelectedIndex(c.pick); // as the user's pick reports it
+        ASSERT_FALSE(engine->sent.empty());
+        EXPECT_EQ(engine->sent.back().id, c.id);
+        Post(c.id, c.held);
+        EXPECT_EQ(Selected(c.combo), c.selected) << c.combo;
+        EXPECT_EQ(TextOf(c.combo), ItemText(c.combo, c.selected)) << c.combo;
+    }
+    EXPECT_EQ(engine->sent.size(), 3u) << "taking a pick back sends nothing";
 }
 
 TEST_F(DriverProperties, SendsTheUsersPicksThroughTheMainControl)

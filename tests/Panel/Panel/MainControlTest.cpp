@@ -127,6 +127,19 @@ TEST_F(MainControl, AnEmptyConnectionWithoutDeviceListShowsTheErrorAndEndsThePro
     EXPECT_TRUE(app->IsShuttingDown()) << "the exit request was taken";
 }
 
+// The device list is the search of this machine, which fails without an installation: the box
+// shows whatever a remote search holds (a library with a network search answers from its list).
+TEST_F(MainControl, AnEmptyConnectionShowsTheErrorWhenOnlyTheRemoteSearchAnswers)
+{
+    engine->searchResult = 0;
+    engine->remoteListResult = 0;
+    Start();
+    Post(-2, VX::Variant());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Narrow(VX::StringW(boxes[0].Text.c_str())).rfind("The control panel must close because", 0), 0u);
+    EXPECT_TRUE(app->IsShuttingDown());
+}
+
 TEST_F(MainControl, DropsTheEchoOfTheValueBeingAppliedAndSendsTheUsersPick)
 {
     Start();

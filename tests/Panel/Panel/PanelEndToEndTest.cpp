@@ -5,6 +5,7 @@
 // What the screen shows is compared with reviewed reference images where the panel draws no
 // text (solid fills and images drawn 1:1); input arrives through XTest. Texts are read back
 // from the panel run in this process, on the real engine, as the program starts it.
+#include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunicationInterface.h"
 #include "Panel/Panel/UI/Common/Application.h"
 #include "tests/Panel/Panel/PanelProgram.h"
 #include "Platform/Gui/GuiTestHooks.h"
@@ -726,8 +727,9 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
     EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";
 }
 
-// The same panel in this process on the real engine without an installation: the box asks with
-// the HARDWARE_CONFIG_ERROR texts while every control is disabled behind it.
+// The same panel in this process on the real engine without an installation, its client library
+// loaded from beside the program: the box asks with the HARDWARE_CONFIG_ERROR texts while every
+// control is disabled behind it.
 class PanelInThisProcessWithoutInstallation : public testing::Test
 {
 protected:
@@ -775,6 +777,11 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
     ASSERT_TRUE(window);
     ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
     root = window->GetRootControl();
+    // The library is there, next to the program: it is its search that finds no installation.
+    VX::RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
+    ASSERT_TRUE(engine);
+    auto* transport = dynamic_cast<LDeviceCommunicationInterfaceT<1>*>(engine->GetDeviceCommunication().Get());
+    ASSERT_TRUE(transport && transport->GetInterface() && transport->GetInterface()->IsLoaded());
     Eventually(
         [&] {
             PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });

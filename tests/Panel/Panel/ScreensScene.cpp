@@ -40,6 +40,12 @@ int32_t ScriptedEngine::SetRemoteSearch(bool)
 int32_t ScriptedEngine::GetRemoteDevices(VX::Array<VX::Variant>& devices)
 {
     devices.SetCount(0);
+    return remoteListResult;
+}
+
+int32_t ScriptedEngine::GetDeviceList(VX::Array<VX::Variant>& devices)
+{
+    devices.SetCount(0);
     return deviceListResult;
 }
 

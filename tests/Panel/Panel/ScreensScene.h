@@ -39,6 +39,7 @@ public:
                              const VX::RCPtr<VX::LNotification>& notification) override;
     int32_t SetRemoteSearch(bool on) override;
     int32_t GetRemoteDevices(VX::Array<VX::Variant>& devices) override;
+    int32_t GetDeviceList(VX::Array<VX::Variant>& devices) override;
     // Recorded: 0.
     int32_t SetParamValues(const VX::ParamDescriptor& descriptor, const VX::Variant& value) override;
     // From `values` by id: 0; E_FAIL and empty for an id it has none for.
@@ -46,6 +47,7 @@ public:
 
     int searches = 0;
     int32_t searchResult = -1;     // the remote search is not available
+    int32_t remoteListResult = -1; // nor its list
     int32_t deviceListResult = -1; // nor the device list
     std::vector<Sent> sent;
     std::map<int32_t, VX::Variant> values;

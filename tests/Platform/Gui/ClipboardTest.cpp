@@ -1,17 +1,21 @@
 // The clipboard substitute against another X client on the test's Xvfb: text we copy is read
 // by the other client as UTF-8, text it copies is read here in both text formats, a private
-// format is announced and never rendered, the sequence number follows every change, and the
-// owner window hears when it loses the clipboard.
+// format is announced and never rendered, the sequence number follows every change, the
+// owner window hears when it loses the clipboard, and a message box copies itself with Ctrl+C.
 #include "Platform/Gui/Clipboard.h"
 
 #include "Platform/Core/WinError.h"
+#include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/Messages.h"
+#include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/VirtualKeys.h"
 #include "tests/support/Gui/ForeignClipboard.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -159,5 +163,31 @@ TEST_F(ClipboardTest, OnlyTheOpenerThatEmptiedItMaySetData)
     EXPECT_FALSE(SetClipboardData(CF_TEXT, nullptr));
     EXPECT_TRUE(CloseClipboard());
     EXPECT_FALSE(CloseClipboard());
+}
+
+// A message box that gives an address lets the user copy it: Ctrl+C puts the box's caption,
+// text and buttons on the clipboard, laid out as a Windows message box copies itself, and
+// another program reads them once the box has gone.
+TEST_F(ClipboardTest, AMessageBoxCopiesItselfWithCtrlC)
+{
+    constexpr UINT kCopyAndClose = WM_USER + 6; // typed once the box's loop runs
+    recorder.Handler = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == kCopyAndClose)
+        {
+            Platform::PressKey(VK_CONTROL, true);
+            Platform::TypeKey('C');
+            Platform::PressKey(VK_CONTROL, false);
+            Platform::TypeKey(VK_RETURN);
+        }
+        return std::nullopt;
+    };
+    PumpMessages();
+    PostMessageW(owner, kCopyAndClose, 0, 0);
+    EXPECT_EQ(MessageBoxW(owner, u"Support: https://support.example/tolvar-x", u"Tolvar X", MB_OK), IDOK);
+    std::string text;
+    ASSERT_TRUE(other.Read("UTF8_STRING", text));
+    EXPECT_EQ(text, "---------------------------\r\nTolvar X\r\n---------------------------\r\n"
+                    "Support: https://support.example/tolvar-x\r\n---------------------------\r\n"
+                    "OK   \r\n---------------------------\r\n");
 }
 }

@@ -228,11 +228,29 @@ TEST_F(ServerStartTest, AServerThatCannotBeStartedFailsTheConnectionAtOnce)
 
 TEST_F(ServerStartTest, ServerPathAndCommandLine)
 {
-    // Joined by one "/", with or without a trailing one.
-    for (const char16_t* folder : {u"/opt/tolvar", u"/opt/tolvar/"})
+    // Joined by one "/", whatever separators the folder ends in; an empty folder or program
+    // gives no path (no server is started), never one at the root.
+    const struct
     {
-        SetServerProgram(folder, u"Tesshub");
-        EXPECT_EQ(GetServerPath(), VX::StringW(u"/opt/tolvar/Tesshub"));
+        const char16_t* folder;
+        const char16_t* program;
+        const char16_t* path;
+    } cases[] = {
+        {u"/opt/tolvar", u"Tesshub", u"/opt/tolvar/Tesshub"},
+        {u"/opt/tolvar/", u"Tesshub", u"/opt/tolvar/Tesshub"},
+        {u"/opt/tolvar\\", u"Tesshub", u"/opt/tolvar/Tesshub"},
+        {u"/opt/tolvar/\\//", u"Tesshub", u"/opt/tolvar/Tesshub"},
+        {u"relative", u"Tesshub", u"relative/Tesshub"},
+        {u"", u"Tesshub", u""},
+        {u"/", u"Tesshub", u""},
+        {u"\\", u"Tesshub", u""},
+        {u"/opt/tolvar", u"", u""},
+    };
+    for (const auto& c : cases)
+    {
+        SetServerProgram(c.folder, c.program);
+        EXPECT_EQ(std::string(GetServerPath().ToNarrow().GetString()), VX::StringW(c.path).ToNarrow().GetString())
+            << VX::StringW(c.folder).ToNarrow().GetString() << " + " << VX::StringW(c.program).ToNarrow().GetString();
     }
     EXPECT_EQ(ServerCommandLine(VX::StringW(u"/opt/x/Tesshub"), LocalIdentifier(1).ToIdString()),
               VX::StringW(u"\"/opt/x/Tesshub\" DeviceID=\"DeviceID01020304") +

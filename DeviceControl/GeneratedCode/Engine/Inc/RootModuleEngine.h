@@ -100,6 +100,10 @@ public:
     virtual int32_t GetRequestInterval();
     virtual int32_t FindDevices(VX::Array<VX::Variant>& devices);
     virtual int32_t GetRemoteDevices(VX::Array<VX::Variant>& devices);
+    // The device list the screens ask for when the connection cannot be read: the devices a
+    // search of this machine finds, 0; its negative result when the search fails (no
+    // installation: the device server cannot be reached), whatever a remote search finds.
+    virtual int32_t GetDeviceList(VX::Array<VX::Variant>& devices);
     // The root's connection result; a remote device that fails with `retry` is retried by
     // the worker (Connecting).
     virtual int32_t ConnectDevice(const VX::Variant& device, bool retry);
@@ -155,9 +159,9 @@ private:
     // server: the screens say the device server is out of reach.
     void PostUnreadableConnection();
     void PostRemoteDeviceCount(uint32_t count);
-    // One attempt to connect the local device whose connection dropped: the library starts
-    // its server again. The pause before the next attempt; 0 when none is due (connected, or
-    // no device lost).
+    // One attempt to connect the local device whose server was lost: the library's connection
+    // starts the server again, as it does whenever the server's pipe is missing. The pause
+    // before the next attempt; 0 when none is due (connected, or no device lost).
     DWORD ReconnectLostDevice();
     bool IsWorkerRunning();
     // Waits up to `milliseconds` on the worker's wake-up: true when asked to stop.

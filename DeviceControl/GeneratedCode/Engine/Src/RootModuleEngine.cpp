@@ -340,6 +340,16 @@ int32_t LRootModuleEngine::GetRemoteDevices(Array<Variant>& devices)
     return S_OK;
 }
 
+int32_t LRootModuleEngine::GetDeviceList(Array<Variant>& devices)
+{
+    Array<Variant> found;
+    int32_t result = FindDevices(found);
+    if (result < 0)
+        return result;
+    devices = found;
+    return S_OK;
+}
+
 int32_t LRootModuleEngine::ConnectDevice(const Variant& device, bool retry)
 {
     std::lock_guard<std::recursive_mutex> calls(mConnectCalls);
@@ -540,23 +550,26 @@ bool LRootModuleEngine::IsCurrentDeviceRemote()
 
 void LRootModuleEngine::PostDeviceConnectionStateChange()
 {
-    bool lost = false;
+    bool serverLost = false;
     {
         VX::CAutoLock lock(&mMutex);
         DeviceConnectionState was = mConnectionState;
         RecomputeConnectionState();
-        // A local device that is still the current one dropped its connection: its server
-        // died (a disconnect clears the current device first). The worker connects it again.
-        lost = was == Connected && mConnectionState == Disconnected && !mCurrentDevice.IsEmpty() &&
-               !IsRemoteDevice(mCurrentDevice);
-        if (lost)
+        // The state is that of the library's connection to the device's server, not of the
+        // device: an unplugged device is reported by its server over that connection, which
+        // stays, and comes back by the server's notice of its arrival. So a local device that
+        // is still the current one (a disconnection clears it first) and leaves Connected has
+        // lost its server: the library saw its pipe end. The worker connects it again.
+        serverLost = was == Connected && mConnectionState == Disconnected && !mCurrentDevice.IsEmpty() &&
+                     !IsRemoteDevice(mCurrentDevice);
+        if (serverLost)
         {
             mLostDevice = mCurrentDevice;
             mReconnectPause = kFirstReconnectPauseMs;
             mDeviceLost = true;
         }
     }
-    if (lost && WaitForSingleObject(mShutdown.GetHandle(), 0) != WAIT_OBJECT_0)
+    if (serverLost && WaitForSingleObject(mShutdown.GetHandle(), 0) != WAIT_OBJECT_0)
         StartWorker();
 }
 
@@ -605,7 +618,9 @@ DWORD LRootModuleEngine::ReconnectLostDevice()
             return 0;
         device = mLostDevice;
     }
-    // Outside the lock: the library waits for the server it starts.
+    // The server is started again by the library's connection itself: finding no pipe of the
+    // device's server, it starts the server and waits for its pipes (its own server start).
+    // Outside the lock, for that wait.
     int32_t result = mRoot ? mRoot->ConnectDevice(device) : E_FAIL;
     DWORD pause = 0;
     {

@@ -179,23 +179,20 @@ int32_t LDriverStandardPropertiesPanel::SetParamValueLocal(const ParamDescriptor
         SetRateList(value);
         break;
     case kClockSource:
+        mDeviceClockIndex = value.GetInt32();
         if (mClockListReceived)
-            SelectClockSource(value.GetInt32());
-        else
-            mPendingClockIndex = value.GetInt32();
+            SelectClockSource(mDeviceClockIndex);
         break;
     case kClockSourceList:
-    {
         if (SetClockSourceList(value) < 0)
             break;
-        // A later list can give the selected source another type (the device's list replaces
-        // the engine's stand-in): the selection's effects are taken again.
-        int32_t index = mClockListReceived && mClockSource ? mClockSource->GetSelectedIndex() : mPendingClockIndex;
-        if (index >= 0 && index < ItemCount(mClockSource))
-            SelectClockSource(index);
+        // Each list shows the source the device last reported, not whatever the screen shows
+        // (a pick the device never took); a later list can also give it another type (the
+        // device's list replaces the engine's stand-in), whose effects are taken again.
+        if (mDeviceClockIndex >= 0 && mDeviceClockIndex < ItemCount(mClockSource))
+            SelectClockSource(mDeviceClockIndex);
         mClockListReceived = true;
         break;
-    }
     case kClockStatus:
         SetClockStatus(value.GetInt32());
         break;

@@ -96,7 +96,9 @@ private:
     RCPtr<LLabel> mLatencies[3];
     int32_t mPendingBufferSize = 0;
     bool mChoicesReceived = false;
-    int32_t mPendingClockIndex = -1;
+    // The clock source the device last reported (-1 before any): selected when it comes, or,
+    // before the first list, when that list comes, and again with each later list.
+    int32_t mDeviceClockIndex = -1;
     bool mClockListReceived = false;
     bool mAttached = false;
     int32_t mClockStatus = 0;

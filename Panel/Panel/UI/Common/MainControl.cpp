@@ -158,7 +158,7 @@ void LMainControl::ApplyConnection(const Variant& value)
     // The connection cannot be read: without a device list the device server is out of reach.
     RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
     Array<Variant> devices;
-    if ((engine ? engine->GetRemoteDevices(devices) : E_FAIL) < 0)
+    if ((engine ? engine->GetDeviceList(devices) : E_FAIL) < 0)
         ReportUnreachableServer();
 }
 

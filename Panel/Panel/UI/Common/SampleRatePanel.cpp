@@ -109,7 +109,27 @@ HRESULT LSampleRatePanel::SetSampleRate(double rate)
         return E_NOTIMPL;
     if (mExternalClock && mRates.GetCount() > 0 && mComboBox)
         ShowQuietly(rate);
+    else if (!mExternalClock && mComboBox)
+        ShowSelectedEntryUnlessRate(rate);
     return S_OK;
+}
+
+void LSampleRatePanel::ShowSelectedEntryUnlessRate(double rate)
+{
+    const uint32_t count = mRates.GetCount();
+    if (mSelectedIndex >= count)
+        return;
+    // A pick the device took shows its rate at once, before the device's list selects it; a
+    // pick it did not take (the write failed, and the rate it holds came back) goes.
+    const int32_t shown = mComboBox->GetSelectedIndex();
+    if (shown >= 0 && static_cast<uint32_t>(shown) < count && *mRates.GetAt(static_cast<uint32_t>(shown)) == rate)
+        return;
+    if (shown == static_cast<int32_t>(mSelectedIndex))
+        return;
+    mQuiet = true;
+    mComboBox->SetSelectedIndex(static_cast<int32_t>(mSelectedIndex));
+    mComboBox->SetText(RateText(*mRates.GetAt(mSelectedIndex)));
+    mQuiet = false;
 }
 
 void LSampleRatePanel::SetExternalClock(bool external)

@@ -36,7 +36,8 @@ public:
     // choose: 0 when the list or the selection changed, 1 when neither did; E_INVALIDARG for an
     // empty list or an index past it (nothing changes); E_NOTIMPL without drop-down and buttons.
     virtual HRESULT SetRateList(const Array<double>& rates, uint32_t index, bool choosable);
-    // The device's current rate, shown by the drop-down while the clock is external. 0, or
+    // The device's current rate, shown by the drop-down while the clock is external; with the
+    // internal clock the drop-down shows an entry of that rate, else the selected entry. 0, or
     // E_NOTIMPL without drop-down and buttons (the rate is kept all the same).
     virtual HRESULT SetSampleRate(double rate);
     // Whether the selected clock source is external; an internal one shows the selected entry.
@@ -59,6 +60,9 @@ private:
     const RCPtr<LButton>& ButtonOf(double rate) const;
     // The rate's text in the drop-down, not reported as a pick.
     void ShowQuietly(double rate);
+    // With the internal clock: the drop-down goes back to the selected entry unless it shows an
+    // entry of the device's rate; not reported as a pick.
+    void ShowSelectedEntryUnlessRate(double rate);
     // Distributes "NID_SAMPLE_RATE_CHANGE" at once: the distribution's result.
     HRESULT SendSampleRateChange(double rate);
     int32_t OnSelectionChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,

@@ -14,7 +14,7 @@ int32_t FakeLibrary::FindDevices(const GUID*, uint32_t, VX::Variant* list)
         list->SetArray(static_cast<const VX::Variant*>(nullptr), 0);
     else
         list->SetArray(devices.data(), static_cast<uint32_t>(devices.size()));
-    return 0;
+    return findResult;
 }
 
 int32_t FakeLibrary::FindRemoteDevices(const GUID*, uint32_t, VX::Variant*, int32_t, int32_t, int32_t, int32_t, int32_t,

@@ -39,6 +39,7 @@ public:
 
     // Answers.
     std::vector<VX::Variant> devices;
+    std::atomic<int32_t> findResult{0};    // the device search's; negative: no installation
     std::atomic<int32_t> connectResult{0}; // also read on the engine's worker
     int32_t setResult = 0;
     std::atomic<bool> connected{false}; // also read on the engine's follow-up thread

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
@@ -194,5 +195,90 @@ TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
     EXPECT_EQ(ServerChildren().size(), 1u);
     EXPECT_EQ(engine->SetParamValues(Param(4), Double(44100.0)), 0);
     EXPECT_TRUE(Eventually([&] { return pedalRate() == "44100"; })) << pedalRate();
+}
+}
+
+namespace
+{
+// The real client library, with its connections counted.
+class CountingLibrary : public VX::TesslinkInterface
+{
+public:
+    CountingLibrary() : VX::TesslinkInterface(VX::TesslinkInterface::GetProgramLibraryPath()) {}
+    int32_t ConnectDevice(const Variant* device, ZVDK_ParamCallback callback, void* context) override
+    {
+        ++connects;
+        return VX::TesslinkInterface::ConnectDevice(device, callback, context);
+    }
+    std::atomic<int> connects{0};
+};
+
+class CountingTransport : public LDeviceCommunicationInterfaceT<1>
+{
+public:
+    CountingLibrary* Library() const { return static_cast<CountingLibrary*>(GetInterface()); }
+
+protected:
+    std::unique_ptr<VX::TesslinkInterface> CreateInterface() override { return std::make_unique<CountingLibrary>(); }
+};
+
+class CountingEngine : public LRootModuleEngine
+{
+public:
+    int Connects() const
+    {
+        return static_cast<CountingTransport*>(GetDeviceCommunication().Get())->Library()->connects.load();
+    }
+
+protected:
+    RCPtr<LDeviceCommunicationBase> CreateDeviceCommunication() override
+    {
+        return RCPtr<LDeviceCommunicationBase>(new CountingTransport);
+    }
+};
+
+// The pedal unplugged while its server lives: the connection to the server stays, the screens are
+// told the pedal is gone, and the engine makes no new connection (the server is there); plugged
+// again, the pedal shows through the same connection.
+TEST_F(EngineEndToEndTest, AnUnpluggedPedalWithItsServerAliveIsNotReconnected)
+{
+    ASSERT_EQ(host.FirstLine(), "ready");
+    std::string instance = host.Plug("1a2b 00c4 SP1");
+    ASSERT_FALSE(instance.empty());
+    VX::StringW controlPath(ControlInterfacePath(instance).c_str());
+    ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+
+    Screens screens;
+    RCPtr<CountingEngine> counting(new CountingEngine);
+    engine = counting;
+    ASSERT_EQ(engine->Initialize(0), 0);
+    ASSERT_EQ(screens.States(0), std::vector<int32_t>{LRootModuleEngine::Connected});
+    ASSERT_EQ(counting->Connects(), 1);
+    ASSERT_TRUE(screens.AwaitValue(0, -2, [](const Variant& value) { return value.GetBool(); }));
+    std::vector<pid_t> servers = ServerChildren();
+    ASSERT_EQ(servers.size(), 1u);
+
+    size_t mark = screens.Seen().size();
+    ASSERT_EQ(host.Ask("unplug " + instance), "ok");
+    InstanceRecords::RecordRemoval(controlPath);
+    ASSERT_TRUE(screens.AwaitValue(mark, -2, [](const Variant& value) { return !value.GetBool(); }))
+        << "the screens are told the pedal is gone";
+    // The connection to the server stays: the engine stays Connected, so no reconnection begins
+    // (it would make its first attempt at once).
+    engine->PostDeviceConnectionStateChange();
+    EXPECT_EQ(engine->GetConnectionState(), LRootModuleEngine::Connected);
+    EXPECT_EQ(ServerChildren(), servers) << "the same server";
+
+    mark = screens.Seen().size();
+    instance = host.Plug("1a2b 00c4 SP1");
+    ASSERT_FALSE(instance.empty());
+    controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
+    ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+    EXPECT_TRUE(screens.AwaitValue(mark, -2, [](const Variant& value) { return value.GetBool(); }))
+        << "the pedal shows again through the server's arrival notification";
+    EXPECT_EQ(counting->Connects(), 1) << "no connection made meanwhile";
+    EXPECT_EQ(ServerChildren(), servers);
+    EXPECT_EQ(engine->GetConnectionState(), LRootModuleEngine::Connected);
+    InstanceRecords::RecordRemoval(controlPath);
 }
 }

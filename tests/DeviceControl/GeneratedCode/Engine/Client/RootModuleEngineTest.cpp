@@ -345,4 +345,19 @@ TEST_F(EngineTest, ARemoteSearchThatFailsStaysOff)
     EXPECT_EQ(engine->GetRemoteDevices(devices), E_FAIL);
     EXPECT_EQ(devices.GetCount(), 1u) << "the out list is left alone";
 }
+
+// The device list is what a search of this machine finds: its failure (no installation) is
+// the list's, whatever the remote search holds.
+TEST_F(EngineTest, TheDeviceListIsWhatTheSearchOfThisMachineFinds)
+{
+    Start(/*withDevice*/ true);
+    VX::Array<Variant> devices;
+    ASSERT_EQ(engine->GetDeviceList(devices), 0);
+    ASSERT_EQ(devices.GetCount(), 1u);
+    EXPECT_TRUE(*devices.GetAt(0) == Text("device"));
+
+    Library().findResult = -19;
+    EXPECT_EQ(engine->GetDeviceList(devices), E_FAIL) << "the transport's failure";
+    EXPECT_EQ(devices.GetCount(), 1u) << "the out list is left alone";
+}
 }
