@@ -6,6 +6,7 @@
 #include "tests/ASIO/Common/TestHost.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ void SetDriverText(const char16_t* name, const char* text)
 class AsioDevices : public ::testing::Test
 {
 protected:
+    void SetUp() override { TestHost::Instance().Reset(); }
     void Use(std::vector<std::string> paths) { library = std::make_unique<FakeLibrary>(std::move(paths)); }
     std::unique_ptr<Driver> Make() { return std::make_unique<Driver>(library->Services(&port)); }
 
@@ -432,31 +434,37 @@ TEST_F(AsioDevices, AReopenWhileARequestIsInFlightTakesANewHandleAtOnce)
 
 TEST_F(AsioDevices, TheDriverNameComesFromTheRegistryOnceReadAndFitsItsField)
 {
-    Use({});
-    auto driver = Make();
-    char name[32] = "x";
-    (*driver)->getDriverName(name);
-    EXPECT_STREQ(name, "") << "no DriverName";
-    SetDriverText(u"DriverName", "Tolvar X");
-    (*driver)->getDriverName(name);
-    EXPECT_STREQ(name, "Tolvar X ASIO");
-    SetDriverText(u"DriverName", "Other");
-    Driver second(library->Services(&port));
-    second->getDriverName(name);
-    EXPECT_STREQ(name, "Tolvar X ASIO") << "read once per process";
+    // The name is read once per process: a process of its own.
+    TestSupport::InProcessOfItsOwn([this] {
+        Use({});
+        auto driver = Make();
+        char name[32] = "x";
+        (*driver)->getDriverName(name);
+        EXPECT_STREQ(name, "") << "no DriverName";
+        SetDriverText(u"DriverName", "Tolvar X");
+        (*driver)->getDriverName(name);
+        EXPECT_STREQ(name, "Tolvar X ASIO");
+        SetDriverText(u"DriverName", "Other");
+        Driver second(library->Services(&port));
+        second->getDriverName(name);
+        EXPECT_STREQ(name, "Tolvar X ASIO") << "read once per process";
+    });
 }
 
 TEST_F(AsioDevices, ALongDriverNameIsCutAtACharacterBoundary)
 {
-    Use({});
-    auto driver = Make();
-    // 30 bytes, then a two-byte character that the 31 bytes would split.
-    SetDriverText(u"DriverName", "Tolvar X Tolvar X Tolvar X abc\xC3\xA9");
-    char name[40];
-    std::memset(name, 'z', sizeof name);
-    (*driver)->getDriverName(name);
-    EXPECT_STREQ(name, "Tolvar X Tolvar X Tolvar X abc");
-    EXPECT_EQ(name[32], 'z') << "at most 32 bytes written";
+    // The name is read once per process: a process of its own.
+    TestSupport::InProcessOfItsOwn([this] {
+        Use({});
+        auto driver = Make();
+        // 30 bytes, then a two-byte character that the 31 bytes would split.
+        SetDriverText(u"DriverName", "Tolvar X Tolvar X Tolvar X abc\xC3\xA9");
+        char name[40];
+        std::memset(name, 'z', sizeof name);
+        (*driver)->getDriverName(name);
+        EXPECT_STREQ(name, "Tolvar X Tolvar X Tolvar X abc");
+        EXPECT_EQ(name[32], 'z') << "at most 32 bytes written";
+    });
 }
 
 TEST_F(AsioDevices, TheControlPanelIsStartedFromTheInstallationsFolder)

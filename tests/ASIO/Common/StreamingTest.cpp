@@ -24,6 +24,7 @@ constexpr int32_t kFrames = 64;
 class AsioStreaming : public ::testing::Test
 {
 protected:
+    void SetUp() override { host.Reset(); }
     void Open(std::vector<FakeDevice> devices)
     {
         std::vector<std::string> paths;

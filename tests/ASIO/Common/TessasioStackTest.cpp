@@ -170,12 +170,13 @@ TEST(TessasioLibrary, OpensThePedalThroughTheServerAndAnswersItsSettings)
 }
 
 // Without an installation's values the driver looks for the client library beside itself, not
-// beside the program that loaded it.
+// beside the program that loaded it. In a machine root of its own: the other cases install.
 TEST(TessasioLibrary, FindsTheClientLibraryBesideItselfWithoutAnInstallation)
 {
+    TestSupport::CaseMachineRoot root;
     TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "");
-    std::string folder = TestSupport::MachineRoot() + "/driver";
+    std::string folder = root.Path() + "/driver";
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     std::string driverCopy = folder + "/libTessasio.so";
     std::filesystem::copy_file(TestSupport::BuiltFile("libTessasio.so"), driverCopy);

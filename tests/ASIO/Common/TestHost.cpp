@@ -64,6 +64,19 @@ int32_t TestHost::AsioMessage(int32_t selector, int32_t value, void*, double*)
     return 1;
 }
 
+void TestHost::Reset()
+{
+    supportsTimeInfo = 0;
+    bufferSizeChangeAnswer = 0;
+    driver = nullptr;
+    onSwitch = nullptr;
+    onRateChange = nullptr;
+    std::lock_guard<std::mutex> hold(mLock);
+    mSwitches.clear();
+    mMessages.clear();
+    mRates.clear();
+}
+
 std::vector<Switch> TestHost::WaitForSwitches(size_t count)
 {
     std::unique_lock<std::mutex> hold(mLock);

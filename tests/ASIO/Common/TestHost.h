@@ -1,6 +1,7 @@
 #pragma once
 // An ASIO host's callbacks for tests: every call kept, with answers and a hook a test sets.
-// The callbacks carry no context, so there is one host per test process.
+// The callbacks carry no context, so there is one host per test process; each case starts
+// with it reset.
 #include "Platform/Com/Asio.h"
 
 #include <condition_variable>
@@ -36,6 +37,9 @@ public:
     std::function<void(const Switch&)> onSwitch;
     // Runs inside sampleRateDidChange, after the rate was kept.
     std::function<void(double)> onRateChange;
+
+    // Forgets every call kept, the answers and the hooks. Only while no driver streams.
+    void Reset();
 
     std::vector<Switch> WaitForSwitches(size_t count);
     std::vector<Message> Messages();

@@ -5,6 +5,7 @@
 #include "tests/Panel/Panel/PanelProgram.h"
 #include "tests/support/Gui/ScriptWindow.h"
 #include "tests/support/Gui/XvfbServer.h"
+#include "tests/support/TestRoot.h"
 
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/GuiTestHooks.h"
@@ -56,6 +57,8 @@ protected:
         ASSERT_EQ(app->GetActiveRootWindow().Get(), app->GetRootWindow(0).Get());
     }
 
+    // Each case finds no settings of an earlier one (a stored skin index among them).
+    TestSupport::CaseMachineRoot root;
     VX::MFCFrameworkApp<LApplication> host;
     VX::RCPtr<Application> app = new Application;
 };

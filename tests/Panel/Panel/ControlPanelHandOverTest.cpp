@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,26 +46,30 @@ public:
 
 TEST(PanelHandOver, ASecondStartHandsItsCommandLineToTheRunningOneAndEndsWithCodeZero)
 {
-    TestSupport::Gui::UseDisplay();
-    std::unique_ptr<ChildProcess> second;
-    RecordingApplication::started = [&] {
-        ASSERT_EQ(FindWindowW(PanelTest::kWindowClass, nullptr) != nullptr, true) << "the main window is up";
-        second = std::make_unique<ChildProcess>(TestSupport::BuiltFile("tolvar-panel-fixture"),
-                                                std::vector<std::string>{"--from", "a second start"});
-    };
-    int exitCode = -1;
-    {
-        PanelTest::Watchdog watchdog;
-        VX::MFCFrameworkApp<RecordingApplication> host;
-        exitCode = host.Main();
-        EXPECT_TRUE(host.IsFirstInstance());
-    }
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->WaitForExit(20000), 0) << "the second start ends after handing over";
-    ASSERT_EQ(RecordingApplication::received.size(), 1u);
-    const std::string& text = RecordingApplication::received[0];
-    EXPECT_NE(text.find(TestSupport::BuiltFile("tolvar-panel-fixture")), std::string::npos) << text;
-    EXPECT_NE(text.find("--from \"a second start\""), std::string::npos) << text;
+    // The program's loop runs on the real clock: in a process of its own, as the cases before
+    // it may have switched this one to virtual time, which has no way back.
+    TestSupport::InProcessOfItsOwn([] {
+        TestSupport::Gui::UseDisplay();
+        std::unique_ptr<ChildProcess> second;
+        RecordingApplication::started = [&] {
+            ASSERT_EQ(FindWindowW(PanelTest::kWindowClass, nullptr) != nullptr, true) << "the main window is up";
+            second = std::make_unique<ChildProcess>(TestSupport::BuiltFile("tolvar-panel-fixture"),
+                                                    std::vector<std::string>{"--from", "a second start"});
+        };
+        int exitCode = -1;
+        {
+            PanelTest::Watchdog watchdog;
+            VX::MFCFrameworkApp<RecordingApplication> host;
+            exitCode = host.Main();
+            EXPECT_TRUE(host.IsFirstInstance());
+        }
+        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->WaitForExit(20000), 0) << "the second start ends after handing over";
+        ASSERT_EQ(RecordingApplication::received.size(), 1u);
+        const std::string& text = RecordingApplication::received[0];
+        EXPECT_NE(text.find(TestSupport::BuiltFile("tolvar-panel-fixture")), std::string::npos) << text;
+        EXPECT_NE(text.find("--from \"a second start\""), std::string::npos) << text;
+    });
 }
 }

@@ -5,6 +5,7 @@
 #include "tests/Panel/Panel/PanelProgram.h"
 #include "tests/support/Gui/ScriptWindow.h"
 #include "tests/support/Gui/XvfbServer.h"
+#include "tests/support/OwnProcess.h"
 
 #include "Platform/Gui/Activation.h"
 #include "Platform/Gui/SyntheticInput.h"
@@ -69,91 +70,97 @@ std::vector<size_t> PeriodLengths(const std::vector<bool>& calls)
 
 TEST(PanelRun, TheLoopAsksForMoreIdlePassesOnlyWhileWorkIsLeftAndTheCountIsBelowTwo)
 {
-    TestSupport::Gui::UseDisplay();
-    ScriptWindow script;
-    ASSERT_TRUE(script.Create());
-    constexpr UINT_PTR kPhase = 7;
-    std::vector<std::vector<bool>> phases;
-    ScriptedApplication::started = [&] {
-        ScriptedApplication::workLeft = true;
-        ::SetTimer(script.m_hWnd, kPhase, 300, nullptr);
-    };
-    script.steps[WM_TIMER] = [&] {
-        phases.push_back(ScriptedApplication::idleCalls);
-        ScriptedApplication::idleCalls.clear();
-        ScriptedApplication::workLeft = false;
-        if (phases.size() == 2)
+    // The loop's timers run on the real clock: in a process of its own (see PanelHandOver).
+    TestSupport::InProcessOfItsOwn([] {
+        TestSupport::Gui::UseDisplay();
+        ScriptWindow script;
+        ASSERT_TRUE(script.Create());
+        constexpr UINT_PTR kPhase = 7;
+        std::vector<std::vector<bool>> phases;
+        ScriptedApplication::started = [&] {
+            ScriptedApplication::workLeft = true;
+            ::SetTimer(script.m_hWnd, kPhase, 300, nullptr);
+        };
+        script.steps[WM_TIMER] = [&] {
+            phases.push_back(ScriptedApplication::idleCalls);
+            ScriptedApplication::idleCalls.clear();
+            ScriptedApplication::workLeft = false;
+            if (phases.size() == 2)
+            {
+                ::KillTimer(script.m_hWnd, kPhase);
+                PostExitRequest();
+            }
+        };
+        int exitCode = -1;
         {
-            ::KillTimer(script.m_hWnd, kPhase);
-            PostExitRequest();
+            PanelTest::Watchdog watchdog;
+            VX::MFCFrameworkApp<ScriptedApplication> host;
+            exitCode = host.Main();
         }
-    };
-    int exitCode = -1;
-    {
-        PanelTest::Watchdog watchdog;
-        VX::MFCFrameworkApp<ScriptedApplication> host;
-        exitCode = host.Main();
-    }
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(phases.size(), 2u);
-    // Work was left all through the first phase (which holds the run's own pass before the
-    // loop too), none in the second.
-    std::vector<size_t> busy = PeriodLengths(phases[0]);
-    std::vector<size_t> quiet = PeriodLengths(phases[1]);
-    ASSERT_FALSE(busy.empty());
-    ASSERT_FALSE(quiet.empty());
-    EXPECT_TRUE(phases[0].front() && phases[1].front()) << "an idle period begins with the first pass";
-    EXPECT_EQ(*std::max_element(busy.begin(), busy.end()), 3u) << "counts 0, 1 and 2, then it waits";
-    EXPECT_EQ(*std::max_element(quiet.begin(), quiet.end()), 1u) << "no more passes without work";
+        EXPECT_EQ(exitCode, 0);
+        ASSERT_EQ(phases.size(), 2u);
+        // Work was left all through the first phase (which holds the run's own pass before the
+        // loop too), none in the second.
+        std::vector<size_t> busy = PeriodLengths(phases[0]);
+        std::vector<size_t> quiet = PeriodLengths(phases[1]);
+        ASSERT_FALSE(busy.empty());
+        ASSERT_FALSE(quiet.empty());
+        EXPECT_TRUE(phases[0].front() && phases[1].front()) << "an idle period begins with the first pass";
+        EXPECT_EQ(*std::max_element(busy.begin(), busy.end()), 3u) << "counts 0, 1 and 2, then it waits";
+        EXPECT_EQ(*std::max_element(quiet.begin(), quiet.end()), 1u) << "no more passes without work";
+    });
 }
 
 TEST(PanelRun, AnExceptionInTheMessageLoopShowsTheErrorBoxClosesTheMainWindowInOrderAndExitsNonZero)
 {
-    TestSupport::Gui::UseDisplay();
-    ScriptWindow script;
-    ASSERT_TRUE(script.Create());
-    constexpr UINT_PTR kAnswer = 8;
-    HWND mainWindow = nullptr;
-    std::set<HWND> boxes;
-    HWND boxOwner = nullptr;
-    std::u16string caption;
-    ScriptedApplication::started = [&] {
-        mainWindow = FindWindowW(PanelTest::kWindowClass, nullptr);
-        script.PostMessage(WM_APP);
-    };
-    // A window procedure of the program fails.
-    script.steps[WM_APP] = [&] {
-        ::SetTimer(script.m_hWnd, kAnswer, 50, nullptr);
-        throw std::runtime_error("a control failed");
-    };
-    // Inside the box's own loop: the box is answered with Enter, as a person would.
-    script.steps[WM_TIMER] = [&] {
-        HWND box = FindWindowW(u"#32770", nullptr);
-        if (!box)
-            return;
-        if (boxes.insert(box).second)
+    // The loop's timers run on the real clock: in a process of its own (see PanelHandOver).
+    TestSupport::InProcessOfItsOwn([] {
+        TestSupport::Gui::UseDisplay();
+        ScriptWindow script;
+        ASSERT_TRUE(script.Create());
+        constexpr UINT_PTR kAnswer = 8;
+        HWND mainWindow = nullptr;
+        std::set<HWND> boxes;
+        HWND boxOwner = nullptr;
+        std::u16string caption;
+        ScriptedApplication::started = [&] {
+            mainWindow = FindWindowW(PanelTest::kWindowClass, nullptr);
+            script.PostMessage(WM_APP);
+        };
+        // A window procedure of the program fails.
+        script.steps[WM_APP] = [&] {
+            ::SetTimer(script.m_hWnd, kAnswer, 50, nullptr);
+            throw std::runtime_error("a control failed");
+        };
+        // Inside the box's own loop: the box is answered with Enter, as a person would.
+        script.steps[WM_TIMER] = [&] {
+            HWND box = FindWindowW(u"#32770", nullptr);
+            if (!box)
+                return;
+            if (boxes.insert(box).second)
+            {
+                boxOwner = GetWindow(box, GW_OWNER);
+                WCHAR text[64] = {};
+                GetWindowTextW(box, text, 64);
+                caption = text;
+            }
+            SetForegroundWindow(box);
+            Platform::TypeKey(VK_RETURN);
+        };
+        int exitCode = -1;
         {
-            boxOwner = GetWindow(box, GW_OWNER);
-            WCHAR text[64] = {};
-            GetWindowTextW(box, text, 64);
-            caption = text;
+            PanelTest::Watchdog watchdog;
+            VX::MFCFrameworkApp<ScriptedApplication> host;
+            exitCode = host.Main();
         }
-        SetForegroundWindow(box);
-        Platform::TypeKey(VK_RETURN);
-    };
-    int exitCode = -1;
-    {
-        PanelTest::Watchdog watchdog;
-        VX::MFCFrameworkApp<ScriptedApplication> host;
-        exitCode = host.Main();
-    }
-    ::KillTimer(script.m_hWnd, kAnswer);
-    EXPECT_EQ(exitCode, 1);
-    ASSERT_TRUE(mainWindow);
-    EXPECT_EQ(boxes.size(), 1u) << "one box";
-    EXPECT_EQ(caption, u"Error");
-    EXPECT_EQ(boxOwner, mainWindow) << "over the main window, which stood while the box was up";
-    EXPECT_FALSE(IsWindow(mainWindow)) << "destroyed before the program ended";
-    EXPECT_EQ(PanelTest::SavedPlacement().size(), sizeof(WINDOWPLACEMENT)) << "its placement saved as at a close";
+        ::KillTimer(script.m_hWnd, kAnswer);
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_TRUE(mainWindow);
+        EXPECT_EQ(boxes.size(), 1u) << "one box";
+        EXPECT_EQ(caption, u"Error");
+        EXPECT_EQ(boxOwner, mainWindow) << "over the main window, which stood while the box was up";
+        EXPECT_FALSE(IsWindow(mainWindow)) << "destroyed before the program ended";
+        EXPECT_EQ(PanelTest::SavedPlacement().size(), sizeof(WINDOWPLACEMENT)) << "its placement saved as at a close";
+    });
 }
 }

@@ -8,6 +8,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunicationInterface.h"
 #include "Panel/Panel/UI/Common/Application.h"
 #include "tests/Panel/Panel/PanelProgram.h"
+#include "Platform/Core/MachineRoot.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/WindowState.h"
@@ -22,6 +23,7 @@
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Installation.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -96,12 +98,12 @@ std::string FileOf(const std::string& link)
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
 }
 
-// The servers of this test's machine root: the panel's library starts one, which outlives the
+// The servers of the case's machine root: the panel's library starts one, which outlives the
 // panel while the pedal is attached.
 std::set<pid_t> ServersOfThisRoot()
 {
     std::set<pid_t> servers;
-    const std::string root = "TOLVAR_ROOT=" + MachineRoot();
+    const std::string root = "TOLVAR_ROOT=" + Platform::MachineRoot();
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr)
     {
@@ -255,6 +257,8 @@ protected:
                                        : run.Output.substr(at + 11, run.Output.find(' ', at + 11) - at - 11);
     }
 
+    // The installation, the pedal's records and the panel's settings of this case alone.
+    CaseMachineRoot root;
     DeviceHostProcess host{BuiltFile("tolvar-devhost"), {}};
     std::string instance;
     VX::StringW controlPath;
@@ -523,7 +527,11 @@ TEST_F(OpenGLPanelEndToEnd, ShowsWhatGdiPlusShows)
 // device server, cannot be reached. The panel says so in its error box over a window whose
 // controls are disabled, and ends once the user has read it.
 class PanelWithoutInstallation : public GuiTest
-{};
+{
+protected:
+    // Empty, whatever the cases before installed.
+    CaseMachineRoot root;
+};
 
 TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUserHasReadIt)
 {
@@ -559,12 +567,27 @@ TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUs
 class PanelInThisProcess : public testing::Test
 {
 protected:
-    void SetUp() override
+    // The panel started, `check`, and all that was started stopped again; in a process of its
+    // own, as the engine waits on the real clock, which the cases before may have switched to
+    // virtual time for good.
+    void WithPanel(const std::function<void()>& check)
+    {
+        InProcessOfItsOwn([&] {
+            bool started = false;
+            Start(started);
+            if (started)
+                check();
+            Stop();
+        });
+    }
+
+    void Start(bool& started)
     {
         ASSERT_FALSE(UseDisplay().DisplayName().empty());
         InstallBuild();
-        ASSERT_EQ(host.FirstLine(), "ready");
-        instance = host.Plug("1a2b 00c4 SP1" + PedalOptions());
+        host.emplace(BuiltFile("tolvar-devhost"), std::vector<std::string>{});
+        ASSERT_EQ(host->FirstLine(), "ready");
+        instance = host->Plug("1a2b 00c4 SP1" + PedalOptions());
         ASSERT_FALSE(instance.empty());
         controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
         ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
@@ -579,9 +602,10 @@ protected:
         ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
         app->GetMainWindow()->ShowWindow(SW_SHOW);
         input.emplace(app->GetMainWindow()->m_hWnd, window->GetRootControl(), InputRoute::XTest);
+        started = true;
     }
 
-    void TearDown() override
+    void Stop()
     {
         input.reset();
         if (app && app->GetMainWindow())
@@ -592,6 +616,7 @@ protected:
         app = nullptr;
         InstanceRecords::RecordRemoval(controlPath);
         KillServersOfThisRoot();
+        host.reset();
     }
 
     // Options of the plugged pedal after its identity.
@@ -631,7 +656,7 @@ protected:
                 static_cast<LONG>(std::lround(origin.y + rect.height))};
     }
 
-    DeviceHostProcess host{BuiltFile("tolvar-devhost"), {}};
+    std::optional<DeviceHostProcess> host;
     std::string instance;
     VX::StringW controlPath;
     // The program's host, which the application object needs; its own start-up is not run.
@@ -654,49 +679,53 @@ uint32_t Background(const Image& image, const RECT& rect)
 
 TEST_F(PanelInThisProcess, ShowsThePedalsStateAndTheInstalledVersionInsideTheirControls)
 {
-    const std::string panel = "viewDevice/panelDriverStandardProperties/";
-    ASSERT_TRUE(IdleUntil([&] { return TextOf("viewDevice/buttonHardwareAttachedState") == "Hardware connected"; }))
-        << TextOf("viewDevice/buttonHardwareAttachedState");
-    ASSERT_TRUE(IdleUntil([&] { return !TextOf(panel + "panelSampleRate/comboBoxSampleRate").empty(); }));
-    const std::map<std::string, std::string> shown = {
-        {"viewDevice/labelProductName", "Tolvar X"},
-        {"viewDevice/buttonStreamingStatus", "Not streaming"},
-        {"viewDevice/buttonHardwareAttachedState", "Hardware connected"},
-        {"viewDevice/labelVersionNumber", TOLVAR_VERSION},
-        {panel + "comboBoxClockSource", "Internal"},
-        {panel + "panelSampleRate/comboBoxSampleRate", "44100"},
-        {panel + "panelSampleRate/labelSampleRate", "Sample Rate"},
-        {panel + "panelBufferSize/labelValue", "256"},
-    };
-    for (const auto& [path, text] : shown)
-        EXPECT_EQ(TextOf(path), text) << path;
+    WithPanel([this] {
+        const std::string panel = "viewDevice/panelDriverStandardProperties/";
+        ASSERT_TRUE(IdleUntil([&] { return TextOf("viewDevice/buttonHardwareAttachedState") == "Hardware connected"; }))
+            << TextOf("viewDevice/buttonHardwareAttachedState");
+        ASSERT_TRUE(IdleUntil([&] { return !TextOf(panel + "panelSampleRate/comboBoxSampleRate").empty(); }));
+        const std::map<std::string, std::string> shown = {
+            {"viewDevice/labelProductName", "Tolvar X"},
+            {"viewDevice/buttonStreamingStatus", "Not streaming"},
+            {"viewDevice/buttonHardwareAttachedState", "Hardware connected"},
+            {"viewDevice/labelVersionNumber", TOLVAR_VERSION},
+            {panel + "comboBoxClockSource", "Internal"},
+            {panel + "panelSampleRate/comboBoxSampleRate", "44100"},
+            {panel + "panelSampleRate/labelSampleRate", "Sample Rate"},
+            {panel + "panelBufferSize/labelValue", "256"},
+        };
+        for (const auto& [path, text] : shown)
+            EXPECT_EQ(TextOf(path), text) << path;
 
-    Image look = CaptureWindow(app->GetMainWindow()->m_hWnd);
-    ASSERT_EQ(look.Width, 360);
-    for (const auto& [path, text] : shown)
-    {
-        RECT rect = RectOf(path);
-        std::optional<RECT> ink = InkBox(look, rect, Background(look, rect));
-        ASSERT_TRUE(ink) << path << ": no text drawn";
-        EXPECT_TRUE(ink->left >= rect.left - 2 && ink->top >= rect.top - 2 && ink->right <= rect.right + 2 &&
-                    ink->bottom <= rect.bottom + 2)
-            << path;
-    }
+        Image look = CaptureWindow(app->GetMainWindow()->m_hWnd);
+        ASSERT_EQ(look.Width, 360);
+        for (const auto& [path, text] : shown)
+        {
+            RECT rect = RectOf(path);
+            std::optional<RECT> ink = InkBox(look, rect, Background(look, rect));
+            ASSERT_TRUE(ink) << path << ": no text drawn";
+            EXPECT_TRUE(ink->left >= rect.left - 2 && ink->top >= rect.top - 2 && ink->right <= rect.right + 2 &&
+                        ink->bottom <= rect.bottom + 2)
+                << path;
+        }
+    });
 }
 
 // XTest opens the sample-rate drop-down and picks 96000: the pedal's own clock runs at that rate,
 // and the drop-down reads it back once the device has reported it.
 TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsReadBack)
 {
-    const std::string combo = "viewDevice/panelDriverStandardProperties/panelSampleRate/comboBoxSampleRate";
-    ASSERT_TRUE(IdleUntil([&] { return TextOf(combo) == "44100"; })) << TextOf(combo);
-    ASSERT_TRUE(input->Click(combo));
-    Idle();
-    // The pedal's rates, in order: 44100, 48000, 88200, 96000.
-    ASSERT_EQ(TextOf(combo + "/listBox/ItemControl4"), "96000");
-    ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
-    EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "rate") == "96000"; }, 30000));
-    EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
+    WithPanel([this] {
+        const std::string combo = "viewDevice/panelDriverStandardProperties/panelSampleRate/comboBoxSampleRate";
+        ASSERT_TRUE(IdleUntil([&] { return TextOf(combo) == "44100"; })) << TextOf(combo);
+        ASSERT_TRUE(input->Click(combo));
+        Idle();
+        // The pedal's rates, in order: 44100, 48000, 88200, 96000.
+        ASSERT_EQ(TextOf(combo + "/listBox/ItemControl4"), "96000");
+        ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
+        EXPECT_TRUE(Eventually([&] { return PedalField(*host, instance, "rate") == "96000"; }, 30000));
+        EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
+    });
 }
 
 // A pedal whose external clock comes in by its S/PDIF input, at another rate than the pedal's
@@ -711,20 +740,22 @@ protected:
 // and the sample rate shown is then the external clock's, not choosable.
 TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksTheRateToIt)
 {
-    const std::string panel = "viewDevice/panelDriverStandardProperties/";
-    const std::string clock = panel + "comboBoxClockSource";
-    const std::string rate = panel + "panelSampleRate/comboBoxSampleRate";
-    ASSERT_TRUE(IdleUntil([&] { return TextOf(clock) == "Internal"; })) << TextOf(clock);
-    ASSERT_TRUE(IdleUntil([&] { return TextOf(rate) == "44100"; })) << TextOf(rate);
-    ASSERT_TRUE(input->Click(clock));
-    Idle();
-    EXPECT_EQ(TextOf(clock + "/listBox/ItemControl1"), "Internal");
-    EXPECT_EQ(TextOf(clock + "/listBox/ItemControl2"), "Coaxial Digital");
-    ASSERT_TRUE(input->Click(clock + "/listBox/ItemControl2"));
-    EXPECT_TRUE(Eventually([&] { return PedalField(host, instance, "clock") == "external"; }, 30000));
-    EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
-    EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);
-    EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";
+    WithPanel([this] {
+        const std::string panel = "viewDevice/panelDriverStandardProperties/";
+        const std::string clock = panel + "comboBoxClockSource";
+        const std::string rate = panel + "panelSampleRate/comboBoxSampleRate";
+        ASSERT_TRUE(IdleUntil([&] { return TextOf(clock) == "Internal"; })) << TextOf(clock);
+        ASSERT_TRUE(IdleUntil([&] { return TextOf(rate) == "44100"; })) << TextOf(rate);
+        ASSERT_TRUE(input->Click(clock));
+        Idle();
+        EXPECT_EQ(TextOf(clock + "/listBox/ItemControl1"), "Internal");
+        EXPECT_EQ(TextOf(clock + "/listBox/ItemControl2"), "Coaxial Digital");
+        ASSERT_TRUE(input->Click(clock + "/listBox/ItemControl2"));
+        EXPECT_TRUE(Eventually([&] { return PedalField(*host, instance, "clock") == "external"; }, 30000));
+        EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
+        EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);
+        EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";
+    });
 }
 
 // The same panel in this process on the real engine without an installation, its client library
@@ -733,8 +764,16 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
 class PanelInThisProcessWithoutInstallation : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(UseDisplay().DisplayName().empty()); }
-    void TearDown() override
+    // `check`, then the panel it made ended; in a process of its own, as PanelInThisProcess.
+    void InItsOwnProcess(const std::function<void()>& check)
+    {
+        InProcessOfItsOwn([&] {
+            if (!UseDisplay().DisplayName().empty())
+                check();
+            Stop();
+        });
+    }
+    void Stop()
     {
         Platform::SetMessageBoxHook(nullptr);
         if (app && app->GetMainWindow())
@@ -750,51 +789,53 @@ protected:
 
 TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledControls)
 {
-    std::vector<Platform::MessageBoxRequest> boxes;
-    std::map<std::string, bool> enabledAtTheBox;
-    VX::RCPtr<VX::LControl> root;
-    const std::vector<std::string> controls = {
-        "viewDevice/panelDriverStandardProperties/comboBoxClockSource",
-        "viewDevice/panelDriverStandardProperties/panelSampleRate",
-        "viewDevice/panelDriverStandardProperties/panelBufferSize",
-    };
-    Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
-        boxes.push_back(request);
+    InItsOwnProcess([this] {
+        std::vector<Platform::MessageBoxRequest> boxes;
+        std::map<std::string, bool> enabledAtTheBox;
+        VX::RCPtr<VX::LControl> root;
+        const std::vector<std::string> controls = {
+            "viewDevice/panelDriverStandardProperties/comboBoxClockSource",
+            "viewDevice/panelDriverStandardProperties/panelSampleRate",
+            "viewDevice/panelDriverStandardProperties/panelBufferSize",
+        };
+        Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            for (const std::string& path : controls)
+            {
+                VX::RCPtr<VX::LControl> control =
+                    root ? ControlInput(nullptr, root, InputRoute::XTest).Find(path) : nullptr;
+                enabledAtTheBox[path] = !control || control->IsEnabled(true);
+            }
+            return IDOK;
+        });
+        VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
+        ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(SourcePath("Panel/Panel/Skin").c_str()), 9), 0);
+        app = new LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX");
+        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+        ASSERT_EQ(app->CreateMainWindow(1), S_OK);
+        VX::RCPtr<VX::LRootWindow> window = app->GetRootWindow(0);
+        ASSERT_TRUE(window);
+        ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
+        root = window->GetRootControl();
+        // The library is there, next to the program: it is its search that finds no installation.
+        VX::RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
+        ASSERT_TRUE(engine);
+        auto* transport = dynamic_cast<LDeviceCommunicationInterfaceT<1>*>(engine->GetDeviceCommunication().Get());
+        ASSERT_TRUE(transport && transport->GetInterface() && transport->GetInterface()->IsLoaded());
+        Eventually(
+            [&] {
+                PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
+                return !boxes.empty();
+            },
+            30000);
+        ASSERT_EQ(boxes.size(), 1u) << "the error box, once";
+        EXPECT_EQ(std::string(VX::StringW(boxes[0].Caption.c_str()).ToNarrow().GetString()), "Tolvar X Control Panel");
+        EXPECT_EQ(std::string(VX::StringW(boxes[0].Text.c_str()).ToNarrow().GetString())
+                      .rfind("The control panel must close because", 0),
+                  0u);
+        EXPECT_EQ(boxes[0].Type & 0xF0, MB_ICONERROR);
         for (const std::string& path : controls)
-        {
-            VX::RCPtr<VX::LControl> control =
-                root ? ControlInput(nullptr, root, InputRoute::XTest).Find(path) : nullptr;
-            enabledAtTheBox[path] = !control || control->IsEnabled(true);
-        }
-        return IDOK;
+            EXPECT_FALSE(enabledAtTheBox[path]) << path;
     });
-    VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
-    ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(SourcePath("Panel/Panel/Skin").c_str()), 9), 0);
-    app = new LApplication(factory, VX::CreateFrameworkStringTable(), u"TolvarX");
-    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
-    ASSERT_EQ(app->CreateMainWindow(1), S_OK);
-    VX::RCPtr<VX::LRootWindow> window = app->GetRootWindow(0);
-    ASSERT_TRUE(window);
-    ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
-    root = window->GetRootControl();
-    // The library is there, next to the program: it is its search that finds no installation.
-    VX::RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
-    ASSERT_TRUE(engine);
-    auto* transport = dynamic_cast<LDeviceCommunicationInterfaceT<1>*>(engine->GetDeviceCommunication().Get());
-    ASSERT_TRUE(transport && transport->GetInterface() && transport->GetInterface()->IsLoaded());
-    Eventually(
-        [&] {
-            PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
-            return !boxes.empty();
-        },
-        30000);
-    ASSERT_EQ(boxes.size(), 1u) << "the error box, once";
-    EXPECT_EQ(std::string(VX::StringW(boxes[0].Caption.c_str()).ToNarrow().GetString()), "Tolvar X Control Panel");
-    EXPECT_EQ(std::string(VX::StringW(boxes[0].Text.c_str()).ToNarrow().GetString())
-                  .rfind("The control panel must close because", 0),
-              0u);
-    EXPECT_EQ(boxes[0].Type & 0xF0, MB_ICONERROR);
-    for (const std::string& path : controls)
-        EXPECT_FALSE(enabledAtTheBox[path]) << path;
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The fixture of GUI tests that open windows: the process runs on the virtual clock (timers
-// fire and time moves only when the test advances it, from 0) and on an Xvfb of its own.
+// fire and time moves only when the test advances it, from 0) and on an Xvfb of its own, with
+// no quit left in the thread's message queue.
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/Gui/MessagePump.h"
