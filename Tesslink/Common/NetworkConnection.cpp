@@ -205,17 +205,12 @@ LNetworkConnection::LNetworkConnection(const VX::RCPtr<LNetworkSocket>& slot0, c
     mSockets[0].Store(slot0);
     mSockets[1].Store(slot1);
     bool datagramPair = slot0 && slot0->GetType() == LNetworkSocket::Datagram;
-    uint32_t now = timeGetTime();
     for (uint32_t channel = 0; channel < ChannelCount; ++channel)
     {
         mReliable[channel] = datagramPair && channel < 2;
         mSendWindow[channel] = mReliable[channel] ? SendWindow : 0;
-        mLastReceivedSequence[channel] = -1;
-        mLastAckSent[channel] = -1;
-        mLastAckReceived[channel] = -1;
-        // Without a start a queue filled before the first pass would be measured from nothing.
-        mLastProgressTime[channel] = now;
     }
+    StartSequences(timeGetTime());
     if (datagramPair)
     {
         VX::CAutoEventLock guard(&mQueueLock);
@@ -228,6 +223,23 @@ LNetworkConnection::LNetworkConnection(const VX::RCPtr<LNetworkSocket>& slot0, c
         mReceiveStarts[slot] = {this, slot};
         mReceiveThreads[slot] = std::make_unique<VX::Thread>(&ReceiveThread, &mReceiveStarts[slot]);
         mReceiveThreads[slot]->SetPriority(THREAD_PRIORITY_TIME_CRITICAL);
+    }
+}
+
+void LNetworkConnection::StartSequences(uint32_t now)
+{
+    for (uint32_t channel = 0; channel < ChannelCount; ++channel)
+    {
+        mNextSendSequence[channel] = 0;
+        mLastReceivedSequence[channel] = -1;
+        mLastAckSent[channel] = -1;
+        mLastAckReceived[channel] = -1;
+        mLastNackSent[channel] = 0;
+        mNackToSend[channel] = 0;
+        mNackReceived[channel] = 0;
+        mNackHandled[channel] = 0;
+        // Without a start a queue filled before the first pass would be measured from nothing.
+        mLastProgressTime[channel] = now;
     }
 }
 

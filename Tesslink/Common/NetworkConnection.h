@@ -132,6 +132,12 @@ public:
     // Releases the queued messages up to `sequence` as if acknowledged; their number, or
     // E_INVALIDARG on a channel that is not reliable.
     int32_t ReleaseAcknowledged(uint32_t channel, int32_t sequence);
+    // Every channel as a new connection has it: sequences and acknowledgements at their start,
+    // no message waiting for an acknowledgement (the queued buffers go back to the free pool),
+    // progress measured from now. For a connection whose caller runs the service passes and
+    // feeds the frames itself, no receive thread running: each exchange then starts afresh
+    // without a new connection and its pool and threads.
+    void ResetChannels();
     // Stops the service thread, which holds the connection, so that it can go.
     HRESULT ReleaseInternalReferences() override;
     // The acceptance rules for a whole frame, which its receive threads apply: control frames
@@ -188,6 +194,8 @@ private:
     // Appends a registration; the first one starts the receive threads.
     void Register(const VX::RCPtr<LCallbacker>& registration);
     void StartReceiveThreads() VX_REQUIRES(mMutex);
+    // The per-channel values a connection starts with, progress measured from `now`.
+    void StartSequences(uint32_t now);
     bool IsReliable(uint32_t channel) const;
     VX::RCPtr<LNetworkSocket> FrameSocket(uint32_t channel) const;
     void StartServiceThread();
@@ -200,6 +208,8 @@ private:
     int32_t SendQueued(LNetworkSocket& socket, uint32_t channel, uint32_t top) VX_REQUIRES(mQueueLock);
     // Moves the queued messages up to `sequence` to the free pool; their number.
     uint32_t ReleaseThrough(uint32_t channel, int32_t sequence) VX_REQUIRES(mQueueLock);
+    // Puts a frame buffer back into the free pool.
+    void Recycle(VX::RCPtr<LNetworkConnectionSendBuffer> buffer) VX_REQUIRES(mQueueLock);
     // An acknowledgement or resend request over the stream socket: 0, a socket's code, or
     // 1 when there is no socket to send it on.
     int32_t SendControl(uint32_t controlChannel, uint32_t channel, int32_t value);

@@ -177,6 +177,18 @@ int32_t LNetworkConnection::SendQueued(LNetworkSocket& socket, uint32_t channel,
     return result;
 }
 
+void LNetworkConnection::Recycle(VX::RCPtr<LNetworkConnectionSendBuffer> buffer)
+{
+    try
+    {
+        mFreeBuffers.push_back(std::move(buffer));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No room in the pool's list: the buffer goes back to the heap instead.
+    }
+}
+
 uint32_t LNetworkConnection::ReleaseThrough(uint32_t channel, int32_t sequence)
 {
     auto& queue = mUnackedQueues[channel];
@@ -187,16 +199,7 @@ uint32_t LNetworkConnection::ReleaseThrough(uint32_t channel, int32_t sequence)
         return 0;
     auto released = static_cast<uint32_t>(sequence - oldest + 1);
     for (uint32_t i = 0; i < released; ++i)
-    {
-        try
-        {
-            mFreeBuffers.push_back(std::move(queue[i]));
-        }
-        catch (const std::bad_alloc&)
-        {
-            // No room in the pool's list: the buffer goes back to the heap instead.
-        }
-    }
+        Recycle(std::move(queue[i]));
     queue.erase(queue.begin(), queue.begin() + released);
     return released;
 }
@@ -297,6 +300,18 @@ HRESULT LNetworkConnection::Service()
         socket->Unlock();
     }
     return S_OK;
+}
+
+void LNetworkConnection::ResetChannels()
+{
+    VX::CAutoEventLock guard(&mQueueLock);
+    for (auto& queue : mUnackedQueues)
+    {
+        for (auto& buffer : queue)
+            Recycle(std::move(buffer));
+        queue.clear();
+    }
+    StartSequences(timeGetTime());
 }
 
 uint32_t LNetworkConnection::GetPendingCount(uint32_t channel)

@@ -3,9 +3,12 @@
 // input says: the pedal's own packet, a lost packet (an error status), or a packet of any
 // length (also none, also no whole number of frames, up to the endpoint's room) with the
 // input's bytes. Each input is the next milliseconds of the running streams, a byte per
-// packet (and the packet's bytes), on the stepped clock. Every capture handed over must lie
-// within the stream's buffer (the sanitizer reads each frame); streams that stopped for an
-// error are stopped and started again, as the engine does.
+// packet (and the packet's bytes), on the stepped clock: at most 32 packets, then the clock
+// moves on until the transfer holding the last of them has completed, so that what an input
+// sent is handled within it. Every simulated millisecond costs the fuzzer about as much as a
+// whole input of other targets; the streams, running on, string short inputs together. Every
+// capture handed over must lie within the stream's buffer (the sanitizer reads each frame);
+// streams that stopped for an error are stopped and started again, as the engine does.
 #include "Platform/Ks/KsHost.h"
 #include "Platform/Usb/UsbBus.h"
 #include "Simulator/PedalConstants.h"
@@ -28,9 +31,10 @@ namespace
 {
 using TestSupport::Require;
 
-constexpr LONGLONG kMs = 10000;         // 100 ns units
-constexpr ULONG kStartOption = 170;     // the device's first cycles: about 170 ms
-constexpr ULONG kMostMilliseconds = 32; // of one input
+constexpr LONGLONG kMs = 10000;            // 100 ns units
+constexpr ULONG kStartOption = 170;        // the device's first cycles: about 170 ms
+constexpr ULONG kMostMilliseconds = 4;     // of one input: 32 packets
+constexpr ULONG kTransferMilliseconds = 2; // 16 packets
 
 // The pedal, but its capture packets are what the input says while there is input.
 class FuzzedCapture final : public IUsbFunction
@@ -41,6 +45,12 @@ public:
         std::lock_guard<std::mutex> guard(mLock);
         mInput.assign(data, data + size);
         mAt = 0;
+    }
+
+    bool HasInput()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mAt < mInput.size();
     }
 
     void Connected(UsbDeviceLink* link) override { mPedal.Connected(link); }
@@ -211,11 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const ULONG errors = host->engine.errors;
     host->pedal.Feed(data, size);
-    // Eight packets a millisecond on a high-speed bus.
-    const ULONG milliseconds = std::min<ULONG>(kMostMilliseconds, 1 + static_cast<ULONG>(size / 8));
-    for (ULONG ms = 0; ms < milliseconds; ++ms)
+    // Eight packets a millisecond on a high-speed bus: the clock moves while input is left, and
+    // then until the transfer that took the last of it has completed.
+    for (ULONG ms = 0; ms < kMostMilliseconds && host->pedal.HasInput(); ++ms)
         KernelClockAdvance(kMs);
     host->pedal.Feed(nullptr, 0);
+    KernelClockAdvance(kTransferMilliseconds * kMs);
     if (host->engine.errors != errors || !host->transport->StreamsRunning())
         host->Stop();
     return 0;

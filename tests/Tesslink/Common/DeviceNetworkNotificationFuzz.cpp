@@ -36,6 +36,17 @@ VX::RCPtr<VX::LIBuffer> ValueMessage(int32_t id, const VX::Variant& value)
     return message;
 }
 
+// The bytes of a value message with an id and a small number, each built once: building one
+// (a whole 4096-byte message buffer) cost more than the replay it feeds.
+const std::vector<uint8_t>& ValueBytes(int8_t id, uint8_t number)
+{
+    static std::vector<std::vector<uint8_t>> built(256 * 256);
+    std::vector<uint8_t>& bytes = built[static_cast<uint8_t>(id) * 256u + number];
+    if (bytes.empty())
+        Append(bytes, ValueMessage(id, VX::Variant(int32_t{number})));
+    return bytes;
+}
+
 VX::RCPtr<VX::LIBuffer> Buffer(const std::vector<uint8_t>& bytes)
 {
     VX::RCPtr<VX::LIBuffer> buffer = VX::LMessageBuffer::Create(static_cast<uint32_t>(bytes.size()), false);
@@ -57,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (input.Byte() % 3)
         {
         case 0:
-            Append(chain, ValueMessage(static_cast<int8_t>(input.Byte()), VX::Variant(int32_t{input.Byte()})));
+        {
+            const auto id = static_cast<int8_t>(input.Byte());
+            const std::vector<uint8_t>& bytes = ValueBytes(id, input.Byte());
+            chain.insert(chain.end(), bytes.begin(), bytes.end());
             break;
+        }
         case 1:
             input.Bytes(chain, input.Byte());
             break;
@@ -73,13 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // One device for every input: the claim's frame sets all the state the next frame meets.
     static const VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(VX::DeviceIdentifier()));
-    VX::Variant claim[2];
-    claim[0].SetInt64(-1);
-    claim[1].SetBool(true);
-    VX::Variant list;
-    list.SetArray(claim, 2);
-    std::vector<uint8_t> claimBytes;
-    Append(claimBytes, ValueMessage(-4, list));
+    static const std::vector<uint8_t> claimBytes = [] {
+        VX::Variant claim[2];
+        claim[0].SetInt64(-1);
+        claim[1].SetBool(true);
+        VX::Variant list;
+        list.SetArray(claim, 2);
+        std::vector<uint8_t> bytes;
+        Append(bytes, ValueMessage(-4, list));
+        return bytes;
+    }();
     device->OnMessageReceived(nullptr, Buffer(claimBytes), LDeviceNetwork::NotificationChannel, first, 0);
     if (!chain.empty())
         device->OnMessageReceived(nullptr, Buffer(chain), LDeviceNetwork::NotificationChannel, sequence, count);

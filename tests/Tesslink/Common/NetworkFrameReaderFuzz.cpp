@@ -2,7 +2,8 @@
 // each read, the rest is the stream a peer sent. Every message must fit the cap and name a
 // channel that exists, and the reader must stop once the bytes run out. Each input is read
 // twice: as it stands, and through the acceptance rules of a connection with reliable
-// channels (whose control frames carry values that index its per-channel state).
+// channels (whose control frames carry values that index its per-channel state): one
+// connection for every input, its channels reset before each as a new connection has them.
 #include "Tesslink/Common/NetworkConnection.h"
 
 #include <algorithm>
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Read(data, size, nullptr);
     // A datagram socket in slot 0 makes channels 0 and 1 reliable; nothing is sent or read.
-    VX::RCPtr<LNetworkConnection> connection(
+    static const VX::RCPtr<LNetworkConnection> connection(
         new LNetworkConnection(new LNetworkSocket(LNetworkSocket::Datagram), nullptr, 2));
+    connection->ResetChannels();
     Read(data, size, connection.Get());
     return 0;
 }

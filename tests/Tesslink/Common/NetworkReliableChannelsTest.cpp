@@ -542,3 +542,78 @@ TEST(ReliableChannelsFramedTest, MessagesOfEverySizeArriveWholeBothWays)
     client->Close();
     peer->Close();
 }
+
+namespace
+{
+// A frame as the receive threads hand it to the acceptance rules: its length the payload's.
+bool Admit(LNetworkConnection& connection, uint32_t channel, int32_t sequence, uint32_t merged,
+           const std::vector<uint8_t>& payload = {})
+{
+    LNetworkConnectionSendBuffer frame(static_cast<uint32_t>(payload.size()));
+    frame.Header() = NetworkMessageHeader::Plain(static_cast<uint32_t>(payload.size()), channel, sequence);
+    frame.Header().mergedCount = merged;
+    frame.Header().fragmentCount = 1;
+    if (!payload.empty())
+        std::memcpy(frame.GetData(), payload.data(), payload.size());
+    return connection.Admit(frame);
+}
+
+bool AdmitControl(LNetworkConnection& connection, uint32_t controlChannel, int32_t sequence, uint32_t channel,
+                  int32_t value)
+{
+    std::vector<uint8_t> payload(8);
+    std::memcpy(payload.data(), &channel, 4);
+    std::memcpy(payload.data() + 4, &value, 4);
+    return Admit(connection, controlChannel, sequence, 0, payload);
+}
+
+// What a connection fed by its caller answers to one exchange on both reliable channels:
+// frames in sequence, repeated, merged and past a gap; sends; an acknowledgement and a resend
+// request; releases and service passes on the stepped clock.
+std::vector<int64_t> Exchange(LNetworkConnection& connection)
+{
+    std::vector<int64_t> answers;
+    for (uint32_t channel : {0u, 1u})
+    {
+        answers.push_back(Admit(connection, channel, 0, 0));
+        answers.push_back(Admit(connection, channel, 0, 0)); // a repeat
+        answers.push_back(Admit(connection, channel, 3, 1)); // 2 is missing
+        answers.push_back(Admit(connection, channel, 3, 2)); // 1 to 3, merged
+        answers.push_back(Admit(connection, 2, static_cast<int32_t>(channel), 0));
+        for (uint32_t i = 0; i < 4; ++i)
+            connection.Send(Payload(Pattern(100, i)), channel);
+        answers.push_back(connection.GetPendingCount(channel));
+        answers.push_back(AdmitControl(connection, LNetworkConnection::AcknowledgeChannel, 0, channel, 1));
+        answers.push_back(connection.Service());
+        answers.push_back(connection.GetPendingCount(channel));
+        answers.push_back(AdmitControl(connection, LNetworkConnection::ResendChannel, 0, channel, 2));
+        Platform::AdvanceVirtualTime(LNetworkConnection::AcknowledgeTimeoutMs + 1);
+        answers.push_back(connection.Service());
+        answers.push_back(connection.ReleaseAcknowledged(channel, 2));
+        answers.push_back(connection.GetPendingCount(channel));
+    }
+    return answers;
+}
+
+VX::RCPtr<LNetworkConnection> UnconnectedPair()
+{
+    // A datagram socket in slot 0 makes channels 0 and 1 reliable; nothing is sent or read.
+    return VX::RCPtr<LNetworkConnection>(
+        new LNetworkConnection(new LNetworkSocket(LNetworkSocket::Datagram), nullptr, 2));
+}
+}
+
+TEST(ReliableChannelsResetTest, AResetConnectionAnswersAnExchangeAsANewOneDoes)
+{
+    Platform::UseVirtualTime();
+    const std::vector<int64_t> asNew = Exchange(*UnconnectedPair());
+    VX::RCPtr<LNetworkConnection> connection = UnconnectedPair();
+    Exchange(*connection);
+    ASSERT_NE(Exchange(*connection), asNew) << "the exchange tells a used connection from a new one";
+    connection->ResetChannels();
+    EXPECT_EQ(Exchange(*connection), asNew);
+    EXPECT_EQ(connection->GetPendingCount(0), 1u);
+    connection->ResetChannels();
+    EXPECT_EQ(connection->GetPendingCount(0), 0u) << "the unacknowledged messages are dropped";
+    EXPECT_EQ(connection->GetPendingCount(1), 0u);
+}

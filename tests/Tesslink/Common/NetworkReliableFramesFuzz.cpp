@@ -2,7 +2,10 @@
 // counts and fragments, acknowledgements and resend requests arrive through the frame reader
 // and the connection's acceptance rules, between sends on the reliable channels, releases and
 // service passes on a clock the input moves. Nothing is sent anywhere: the datagram socket is
-// not connected, and there is no stream socket. Each step is chosen by one byte:
+// not connected, and there is no stream socket. One connection serves every input, its
+// channels reset before each as a new connection has them: a connection of its own per input
+// (its 512 pooled buffers and two threads) made each run a hundred times slower. Each step is
+// chosen by one byte:
 //   0  raw bytes for the stream (a length byte, then the bytes)
 //   1  a frame built from fields: channel, sequence step, merged count, fragment count and
 //      index, payload length (a control frame's payload: channel and value)
@@ -77,9 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A small queue cap: a queue reaches it, and every retransmission stays cheap.
     static const bool setUp = (Platform::UseVirtualTime(), LNetworkConnection::SetQueueCap(32), true);
     (void)setUp;
-    TestSupport::FuzzInput input(data, size);
-    VX::RCPtr<LNetworkConnection> connection(
+    static const VX::RCPtr<LNetworkConnection> connection(
         new LNetworkConnection(new LNetworkSocket(LNetworkSocket::Datagram), nullptr, 2));
+    connection->ResetChannels();
+    TestSupport::FuzzInput input(data, size);
     NetworkFrameReader reader(2, LNetworkConnection::DefaultFrameCap, connection.Get());
     StreamSource source;
     std::array<int32_t, 7> frameSequences{};
@@ -135,6 +139,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (connection->GetPendingCount(channel) > LNetworkConnection::GetQueueCap())
                 __builtin_trap();
     }
-    connection->Close();
     return 0;
 }
