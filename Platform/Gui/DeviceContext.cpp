@@ -54,6 +54,12 @@ HWND WindowFromDC(HDC context)
     return ContextsLocked().count(context) ? context->Window : nullptr;
 }
 
+DWORD GetObjectType(HDC context)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    return ContextsLocked().count(context) ? OBJ_DC : 0;
+}
+
 int GetDeviceCaps(HDC, int index)
 {
     XConnection* x = Connection(CurrentThread());

@@ -20,3 +20,6 @@ int ReleaseDC(HWND window, HDC context);
 // dots per inch (as the X server reports the screen's size); 0 without a display.
 int GetDeviceCaps(HDC context, int index);
 HWND WindowFromDC(HDC context);
+// OBJ_DC for a context taken with GetDC and not yet released, 0 for anything else.
+constexpr DWORD OBJ_DC = 3;
+DWORD GetObjectType(HDC context);

@@ -290,7 +290,14 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC context)
         current = {};
         return TRUE;
     }
+    // A released context, or one of a window that is gone, is refused as Windows refuses it:
+    // drawing into the hidden window in its place would report a pass that showed nothing.
     HWND window = WindowFromDC(deviceContext);
+    if ((deviceContext && GetObjectType(deviceContext) != OBJ_DC) || (window && !IsWindow(window)))
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     ::Window xWindow = XWindowOfWindow(window);
     ::Window drawable = xWindow ? xWindow : context->Hidden;
     if (!glXMakeCurrent(context->Connection, drawable, context->Context))

@@ -279,6 +279,24 @@ TEST_F(GLRendererTest, ADestroyedWindowsPictureGoesAtTheNextPass)
     EXPECT_FALSE(glIsFramebuffer(GLuint(picture)));
 }
 
+// A pass that cannot make its context current (its window went) fails, and leaves the pass
+// around it as it was: its context still on top and current, its picture still drawn into.
+TEST_F(GLRendererTest, APassThatCannotStartLeavesTheOuterPassCurrent)
+{
+    HWND popup = recorder.Create({0, 0, 16, 16}, WS_POPUP);
+    RCPtr<LRenderContextInfo> popupContext;
+    ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, 16, 16}, popup, false, popupContext), S_OK);
+    ASSERT_TRUE(DestroyWindow(popup));
+
+    renderer->RenderStart(offscreen);
+    EXPECT_NE(Raised([&] { renderer->RenderStart(popupContext); }).find("wglMakeCurrent failed"), std::string::npos);
+    EXPECT_EQ(renderer->GetCurrentContext(), offscreen.Get());
+    EXPECT_EQ(wglGetCurrentContext(), renderer->GetRenderingContext());
+    renderer->FillRect({0, 0, kSize, kSize}, Red, false);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(Raised([&] { renderer->RenderFinish(offscreen); }), "");
+}
+
 TEST_F(GLRendererTest, AnInnerPassGivesTheOuterItsViewportBackAndOnlyTheOutermostPurges)
 {
     RCPtr<LRenderContextInfo> inner;
