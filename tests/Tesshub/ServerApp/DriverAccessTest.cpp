@@ -10,6 +10,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,8 @@ protected:
         return item.Rate;
     }
 
+    // First: the device host and the registry keys start from an empty machine every case.
+    TestSupport::CaseMachineRoot root;
     TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     std::string instance;
     VX::StringW path;
