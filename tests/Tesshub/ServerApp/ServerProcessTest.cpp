@@ -370,12 +370,16 @@ TEST(TesshubProgram, EndsWithADistinctCodeWhenItCannotWriteTheDeviceRecords)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    // An outsider may take the mutex in an open run folder, but not reach the registry.
+    // An outsider may take the mutex in an open run folder, but not reach the registry. The
+    // servers of earlier cases left their lock files, which only the group may open: a machine
+    // root of the case's own has none.
+    TestSupport::CaseMachineRoot root;
     std::string run = Platform::RunFolder(), error;
     ASSERT_TRUE(Platform::EnsureAccessFolder(run + "/mutex", &error)) << error;
     for (const std::string& folder : {run, run + "/mutex"})
         ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 0755), 0);
+    for (const std::string& folder : {TestSupport::MachineRoot(), root.Path()})
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     ChildProcess outsider = Serve(kNobody);
     EXPECT_EQ(outsider.WaitForExit(kExitLimitMs), ExitCode(ServerExitEngineFailed));
 }
