@@ -20,8 +20,7 @@ namespace TestSupport
 const char* const NsenterProgram = TOLVAR_NSENTER_PROGRAM;
 const char* const IpProgram = TOLVAR_IP_PROGRAM;
 
-CaseNetworkNamespace::CaseNetworkNamespace()
-    : mProcessNamespace(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+CaseNetworkNamespace::CaseNetworkNamespace() : mProcessNamespace(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
 {
     if (mProcessNamespace < 0 || unshare(CLONE_NEWNET) != 0)
     {
