@@ -378,8 +378,7 @@ TEST(TesshubProgram, EndsWithADistinctCodeWhenItCannotWriteTheDeviceRecords)
     ASSERT_TRUE(Platform::EnsureAccessFolder(run + "/mutex", &error)) << error;
     for (const std::string& folder : {run, run + "/mutex"})
         ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-    for (const std::string& folder : {TestSupport::MachineRoot(), root.Path()})
-        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 0755), 0);
     ChildProcess outsider = Serve(kNobody);
     EXPECT_EQ(outsider.WaitForExit(kExitLimitMs), ExitCode(ServerExitEngineFailed));
 }
