@@ -445,11 +445,15 @@ TEST_F(DeviceInstance, DeviceEventsDuringReopeningDoNotDeadlock)
         for (ULONG frames = 128; !stop.load(); frames = frames == 128 ? 256 : 128)
             other.Set(Dev::Guid, Dev::BufferSize, frames);
     });
+    // A round that fails ends the rounds, not the case: the event thread must be joined.
     for (int round = 0; round < 20; ++round)
     {
         size_t before = tree.Count();
         SetAttached(round % 2 != 0);
-        ASSERT_TRUE(tree.WaitFor(ConnectionStateParam, report, before)) << "round " << round;
+        bool reported = tree.WaitFor(ConnectionStateParam, report, before);
+        EXPECT_TRUE(reported) << "round " << round;
+        if (!reported)
+            break;
     }
     stop = true;
     events.join();
