@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace TestSupport
@@ -44,6 +45,8 @@ CaseMachineRoot::CaseMachineRoot()
     std::string pattern = MachineRoot() + "/case-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a case's machine root under " + MachineRoot());
+    if (chmod(MachineRoot().c_str(), 0711) != 0)
+        throw std::runtime_error("cannot let other accounts pass through " + MachineRoot());
     mPath = pattern;
     setenv("TOLVAR_ROOT", mPath.c_str(), 1);
 }

@@ -11,7 +11,8 @@ const std::string& MachineRoot();
 // A fresh, empty machine root of one test case, below the process's: TOLVAR_ROOT names it
 // while the object lives, and the process's root again after. For programs whose cases each
 // write the machine's state and expect to find none, so that they also pass when all of them
-// run in one process.
+// run in one process. Other accounts may pass through the process's root to it (not list it),
+// as through the folder that holds a machine root: what they reach is the case root's mode.
 class CaseMachineRoot
 {
 public:

@@ -137,7 +137,9 @@ StringT<T, TOther>::StringT(EmptyTag) : mBuffer(NewBuffer<T>(1))
 template <class T, class TOther>
 const StringT<T, TOther>& StringT<T, TOther>::GetEmpty()
 {
-    static const StringT empty{EmptyTag{}};
+    // Never destroyed: objects that go at the process's end after it was made (the debug
+    // stream, sending what it still holds) make strings too.
+    static const StringT& empty = *new StringT{EmptyTag{}};
     return empty;
 }
 

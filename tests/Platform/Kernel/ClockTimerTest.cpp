@@ -1,11 +1,10 @@
 #include "Platform/Core/Realtime.h"
 #include "tests/Platform/Kernel/KernelTestSupport.h"
+#include "tests/support/OwnProcess.h"
 
 #include <sched.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -125,17 +124,14 @@ TEST(KernelRealClock, TimerFiresOnRealTime)
 {
     // In a process of its own: the other cases switch theirs to the stepped clock, which has
     // no way back.
-    EXPECT_EXIT(
-        {
-            KTIMER timer;
-            KeInitializeTimer(&timer);
-            KeSetTimer(&timer, Relative(1 * kMs), nullptr);
-            LARGE_INTEGER limit = Relative(30'000 * kMs);
-            NTSTATUS status = KeWaitForSingleObject(&timer, Executive, KernelMode, FALSE, &limit);
-            std::fprintf(stderr, "wait status %ld\n", static_cast<long>(status));
-            std::_Exit(status == STATUS_SUCCESS && !KernelClockIsStepped() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    TestSupport::InProcessOfItsOwn([] {
+        KTIMER timer;
+        KeInitializeTimer(&timer);
+        KeSetTimer(&timer, Relative(1 * kMs), nullptr);
+        LARGE_INTEGER limit = Relative(30'000 * kMs);
+        EXPECT_EQ(KeWaitForSingleObject(&timer, Executive, KernelMode, FALSE, &limit), STATUS_SUCCESS);
+        EXPECT_FALSE(KernelClockIsStepped());
+    });
 }
 
 TEST(KernelClockDeathTest, WaitingWithATimeoutAtDispatchLevelStopsTheHost)

@@ -19,6 +19,12 @@ void MakeLinks()
                 Ip("addr add 10.9.0.2/24 dev tv1"));
 }
 
+// Each case changes the network, or expects it bare.
+class IpHelper : public testing::Test
+{
+    TestSupport::CaseNetworkNamespace mNetwork;
+};
+
 IPAddr Address(uint32_t hostOrder)
 {
     return htonl(hostOrder);
@@ -77,7 +83,7 @@ std::vector<MIB_IPFORWARDROW> ReadRoutes()
 }
 }
 
-TEST(IpHelper, AdaptersThatAreUpWithTheirAddressesInOrder)
+TEST_F(IpHelper, AdaptersThatAreUpWithTheirAddressesInOrder)
 {
     MakeLinks();
     Ip("link add tv2 index 22 type veth peer name tv3 index 23"); // up, but without an address
@@ -93,7 +99,7 @@ TEST(IpHelper, AdaptersThatAreUpWithTheirAddressesInOrder)
     EXPECT_EQ(ReadAdapters(), expected);
 }
 
-TEST(IpHelper, AdapterListArgumentsAndATooSmallBuffer)
+TEST_F(IpHelper, AdapterListArgumentsAndATooSmallBuffer)
 {
     ULONG size = 0;
     EXPECT_EQ(GetAdaptersAddresses(AF_INET6, 0, nullptr, nullptr, &size), ERROR_INVALID_PARAMETER);
@@ -107,14 +113,14 @@ TEST(IpHelper, AdapterListArgumentsAndATooSmallBuffer)
     EXPECT_EQ(buffer, std::vector<uint8_t>(size, 0xEE)) << "nothing is written into too small a buffer";
 }
 
-TEST(IpHelper, NoAdapterUpIsNoData)
+TEST_F(IpHelper, NoAdapterUpIsNoData)
 {
     ASSERT_TRUE(Ip("link set lo down"));
     ULONG size = 0;
     EXPECT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, &size), ERROR_NO_DATA);
 }
 
-TEST(IpHelper, RouteTableRows)
+TEST_F(IpHelper, RouteTableRows)
 {
     MakeLinks();
     ASSERT_TRUE(Ip("route add default dev tv1 metric 100") && Ip("route add default via 10.9.0.9 dev tv0 metric 50"));
@@ -148,14 +154,14 @@ TEST(IpHelper, RouteTableRows)
         EXPECT_LE(ntohl(table->table[i - 1].dwForwardDest), ntohl(table->table[i].dwForwardDest));
 }
 
-TEST(IpHelper, AnEmptyRouteTableIsNoData)
+TEST_F(IpHelper, AnEmptyRouteTableIsNoData)
 {
     ULONG size = 0;
     EXPECT_EQ(GetIpForwardTable(nullptr, &size, FALSE), ERROR_NO_DATA);
     EXPECT_EQ(GetIpForwardTable(nullptr, nullptr, FALSE), ERROR_INVALID_PARAMETER);
 }
 
-TEST(IpHelper, ArpAnswersLocalLinksAndTheNeighbourTable)
+TEST_F(IpHelper, ArpAnswersLocalLinksAndTheNeighbourTable)
 {
     MakeLinks();
     ASSERT_TRUE(Ip("neigh add 10.9.0.7 lladdr 02:00:00:00:00:b7 dev tv0 nud permanent") &&

@@ -132,6 +132,7 @@ TEST(Winsock, ADatagramLongerThanTheBufferFailsAsTooLong)
 
 TEST(Winsock, TheMachinesOwnNameAnswersItsInterfaceAddresses)
 {
+    TestSupport::CaseNetworkNamespace network;
     ASSERT_TRUE(TestSupport::AddLinkPair({"tv0", 20, "02:00:00:00:00:a0"}, {"tv1", 21, "02:00:00:00:00:a1"}));
     ASSERT_TRUE(TestSupport::Ip("addr add 10.9.0.1/24 dev tv0") && TestSupport::Ip("addr add 10.9.1.1/24 dev tv0") &&
                 TestSupport::Ip("addr add 10.9.0.2/24 dev tv1") && TestSupport::Ip("addr add 127.0.0.9/8 dev lo"));
@@ -148,6 +149,7 @@ TEST(Winsock, TheMachinesOwnNameAnswersItsInterfaceAddresses)
 
 TEST(Winsock, WithOnlyLoopbackTheOwnNameAnswersLoopback)
 {
+    TestSupport::CaseNetworkNamespace network;
     hostent* host = gethostbyname(OwnName().c_str());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(Addresses(host), (std::vector<uint32_t>{INADDR_LOOPBACK}));

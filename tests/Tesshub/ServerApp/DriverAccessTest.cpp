@@ -10,6 +10,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,8 @@ protected:
         return item.Rate;
     }
 
+    // First: the device host and the registry keys start from an empty machine every case.
+    TestSupport::CaseMachineRoot root;
     TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
     std::string instance;
     VX::StringW path;
@@ -442,11 +445,15 @@ TEST_F(DeviceInstance, DeviceEventsDuringReopeningDoNotDeadlock)
         for (ULONG frames = 128; !stop.load(); frames = frames == 128 ? 256 : 128)
             other.Set(Dev::Guid, Dev::BufferSize, frames);
     });
+    // A round that fails ends the rounds, not the case: the event thread must be joined.
     for (int round = 0; round < 20; ++round)
     {
         size_t before = tree.Count();
         SetAttached(round % 2 != 0);
-        ASSERT_TRUE(tree.WaitFor(ConnectionStateParam, report, before)) << "round " << round;
+        bool reported = tree.WaitFor(ConnectionStateParam, report, before);
+        EXPECT_TRUE(reported) << "round " << round;
+        if (!reported)
+            break;
     }
     stop = true;
     events.join();

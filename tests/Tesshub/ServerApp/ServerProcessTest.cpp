@@ -370,7 +370,10 @@ TEST(TesshubProgram, EndsWithADistinctCodeWhenItCannotWriteTheDeviceRecords)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    // An outsider may take the mutex in an open run folder, but not reach the registry.
+    // An outsider may take the mutex in an open run folder, but not reach the registry. The
+    // servers of earlier cases left their lock files, which only the group may open: a machine
+    // root of the case's own has none.
+    TestSupport::CaseMachineRoot root;
     std::string run = Platform::RunFolder(), error;
     ASSERT_TRUE(Platform::EnsureAccessFolder(run + "/mutex", &error)) << error;
     for (const std::string& folder : {run, run + "/mutex"})

@@ -21,6 +21,12 @@ void MakeLinks()
                 Ip("addr add 10.9.0.2/24 dev tv1"));
 }
 
+// Each case changes the network, or expects it bare.
+class NetworkAddresses : public testing::Test
+{
+    TestSupport::CaseNetworkNamespace mNetwork;
+};
+
 std::vector<uint32_t> Items(const VX::Array<uint32_t>& array)
 {
     return {array.GetData(), array.GetData() + array.GetCount()};
@@ -32,7 +38,7 @@ std::vector<NetworkMACAddress> Items(const VX::Array<NetworkMACAddress>& array)
 }
 }
 
-TEST(NetworkAddresses, LocalAddressesAdapterByAdapter)
+TEST_F(NetworkAddresses, LocalAddressesAdapterByAdapter)
 {
     MakeLinks();
     VX::Array<uint32_t> addresses;
@@ -40,7 +46,7 @@ TEST(NetworkAddresses, LocalAddressesAdapterByAdapter)
     EXPECT_EQ(Items(addresses), (std::vector<uint32_t>{0x7F000001, 0x0A090001, 0x0A090101, 0x0A090002}));
 }
 
-TEST(NetworkAddresses, NoAdapterUpListsNothing)
+TEST_F(NetworkAddresses, NoAdapterUpListsNothing)
 {
     ASSERT_TRUE(Ip("link set lo down"));
     VX::Array<uint32_t> addresses;
@@ -49,7 +55,7 @@ TEST(NetworkAddresses, NoAdapterUpListsNothing)
     EXPECT_EQ(addresses.GetCount(), 0u);
 }
 
-TEST(NetworkAddresses, PrimaryMACIsTheDefaultRoutesAdapter)
+TEST_F(NetworkAddresses, PrimaryMACIsTheDefaultRoutesAdapter)
 {
     struct Case
     {
@@ -80,7 +86,7 @@ TEST(NetworkAddresses, PrimaryMACIsTheDefaultRoutesAdapter)
     }
 }
 
-TEST(NetworkAddresses, OnlyLoopbackHasNoMAC)
+TEST_F(NetworkAddresses, OnlyLoopbackHasNoMAC)
 {
     NetworkMACAddress mac;
     mac.fill(0xFF);
@@ -96,7 +102,7 @@ TEST(NetworkAddresses, OnlyLoopbackHasNoMAC)
 
 // An address without a MAC (one on loopback) comes first; the addresses after it still get
 // theirs.
-TEST(NetworkAddresses, AMissDoesNotStopTheMACsAfterIt)
+TEST_F(NetworkAddresses, AMissDoesNotStopTheMACsAfterIt)
 {
     MakeLinks();
     ASSERT_TRUE(Ip("addr add 10.5.0.1/32 dev lo"));

@@ -507,13 +507,15 @@ TEST(ReliableChannelsFramedTest, MessagesOfEverySizeArriveWholeBothWays)
 {
     Platform::UseVirtualTime();
     Platform::AdvanceVirtualTime(1234);
+    // The virtual clock goes on from where earlier cases of the process left it.
+    const auto created = static_cast<uint32_t>(Platform::WaitClockMilliseconds());
     FramedPeer framedPeer;
     auto accepted = std::async(std::launch::async,
                                [&] { return framedPeer.Accept(LNetworkConnection::DatagramAndStream, kByCaller); });
     auto client = LNetworkConnection::Create(kLoopback, framedPeer.Port(), 2, kByCaller);
     auto peer = accepted.get();
     ASSERT_TRUE(client && peer);
-    EXPECT_EQ(client->GetCreationTime(), 1234u);
+    EXPECT_EQ(client->GetCreationTime(), created);
     const std::vector<size_t> sizes = {1, 100, 8140, 8141, 20000, 24419, 30000};
     for (uint32_t channel : {0u, 1u})
     {

@@ -26,6 +26,7 @@
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,9 @@ protected:
         EXPECT_EQ(ProcessesOf(server).size(), 1u) << "the library used the server the service started";
     }
 
+    // First: each case installs into an empty machine, and finds no records, registry values or
+    // log of an earlier one.
+    TestSupport::CaseMachineRoot root;
     const std::string prefix = TestSupport::InstalledPrefix();
     const std::string software = TestSupport::InstalledSoftwareFolder();
     const std::string server = software + "/Tesshub";
@@ -365,6 +369,12 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
         chmod(software.c_str(), 0755);
         chmod(library.c_str(), 0755);
     };
+    // The installation is the process's, there for the later cases too.
+    struct RestoredAtTheEnd
+    {
+        std::function<void()> restore;
+        ~RestoredAtTheEnd() { restore(); }
+    } restoredAtTheEnd{restore};
     const std::string otherKey = Platform::MachineRoot() + "/other";
     ASSERT_EQ(RunProgram(prefix + "/bin/tolvar-sign", {"new-key", otherKey + ".key", otherKey + ".pub"}).ExitCode, 0);
 

@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include "Platform/Core/DebugOutput.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(DebugStream, GoesToTheDebuggerOutputByDefault)
     Platform::CaptureDebugOutput(false);
 }
 
-TEST(DebugStream, DatagramsBeginWithTheBannerAndCarryAtMost1023Characters)
+void CheckTheDatagrams()
 {
     Listener listener;
     SendToListener(listener);
@@ -95,7 +96,14 @@ TEST(DebugStream, DatagramsBeginWithTheBannerAndCarryAtMost1023Characters)
     EXPECT_EQ(listener.Next(), "last") << "empty flushes send nothing";
 }
 
-TEST(DebugStream, TextStillPendingAtTheProcessEndIsSent)
+// In a process of its own: the banner goes once per process, before its first datagram, and
+// the target stays what it was then.
+TEST(DebugStream, DatagramsBeginWithTheBannerAndCarryAtMost1023Characters)
+{
+    TestSupport::InProcessOfItsOwn(CheckTheDatagrams);
+}
+
+void CheckTheTextAtTheProcessEnd()
 {
     Listener listener;
     pid_t child = fork();
@@ -104,6 +112,9 @@ TEST(DebugStream, TextStillPendingAtTheProcessEndIsSent)
     {
         SendToListener(listener);
         DebugOutput::Stream() << std::flush; // the target is fixed now
+        // Wide text sent before the end: the strings the wide stream makes as the process ends
+        // still find the empty text they share.
+        DebugOutput::WideStream() << std::flush;
         // A name long enough to live on the heap, where reading it after it went would show.
         DebugOutput::SetHostName(std::string(64, 'h'));
         DebugOutput::Stream() << "narrow at exit";
@@ -119,6 +130,12 @@ TEST(DebugStream, TextStillPendingAtTheProcessEndIsSent)
     EXPECT_TRUE((first == "narrow at exit" && second == "wide at exit") ||
                 (first == "wide at exit" && second == "narrow at exit"))
         << first << " / " << second;
+}
+
+// The ending process is a fork of one of the case's own, so that it starts without a target.
+TEST(DebugStream, TextStillPendingAtTheProcessEndIsSent)
+{
+    TestSupport::InProcessOfItsOwn(CheckTheTextAtTheProcessEnd);
 }
 
 TEST(DebugStream, TheConsoleTakesOverTheStreams)

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +268,7 @@ TEST(RegistryKey, TheOtherViewFlag)
     EXPECT_FALSE(KeyExists(u"Software\\Kestrin\\Other", KEY_WOW64_64KEY));
 }
 
-TEST(RegistryKey, TheOtherViewOfASixtyFourBitProgram)
+void CheckTheOtherViewOfASixtyFourBitProgram()
 {
     Platform::DeclareProgramBits(64);
     VX::Variant value;
@@ -277,6 +278,13 @@ TEST(RegistryKey, TheOtherViewOfASixtyFourBitProgram)
     EXPECT_TRUE(KeyExists(u"Software\\WOW6432Node\\Kestrin\\Other"));
     EXPECT_EQ(MachineKey(u"Software\\Kestrin", 1)->DeleteSubKey(u"Other"), S_OK);
     EXPECT_FALSE(KeyExists(u"Software\\WOW6432Node\\Kestrin\\Other"));
+}
+
+TEST(RegistryKey, TheOtherViewOfASixtyFourBitProgram)
+{
+    // In a process of its own: a program declares its bitness once, at its start, and the
+    // other cases are of a 32-bit program.
+    TestSupport::InProcessOfItsOwn(CheckTheOtherViewOfASixtyFourBitProgram);
 }
 
 TEST(RegistryKey, AWriteByAnotherProcessWakesTheWatcherWithin200ms)

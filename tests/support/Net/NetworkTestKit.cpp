@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +19,25 @@ namespace TestSupport
 {
 const char* const NsenterProgram = TOLVAR_NSENTER_PROGRAM;
 const char* const IpProgram = TOLVAR_IP_PROGRAM;
+
+CaseNetworkNamespace::CaseNetworkNamespace() : mProcessNamespace(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+{
+    if (mProcessNamespace < 0 || unshare(CLONE_NEWNET) != 0)
+    {
+        ADD_FAILURE() << "cannot make a network namespace for the case: " << std::strerror(errno);
+        return;
+    }
+    Ip("link set lo up");
+}
+
+CaseNetworkNamespace::~CaseNetworkNamespace()
+{
+    if (mProcessNamespace < 0)
+        return;
+    if (setns(mProcessNamespace, CLONE_NEWNET) != 0)
+        ADD_FAILURE() << "cannot return to the process's network namespace: " << std::strerror(errno);
+    close(mProcessNamespace);
+}
 
 bool Ip(const std::string& arguments)
 {

@@ -11,6 +11,23 @@
 
 namespace TestSupport
 {
+// A fresh network namespace of one test case, with only its loopback up: the calling thread,
+// and what it starts, are in it while the object lives, and in the process's again after; its
+// links, addresses and routes go with it. For cases that change the network or expect it bare,
+// so that they also pass when all of a program's cases run in one process. A failure to make or
+// leave it fails the test.
+class CaseNetworkNamespace
+{
+public:
+    CaseNetworkNamespace();
+    ~CaseNetworkNamespace();
+    CaseNetworkNamespace(const CaseNetworkNamespace&) = delete;
+    CaseNetworkNamespace& operator=(const CaseNetworkNamespace&) = delete;
+
+private:
+    int mProcessNamespace = -1;
+};
+
 // Runs `ip` with the arguments, split at spaces ("link set lo down"), in the test's namespace;
 // false (and a test failure naming the command and its errors) unless it succeeds.
 bool Ip(const std::string& arguments);
