@@ -6,34 +6,27 @@ namespace VX
 {
 namespace
 {
-StringArrayT& KnownIDs()
+// Never destroyed: tables held by process-wide objects give their ids back at exit.
+KnownNames& KnownIDs()
 {
-    static StringArrayT ids;
-    return ids;
-}
-
-void AddKnownID(const StringW& id)
-{
-    StringArrayT& ids = KnownIDs();
-    int32_t index = ids.FindInsertIndex(id);
-    if (index > 0 && *ids.GetAt(static_cast<uint32_t>(index - 1)) == id)
-        return;
-    ids.InsertAt(static_cast<uint32_t>(index), id);
+    static KnownNames* ids = new KnownNames;
+    return *ids;
 }
 }
 
-LStringTable::LStringTable(const Entries& entries) : entries(entries) {}
+LStringTable::LStringTable(const Entries& entries) : entries(entries), mKnownIDs(KnownIDs()) {}
 
 RCPtr<LStringTable> LStringTable::Create(const Entries& entries)
 {
+    RCPtr<LStringTable> table(new LStringTable(entries));
     for (const auto& [id, entry] : entries)
-        AddKnownID(id);
-    return RCPtr<LStringTable>(new LStringTable(entries));
+        table->mKnownIDs.Hold(id);
+    return table;
 }
 
 const StringArrayT& LStringTable::KnownStringIDs()
 {
-    return KnownIDs();
+    return KnownIDs().List();
 }
 
 bool LStringTable::GetEntry(const WCHAR* id, Entry& entry) const
@@ -99,7 +92,7 @@ HRESULT LStringTable::SetEntry(const WCHAR* id, const Entry& entry)
         return E_INVALIDARG;
     auto [at, added] = entries.insert_or_assign(key, entry);
     if (added)
-        AddKnownID(key);
+        mKnownIDs.Hold(key);
     return added ? S_OK : 1;
 }
 

@@ -10,6 +10,7 @@
 // (Simplified).
 //
 // Tables and the list of known ids take no locks: the GUI thread makes, changes and reads them.
+#include "ZIZizuzorir/Utilities/Storage/KnownNames.h"
 #include "ZIZizuzorir/Utilities/Storage/Pair.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
@@ -47,8 +48,10 @@ public:
     // Lists every id of `entries` as known, then makes the table.
     static RCPtr<LStringTable> Create(const Entries& entries);
 
-    // Every id ever put into a table of this process (by Create or by a new SetEntry), each
-    // once, ascending by UTF-16 code units. Nothing removes an id. GUI thread.
+    // Every id put into a living table (by Create or by a new SetEntry), each once, ascending
+    // by UTF-16 code units. RemoveEntry leaves the id listed; it leaves the list when the last
+    // table it was put into is deleted, so the list does not grow with every description read.
+    // GUI thread; valid until the next table is made, changed or deleted.
     static const StringArrayT& KnownStringIDs();
 
     // True with a copy of the entry when the id is present; false, `entry` unchanged, if not.
@@ -79,5 +82,10 @@ public:
 
     Entries entries;
     int32_t locale = kLcidEnglish; // the current language; owners set it directly
+
+private:
+    // The ids this table put on the known list (owners change `entries` directly, so the
+    // table cannot tell them from its entries when it goes).
+    KnownNamesHeld mKnownIDs;
 };
 }

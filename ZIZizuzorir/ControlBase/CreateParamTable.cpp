@@ -1,17 +1,16 @@
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
 
-#include <algorithm>
-
 namespace VX
 {
 namespace
 {
 const char16_t* const kTypeNames[] = {u"Boolean", u"Integer", u"Real", u"String"};
 
-Array<StringW>& KnownNames()
+// Never destroyed: tables held by process-wide objects give their names back at exit.
+KnownNames& KnownParamNames()
 {
-    static Array<StringW> names;
-    return names;
+    static KnownNames* names = new KnownNames;
+    return *names;
 }
 
 bool IsEmptyName(const WCHAR* name)
@@ -20,13 +19,14 @@ bool IsEmptyName(const WCHAR* name)
 }
 }
 
-LCreateParamTable::LCreateParamTable(const ParamMap& params) : mParams(params) {}
+LCreateParamTable::LCreateParamTable(const ParamMap& params) : mParams(params), mKnownNames(KnownParamNames()) {}
 
 RCPtr<LCreateParamTable> LCreateParamTable::Create(const ParamMap& params)
 {
+    RCPtr<LCreateParamTable> table(new LCreateParamTable(params));
     for (const auto& [name, entry] : params)
-        AddKnownName(name);
-    return RCPtr<LCreateParamTable>(new LCreateParamTable(params));
+        table->mKnownNames.Hold(name);
+    return table;
 }
 
 HRESULT LCreateParamTable::AddParam(const WCHAR* name, const StringW& value, int32_t typeCode)
@@ -44,7 +44,7 @@ HRESULT LCreateParamTable::AddParam(const WCHAR* name, const StringW& value, int
         return 1;
     }
     mParams.emplace(key, Entry{value, typeName});
-    AddKnownName(key);
+    mKnownNames.Hold(key);
     return 0;
 }
 
@@ -95,18 +95,6 @@ HRESULT LCreateParamTable::ParseTypeName(const StringW& typeName, int32_t& typeC
 
 const Array<StringW>& LCreateParamTable::GetKnownNames()
 {
-    return KnownNames();
-}
-
-void LCreateParamTable::AddKnownName(const StringW& name)
-{
-    Array<StringW>& names = KnownNames();
-    const StringW* begin = names.GetData();
-    const StringW* end = begin == nullptr ? nullptr : begin + names.GetCount();
-    // Past every name that sorts before it or equals it.
-    auto position = static_cast<uint32_t>(std::upper_bound(begin, end, name) - begin);
-    if (position > 0 && *names.GetAt(position - 1) == name)
-        return;
-    names.InsertAt(position, name);
+    return KnownParamNames().List();
 }
 }

@@ -6,6 +6,7 @@
 // folding). Not locked: used from one thread at a time.
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 #include "ZIZizuzorir/Utilities/Storage/Array.h"
+#include "ZIZizuzorir/Utilities/Storage/KnownNames.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <map>
@@ -51,13 +52,15 @@ public:
     // Exact match of one of the four names: its code, 0; else E_INVALIDARG, out untouched.
     static HRESULT ParseTypeName(const StringW& typeName, int32_t& typeCode);
 
-    // Every name that ever entered a table, sorted by code units, each once; the choices the
-    // skin editor offers when a parameter is added. Lives for the whole process.
+    // Every name that entered a living table (by Create or a new AddParam), sorted by code
+    // units, each once; the choices the skin editor offers when a parameter is added. A name
+    // leaves the list when the last table it entered is deleted. Valid until the next table is
+    // made, changed or deleted.
     static const Array<StringW>& GetKnownNames();
 
 private:
-    static void AddKnownName(const StringW& name);
-
     ParamMap mParams;
+    // The names this table put on the known list.
+    KnownNamesHeld mKnownNames;
 };
 }

@@ -44,13 +44,18 @@ HRESULT LHeadlessEnvironment::Start()
         DebugOutput::Stream() << "Headless environment: start-up failed: " << error.what() << std::endl;
         return E_FAIL;
     }
+    TakeSkinSettings();
+    return S_OK;
+}
+
+void LHeadlessEnvironment::TakeSkinSettings()
+{
     mHotKeyManager = new LGlobalHotKeyManager(GetApplicationNotificationCenter()->GetPostingReceiver());
     mHotKeyManager->hotKeyMap.LoadFromStringTable(mControlFactory->GetSkinStringTable(), StringW(u"GHK"));
     // Without a current skin the fixed font stays as it is.
     FixedFont font;
     mControlFactory->GetSkinFont(font.family, font.size, font.style);
     mDefaultFont = LFont::GetFont(font.family, font.size, font.style);
-    return S_OK;
 }
 
 const RCPtr<LRootWindow>& LHeadlessEnvironment::OpenLayoutWindow(const RCPtr<LRenderer>& renderer)

@@ -22,10 +22,14 @@ public:
     LHeadlessEnvironment& operator=(const LHeadlessEnvironment&) = delete;
 
     // As the application's start-up: the framework's control types registered with the factory,
-    // the application hot keys ("GHK." entries of the skin's string table) bound, and the default
-    // font taken from the factory's current skin, its font settings applied to the fixed font.
-    // 0; E_FAIL when the registration raised an exception.
+    // then the skin's settings taken (TakeSkinSettings). 0; E_FAIL when the registration raised
+    // an exception.
     HRESULT Start();
+    // After Start, and again whenever the factory's description or current skin changed: the
+    // application hot keys ("GHK." entries of the skin's string table) bound anew, and the
+    // default font taken from the factory's current skin, its font settings applied to the
+    // fixed font. A program that makes the controls of many descriptions registers once.
+    void TakeSkinSettings();
     // Makes the window controls are laid out in, drawn by the renderer: the layout window from
     // now on.
     const RCPtr<LRootWindow>& OpenLayoutWindow(const RCPtr<LRenderer>& renderer);

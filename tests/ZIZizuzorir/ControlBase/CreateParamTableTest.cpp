@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace VX;
 
 namespace
@@ -79,13 +81,14 @@ TEST(CreateParamTable, LookupIsCaseSensitive)
 TEST(CreateParamTable, KnownNamesStaySortedByCodeUnitsWithoutDuplicates)
 {
     LCreateParamTable::ParamMap params{{StringW(u"a"), {}}, {StringW(u"B"), {}}, {StringW(u"AB"), {}}};
-    LCreateParamTable::Create(params);
+    RCPtr<LCreateParamTable> first = LCreateParamTable::Create(params);
     std::vector<std::u16string> once = KnownNames();
     // Names all known already add nothing; a table made by its constructor adds nothing.
-    LCreateParamTable::Create(params);
+    RCPtr<LCreateParamTable> second = LCreateParamTable::Create(params);
     RCPtr<LCreateParamTable> plain(new LCreateParamTable(LCreateParamTable::ParamMap{{StringW(u"ZZ_PLAIN"), {}}}));
     EXPECT_EQ(once, KnownNames());
-    LCreateParamTable::Create({})->AddParam(u"A", StringW(), kCreateParamString);
+    RCPtr<LCreateParamTable> added = LCreateParamTable::Create({});
+    added->AddParam(u"A", StringW(), kCreateParamString);
 
     std::vector<std::u16string> known = KnownNames();
     EXPECT_TRUE(std::is_sorted(known.begin(), known.end()));
@@ -95,6 +98,34 @@ TEST(CreateParamTable, KnownNamesStaySortedByCodeUnitsWithoutDuplicates)
     EXPECT_LT(at(u"AB"), at(u"B"));
     EXPECT_LT(at(u"B"), at(u"a"));
     EXPECT_EQ(known.end() - known.begin(), at(u"ZZ_PLAIN"));
+}
+
+// The known names are those of the living tables: a name leaves the list with the last table
+// it entered, so that reading description after description does not grow it.
+TEST(CreateParamTable, KnownNamesLeaveWithTheLastTableTheyEntered)
+{
+    auto known = [](const char16_t* name) {
+        std::vector<std::u16string> names = KnownNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    RCPtr<LCreateParamTable> first = LCreateParamTable::Create({{StringW(u"KN_SHARED"), {}}});
+    RCPtr<LCreateParamTable> second = LCreateParamTable::Create({{StringW(u"KN_SHARED"), {}}});
+    EXPECT_EQ(0, second->AddParam(u"KN_ADDED", StringW(u"1"), kCreateParamInteger));
+    StringW value;
+    int32_t type = -1;
+    EXPECT_EQ(0, second->RemoveParam(u"KN_ADDED", value, type));
+    EXPECT_TRUE(known(u"KN_ADDED"));
+
+    first = nullptr;
+    EXPECT_TRUE(known(u"KN_SHARED"));
+    second = nullptr;
+    EXPECT_FALSE(known(u"KN_SHARED"));
+    EXPECT_FALSE(known(u"KN_ADDED"));
+
+    const size_t before = KnownNames().size();
+    for (int i = 0; i < 1000; ++i)
+        LCreateParamTable::Create({{StringW::FromInt(i), {}}});
+    EXPECT_EQ(before, KnownNames().size());
 }
 
 TEST(CreateParamTable, TypeNamesAndCodes)

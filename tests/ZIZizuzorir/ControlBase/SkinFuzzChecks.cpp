@@ -24,36 +24,62 @@ using namespace VX;
 using TestSupport::Require;
 namespace fs = std::filesystem;
 
+namespace
+{
+// What making controls needs that no description changes: the factory with the framework's
+// control types registered, the headless environment around it and the renderer. Made once
+// per process; each description then only replaces the factory's description and the
+// environment's skin settings, so that nothing of one input is left for the next and a
+// finding reproduces from its one input.
+struct ControlMaking
+{
+    ControlMaking() : factory(LControlFactory::Create(StringW(u"::"))), environment(factory)
+    {
+        Require(environment.Start() == 0);
+    }
+
+    RCPtr<LControlFactory> factory;
+    LHeadlessEnvironment environment;
+    RCPtr<LGDIRenderer> renderer{new LGDIRenderer};
+};
+
+// Never destroyed: the environment stays the controls' environment until the process ends.
+ControlMaking& Making()
+{
+    static ControlMaking* making = new ControlMaking;
+    return *making;
+}
+}
+
 void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application)
 {
-    RCPtr<LControlFactory> factory = LControlFactory::Create(StringW(u"::"));
-    Require(factory->SetApplicationDescriptor(application) == 0);
-    if (factory->GetSkinCount() == 0)
-        return;
-    Require(factory->SetCurrentSkinIndex(0) == 0);
-    LHeadlessEnvironment environment(factory);
-    Require(environment.Start() == 0);
-    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
-    SetMainRenderer(renderer);
+    ControlMaking& making = Making();
+    Require(making.factory->SetApplicationDescriptor(application) == 0);
+    Require(making.factory->SetCurrentSkinIndex(0) == 0);
+    making.environment.TakeSkinSettings();
+    SetMainRenderer(making.renderer);
     for (const RCPtr<LAppSkin>& skin : application->GetSkins())
         for (const RCPtr<LControlDescriptor>& descriptor : skin->GetControlDescriptors())
         {
             if (!descriptor)
                 continue;
             // Each control in a layout window of its own, which lets go of it when closed.
-            RCPtr<LRootWindow> window = environment.OpenLayoutWindow(renderer);
+            RCPtr<LRootWindow> window = making.environment.OpenLayoutWindow(making.renderer);
             try
             {
-                if (RCPtr<LControl> control = factory->CreateControl(descriptor->GetControlName(), window, skin))
+                if (RCPtr<LControl> control = making.factory->CreateControl(descriptor->GetControlName(), window, skin))
                     window->SetRootControl(control);
             }
             catch (const std::runtime_error&)
             {
                 // A class without a registered type.
             }
-            environment.CloseLayoutWindow();
+            making.environment.CloseLayoutWindow();
         }
     SetMainRenderer(nullptr);
+    // The description goes with its input.
+    making.factory->SetApplicationDescriptor(nullptr);
+    making.environment.TakeSkinSettings();
 }
 
 namespace

@@ -11,7 +11,8 @@ namespace SkinFuzz
 {
 // Makes every top-level control of every skin, through a control factory holding the
 // description and the headless environment's registered control types, in a layout window
-// drawn by the GDI renderer, and lets go of it. A class no type is registered for raises, as
+// drawn by the GDI renderer, and lets go of it. The factory, the environment and the renderer
+// are made once per process; the description is let go of afterwards. A class no type is registered for raises, as
 // documented, and counts as the end of that control.
 void CreateEveryControl(const VX::RCPtr<VX::LApplicationDescriptor>& application);
 

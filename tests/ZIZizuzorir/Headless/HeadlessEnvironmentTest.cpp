@@ -165,6 +165,27 @@ TEST(HeadlessEnvironment, TheDefaultFontIsTheFixedOneWithTheSkinsFontSettingsApp
     }
 }
 
+// A program that makes the controls of description after description registers once and
+// takes each description's settings: nothing of the one before is left.
+TEST(HeadlessEnvironment, TakesTheSettingsOfTheFactorysNextDescription)
+{
+    RCPtr<LFontDescriptor> serif = LFontDescriptor::Create();
+    serif->mFamily = u"Skin Serif";
+    serif->mSize = 14;
+    RCPtr<LControlFactory> factory = FactoryWithSkin(serif);
+    LHeadlessEnvironment environment(factory);
+    ASSERT_EQ(environment.Start(), S_OK);
+    EXPECT_EQ(GetControlEnvironment().GetDefaultFont()->GetFamily(), StringW(u"Skin Serif"));
+
+    factory->SetApplicationDescriptor(FactoryWithSkin(nullptr)->GetApplicationDescriptor());
+    environment.TakeSkinSettings();
+    RCPtr<LFont> font = GetControlEnvironment().GetDefaultFont();
+    EXPECT_EQ(font->GetFamily(), StringW(u"DejaVu Sans"));
+    EXPECT_EQ(font->GetSize(), 9);
+    ASSERT_TRUE(GetControlEnvironment().GetHotKeyManager());
+    EXPECT_FALSE(GetControlEnvironment().GetHotKeyManager()->hotKeyMap.Contains(u"NID_APP_HELP"));
+}
+
 TEST(HeadlessEnvironment, TheLayoutWindowIsTheOneOpenedUntilItIsClosed)
 {
     LHeadlessEnvironment environment(LControlFactory::Create(StringW()));
