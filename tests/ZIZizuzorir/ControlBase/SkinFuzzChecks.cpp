@@ -17,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 namespace SkinFuzz
 {
@@ -118,7 +120,9 @@ void RequireHeaderLines(const std::string& header)
 void SaveAndReadBack(const RCPtr<LApplicationDescriptor>& application, bool compare)
 {
     const char* machineRoot = std::getenv("TOLVAR_ROOT");
-    const fs::path root = fs::path(machineRoot ? machineRoot : fs::temp_directory_path().string()) / "skin-fuzz-save";
+    // One folder per process: the processes of a fork-mode run share the machine root.
+    const fs::path root = fs::path(machineRoot ? machineRoot : fs::temp_directory_path().string()) /
+                          ("skin-fuzz-save-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     const StringW rootFolder(root.string().c_str());
