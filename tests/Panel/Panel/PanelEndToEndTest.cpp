@@ -315,9 +315,19 @@ TEST_F(PanelEndToEnd, AClickWhileThePedalIsUnpluggedShowsNoSizeThePedalDoesNotHa
     InstanceRecords::RecordRemoval(controlPath);
     AwaitAttachedLight(kLightAlert);
     ExpectComesToLookLike("Standard-unplugged.png");
+    const Image unplugged = Look();
     RECT window;
     ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
     Click(window, kBufferSizeUp, 1);
+    // Once the panel has drawn the buffer-size row anew it has handled the click: it looks as
+    // before it.
+    const RECT bufferSizeRow{12, 126, 348, 148};
+    ASSERT_TRUE(PanelTest::CoverAndUncover({window.left + bufferSizeRow.left, window.top + bufferSizeRow.top,
+                                            window.left + bufferSizeRow.right, window.top + bufferSizeRow.bottom},
+                                           0xFFFF00FF));
+    const Image afterClick = Look();
+    ExpectLooksLike(afterClick, "Standard-unplugged-after-click.png");
+    EXPECT_TRUE(RegionsEqual(afterClick, unplugged, {0, 0, 360, 280})) << "the click changed nothing the panel shows";
     // The pedal plugged again: the panel takes the click before the news of the pedal.
     instance = host.Plug("1a2b 00c4 SP1");
     ASSERT_FALSE(instance.empty());
@@ -427,6 +437,7 @@ TEST_F(ExternalClockPanelEndToEnd, OffersBothClockSourcesAndTheWarningsFollowThe
     EXPECT_TRUE(Eventually([&] { return Pedal("clock") == "external"; }, 30000)) << Pedal("clock");
     EXPECT_TRUE(Eventually([&] { return !WarningShown(); })) << "the external clock is there";
     // The sample rate is the external clock's: its drop-down disabled.
+    EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "48000"; }, 30000)) << Pedal("rate");
     ExpectComesToLookLike("Standard-external-clock.png");
 
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok", 0), 0u);

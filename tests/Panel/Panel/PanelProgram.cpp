@@ -118,6 +118,26 @@ bool WaitForColour(const RECT& area, uint32_t colour)
     return TestSupport::Eventually([&] { return ShowsColour(area, colour); }, 20000);
 }
 
+bool CoverAndUncover(const RECT& area, uint32_t colour)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour & 0xFFFFFF;
+    Window cover = XCreateWindow(display, DefaultRootWindow(display), area.left, area.top,
+                                 unsigned(area.right - area.left), unsigned(area.bottom - area.top), 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    bool shown = WaitForColour(area, colour);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return shown && TestSupport::Eventually([&] { return !ShowsColour(area, colour); }, 20000);
+}
+
 void PressAltF4(HWND window)
 {
     SetForegroundWindow(window);

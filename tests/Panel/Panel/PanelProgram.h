@@ -39,6 +39,10 @@ HWND WaitForMainWindow(TestSupport::ChildProcess& program);
 // Whether the screen shows the colour over the whole rectangle now; within 20 s.
 bool ShowsColour(const RECT& area, uint32_t colour);
 bool WaitForColour(const RECT& area, uint32_t colour);
+// Lays a window of `colour` over the screen rectangle and takes it away again; true once the
+// screen showed it and then no longer does there, within 20 s each. The program under it has
+// then drawn that place anew, which it does only after the input sent to it before.
+bool CoverAndUncover(const RECT& area, uint32_t colour);
 // Presses Alt+F4 through the X server, with the X focus on the window.
 void PressAltF4(HWND window);
 // Sends the close request a window manager sends (WM_DELETE_WINDOW) to the top-level X window
