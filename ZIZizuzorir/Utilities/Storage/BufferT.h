@@ -4,9 +4,12 @@
 //   S  slack: a block is kept while up to max(S, G - 1) bytes of it are unused;
 //   A  alignment of the block (8 everywhere; the heap gives at least that);
 //   E  the element type that the block holds;
-//   Allocator  the function returning the allocator (GetSystemAllocator).
+//   Allocator  the function returning the allocator (GetSystemAllocator);
+//   Geometric  a block that must grow at least doubles, and is also kept while its length
+//              is at least half of it (false: it grows to the length asked).
 // So G = 1, S = 0 always holds exactly its length; G = 1, S = 128 (text) keeps a block while
-// at most 128 bytes are spare. A failing heap raises std::bad_alloc and leaves the buffer as
+// at most 128 bytes are spare or, being geometric, while it is at least half full, so that a
+// text grown by many appends is copied O(log n) times, not once per append. A failing heap raises std::bad_alloc and leaves the buffer as
 // it was (or, for Allocate, empty); it never keeps a null block.
 // One buffer is used by one thread at a time.
 #include "Platform/Base/WinDef.h"
@@ -39,7 +42,7 @@ protected:
     virtual ~IBuffer() = default;
 };
 
-template <uint32_t G, uint32_t S, uint32_t A, class E, AllocatorFunction Allocator>
+template <uint32_t G, uint32_t S, uint32_t A, class E, AllocatorFunction Allocator, bool Geometric = false>
 class BufferT : public virtual IBuffer
 {
     static_assert(G > 0, "granularity of at least one byte");
@@ -105,7 +108,7 @@ public:
         if (!mBlock)
             return Allocate(length);
         if (OutsideSlack(length))
-            Reallocate(RoundUp(length));
+            Reallocate(RoundUp(GrownCapacity(length)));
         mLength = length;
         return length;
     }
@@ -151,7 +154,21 @@ private:
 
     bool OutsideSlack(uint32_t length) const
     {
-        return mCapacity < length || mCapacity - length > std::max<uint32_t>(S, G - 1);
+        if (mCapacity < length)
+            return true;
+        if (Geometric && length >= mCapacity / 2)
+            return false;
+        return mCapacity - length > std::max<uint32_t>(S, G - 1);
+    }
+
+    // The capacity for `length` bytes: the length, or for a geometric buffer growing past its
+    // block at least twice the block, as far as 32 bits go.
+    uint32_t GrownCapacity(uint32_t length) const
+    {
+        if (!Geometric || length <= mCapacity)
+            return length;
+        return static_cast<uint32_t>(
+            std::min<uint64_t>(std::max<uint64_t>(length, uint64_t{mCapacity} * 2), UINT32_MAX));
     }
 
     // To `capacity` bytes, content kept; 0 frees the block.

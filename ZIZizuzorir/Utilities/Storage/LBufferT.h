@@ -16,10 +16,10 @@ public:
     virtual void CreateSubBuffer(RCPtr<LIBuffer>& subBuffer, uint32_t length, uint32_t offset) const = 0;
 };
 
-template <uint32_t G, uint32_t S, uint32_t A, class E, AllocatorFunction Allocator>
-class LBufferT : public LIBuffer, public BufferT<G, S, A, E, Allocator>
+template <uint32_t G, uint32_t S, uint32_t A, class E, AllocatorFunction Allocator, bool Geometric = false>
+class LBufferT : public LIBuffer, public BufferT<G, S, A, E, Allocator, Geometric>
 {
-    using Storage = BufferT<G, S, A, E, Allocator>;
+    using Storage = BufferT<G, S, A, E, Allocator, Geometric>;
 
 public:
     LBufferT(uint32_t length, uint32_t capacity, bool zeroFill) : Storage(length, capacity, zeroFill) {}
@@ -54,8 +54,10 @@ public:
     }
 };
 
-// Text and variant storage: keeps a block while at most 128 bytes of it are spare.
-using LTextBuffer = LBufferT<1, 128, 8, char, GetSystemAllocator>;
+// Text and variant storage: keeps a block while at most 128 bytes of it are spare or it is at
+// least half full, and at least doubles a block it outgrows, so that appending to a string costs
+// amortised constant time.
+using LTextBuffer = LBufferT<1, 128, 8, char, GetSystemAllocator, /*Geometric*/ true>;
 // Storage of exact size: stored values, file contents, generated text.
 using LExactBuffer = LBufferT<1, 0, 8, char, GetSystemAllocator>;
 // Pipe and network messages: capacity in whole 4096-byte steps, the size of one pipe write,

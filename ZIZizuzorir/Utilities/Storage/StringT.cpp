@@ -87,6 +87,30 @@ RCPtr<LIBuffer> NewBuffer(int32_t chars)
     return LTextBuffer::Create(static_cast<uint32_t>(chars * sizeof(T)), 0, /*zeroFill*/ true);
 }
 
+// Makes `buffer` its holder's alone and `bytes` long, its text kept: resized in place (the text
+// buffer's growth keeps appends amortised constant), or copied when somebody else holds it.
+// Raises "Runtime Error" when no copy can be made.
+void OwnBuffer(ConstRCPtr<LIBuffer>& buffer, uint32_t bytes)
+{
+    if (buffer->GetRefCount() > 1)
+    {
+        RCPtr<LIBuffer> copy;
+        try
+        {
+            buffer->CreateSubBuffer(copy, bytes, 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            copy = nullptr;
+        }
+        if (!copy)
+            VX_THROW_RUNTIME_ERROR();
+        buffer = copy;
+        return;
+    }
+    const_cast<LIBuffer*>(buffer.Get())->SetLength(bytes);
+}
+
 template <class T>
 struct Formats;
 template <>
@@ -402,26 +426,8 @@ T* StringT<T, TOther>::Lock(int32_t capacity)
         capacity = GetLength() + 1;
     if (static_cast<uint64_t>(capacity) * sizeof(T) > UINT32_MAX)
         VX_THROW_RUNTIME_ERROR();
-    uint32_t bytes = static_cast<uint32_t>(capacity * sizeof(T));
-    if (mBuffer->GetRefCount() > 1)
-    {
-        // Somebody else holds the buffer: write into a copy of our own.
-        RCPtr<LIBuffer> copy;
-        try
-        {
-            mBuffer->CreateSubBuffer(copy, bytes, 0);
-        }
-        catch (const std::bad_alloc&)
-        {
-            copy = nullptr;
-        }
-        if (!copy)
-            VX_THROW_RUNTIME_ERROR();
-        mBuffer = copy;
-    }
-    LIBuffer* buffer = Writable();
-    buffer->SetUnshareable(true);
-    buffer->SetLength(bytes);
+    OwnBuffer(mBuffer, static_cast<uint32_t>(capacity * sizeof(T)));
+    Writable()->SetUnshareable(true);
     Chars()[capacity - 1] = 0;
     return Chars();
 }
@@ -479,10 +485,11 @@ StringT<T, TOther>& StringT<T, TOther>::Append(const StringT& other)
         Chars()[length + added] = 0;
         return *this;
     }
-    T* chars = Lock(capacity);
-    std::memcpy(chars + length, source.GetString(), added * sizeof(T));
-    chars[length + added] = 0;
-    Unlock();
+    // Not through Lock and Unlock: the new length is known, and measuring the text again would
+    // make each append cost the whole length.
+    OwnBuffer(mBuffer, static_cast<uint32_t>(capacity * sizeof(T)));
+    std::memcpy(Chars() + length, source.GetString(), added * sizeof(T));
+    Chars()[length + added] = 0;
     return *this;
 }
 

@@ -174,6 +174,38 @@ TEST(CountedBuffer, MessageBuffersGrowAndShrinkInWholeSteps)
     EXPECT_EQ(message->GetCapacity(), 12288u);
 }
 
+// Text storage outgrown at least doubles and keeps a block while it is half used (or within
+// the slack), so that a string grown by many appends is copied a logarithmic number of times.
+TEST(CountedBuffer, TextBuffersGrowGeometricallyAndKeepWhatIsHalfUsed)
+{
+    struct Step
+    {
+        uint32_t length;
+        uint32_t capacity;
+    };
+    const Step steps[] = {
+        {11, 20},                  // outgrown: twice the block
+        {21, 40},                  // again
+        {100, 100},                // more than twice: the length
+        {50, 100},                 // half used: kept
+        {49, 100},                 // under half, but within the slack: kept
+        {1000, 1000}, {600, 1000}, // kept
+        {499, 499},                // under half and more than the slack spare: trimmed
+        {0, 0},
+    };
+    VX::RCPtr<VX::LIBuffer> text = VX::LTextBuffer::Create(10, /*zeroFill*/ true);
+    std::memcpy(text->GetData(), "head", 4);
+    EXPECT_EQ(text->GetCapacity(), 10u);
+    for (const Step& step : steps)
+    {
+        text->SetLength(step.length);
+        EXPECT_EQ(text->GetLength(), step.length);
+        EXPECT_EQ(text->GetCapacity(), step.capacity) << "at length " << step.length;
+        if (step.length >= 4)
+            EXPECT_EQ(std::memcmp(text->GetData(), "head", 4), 0) << "at length " << step.length;
+    }
+}
+
 TEST(CountedBuffer, SubBufferCopiesWhatFitsAndZeroFillsTheRest)
 {
     VX::RCPtr<VX::LIBuffer> source = VX::LExactBuffer::Create(6, 0, /*zeroFill*/ false);

@@ -156,6 +156,39 @@ TEST(StringTest, AppendToItselfDoublesTheText)
     EXPECT_EQ(text, u"abababab");
 }
 
+// A string built by many appends keeps its spare room between them and at least doubles the
+// room it outgrows: the text is copied a logarithmic number of times, so that n appends cost
+// O(n), not O(n^2).
+TEST(StringTest, AppendsGrowTheBufferGeometrically)
+{
+    VX::LIBuffer* buffer = nullptr;
+    StringA text;
+    {
+        VX::RCPtr<VX::LIBuffer> start = VX::LTextBuffer::Create(2, /*zeroFill*/ true);
+        std::memcpy(start->GetData(), "a", 2);
+        buffer = start.Get();
+        text = StringA{VX::ConstRCPtr<VX::LIBuffer>(start)};
+    }
+    // The string alone holds the buffer now: its appends write into it and grow it.
+    const StringA piece("b");
+    uint32_t capacity = buffer->GetCapacity();
+    int growths = 0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        text.Append(piece);
+        ASSERT_EQ(text.GetString(), buffer->GetData()) << "the string's own buffer, after " << i << " appends";
+        if (buffer->GetCapacity() != capacity)
+        {
+            ++growths;
+            capacity = buffer->GetCapacity();
+        }
+    }
+    EXPECT_EQ(text.GetLength(), 100001);
+    EXPECT_EQ(text.Mid(99998), "bbb");
+    EXPECT_LE(growths, 20) << "from 2 bytes to 100,002 by doubling: 16 growths";
+    EXPECT_LE(buffer->GetCapacity(), 2u * 100002u);
+}
+
 TEST(StringTest, ComparesByUnsignedUnitsOrIgnoringCase)
 {
     EXPECT_LT(StringW(u"ab").Compare(StringW(u"abc")), 0);
