@@ -6,7 +6,6 @@ namespace VX
 {
 namespace
 {
-// Never destroyed: tables held by process-wide objects give their ids back at exit.
 KnownNames& KnownIDs()
 {
     static KnownNames* ids = new KnownNames;
@@ -14,14 +13,13 @@ KnownNames& KnownIDs()
 }
 }
 
-LStringTable::LStringTable(const Entries& entries) : entries(entries), mKnownIDs(KnownIDs()) {}
+LStringTable::LStringTable(const Entries& entries) : entries(entries) {}
 
 RCPtr<LStringTable> LStringTable::Create(const Entries& entries)
 {
-    RCPtr<LStringTable> table(new LStringTable(entries));
     for (const auto& [id, entry] : entries)
-        table->mKnownIDs.Hold(id);
-    return table;
+        KnownIDs().Add(id);
+    return RCPtr<LStringTable>(new LStringTable(entries));
 }
 
 const StringArrayT& LStringTable::KnownStringIDs()
@@ -92,7 +90,7 @@ HRESULT LStringTable::SetEntry(const WCHAR* id, const Entry& entry)
         return E_INVALIDARG;
     auto [at, added] = entries.insert_or_assign(key, entry);
     if (added)
-        mKnownIDs.Hold(key);
+        KnownIDs().Add(key);
     return added ? S_OK : 1;
 }
 

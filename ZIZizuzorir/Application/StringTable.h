@@ -48,10 +48,9 @@ public:
     // Lists every id of `entries` as known, then makes the table.
     static RCPtr<LStringTable> Create(const Entries& entries);
 
-    // Every id put into a living table (by Create or by a new SetEntry), each once, ascending
-    // by UTF-16 code units. RemoveEntry leaves the id listed; it leaves the list when the last
-    // table it was put into is deleted, so the list does not grow with every description read.
-    // GUI thread; valid until the next table is made, changed or deleted.
+    // Every id ever put into a table of this process (by Create or by a new SetEntry), each
+    // once, ascending by UTF-16 code units. Nothing removes an id. GUI thread; valid until the
+    // next id is added.
     static const StringArrayT& KnownStringIDs();
 
     // True with a copy of the entry when the id is present; false, `entry` unchanged, if not.
@@ -82,10 +81,5 @@ public:
 
     Entries entries;
     int32_t locale = kLcidEnglish; // the current language; owners set it directly
-
-private:
-    // The ids this table put on the known list (owners change `entries` directly, so the
-    // table cannot tell them from its entries when it goes).
-    KnownNamesHeld mKnownIDs;
 };
 }

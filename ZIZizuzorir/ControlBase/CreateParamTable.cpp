@@ -6,7 +6,6 @@ namespace
 {
 const char16_t* const kTypeNames[] = {u"Boolean", u"Integer", u"Real", u"String"};
 
-// Never destroyed: tables held by process-wide objects give their names back at exit.
 KnownNames& KnownParamNames()
 {
     static KnownNames* names = new KnownNames;
@@ -19,14 +18,13 @@ bool IsEmptyName(const WCHAR* name)
 }
 }
 
-LCreateParamTable::LCreateParamTable(const ParamMap& params) : mParams(params), mKnownNames(KnownParamNames()) {}
+LCreateParamTable::LCreateParamTable(const ParamMap& params) : mParams(params) {}
 
 RCPtr<LCreateParamTable> LCreateParamTable::Create(const ParamMap& params)
 {
-    RCPtr<LCreateParamTable> table(new LCreateParamTable(params));
     for (const auto& [name, entry] : params)
-        table->mKnownNames.Hold(name);
-    return table;
+        KnownParamNames().Add(name);
+    return RCPtr<LCreateParamTable>(new LCreateParamTable(params));
 }
 
 HRESULT LCreateParamTable::AddParam(const WCHAR* name, const StringW& value, int32_t typeCode)
@@ -44,7 +42,7 @@ HRESULT LCreateParamTable::AddParam(const WCHAR* name, const StringW& value, int
         return 1;
     }
     mParams.emplace(key, Entry{value, typeName});
-    mKnownNames.Hold(key);
+    KnownParamNames().Add(key);
     return 0;
 }
 

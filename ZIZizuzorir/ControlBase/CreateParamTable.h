@@ -52,15 +52,12 @@ public:
     // Exact match of one of the four names: its code, 0; else E_INVALIDARG, out untouched.
     static HRESULT ParseTypeName(const StringW& typeName, int32_t& typeCode);
 
-    // Every name that entered a living table (by Create or a new AddParam), sorted by code
-    // units, each once; the choices the skin editor offers when a parameter is added. A name
-    // leaves the list when the last table it entered is deleted. Valid until the next table is
-    // made, changed or deleted.
+    // Every name that ever entered a table, sorted by code units, each once; the choices the
+    // skin editor offers when a parameter is added. Lives for the whole process; valid until
+    // the next name is added.
     static const Array<StringW>& GetKnownNames();
 
 private:
     ParamMap mParams;
-    // The names this table put on the known list.
-    KnownNamesHeld mKnownNames;
 };
 }

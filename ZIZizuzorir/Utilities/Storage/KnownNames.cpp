@@ -2,45 +2,23 @@
 
 namespace VX
 {
-void KnownNames::Hold(const StringW& name)
+void KnownNames::Add(const StringW& name)
 {
-    auto [at, added] = mHolders.emplace(name, 0);
-    ++at->second;
-    mListed = mListed && !added;
-}
-
-void KnownNames::Release(const StringW& name)
-{
-    auto found = mHolders.find(name);
-    if (found == mHolders.end() || --found->second > 0)
-        return;
-    mHolders.erase(found);
-    mListed = false;
+    if (mNames.insert(name).second)
+        mListed = false;
 }
 
 const StringArrayT& KnownNames::List() const
 {
     if (!mListed)
     {
-        // Rebuilt once per change of the names, not once per holder: loading a description
+        // Rebuilt once per change of the names, not once per name added: loading a description
         // costs one pass over its names, however many tables it has.
         mList.Clear();
-        for (const auto& [name, holders] : mHolders)
+        for (const StringW& name : mNames)
             mList.Add(name);
         mListed = true;
     }
     return mList;
-}
-
-KnownNamesHeld::~KnownNamesHeld()
-{
-    for (const StringW& name : mNames)
-        mList.Release(name);
-}
-
-void KnownNamesHeld::Hold(const StringW& name)
-{
-    mList.Hold(name);
-    mNames.push_back(name);
 }
 }

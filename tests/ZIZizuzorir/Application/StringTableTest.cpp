@@ -224,34 +224,17 @@ TEST(StringTable, SetAndRemoveEntriesAndTheKnownIDs)
     EXPECT_EQ(Narrow(removed.texts[7]), "a7");
 }
 
-// The known ids are those of the living tables: an id stays while a table it was put into
-// lives (removed from it or not) and leaves with the last one, so that reading description
-// after description, as a skin editor or a fuzzer does, does not grow the list.
-TEST(StringTable, KnownIDsLeaveWithTheLastTableTheyWerePutInto)
+// An id stays known after every table it was put into is gone: the skin editor offers every
+// id the process has met.
+TEST(StringTable, KnownIDsOutliveTheirTables)
 {
     RCPtr<LStringTable> first =
         LStringTable::Create({{u"KN.SHARED", MakeEntry({{9, u"s"}})}, {u"KN.FIRST", MakeEntry({{9, u"f"}})}});
-    RCPtr<LStringTable> second = LStringTable::Create({{u"KN.SHARED", MakeEntry({{9, u"s"}})}});
-    EXPECT_EQ(second->SetEntry(u"KN.SECOND", MakeEntry({{9, u"t"}})), S_OK);
-    // A copy made from the entries puts nothing on the list, so it takes nothing off.
-    RCPtr<LStringTable> copy(new LStringTable(first->entries));
-    LStringTable::Entry removed;
-    EXPECT_EQ(second->RemoveEntry(u"KN.SECOND", removed), S_OK);
-    EXPECT_TRUE(IsKnown(u"KN.SECOND"));
-
+    EXPECT_EQ(first->SetEntry(u"KN.SECOND", MakeEntry({{9, u"t"}})), S_OK);
     first = nullptr;
-    EXPECT_FALSE(IsKnown(u"KN.FIRST"));
-    EXPECT_TRUE(IsKnown(u"KN.SHARED"));
-    copy = nullptr;
-    second = nullptr;
-    EXPECT_FALSE(IsKnown(u"KN.SHARED"));
-    EXPECT_FALSE(IsKnown(u"KN.SECOND"));
+    for (const char16_t* id : {u"KN.SHARED", u"KN.FIRST", u"KN.SECOND"})
+        EXPECT_TRUE(IsKnown(id)) << Narrow(StringW(id));
     ExpectKnownIDsSortedAndUnique();
-
-    const uint32_t before = LStringTable::KnownStringIDs().GetCount();
-    for (int i = 0; i < 1000; ++i)
-        LStringTable::Create({{StringW::FromInt(i), MakeEntry({{9, u"x"}})}})->SetEntry(u"KN.NEW", MakeEntry({}));
-    EXPECT_EQ(LStringTable::KnownStringIDs().GetCount(), before);
 }
 
 TEST(StringTable, ListsTheStringsOfAPrefixByID)

@@ -100,32 +100,15 @@ TEST(CreateParamTable, KnownNamesStaySortedByCodeUnitsWithoutDuplicates)
     EXPECT_EQ(known.end() - known.begin(), at(u"ZZ_PLAIN"));
 }
 
-// The known names are those of the living tables: a name leaves the list with the last table
-// it entered, so that reading description after description does not grow it.
-TEST(CreateParamTable, KnownNamesLeaveWithTheLastTableTheyEntered)
+// A name stays known after every table it entered is gone.
+TEST(CreateParamTable, KnownNamesOutliveTheirTables)
 {
-    auto known = [](const char16_t* name) {
-        std::vector<std::u16string> names = KnownNames();
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    RCPtr<LCreateParamTable> first = LCreateParamTable::Create({{StringW(u"KN_SHARED"), {}}});
-    RCPtr<LCreateParamTable> second = LCreateParamTable::Create({{StringW(u"KN_SHARED"), {}}});
-    EXPECT_EQ(0, second->AddParam(u"KN_ADDED", StringW(u"1"), kCreateParamInteger));
-    StringW value;
-    int32_t type = -1;
-    EXPECT_EQ(0, second->RemoveParam(u"KN_ADDED", value, type));
-    EXPECT_TRUE(known(u"KN_ADDED"));
-
-    first = nullptr;
-    EXPECT_TRUE(known(u"KN_SHARED"));
-    second = nullptr;
-    EXPECT_FALSE(known(u"KN_SHARED"));
-    EXPECT_FALSE(known(u"KN_ADDED"));
-
-    const size_t before = KnownNames().size();
-    for (int i = 0; i < 1000; ++i)
-        LCreateParamTable::Create({{StringW::FromInt(i), {}}});
-    EXPECT_EQ(before, KnownNames().size());
+    RCPtr<LCreateParamTable> table = LCreateParamTable::Create({{StringW(u"KN_CREATED"), {}}});
+    EXPECT_EQ(0, table->AddParam(u"KN_ADDED", StringW(u"1"), kCreateParamInteger));
+    table = nullptr;
+    std::vector<std::u16string> names = KnownNames();
+    for (const char16_t* name : {u"KN_CREATED", u"KN_ADDED"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
 }
 
 TEST(CreateParamTable, TypeNamesAndCodes)
