@@ -3,6 +3,7 @@
 // uses of a control skin per level ("binary"), for about 1k, 4k and 16k controls. The table
 // gives the time per control, which stays about flat when creation grows as N or N log N.
 #include "GoogleBenchmarkRun.h"
+#include "PerCountReporter.h"
 #include "Programs/SkinTool/SkinRender.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
@@ -77,39 +78,6 @@ void CreateControls(benchmark::State& state, const Shape& shape, const std::file
     SkinUtils::SetSkinSourceRoot(StringW());
 }
 
-// Prints the usual console lines, then the time per control of each shape and size.
-class PerControlReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const double controls = run.counters.at("controls").value;
-            const double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            mRows.push_back(
-                {{"shape", run.benchmark_name()}, {"controls", controls}, {"ns_per_control", ns / controls}});
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-32s %10s %16s\n", "shape", "controls", "ns per control");
-        for (const BenchmarkRow& row : mRows)
-            std::printf("%-32s %10.0f %16.1f\n", std::get<std::string>(row[0].second).c_str(),
-                        std::get<double>(row[1].second), std::get<double>(row[2].second));
-    }
-
-    const std::vector<BenchmarkRow>& Rows() const { return mRows; }
-
-private:
-    std::vector<BenchmarkRow> mRows;
-};
 }
 
 int main(int argc, char** argv)
@@ -129,7 +97,7 @@ int main(int argc, char** argv)
             (std::string(shape.name) + "/" + std::to_string(ControlCount(shape))).c_str(),
             [&shape, &scratch](benchmark::State& state) { CreateControls(state, shape, scratch); })
             ->Unit(benchmark::kMillisecond);
-    PerControlReporter reporter;
+    PerCountReporter reporter("shape", "controls", "control");
     const int result = RunGoogleBenchmarks(reporter, json, "control_creation_benchmark");
     std::filesystem::remove_all(scratch);
     return result;

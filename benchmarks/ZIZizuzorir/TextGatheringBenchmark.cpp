@@ -5,6 +5,7 @@
 // After Google Benchmark's own lines it prints each case's time per piece, which stays level
 // when the gathering grows linearly; `--json FILE` also writes that table.
 #include "GoogleBenchmarkRun.h"
+#include "PerCountReporter.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
@@ -50,38 +51,6 @@ void XmlLines(benchmark::State& state)
     state.counters["pieces"] = static_cast<double>(state.range(0));
 }
 
-// Prints the usual console lines, then each case's time per piece.
-class PerPieceReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const double pieces = run.counters.at("pieces").value;
-            const double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            mRows.push_back({{"case", run.benchmark_name()}, {"pieces", pieces}, {"ns_per_piece", ns / pieces}});
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-28s %10s %14s\n", "case", "pieces", "ns per piece");
-        for (const BenchmarkRow& row : mRows)
-            std::printf("%-28s %10.0f %14.1f\n", std::get<std::string>(row[0].second).c_str(),
-                        std::get<double>(row[1].second), std::get<double>(row[2].second));
-    }
-
-    const std::vector<BenchmarkRow>& Rows() const { return mRows; }
-
-private:
-    std::vector<BenchmarkRow> mRows;
-};
 }
 
 int main(int argc, char** argv)
@@ -93,6 +62,6 @@ int main(int argc, char** argv)
     for (auto [name, run] : {std::pair{"append", &Append}, std::pair{"xml_lines", &XmlLines}})
         benchmark::RegisterBenchmark(name, run)->ArgName("pieces")->Arg(10000)->Arg(50000)->Arg(200000)->Unit(
             benchmark::kMillisecond);
-    PerPieceReporter reporter;
+    PerCountReporter reporter("case", "pieces", "piece");
     return RunGoogleBenchmarks(reporter, json, "text_gathering_benchmark");
 }
