@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -25,10 +26,11 @@ const std::u16string kKey = u"HKEY_LOCAL_MACHINE\\Software\\Fuzzed";
 const std::u16string kValue = u"Written";
 const std::string kData(300, 'w');
 
-// A folder of this process's own for the store, its file and its side files gone.
+// A folder of this process's own for the store, its file and its side files gone: the processes
+// of a forked run share one machine root.
 std::string EmptyStoreFolder()
 {
-    static const std::string folder = Platform::MachineRoot() + "/fuzzed-store";
+    static const std::string folder = Platform::MachineRoot() + "/fuzzed-store-" + std::to_string(getpid());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
