@@ -5,7 +5,7 @@
 // animates. Its initialisation binds its parts from the contract, and the skin check reads the
 // same contract, so that what the code takes and what the skin is checked for cannot drift apart.
 #include "ZIZizuzorir/ControlBase/Control.h"
-#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ObjectBase/TypeName.h"
 
 #include <string>
