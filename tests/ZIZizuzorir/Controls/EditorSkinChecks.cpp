@@ -285,6 +285,10 @@ Faults CheckDialogs(const LApplicationDescriptor& application)
         if (!font || Narrow(font->mFamily) != "DejaVu Sans" || font->mSize != 9.0f || font->mStyle != 0 ||
             font->mSizeIsRelative)
             faults.push_back(where + ": does not set its font to \"DejaVu Sans\" 9 points, regular");
+        ForEachRecord(record, where, [&](const RCPtr<LControlDescriptor>& inner, const std::string& path) {
+            if (inner != record && !inner->mFontInheritsFromParent)
+                faults.push_back(path + ": does not inherit its dialog's font");
+        });
         const LLayoutDescriptor* layout = record->mLayout.Get();
         const double limits[] = {1024, 768};
         for (int axis = 0; axis < 2; ++axis)

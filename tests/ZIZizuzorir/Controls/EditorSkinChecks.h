@@ -23,8 +23,8 @@ const std::vector<std::u16string>& DialogRecords();
 // English and no other language.
 Faults CheckNames(const Json& editorSkin, const Json& application);
 // Over the loaded description: the editor's skin once, without suffixes; each dialog record
-// there, setting its own font ("DejaVu Sans", 9 points, regular) and fitting a screen of 1024
-// by 768; no "toolTip" or "contextMenu" of its own (those of the application's skin serve).
+// there, setting its own font ("DejaVu Sans", 9 points, regular) for every record below it to
+// inherit, and fitting a screen of 1024 by 768; no "toolTip" or "contextMenu" of its own (those of the application's skin serve).
 Faults CheckDialogs(const VX::LApplicationDescriptor& application);
 // Every registered contract, on each record of the editor's skin whose type the factory makes
 // with the contract's create function: each part there with a type that makes its class (a page

@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
+#include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
@@ -168,6 +169,11 @@ const FaultCase kFaultCases[] = {
      "dialogRenameSkin: string \"LABEL\" is not in English alone"},
     {"a dialog without its font", [](Json& skin) { Named(skin.at("subControls"), "dialogEditLookList").erase("font"); },
      "dialogEditLookList: does not set its font"},
+    {"a part that takes the application skin's font",
+     [](Json& skin) {
+         Named(DialogSkin(skin).at("subControls"), "buttonCancel")["font"]["inheritsFromParent"] = false;
+     },
+     "dialogAddEditSkin/buttonCancel: does not inherit its dialog's font"},
     {"a dialog wider than the screen",
      [](Json& skin) {
          Named(skin.at("subControls"), "dialogControlEditor")["layout"]["xPlacement"]["size"]["absOffset"] = 1100.0;
@@ -248,6 +254,27 @@ TEST_F(EditorDialogs, EachEndsByOkWithOneAndByCancelWithTwo)
             EXPECT_TRUE(title) << what << ": the dialog shown, with its title";
             Release(dialog);
         }
+}
+
+// The application's current skin may be its Large one (18 points): the editor's dialogs keep
+// their own font, and so do their parts.
+TEST_F(EditorDialogs, KeepTheirOwnFontUnderTheApplicationsLargeSkin)
+{
+    ASSERT_EQ(app->factory->SetCurrentSkinIndex(1), S_OK);
+    float size = 0;
+    int32_t style = 0;
+    StringW family;
+    ASSERT_EQ(app->factory->GetSkinFont(family, size, style), S_OK);
+    ASSERT_EQ(size, 18.0f) << "the Large skin";
+    RCPtr<LDialog> dialog = Dialog(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    for (const RCPtr<LControl>& control : {RCPtr<LControl>(dialog), dialog->GetChildControl(u"buttonOK")})
+    {
+        ASSERT_TRUE(control && control->GetFont());
+        EXPECT_EQ(std::string(control->GetFont()->GetFamily().ToNarrow().GetString()), "DejaVu Sans");
+        EXPECT_EQ(control->GetFont()->GetSize(), 9.0f) << control->GetName().ToNarrow().GetString();
+    }
+    Release(dialog);
 }
 
 TEST_F(EditorDialogs, TheDriverEndsADialogWithAnyResult)
