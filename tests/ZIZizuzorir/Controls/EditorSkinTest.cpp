@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/ControlBase/ControlIdentifier.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
@@ -297,6 +298,77 @@ TEST_F(EditorDialogs, AStepThatFailsEndsTheLoop)
     driver.Click("textBoxName").EndWith(1).Start();
     EXPECT_EQ(dialog->DoModal(), -1);
     EXPECT_EQ(Lines(driver.Failures()), "click textBoxName: failed\n");
+    Release(dialog);
+}
+
+// A dialog of the editor's skin given a combo box with three items, its drop-down list and rows
+// drawn with the editor's button look.
+class EditorDialogWithChoice : public EditorDialogs
+{
+protected:
+    void EditEditorSkin(const fs::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        const Json button = Named(DialogSkin(skin).at("subControls"), "buttonOK");
+        auto part = [&](const char* name, const char* type, double height) {
+            Json record = button;
+            record["name"] = name;
+            record["class"] = type;
+            record["skin"] = "SkinningChoice";
+            record.erase("stringTable");
+            Json& x = record["layout"]["xPlacement"];
+            x["position"]["relOffset"] = 0.0;
+            x["position"]["absOffset"] = 0.0;
+            x["size"] = {{"reference", "parent"}, {"relOffset", 1.0}, {"absOffset", 0.0}};
+            Json& y = record["layout"]["yPlacement"];
+            y["position"]["relOffset"] = 0.0;
+            y["position"]["absOffset"] = 0.0;
+            y["size"]["absOffset"] = height;
+            return record;
+        };
+        auto looks = [](size_t count) { return Json(std::vector<std::string>(count, "Skinning.Button.Normal")); };
+
+        Json list = part("listBox", "Framework.ListBox", 60);
+        list["layout"]["clip"] = false;
+        list["layout"]["zOrder"] = 100;
+        list["layout"]["visible"] = false;
+        list["layout"]["yPlacement"]["position"]["relOffset"] = 1.0;
+        Json& controls = skin.at("controls");
+        controls.push_back({{"class", "Framework.ComboBox"},
+                            {"skin", "SkinningChoice"},
+                            {"lookList", looks(7)},
+                            {"subControls", {list}}});
+        controls.push_back({{"class", "Framework.ListBox"},
+                            {"skin", "SkinningChoice"},
+                            {"lookList", looks(1)},
+                            {"subControls", {part("templateItem", "Framework.ListBoxItem", 18)}}});
+        controls.push_back({{"class", "Framework.ListBoxItem"}, {"skin", "SkinningChoice"}, {"lookList", looks(14)}});
+
+        Json combo = part("comboBoxChoice", "Framework.ComboBox", 24);
+        combo["layout"]["xPlacement"]["size"] = {{"reference", "self"}, {"relOffset", 0.0}, {"absOffset", 160.0}};
+        combo["layout"]["yPlacement"]["position"]["absOffset"] = 8.0;
+        combo["stringTable"] = Json::array();
+        for (const char* item : {"One", "Two", "Three"})
+            combo["stringTable"].push_back({{"id", "ITEM." + std::to_string(combo["stringTable"].size())},
+                                            {"help", ""},
+                                            {"strings", {{{"lcid", 9}, {"text", item}}}}});
+        DialogSkin(skin).at("subControls").push_back(combo);
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(EditorDialogWithChoice, TheDriverPicksAnItem)
+{
+    RCPtr<LDialog> dialog = Dialog(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(dialog);
+    ModalDriver driver;
+    driver.PickItem("comboBoxChoice", 2).Click("buttonOK").Start();
+    EXPECT_EQ(dialog->DoModal(), 1);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    RCPtr<LComboBox> combo = dialog->GetPart<LComboBox>(u"comboBoxChoice");
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+    EXPECT_EQ(std::string(combo->GetText().ToNarrow().GetString()), "Three");
     Release(dialog);
 }
 
