@@ -28,7 +28,8 @@ struct SkinPart
 };
 
 // A string the class reads from the string table of the record at `path` below its own (empty:
-// its own); `conversions` are those of a text used as a format (SkinTextFormat.h), null for a
+// its own), the initial items ("ITEM.<n>") and menu entries ("CONTEXT_MENU...") of a list or menu
+// among them; `conversions` are those of a text used as a format (SkinTextFormat.h), null for a
 // plain text.
 struct SkinText
 {
