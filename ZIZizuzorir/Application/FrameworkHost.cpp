@@ -15,6 +15,8 @@
 #include "ZIZizuzorir/Application/SecondInstanceText.h"
 #include "ZIZizuzorir/Application/SplashWindow.h"
 #include "ZIZizuzorir/Application/Version.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
@@ -42,6 +44,20 @@ std::string Utf8CommandLine()
 void Report(const char* what)
 {
     DebugOutput::Stream() << "Start-up failed: " << what << std::endl;
+}
+
+// Where the description came from and the names of its skins, for the debug output.
+void ReportSkins(const LControlFactory& factory)
+{
+    std::ostream& out = DebugOutput::Stream();
+    const StringW& root = factory.GetSkinSourceRoot();
+    out << "Skin description from "
+        << (root.IsEmpty() ? std::string("the program's resources") : std::string(root.ToNarrow().GetString()))
+        << ", skins:";
+    const RCPtrArray<LAppSkin>& skins = factory.GetApplicationDescriptor()->GetSkins();
+    for (uint32_t i = 0; i < skins.GetCount(); ++i)
+        out << (i == 0 ? " " : ", ") << skins.GetAt(i)->Get()->GetName().GetFullName().ToNarrow().GetString();
+    out << std::endl;
 }
 }
 
@@ -108,8 +124,14 @@ BOOL FrameworkHost::InitApplication()
     {
         ResourceModule = GetModuleHandleW(nullptr);
         ShowSplash();
+        // A factory takes the skin source root when it is made: with one it loads the folder's
+        // description, the skin editor's own skin with it, and saves there.
+        StringW skinSource = ReadSkinSourceOption(StringW(GetCommandLineW()));
+        if (!skinSource.IsEmpty())
+            SkinUtils::SetSkinSourceRoot(skinSource);
         mControlFactory = LControlFactory::Create(GetProductName());
         VX_THROW_IF_FAILED(mControlFactory->LoadApplicationDescriptor(GetFolder(1), mLanguageId));
+        ReportSkins(*mControlFactory);
         mFrameworkStringTable = LControlFactory::GetFrameworkStringTable();
         std::u16string mutexName = std::u16string(ApplicationName()) + u"Prevent";
         mInstanceMutex = CreateMutexW(nullptr, TRUE, mutexName.c_str());

@@ -27,8 +27,10 @@ public:
     // ended by an exception (each shown in the start-up error box).
     int Main();
 
-    // The description loaded from the program's resources in the user's language, the framework
-    // string table, the single-instance mutex taken: true for the first instance. A second one
+    // The description loaded in the user's language from the program's resources, or with
+    // "-SKIN_SOURCE=<folder>" from that skin source tree (the root of the skin editor's reading
+    // and saving), the framework string table, the single-instance mutex taken: true for the
+    // first instance. A second one
     // hands over and gives false; any failure shows the start-up error box and gives false.
     BOOL InitApplication() override;
     // The "-DEBUG_CONSOLE" option applied and the profile kept under the maker's name: true.

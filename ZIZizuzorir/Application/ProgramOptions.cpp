@@ -1,9 +1,11 @@
 #include "ZIZizuzorir/Application/ProgramOptions.h"
 
+#include "Platform/Processes/CommandLine.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <vector>
 
 namespace VX
 {
@@ -49,9 +51,37 @@ void ApplyDebugConsoleOption(const DebugConsoleOption& option)
     DebugOutput::SetPort(option.port);
 }
 
+namespace
+{
+const char16_t kSkinSourceOption[] = u"-skin_source=";
+
+bool IsSkinSourceArgument(const StringW& argument)
+{
+    StringW name(kSkinSourceOption);
+    return argument.GetLength() >= name.GetLength() && argument.Mid(0, name.GetLength()).ToLower() == name;
+}
+
+// The arguments as CommandLineToArgvW splits the command line, the program's name first.
+std::vector<StringW> Arguments(const StringW& commandLine)
+{
+    std::vector<StringW> arguments;
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(commandLine.GetString(), &count);
+    for (int i = 0; split && i < count; ++i)
+        arguments.emplace_back(split[i]);
+    LocalFree(split);
+    return arguments;
+}
+}
+
 bool HasRendererGdiOption(const StringW& commandLine)
 {
-    StringW text = commandLine.ToLower();
+    // Read without the skin source's argument, whose folder may have any name.
+    StringW withoutSkinSource;
+    for (const StringW& argument : Arguments(commandLine))
+        if (!IsSkinSourceArgument(argument))
+            withoutSkinSource += argument + StringW(u" ");
+    StringW text = withoutSkinSource.ToLower();
     const WCHAR* chars = text.GetString();
     int32_t length = text.GetLength();
     for (int32_t at = 0; at < length;)
@@ -69,6 +99,15 @@ bool HasRendererGdiOption(const StringW& commandLine)
         at = end;
     }
     return false;
+}
+
+StringW ReadSkinSourceOption(const StringW& commandLine)
+{
+    StringW folder;
+    for (const StringW& argument : Arguments(commandLine))
+        if (IsSkinSourceArgument(argument))
+            folder = argument.Mid(StringW(kSkinSourceOption).GetLength());
+    return folder;
 }
 
 int32_t SupportedRendererType(int32_t stored)

@@ -1,7 +1,8 @@
 #pragma once
 // The control panel's command-line options: "-DEBUG_CONSOLE" (the debug output on the console,
-// or with ":port" and ":port:host" as UDP datagrams) and "renderer_gdi" (draw with GDI+), both
-// in any letter case; and the renderer types the program can draw with.
+// or with ":port" and ":port:host" as UDP datagrams), "renderer_gdi" (draw with GDI+) and
+// "-SKIN_SOURCE=<folder>" (the skin source tree to load the description from, with the skin
+// editor's own skin), all in any letter case; and the renderer types the program can draw with.
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <string>
@@ -23,8 +24,15 @@ DebugConsoleOption ReadDebugConsoleOption(const std::string& commandLine);
 // Sends the debug output where the option says.
 void ApplyDebugConsoleOption(const DebugConsoleOption& option);
 
-// Whether "renderer_gdi" follows a "-" or "/" as an option of its own.
+// Whether "renderer_gdi" follows a "-" or "/" as an option of its own, outside the
+// "-SKIN_SOURCE=" argument (a folder of that name is no option).
 bool HasRendererGdiOption(const StringW& commandLine);
+
+// The folder of "-SKIN_SOURCE=<folder>" (the name in any letter case): the whole argument after
+// the "=" as CommandLineToArgvW splits the command line, so that a quoted path keeps its blanks
+// and a path its "/"; of several the last. Empty when there is none: the program then reads its
+// description from its resources.
+StringW ReadSkinSourceOption(const StringW& commandLine);
 
 constexpr int32_t kRendererOpenGL = 0;
 constexpr int32_t kRendererGdiPlus = 1;

@@ -25,6 +25,8 @@ public:
     StringW GetFullName() const;
     // The same number of suffixes, the names and each suffix equal ignoring case.
     bool MatchesIgnoringCase(const AppSkinName& other) const;
+    // The same skin to the skin editor: as MatchesIgnoringCase.
+    bool operator==(const AppSkinName& other) const { return MatchesIgnoringCase(other); }
 
     StringW mName;
     StringArrayT mSuffixes;

@@ -21,6 +21,16 @@ HRESULT LApplicationDescriptor::Create(RCPtr<LApplicationDescriptor>& out, const
     return 0;
 }
 
+RCPtr<LApplicationDescriptor> LApplicationDescriptor::Clone(const RCPtr<LApplicationDescriptor>& source)
+{
+    if (!source)
+        return nullptr;
+    RCPtr<LApplicationDescriptor> copy = new LApplicationDescriptor(source->mName, source->mSkins);
+    copy->mLocales = source->mLocales;
+    copy->mLanguage = source->mLanguage;
+    return copy;
+}
+
 const RCPtr<LAppSkin>& LApplicationDescriptor::FindSkin(const AppSkinName& name) const
 {
     static const RCPtr<LAppSkin> kNone;

@@ -17,6 +17,11 @@ public:
     // A new descriptor in `out` with the name and a copy of the skin array, offering English
     // only. 0.
     static HRESULT Create(RCPtr<LApplicationDescriptor>& out, const StringW& name, const RCPtrArray<LAppSkin>& skins);
+    // A new descriptor with the source's name, languages and current language, holding the very
+    // skin objects of the source in its own array: an editor works on the copy's skin list and
+    // compares it with the source, while a change inside a skin shows through both. A null
+    // source gives a null handle.
+    static RCPtr<LApplicationDescriptor> Clone(const RCPtr<LApplicationDescriptor>& source);
 
     // The skin of that name and suffixes (names and suffixes ignoring case, the same number of
     // suffixes); of several the last. A null handle when none matches. The handle is the

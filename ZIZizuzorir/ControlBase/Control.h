@@ -595,7 +595,16 @@ public:
     template <class T>
     static RCPtr<LControl> Create(const RCPtr<LControl>& parent, const RCPtr<LControlDescriptor>& descriptor)
     {
-        return CompleteCreation(new T(parent, DescriptorControlName(descriptor)), parent, descriptor);
+        return CompleteCreation(new T(parent, DescriptorControlName(descriptor)), parent, descriptor, false);
+    }
+    // The create function of a class whose initialisation binds parts its skin must provide (the
+    // skin editor's classes): as Create, but when Initialize fails the half-made control is
+    // detached and released and the result is null, so that nobody uses a control without its
+    // parts.
+    template <class T>
+    static RCPtr<LControl> CreateBound(const RCPtr<LControl>& parent, const RCPtr<LControlDescriptor>& descriptor)
+    {
+        return CompleteCreation(new T(parent, DescriptorControlName(descriptor)), parent, descriptor, true);
     }
     // A fresh handler table, the create parameters, the tool tip and the "LHK." hot keys of
     // the string table, and the sibling keys heard when there are hot keys. 0.
@@ -830,9 +839,13 @@ private:
     // one, and the auto-scroll the target asks for.
     void UpdateDropTarget(const PointT<double>& windowPoint, DragScroll& scroll);
 
-    // Steps 2 to 7 of Create on the new control: null when the parent refused it.
+    // Steps 2 to 7 of Create on the new control: null when the parent refused it, and with
+    // `dropUninitialized` when Initialize failed.
     static RCPtr<LControl> CompleteCreation(RCPtr<LControl> control, const RCPtr<LControl>& parent,
-                                            const RCPtr<LControlDescriptor>& descriptor);
+                                            const RCPtr<LControlDescriptor>& descriptor, bool dropUninitialized);
+    // Detaches the half-made control and breaks the links within its subtree, which would keep it
+    // alive.
+    static void Discard(LControl& control);
     // The descriptor's control name; empty without a descriptor or name.
     static StringW DescriptorControlName(const RCPtr<LControlDescriptor>& descriptor);
     // "NOT_FOCUSABLE" of the descriptor, else the sign of the tab stop.

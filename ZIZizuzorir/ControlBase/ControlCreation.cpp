@@ -44,7 +44,7 @@ StringW LControl::DescriptorControlName(const RCPtr<LControlDescriptor>& descrip
 }
 
 RCPtr<LControl> LControl::CompleteCreation(RCPtr<LControl> control, const RCPtr<LControl>& parent,
-                                           const RCPtr<LControlDescriptor>& descriptor)
+                                           const RCPtr<LControlDescriptor>& descriptor, bool dropUninitialized)
 {
     // A parent that refused the new control (one of that name is there) leaves it detached: a
     // control nobody can reach is no success.
@@ -58,20 +58,31 @@ RCPtr<LControl> LControl::CompleteCreation(RCPtr<LControl> control, const RCPtr<
         control->CreateChildControls(descriptor);
         HRESULT initialized = control->Initialize();
         if (initialized < 0)
+        {
             DebugOutput::Stream() << "Control \"" << control->mName.ToNarrow().GetString()
                                   << "\": Initialize failed with 0x" << std::hex << uint32_t(initialized) << std::dec
-                                  << std::endl;
+                                  << (dropUninitialized ? "; left out" : "") << std::endl;
+            if (dropUninitialized)
+            {
+                Discard(*control);
+                return nullptr;
+            }
+        }
         control->PostInitialize();
         control->SetCreated();
     }
     catch (...)
     {
-        // The parent's handle and the links within the half-made subtree would keep it alive.
-        control->SetParent(nullptr);
-        control->ReleaseInternalReferences();
+        Discard(*control);
         throw;
     }
     return control;
+}
+
+void LControl::Discard(LControl& control)
+{
+    control.SetParent(nullptr);
+    control.ReleaseInternalReferences();
 }
 
 HRESULT LControl::Initialize()

@@ -32,7 +32,9 @@
 #include <cmath>
 #include <csignal>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -125,6 +127,38 @@ void KillServersOfThisRoot()
 {
     for (pid_t server : ServersOfThisRoot())
         kill(server, SIGKILL);
+}
+
+// The panel started with the arguments, its debug output (which goes to its standard error)
+// written into the file `log`; the shell hands its own process over to the panel.
+std::unique_ptr<ChildProcess> StartLoggedPanel(const std::vector<std::string>& arguments, const std::string& log)
+{
+    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$0\" \"$@\" 2>\"$log\"", BuiltFile("TolvarX"), log};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return std::make_unique<ChildProcess>("/bin/sh", shell);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The line the panel's start writes on its debug output: where its description came from and its
+// skins.
+std::string SkinsLine(const std::string& log)
+{
+    std::string text = ReadText(log);
+    size_t at = text.find("Skin description from ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+}
+
+// A copy of the panel's skin source tree, with the skin editor's skin, under the test's root.
+std::string CopyOfTheSkin(const std::string& name)
+{
+    std::string copy = MachineRoot() + "/" + name;
+    std::filesystem::copy(SourcePath("Panel/Panel/Skin"), copy, std::filesystem::copy_options::recursive);
+    return copy;
 }
 
 // One field ("rate", "clock", ...) of the plugged pedal's status; the whole answer when it has
@@ -279,6 +313,24 @@ TEST_F(PanelEndToEnd, TheRunCommandsLookSeesThePedalConnectedAndClosesThePanel)
     ASSERT_EQ(saved.Width, 360) << "the Standard skin at 96 dots per inch";
     ExpectLooksLike(saved, "Standard-attached.png");
     EXPECT_FALSE(LightLit(saved, kStreamingLight, kLightOn)) << "not streaming";
+}
+
+// Given a copy of its skin source tree, the panel loads the description from there, the skin
+// editor's skin with it as a third skin, and looks as with the description built into it.
+TEST_F(PanelEndToEnd, WithACopyOfItsSkinSourceItLooksAsWithItsOwnSkinAndHoldsTheEditorsSkin)
+{
+    const std::string copy = CopyOfTheSkin("skin source copy");
+    const std::string log = MachineRoot() + "/panel.log";
+    panel = StartLoggedPanel({"-SKIN_SOURCE=" + copy}, log);
+    std::string shot = MachineRoot() + "/panel.png";
+    ProgramResult look = RunProgram(BuiltFile("tolvar-panel-shot"), {"shoot", "60", shot});
+    EXPECT_EQ(look.ExitCode, 0) << look.Errors;
+    EXPECT_EQ(panel->WaitForExit(20000), 0) << "Alt+F4 ends the panel";
+    EXPECT_EQ(SkinsLine(log), "Skin description from " + copy + ", skins: Standard, Large, Framework.Skinning")
+        << ReadText(log);
+    Image saved = LoadPng(shot);
+    ASSERT_EQ(saved.Width, 360) << "the Standard skin at 96 dots per inch";
+    ExpectLooksLike(saved, "Standard-attached.png");
 }
 
 TEST_F(PanelEndToEnd, TheRunCommandsLookFailsWhileThePedalIsNotShown)
@@ -569,6 +621,61 @@ TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUs
     EXPECT_FALSE(panel.WaitForExit(0).has_value()) << "the panel waits for the user";
     Platform::TypeKey(VK_RETURN);
     EXPECT_EQ(panel.WaitForExit(20000), 0) << "the panel ends once the box is closed";
+}
+
+// The skin source option where nothing is installed: each start shows its box (the device
+// service out of reach, or a failed start), which the test answers.
+class PanelSkinSource : public GuiTest
+{
+protected:
+    // Answers the boxes the panel shows with Return until it ends (within 20 s); its exit code.
+    static std::optional<int> AnswerUntilExit(ChildProcess& panel)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (std::optional<int> code = panel.WaitForExit(200))
+                return code;
+            Platform::TypeKey(VK_RETURN);
+        }
+        return std::nullopt;
+    }
+
+    const std::string log = MachineRoot() + "/panel.log";
+};
+
+TEST_F(PanelSkinSource, WithoutItThePanelHasItsOwnDescriptionAndNoEditorSkin)
+{
+    std::unique_ptr<ChildProcess> panel = StartLoggedPanel({}, log);
+    RECT box;
+    ASSERT_TRUE(Eventually([&] { return Platform::FindScreenWindow(kPanelTitle, box); }, 30000));
+    EXPECT_EQ(AnswerUntilExit(*panel), 0);
+    EXPECT_EQ(SkinsLine(log), "Skin description from the program's resources, skins: Standard, Large") << ReadText(log);
+}
+
+TEST_F(PanelSkinSource, AFolderWithoutADescriptionEndsTheStartWithTheStartupBox)
+{
+    const std::string empty = MachineRoot() + "/no description";
+    std::filesystem::create_directories(empty + "/AppSkins");
+    std::unique_ptr<ChildProcess> panel = StartLoggedPanel({"-SKIN_SOURCE=" + empty}, log);
+    RECT box;
+    EXPECT_TRUE(Eventually([&] { return Platform::FindScreenWindow("Error", box); }, 30000)) << "the start-up box";
+    EXPECT_FALSE(Platform::FindScreenWindow(kPanelTitle, box)) << "no window of the panel";
+    EXPECT_EQ(AnswerUntilExit(*panel), 1);
+    EXPECT_EQ(SkinsLine(log), "") << ReadText(log);
+}
+
+// "/renderer_gdi" inside the folder's path is no option: the stored renderer type stays.
+TEST_F(PanelSkinSource, AFolderNamedRendererGdiKeepsTheRenderer)
+{
+    const std::string copy = CopyOfTheSkin("renderer_gdi");
+    PanelTest::WriteSetting(PanelTest::AppSettingsPath(), u"RendererType", 0);
+    std::unique_ptr<ChildProcess> panel = StartLoggedPanel({"-SKIN_SOURCE=" + copy}, log);
+    RECT box;
+    ASSERT_TRUE(Eventually([&] { return Platform::FindScreenWindow(kPanelTitle, box); }, 30000));
+    EXPECT_EQ(AnswerUntilExit(*panel), 0);
+    EXPECT_EQ(SkinsLine(log), "Skin description from " + copy + ", skins: Standard, Large, Framework.Skinning")
+        << ReadText(log);
+    EXPECT_EQ(PanelTest::ReadSetting(PanelTest::AppSettingsPath(), u"RendererType", -1), 0);
 }
 
 // The panel in this process on the same stack, made as the program makes it (its application

@@ -1,5 +1,5 @@
 // The files of the control panel's skin made again by the programs that make them: the skin
-// writer saves the committed description byte for byte, the generator draws the committed images
+// writer saves the committed description and the skin editor's skin byte for byte, the generator draws the committed images
 // and makes the committed Large half from the Standard half alone.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
@@ -51,6 +51,10 @@ TEST(PanelSkinFiles, SavingTheFolderWritesTheCommittedDescription)
         TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"save", kSkin.string(), target.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
     EXPECT_TRUE(ReadBytes(target / "AppSkins/Application.dsc") == ReadBytes(kSkin / "AppSkins/Application.dsc"));
+    // The skin editor's own skin, beside the description, goes back to its own file.
+    const fs::path editorSkin = "SharedComponents/Skins/Framework.Skinning.appskin";
+    ASSERT_TRUE(fs::exists(kSkin / editorSkin));
+    EXPECT_TRUE(ReadBytes(target / editorSkin) == ReadBytes(kSkin / editorSkin));
 }
 
 TEST(PanelSkinFiles, TheGeneratorDrawsTheCommittedImages)

@@ -55,11 +55,38 @@ TEST(ProgramOptions, TheGdiRendererOptionAfterADashOrSlash)
         const char16_t* commandLine;
         bool expected;
     };
-    for (Case c :
-         {Case{u"TolvarX -renderer_gdi", true}, Case{u"TolvarX /RENDERER_GDI", true},
-          Case{u"TolvarX -x/Renderer_Gdi -y", true}, Case{u"TolvarX renderer_gdi", false},
-          Case{u"TolvarX -renderer_gdix", false}, Case{u"TolvarX -renderer", false}, Case{u"TolvarX -", false}})
+    for (Case c : {Case{u"TolvarX -renderer_gdi", true}, Case{u"TolvarX /RENDERER_GDI", true},
+                   Case{u"TolvarX -x/Renderer_Gdi -y", true}, Case{u"TolvarX renderer_gdi", false},
+                   Case{u"TolvarX -renderer_gdix", false}, Case{u"TolvarX -renderer", false}, Case{u"TolvarX -", false},
+                   // A skin source folder of that name is no option; the option beside it still is.
+                   Case{u"TolvarX -SKIN_SOURCE=/skins/renderer_gdi", false},
+                   Case{u"TolvarX \"-skin_source=/a b/-renderer_gdi\"", false},
+                   Case{u"TolvarX -SKIN_SOURCE=/skins/renderer_gdi /renderer_gdi", true}})
         EXPECT_EQ(VX::HasRendererGdiOption(c.commandLine), c.expected)
+            << VX::StringW(c.commandLine).ToNarrow().GetString();
+}
+
+TEST(ProgramOptions, TheSkinSourceIsTheWholeArgumentAfterTheEqualsSign)
+{
+    struct Case
+    {
+        const char16_t* commandLine;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {u"TolvarX", ""},
+        {u"TolvarX -SKIN_SOURCE=/home/me/skin", "/home/me/skin"},
+        {u"TolvarX -skin_source=relative/skin -DEBUG_CONSOLE", "relative/skin"},
+        {u"TolvarX \"-SKIN_SOURCE=/my skins/panel\"", "/my skins/panel"},
+        {u"TolvarX -SKIN_SOURCE=\"/my skins/panel\" /RENDERER_GDI", "/my skins/panel"},
+        {u"TolvarX -SKIN_SOURCE=/a=b", "/a=b"},
+        {u"TolvarX -SKIN_SOURCE=", ""},
+        {u"TolvarX -SKIN_SOURCE=/first -SKIN_SOURCE=/second", "/second"},
+        {u"TolvarX -SKIN_SOURCE /skin", ""}, // no "=": another argument
+        {u"TolvarX x-SKIN_SOURCE=/skin", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(VX::ReadSkinSourceOption(c.commandLine).ToNarrow().GetString()), c.folder)
             << VX::StringW(c.commandLine).ToNarrow().GetString();
 }
 

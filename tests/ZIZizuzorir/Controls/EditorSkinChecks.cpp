@@ -1,0 +1,359 @@
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/SkinContract.h"
+#include "ZIZizuzorir/Controls/SkinTextFormat.h"
+
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace EditorSkinChecks
+{
+using namespace VX;
+
+namespace
+{
+std::string Narrow(const StringW& text)
+{
+    return text.ToNarrow().GetString();
+}
+
+Json ReadJson(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Json::object();
+    return Json::parse(file, nullptr, false);
+}
+
+const char* const kNamedSections[] = {"colorizers", "parts", "nonClientLists", "looks"};
+
+std::string ControlSkinKey(const Json& control)
+{
+    return control.value("class", std::string()) + " @ " + control.value("skin", std::string());
+}
+
+// Every "stringTable" of the document, at any depth, with the record's name.
+void ForEachStringTable(const Json& node, const std::string& where,
+                        const std::function<void(const Json&, const std::string&)>& visit)
+{
+    if (node.is_object())
+    {
+        std::string here = node.contains("name") && node.at("name").is_string()   ? node.at("name").get<std::string>()
+                           : node.contains("skin") && node.at("skin").is_string() ? ControlSkinKey(node)
+                                                                                  : where;
+        for (const auto& [key, value] : node.items())
+            if (key == "stringTable")
+                visit(value, here);
+            else
+                ForEachStringTable(value, here, visit);
+    }
+    else if (node.is_array())
+    {
+        for (const Json& item : node)
+            ForEachStringTable(item, where, visit);
+    }
+}
+
+// The sub-control of that name (the last, as a control finds its children), at a path of names.
+RCPtr<LControlDescriptor> SubControl(const RCPtr<LControlDescriptor>& descriptor, const StringW& path)
+{
+    RCPtr<LControlDescriptor> at = descriptor;
+    if (path.IsEmpty())
+        return at;
+    StringArrayT names = path.Split(u"/");
+    for (uint32_t i = 0; at && i < names.GetCount(); ++i)
+    {
+        const RCPtr<LSkinDescriptor>& skin = at->GetSkinDescriptor();
+        const RCPtr<ControlDescriptorList>& children = skin ? skin->GetSubControls() : RCPtr<ControlDescriptorList>();
+        RCPtr<LControlDescriptor> found;
+        for (uint32_t j = 0; children && j < children->GetCount(); ++j)
+            if (const RCPtr<LControlDescriptor>& child = *children->GetAt(j);
+                child && child->GetControlName() == *names.GetAt(i))
+                found = child;
+        at = found;
+    }
+    return at;
+}
+
+// Whether the factory makes a control of the part's class from the record; the class made in
+// `made` otherwise.
+bool MakesClass(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
+                std::string& made)
+{
+    try
+    {
+        RCPtr<LControl> control = factory.CreateChildControl(record, nullptr);
+        if (!control)
+        {
+            made = "nothing (its class could not be made from its skin)";
+            return false;
+        }
+        bool ofClass = part.isOfClass(*control);
+        made = TypeName(typeid(*control));
+        control->Close();
+        control->ReleaseInternalReferences();
+        return ofClass;
+    }
+    catch (const std::exception& error)
+    {
+        made = std::string("an error: ") + error.what();
+        return false;
+    }
+}
+
+void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const std::string& where,
+                   const SkinContract& contract, Faults& faults)
+{
+    auto fault = [&](const std::string& text) { faults.push_back(where + " (" + contract.className + "): " + text); };
+    for (const SkinPart& part : contract.parts)
+    {
+        std::string path = Narrow(part.path);
+        RCPtr<LControlDescriptor> child = SubControl(record, part.path);
+        std::string made;
+        if (!child)
+            fault("no part \"" + path + "\", a " + part.className);
+        else if (!MakesClass(factory, child, part, made))
+            fault("part \"" + path + "\" of type \"" + Narrow(child->GetClassName()) + "\" makes " + made + ", not a " +
+                  part.className);
+        if (!part.page)
+            continue;
+        // "<tab control>/pageHolder/<name>" has its tab button "<tab control>/buttonHolder/<name>".
+        StringW pagePath(part.path);
+        int32_t holder = pagePath.Find(StringW(u"pageHolder/"));
+        StringW buttonPath =
+            holder < 0 ? StringW() : pagePath.Mid(0, holder) + StringW(u"buttonHolder/") + pagePath.Mid(holder + 11);
+        if (buttonPath.IsEmpty() || !SubControl(record, buttonPath))
+            fault("page \"" + path + "\" has no tab button \"" + Narrow(buttonPath) + "\"");
+    }
+    for (const SkinText& text : contract.texts)
+    {
+        std::string id = Narrow(text.id);
+        RCPtr<LControlDescriptor> owner = SubControl(record, text.path);
+        LStringTable::Entry entry;
+        if (!owner || !owner->mStringTable || !owner->mStringTable->GetEntry(text.id, entry))
+        {
+            fault("no string \"" + id + "\" in the table of \"" + Narrow(text.path) + "\"");
+            continue;
+        }
+        auto english = entry.texts.find(kLcidEnglish);
+        if (english == entry.texts.end())
+        {
+            fault("string \"" + id + "\" has no English text");
+            continue;
+        }
+        if (text.conversions && SkinTextConversions(english->second) != std::string(text.conversions))
+            fault("string \"" + id + "\" (\"" + Narrow(english->second) + "\") does not hold the conversions \"" +
+                  text.conversions + "\" its callers pass");
+    }
+    for (const SkinLookCount& looks : contract.lookCounts)
+    {
+        RCPtr<LControlDescriptor> owner = SubControl(record, looks.path);
+        const RCPtr<LSkinDescriptor>& skin = owner ? owner->GetSkinDescriptor() : RCPtr<LSkinDescriptor>();
+        uint32_t count = skin && skin->GetLookDescriptors() ? skin->GetLookDescriptors()->GetCount() : 0;
+        if (count < looks.count)
+            fault("\"" + Narrow(looks.path) + "\" has " + std::to_string(count) + " looks, not " +
+                  std::to_string(looks.count));
+    }
+    for (const SkinAnimation& animation : contract.animations)
+    {
+        RCPtr<LControlDescriptor> owner = SubControl(record, animation.path);
+        const LayoutAxis* axis = owner && owner->mLayout && (animation.axis == 0 || animation.axis == 1)
+                                     ? &owner->mLayout->mAxes[animation.axis]
+                                     : nullptr;
+        if (!axis || axis->size.reference != kSizeSelf || axis->maximum.named || axis->maximum.absOffset <= 0)
+            fault("\"" + Narrow(animation.path) + "\" cannot be animated along axis " + std::to_string(animation.axis) +
+                  ": it needs a size of its own and a maximum above 0");
+    }
+}
+
+// Each record of the skin at every depth, with its path of names.
+void ForEachRecord(const RCPtr<LControlDescriptor>& record, const std::string& where,
+                   const std::function<void(const RCPtr<LControlDescriptor>&, const std::string&)>& visit)
+{
+    visit(record, where);
+    const RCPtr<LSkinDescriptor>& skin = record->GetSkinDescriptor();
+    const RCPtr<ControlDescriptorList>& children = skin ? skin->GetSubControls() : RCPtr<ControlDescriptorList>();
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        if (const RCPtr<LControlDescriptor>& child = *children->GetAt(i))
+            ForEachRecord(child, where + "/" + Narrow(child->GetControlName()), visit);
+}
+}
+
+const std::vector<std::u16string>& DialogRecords()
+{
+    static const std::vector<std::u16string> names = {
+        u"dialogAppSkinEditor",
+        u"dialogControlEditor",
+        u"dialogEditLookList",
+        u"dialogAddEditSkin",
+        u"dialogRenameSkin",
+        u"dialogAddEditChildControl",
+        u"dialogAddEditStringTableEntry",
+        u"dialogAddEditCreateParam",
+    };
+    return names;
+}
+
+Faults CheckNames(const Json& editorSkin, const Json& application)
+{
+    Faults faults;
+    for (const char* section : kNamedSections)
+    {
+        std::set<std::string> theirs;
+        for (const Json& record : application.value(section, Json::array()))
+            theirs.insert(record.value("name", std::string()));
+        for (const Json& record : editorSkin.value(section, Json::array()))
+        {
+            std::string name = record.value("name", std::string());
+            if (name.rfind("Skinning.", 0) != 0)
+                faults.push_back(std::string(section) + " \"" + name + "\": not named \"Skinning.\"...");
+            if (theirs.count(name))
+                faults.push_back(std::string(section) + " \"" + name + "\": the application's description has one");
+        }
+    }
+    std::set<std::string> theirControls;
+    for (const Json& control : application.value("controls", Json::array()))
+        theirControls.insert(ControlSkinKey(control));
+    for (const Json& control : editorSkin.value("controls", Json::array()))
+    {
+        if (control.value("skin", std::string()).rfind("Skinning", 0) != 0)
+            faults.push_back("control skin " + ControlSkinKey(control) + ": not named \"Skinning\"...");
+        if (theirControls.count(ControlSkinKey(control)))
+            faults.push_back("control skin " + ControlSkinKey(control) + ": the application's description has one");
+    }
+    ForEachStringTable(editorSkin, "the skin", [&](const Json& table, const std::string& where) {
+        for (const Json& entry : table)
+        {
+            std::set<int> languages;
+            for (const Json& text : entry.value("strings", Json::array()))
+                languages.insert(text.value("lcid", 0));
+            if (languages != std::set<int>{9})
+                faults.push_back(where + ": string \"" + entry.value("id", std::string()) +
+                                 "\" is not in English alone");
+        }
+    });
+    return faults;
+}
+
+Faults CheckDialogs(const LApplicationDescriptor& application)
+{
+    Faults faults;
+    RCPtr<LAppSkin> skin;
+    int named = 0;
+    const RCPtrArray<LAppSkin>& skins = application.GetSkins();
+    for (uint32_t i = 0; i < skins.GetCount(); ++i)
+        if (const RCPtr<LAppSkin>& each = *skins.GetAt(i);
+            each && each->GetName().mName.Compare(StringW(kSkinEditorSkinName), false) == 0)
+        {
+            ++named;
+            if (each->GetName().mSuffixes.GetCount() == 0)
+                skin = each;
+        }
+    if (!skin || named != 1)
+    {
+        faults.push_back("the description holds " + std::to_string(named) +
+                         " skins \"Framework.Skinning\", not one without suffixes");
+        if (!skin)
+            return faults;
+    }
+    auto top = [&](const std::u16string& name) {
+        RCPtr<LControlDescriptor> found;
+        const RCPtrArray<LControlDescriptor>& records = skin->GetControlDescriptors();
+        for (uint32_t i = 0; i < records.GetCount() && !found; ++i)
+            if (const RCPtr<LControlDescriptor>& record = *records.GetAt(i);
+                record && record->GetControlName() == StringW(name.c_str()))
+                found = record;
+        return found;
+    };
+    for (const std::u16string& name : DialogRecords())
+    {
+        std::string where = Narrow(StringW(name.c_str()));
+        RCPtr<LControlDescriptor> record = top(name);
+        if (!record)
+        {
+            faults.push_back(where + ": missing");
+            continue;
+        }
+        const LFontDescriptor* font = record->mFont.Get();
+        if (!font || Narrow(font->mFamily) != "DejaVu Sans" || font->mSize != 9.0f || font->mStyle != 0 ||
+            font->mSizeIsRelative)
+            faults.push_back(where + ": does not set its font to \"DejaVu Sans\" 9 points, regular");
+        ForEachRecord(record, where, [&](const RCPtr<LControlDescriptor>& inner, const std::string& path) {
+            if (inner != record && !inner->mFontInheritsFromParent)
+                faults.push_back(path + ": does not inherit its dialog's font");
+        });
+        const LLayoutDescriptor* layout = record->mLayout.Get();
+        const double limits[] = {1024, 768};
+        for (int axis = 0; axis < 2; ++axis)
+            if (!layout || layout->mAxes[axis].size.reference != kSizeSelf ||
+                layout->mAxes[axis].size.absOffset > limits[axis] || layout->mAxes[axis].size.absOffset <= 0)
+                faults.push_back(where + ": does not fit a screen of 1024 by 768 along axis " + std::to_string(axis));
+    }
+    for (const char16_t* own : {u"toolTip", u"contextMenu"})
+        if (top(own))
+            faults.push_back(Narrow(StringW(own)) + ": the editor's controls take the application skin's");
+    return faults;
+}
+
+Faults CheckContracts(LControlFactory& factory)
+{
+    Faults faults;
+    const RCPtr<LApplicationDescriptor>& application = factory.GetApplicationDescriptor();
+    RCPtr<LAppSkin> skin =
+        application ? application->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT())) : RCPtr<LAppSkin>();
+    if (!skin)
+        return {"no skin \"Framework.Skinning\" to check the contracts on"};
+    const RCPtrArray<LControlDescriptor>& records = skin->GetControlDescriptors();
+    for (uint32_t i = 0; i < records.GetCount(); ++i)
+    {
+        const RCPtr<LControlDescriptor>& top = *records.GetAt(i);
+        if (!top)
+            continue;
+        ForEachRecord(top, Narrow(top->GetControlName()),
+                      [&](const RCPtr<LControlDescriptor>& record, const std::string& where) {
+                          ControlCreateFunction create = nullptr;
+                          try
+                          {
+                              factory.GetControlCreateFunction(record->GetClassName(), create);
+                          }
+                          catch (const std::exception&)
+                          {
+                              faults.push_back(where + ": no control type \"" + Narrow(record->GetClassName()) + "\"");
+                              return;
+                          }
+                          for (const RegisteredSkinContract& entry : RegisteredSkinContracts())
+                              if (entry.create == create)
+                                  CheckContract(factory, record, where, *entry.contract, faults);
+                      });
+    }
+    return faults;
+}
+
+Json ReadEditorSkin(const std::string& skinFolder)
+{
+    return ReadJson(skinFolder + "/SharedComponents/Skins/Framework.Skinning.appskin");
+}
+
+Json ReadApplication(const std::string& skinFolder)
+{
+    return ReadJson(skinFolder + "/AppSkins/Application.dsc");
+}
+
+Faults CheckAll(LControlFactory& factory, const std::string& skinFolder)
+{
+    Faults faults = CheckNames(ReadEditorSkin(skinFolder), ReadApplication(skinFolder));
+    if (factory.GetApplicationDescriptor())
+        for (const std::string& fault : CheckDialogs(*factory.GetApplicationDescriptor()))
+            faults.push_back(fault);
+    for (const std::string& fault : CheckContracts(factory))
+        faults.push_back(fault);
+    return faults;
+}
+}

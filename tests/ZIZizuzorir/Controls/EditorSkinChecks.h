@@ -1,0 +1,41 @@
+#pragma once
+// The checks the skin editor's own skin ("Framework.Skinning") must pass. Each returns the faults
+// it finds, one text each naming the record and what is wrong; none when the skin is right. The
+// editor's classes register their contracts (SkinContract.h); the checks go through every one
+// registered.
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+
+#include <string>
+#include <vector>
+
+namespace EditorSkinChecks
+{
+using Faults = std::vector<std::string>;
+using Json = VX::JsonSkin::Json;
+
+// The top-level records the editor's code makes by name.
+const std::vector<std::u16string>& DialogRecords();
+
+// Over the files: every colorizer, part, non-client list and look of the editor's skin named
+// "Skinning." and each control skin "Skinning...", none sharing a name (a control skin its class
+// and name) with the application's description, whose records would win; every string in
+// English and no other language.
+Faults CheckNames(const Json& editorSkin, const Json& application);
+// Over the loaded description: the editor's skin once, without suffixes; each dialog record
+// there, setting its own font ("DejaVu Sans", 9 points, regular) for every record below it to
+// inherit, and fitting a screen of 1024 by 768; no "toolTip" or "contextMenu" of its own (those of the application's skin serve).
+Faults CheckDialogs(const VX::LApplicationDescriptor& application);
+// Every registered contract, on each record of the editor's skin whose type the factory makes
+// with the contract's create function: each part there with a type that makes its class (a page
+// with its tab button), each string in English and a format with its callers' conversions,
+// each look list long enough, each animated panel with limits that allow it. The factory holds
+// the description, with the types registered.
+Faults CheckContracts(VX::LControlFactory& factory);
+
+// The files of a skin source tree as JSON: the editor's skin and the application's description.
+Json ReadEditorSkin(const std::string& skinFolder);
+Json ReadApplication(const std::string& skinFolder);
+// All the checks above.
+Faults CheckAll(VX::LControlFactory& factory, const std::string& skinFolder);
+}

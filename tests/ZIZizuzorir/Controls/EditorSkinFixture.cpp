@@ -1,0 +1,64 @@
+#include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
+
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/FixtureFonts.h"
+#include "tests/support/TestRoot.h"
+
+namespace fs = std::filesystem;
+
+namespace EditorTests
+{
+const char kEditorSkinFile[] = "SharedComponents/Skins/Framework.Skinning.appskin";
+
+fs::path ShippedSkinFolder()
+{
+    return TestSupport::SourcePath("Panel/Panel/Skin");
+}
+
+void EditorSkinFixture::SetUp()
+{
+    TestSupport::Gui::UseFixtureFonts();
+    GuiTest::SetUp();
+    skinFolder = fs::path(TestSupport::MachineRoot()) / "editor-skin-source";
+    // A case of its own in a machine root that cases of one run share.
+    fs::remove_all(skinFolder);
+    fs::create_directories(skinFolder / "AppSkins");
+    fs::create_directories(skinFolder / "SharedComponents/Skins");
+    fs::copy(ApplicationFolder() / "AppSkins/Application.dsc", skinFolder / "AppSkins/Application.dsc");
+    if (fs::exists(ApplicationFolder() / "Images"))
+        fs::copy(ApplicationFolder() / "Images", skinFolder / "Images", fs::copy_options::recursive);
+    fs::copy(ShippedSkinFolder() / kEditorSkinFile, skinFolder / kEditorSkinFile);
+    if (fs::exists(ShippedSkinFolder() / "SharedComponents/Images"))
+        fs::copy(ShippedSkinFolder() / "SharedComponents/Images", skinFolder / "SharedComponents/Images",
+                 fs::copy_options::recursive);
+    EditEditorSkin(skinFolder / kEditorSkinFile);
+
+    const StringW source(skinFolder.string().c_str());
+    SkinUtils::SetSkinSourceRoot(source);
+    app = new ScrollingTests::ControlsApplication;
+    ASSERT_GE(app->factory->LoadApplicationDescriptor(source, 9), 0) << app->factory->GetLoadError();
+    ASSERT_EQ(app->factory->SetCurrentSkinIndex(0), S_OK);
+    app->Start();
+    ASSERT_EQ(app->CreateMainWindow(0), S_OK);
+}
+
+void EditorSkinFixture::TearDown()
+{
+    if (app)
+    {
+        if (TestSupport::Gui::TestWindow* main = app->MainWindow())
+            main->DestroyWindow();
+        TestSupport::Gui::PumpMessages();
+        app->top->ReleaseInternalReferences();
+    }
+    app = nullptr;
+    SkinUtils::SetSkinSourceRoot(StringW());
+}
+
+RCPtr<LControl> EditorSkinFixture::CreateEditorControl(const char16_t* name)
+{
+    return app->factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+}
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The skin editor's tests on the shipped editor skin: a skin source folder of the test's own
+// (in its machine root) holding the shipped "Framework.Skinning.appskin" beside an application
+// description, and a test application started on it with the framework's control types
+// registered and a main window, on the test's Xvfb, as the program starts with -SKIN_SOURCE.
+#include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
+#include "tests/support/Gui/GuiTest.h"
+
+#include <filesystem>
+#include <string>
+
+namespace EditorTests
+{
+using namespace VX;
+
+// The shipped skin source tree, which holds the editor's skin.
+std::filesystem::path ShippedSkinFolder();
+// The editor's skin file within a skin source tree.
+extern const char kEditorSkinFile[];
+
+class EditorSkinFixture : public TestSupport::Gui::GuiTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The folder whose "AppSkins/Application.dsc" and "Images" stand beside the editor's skin: the
+    // shipped one (the control panel's description, which has "toolTip" and "contextMenu").
+    virtual std::filesystem::path ApplicationFolder() const { return ShippedSkinFolder(); }
+    // The editor skin's file as the test wants it: the shipped one unless a test changes the copy.
+    virtual void EditEditorSkin(const std::filesystem::path& file) {}
+
+    // A top-level control of the editor's skin, made as the editor makes its dialogs: through the
+    // factory, from the skin, without a window.
+    RCPtr<LControl> CreateEditorControl(const char16_t* name);
+
+    std::filesystem::path skinFolder;
+    RCPtr<ScrollingTests::ControlsApplication> app;
+};
+}

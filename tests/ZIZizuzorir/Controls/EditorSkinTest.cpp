@@ -1,0 +1,411 @@
+// The skin editor's own skin as it is shipped, beside an application's description in a skin
+// source folder of the test's own: its checks pass and name what an edited copy lacks; each of
+// its dialogs, made as the editor makes them, runs modally until the driver ends it by OK or by
+// Cancel; and a context menu over a control inside one comes from the application's skin.
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlIdentifier.h"
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/SkinContract.h"
+#include "ZIZizuzorir/Renderer/Font.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
+#include "tests/support/Gui/ModalDriver.h"
+
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using namespace EditorTests;
+using TestSupport::Gui::ModalDriver;
+using Json = EditorSkinChecks::Json;
+
+std::string Lines(const EditorSkinChecks::Faults& faults)
+{
+    std::string text;
+    for (const std::string& fault : faults)
+        text += fault + "\n";
+    return text;
+}
+
+// What the test's contract asks of every dialog record: both standard buttons, and a title that
+// is no format.
+const SkinContract& DialogContract()
+{
+    static const SkinContract contract{"TestDialog",
+                                       {CheckedPart<LButton>(u"buttonOK"), CheckedPart<LButton>(u"buttonCancel")},
+                                       {{u"", u"LABEL", ""}},
+                                       {},
+                                       {}};
+    return contract;
+}
+
+// The contract registered for the records of "Framework.Dialog" while the object lives.
+class DialogContractRegistration
+{
+public:
+    explicit DialogContractRegistration(LControlFactory& factory)
+    {
+        factory.GetControlCreateFunction(u"Framework.Dialog", mCreate);
+        RegisterSkinContract(mCreate, DialogContract());
+    }
+    ~DialogContractRegistration() { UnregisterSkinContract(mCreate); }
+
+private:
+    ControlCreateFunction mCreate = nullptr;
+};
+
+class EditorSkin : public EditorSkinFixture
+{
+protected:
+    EditorSkinChecks::Faults CheckAll() { return EditorSkinChecks::CheckAll(*app->factory, skinFolder.string()); }
+};
+
+TEST_F(EditorSkin, TheShippedSkinPassesEveryCheck)
+{
+    EXPECT_EQ(Lines(CheckAll()), "");
+    DialogContractRegistration contract(*app->factory);
+    EXPECT_EQ(Lines(CheckAll()), "") << "with a contract on every dialog";
+}
+
+TEST_F(EditorSkin, IsTheThirdSkinOfTheDescriptionAndNotTheCurrentOne)
+{
+    const RCPtrArray<LAppSkin>& skins = app->factory->GetApplicationDescriptor()->GetSkins();
+    ASSERT_EQ(skins.GetCount(), 3u);
+    EXPECT_EQ(skins.GetAt(2)->Get(), GetSkinEditorSkin().Get());
+    EXPECT_EQ(app->factory->GetCurrentSkinIndex(), 0);
+}
+
+// One fault in a copy of the shipped skin, which a check must name.
+struct FaultCase
+{
+    const char* what;
+    std::function<void(Json&)> edit;
+    const char* named; // a fault holds this text
+};
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+Json& Named(Json& records, const std::string& name)
+{
+    for (Json& record : records)
+        if (record.value("name", std::string()) == name)
+            return record;
+    throw std::runtime_error("no record " + name);
+}
+
+Json& DialogSkin(Json& skin)
+{
+    for (Json& control : skin.at("controls"))
+        if (control.at("class") == "Framework.Dialog")
+            return control;
+    throw std::runtime_error("no dialog control skin");
+}
+
+void SetString(Json& record, const std::string& id, const std::string& text)
+{
+    for (Json& entry : record.at("stringTable"))
+        if (entry.at("id") == id)
+            entry.at("strings").at(0).at("text") = text;
+}
+
+const FaultCase kFaultCases[] = {
+    {"a part of the contract missing",
+     [](Json& skin) {
+         Json& children = DialogSkin(skin).at("subControls");
+         children.erase(children.begin() + 1);
+     },
+     "no part \"buttonCancel\""},
+    {"a part of the contract of another class",
+     [](Json& skin) {
+         Named(DialogSkin(skin).at("subControls"), "buttonOK")["class"] = "Framework.Label";
+         skin.at("controls")
+             .push_back({{"class", "Framework.Label"}, {"skin", "SkinningButton"}, {"lookList", {"Skinning.Dialog"}}});
+     },
+     "part \"buttonOK\" of type \"Framework.Label\""},
+    {"a format with a conversion too many",
+     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogRenameSkin"), "LABEL", "Rename %s"); },
+     "string \"LABEL\" (\"Rename %s\")"},
+    {"a string of the contract missing",
+     [](Json& skin) { Named(skin.at("subControls"), "dialogAddEditSkin").erase("stringTable"); },
+     "no string \"LABEL\""},
+    {"a look without the prefix",
+     [](Json& skin) {
+         Named(skin.at("looks"), "Skinning.Dialog")["name"] = "Dialog";
+         DialogSkin(skin).at("lookList").at(0) = "Dialog";
+     },
+     "looks \"Dialog\": not named"},
+    {"a colorizer the application has too",
+     [](Json& skin) {
+         Named(skin.at("colorizers"), "Skinning.Window")["name"] = "Window";
+         for (Json& part : skin.at("parts"))
+             if (part.at("colorizer") == "Skinning.Window")
+                 part.at("colorizer") = "Window";
+     },
+     "colorizers \"Window\": the application's description has one"},
+    {"a control skin without the prefix",
+     [](Json& skin) {
+         DialogSkin(skin)["skin"] = "Dialog";
+         for (Json& record : skin.at("subControls"))
+             record["skin"] = "Dialog";
+     },
+     "control skin Framework.Dialog @ Dialog: not named"},
+    {"a string in a second language",
+     [](Json& skin) {
+         Named(skin.at("subControls"), "dialogRenameSkin")
+             .at("stringTable")
+             .at(0)
+             .at("strings")
+             .push_back({{"lcid", 7}, {"text", "Umbenennen"}});
+     },
+     "dialogRenameSkin: string \"LABEL\" is not in English alone"},
+    {"a dialog without its font", [](Json& skin) { Named(skin.at("subControls"), "dialogEditLookList").erase("font"); },
+     "dialogEditLookList: does not set its font"},
+    {"a part that takes the application skin's font",
+     [](Json& skin) {
+         Named(DialogSkin(skin).at("subControls"), "buttonCancel")["font"]["inheritsFromParent"] = false;
+     },
+     "dialogAddEditSkin/buttonCancel: does not inherit its dialog's font"},
+    {"a dialog wider than the screen",
+     [](Json& skin) {
+         Named(skin.at("subControls"), "dialogControlEditor")["layout"]["xPlacement"]["size"]["absOffset"] = 1100.0;
+     },
+     "dialogControlEditor: does not fit a screen of 1024 by 768 along axis 0"},
+    {"a dialog missing",
+     [](Json& skin) {
+         Json& records = skin.at("subControls");
+         records.erase(records.begin() + 2);
+     },
+     "dialogEditLookList: missing"},
+    {"a context menu of its own",
+     [](Json& skin) {
+         Json menu = Named(skin.at("subControls"), "dialogRenameSkin");
+         menu["name"] = "contextMenu";
+         skin.at("subControls").push_back(menu);
+     },
+     "contextMenu: the editor's controls take the application skin's"},
+};
+
+class EditorSkinFault : public EditorSkin, public testing::WithParamInterface<FaultCase>
+{
+protected:
+    void EditEditorSkin(const fs::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        GetParam().edit(skin);
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_P(EditorSkinFault, IsNamedByTheChecks)
+{
+    DialogContractRegistration contract(*app->factory);
+    std::string faults = Lines(CheckAll());
+    EXPECT_NE(faults.find(GetParam().named), std::string::npos) << faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EditorSkinFault, testing::ValuesIn(kFaultCases));
+
+// Each dialog of the skin, made as the editor makes its dialogs, run modally.
+class EditorDialogs : public EditorSkin
+{
+protected:
+    RCPtr<LDialog> Dialog(const std::u16string& name)
+    {
+        RCPtr<LDialog> dialog(dynamic_cast<LDialog*>(CreateEditorControl(name.c_str()).Get()));
+        EXPECT_TRUE(dialog) << StringW(name.c_str()).ToNarrow().GetString();
+        return dialog;
+    }
+    static void Release(const RCPtr<LDialog>& dialog)
+    {
+        dialog->Close();
+        dialog->ReleaseInternalReferences();
+    }
+};
+
+TEST_F(EditorDialogs, EachEndsByOkWithOneAndByCancelWithTwo)
+{
+    for (const std::u16string& name : EditorSkinChecks::DialogRecords())
+        for (auto [button, result] : {std::pair{"buttonOK", 1}, std::pair{"buttonCancel", 2}})
+        {
+            const std::string what = StringW(name.c_str()).ToNarrow().GetString() + std::string(" ") + button;
+            RCPtr<LDialog> dialog = Dialog(name);
+            ASSERT_TRUE(dialog) << what;
+            ModalDriver driver;
+            bool title = false;
+            driver
+                .Then([&](const RCPtr<LDialog>& shown) {
+                    title = shown == dialog && !shown->GetText().IsEmpty();
+                    return true;
+                })
+                .Click(button)
+                .Start();
+            EXPECT_EQ(dialog->DoModal(), result) << what;
+            EXPECT_EQ(driver.StepsRun(), 2u) << what;
+            EXPECT_EQ(Lines(driver.Failures()), "") << what;
+            EXPECT_TRUE(title) << what << ": the dialog shown, with its title";
+            Release(dialog);
+        }
+}
+
+// The application's current skin may be its Large one (18 points): the editor's dialogs keep
+// their own font, and so do their parts.
+TEST_F(EditorDialogs, KeepTheirOwnFontUnderTheApplicationsLargeSkin)
+{
+    ASSERT_EQ(app->factory->SetCurrentSkinIndex(1), S_OK);
+    float size = 0;
+    int32_t style = 0;
+    StringW family;
+    ASSERT_EQ(app->factory->GetSkinFont(family, size, style), S_OK);
+    ASSERT_EQ(size, 18.0f) << "the Large skin";
+    RCPtr<LDialog> dialog = Dialog(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    for (const RCPtr<LControl>& control : {RCPtr<LControl>(dialog), dialog->GetChildControl(u"buttonOK")})
+    {
+        ASSERT_TRUE(control && control->GetFont());
+        EXPECT_EQ(std::string(control->GetFont()->GetFamily().ToNarrow().GetString()), "DejaVu Sans");
+        EXPECT_EQ(control->GetFont()->GetSize(), 9.0f) << control->GetName().ToNarrow().GetString();
+    }
+    Release(dialog);
+}
+
+TEST_F(EditorDialogs, TheDriverEndsADialogWithAnyResult)
+{
+    RCPtr<LDialog> dialog = Dialog(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    ModalDriver driver;
+    driver.SetText("buttonOK", "Apply").EndWith(6).Start();
+    EXPECT_EQ(dialog->DoModal(), 6);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(std::string(dialog->GetChildControl(u"buttonOK")->GetText().ToNarrow().GetString()), "Apply");
+    Release(dialog);
+}
+
+TEST_F(EditorDialogs, AStepThatFailsEndsTheLoop)
+{
+    RCPtr<LDialog> dialog = Dialog(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    ModalDriver driver;
+    driver.Click("textBoxName").EndWith(1).Start();
+    EXPECT_EQ(dialog->DoModal(), -1);
+    EXPECT_EQ(Lines(driver.Failures()), "click textBoxName: failed\n");
+    Release(dialog);
+}
+
+// A dialog of the editor's skin given a combo box with three items, its drop-down list and rows
+// drawn with the editor's button look.
+class EditorDialogWithChoice : public EditorDialogs
+{
+protected:
+    void EditEditorSkin(const fs::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        const Json button = Named(DialogSkin(skin).at("subControls"), "buttonOK");
+        auto part = [&](const char* name, const char* type, double height) {
+            Json record = button;
+            record["name"] = name;
+            record["class"] = type;
+            record["skin"] = "SkinningChoice";
+            record.erase("stringTable");
+            Json& x = record["layout"]["xPlacement"];
+            x["position"]["relOffset"] = 0.0;
+            x["position"]["absOffset"] = 0.0;
+            x["size"] = {{"reference", "parent"}, {"relOffset", 1.0}, {"absOffset", 0.0}};
+            Json& y = record["layout"]["yPlacement"];
+            y["position"]["relOffset"] = 0.0;
+            y["position"]["absOffset"] = 0.0;
+            y["size"]["absOffset"] = height;
+            return record;
+        };
+        auto looks = [](size_t count) { return Json(std::vector<std::string>(count, "Skinning.Button.Normal")); };
+
+        Json list = part("listBox", "Framework.ListBox", 60);
+        list["layout"]["clip"] = false;
+        list["layout"]["zOrder"] = 100;
+        list["layout"]["visible"] = false;
+        list["layout"]["yPlacement"]["position"]["relOffset"] = 1.0;
+        Json& controls = skin.at("controls");
+        controls.push_back({{"class", "Framework.ComboBox"},
+                            {"skin", "SkinningChoice"},
+                            {"lookList", looks(7)},
+                            {"subControls", {list}}});
+        controls.push_back({{"class", "Framework.ListBox"},
+                            {"skin", "SkinningChoice"},
+                            {"lookList", looks(1)},
+                            {"subControls", {part("templateItem", "Framework.ListBoxItem", 18)}}});
+        controls.push_back({{"class", "Framework.ListBoxItem"}, {"skin", "SkinningChoice"}, {"lookList", looks(14)}});
+
+        Json combo = part("comboBoxChoice", "Framework.ComboBox", 24);
+        combo["layout"]["xPlacement"]["size"] = {{"reference", "self"}, {"relOffset", 0.0}, {"absOffset", 160.0}};
+        combo["layout"]["yPlacement"]["position"]["absOffset"] = 8.0;
+        combo["stringTable"] = Json::array();
+        for (const char* item : {"One", "Two", "Three"})
+            combo["stringTable"].push_back({{"id", "ITEM." + std::to_string(combo["stringTable"].size())},
+                                            {"help", ""},
+                                            {"strings", {{{"lcid", 9}, {"text", item}}}}});
+        DialogSkin(skin).at("subControls").push_back(combo);
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(EditorDialogWithChoice, TheDriverPicksAnItem)
+{
+    RCPtr<LDialog> dialog = Dialog(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(dialog);
+    ModalDriver driver;
+    driver.PickItem("comboBoxChoice", 2).Click("buttonOK").Start();
+    EXPECT_EQ(dialog->DoModal(), 1);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    RCPtr<LComboBox> combo = dialog->GetPart<LComboBox>(u"comboBoxChoice");
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+    EXPECT_EQ(std::string(combo->GetText().ToNarrow().GetString()), "Three");
+    Release(dialog);
+}
+
+// The editor's controls carry no "contextMenu" of their own: a menu shown over one is made from
+// the application's current skin, and appears.
+TEST_F(EditorDialogs, AContextMenuInsideOneComesFromTheApplicationSkin)
+{
+    RCPtr<LDialog> dialog = Dialog(u"dialogAddEditSkin");
+    ASSERT_TRUE(dialog);
+    RCPtr<LMenuDescriptor> menu(new LMenuDescriptor);
+    menu->InsertNewItem(0, u"Rename...", u"NID_RENAME_COMPONENT", true, false);
+    RCPtr<LPopupMenu> popup;
+    bool shown = false;
+    ModalDriver driver;
+    driver
+        .Then([&](const RCPtr<LDialog>& running) {
+            RCPtr<LControl> button = running->GetChildControl(u"buttonOK");
+            button->ShowContextMenu(menu);
+            popup = button->GetPart<LPopupMenu>(u"contextMenu");
+            app->ProcessIdle(true);
+            shown = popup && popup->IsDisplayed(1);
+            return true;
+        })
+        .EndWith(2)
+        .Start();
+    EXPECT_EQ(dialog->DoModal(), 2);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    ASSERT_TRUE(popup) << "a popup menu made under the button";
+    EXPECT_TRUE(shown) << "and shown";
+    const RCPtr<LControlDescriptor>& made = popup->GetDescriptor();
+    ASSERT_TRUE(made);
+    const RCPtr<LControlDescriptor>& applications = app->factory->GetControlDescriptor(u"contextMenu");
+    ASSERT_TRUE(applications);
+    EXPECT_EQ(std::string(made->GetIdentifier()->ToString().ToNarrow().GetString()),
+              std::string(applications->GetIdentifier()->ToString().ToNarrow().GetString()))
+        << "the current application skin's record";
+    EXPECT_FALSE(app->factory->GetControlDescriptor(u"contextMenu", GetSkinEditorSkin())) << "none in the editor's";
+    Release(dialog);
+}
+}
