@@ -28,7 +28,7 @@ RCPtr<LControlFactory> LControlFactory::Create(const StringW& source, std::uniqu
 }
 
 HRESULT LControlFactory::RegisterControlCreateFunction(const StringW& typeName, CreateFunction function,
-                                                      const StringW& className)
+                                                       const StringW& className)
 {
     if (mCreateFunctions.emplace(typeName, function).second && !className.IsEmpty())
         mClassNames.emplace(typeName, className);

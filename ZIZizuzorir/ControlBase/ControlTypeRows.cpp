@@ -10,7 +10,8 @@ void RegisterControlTypes(LControlFactory& factory, const std::vector<ControlTyp
     {
         for (const WCHAR* typeName : row.typeNames)
         {
-            HRESULT result = factory.RegisterControlCreateFunction(StringW(typeName), row.create, StringW(row.className));
+            HRESULT result =
+                factory.RegisterControlCreateFunction(StringW(typeName), row.create, StringW(row.className));
             if (result < 0)
                 Detail::RaiseFailedResult(result, VX_RAISING_SITE);
         }

@@ -62,8 +62,10 @@ TEST(ControlTypesTest, RowsRegisterInTableOrderAndTheFirstFunctionOfANameStays)
         const char16_t* typeName;
         const char16_t* className;
     } classes[] = {
-        {u"Framework.ScrollChannel", u"LPanel"},      {u"Framework.Label", u"LLabel"},
-        {u"Framework.TextDescriptorPanel", u"LPanel"}, {u"Framework.LookEditorPanel", u"LEditorPanel"},
+        {u"Framework.ScrollChannel", u"LPanel"},
+        {u"Framework.Label", u"LLabel"},
+        {u"Framework.TextDescriptorPanel", u"LPanel"},
+        {u"Framework.LookEditorPanel", u"LEditorPanel"},
         {u"Framework.Unregistered", u""},
     };
     for (const auto& expected : classes)
