@@ -197,7 +197,7 @@ TEST(SkinCodeNames, TheRegistrationTextEscapesNamesAndLeavesOutWhatIsNoClass)
     const ControlClassList list = {{"Say \"Hi\"", "LSay_Hi", "LControl"},
                                    {"Back\\slash\nnext", "LBack", "LControl"},
                                    {"Evil", "LFoo>);bad();//", "LControl"},
-                                   {"Trigraph??/", "LTri", "LControl"}};
+                                   {"Trigraph?\?/", "LTri", "LControl"}};
     GeneratorResult result;
     const std::string text = FormatControlClassRegistrations(list, result);
     EXPECT_EQ(text,
