@@ -111,6 +111,12 @@ bool IsQualifiedIdentifier(const std::string& text)
     }
 }
 
+bool IsImplementingClassName(const std::string& text)
+{
+    const size_t last = text.rfind("::");
+    return IsQualifiedIdentifier(text) && text.substr(last == std::string::npos ? 0 : last + 2) != "L";
+}
+
 bool IsSkeletonClassName(const std::string& text)
 {
     return text.size() > 1 && text[0] == 'L' && IsIdentifier(text);

@@ -21,8 +21,11 @@ void OrderClassNamesByList(const ControlClassList& list, StringArrayT& names);
 
 // A C++ identifier of ASCII letters, digits and "_", not beginning with a digit.
 bool IsIdentifier(const std::string& text);
-// Identifiers joined by "::", optionally with "::" in front: what may follow "Create<".
+// Identifiers joined by "::", optionally with "::" in front.
 bool IsQualifiedIdentifier(const std::string& text);
+// What may follow "Create<": a qualified identifier whose last name is not "L" alone, the
+// prefix of our class names, which names no class.
+bool IsImplementingClassName(const std::string& text);
 // What a skeleton's class, base or child type must be: "L" and at least one more identifier
 // character, so that the name without its "L" is a file name and a name prefix.
 bool IsSkeletonClassName(const std::string& text);

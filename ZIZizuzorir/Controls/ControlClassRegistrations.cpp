@@ -15,7 +15,7 @@ std::string FormatControlClassRegistrations(const ControlClassList& list, Genera
                        "static void RegisterControlClasses(const ControlFactoryRCPtr & controlFactoryRCPtr)\n{\n";
     for (const ControlClassInfo& record : list)
     {
-        if (!IsQualifiedIdentifier(record.implementingClass))
+        if (!IsImplementingClassName(record.implementingClass))
         {
             result.Fail("class \"" + JsonSkinStore::EscapeStringLiteral(record.name) +
                         "\" not registered: its implementing class \"" +

@@ -8,8 +8,8 @@
 
 namespace VX::SkinUtils
 {
-// The header's text: a record whose implementing class is not an identifier (optionally
-// "::"-qualified) is left out and named in `result`; names are escaped as string literal
+// The header's text: a record whose implementing class is no implementing class name is left
+// out and named in `result`; names are escaped as string literal
 // contents.
 std::string FormatControlClassRegistrations(const ControlClassList& list, GeneratorResult& result);
 // Writes the header from the class list file: 0 written, 1 unchanged (file and time untouched).

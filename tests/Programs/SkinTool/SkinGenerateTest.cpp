@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -97,51 +98,94 @@ TEST(SkinGenerate, AHandEditedImplementingClassSurvivesWhileItsClassIsUsed)
               std::string::npos);
 }
 
-TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootAndIsReported)
+// The application skin's control "main" of the description, as a control of that name and class
+// (both as JSON string contents).
+std::string Instance(const std::string& description, const std::string& name, const std::string& className)
+{
+    const size_t begin = description.rfind('{', description.find("\"name\": \"main\""));
+    size_t end = begin;
+    for (int depth = 0; depth != 0 || end == begin; ++end)
+        depth += description[end] == '{' ? 1 : description[end] == '}' ? -1 : 0;
+    std::string control = description.substr(begin, end - begin);
+    control.replace(control.find("\"main\""), 6, "\"" + name + "\"");
+    control.replace(control.find("\"MyPanel\""), 9, "\"" + className + "\"");
+    return control;
+}
+
+// Compiles the source, without linking, with the project's compiler and flags and the
+// generated code's folders on the include path: the compiler's result.
+TestSupport::ProgramResult CompileGenerated(const fs::path& root, const fs::path& source)
+{
+    std::ifstream flags(GENERATED_CODE_COMPILER);
+    std::string compiler;
+    std::getline(flags, compiler);
+    std::vector<std::string> arguments;
+    for (std::string flag; flags >> flag;)
+        arguments.push_back(flag);
+    for (const fs::path& folder : {root / "AppSkins/SkeletonSources", root / "GeneratedCode",
+                                   fs::path(TestSupport::SourcePath("ZIZizuzorir/ControlBase"))})
+        arguments.push_back("-I" + folder.string());
+    arguments.insert(arguments.end(), {"-fsyntax-only", source.string()});
+    return TestSupport::RunProgram(compiler, arguments);
+}
+
+TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAndIsReported)
 {
     const fs::path outer = fs::path(TestSupport::MachineRoot()) / "hostile";
     const fs::path root = Root("hostile/root");
     std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
-    // Three more classes with skins of their own, each used by the application skin and given a
-    // hostile implementing class.
-    const size_t main = description.rfind('{', description.find("\"name\": \"main\""));
-    size_t end = main;
-    for (int depth = 0; depth != 0 || end == main; ++end)
-        depth += description[end] == '{' ? 1 : description[end] == '}' ? -1 : 0;
-    std::string skins, controls;
-    for (const std::string name : {"Evil1", "Evil2", "Evil3"})
+    // Classes whose names hold a quote, a backslash and a line feed (one with a child whose
+    // name holds a quote), and three that the class list gives hostile implementing classes,
+    // each used by the application skin.
+    const std::string quoted = R"(Say\"Hi)";
+    std::string skins = R"({"class": ")" + quoted + R"(", "skin": "Main", "lookList": [], "subControls": [)" +
+                        Instance(description, R"(o\"k)", "Framework.Label") + "]}, ";
+    std::string controls;
+    for (const std::string name : {quoted, std::string(R"(Back\\slash)"), std::string(R"(Line\nFeed)"),
+                                   std::string("Evil1"), std::string("Evil2"), std::string("Evil3")})
     {
-        std::string control = description.substr(main, end - main);
-        control.replace(control.find("\"main\""), 6, "\"" + name + "\"");
-        control.replace(control.find("\"MyPanel\""), 9, "\"" + name + "\"");
-        controls += ", " + control;
-        skins += R"({"class": ")" + name + R"(", "skin": "Main", "lookList": []}, )";
+        if (name != quoted)
+            skins += R"({"class": ")" + name + R"(", "skin": "Main", "lookList": []}, )";
+        controls += ", " + Instance(description, "instance" + std::to_string(controls.size()), name);
     }
-    description.insert(end, controls);
+    const std::string main = Instance(description, "main", "MyPanel");
+    description.insert(description.find(main) + main.size(), controls);
     description.insert(description.find("\"controls\": [") + 13, skins);
     Write(root / "Application.dsc", description);
-    ASSERT_EQ(Generate(root).ExitCode, 0);
     fs::create_directories(root / "AppSkins");
     Write(root / "AppSkins/Application.classes", R"({"classes": [
         {"Name": "MyPanel", "C++ Class": "LMyPanel", "C++ Base Class": "LPanel"},
         {"Name": "Evil1", "C++ Class": "L../../x", "C++ Base Class": "LPanel"},
         {"Name": "Evil2", "C++ Class": "LFoo>);bad();//", "C++ Base Class": "LPanel"},
         {"Name": "Evil3", "C++ Class": "L", "C++ Base Class": "LPanel"}]})");
+
     auto result = Generate(root);
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("registrations: -2147467259\n"), std::string::npos) << result.Errors;
     for (const char* reported :
          {"class \"Evil1\" has no skeleton", "class \"Evil2\" has no skeleton", "class \"Evil3\" has no skeleton",
-          "class \"Evil1\" not registered", "class \"Evil2\" not registered"})
+          "class \"Evil1\" not registered", "class \"Evil2\" not registered", "class \"Evil3\" not registered"})
         EXPECT_NE(result.Errors.find(reported), std::string::npos) << result.Errors;
-    EXPECT_EQ(Files(outer).count("x.h") + Files(outer).count("x.cpp"), 0u);
     for (const std::string& file : Files(outer))
         EXPECT_EQ(file.rfind("root/", 0), 0u) << file << " written outside the root";
-    EXPECT_FALSE(fs::exists(root / "AppSkins/SkeletonSources/.h"));
+    EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"),
+              (std::set<std::string>{"MyPanel.h", "MyPanel.cpp", "MyButton.h", "MyButton.cpp", "Say_Hi.h", "Say_Hi.cpp",
+                                     "Back_slash.h", "Back_slash.cpp", "Line_Feed.h", "Line_Feed.cpp"}));
     const std::string registrations =
         SkinToolTest::ReadText((root / "GeneratedCode/ControlClassRegistrations.h").string());
-    EXPECT_EQ(registrations.find("bad()"), std::string::npos) << registrations;
-    EXPECT_EQ(registrations.find(".."), std::string::npos) << registrations;
+    for (const char* literal : {R"(_T("Say\"Hi"))", R"(_T("Back\\slash"))", R"(_T("Line\012Feed"))"})
+        EXPECT_NE(registrations.find(literal), std::string::npos) << registrations;
+    EXPECT_NE(SkinToolTest::ReadText((root / "AppSkins/SkeletonSources/Say_Hi.cpp").string()).find(R"(_T("o\"k"))"),
+              std::string::npos);
+
+    // Everything written compiles as one unit.
+    std::string unit = "#include \"ControlClassRegistrations.h\"\n";
+    for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
+        if (file.size() > 4 && file.substr(file.size() - 4) == ".cpp")
+            unit += "#include \"" + file + "\"\n";
+    Write(root / "everything.cpp", "#include \"AppControls_pch.h\"\n" + unit);
+    auto compiled = CompileGenerated(root, root / "everything.cpp");
+    EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors << registrations;
 }
 
 TEST(SkinGenerate, AMalformedClassListReturnsTheReadersMessageAndChangesNoFile)

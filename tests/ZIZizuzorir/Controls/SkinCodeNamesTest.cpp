@@ -182,14 +182,32 @@ TEST(SkinCodeNames, ImplementingClassesAcceptedForRegistration)
     const struct
     {
         std::string name;
-        bool accepted;
+        bool qualifiedIdentifier;
+        bool implementingClass;
     } cases[] = {
-        {"LMine", true}, {"VX::LButton", true}, {"::LMine", true},          {"A::B::C", true}, {"L", true},
-        {"", false},     {"L../../x", false},   {"LFoo>);bad();//", false}, {"A::", false},    {"A:::B", false},
-        {"::", false},   {"9L", false},         {"L<int>", false},          {"L x", false},
+        {"LMine", true, true},
+        {"VX::LButton", true, true},
+        {"::LMine", true, true},
+        {"A::B::C", true, true},
+        {"Mine", true, true},
+        {"L", true, false},
+        {"VX::L", true, false},
+        {"L::LX", true, true},
+        {"", false, false},
+        {"L../../x", false, false},
+        {"LFoo>);bad();//", false, false},
+        {"A::", false, false},
+        {"A:::B", false, false},
+        {"::", false, false},
+        {"9L", false, false},
+        {"L<int>", false, false},
+        {"L x", false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsQualifiedIdentifier(c.name), c.accepted) << c.name;
+    {
+        EXPECT_EQ(IsQualifiedIdentifier(c.name), c.qualifiedIdentifier) << c.name;
+        EXPECT_EQ(IsImplementingClassName(c.name), c.implementingClass) << c.name;
+    }
 }
 
 TEST(SkinCodeNames, TheRegistrationTextEscapesNamesAndLeavesOutWhatIsNoClass)
@@ -197,6 +215,7 @@ TEST(SkinCodeNames, TheRegistrationTextEscapesNamesAndLeavesOutWhatIsNoClass)
     const ControlClassList list = {{"Say \"Hi\"", "LSay_Hi", "LControl"},
                                    {"Back\\slash\nnext", "LBack", "LControl"},
                                    {"Evil", "LFoo>);bad();//", "LControl"},
+                                   {"Prefix", "L", "LControl"},
                                    {"Trigraph?\?/", "LTri", "LControl"}};
     GeneratorResult result;
     const std::string text = FormatControlClassRegistrations(list, result);
@@ -208,7 +227,8 @@ TEST(SkinCodeNames, TheRegistrationTextEscapesNamesAndLeavesOutWhatIsNoClass)
               "\tcontrolFactoryRCPtr->RegisterControlClass(_T(\"Trigraph\\?\\?/\"), LControl::Create<LTri>);\n"
               "}\n");
     EXPECT_EQ(result.code, E_FAIL);
-    EXPECT_NE(result.message.find("\"Evil\""), std::string::npos) << result.message;
+    for (const char* name : {"\"Evil\"", "\"Prefix\""})
+        EXPECT_NE(result.message.find(name), std::string::npos) << result.message;
 }
 
 TEST(SkinCodeNames, TheClassListIsLaidOutByteForByte)
