@@ -242,4 +242,69 @@ TEST_F(SkeletonSourcesTest, AMalformedClassListChangesNoFile)
     EXPECT_FALSE(fs::exists(root / "AppSkins/SkeletonSources"));
     EXPECT_TRUE(fs::is_empty(root / "GeneratedCode"));
 }
+TEST_F(SkeletonSourcesTest, TheClassListKeepsUsedRecordsWithTheirEditsAndAppendsNewOnesSorted)
+{
+    // No file: one record for the one class of the application's own.
+    Load({ClassSkin("MyPanel", {Sub("b", "Framework.Button")}), ClassSkin("Framework.Button")}, {Sub("p", "MyPanel")});
+    ASSERT_EQ(WriteControlClassList(*factory).code, 0);
+    EXPECT_EQ(
+        Read(root / "AppSkins/Application.classes"),
+        "{\n \"version\": 1,\n \"classes\":\n [\n  {\n   \"Name\": \"MyPanel\",\n   \"C++ Class\": \"LMyPanel\",\n"
+        "   \"C++ Base Class\": \"LPanel\"\n  }\n ]\n}");
+
+    // Hand edits, an unused record and new classes.
+    Write(root / "AppSkins/Application.classes",
+          FormatControlClassList(
+              {{"Zed", "LHandZed", "LDialog"}, {"Gone", "LGone", "LControl"}, {"MyPanel", "LEdited", "LPanel"}}));
+    factory = nullptr;
+    Load({ClassSkin("MyPanel"), ClassSkin("Zed"), ClassSkin("Beta View"), ClassSkin("Alpha")},
+         {Sub("p", "MyPanel"), Sub("z", "Zed"), Sub("b", "Beta View"), Sub("a", "Alpha")});
+    ASSERT_EQ(WriteControlClassList(*factory).code, 0);
+    ControlClassList list;
+    ASSERT_EQ(ReadControlClassList(list).code, 0);
+    EXPECT_EQ(list, (ControlClassList{{"Zed", "LHandZed", "LDialog"},
+                                      {"MyPanel", "LEdited", "LPanel"},
+                                      {"Alpha", "LAlpha", "LControl"},
+                                      {"Beta View", "LBeta_View", "LScrollView"}}));
+}
+
+TEST_F(SkeletonSourcesTest, WithoutAClassListTheRegistrationHeaderIsNotWritten)
+{
+    Load({ClassSkin("MyPanel")}, {Sub("p", "MyPanel")});
+    EXPECT_EQ(WriteControlClassRegistrations().code, kClassListNotFound);
+    EXPECT_TRUE(fs::is_empty(root / "GeneratedCode"));
+}
+
+TEST_F(SkeletonSourcesTest, AChildIsFetchedAndHandledAsTheFragmentsSay)
+{
+    Load({ClassSkin("MyPanel", {Sub("okButton", "MyButton")}), ClassSkin("MyButton")}, {Sub("p", "MyPanel")});
+    WriteControlClassList(*factory);
+    ASSERT_EQ(Generate().code, 0);
+    EXPECT_NE(Skeleton("MyPanel.h").find("\tRCPtr<class LMyButton>\t\t\t\tmOkButtonRCPtr;\n"), std::string::npos);
+    EXPECT_NE(Skeleton("MyPanel.h")
+                  .find("\tNHRESULT OnOkButtonNotification(const NotificationDistributorRCPtr & "
+                        "distributorRCPtr, const ConstNotificationRCPtr & notificationRCPtr);\n"),
+              std::string::npos);
+    const std::string source = Skeleton("MyPanel.cpp");
+    for (const char* fragment :
+         {"\t\tTHROW_IF_NULL(mOkButtonRCPtr = MyButtonRCPtr::Downcast(GetChild(_T(\"okButton\"))), \"Child Control "
+          "Not Found\");\n",
+          "\t\tVERIFY_SUCCEEDED(mNotificationHandlerRCPtr->RegisterForNotification(&LMyPanel::OnOkButtonNotification, "
+          "mOkButtonRCPtr, NID_VALUE_CHANGE)); \n",
+          "NHRESULT LMyPanel::OnOkButtonNotification(const NotificationDistributorRCPtr & distributorRCPtr, const "
+          "ConstNotificationRCPtr & notificationRCPtr)\n{\n\treturn NH_FORWARD_TO_BASE;\n}\n\n\n"})
+        EXPECT_NE(source.find(fragment), std::string::npos) << fragment;
+}
+
+TEST(AppControlsHeader, WithoutQualifyingClassesItHoldsTheBannerAndTheGuardsOnly)
+{
+    const std::string rule = "// " + std::string(77, '=') + "\n";
+    EXPECT_EQ(MakeAppControlsHeader({{"A", "VX::LButton", "LControl"}}, StringArrayT()),
+              rule +
+                  "// $HeadURL:  $\n// \n// Last Check-in: $LastChangedDate:  $  $LastChangedBy:  $  $Change:  $\n"
+                  "//\n// DESCRIPTION:\n// \n// ---\n// See source control log for revision comments.\n// \n" +
+                  rule +
+                  "\n#if _MSC_VER\n#pragma once\n#endif\n\n#ifndef __APPCONTROLS_H__\n#define __APPCONTROLS_H__\n\n"
+                  "\n#endif // __APPCONTROLS_H__\n");
+}
 }
