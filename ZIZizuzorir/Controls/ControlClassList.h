@@ -5,10 +5,15 @@
 // control classes of the skin description, keeping hand edits, and writes the registration
 // source and the skeleton sources from it. Hand-edited text is outside input: a malformed file
 // is refused whole with the JSON reader's message, and no step changes a file then.
-#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 #include <string>
 #include <vector>
+
+namespace VX
+{
+class LControlFactory;
+}
 
 namespace VX::SkinUtils
 {

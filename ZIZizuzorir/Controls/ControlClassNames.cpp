@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Controls/ControlClassNames.h"
 
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Controls/SkeletonSources.h"
 
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 namespace
 {
 const char kBaseInclude[] = "#include \"$BaseNameNoL$.h\"\n";
+// A template is a page of text; a larger file is refused as one that is missing.
+constexpr uintmax_t kMaxTemplateBytes = 1024 * 1024;
 
 std::string Upper(std::string text)
 {
@@ -32,7 +35,7 @@ bool IsFrameworkClass(const std::string& className, const StringArrayT& framewor
     return frameworkClassNames.Find(JsonSkin::ToWide(className), true) >= 0;
 }
 
-// The template's bytes; empty when it cannot be read.
+// The template's bytes; empty when it cannot be read or is too large.
 std::string ReadTemplate(const char* name)
 {
     const fs::path path =
@@ -40,7 +43,7 @@ std::string ReadTemplate(const char* name)
     std::error_code error;
     const auto size = fs::file_size(path, error);
     std::ifstream file(path, std::ios::binary);
-    if (error || !file || size > kMaxClassListBytes)
+    if (error || !file || size > kMaxTemplateBytes)
         return std::string();
     std::string text(static_cast<size_t>(size), '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -245,7 +248,8 @@ GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const St
         }
         if (sourceTemplate.empty() || headerTemplate.empty())
         {
-            result.Fail("class " + Quoted(record.name) + " has no skeleton: a skeleton template is missing or empty");
+            result.Fail("class " + Quoted(record.name) +
+                        " has no skeleton: a skeleton template is missing, empty or too large");
             continue;
         }
         const std::vector<SkeletonChild> children = GetSkeletonChildren(*instances.front(), list, factory, result);

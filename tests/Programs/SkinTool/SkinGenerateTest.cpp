@@ -60,7 +60,7 @@ const std::set<std::string> kWritten = {"Application.dsc",
 
 TEST(SkinGenerate, WritesEveryFileAndASecondRunChangesOnlyTheSkeletonsTimes)
 {
-    const fs::path root = Root("twice");
+    const fs::path root = Root("generate-twice");
     auto first = Generate(root);
     ASSERT_EQ(first.ExitCode, 0) << first.Errors;
     EXPECT_EQ(first.Output, "class list: 0\nregistrations: 0\nskeletons: 0\n");
@@ -83,7 +83,7 @@ TEST(SkinGenerate, WritesEveryFileAndASecondRunChangesOnlyTheSkeletonsTimes)
 
 TEST(SkinGenerate, AHandEditedImplementingClassSurvivesWhileItsClassIsUsed)
 {
-    const fs::path root = Root("edited");
+    const fs::path root = Root("generate-edited");
     ASSERT_EQ(Generate(root).ExitCode, 0);
     std::string list = SkinToolTest::ReadText((root / "AppSkins/Application.classes").string());
     const std::string from = "\"C++ Class\": \"LMyButton\"";
@@ -131,8 +131,8 @@ TestSupport::ProgramResult CompileGenerated(const fs::path& root, const fs::path
 
 TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAndIsReported)
 {
-    const fs::path outer = fs::path(TestSupport::MachineRoot()) / "hostile";
-    const fs::path root = Root("hostile/root");
+    const fs::path outer = fs::path(TestSupport::MachineRoot()) / "generate-hostile";
+    const fs::path root = Root("generate-hostile/root");
     std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
     // Classes whose names hold a quote, a backslash and a line feed (one with a child whose
     // name holds a quote), and three that the class list gives hostile implementing classes,
@@ -190,7 +190,7 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
 
 TEST(SkinGenerate, AMalformedClassListReturnsTheReadersMessageAndChangesNoFile)
 {
-    const fs::path root = Root("malformed");
+    const fs::path root = Root("generate-malformed");
     ASSERT_EQ(Generate(root).ExitCode, 0);
     Write(root / "AppSkins/Application.classes", R"({"classes": [{"Name": "MyPanel", "C++ Class": 7}]})");
     std::map<std::string, std::string> bytes;
@@ -206,7 +206,7 @@ TEST(SkinGenerate, AMalformedClassListReturnsTheReadersMessageAndChangesNoFile)
 
 TEST(SkinGenerate, AFileWhereTheSkeletonFolderMustBeFailsTheSkeletonStepOnly)
 {
-    const fs::path root = Root("blocked");
+    const fs::path root = Root("generate-blocked");
     fs::create_directories(root / "AppSkins");
     Write(root / "AppSkins/SkeletonSources", "not a folder");
     auto result = Generate(root);
