@@ -1,5 +1,7 @@
-// tolvar-skin: looks at and saves skin descriptions, for tests, people and skin authors.
+// tolvar-skin: looks at and saves skin descriptions and generates their control code, for tests,
+// people and skin authors.
 #include "Programs/SkinTool/SkinDump.h"
+#include "Programs/SkinTool/SkinGenerate.h"
 #include "Programs/SkinTool/SkinRender.h"
 #include "Programs/SkinTool/SkinSave.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -13,12 +15,15 @@ namespace
 const char kUsage[] = "usage: tolvar-skin dump SOURCE\n"
                       "       tolvar-skin save SOURCE TARGET\n"
                       "       tolvar-skin render SOURCE CONTROL PNG\n"
+                      "       tolvar-skin generate ROOT\n"
                       "  dump SOURCE          the canonical text of the skin description of SOURCE: a skin\n"
                       "                       folder (its Application.dsc), or :: for the program's own resources\n"
                       "  save SOURCE TARGET   the skin description of SOURCE written into the skin folder TARGET\n"
                       "  render SOURCE CONTROL PNG\n"
                       "                       the top-level control CONTROL of the current skin of SOURCE, drawn\n"
-                      "                       by the GDI+ renderer, written as the PNG file PNG\n";
+                      "                       by the GDI+ renderer, written as the PNG file PNG\n"
+                      "  generate ROOT        under the skin source root ROOT, the class list, the class\n"
+                      "                       registrations and the control skeletons of the description of ROOT\n";
 
 int Dump(const char* source)
 {
@@ -54,6 +59,14 @@ int Render(const char* source, const char* control, const char* png)
     }
     return 0;
 }
+
+int Generate(const char* root)
+{
+    std::string report;
+    const HRESULT result = SkinTool::GenerateSkinCode(VX::StringW(root), report);
+    std::fputs(report.c_str(), result < 0 ? stderr : stdout);
+    return result < 0 ? 1 : 0;
+}
 }
 
 int main(int argc, char** argv)
@@ -61,7 +74,8 @@ int main(int argc, char** argv)
     bool dump = argc == 3 && std::strcmp(argv[1], "dump") == 0;
     bool save = argc == 4 && std::strcmp(argv[1], "save") == 0;
     bool render = argc == 5 && std::strcmp(argv[1], "render") == 0;
-    if (!dump && !save && !render)
+    bool generate = argc == 3 && std::strcmp(argv[1], "generate") == 0;
+    if (!dump && !save && !render && !generate)
     {
         std::fputs(kUsage, stderr);
         return 2;
@@ -71,5 +85,7 @@ int main(int argc, char** argv)
     DebugOutput::OpenConsole();
     if (render)
         return Render(argv[2], argv[3], argv[4]);
+    if (generate)
+        return Generate(argv[2]);
     return dump ? Dump(argv[2]) : Save(argv[2], argv[3]);
 }

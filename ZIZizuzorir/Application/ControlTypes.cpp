@@ -46,7 +46,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
     // dropper; status bar; horizontal and vertical splitters; level meter; progress bar; tree
     // view; tree view item; dropper; scroll view; dialog; panel (the panel's class name is
     // listed twice); radio button panel; graph; multi-state button; then the skin editor's
-    // dialogs and panels, which list no class name.
+    // dialogs and panels, which make panels but list no class name.
     static const std::vector<ControlTypeRow> rows = {
         {{u"Framework.Button"}, &LControl::Create<LButton>, u"LButton"},
         {{u"Framework.ListBox", u"Framework.listboxNoScroll", u"Framework.ListBox.NoScrollEditableText",
@@ -154,14 +154,16 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel",
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          &LControl::Create<LPanel>,
-         nullptr},
+         u"LPanel",
+         false},
         // Four of the editor's panel names are registered a second time; the first registration
         // of a name stays.
         {{u"Framework.ControlEditorDialog.ColorizorEditorPanel.XYValuesPanel",
           u"Framework.NonClientListPanel.DockedPartSelectionPanel", u"Framework.TextDescriptorPanel",
           u"Framework.NonClientListPanel.HeaderPanel"},
          &LControl::Create<LPanel>,
-         nullptr},
+         u"LPanel",
+         false},
     };
     return rows;
 }

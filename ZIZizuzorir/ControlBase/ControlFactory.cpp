@@ -27,10 +27,18 @@ RCPtr<LControlFactory> LControlFactory::Create(const StringW& source, std::uniqu
     return new LControlFactory(source, std::move(xmlStorage));
 }
 
-HRESULT LControlFactory::RegisterControlCreateFunction(const StringW& typeName, CreateFunction function)
+HRESULT LControlFactory::RegisterControlCreateFunction(const StringW& typeName, CreateFunction function,
+                                                       const StringW& className)
 {
-    mCreateFunctions.emplace(typeName, function);
+    if (mCreateFunctions.emplace(typeName, function).second && !className.IsEmpty())
+        mClassNames.emplace(typeName, className);
     return 0;
+}
+
+StringW LControlFactory::GetControlClassName(const StringW& typeName) const
+{
+    auto found = mClassNames.find(typeName);
+    return found == mClassNames.end() ? StringW() : found->second;
 }
 
 HRESULT LControlFactory::GetControlCreateFunction(const StringW& typeName, CreateFunction& out) const

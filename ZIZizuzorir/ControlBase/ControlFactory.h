@@ -37,11 +37,16 @@ public:
     static RCPtr<LControlFactory> Create(const StringW& source,
                                          std::unique_ptr<XmlSkinStorageBackend> xmlStorage = nullptr);
 
-    // Registrations are kept for the factory's life; the first one of a name stays. 0.
-    HRESULT RegisterControlCreateFunction(const StringW& typeName, CreateFunction function);
+    // Registrations are kept for the factory's life; the first one of a name stays, with the
+    // class name (without namespace) its function makes, when given. 0.
+    HRESULT RegisterControlCreateFunction(const StringW& typeName, CreateFunction function,
+                                          const StringW& className = StringW());
     // 0 and the function of the name (case-sensitive); an unregistered name raises
     // "Runtime Error".
     HRESULT GetControlCreateFunction(const StringW& typeName, CreateFunction& out) const;
+    // The class the name's create function makes, as registered; empty when the name is not
+    // registered or came without one. Nothing is created to find it.
+    StringW GetControlClassName(const StringW& typeName) const;
 
     // The top-level control of the descriptor of that name in the skin (null: the current
     // one), attached to the window; null when the skin has no such descriptor, its class
@@ -161,6 +166,7 @@ private:
     RCPtr<LApplicationDescriptor> mApplicationDescriptor;
     int32_t mCurrentSkinIndex = -1;
     std::map<StringW, CreateFunction> mCreateFunctions;
+    std::map<StringW, StringW> mClassNames;
     int32_t mStorageKind = 0;
     std::unique_ptr<XmlSkinStorageBackend> mXmlStorage;
     JsonSkinStore mJsonStore;

@@ -10,12 +10,13 @@ void RegisterControlTypes(LControlFactory& factory, const std::vector<ControlTyp
     {
         for (const WCHAR* typeName : row.typeNames)
         {
-            HRESULT result = factory.RegisterControlCreateFunction(StringW(typeName), row.create);
+            HRESULT result =
+                factory.RegisterControlCreateFunction(StringW(typeName), row.create, StringW(row.className));
             if (result < 0)
                 Detail::RaiseFailedResult(result, VX_RAISING_SITE);
         }
-        if (row.frameworkClassName)
-            classNames.Add(StringW(row.frameworkClassName));
+        if (row.frameworkClass)
+            classNames.Add(StringW(row.className));
     }
 }
 }

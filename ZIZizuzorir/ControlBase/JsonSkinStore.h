@@ -48,6 +48,9 @@ public:
     static HRESULT MakeStringTablesHeader(const LApplicationDescriptor& application, std::string& text);
     // The identifier of an id: every character outside A-Z, a-z, 0-9 and "_" becomes "_".
     static std::string MakeStringIdName(const std::string& id);
+    // The text inside a C string literal, which nothing of it can end or change: a quote or a
+    // backslash escaped, every control character as three octal digits, "?" escaped.
+    static std::string EscapeStringLiteral(const std::string& text);
 
     // The ".png" images of the skin source root's "Images" and "SharedComponents/Images"
     // folders, with extension, each once, ascending by code units.

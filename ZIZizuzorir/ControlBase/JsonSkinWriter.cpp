@@ -108,6 +108,21 @@ void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& t
     }
 }
 
+HRESULT JsonSkinWriter::WriteTextFileIfChanged(const std::string& path, const std::string& text)
+{
+    // Only a file of the same length is read, so a large file in the way costs nothing.
+    std::error_code error;
+    if (fs::is_regular_file(path, error) && fs::file_size(path, error) == text.size() && !error)
+    {
+        std::ifstream current(path, std::ios::binary);
+        std::string old(text.size(), '\0');
+        if (current.read(old.data(), static_cast<std::streamsize>(old.size())) && old == text)
+            return 1;
+    }
+    WriteTextFile(path, text);
+    return 0;
+}
+
 StringW JsonSkinWriter::MakeSafeFileName(const StringW& name)
 {
     std::u16string text = name.GetString();

@@ -46,6 +46,9 @@ public:
     // Writes the bytes as the file `path`: whole, through a temporary file in the same folder
     // renamed over it. Raises "failed to write file".
     static void WriteTextFile(const std::string& path, const std::string& text);
+    // WriteTextFile unless the file holds exactly these bytes already, when it is left untouched
+    // (its time too, sparing what is built from it): 0 written, 1 unchanged.
+    static HRESULT WriteTextFileIfChanged(const std::string& path, const std::string& text);
     // The name with each of < > : " / \ | ? * replaced by "#".
     static StringW MakeSafeFileName(const StringW& name);
     // The name of an image file: the text after "::", else the last element of the path.

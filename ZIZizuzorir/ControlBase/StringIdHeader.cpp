@@ -6,8 +6,6 @@
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace VX
@@ -15,16 +13,15 @@ namespace VX
 namespace
 {
 const std::string kRule(90, '/');
+}
 
-// The id inside a C string literal, which nothing of it can end or change: a quote or a
-// backslash escaped, every control character (a line break would begin a line of code of the
-// id's own) as three octal digits, which take no further digit in as a hexadecimal escape
-// would, and "?" escaped, so that no "??/" can become a backslash in a compiler that still reads
-// trigraphs.
-std::string Escaped(const std::string& id)
+// Every control character (a line break would begin a line of code of its own) goes as three
+// octal digits, which take no further digit in as a hexadecimal escape would, and "?" is
+// escaped, so that no "??/" can become a backslash in a compiler that still reads trigraphs.
+std::string JsonSkinStore::EscapeStringLiteral(const std::string& literal)
 {
     std::string text;
-    for (char c : id)
+    for (char c : literal)
     {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
@@ -39,7 +36,6 @@ std::string Escaped(const std::string& id)
         text += c;
     }
     return text;
-}
 }
 
 std::string JsonSkinStore::MakeStringIdName(const std::string& id)
@@ -75,7 +71,7 @@ HRESULT JsonSkinStore::MakeStringTablesHeader(const LApplicationDescriptor& appl
         if (!names.insert(name).second)
             return E_FAIL;
         name.resize(std::max(name.size(), width), ' ');
-        text += "StringID SID_" + name + " = _T(\"" + Escaped(id) + "\");\n";
+        text += "StringID SID_" + name + " = _T(\"" + EscapeStringLiteral(id) + "\");\n";
     }
     text += "\n#endif //!APPLICATION_STRINGTABLES_H\n";
     return 0;
@@ -93,15 +89,6 @@ HRESULT JsonSkinStore::WriteStringTablesHeader(const RCPtr<LApplicationDescripto
     }
     const std::filesystem::path folder(JsonSkin::ToUtf8(SkinUtils::GetGeneratedCodeFolder()));
     std::filesystem::create_directories(folder);
-    const std::string path = (folder / "StringTables.h").string();
-    std::ifstream current(path, std::ios::binary);
-    if (current)
-    {
-        std::string old((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
-        if (old == text)
-            return 1;
-    }
-    JsonSkinWriter::WriteTextFile(path, text);
-    return 0;
+    return JsonSkinWriter::WriteTextFileIfChanged((folder / "StringTables.h").string(), text);
 }
 }

@@ -41,7 +41,7 @@ TEST(ControlTypesTest, RowsRegisterInTableOrderAndTheFirstFunctionOfANameStays)
         {{u"Framework.ScrollChannel"}, CreateA, u"LPanel"},
         {{u"Framework.Label"}, CreateB, u"LLabel"},
         {{u"Framework.Panel", u"Framework.TextDescriptorPanel"}, CreateA, u"LPanel"},
-        {{u"Framework.TextDescriptorPanel", u"Framework.LookEditorPanel"}, CreateB, nullptr},
+        {{u"Framework.TextDescriptorPanel", u"Framework.LookEditorPanel"}, CreateB, u"LEditorPanel", false},
     };
     RCPtr<LControlFactory> factory = LControlFactory::Create(u"::");
     StringArrayT classNames;
@@ -54,6 +54,23 @@ TEST(ControlTypesTest, RowsRegisterInTableOrderAndTheFirstFunctionOfANameStays)
     EXPECT_EQ(Registered(*factory, u"Framework.Panel"), &CreateA);
     EXPECT_EQ(Registered(*factory, u"Framework.TextDescriptorPanel"), &CreateA) << "registered twice: the first";
     EXPECT_EQ(Registered(*factory, u"Framework.LookEditorPanel"), &CreateB);
+
+    // The factory keeps the class each name's function makes, also for rows whose class is not
+    // the framework's; the first registration of a name keeps its class.
+    const struct
+    {
+        const char16_t* typeName;
+        const char16_t* className;
+    } classes[] = {
+        {u"Framework.ScrollChannel", u"LPanel"},
+        {u"Framework.Label", u"LLabel"},
+        {u"Framework.TextDescriptorPanel", u"LPanel"},
+        {u"Framework.LookEditorPanel", u"LEditorPanel"},
+        {u"Framework.Unregistered", u""},
+    };
+    for (const auto& expected : classes)
+        EXPECT_EQ(std::u16string(factory->GetControlClassName(expected.typeName).GetString()), expected.className)
+            << StringW(expected.typeName).ToNarrow().GetString();
 }
 
 TEST(ControlTypesTest, StartUpRegistersTheFrameworkTableAndBindsTheApplicationHotKeys)

@@ -162,10 +162,10 @@ protected:
         std::set<CreateFunction> ambiguous;
         for (const ControlTypeRow& row : FrameworkControlTypes())
         {
-            if (!row.frameworkClassName)
+            if (!row.frameworkClass)
                 continue;
-            auto [entry, added] = classes.emplace(row.create, row.frameworkClassName);
-            if (!added && entry->second != row.frameworkClassName)
+            auto [entry, added] = classes.emplace(row.create, row.className);
+            if (!added && entry->second != row.className)
                 ambiguous.insert(row.create);
         }
         for (CreateFunction function : ambiguous)

@@ -8,15 +8,16 @@
 
 const std::vector<VX::ControlTypeRow>& DeviceScreenTypes()
 {
-    // No framework class names: the skin editor's code generator may write skeletons for them.
+    // Not the framework's classes: the skin editor's code generator may write skeletons for them.
     static const std::vector<VX::ControlTypeRow> rows = {
-        {{u"ControlPanel.MainControl"}, &VX::LControl::Create<VX::LMainControl>, nullptr},
+        {{u"ControlPanel.MainControl"}, &VX::LControl::Create<VX::LMainControl>, u"LMainControl", false},
         {{u"ControlPanel.Panel.DriverStandardProperties"},
          &VX::LControl::Create<VX::LDriverStandardPropertiesPanel>,
-         nullptr},
-        {{u"ControlPanel.View.Device"}, &VX::LControl::Create<VX::LDeviceView>, nullptr},
-        {{u"ControlPanel.Panel.SampleRate"}, &VX::LControl::Create<VX::LSampleRatePanel>, nullptr},
-        {{u"ControlPanel.Panel.BufferSize"}, &VX::LControl::Create<VX::LBufferSizePanel>, nullptr},
+         u"LDriverStandardPropertiesPanel",
+         false},
+        {{u"ControlPanel.View.Device"}, &VX::LControl::Create<VX::LDeviceView>, u"LDeviceView", false},
+        {{u"ControlPanel.Panel.SampleRate"}, &VX::LControl::Create<VX::LSampleRatePanel>, u"LSampleRatePanel", false},
+        {{u"ControlPanel.Panel.BufferSize"}, &VX::LControl::Create<VX::LBufferSizePanel>, u"LBufferSizePanel", false},
     };
     return rows;
 }

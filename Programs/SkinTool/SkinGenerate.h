@@ -1,0 +1,16 @@
+#pragma once
+// `tolvar-skin generate ROOT`: the skin editor's code generation after a save, run over the skin
+// source root ROOT: the framework's control types registered, the description loaded from ROOT,
+// then the class list, the registration header and the skeleton sources, in that order, each
+// step's result printed.
+#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+#include <string>
+
+namespace SkinTool
+{
+// 0 when every step succeeded; E_FAIL when the description does not load (with the reason in
+// `report`) or a step failed. `report` holds a line per step, "<step>: <code>", followed by
+// what failed.
+HRESULT GenerateSkinCode(const VX::StringW& root, std::string& report);
+}

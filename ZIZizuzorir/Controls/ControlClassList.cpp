@@ -1,0 +1,185 @@
+#include "ZIZizuzorir/Controls/ControlClassList.h"
+
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/Controls/ControlClassNames.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace VX::SkinUtils
+{
+namespace
+{
+using Json = nlohmann::json;
+
+// A member that is missing reads as null, so that the reader's message names what was found:
+// "type must be string, but is null".
+std::string StringMember(const Json& record, const char* key)
+{
+    auto found = record.find(key);
+    return (found == record.end() ? Json() : *found).get<std::string>();
+}
+
+// The value as JSON string contents: a quote, a backslash or a control character escaped,
+// every other byte as it is.
+std::string JsonStringContents(const std::string& value)
+{
+    std::string text;
+    for (char c : value)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c)
+        {
+        case '"':
+            text += "\\\"";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\b':
+            text += "\\b";
+            break;
+        case '\f':
+            text += "\\f";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        default:
+            if (byte < 0x20)
+            {
+                const char hex[] = "0123456789abcdef";
+                text += "\\u00";
+                text += hex[byte >> 4];
+                text += hex[byte & 15];
+            }
+            else
+                text += c;
+        }
+    }
+    return text;
+}
+}
+
+void GeneratorResult::Fail(const std::string& what)
+{
+    code = E_FAIL;
+    message += (message.empty() ? "" : "\n") + what;
+}
+
+std::string ControlClassListPath()
+{
+    if (!HasSkinSourceRoot())
+        return std::string();
+    return (std::filesystem::path(JsonSkin::ToUtf8(GetAppSkinsFolder())) / "Application.classes").string();
+}
+
+void ParseControlClassList(const std::string& text, ControlClassList& list)
+{
+    const Json document = Json::parse(text);
+    ControlClassList records;
+    if (document.is_object() && document.contains("classes"))
+        for (const Json& record : document.at("classes"))
+        {
+            if (!record.is_object())
+                throw std::runtime_error("a class record must be an object, but is " + std::string(record.type_name()));
+            records.push_back({StringMember(record, "Name"), StringMember(record, "C++ Class"),
+                               StringMember(record, "C++ Base Class")});
+        }
+    list = std::move(records);
+}
+
+std::string FormatControlClassList(const ControlClassList& list)
+{
+    std::string text = "{\n \"version\": 1,\n \"classes\":\n [\n";
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (i > 0)
+            text += ",\n";
+        text += "  {\n   \"Name\": \"" + JsonStringContents(list[i].name) + "\",\n";
+        text += "   \"C++ Class\": \"" + JsonStringContents(list[i].implementingClass) + "\",\n";
+        text += "   \"C++ Base Class\": \"" + JsonStringContents(list[i].baseClass) + "\"\n  }";
+    }
+    return text + "\n ]\n}";
+}
+
+GeneratorResult ReadControlClassList(ControlClassList& list)
+{
+    list.clear();
+    GeneratorResult result;
+    const std::string path = ControlClassListPath();
+    if (path.empty())
+    {
+        result.Fail("there is no skin source root");
+        return result;
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::ifstream file(path, std::ios::binary);
+    if (error || !file)
+    {
+        result.code = kClassListNotFound;
+        result.message = path + ": cannot be opened";
+        return result;
+    }
+    if (size > kMaxClassListBytes)
+    {
+        result.Fail(path + ": larger than " + std::to_string(kMaxClassListBytes) + " bytes");
+        return result;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    try
+    {
+        ParseControlClassList(text.substr(0, static_cast<size_t>(file.gcount())), list);
+    }
+    catch (const std::exception& refused)
+    {
+        result.Fail(path + ": " + refused.what());
+    }
+    return result;
+}
+
+GeneratorResult WriteControlClassList(const LControlFactory& factory)
+{
+    ControlClassList old;
+    GeneratorResult result = ReadControlClassList(old);
+    // A missing file reads as no records; a malformed one is left alone.
+    if (result.code == kClassListNotFound)
+        result = GeneratorResult();
+    if (result.code < 0)
+        return result;
+    StringArrayT names;
+    LControlDescriptor::GetAllClassNames(names);
+    OrderClassNamesByList(old, names);
+    ControlClassList records;
+    for (const StringW& name : names)
+    {
+        if (std::u16string_view(name.GetString()).substr(0, 10) == u"Framework.")
+            continue;
+        records.emplace_back();
+        GetControlClassInfo(name, old, factory, records.back());
+    }
+    try
+    {
+        const std::string path = ControlClassListPath();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        JsonSkinWriter::WriteTextFile(path, FormatControlClassList(records));
+    }
+    catch (const std::exception& failed)
+    {
+        result.Fail(ControlClassListPath() + ": " + failed.what());
+    }
+    return result;
+}
+}

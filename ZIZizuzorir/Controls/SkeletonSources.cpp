@@ -1,0 +1,280 @@
+#include "ZIZizuzorir/Controls/SkeletonSources.h"
+
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/Controls/ControlClassNames.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace VX::SkinUtils
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+const char kBaseInclude[] = "#include \"$BaseNameNoL$.h\"\n";
+// A template is a page of text; a larger file is refused as one that is missing.
+constexpr uintmax_t kMaxTemplateBytes = 1024 * 1024;
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool IsFrameworkClass(const std::string& className, const StringArrayT& frameworkClassNames)
+{
+    return frameworkClassNames.Find(JsonSkin::ToWide(className), true) >= 0;
+}
+
+// The template's bytes; empty when it cannot be read or is too large.
+std::string ReadTemplate(const char* name)
+{
+    const fs::path path =
+        fs::path(JsonSkin::ToUtf8(GetSkinSourceRoot())) / "SharedComponents" / "SkeletonTemplates" / name;
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    std::ifstream file(path, std::ios::binary);
+    if (error || !file || size > kMaxTemplateBytes)
+        return std::string();
+    std::string text(static_cast<size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    return text;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + JsonSkinStore::EscapeStringLiteral(text) + "\"";
+}
+
+// Writes the file whole; a failure is named in the result. True when written.
+bool WriteFile(const fs::path& path, const std::string& text, GeneratorResult& result)
+{
+    try
+    {
+        JsonSkinWriter::WriteTextFile(path.string(), text);
+        return true;
+    }
+    catch (const std::exception& failed)
+    {
+        result.Fail(path.string() + ": " + failed.what());
+        return false;
+    }
+}
+}
+
+void ReplacePlaceholder(std::string& text, const std::string& placeholder, const std::string& value)
+{
+    if (placeholder.empty())
+        return;
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+void CollectControlsOfClass(const RCPtr<LControlDescriptor>& descriptor, const StringW& className,
+                            std::vector<RCPtr<LControlDescriptor>>& instances)
+{
+    if (!descriptor)
+        return;
+    if (descriptor->GetClassName() == className)
+    {
+        instances.push_back(descriptor);
+        return;
+    }
+    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
+    if (!skin || !skin->GetSubControls())
+        return;
+    for (const RCPtr<LControlDescriptor>& child : *skin->GetSubControls())
+        CollectControlsOfClass(child, className, instances);
+}
+
+bool PassesClassNameTests(const ControlClassInfo& record)
+{
+    const std::string& name = record.implementingClass;
+    return !name.empty() && name[0] == 'L' && name.find('<') == std::string::npos &&
+           name.find("::") == std::string::npos && !record.baseClass.empty() && record.baseClass[0] == 'L';
+}
+
+bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& frameworkClassNames)
+{
+    return IsSkeletonClassName(record.implementingClass) && IsSkeletonClassName(record.baseClass) &&
+           !IsFrameworkClass(record.implementingClass, frameworkClassNames);
+}
+
+std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassList& list,
+                                               const LControlFactory& factory, GeneratorResult& result)
+{
+    std::vector<SkeletonChild> children;
+    const RCPtr<LSkinDescriptor>& skin = instance.GetSkinDescriptor();
+    if (!skin || !skin->GetSubControls())
+        return children;
+    std::set<std::string> stems;
+    for (const RCPtr<LControlDescriptor>& descriptor : *skin->GetSubControls())
+    {
+        if (!descriptor)
+            continue;
+        ControlClassInfo info;
+        GetControlClassInfo(descriptor->GetClassName(), list, factory, info);
+        SkeletonChild child;
+        child.name = JsonSkin::ToUtf8(descriptor->GetControlName());
+        if (!IsSkeletonClassName(info.implementingClass))
+        {
+            result.Fail("child " + Quoted(child.name) + " of class " + Quoted(info.name) + " left out: its class " +
+                        Quoted(info.implementingClass) + " cannot be named in a skeleton");
+            continue;
+        }
+        child.type = info.implementingClass;
+        std::string stem = MakeIdentifier(child.name);
+        stem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(stem[0])));
+        child.stem = stem;
+        for (int suffix = 2; !stems.insert(child.stem).second; ++suffix)
+            child.stem = stem + std::to_string(suffix);
+        children.push_back(child);
+    }
+    return children;
+}
+
+std::string MakeSkeletonHeader(std::string text, const ControlClassInfo& record,
+                               const std::vector<SkeletonChild>& children, const StringArrayT& frameworkClassNames)
+{
+    if (IsFrameworkClass(record.baseClass, frameworkClassNames))
+        ReplacePlaceholder(text, kBaseInclude, "");
+    const std::string classNoL = record.implementingClass.substr(1);
+    ReplacePlaceholder(text, "$CLASSNAMENOLTOUPPER$", Upper(classNoL));
+    ReplacePlaceholder(text, "$ClassNameNoL$", classNoL);
+    ReplacePlaceholder(text, "$ClassName$", record.implementingClass);
+    ReplacePlaceholder(text, "$BaseNameNoL$", record.baseClass.substr(1));
+    ReplacePlaceholder(text, "$BaseName$", record.baseClass);
+    std::string declarations, handlers;
+    for (const SkeletonChild& child : children)
+    {
+        declarations += "\tRCPtr<class " + child.type + ">\t\t\t\tm" + child.stem + "RCPtr;\n";
+        handlers += "\tNHRESULT On" + child.stem +
+                    "Notification(const NotificationDistributorRCPtr & distributorRCPtr, const ConstNotificationRCPtr "
+                    "& notificationRCPtr);\n";
+    }
+    ReplacePlaceholder(text, "$ChildrenDeclarations$", declarations);
+    ReplacePlaceholder(text, "$ChildrenNotificationDeclarations$", handlers);
+    return text;
+}
+
+std::string MakeSkeletonSource(std::string text, const ControlClassInfo& record,
+                               const std::vector<SkeletonChild>& children)
+{
+    const std::string& className = record.implementingClass;
+    ReplacePlaceholder(text, "$ClassNameNoL$", className.substr(1));
+    ReplacePlaceholder(text, "$ClassName$", className);
+    std::string definitions, registrations, methods;
+    for (const SkeletonChild& child : children)
+    {
+        const std::string member = "m" + child.stem + "RCPtr";
+        const std::string handler = "On" + child.stem + "Notification";
+        definitions += "\t\tTHROW_IF_NULL(" + member + " = " + child.type.substr(1) + "RCPtr::Downcast(GetChild(_T(" +
+                       Quoted(child.name) + "))), \"Child Control Not Found\");\n";
+        registrations += "\t\tVERIFY_SUCCEEDED(mNotificationHandlerRCPtr->RegisterForNotification(&" + className +
+                         "::" + handler + ", " + member + ", NID_VALUE_CHANGE)); \n";
+        methods += "NHRESULT " + className + "::" + handler +
+                   "(const NotificationDistributorRCPtr & distributorRCPtr, const ConstNotificationRCPtr & "
+                   "notificationRCPtr)\n{\n\treturn NH_FORWARD_TO_BASE;\n}\n\n\n";
+    }
+    ReplacePlaceholder(text, "$ChildrenDefinitions$", definitions);
+    ReplacePlaceholder(text, "$ChildrenNotifiations$", registrations);
+    ReplacePlaceholder(text, "$ChildrenNotificationMethods$", methods);
+    return text;
+}
+
+std::string MakeAppControlsHeader(const ControlClassList& list, const StringArrayT& frameworkClassNames)
+{
+    const std::string rule = "// " + std::string(77, '=') + "\n";
+    std::string text =
+        rule + "// $HeadURL:  $\n// \n" +
+        "// Last Check-in: $LastChangedDate:  $  $LastChangedBy:  $  $Change:  $\n//\n" +
+        "// DESCRIPTION:\n// \n// ---\n// See source control log for revision comments.\n// \n" + rule +
+        "\n#if _MSC_VER\n#pragma once\n#endif\n\n#ifndef __APPCONTROLS_H__\n#define __APPCONTROLS_H__\n\n";
+    std::set<std::string> included;
+    for (const ControlClassInfo& record : list)
+        if (PassesClassNameTests(record) && IsSkeletonClass(record, frameworkClassNames) &&
+            included.insert(record.implementingClass).second)
+            text += "#include \"" + record.implementingClass.substr(1) + ".h\"\n";
+    return text + "\n#endif // __APPCONTROLS_H__\n";
+}
+
+GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const StringArrayT& frameworkClassNames)
+{
+    ControlClassList list;
+    GeneratorResult result = ReadControlClassList(list);
+    // A missing class list has no records; a malformed one stops the run.
+    if (result.code == kClassListNotFound)
+        result = GeneratorResult();
+    if (result.code < 0)
+        return result;
+    const fs::path folder = fs::path(JsonSkin::ToUtf8(GetAppSkinsFolder())) / "SkeletonSources";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder))
+    {
+        result.Fail(folder.string() + ": the skeleton folder cannot be made");
+        return result;
+    }
+    const std::string headerTemplate = ReadTemplate("HeaderTemplate.h");
+    const std::string sourceTemplate = ReadTemplate("SourceTemplate.cpp");
+    const RCPtr<LApplicationDescriptor>& application = factory.GetApplicationDescriptor();
+    for (const ControlClassInfo& record : list)
+    {
+        if (!PassesClassNameTests(record))
+            continue;
+        std::vector<RCPtr<LControlDescriptor>> instances;
+        if (application)
+            for (const RCPtr<LAppSkin>& skin : application->GetSkins())
+                if (skin)
+                    for (const RCPtr<LControlDescriptor>& control : skin->GetControlDescriptors())
+                        CollectControlsOfClass(control, JsonSkin::ToWide(record.name), instances);
+        if (instances.empty() || IsFrameworkClass(record.implementingClass, frameworkClassNames))
+            continue;
+        if (!IsSkeletonClass(record, frameworkClassNames))
+        {
+            result.Fail("class " + Quoted(record.name) + " has no skeleton: " + Quoted(record.implementingClass) +
+                        " deriving from " + Quoted(record.baseClass) + " is no class a skeleton can name");
+            continue;
+        }
+        if (sourceTemplate.empty() || headerTemplate.empty())
+        {
+            result.Fail("class " + Quoted(record.name) +
+                        " has no skeleton: a skeleton template is missing, empty or too large");
+            continue;
+        }
+        const std::vector<SkeletonChild> children = GetSkeletonChildren(*instances.front(), list, factory, result);
+        const std::string stem = record.implementingClass.substr(1);
+        if (WriteFile(folder / (stem + ".cpp"), MakeSkeletonSource(sourceTemplate, record, children), result))
+            WriteFile(folder / (stem + ".h"), MakeSkeletonHeader(headerTemplate, record, children, frameworkClassNames),
+                      result);
+    }
+    const fs::path generated(JsonSkin::ToUtf8(GetGeneratedCodeFolder()));
+    if (!fs::is_directory(generated, error))
+    {
+        result.Fail(generated.string() + ": the generated code folder is missing; AppControls_pch.h not written");
+        return result;
+    }
+    try
+    {
+        const HRESULT written = JsonSkinWriter::WriteTextFileIfChanged(
+            (generated / "AppControls_pch.h").string(), MakeAppControlsHeader(list, frameworkClassNames));
+        if (result.code == 0)
+            result.code = written;
+    }
+    catch (const std::exception& failed)
+    {
+        result.Fail((generated / "AppControls_pch.h").string() + ": " + failed.what());
+    }
+    return result;
+}
+}

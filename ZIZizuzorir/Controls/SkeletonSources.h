@@ -1,0 +1,57 @@
+#pragma once
+// The skeleton sources of the application's own control classes: for each record of the class
+// list that some skin uses and the framework does not provide, a header and a source filled in
+// from the templates "HeaderTemplate.h" and "SourceTemplate.cpp" of
+// "SharedComponents/SkeletonTemplates", written into "AppSkins/SkeletonSources" anew on every
+// run (they are generated output), and "AppControls_pch.h" in the generated code folder, which
+// includes them all and is rewritten only when its text changes. A skeleton has one member and
+// one notification handler per sub-control of the class's first instance. Every name that goes
+// into code or a file name is checked or escaped first; what cannot be written is left out and
+// reported, and every file is written whole or not at all.
+#include "ZIZizuzorir/Controls/ControlClassList.h"
+
+namespace VX::SkinUtils
+{
+// The names a skeleton derives from one sub-control.
+struct SkeletonChild
+{
+    std::string type; // the implementing class of its control class
+    std::string name; // its control name, UTF-8 (empty without an identifier)
+    std::string stem; // the member stem: the name made an identifier, first byte upper-cased,
+                      // made unique within the class with 2, 3, ...
+};
+
+// Replaces every occurrence the text holds, left to right; what a value brings in is not
+// replaced again.
+void ReplacePlaceholder(std::string& text, const std::string& placeholder, const std::string& value);
+// Appends the descriptor when its class is that name, else searches its skin's sub-controls,
+// in order, depth first: an instance inside another of its class is not searched.
+void CollectControlsOfClass(const RCPtr<LControlDescriptor>& descriptor, const StringW& className,
+                            std::vector<RCPtr<LControlDescriptor>>& instances);
+// Tests 1 to 4 of a qualifying class: the implementing class begins with "L" and holds neither
+// "<" nor "::", the base begins with "L".
+bool PassesClassNameTests(const ControlClassInfo& record);
+// The class's skeleton can be written: both names are skeleton class names, and the
+// implementing class is not one of the framework's.
+bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& frameworkClassNames);
+// The children of the instance's skin in order; one whose class has no implementing class fit
+// for code is left out and named in `result`.
+std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassList& list,
+                                               const LControlFactory& factory, GeneratorResult& result);
+// The templates filled in; the header drops the line "#include \"$BaseNameNoL$.h\"\n" for a
+// base of the framework's.
+std::string MakeSkeletonHeader(std::string text, const ControlClassInfo& record,
+                               const std::vector<SkeletonChild>& children, const StringArrayT& frameworkClassNames);
+std::string MakeSkeletonSource(std::string text, const ControlClassInfo& record,
+                               const std::vector<SkeletonChild>& children);
+// "AppControls_pch.h": banner, guard, and one include line per skeleton class of the list,
+// used by a skin or not, each class once.
+std::string MakeAppControlsHeader(const ControlClassList& list, const StringArrayT& frameworkClassNames);
+
+// Runs the generator over the factory's application description: 0, or 1 when
+// "AppControls_pch.h" was unchanged. Failures (each named in the message): no skin source
+// root, a malformed class list or a skeleton folder that cannot be made (nothing written);
+// records and children left out, templates missing or empty, files that cannot be written, a
+// missing generated code folder (the skeletons are written all the same).
+GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const StringArrayT& frameworkClassNames);
+}
