@@ -117,7 +117,9 @@ std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instanc
     const RCPtr<LSkinDescriptor>& skin = instance.GetSkinDescriptor();
     if (!skin || !skin->GetSubControls())
         return children;
-    std::set<std::string> stems;
+    // The skeleton's own handler table is mNotificationHandlerRCPtr: a child of that stem takes a
+    // number, as one whose stem another child has.
+    std::set<std::string> stems = {"NotificationHandler"};
     for (const RCPtr<LControlDescriptor>& descriptor : *skin->GetSubControls())
     {
         if (!descriptor)

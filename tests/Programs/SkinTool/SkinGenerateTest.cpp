@@ -135,11 +135,12 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
     const fs::path root = Root("generate-hostile/root");
     std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
     // Classes whose names hold a quote, a backslash and a line feed (one with a child whose
-    // name holds a quote), and three that the class list gives hostile implementing classes,
-    // each used by the application skin.
+    // name holds a quote and one named as the skeleton's handler table), and three that the
+    // class list gives hostile implementing classes, each used by the application skin.
     const std::string quoted = R"(Say\"Hi)";
     std::string skins = R"({"class": ")" + quoted + R"(", "skin": "Main", "lookList": [], "subControls": [)" +
-                        Instance(description, R"(o\"k)", "Framework.Label") + "]}, ";
+                        Instance(description, R"(o\"k)", "Framework.Label") + ", " +
+                        Instance(description, "notificationHandler", "Framework.Label") + "]}, ";
     std::string controls;
     for (const std::string name : {quoted, std::string(R"(Back\\slash)"), std::string(R"(Line\nFeed)"),
                                    std::string("Evil1"), std::string("Evil2"), std::string("Evil3")})

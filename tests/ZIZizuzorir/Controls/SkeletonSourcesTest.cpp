@@ -118,9 +118,10 @@ TEST_F(SkeletonSourcesTest, MembersComeFromTheFirstInstanceWithUniqueStems)
 {
     // The first instance in pre-order is inside "Outer"; the instance nested in it is not
     // searched, and the later top-level one contributes nothing.
-    Load({ClassSkin("MyPanel", {Sub("ok", "Framework.Button"), Sub("Ok", "Framework.Button"),
-                                Sub("a-b", "Framework.Label"), Sub("a_b", "Framework.Label"),
-                                Sub("", "Framework.Label"), Sub("inner", "MyPanel", "Nested"), Sub("weird", "Evil")}),
+    Load({ClassSkin("MyPanel",
+                    {Sub("ok", "Framework.Button"), Sub("Ok", "Framework.Button"), Sub("a-b", "Framework.Label"),
+                     Sub("a_b", "Framework.Label"), Sub("", "Framework.Label"), Sub("inner", "MyPanel", "Nested"),
+                     Sub("weird", "Evil"), Sub("notificationHandler", "Framework.Label")}),
           ClassSkin("MyPanel", {Sub("never", "Framework.Label")}, "Nested"),
           ClassSkin("Outer", {Sub("first", "MyPanel")}), ClassSkin("Framework.Button"), ClassSkin("Framework.Label"),
           ClassSkin("Evil")},
@@ -136,9 +137,11 @@ TEST_F(SkeletonSourcesTest, MembersComeFromTheFirstInstanceWithUniqueStems)
         members.push_back(header.substr(at + 1, header.find('\n', at) - at - 1));
     // The sub-controls in the skin's order.
     std::vector<std::string> expected = {
-        "RCPtr<class LLabel>\t\t\t\tm_RCPtr;",    "RCPtr<class LLabel>\t\t\t\tmA_bRCPtr;",
+        "RCPtr<class LLabel>\t\t\t\tm_RCPtr;", "RCPtr<class LLabel>\t\t\t\tmA_bRCPtr;",
         "RCPtr<class LLabel>\t\t\t\tmA_b2RCPtr;", "RCPtr<class LMyPanel>\t\t\t\tmInnerRCPtr;",
-        "RCPtr<class LButton>\t\t\t\tmOkRCPtr;",  "RCPtr<class LButton>\t\t\t\tmOk2RCPtr;"};
+        "RCPtr<class LButton>\t\t\t\tmOkRCPtr;", "RCPtr<class LButton>\t\t\t\tmOk2RCPtr;",
+        // The skeleton's handler table keeps its name.
+        "RCPtr<class LLabel>\t\t\t\tmNotificationHandler2RCPtr;"};
     std::sort(members.begin(), members.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(members, expected) << header;
