@@ -35,6 +35,23 @@ bool IsFrameworkClass(const std::string& className, const StringArrayT& framewor
     return frameworkClassNames.Find(JsonSkin::ToWide(className), true) >= 0;
 }
 
+// Classes whose skeleton would clash with what generated code already has, so that nothing
+// compiled: LControl, the base of every control, which "GeneratedCodeSupport.h" declares (a skin
+// class "Control" derives it) and whose "Control.h" skeletons of its subclasses include; the
+// classes whose handles that header names; and those whose header would stand in for a
+// generated one.
+bool IsTakenClassName(const std::string& className)
+{
+    static const std::set<std::string> kTaken = {"LControl",
+                                                 "LControlFactory",
+                                                 "LNotificationDistributor",
+                                                 "LConstNotification",
+                                                 "LSkeletonNotificationHandler",
+                                                 "LAppControls_pch",
+                                                 "LControlClassRegistrations"};
+    return kTaken.count(className) > 0;
+}
+
 // The template's bytes; empty when it cannot be read or is too large.
 std::string ReadTemplate(const char* name)
 {
@@ -107,7 +124,8 @@ bool PassesClassNameTests(const ControlClassInfo& record)
 bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& frameworkClassNames)
 {
     return IsSkeletonClassName(record.implementingClass) && IsSkeletonClassName(record.baseClass) &&
-           !IsFrameworkClass(record.implementingClass, frameworkClassNames);
+           !IsFrameworkClass(record.implementingClass, frameworkClassNames) &&
+           !IsTakenClassName(record.implementingClass);
 }
 
 std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassList& list,

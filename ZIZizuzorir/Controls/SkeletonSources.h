@@ -32,7 +32,8 @@ void CollectControlsOfClass(const RCPtr<LControlDescriptor>& descriptor, const S
 // "<" nor "::", the base begins with "L".
 bool PassesClassNameTests(const ControlClassInfo& record);
 // The class's skeleton can be written: both names are skeleton class names, and the
-// implementing class is not one of the framework's.
+// implementing class is not one of the framework's, nor a name generated code has already
+// (LControl, the handles of "GeneratedCodeSupport.h", a generated header's name).
 bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& frameworkClassNames);
 // The children of the instance's skin in order; one whose class has no implementing class fit
 // for code is left out and named in `result`.

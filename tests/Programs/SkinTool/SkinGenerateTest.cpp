@@ -136,14 +136,16 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
     std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
     // Classes whose names hold a quote, a backslash and a line feed (one with a child whose
     // name holds a quote and one named as the skeleton's handler table), and three that the
-    // class list gives hostile implementing classes, each used by the application skin.
+    // class list gives hostile implementing classes, and "Control", whose derived class is the
+    // framework's base, each used by the application skin.
     const std::string quoted = R"(Say\"Hi)";
     std::string skins = R"({"class": ")" + quoted + R"(", "skin": "Main", "lookList": [], "subControls": [)" +
                         Instance(description, R"(o\"k)", "Framework.Label") + ", " +
                         Instance(description, "notificationHandler", "Framework.Label") + "]}, ";
     std::string controls;
-    for (const std::string name : {quoted, std::string(R"(Back\\slash)"), std::string(R"(Line\nFeed)"),
-                                   std::string("Evil1"), std::string("Evil2"), std::string("Evil3")})
+    for (const std::string name :
+         {quoted, std::string(R"(Back\\slash)"), std::string(R"(Line\nFeed)"), std::string("Evil1"),
+          std::string("Evil2"), std::string("Evil3"), std::string("Control")})
     {
         if (name != quoted)
             skins += R"({"class": ")" + name + R"(", "skin": "Main", "lookList": []}, )";
@@ -165,7 +167,8 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
     EXPECT_NE(result.Errors.find("registrations: -2147467259\n"), std::string::npos) << result.Errors;
     for (const char* reported :
          {"class \"Evil1\" has no skeleton", "class \"Evil2\" has no skeleton", "class \"Evil3\" has no skeleton",
-          "class \"Evil1\" not registered", "class \"Evil2\" not registered", "class \"Evil3\" not registered"})
+          "class \"Evil1\" not registered", "class \"Evil2\" not registered", "class \"Evil3\" not registered",
+          "class \"Control\" has no skeleton"})
         EXPECT_NE(result.Errors.find(reported), std::string::npos) << result.Errors;
     for (const std::string& file : Files(outer))
         EXPECT_EQ(file.rfind("root/", 0), 0u) << file << " written outside the root";

@@ -168,6 +168,13 @@ TEST(SkinCodeNames, WhichRecordsGetSkeletons)
         {{"A", "LFoo>);bad();//", "LPanel"}, true, false}, // code
         {{"A", "LMine", "LPanel; int x"}, true, false},
         {{"A", "L9", "LPanel"}, true, true},
+        // Names generated code has already: the framework's base, a handle of its own, the
+        // generated headers.
+        {{"Control", "LControl", "LControl"}, true, false},
+        {{"A", "LControlFactory", "LControl"}, true, false},
+        {{"A", "LAppControls_pch", "LControl"}, true, false},
+        {{"A", "LControlClassRegistrations", "LControl"}, true, false},
+        {{"A", "LControls", "LControl"}, true, true},
     };
     for (const auto& c : cases)
     {
