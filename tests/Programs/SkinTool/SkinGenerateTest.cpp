@@ -1,6 +1,7 @@
 // `tolvar-skin generate` run as the separate program it is over a root of the test's own: the
 // files it writes, a second run that changes nothing, hand edits kept, hostile class lists, a
 // malformed one, and a skeleton folder that cannot be made.
+#include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
@@ -112,23 +113,6 @@ std::string Instance(const std::string& description, const std::string& name, co
     return control;
 }
 
-// Compiles the source, without linking, with the project's compiler and flags and the
-// generated code's folders on the include path: the compiler's result.
-TestSupport::ProgramResult CompileGenerated(const fs::path& root, const fs::path& source)
-{
-    std::ifstream flags(GENERATED_CODE_COMPILER);
-    std::string compiler;
-    std::getline(flags, compiler);
-    std::vector<std::string> arguments;
-    for (std::string flag; flags >> flag;)
-        arguments.push_back(flag);
-    for (const fs::path& folder : {root / "AppSkins/SkeletonSources", root / "GeneratedCode",
-                                   fs::path(TestSupport::SourcePath("ZIZizuzorir/ControlBase"))})
-        arguments.push_back("-I" + folder.string());
-    arguments.insert(arguments.end(), {"-fsyntax-only", source.string()});
-    return TestSupport::RunProgram(compiler, arguments);
-}
-
 TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAndIsReported)
 {
     const fs::path outer = fs::path(TestSupport::MachineRoot()) / "generate-hostile";
@@ -188,7 +172,9 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
         if (file.size() > 4 && file.substr(file.size() - 4) == ".cpp")
             unit += "#include \"" + file + "\"\n";
     Write(root / "everything.cpp", "#include \"AppControls_pch.h\"\n" + unit);
-    auto compiled = CompileGenerated(root, root / "everything.cpp");
+    auto compiled = SkinToolTest::CompileGenerated(
+        {root / "AppSkins/SkeletonSources", root / "GeneratedCode", TestSupport::SourcePath("ZIZizuzorir/ControlBase")},
+        root / "everything.cpp");
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors << registrations;
 }
 

@@ -3,6 +3,7 @@
 // writes the same bytes again and leaves an unchanged string-id header alone; the header
 // compiles, also with ids that hold line breaks, control characters and quotes; saves that
 // cannot be done write nothing, and names never leave the target.
+#include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
@@ -100,11 +101,10 @@ TEST(SkinSave, TheGeneratedHeaderCompiles)
         fs::path target = Target("header-" + fs::path(source).filename().string());
         auto saved = SkinTool({"save", source, target.string()});
         ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
-        fs::path compatibility = target / "tchar.h";
-        std::ofstream(compatibility) << "using _TCHAR = char;\n#define _T(text) text\n";
-        auto compiled =
-            TestSupport::RunProgram("/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-include", compatibility.string(),
-                                                     "-x", "c++", (target / "GeneratedCode/StringTables.h").string()});
+        // As the application compiles it: after the header generated code compiles against.
+        std::ofstream(target / "unit.cpp") << "#include \"ZIZizuzorir/Controls/GeneratedCodeSupport.h\"\n"
+                                              "#include \"StringTables.h\"\n";
+        auto compiled = SkinToolTest::CompileGenerated({target / "GeneratedCode"}, target / "unit.cpp");
         EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
     }
     const std::string header = SkinToolTest::ReadText(
