@@ -22,7 +22,7 @@ struct ControlTypeRow
 };
 
 // Registers each row's type names in table order with its class name, and appends the class
-// name of each framework class row to `classNames`. A name registered already keeps its first function. A negative result of the
-// factory raises "Failed Result".
+// name of each framework class row to `classNames`. A name registered already keeps its first
+// function. A negative result of the factory raises "Failed Result".
 void RegisterControlTypes(LControlFactory& factory, const std::vector<ControlTypeRow>& rows, StringArrayT& classNames);
 }

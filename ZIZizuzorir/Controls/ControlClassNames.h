@@ -1,6 +1,7 @@
 #pragma once
 // The names the skin editor's code generator derives from control class names and checks
-// before it writes them into code: identifiers, implementing and base classes. Names come from skins and from a hand-edited file, so nothing is trusted.
+// before it writes them into code: identifiers, implementing and base classes. Names come from
+// skins and from a hand-edited file, so nothing is trusted.
 #include "ZIZizuzorir/Controls/ControlClassList.h"
 
 namespace VX::SkinUtils
