@@ -310,6 +310,9 @@ Faults CheckContracts(LControlFactory& factory)
         application ? application->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT())) : RCPtr<LAppSkin>();
     if (!skin)
         return {"no skin \"Framework.Skinning\" to check the contracts on"};
+    // A contract whose class no record has would pass unchecked, and the editor could not make
+    // the class from its skin.
+    std::set<const SkinContract*> used;
     const RCPtrArray<LControlDescriptor>& records = skin->GetControlDescriptors();
     for (uint32_t i = 0; i < records.GetCount(); ++i)
     {
@@ -330,9 +333,15 @@ Faults CheckContracts(LControlFactory& factory)
                           }
                           for (const RegisteredSkinContract& entry : RegisteredSkinContracts())
                               if (entry.create == create)
+                              {
+                                  used.insert(entry.contract);
                                   CheckContract(factory, record, where, *entry.contract, faults);
+                              }
                       });
     }
+    for (const RegisteredSkinContract& entry : RegisteredSkinContracts())
+        if (!used.count(entry.contract))
+            faults.push_back(entry.contract->className + ": no record of the skin is of its class");
     return faults;
 }
 

@@ -75,6 +75,19 @@ TEST_F(EditorSkin, TheShippedSkinPassesEveryCheck)
     EXPECT_EQ(Lines(CheckAll()), "") << "with a contract on every dialog";
 }
 
+// A class registers its contract before its record is in the skin: nothing of the skin is
+// checked against it, and the editor could not make it.
+TEST_F(EditorSkin, AContractNoRecordOfTheSkinUsesIsNamed)
+{
+    ControlCreateFunction slider = nullptr;
+    app->factory->GetControlCreateFunction(u"Framework.Slider", slider);
+    static const SkinContract unused{"UnusedDialog", {CheckedPart<LButton>(u"buttonOK")}, {}, {}, {}};
+    RegisterSkinContract(slider, unused);
+    std::string faults = Lines(CheckAll());
+    UnregisterSkinContract(slider);
+    EXPECT_NE(faults.find("UnusedDialog: no record of the skin is of its class"), std::string::npos) << faults;
+}
+
 TEST_F(EditorSkin, IsTheThirdSkinOfTheDescriptionAndNotTheCurrentOne)
 {
     const RCPtrArray<LAppSkin>& skins = app->factory->GetApplicationDescriptor()->GetSkins();
