@@ -24,12 +24,14 @@ std::string Narrow(const StringW& text)
     return text.ToNarrow().GetString();
 }
 
+// The document; null when the file is missing or holds no JSON object.
 Json ReadJson(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return Json::object();
-    return Json::parse(file, nullptr, false);
+        return Json();
+    Json document = Json::parse(file, nullptr, false);
+    return document.is_object() ? document : Json();
 }
 
 const char* const kNamedSections[] = {"colorizers", "parts", "nonClientLists", "looks"};
@@ -203,7 +205,14 @@ const std::vector<std::u16string>& DialogRecords()
 
 Faults CheckNames(const Json& editorSkin, const Json& application)
 {
+    // A file that did not read would pass every check of its names.
     Faults faults;
+    if (!editorSkin.is_object())
+        faults.push_back("the editor's skin cannot be read");
+    if (!application.is_object())
+        faults.push_back("the application's description cannot be read");
+    if (!faults.empty())
+        return faults;
     for (const char* section : kNamedSections)
     {
         std::set<std::string> theirs;

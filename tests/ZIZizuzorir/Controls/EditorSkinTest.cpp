@@ -88,6 +88,18 @@ TEST_F(EditorSkin, AContractNoRecordOfTheSkinUsesIsNamed)
     EXPECT_NE(faults.find("UnusedDialog: no record of the skin is of its class"), std::string::npos) << faults;
 }
 
+// Files the checks cannot read are no skin that passes.
+TEST_F(EditorSkin, FilesThatDoNotReadAreNamed)
+{
+    const fs::path unread = skinFolder / "unread";
+    fs::create_directories(unread / "AppSkins");
+    fs::create_directories(unread / "SharedComponents/Skins");
+    std::ofstream(unread / "AppSkins/Application.dsc") << "{ \"version\": ";
+    std::string faults = Lines(EditorSkinChecks::CheckAll(*app->factory, unread.string()));
+    EXPECT_NE(faults.find("the editor's skin cannot be read"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("the application's description cannot be read"), std::string::npos) << faults;
+}
+
 TEST_F(EditorSkin, IsTheThirdSkinOfTheDescriptionAndNotTheCurrentOne)
 {
     const RCPtrArray<LAppSkin>& skins = app->factory->GetApplicationDescriptor()->GetSkins();
