@@ -84,6 +84,22 @@ RCPtr<LControlDescriptor> SubControl(const RCPtr<LControlDescriptor>& descriptor
     return at;
 }
 
+// The first record on the part's path that its parent leaves to be made on request, which a
+// class binding its parts does not find; a page may be such a record. Empty when there is none.
+std::string DeferredOnTheWay(const RCPtr<LControlDescriptor>& record, const SkinPart& part)
+{
+    StringArrayT names = StringW(part.path).Split(u"/");
+    StringW path;
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+    {
+        path += (i == 0 ? StringW() : StringW(u"/")) + *names.GetAt(i);
+        bool page = part.page && i + 1 == names.GetCount();
+        if (!page && LControl::IsCreationDeferred(SubControl(record, path)))
+            return Narrow(path);
+    }
+    return std::string();
+}
+
 // Whether the factory makes a control of the part's class from the record; the class made in
 // `made` otherwise.
 bool MakesClass(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
@@ -124,6 +140,8 @@ void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& re
         else if (!MakesClass(factory, child, part, made))
             fault("part \"" + path + "\" of type \"" + Narrow(child->GetClassName()) + "\" makes " + made + ", not a " +
                   part.className);
+        else if (std::string deferred = DeferredOnTheWay(record, part); !deferred.empty())
+            fault("part \"" + deferred + "\" is made only on request (\"DEFER_CREATE\")");
         if (!part.page)
             continue;
         // "<tab control>/pageHolder/<name>" has its tab button "<tab control>/buttonHolder/<name>".

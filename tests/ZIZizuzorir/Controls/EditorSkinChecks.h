@@ -29,9 +29,9 @@ Faults CheckNames(const Json& editorSkin, const Json& application);
 Faults CheckDialogs(const VX::LApplicationDescriptor& application);
 // Every registered contract, on each record of the editor's skin whose type the factory makes
 // with the contract's create function: each part there with a type that makes its class (a page
-// with its tab button), each string in English and a format with its callers' conversions,
-// each look list long enough, each animated panel with limits that allow it; and each contract
-// on at least one record. The factory holds the description, with the types registered.
+// with its tab button), made with its parent unless it is a page, each string in English and a
+// format with its callers' conversions, each look list long enough, each animated panel with
+// limits that allow it; and each contract on at least one record. The factory holds the description, with the types registered.
 Faults CheckContracts(VX::LControlFactory& factory);
 
 // The files of a skin source tree as JSON: the editor's skin and the application's description;

@@ -157,6 +157,12 @@ const FaultCase kFaultCases[] = {
              .push_back({{"class", "Framework.Label"}, {"skin", "SkinningButton"}, {"lookList", {"Skinning.Dialog"}}});
      },
      "part \"buttonOK\" of type \"Framework.Label\""},
+    {"a part of the contract made only on request",
+     [](Json& skin) {
+         Named(DialogSkin(skin).at("subControls"),
+               "buttonCancel")["createParams"] = {{{"id", "DEFER_CREATE"}, {"type", "bool"}, {"value", "true"}}};
+     },
+     "part \"buttonCancel\" is made only on request"},
     {"a format with a conversion too many",
      [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogRenameSkin"), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},
