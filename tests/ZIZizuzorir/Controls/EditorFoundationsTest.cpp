@@ -312,6 +312,68 @@ TEST(SkinPartBinding, AClassWhoseSkinLacksAPartIsLeftOutByTheEditorsCreateFuncti
     }
 }
 
+// A class with a tab page among its parts: the page "tabs/pageHolder/pageLooks" is bound made on
+// request when its record waits for one; a part that is no page is not.
+template <bool Page>
+class PagePanel : public LPanel
+{
+public:
+    using LPanel::LPanel;
+
+    HRESULT Initialize() override
+    {
+        static const SkinContract contract{
+            "PagePanel", {BoundPart<PagePanel, LPanel, &PagePanel::mPage>(u"tabs/pageHolder/pageLooks", Page)}};
+        HRESULT result = LPanel::Initialize();
+        return result < 0 ? result : BindSkinParts(*this, contract);
+    }
+
+    RCPtr<LPanel> mPage;
+};
+
+TEST(SkinPartBinding, APageIsMadeOnRequestAndAnyOtherPartMustBeThere)
+{
+    struct Case
+    {
+        const char* what;
+        bool page;
+        bool deferred;
+        bool bound;
+    } const cases[] = {
+        {"a page made with its holder", true, false, true},
+        {"a page made on request", true, true, true},
+        {"a part that is no page, made with its parent", false, false, true},
+        {"a part that is no page, made on request", false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ControlsApplication app;
+        ASSERT_EQ(app.factory->RegisterControlCreateFunction(u"Test.PagePanel",
+                                                             c.page ? &LControl::CreateBound<PagePanel<true>>
+                                                                    : &LControl::CreateBound<PagePanel<false>>),
+                  S_OK);
+        RCPtr<LControlDescriptor> panel = DescribeAs(u"Test.PagePanel", u"editor", {0, 0, 200, 100});
+        RCPtr<LControlDescriptor> tabs = DescribeAs(u"Framework.Panel", u"tabs", {0, 0, 200, 100});
+        RCPtr<LControlDescriptor> pages = DescribeAs(u"Framework.Panel", u"pageHolder", {0, 20, 200, 80});
+        RCPtr<LControlDescriptor> page = DescribeAs(u"Framework.Panel", u"pageLooks", {0, 0, 200, 80});
+        if (c.deferred)
+            SetParams(page, {{u"DEFER_CREATE", u"true"}});
+        AddChild(pages, page);
+        AddChild(tabs, pages);
+        AddChild(panel, tabs);
+        RCPtr<LControl> made = app.Make(panel);
+        EXPECT_EQ(bool(made), c.bound) << c.what;
+        if (!made)
+            continue;
+        RCPtr<LControl> shown =
+            made->GetChildControl(u"tabs")->GetChildControl(u"pageHolder")->GetChildControl(u"pageLooks");
+        ASSERT_TRUE(shown) << c.what;
+        const RCPtr<LPanel>& bound = c.page ? static_cast<PagePanel<true>*>(made.Get())->mPage
+                                            : static_cast<PagePanel<false>*>(made.Get())->mPage;
+        EXPECT_EQ(bound.Get(), shown.Get()) << c.what;
+    }
+}
+
 TEST(SkinPartBinding, InitialisationFailsNamingTheFirstPartMissing)
 {
     for (const BindingCase& c : kBindingCases)

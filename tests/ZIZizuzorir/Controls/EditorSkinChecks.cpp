@@ -24,12 +24,14 @@ std::string Narrow(const StringW& text)
     return text.ToNarrow().GetString();
 }
 
+// The document; null when the file is missing or holds no JSON object.
 Json ReadJson(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return Json::object();
-    return Json::parse(file, nullptr, false);
+        return Json();
+    Json document = Json::parse(file, nullptr, false);
+    return document.is_object() ? document : Json();
 }
 
 const char* const kNamedSections[] = {"colorizers", "parts", "nonClientLists", "looks"};
@@ -82,6 +84,22 @@ RCPtr<LControlDescriptor> SubControl(const RCPtr<LControlDescriptor>& descriptor
     return at;
 }
 
+// The first record on the part's path that its parent leaves to be made on request, which a
+// class binding its parts does not find; a page may be such a record. Empty when there is none.
+std::string DeferredOnTheWay(const RCPtr<LControlDescriptor>& record, const SkinPart& part)
+{
+    StringArrayT names = StringW(part.path).Split(u"/");
+    StringW path;
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+    {
+        path += (i == 0 ? StringW() : StringW(u"/")) + *names.GetAt(i);
+        bool page = part.page && i + 1 == names.GetCount();
+        if (!page && LControl::IsCreationDeferred(SubControl(record, path)))
+            return Narrow(path);
+    }
+    return std::string();
+}
+
 // Whether the factory makes a control of the part's class from the record; the class made in
 // `made` otherwise.
 bool MakesClass(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
@@ -122,6 +140,8 @@ void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& re
         else if (!MakesClass(factory, child, part, made))
             fault("part \"" + path + "\" of type \"" + Narrow(child->GetClassName()) + "\" makes " + made + ", not a " +
                   part.className);
+        else if (std::string deferred = DeferredOnTheWay(record, part); !deferred.empty())
+            fault("part \"" + deferred + "\" is made only on request (\"DEFER_CREATE\")");
         if (!part.page)
             continue;
         // "<tab control>/pageHolder/<name>" has its tab button "<tab control>/buttonHolder/<name>".
@@ -203,7 +223,14 @@ const std::vector<std::u16string>& DialogRecords()
 
 Faults CheckNames(const Json& editorSkin, const Json& application)
 {
+    // A file that did not read would pass every check of its names.
     Faults faults;
+    if (!editorSkin.is_object())
+        faults.push_back("the editor's skin cannot be read");
+    if (!application.is_object())
+        faults.push_back("the application's description cannot be read");
+    if (!faults.empty())
+        return faults;
     for (const char* section : kNamedSections)
     {
         std::set<std::string> theirs;
@@ -310,6 +337,9 @@ Faults CheckContracts(LControlFactory& factory)
         application ? application->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT())) : RCPtr<LAppSkin>();
     if (!skin)
         return {"no skin \"Framework.Skinning\" to check the contracts on"};
+    // A contract whose class no record has would pass unchecked, and the editor could not make
+    // the class from its skin.
+    std::set<const SkinContract*> used;
     const RCPtrArray<LControlDescriptor>& records = skin->GetControlDescriptors();
     for (uint32_t i = 0; i < records.GetCount(); ++i)
     {
@@ -330,9 +360,15 @@ Faults CheckContracts(LControlFactory& factory)
                           }
                           for (const RegisteredSkinContract& entry : RegisteredSkinContracts())
                               if (entry.create == create)
+                              {
+                                  used.insert(entry.contract);
                                   CheckContract(factory, record, where, *entry.contract, faults);
+                              }
                       });
     }
+    for (const RegisteredSkinContract& entry : RegisteredSkinContracts())
+        if (!used.count(entry.contract))
+            faults.push_back(entry.contract->className + ": no record of the skin is of its class");
     return faults;
 }
 

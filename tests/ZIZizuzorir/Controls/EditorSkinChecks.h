@@ -20,7 +20,8 @@ const std::vector<std::u16string>& DialogRecords();
 // Over the files: every colorizer, part, non-client list and look of the editor's skin named
 // "Skinning." and each control skin "Skinning...", none sharing a name (a control skin its class
 // and name) with the application's description, whose records would win; every string in
-// English and no other language.
+// English and no other language. A document that is no JSON object (a file that did not read)
+// is a fault.
 Faults CheckNames(const Json& editorSkin, const Json& application);
 // Over the loaded description: the editor's skin once, without suffixes; each dialog record
 // there, setting its own font ("DejaVu Sans", 9 points, regular) for every record below it to
@@ -28,12 +29,13 @@ Faults CheckNames(const Json& editorSkin, const Json& application);
 Faults CheckDialogs(const VX::LApplicationDescriptor& application);
 // Every registered contract, on each record of the editor's skin whose type the factory makes
 // with the contract's create function: each part there with a type that makes its class (a page
-// with its tab button), each string in English and a format with its callers' conversions,
-// each look list long enough, each animated panel with limits that allow it. The factory holds
-// the description, with the types registered.
+// with its tab button), made with its parent unless it is a page, each string in English and a
+// format with its callers' conversions, each look list long enough, each animated panel with
+// limits that allow it; and each contract on at least one record. The factory holds the description, with the types registered.
 Faults CheckContracts(VX::LControlFactory& factory);
 
-// The files of a skin source tree as JSON: the editor's skin and the application's description.
+// The files of a skin source tree as JSON: the editor's skin and the application's description;
+// null for a file missing or holding no JSON object.
 Json ReadEditorSkin(const std::string& skinFolder);
 Json ReadApplication(const std::string& skinFolder);
 // All the checks above.

@@ -75,6 +75,31 @@ TEST_F(EditorSkin, TheShippedSkinPassesEveryCheck)
     EXPECT_EQ(Lines(CheckAll()), "") << "with a contract on every dialog";
 }
 
+// A class registers its contract before its record is in the skin: nothing of the skin is
+// checked against it, and the editor could not make it.
+TEST_F(EditorSkin, AContractNoRecordOfTheSkinUsesIsNamed)
+{
+    ControlCreateFunction slider = nullptr;
+    app->factory->GetControlCreateFunction(u"Framework.Slider", slider);
+    static const SkinContract unused{"UnusedDialog", {CheckedPart<LButton>(u"buttonOK")}, {}, {}, {}};
+    RegisterSkinContract(slider, unused);
+    std::string faults = Lines(CheckAll());
+    UnregisterSkinContract(slider);
+    EXPECT_NE(faults.find("UnusedDialog: no record of the skin is of its class"), std::string::npos) << faults;
+}
+
+// Files the checks cannot read are no skin that passes.
+TEST_F(EditorSkin, FilesThatDoNotReadAreNamed)
+{
+    const fs::path unread = skinFolder / "unread";
+    fs::create_directories(unread / "AppSkins");
+    fs::create_directories(unread / "SharedComponents/Skins");
+    std::ofstream(unread / "AppSkins/Application.dsc") << "{ \"version\": ";
+    std::string faults = Lines(EditorSkinChecks::CheckAll(*app->factory, unread.string()));
+    EXPECT_NE(faults.find("the editor's skin cannot be read"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("the application's description cannot be read"), std::string::npos) << faults;
+}
+
 TEST_F(EditorSkin, IsTheThirdSkinOfTheDescriptionAndNotTheCurrentOne)
 {
     const RCPtrArray<LAppSkin>& skins = app->factory->GetApplicationDescriptor()->GetSkins();
@@ -132,6 +157,12 @@ const FaultCase kFaultCases[] = {
              .push_back({{"class", "Framework.Label"}, {"skin", "SkinningButton"}, {"lookList", {"Skinning.Dialog"}}});
      },
      "part \"buttonOK\" of type \"Framework.Label\""},
+    {"a part of the contract made only on request",
+     [](Json& skin) {
+         Named(DialogSkin(skin).at("subControls"),
+               "buttonCancel")["createParams"] = {{{"id", "DEFER_CREATE"}, {"type", "bool"}, {"value", "true"}}};
+     },
+     "part \"buttonCancel\" is made only on request"},
     {"a format with a conversion too many",
      [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogRenameSkin"), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},

@@ -25,7 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (conversions != std::string("us"))
         Require(formatted == VX::StringW(u"7 ARG"));
     else
-        Require(formatted.GetLength() == text.GetLength()); // "%u" became "7", "%s" "ARG"
+    {
+        // "%u" became "7" and "%s" "ARG", which cancel out; each "%%" became one "%", and the
+        // percent signs of the text beyond the two conversions are those pairs.
+        int32_t percents = 0;
+        for (int32_t i = 0; i < text.GetLength(); ++i)
+            percents += text.GetString()[i] == u'%';
+        Require(formatted.GetLength() == text.GetLength() - (percents - 2) / 2);
+    }
 
     if (!conversions || conversions->size() > 3)
         return 0;
