@@ -121,7 +121,9 @@ void RegistryWatcher::Run()
         close(changes);
         changes = -1; // the poll alone finds the changes
     }
-    bool unread = false; // a watch whose key could not be read at the last check (the store busy)
+    // A commit made between the first watch's arming and the inotify watch above marked no file
+    // this thread saw: the armed watches are checked once now that every later commit is seen.
+    bool unread = CheckWatches(); // a watch whose key could not be read at the last check (the store busy)
     for (;;)
     {
         bool watching;

@@ -73,6 +73,21 @@ TEST(RegistryNotify, SubtreeWatchesSeeChangesBelowAndFireOnce)
     RegCloseKey(parent);
 }
 
+// The first watch of a process starts the thread that watches the store's files; a change
+// made before that thread looks at them must not be missed.
+TEST(RegistryNotify, AChangeRightAfterTheFirstWatchIsArmedIsSeen)
+{
+    HKEY key = Create(u"System\\First");
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(RegNotifyChangeKeyValue(key, FALSE, kAllChanges, event, TRUE), ERROR_SUCCESS);
+    DWORD value = 1;
+    ASSERT_EQ(RegSetValueExW(key, u"Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(event, kSlowMachineMs), WAIT_OBJECT_0);
+    CloseHandle(event);
+    RegCloseKey(key);
+}
+
 TEST(RegistryNotify, ClosingOrDeletingTheKeyCompletesItsWatch)
 {
     HKEY closing = Create(u"System\\Closing");
