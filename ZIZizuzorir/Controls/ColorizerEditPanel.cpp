@@ -27,6 +27,13 @@ void ShowValue(LNumericUpDown& input, double value)
 }
 }
 
+LColorizerEditPanel::LColorizerEditPanel(const RCPtr<LControl>& parent, const StringW& name)
+    : LHandlingControl(parent, name)
+{
+}
+
+LColorizerEditPanel::~LColorizerEditPanel() = default;
+
 const SkinContract& LColorizerEditPanel::Contract()
 {
     using Self = LColorizerEditPanel;

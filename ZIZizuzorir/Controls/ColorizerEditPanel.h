@@ -23,7 +23,8 @@ class LNumericUpDown;
 class LColorizerEditPanel : public LHandlingControl<LColorizerEditPanel, LPanel>
 {
 public:
-    using LHandlingControl::LHandlingControl;
+    LColorizerEditPanel(const RCPtr<LControl>& parent, const StringW& name);
+    ~LColorizerEditPanel() override;
 
     static const SkinContract& Contract();
 

@@ -26,12 +26,19 @@ Faults CheckNames(const Json& editorSkin, const Json& application);
 // there, setting its own font ("DejaVu Sans", 9 points, regular) for every record below it to
 // inherit, and fitting a screen of 1024 by 768; no "toolTip" or "contextMenu" of its own (those of the application's skin serve).
 Faults CheckDialogs(const VX::LApplicationDescriptor& application);
-// Every registered contract, on each record of the editor's skin whose type the factory makes
+// No colorizer of the application's description or of the editor's skin named as one of the
+// colour selector's named colours with another value: the named colour would then not be the
+// skin's.
+Faults CheckNamedColors(const Json& editorSkin, const Json& application);
+// Every registered contract (the editor classes' registered first), on each record of the editor's skin whose type the factory makes
 // with the contract's create function: each part there with a type that makes its class (a page
 // with its tab button), each string in English and a format with its callers' conversions,
 // each look list long enough, each animated panel with limits that allow it. The factory holds
 // the description, with the types registered.
 Faults CheckContracts(VX::LControlFactory& factory);
+
+// Registers the contract of each editor class under the create function of its type names.
+void RegisterEditorContracts();
 
 // The files of a skin source tree as JSON: the editor's skin and the application's description.
 Json ReadEditorSkin(const std::string& skinFolder);
