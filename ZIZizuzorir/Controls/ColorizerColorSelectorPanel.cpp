@@ -164,8 +164,7 @@ HRESULT LColorizerColorSelectorPanel::Initialize()
                                               0);
         for (const RCPtr<LNumericUpDown>& input : {mRed, mGreen, mBlue, mAlpha})
             mNotificationHandler->RegisterHandler(&Self::OnColorInputChanged, 0, input, kColorValueChange, 0);
-        mNotificationHandler->RegisterHandler(&Self::OnColorInputChanged, 0, mHexTextBox, u"NID_TEXTBOX_VALIDATED",
-                                              0);
+        mNotificationHandler->RegisterHandler(&Self::OnColorInputChanged, 0, mHexTextBox, u"NID_TEXTBOX_VALIDATED", 0);
 
         ColorRGBA color;
         GetColor(color);
@@ -180,8 +179,8 @@ HRESULT LColorizerColorSelectorPanel::Initialize()
 
 HRESULT LColorizerColorSelectorPanel::GetColor(ColorRGBA& color) const
 {
-    const uint32_t argb = ComponentByte(*mAlpha) << 24 | ComponentByte(*mRed) << 16 | ComponentByte(*mGreen) << 8 |
-                          ComponentByte(*mBlue);
+    const uint32_t argb =
+        ComponentByte(*mAlpha) << 24 | ComponentByte(*mRed) << 16 | ComponentByte(*mGreen) << 8 | ComponentByte(*mBlue);
     color = ColorRGBA::FromARGB(argb);
     // Registers the colour as a colorizer for the host, which builds its own from it.
     SolidColorizer(color);

@@ -95,9 +95,10 @@ HRESULT LColorizerEditPanel::Initialize()
             point->SetValueRange(-kPointLimit, kPointLimit, 0);
 
         using Self = LColorizerEditPanel;
-        mNotificationHandler->RegisterHandler(&Self::OnEnabledOrFillTypeChanged, 0, mEnableButton, kColorizerValueChange, 0);
-        mNotificationHandler->RegisterHandler(&Self::OnEnabledOrFillTypeChanged, 0, mFillType,
-                                              u"NID_SELECTION_CHANGE", 0);
+        mNotificationHandler->RegisterHandler(&Self::OnEnabledOrFillTypeChanged, 0, mEnableButton,
+                                              kColorizerValueChange, 0);
+        mNotificationHandler->RegisterHandler(&Self::OnEnabledOrFillTypeChanged, 0, mFillType, u"NID_SELECTION_CHANGE",
+                                              0);
         // The alpha modifier is reported like the other inputs, so that the host never keeps an
         // old one.
         for (const RCPtr<LNumericUpDown>& input : {mStartX, mStartY, mEndX, mEndY, mAlphaModifier})

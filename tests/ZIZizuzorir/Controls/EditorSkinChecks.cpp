@@ -335,7 +335,8 @@ Faults CheckNamedColors(const Json& editorSkin, const Json& application)
 void RegisterEditorContracts()
 {
     // The colour panels.
-    RegisterSkinContract(&LControl::CreateBound<LColorizerColorSelectorPanel>, LColorizerColorSelectorPanel::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LColorizerColorSelectorPanel>,
+                         LColorizerColorSelectorPanel::Contract());
     RegisterSkinContract(&LControl::CreateBound<LColorizerEditPanel>, LColorizerEditPanel::Contract());
 }
 
