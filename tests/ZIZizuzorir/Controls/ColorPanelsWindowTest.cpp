@@ -66,9 +66,6 @@ protected:
         window->SetRootControl(top);
         input.emplace(window->m_hWnd, top, InputRoute::XTest);
         input->Step(50); // the window's redraw timer
-        // A click on the panel itself, between its rows, makes the window the active one, so
-        // that the first click of a test is not followed by the focus coming to the window.
-        EXPECT_TRUE(input->Click("", 1, {kWidth / 2, 24}));
         reports = NotificationCounter::Listen(top, u"NID_VALUE_CHANGE");
         return RCPtr<T>(dynamic_cast<T*>(top.Get()));
     }
