@@ -55,8 +55,8 @@ RCPtr<LColorizer> SolidColorizer(const ColorRGBA& color)
     return LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA(), 0, 0, 0, 0);
 }
 
-// A component's up-down holds its byte times 1/255 times 255, which single precision may leave a
-// hair below the byte; a component between bytes reads the byte below it.
+// An up-down keeps its value as a fraction of its range, which may read back a hair below the
+// whole number it shows: the byte is that number.
 constexpr double kByteTolerance = 1.0 / 1024;
 
 uint32_t ComponentByte(const LNumericUpDown& input)
@@ -182,7 +182,7 @@ HRESULT LColorizerColorSelectorPanel::GetColor(ColorRGBA& color) const
     const uint32_t argb =
         ComponentByte(*mAlpha) << 24 | ComponentByte(*mRed) << 16 | ComponentByte(*mGreen) << 8 | ComponentByte(*mBlue);
     color = ColorRGBA::FromARGB(argb);
-    // Registers the colour as a colorizer for the host, which builds its own from it.
+    // Every colour the panel hands out is one of the registry's solid colorizers.
     SolidColorizer(color);
     return S_OK;
 }
