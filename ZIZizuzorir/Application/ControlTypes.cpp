@@ -8,6 +8,8 @@
 #include "ZIZizuzorir/Controls/ComboView.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
+#include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
+#include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Dropper.h"
 #include "ZIZizuzorir/Controls/Graph.h"
@@ -164,6 +166,12 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
          &LControl::Create<LPanel>,
          u"LPanel",
          false},
+        // The skin editor's colour panels.
+        {{u"Framework.ControlEditorDialog.ColorSelectorPanel"},
+         &LControl::CreateBound<LColorizerColorSelectorPanel>,
+         u"LColorizerColorSelectorPanel",
+         false},
+        {{u"Framework.ColorizorPanel"}, &LControl::CreateBound<LColorizerEditPanel>, u"LColorizerEditPanel", false},
     };
     return rows;
 }

@@ -87,6 +87,11 @@ HRESULT LCheckedComboBox::GetCheckBoxSize(int32_t& width, int32_t& height) const
     return E_FAIL;
 }
 
+HRESULT LCheckedComboBox::SetItemIcon(int32_t index, const RCPtr<LBitmap>& icon)
+{
+    return mCheckedListBox ? mCheckedListBox->SetItemIcon(index, icon) : E_FAIL;
+}
+
 int32_t LCheckedComboBox::OnListCheckChange(const RCPtr<LNotificationDistributor>&,
                                             const RCPtr<LNotification>& notification, int32_t)
 {

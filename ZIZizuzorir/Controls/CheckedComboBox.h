@@ -35,6 +35,8 @@ public:
     // The list's check box size; 16 by 16 and E_FAIL without a checked list.
     HRESULT GetCheckBoxSize(int32_t& width, int32_t& height) const;
     const RCPtr<LCheckedListBox>& GetCheckedListBox() const { return mCheckedListBox; }
+    // The list's SetItemIcon; E_FAIL without a checked list.
+    HRESULT SetItemIcon(int32_t index, const RCPtr<LBitmap>& icon);
 
 private:
     int32_t OnListCheckChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,

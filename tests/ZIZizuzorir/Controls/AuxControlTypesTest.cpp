@@ -48,7 +48,7 @@ struct ExpectedClass
 
 // Every framework class with the type names it is made under, in the table's order: the panel
 // twice (for the scroll channel and for "Framework.Panel"), and last the skin editor's panels,
-// which are panels too.
+// most of which are panels too.
 const std::vector<ExpectedClass>& ExpectedClasses()
 {
     static const std::vector<ExpectedClass> classes = {
@@ -145,6 +145,9 @@ const std::vector<ExpectedClass>& ExpectedClasses()
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel",
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          /*listed*/ false},
+        // The skin editor's colour panels.
+        {u"LColorizerColorSelectorPanel", {u"Framework.ControlEditorDialog.ColorSelectorPanel"}, /*listed*/ false},
+        {u"LColorizerEditPanel", {u"Framework.ColorizorPanel"}, /*listed*/ false},
     };
     return classes;
 }
@@ -162,8 +165,6 @@ protected:
         std::set<CreateFunction> ambiguous;
         for (const ControlTypeRow& row : FrameworkControlTypes())
         {
-            if (!row.frameworkClass)
-                continue;
             auto [entry, added] = classes.emplace(row.create, row.className);
             if (!added && entry->second != row.className)
                 ambiguous.insert(row.create);

@@ -5,10 +5,14 @@
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
+#include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -329,9 +333,44 @@ Faults CheckDialogs(const LApplicationDescriptor& application)
     return faults;
 }
 
+Faults CheckNamedColors(const Json& editorSkin, const Json& application)
+{
+    Faults faults;
+    for (const auto& [where, document] : {std::pair{"the application's", &application}, {"the editor's", &editorSkin}})
+        for (const Json& record : document->value("colorizers", Json::array()))
+        {
+            const std::string name = record.value("name", std::string());
+            for (const LColorizerColorSelectorPanel::NamedColor& named : LColorizerColorSelectorPanel::NamedColors())
+            {
+                if (name != Narrow(StringW(named.name)))
+                    continue;
+                // "#RRGGBBAA", solid.
+                char expected[10];
+                std::snprintf(expected, sizeof expected, "#%06X%02X", named.argb & 0xFFFFFF, named.argb >> 24);
+                std::string color = record.value("color", std::string());
+                for (char& c : color)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
+                const bool same = record.value("type", std::string()) == "solid" && color == expected;
+                if (!same)
+                    faults.push_back(std::string("colorizers \"") + name + "\" of " + where +
+                                     " skin: another value than the named colour's");
+            }
+        }
+    return faults;
+}
+
+void RegisterEditorContracts()
+{
+    // The colour panels.
+    RegisterSkinContract(&LControl::CreateBound<LColorizerColorSelectorPanel>,
+                         LColorizerColorSelectorPanel::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LColorizerEditPanel>, LColorizerEditPanel::Contract());
+}
+
 Faults CheckContracts(LControlFactory& factory)
 {
     Faults faults;
+    RegisterEditorContracts();
     const RCPtr<LApplicationDescriptor>& application = factory.GetApplicationDescriptor();
     RCPtr<LAppSkin> skin =
         application ? application->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT())) : RCPtr<LAppSkin>();
@@ -385,6 +424,8 @@ Json ReadApplication(const std::string& skinFolder)
 Faults CheckAll(LControlFactory& factory, const std::string& skinFolder)
 {
     Faults faults = CheckNames(ReadEditorSkin(skinFolder), ReadApplication(skinFolder));
+    for (const std::string& fault : CheckNamedColors(ReadEditorSkin(skinFolder), ReadApplication(skinFolder)))
+        faults.push_back(fault);
     if (factory.GetApplicationDescriptor())
         for (const std::string& fault : CheckDialogs(*factory.GetApplicationDescriptor()))
             faults.push_back(fault);

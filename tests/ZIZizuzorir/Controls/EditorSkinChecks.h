@@ -25,14 +25,23 @@ const std::vector<std::u16string>& DialogRecords();
 Faults CheckNames(const Json& editorSkin, const Json& application);
 // Over the loaded description: the editor's skin once, without suffixes; each dialog record
 // there, setting its own font ("DejaVu Sans", 9 points, regular) for every record below it to
-// inherit, and fitting a screen of 1024 by 768; no "toolTip" or "contextMenu" of its own (those of the application's skin serve).
+// inherit, and fitting a screen of 1024 by 768; no "toolTip" or "contextMenu" of its own
+// (those of the application's skin serve).
 Faults CheckDialogs(const VX::LApplicationDescriptor& application);
-// Every registered contract, on each record of the editor's skin whose type the factory makes
-// with the contract's create function: each part there with a type that makes its class (a page
-// with its tab button), made with its parent unless it is a page, each string in English and a
-// format with its callers' conversions, each look list long enough, each animated panel with
-// limits that allow it; and each contract on at least one record. The factory holds the description, with the types registered.
+// No colorizer of the application's description or of the editor's skin named as one of the
+// colour selector's named colours with another value: the named colour would then not be the
+// skin's.
+Faults CheckNamedColors(const Json& editorSkin, const Json& application);
+// Every registered contract (the editor classes' registered first), on each record of the
+// editor's skin whose type the factory makes with the contract's create function: each part
+// there with a type that makes its class (a page with its tab button), made with its parent
+// unless it is a page, each string in English and a format with its callers' conversions, each
+// look list long enough, each animated panel with limits that allow it; and each contract on at
+// least one record. The factory holds the description, with the types registered.
 Faults CheckContracts(VX::LControlFactory& factory);
+
+// Registers the contract of each editor class under the create function of its type names.
+void RegisterEditorContracts();
 
 // The files of a skin source tree as JSON: the editor's skin and the application's description;
 // null for a file missing or holding no JSON object.
