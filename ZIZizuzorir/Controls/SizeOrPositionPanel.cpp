@@ -105,8 +105,8 @@ HRESULT LSizeOrPositionPanel::Initialize()
     try
     {
         auto watch = [this](const RCPtr<LControl>& part, const WCHAR* notification) {
-            VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LSizeOrPositionPanel::OnChildValueChange, 0,
-                                                                     part, notification, 0));
+            VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LSizeOrPositionPanel::OnChildValueChange, 0, part,
+                                                                     notification, 0));
         };
         if (mMode == kPositionMode)
         {

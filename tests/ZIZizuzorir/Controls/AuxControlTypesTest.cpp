@@ -48,7 +48,7 @@ struct ExpectedClass
 
 // Every framework class with the type names it is made under, in the table's order: the panel
 // twice (for the scroll channel and for "Framework.Panel"), and last the skin editor's panels,
-// which are panels too.
+// the plain ones panels too, then its layout panels.
 const std::vector<ExpectedClass>& ExpectedClasses()
 {
     static const std::vector<ExpectedClass> classes = {
@@ -145,6 +145,12 @@ const std::vector<ExpectedClass>& ExpectedClasses()
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel",
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          /*listed*/ false},
+        {u"LFontSelectionPanel", {u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel"}, /*listed*/ false},
+        {u"LSizeOrPositionPanel", {u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel"}, /*listed*/ false},
+        {u"LSizeOrPositionPanel",
+         {u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
+          u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel"},
+         /*listed*/ false},
     };
     return classes;
 }
@@ -162,8 +168,6 @@ protected:
         std::set<CreateFunction> ambiguous;
         for (const ControlTypeRow& row : FrameworkControlTypes())
         {
-            if (!row.frameworkClass)
-                continue;
             auto [entry, added] = classes.emplace(row.create, row.className);
             if (!added && entry->second != row.className)
                 ambiguous.insert(row.create);
