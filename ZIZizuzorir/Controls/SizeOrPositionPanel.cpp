@@ -12,14 +12,14 @@ namespace VX
 {
 namespace
 {
-const WCHAR kPositionBox[] = u"comboBoxPositionToControl";
+const WCHAR kPositionReferenceBox[] = u"comboBoxPositionToControl";
 
 // The highest kind of each list, that of the references by name.
 constexpr int32_t kNamedPosition = kPositionSibling;
 constexpr int32_t kNamedSize = kSizeSibling;
 constexpr int32_t kNamedLimit = 1;
 
-void SetBox(LNumericUpDown& box, double minimum, double maximum, double increment, int32_t decimalPlaces)
+void SetUpDownRange(LNumericUpDown& box, double minimum, double maximum, double increment, int32_t decimalPlaces)
 {
     VX_THROW_IF_FAILED(box.SetValueRange(minimum, maximum, 0));
     box.SetIncrement(increment);
@@ -27,7 +27,7 @@ void SetBox(LNumericUpDown& box, double minimum, double maximum, double incremen
         box.SetDecimalPlaces(decimalPlaces);
 }
 
-void ShowValue(LNumericUpDown& box, double value)
+void ShowInUpDown(LNumericUpDown& box, double value)
 {
     box.SetValue(box.ValueToNormalized(value));
 }
@@ -61,7 +61,7 @@ const SkinContract& LSizeOrPositionPanel::PositionContract()
     static const SkinContract contract{
         "LSizeOrPositionPanel (position)",
         {
-            BoundPart<P, LComboBox, &P::mReferenceBox>(kPositionBox),
+            BoundPart<P, LComboBox, &P::mReferenceBox>(kPositionReferenceBox),
             BoundPart<P, LButton, &P::mDocked>(u"buttonIsDocked"),
             BoundPart<P, LNumericUpDown, &P::mAnchor>(u"numericUpDownAnchor"),
             CheckedPart<LPanel>(u"relativeAbsolutePanel"),
@@ -99,7 +99,7 @@ HRESULT LSizeOrPositionPanel::Initialize()
     if (result < 0)
         return result;
     mNotificationHandler = new LNotificationHandler<LSizeOrPositionPanel>(this);
-    mMode = GetChildControl(StringW(kPositionBox)) ? kPositionMode : kSizeMode;
+    mMode = GetChildControl(StringW(kPositionReferenceBox)) ? kPositionMode : kSizeMode;
     if (BindSkinParts(*this, mMode == kPositionMode ? PositionContract() : SizeContract()) < 0)
         return E_FAIL;
     try
@@ -110,12 +110,12 @@ HRESULT LSizeOrPositionPanel::Initialize()
         };
         if (mMode == kPositionMode)
         {
-            SetBox(*mAnchor, kMinAnchor, kMaxAnchor, kFractionIncrement, kFractionDecimalPlaces);
+            SetUpDownRange(*mAnchor, kMinAnchor, kMaxAnchor, kFractionIncrement, kFractionDecimalPlaces);
             watch(mDocked, u"NID_VALUE_CHANGE");
             watch(mAnchor, u"NID_VALUE_CHANGE");
         }
-        SetBox(*mAbsolute, kMinAbsolute, kMaxAbsolute, kAbsoluteIncrement, -1);
-        SetBox(*mRelative, kMinRelative, kMaxRelative, kFractionIncrement, kFractionDecimalPlaces);
+        SetUpDownRange(*mAbsolute, kMinAbsolute, kMaxAbsolute, kAbsoluteIncrement, -1);
+        SetUpDownRange(*mRelative, kMinRelative, kMaxRelative, kFractionIncrement, kFractionDecimalPlaces);
         watch(mAbsolute, u"NID_VALUE_CHANGE");
         watch(mRelative, u"NID_VALUE_CHANGE");
         watch(mReferenceBox, u"NID_SELECTION_CHANGE");
@@ -129,8 +129,8 @@ HRESULT LSizeOrPositionPanel::Initialize()
 
 void LSizeOrPositionPanel::ShowOffsets(float relative, double absolute)
 {
-    ShowValue(*mAbsolute, absolute);
-    ShowValue(*mRelative, relative);
+    ShowInUpDown(*mAbsolute, absolute);
+    ShowInUpDown(*mRelative, relative);
 }
 
 void LSizeOrPositionPanel::FillReferences(std::initializer_list<const WCHAR*> fixed, const StringArrayT& names)
@@ -197,7 +197,7 @@ HRESULT LSizeOrPositionPanel::SetPosition(const LayoutPosition* position, const 
         mDocked->SetChecked(position->docked);
         mDocked->SetEnabled(true);
     }
-    ShowValue(*mAnchor, position->anchor);
+    ShowInUpDown(*mAnchor, position->anchor);
     mUpdating = false;
     return S_OK;
 }
