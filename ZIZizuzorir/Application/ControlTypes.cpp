@@ -35,6 +35,8 @@
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Controls/ToolTip.h"
 #include "ZIZizuzorir/Controls/TreeView.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 
 namespace VX
 {
@@ -172,6 +174,20 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
          u"LColorizerColorSelectorPanel",
          false},
         {{u"Framework.ColorizorPanel"}, &LControl::CreateBound<LColorizerEditPanel>, u"LColorizerEditPanel", false},
+        // The skin editor's layout panels.
+        {{u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel"},
+         &LControl::CreateBound<LFontSelectionPanel>,
+         u"LFontSelectionPanel",
+         false},
+        {{u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel"},
+         &LSizeOrPositionPanel::CreatePositionPanel,
+         u"LSizeOrPositionPanel",
+         false},
+        {{u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
+          u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel"},
+         &LSizeOrPositionPanel::CreateSizePanel,
+         u"LSizeOrPositionPanel",
+         false},
     };
     return rows;
 }

@@ -48,7 +48,7 @@ struct ExpectedClass
 
 // Every framework class with the type names it is made under, in the table's order: the panel
 // twice (for the scroll channel and for "Framework.Panel"), and last the skin editor's panels,
-// most of which are panels too.
+// the plain ones panels too, then its colour panels and its layout panels.
 const std::vector<ExpectedClass>& ExpectedClasses()
 {
     static const std::vector<ExpectedClass> classes = {
@@ -148,6 +148,13 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         // The skin editor's colour panels.
         {u"LColorizerColorSelectorPanel", {u"Framework.ControlEditorDialog.ColorSelectorPanel"}, /*listed*/ false},
         {u"LColorizerEditPanel", {u"Framework.ColorizorPanel"}, /*listed*/ false},
+        // The skin editor's layout panels.
+        {u"LFontSelectionPanel", {u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel"}, /*listed*/ false},
+        {u"LSizeOrPositionPanel", {u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel"}, /*listed*/ false},
+        {u"LSizeOrPositionPanel",
+         {u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
+          u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel"},
+         /*listed*/ false},
     };
     return classes;
 }
