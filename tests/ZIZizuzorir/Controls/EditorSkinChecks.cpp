@@ -337,8 +337,13 @@ Faults CheckNamedColors(const Json& editorSkin, const Json& application)
 {
     Faults faults;
     for (const auto& [where, document] : {std::pair{"the application's", &application}, {"the editor's", &editorSkin}})
-        for (const Json& record : document->value("colorizers", Json::array()))
+    {
+        // A file that did not read is the name check's fault.
+        const Json colorizers = document->is_object() ? document->value("colorizers", Json::array()) : Json::array();
+        for (const Json& record : colorizers.is_array() ? colorizers : Json::array())
         {
+            if (!record.is_object())
+                continue;
             const std::string name = record.value("name", std::string());
             for (const LColorizerColorSelectorPanel::NamedColor& named : LColorizerColorSelectorPanel::NamedColors())
             {
@@ -356,6 +361,7 @@ Faults CheckNamedColors(const Json& editorSkin, const Json& application)
                                      " skin: another value than the named colour's");
             }
         }
+    }
     return faults;
 }
 
