@@ -42,13 +42,13 @@ struct ExpectedClass
 {
     const char16_t* className;
     std::vector<const char16_t*> typeNames;
-    // Listed among the framework's class names: not for the skin editor's panels.
+    // Listed among the framework's class names: not for the skin editor's panels and dialogs.
     bool listed = true;
 };
 
 // Every framework class with the type names it is made under, in the table's order: the panel
-// twice (for the scroll channel and for "Framework.Panel"), and last the skin editor's panels,
-// which are panels too.
+// twice (for the scroll channel and for "Framework.Panel"), then the skin editor's panels,
+// which are panels too, and last its small modal dialogs.
 const std::vector<ExpectedClass>& ExpectedClasses()
 {
     static const std::vector<ExpectedClass> classes = {
@@ -145,6 +145,12 @@ const std::vector<ExpectedClass>& ExpectedClasses()
           u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel",
           u"Framework.DialogAppSkinEditor.SkinAndFontPanel"},
          /*listed*/ false},
+        // The skin editor's small modal dialogs.
+        {u"LAddEditAppSkinDlg", {u"Framework.Skinning.DialogAddEditSkin"}, /*listed*/ false},
+        {u"LRenameSkinDlg", {u"Framework.Skinning.DialogRenameSkin"}, /*listed*/ false},
+        {u"LAddEditControlDlg", {u"Framework.Skinning.DialogAddEditChildControl"}, /*listed*/ false},
+        {u"LAddEditStringTableEntryDlg", {u"Framework.Skinning.DialogAddEditStringTableEntry"}, /*listed*/ false},
+        {u"LAddEditCreateParamEntryDlg", {u"Framework.Skinning.DialogAddEditCreateParam"}, /*listed*/ false},
     };
     return classes;
 }
@@ -162,8 +168,6 @@ protected:
         std::set<CreateFunction> ambiguous;
         for (const ControlTypeRow& row : FrameworkControlTypes())
         {
-            if (!row.frameworkClass)
-                continue;
             auto [entry, added] = classes.emplace(row.create, row.className);
             if (!added && entry->second != row.className)
                 ambiguous.insert(row.create);
