@@ -1,5 +1,9 @@
 #include "ZIZizuzorir/Application/ControlTypes.h"
 
+#include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
+#include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
+#include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
@@ -26,6 +30,7 @@
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/ProgressBar.h"
 #include "ZIZizuzorir/Controls/RadioButtonPanel.h"
+#include "ZIZizuzorir/Controls/RenameSkinDlg.h"
 #include "ZIZizuzorir/Controls/ScrollBar.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 #include "ZIZizuzorir/Controls/Slider.h"
@@ -187,6 +192,23 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel"},
          &LSizeOrPositionPanel::CreateSizePanel,
          u"LSizeOrPositionPanel",
+        // The skin editor's small modal dialogs.
+        {{u"Framework.Skinning.DialogAddEditSkin"},
+         &LControl::CreateBound<LAddEditAppSkinDlg>,
+         u"LAddEditAppSkinDlg",
+         false},
+        {{u"Framework.Skinning.DialogRenameSkin"}, &LControl::CreateBound<LRenameSkinDlg>, u"LRenameSkinDlg", false},
+        {{u"Framework.Skinning.DialogAddEditChildControl"},
+         &LControl::CreateBound<LAddEditControlDlg>,
+         u"LAddEditControlDlg",
+         false},
+        {{u"Framework.Skinning.DialogAddEditStringTableEntry"},
+         &LControl::CreateBound<LAddEditStringTableEntryDlg>,
+         u"LAddEditStringTableEntryDlg",
+         false},
+        {{u"Framework.Skinning.DialogAddEditCreateParam"},
+         &LControl::CreateBound<LAddEditCreateParamEntryDlg>,
+         u"LAddEditCreateParamEntryDlg",
          false},
     };
     return rows;

@@ -419,7 +419,12 @@ int32_t LComboBox::OnTextValidated(const RCPtr<LNotificationDistributor>& sender
                                    const RCPtr<LNotification>& notification, int32_t extra)
 {
     if (auto* params = dynamic_cast<LTextValidationParams*>(notification->GetParameter().Get()))
-        SetSelectedIndex(mListBox->SelectString(params->text, -1, /*caseSensitive*/ false));
+    {
+        int32_t found = mListBox->SelectString(params->text, -1, /*caseSensitive*/ false);
+        if (found < 0 && mAddsTypedText && !params->text.IsEmpty())
+            found = AddString(params->text);
+        SetSelectedIndex(found);
+    }
     return PassOn(sender, notification, extra);
 }
 

@@ -11,6 +11,9 @@
 // Notifications: "NID_DROPDOWN_OPENING" before the list is placed, "NID_SELECTION_CHANGE" when
 // another item is chosen, and the text box's validation and text changes passed on.
 //
+// With the add-typed-text flag (off by default), a text typed into the text box that matches no
+// item becomes a new last item and is chosen: a list of known names that the user may extend.
+//
 // Looks: 0 "COMBO_CLOSED", 1 closed focused, 2 closed hover, 3 closed hover focused, 4 open,
 // 5 open hover, 6 disabled.
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
@@ -57,6 +60,8 @@ public:
     HRESULT SetItemText(int32_t index, const StringW& text);
     const RCPtr<LTaggableObject>& GetItem(int32_t index) const;
     bool HasTextBox() const;
+    void SetAddsTypedText(bool adds) { mAddsTypedText = adds; }
+    bool AddsTypedText() const { return mAddsTypedText; }
     // E_FAIL without a text box.
     HRESULT SetReadOnly(bool readOnly);
     const RCPtr<LListBox>& GetListBox() const { return mListBox; }
@@ -81,6 +86,7 @@ private:
     RCPtr<LListBox> mListBox;
     int32_t mSelectedIndex = -1;
     int32_t mInitialSelectedIndex = 0;
+    bool mAddsTypedText = false;
     PointT<double> mPressPoint;
 };
 }

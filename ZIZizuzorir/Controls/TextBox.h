@@ -76,6 +76,8 @@ public:
     void SetMaxLength(int32_t length);
     HRESULT SetMultiLine(bool multiLine);
     HRESULT SetReadOnly(bool readOnly);
+    bool IsMultiLine() const { return mMultiLine; }
+    bool IsReadOnly() const { return mReadOnly; }
     // `accept`: only the listed characters may be typed; otherwise they may not.
     void SetCharacterFilter(const StringW& characters, bool accept);
     // Sends "NID_TEXTBOX_VALIDATING"; when the text is still valid takes a rewritten text, makes

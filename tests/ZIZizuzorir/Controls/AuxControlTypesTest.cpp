@@ -42,13 +42,13 @@ struct ExpectedClass
 {
     const char16_t* className;
     std::vector<const char16_t*> typeNames;
-    // Listed among the framework's class names: not for the skin editor's panels.
+    // Listed among the framework's class names: not for the skin editor's panels and dialogs.
     bool listed = true;
 };
 
 // Every framework class with the type names it is made under, in the table's order: the panel
-// twice (for the scroll channel and for "Framework.Panel"), and last the skin editor's panels,
-// the plain ones panels too, then its colour panels and its layout panels.
+// twice (for the scroll channel and for "Framework.Panel"), then the skin editor's panels,
+// the plain ones panels too, then its colour and layout panels, and last its small modal dialogs.
 const std::vector<ExpectedClass>& ExpectedClasses()
 {
     static const std::vector<ExpectedClass> classes = {
@@ -155,6 +155,12 @@ const std::vector<ExpectedClass>& ExpectedClasses()
          {u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
           u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel"},
          /*listed*/ false},
+        // The skin editor's small modal dialogs.
+        {u"LAddEditAppSkinDlg", {u"Framework.Skinning.DialogAddEditSkin"}, /*listed*/ false},
+        {u"LRenameSkinDlg", {u"Framework.Skinning.DialogRenameSkin"}, /*listed*/ false},
+        {u"LAddEditControlDlg", {u"Framework.Skinning.DialogAddEditChildControl"}, /*listed*/ false},
+        {u"LAddEditStringTableEntryDlg", {u"Framework.Skinning.DialogAddEditStringTableEntry"}, /*listed*/ false},
+        {u"LAddEditCreateParamEntryDlg", {u"Framework.Skinning.DialogAddEditCreateParam"}, /*listed*/ false},
     };
     return classes;
 }

@@ -281,6 +281,63 @@ TEST_F(ComboBoxTest, TypedTextChoosesTheItemOfThatText)
     EXPECT_EQ(combo->SetReadOnly(true), S_OK);
 }
 
+// The add-typed-text flag: a typed text that matches no item becomes the last item, chosen; one
+// that matches an item (in any case) chooses it; an empty text adds nothing; off, nothing is
+// added.
+struct TypedTextCase
+{
+    const char* typed;
+    bool adds;
+    int32_t count;    // items afterwards
+    int32_t selected; // the chosen index
+    const char* text; // the combo box's text afterwards
+};
+
+const TypedTextCase kTypedTextCases[] = {
+    {"22050", true, 4, 3, "22050"}, {"22050", false, 3, -1, ""}, {"48000", true, 3, 1, "48000"},
+    {"", true, 3, -1, ""},          {"Q", true, 4, 3, "Q"},
+};
+
+void PrintTo(const TypedTextCase& c, std::ostream* out)
+{
+    *out << "\"" << c.typed << "\", adding " << (c.adds ? "on" : "off");
+}
+
+class ComboBoxTypedText : public ComboBoxTest, public testing::WithParamInterface<TypedTextCase>
+{};
+
+TEST_P(ComboBoxTypedText, AppendsAndChoosesAnUnknownTextOnlyWithTheFlag)
+{
+    const TypedTextCase& c = GetParam();
+    RCPtr<LControlDescriptor> descriptor = DescribeCombo(u"combo", {20, 20, 120, 20});
+    AddChild(descriptor, DescribeTextBox(u"textBox", {0, 0, 100, 20}));
+    SetStrings(descriptor, kRates);
+    ASSERT_TRUE(ShowCombo(descriptor));
+    EXPECT_FALSE(combo->AddsTypedText()) << "off by default";
+    combo->SetAddsTypedText(c.adds);
+    combo->SetSelectedIndex(-1);
+    RCPtr<LTextBox> box = combo->GetTextBox();
+    box->SetFocus(true);
+    box->SetText(StringW());
+    listener->TakeNames();
+    ControlInput input(window->m_hWnd, top, InputRoute::Posted);
+    if (*c.typed)
+        ASSERT_TRUE(input.Type(c.typed));
+    ASSERT_TRUE(input.Key(VK_RETURN, true));
+    ASSERT_TRUE(input.Key(VK_RETURN, false));
+    EXPECT_EQ(combo->GetListBox()->GetItemCount(), c.count);
+    EXPECT_EQ(combo->GetSelectedIndex(), c.selected);
+    Names names = listener->TakeNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "NID_SELECTION_CHANGE"), c.selected >= 0 ? 1 : 0);
+    if (c.selected >= 0)
+    {
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(combo->GetListBox()->GetItemText(c.selected).ToNarrow().GetString(), std::string(c.text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComboBoxTypedText, testing::ValuesIn(kTypedTextCases));
+
 TEST_F(ComboBoxTest, WithoutAListTheItemOperationsFail)
 {
     RCPtr<LControlDescriptor> descriptor =

@@ -164,10 +164,10 @@ const FaultCase kFaultCases[] = {
      },
      "part \"buttonCancel\" is made only on request"},
     {"a format with a conversion too many",
-     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogRenameSkin"), "LABEL", "Rename %s"); },
+     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogEditLookList"), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},
     {"a string of the contract missing",
-     [](Json& skin) { Named(skin.at("subControls"), "dialogAddEditSkin").erase("stringTable"); },
+     [](Json& skin) { Named(skin.at("subControls"), "dialogControlEditor").erase("stringTable"); },
      "no string \"LABEL\""},
     {"a look without the prefix",
      [](Json& skin) {
@@ -205,7 +205,7 @@ const FaultCase kFaultCases[] = {
      [](Json& skin) {
          Named(DialogSkin(skin).at("subControls"), "buttonCancel")["font"]["inheritsFromParent"] = false;
      },
-     "dialogAddEditSkin/buttonCancel: does not inherit its dialog's font"},
+     "dialogAppSkinEditor/buttonCancel: does not inherit its dialog's font"},
     {"a dialog wider than the screen",
      [](Json& skin) {
          Named(skin.at("subControls"), "dialogControlEditor")["layout"]["xPlacement"]["size"]["absOffset"] = 1100.0;
@@ -271,6 +271,12 @@ TEST_F(EditorDialogs, EachEndsByOkWithOneAndByCancelWithTwo)
             const std::string what = StringW(name.c_str()).ToNarrow().GetString() + std::string(" ") + button;
             RCPtr<LDialog> dialog = Dialog(name);
             ASSERT_TRUE(dialog) << what;
+            // A dialog of an editor class closes by OK only with its input: its own tests say how.
+            if (result == 1 && typeid(*dialog) != typeid(LDialog))
+            {
+                Release(dialog);
+                continue;
+            }
             ModalDriver driver;
             bool title = false;
             driver
@@ -390,7 +396,7 @@ protected:
 
 TEST_F(EditorDialogWithChoice, TheDriverPicksAnItem)
 {
-    RCPtr<LDialog> dialog = Dialog(u"dialogAddEditStringTableEntry");
+    RCPtr<LDialog> dialog = Dialog(u"dialogEditLookList");
     ASSERT_TRUE(dialog);
     ModalDriver driver;
     driver.PickItem("comboBoxChoice", 2).Click("buttonOK").Start();

@@ -1,0 +1,115 @@
+#include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
+
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+
+namespace VX
+{
+LAddEditStringTableEntryDlg::LAddEditStringTableEntryDlg(const RCPtr<LControl>& parent, const StringW& name)
+    : LHandlingControl(parent, name)
+{
+}
+
+LAddEditStringTableEntryDlg::~LAddEditStringTableEntryDlg()
+{
+    mHelpBox = nullptr;
+    mValueBox = nullptr;
+    mIdComboBox = nullptr;
+    mNotificationHandler = nullptr;
+}
+
+const SkinContract& LAddEditStringTableEntryDlg::Contract()
+{
+    using Self = LAddEditStringTableEntryDlg;
+    static const SkinContract contract{
+        "LAddEditStringTableEntryDlg",
+        {BoundPart<Self, LComboBox, &Self::mIdComboBox>(u"comboTextBoxStringTableEntryID"),
+         CheckedPart<LTextBox>(u"comboTextBoxStringTableEntryID/textBox"),
+         BoundPart<Self, LTextBox, &Self::mValueBox>(u"textBoxStringTableEntryValue"),
+         BoundPart<Self, LTextBox, &Self::mHelpBox>(u"textBoxStringTableEntryHelp"), CheckedPart<LButton>(u"buttonOK"),
+         CheckedPart<LButton>(u"buttonCancel")},
+        {{u"", u"LABEL_EDIT_STRING_TABLE_ENTRY", nullptr}},
+        {},
+        {}};
+    return contract;
+}
+
+HRESULT LAddEditStringTableEntryDlg::Initialize()
+{
+    HRESULT result = LDialog::Initialize();
+    if (result < 0)
+        return result;
+    if (BindSkinParts(*this, Contract()) < 0)
+        return E_FAIL;
+    mNotificationHandler = new LNotificationHandler<LAddEditStringTableEntryDlg>(this);
+    mIdComboBox->SetAddsTypedText(true);
+    mIdComboBox->SetItemTexts(LStringTable::KnownStringIDs());
+    mHelpBox->SetMultiLine(true);
+    mNotificationHandler->RegisterHandler(&LAddEditStringTableEntryDlg::OnIdValidating, 0,
+                                          RCPtr<LNotificationDistributor>(mIdComboBox.Get()), u"NID_TEXTBOX_VALIDATING",
+                                          0);
+    mNotificationHandler->RegisterHandler(&LAddEditStringTableEntryDlg::OnDialogClosing, 0,
+                                          RCPtr<LNotificationDistributor>(this), u"NID_DIALOG_CLOSING", 0);
+    return S_OK;
+}
+
+void SelectTableId(LComboBox& ids, const StringW& id)
+{
+    const RCPtr<LListBox>& list = ids.GetListBox();
+    int32_t found = list ? list->SelectString(id, -1, /*caseSensitive*/ true) : -1;
+    if (found < 0)
+        found = ids.InsertItem(list ? list->GetItemCount() : 0, LListBox::CreateTextItem(id));
+    ids.SetSelectedIndex(found);
+}
+
+HRESULT LAddEditStringTableEntryDlg::SetEntry(const StringW& id, const StringW& text, const StringW& help)
+{
+    StringW title;
+    if (mStringTable)
+        mStringTable->GetString(u"LABEL_EDIT_STRING_TABLE_ENTRY", title);
+    SetText(title);
+    if (id.IsEmpty())
+        return E_FAIL;
+    SelectTableId(*mIdComboBox, id);
+    mValueBox->SetText(text);
+    mHelpBox->SetText(help);
+    return S_OK;
+}
+
+HRESULT LAddEditStringTableEntryDlg::GetEntry(StringW& id, StringW& text, StringW& help) const
+{
+    if (!mIdComboBox || mIdComboBox->GetText().IsEmpty())
+        return E_FAIL;
+    id = mIdComboBox->GetText();
+    text = mValueBox ? mValueBox->GetText() : StringW();
+    text.Replace(StringW(u"\\n"), StringW(u"\n"));
+    text.Replace(StringW(u"\\t"), StringW(u"\t"));
+    help = mHelpBox ? mHelpBox->GetText() : StringW();
+    return S_OK;
+}
+
+int32_t LAddEditStringTableEntryDlg::OnIdValidating(const RCPtr<LNotificationDistributor>&,
+                                                    const RCPtr<LNotification>& notification, int32_t)
+{
+    UpperCaseProposedText(notification);
+    return 1;
+}
+
+void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, const RCPtr<LNotification>& closing)
+{
+    auto* args = closing ? dynamic_cast<LCancelArgs*>(closing->GetParameter().Get()) : nullptr;
+    if (args && dialog.GetResult() == 1 && ids && !IsTableIdName(ids->GetText().ToUpper()))
+        args->mCancel = true;
+}
+
+int32_t LAddEditStringTableEntryDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
+                                                     const RCPtr<LNotification>& notification, int32_t)
+{
+    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), notification);
+    return 1;
+}
+}

@@ -1,0 +1,54 @@
+#pragma once
+// VX::LAddEditStringTableEntryDlg ("Framework.Skinning.DialogAddEditStringTableEntry"): the skin
+// editor's modal dialog for one string-table entry: its id, its text in the language edited and
+// its help text. The id list holds every id known to the program; a typed id is upper-cased and,
+// when new, added to the list. In the text, backslash-n and backslash-t stand for a line feed and
+// a tab. The dialog changes no table: its caller reads the entry after OK.
+//
+// An id becomes an identifier of the generated string-id header, so OK keeps the dialog open for
+// an id of other characters than those of EditorNameRules.h's IsTableIdName, the empty id among
+// them.
+#include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/Controls/SkinContract.h"
+
+namespace VX
+{
+class LComboBox;
+class LTextBox;
+
+class LAddEditStringTableEntryDlg : public LHandlingControl<LAddEditStringTableEntryDlg, LDialog>
+{
+public:
+    LAddEditStringTableEntryDlg(const RCPtr<LControl>& parent, const StringW& name);
+    ~LAddEditStringTableEntryDlg() override;
+
+    static const SkinContract& Contract();
+
+    // Binds the parts of the contract (E_FAIL when one is missing) and lists the known ids.
+    HRESULT Initialize() override;
+
+    // For an edit: the title becomes the string "LABEL_EDIT_STRING_TABLE_ENTRY" (empty without
+    // it), then the id is selected (appended when the list lacks it) and the texts shown as
+    // they are: 0. E_FAIL, after the title, for an empty id.
+    HRESULT SetEntry(const StringW& id, const StringW& text, const StringW& help);
+    // The id, the text with backslash-n and backslash-t turned into a line feed and a tab, and
+    // the help: 0. E_FAIL, all unchanged, for an empty id.
+    HRESULT GetEntry(StringW& id, StringW& text, StringW& help) const;
+
+private:
+    int32_t OnIdValidating(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                           int32_t extra);
+    int32_t OnDialogClosing(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                            int32_t extra);
+
+    RCPtr<LComboBox> mIdComboBox;
+    RCPtr<LTextBox> mValueBox;
+    RCPtr<LTextBox> mHelpBox;
+};
+
+// Selects the id in an id combo box: the item of exactly that text, else a new last item of it.
+void SelectTableId(LComboBox& ids, const StringW& id);
+// The closing check of a dialog with an id combo box: an OK close is cancelled while the id,
+// upper-cased, is not a table id. Nothing without the combo box.
+void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, const RCPtr<LNotification>& closing);
+}

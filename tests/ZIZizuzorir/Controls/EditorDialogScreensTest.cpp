@@ -1,0 +1,384 @@
+// The skin editor's small dialogs as the shipped editor skin draws them: each run modally in a
+// window of its own on the test's Xvfb and compared, outside its texts, with its reviewed
+// reference image; then driven with real input (XTest): a name in use typed into the rename
+// dialog shows OK disabled and a new one enables it, a typed string id shows upper-cased, the
+// create parameter's type chooses its editor, and the child dialog's name box refuses a minus
+// while its class box takes a typed class. Their skin meets their contracts, and a skin lacking
+// one of their parts makes no dialog.
+#include "Platform/Gui/VirtualKeys.h"
+#include "Platform/Gui/WindowGeometry.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
+#include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
+#include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/RenameSkinDlg.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+#include "tests/ZIZizuzorir/Controls/EditorDialogFixture.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Gui/MessagePump.h"
+#include "tests/support/Gui/ModalDriver.h"
+
+#include <fstream>
+
+// A namespace of its own: the test files of one program are compiled together.
+namespace EditorDialogScreenTests
+{
+using namespace EditorTests;
+using namespace TestSupport::Gui;
+using Json = EditorSkinChecks::Json;
+
+// The dialogs' records with the type names of their classes.
+struct DialogRecord
+{
+    const char16_t* record;
+    const char16_t* type;
+    const SkinContract& (*contract)();
+};
+
+const DialogRecord kDialogs[] = {
+    {u"dialogAddEditSkin", u"Framework.Skinning.DialogAddEditSkin", &LAddEditAppSkinDlg::Contract},
+    {u"dialogRenameSkin", u"Framework.Skinning.DialogRenameSkin", &LRenameSkinDlg::Contract},
+    {u"dialogAddEditChildControl", u"Framework.Skinning.DialogAddEditChildControl", &LAddEditControlDlg::Contract},
+    {u"dialogAddEditStringTableEntry", u"Framework.Skinning.DialogAddEditStringTableEntry",
+     &LAddEditStringTableEntryDlg::Contract},
+    {u"dialogAddEditCreateParam", u"Framework.Skinning.DialogAddEditCreateParam",
+     &LAddEditCreateParamEntryDlg::Contract},
+};
+
+// The dialogs' contracts registered under their create functions while the object lives.
+class DialogContracts
+{
+public:
+    explicit DialogContracts(LControlFactory& factory)
+    {
+        for (const DialogRecord& dialog : kDialogs)
+        {
+            ControlCreateFunction create = nullptr;
+            factory.GetControlCreateFunction(StringW(dialog.type), create);
+            RegisterSkinContract(create, dialog.contract());
+            mCreates.push_back(create);
+        }
+    }
+    ~DialogContracts()
+    {
+        for (ControlCreateFunction create : mCreates)
+            UnregisterSkinContract(create);
+    }
+
+private:
+    std::vector<ControlCreateFunction> mCreates;
+};
+
+using DialogSkin = EditorDialogFixture;
+
+TEST_F(DialogSkin, TheShippedSkinMeetsTheDialogsContracts)
+{
+    DialogContracts contracts(*app->factory);
+    EXPECT_EQ(Lines(EditorSkinChecks::CheckAll(*app->factory, skinFolder.string())), "");
+}
+
+// A copy of the skin whose dialog lacks one part of its contract.
+struct MissingPart
+{
+    const char* record;
+    const char* type;
+    const char* part;
+};
+void PrintTo(const MissingPart& c, std::ostream* out)
+{
+    *out << c.record << " without " << c.part;
+}
+
+const MissingPart kMissingParts[] = {
+    {"dialogAddEditSkin", "Framework.Skinning.DialogAddEditSkin", "textBoxSkinSuffixes"},
+    {"dialogRenameSkin", "Framework.Skinning.DialogRenameSkin", "buttonBranchAndRevertAllOthers"},
+    {"dialogRenameSkin", "Framework.Skinning.DialogRenameSkin", "buttonOK"},
+    {"dialogAddEditChildControl", "Framework.Skinning.DialogAddEditChildControl", "listBoxSkinName"},
+    {"dialogAddEditStringTableEntry", "Framework.Skinning.DialogAddEditStringTableEntry",
+     "textBoxStringTableEntryHelp"},
+    {"dialogAddEditCreateParam", "Framework.Skinning.DialogAddEditCreateParam", "numericUpDownParamValueReal"},
+};
+
+class DialogSkinLackingAPart : public EditorDialogFixture, public testing::WithParamInterface<MissingPart>
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        for (Json& control : skin.at("controls"))
+            if (control.at("class") == GetParam().type)
+            {
+                Json& parts = control.at("subControls");
+                for (auto part = parts.begin(); part != parts.end(); ++part)
+                    if (part->at("name") == GetParam().part)
+                    {
+                        parts.erase(part);
+                        break;
+                    }
+            }
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_P(DialogSkinLackingAPart, MakesNoDialogAndTheCheckNamesThePart)
+{
+    EXPECT_FALSE(CreateEditorControl(Wide(GetParam().record).GetString())) << "no dialog without its part";
+    DialogContracts contracts(*app->factory);
+    std::string faults = Lines(EditorSkinChecks::CheckAll(*app->factory, skinFolder.string()));
+    EXPECT_NE(faults.find(std::string("no part \"") + GetParam().part + "\""), std::string::npos) << faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, DialogSkinLackingAPart, testing::ValuesIn(kMissingParts));
+
+// The dialog's window as a picture, once it has drawn what it shows now.
+Image Shot(const RCPtr<LDialog>& dialog)
+{
+    PumpMessages();
+    AdvanceClock(50);
+    PumpMessages();
+    RCPtr<LRootWindow> window = LRootWindow::Of(*dialog);
+    if (!window || !window->GetWindowServices())
+        return {};
+    return CaptureWindow(window->GetWindowServices()->GetNativeHandle());
+}
+
+// The control's rectangle in its window's client area, less `inset` on each side (`left` on the
+// left).
+RECT Area(const RCPtr<LControl>& control, int inset, int left)
+{
+    PointT<double> origin = control->GetWindowOrigin();
+    const RectT<double>& rect = control->GetRect();
+    return {LONG(origin.x) + left, LONG(origin.y) + inset, LONG(origin.x + rect.width) - inset,
+            LONG(origin.y + rect.height) - inset};
+}
+
+// Blanks the texts of the dialog's displayed controls in both pictures: inside their frames, and
+// right of an option button's box. Rendered text is checked by reading it back, never by pixels.
+void BlankTexts(const RCPtr<LDialog>& dialog, Image& shot, Image& reference)
+{
+    RCPtrArray<LControl> all;
+    dialog->GetDescendants(all);
+    for (uint32_t i = 0; i < all.GetCount(); ++i)
+    {
+        const RCPtr<LControl>& control = *all.GetAt(i);
+        if (!control->IsDisplayed(1) || control->GetText().IsEmpty())
+            continue;
+        auto* button = dynamic_cast<LButton*>(control.Get());
+        RECT area = Area(control, 2, button && button->IsRadio() ? 18 : 2);
+        shot.Fill(area, 0);
+        reference.Fill(area, 0);
+    }
+}
+
+// The test application opens a modal window of a fixed size; the program's window is the
+// size the dialog's skin gives it, which the window takes here.
+void FitWindowToDialog(const RCPtr<LDialog>& dialog)
+{
+    const RCPtr<LControlDescriptor>& descriptor = dialog->GetDescriptor();
+    RCPtr<LRootWindow> root = LRootWindow::Of(*dialog);
+    if (!descriptor || !descriptor->mLayout || !root || !root->GetWindowServices())
+        return;
+    HWND window = root->GetWindowServices()->GetNativeHandle();
+    RECT client{}, whole{};
+    ::GetClientRect(window, &client);
+    ::GetWindowRect(window, &whole);
+    int width = int(descriptor->mLayout->mAxes[0].size.absOffset) + (whole.right - whole.left) - client.right;
+    int height = int(descriptor->mLayout->mAxes[1].size.absOffset) + (whole.bottom - whole.top) - client.bottom;
+    ::MoveWindow(window, whole.left, whole.top, width, height, TRUE);
+    PumpMessages();
+}
+
+// A dialog made from the shipped skin, run modally in a window of its size: `during` runs inside
+// its loop; it is then ended with Cancel.
+class DialogScreens : public EditorDialogFixture
+{
+protected:
+    void Run(const RCPtr<LDialog>& dialog, const std::function<void(const RCPtr<LDialog>&)>& during)
+    {
+        ModalDriver driver;
+        driver
+            .Then([&](const RCPtr<LDialog>& shown) {
+                EXPECT_EQ(shown, dialog);
+                FitWindowToDialog(shown);
+                during(shown);
+                return true;
+            })
+            .EndWith(2)
+            .Start();
+        EXPECT_EQ(dialog->DoModal(), 2);
+        EXPECT_EQ(Lines(driver.Failures()), "");
+    }
+    // Compares the shot of the running dialog with the reference image of that name, outside
+    // the texts.
+    static void ExpectLooksAsReviewed(const RCPtr<LDialog>& dialog, const std::string& name)
+    {
+        Image shot = Shot(dialog);
+        ASSERT_FALSE(shot.Pixels.empty());
+        Image reference = GoldenImage(
+            TestSupport::SourcePath("tests/ZIZizuzorir/Controls/EditorDialogScreens/" + name + ".png"), shot);
+        ASSERT_FALSE(reference.Pixels.empty());
+        BlankTexts(dialog, shot, reference);
+        EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
+    }
+    static ControlInput RealInput(const RCPtr<LDialog>& dialog)
+    {
+        return ControlInput(LRootWindow::Of(*dialog)->GetWindowServices()->GetNativeHandle(), dialog,
+                            InputRoute::XTest);
+    }
+    // The colour at the middle of the control's left edge, inside its frame: its look's face.
+    static uint32_t Face(const RCPtr<LDialog>& dialog, const char16_t* path)
+    {
+        Image shot = Shot(dialog);
+        RCPtr<LControl> control = ControlInput(nullptr, dialog, InputRoute::Posted).Find(Narrow(StringW(path)));
+        if (shot.Pixels.empty() || !control)
+            return 0;
+        RECT area = Area(control, 0, 0);
+        return shot.At(area.left + 3, (area.top + area.bottom) / 2);
+    }
+};
+
+constexpr uint32_t kFieldFace = 0xFFFFFFFFu, kWindowFace = 0xFFF3F4F6u;
+
+TEST_F(DialogScreens, TheAddEditSkinDialogLooksAsReviewed)
+{
+    RCPtr<LAddEditAppSkinDlg> dialog = Make<LAddEditAppSkinDlg>(u"dialogAddEditSkin");
+    ASSERT_TRUE(dialog);
+    Array<AppSkinName> names;
+    StringArrayT suffixes;
+    suffixes.Add(StringW(u"2x"));
+    names.Add(AppSkinName(StringW(u"Standard"), suffixes));
+    dialog->SetSkinNames(names, 0);
+    Run(dialog, [&](const RCPtr<LDialog>& shown) {
+        ExpectLooksAsReviewed(shown, "add-edit-skin");
+        EXPECT_EQ(Narrow(shown->GetText()), "Edit Skin");
+    });
+}
+
+TEST_F(DialogScreens, TheRenameDialogLooksAsReviewedAndItsOkFollowsTheTypedName)
+{
+    RCPtr<LRenameSkinDlg> dialog = Make<LRenameSkinDlg>(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    StringArrayT inUse;
+    inUse.Add(StringW(u"main"));
+    inUse.Add(StringW(u"beta"));
+    dialog->SetCurrentSkin(StringW(u"Skin"), StringW(u"main"), inUse);
+    dialog->SetOptionsVisible(true);
+    Run(dialog, [&](const RCPtr<LDialog>& shown) {
+        ExpectLooksAsReviewed(shown, "rename-skin");
+        EXPECT_EQ(Narrow(shown->GetText()), "Rename/Branch Skin");
+        ControlInput input = RealInput(shown);
+        ASSERT_TRUE(input.Click("textBoxNewSkinName"));
+        ASSERT_TRUE(input.Type("beta"));
+        EXPECT_EQ(TextAt(shown, u"textBoxNewSkinName"), "beta");
+        EXPECT_FALSE(shown->GetChildControl(u"buttonOK")->IsEnabled(false));
+        EXPECT_EQ(Face(shown, u"buttonOK"), kWindowFace) << "OK in its disabled look";
+        ASSERT_TRUE(input.Type("2"));
+        EXPECT_TRUE(shown->GetChildControl(u"buttonOK")->IsEnabled(false));
+        EXPECT_EQ(Face(shown, u"buttonOK"), kFieldFace) << "OK in its enabled look";
+        ASSERT_TRUE(input.Click("buttonBranchToNewSkin"));
+        EXPECT_TRUE(dialog->GetPart<LButton>(u"buttonBranchToNewSkin")->IsOn());
+        EXPECT_FALSE(dialog->GetPart<LButton>(u"buttonRenameAllInstances")->IsOn()) << "one option group";
+    });
+    StringW name;
+    int32_t option = -1;
+    EXPECT_EQ(dialog->GetRenameResult(name, option), S_OK);
+    EXPECT_EQ(Narrow(name), "beta2");
+    EXPECT_EQ(option, 1);
+}
+
+TEST_F(DialogScreens, TheChildControlDialogLooksAsReviewedRefusesAMinusAndTakesATypedClass)
+{
+    RCPtr<LAddEditControlDlg> dialog = Make<LAddEditControlDlg>(u"dialogAddEditChildControl");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->SetControl(StringW(u"Framework.Button"), StringW(u"buttonNext")), S_OK);
+    RCPtr<LComboBox> classes = dialog->GetPart<LComboBox>(u"comboTextBoxControlClassName");
+    const int32_t count = classes->GetListBox()->GetItemCount();
+    Run(dialog, [&](const RCPtr<LDialog>& shown) {
+        ExpectLooksAsReviewed(shown, "add-edit-child-control");
+        ControlInput input = RealInput(shown);
+        ASSERT_TRUE(input.Click("textBoxControlName"));
+        ASSERT_TRUE(input.Key(VK_END, true));
+        ASSERT_TRUE(input.Key(VK_END, false));
+        ASSERT_TRUE(input.Key(VK_OEM_MINUS, true));
+        ASSERT_TRUE(input.Key(VK_OEM_MINUS, false));
+        ASSERT_TRUE(input.Type("2"));
+        EXPECT_EQ(TextAt(shown, u"textBoxControlName"), "buttonNext2") << "the minus refused";
+
+        ASSERT_TRUE(input.Click("comboTextBoxControlClassName/textBox"));
+        classes->GetTextBox()->SelectRange(0, -1);
+        ASSERT_TRUE(input.Type("MyPanel"));
+        ASSERT_TRUE(input.Key(VK_RETURN, true));
+        ASSERT_TRUE(input.Key(VK_RETURN, false));
+        if (classes->IsDropDownOpen())
+            classes->OpenDropDown(false);
+    });
+    EXPECT_EQ(classes->GetListBox()->GetItemCount(), count + 1) << "the typed class added";
+    EXPECT_EQ(classes->GetSelectedIndex(), count) << "and chosen";
+    EXPECT_EQ(Narrow(classes->GetText()), "mypanel");
+    StringW className, name;
+    ASSERT_EQ(dialog->GetControl(className, name), S_OK);
+    EXPECT_EQ(Narrow(className), "mypanel");
+    EXPECT_EQ(Narrow(name), "buttonNext2");
+}
+
+TEST_F(DialogScreens, TheStringEntryDialogLooksAsReviewedAndShowsATypedIdUpperCased)
+{
+    RCPtr<LAddEditStringTableEntryDlg> dialog = Make<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->SetEntry(StringW(u"LABEL"), StringW(u"Rename"), StringW(u"The dialog's title")), S_OK);
+    RCPtr<LComboBox> ids = dialog->GetPart<LComboBox>(u"comboTextBoxStringTableEntryID");
+    Run(dialog, [&](const RCPtr<LDialog>& shown) {
+        ExpectLooksAsReviewed(shown, "add-edit-string-table-entry");
+        ControlInput input = RealInput(shown);
+        ASSERT_TRUE(input.Click("comboTextBoxStringTableEntryID/textBox"));
+        ids->GetTextBox()->SelectRange(0, -1);
+        ASSERT_TRUE(input.Type("label x"));
+        EXPECT_EQ(Narrow(ids->GetTextBox()->GetText()), "label x") << "as typed until validated";
+        ASSERT_TRUE(input.Key(VK_RETURN, true));
+        ASSERT_TRUE(input.Key(VK_RETURN, false));
+        EXPECT_EQ(Narrow(ids->GetTextBox()->GetText()), "LABEL X") << "shown upper-cased";
+        if (ids->IsDropDownOpen())
+            ids->OpenDropDown(false);
+    });
+    EXPECT_EQ(Narrow(ids->GetText()), "LABEL X");
+}
+
+TEST_F(DialogScreens, TheCreateParamDialogLooksAsReviewedAndItsTypeChoosesTheEditor)
+{
+    RCPtr<LAddEditCreateParamEntryDlg> dialog = Make<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
+    ASSERT_TRUE(dialog);
+    RCPtr<LComboBox> types = dialog->GetPart<LComboBox>(u"comboBoxCreateParamType");
+    Run(dialog, [&](const RCPtr<LDialog>& shown) {
+        ExpectLooksAsReviewed(shown, "add-edit-create-param");
+        ControlInput input = RealInput(shown);
+        const Image boolean = Shot(shown);
+        const RECT value = Area(shown->GetChildControl(u"comboBoxParamValue"), 0, 0);
+        for (auto [item, editor] :
+             {std::pair{"ItemControl2", u"numericUpDownParamValueInt"}, std::pair{"ItemControl4", u"textBoxParamValue"},
+              std::pair{"ItemControl1", u"comboBoxParamValue"}})
+        {
+            ASSERT_TRUE(input.Click("comboBoxCreateParamType"));
+            ASSERT_TRUE(types->IsDropDownOpen());
+            ASSERT_TRUE(input.Click(std::string("comboBoxCreateParamType/listBox/") + item));
+            EXPECT_TRUE(shown->GetChildControl(editor)->IsDisplayed(0)) << item;
+            int shownEditors = 0;
+            for (const char16_t* each : {u"comboBoxParamValue", u"numericUpDownParamValueInt",
+                                         u"numericUpDownParamValueReal", u"textBoxParamValue"})
+                shownEditors += shown->GetChildControl(each)->IsDisplayed(0) ? 1 : 0;
+            EXPECT_EQ(shownEditors, 1) << item;
+            Image now = Shot(shown);
+            if (std::u16string(editor) == u"comboBoxParamValue")
+                EXPECT_TRUE(RegionsEqual(now, boolean, value)) << "the Boolean box again";
+            else
+                EXPECT_TRUE(RegionChanged(boolean, now, value)) << item;
+        }
+    });
+}
+}
