@@ -192,6 +192,7 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
           u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel"},
          &LSizeOrPositionPanel::CreateSizePanel,
          u"LSizeOrPositionPanel",
+         false},
         // The skin editor's small modal dialogs.
         {{u"Framework.Skinning.DialogAddEditSkin"},
          &LControl::CreateBound<LAddEditAppSkinDlg>,
