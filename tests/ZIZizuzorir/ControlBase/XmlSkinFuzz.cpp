@@ -29,11 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RCPtrArray<LControlDescriptor>& descriptors = reader.GetControlDescriptors();
     for (uint32_t i = 0; i < descriptors.GetCount(); ++i)
     {
+        // A read that failed within an application skin leaves it without its skin; the
+        // factory's loader passes such a control by, and so does this.
         const LControlDescriptor& descriptor = **descriptors.GetAt(i);
         const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+        if (!skin)
+            continue;
+        const RCPtr<ControlDescriptorList>& controls = skin->GetSubControls();
         RCPtr<LAppSkin> appSkin;
         LAppSkin::Create(appSkin, AppSkinName(skin->GetSkinIdentifier()->GetSkinName(), StringArrayT()),
-                         descriptor.mFont, nullptr, *skin->GetSubControls());
+                         descriptor.mFont, nullptr, controls ? *controls : RCPtrArray<LControlDescriptor>());
         skins.Add(appSkin);
     }
     RCPtr<LApplicationDescriptor> application;
