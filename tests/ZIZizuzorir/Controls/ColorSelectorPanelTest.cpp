@@ -412,17 +412,7 @@ protected:
     void EditEditorSkin(const fs::path& file) override
     {
         Json skin = Json::parse(std::ifstream(file));
-        for (Json& control : skin.at("controls"))
-            if (control.at("skin") == GetParam().controlSkin)
-            {
-                Json& parts = control.at("subControls");
-                for (auto part = parts.begin(); part != parts.end(); ++part)
-                    if (part->at("name") == GetParam().part)
-                    {
-                        parts.erase(part);
-                        break;
-                    }
-            }
+        EditorSkinChecks::RemoveControlSkinPart(skin, "skin", GetParam().controlSkin, GetParam().part);
         std::ofstream(file) << skin.dump(1, '\t');
     }
 };

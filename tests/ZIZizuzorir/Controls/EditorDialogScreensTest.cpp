@@ -112,17 +112,7 @@ protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
         Json skin = Json::parse(std::ifstream(file));
-        for (Json& control : skin.at("controls"))
-            if (control.at("class") == GetParam().type)
-            {
-                Json& parts = control.at("subControls");
-                for (auto part = parts.begin(); part != parts.end(); ++part)
-                    if (part->at("name") == GetParam().part)
-                    {
-                        parts.erase(part);
-                        break;
-                    }
-            }
+        EditorSkinChecks::RemoveControlSkinPart(skin, "class", GetParam().type, GetParam().part);
         std::ofstream(file) << skin.dump(1, '\t');
     }
 };

@@ -427,6 +427,22 @@ Json ReadApplication(const std::string& skinFolder)
     return ReadJson(skinFolder + "/AppSkins/Application.dsc");
 }
 
+void RemoveControlSkinPart(Json& editorSkin, const char* key, const std::string& value, const std::string& part)
+{
+    for (Json& control : editorSkin.at("controls"))
+    {
+        if (control.at(key) != value)
+            continue;
+        Json& parts = control.at("subControls");
+        for (auto at = parts.begin(); at != parts.end(); ++at)
+            if (at->at("name") == part)
+            {
+                parts.erase(at);
+                break;
+            }
+    }
+}
+
 Faults CheckAll(LControlFactory& factory, const std::string& skinFolder)
 {
     Faults faults = CheckNames(ReadEditorSkin(skinFolder), ReadApplication(skinFolder));

@@ -47,6 +47,9 @@ void RegisterEditorContracts();
 // null for a file missing or holding no JSON object.
 Json ReadEditorSkin(const std::string& skinFolder);
 Json ReadApplication(const std::string& skinFolder);
+// Takes the part named `part` out of every control skin of `editorSkin` whose `key` ("class" or
+// "skin") is `value`: the tests' copies of the skin that lack one part.
+void RemoveControlSkinPart(Json& editorSkin, const char* key, const std::string& value, const std::string& part);
 // All the checks above.
 Faults CheckAll(VX::LControlFactory& factory, const std::string& skinFolder);
 }
