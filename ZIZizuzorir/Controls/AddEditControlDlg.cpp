@@ -141,9 +141,7 @@ int32_t LAddEditControlDlg::FillSkinList(const StringW& className)
 
 void LAddEditControlDlg::UpdateOkButton()
 {
-    const StringW& name = mNameBox->GetText();
-    mOkButton->SetEnabled(!name.IsEmpty() && mNamesInUse.Find(name, /*caseSensitive*/ false) < 0 &&
-                          IsControlClassName(mClassComboBox->GetText()));
+    mOkButton->SetEnabled(mNameAccepted && IsControlClassName(mClassComboBox->GetText()));
 }
 
 int32_t LAddEditControlDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
@@ -169,6 +167,10 @@ int32_t LAddEditControlDlg::OnClassSelected(const RCPtr<LNotificationDistributor
 
 int32_t LAddEditControlDlg::OnNameChanged(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
 {
+    // The name is judged when it changes only: an edited child's own name is among the names in
+    // use, and it keeps that name when only its class changes.
+    const StringW& name = mNameBox->GetText();
+    mNameAccepted = !name.IsEmpty() && mNamesInUse.Find(name, /*caseSensitive*/ false) < 0;
     UpdateOkButton();
     return 1;
 }

@@ -62,5 +62,6 @@ private:
     RCPtr<LListBox> mSkinList;
     RCPtr<LButton> mOkButton;
     StringArrayT mNamesInUse;
+    bool mNameAccepted = false; // the name as it last changed: not empty and not in use
 };
 }

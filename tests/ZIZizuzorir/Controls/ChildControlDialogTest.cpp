@@ -152,6 +152,19 @@ TEST_F(ChildControlDialog, OkIsEnabledOnlyForANewNameUnderAClassName)
     }
 }
 
+// An edited child's own name is among the names in use: OK stays as its name left it while only
+// the class changes.
+TEST_F(ChildControlDialog, AnEditedChildKeepsItsNameUnderAnotherClass)
+{
+    ASSERT_EQ(dialog->SetControl(StringW(u"Framework.Button"), StringW(u"buttonMain")), S_OK);
+    dialog->SetSkinNames(ToArray({"buttonMain", "labelTitle"}));
+    ASSERT_TRUE(OkEnabled());
+    ChooseClass("Framework.TextBox");
+    EXPECT_TRUE(OkEnabled());
+    ChooseClass("Framework.Button");
+    EXPECT_TRUE(OkEnabled());
+}
+
 TEST_F(ChildControlDialog, SetControlSetsTheEditTitleFirstAndChoosesTheClassAddingAnUnknownOne)
 {
     size_t count = Items(classes->GetListBox()).size();
