@@ -386,7 +386,7 @@ HRESULT LFontSelectionPanel::Initialize()
             }
         }
     }
-    catch (const std::runtime_error&)
+    catch (const std::exception&) // the framework's failed results are no runtime errors
     {
         mUpdating = false;
         return E_FAIL;

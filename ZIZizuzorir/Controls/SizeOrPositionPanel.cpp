@@ -120,7 +120,7 @@ HRESULT LSizeOrPositionPanel::Initialize()
         watch(mRelative, u"NID_VALUE_CHANGE");
         watch(mReferenceBox, u"NID_SELECTION_CHANGE");
     }
-    catch (const std::runtime_error&)
+    catch (const std::exception&) // the framework's failed results are no runtime errors
     {
         return E_FAIL;
     }
