@@ -1,4 +1,5 @@
 #include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 
 #include "ZIZizuzorir/ControlBase/ControlLook.h"
 #include "ZIZizuzorir/Controls/Button.h"
@@ -78,20 +79,6 @@ int32_t RoundedSize(double size)
         return INT_MIN;
     return rounded < INT_MAX ? int32_t(rounded) : INT_MAX;
 }
-
-// Holds the panel's updating flag for a scope, so that an error on the way leaves the handlers
-// listening.
-class UpdatingScope
-{
-public:
-    explicit UpdatingScope(bool& updating) : mUpdating(updating) { mUpdating = true; }
-    ~UpdatingScope() { mUpdating = false; }
-    UpdatingScope(const UpdatingScope&) = delete;
-    UpdatingScope& operator=(const UpdatingScope&) = delete;
-
-private:
-    bool& mUpdating;
-};
 
 const WCHAR kColorValueChange[] = u"NID_VALUE_CHANGE";
 }

@@ -1,4 +1,5 @@
 #include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
@@ -117,7 +118,7 @@ HRESULT LColorizerEditPanel::Initialize()
 
 HRESULT LColorizerEditPanel::SetColorizer(const RCPtr<LColorizer>& colorizer, float alphaModifier)
 {
-    mUpdating = true;
+    const UpdatingScope updating(mUpdating);
     ShowValue(*mAlphaModifier, alphaModifier);
     mEnableButton->SetChecked(bool(colorizer));
     if (colorizer)
@@ -140,7 +141,6 @@ HRESULT LColorizerEditPanel::SetColorizer(const RCPtr<LColorizer>& colorizer, fl
         }
     }
     UpdateSubPanels(IsEnabledChecked());
-    mUpdating = false;
     return S_OK;
 }
 

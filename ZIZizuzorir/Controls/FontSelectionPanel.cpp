@@ -1,4 +1,5 @@
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/Controls/Button.h"
@@ -340,7 +341,7 @@ HRESULT LFontSelectionPanel::Initialize()
     mNotificationHandler = new LNotificationHandler<LFontSelectionPanel>(this);
     if (BindSkinParts(*this, Contract()) < 0)
         return E_FAIL;
-    mUpdating = true;
+    const UpdatingScope updating(mUpdating);
     try
     {
         for (auto [box, axis] : {std::pair{mXOverflowBox.Get(), 0}, std::pair{mYOverflowBox.Get(), 1}})
@@ -388,10 +389,8 @@ HRESULT LFontSelectionPanel::Initialize()
     }
     catch (const std::exception&) // the framework's failed results are no runtime errors
     {
-        mUpdating = false;
         return E_FAIL;
     }
-    mUpdating = false;
     return S_OK;
 }
 
@@ -449,7 +448,7 @@ HRESULT LFontSelectionPanel::SetFontDescriptor(const RCPtr<LFontDescriptor>& des
 {
     if (!descriptor)
         return E_INVALIDARG;
-    mUpdating = true;
+    const UpdatingScope updating(mUpdating);
     mParentFont = parentFont;
     mFromParent->SetChecked(inheritsFromParent);
     mFromApp->SetChecked(!inheritsFromParent);
@@ -495,7 +494,6 @@ HRESULT LFontSelectionPanel::SetFontDescriptor(const RCPtr<LFontDescriptor>& des
     mOverrideYOverflow->SetChecked(yOverflow);
     mYOverflowBox->SetSelectedIndex(yOverflow ? descriptor->mYOverflow : mApplicationYOverflow);
     mYOverflowBox->SetEnabled(yOverflow);
-    mUpdating = false;
     return S_OK;
 }
 

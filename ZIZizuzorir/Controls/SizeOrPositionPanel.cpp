@@ -1,4 +1,5 @@
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
@@ -178,7 +179,7 @@ HRESULT LSizeOrPositionPanel::SetPosition(const LayoutPosition* position, const 
         return E_INVALIDARG;
     if (mMode != kPositionMode)
         return E_FAIL;
-    mUpdating = true;
+    const UpdatingScope updating(mUpdating);
     ShowOffsets(position->relOffset, position->absOffset);
     if (topLevel)
     {
@@ -198,7 +199,6 @@ HRESULT LSizeOrPositionPanel::SetPosition(const LayoutPosition* position, const 
         mDocked->SetEnabled(true);
     }
     ShowInUpDown(*mAnchor, position->anchor);
-    mUpdating = false;
     return S_OK;
 }
 
@@ -209,7 +209,7 @@ HRESULT LSizeOrPositionPanel::SetSize(const LayoutSize* size, const StringArrayT
     if (mMode == kPositionMode)
         return E_FAIL;
     mMode = kSizeMode;
-    mUpdating = true;
+    const UpdatingScope updating(mUpdating);
     ShowOffsets(size->relOffset, size->absOffset);
     if (topLevel)
     {
@@ -224,7 +224,6 @@ HRESULT LSizeOrPositionPanel::SetSize(const LayoutSize* size, const StringArrayT
         else
             SelectName(size->referenceName);
     }
-    mUpdating = false;
     return S_OK;
 }
 
@@ -235,7 +234,7 @@ HRESULT LSizeOrPositionPanel::SetMinMaxSize(const LayoutLimit* limit, const Stri
     if (mMode == kPositionMode)
         return E_FAIL;
     mMode = kLimitMode;
-    mUpdating = true;
+    const UpdatingScope updating(mUpdating);
     ShowOffsets(limit->relOffset, limit->absOffset);
     // "Children" is the one name the list holds.
     StringArrayT children;
@@ -245,7 +244,6 @@ HRESULT LSizeOrPositionPanel::SetMinMaxSize(const LayoutLimit* limit, const Stri
         SelectName(limit->referenceName);
     else
         mReferenceBox->SetSelectedIndex(0);
-    mUpdating = false;
     return S_OK;
 }
 
