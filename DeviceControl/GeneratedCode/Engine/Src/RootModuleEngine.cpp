@@ -155,7 +155,11 @@ bool LRootModuleEngine::IsAvailable()
 
 int32_t LRootModuleEngine::SetParamValues(const ParamDescriptor& descriptor, const Variant& value)
 {
-    if (mConnectionState != Connected)
+    // A connection being made again puts the root in its cached mode when it fails, where a
+    // write reaches the cache alone: one that began while the state still said Connected would
+    // report a value the device never got. No connection is made while a write is under way.
+    std::unique_lock<std::recursive_mutex> calls(mConnectCalls, std::try_to_lock);
+    if (!calls.owns_lock() || mConnectionState != Connected || mRoot->IsCachedMode())
         return E_FAIL;
     int32_t result = mRoot->SetParamValue(descriptor, value);
     if (result < 0)

@@ -69,6 +69,7 @@ int32_t FakeLibrary::SetParamValue(const VX::Variant*, const VX::ParamDescriptor
 bool FakeLibrary::IsDeviceConnected(const VX::Variant*, int32_t, int32_t)
 {
     std::lock_guard<std::mutex> guard(mLock);
+    ++mConnectionChecks;
     return connected;
 }
 
@@ -114,6 +115,12 @@ std::vector<VX::ParamDescriptors> FakeLibrary::Requests()
 {
     std::lock_guard<std::mutex> guard(mLock);
     return mRequests;
+}
+
+int FakeLibrary::ConnectionChecks()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mConnectionChecks;
 }
 
 VX::Variant FakeLibrary::LastSetValue()

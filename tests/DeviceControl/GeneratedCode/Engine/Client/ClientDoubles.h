@@ -48,6 +48,8 @@ public:
     // "get ID", "set ID", "remote".
     std::vector<std::string> Calls();
     std::vector<VX::ParamDescriptors> Requests();
+    // How often the connection was asked after: a report of it is checked on another thread.
+    int ConnectionChecks();
     VX::Variant LastSetValue();
 
 private:
@@ -57,6 +59,7 @@ private:
     std::vector<std::string> mCalls;
     std::vector<VX::ParamDescriptors> mRequests;
     VX::Variant mLastSetValue;
+    int mConnectionChecks = 0;
     ZVDK_ParamCallback mCallback = nullptr;
     void* mContext = nullptr;
 };

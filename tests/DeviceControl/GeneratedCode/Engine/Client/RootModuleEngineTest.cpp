@@ -114,12 +114,16 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
     EXPECT_TRUE(Library().LastSetValue() == Double(48000.0));
 
     Library().Deliver({{4, Double(48000.0)}});
+    const int checks = Library().ConnectionChecks();
     Library().Deliver({{4, Double(96000.0)}, {-2, Bool(true)}});
     posted = log->TakeAtLeast(2);
     ASSERT_EQ(posted.size(), 2u) << "the echo of the write changes nothing";
     EXPECT_EQ(ValuesOf(posted[0])[0].first, 4);
     EXPECT_TRUE(ValuesOf(posted[0])[0].second == Double(96000.0));
     EXPECT_EQ(ValuesOf(posted[1])[0].first, -2) << "built-in ids are passed on uncached";
+    // The report of the connection is checked on the engine's own thread: the device is gone
+    // below only once that check has found it there.
+    ASSERT_TRUE(Eventually([&] { return Library().ConnectionChecks() > checks; }));
 
     // The library's write fails and the device is gone (its server cannot be started again):
     // the state follows at once.
