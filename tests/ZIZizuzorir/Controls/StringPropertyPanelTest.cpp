@@ -23,10 +23,13 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,6 +266,127 @@ TEST_F(StringPanels, AnAppSkinNameOfNoSkinLoadsNothing)
     EXPECT_EQ(panel->GetEditedStringTable(), table);
     EXPECT_EQ(Column(panel, 0), Texts{"KEPT"});
 }
+
+// Copies of the editor skin with one change each.
+
+using Json = EditorSkinChecks::Json;
+
+Json& Named(Json& records, const char* key, const std::string& name)
+{
+    for (Json& record : records)
+        if (record.value(key, std::string()) == name)
+            return record;
+    throw std::runtime_error("no record " + name);
+}
+
+Json& ControlSkin(Json& skin, const std::string& name)
+{
+    return Named(skin.at("controls"), "skin", name);
+}
+
+Json Strings(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    Json table = Json::array();
+    for (const auto& [id, text] : entries)
+        table.push_back({{"id", id}, {"help", ""}, {"strings", Json::array({{{"lcid", 9}, {"text", text}}})}});
+    return table;
+}
+
+struct SkinCase
+{
+    const char* what;
+    std::function<void(Json&)> edit;
+    const char16_t* record;
+    // The panel made: its mode and headers; no panel for a negative mode.
+    int32_t mode;
+    const char* leftHeader;
+    const char* rightHeader;
+    // A fault of the skin check holds this text; empty for none.
+    const char* fault;
+};
+void PrintTo(const SkinCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+const SkinCase kSkinCases[] = {
+    {"the create-parameter parts beside the string-table ones",
+     [](Json& skin) {
+         Json& parts = ControlSkin(skin, "SkinningStringPanelCreateParams").at("subControls");
+         Json button = Named(parts, "name", "buttonAddCreateParam");
+         button["name"] = "buttonAddStringTableEntry";
+         parts.push_back(button);
+     },
+     u"createParamsEditPanel", Panel::kCreateParamMode, "CREATE PARAM ID", "VALUE", ""},
+    {"headers of the host's own, the right one empty",
+     [](Json& skin) {
+         Named(skin.at("subControls"), "name", "childViewPanel")["stringTable"] =
+             Strings({{"CONTEXT_MENU.0.NID_MENU_GOTO_CHILD", "Go to Child"},
+                      {"COLUMN_LEFT_HEADER", "TYPE"},
+                      {"COLUMN_RIGHT_HEADER", ""}});
+     },
+     u"childViewPanel", Panel::kChildControlMode, "TYPE", "CHILD NAME", ""},
+    {"a child list without its edit button",
+     [](Json& skin) {
+         Json& parts = ControlSkin(skin, "SkinningStringPanelChildren").at("subControls");
+         parts.erase(parts.begin() + 2);
+     },
+     u"childViewPanel", -1, "", "", "childViewPanel (LControlEditStringPropertyPanel (child controls)): no part"},
+    {"a child list without its fifth column",
+     [](Json& skin) {
+         Json& parts = ControlSkin(skin, "SkinningStringPanelChildList").at("subControls");
+         parts.erase(parts.begin() + 9);
+     },
+     u"childViewPanel", -1, "", "", "\"childViewMultiColumnListBox/listboxNoScroll5\""},
+    {"a string table without its language box",
+     [](Json& skin) {
+         Json& parts = ControlSkin(skin, "SkinningStringPanelStrings").at("subControls");
+         parts.erase(parts.begin());
+     },
+     u"stringEditPanel", -1, "", "", "no part \"checkedComboBoxLanguage\""},
+};
+
+class EditedStringPanels : public StringPanels, public testing::WithParamInterface<SkinCase>
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        GetParam().edit(skin);
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_P(EditedStringPanels, MakeTheModeOfTheirPartsWithTheirHeadersOrNoPanelAndTheCheckNamesTheFault)
+{
+    const SkinCase& c = GetParam();
+    RCPtr<LControl> made = CreateEditorControl(c.record);
+    RCPtr<Panel> panel(dynamic_cast<Panel*>(made.Get()));
+    if (c.mode < 0)
+        EXPECT_FALSE(panel) << "no panel without its parts";
+    else
+    {
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->GetMode(), c.mode);
+        EXPECT_EQ(HeaderText(panel, 0), c.leftHeader);
+        EXPECT_EQ(HeaderText(panel, 1), c.rightHeader);
+    }
+    if (made)
+    {
+        made->Close();
+        made->ReleaseInternalReferences();
+    }
+    const EditorSkinChecks::Faults faults = EditorSkinChecks::CheckContracts(*app->factory);
+    std::string all;
+    for (const std::string& fault : faults)
+        all += fault + "\n";
+    if (*c.fault)
+        EXPECT_NE(all.find(c.fault), std::string::npos) << all;
+    else
+        EXPECT_EQ(all, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OneChange, EditedStringPanels, testing::ValuesIn(kSkinCases));
 
 // Child list.
 
