@@ -25,6 +25,7 @@
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
+#include "tests/ZIZizuzorir/Controls/StringPanelFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <algorithm>
@@ -70,14 +71,6 @@ public:
     ~MessageBoxAnswer() { Platform::SetMessageBoxHook(nullptr); }
 
     Texts asked;
-};
-
-// A child of the fixture control: {class, name, z order, tab order, layout order}.
-struct Child
-{
-    const char16_t* className;
-    const char16_t* name;
-    int32_t zOrder, tabOrder, layoutOrder;
 };
 
 class StringPanels : public EditorSkinFixture
@@ -144,28 +137,6 @@ protected:
         return panel->GetPart<LButton>(StringW(button))->IsEnabled(false);
     }
 
-    // "MyPanel" whose skin holds the children.
-    static RCPtr<LControlDescriptor> Fixture(const std::vector<Child>& children)
-    {
-        RCPtr<LControlDescriptor> control(new LControlDescriptor(StringW(u"MyPanel"), StringW(u"myPanel"),
-                                                                 StringW(u"MyHost"), StringW(u"MyHostSkin")));
-        control->SetSkinDescriptor(LSkinDescriptor::Create(StringW(u"MyPanelSkin"), StringW(u"MyPanel"),
-                                                           StringW(u"MyHost"), StringW(u"MyHostSkin"),
-                                                           StringW(u"myPanel")));
-        for (const Child& child : children)
-        {
-            RCPtr<LControlDescriptor> made;
-            EXPECT_EQ(LControlDescriptor::Create(StringW(child.className), StringW(child.name), control.Get(), made),
-                      S_OK);
-            RCPtr<LLayoutDescriptor> layout(new LLayoutDescriptor);
-            layout->mZOrder = child.zOrder;
-            layout->mTabStop = child.tabOrder;
-            layout->mLayoutOrder = child.layoutOrder;
-            made->SetLayoutDescriptor(layout);
-            control->AddSubControl(made.Get());
-        }
-        return control;
-    }
     static Texts ChildNames(const RCPtr<LControlDescriptor>& control)
     {
         Texts names;
@@ -180,12 +151,6 @@ protected:
 private:
     std::vector<RCPtr<LControl>> mMade;
     std::vector<RCPtr<NotificationCounter>> mCounters;
-};
-
-const std::vector<Child> kThreeChildren = {
-    {u"Framework.Button", u"buttonA", 3, 1, 0},
-    {u"Framework.Label", u"labelB", 1, 2, 1},
-    {u"Framework.Button", u"buttonC", 2, -1, 2},
 };
 
 // Panel frame.
@@ -246,7 +211,7 @@ TEST_F(StringPanels, LoadersRefuseNullWithInvalidArgAndAnotherModeWithFailReport
         EXPECT_EQ(panel->SetAppSkin(nullptr, standard), E_INVALIDARG);
         EXPECT_EQ(panel->SetCreateParamTable(nullptr), E_INVALIDARG);
 
-        RCPtr<LControlDescriptor> control = Fixture(kThreeChildren);
+        RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
         EXPECT_EQ(panel->SetControlDescriptor(control), c.control);
         EXPECT_EQ(panel->GetControlDescriptor() == control, c.control == S_OK) << "stored only in its mode";
         EXPECT_EQ(panel->SetStringTable(LStringTable::Create({{StringW(u"A"), {}}})), c.strings);
@@ -396,7 +361,7 @@ TEST_F(StringPanels, TheChildListShowsEachChildsClassNameAndOrdersAndSelectsTheF
     ASSERT_TRUE(panel);
     RCPtr<NotificationCounter> reports = Reports(panel);
     EXPECT_FALSE(Enabled(panel, u"buttonEditChild"));
-    ASSERT_EQ(panel->SetControlDescriptor(Fixture(kThreeChildren)), S_OK);
+    ASSERT_EQ(panel->SetControlDescriptor(FixtureControl(kThreeChildren)), S_OK);
     EXPECT_EQ(Column(panel, 0), (Texts{"Framework.Button", "Framework.Label", "Framework.Button"}));
     EXPECT_EQ(Column(panel, 1), (Texts{"buttonA", "labelB", "buttonC"}));
     EXPECT_EQ(Column(panel, 2), (Texts{"3", "1", "2"}));
@@ -412,7 +377,7 @@ TEST_F(StringPanels, AnOrderEditedInACellReordersTheChildrenAndReportsOnce)
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
-    RCPtr<LControlDescriptor> control = Fixture(kThreeChildren);
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
     ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
     RCPtr<NotificationCounter> reports = Reports(panel);
     RCPtr<LMultiColumnListBox> list = ListOf(panel);
@@ -430,7 +395,7 @@ TEST_F(StringPanels, TheOrderEditorsTakeTheirRangesWithoutAutoRepeat)
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
-    ASSERT_EQ(panel->SetControlDescriptor(Fixture(kThreeChildren)), S_OK);
+    ASSERT_EQ(panel->SetControlDescriptor(FixtureControl(kThreeChildren)), S_OK);
     RCPtr<LMultiColumnListBox> list = ListOf(panel);
     for (int32_t column = 2; column < 5; ++column)
     {
@@ -468,7 +433,7 @@ TEST_F(StringPanels, RemovingAChildAsksAndOnYesSelectsTheRowBelowOrTheNewLast)
         SCOPED_TRACE(c.selected);
         RCPtr<Panel> panel = Make(u"childViewPanel");
         ASSERT_TRUE(panel);
-        RCPtr<LControlDescriptor> control = Fixture(kThreeChildren);
+        RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
         ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
         RCPtr<NotificationCounter> reports = Reports(panel);
         ListOf(panel)->SetSelection(c.selected, c.selected, true);
@@ -509,7 +474,7 @@ TEST_F(StringPanels, ASortTheUserChoseSurvivesARefillWithTheSelectedChild)
         SCOPED_TRACE(std::to_string(c.column) + (c.ascending ? " ascending" : " descending"));
         RCPtr<Panel> panel = Make(u"childViewPanel");
         ASSERT_TRUE(panel);
-        RCPtr<LControlDescriptor> control = Fixture(kThreeChildren);
+        RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
         ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
         RCPtr<LMultiColumnListBox> list = ListOf(panel);
         ASSERT_EQ(list->SortByColumn(c.column, c.ascending), S_OK);
@@ -533,7 +498,7 @@ TEST_F(StringPanels, AChildAddedWithoutASkinGetsAPrivateSkinWithOneLookAndOrders
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
-    RCPtr<LControlDescriptor> control = Fixture(kThreeChildren);
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
     ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
     RCPtr<NotificationCounter> reports = Reports(panel);
     ModalDriver driver;
@@ -567,7 +532,7 @@ TEST_F(StringPanels, AChildEditedChangesInPlaceAndTheHostHearsOnceWithTheChildTh
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
-    RCPtr<LControlDescriptor> control = Fixture(kThreeChildren);
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
     ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
     RCPtr<NotificationCounter> reports = Reports(panel);
     Texts seen;
@@ -598,7 +563,7 @@ TEST_F(StringPanels, ACancelledChildDialogChangesNothing)
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
-    RCPtr<LControlDescriptor> control = Fixture(kThreeChildren);
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
     ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
     RCPtr<NotificationCounter> reports = Reports(panel);
     ModalDriver driver;
