@@ -631,18 +631,20 @@ RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::ChildSkin(const StringW&
 {
     if (!skinName.IsEmpty())
         return LSkinDescriptor::FindAndClone(className, skinName);
+    return MakePrivateSkin(className, controlName);
+}
+
+RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::MakePrivateSkin(const StringW& className,
+                                                                        const StringW& controlName)
+{
     RCPtr<LSkinDescriptor> skin =
         LSkinDescriptor::Create(className + StringW(u":") + controlName, className, StringW(), StringW(), StringW());
     RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, 0);
     StringArrayT names;
-    LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
-    // Without any registered look the private skin has no look rather than one of no base.
-    const StringW* first = nullptr;
-    for (uint32_t i = 0; i < names.GetCount(); ++i)
-        if (!first || *names.GetAt(i) < *first)
-            first = names.GetAt(i);
-    if (first)
-        if (RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(*first, /*askStorage*/ false))
+    // The names come sorted. Without any registered look the private skin has no look rather
+    // than one of no base.
+    if (LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false) > 0)
+        if (RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(*names.GetAt(0), /*askStorage*/ false))
             looks->Add(LLookDescriptor::Create(base));
     skin->SetLookDescriptors(looks);
     return skin;

@@ -72,6 +72,11 @@ public:
 
     Mode GetMode() const { return mMode; }
 
+    // The skin a child added without one gets, "<class>:<name>", owned by none, with one look
+    // over the first registered look name; with no look registered, an empty look list rather
+    // than a look of no base.
+    static RCPtr<LSkinDescriptor> MakePrivateSkin(const StringW& className, const StringW& controlName);
+
     // Child-control page: lists the sub-controls of the descriptor's skin. 0; E_INVALIDARG for
     // null; E_FAIL in another mode, nothing stored.
     HRESULT SetControlDescriptor(const RCPtr<LControlDescriptor>& descriptor);

@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
@@ -22,6 +23,7 @@
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
@@ -572,6 +574,35 @@ TEST_F(StringPanels, ACancelledChildDialogChangesNothing)
     EXPECT_EQ(Lines(driver.Failures()), "");
     EXPECT_EQ(ChildNames(control), (Texts{"buttonA", "labelB", "buttonC"}));
     EXPECT_EQ(reports->count, 0);
+}
+
+TEST_F(StringPanels, GoingToAChildOutsideTheControlEditorDoesNothing)
+{
+    RCPtr<Panel> panel = Make(u"childViewPanel");
+    ASSERT_TRUE(panel);
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+    RCPtr<NotificationCounter> reports = Reports(panel);
+    ASSERT_TRUE(panel->GetContextMenu());
+    panel->ReceiveNotification(
+        RCPtr<LNotificationDistributor>(panel.Get()),
+        LNotification::Create(u"NID_MENU_GOTO_CHILD",
+                              RCPtr<LRefCountedObject>(LMenuActivationParam::Create(panel->GetContextMenu(), 0))));
+    EXPECT_FALSE(ModalDriver::ModalDialog());
+    EXPECT_EQ(ChildNames(control), (Texts{"buttonA", "labelB", "buttonC"}));
+    EXPECT_EQ(reports->count, 0);
+}
+
+TEST(StringPanelPrivateSkin, WithoutARegisteredLookHasAnEmptyLookList)
+{
+    StringArrayT names;
+    ASSERT_EQ(LLookDescriptorBase::GetNames(names, false), 0) << "no skin loaded in this case";
+    RCPtr<LSkinDescriptor> skin = Panel::MakePrivateSkin(StringW(u"MyButton"), StringW(u"okButton"));
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(Text(skin->GetSkinIdentifier()->GetSkinName()), "MyButton:okButton");
+    EXPECT_FALSE(skin->GetControlIdentifier()) << "owned by none";
+    ASSERT_TRUE(skin->GetLookDescriptors());
+    EXPECT_EQ(skin->GetLookDescriptors()->GetCount(), 0u);
 }
 
 // String-table mode.
