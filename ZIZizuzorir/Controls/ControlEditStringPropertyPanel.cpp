@@ -307,7 +307,10 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
     mControlDescriptor = descriptor;
     mEditedTable = nullptr;
     mCreateParams = nullptr;
-    Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_RIGHT_CLICK");
+    // Heard once, however often the panel is loaded.
+    if (!mHearsListRightClick)
+        Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_RIGHT_CLICK");
+    mHearsListRightClick = true;
 
     const int32_t selected = mList->GetSelectedRow();
     const StringW selectedName = selected >= 0 ? CellText(1, selected) : StringW();

@@ -176,5 +176,6 @@ private:
     RCPtr<LApplicationDescriptor> mApplication;
     RCPtr<LAppSkin> mAppSkin;
     bool mLoading = false;
+    bool mHearsListRightClick = false;
 };
 }
