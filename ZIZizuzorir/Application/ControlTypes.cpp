@@ -42,6 +42,7 @@
 #include "ZIZizuzorir/Controls/TreeView.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 
 namespace VX
 {
@@ -210,6 +211,19 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Skinning.DialogAddEditCreateParam"},
          &LControl::CreateBound<LAddEditCreateParamEntryDlg>,
          u"LAddEditCreateParamEntryDlg",
+         false},
+        // The skin editor's child, string-table and create-parameter panel.
+        {{u"Framework.ControlEditorDialog.ChildViewPanel"},
+         &LControlEditStringPropertyPanel::CreateChildViewPanel,
+         u"LControlEditStringPropertyPanel",
+         false},
+        {{u"Framework.ControlEditorDialog.StringEditPanel"},
+         &LControlEditStringPropertyPanel::CreateStringEditPanel,
+         u"LControlEditStringPropertyPanel",
+         false},
+        {{u"Framework.ControlEditorDialog.CreateParamsEditPanel"},
+         &LControlEditStringPropertyPanel::CreateCreateParamsEditPanel,
+         u"LControlEditStringPropertyPanel",
          false},
     };
     return rows;

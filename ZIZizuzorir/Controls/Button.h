@@ -71,6 +71,7 @@ public:
     // What owners set directly: repeat while held; only show on or off; show pressed while
     // captured even with the pointer outside.
     void SetAutoRepeat(bool autoRepeat) { mAutoRepeat = autoRepeat; }
+    bool IsAutoRepeat() const { return mAutoRepeat; }
     // Seconds between repeats, and before the first one.
     void SetRepeatTiming(double interval, double firstDelay)
     {

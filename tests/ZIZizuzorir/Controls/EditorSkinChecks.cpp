@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 
 #include <cctype>
 #include <cstdio>
@@ -371,6 +372,13 @@ void RegisterEditorContracts()
     RegisterSkinContract(&LControl::CreateBound<LColorizerColorSelectorPanel>,
                          LColorizerColorSelectorPanel::Contract());
     RegisterSkinContract(&LControl::CreateBound<LColorizerEditPanel>, LColorizerEditPanel::Contract());
+    // The child, string-table and create-parameter panel, by the mode each type's skins are for.
+    RegisterSkinContract(&LControlEditStringPropertyPanel::CreateChildViewPanel,
+                         LControlEditStringPropertyPanel::ChildContract());
+    RegisterSkinContract(&LControlEditStringPropertyPanel::CreateStringEditPanel,
+                         LControlEditStringPropertyPanel::StringTableContract());
+    RegisterSkinContract(&LControlEditStringPropertyPanel::CreateCreateParamsEditPanel,
+                         LControlEditStringPropertyPanel::CreateParamContract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

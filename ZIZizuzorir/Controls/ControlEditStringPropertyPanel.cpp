@@ -1,0 +1,905 @@
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
+#include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
+#include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/CheckedComboBox.h"
+#include "ZIZizuzorir/Controls/CheckedListBox.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/ListBoxItem.h"
+#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/Controls/NumericUpDown.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/ObjectBase/CountedPair.h"
+#include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
+
+#include <algorithm>
+
+namespace VX
+{
+namespace
+{
+constexpr uint32_t kPanelYesNo = 4; // MB_YESNO
+constexpr int32_t kPanelYes = 6;    // IDYES
+constexpr int32_t kPanelDialogOk = 1;
+constexpr int32_t kPanelEnglish = 9;
+constexpr int32_t kPanelChildColumns = 5;
+constexpr int32_t kPanelZOrderColumn = 2;
+
+// A language item: its name shown, its id carried.
+using PanelLanguageItem = LPair<StringW, int32_t>;
+// A create-parameter value cell: its value text shown, its type name carried.
+using PanelValueCell = LPair<StringW, StringW>;
+
+RCPtr<LTaggableArray> PanelRow(std::initializer_list<RCPtr<LTaggableObject>> cells)
+{
+    RCPtr<LTaggableArray> row = LTaggableArray::Create(0, 0);
+    for (const RCPtr<LTaggableObject>& cell : cells)
+        row->Add(cell);
+    return row;
+}
+
+bool OffersLanguage(const Array<uint32_t>& languages, int32_t id)
+{
+    for (uint32_t language : languages)
+        if (int32_t(language) == id)
+            return true;
+    return false;
+}
+
+RCPtr<LTaggableObject> TextCell(const StringW& text)
+{
+    return LWrapperStringable::Create(text);
+}
+
+RCPtr<LTaggableObject> NumberCell(int32_t value)
+{
+    return LWrapperStringable::Create(StringW::Format(u"%d", value));
+}
+
+// The row of a table notification's {column, row} payload; -1 without one.
+int32_t NotifiedRow(const RCPtr<LNotification>& notification)
+{
+    auto* cell = dynamic_cast<LColumnRowPair*>(notification->GetParameter().Get());
+    return cell ? cell->second : -1;
+}
+}
+
+const LControlEditStringPropertyPanel::Language LControlEditStringPropertyPanel::kLanguages[kLanguageCount] = {
+    {u"English", 9},
+    {u"French", 12},
+    {u"Italian", 16},
+    {u"German", 7},
+    {u"Spanish", 10},
+    {u"Simplified Chinese", 4},
+    {u"Traditional Chinese", 31748},
+    {u"Japanese", 17},
+    {u"Korean", 18},
+    {u"Portugese", 22},
+    {u"Brazilian Portugese", 1046},
+    {u"Russian", 25},
+    {u"Turkish", 31},
+    {u"Polish", 21},
+    {u"Swedish", 29},
+};
+
+LControlEditStringPropertyPanel::LControlEditStringPropertyPanel(const RCPtr<LControl>& parent, const StringW& name)
+    : LHandlingControl(parent, name)
+{
+}
+
+LControlEditStringPropertyPanel::~LControlEditStringPropertyPanel()
+{
+    mAppSkin = nullptr;
+    mApplication = nullptr;
+    mCreateParams = nullptr;
+    mEditedTable = nullptr;
+    mControlDescriptor = nullptr;
+    mLanguageBox = nullptr;
+    mList = nullptr;
+    mRemoveButton = nullptr;
+    mEditButton = nullptr;
+    mAddButton = nullptr;
+    mNotificationHandler = nullptr;
+}
+
+RCPtr<LControl> LControlEditStringPropertyPanel::CreateChildViewPanel(const RCPtr<LControl>& parent,
+                                                                      const RCPtr<LControlDescriptor>& descriptor)
+{
+    return CreateBound<LControlEditStringPropertyPanel>(parent, descriptor);
+}
+
+RCPtr<LControl> LControlEditStringPropertyPanel::CreateStringEditPanel(const RCPtr<LControl>& parent,
+                                                                       const RCPtr<LControlDescriptor>& descriptor)
+{
+    return CreateBound<LControlEditStringPropertyPanel>(parent, descriptor);
+}
+
+RCPtr<LControl> LControlEditStringPropertyPanel::CreateCreateParamsEditPanel(
+    const RCPtr<LControl>& parent, const RCPtr<LControlDescriptor>& descriptor)
+{
+    return CreateBound<LControlEditStringPropertyPanel>(parent, descriptor);
+}
+
+const SkinContract& LControlEditStringPropertyPanel::ChildContract()
+{
+    using Self = LControlEditStringPropertyPanel;
+    static const SkinContract contract{
+        "LControlEditStringPropertyPanel (child controls)",
+        {BoundPart<Self, LButton, &Self::mAddButton>(u"buttonAddChild"),
+         BoundPart<Self, LButton, &Self::mEditButton>(u"buttonEditChild"),
+         BoundPart<Self, LButton, &Self::mRemoveButton>(u"buttonRemoveChild"),
+         BoundPart<Self, LMultiColumnListBox, &Self::mList>(u"childViewMultiColumnListBox"),
+         // The list shows five columns, the last three edited with number boxes.
+         CheckedPart<LListBox>(u"childViewMultiColumnListBox/listboxNoScroll5")},
+        {{u"", u"CONTEXT_MENU.0.NID_MENU_GOTO_CHILD", nullptr}},
+        {},
+        {}};
+    return contract;
+}
+
+const SkinContract& LControlEditStringPropertyPanel::StringTableContract()
+{
+    using Self = LControlEditStringPropertyPanel;
+    static const SkinContract contract{
+        "LControlEditStringPropertyPanel (string table)",
+        {BoundPart<Self, LButton, &Self::mAddButton>(u"buttonAddStringTableEntry"),
+         BoundPart<Self, LButton, &Self::mEditButton>(u"buttonEditStringTableEntry"),
+         BoundPart<Self, LButton, &Self::mRemoveButton>(u"buttonRemoveStringTableEntry"),
+         BoundPart<Self, LMultiColumnListBox, &Self::mList>(u"listBox2ColumnSortableStringTable"),
+         CheckedPart<LListBox>(u"listBox2ColumnSortableStringTable/listboxNoScroll2"),
+         BoundPart<Self, LCheckedComboBox, &Self::mLanguageBox>(u"checkedComboBoxLanguage"),
+         CheckedPart<LCheckedListBox>(u"checkedComboBoxLanguage/listBox")},
+        {},
+        {},
+        {}};
+    return contract;
+}
+
+const SkinContract& LControlEditStringPropertyPanel::CreateParamContract()
+{
+    using Self = LControlEditStringPropertyPanel;
+    static const SkinContract contract{
+        "LControlEditStringPropertyPanel (create parameters)",
+        {BoundPart<Self, LButton, &Self::mAddButton>(u"buttonAddCreateParam"),
+         BoundPart<Self, LButton, &Self::mEditButton>(u"buttonEditCreateParam"),
+         BoundPart<Self, LButton, &Self::mRemoveButton>(u"buttonRemoveCreateParam"),
+         BoundPart<Self, LMultiColumnListBox, &Self::mList>(u"listBox2ColumnSortableCreateParams"),
+         CheckedPart<LListBox>(u"listBox2ColumnSortableCreateParams/listboxNoScroll2")},
+        {},
+        {},
+        {}};
+    return contract;
+}
+
+const SkinContract& LControlEditStringPropertyPanel::ContractOf(Mode mode)
+{
+    switch (mode)
+    {
+    case kCreateParamMode:
+        return CreateParamContract();
+    case kStringTableMode:
+        return StringTableContract();
+    default:
+        return ChildContract();
+    }
+}
+
+HRESULT LControlEditStringPropertyPanel::Initialize()
+{
+    HRESULT result = LPanel::Initialize();
+    if (result < 0)
+        return result;
+    mNotificationHandler = new LNotificationHandler<LControlEditStringPropertyPanel>(this);
+    if (GetChildControl(StringW(u"buttonAddCreateParam")))
+        mMode = kCreateParamMode;
+    else if (GetChildControl(StringW(u"buttonAddStringTableEntry")))
+        mMode = kStringTableMode;
+    else
+        mMode = kChildControlMode;
+    if (BindSkinParts(*this, ContractOf(mMode)) < 0)
+        return E_FAIL;
+
+    switch (mMode)
+    {
+    case kChildControlMode:
+        if (InitializeChildMode() < 0)
+            return E_FAIL;
+        SetHeaders(u"CHILD CLASS", u"CHILD NAME");
+        break;
+    case kStringTableMode:
+        InitializeStringMode();
+        SetHeaders(u"STRING ID", u"VALUE");
+        break;
+    case kCreateParamMode:
+        SetHeaders(u"CREATE PARAM ID", u"VALUE");
+        break;
+    }
+    Listen(&LControlEditStringPropertyPanel::OnAdd, mAddButton.Get(), u"NID_LEFT_CLICK");
+    Listen(&LControlEditStringPropertyPanel::OnEdit, mEditButton.Get(), u"NID_LEFT_CLICK");
+    Listen(&LControlEditStringPropertyPanel::OnRemove, mRemoveButton.Get(), u"NID_LEFT_CLICK");
+    Listen(&LControlEditStringPropertyPanel::OnItemEdited, mList.Get(), u"NID_ITEM_EDITED");
+    Listen(&LControlEditStringPropertyPanel::OnSelectionChange, mList.Get(), u"NID_SELECTION_CHANGE");
+    UpdateButtons();
+    return S_OK;
+}
+
+HRESULT LControlEditStringPropertyPanel::InitializeChildMode()
+{
+    Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_ITEM_RIGHT_CLICK");
+    RCPtrArray<LMenuDescriptor> menus;
+    BuildMenuDescriptor(menus);
+    if (menus.GetCount() == 1)
+    {
+        const RCPtr<LMenuDescriptor>& menu = *menus.GetAt(0);
+        SetContextMenu(menu);
+        for (uint32_t i = 0; i < menu->GetItemCount(); ++i)
+        {
+            RCPtr<LMenuItemDescriptor> item = menu->GetItem(i);
+            const uint32_t subItems = item->GetItemCount();
+            for (uint32_t s = 0; s < std::max(subItems, 1u); ++s)
+            {
+                RCPtr<LMenuItemDescriptor> command = subItems ? item->GetItem(s) : item;
+                if (command->commandId.IsEmpty())
+                    continue;
+                if (mNotificationHandler->RegisterGlobalHandler(&LControlEditStringPropertyPanel::OnMenuCommand, 0,
+                                                                command->commandId.GetString()) < 0)
+                    return E_FAIL;
+            }
+        }
+    }
+    for (int32_t column = kPanelZOrderColumn; column < std::min(kPanelChildColumns, mList->GetColumnCount()); ++column)
+    {
+        RCPtr<LListBox> list = mList->GetColumn(column);
+        for (int32_t row = 0; row < list->GetRowCount(); ++row)
+            if (RCPtr<LListBoxItem> item = list->GetItemControl(row))
+                SetUpOrderEditor(*item, column);
+        Listen(&LControlEditStringPropertyPanel::OnOrderEditorCreated, list.Get(), u"NID_ITEM_CONTROL_CREATED");
+    }
+    return S_OK;
+}
+
+void LControlEditStringPropertyPanel::InitializeStringMode()
+{
+    for (const Language& language : kLanguages)
+        mLanguageBox->InsertItem(
+            mLanguageBox->GetListBox()->GetItemCount(),
+            RCPtr<LTaggableObject>(PanelLanguageItem::Create(StringW(language.name), language.id)));
+    Listen(&LControlEditStringPropertyPanel::OnLanguageSelected, mLanguageBox.Get(), u"NID_SELECTION_CHANGE");
+    Listen(&LControlEditStringPropertyPanel::OnLanguageChecks, mLanguageBox.Get(), u"NID_ITEM_CHECK_CHANGE");
+}
+
+void LControlEditStringPropertyPanel::SetHeaders(const WCHAR* left, const WCHAR* right)
+{
+    StringW text;
+    if (mStringTable)
+        mStringTable->GetString(u"COLUMN_LEFT_HEADER", text);
+    mList->SetColumnHeaderText(0, text.IsEmpty() ? StringW(left) : text);
+    text = StringW();
+    if (mStringTable)
+        mStringTable->GetString(u"COLUMN_RIGHT_HEADER", text);
+    mList->SetColumnHeaderText(1, text.IsEmpty() ? StringW(right) : text);
+}
+
+void LControlEditStringPropertyPanel::Listen(Handler handler, LNotificationDistributor* sender, const WCHAR* name)
+{
+    mNotificationHandler->RegisterHandler(handler, 0, RCPtr<LNotificationDistributor>(sender), name, 0);
+}
+
+// Loaders.
+
+HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LControlDescriptor>& descriptor)
+{
+    if (!descriptor)
+        return E_INVALIDARG;
+    if (mMode != kChildControlMode)
+        return E_FAIL;
+    mLoading = true;
+    mControlDescriptor = descriptor;
+    mEditedTable = nullptr;
+    mCreateParams = nullptr;
+    // Heard once, however often the panel is loaded.
+    if (!mHearsListRightClick)
+        Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_RIGHT_CLICK");
+    mHearsListRightClick = true;
+
+    const int32_t selected = mList->GetSelectedRow();
+    const StringW selectedName = selected >= 0 ? CellText(1, selected) : StringW();
+    const int32_t sortColumn = mList->GetSortColumn();
+    // The direction of the sort shown is the opposite of the one its next click takes.
+    const bool ascending = sortColumn >= 0 && !mList->GetSortAscending(sortColumn);
+
+    mList->RemoveAllRows();
+    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
+    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+    {
+        const RCPtr<LControlDescriptor>& child = *children->GetAt(i);
+        const LLayoutDescriptor* layout = child->mLayout.Get();
+        mList->InsertRow(mList->GetRowCount(),
+                         PanelRow({TextCell(child->GetClassName()), TextCell(child->GetControlName()),
+                                   NumberCell(layout ? layout->mZOrder : 0), NumberCell(layout ? layout->mTabStop : 0),
+                                   NumberCell(layout ? layout->mLayoutOrder : 0)}));
+    }
+    if (mList->GetRowCount() > 0)
+    {
+        if (selected < 0)
+            mList->SetSelection(0, 0, true);
+        else
+        {
+            if (sortColumn != -1)
+                mList->SortByColumn(sortColumn, ascending);
+            int32_t row = selectedName.IsEmpty() ? -1 : mList->FindString(selectedName, 1, true);
+            SelectRowOrLast(row >= 0 ? row : selected);
+        }
+    }
+    UpdateButtons();
+    mLoading = false;
+    return S_OK;
+}
+
+HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable>& table)
+{
+    if (!table)
+        return E_INVALIDARG;
+    mEditedTable = table;
+    mControlDescriptor = nullptr;
+    mCreateParams = nullptr;
+    if (mMode != kStringTableMode)
+        return E_FAIL;
+    mLoading = true;
+    const auto* factory = dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    RCPtr<LApplicationDescriptor> application = factory ? factory->GetApplicationDescriptor() : nullptr;
+    const int32_t current = application ? int32_t(application->GetLanguage()) : kPanelEnglish;
+    Array<uint32_t> offered;
+    if (application)
+        offered = application->GetLocales();
+    else
+        offered.Add(uint32_t(kPanelEnglish));
+    int32_t currentItem = -1;
+    RCPtr<LListBox> items = mLanguageBox->GetListBox();
+    for (int32_t i = items->GetItemCount() - 1; i >= 0; --i)
+    {
+        const int32_t id = LanguageIdAt(i);
+        Checks().SetItemChecked(i, false);
+        if (OffersLanguage(offered, id))
+        {
+            Checks().SetItemChecked(i, true);
+            if (id == current)
+                currentItem = i;
+            continue;
+        }
+        if (mLanguageBox->GetSelectedIndex() == i)
+            mLanguageBox->SetSelectedIndex(-1);
+        items->RemoveItemAt(i);
+        if (currentItem > i)
+            --currentItem;
+    }
+    Checks().CountCheckedItems();
+    if (auto* checked = dynamic_cast<LCheckedListBox*>(items.Get()))
+        checked->SetCheckBoxesClickThrough(true);
+    mLanguageBox->SetSelectedIndex(-1);
+    mLanguageBox->SetSelectedIndex(currentItem);
+    FillStringRows();
+    mLoading = false;
+    return S_OK;
+}
+
+HRESULT LControlEditStringPropertyPanel::SetAppSkin(const RCPtr<LApplicationDescriptor>& application,
+                                                    const AppSkinName& skinName)
+{
+    if (!application)
+        return E_INVALIDARG;
+    // The name comes from a list the host showed; one that names no skin loads nothing.
+    const RCPtr<LAppSkin>& skin = application->FindSkin(skinName);
+    if (!skin)
+        return E_INVALIDARG;
+    mApplication = application;
+    mAppSkin = skin;
+    mEditedTable = skin->GetStringTable();
+    mControlDescriptor = nullptr;
+    mCreateParams = nullptr;
+    if (mMode != kStringTableMode)
+        return E_FAIL;
+    mLoading = true;
+    const int32_t current = int32_t(application->GetLanguage());
+    const Array<uint32_t>& offered = application->GetLocales();
+    int32_t currentItem = -1;
+    for (int32_t i = mLanguageBox->GetListBox()->GetItemCount() - 1; i >= 0; --i)
+    {
+        const int32_t id = LanguageIdAt(i);
+        Checks().SetItemChecked(i, OffersLanguage(offered, id));
+        if (id == current)
+            currentItem = i;
+    }
+    Checks().CountCheckedItems();
+    mLanguageBox->SetSelectedIndex(-1);
+    mLanguageBox->SetSelectedIndex(currentItem);
+    FillStringRows();
+    mLoading = false;
+    return S_OK;
+}
+
+HRESULT LControlEditStringPropertyPanel::SetCreateParamTable(const RCPtr<LCreateParamTable>& table)
+{
+    if (!table)
+        return E_INVALIDARG;
+    mCreateParams = table;
+    mEditedTable = nullptr;
+    mControlDescriptor = nullptr;
+    if (mMode != kCreateParamMode)
+        return E_FAIL;
+    mLoading = true;
+    FillCreateParamRows();
+    mLoading = false;
+    return S_OK;
+}
+
+// Notifications.
+
+int32_t LControlEditStringPropertyPanel::OnAdd(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
+                                               int32_t)
+{
+    if (mMode == kChildControlMode)
+        EditChild(/*add*/ true);
+    else if (mMode == kStringTableMode)
+        EditString(/*add*/ true);
+    else
+        EditCreateParam(/*add*/ true);
+    return 1;
+}
+
+int32_t LControlEditStringPropertyPanel::OnEdit(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
+                                                int32_t)
+{
+    if (mMode == kChildControlMode)
+        EditChild(/*add*/ false);
+    else if (mMode == kStringTableMode)
+        EditString(/*add*/ false);
+    else
+        EditCreateParam(/*add*/ false);
+    return 1;
+}
+
+int32_t LControlEditStringPropertyPanel::OnRemove(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
+                                                  int32_t)
+{
+    if (mMode == kChildControlMode)
+        RemoveChild();
+    else if (mMode == kStringTableMode)
+        RemoveString();
+    else
+        RemoveCreateParam();
+    return 1;
+}
+
+int32_t LControlEditStringPropertyPanel::OnItemEdited(const RCPtr<LNotificationDistributor>&,
+                                                      const RCPtr<LNotification>& notification, int32_t)
+{
+    const int32_t row = NotifiedRow(notification);
+    if (mMode == kChildControlMode && mControlDescriptor && row >= 0 && row < mList->GetRowCount())
+    {
+        const int32_t zOrder = _wtoi(CellText(2, row).GetString());
+        const int32_t tabOrder = _wtoi(CellText(3, row).GetString());
+        const int32_t layoutOrder = _wtoi(CellText(4, row).GetString());
+        mControlDescriptor->SetSubControlOrder(CellText(1, row), layoutOrder, tabOrder, zOrder);
+    }
+    SignalChange();
+    return 0;
+}
+
+int32_t LControlEditStringPropertyPanel::OnSelectionChange(const RCPtr<LNotificationDistributor>&,
+                                                           const RCPtr<LNotification>&, int32_t)
+{
+    UpdateButtons();
+    return 0;
+}
+
+int32_t LControlEditStringPropertyPanel::OnRowRightClick(const RCPtr<LNotificationDistributor>&,
+                                                         const RCPtr<LNotification>& notification, int32_t)
+{
+    const int32_t row = NotifiedRow(notification);
+    if (row >= 0 && row < mList->GetRowCount())
+        mList->SetSelection(row, row, true);
+    if (GetContextMenu())
+        ShowContextMenu(GetContextMenu());
+    return 1;
+}
+
+int32_t LControlEditStringPropertyPanel::OnOrderEditorCreated(const RCPtr<LNotificationDistributor>& sender,
+                                                              const RCPtr<LNotification>& notification, int32_t)
+{
+    auto* row = dynamic_cast<LControl*>(notification->GetParameter().Get());
+    for (int32_t column = kPanelZOrderColumn; row && column < mList->GetColumnCount(); ++column)
+        if (mList->GetColumn(column).Get() == sender.Get())
+            SetUpOrderEditor(*row, column);
+    UpdateButtons();
+    return 0;
+}
+
+int32_t LControlEditStringPropertyPanel::OnMenuCommand(const RCPtr<LNotificationDistributor>&,
+                                                       const RCPtr<LNotification>&, int32_t)
+{
+    // Going to a child asks the control editor dialog that hosts the panel to open the child's
+    // own dialog; a panel hosted elsewhere has nothing to open it in.
+    return 1;
+}
+
+int32_t LControlEditStringPropertyPanel::OnLanguageSelected(const RCPtr<LNotificationDistributor>&,
+                                                            const RCPtr<LNotification>&, int32_t)
+{
+    if (mLanguageBox->GetSelectedIndex() >= 0)
+        FillStringRows();
+    return 1;
+}
+
+int32_t LControlEditStringPropertyPanel::OnLanguageChecks(const RCPtr<LNotificationDistributor>&,
+                                                          const RCPtr<LNotification>&, int32_t)
+{
+    if (!mApplication)
+        return 1;
+    Array<uint32_t> ids;
+    for (int32_t i = mLanguageBox->GetListBox()->GetItemCount() - 1; i >= 0; --i)
+        if (Checks().IsItemChecked(i))
+            ids.Add(uint32_t(LanguageIdAt(i)));
+    mApplication->SetLocales(ids, mApplication->GetLanguage());
+    return 1;
+}
+
+// Child-control page.
+
+void LControlEditStringPropertyPanel::EditChild(bool add)
+{
+    if (!mControlDescriptor || !mControlDescriptor->GetSkinDescriptor())
+        return;
+    const int32_t row = mList->GetSelectedRow();
+    if (!add && row < 0)
+        return;
+    RCPtr<LAddEditControlDlg> dialog = MakeDialog<LAddEditControlDlg>(u"dialogAddEditChildControl");
+    if (!dialog)
+        return;
+    const RCPtr<LSkinDescriptor>& skin = mControlDescriptor->GetSkinDescriptor();
+    RCPtr<LControlDescriptor> child;
+    if (!add)
+    {
+        const StringW oldClass = CellText(0, row), oldName = CellText(1, row);
+        dialog->SetControl(oldClass, oldName);
+        const ControlDescriptorList* children = skin->GetSubControls().Get();
+        for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        {
+            const RCPtr<LControlDescriptor>& candidate = *children->GetAt(i);
+            if (candidate->GetControlName() == oldName && candidate->GetClassName() == oldClass)
+                child = candidate;
+        }
+        if (child && child->GetSkinDescriptor() && child->GetSkinDescriptor()->GetSkinIdentifier())
+            dialog->SetSkinName(child->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName());
+    }
+    StringArrayT taken;
+    const ControlDescriptorList* children = skin->GetSubControls().Get();
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        taken.Add((*children->GetAt(i))->GetControlName());
+    dialog->SetSkinNames(taken);
+    const int32_t result = dialog->DoModal();
+    StringW className, controlName, skinName;
+    const bool read = result == kPanelDialogOk && dialog->GetControl(className, controlName) >= 0 &&
+                      dialog->GetSkinName(skinName) >= 0;
+    dialog->Close();
+    dialog->ReleaseInternalReferences();
+    if (!read)
+        return;
+    RCPtr<LSkinDescriptor> childSkin = ChildSkin(className, controlName, skinName);
+    if (add)
+    {
+        if (LControlDescriptor::Create(className, controlName, mControlDescriptor.Get(), child) < 0 || !child)
+            return;
+        int32_t layoutOrder = 0, tabOrder = 0, zOrder = 0;
+        skin->GetMaxOrders(layoutOrder, tabOrder, zOrder);
+        RCPtr<LLayoutDescriptor> layout(new LLayoutDescriptor);
+        layout->mLayoutOrder = layoutOrder + 1;
+        layout->mTabStop = tabOrder + 1;
+        layout->mZOrder = zOrder + 1;
+        child->SetLayoutDescriptor(layout);
+        if (childSkin)
+            child->SetSkinDescriptor(childSkin);
+        mControlDescriptor->AddSubControl(child.Get());
+    }
+    else if (child)
+    {
+        // The child changes where it is: the host hears of it once, never of a list without it.
+        const int32_t index = skin->FindSubControlIndex(child->GetControlName());
+        RCPtr<LControlDescriptor> taken;
+        if (index >= 0)
+            mControlDescriptor->RemoveSubControl(uint32_t(index), taken);
+        child->SetClassName(className);
+        child->SetName(controlName);
+        if (childSkin)
+            child->SetSkinDescriptor(childSkin);
+        mControlDescriptor->AddSubControl(child.Get());
+    }
+    SignalChange();
+    SetControlDescriptor(mControlDescriptor);
+}
+
+RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::ChildSkin(const StringW& className, const StringW& controlName,
+                                                                  const StringW& skinName) const
+{
+    if (!skinName.IsEmpty())
+        return LSkinDescriptor::FindAndClone(className, skinName);
+    return MakePrivateSkin(className, controlName);
+}
+
+RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::MakePrivateSkin(const StringW& className,
+                                                                        const StringW& controlName)
+{
+    RCPtr<LSkinDescriptor> skin =
+        LSkinDescriptor::Create(className + StringW(u":") + controlName, className, StringW(), StringW(), StringW());
+    RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, 0);
+    StringArrayT names;
+    // The names come sorted. Without any registered look the private skin has no look rather
+    // than one of no base.
+    if (LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false) > 0)
+        if (RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(*names.GetAt(0), /*askStorage*/ false))
+            looks->Add(LLookDescriptor::Create(base));
+    skin->SetLookDescriptors(looks);
+    return skin;
+}
+
+void LControlEditStringPropertyPanel::RemoveChild()
+{
+    const int32_t row = mList->GetSelectedRow();
+    if (row < 0 || !mControlDescriptor || !mControlDescriptor->GetSkinDescriptor())
+        return;
+    const StringW name = CellText(1, row);
+    if (!Confirm(u"Are you sure you want to remove Control: %s", name, u"Remove Control"))
+        return;
+    const int32_t index = mControlDescriptor->GetSkinDescriptor()->FindSubControlIndex(name);
+    if (index < 0)
+        return;
+    RCPtr<LControlDescriptor> removed;
+    mControlDescriptor->RemoveSubControl(uint32_t(index), removed);
+    SignalChange();
+    SetControlDescriptor(mControlDescriptor);
+}
+
+void LControlEditStringPropertyPanel::SetUpOrderEditor(LControl& row, int32_t column)
+{
+    auto* item = dynamic_cast<LListBoxItem*>(&row);
+    auto* editor = item ? dynamic_cast<LNumericUpDown*>(item->GetEditor().Get()) : nullptr;
+    if (editor)
+    {
+        for (const WCHAR* button : {u"buttonUp", u"buttonDown"})
+            if (RCPtr<LButton> part = editor->GetPart<LButton>(StringW(button)))
+                part->SetAutoRepeat(false);
+        editor->SetValueRange(column == kPanelZOrderColumn ? 0 : -kMaxOrder, kMaxOrder, 0);
+    }
+    UpdateButtons();
+}
+
+// String-table page.
+
+LCheckedListBox& LControlEditStringPropertyPanel::Checks() const
+{
+    return *mLanguageBox->GetCheckedListBox();
+}
+
+int32_t LControlEditStringPropertyPanel::LanguageIdAt(int32_t item) const
+{
+    auto* language = dynamic_cast<PanelLanguageItem*>(mLanguageBox->GetItem(item).Get());
+    return language ? language->second : -1;
+}
+
+void LControlEditStringPropertyPanel::FillStringRows()
+{
+    const int32_t item = mLanguageBox->GetSelectedIndex();
+    if (item >= 0 && LanguageIdAt(item) >= 0)
+    {
+        mList->RemoveAllRows();
+        if (mEditedTable)
+        {
+            mEditedTable->locale = LanguageIdAt(item);
+            LStringTable::StringPairs strings;
+            mEditedTable->GetAllStrings(strings);
+            for (const Pair<StringW, StringW>& entry : strings)
+                mList->InsertRow(mList->GetRowCount(), PanelRow({TextCell(entry.first), TextCell(entry.second)}));
+        }
+        if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
+            mList->SetSelection(0, 0, true);
+    }
+    UpdateButtons();
+}
+
+void LControlEditStringPropertyPanel::EditString(bool add)
+{
+    if (!mEditedTable)
+        return;
+    const int32_t row = mList->GetSelectedRow();
+    if (!add && row < 0)
+        return;
+    RCPtr<LAddEditStringTableEntryDlg> dialog =
+        MakeDialog<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    if (!dialog)
+        return;
+    if (!add)
+    {
+        const StringW id = CellText(0, row);
+        StringW help;
+        mEditedTable->GetHelp(id.GetString(), help);
+        dialog->SetEntry(id, CellText(1, row), help);
+    }
+    const int32_t result = dialog->DoModal();
+    StringW id, text, help;
+    const bool read = result == kPanelDialogOk && dialog->GetEntry(id, text, help) >= 0;
+    dialog->Close();
+    dialog->ReleaseInternalReferences();
+    if (!read)
+        return;
+    const int32_t item = mLanguageBox->GetSelectedIndex();
+    const int32_t language = item >= 0 ? LanguageIdAt(item) : kPanelEnglish;
+    LStringTable::Entry entry;
+    mEditedTable->GetEntry(id.GetString(), entry);
+    entry.help = help;
+    entry.texts[language] = text;
+    mEditedTable->SetEntry(id.GetString(), entry);
+    SignalChange();
+    RefreshStrings();
+}
+
+void LControlEditStringPropertyPanel::RemoveString()
+{
+    const int32_t row = mList->GetSelectedRow();
+    if (row < 0 || !mEditedTable)
+        return;
+    const StringW id = CellText(0, row);
+    if (!Confirm(u"Are you sure you want to remove String ID: %s", id, u"Remove String Table Entry"))
+        return;
+    LStringTable::Entry removed;
+    mEditedTable->RemoveEntry(id.GetString(), removed);
+    FillStringRows();
+    SelectRowOrLast(row);
+    SignalChange();
+    RefreshStrings();
+}
+
+void LControlEditStringPropertyPanel::RefreshStrings()
+{
+    const int32_t row = mList->GetSelectedRow();
+    if (mApplication && mAppSkin)
+        SetAppSkin(mApplication, mAppSkin->GetName());
+    else if (mEditedTable)
+        SetStringTable(mEditedTable);
+    SelectRowOrLast(row);
+    UpdateButtons();
+}
+
+// Create-parameter page.
+
+void LControlEditStringPropertyPanel::FillCreateParamRows()
+{
+    mList->RemoveAllRows();
+    // The table's map holds its names in the order string tables list their ids.
+    for (const auto& [name, entry] : mCreateParams ? mCreateParams->GetParams() : LCreateParamTable::ParamMap())
+        mList->InsertRow(
+            mList->GetRowCount(),
+            PanelRow({TextCell(name), RCPtr<LTaggableObject>(PanelValueCell::Create(entry.mValue, entry.mTypeName))}));
+    if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
+        mList->SetSelection(0, 0, true);
+    UpdateButtons();
+}
+
+void LControlEditStringPropertyPanel::EditCreateParam(bool add)
+{
+    RCPtr<LAddEditCreateParamEntryDlg> dialog = MakeDialog<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
+    if (!dialog)
+        return;
+    if (!add)
+    {
+        if (mList->GetSelectedRows().GetCount() != 1)
+        {
+            dialog->ReleaseInternalReferences();
+            return;
+        }
+        const int32_t row = mList->GetSelectedRow();
+        auto* value = dynamic_cast<PanelValueCell*>(mList->GetItem(1, row).Get());
+        int32_t typeCode = 0;
+        if (value && LCreateParamTable::ParseTypeName(value->second, typeCode) >= 0)
+            dialog->SetEntry(CellText(0, row), value->first, typeCode);
+    }
+    const int32_t result = dialog->DoModal();
+    StringW name, value;
+    int32_t typeCode = 0;
+    const bool read = result == kPanelDialogOk && dialog->GetEntry(name, value, typeCode) >= 0;
+    dialog->Close();
+    dialog->ReleaseInternalReferences();
+    if (!read)
+        return;
+    if (!mCreateParams)
+        mCreateParams = LCreateParamTable::Create({});
+    mCreateParams->AddParam(name.GetString(), value, typeCode);
+    mLoading = true;
+    FillCreateParamRows();
+    mLoading = false;
+    const int32_t row = mList->FindString(name, 0, true);
+    if (row >= 0)
+        mList->SetSelection(row, row, true);
+    UpdateButtons();
+    SignalChange();
+}
+
+void LControlEditStringPropertyPanel::RemoveCreateParam()
+{
+    const int32_t row = mList->GetSelectedRow();
+    if (row < 0 || !mCreateParams)
+        return;
+    const StringW name = CellText(0, row);
+    if (!Confirm(u"Are you sure you want to remove Create Param ID: %s", name, u"Remove Create Param Entry"))
+        return;
+    StringW value;
+    int32_t typeCode = 0;
+    mCreateParams->RemoveParam(name.GetString(), value, typeCode);
+    mLoading = true;
+    FillCreateParamRows();
+    mLoading = false;
+    SelectRowOrLast(row);
+    UpdateButtons();
+    SignalChange();
+}
+
+// Shared.
+
+template <class T>
+RCPtr<T> LControlEditStringPropertyPanel::MakeDialog(const WCHAR* name) const
+{
+    auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    if (!factory)
+        return nullptr;
+    RCPtr<LControl> made = factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+    RCPtr<T> dialog(dynamic_cast<T*>(made.Get()));
+    if (made && !dialog)
+        made->ReleaseInternalReferences();
+    return dialog;
+}
+
+bool LControlEditStringPropertyPanel::Confirm(const WCHAR* format, const StringW& name, const WCHAR* caption) const
+{
+    const StringW text = StringW::Format(format, name.GetString());
+    return GetControlEnvironment().MessageBox(text, StringW(caption), kPanelYesNo) == kPanelYes;
+}
+
+void LControlEditStringPropertyPanel::SelectRowOrLast(int32_t row)
+{
+    const int32_t count = mList->GetRowCount();
+    if (count == 0 || row < 0)
+        return;
+    row = std::min(row, count - 1);
+    mList->SetSelection(row, row, true);
+}
+
+StringW LControlEditStringPropertyPanel::CellText(int32_t column, int32_t row) const
+{
+    return mList->GetItemText(column, row);
+}
+
+void LControlEditStringPropertyPanel::UpdateButtons()
+{
+    const bool selected = mList && mList->GetSelectedRow() >= 0;
+    if (mEditButton)
+        mEditButton->SetEnabled(selected);
+    if (mRemoveButton)
+        mRemoveButton->SetEnabled(selected);
+}
+
+void LControlEditStringPropertyPanel::SignalChange()
+{
+    if (!mLoading)
+        Distribute(LNotification::Create(u"NID_VALUE_CHANGE", nullptr));
+}
+}

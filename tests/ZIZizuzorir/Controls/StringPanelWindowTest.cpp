@@ -1,0 +1,197 @@
+// The skin editor's child, string-table and create-parameter panel made from the shipped editor
+// skin, each mode the root control of a window on the test's Xvfb: loaded, it looks as its
+// reviewed reference image outside its texts; through XTest a right click on a child row shows
+// the context menu with its go-to-child item, and the remove button, answered Yes, removes the
+// row and selects the one below.
+#include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/ListBoxItem.h"
+#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
+#include "tests/ZIZizuzorir/Controls/StringPanelFixture.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/Image.h"
+#include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Gui/TestWindow.h"
+
+#include <optional>
+
+namespace StringPanelTests
+{
+using namespace EditorTests;
+using namespace TestSupport::Gui;
+using Panel = LControlEditStringPropertyPanel;
+
+constexpr int kWidth = 420;
+constexpr int kHeight = 230;
+
+std::string Narrow(const StringW& text)
+{
+    return text.ToNarrow().GetString();
+}
+
+class StringPanelsOnScreen : public EditorSkinFixture
+{
+protected:
+    void TearDown() override
+    {
+        Platform::SetMessageBoxHook(nullptr);
+        if (window)
+            window->DestroyWindow();
+        PumpMessages();
+        SetMainRenderer(nullptr);
+        input.reset();
+        panel = nullptr;
+        EditorSkinFixture::TearDown();
+    }
+
+    // The record as the root control of a window, clear of the application's main window.
+    RCPtr<Panel> Show(const char16_t* record)
+    {
+        window = TestWindow::Create({500, 100, 500 + kWidth, 100 + kHeight}, u"string panel", WS_POPUP | WS_VISIBLE,
+                                    nullptr);
+        EXPECT_TRUE(window);
+        if (!window)
+            return nullptr;
+        SetMainRenderer(window->GetRootWindow()->GetRenderer());
+        RCPtr<LControl> top =
+            app->factory->LControlFactory::CreateControl(StringW(record), window->GetRootWindow(), GetSkinEditorSkin());
+        panel = RCPtr<Panel>(dynamic_cast<Panel*>(top.Get()));
+        if (!panel)
+            return nullptr;
+        window->SetRootControl(top);
+        input.emplace(window->m_hWnd, top, InputRoute::XTest);
+        input->Step(50); // the window's redraw timer
+        return panel;
+    }
+
+    // The path of the row showing the table's row in the column.
+    std::string RowPath(const char* table, int32_t column, int32_t row)
+    {
+        RCPtr<LListBox> list = panel->GetPart<LMultiColumnListBox>(StringW(table))->GetColumn(column);
+        RCPtr<LControl> control = list ? list->GetItemControl(row) : nullptr;
+        return control ? std::string(table) + "/" + Narrow(list->GetName()) + "/" + Narrow(control->GetName())
+                       : std::string();
+    }
+
+    // Text is never compared pixel by pixel: the inside of every shown control with text is
+    // blanked (its frame kept).
+    void BlankTexts(Image& image) const
+    {
+        RCPtrArray<LControl> controls;
+        panel->GetDescendants(controls);
+        for (uint32_t i = 0; i < controls.GetCount(); ++i)
+        {
+            const RCPtr<LControl>& control = *controls.GetAt(i);
+            const bool hasText = !control->GetText().IsEmpty() || dynamic_cast<LListBoxItem*>(control.Get());
+            if (!control->IsDisplayed(1) || !hasText)
+                continue;
+            const PointT<double> origin = control->GetWindowOrigin();
+            const RectT<double>& rect = control->GetRect();
+            image.Fill({LONG(origin.x) + 1, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1,
+                        LONG(origin.y + rect.height) - 1},
+                       0);
+        }
+    }
+
+    void ExpectLooksAsItsReference(const char* name)
+    {
+        input->Step(50);
+        Image shot = CaptureWindow(window->m_hWnd);
+        Image reference = GoldenImage(
+            TestSupport::SourcePath(std::string("tests/ZIZizuzorir/Controls/StringPanelScreens/") + name), shot);
+        ASSERT_FALSE(reference.Pixels.empty());
+        BlankTexts(shot);
+        BlankTexts(reference);
+        EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
+    }
+
+    TestWindow* window = nullptr; // the window object goes with its window
+    RCPtr<Panel> panel;
+    std::optional<ControlInput> input;
+};
+
+TEST_F(StringPanelsOnScreen, TheChildListLooksAsItsReference)
+{
+    ASSERT_TRUE(Show(u"childViewPanel"));
+    ASSERT_EQ(panel->SetControlDescriptor(FixtureControl(kThreeChildren)), S_OK);
+    ExpectLooksAsItsReference("child-list.png");
+}
+
+TEST_F(StringPanelsOnScreen, TheStringTableLooksAsItsReference)
+{
+    ASSERT_TRUE(Show(u"stringEditPanel"));
+    LStringTable::Entry hello, bye;
+    hello.texts[9] = StringW(u"Hello");
+    bye.texts[9] = StringW(u"Goodbye");
+    ASSERT_EQ(
+        panel->SetStringTable(LStringTable::Create({{StringW(u"LABEL_BYE"), bye}, {StringW(u"LABEL_HI"), hello}})),
+        S_OK);
+    ExpectLooksAsItsReference("string-table.png");
+}
+
+TEST_F(StringPanelsOnScreen, TheCreateParametersLookAsTheirReference)
+{
+    ASSERT_TRUE(Show(u"createParamsEditPanel"));
+    ASSERT_EQ(panel->SetCreateParamTable(
+                  LCreateParamTable::Create({{StringW(u"RANGE_MAX"), {StringW(u"10"), StringW(u"Integer")}},
+                                             {StringW(u"NOT_FOCUSABLE"), {StringW(u"True"), StringW(u"Boolean")}}})),
+              S_OK);
+    ExpectLooksAsItsReference("create-parameters.png");
+}
+
+TEST_F(StringPanelsOnScreen, ARightClickOnAChildRowSelectsItAndShowsTheGoToChildMenu)
+{
+    ASSERT_TRUE(Show(u"childViewPanel"));
+    ASSERT_EQ(panel->SetControlDescriptor(FixtureControl(kThreeChildren)), S_OK);
+    input->Step(50);
+    const std::string row = RowPath("childViewMultiColumnListBox", 1, 2);
+    ASSERT_FALSE(row.empty());
+    ASSERT_TRUE(input->Click(row, 4)); // the right button
+    app->ProcessIdle(true);
+    RCPtr<LMultiColumnListBox> list = panel->GetPart<LMultiColumnListBox>(u"childViewMultiColumnListBox");
+    EXPECT_EQ(list->GetSelectedRow(), 2);
+    RCPtr<LPopupMenu> popup = panel->GetPart<LPopupMenu>(u"contextMenu");
+    ASSERT_TRUE(popup) << "a popup menu made under the panel";
+    EXPECT_TRUE(popup->IsDisplayed(1));
+    const RCPtr<LMenuDescriptor>& menu = popup->GetMenuDescriptor();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->GetItemCount(), 1u);
+    EXPECT_EQ(Narrow(menu->GetItem(0)->commandId), "NID_MENU_GOTO_CHILD");
+    EXPECT_EQ(Narrow(menu->GetItem(0)->label), "Go to Child");
+    EXPECT_EQ(Narrow(popup->GetDescriptor()->GetIdentifier()->ToString()),
+              Narrow(app->factory->GetControlDescriptor(u"contextMenu")->GetIdentifier()->ToString()))
+        << "the application skin's context menu";
+}
+
+TEST_F(StringPanelsOnScreen, TheRemoveButtonAnsweredYesRemovesTheRowAndSelectsTheOneBelow)
+{
+    ASSERT_TRUE(Show(u"childViewPanel"));
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+    input->Step(50);
+    ASSERT_TRUE(input->Click(RowPath("childViewMultiColumnListBox", 0, 1)));
+    RCPtr<LMultiColumnListBox> list = panel->GetPart<LMultiColumnListBox>(u"childViewMultiColumnListBox");
+    ASSERT_EQ(list->GetSelectedRow(), 1);
+    std::vector<std::string> asked;
+    Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
+        asked.push_back(Narrow(StringW(request.Text.c_str())));
+        return 6;
+    });
+    ASSERT_TRUE(input->Click("buttonRemoveChild"));
+    EXPECT_EQ(asked, std::vector<std::string>{"Are you sure you want to remove Control: labelB"});
+    ASSERT_EQ(list->GetRowCount(), 2);
+    EXPECT_EQ(Narrow(list->GetItemText(1, 0)), "buttonA");
+    EXPECT_EQ(Narrow(list->GetItemText(1, 1)), "buttonC");
+    EXPECT_EQ(list->GetSelectedRow(), 1);
+}
+}
