@@ -42,6 +42,8 @@
 #include "ZIZizuzorir/Controls/TreeView.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 
 namespace VX
 {
@@ -210,6 +212,12 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Skinning.DialogAddEditCreateParam"},
          &LControl::CreateBound<LAddEditCreateParamEntryDlg>,
          u"LAddEditCreateParamEntryDlg",
+         false},
+        // The skin editor's part panels.
+        {{u"Framework.PartPanel"}, &LControl::CreateBound<LPartEditPanel>, u"LPartEditPanel", false},
+        {{u"Framework.NonClientListPanel"},
+         &LControl::CreateBound<LNonClientListEditPanel>,
+         u"LNonClientListEditPanel",
          false},
     };
     return rows;

@@ -161,6 +161,9 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         {u"LAddEditControlDlg", {u"Framework.Skinning.DialogAddEditChildControl"}, /*listed*/ false},
         {u"LAddEditStringTableEntryDlg", {u"Framework.Skinning.DialogAddEditStringTableEntry"}, /*listed*/ false},
         {u"LAddEditCreateParamEntryDlg", {u"Framework.Skinning.DialogAddEditCreateParam"}, /*listed*/ false},
+        // The skin editor's part panels.
+        {u"LPartEditPanel", {u"Framework.PartPanel"}, /*listed*/ false},
+        {u"LNonClientListEditPanel", {u"Framework.NonClientListPanel"}, /*listed*/ false},
     };
     return classes;
 }

@@ -7,6 +7,8 @@
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
 #include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
@@ -371,6 +373,9 @@ void RegisterEditorContracts()
     RegisterSkinContract(&LControl::CreateBound<LColorizerColorSelectorPanel>,
                          LColorizerColorSelectorPanel::Contract());
     RegisterSkinContract(&LControl::CreateBound<LColorizerEditPanel>, LColorizerEditPanel::Contract());
+    // The part panels.
+    RegisterSkinContract(&LControl::CreateBound<LPartEditPanel>, LPartEditPanel::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LNonClientListEditPanel>, LNonClientListEditPanel::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)
