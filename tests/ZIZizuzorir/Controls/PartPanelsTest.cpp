@@ -10,7 +10,9 @@
 #include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "tests/support/Gui/Image.h"
+#include "tests/support/Gui/ModalDriver.h"
 
 #include <cmath>
 #include <fstream>
@@ -19,6 +21,36 @@ namespace
 {
 using namespace EditorTests;
 using ScrollingTests::NotificationCounter;
+using TestSupport::Gui::ModalDriver;
+
+// A rename through the name box's context menu: the dialog given a new name and ended.
+struct RenameCase
+{
+    const char* what;
+    const char16_t* typed;
+    int32_t result; // the dialog's
+    bool renamed;
+};
+const RenameCase kRenameCases[] = {
+    {"a new name", u"Renamed", 1, true},
+    {"a name in use, which the registry refuses", u"Other", 1, false},
+    {"an empty name", u"", 1, false},
+    {"an anonymous name", u"*Renamed", 1, false},
+    {"a cancelled dialog", u"Renamed", 2, false},
+};
+
+// Runs the name box's rename command as its context menu delivers it, the dialog driven.
+void RunRename(const RCPtr<LControl>& panel, const RCPtr<LComboBox>& nameBox, const StringW& typed, int32_t result)
+{
+    ModalDriver driver;
+    driver.SetText("textBoxNewSkinName", Narrow(typed)).EndWith(result).Start();
+    ASSERT_TRUE(nameBox->GetContextMenu());
+    panel->ReceiveNotification(
+        nullptr,
+        LNotification::Create(u"NID_RENAME_COMPONENT", LMenuActivationParam::Create(nameBox->GetContextMenu(), 0)));
+    EXPECT_TRUE(driver.Failures().empty());
+    EXPECT_EQ(driver.StepsRun(), 2u) << "the dialog ran";
+}
 
 class PartPanels : public ColorPanels
 {
@@ -235,6 +267,68 @@ TEST_F(PartPanel, NamedPartsAreSelectedAndPickingOneShowsItAndReports)
     EXPECT_EQ(resize->GetSelectedIndex(), 2);
 }
 
+TEST_F(PartPanel, TheRenameCommandRenamesTheRegistryEntryWithoutAReport)
+{
+    RCPtr<LColorizer> blue =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF0000FFu), LColorizer::Solid, {}, 0, 0, 0, 0);
+    int index = 0;
+    for (const RenameCase& c : kRenameCases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::u16string prefix = u"Case" + std::u16string(1, char16_t(u'A' + index++)) + u".";
+        const StringW current((prefix + u"Part").c_str());
+        const StringW typed(c.typed[0] && c.typed[0] != u'*' ? (prefix + c.typed).c_str() : c.typed);
+        RCPtr<LVisualPartDescriptor> part =
+            LVisualPartDescriptor::RegisterNamedColorPart(current, blue, {index, 3}, 0, 1.0f, ImageRegion());
+        // Held, so that its name stays in use.
+        RCPtr<LVisualPartDescriptor> other = LVisualPartDescriptor::RegisterNamedColorPart(
+            StringW((prefix + u"Other").c_str()), blue, {index, 4}, 0, 1.0f, ImageRegion());
+        ASSERT_TRUE(other);
+        ASSERT_EQ(panel->SetVisualPart(part), S_OK);
+        ASSERT_EQ(Narrow(name->GetText()), Narrow(current));
+        RunRename(panel, name, typed, c.result);
+        EXPECT_EQ(reports->count, 0);
+        EXPECT_EQ(Narrow(part->GetName()), Narrow(c.renamed ? typed : current));
+        EXPECT_EQ(Narrow(name->GetText()), Narrow(part->GetName())) << "the part's name selected";
+        EXPECT_EQ(name->GetSelectedIndex(), ItemOf(name, part->GetName().GetString()));
+    }
+}
+
+TEST_F(PartPanel, ShowingAPartLeavesItCollapsedAndTheButtonsExpandAndHideIt)
+{
+    const std::string body = "panelPartEditor/";
+    std::vector<RCPtr<LControl>> rows;
+    for (const char* row : {"paneImageSettingsHeader", "panelImageSettingsEditor", "panelPartSize", "panelResizeType",
+                            "panelAlphaMaskSettingsHeader", "panelAlphaMaskSetingsEditor"})
+        rows.push_back(PartAt<LControl>(panel, body + row));
+    RCPtr<LButton> expand = PartAt<LButton>(panel, "panelNameCollapseButton/buttonExpandCollapse");
+    RCPtr<LButton> usesMask = PartAt<LButton>(panel, body + "panelAlphaMaskSettingsHeader/buttonUsesAlphaMask");
+    RCPtr<LControl> header = PartAt<LControl>(panel, "panelHeader");
+    ASSERT_TRUE(expand && usesMask && header);
+    auto collapsing = [](const RCPtr<LControl>& row) { return row->IsCollapsing(1) && !row->IsExpanding(1); };
+    auto expanding = [](const RCPtr<LControl>& row) { return row->IsExpanding(1) && !row->IsCollapsing(1); };
+
+    ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+    for (const RCPtr<LControl>& row : rows)
+        EXPECT_TRUE(collapsing(row)) << Narrow(row->GetName());
+    expand->SetChecked(true);
+    // Without an image and a mask their settings stay collapsed.
+    for (size_t i : {0u, 2u, 3u, 4u})
+        EXPECT_TRUE(expanding(rows[i])) << Narrow(rows[i]->GetName());
+    EXPECT_TRUE(collapsing(rows[1]));
+    EXPECT_TRUE(collapsing(rows[5]));
+    usesMask->SetChecked(true);
+    EXPECT_TRUE(expanding(rows[5]));
+    EXPECT_EQ(panel->SetHidden(true), S_OK);
+    EXPECT_TRUE(collapsing(header));
+    for (const RCPtr<LControl>& row : rows)
+        EXPECT_TRUE(collapsing(row)) << Narrow(row->GetName());
+    EXPECT_EQ(panel->SetHidden(false), S_OK);
+    EXPECT_TRUE(expanding(header));
+    EXPECT_TRUE(expanding(rows[0]));
+    EXPECT_EQ(reports->count, 1) << "the mask button's change alone";
+}
+
 class NonClientListPanel : public PartPanels
 {
 protected:
@@ -420,5 +514,31 @@ TEST_F(NonClientListPanel, SwitchingTheOverrideOffAndOnReports)
     EXPECT_GT(reports->count, before);
     EXPECT_EQ(name->GetSelectedIndex(), 0);
     EXPECT_EQ(Shown().Get(), LNonClientList::GetEmpty().Get());
+}
+
+TEST_F(NonClientListPanel, TheRenameCommandRenamesTheListAndKeepsTheFirstItem)
+{
+    int index = 0;
+    for (const RenameCase& c : kRenameCases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::u16string prefix = u"List" + std::u16string(1, char16_t(u'A' + index++)) + u".";
+        const StringW current((prefix + u"Frame").c_str());
+        const StringW typed(c.typed[0] && c.typed[0] != u'*' ? (prefix + c.typed).c_str() : c.typed);
+        RCPtrArray<LDockedPart> parts, others;
+        parts.Add(Docked(0xFF000000u + uint32_t(index), 1, index));
+        others.Add(Docked(0xFF000000u + uint32_t(index), 2, index));
+        RCPtr<LNonClientList> list = LNonClientList::RegisterNamed(current, parts);
+        ASSERT_TRUE(list);
+        // Held, so that its name stays in use.
+        RCPtr<LNonClientList> other = LNonClientList::RegisterNamed(StringW((prefix + u"Other").c_str()), others);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(panel->SetNonClientList(list, false, true), S_OK);
+        RunRename(panel, name, typed, c.result);
+        EXPECT_EQ(reports->count, 0);
+        EXPECT_EQ(Narrow(list->GetName()), Narrow(c.renamed ? typed : current));
+        EXPECT_EQ(Narrow(name->GetText()), Narrow(list->GetName()));
+        EXPECT_EQ(Narrow(name->GetListBox()->GetItemText(0)), "<No NonClientList defined>");
+    }
 }
 }
