@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ModalDriver.h"
@@ -22,6 +23,24 @@ namespace
 using namespace EditorTests;
 using ScrollingTests::NotificationCounter;
 using TestSupport::Gui::ModalDriver;
+using Json = EditorSkinChecks::Json;
+
+// The control skin of that class and skin name in the editor's skin.
+Json& ControlSkin(Json& skin, const char* className, const char* skinName)
+{
+    for (Json& record : skin.at("controls"))
+        if (record.at("class") == className && record.at("skin") == skinName)
+            return record;
+    throw std::runtime_error(std::string("no control skin ") + skinName);
+}
+
+Json& ChildNamed(Json& record, const char* name)
+{
+    for (Json& child : record.at("subControls"))
+        if (child.at("name") == name)
+            return child;
+    throw std::runtime_error(std::string("no child ") + name);
+}
 
 // A rename through the name box's context menu: the dialog given a new name and ended.
 struct RenameCase
@@ -540,5 +559,62 @@ TEST_F(NonClientListPanel, TheRenameCommandRenamesTheListAndKeepsTheFirstItem)
         EXPECT_EQ(Narrow(name->GetText()), Narrow(list->GetName()));
         EXPECT_EQ(Narrow(name->GetListBox()->GetItemText(0)), "<No NonClientList defined>");
     }
+}
+
+// The editor's skin as its author may leave it: the count's format with other conversions than
+// the number the panel passes.
+class NonClientListPanelOnAnEditedCount : public PartPanels
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        Json& count = ChildNamed(ControlSkin(skin, "Framework.NonClientListPanel.DockedPartSelectionPanel",
+                                             "SkinningNonClientListDockedParts"),
+                                 "labelNumberDockedParts");
+        count.at("stringTable").at(0).at("strings").at(0).at("text") = "%s of %n";
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(NonClientListPanelOnAnEditedCount, ShowsTheNumberAlone)
+{
+    RCPtr<LNonClientListEditPanel> panel = Make<LNonClientListEditPanel>(u"panelNonClientList");
+    ASSERT_TRUE(panel);
+    RCPtr<LColorizer> colour =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF123456u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtrArray<LDockedPart> parts;
+    for (int32_t flags : {1, 2})
+    {
+        LDockedPart::Offsets offsets;
+        offsets.mFlags = flags;
+        parts.Add(LDockedPart::FindOrCreate(
+            LVisualPartDescriptor::FindOrCreateColorPart(colour, {4, 4}, 0, 1.0f, ImageRegion()), offsets));
+    }
+    ASSERT_EQ(panel->SetNonClientList(LNonClientList::FindOrCreate(parts), false, true), S_OK);
+    RCPtr<LLabel> count = PartAt<LLabel>(panel, "panelDockedPartSelection/labelNumberDockedParts");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(Narrow(count->GetText()), "2");
+}
+
+// The part panel's body without its mask button.
+class PartPanelsWithoutAPart : public PartPanels
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        ControlSkin(skin, "Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.AlphaMaskHeaderPanel",
+                    "SkinningPartPanelMaskHeader")
+            .at("subControls")
+            .clear();
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(PartPanelsWithoutAPart, AreNotMade)
+{
+    EXPECT_FALSE(Make<LPartEditPanel>(u"panelPart"));
+    EXPECT_FALSE(Make<LNonClientListEditPanel>(u"panelNonClientList")) << "its part panel is not made";
 }
 }
