@@ -43,6 +43,8 @@
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 
 namespace VX
 {
@@ -224,6 +226,12 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.ControlEditorDialog.CreateParamsEditPanel"},
          &LControlEditStringPropertyPanel::CreateCreateParamsEditPanel,
          u"LControlEditStringPropertyPanel",
+         false},
+        // The skin editor's part panels.
+        {{u"Framework.PartPanel"}, &LControl::CreateBound<LPartEditPanel>, u"LPartEditPanel", false},
+        {{u"Framework.NonClientListPanel"},
+         &LControl::CreateBound<LNonClientListEditPanel>,
+         u"LNonClientListEditPanel",
          false},
     };
     return rows;

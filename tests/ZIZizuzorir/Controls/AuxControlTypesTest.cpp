@@ -166,6 +166,9 @@ const std::vector<ExpectedClass>& ExpectedClasses()
          {u"Framework.ControlEditorDialog.ChildViewPanel", u"Framework.ControlEditorDialog.StringEditPanel",
           u"Framework.ControlEditorDialog.CreateParamsEditPanel"},
          /*listed*/ false},
+        // The skin editor's part panels.
+        {u"LPartEditPanel", {u"Framework.PartPanel"}, /*listed*/ false},
+        {u"LNonClientListEditPanel", {u"Framework.NonClientListPanel"}, /*listed*/ false},
     };
     return classes;
 }

@@ -7,6 +7,8 @@
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
 #include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
@@ -379,6 +381,9 @@ void RegisterEditorContracts()
                          LControlEditStringPropertyPanel::StringTableContract());
     RegisterSkinContract(&LControlEditStringPropertyPanel::CreateCreateParamsEditPanel,
                          LControlEditStringPropertyPanel::CreateParamContract());
+    // The part panels.
+    RegisterSkinContract(&LControl::CreateBound<LPartEditPanel>, LPartEditPanel::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LNonClientListEditPanel>, LNonClientListEditPanel::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

@@ -1,0 +1,75 @@
+#include "ZIZizuzorir/Controls/RenameCommand.h"
+
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/RenameSkinDlg.h"
+
+namespace VX
+{
+const WCHAR kRenameCommand[] = u"NID_RENAME_COMPONENT";
+
+RCPtr<LMenuDescriptor> MakeRenameMenu(const StringW& label)
+{
+    RCPtr<LMenuDescriptor> menu(new LMenuDescriptor);
+    menu->InsertNewItem(0, label, kRenameCommand, /*enabled*/ true, /*checked*/ false);
+    return menu;
+}
+
+bool IsRenameCommand(const RCPtr<LNotification>& notification)
+{
+    const auto* activation =
+        notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetParameter().Get()) : nullptr;
+    if (!activation || !activation->menu || activation->index < 0)
+        return false;
+    RCPtr<LMenuItemDescriptor> item = activation->menu->GetItem(uint32_t(activation->index));
+    return item && item->commandId == StringW(kRenameCommand);
+}
+
+bool AskNewName(const StringW& kind, const StringW& current, const StringArrayT& namesInUse, StringW& newName)
+{
+    auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    if (!factory)
+        return false;
+    RCPtr<LControl> made = factory->CreateControl(u"dialogRenameSkin", nullptr, GetSkinEditorSkin());
+    RCPtr<LRenameSkinDlg> dialog(dynamic_cast<LRenameSkinDlg*>(made.Get()));
+    bool confirmed = false;
+    if (dialog)
+    {
+        dialog->SetCurrentSkin(kind, current, namesInUse);
+        if (dialog->DoModal() == 1)
+        {
+            StringW name;
+            dialog->GetNewSkinName(name);
+            confirmed = !name.IsEmpty() && !IsAnonymousName(name);
+            if (confirmed)
+                newName = name;
+        }
+    }
+    if (made)
+    {
+        made->Close();
+        made->ReleaseInternalReferences();
+    }
+    return confirmed;
+}
+
+bool IsAnonymousName(const StringW& name)
+{
+    return name.StartsWith(StringW(u"*"));
+}
+
+void SelectRegistryName(LComboBox& box, const StringW& name)
+{
+    if (IsAnonymousName(name))
+    {
+        box.SetSelectedIndex(-1);
+        box.SetText(name);
+        return;
+    }
+    box.SetSelectedIndex(box.GetListBox() ? box.GetListBox()->SelectString(name, -1, /*caseSensitive*/ true) : -1);
+}
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The rename command of the editor's name boxes: a context menu of one item whose command is
+// "NID_RENAME_COMPONENT", and the rename dialog of the editor's skin that asks for the new name.
+// Registry objects are renamed only by name; anonymous ones ("*" and their key) are never a
+// rename's target name.
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Notification/Notification.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+
+namespace VX
+{
+class LComboBox;
+
+extern const WCHAR kRenameCommand[];
+
+// A menu of one enabled item of the label and the rename command.
+RCPtr<LMenuDescriptor> MakeRenameMenu(const StringW& label);
+// Whether the notification is the rename command activated on an item of the menu.
+bool IsRenameCommand(const RCPtr<LNotification>& notification);
+// Runs the rename dialog modally with the kind word, the current name and every name in use;
+// true with the new name when the user confirmed one that is neither empty nor anonymous.
+bool AskNewName(const StringW& kind, const StringW& current, const StringArrayT& namesInUse, StringW& newName);
+// Whether the name is that of an anonymous registry object.
+bool IsAnonymousName(const StringW& name);
+// Selects the name box's item of exactly that name; an anonymous name, which is no item, is
+// shown as the text with nothing selected.
+void SelectRegistryName(LComboBox& box, const StringW& name);
+}

@@ -1,0 +1,620 @@
+// The skin editor's part panels made from the shipped editor skin, in a skin source folder whose
+// images hold a 300 x 20 image and one that cannot be decoded: the visual part panel's ranges,
+// the parts it builds from the registry and its reports; the non-client list panel's loading,
+// docked parts added, removed and edited, its override and its reports.
+#include "ZIZizuzorir/ControlBase/NonClientList.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
+#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "tests/support/Gui/Image.h"
+#include "tests/support/Gui/ModalDriver.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace
+{
+using namespace EditorTests;
+using ScrollingTests::NotificationCounter;
+using TestSupport::Gui::ModalDriver;
+using Json = EditorSkinChecks::Json;
+
+// The control skin of that class and skin name in the editor's skin.
+Json& ControlSkin(Json& skin, const char* className, const char* skinName)
+{
+    for (Json& record : skin.at("controls"))
+        if (record.at("class") == className && record.at("skin") == skinName)
+            return record;
+    throw std::runtime_error(std::string("no control skin ") + skinName);
+}
+
+Json& ChildNamed(Json& record, const char* name)
+{
+    for (Json& child : record.at("subControls"))
+        if (child.at("name") == name)
+            return child;
+    throw std::runtime_error(std::string("no child ") + name);
+}
+
+// A rename through the name box's context menu: the dialog given a new name and ended.
+struct RenameCase
+{
+    const char* what;
+    const char16_t* typed;
+    int32_t result; // the dialog's
+    bool renamed;
+};
+const RenameCase kRenameCases[] = {
+    {"a new name", u"Renamed", 1, true},
+    {"a name in use, which the registry refuses", u"Other", 1, false},
+    {"an empty name", u"", 1, false},
+    {"an anonymous name", u"*Renamed", 1, false},
+    {"a cancelled dialog", u"Renamed", 2, false},
+};
+
+// Runs the name box's rename command as its context menu delivers it, the dialog driven.
+void RunRename(const RCPtr<LControl>& panel, const RCPtr<LComboBox>& nameBox, const StringW& typed, int32_t result)
+{
+    ModalDriver driver;
+    driver.SetText("textBoxNewSkinName", Narrow(typed)).EndWith(result).Start();
+    ASSERT_TRUE(nameBox->GetContextMenu());
+    panel->ReceiveNotification(
+        nullptr,
+        LNotification::Create(u"NID_RENAME_COMPONENT", LMenuActivationParam::Create(nameBox->GetContextMenu(), 0)));
+    EXPECT_TRUE(driver.Failures().empty());
+    EXPECT_EQ(driver.StepsRun(), 2u) << "the dialog ran";
+}
+
+class PartPanels : public ColorPanels
+{
+protected:
+    void SetUp() override
+    {
+        ColorPanels::SetUp();
+        const std::filesystem::path images = skinFolder / "Images";
+        std::filesystem::create_directories(images);
+        ASSERT_TRUE(TestSupport::Gui::SavePng(TestSupport::Gui::Image::Filled(300, 20, 0xFF336699u),
+                                              (images / "strip.png").string()));
+        std::ofstream(images / "broken.png") << "not an image";
+    }
+
+    // The whole number the panel reads.
+    static double Value(const RCPtr<LNumericUpDown>& input) { return double(std::lround(input->GetMappedValue())); }
+    static std::pair<double, double> Range(const RCPtr<LNumericUpDown>& input)
+    {
+        return {input->NormalizedToValue(0), input->NormalizedToValue(1)};
+    }
+    static void Enter(const RCPtr<LNumericUpDown>& input, double value)
+    {
+        input->SetValue(input->ValueToNormalized(value));
+    }
+    static int32_t ItemOf(const RCPtr<LComboBox>& box, const char16_t* text)
+    {
+        return box->GetListBox()->FindString(StringW(text), true);
+    }
+};
+
+class PartPanel : public PartPanels
+{
+protected:
+    void SetUp() override
+    {
+        PartPanels::SetUp();
+        panel = Make<LPartEditPanel>(u"panelPart");
+        ASSERT_TRUE(panel);
+        const std::string body = "panelPartEditor/";
+        name = PartAt<LComboBox>(panel, "panelNameCollapseButton/comboTextBoxPartName");
+        image = PartAt<LComboBox>(panel, body + "panelImageSettingsEditor/comboBoxImageFile");
+        usesImage = PartAt<LButton>(panel, body + "paneImageSettingsHeader/buttonUsesImageFile");
+        left = PartAt<LNumericUpDown>(panel, body + "panelImageSettingsEditor/xyValuesPanelOffset/numericUpDownX");
+        top = PartAt<LNumericUpDown>(panel, body + "panelImageSettingsEditor/xyValuesPanelOffset/numericUpDownY");
+        width = PartAt<LNumericUpDown>(panel, body + "panelPartSize/numericUpDownWidth");
+        height = PartAt<LNumericUpDown>(panel, body + "panelPartSize/numericUpDownHeight");
+        resize = PartAt<LComboBox>(panel, body + "panelResizeType/comboBoxResizeType");
+        colorizerEnable = PartAt<LButton>(panel, body + "colorizorPanel/panelHeader/buttonEnabled");
+        ASSERT_TRUE(name && image && usesImage && left && top && width && height && resize && colorizerEnable);
+        reports = NotificationCounter::Listen(panel, u"NID_VALUE_CHANGE");
+    }
+    void TearDown() override
+    {
+        if (reports)
+            reports->UnregisterAll();
+        PartPanels::TearDown();
+    }
+    RCPtr<LVisualPartDescriptor> Built()
+    {
+        RCPtr<LVisualPartDescriptor> part;
+        EXPECT_EQ(panel->GetVisualPart(part), S_OK);
+        return part;
+    }
+    // An image part of the strip, made the way the user makes one.
+    void ChooseStrip()
+    {
+        usesImage->SetChecked(true);
+        image->SetSelectedIndex(ItemOf(image, u"strip.png"));
+    }
+
+    RCPtr<LPartEditPanel> panel;
+    RCPtr<LComboBox> name, image, resize;
+    RCPtr<LButton> usesImage, colorizerEnable;
+    RCPtr<LNumericUpDown> left, top, width, height;
+    RCPtr<NotificationCounter> reports;
+};
+
+TEST_F(PartPanel, StartsWithOpenRangesAndTheFirstImageSelected)
+{
+    for (const RCPtr<LNumericUpDown>& input : {left, top, width, height})
+        EXPECT_EQ(Range(input), std::make_pair(0.0, 9999.0));
+    EXPECT_EQ(image->GetSelectedIndex(), 0);
+    EXPECT_GE(ItemOf(image, u"strip.png"), 0);
+    EXPECT_GE(ItemOf(image, u"broken.png"), 0);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(resize->GetListBox()->GetItemText(i).IsEmpty()) << i;
+}
+
+TEST_F(PartPanel, ChoosingAnImageTakesItsSizeAndReportsOnce)
+{
+    usesImage->SetChecked(true);
+    Enter(left, 7);
+    const int before = reports->count;
+    image->SetSelectedIndex(ItemOf(image, u"strip.png"));
+    EXPECT_EQ(reports->count, before + 1);
+    EXPECT_EQ(Value(left), 0);
+    EXPECT_EQ(Value(top), 0);
+    EXPECT_EQ(Value(width), 300);
+    EXPECT_EQ(Value(height), 20);
+    EXPECT_EQ(Range(width), std::make_pair(1.0, 300.0));
+    EXPECT_EQ(Range(height), std::make_pair(1.0, 20.0));
+    RCPtr<LVisualPartDescriptor> part = Built();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetSize(), (PointT<int32_t>{300, 20}));
+    EXPECT_FALSE(part->GetMask().HasImage());
+}
+
+TEST_F(PartPanel, AnImageThatCannotBeDecodedLeavesTheNumbersAndReportsNothing)
+{
+    ChooseStrip();
+    Enter(width, 120);
+    const int before = reports->count;
+    image->SetSelectedIndex(ItemOf(image, u"broken.png"));
+    EXPECT_EQ(reports->count, before);
+    EXPECT_EQ(Value(width), 120);
+    EXPECT_EQ(Value(height), 20);
+    EXPECT_EQ(Range(width), std::make_pair(1.0, 300.0));
+    EXPECT_EQ(Range(height), std::make_pair(1.0, 20.0));
+}
+
+TEST_F(PartPanel, RaisingLeftLimitsAndClampsTheWidth)
+{
+    ChooseStrip();
+    struct Case
+    {
+        double left, expectedWidth, widthMax;
+    };
+    for (const Case& c : {Case{100, 200, 200}, Case{250, 50, 50}, Case{0, 50, 300}})
+    {
+        Enter(left, c.left);
+        EXPECT_EQ(Range(width).second, c.widthMax) << c.left;
+        EXPECT_EQ(Value(width), c.expectedWidth) << c.left;
+    }
+}
+
+TEST_F(PartPanel, WithoutAnImageItIsAColourPartWithAColorizerThatCannotBeSwitchedOff)
+{
+    ChooseStrip();
+    usesImage->SetChecked(false);
+    Enter(width, 40);
+    RCPtr<LVisualPartDescriptor> part = Built();
+    ASSERT_TRUE(part);
+    EXPECT_FALSE(part->GetImage().HasImage()) << "the selected image ignored";
+    EXPECT_TRUE(part->GetColorizer());
+    EXPECT_EQ(part->GetSize().x, 40);
+    EXPECT_EQ(colorizerEnable->GetValue(), 1);
+    EXPECT_FALSE(colorizerEnable->IsEnabled(false));
+}
+
+TEST_F(PartPanel, CheckingTheImageSwitchesTheColorizerOff)
+{
+    ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+    usesImage->SetChecked(true);
+    EXPECT_EQ(colorizerEnable->GetValue(), 0);
+    RCPtr<LVisualPartDescriptor> part = Built();
+    ASSERT_TRUE(part);
+    EXPECT_FALSE(part->GetColorizer());
+}
+
+TEST_F(PartPanel, NoPartShowsOpaqueBlackSixteenSquareTiled)
+{
+    ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+    EXPECT_EQ(reports->count, 0);
+    RCPtr<LVisualPartDescriptor> part = Built();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetSize(), (PointT<int32_t>{16, 16}));
+    EXPECT_EQ(part->GetResizeType(), 1);
+    EXPECT_EQ(part->GetAlphaModifier(), 1.0f);
+    EXPECT_FALSE(part->GetImage().HasImage());
+    ASSERT_TRUE(part->GetColorizer());
+    EXPECT_EQ(part->GetColorizer()->GetColor().ToARGB(), 0xFF000000u);
+}
+
+TEST_F(PartPanel, AnotherChangeBuildsTheSameRegisteredPartForEqualInputsAndShowsItsName)
+{
+    ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+    Enter(width, 33);
+    EXPECT_EQ(reports->count, 1);
+    RCPtr<LVisualPartDescriptor> first = Built();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Built().Get(), first.Get());
+    EXPECT_EQ(Narrow(name->GetText()), Narrow(first->GetName()));
+    EXPECT_EQ(name->GetSelectedIndex(), -1) << "an anonymous part is no item";
+}
+
+TEST_F(PartPanel, ALargerPartIsShownWithItsOwnRanges)
+{
+    ChooseStrip();
+    Enter(left, 290);
+    ASSERT_EQ(Range(width).second, 10);
+    RCPtr<LColorizer> red =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFFFF0000u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> big =
+        LVisualPartDescriptor::FindOrCreateColorPart(red, {500, 400}, 0, 1.0f, ImageRegion());
+    ASSERT_EQ(panel->SetVisualPart(big), S_OK);
+    EXPECT_EQ(Value(width), 500);
+    EXPECT_EQ(Value(height), 400);
+    EXPECT_EQ(Built().Get(), big.Get()) << "the next edit stores the part shown, not a clamped one";
+}
+
+TEST_F(PartPanel, NamedPartsAreSelectedAndPickingOneShowsItAndReports)
+{
+    RCPtr<LColorizer> green =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF00FF00u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> named =
+        LVisualPartDescriptor::RegisterNamedColorPart(u"Test.Green", green, {12, 8}, 2, 1.0f, ImageRegion());
+    ASSERT_TRUE(named);
+    ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+    EXPECT_GE(ItemOf(name, u"Test.Green"), 0);
+    name->SetSelectedIndex(ItemOf(name, u"Test.Green"));
+    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(Built().Get(), named.Get());
+    EXPECT_EQ(Value(width), 12);
+    EXPECT_EQ(resize->GetSelectedIndex(), 2);
+}
+
+TEST_F(PartPanel, TheRenameCommandRenamesTheRegistryEntryWithoutAReport)
+{
+    RCPtr<LColorizer> blue =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF0000FFu), LColorizer::Solid, {}, 0, 0, 0, 0);
+    int index = 0;
+    for (const RenameCase& c : kRenameCases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::u16string prefix = u"Case" + std::u16string(1, char16_t(u'A' + index++)) + u".";
+        const StringW current((prefix + u"Part").c_str());
+        const StringW typed(c.typed[0] && c.typed[0] != u'*' ? (prefix + c.typed).c_str() : c.typed);
+        RCPtr<LVisualPartDescriptor> part =
+            LVisualPartDescriptor::RegisterNamedColorPart(current, blue, {index, 3}, 0, 1.0f, ImageRegion());
+        // Held, so that its name stays in use.
+        RCPtr<LVisualPartDescriptor> other = LVisualPartDescriptor::RegisterNamedColorPart(
+            StringW((prefix + u"Other").c_str()), blue, {index, 4}, 0, 1.0f, ImageRegion());
+        ASSERT_TRUE(other);
+        ASSERT_EQ(panel->SetVisualPart(part), S_OK);
+        ASSERT_EQ(Narrow(name->GetText()), Narrow(current));
+        RunRename(panel, name, typed, c.result);
+        EXPECT_EQ(reports->count, 0);
+        EXPECT_EQ(Narrow(part->GetName()), Narrow(c.renamed ? typed : current));
+        EXPECT_EQ(Narrow(name->GetText()), Narrow(part->GetName())) << "the part's name selected";
+        EXPECT_EQ(name->GetSelectedIndex(), ItemOf(name, part->GetName().GetString()));
+    }
+}
+
+TEST_F(PartPanel, ShowingAPartLeavesItCollapsedAndTheButtonsExpandAndHideIt)
+{
+    const std::string body = "panelPartEditor/";
+    std::vector<RCPtr<LControl>> rows;
+    for (const char* row : {"paneImageSettingsHeader", "panelImageSettingsEditor", "panelPartSize", "panelResizeType",
+                            "panelAlphaMaskSettingsHeader", "panelAlphaMaskSetingsEditor"})
+        rows.push_back(PartAt<LControl>(panel, body + row));
+    RCPtr<LButton> expand = PartAt<LButton>(panel, "panelNameCollapseButton/buttonExpandCollapse");
+    RCPtr<LButton> usesMask = PartAt<LButton>(panel, body + "panelAlphaMaskSettingsHeader/buttonUsesAlphaMask");
+    RCPtr<LControl> header = PartAt<LControl>(panel, "panelHeader");
+    ASSERT_TRUE(expand && usesMask && header);
+    auto collapsing = [](const RCPtr<LControl>& row) { return row->IsCollapsing(1) && !row->IsExpanding(1); };
+    auto expanding = [](const RCPtr<LControl>& row) { return row->IsExpanding(1) && !row->IsCollapsing(1); };
+
+    ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+    for (const RCPtr<LControl>& row : rows)
+        EXPECT_TRUE(collapsing(row)) << Narrow(row->GetName());
+    expand->SetChecked(true);
+    // Without an image and a mask their settings stay collapsed.
+    for (size_t i : {0u, 2u, 3u, 4u})
+        EXPECT_TRUE(expanding(rows[i])) << Narrow(rows[i]->GetName());
+    EXPECT_TRUE(collapsing(rows[1]));
+    EXPECT_TRUE(collapsing(rows[5]));
+    usesMask->SetChecked(true);
+    EXPECT_TRUE(expanding(rows[5]));
+    EXPECT_EQ(panel->SetHidden(true), S_OK);
+    EXPECT_TRUE(collapsing(header));
+    for (const RCPtr<LControl>& row : rows)
+        EXPECT_TRUE(collapsing(row)) << Narrow(row->GetName());
+    EXPECT_EQ(panel->SetHidden(false), S_OK);
+    EXPECT_TRUE(expanding(header));
+    EXPECT_TRUE(expanding(rows[0]));
+    EXPECT_EQ(reports->count, 1) << "the mask button's change alone";
+}
+
+class NonClientListPanel : public PartPanels
+{
+protected:
+    void SetUp() override
+    {
+        PartPanels::SetUp();
+        panel = Make<LNonClientListEditPanel>(u"panelNonClientList");
+        ASSERT_TRUE(panel);
+        name = PartAt<LComboBox>(panel, "panelNameCollapseButton/comboTextBoxName");
+        expand = PartAt<LButton>(panel, "panelNameCollapseButton/buttonExpandCollapse");
+        override_ = PartAt<LButton>(panel, "panelHeader/buttonOverrideNonClientList");
+        docked = PartAt<LComboBox>(panel, "panelDockedPartSelection/comboBoxShowDockedPart");
+        count = PartAt<LLabel>(panel, "panelDockedPartSelection/labelNumberDockedParts");
+        remove = PartAt<LButton>(panel, "panelDockedPartSelection/buttonRemoveDockedPart");
+        const std::string docking = "panelEditNonClientList/panelDocking/";
+        for (const char* edge : {"Top", "Left", "Bottom", "Right", "Width", "Height"})
+        {
+            edges.push_back(PartAt<LButton>(panel, docking + "buttonEnabled" + edge));
+            inputs.push_back(PartAt<LNumericUpDown>(panel, docking + "numericUpDownDocking" + edge));
+        }
+        for (const char* caption : {"labelTopOffset", "labelLeftOffset", "labelBottomOffset", "labelRightOffset"})
+            captions.push_back(PartAt<LControl>(panel, docking + caption));
+        ASSERT_TRUE(name && expand && override_ && docked && count && remove);
+        reports = NotificationCounter::Listen(panel, u"NID_VALUE_CHANGE");
+    }
+    void TearDown() override
+    {
+        if (reports)
+            reports->UnregisterAll();
+        PartPanels::TearDown();
+    }
+    RCPtr<LNonClientList> Shown() const
+    {
+        RCPtr<LNonClientList> list;
+        EXPECT_EQ(panel->GetNonClientList(list), S_OK);
+        return list;
+    }
+    static RCPtr<LDockedPart> Docked(uint32_t argb, int32_t flags, int32_t offset)
+    {
+        RCPtr<LColorizer> colour =
+            LColorizer::FindOrCreate(ColorRGBA::FromARGB(argb), LColorizer::Solid, {}, 0, 0, 0, 0);
+        LDockedPart::Offsets offsets;
+        offsets.mFlags = flags;
+        offsets.mLeft = offsets.mTop = offsets.mRight = offsets.mBottom = offset;
+        return LDockedPart::FindOrCreate(
+            LVisualPartDescriptor::FindOrCreateColorPart(colour, {10, 6}, 0, 1.0f, ImageRegion()), offsets);
+    }
+    static RCPtr<LNonClientList> ListOf(std::initializer_list<RCPtr<LDockedPart>> parts)
+    {
+        RCPtrArray<LDockedPart> array;
+        for (const RCPtr<LDockedPart>& part : parts)
+            array.Add(part);
+        return LNonClientList::FindOrCreate(array);
+    }
+    RCPtr<LNonClientList> ThreeParts() const
+    {
+        return ListOf({Docked(0xFF110000u, 1, 1), Docked(0xFF220000u, 2, 2), Docked(0xFF330000u, 4, 3)});
+    }
+
+    RCPtr<LNonClientListEditPanel> panel;
+    RCPtr<LComboBox> name, docked;
+    RCPtr<LButton> expand, override_, remove;
+    RCPtr<LLabel> count;
+    std::vector<RCPtr<LButton>> edges;         // top, left, bottom, right, width, height
+    std::vector<RCPtr<LNumericUpDown>> inputs; // the same order
+    std::vector<RCPtr<LControl>> captions;     // top, left, bottom, right
+    RCPtr<NotificationCounter> reports;
+};
+
+TEST_F(NonClientListPanel, OffsetsAndSizesHaveTheirRanges)
+{
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Range(inputs[i]), std::make_pair(-9999.0, 9999.0)) << i;
+    for (size_t i = 4; i < 6; ++i)
+        EXPECT_EQ(Range(inputs[i]), std::make_pair(1.0, 9999.0)) << i;
+}
+
+TEST_F(NonClientListPanel, NoListTheEmptyListAndAListWithoutPartsShowNone)
+{
+    RCPtrArray<LDockedPart> none;
+    for (const RCPtr<LNonClientList>& list : {RCPtr<LNonClientList>(), LNonClientList::GetEmpty()})
+        for (bool overrideMode : {false, true})
+        {
+            ASSERT_EQ(panel->SetNonClientList(list, overrideMode, true), S_OK);
+            EXPECT_EQ(name->GetSelectedIndex(), 0);
+            EXPECT_EQ(Narrow(name->GetListBox()->GetItemText(0)), "<No NonClientList defined>");
+            EXPECT_EQ(docked->GetSelectedIndex(), -1);
+            EXPECT_FALSE(expand->IsDisplayed(0));
+            const bool overrideOn = overrideMode && list;
+            EXPECT_EQ(Shown().Get(), overrideOn ? LNonClientList::GetEmpty().Get() : nullptr)
+                << overrideMode << bool(list);
+        }
+    EXPECT_EQ(reports->count, 0);
+}
+
+TEST_F(NonClientListPanel, AListOfThreeShowsItsDockedPartsAndTheCount)
+{
+    ASSERT_EQ(panel->SetNonClientList(ThreeParts(), false, true), S_OK);
+    ASSERT_EQ(docked->GetListBox()->GetItemCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Narrow(docked->GetListBox()->GetItemText(i)), "Docked Part " + std::to_string(i + 1));
+    EXPECT_NE(Narrow(count->GetText()).find('3'), std::string::npos) << Narrow(count->GetText());
+    EXPECT_TRUE(remove->IsEnabled(false));
+    EXPECT_TRUE(expand->IsDisplayed(0));
+    ASSERT_EQ(panel->SetNonClientList(ListOf({Docked(0xFF440000u, 8, 4)}), false, true), S_OK);
+    EXPECT_FALSE(remove->IsEnabled(false));
+    EXPECT_EQ(reports->count, 0);
+}
+
+TEST_F(NonClientListPanel, AddingAndRemovingLoadTheNewListAndReportIt)
+{
+    ASSERT_EQ(panel->SetNonClientList(ThreeParts(), false, true), S_OK);
+    docked->SetSelectedIndex(1);
+    ASSERT_EQ(panel->AddDockedPart(), S_OK);
+    EXPECT_EQ(reports->count, 1);
+    RCPtr<LNonClientList> added = Shown();
+    ASSERT_EQ(added->GetDockedParts().GetCount(), 4u);
+    EXPECT_EQ(added->GetDockedParts().GetAt(2)->Get(), added->GetDockedParts().GetAt(3)->Get());
+    EXPECT_EQ(docked->GetSelectedIndex(), 1) << "the selection kept";
+    ASSERT_EQ(panel->RemoveDockedPart(), S_OK);
+    EXPECT_EQ(reports->count, 2);
+    EXPECT_EQ(Shown()->GetDockedParts().GetCount(), 3u);
+}
+
+TEST_F(NonClientListPanel, ALastDockedPartIsNeverRemoved)
+{
+    RCPtr<LNonClientList> one = ListOf({Docked(0xFF550000u, 1, 0)});
+    ASSERT_EQ(panel->SetNonClientList(one, false, true), S_OK);
+    ASSERT_EQ(panel->RemoveDockedPart(), S_OK);
+    EXPECT_EQ(Shown().Get(), one.Get());
+    EXPECT_EQ(reports->count, 0);
+}
+
+TEST_F(NonClientListPanel, ChangingAnOffsetLoadsAListDifferingOnlyThere)
+{
+    RCPtr<LNonClientList> three = ThreeParts();
+    ASSERT_EQ(panel->SetNonClientList(three, false, true), S_OK);
+    docked->SetSelectedIndex(0);
+    const RCPtr<LDockedPart> before =
+        RCPtr<LDockedPart>(const_cast<LDockedPart*>(three->GetDockedParts().GetAt(0)->Get()));
+    const int32_t flags = before->GetOffsets().mFlags;
+    ASSERT_TRUE(flags & LDockedPart::DockLeft);
+    Enter(inputs[1], 77);
+    EXPECT_EQ(reports->count, 1);
+    RCPtr<LNonClientList> changed = Shown();
+    ASSERT_TRUE(changed);
+    ASSERT_NE(changed.Get(), three.Get());
+    ASSERT_EQ(changed->GetDockedParts().GetCount(), 3u);
+    int differing = 0;
+    for (uint32_t i = 0; i < 3; ++i)
+        differing += changed->GetDockedParts().GetAt(i)->Get() != three->GetDockedParts().GetAt(i)->Get();
+    EXPECT_EQ(differing, 1);
+    EXPECT_EQ(Narrow(name->GetText()).substr(0, 1), "*");
+    EXPECT_EQ(name->GetSelectedIndex(), -1);
+}
+
+TEST_F(NonClientListPanel, TopAndLeftGiveFlagsThreeAndShowOnlyTheirOffsets)
+{
+    ASSERT_EQ(panel->SetNonClientList(ListOf({Docked(0xFF660000u, 3, 5)}), false, true), S_OK);
+    const std::vector<bool> visible = {true, true, false, false};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(inputs[i]->IsDisplayed(0), visible[i]) << i;
+        EXPECT_EQ(captions[i]->IsDisplayed(0), visible[i]) << i;
+    }
+    EXPECT_FALSE(inputs[4]->IsDisplayed(0));
+    EXPECT_FALSE(inputs[5]->IsDisplayed(0));
+    EXPECT_EQ(Value(inputs[4]), 10) << "the part's own width";
+    EXPECT_EQ(Value(inputs[5]), 6);
+    EXPECT_EQ(Shown()->GetDockedParts().GetAt(0)->Get()->GetOffsets().mFlags, 3);
+}
+
+TEST_F(NonClientListPanel, SwitchingTheOverrideOffAndOnReports)
+{
+    ASSERT_EQ(panel->SetNonClientList(ThreeParts(), true, true), S_OK);
+    override_->SetChecked(false);
+    EXPECT_FALSE(Shown());
+    EXPECT_GE(reports->count, 1);
+    name->SetSelectedIndex(0);
+    EXPECT_FALSE(Shown());
+    const int before = reports->count;
+    override_->SetChecked(true);
+    EXPECT_GT(reports->count, before);
+    EXPECT_EQ(name->GetSelectedIndex(), 0);
+    EXPECT_EQ(Shown().Get(), LNonClientList::GetEmpty().Get());
+}
+
+TEST_F(NonClientListPanel, TheRenameCommandRenamesTheListAndKeepsTheFirstItem)
+{
+    int index = 0;
+    for (const RenameCase& c : kRenameCases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::u16string prefix = u"List" + std::u16string(1, char16_t(u'A' + index++)) + u".";
+        const StringW current((prefix + u"Frame").c_str());
+        const StringW typed(c.typed[0] && c.typed[0] != u'*' ? (prefix + c.typed).c_str() : c.typed);
+        RCPtrArray<LDockedPart> parts, others;
+        parts.Add(Docked(0xFF000000u + uint32_t(index), 1, index));
+        others.Add(Docked(0xFF000000u + uint32_t(index), 2, index));
+        RCPtr<LNonClientList> list = LNonClientList::RegisterNamed(current, parts);
+        ASSERT_TRUE(list);
+        // Held, so that its name stays in use.
+        RCPtr<LNonClientList> other = LNonClientList::RegisterNamed(StringW((prefix + u"Other").c_str()), others);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(panel->SetNonClientList(list, false, true), S_OK);
+        RunRename(panel, name, typed, c.result);
+        EXPECT_EQ(reports->count, 0);
+        EXPECT_EQ(Narrow(list->GetName()), Narrow(c.renamed ? typed : current));
+        EXPECT_EQ(Narrow(name->GetText()), Narrow(list->GetName()));
+        EXPECT_EQ(Narrow(name->GetListBox()->GetItemText(0)), "<No NonClientList defined>");
+    }
+}
+
+// The editor's skin as its author may leave it: the count's format with other conversions than
+// the number the panel passes.
+class NonClientListPanelOnAnEditedCount : public PartPanels
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        Json& count = ChildNamed(ControlSkin(skin, "Framework.NonClientListPanel.DockedPartSelectionPanel",
+                                             "SkinningNonClientListDockedParts"),
+                                 "labelNumberDockedParts");
+        count.at("stringTable").at(0).at("strings").at(0).at("text") = "%s of %n";
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(NonClientListPanelOnAnEditedCount, ShowsTheNumberAlone)
+{
+    RCPtr<LNonClientListEditPanel> panel = Make<LNonClientListEditPanel>(u"panelNonClientList");
+    ASSERT_TRUE(panel);
+    RCPtr<LColorizer> colour =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF123456u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtrArray<LDockedPart> parts;
+    for (int32_t flags : {1, 2})
+    {
+        LDockedPart::Offsets offsets;
+        offsets.mFlags = flags;
+        parts.Add(LDockedPart::FindOrCreate(
+            LVisualPartDescriptor::FindOrCreateColorPart(colour, {4, 4}, 0, 1.0f, ImageRegion()), offsets));
+    }
+    ASSERT_EQ(panel->SetNonClientList(LNonClientList::FindOrCreate(parts), false, true), S_OK);
+    RCPtr<LLabel> count = PartAt<LLabel>(panel, "panelDockedPartSelection/labelNumberDockedParts");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(Narrow(count->GetText()), "2");
+}
+
+// The part panel's body without its mask button.
+class PartPanelsWithoutAPart : public PartPanels
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        ControlSkin(skin, "Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.AlphaMaskHeaderPanel",
+                    "SkinningPartPanelMaskHeader")
+            .at("subControls")
+            .clear();
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(PartPanelsWithoutAPart, AreNotMade)
+{
+    EXPECT_FALSE(Make<LPartEditPanel>(u"panelPart"));
+    EXPECT_FALSE(Make<LNonClientListEditPanel>(u"panelNonClientList")) << "its part panel is not made";
+}
+}

@@ -1,0 +1,264 @@
+// The skin editor's part panels made from the shipped editor skin, each the root control of a
+// window on the test's Xvfb, in a skin source folder with a 300 x 20 image and one that cannot be
+// decoded: outside their texts they look as their reviewed reference images, and real input
+// through XTest chooses images and adds and removes docked parts, each reported once to a host
+// that keeps what it reads.
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/NonClientList.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
+#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/Image.h"
+#include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Gui/TestWindow.h"
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+
+namespace
+{
+using namespace EditorTests;
+using namespace TestSupport::Gui;
+using ScrollingTests::NotificationCounter;
+
+constexpr int kWidth = 230;
+constexpr int kPartPanelHeight = 532;
+constexpr int kListPanelHeight = 760;
+
+std::string Screen(const char* name)
+{
+    return TestSupport::SourcePath(std::string("tests/ZIZizuzorir/Controls/PartPanelScreens/") + name);
+}
+
+int32_t Whole(const RCPtr<LNumericUpDown>& input)
+{
+    return int32_t(std::lround(input->GetMappedValue()));
+}
+
+class PartPanelsOnScreen : public ColorPanels
+{
+protected:
+    void SetUp() override
+    {
+        ColorPanels::SetUp();
+        const std::filesystem::path images = skinFolder / "Images";
+        std::filesystem::create_directories(images);
+        ASSERT_TRUE(SavePng(Image::Filled(300, 20, 0xFF336699u), (images / "strip.png").string()));
+        std::ofstream(images / "broken.png") << "not an image";
+    }
+    void TearDown() override
+    {
+        if (reports)
+            reports->UnregisterAll();
+        if (window)
+            window->DestroyWindow();
+        PumpMessages();
+        SetMainRenderer(nullptr);
+        input.reset();
+        top = nullptr;
+        ColorPanels::TearDown();
+    }
+
+    template <class T>
+    RCPtr<T> Show(const char16_t* record, int height)
+    {
+        window =
+            TestWindow::Create({500, 10, 500 + kWidth, 10 + height}, u"part panel", WS_POPUP | WS_VISIBLE, nullptr);
+        EXPECT_TRUE(window);
+        if (!window)
+            return nullptr;
+        SetMainRenderer(window->GetRootWindow()->GetRenderer());
+        top =
+            app->factory->LControlFactory::CreateControl(StringW(record), window->GetRootWindow(), GetSkinEditorSkin());
+        if (!top)
+            return nullptr;
+        window->SetRootControl(top);
+        input.emplace(window->m_hWnd, top, InputRoute::XTest);
+        input->Step(50);
+        reports = NotificationCounter::Listen(top, u"NID_VALUE_CHANGE");
+        return RCPtr<T>(dynamic_cast<T*>(top.Get()));
+    }
+
+    // The path of the row that shows the list's item, once the list shows it.
+    std::string RowPath(const std::string& listPath, const RCPtr<LListBox>& list, int32_t item)
+    {
+        list->EnsureVisible(item);
+        PumpMessages();
+        int32_t row = -1;
+        list->GetVisibleRow(item, row);
+        RCPtr<LControl> control = row < 0 ? nullptr : list->GetItemControl(row);
+        return control ? listPath + "/" + Narrow(control->GetName()) : std::string();
+    }
+
+    // Opens the combo box at the path by a click and clicks the row of the item of that text.
+    bool Choose(const std::string& path, const char16_t* text)
+    {
+        RCPtr<LComboBox> combo = PartAt<LComboBox>(top, path);
+        if (!combo || !input->Click(path) || !combo->IsDropDownOpen())
+            return false;
+        const int32_t item = combo->GetListBox()->FindString(StringW(text), true);
+        const std::string row = RowPath(path + "/listBox", combo->GetListBox(), item);
+        if (row.empty() || !input->Click(row))
+            return false;
+        input->Step(50);
+        return true;
+    }
+
+    // Text is never compared pixel by pixel: the inside of every shown control with text is
+    // blanked (its frame kept).
+    void BlankTexts(Image& image) const
+    {
+        RCPtrArray<LControl> controls;
+        top->GetDescendants(controls);
+        for (uint32_t i = 0; i < controls.GetCount(); ++i)
+        {
+            const RCPtr<LControl>& control = *controls.GetAt(i);
+            if (!control->IsDisplayed(1) || control->GetText().IsEmpty())
+                continue;
+            const PointT<double> origin = control->GetWindowOrigin();
+            const RectT<double>& rect = control->GetRect();
+            image.Fill({LONG(origin.x) + 1, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1,
+                        LONG(origin.y + rect.height) - 1},
+                       0);
+        }
+    }
+
+    void ExpectLooksAsItsReference(const char* name)
+    {
+        Image shot = CaptureWindow(window->m_hWnd);
+        Image reference = GoldenImage(Screen(name), shot);
+        ASSERT_FALSE(reference.Pixels.empty());
+        BlankTexts(shot);
+        BlankTexts(reference);
+        EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
+    }
+
+    static RCPtr<LNonClientList> ThreeDockedParts()
+    {
+        RCPtrArray<LDockedPart> parts;
+        int32_t flags = LDockedPart::DockLeft;
+        for (uint32_t argb : {0xFFAA0000u, 0xFF00AA00u, 0xFF0000AAu})
+        {
+            RCPtr<LColorizer> colour =
+                LColorizer::FindOrCreate(ColorRGBA::FromARGB(argb), LColorizer::Solid, {}, 0, 0, 0, 0);
+            LDockedPart::Offsets offsets;
+            offsets.mFlags = flags;
+            flags <<= 1;
+            parts.Add(LDockedPart::FindOrCreate(
+                LVisualPartDescriptor::FindOrCreateColorPart(colour, {8, 8}, 0, 1.0f, ImageRegion()), offsets));
+        }
+        return LNonClientList::RegisterNamed(u"Test.Frame", parts);
+    }
+
+    TestWindow* window = nullptr; // the window object goes with its window
+    RCPtr<LControl> top;
+    std::optional<ControlInput> input;
+    RCPtr<NotificationCounter> reports;
+};
+
+class PartPanelOnScreen : public PartPanelsOnScreen
+{
+protected:
+    void SetUp() override
+    {
+        PartPanelsOnScreen::SetUp();
+        panel = Show<LPartEditPanel>(u"panelPart", kPartPanelHeight);
+        ASSERT_TRUE(panel);
+        ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+        // Expanded by its button, an image part as the user makes one.
+        ASSERT_TRUE(input->Click("panelNameCollapseButton/buttonExpandCollapse"));
+        AdvanceClock(400, 10);
+        ASSERT_TRUE(input->Click("panelPartEditor/paneImageSettingsHeader/buttonUsesImageFile"));
+        AdvanceClock(400, 10);
+        const std::string offsets = "panelPartEditor/panelImageSettingsEditor/xyValuesPanelOffset/";
+        left = PartAt<LNumericUpDown>(top, offsets + "numericUpDownX");
+        width = PartAt<LNumericUpDown>(top, "panelPartEditor/panelPartSize/numericUpDownWidth");
+        height = PartAt<LNumericUpDown>(top, "panelPartEditor/panelPartSize/numericUpDownHeight");
+        ASSERT_TRUE(left && width && height);
+        reports->count = 0;
+    }
+
+    RCPtr<LPartEditPanel> panel;
+    RCPtr<LNumericUpDown> left, width, height;
+};
+
+TEST_F(PartPanelOnScreen, LooksAsItsReferenceExpanded)
+{
+    ExpectLooksAsItsReference("part-panel.png");
+}
+
+TEST_F(PartPanelOnScreen, ChoosingTheStripSetsItsSizeAndReportsOnce)
+{
+    ASSERT_TRUE(Choose("panelPartEditor/panelImageSettingsEditor/comboBoxImageFile", u"strip.png"));
+    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(Whole(left), 0);
+    EXPECT_EQ(Whole(width), 300);
+    EXPECT_EQ(Whole(height), 20);
+    RCPtr<LVisualPartDescriptor> part;
+    ASSERT_EQ(panel->GetVisualPart(part), S_OK);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetSize(), (PointT<int32_t>{300, 20}));
+}
+
+TEST_F(PartPanelOnScreen, ChoosingTheBrokenImageLeavesTheNumbers)
+{
+    ASSERT_TRUE(Choose("panelPartEditor/panelImageSettingsEditor/comboBoxImageFile", u"strip.png"));
+    reports->count = 0;
+    ASSERT_TRUE(Choose("panelPartEditor/panelImageSettingsEditor/comboBoxImageFile", u"broken.png"));
+    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(Whole(width), 300);
+    EXPECT_EQ(Whole(height), 20);
+}
+
+class NonClientListPanelOnScreen : public PartPanelsOnScreen
+{
+protected:
+    void SetUp() override
+    {
+        PartPanelsOnScreen::SetUp();
+        frame = ThreeDockedParts();
+        ASSERT_TRUE(frame);
+        panel = Show<LNonClientListEditPanel>(u"panelNonClientList", kListPanelHeight);
+        ASSERT_TRUE(panel);
+        ASSERT_EQ(panel->SetNonClientList(frame, false, true), S_OK);
+        ASSERT_TRUE(input->Click("panelNameCollapseButton/buttonExpandCollapse"));
+        AdvanceClock(400, 10);
+        // The host keeps the list it reads on each report.
+        reports->onReceive = [this](const RCPtr<LRefCountedObject>&) { panel->GetNonClientList(kept); };
+        reports->count = 0;
+    }
+
+    RCPtr<LNonClientList> frame, kept;
+    RCPtr<LNonClientListEditPanel> panel;
+};
+
+TEST_F(NonClientListPanelOnScreen, LooksAsItsReferenceWithThreeDockedParts)
+{
+    ExpectLooksAsItsReference("non-client-list-panel.png");
+}
+
+TEST_F(NonClientListPanelOnScreen, AddingAndRemovingADockedPartEachReportOnceAndTheHostFollows)
+{
+    ASSERT_TRUE(input->Click("panelDockedPartSelection/buttonAddDockedPart"));
+    input->Step(50);
+    EXPECT_EQ(reports->count, 1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetDockedParts().GetCount(), 4u);
+    ASSERT_TRUE(input->Click("panelDockedPartSelection/buttonRemoveDockedPart"));
+    input->Step(50);
+    EXPECT_EQ(reports->count, 2);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetDockedParts().GetCount(), 3u);
+    RCPtr<LNonClientList> shown;
+    panel->GetNonClientList(shown);
+    EXPECT_EQ(shown.Get(), kept.Get());
+}
+}
