@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 
+#include "Platform/Text/NumberText.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
