@@ -14,7 +14,9 @@
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
+#include "tests/support/Gui/MessagePump.h"
 #include "tests/support/Gui/ModalDriver.h"
+#include "tests/support/Gui/ScriptWindow.h"
 
 #include <fstream>
 #include <functional>
@@ -324,6 +326,43 @@ TEST_F(EditorDialogs, TheDriverEndsADialogWithAnyResult)
     EXPECT_EQ(dialog->DoModal(), 6);
     EXPECT_EQ(Lines(driver.Failures()), "");
     EXPECT_EQ(std::string(dialog->GetChildControl(u"buttonOK")->GetText().ToNarrow().GetString()), "Apply");
+    Release(dialog);
+}
+
+// The driver's message may be taken by a loop that is not the dialog's (a pump of the test's
+// input that opens the dialog, say): however many passes that loop makes, the step waits
+// without posting itself again, which would keep the thread from ever taking the input, and
+// runs in the next modal loop. Until then it is named as waiting.
+TEST_F(EditorDialogs, TheDriverWaitsForTheNextModalLoop)
+{
+    RCPtr<LDialog> dialog = Dialog(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    ModalDriver driver;
+    driver.EndWith(5).Start();
+    for (int pumps = 0; pumps < 3; ++pumps)
+        TestSupport::Gui::PumpMessages();
+    EXPECT_EQ(Lines(driver.Failures()), "end with 5: no modal dialog\n");
+    // A driver that does not run is a failure, not a test that never ends: the loop is ended
+    // after passes of its own, which stop once the driver ran, as the loop ends a dialog only
+    // when it runs out of messages.
+    constexpr UINT kGuardMessage = WM_APP + 1;
+    TestSupport::Gui::ScriptWindow guard;
+    ASSERT_TRUE(guard.Create());
+    int passes = 0;
+    guard.steps[kGuardMessage] = [&] {
+        RCPtr<LRootWindow> window = LRootWindow::Of(*dialog);
+        if (!window || !ModalDriver::ModalDialog() || driver.StepsRun() > 0)
+            return;
+        if (++passes < 1000)
+            guard.PostMessage(kGuardMessage);
+        else
+            window->EndModal(-1);
+    };
+    guard.PostMessage(kGuardMessage);
+    EXPECT_EQ(dialog->DoModal(), 5);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(driver.StepsRun(), 1u);
+    guard.DestroyWindow();
     Release(dialog);
 }
 

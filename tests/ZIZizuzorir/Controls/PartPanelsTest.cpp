@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -71,6 +72,75 @@ void RunRename(const RCPtr<LControl>& panel, const RCPtr<LComboBox>& nameBox, co
     EXPECT_EQ(driver.StepsRun(), 2u) << "the dialog ran";
 }
 
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A PNG chunk's check value: CRC-32 over its type and data.
+uint32_t ChunkCrc(const std::string& typeAndData)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : typeAndData)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+// In a PNG as written: the signature (8 bytes), then the header chunk (length, "IHDR", 13 bytes
+// of data: width, height, ...; check value), then the image data chunks.
+constexpr size_t kHeaderData = 16, kHeaderEnd = 33;
+
+// The 300 x 20 strip's PNG spoilt in a way a decoder must refuse.
+struct CorruptImage
+{
+    const char* file;
+    std::function<std::string(const std::string& png)> make;
+};
+const CorruptImage kCorruptImages[] = {
+    {"corrupt-empty.png", [](const std::string&) { return std::string(); }},
+    {"corrupt-signature-only.png", [](const std::string& png) { return png.substr(0, 8); }},
+    {"corrupt-header-only.png", [](const std::string& png) { return png.substr(0, kHeaderEnd); }},
+    {"corrupt-cut-in-data.png",
+     [](const std::string& png) {
+         const size_t data = png.find("IDAT");
+         return png.substr(0, data == std::string::npos ? kHeaderEnd : data + 4 + (png.size() - data) / 4);
+     }},
+    {"corrupt-data.png",
+     [](const std::string& png) {
+         // The image data chunk's bytes made garbage, its check value made right again.
+         std::string spoilt = png;
+         const size_t type = spoilt.find("IDAT");
+         if (type == std::string::npos)
+             return std::string();
+         const uint32_t length = uint32_t((uint8_t(spoilt[type - 4]) << 24) | (uint8_t(spoilt[type - 3]) << 16) |
+                                          (uint8_t(spoilt[type - 2]) << 8) | uint8_t(spoilt[type - 1]));
+         for (size_t i = 0; i < length; ++i)
+             spoilt[type + 4 + i] = char(0xA5 ^ i);
+         PutBigEndian(spoilt, type + 4 + length, ChunkCrc(spoilt.substr(type, 4 + length)));
+         return spoilt;
+     }},
+    {"corrupt-huge.png",
+     [](const std::string& png) {
+         // A header of 100000 x 100000 pixels with a right check value, the strip's data after it.
+         std::string spoilt = png;
+         PutBigEndian(spoilt, kHeaderData, 100000);
+         PutBigEndian(spoilt, kHeaderData + 4, 100000);
+         PutBigEndian(spoilt, kHeaderEnd - 4, ChunkCrc(spoilt.substr(12, 4 + 13)));
+         return spoilt;
+     }},
+};
+
 class PartPanels : public ColorPanels
 {
 protected:
@@ -82,6 +152,11 @@ protected:
         ASSERT_TRUE(TestSupport::Gui::SavePng(TestSupport::Gui::Image::Filled(300, 20, 0xFF336699u),
                                               (images / "strip.png").string()));
         std::ofstream(images / "broken.png") << "not an image";
+        for (const CorruptImage& corrupt : kCorruptImages)
+        {
+            const std::string bytes = corrupt.make(ReadFile(images / "strip.png"));
+            std::ofstream(images / corrupt.file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        }
     }
 
     // The whole number the panel reads.
@@ -188,6 +263,25 @@ TEST_F(PartPanel, AnImageThatCannotBeDecodedLeavesTheNumbersAndReportsNothing)
     EXPECT_EQ(Value(height), 20);
     EXPECT_EQ(Range(width), std::make_pair(1.0, 300.0));
     EXPECT_EQ(Range(height), std::make_pair(1.0, 20.0));
+}
+
+TEST_F(PartPanel, ImagesSpoiltInOtherWaysLeaveTheNumbersAndReportNothing)
+{
+    ChooseStrip();
+    Enter(width, 120);
+    for (const CorruptImage& corrupt : kCorruptImages)
+    {
+        SCOPED_TRACE(corrupt.file);
+        const int before = reports->count;
+        const int32_t item = ItemOf(image, StringW(corrupt.file).GetString());
+        ASSERT_GE(item, 0);
+        image->SetSelectedIndex(item);
+        EXPECT_EQ(reports->count, before);
+        EXPECT_EQ(Value(width), 120);
+        EXPECT_EQ(Value(height), 20);
+        EXPECT_EQ(Range(width), std::make_pair(1.0, 300.0));
+        EXPECT_EQ(Range(height), std::make_pair(1.0, 20.0));
+    }
 }
 
 TEST_F(PartPanel, RaisingLeftLimitsAndClampsTheWidth)

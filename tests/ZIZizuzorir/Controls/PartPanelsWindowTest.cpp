@@ -2,7 +2,8 @@
 // window on the test's Xvfb, in a skin source folder with a 300 x 20 image and one that cannot be
 // decoded: outside their texts they look as their reviewed reference images, and real input
 // through XTest chooses images and adds and removes docked parts, each reported once to a host
-// that keeps what it reads.
+// that keeps what it reads, and renames parts and lists through their name boxes' context menus
+// and the rename dialog.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 #include "ZIZizuzorir/Controls/Button.h"
@@ -11,16 +12,19 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Gui/ModalDriver.h"
 #include "tests/support/Gui/TestWindow.h"
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace
@@ -110,6 +114,72 @@ protected:
             return false;
         input->Step(50);
         return true;
+    }
+
+    // A rename by the user through the name box's context menu, all by real input: a right
+    // click on the box's own edge beside its text field (the field has the text editing menu),
+    // a click on the menu's one item, which runs the rename dialog, the name set in the dialog
+    // and its buttons clicked in order (an OK that the dialog refuses leaves it open for the
+    // next). Entry is the registry's class; `showNamed` registers an entry of that name, which
+    // "Test.Other" does not take, and loads it. A refused name keeps the old one selected.
+    struct RenameByInputCase
+    {
+        const char* what;
+        const char* typed;
+        std::vector<const char*> buttons;
+        bool renamed;
+    };
+    template <class Entry>
+    void ExpectRenamesByInput(const std::string& nameBoxPath,
+                              const std::function<RCPtr<Entry>(const StringW& name, int32_t index)>& showNamed)
+    {
+        static const RenameByInputCase kCases[] = {
+            {"a new name", "Test.Renamed", {"buttonOK"}, true},
+            {"an anonymous name, which the panel refuses", "*Renamed", {"buttonOK"}, false},
+            {"a name in use, whose OK stays disabled", "Test.Other", {"buttonOK", "buttonCancel"}, false},
+            {"a cancelled dialog", "Test.Renamed", {"buttonCancel"}, false},
+        };
+        RCPtr<LComboBox> box = PartAt<LComboBox>(top, nameBoxPath);
+        ASSERT_TRUE(box);
+        int32_t index = 0;
+        for (const RenameByInputCase& c : kCases)
+        {
+            SCOPED_TRACE(c.what);
+            const StringW current(StringW(u"Test.Renamable") + StringW(std::to_string(index).c_str()));
+            RCPtr<Entry> entry = showNamed(current, index++);
+            ASSERT_TRUE(entry);
+            ASSERT_EQ(Narrow(box->GetText()), Narrow(current));
+            reports->count = 0;
+
+            ModalDriver driver;
+            driver.SetText("textBoxNewSkinName", c.typed);
+            for (const char* button : c.buttons)
+                driver.Then([button](const RCPtr<LDialog>& dialog) {
+                    RCPtr<LRootWindow> shown = LRootWindow::Of(*dialog);
+                    if (!shown || !shown->GetWindowServices())
+                        return false;
+                    return ControlInput(shown->GetWindowServices()->GetNativeHandle(), dialog, InputRoute::XTest)
+                        .Click(button);
+                });
+            const int32_t width = int32_t(box->GetRect().width);
+            ASSERT_TRUE(input->Click(nameBoxPath, 4, {width - 4, 4}));
+            RCPtr<LPopupMenu> menu = box->GetPart<LPopupMenu>(u"contextMenu");
+            RCPtr<LControl> item = menu ? menu->GetMenuItemControl(0) : nullptr;
+            ASSERT_TRUE(item) << "the rename menu opened";
+            driver.Start();
+            ASSERT_TRUE(input->Click(nameBoxPath + "/contextMenu/" + Narrow(item->GetName())));
+            EXPECT_EQ(driver.StepsRun(), 1 + c.buttons.size()) << "the dialog ran to its last button";
+            for (const std::string& failure : driver.Failures())
+                ADD_FAILURE() << failure;
+            EXPECT_FALSE(ModalDriver::ModalDialog()) << "the dialog ended";
+
+            EXPECT_EQ(Narrow(entry->GetName()), c.renamed ? std::string(c.typed) : Narrow(current));
+            EXPECT_EQ(Narrow(box->GetText()), Narrow(entry->GetName())) << "its name selected";
+            EXPECT_GE(box->GetSelectedIndex(), 0);
+            EXPECT_EQ(reports->count, 0) << "a rename changes no value";
+            if (c.renamed)
+                ASSERT_EQ(Entry::Rename(entry->GetName(), current), S_OK) << "the name free again";
+        }
     }
 
     // Text is never compared pixel by pixel: the inside of every shown control with text is
@@ -218,6 +288,21 @@ TEST_F(PartPanelOnScreen, ChoosingTheBrokenImageLeavesTheNumbers)
     EXPECT_EQ(Whole(height), 20);
 }
 
+TEST_F(PartPanelOnScreen, TheContextMenuRenamesThePartThroughTheDialogAndARefusedNameKeepsTheOldOneSelected)
+{
+    RCPtr<LColorizer> blue =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF0000FFu), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> other =
+        LVisualPartDescriptor::RegisterNamedColorPart(u"Test.Other", blue, {5, 5}, 0, 1.0f, ImageRegion());
+    ASSERT_TRUE(other);
+    ExpectRenamesByInput<LVisualPartDescriptor>(
+        "panelNameCollapseButton/comboTextBoxPartName", [&](const StringW& name, int32_t index) {
+            RCPtr<LVisualPartDescriptor> part =
+                LVisualPartDescriptor::RegisterNamedColorPart(name, blue, {index + 1, 7}, 0, 1.0f, ImageRegion());
+            return panel->SetVisualPart(part) == S_OK ? part : nullptr;
+        });
+}
+
 class NonClientListPanelOnScreen : public PartPanelsOnScreen
 {
 protected:
@@ -260,5 +345,26 @@ TEST_F(NonClientListPanelOnScreen, AddingAndRemovingADockedPartEachReportOnceAnd
     RCPtr<LNonClientList> shown;
     panel->GetNonClientList(shown);
     EXPECT_EQ(shown.Get(), kept.Get());
+}
+
+TEST_F(NonClientListPanelOnScreen, TheContextMenuRenamesTheListThroughTheDialogAndARefusedNameKeepsTheOldOneSelected)
+{
+    RCPtr<LColorizer> grey =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF808080u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    // Lists of one docked part each, a part of its own size, so that no two are alike.
+    auto oneDockedPart = [&](int32_t size) {
+        RCPtrArray<LDockedPart> parts;
+        parts.Add(LDockedPart::FindOrCreate(
+            LVisualPartDescriptor::FindOrCreateColorPart(grey, {size, size}, 0, 1.0f, ImageRegion()),
+            LDockedPart::Offsets()));
+        return parts;
+    };
+    RCPtr<LNonClientList> other = LNonClientList::RegisterNamed(u"Test.Other", oneDockedPart(50));
+    ASSERT_TRUE(other);
+    ExpectRenamesByInput<LNonClientList>(
+        "panelNameCollapseButton/comboTextBoxName", [&](const StringW& name, int32_t index) {
+            RCPtr<LNonClientList> list = LNonClientList::RegisterNamed(name, oneDockedPart(index + 1));
+            return panel->SetNonClientList(list, false, true) == S_OK ? list : nullptr;
+        });
 }
 }

@@ -7,14 +7,20 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "tests/support/Gui/ControlInput.h"
 
+#include <algorithm>
+
 namespace TestSupport::Gui
 {
 namespace
 {
 constexpr UINT kStepMessage = WM_APP + 87;
-// A loop's window appears within a few passes of the loop; a step that finds no modal dialog
-// after this many is a failure.
-constexpr int kMostWaits = 200;
+
+// The drivers alive on the test's thread, which a starting modal loop may concern.
+std::vector<ModalDriver*>& LiveDrivers()
+{
+    static std::vector<ModalDriver*> drivers;
+    return drivers;
+}
 
 VX::RCPtr<VX::LControl> Find(const VX::RCPtr<VX::LDialog>& dialog, const std::string& path)
 {
@@ -26,10 +32,12 @@ ModalDriver::ModalDriver()
 {
     mScript.Create();
     mScript.steps[kStepMessage] = [this] { RunNext(); };
+    LiveDrivers().push_back(this);
 }
 
 ModalDriver::~ModalDriver()
 {
+    std::erase(LiveDrivers(), this);
     mScript.DestroyWindow();
 }
 
@@ -86,9 +94,27 @@ ModalDriver& ModalDriver::Then(Step step)
 void ModalDriver::Start()
 {
     mNext = 0;
-    mWaits = 0;
+    mWaitingForLoop = false;
     mFailures.clear();
     mScript.PostMessage(kStepMessage);
+}
+
+std::vector<std::string> ModalDriver::Failures() const
+{
+    std::vector<std::string> failures = mFailures;
+    if (mWaitingForLoop)
+        failures.push_back(mSteps[mNext].first + ": no modal dialog");
+    return failures;
+}
+
+void ModalDriver::ModalLoopStarting()
+{
+    for (ModalDriver* driver : LiveDrivers())
+        if (driver->mWaitingForLoop)
+        {
+            driver->mWaitingForLoop = false;
+            driver->mScript.PostMessage(kStepMessage);
+        }
 }
 
 VX::RCPtr<VX::LDialog> ModalDriver::ModalDialog()
@@ -114,14 +140,11 @@ void ModalDriver::RunNext()
     VX::RCPtr<VX::LDialog> dialog = ModalDialog();
     if (!dialog)
     {
-        // The loop that took the message is not the dialog's yet, or its window is on its way.
-        if (++mWaits < kMostWaits)
-            mScript.PostMessage(kStepMessage);
-        else
-            mFailures.push_back(mSteps[mNext].first + ": no modal dialog");
+        // The loop that took the message is not the dialog's: the input or call that opens it
+        // is still to come.
+        mWaitingForLoop = true;
         return;
     }
-    mWaits = 0;
     const auto& [what, step] = mSteps[mNext++];
     if (!step(dialog))
     {

@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/support/Gui/ModalDriver.h"
 #include "tests/support/TestRoot.h"
 
 #include <filesystem>
@@ -116,7 +117,10 @@ void TestApplication::CreateControl(RCPtr<VX::LControl>& control, const VX::Stri
 int32_t TestApplication::RunModal(const RCPtr<VX::LControl>& control, bool systemMenu)
 {
     TestWindow* window = MakeWindow(control, WS_CAPTION | (systemMenu ? WS_SYSMENU : 0));
-    return window ? window->RunModal() : E_FAIL;
+    if (!window)
+        return E_FAIL;
+    ModalDriver::ModalLoopStarting();
+    return window->RunModal();
 }
 
 int32_t TestApplication::ShowPopup(const RCPtr<VX::LControl>& control, bool systemMenu, bool minimizeBox,

@@ -56,7 +56,8 @@ public:
     VX::IIniFileManager* GetSettings() override { return settings.manager.Get(); }
     VX::IniFileHandle GetSettingsFile(int32_t selector) override { return settings.Find(selector); }
     void CreateControl(RCPtr<VX::LControl>& control, const VX::StringW& descriptorName) override;
-    // A visible window owned by the active (else the main) window.
+    // A visible window owned by the active (else the main) window; a modal-dialog driver whose
+    // step waits for a loop is told before the loop runs.
     int32_t RunModal(const RCPtr<VX::LControl>& control, bool systemMenu) override;
     int32_t ShowPopup(const RCPtr<VX::LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox) override;
     int32_t ShowCursor(bool show) override;
