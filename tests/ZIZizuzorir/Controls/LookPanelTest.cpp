@@ -523,4 +523,29 @@ TEST_F(LookPanelWithoutACopyButton, IsNotMade)
 {
     EXPECT_FALSE(Make<LLookEditPanel>(u"lookEditorPanel"));
 }
+
+// The client part's label without its string, its table holding another: the panel is made and
+// the label shows nothing.
+class LookPanelWithoutTheClientAreaString : public ColorPanels
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        for (Json& record : skin.at("controls"))
+            if (record.at("skin") == "SkinningLookPanelPartHeader")
+                record.at("subControls").at(0).at("stringTable") =
+                    Json::parse(R"([{"id": "LABEL", "help": "", "strings": [{"lcid": 9, "text": "Visual Part"}]}])");
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(LookPanelWithoutTheClientAreaString, ShowsAnEmptyLabel)
+{
+    RCPtr<LLookEditPanel> panel = Make<LLookEditPanel>(u"lookEditorPanel");
+    ASSERT_TRUE(panel);
+    RCPtr<LControl> label = PartAt<LControl>(panel, "panelClientAreaDefinition/panelPart/panelHeader/labelPart");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(Narrow(label->GetText()), "");
+}
 }
