@@ -45,6 +45,7 @@
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
 
 namespace VX
 {
@@ -232,6 +233,11 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.NonClientListPanel"},
          &LControl::CreateBound<LNonClientListEditPanel>,
          u"LNonClientListEditPanel",
+         false},
+        // The skin editor's look panel.
+        {{u"Framework.LookEditorPanel", u"Framework.ControlEditorDialog.LookEditorPanel"},
+         &LControl::CreateBound<LLookEditPanel>,
+         u"LLookEditPanel",
          false},
     };
     return rows;

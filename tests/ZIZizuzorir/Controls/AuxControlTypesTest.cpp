@@ -169,6 +169,10 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         // The skin editor's part panels.
         {u"LPartEditPanel", {u"Framework.PartPanel"}, /*listed*/ false},
         {u"LNonClientListEditPanel", {u"Framework.NonClientListPanel"}, /*listed*/ false},
+        // The skin editor's look panel.
+        {u"LLookEditPanel",
+         {u"Framework.LookEditorPanel", u"Framework.ControlEditorDialog.LookEditorPanel"},
+         /*listed*/ false},
     };
     return classes;
 }

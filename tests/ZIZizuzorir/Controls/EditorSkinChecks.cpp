@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
 #include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
 #include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
@@ -384,6 +385,8 @@ void RegisterEditorContracts()
     // The part panels.
     RegisterSkinContract(&LControl::CreateBound<LPartEditPanel>, LPartEditPanel::Contract());
     RegisterSkinContract(&LControl::CreateBound<LNonClientListEditPanel>, LNonClientListEditPanel::Contract());
+    // The look panel.
+    RegisterSkinContract(&LControl::CreateBound<LLookEditPanel>, LLookEditPanel::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

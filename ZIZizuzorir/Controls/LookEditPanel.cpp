@@ -1,0 +1,418 @@
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
+
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/DockedPart.h"
+#include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/NonClientList.h"
+#include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
+
+#include <cmath>
+
+namespace VX
+{
+namespace
+{
+const WCHAR kLookValueChange[] = u"NID_VALUE_CHANGE";
+const WCHAR kLookCopyTextRequest[] = u"NID_COPY_TEXT_DESCRIPTOR_REQ";
+const WCHAR kLookPartLabelId[] = u"LABEL_CLIENT_AREA_DEFINITION";
+constexpr int32_t kLookHorizontal = 0;
+constexpr int32_t kLookVertical = 1;
+constexpr int32_t kRelativeDecimalPlaces = 4;
+constexpr int32_t kAlignmentDecimalPlaces = 3;
+constexpr double kAlignmentIncrement = 0.005;
+// The text part the panel makes: a solid square of the text colour, stretched, opaque.
+constexpr int32_t kTextPartExtent = 4;
+constexpr int32_t kStretch = 0;
+
+void AnimateLook(LControl& control, bool expand, int32_t axis)
+{
+    if (expand)
+        control.StartExpandAnimation(axis);
+    else
+        control.StartCollapseAnimation(axis);
+}
+
+void ShowValue(LNumericUpDown& input, double value)
+{
+    input.SetValue(input.ValueToNormalized(value));
+}
+
+// The value as the input shows it, to its decimal places: the mapping through the input's
+// fraction must not hand on a value a hair beside the shown one.
+double ShownValue(const LNumericUpDown& input)
+{
+    const double scale = std::pow(10.0, input.GetDecimalPlaces());
+    return std::round(input.GetMappedValue() * scale) / scale;
+}
+
+}
+
+const TextPlacement LLookEditPanel::kDefaultPlacement = [] {
+    TextPlacement placement;
+    placement.mTopAbs = 2;
+    placement.mTopRel = 0;
+    placement.mLeftAbs = 2;
+    placement.mLeftRel = 0;
+    placement.mBottomAbs = -2;
+    placement.mBottomRel = 1;
+    placement.mRightAbs = -2;
+    placement.mRightRel = 1;
+    return placement;
+}();
+
+LLookEditPanel::LLookEditPanel(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
+
+LLookEditPanel::~LLookEditPanel() = default;
+
+const SkinContract& LLookEditPanel::Contract()
+{
+    using Self = LLookEditPanel;
+    static const SkinContract contract{
+        "LLookEditPanel",
+        {
+            BoundPart<Self, LControl, &Self::mClientArea>(u"panelClientAreaDefinition"),
+            BoundPart<Self, LControl, &Self::mClientAreaHeader>(u"panelClientAreaDefinition/panelHeader"),
+            BoundPart<Self, LControl, &Self::mClientPosition>(u"panelClientAreaDefinition/panelClientPosition"),
+            BoundPart<Self, LPartEditPanel, &Self::mPartEditor>(u"panelClientAreaDefinition/panelPart"),
+            BoundPart<Self, LNonClientListEditPanel, &Self::mNonClientListEditor>(u"panelNonClientList"),
+            BoundPart<Self, LControl, &Self::mTextPanel>(u"panelTextDescriptor"),
+            CheckedPart<LControl>(u"panelClientAreaDefinition/panelPart/panelHeader"),
+            BoundPart<Self, LControl, &Self::mPartLabel>(u"panelClientAreaDefinition/panelPart/panelHeader/labelPart"),
+            BoundPart<Self, LButton, &Self::mClientOverride>(
+                u"panelClientAreaDefinition/panelHeader/buttonOverrideClientAreaDefinition"),
+            CheckedPart<LControl>(u"panelClientAreaDefinition/panelClientPosition/panelEditPosition"),
+            BoundPart<Self, LNumericUpDown, &Self::mClientBottom>(
+                u"panelClientAreaDefinition/panelClientPosition/panelEditPosition/numericUpDownClientOffsetBottom"),
+            BoundPart<Self, LNumericUpDown, &Self::mClientLeft>(
+                u"panelClientAreaDefinition/panelClientPosition/panelEditPosition/numericUpDownClientOffsetLeft"),
+            BoundPart<Self, LNumericUpDown, &Self::mClientRight>(
+                u"panelClientAreaDefinition/panelClientPosition/panelEditPosition/numericUpDownClientOffsetRight"),
+            BoundPart<Self, LNumericUpDown, &Self::mClientTop>(
+                u"panelClientAreaDefinition/panelClientPosition/panelEditPosition/numericUpDownClientOffsetTop"),
+            BoundPart<Self, LPanel, &Self::mTextHeader>(u"panelTextDescriptor/panelHeader"),
+            BoundPart<Self, LButton, &Self::mTextEnabled>(u"panelTextDescriptor/panelHeader/buttonIsEnabled"),
+            BoundPart<Self, LButton, &Self::mCopyText>(u"panelTextDescriptor/panelHeader/buttonCopyToAllOtherLooks"),
+            BoundPart<Self, LButton, &Self::mTextOverride>(
+                u"panelTextDescriptor/panelHeader/buttonOverrideTextDescriptor"),
+            BoundPart<Self, LPanel, &Self::mTextEditor>(u"panelTextDescriptor/panelEditTextDescriptor"),
+            BoundPart<Self, LColorizerColorSelectorPanel, &Self::mTextColor>(
+                u"panelTextDescriptor/panelEditTextDescriptor/colorSelectorPanelFontPartColorizor"),
+            BoundPart<Self, LFontSelectionPanel, &Self::mFontPanel>(
+                u"panelTextDescriptor/panelEditTextDescriptor/font"),
+            CheckedPart<LPanel>(u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextBottom"),
+            CheckedPart<LPanel>(u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextLeft"),
+            CheckedPart<LPanel>(u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextRight"),
+            CheckedPart<LPanel>(u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextTop"),
+            BoundPart<Self, LNumericUpDown, &Self::mTopAbsolute>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextTop/numericUpDownAbsSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mTopRelative>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextTop/numericUpDownRelativeSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mLeftAbsolute>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextLeft/numericUpDownAbsSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mLeftRelative>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextLeft/numericUpDownRelativeSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mBottomAbsolute>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextBottom/numericUpDownAbsSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mBottomRelative>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextBottom/"
+                u"numericUpDownRelativeSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mRightAbsolute>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextRight/numericUpDownAbsSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mRightRelative>(
+                u"panelTextDescriptor/panelEditTextDescriptor/relativeAbsolutePanelTextRight/"
+                u"numericUpDownRelativeSize"),
+            BoundPart<Self, LNumericUpDown, &Self::mAlignX>(
+                u"panelTextDescriptor/panelEditTextDescriptor/numericUpDownHAlignment"),
+            BoundPart<Self, LNumericUpDown, &Self::mAlignY>(
+                u"panelTextDescriptor/panelEditTextDescriptor/numericUpDownVAlignment"),
+        },
+        {
+            {u"panelClientAreaDefinition/panelPart/panelHeader/labelPart", kLookPartLabelId, nullptr},
+        },
+        {},
+        {
+            {u"panelClientAreaDefinition/panelClientPosition", kLookVertical},
+            {u"panelTextDescriptor/panelEditTextDescriptor", kLookVertical},
+            {u"panelClientAreaDefinition/panelHeader/buttonOverrideClientAreaDefinition", kLookHorizontal},
+            {u"panelTextDescriptor/panelHeader/buttonOverrideTextDescriptor", kLookHorizontal},
+        },
+    };
+    return contract;
+}
+
+HRESULT LLookEditPanel::Initialize()
+{
+    HRESULT result = LPanel::Initialize();
+    if (result < 0)
+        return result;
+    try
+    {
+        mNotificationHandler = new LNotificationHandler<LLookEditPanel>(this);
+        if (BindSkinParts(*this, Contract()) < 0)
+            return E_FAIL;
+        StringW label;
+        if (RCPtr<LStringTable> strings = mPartLabel->GetStringTable())
+            strings->GetString(kLookPartLabelId, label);
+        mPartLabel->SetText(label);
+        // Held only to be named.
+        mPartLabel = nullptr;
+
+        mClientTop->SetValueRange(0, kMaxOffset, 0);
+        mClientLeft->SetValueRange(0, kMaxOffset, 0);
+        mClientBottom->SetValueRange(-kMaxOffset, 0, 0);
+        mClientRight->SetValueRange(-kMaxOffset, 0, 0);
+        for (LNumericUpDown* absolute :
+             {mTopAbsolute.Get(), mLeftAbsolute.Get(), mBottomAbsolute.Get(), mRightAbsolute.Get()})
+            absolute->SetValueRange(-kMaxOffset, kMaxOffset, 0);
+        for (LNumericUpDown* relative :
+             {mTopRelative.Get(), mLeftRelative.Get(), mBottomRelative.Get(), mRightRelative.Get()})
+        {
+            relative->SetValueRange(-1, 1, 0);
+            relative->SetDecimalPlaces(kRelativeDecimalPlaces);
+        }
+        for (LNumericUpDown* alignment : {mAlignX.Get(), mAlignY.Get()})
+        {
+            alignment->SetValueRange(0, 1, 0);
+            alignment->SetDecimalPlaces(kAlignmentDecimalPlaces);
+            alignment->SetIncrement(kAlignmentIncrement);
+        }
+
+        using Self = LLookEditPanel;
+        for (const RCPtr<LButton>& button : {mClientOverride, mTextOverride, mTextEnabled})
+            mNotificationHandler->RegisterHandler(&Self::OnOverrideChanged, 0, button, kLookValueChange, 0);
+        for (const RCPtr<LControl>& panel :
+             std::initializer_list<RCPtr<LControl>>{mPartEditor, mNonClientListEditor, mTextColor, mFontPanel})
+            mNotificationHandler->RegisterHandler(&Self::OnValueChanged, 0, panel, kLookValueChange, 0);
+        for (const RCPtr<LNumericUpDown>& input :
+             {mTopAbsolute, mTopRelative, mLeftAbsolute, mLeftRelative, mBottomAbsolute, mBottomRelative,
+              mRightAbsolute, mRightRelative, mClientTop, mClientLeft, mClientBottom, mClientRight, mAlignX, mAlignY})
+            mNotificationHandler->RegisterHandler(&Self::OnValueChanged, 0, input, kLookValueChange, 0);
+        mNotificationHandler->RegisterHandler(&Self::OnCopyToAllOtherLooksClicked, 0, mCopyText, u"NID_LEFT_CLICK", 0);
+    }
+    catch (const ExceptionBase&)
+    {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bool editingOverride,
+                                          const RCPtr<LFontDescriptor>& inheritedFont)
+{
+    UpdatingScope updating(mUpdating);
+    mClientPart = nullptr;
+    mNonClientList = nullptr;
+    mTextDescriptor = nullptr;
+    mEditingOverride = editingOverride;
+    // The shared empty look stands in for a look while a reader defines one: it has no base.
+    const LLookDescriptorBase* base = look ? look->mBase.Get() : nullptr;
+    if (!editingOverride)
+    {
+        if (base)
+        {
+            mClientPart = base->GetClientPart();
+            mNonClientList = base->GetNonClientList();
+            mTextDescriptor = base->GetTextDescriptor();
+        }
+        mPartEditor->SetVisualPart(mClientPart ? mClientPart->GetDescriptor() : nullptr);
+        // Every part of a base is present: the override buttons are on and out of sight.
+        for (LButton* button : {mClientOverride.Get(), mTextOverride.Get()})
+        {
+            button->SetChecked(true);
+            button->StartCollapseAnimation(kLookHorizontal);
+        }
+        mNonClientListEditor->SetNonClientList(mNonClientList, false, true);
+    }
+    else
+    {
+        bool clientOverridden = false;
+        bool listOverridden = false;
+        bool textOverridden = false;
+        if (look)
+        {
+            clientOverridden = bool(look->mClientPart);
+            listOverridden = bool(look->mNonClientList);
+            textOverridden = bool(look->mTextDescriptor);
+            // What is not overridden shows the base's part.
+            mClientPart = clientOverridden ? look->mClientPart : base ? base->GetClientPart() : nullptr;
+            mNonClientList = listOverridden ? look->mNonClientList : base ? base->GetNonClientList() : nullptr;
+            mTextDescriptor = textOverridden ? look->mTextDescriptor : base ? base->GetTextDescriptor() : nullptr;
+        }
+        mPartEditor->SetVisualPart(mClientPart ? mClientPart->GetDescriptor() : nullptr);
+        mClientOverride->SetChecked(clientOverridden);
+        mTextOverride->SetChecked(textOverridden);
+        mNonClientListEditor->SetNonClientList(mNonClientList, true, listOverridden);
+        if (!listOverridden)
+            mNonClientList = nullptr;
+    }
+
+    if (mClientPart)
+    {
+        const LDockedPart::Offsets& offsets = mClientPart->GetOffsets();
+        ShowInteger(*mClientBottom, offsets.mBottom);
+        ShowInteger(*mClientLeft, offsets.mLeft);
+        ShowInteger(*mClientRight, offsets.mRight);
+        ShowInteger(*mClientTop, offsets.mTop);
+    }
+
+    const bool hasText = mTextDescriptor && mTextDescriptor.Get() != LLookTextDescriptor::GetNoText().Get();
+    mTextEnabled->SetChecked(hasText);
+    if (hasText)
+    {
+        ShowPlacement(mTextDescriptor->mPlacement);
+        ColorRGBA color;
+        // A text without a coloured part has no colour to show: the selector keeps its own.
+        if (TextColorOf(*mTextDescriptor, color))
+            mTextColor->SetColor(color);
+        mFontPanel->SetFontDescriptor(mTextDescriptor->GetFontDescriptor(), inheritedFont, nullptr, false);
+    }
+    else
+    {
+        ShowPlacement(kDefaultPlacement);
+        mFontPanel->SetFontDescriptor(LFontDescriptor::Create(), inheritedFont, nullptr, false);
+    }
+    OnOverrideChanged(nullptr, nullptr, 0);
+    return S_OK;
+}
+
+HRESULT LLookEditPanel::GetLookDescriptor(RCPtr<LLookDescriptor>& look) const
+{
+    if (mEditingOverride)
+        return E_INVALIDARG;
+    look = LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(mClientPart, mNonClientList, mTextDescriptor));
+    return S_OK;
+}
+
+HRESULT LLookEditPanel::UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look) const
+{
+    if (!look || !mEditingOverride)
+        return E_INVALIDARG;
+    look->SetParts(IsButtonChecked(*mClientOverride) ? mClientPart : nullptr, mNonClientList,
+                   IsButtonChecked(*mTextOverride) ? mTextDescriptor : nullptr);
+    return S_OK;
+}
+
+void LLookEditPanel::ShowPlacement(const TextPlacement& placement)
+{
+    ShowValue(*mTopAbsolute, placement.mTopAbs);
+    ShowValue(*mTopRelative, placement.mTopRel);
+    ShowValue(*mLeftAbsolute, placement.mLeftAbs);
+    ShowValue(*mLeftRelative, placement.mLeftRel);
+    ShowValue(*mBottomAbsolute, placement.mBottomAbs);
+    ShowValue(*mBottomRelative, placement.mBottomRel);
+    ShowValue(*mRightAbsolute, placement.mRightAbs);
+    ShowValue(*mRightRelative, placement.mRightRel);
+    ShowValue(*mAlignX, placement.mAlignX);
+    ShowValue(*mAlignY, placement.mAlignY);
+}
+
+TextPlacement LLookEditPanel::ShownPlacement() const
+{
+    TextPlacement placement;
+    placement.mLeftRel = float(ShownValue(*mLeftRelative));
+    placement.mLeftAbs = ShownInteger(*mLeftAbsolute);
+    placement.mRightRel = float(ShownValue(*mRightRelative));
+    placement.mRightAbs = ShownInteger(*mRightAbsolute);
+    placement.mAlignX = float(ShownValue(*mAlignX));
+    placement.mTopRel = float(ShownValue(*mTopRelative));
+    placement.mTopAbs = ShownInteger(*mTopAbsolute);
+    placement.mBottomRel = float(ShownValue(*mBottomRelative));
+    placement.mBottomAbs = ShownInteger(*mBottomAbsolute);
+    placement.mAlignY = float(ShownValue(*mAlignY));
+    return placement;
+}
+
+bool LLookEditPanel::TextColorOf(const LLookTextDescriptor& text, ColorRGBA& color)
+{
+    if (!text.mForegroundPart || !text.mForegroundPart->GetColorizer())
+        return false;
+    color = text.mForegroundPart->GetColorizer()->GetColor();
+    return true;
+}
+
+RCPtr<LLookTextDescriptor> LLookEditPanel::BuildTextDescriptor() const
+{
+    ColorRGBA color;
+    mTextColor->GetColor(color);
+    RCPtr<LColorizer> colorizer = LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA(0, 0, 0, 0), 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::FindOrCreateColorPart(
+        colorizer, {kTextPartExtent, kTextPartExtent}, kStretch, 1.0f, ImageRegion());
+    RCPtr<LFontDescriptor> font;
+    bool inheritsFromParent = false;
+    mFontPanel->GetFontDescriptor(font, inheritsFromParent);
+    // Never registered: every rebuild is a text descriptor of its own.
+    return new LLookTextDescriptor(ShownPlacement(), part, font.Get());
+}
+
+int32_t LLookEditPanel::OnOverrideChanged(const RCPtr<LNotificationDistributor>& sender,
+                                          const RCPtr<LNotification>& notification, int32_t extra)
+{
+    const bool clientOverride = IsButtonChecked(*mClientOverride);
+    const bool textOverride = IsButtonChecked(*mTextOverride);
+    const bool textShown = textOverride && IsButtonChecked(*mTextEnabled);
+    AnimateLook(*mClientPosition, clientOverride, kLookVertical);
+    mPartEditor->SetHidden(!clientOverride);
+    mCopyText->SetVisible(textShown);
+    AnimateLook(*mTextEditor, textShown, kLookVertical);
+    mTextEnabled->SetVisible(textOverride);
+    // Each button changes a part: the host hears of it as of any other edit, or it would keep
+    // the look as it was.
+    if (sender)
+        OnValueChanged(sender, notification, extra);
+    return 1;
+}
+
+int32_t LLookEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+{
+    if (mUpdating)
+        return 1;
+    RCPtr<LDockedPart> clientPart;
+    if (IsButtonChecked(*mClientOverride))
+    {
+        RCPtr<LVisualPartDescriptor> part;
+        mPartEditor->GetVisualPart(part);
+        LDockedPart::Offsets offsets;
+        offsets.mFlags =
+            LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
+        offsets.mLeft = ShownInteger(*mClientLeft);
+        offsets.mTop = ShownInteger(*mClientTop);
+        offsets.mRight = ShownInteger(*mClientRight);
+        offsets.mBottom = ShownInteger(*mClientBottom);
+        offsets.mHasWidth = false;
+        offsets.mWidth = 0;
+        offsets.mHasHeight = false;
+        offsets.mHeight = 0;
+        clientPart = LDockedPart::FindOrCreate(part, offsets);
+    }
+    RCPtr<LNonClientList> list;
+    mNonClientListEditor->GetNonClientList(list);
+    RCPtr<LLookTextDescriptor> text;
+    if (IsButtonChecked(*mTextOverride))
+    {
+        if (IsButtonChecked(*mTextEnabled))
+            text = BuildTextDescriptor();
+        else if (mEditingOverride)
+            text = LLookTextDescriptor::GetNoText();
+    }
+    mClientPart = clientPart;
+    mNonClientList = list;
+    mTextDescriptor = text;
+    Distribute(LNotification::Create(kLookValueChange, nullptr));
+    return 1;
+}
+
+int32_t LLookEditPanel::OnCopyToAllOtherLooksClicked(const RCPtr<LNotificationDistributor>&,
+                                                     const RCPtr<LNotification>&, int32_t)
+{
+    Distribute(LNotification::Create(kLookCopyTextRequest, nullptr));
+    // The click goes on to the panel as well.
+    return 0;
+}
+}

@@ -1,0 +1,551 @@
+// The skin editor's look panel made from the shipped editor skin: its ranges and label, a look
+// loaded in base and in override mode, the parts each edit takes from the registries and reports
+// once, the looks it hands back or writes, and the texts it loads without a coloured part.
+#include "ZIZizuzorir/ControlBase/DockedPart.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/NonClientList.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
+#include "ZIZizuzorir/Controls/PartEditPanel.h"
+#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace
+{
+using namespace EditorTests;
+using ScrollingTests::NotificationCounter;
+using Json = EditorSkinChecks::Json;
+
+const char kEdit[] = "panelTextDescriptor/panelEditTextDescriptor/";
+const char kClientOffsets[] =
+    "panelClientAreaDefinition/panelClientPosition/panelEditPosition/numericUpDownClientOffset";
+
+RCPtr<LColorizer> Solid(uint32_t argb)
+{
+    return LColorizer::FindOrCreate(ColorRGBA::FromARGB(argb), LColorizer::Solid, {}, 0, 0, 0, 0);
+}
+
+RCPtr<LDockedPart> ClientPart(uint32_t argb, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    LDockedPart::Offsets offsets;
+    offsets.mFlags = 15;
+    offsets.mLeft = left;
+    offsets.mTop = top;
+    offsets.mRight = right;
+    offsets.mBottom = bottom;
+    return LDockedPart::FindOrCreate(
+        LVisualPartDescriptor::FindOrCreateColorPart(Solid(argb), {6, 6}, 0, 1.0f, ImageRegion()), offsets);
+}
+
+TextPlacement Placement(int32_t top, int32_t left, int32_t bottom, int32_t right, float alignX, float alignY)
+{
+    TextPlacement placement;
+    placement.mTopAbs = top;
+    placement.mTopRel = 0.25f;
+    placement.mLeftAbs = left;
+    placement.mLeftRel = 0.125f;
+    placement.mBottomAbs = bottom;
+    placement.mBottomRel = 0.75f;
+    placement.mRightAbs = right;
+    placement.mRightRel = 0.5f;
+    placement.mAlignX = alignX;
+    placement.mAlignY = alignY;
+    return placement;
+}
+
+RCPtr<LLookTextDescriptor> Text(const TextPlacement& placement, uint32_t argb)
+{
+    RCPtr<LVisualPartDescriptor> part =
+        LVisualPartDescriptor::FindOrCreateColorPart(Solid(argb), {4, 4}, 0, 1.0f, ImageRegion());
+    return new LLookTextDescriptor(placement, part, nullptr);
+}
+
+RCPtr<LLookDescriptor> LookOver(const RCPtr<LDockedPart>& client, const RCPtr<LLookTextDescriptor>& text,
+                                const RCPtr<LNonClientList>& list = nullptr)
+{
+    return LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(client, list, text));
+}
+
+class LookPanel : public ColorPanels
+{
+protected:
+    void SetUp() override
+    {
+        ColorPanels::SetUp();
+        panel = Make<LLookEditPanel>(u"lookEditorPanel");
+        ASSERT_TRUE(panel);
+        clientOverride =
+            PartAt<LButton>(panel, "panelClientAreaDefinition/panelHeader/buttonOverrideClientAreaDefinition");
+        textOverride = PartAt<LButton>(panel, "panelTextDescriptor/panelHeader/buttonOverrideTextDescriptor");
+        textEnabled = PartAt<LButton>(panel, "panelTextDescriptor/panelHeader/buttonIsEnabled");
+        copyText = PartAt<LButton>(panel, "panelTextDescriptor/panelHeader/buttonCopyToAllOtherLooks");
+        color = PartAt<LColorizerColorSelectorPanel>(panel, std::string(kEdit) + "colorSelectorPanelFontPartColorizor");
+        font = PartAt<LFontSelectionPanel>(panel, std::string(kEdit) + "font");
+        part = PartAt<LPartEditPanel>(panel, "panelClientAreaDefinition/panelPart");
+        ASSERT_TRUE(clientOverride && textOverride && textEnabled && copyText && color && font && part);
+        reports = NotificationCounter::Listen(panel, u"NID_VALUE_CHANGE");
+    }
+    void TearDown() override
+    {
+        if (reports)
+            reports->UnregisterAll();
+        ColorPanels::TearDown();
+    }
+
+    RCPtr<LNumericUpDown> Input(const std::string& path) const { return PartAt<LNumericUpDown>(panel, path); }
+    RCPtr<LNumericUpDown> Edge(const char* edge, const char* kind) const
+    {
+        return Input(std::string(kEdit) + "relativeAbsolutePanelText" + edge + "/numericUpDown" + kind + "Size");
+    }
+    RCPtr<LNumericUpDown> ClientOffset(const char* edge) const { return Input(std::string(kClientOffsets) + edge); }
+    RCPtr<LNumericUpDown> Alignment(const char* axis) const
+    {
+        return Input(std::string(kEdit) + "numericUpDown" + axis + "Alignment");
+    }
+    // Every text input in the order top absolute, top relative, left, bottom, right, then the
+    // two alignments.
+    std::vector<RCPtr<LNumericUpDown>> TextInputs() const
+    {
+        std::vector<RCPtr<LNumericUpDown>> inputs;
+        for (const char* edge : {"Top", "Left", "Bottom", "Right"})
+            for (const char* kind : {"Abs", "Relative"})
+                inputs.push_back(Edge(edge, kind));
+        inputs.push_back(Alignment("H"));
+        inputs.push_back(Alignment("V"));
+        return inputs;
+    }
+    std::vector<double> ShownText() const
+    {
+        std::vector<double> shown;
+        for (const RCPtr<LNumericUpDown>& input : TextInputs())
+            shown.push_back(Shown(input));
+        return shown;
+    }
+    static std::vector<double> TextOf(const TextPlacement& p)
+    {
+        return {double(p.mTopAbs), p.mTopRel,           double(p.mLeftAbs), p.mLeftRel, double(p.mBottomAbs),
+                p.mBottomRel,      double(p.mRightAbs), p.mRightRel,        p.mAlignX,  p.mAlignY};
+    }
+    // The value as the input shows it.
+    static double Shown(const RCPtr<LNumericUpDown>& input) { return std::round(input->GetMappedValue() * 1e4) / 1e4; }
+    static void Enter(const RCPtr<LNumericUpDown>& input, double value)
+    {
+        input->SetValue(input->ValueToNormalized(value));
+    }
+    static std::pair<double, double> Range(const RCPtr<LNumericUpDown>& input)
+    {
+        return {input->NormalizedToValue(0), input->NormalizedToValue(1)};
+    }
+    RCPtr<LLookDescriptor> Built() const
+    {
+        RCPtr<LLookDescriptor> look;
+        EXPECT_EQ(panel->GetLookDescriptor(look), S_OK);
+        return look;
+    }
+    // What an override-mode panel writes into a look whose overrides were all set.
+    RCPtr<LLookDescriptor> Written() const
+    {
+        RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF010101u, 1, 1, -1, -1), nullptr);
+        look->SetParts(ClientPart(0xFF020202u, 2, 2, -2, -2), LNonClientList::GetEmpty(),
+                       LLookTextDescriptor::GetNoText());
+        EXPECT_EQ(panel->UpdateLookDescriptor(look), S_OK);
+        return look;
+    }
+
+    RCPtr<LLookEditPanel> panel;
+    RCPtr<LButton> clientOverride, textOverride, textEnabled, copyText;
+    RCPtr<LColorizerColorSelectorPanel> color;
+    RCPtr<LFontSelectionPanel> font;
+    RCPtr<LPartEditPanel> part;
+    RCPtr<NotificationCounter> reports;
+};
+
+TEST_F(LookPanel, InputsHaveTheirRangesAndPlaces)
+{
+    struct Case
+    {
+        const char* what;
+        RCPtr<LNumericUpDown> input;
+        double minimum, maximum;
+        int32_t places;
+    };
+    std::vector<Case> cases = {
+        {"client top", ClientOffset("Top"), 0, 9999, 0},
+        {"client left", ClientOffset("Left"), 0, 9999, 0},
+        {"client bottom", ClientOffset("Bottom"), -9999, 0, 0},
+        {"client right", ClientOffset("Right"), -9999, 0, 0},
+        {"x alignment", Alignment("H"), 0, 1, 3},
+        {"y alignment", Alignment("V"), 0, 1, 3},
+    };
+    for (const char* edge : {"Top", "Left", "Bottom", "Right"})
+    {
+        cases.push_back({edge, Edge(edge, "Abs"), -9999, 9999, 0});
+        cases.push_back({edge, Edge(edge, "Relative"), -1, 1, 4});
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.input);
+        EXPECT_EQ(Range(c.input), std::make_pair(c.minimum, c.maximum));
+        EXPECT_EQ(c.input->GetDecimalPlaces(), c.places);
+    }
+    EXPECT_EQ(Alignment("H")->GetIncrement(), 0.005);
+    EXPECT_EQ(Alignment("V")->GetIncrement(), 0.005);
+}
+
+TEST_F(LookPanel, TheClientPartLabelShowsItsOwnString)
+{
+    RCPtr<LControl> label = PartAt<LControl>(panel, "panelClientAreaDefinition/panelPart/panelHeader/labelPart");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(Narrow(label->GetText()), "Client Area Definition");
+}
+
+TEST_F(LookPanel, ANullLookInBaseModeShowsNothingAndBuildsNoLook)
+{
+    ASSERT_EQ(panel->SetLookDescriptor(nullptr, false, nullptr), S_OK);
+    EXPECT_EQ(reports->count, 0);
+    RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF030303u, 3, 3, -3, -3), nullptr);
+    EXPECT_EQ(panel->GetLookDescriptor(look), S_OK);
+    EXPECT_FALSE(look) << "no client part, no look";
+    EXPECT_FALSE(panel->GetTextDescriptor());
+    EXPECT_EQ(clientOverride->GetValue(), 1);
+    EXPECT_EQ(textOverride->GetValue(), 1);
+    EXPECT_TRUE(clientOverride->IsCollapsing(0));
+    EXPECT_TRUE(textOverride->IsCollapsing(0));
+    EXPECT_EQ(textEnabled->GetValue(), 0);
+    EXPECT_EQ(ShownText(), TextOf(LLookEditPanel::kDefaultPlacement));
+    RCPtr<LVisualPartDescriptor> shown;
+    ASSERT_EQ(part->GetVisualPart(shown), S_OK);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GetSize(), (PointT<int32_t>{16, 16})) << "the part panel's part for none";
+}
+
+TEST_F(LookPanel, InBaseModeTextOnBuildsTheShownTextAndOffRemovesItEachReportedOnce)
+{
+    ASSERT_EQ(panel->SetLookDescriptor(nullptr, false, nullptr), S_OK);
+    ASSERT_EQ(color->SetColor(ColorRGBA::FromARGB(0xFF20A040u)), S_OK);
+    textEnabled->SetChecked(true);
+    EXPECT_EQ(reports->count, 1);
+    RCPtr<LLookTextDescriptor> text = panel->GetTextDescriptor();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->mPlacement, LLookEditPanel::kDefaultPlacement);
+    ASSERT_TRUE(text->mForegroundPart);
+    EXPECT_EQ(text->mForegroundPart->GetSize(), (PointT<int32_t>{4, 4}));
+    EXPECT_EQ(text->mForegroundPart->GetResizeType(), 0);
+    EXPECT_FALSE(text->mForegroundPart->GetImage().HasImage());
+    ASSERT_TRUE(text->mForegroundPart->GetColorizer());
+    EXPECT_EQ(text->mForegroundPart->GetColorizer()->GetType(), LColorizer::Solid);
+    EXPECT_EQ(text->mForegroundPart->GetColorizer()->GetColor().ToARGB(), 0xFF20A040u);
+    RCPtr<LFontDescriptor> shownFont;
+    bool inherits = true;
+    ASSERT_EQ(font->GetFontDescriptor(shownFont, inherits), S_OK);
+    ASSERT_TRUE(text->mFont);
+    EXPECT_TRUE(*text->mFont == shownFont.Get());
+    EXPECT_NE(text->mFont.Get(), shownFont.Get()) << "a copy of its own";
+
+    RCPtr<LLookDescriptor> look = Built();
+    ASSERT_TRUE(look) << "the part panel's part in the client offsets";
+    EXPECT_EQ(look->mBase->GetTextDescriptor().Get(), text.Get());
+
+    textEnabled->SetChecked(false);
+    EXPECT_EQ(reports->count, 2);
+    EXPECT_FALSE(panel->GetTextDescriptor());
+}
+
+TEST_F(LookPanel, ABaseLoadsItsPartsAndNotTheLooksOverrides)
+{
+    const TextPlacement placement = Placement(5, 6, -7, -8, 0.5f, 1.0f);
+    RCPtr<LDockedPart> client = ClientPart(0xFF404040u, 11, 12, -13, -14);
+    RCPtr<LLookDescriptor> look = LookOver(client, Text(placement, 0xFF0000FFu));
+    look->SetParts(ClientPart(0xFF505050u, 1, 1, -1, -1), nullptr, LLookTextDescriptor::GetNoText());
+    ASSERT_EQ(panel->SetLookDescriptor(look, false, nullptr), S_OK);
+    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(textEnabled->GetValue(), 1);
+    EXPECT_EQ(ShownText(), TextOf(placement));
+    for (auto [edge, value] : {std::pair{"Left", 11}, {"Top", 12}, {"Right", -13}, {"Bottom", -14}})
+        EXPECT_EQ(Shown(ClientOffset(edge)), value) << edge;
+    ColorRGBA shown;
+    color->GetColor(shown);
+    EXPECT_EQ(shown.ToARGB(), 0xFF0000FFu);
+    RCPtr<LLookDescriptor> built = Built();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->mBase.Get(), look->mBase.Get()) << "nothing edited: the same registered look";
+}
+
+TEST_F(LookPanel, ALookWithoutOverridesShowsItsBaseAndWritesNoOverride)
+{
+    const TextPlacement placement = Placement(3, 4, -5, -6, 0.25f, 0.75f);
+    RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF606060u, 21, 22, -23, -24), Text(placement, 0xFF00FF00u));
+    ASSERT_EQ(panel->SetLookDescriptor(look, true, nullptr), S_OK);
+    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(clientOverride->GetValue(), 0);
+    EXPECT_EQ(textOverride->GetValue(), 0);
+    EXPECT_EQ(Shown(ClientOffset("Left")), 21);
+    EXPECT_EQ(Shown(ClientOffset("Bottom")), -24);
+    EXPECT_EQ(ShownText(), TextOf(placement));
+    RCPtr<LLookDescriptor> written = Written();
+    EXPECT_FALSE(written->mClientPart);
+    EXPECT_FALSE(written->mNonClientList);
+    EXPECT_FALSE(written->mTextDescriptor);
+}
+
+TEST_F(LookPanel, SwitchingTheClientOverrideOnReportsAndWritesTheDockedPartOfTheInputs)
+{
+    RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF707070u, 1, 2, -3, -4), nullptr);
+    ASSERT_EQ(panel->SetLookDescriptor(look, true, nullptr), S_OK);
+    Enter(ClientOffset("Top"), 40);
+    EXPECT_EQ(reports->count, 1);
+    EXPECT_FALSE(Written()->mClientPart) << "not overridden";
+    // The host hears of the override as of any edit, or the look would keep its base's part.
+    clientOverride->SetChecked(true);
+    EXPECT_EQ(reports->count, 2);
+    RCPtr<LDockedPart> client = Written()->mClientPart;
+    ASSERT_TRUE(client);
+    const LDockedPart::Offsets& offsets = client->GetOffsets();
+    EXPECT_EQ(offsets.mFlags, 15);
+    EXPECT_EQ(offsets.mLeft, 1);
+    EXPECT_EQ(offsets.mTop, 40);
+    EXPECT_EQ(offsets.mRight, -3);
+    EXPECT_EQ(offsets.mBottom, -4);
+    EXPECT_FALSE(offsets.mHasWidth);
+    EXPECT_EQ(offsets.mWidth, 0);
+    EXPECT_FALSE(offsets.mHasHeight);
+    EXPECT_EQ(offsets.mHeight, 0);
+    RCPtr<LVisualPartDescriptor> shown;
+    part->GetVisualPart(shown);
+    EXPECT_EQ(client->GetDescriptor().Get(), shown.Get());
+    EXPECT_EQ(client.Get(), LDockedPart::FindOrCreate(shown, offsets).Get()) << "the registered one";
+    clientOverride->SetChecked(false);
+    EXPECT_EQ(reports->count, 3);
+    EXPECT_FALSE(Written()->mClientPart);
+}
+
+TEST_F(LookPanel, InOverrideModeTextOffIsNoTextAndNoTextLoadsAsTextOff)
+{
+    RCPtr<LLookDescriptor> look =
+        LookOver(ClientPart(0xFF808080u, 0, 0, 0, 0), Text(Placement(9, 9, -9, -9, 1, 1), 0xFFFF0000u));
+    ASSERT_EQ(panel->SetLookDescriptor(look, true, nullptr), S_OK);
+    textOverride->SetChecked(true);
+    EXPECT_EQ(reports->count, 1);
+    EXPECT_EQ(textEnabled->GetValue(), 1) << "the base's text shown";
+    textEnabled->SetChecked(false);
+    EXPECT_EQ(reports->count, 2);
+    EXPECT_EQ(panel->GetTextDescriptor().Get(), LLookTextDescriptor::GetNoText().Get());
+    EXPECT_EQ(Written()->mTextDescriptor.Get(), LLookTextDescriptor::GetNoText().Get());
+
+    look->SetParts(nullptr, nullptr, LLookTextDescriptor::GetNoText());
+    ASSERT_EQ(panel->SetLookDescriptor(look, true, nullptr), S_OK);
+    EXPECT_EQ(reports->count, 2);
+    EXPECT_EQ(textOverride->GetValue(), 1);
+    EXPECT_EQ(textEnabled->GetValue(), 0);
+    EXPECT_EQ(ShownText(), TextOf(LLookEditPanel::kDefaultPlacement));
+}
+
+TEST_F(LookPanel, EqualInputsGiveTheSameDockedPartAndANewTextEachTime)
+{
+    ASSERT_EQ(panel->SetLookDescriptor(
+                  LookOver(ClientPart(0xFF909090u, 5, 5, -5, -5), Text(Placement(1, 1, -1, -1, 0, 0), 0xFF112233u)),
+                  false, nullptr),
+              S_OK);
+    Enter(Edge("Top", "Abs"), 30);
+    RCPtr<LLookDescriptor> first = Built();
+    RCPtr<LLookTextDescriptor> firstText = panel->GetTextDescriptor();
+    Enter(Edge("Top", "Abs"), 31);
+    Enter(Edge("Top", "Abs"), 30);
+    RCPtr<LLookDescriptor> second = Built();
+    RCPtr<LLookTextDescriptor> secondText = panel->GetTextDescriptor();
+    EXPECT_EQ(reports->count, 3);
+    ASSERT_TRUE(first && second && firstText && secondText);
+    EXPECT_EQ(first->mBase->GetClientPart().Get(), second->mBase->GetClientPart().Get());
+    EXPECT_NE(firstText.Get(), secondText.Get());
+    EXPECT_TRUE(*firstText == secondText.Get());
+    // The look registry finds looks by their texts' values: both give the same look.
+    EXPECT_EQ(first->mBase.Get(), second->mBase.Get());
+}
+
+TEST_F(LookPanel, EachLookHandedBackIsNewOverTheSameRegisteredBase)
+{
+    ASSERT_EQ(panel->SetLookDescriptor(LookOver(ClientPart(0xFFA0A0A0u, 7, 7, -7, -7), nullptr), false, nullptr), S_OK);
+    RCPtr<LLookDescriptor> first = Built();
+    RCPtr<LLookDescriptor> second = Built();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_EQ(first->mBase.Get(), second->mBase.Get());
+    EXPECT_FALSE(first->mClientPart || first->mNonClientList || first->mTextDescriptor);
+}
+
+TEST_F(LookPanel, EachModeRefusesTheOthersCall)
+{
+    RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFFB0B0B0u, 8, 8, -8, -8), nullptr);
+    RCPtr<LLookDescriptor> kept = look;
+    ASSERT_EQ(panel->SetLookDescriptor(look, true, nullptr), S_OK);
+    EXPECT_EQ(panel->GetLookDescriptor(kept), E_INVALIDARG);
+    EXPECT_EQ(kept.Get(), look.Get()) << "left as it was";
+    EXPECT_EQ(panel->UpdateLookDescriptor(nullptr), E_INVALIDARG);
+    ASSERT_EQ(panel->SetLookDescriptor(look, false, nullptr), S_OK);
+    look->SetParts(nullptr, LNonClientList::GetEmpty(), nullptr);
+    EXPECT_EQ(panel->UpdateLookDescriptor(look), E_INVALIDARG);
+    EXPECT_EQ(look->mNonClientList.Get(), LNonClientList::GetEmpty().Get()) << "nothing written";
+}
+
+TEST_F(LookPanel, ClientOffsetsBeyondTheirRangesShowClamped)
+{
+    struct Case
+    {
+        int32_t left, top, right, bottom;
+        double shownLeft, shownTop, shownRight, shownBottom;
+    };
+    for (const Case& c : {Case{12000, 12000, -12000, -12000, 9999, 9999, -9999, -9999},
+                          Case{-4, -1, 3, 12000, 0, 0, 0, 0}, Case{9999, 0, 0, -9999, 9999, 0, 0, -9999}})
+    {
+        ASSERT_EQ(panel->SetLookDescriptor(LookOver(ClientPart(0xFFC0C0C0u, c.left, c.top, c.right, c.bottom), nullptr),
+                                           false, nullptr),
+                  S_OK);
+        EXPECT_EQ(Shown(ClientOffset("Left")), c.shownLeft) << c.left;
+        EXPECT_EQ(Shown(ClientOffset("Top")), c.shownTop) << c.top;
+        EXPECT_EQ(Shown(ClientOffset("Right")), c.shownRight) << c.right;
+        EXPECT_EQ(Shown(ClientOffset("Bottom")), c.shownBottom) << c.bottom;
+    }
+    EXPECT_EQ(reports->count, 0);
+}
+
+// Whatever the input's range makes of a value on its way through the fraction, the part holds
+// the value the input shows.
+TEST_F(LookPanel, TheBuiltPartsHoldTheShownValues)
+{
+    ASSERT_EQ(panel->SetLookDescriptor(nullptr, false, nullptr), S_OK);
+    textEnabled->SetChecked(true);
+    struct Case
+    {
+        const char* edge;
+        std::vector<int32_t> values;
+    };
+    for (const Case& c : {Case{"Left", {1, 3, 7, 4999, 9997, 9998}}, Case{"Right", {-1, -3, -7, -4999, -9998}}})
+        for (int32_t value : c.values)
+        {
+            Enter(ClientOffset(c.edge), value);
+            RCPtr<LLookDescriptor> look = Built();
+            ASSERT_TRUE(look);
+            const LDockedPart::Offsets& offsets = look->mBase->GetClientPart()->GetOffsets();
+            EXPECT_EQ(c.edge[0] == 'L' ? offsets.mLeft : offsets.mRight, value) << c.edge;
+        }
+    for (int32_t value : {-9998, -4999, -3, -1, 1, 3, 7, 4999, 9998})
+    {
+        Enter(Edge("Bottom", "Abs"), value);
+        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mBottomAbs, value);
+    }
+    for (double value : {-0.9999, -0.3333, 0.0001, 0.1, 0.3, 0.6667})
+    {
+        Enter(Edge("Left", "Relative"), value);
+        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mLeftRel, float(value));
+    }
+    for (double value : {0.005, 0.1, 0.3, 0.995})
+    {
+        Enter(Alignment("V"), value);
+        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mAlignY, float(value));
+    }
+}
+
+// A loaded text whose colour comes from nowhere: the selector keeps the colour it shows.
+TEST_F(LookPanel, ATextWithoutAColouredPartKeepsTheSelectorsColour)
+{
+    struct Case
+    {
+        const char* what;
+        RCPtr<LVisualPartDescriptor> part;
+    };
+    const Case cases[] = {
+        {"no text part", nullptr},
+        {"an image part without colorizer",
+         LVisualPartDescriptor::FindOrCreateImagePart(ImageRegion{u"strip.png", RectT<int32_t>{0, 0, 4, 4}}, 0, nullptr,
+                                                      1.0f, ImageRegion())},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(color->SetColor(ColorRGBA::FromARGB(0xFF123456u)), S_OK);
+        RCPtr<LLookTextDescriptor> text = new LLookTextDescriptor(Placement(1, 2, -3, -4, 0, 0), c.part, nullptr);
+        for (bool editingOverride : {false, true})
+        {
+            RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFFD0D0D0u, 0, 0, 0, 0), text);
+            ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
+            EXPECT_EQ(textEnabled->GetValue(), 1);
+            ColorRGBA shown;
+            color->GetColor(shown);
+            EXPECT_EQ(shown.ToARGB(), 0xFF123456u) << editingOverride;
+        }
+    }
+    EXPECT_EQ(reports->count, 0);
+}
+
+TEST_F(LookPanel, TheLookWithoutABaseLoadsAsNoParts)
+{
+    RCPtr<LLookDescriptor> empty = LLookDescriptor::GetEmptyLook();
+    ASSERT_TRUE(empty);
+    ASSERT_FALSE(empty->mBase);
+    for (bool editingOverride : {false, true})
+    {
+        ASSERT_EQ(panel->SetLookDescriptor(empty, editingOverride, nullptr), S_OK);
+        EXPECT_EQ(textEnabled->GetValue(), 0);
+        EXPECT_EQ(ShownText(), TextOf(LLookEditPanel::kDefaultPlacement));
+    }
+    EXPECT_EQ(reports->count, 0);
+}
+
+TEST_F(LookPanel, TheCopyButtonAsksTheHostOnce)
+{
+    RCPtr<NotificationCounter> requests = NotificationCounter::Listen(panel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
+    panel->ReceiveNotification(RCPtr<LNotificationDistributor>(copyText.Get()),
+                               LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+    EXPECT_EQ(requests->count, 1);
+    EXPECT_EQ(reports->count, 0);
+    requests->UnregisterAll();
+}
+
+// The editor's skin as its author may leave it: a part the panel needs missing.
+class LookPanelWithoutACopyButton : public ColorPanels
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        EditorSkinChecks::RemoveControlSkinPart(skin, "skin", "SkinningLookPanelTextHeader",
+                                                "buttonCopyToAllOtherLooks");
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(LookPanelWithoutACopyButton, IsNotMade)
+{
+    EXPECT_FALSE(Make<LLookEditPanel>(u"lookEditorPanel"));
+}
+
+// The client part's label without its string, its table holding another: the panel is made and
+// the label shows nothing.
+class LookPanelWithoutTheClientAreaString : public ColorPanels
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        Json skin = Json::parse(std::ifstream(file));
+        for (Json& record : skin.at("controls"))
+            if (record.at("skin") == "SkinningLookPanelPartHeader")
+                record.at("subControls").at(0).at("stringTable") =
+                    Json::parse(R"([{"id": "LABEL", "help": "", "strings": [{"lcid": 9, "text": "Visual Part"}]}])");
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(LookPanelWithoutTheClientAreaString, ShowsAnEmptyLabel)
+{
+    RCPtr<LLookEditPanel> panel = Make<LLookEditPanel>(u"lookEditorPanel");
+    ASSERT_TRUE(panel);
+    RCPtr<LControl> label = PartAt<LControl>(panel, "panelClientAreaDefinition/panelPart/panelHeader/labelPart");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(Narrow(label->GetText()), "");
+}
+}
