@@ -161,6 +161,9 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         {u"LAddEditControlDlg", {u"Framework.Skinning.DialogAddEditChildControl"}, /*listed*/ false},
         {u"LAddEditStringTableEntryDlg", {u"Framework.Skinning.DialogAddEditStringTableEntry"}, /*listed*/ false},
         {u"LAddEditCreateParamEntryDlg", {u"Framework.Skinning.DialogAddEditCreateParam"}, /*listed*/ false},
+        // The application editor's panels.
+        {u"LAppSkinsPanel", {u"Framework.DiaplogAppSkinEditor.SkinsPanel"}, /*listed*/ false},
+        {u"LAppChildrenPanel", {u"Framework.AppChildrenPanel"}, /*listed*/ false},
     };
     return classes;
 }

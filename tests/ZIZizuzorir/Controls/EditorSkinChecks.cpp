@@ -10,6 +10,8 @@
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
+#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 
 #include <cctype>
 #include <cstdio>
@@ -371,6 +373,9 @@ void RegisterEditorContracts()
     RegisterSkinContract(&LControl::CreateBound<LColorizerColorSelectorPanel>,
                          LColorizerColorSelectorPanel::Contract());
     RegisterSkinContract(&LControl::CreateBound<LColorizerEditPanel>, LColorizerEditPanel::Contract());
+    // The application editor's panels.
+    RegisterSkinContract(&LControl::CreateBound<LAppSkinsPanel>, LAppSkinsPanel::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LAppChildrenPanel>, LAppChildrenPanel::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)
