@@ -153,8 +153,8 @@ HRESULT LAppSkinsPanel::RemoveSkinAt(int32_t row)
         return E_FAIL;
     RCPtr<LAppSkin> removed;
     mDescription->GetSkins().RemoveItem(uint32_t(index), removed);
-    mList->RemoveRow(row);
-    mList->SetSelection(row > 0 ? row - 1 : 0, -1, true);
+    // The current skin moved up one place: it is so before the row above is selected, whose
+    // buttons follow from the current skin.
     if (index < current)
     {
         if (LControlFactory* factory = SkinsFactory())
@@ -162,6 +162,8 @@ HRESULT LAppSkinsPanel::RemoveSkinAt(int32_t row)
         if (mSkinSwitch)
             mSkinSwitch->SaveSkinIndex(current - 1);
     }
+    mList->RemoveRow(row);
+    mList->SetSelection(row > 0 ? row - 1 : 0, -1, true);
     ReportChange(nullptr);
     return 0;
 }
@@ -192,12 +194,17 @@ int32_t LAppSkinsPanel::OnListSelectionChanged(const RCPtr<LNotificationDistribu
     }
     if (!mUpdating)
         Distribute(LNotification::Create(kSkinsSelectionChange, notification ? notification->GetParameter() : nullptr));
+    UpdateButtons(row);
+    return 0;
+}
+
+void LAppSkinsPanel::UpdateButtons(int32_t row)
+{
     const bool editorSkin = mList->GetItemText(0, row) == kSkinEditorSkinName;
     const bool current = SkinIndexOfRow(row) == CurrentSkinIndex();
     mEditButton->SetEnabled(!current && !editorSkin);
     mRemoveButton->SetEnabled(!current && !editorSkin);
     mLoadButton->SetEnabled(!editorSkin);
-    return 0;
 }
 
 void LAppSkinsPanel::LoadSelectedSkin()
@@ -209,6 +216,8 @@ void LAppSkinsPanel::LoadSelectedSkin()
         mSkinSwitch->SetSkin(SkinIndexOfRow(row));
     for (int32_t i = 0; i < mList->GetRowCount(); ++i)
         mList->SetRowAltLook(i, i == row);
+    // The loaded skin is the current one now, which can be neither edited nor removed.
+    UpdateButtons(row);
     ReportChange(nullptr);
 }
 

@@ -69,6 +69,9 @@ private:
                           int32_t extra);
     int32_t OnListSelectionChanged(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification, int32_t extra);
+    // Edit and remove for a row that is neither the current skin's nor the editor's own, load
+    // for one that is not the editor's own.
+    void UpdateButtons(int32_t row);
     void LoadSelectedSkin();
     void AskToRemoveSelectedSkin();
     void AddOrEditSkin(bool add);

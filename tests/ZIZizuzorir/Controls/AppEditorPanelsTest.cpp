@@ -4,7 +4,6 @@
 // modal dialogs, and one report for each change.
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
-#include "ZIZizuzorir/Application/Settings/IniFileManager.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
@@ -13,48 +12,17 @@
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
-#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace AppEditorPanelTests
 {
 using namespace EditorTests;
 using ScrollingTests::NotificationCounter;
 using TestSupport::Gui::ModalDriver;
-
-// The running application's skin switch as the application editor gives it.
-class ApplicationSkinSwitch : public IAppSkinSwitch
-{
-public:
-    HRESULT SetSkin(int32_t index) override { return app->SetSkin(index); }
-    void SaveSkinIndex(int32_t index) override
-    {
-        if (IniFileHandle user = app->GetSettingsFile(1))
-            app->GetSettings()->SetInt(user, u"CurrentSkinIndex", index);
-    }
-
-    LFrameworkApp* app = nullptr;
-};
-
-// Answers every message box with `answer` and keeps what was asked.
-class MessageBoxAnswers
-{
-public:
-    explicit MessageBoxAnswers(int answer)
-    {
-        Platform::SetMessageBoxHook([this, answer](const Platform::MessageBoxRequest& request) {
-            asked.push_back({std::string(request.Text.begin(), request.Text.end()),
-                             std::string(request.Caption.begin(), request.Caption.end())});
-            return answer;
-        });
-    }
-    ~MessageBoxAnswers() { Platform::SetMessageBoxHook({}); }
-    std::vector<std::pair<std::string, std::string>> asked;
-};
 
 std::string Lines(const std::vector<std::string>& lines)
 {
@@ -68,37 +36,6 @@ void Click(const RCPtr<LButton>& button)
 {
     button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
 }
-
-class AppEditorPanels : public ColorPanels
-{
-protected:
-    LApplicationDescriptor& Description() { return *app->factory->GetApplicationDescriptor(); }
-    uint32_t SkinCount() { return Description().GetSkins().GetCount(); }
-    // The test factory answers the current index from a member of its own; the factory's stored
-    // index is what the application's skin switch and the panel set.
-    void SetCurrent(int32_t index)
-    {
-        app->factory->SetCurrentSkinIndex(index);
-        app->factory->currentSkinIndex = index;
-    }
-    int32_t StoredCurrent() { return app->factory->LControlFactory::GetCurrentSkinIndex(); }
-    int32_t SavedSkinIndex()
-    {
-        int32_t value = -100;
-        app->GetSettings()->GetInt(app->GetSettingsFile(1), u"CurrentSkinIndex", -100, value);
-        return value;
-    }
-    // A skin that is a copy of the first, under the name and suffixes, appended.
-    void AppendSkin(const char16_t* name, std::initializer_list<const char16_t*> suffixes)
-    {
-        RCPtr<LAppSkin> skin = LAppSkin::Clone(*Description().GetSkins().GetAt(0));
-        StringArrayT list;
-        for (const char16_t* suffix : suffixes)
-            list.AddString(StringW(suffix));
-        skin->SetName(AppSkinName(StringW(name), list));
-        Description().GetSkins().Add(skin);
-    }
-};
 
 class SkinsPanel : public AppEditorPanels
 {
@@ -242,6 +179,8 @@ TEST_F(SkinsPanel, LoadSwitchesTheApplicationAndMovesTheMarkOnce)
     EXPECT_EQ(1, StoredCurrent());
     EXPECT_EQ(1, SavedSkinIndex());
     EXPECT_EQ(1, reports->count);
+    // The loaded skin is the current one now.
+    EXPECT_EQ((std::vector<bool>{false, false, true}), Enabled());
 }
 
 TEST_F(SkinsPanel, AddCopiesTheSelectedSkinUnderANewNameThatIsNotInUse)
@@ -332,10 +271,7 @@ protected:
     }
     void AddChild(const char16_t* className, const char16_t* name)
     {
-        RCPtr<LControlDescriptor> child = LControlDescriptor::CreateInAppSkin(StringW(className), StringW(name), *skin);
-        child->SetSkinDescriptor(LAppChildrenPanel::MakeChildSkin(StringW(className), StringW(name), StringW()));
-        child->mLayout = new LLayoutDescriptor;
-        skin->GetControlDescriptors().Add(child);
+        AppEditorPanels::AddChild(*skin, className, name);
     }
     std::vector<std::string> Rows()
     {
