@@ -4,6 +4,8 @@
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
+#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
@@ -239,6 +241,12 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
          &LControl::CreateBound<LLookEditPanel>,
          u"LLookEditPanel",
          false},
+        // The application editor's panels.
+        {{u"Framework.DiaplogAppSkinEditor.SkinsPanel"},
+         &LControl::CreateBound<LAppSkinsPanel>,
+         u"LAppSkinsPanel",
+         false},
+        {{u"Framework.AppChildrenPanel"}, &LControl::CreateBound<LAppChildrenPanel>, u"LAppChildrenPanel", false},
     };
     return rows;
 }

@@ -1,7 +1,8 @@
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
-#include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
 namespace VX
 {
@@ -50,5 +51,74 @@ HRESULT LAppSkin::Create(RCPtr<LAppSkin>& out, const AppSkinName& name, const RC
 StringW LAppSkin::ToString() const
 {
     return mName.mName;
+}
+
+RCPtr<LAppSkin> LAppSkin::Clone(const RCPtr<LAppSkin>& source)
+{
+    if (!source)
+        return nullptr;
+    RCPtr<LAppSkin> skin(new LAppSkin(AppSkinName(), nullptr, nullptr, RCPtrArray<LControlDescriptor>()));
+    skin->CopyFrom(*source);
+    return skin;
+}
+
+LAppSkin& LAppSkin::CopyFrom(const LAppSkin& source)
+{
+    if (&source == this)
+        return *this;
+    mName = source.mName;
+    mFont = source.mFont ? source.mFont->Clone() : nullptr;
+    // A shared table would let an edit of one skin's strings show in the other's.
+    mStringTable = nullptr;
+    if (source.mStringTable)
+    {
+        mStringTable = LStringTable::Create(source.mStringTable->entries);
+        mStringTable->locale = source.mStringTable->locale;
+    }
+    RCPtrArray<LControlDescriptor> children;
+    for (uint32_t i = 0; i < source.mControlDescriptors.GetCount(); ++i)
+    {
+        const RCPtr<LControlDescriptor>& child = *source.mControlDescriptors.GetAt(i);
+        RCPtr<LControlDescriptor> copy = child ? CopyControlDescriptor(*child) : nullptr;
+        if (copy)
+            copy->AttachToSkin(*this);
+        children.Add(copy);
+    }
+    mControlDescriptors = children;
+    return *this;
+}
+
+const AppSkinName& LAppSkin::SetName(const AppSkinName& name)
+{
+    if (&name != &mName)
+        mName = name;
+    const StringW full = mName.GetFullName();
+    for (uint32_t i = 0; i < mControlDescriptors.GetCount(); ++i)
+    {
+        LControlDescriptor* child = mControlDescriptors.GetAt(i)->Get();
+        if (!child)
+            continue;
+        RCPtr<LControlIdentifier> identifier =
+            LControlIdentifier::FindOrCreate(StringW(), full, child->GetControlName());
+        if (!identifier)
+            continue;
+        if (identifier != child->GetIdentifier())
+            child->SetIdentifier(identifier);
+        const RCPtr<LSkinDescriptor>& skin = child->GetSkinDescriptor();
+        if (skin && skin->GetControlIdentifier() != child->GetIdentifier())
+            skin->SetIdentifier(child->GetIdentifier());
+    }
+    return mName;
+}
+
+int32_t LAppSkin::FindChildIndex(const StringW& controlName) const
+{
+    for (uint32_t i = mControlDescriptors.GetCount(); i-- > 0;)
+    {
+        const RCPtr<LControlDescriptor>& child = *mControlDescriptors.GetAt(i);
+        if (child && child->GetControlName() == controlName.GetString())
+            return int32_t(i);
+    }
+    return -1;
 }
 }

@@ -50,6 +50,21 @@ public:
     // The name without suffixes.
     StringW ToString() const override;
 
+    // A new skin holding a copy of the source (CopyFrom); null for a null source.
+    static RCPtr<LAppSkin> Clone(const RCPtr<LAppSkin>& source);
+    // Makes this skin a copy of the source that shares nothing an edit of one would change in
+    // the other: the name, a copy of the font, of the string table (entries and language) and
+    // of every child (CopyControlDescriptor), each child identified in this skin. Copying a
+    // skin onto itself changes nothing. This skin.
+    LAppSkin& CopyFrom(const LAppSkin& source);
+    // Renames the skin and identifies every child, and its skin descriptor, under the new
+    // display name. The name now held.
+    const AppSkinName& SetName(const AppSkinName& name);
+    // The index of the last child whose control name is the name exactly; -1 when none.
+    int32_t FindChildIndex(const StringW& controlName) const;
+    // The child list, for the editor to add, take out and reorder children in place.
+    RCPtrArray<LControlDescriptor>& GetControlDescriptors() { return mControlDescriptors; }
+
 private:
     LAppSkin(const AppSkinName& name, const RCPtr<LFontDescriptor>& font, const RCPtr<LStringTable>& stringTable,
              const RCPtrArray<LControlDescriptor>& controlDescriptors);

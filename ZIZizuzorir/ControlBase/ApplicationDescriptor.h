@@ -51,6 +51,8 @@ public:
 
     const StringW& GetName() const { return mName; }
     const RCPtrArray<LAppSkin>& GetSkins() const { return mSkins; }
+    // The skin list, for the skin editor to add and remove skins in place.
+    RCPtrArray<LAppSkin>& GetSkins() { return mSkins; }
     const Array<uint32_t>& GetLocales() const { return mLocales; }
     uint32_t GetLanguage() const { return mLanguage; }
 

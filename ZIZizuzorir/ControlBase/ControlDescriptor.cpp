@@ -142,6 +142,12 @@ HRESULT LControlDescriptor::Create(const StringW& className, const StringW& cont
     return 0;
 }
 
+RCPtr<LControlDescriptor> LControlDescriptor::CreateInAppSkin(const StringW& className, const StringW& controlName,
+                                                              const LAppSkin& appSkin)
+{
+    return RCPtr<LControlDescriptor>(new LControlDescriptor(className, controlName, appSkin));
+}
+
 RCPtr<LControlDescriptor> LControlDescriptor::Clone(const StringW& newControlName) const
 {
     // A control of an application skin is named by the skin's display name, which is the

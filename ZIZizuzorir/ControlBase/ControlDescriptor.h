@@ -46,6 +46,11 @@ public:
     // E_INVALIDARG, `out` null, for a parent that uses no skin.
     static HRESULT Create(const StringW& className, const StringW& controlName, const LControlDescriptor* parent,
                           RCPtr<LControlDescriptor>& out);
+    // A new top-level control of the application skin: identified by (empty skin class, the
+    // skin's display name, control name), without skin descriptor or layout yet, with a new
+    // default font.
+    static RCPtr<LControlDescriptor> CreateInAppSkin(const StringW& className, const StringW& controlName,
+                                                     const LAppSkin& appSkin);
 
     // A copy under the new control name (this one's when empty) in the same skin: the skin
     // descriptor is copied with its look overrides and identifies the copy; layout, create

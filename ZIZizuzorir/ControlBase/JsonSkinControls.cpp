@@ -2,6 +2,7 @@
 // used, each user getting its own copy), sub-controls, control skin files, application skins
 // and the application record.
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
@@ -19,26 +20,6 @@ const char16_t kEditorSkinName[] = u"Framework.Skinning";
 const char16_t kAppSkinExtension[] = u".appskin";
 constexpr int32_t kStorageExternal = 0;
 constexpr int32_t kStorageInternal = 1;
-
-// A copy of a built control skin for one user: its own skin descriptor, layout, create
-// parameters, string table and font, so that setting up one sub-control never shows in
-// another or in the built skin.
-RCPtr<LControlDescriptor> CopyControlDescriptor(const LControlDescriptor& built)
-{
-    RCPtr<LControlDescriptor> copy = built.Clone(StringW());
-    if (built.mLayout)
-        copy->mLayout = built.mLayout->Clone();
-    if (built.mCreateParams)
-        copy->mCreateParams = LCreateParamTable::Create(built.mCreateParams->GetParams());
-    if (built.mStringTable)
-    {
-        copy->mStringTable = LStringTable::Create(built.mStringTable->entries);
-        copy->mStringTable->locale = built.mStringTable->locale;
-    }
-    if (built.mFont)
-        copy->mFont = built.mFont->Clone();
-    return copy;
-}
 
 RCPtr<ControlDescriptorList> ToList(const RCPtrArray<LControlDescriptor>& subControls)
 {
@@ -162,6 +143,8 @@ RCPtr<LSkinDescriptor> JsonSkinReader::ReadSkinFile(const Json& document, const 
 
 RCPtr<LControlDescriptor> JsonSkinReader::FindControlSkin(const StringW& key)
 {
+    // Each user gets its own copy, so that setting up one sub-control never shows in another
+    // or in the built skin.
     auto built = mControlSkins.find(key);
     if (built != mControlSkins.end())
         return CopyControlDescriptor(*built->second);

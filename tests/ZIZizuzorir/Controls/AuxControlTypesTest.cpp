@@ -173,6 +173,9 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         {u"LLookEditPanel",
          {u"Framework.LookEditorPanel", u"Framework.ControlEditorDialog.LookEditorPanel"},
          /*listed*/ false},
+        // The application editor's panels.
+        {u"LAppSkinsPanel", {u"Framework.DiaplogAppSkinEditor.SkinsPanel"}, /*listed*/ false},
+        {u"LAppChildrenPanel", {u"Framework.AppChildrenPanel"}, /*listed*/ false},
     };
     return classes;
 }

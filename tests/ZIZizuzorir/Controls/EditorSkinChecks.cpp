@@ -14,6 +14,8 @@
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 
 #include <cctype>
 #include <cstdio>
@@ -387,6 +389,9 @@ void RegisterEditorContracts()
     RegisterSkinContract(&LControl::CreateBound<LNonClientListEditPanel>, LNonClientListEditPanel::Contract());
     // The look panel.
     RegisterSkinContract(&LControl::CreateBound<LLookEditPanel>, LLookEditPanel::Contract());
+    // The application editor's panels.
+    RegisterSkinContract(&LControl::CreateBound<LAppSkinsPanel>, LAppSkinsPanel::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LAppChildrenPanel>, LAppChildrenPanel::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Controls/Dialog.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -46,14 +47,18 @@ class TestControlFactory : public VX::LControlFactory
 public:
     TestControlFactory() : VX::LControlFactory(VX::StringW()) {}
     RCPtr<VX::LStringTable> GetSkinStringTable() override { return skinStringTable; }
-    int32_t GetCurrentSkinIndex() const override { return currentSkinIndex; }
+    // The test's index; the factory's own (the one SetCurrentSkinIndex sets) without one.
+    int32_t GetCurrentSkinIndex() const override
+    {
+        return currentSkinIndex ? *currentSkinIndex : VX::LControlFactory::GetCurrentSkinIndex();
+    }
 
     // A control of the one type, named after the descriptor, when the skin describes one of
     // that name; else null.
     RCPtr<VX::LControl> CreateControl(const VX::StringW& descriptorName) const;
 
     RCPtr<VX::LStringTable> skinStringTable = VX::LStringTable::Create({});
-    int32_t currentSkinIndex = 0;
+    std::optional<int32_t> currentSkinIndex = 0;
     std::set<std::u16string> descriptors = {u"mainControl"};
 };
 }

@@ -1,0 +1,279 @@
+#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+
+#include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
+
+namespace VX
+{
+namespace
+{
+const WCHAR kChildrenValueChange[] = u"NID_VALUE_CHANGE";
+
+StringW ChildSkinName(const LControlDescriptor& child)
+{
+    const RCPtr<LSkinDescriptor>& skin = child.GetSkinDescriptor();
+    return skin && skin->GetSkinIdentifier() ? skin->GetSkinIdentifier()->GetSkinName() : StringW();
+}
+
+// The first of the registered named looks by code units; null when there is none.
+RCPtr<LLookDescriptorBase> FirstNamedChildLook()
+{
+    StringArrayT names;
+    LLookDescriptorBase::GetNames(names, false);
+    const StringW* first = nullptr;
+    for (const StringW& name : names)
+        if (!first || name.Compare(*first) < 0)
+            first = &name;
+    return first ? LLookDescriptorBase::FindByName(*first, true) : nullptr;
+}
+}
+
+LAppChildrenPanel::LAppChildrenPanel(const RCPtr<LControl>& parent, const StringW& name)
+    : LHandlingControl(parent, name)
+{
+}
+
+LAppChildrenPanel::~LAppChildrenPanel() = default;
+
+const SkinContract& LAppChildrenPanel::Contract()
+{
+    using Self = LAppChildrenPanel;
+    static const SkinContract contract{
+        "LAppChildrenPanel",
+        {
+            BoundPart<Self, LMultiColumnListBox, &Self::mList>(u"multiColumnListBox"),
+            BoundPart<Self, LButton, &Self::mAddButton>(u"buttonAddChild"),
+            BoundPart<Self, LButton, &Self::mEditButton>(u"buttonEditChild"),
+            BoundPart<Self, LButton, &Self::mRemoveButton>(u"buttonRemoveChild"),
+        },
+        {
+            {u"", u"CONTEXT_MENU.0.NID_MENU_GOTO_CHILD", nullptr},
+            {u"", u"CONTEXT_MENU.1.NID_MENU_GOTO_CONTROL", nullptr},
+        },
+        {},
+        {},
+    };
+    return contract;
+}
+
+HRESULT LAppChildrenPanel::Initialize()
+{
+    HRESULT result = LPanel::Initialize();
+    if (result < 0)
+        return result;
+    try
+    {
+        mNotificationHandler = new LNotificationHandler<LAppChildrenPanel>(this);
+        if (BindSkinParts(*this, Contract()) < 0)
+            return E_FAIL;
+        mList->SetColumnHeaderText(0, StringW(u"Control Class"));
+        mList->SetColumnHeaderText(1, StringW(u"Control Name"));
+        using Self = LAppChildrenPanel;
+        for (const RCPtr<LButton>& button : {mAddButton, mEditButton, mRemoveButton})
+            mNotificationHandler->RegisterHandler(&Self::OnChildButton, 0, button, u"NID_LEFT_CLICK", 0);
+        mNotificationHandler->RegisterHandler(&Self::OnSelectionChange, 0, mList, u"NID_SELECTION_CHANGE", 0);
+        mNotificationHandler->RegisterHandler(&Self::OnItemRightClick, 0, mList, u"NID_ITEM_RIGHT_CLICK", 0);
+        RCPtrArray<LMenuDescriptor> menus;
+        BuildMenuDescriptor(menus);
+        if (menus.GetCount() == 1)
+            SetContextMenu(*menus.GetAt(0));
+        UpdateButtons();
+    }
+    catch (const ExceptionBase&)
+    {
+        return E_FAIL;
+    }
+    return 0;
+}
+
+HRESULT LAppChildrenPanel::SetAppSkin(const RCPtr<LAppSkin>& skin)
+{
+    if (!skin)
+        return E_INVALIDARG;
+    mAppSkin = skin;
+    const int32_t selected = mList->GetSelectedRow();
+    mList->RemoveAllRows();
+    const RCPtrArray<LControlDescriptor>& children = mAppSkin->GetControlDescriptors();
+    for (uint32_t i = 0; i < children.GetCount(); ++i)
+    {
+        const LControlDescriptor* child = children.GetAt(i)->Get();
+        RCPtr<LTaggableArray> cells = LTaggableArray::Create(0, 2);
+        cells->Add(LListBox::CreateTextItem(child ? child->GetClassName() : StringW()));
+        cells->Add(LListBox::CreateTextItem(child ? child->GetControlName() : StringW()));
+        mList->InsertRow(mList->GetRowCount(), cells);
+    }
+    // A child changed in place keeps its row selected.
+    const int32_t rows = mList->GetRowCount();
+    if (rows > 0 && mList->GetSelectedRow() < 0)
+        mList->SetSelection(selected >= 0 && selected < rows ? selected : 0, -1, true);
+    UpdateButtons();
+    return 0;
+}
+
+RCPtr<LSkinDescriptor> LAppChildrenPanel::MakeChildSkin(const StringW& className, const StringW& controlName,
+                                                        const StringW& skinName)
+{
+    if (!skinName.IsEmpty())
+        return LSkinDescriptor::FindAndClone(className, skinName);
+    StringW privateName(className);
+    privateName += StringW(u":");
+    privateName += controlName;
+    RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(privateName, className, StringW(), StringW(), StringW());
+    // Without a registered look the skin has none rather than one of a name that does not exist.
+    RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, 1);
+    if (RCPtr<LLookDescriptorBase> look = FirstNamedChildLook())
+        looks->Add(LLookDescriptor::Create(look));
+    skin->SetLookDescriptors(looks);
+    return skin;
+}
+
+int32_t LAppChildrenPanel::OnChildButton(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
+                                         int32_t)
+{
+    if (sender.Get() == static_cast<LNotificationDistributor*>(mRemoveButton.Get()))
+    {
+        AskToRemoveSelectedChild();
+        return 1;
+    }
+    // A dialog class that the editor's skin names but nobody registered raises the factory's
+    // runtime error: the author is told, and the skin stays as it was.
+    try
+    {
+        AddOrEditChild(sender.Get() == static_cast<LNotificationDistributor*>(mEditButton.Get()));
+    }
+    catch (const ExceptionBase& error)
+    {
+        GetControlEnvironment().MessageBox(StringW(error.What()), StringW(u"Runtime Error"), MB_OK | MB_ICONERROR);
+    }
+    return 1;
+}
+
+int32_t LAppChildrenPanel::OnSelectionChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
+                                             int32_t)
+{
+    UpdateButtons();
+    return 0;
+}
+
+int32_t LAppChildrenPanel::OnItemRightClick(const RCPtr<LNotificationDistributor>&,
+                                            const RCPtr<LNotification>& notification, int32_t)
+{
+    const auto* cell = dynamic_cast<const LColumnRowPair*>(notification ? notification->GetParameter().Get() : nullptr);
+    if (cell && cell->second >= 0)
+        mList->SetSelection(cell->second, -1, true);
+    ShowContextMenu(GetContextMenu());
+    return 1;
+}
+
+void LAppChildrenPanel::AskToRemoveSelectedChild()
+{
+    const int32_t row = mList->GetSelectedRow();
+    if (row < 0 || !mAppSkin)
+        return;
+    const StringW name = mList->GetItemText(1, row);
+    const StringW text = StringW::Format(u"Are you sure you want to remove Control: %s", name.GetString());
+    if (GetControlEnvironment().MessageBox(text, StringW(u"Remove Control"), MB_YESNO) != IDYES)
+        return;
+    const int32_t index = mAppSkin->FindChildIndex(name);
+    if (index < 0)
+        return;
+    RCPtr<LControlDescriptor> removed;
+    mAppSkin->GetControlDescriptors().RemoveItem(uint32_t(index), removed);
+    ReportChange();
+    SetAppSkin(mAppSkin);
+}
+
+void LAppChildrenPanel::AddOrEditChild(bool edit)
+{
+    const auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    if (!factory || !mAppSkin)
+        return;
+    RCPtr<LAddEditControlDlg> dialog(dynamic_cast<LAddEditControlDlg*>(
+        const_cast<LControlFactory*>(factory)
+            ->LControlFactory::CreateControl(StringW(u"dialogAddEditChildControl"), nullptr, GetSkinEditorSkin())
+            .Get()));
+    if (!dialog)
+        return;
+    StringArrayT namesInUse;
+    const RCPtrArray<LControlDescriptor>& children = mAppSkin->GetControlDescriptors();
+    for (uint32_t i = 0; i < children.GetCount(); ++i)
+        namesInUse.AddString(children.GetAt(i)->Get() ? children.GetAt(i)->Get()->GetControlName() : StringW());
+    StringW oldName;
+    if (edit)
+    {
+        const int32_t row = mList->GetSelectedRow();
+        if (row < 0)
+            return;
+        const StringW oldClass = mList->GetItemText(0, row);
+        oldName = mList->GetItemText(1, row);
+        StringW oldSkin;
+        for (uint32_t i = children.GetCount(); i-- > 0;)
+        {
+            const LControlDescriptor* child = children.GetAt(i)->Get();
+            if (child && child->GetControlName() == oldName.GetString() &&
+                child->GetClassName() == oldClass.GetString())
+            {
+                oldSkin = ChildSkinName(*child);
+                break;
+            }
+        }
+        dialog->SetControl(oldClass, oldName);
+        dialog->SetSkinName(oldSkin);
+    }
+    dialog->SetSkinNames(namesInUse);
+    if (dialog->DoModal() != 1)
+        return;
+    StringW newClass, newName, newSkin;
+    if (dialog->GetControl(newClass, newName) < 0)
+        return;
+    dialog->GetSkinName(newSkin);
+    RCPtr<LSkinDescriptor> skin = MakeChildSkin(newClass, newName, newSkin);
+    if (oldName.IsEmpty())
+    {
+        RCPtr<LControlDescriptor> child = LControlDescriptor::CreateInAppSkin(newClass, newName, *mAppSkin);
+        if (skin)
+            child->SetSkinDescriptor(skin);
+        child->mLayout = new LLayoutDescriptor;
+        mAppSkin->GetControlDescriptors().Add(child);
+    }
+    else
+    {
+        // Changed in place: the child keeps its place in the draw order, and the change is
+        // reported once.
+        const int32_t index = mAppSkin->FindChildIndex(oldName);
+        if (index >= 0)
+        {
+            LControlDescriptor& child = *mAppSkin->GetControlDescriptors().GetAt(uint32_t(index))->Get();
+            child.SetClassName(newClass);
+            child.SetName(newName);
+            if (skin)
+                child.SetSkinDescriptor(skin);
+        }
+    }
+    ReportChange();
+    SetAppSkin(mAppSkin);
+}
+
+void LAppChildrenPanel::ReportChange()
+{
+    Distribute(LNotification::Create(kChildrenValueChange, nullptr));
+}
+
+void LAppChildrenPanel::UpdateButtons()
+{
+    const bool selected = mList->GetSelectedRow() >= 0;
+    mEditButton->SetEnabled(selected);
+    mRemoveButton->SetEnabled(selected);
+}
+}

@@ -1,0 +1,433 @@
+// The application editor's skins panel and children panel made from the shipped editor skin,
+// hosted by the test as the application editor hosts them (the factory's description, the
+// running application's skin switch): rows, buttons, removal, adding and editing through the
+// modal dialogs, and one report for each change.
+#include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/Application/FrameworkApp.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/AppSkinsPanel.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
+#include "tests/support/Gui/ModalDriver.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace AppEditorPanelTests
+{
+using namespace EditorTests;
+using ScrollingTests::NotificationCounter;
+using TestSupport::Gui::ModalDriver;
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+void Click(const RCPtr<LButton>& button)
+{
+    button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+}
+
+class SkinsPanel : public AppEditorPanels
+{
+protected:
+    void SetUp() override
+    {
+        AppEditorPanels::SetUp();
+        panel = Make<LAppSkinsPanel>(u"panelSkins");
+        ASSERT_TRUE(panel);
+        list = PartAt<LMultiColumnListBox>(panel, "multiColumnListBox");
+        add = PartAt<LButton>(panel, "buttonAddSkin");
+        edit = PartAt<LButton>(panel, "buttonEditSkin");
+        remove = PartAt<LButton>(panel, "buttonRemoveSkin");
+        load = PartAt<LButton>(panel, "buttonLoadSelectedSkin");
+        ASSERT_TRUE(list && add && edit && remove && load);
+        skinSwitch.app = app.Get();
+        panel->SetSkinSwitch(&skinSwitch);
+        reports = NotificationCounter::Listen(panel, u"NID_VALUE_CHANGE");
+    }
+    void TearDown() override
+    {
+        if (reports)
+            reports->UnregisterAll();
+        AppEditorPanels::TearDown();
+    }
+    void Show() { panel->SetApplicationDescriptor(app->factory->GetApplicationDescriptor()); }
+    std::vector<bool> Enabled() { return {edit->IsEnabled(false), remove->IsEnabled(false), load->IsEnabled(false)}; }
+    int32_t EditorSkinRow() { return list->FindString(StringW(u"Framework.Skinning"), 0, true); }
+
+    ApplicationSkinSwitch skinSwitch;
+    RCPtr<LAppSkinsPanel> panel;
+    RCPtr<LMultiColumnListBox> list;
+    RCPtr<LButton> add, edit, remove, load;
+    RCPtr<NotificationCounter> reports;
+};
+
+TEST_F(SkinsPanel, ListsEverySkinWithItsSuffixesTheCurrentOneSelected)
+{
+    AppendSkin(u"Night", {u"s1", u"s2"});
+    Show();
+    ASSERT_EQ(int32_t(SkinCount()), list->GetRowCount());
+    for (int32_t row = 0; row < list->GetRowCount(); ++row)
+        EXPECT_TRUE(list->GetItemText(0, row) == Description().GetSkins().GetAt(uint32_t(row))->Get()->ToString());
+    const int32_t night = list->GetRowCount() - 1;
+    EXPECT_EQ(std::string(".s1.s2"), list->GetItemText(1, night).ToNarrow().GetString());
+    EXPECT_EQ(std::string(""), list->GetItemText(1, 0).ToNarrow().GetString());
+    EXPECT_EQ(0, panel->GetSelectedIndex());
+    // The current skin can be neither edited nor removed.
+    EXPECT_EQ((std::vector<bool>{false, false, true}), Enabled());
+    list->SetSelection(night, -1, true);
+    EXPECT_EQ((std::vector<bool>{true, true, true}), Enabled());
+    EXPECT_TRUE(panel->GetSelectedSkinName() == AppSkinName(StringW(u"Night"), [] {
+                    StringArrayT s;
+                    s.AddString(StringW(u"s1"));
+                    s.AddString(StringW(u"s2"));
+                    return s;
+                }()));
+    // The editor's own skin can be neither edited, removed nor loaded.
+    list->SetSelection(EditorSkinRow(), -1, true);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), Enabled());
+    EXPECT_TRUE(add->IsEnabled(false));
+    EXPECT_EQ(0, reports->count);
+}
+
+TEST_F(SkinsPanel, RemovingKeepsTheCurrentSkinCurrent)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t current;
+        int32_t row;
+        HRESULT result;
+        int32_t currentAfter;
+        int32_t savedAfter; // -100: not written
+        int32_t selectedAfter;
+    };
+    // The shipped description's two skins, the editor's and "Night" after them.
+    const Case cases[] = {
+        {"before the current", 1, 0, 0, 0, 0, 0},      {"after the current", 0, 3, 0, 0, -100, 2},
+        {"the current one", 1, 1, E_FAIL, 1, -100, 1}, {"past the end", 0, 4, E_FAIL, 0, -100, 0},
+        {"a negative row", 0, -1, E_FAIL, 0, -100, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        while (SkinCount() > 3)
+            Description().GetSkins().RemoveItems(3, 1);
+        AppendSkin(u"Night", {});
+        app->settings.SetInt(1, u"CurrentSkinIndex", -100);
+        SetCurrent(c.current);
+        Show();
+        reports->count = 0;
+        const uint32_t before = SkinCount();
+        EXPECT_EQ(c.result, panel->RemoveSkinAt(c.row));
+        EXPECT_EQ(c.result == 0 ? before - 1 : before, SkinCount());
+        EXPECT_EQ(int32_t(SkinCount()), list->GetRowCount());
+        EXPECT_EQ(c.currentAfter, StoredCurrent());
+        EXPECT_EQ(c.savedAfter, SavedSkinIndex());
+        EXPECT_EQ(c.selectedAfter, panel->GetSelectedIndex());
+        EXPECT_EQ(c.result == 0 ? 1 : 0, reports->count);
+    }
+}
+
+TEST_F(SkinsPanel, TheOnlySkinCannotBeRemoved)
+{
+    while (SkinCount() > 1)
+        Description().GetSkins().RemoveItems(SkinCount() - 1, 1);
+    SetCurrent(-1);
+    Show();
+    EXPECT_EQ(E_FAIL, panel->RemoveSkinAt(0));
+    EXPECT_EQ(1u, SkinCount());
+}
+
+TEST_F(SkinsPanel, RemoveAsksByTheFullNameAndNoChangesNothing)
+{
+    AppendSkin(u"Night", {u"Dark"});
+    Show();
+    list->SetSelection(int32_t(SkinCount()) - 1, -1, true);
+    {
+        MessageBoxAnswers no(IDNO);
+        Click(remove);
+        ASSERT_EQ(1u, no.asked.size());
+        EXPECT_EQ(std::string("Are you sure you want to remove Skin: Night--Dark"), no.asked[0].first);
+        EXPECT_EQ(std::string("Remove Skin"), no.asked[0].second);
+    }
+    EXPECT_EQ(4u, SkinCount());
+    EXPECT_EQ(0, reports->count);
+    {
+        MessageBoxAnswers yes(IDYES);
+        Click(remove);
+    }
+    EXPECT_EQ(3u, SkinCount());
+    EXPECT_EQ(1, reports->count);
+}
+
+TEST_F(SkinsPanel, LoadSwitchesTheApplicationAndMovesTheMarkOnce)
+{
+    Show();
+    list->SetSelection(1, -1, true);
+    Click(load);
+    EXPECT_EQ(1, StoredCurrent());
+    EXPECT_EQ(1, SavedSkinIndex());
+    EXPECT_EQ(1, reports->count);
+    // The loaded skin is the current one now.
+    EXPECT_EQ((std::vector<bool>{false, false, true}), Enabled());
+}
+
+TEST_F(SkinsPanel, AddCopiesTheSelectedSkinUnderANewNameThatIsNotInUse)
+{
+    Show();
+    list->SetSelection(EditorSkinRow(), -1, true);
+    const uint32_t before = SkinCount();
+    {
+        // A name and suffixes in use: the dialog refuses OK, and the panel stores nothing.
+        ModalDriver driver;
+        driver.SetText("textBoxSkinName", "standard").SetText("textBoxSkinSuffixes", "").Click("buttonOK").EndWith(0);
+        driver.Start();
+        Click(add);
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        EXPECT_EQ(before, SkinCount());
+        EXPECT_EQ(0, reports->count);
+    }
+    RCPtr<LAppSkin> source = panel->GetSelectedSkin();
+    ModalDriver driver;
+    driver.SetText("textBoxSkinName", "Editor").SetText("textBoxSkinSuffixes", "a.b").Click("buttonOK");
+    driver.Start();
+    Click(add);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    ASSERT_EQ(before + 1, SkinCount());
+    const LAppSkin& added = *Description().GetSkins().GetAt(before)->Get();
+    EXPECT_EQ(std::string("Editor--a_b"), added.GetName().GetFullName().ToNarrow().GetString());
+    EXPECT_EQ(source->GetControlDescriptors().GetCount(), added.GetControlDescriptors().GetCount());
+    ASSERT_GT(added.GetControlDescriptors().GetCount(), 0u);
+    EXPECT_NE(source->GetControlDescriptors().GetAt(0)->Get(), added.GetControlDescriptors().GetAt(0)->Get());
+    EXPECT_EQ(1, reports->count);
+}
+
+TEST_F(SkinsPanel, AddWithoutASelectedSkinDoesNothing)
+{
+    // A description without skins leaves no row to select.
+    RCPtr<LApplicationDescriptor> empty;
+    LApplicationDescriptor::Create(empty, StringW(u"Empty"), {});
+    panel->SetApplicationDescriptor(empty);
+    Click(add);
+    EXPECT_EQ(0u, empty->GetSkins().GetCount());
+    EXPECT_EQ(0, reports->count);
+    EXPECT_FALSE(panel->GetSelectedSkin());
+    EXPECT_TRUE(panel->GetSelectedSkinName().mName.IsEmpty());
+}
+
+TEST_F(SkinsPanel, AnEditThatRenamesASkinReKeysItsChildren)
+{
+    AppendSkin(u"Night", {});
+    Show();
+    list->SetSelection(3, -1, true);
+    ModalDriver driver;
+    driver.SetText("textBoxSkinName", "Day").SetText("textBoxSkinSuffixes", "x").Click("buttonOK");
+    driver.Start();
+    Click(edit);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    const LAppSkin& skin = *Description().GetSkins().GetAt(3)->Get();
+    EXPECT_EQ(std::string("Day--x"), skin.GetName().GetFullName().ToNarrow().GetString());
+    ASSERT_GT(skin.GetControlDescriptors().GetCount(), 0u);
+    EXPECT_EQ(std::string("Day--x"),
+              skin.GetControlDescriptors().GetAt(0)->Get()->GetSkinName().ToNarrow().GetString());
+    EXPECT_EQ(1, reports->count);
+}
+
+class ChildrenPanel : public AppEditorPanels
+{
+protected:
+    void SetUp() override
+    {
+        AppEditorPanels::SetUp();
+        panel = Make<LAppChildrenPanel>(u"panelAppChildren");
+        ASSERT_TRUE(panel);
+        list = PartAt<LMultiColumnListBox>(panel, "multiColumnListBox");
+        add = PartAt<LButton>(panel, "buttonAddChild");
+        edit = PartAt<LButton>(panel, "buttonEditChild");
+        remove = PartAt<LButton>(panel, "buttonRemoveChild");
+        ASSERT_TRUE(list && add && edit && remove);
+        reports = NotificationCounter::Listen(panel, u"NID_VALUE_CHANGE");
+        RCPtr<LAppSkin> empty;
+        LAppSkin::Create(empty, AppSkinName(StringW(u"Night"), StringArrayT()), nullptr, nullptr, {});
+        skin = empty;
+        Description().GetSkins().Add(skin);
+    }
+    void TearDown() override
+    {
+        if (reports)
+            reports->UnregisterAll();
+        AppEditorPanels::TearDown();
+    }
+    void AddChild(const char16_t* className, const char16_t* name)
+    {
+        AppEditorPanels::AddChild(*skin, className, name);
+    }
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        for (int32_t row = 0; row < list->GetRowCount(); ++row)
+            rows.push_back(list->GetItemText(0, row).ToNarrow().GetString() + std::string(" ") +
+                           list->GetItemText(1, row).ToNarrow().GetString());
+        return rows;
+    }
+
+    RCPtr<LAppChildrenPanel> panel;
+    RCPtr<LMultiColumnListBox> list;
+    RCPtr<LButton> add, edit, remove;
+    RCPtr<NotificationCounter> reports;
+    RCPtr<LAppSkin> skin;
+};
+
+TEST_F(ChildrenPanel, ListsTheChildrenEditAndRemoveOnlyWithARow)
+{
+    EXPECT_EQ(E_INVALIDARG, panel->SetAppSkin(nullptr));
+    EXPECT_EQ(0, panel->SetAppSkin(skin));
+    EXPECT_EQ(0, list->GetRowCount());
+    EXPECT_FALSE(edit->IsEnabled(false));
+    EXPECT_FALSE(remove->IsEnabled(false));
+    EXPECT_TRUE(add->IsEnabled(false));
+    AddChild(u"Framework.Panel", u"first");
+    AddChild(u"Framework.Button", u"second");
+    panel->SetAppSkin(skin);
+    EXPECT_EQ((std::vector<std::string>{"Framework.Panel first", "Framework.Button second"}), Rows());
+    EXPECT_EQ(0, list->GetSelectedRow());
+    EXPECT_TRUE(edit->IsEnabled(false));
+    EXPECT_TRUE(remove->IsEnabled(false));
+    EXPECT_EQ(0, reports->count);
+}
+
+TEST_F(ChildrenPanel, RemoveAsksAndTakesTheLastChildOfTheName)
+{
+    struct Case
+    {
+        int answer;
+        std::vector<std::string> rows;
+        int reports;
+    };
+    for (const Case& c : {Case{IDNO, {"Framework.Panel twin", "Framework.Button other", "Framework.Label twin"}, 0},
+                          Case{IDYES, {"Framework.Panel twin", "Framework.Button other"}, 1}})
+    {
+        while (skin->GetControlDescriptors().GetCount() > 0)
+            skin->GetControlDescriptors().RemoveItems(0, 1);
+        AddChild(u"Framework.Panel", u"twin");
+        AddChild(u"Framework.Button", u"other");
+        AddChild(u"Framework.Label", u"twin");
+        panel->SetAppSkin(skin);
+        list->SetSelection(0, -1, true);
+        reports->count = 0;
+        MessageBoxAnswers answers(c.answer);
+        Click(remove);
+        ASSERT_EQ(1u, answers.asked.size());
+        EXPECT_EQ(std::string("Are you sure you want to remove Control: twin"), answers.asked[0].first);
+        EXPECT_EQ(std::string("Remove Control"), answers.asked[0].second);
+        EXPECT_EQ(c.rows, Rows());
+        EXPECT_EQ(c.reports, reports->count);
+    }
+}
+
+TEST_F(ChildrenPanel, AChildMadeWithoutASkinGetsAPrivateSkinOfOneLook)
+{
+    RCPtr<LSkinDescriptor> own =
+        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(std::string("Framework.Panel:meter"), own->GetSkinIdentifier()->GetSkinName().ToNarrow().GetString());
+    EXPECT_EQ(std::string("Framework.Panel"), own->GetSkinIdentifier()->GetClassName().ToNarrow().GetString());
+    EXPECT_EQ(1u, own->GetLookDescriptors()->GetCount());
+    // A chosen skin that is not registered gives none.
+    EXPECT_FALSE(
+        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW(u"NoSuchSkin")));
+}
+
+TEST_F(ChildrenPanel, AddAppendsAChildWithADefaultLayout)
+{
+    panel->SetAppSkin(skin);
+    ModalDriver driver;
+    driver.SetText("textBoxControlName", "meter").Click("buttonOK");
+    driver.Start();
+    Click(add);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    ASSERT_EQ(1u, skin->GetControlDescriptors().GetCount());
+    const LControlDescriptor& child = *skin->GetControlDescriptors().GetAt(0)->Get();
+    EXPECT_EQ(std::string("meter"), child.GetControlName().ToNarrow().GetString());
+    EXPECT_EQ(std::string("Night"), child.GetSkinName().ToNarrow().GetString());
+    EXPECT_TRUE(child.mLayout);
+    EXPECT_EQ(1, reports->count);
+}
+
+TEST_F(ChildrenPanel, AnEditedChildIsChangedInPlaceAndReportedOnce)
+{
+    AddChild(u"Framework.Panel", u"first");
+    AddChild(u"Framework.Panel", u"second");
+    AddChild(u"Framework.Panel", u"third");
+    panel->SetAppSkin(skin);
+    const LControlDescriptor* edited = skin->GetControlDescriptors().GetAt(1)->Get();
+    list->SetSelection(1, -1, true);
+    ModalDriver driver;
+    driver.SetText("textBoxControlName", "renamed").Click("buttonOK");
+    driver.Start();
+    Click(edit);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    ASSERT_EQ(3u, skin->GetControlDescriptors().GetCount());
+    // The same child at the same place: the draw order stays.
+    EXPECT_EQ(edited, skin->GetControlDescriptors().GetAt(1)->Get());
+    EXPECT_EQ(std::string("renamed"), edited->GetControlName().ToNarrow().GetString());
+    EXPECT_EQ(1, reports->count);
+    EXPECT_EQ(1, list->GetSelectedRow());
+}
+
+TEST_F(ChildrenPanel, ARightClickSelectsItsRowBeforeTheMenuShows)
+{
+    AddChild(u"Framework.Panel", u"first");
+    AddChild(u"Framework.Panel", u"second");
+    panel->SetAppSkin(skin);
+    ASSERT_TRUE(panel->GetContextMenu());
+    ASSERT_EQ(2u, panel->GetContextMenu()->GetItemCount());
+    EXPECT_EQ(std::string("NID_MENU_GOTO_CHILD"),
+              panel->GetContextMenu()->GetItem(0)->commandId.ToNarrow().GetString());
+    EXPECT_EQ(std::string("NID_MENU_GOTO_CONTROL"),
+              panel->GetContextMenu()->GetItem(1)->commandId.ToNarrow().GetString());
+    list->Distribute(
+        LNotification::Create(u"NID_ITEM_RIGHT_CLICK", RCPtr<LRefCountedObject>(LColumnRowPair::Create(1, 1).Get())));
+    EXPECT_EQ(1, list->GetSelectedRow());
+}
+
+// An editor skin whose child control dialog is of a type nobody registered.
+class ChildrenPanelWithUnknownDialog : public ChildrenPanel
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string from = "\"class\": \"Framework.Skinning.DialogAddEditChildControl\"";
+        // The record and its control skin, which are of one class.
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from))
+            text.replace(at, from.size(), "\"class\": \"Framework.Skinning.NoSuchDialog\"");
+        std::ofstream(file) << text;
+    }
+};
+
+TEST_F(ChildrenPanelWithUnknownDialog, AddShowsTheErrorAndChangesNothing)
+{
+    AddChild(u"Framework.Panel", u"first");
+    panel->SetAppSkin(skin);
+    MessageBoxAnswers answers(IDOK);
+    Click(add);
+    ASSERT_EQ(1u, answers.asked.size());
+    EXPECT_NE(answers.asked[0].first.find("Runtime Error"), std::string::npos) << answers.asked[0].first;
+    EXPECT_EQ(1u, skin->GetControlDescriptors().GetCount());
+    EXPECT_EQ(0, reports->count);
+}
+}
