@@ -681,6 +681,9 @@ void LControlEditStringPropertyPanel::SetUpOrderEditor(LControl& row, int32_t co
             if (RCPtr<LButton> part = editor->GetPart<LButton>(StringW(button)))
                 part->SetAutoRepeat(false);
         editor->SetValueRange(column == kPanelZOrderColumn ? 0 : -kMaxOrder, kMaxOrder, 0);
+        // A row made while items exist took its number before it had this range, which
+        // clipped it: the editor shows the cell's number again.
+        item->SetEditorValue(item->GetItemText());
     }
     UpdateButtons();
 }

@@ -415,6 +415,44 @@ TEST_F(StringPanels, TheOrderEditorsTakeTheirRangesWithoutAutoRepeat)
     }
 }
 
+// Rows made while the list holds items take their numbers before the panel gives their editors
+// a range; each editor still shows its cell, so that leaving it writes back what was there.
+TEST_F(StringPanels, EveryOrderEditorShowsItsCellAlsoOnRowsMadeAfterLoading)
+{
+    RCPtr<Panel> panel = Make(u"childViewPanel");
+    ASSERT_TRUE(panel);
+    // More children than the list has rows at first; the names live as long as the test.
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < 40; ++i)
+        names.push_back(u"button" + std::u16string(1, char16_t(u'A' + i)));
+    std::vector<Child> children;
+    for (int32_t i = 0; i < 40; ++i)
+        children.push_back({u"Framework.Button", names[size_t(i)].c_str(), 40 - i, i - 20, i + 100});
+    ASSERT_EQ(panel->SetControlDescriptor(FixtureControl(children)), S_OK);
+    RCPtr<LMultiColumnListBox> list = ListOf(panel);
+    const int32_t rowsAtLoad = list->GetColumn(2)->GetRowCount();
+    LayoutPosition position;
+    LayoutSize size;
+    list->GetPlacement(1, position, size);
+    size.absOffset *= 3;
+    list->SetPlacement(1, position, size);
+    for (int32_t column = 2; column < 5; ++column)
+    {
+        RCPtr<LListBox> rows = list->GetColumn(column);
+        ASSERT_GT(rows->GetRowCount(), rowsAtLoad) << "rows made after loading";
+        ASSERT_LT(rows->GetRowCount(), 40) << "each row shows a child";
+        for (int32_t row = 0; row < rows->GetRowCount(); ++row)
+        {
+            SCOPED_TRACE(std::to_string(column) + "/" + std::to_string(row));
+            RCPtr<LListBoxItem> item = rows->GetItemControl(row);
+            ASSERT_TRUE(item);
+            auto* editor = dynamic_cast<LNumericUpDown*>(item->GetEditor().Get());
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(Text(StringW::FromDouble(editor->GetMappedValue(), 0)), Text(item->GetItemText()));
+        }
+    }
+}
+
 struct RemoveCase
 {
     int32_t selected;
