@@ -2,7 +2,7 @@
 // skin, each mode the root control of a window on the test's Xvfb: loaded, it looks as its
 // reviewed reference image outside its texts; through XTest a right click on a child row shows
 // the context menu with its go-to-child item, and the remove button, answered Yes, removes the
-// row and selects the one below.
+// row and selects the one below; an order cell's arrows step once per click, never repeating.
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
@@ -193,5 +193,39 @@ TEST_F(StringPanelsOnScreen, TheRemoveButtonAnsweredYesRemovesTheRowAndSelectsTh
     EXPECT_EQ(Narrow(list->GetItemText(1, 0)), "buttonA");
     EXPECT_EQ(Narrow(list->GetItemText(1, 1)), "buttonC");
     EXPECT_EQ(list->GetSelectedRow(), 1);
+}
+
+// The order editors' arrows do not repeat: each click steps the child's order once, and an arrow
+// held for a second adds nothing until it is let go.
+TEST_F(StringPanelsOnScreen, AnOrderArrowStepsOncePerClickAndNeverWhileHeld)
+{
+    ASSERT_TRUE(Show(u"childViewPanel"));
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+    input->Step(50);
+    auto zOrderOfButtonA = [&] {
+        const RCPtr<LSkinDescriptor>& skin = control->GetSkinDescriptor();
+        const int32_t index = skin->FindSubControlIndex(StringW(u"buttonA"));
+        return index < 0 ? -1000 : (*skin->GetSubControls()->GetAt(uint32_t(index)))->mLayout->mZOrder;
+    };
+    const std::string cell = RowPath("childViewMultiColumnListBox", 2, 0); // buttonA's z order, 3
+    ASSERT_FALSE(cell.empty());
+    ASSERT_TRUE(input->Click(cell)); // the focused row shows its editor
+    input->Step(50);
+    const std::string up = cell + "/editable/buttonUp";
+    ASSERT_TRUE(input->Click(up));
+    EXPECT_EQ(zOrderOfButtonA(), 4);
+    ASSERT_TRUE(input->Press(up));
+    for (int step = 0; step < 100; ++step)
+    {
+        input->Step(10);
+        app->ProcessIdle(true);
+    }
+    EXPECT_EQ(zOrderOfButtonA(), 4) << "held, the arrow does not repeat";
+    ASSERT_TRUE(input->Release(up));
+    EXPECT_EQ(zOrderOfButtonA(), 5);
+    // The lower arrow reaches below the row, which clips it: pressed at its top.
+    ASSERT_TRUE(input->Click(cell + "/editable/buttonDown", 1, {9, 3}));
+    EXPECT_EQ(zOrderOfButtonA(), 4);
 }
 }

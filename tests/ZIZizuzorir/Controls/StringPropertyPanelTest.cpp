@@ -393,7 +393,7 @@ TEST_F(StringPanels, AnOrderEditedInACellReordersTheChildrenAndReportsOnce)
     EXPECT_EQ(reports->count, 1);
 }
 
-TEST_F(StringPanels, TheOrderEditorsTakeTheirRangesWithoutAutoRepeat)
+TEST_F(StringPanels, TheOrderEditorsTakeTheirRanges)
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
@@ -410,8 +410,6 @@ TEST_F(StringPanels, TheOrderEditorsTakeTheirRangesWithoutAutoRepeat)
         EXPECT_DOUBLE_EQ(editor->GetMappedValue(), 999);
         editor->SetText(StringW(u"-999"));
         EXPECT_DOUBLE_EQ(editor->GetMappedValue(), column == 2 ? 0 : -999);
-        for (const char16_t* button : {u"buttonUp", u"buttonDown"})
-            EXPECT_FALSE(editor->GetPart<LButton>(StringW(button))->IsAutoRepeat());
     }
 }
 
