@@ -385,9 +385,8 @@ HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable
         if (currentItem > i)
             --currentItem;
     }
-    Checks().CountCheckedItems();
-    if (auto* checked = dynamic_cast<LCheckedListBox*>(items.Get()))
-        checked->SetCheckBoxesClickThrough(true);
+    // A control's table only shows the application's languages: its check marks ignore clicks.
+    SetLanguageChecksClickable(false);
     mLanguageBox->SetSelectedIndex(-1);
     mLanguageBox->SetSelectedIndex(currentItem);
     FillStringRows();
@@ -422,7 +421,8 @@ HRESULT LControlEditStringPropertyPanel::SetAppSkin(const RCPtr<LApplicationDesc
         if (id == current)
             currentItem = i;
     }
-    Checks().CountCheckedItems();
+    // The application editor's check marks are the application's languages: clicks change them.
+    SetLanguageChecksClickable(true);
     mLanguageBox->SetSelectedIndex(-1);
     mLanguageBox->SetSelectedIndex(currentItem);
     FillStringRows();
@@ -693,6 +693,14 @@ void LControlEditStringPropertyPanel::SetUpOrderEditor(LControl& row, int32_t co
 LCheckedListBox& LControlEditStringPropertyPanel::Checks() const
 {
     return *mLanguageBox->GetCheckedListBox();
+}
+
+void LControlEditStringPropertyPanel::SetLanguageChecksClickable(bool clickable)
+{
+    // The box's own check box mirrors the chosen language; only the list's rows take clicks.
+    if (RCPtr<LButton> checkBox = mLanguageBox->GetCheckBox())
+        checkBox->SetDisplayOnly(true);
+    Checks().SetCheckBoxesClickThrough(!clickable);
 }
 
 int32_t LControlEditStringPropertyPanel::LanguageIdAt(int32_t item) const

@@ -143,6 +143,8 @@ private:
     void RefreshStrings();
     // The language box's check marks.
     LCheckedListBox& Checks() const;
+    // The box's own check box only shows; the list's check boxes toggle on a click or ignore it.
+    void SetLanguageChecksClickable(bool clickable);
     // The language box's item's language id; -1 without one.
     int32_t LanguageIdAt(int32_t item) const;
     void FillStringRows();

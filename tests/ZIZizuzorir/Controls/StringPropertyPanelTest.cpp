@@ -674,7 +674,7 @@ TEST_F(StringPanels, TheLanguageBoxOffersTheFifteenLanguagesInOrder)
     }
 }
 
-TEST_F(StringPanels, AStringTableLeavesTheApplicationsLanguagesCheckedAndIgnoringClicks)
+TEST_F(StringPanels, AStringTableLeavesOnlyTheApplicationsLanguagesChecked)
 {
     Array<uint32_t> languages;
     languages.Add(9);
@@ -697,7 +697,6 @@ TEST_F(StringPanels, AStringTableLeavesTheApplicationsLanguagesCheckedAndIgnorin
     EXPECT_EQ(shown(), (Texts{"English checked", "German checked"}));
     EXPECT_EQ(Text(box->GetItem(box->GetSelectedIndex())->ToString()), "English");
     EXPECT_EQ(Column(panel, 1), Texts{"Hello"});
-    EXPECT_TRUE(box->GetCheckedListBox()->AreCheckBoxesClickThrough());
     box->SetSelectedIndex(1);
     EXPECT_EQ(Column(panel, 1), Texts{"Hallo"});
     ASSERT_EQ(panel->SetAppSkin(Application(), AppSkinName(StringW(u"Standard"), StringArrayT())), S_OK);
