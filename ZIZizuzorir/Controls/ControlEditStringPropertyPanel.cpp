@@ -616,14 +616,17 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
     else if (child)
     {
         // The child changes where it is: the host hears of it once, never of a list without it.
+        // The new skin comes first: a new class re-identifies the child's skin, which before
+        // may be one that other children share.
+        if (!childSkin)
+            return;
         const int32_t index = skin->FindSubControlIndex(child->GetControlName());
         RCPtr<LControlDescriptor> taken;
         if (index >= 0)
             mControlDescriptor->RemoveSubControl(uint32_t(index), taken);
+        child->SetSkinDescriptor(childSkin);
         child->SetClassName(className);
         child->SetName(controlName);
-        if (childSkin)
-            child->SetSkinDescriptor(childSkin);
         mControlDescriptor->AddSubControl(child.Get());
     }
     SignalChange();
