@@ -568,7 +568,9 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
     RCPtr<LAddEditControlDlg> dialog = MakeDialog<LAddEditControlDlg>(u"dialogAddEditChildControl");
     if (!dialog)
         return;
-    const RCPtr<LSkinDescriptor>& skin = mControlDescriptor->GetSkinDescriptor();
+    // Held across the dialog, whose loop may let the host load the panel anew.
+    const RCPtr<LControlDescriptor> edited = mControlDescriptor;
+    const RCPtr<LSkinDescriptor> skin = edited->GetSkinDescriptor();
     RCPtr<LControlDescriptor> child;
     if (!add)
     {
@@ -595,12 +597,13 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
                       dialog->GetSkinName(skinName) >= 0;
     dialog->Close();
     dialog->ReleaseInternalReferences();
-    if (!read)
+    // An edit begun on a control the panel no longer shows is dropped.
+    if (!read || mControlDescriptor != edited || edited->GetSkinDescriptor() != skin)
         return;
     RCPtr<LSkinDescriptor> childSkin = ChildSkin(className, controlName, skinName);
     if (add)
     {
-        if (LControlDescriptor::Create(className, controlName, mControlDescriptor.Get(), child) < 0 || !child)
+        if (LControlDescriptor::Create(className, controlName, edited.Get(), child) < 0 || !child)
             return;
         int32_t layoutOrder = 0, tabOrder = 0, zOrder = 0;
         skin->GetMaxOrders(layoutOrder, tabOrder, zOrder);
@@ -611,7 +614,7 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
         child->SetLayoutDescriptor(layout);
         if (childSkin)
             child->SetSkinDescriptor(childSkin);
-        mControlDescriptor->AddSubControl(child.Get());
+        edited->AddSubControl(child.Get());
     }
     else if (child)
     {
@@ -620,17 +623,29 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
         // may be one that other children share.
         if (!childSkin)
             return;
-        const int32_t index = skin->FindSubControlIndex(child->GetControlName());
-        RCPtr<LControlDescriptor> taken;
+        // The child itself, not one that has its name now; gone meanwhile, it is not put back.
+        const int32_t index = IndexOfChild(*skin, *child);
         if (index >= 0)
-            mControlDescriptor->RemoveSubControl(uint32_t(index), taken);
-        child->SetSkinDescriptor(childSkin);
-        child->SetClassName(className);
-        child->SetName(controlName);
-        mControlDescriptor->AddSubControl(child.Get());
+        {
+            RCPtr<LControlDescriptor> taken;
+            edited->RemoveSubControl(uint32_t(index), taken);
+            child->SetSkinDescriptor(childSkin);
+            child->SetClassName(className);
+            child->SetName(controlName);
+            edited->AddSubControl(child.Get());
+        }
     }
     SignalChange();
-    SetControlDescriptor(mControlDescriptor);
+    SetControlDescriptor(edited);
+}
+
+int32_t LControlEditStringPropertyPanel::IndexOfChild(const LSkinDescriptor& skin, const LControlDescriptor& child)
+{
+    const ControlDescriptorList* children = skin.GetSubControls().Get();
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        if (children->GetAt(i)->Get() == &child)
+            return int32_t(i);
+    return -1;
 }
 
 RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::ChildSkin(const StringW& className, const StringW& controlName,
@@ -743,11 +758,12 @@ void LControlEditStringPropertyPanel::EditString(bool add)
         MakeDialog<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
     if (!dialog)
         return;
+    const RCPtr<LStringTable> table = mEditedTable; // held across the dialog's loop
     if (!add)
     {
         const StringW id = CellText(0, row);
         StringW help;
-        mEditedTable->GetHelp(id.GetString(), help);
+        table->GetHelp(id.GetString(), help);
         dialog->SetEntry(id, CellText(1, row), help);
     }
     const int32_t result = dialog->DoModal();
@@ -755,15 +771,15 @@ void LControlEditStringPropertyPanel::EditString(bool add)
     const bool read = result == kPanelDialogOk && dialog->GetEntry(id, text, help) >= 0;
     dialog->Close();
     dialog->ReleaseInternalReferences();
-    if (!read)
+    if (!read || mEditedTable != table)
         return;
     const int32_t item = mLanguageBox->GetSelectedIndex();
     const int32_t language = item >= 0 ? LanguageIdAt(item) : kPanelEnglish;
     LStringTable::Entry entry;
-    mEditedTable->GetEntry(id.GetString(), entry);
+    table->GetEntry(id.GetString(), entry);
     entry.help = help;
     entry.texts[language] = text;
-    mEditedTable->SetEntry(id.GetString(), entry);
+    table->SetEntry(id.GetString(), entry);
     SignalChange();
     RefreshStrings();
 }
@@ -815,6 +831,7 @@ void LControlEditStringPropertyPanel::EditCreateParam(bool add)
     RCPtr<LAddEditCreateParamEntryDlg> dialog = MakeDialog<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
     if (!dialog)
         return;
+    const RCPtr<LCreateParamTable> table = mCreateParams; // held across the dialog's loop
     if (!add)
     {
         if (mList->GetSelectedRows().GetCount() != 1)
@@ -834,7 +851,7 @@ void LControlEditStringPropertyPanel::EditCreateParam(bool add)
     const bool read = result == kPanelDialogOk && dialog->GetEntry(name, value, typeCode) >= 0;
     dialog->Close();
     dialog->ReleaseInternalReferences();
-    if (!read)
+    if (!read || mCreateParams != table)
         return;
     if (!mCreateParams)
         mCreateParams = LCreateParamTable::Create({});

@@ -134,6 +134,8 @@ private:
     // The skin a child gets: a copy of the named one, or a private one for an empty name.
     RCPtr<LSkinDescriptor> ChildSkin(const StringW& className, const StringW& controlName,
                                      const StringW& skinName) const;
+    // The index of that very child among the skin's sub-controls; -1 when it is not there.
+    static int32_t IndexOfChild(const LSkinDescriptor& skin, const LControlDescriptor& child);
     // Turns auto-repeat off and sets the range of the row's number editor in that column.
     void SetUpOrderEditor(LControl& row, int32_t column);
 

@@ -150,6 +150,23 @@ protected:
 
     const RCPtr<LApplicationDescriptor>& Application() const { return app->factory->GetApplicationDescriptor(); }
 
+    // Clicks the button; in the dialog's loop fills the dialog, has the host load the panel
+    // anew, then confirms.
+    static void EditWhileReloaded(const RCPtr<Panel>& panel, const char16_t* button, ModalDriver::Step fill,
+                                  std::function<void()> reload)
+    {
+        ModalDriver driver;
+        driver.Then(std::move(fill))
+            .Then([reload](const RCPtr<LDialog>&) {
+                reload();
+                return true;
+            })
+            .EndWith(1)
+            .Start();
+        Click(panel, button);
+        EXPECT_EQ(Lines(driver.Failures()), "");
+    }
+
 private:
     std::vector<RCPtr<LControl>> mMade;
     std::vector<RCPtr<NotificationCounter>> mCounters;
@@ -974,5 +991,65 @@ TEST_F(StringPanels, RemovingAParameterAsksAndTakesItOut)
     EXPECT_EQ(table->GetParams().size(), 1u);
     EXPECT_EQ(ListOf(panel)->GetSelectedRow(), 0);
     EXPECT_EQ(reports->count, 1);
+}
+
+// The host loads the panel anew while an add dialog runs: the add, confirmed after, belongs to
+// what the panel showed before and is dropped, in each mode.
+TEST_F(StringPanels, AnAddWhoseHostReloadsThePanelMeanwhileIsDropped)
+{
+    {
+        SCOPED_TRACE("child controls");
+        RCPtr<Panel> panel = Make(u"childViewPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LControlDescriptor> first = FixtureControl(kThreeChildren), second = FixtureControl({});
+        ASSERT_EQ(panel->SetControlDescriptor(first), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        EditWhileReloaded(
+            panel, u"buttonAddChild",
+            [](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+                return dialog && dialog->SetControl(StringW(u"MyButton"), StringW(u"okButton")) == S_OK;
+            },
+            [&] { panel->SetControlDescriptor(second); });
+        EXPECT_EQ(ChildNames(first), (Texts{"buttonA", "labelB", "buttonC"}));
+        EXPECT_EQ(ChildNames(second), Texts{});
+        EXPECT_EQ(reports->count, 0);
+    }
+    {
+        SCOPED_TRACE("string table");
+        RCPtr<Panel> panel = Make(u"stringEditPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LStringTable> first = LStringTable::Create({}), second = LStringTable::Create({});
+        ASSERT_EQ(panel->SetStringTable(first), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        EditWhileReloaded(
+            panel, u"buttonAddStringTableEntry",
+            [](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+                return dialog && dialog->SetEntry(StringW(u"LABEL_X"), StringW(u"x"), StringW()) == S_OK;
+            },
+            [&] { panel->SetStringTable(second); });
+        EXPECT_TRUE(first->entries.empty());
+        EXPECT_TRUE(second->entries.empty());
+        EXPECT_EQ(reports->count, 0);
+    }
+    {
+        SCOPED_TRACE("create parameters");
+        RCPtr<Panel> panel = Make(u"createParamsEditPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LCreateParamTable> first = ParamFixture(), second = LCreateParamTable::Create({});
+        ASSERT_EQ(panel->SetCreateParamTable(first), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        EditWhileReloaded(
+            panel, u"buttonAddCreateParam",
+            [](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditCreateParamEntryDlg*>(shown.Get());
+                return dialog && dialog->SetEntry(StringW(u"NOT_FOCUSABLE"), StringW(u"True"), 0) == S_OK;
+            },
+            [&] { panel->SetCreateParamTable(second); });
+        EXPECT_EQ(first->GetParams().size(), 2u);
+        EXPECT_TRUE(second->GetParams().empty());
+        EXPECT_EQ(reports->count, 0);
+    }
 }
 }
