@@ -655,6 +655,32 @@ TEST_F(StringPanels, AChildsNewClassLeavesTheSkinItSharedAsItWas)
     EXPECT_EQ(Text(shared->GetSkinIdentifier()->GetSkinName()), "SharedSkin");
 }
 
+// The child dialog itself, closed by its OK button: a child edited without a new name keeps
+// its name, which is among the names in use.
+TEST_F(StringPanels, AChildWhoseClassAloneChangesIsAcceptedByTheDialogsOk)
+{
+    RCPtr<Panel> panel = Make(u"childViewPanel");
+    ASSERT_TRUE(panel);
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+    RCPtr<NotificationCounter> reports = Reports(panel);
+    ListOf(panel)->SetSelection(1, 1, true);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            return dialog && dialog->SetControl(StringW(u"Framework.Button"), StringW(u"labelB")) == S_OK;
+        })
+        .Click("buttonOK")
+        .Start();
+    Click(panel, u"buttonEditChild");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_FALSE(ModalDriver::ModalDialog()) << "OK closed the dialog";
+    EXPECT_EQ(Column(panel, 0), (Texts{"Framework.Button", "Framework.Button", "Framework.Button"}));
+    EXPECT_EQ(ChildNames(control), (Texts{"buttonA", "labelB", "buttonC"}));
+    EXPECT_EQ(reports->count, 1);
+}
+
 TEST_F(StringPanels, ACancelledChildDialogChangesNothing)
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
