@@ -637,6 +637,9 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
     }
     SignalChange();
     SetControlDescriptor(edited);
+    // The refill looked for the old name: an edited child stays selected under its new one.
+    if (!add)
+        SelectRowOrLast(mList->FindString(controlName, 1, true));
 }
 
 int32_t LControlEditStringPropertyPanel::IndexOfChild(const LSkinDescriptor& skin, const LControlDescriptor& child)

@@ -583,35 +583,63 @@ TEST_F(StringPanels, AChildAddedWithoutASkinGetsAPrivateSkinWithOneLookAndOrders
     EXPECT_EQ(reports->count, 1);
 }
 
+struct ChildEditCase
+{
+    const char* what;
+    std::vector<Child> children;
+    const char16_t* oldName;
+    const char16_t* newName;
+    Texts namesAfter;
+};
+
+const ChildEditCase kChildEditCases[] = {
+    {"a rename that keeps the place",
+     kThreeChildren,
+     u"labelB",
+     u"labelRenamed",
+     {"buttonA", "labelRenamed", "buttonC"}},
+    // Children of one layout order go by name: the renamed one passes the other.
+    {"a rename past a child of the same layout order",
+     {{u"Framework.Button", u"buttonA", 1, 1, 0}, {u"Framework.Label", u"labelB", 2, 2, 0}},
+     u"buttonA",
+     u"zButton",
+     {"labelB", "zButton"}},
+};
+
 TEST_F(StringPanels, AChildEditedChangesInPlaceAndTheHostHearsOnceWithTheChildThere)
 {
-    RCPtr<Panel> panel = Make(u"childViewPanel");
-    ASSERT_TRUE(panel);
-    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
-    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
-    RCPtr<NotificationCounter> reports = Reports(panel);
-    Texts seen;
-    reports->onReceive = [&](const RCPtr<LRefCountedObject>&) {
-        for (const std::string& name : ChildNames(control))
-            seen.push_back(name);
-    };
-    ListOf(panel)->SetSelection(1, 1, true);
-    ModalDriver driver;
-    driver
-        .Then([](const RCPtr<LDialog>& shown) {
-            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
-            StringW className, name;
-            return dialog && dialog->GetControl(className, name) == S_OK && Text(name) == "labelB" &&
-                   dialog->SetControl(StringW(u"Framework.Label"), StringW(u"labelRenamed")) == S_OK;
-        })
-        .EndWith(1)
-        .Start();
-    Click(panel, u"buttonEditChild");
-    EXPECT_EQ(Lines(driver.Failures()), "");
-    EXPECT_EQ(ChildNames(control), (Texts{"buttonA", "labelRenamed", "buttonC"}));
-    EXPECT_EQ(reports->count, 1);
-    EXPECT_EQ(seen, (Texts{"buttonA", "labelRenamed", "buttonC"}));
-    EXPECT_EQ(Text(ListOf(panel)->GetItemText(1, ListOf(panel)->GetSelectedRow())), "labelRenamed");
+    for (const ChildEditCase& c : kChildEditCases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<Panel> panel = Make(u"childViewPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LControlDescriptor> control = FixtureControl(c.children);
+        ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        Texts seen;
+        reports->onReceive = [&](const RCPtr<LRefCountedObject>&) {
+            for (const std::string& name : ChildNames(control))
+                seen.push_back(name);
+        };
+        const int32_t row = ListOf(panel)->FindString(StringW(c.oldName), 1, true);
+        ListOf(panel)->SetSelection(row, row, true);
+        ModalDriver driver;
+        driver
+            .Then([&c](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+                StringW className, name;
+                return dialog && dialog->GetControl(className, name) == S_OK && name == StringW(c.oldName) &&
+                       dialog->SetControl(className, StringW(c.newName)) == S_OK;
+            })
+            .EndWith(1)
+            .Start();
+        Click(panel, u"buttonEditChild");
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        EXPECT_EQ(ChildNames(control), c.namesAfter);
+        EXPECT_EQ(reports->count, 1);
+        EXPECT_EQ(seen, c.namesAfter);
+        EXPECT_EQ(Text(ListOf(panel)->GetItemText(1, ListOf(panel)->GetSelectedRow())), Text(StringW(c.newName)));
+    }
 }
 
 // A button's skin, owned by it, is shared with another descriptor of that button (as a host's
