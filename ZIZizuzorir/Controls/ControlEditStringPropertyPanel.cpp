@@ -492,7 +492,13 @@ int32_t LControlEditStringPropertyPanel::OnItemEdited(const RCPtr<LNotificationD
         const int32_t zOrder = _wtoi(CellText(2, row).GetString());
         const int32_t tabOrder = _wtoi(CellText(3, row).GetString());
         const int32_t layoutOrder = _wtoi(CellText(4, row).GetString());
-        mControlDescriptor->SetSubControlOrder(CellText(1, row), layoutOrder, tabOrder, zOrder);
+        if (mControlDescriptor->SetSubControlOrder(CellText(1, row), layoutOrder, tabOrder, zOrder) < 0)
+        {
+            // Refused (a child without a layout has no orders): the cells show again what is
+            // stored, and nothing changed.
+            SetControlDescriptor(mControlDescriptor);
+            return 0;
+        }
     }
     SignalChange();
     return 0;

@@ -392,22 +392,74 @@ TEST_F(StringPanels, TheChildListShowsEachChildsClassNameAndOrdersAndSelectsTheF
     EXPECT_EQ(reports->count, 0);
 }
 
+// The user edits buttonA's cells {z, tab, layout}; a child without a layout has no orders to
+// store, which the panel shows by its cells again, reporting nothing.
+struct OrderEditCase
+{
+    const char* what;
+    bool withLayout;
+    std::vector<const char16_t*> cells;
+    Texts namesAfter;
+    std::vector<int32_t> ordersAfter; // buttonA's z, tab and layout order; none without a layout
+    Texts cellsAfter;                 // buttonA's row after
+    int32_t reports;
+};
+
+const OrderEditCase kOrderEditCases[] = {
+    {"a layout order past the others",
+     true,
+     {u"3", u"1", u"5"},
+     {"labelB", "buttonC", "buttonA"},
+     {3, 1, 5},
+     {"3", "1", "5"},
+     1},
+    {"all three orders", true, {u"7", u"-4", u"1"}, {"buttonA", "labelB", "buttonC"}, {7, -4, 1}, {"7", "-4", "1"}, 1},
+    {"no layout to store them in", false, {u"3", u"1", u"5"}, {"labelB", "buttonC", "buttonA"}, {}, {"0", "0", "0"}, 0},
+};
+
 TEST_F(StringPanels, AnOrderEditedInACellReordersTheChildrenAndReportsOnce)
 {
-    RCPtr<Panel> panel = Make(u"childViewPanel");
-    ASSERT_TRUE(panel);
-    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
-    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
-    RCPtr<NotificationCounter> reports = Reports(panel);
-    RCPtr<LMultiColumnListBox> list = ListOf(panel);
-    // The user sets buttonA's layout order to 5 in its cell.
-    RCPtr<LTaggableArray> row = LTaggableArray::Create(0, 0);
-    for (const char16_t* cell : {u"Framework.Button", u"buttonA", u"3", u"1", u"5"})
-        row->Add(LWrapperStringable::Create(StringW(cell)));
-    ASSERT_EQ(list->SetRow(0, row), S_OK);
-    list->Distribute(LNotification::Create(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(LColumnRowPair::Create(4, 0))));
-    EXPECT_EQ(ChildNames(control), (Texts{"labelB", "buttonC", "buttonA"}));
-    EXPECT_EQ(reports->count, 1);
+    for (const OrderEditCase& c : kOrderEditCases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<Panel> panel = Make(u"childViewPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+        const ControlDescriptorList& children = *control->GetSkinDescriptor()->GetSubControls();
+        const RCPtr<LControlDescriptor> buttonA =
+            *children.GetAt(uint32_t(control->GetSkinDescriptor()->FindSubControlIndex(StringW(u"buttonA"))));
+        if (!c.withLayout)
+        {
+            // Without a layout a child sorts last.
+            RCPtr<LControlDescriptor> taken;
+            control->RemoveSubControl(uint32_t(control->GetSkinDescriptor()->FindSubControlIndex(StringW(u"buttonA"))),
+                                      taken);
+            buttonA->mLayout = nullptr;
+            control->AddSubControl(buttonA.Get());
+        }
+        ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        RCPtr<LMultiColumnListBox> list = ListOf(panel);
+        const int32_t row = list->FindString(StringW(u"buttonA"), 1, true);
+        RCPtr<LTaggableArray> cells = LTaggableArray::Create(0, 0);
+        for (const char16_t* cell : {u"Framework.Button", u"buttonA"})
+            cells->Add(LWrapperStringable::Create(StringW(cell)));
+        for (const char16_t* cell : c.cells)
+            cells->Add(LWrapperStringable::Create(StringW(cell)));
+        ASSERT_EQ(list->SetRow(row, cells), S_OK);
+        list->Distribute(
+            LNotification::Create(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(LColumnRowPair::Create(4, row))));
+        EXPECT_EQ(ChildNames(control), c.namesAfter);
+        std::vector<int32_t> orders;
+        if (const LLayoutDescriptor* layout = buttonA->mLayout.Get())
+            orders = {layout->mZOrder, layout->mTabStop, layout->mLayoutOrder};
+        EXPECT_EQ(orders, c.ordersAfter);
+        const int32_t shown = list->FindString(StringW(u"buttonA"), 1, true);
+        EXPECT_EQ((Texts{Text(list->GetItemText(2, shown)), Text(list->GetItemText(3, shown)),
+                         Text(list->GetItemText(4, shown))}),
+                  c.cellsAfter);
+        EXPECT_EQ(reports->count, c.reports);
+    }
 }
 
 TEST_F(StringPanels, TheOrderEditorsTakeTheirRanges)
