@@ -308,10 +308,9 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
     mControlDescriptor = descriptor;
     mEditedTable = nullptr;
     mCreateParams = nullptr;
-    // Heard once, however often the panel is loaded.
-    if (!mHearsListRightClick)
-        Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_RIGHT_CLICK");
-    mHearsListRightClick = true;
+    // Registered again at each load, still heard once: the handler keeps its first entry and
+    // the list its first registration of the panel.
+    Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_RIGHT_CLICK");
 
     const int32_t selected = mList->GetSelectedRow();
     const StringW selectedName = selected >= 0 ? CellText(1, selected) : StringW();

@@ -180,6 +180,5 @@ private:
     RCPtr<LApplicationDescriptor> mApplication;
     RCPtr<LAppSkin> mAppSkin;
     bool mLoading = false;
-    bool mHearsListRightClick = false;
 };
 }
