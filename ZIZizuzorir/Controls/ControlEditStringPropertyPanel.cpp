@@ -535,8 +535,8 @@ int32_t LControlEditStringPropertyPanel::OnOrderEditorCreated(const RCPtr<LNotif
 int32_t LControlEditStringPropertyPanel::OnMenuCommand(const RCPtr<LNotificationDistributor>&,
                                                        const RCPtr<LNotification>&, int32_t)
 {
-    // Going to a child asks the control editor dialog that hosts the panel to open the child's
-    // own dialog; a panel hosted elsewhere has nothing to open it in.
+    // Heard, and nothing done yet: going to a child needs the control editor dialog, which is
+    // not built; until then the command does nothing, whoever hosts the panel.
     return 1;
 }
 
