@@ -20,10 +20,12 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/ObjectBase/CountedPair.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace VX
 {
@@ -200,37 +202,44 @@ HRESULT LControlEditStringPropertyPanel::Initialize()
     HRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mNotificationHandler = new LNotificationHandler<LControlEditStringPropertyPanel>(this);
-    if (GetChildControl(StringW(u"buttonAddCreateParam")))
-        mMode = kCreateParamMode;
-    else if (GetChildControl(StringW(u"buttonAddStringTableEntry")))
-        mMode = kStringTableMode;
-    else
-        mMode = kChildControlMode;
-    if (BindSkinParts(*this, ContractOf(mMode)) < 0)
-        return E_FAIL;
-
-    switch (mMode)
+    try
     {
-    case kChildControlMode:
-        if (InitializeChildMode() < 0)
+        mNotificationHandler = new LNotificationHandler<LControlEditStringPropertyPanel>(this);
+        if (GetChildControl(StringW(u"buttonAddCreateParam")))
+            mMode = kCreateParamMode;
+        else if (GetChildControl(StringW(u"buttonAddStringTableEntry")))
+            mMode = kStringTableMode;
+        else
+            mMode = kChildControlMode;
+        if (BindSkinParts(*this, ContractOf(mMode)) < 0)
             return E_FAIL;
-        SetHeaders(u"CHILD CLASS", u"CHILD NAME");
-        break;
-    case kStringTableMode:
-        InitializeStringMode();
-        SetHeaders(u"STRING ID", u"VALUE");
-        break;
-    case kCreateParamMode:
-        SetHeaders(u"CREATE PARAM ID", u"VALUE");
-        break;
+
+        switch (mMode)
+        {
+        case kChildControlMode:
+            if (InitializeChildMode() < 0)
+                return E_FAIL;
+            SetHeaders(u"CHILD CLASS", u"CHILD NAME");
+            break;
+        case kStringTableMode:
+            InitializeStringMode();
+            SetHeaders(u"STRING ID", u"VALUE");
+            break;
+        case kCreateParamMode:
+            SetHeaders(u"CREATE PARAM ID", u"VALUE");
+            break;
+        }
+        Listen(&LControlEditStringPropertyPanel::OnAdd, mAddButton.Get(), u"NID_LEFT_CLICK");
+        Listen(&LControlEditStringPropertyPanel::OnEdit, mEditButton.Get(), u"NID_LEFT_CLICK");
+        Listen(&LControlEditStringPropertyPanel::OnRemove, mRemoveButton.Get(), u"NID_LEFT_CLICK");
+        Listen(&LControlEditStringPropertyPanel::OnItemEdited, mList.Get(), u"NID_ITEM_EDITED");
+        Listen(&LControlEditStringPropertyPanel::OnSelectionChange, mList.Get(), u"NID_SELECTION_CHANGE");
+        UpdateButtons();
     }
-    Listen(&LControlEditStringPropertyPanel::OnAdd, mAddButton.Get(), u"NID_LEFT_CLICK");
-    Listen(&LControlEditStringPropertyPanel::OnEdit, mEditButton.Get(), u"NID_LEFT_CLICK");
-    Listen(&LControlEditStringPropertyPanel::OnRemove, mRemoveButton.Get(), u"NID_LEFT_CLICK");
-    Listen(&LControlEditStringPropertyPanel::OnItemEdited, mList.Get(), u"NID_ITEM_EDITED");
-    Listen(&LControlEditStringPropertyPanel::OnSelectionChange, mList.Get(), u"NID_SELECTION_CHANGE");
-    UpdateButtons();
+    catch (const std::exception&) // the framework's failed results are no runtime errors
+    {
+        return E_FAIL;
+    }
     return S_OK;
 }
 
@@ -293,7 +302,8 @@ void LControlEditStringPropertyPanel::SetHeaders(const WCHAR* left, const WCHAR*
 
 void LControlEditStringPropertyPanel::Listen(Handler handler, LNotificationDistributor* sender, const WCHAR* name)
 {
-    mNotificationHandler->RegisterHandler(handler, 0, RCPtr<LNotificationDistributor>(sender), name, 0);
+    VX_THROW_IF_FAILED(
+        mNotificationHandler->RegisterHandler(handler, 0, RCPtr<LNotificationDistributor>(sender), name, 0));
 }
 
 // Loaders.
@@ -304,7 +314,7 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
         return E_INVALIDARG;
     if (mMode != kChildControlMode)
         return E_FAIL;
-    mLoading = true;
+    UpdatingScope loading(mLoading);
     mControlDescriptor = descriptor;
     mEditedTable = nullptr;
     mCreateParams = nullptr;
@@ -343,7 +353,6 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
         }
     }
     UpdateButtons();
-    mLoading = false;
     return S_OK;
 }
 
@@ -356,7 +365,7 @@ HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable
     mCreateParams = nullptr;
     if (mMode != kStringTableMode)
         return E_FAIL;
-    mLoading = true;
+    UpdatingScope loading(mLoading);
     const auto* factory = dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
     RCPtr<LApplicationDescriptor> application = factory ? factory->GetApplicationDescriptor() : nullptr;
     const int32_t current = application ? int32_t(application->GetLanguage()) : kPanelEnglish;
@@ -389,7 +398,6 @@ HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable
     mLanguageBox->SetSelectedIndex(-1);
     mLanguageBox->SetSelectedIndex(currentItem);
     FillStringRows();
-    mLoading = false;
     return S_OK;
 }
 
@@ -409,7 +417,7 @@ HRESULT LControlEditStringPropertyPanel::SetAppSkin(const RCPtr<LApplicationDesc
     mCreateParams = nullptr;
     if (mMode != kStringTableMode)
         return E_FAIL;
-    mLoading = true;
+    UpdatingScope loading(mLoading);
     const int32_t current = int32_t(application->GetLanguage());
     const Array<uint32_t>& offered = application->GetLocales();
     int32_t currentItem = -1;
@@ -425,7 +433,6 @@ HRESULT LControlEditStringPropertyPanel::SetAppSkin(const RCPtr<LApplicationDesc
     mLanguageBox->SetSelectedIndex(-1);
     mLanguageBox->SetSelectedIndex(currentItem);
     FillStringRows();
-    mLoading = false;
     return S_OK;
 }
 
@@ -438,9 +445,8 @@ HRESULT LControlEditStringPropertyPanel::SetCreateParamTable(const RCPtr<LCreate
     mControlDescriptor = nullptr;
     if (mMode != kCreateParamMode)
         return E_FAIL;
-    mLoading = true;
+    UpdatingScope loading(mLoading);
     FillCreateParamRows();
-    mLoading = false;
     return S_OK;
 }
 
@@ -864,9 +870,10 @@ void LControlEditStringPropertyPanel::EditCreateParam(bool add)
     if (!mCreateParams)
         mCreateParams = LCreateParamTable::Create({});
     mCreateParams->AddParam(name.GetString(), value, typeCode);
-    mLoading = true;
-    FillCreateParamRows();
-    mLoading = false;
+    {
+        UpdatingScope loading(mLoading);
+        FillCreateParamRows();
+    }
     const int32_t row = mList->FindString(name, 0, true);
     if (row >= 0)
         mList->SetSelection(row, row, true);
@@ -885,9 +892,10 @@ void LControlEditStringPropertyPanel::RemoveCreateParam()
     StringW value;
     int32_t typeCode = 0;
     mCreateParams->RemoveParam(name.GetString(), value, typeCode);
-    mLoading = true;
-    FillCreateParamRows();
-    mLoading = false;
+    {
+        UpdatingScope loading(mLoading);
+        FillCreateParamRows();
+    }
     SelectRowOrLast(row);
     UpdateButtons();
     SignalChange();
