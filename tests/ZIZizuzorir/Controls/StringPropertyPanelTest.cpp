@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
@@ -626,7 +627,15 @@ TEST_F(StringPanels, AChildAddedWithoutASkinGetsAPrivateSkinWithOneLookAndOrders
     ASSERT_TRUE(child->GetSkinDescriptor());
     EXPECT_EQ(Text(child->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()), "MyButton:okButton");
     ASSERT_TRUE(child->GetSkinDescriptor()->GetLookDescriptors());
-    EXPECT_EQ(child->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 1u);
+    ASSERT_EQ(child->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 1u);
+    // Over the first registered look name in sorted order.
+    StringArrayT lookNames;
+    ASSERT_GT(LLookDescriptorBase::GetNames(lookNames, false), 0);
+    const RCPtr<LLookDescriptor>& look = *child->GetSkinDescriptor()->GetLookDescriptors()->GetAt(0);
+    ASSERT_TRUE(look && look->mBase);
+    EXPECT_EQ(Text(look->mBase->GetName()), Text(*lookNames.GetAt(0)));
+    for (uint32_t i = 1; i < lookNames.GetCount(); ++i)
+        EXPECT_LT(Text(*lookNames.GetAt(0)), Text(*lookNames.GetAt(i))) << "the first in sorted order";
     ASSERT_TRUE(child->mLayout);
     EXPECT_EQ(child->mLayout->mZOrder, 4);
     EXPECT_EQ(child->mLayout->mTabStop, 3);
