@@ -324,9 +324,7 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
 
     const int32_t selected = mList->GetSelectedRow();
     const StringW selectedName = selected >= 0 ? CellText(1, selected) : StringW();
-    const int32_t sortColumn = mList->GetSortColumn();
-    // The direction of the sort shown is the opposite of the one its next click takes.
-    const bool ascending = sortColumn >= 0 && !mList->GetSortAscending(sortColumn);
+    const ListSort sort = ShownSort();
 
     mList->RemoveAllRows();
     const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
@@ -346,8 +344,7 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
             mList->SetSelection(0, 0, true);
         else
         {
-            if (sortColumn != -1)
-                mList->SortByColumn(sortColumn, ascending);
+            Resort(sort);
             int32_t row = selectedName.IsEmpty() ? -1 : mList->FindString(selectedName, 1, true);
             SelectRowOrLast(row >= 0 ? row : selected);
         }
@@ -743,21 +740,21 @@ int32_t LControlEditStringPropertyPanel::LanguageIdAt(int32_t item) const
 
 void LControlEditStringPropertyPanel::FillStringRows()
 {
+    const ListSort sort = ShownSort();
+    // Without a language the table shows nothing, rather than rows of the table before.
+    mList->RemoveAllRows();
     const int32_t item = mLanguageBox->GetSelectedIndex();
-    if (item >= 0 && LanguageIdAt(item) >= 0)
+    if (item >= 0 && LanguageIdAt(item) >= 0 && mEditedTable)
     {
-        mList->RemoveAllRows();
-        if (mEditedTable)
-        {
-            mEditedTable->locale = LanguageIdAt(item);
-            LStringTable::StringPairs strings;
-            mEditedTable->GetAllStrings(strings);
-            for (const Pair<StringW, StringW>& entry : strings)
-                mList->InsertRow(mList->GetRowCount(), PanelRow({TextCell(entry.first), TextCell(entry.second)}));
-        }
-        if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
-            mList->SetSelection(0, 0, true);
+        mEditedTable->locale = LanguageIdAt(item);
+        LStringTable::StringPairs strings;
+        mEditedTable->GetAllStrings(strings);
+        for (const Pair<StringW, StringW>& entry : strings)
+            mList->InsertRow(mList->GetRowCount(), PanelRow({TextCell(entry.first), TextCell(entry.second)}));
+        Resort(sort);
     }
+    if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
+        mList->SetSelection(0, 0, true);
     UpdateButtons();
 }
 
@@ -817,10 +814,16 @@ void LControlEditStringPropertyPanel::RemoveString()
 void LControlEditStringPropertyPanel::RefreshStrings()
 {
     const int32_t row = mList->GetSelectedRow();
+    const int32_t item = mLanguageBox->GetSelectedIndex();
+    const int32_t language = item >= 0 ? LanguageIdAt(item) : -1;
     if (mApplication && mAppSkin)
         SetAppSkin(mApplication, mAppSkin->GetName());
     else if (mEditedTable)
         SetStringTable(mEditedTable);
+    // The loaders choose the application's language; the user's choice stays while offered.
+    for (int32_t i = 0; language >= 0 && i < mLanguageBox->GetListBox()->GetItemCount(); ++i)
+        if (LanguageIdAt(i) == language && i != mLanguageBox->GetSelectedIndex())
+            mLanguageBox->SetSelectedIndex(i);
     SelectRowOrLast(row);
     UpdateButtons();
 }
@@ -829,12 +832,14 @@ void LControlEditStringPropertyPanel::RefreshStrings()
 
 void LControlEditStringPropertyPanel::FillCreateParamRows()
 {
+    const ListSort sort = ShownSort();
     mList->RemoveAllRows();
     // The table's map holds its names in the order string tables list their ids.
     for (const auto& [name, entry] : mCreateParams ? mCreateParams->GetParams() : LCreateParamTable::ParamMap())
         mList->InsertRow(
             mList->GetRowCount(),
             PanelRow({TextCell(name), RCPtr<LTaggableObject>(PanelValueCell::Create(entry.mValue, entry.mTypeName))}));
+    Resort(sort);
     if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
         mList->SetSelection(0, 0, true);
     UpdateButtons();
@@ -920,6 +925,19 @@ bool LControlEditStringPropertyPanel::Confirm(const WCHAR* format, const StringW
 {
     const StringW text = StringW::Format(format, name.GetString());
     return GetControlEnvironment().MessageBox(text, StringW(caption), kPanelYesNo) == kPanelYes;
+}
+
+LControlEditStringPropertyPanel::ListSort LControlEditStringPropertyPanel::ShownSort() const
+{
+    const int32_t column = mList->GetSortColumn();
+    // The direction of the sort shown is the opposite of the one its next click takes.
+    return {column, column >= 0 && !mList->GetSortAscending(column)};
+}
+
+void LControlEditStringPropertyPanel::Resort(const ListSort& sort)
+{
+    if (sort.column >= 0 && mList->GetRowCount() > 0)
+        mList->SortByColumn(sort.column, sort.ascending);
 }
 
 void LControlEditStringPropertyPanel::SelectRowOrLast(int32_t row)

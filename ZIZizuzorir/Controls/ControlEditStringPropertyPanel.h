@@ -161,6 +161,15 @@ private:
     RCPtr<T> MakeDialog(const WCHAR* name) const;
     // Asks yes or no, the text a format of the name: true for yes.
     bool Confirm(const WCHAR* format, const StringW& name, const WCHAR* caption) const;
+    // A sort the user chose by a header: its column (-1 for none) and direction.
+    struct ListSort
+    {
+        int32_t column;
+        bool ascending;
+    };
+    // The sort the list shows, to be applied again after a refill (Resort).
+    ListSort ShownSort() const;
+    void Resort(const ListSort& sort);
     // Selects the row, or the last one when it is past the end; nothing without rows.
     void SelectRowOrLast(int32_t row);
     // The row's cell text.

@@ -956,6 +956,52 @@ TEST_F(StringPanels, AnEditThatChangesTheIdAddsTheNewIdAndKeepsTheOld)
     EXPECT_EQ(Column(panel, 1), (Texts{"new", "old"}));
 }
 
+// An entry added in German stays in view: the refill keeps the language the user chose, and a
+// sort the user chose by a header.
+TEST_F(StringPanels, AnAddedEntryShowsInTheChosenLanguageAndTheChosenSort)
+{
+    RCPtr<LApplicationDescriptor> application = LApplicationDescriptor::Clone(Application());
+    Array<uint32_t> languages;
+    languages.Add(9);
+    languages.Add(7);
+    ASSERT_EQ(application->SetLocales(languages, 9), S_OK);
+    RCPtr<Panel> panel = Make(u"stringEditPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->SetAppSkin(application, AppSkinName(StringW(u"Standard"), StringArrayT())), S_OK);
+    RCPtr<LCheckedComboBox> box = panel->GetPart<LCheckedComboBox>(StringW(u"checkedComboBoxLanguage"));
+    box->SetSelectedIndex(3); // German
+    ASSERT_EQ(ListOf(panel)->SortByColumn(0, false), S_OK);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+            return dialog && dialog->SetEntry(StringW(u"AAA_GREETING"), StringW(u"Hallo"), StringW()) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(panel, u"buttonAddStringTableEntry");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(Text(box->GetItem(box->GetSelectedIndex())->ToString()), "German");
+    const Texts ids = Column(panel, 0);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), "AAA_GREETING") << "descending by id";
+    EXPECT_EQ(Column(panel, 1).back(), "Hallo");
+}
+
+TEST_F(StringPanels, ATableLoadedWithoutItsLanguageOfferedShowsNoRowsOfTheTableBefore)
+{
+    RCPtr<Panel> panel = Make(u"stringEditPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->SetStringTable(LStringTable::Create({{StringW(u"BEFORE"), {}}})), S_OK);
+    ASSERT_EQ(Column(panel, 0), Texts{"BEFORE"});
+    Array<uint32_t> german;
+    german.Add(7);
+    EXPECT_EQ(Application()->SetLocales(german, 9), E_FAIL) << "English stays current, no longer offered";
+    ASSERT_EQ(panel->SetStringTable(LStringTable::Create({{StringW(u"AFTER"), {}}})), S_OK);
+    EXPECT_EQ(Column(panel, 0), Texts{});
+    EXPECT_FALSE(Enabled(panel, u"buttonEditStringTableEntry"));
+}
+
 TEST_F(StringPanels, RemovingTheLastEntryLeavesNothingSelectedAndEditAndRemoveDisabled)
 {
     RCPtr<Panel> panel = Make(u"stringEditPanel");
@@ -1037,6 +1083,26 @@ TEST_F(StringPanels, AnAddedParameterEndsInTheTableReplacingOneOfItsNameReported
         EXPECT_EQ(Text(ListOf(panel)->GetItemText(0, ListOf(panel)->GetSelectedRow())), c.name);
         EXPECT_EQ(reports->count, 1);
     }
+}
+
+TEST_F(StringPanels, AnAddedParameterKeepsTheSortTheUserChose)
+{
+    RCPtr<Panel> panel = Make(u"createParamsEditPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->SetCreateParamTable(ParamFixture()), S_OK);
+    ASSERT_EQ(ListOf(panel)->SortByColumn(0, false), S_OK);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditCreateParamEntryDlg*>(shown.Get());
+            return dialog && dialog->SetEntry(StringW(u"NOT_FOCUSABLE"), StringW(u"True"), 0) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(panel, u"buttonAddCreateParam");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(Column(panel, 0), (Texts{"RANGE_MAX", "NOT_FOCUSABLE", "INITIAL_VALUE"}));
+    EXPECT_EQ(Text(ListOf(panel)->GetItemText(0, ListOf(panel)->GetSelectedRow())), "NOT_FOCUSABLE");
 }
 
 TEST_F(StringPanels, AnAddWithoutATableMakesOneThePanelHolds)
