@@ -371,30 +371,8 @@ HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable
         offered = application->GetLocales();
     else
         offered.Add(uint32_t(kPanelEnglish));
-    int32_t currentItem = -1;
-    RCPtr<LListBox> items = mLanguageBox->GetListBox();
-    for (int32_t i = items->GetItemCount() - 1; i >= 0; --i)
-    {
-        const int32_t id = LanguageIdAt(i);
-        Checks().SetItemChecked(i, false);
-        if (OffersLanguage(offered, id))
-        {
-            Checks().SetItemChecked(i, true);
-            if (id == current)
-                currentItem = i;
-            continue;
-        }
-        if (mLanguageBox->GetSelectedIndex() == i)
-            mLanguageBox->SetSelectedIndex(-1);
-        items->RemoveItemAt(i);
-        if (currentItem > i)
-            --currentItem;
-    }
     // A control's table only shows the application's languages: its check marks ignore clicks.
-    SetLanguageChecksClickable(false);
-    mLanguageBox->SetSelectedIndex(-1);
-    mLanguageBox->SetSelectedIndex(currentItem);
-    FillStringRows();
+    ShowLanguages(offered, current, /*forApplication*/ false);
     return S_OK;
 }
 
@@ -415,21 +393,8 @@ HRESULT LControlEditStringPropertyPanel::SetAppSkin(const RCPtr<LApplicationDesc
     if (mMode != kStringTableMode)
         return E_FAIL;
     UpdatingScope loading(mLoading);
-    const int32_t current = int32_t(application->GetLanguage());
-    const Array<uint32_t>& offered = application->GetLocales();
-    int32_t currentItem = -1;
-    for (int32_t i = mLanguageBox->GetListBox()->GetItemCount() - 1; i >= 0; --i)
-    {
-        const int32_t id = LanguageIdAt(i);
-        Checks().SetItemChecked(i, OffersLanguage(offered, id));
-        if (id == current)
-            currentItem = i;
-    }
     // The application editor's check marks are the application's languages: clicks change them.
-    SetLanguageChecksClickable(true);
-    mLanguageBox->SetSelectedIndex(-1);
-    mLanguageBox->SetSelectedIndex(currentItem);
-    FillStringRows();
+    ShowLanguages(application->GetLocales(), int32_t(application->GetLanguage()), /*forApplication*/ true);
     return S_OK;
 }
 
@@ -599,12 +564,9 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
     for (uint32_t i = 0; children && i < children->GetCount(); ++i)
         taken.Add((*children->GetAt(i))->GetControlName());
     dialog->SetSkinNames(taken);
-    const int32_t result = dialog->DoModal();
     StringW className, controlName, skinName;
-    const bool read = result == kPanelDialogOk && dialog->GetControl(className, controlName) >= 0 &&
-                      dialog->GetSkinName(skinName) >= 0;
-    dialog->Close();
-    dialog->ReleaseInternalReferences();
+    const bool read = RunDialog(
+        *dialog, [&] { return dialog->GetControl(className, controlName) >= 0 && dialog->GetSkinName(skinName) >= 0; });
     // An edit begun on a control the panel no longer shows is dropped.
     if (!read || mControlDescriptor != edited || edited->GetSkinDescriptor() != skin)
         return;
@@ -635,8 +597,8 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
         const int32_t index = IndexOfChild(*skin, *child);
         if (index >= 0)
         {
-            RCPtr<LControlDescriptor> taken;
-            edited->RemoveSubControl(uint32_t(index), taken);
+            RCPtr<LControlDescriptor> takenOut;
+            edited->RemoveSubControl(uint32_t(index), takenOut);
             child->SetSkinDescriptor(childSkin);
             child->SetClassName(className);
             child->SetName(controlName);
@@ -724,12 +686,37 @@ LCheckedListBox& LControlEditStringPropertyPanel::Checks() const
     return *mLanguageBox->GetCheckedListBox();
 }
 
-void LControlEditStringPropertyPanel::SetLanguageChecksClickable(bool clickable)
+void LControlEditStringPropertyPanel::ShowLanguages(const Array<uint32_t>& offered, int32_t current,
+                                                    bool forApplication)
 {
+    int32_t currentItem = -1;
+    RCPtr<LListBox> items = mLanguageBox->GetListBox();
+    for (int32_t i = items->GetItemCount() - 1; i >= 0; --i)
+    {
+        const int32_t id = LanguageIdAt(i);
+        const bool isOffered = OffersLanguage(offered, id);
+        if (!isOffered && !forApplication)
+        {
+            if (mLanguageBox->GetSelectedIndex() == i)
+                mLanguageBox->SetSelectedIndex(-1);
+            items->RemoveItemAt(i);
+            if (currentItem > i)
+                --currentItem;
+            continue;
+        }
+        Checks().SetItemChecked(i, isOffered);
+        if (id == current)
+            currentItem = i;
+    }
     // The box's own check box mirrors the chosen language; only the list's rows take clicks.
     if (RCPtr<LButton> checkBox = mLanguageBox->GetCheckBox())
         checkBox->SetDisplayOnly(true);
-    Checks().SetCheckBoxesClickThrough(!clickable);
+    Checks().SetCheckBoxesClickThrough(!forApplication);
+    mLanguageBox->SetSelectedIndex(-1);
+    mLanguageBox->SetSelectedIndex(currentItem);
+    // A language selected filled the list; without one it is emptied here.
+    if (currentItem < 0)
+        FillStringRows();
 }
 
 int32_t LControlEditStringPropertyPanel::LanguageIdAt(int32_t item) const
@@ -777,11 +764,8 @@ void LControlEditStringPropertyPanel::EditString(bool add)
         table->GetHelp(id.GetString(), help);
         dialog->SetEntry(id, CellText(1, row), help);
     }
-    const int32_t result = dialog->DoModal();
     StringW id, text, help;
-    const bool read = result == kPanelDialogOk && dialog->GetEntry(id, text, help) >= 0;
-    dialog->Close();
-    dialog->ReleaseInternalReferences();
+    const bool read = RunDialog(*dialog, [&] { return dialog->GetEntry(id, text, help) >= 0; });
     if (!read || mEditedTable != table)
         return;
     const int32_t item = mLanguageBox->GetSelectedIndex();
@@ -847,29 +831,23 @@ void LControlEditStringPropertyPanel::FillCreateParamRows()
 
 void LControlEditStringPropertyPanel::EditCreateParam(bool add)
 {
+    if (!add && mList->GetSelectedRows().GetCount() != 1)
+        return;
     RCPtr<LAddEditCreateParamEntryDlg> dialog = MakeDialog<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
     if (!dialog)
         return;
     const RCPtr<LCreateParamTable> table = mCreateParams; // held across the dialog's loop
     if (!add)
     {
-        if (mList->GetSelectedRows().GetCount() != 1)
-        {
-            dialog->ReleaseInternalReferences();
-            return;
-        }
         const int32_t row = mList->GetSelectedRow();
         auto* value = dynamic_cast<PanelValueCell*>(mList->GetItem(1, row).Get());
         int32_t typeCode = 0;
         if (value && LCreateParamTable::ParseTypeName(value->second, typeCode) >= 0)
             dialog->SetEntry(CellText(0, row), value->first, typeCode);
     }
-    const int32_t result = dialog->DoModal();
     StringW name, value;
     int32_t typeCode = 0;
-    const bool read = result == kPanelDialogOk && dialog->GetEntry(name, value, typeCode) >= 0;
-    dialog->Close();
-    dialog->ReleaseInternalReferences();
+    const bool read = RunDialog(*dialog, [&] { return dialog->GetEntry(name, value, typeCode) >= 0; });
     if (!read || mCreateParams != table)
         return;
     if (!mCreateParams)
@@ -919,6 +897,14 @@ RCPtr<T> LControlEditStringPropertyPanel::MakeDialog(const WCHAR* name) const
     if (made && !dialog)
         made->ReleaseInternalReferences();
     return dialog;
+}
+
+bool LControlEditStringPropertyPanel::RunDialog(LDialog& dialog, const std::function<bool()>& read)
+{
+    const bool confirmed = dialog.DoModal() == kPanelDialogOk && read();
+    dialog.Close();
+    dialog.ReleaseInternalReferences();
+    return confirmed;
 }
 
 bool LControlEditStringPropertyPanel::Confirm(const WCHAR* format, const StringW& name, const WCHAR* caption) const

@@ -13,6 +13,8 @@
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 
+#include <functional>
+
 namespace VX
 {
 class LApplicationDescriptor;
@@ -21,6 +23,7 @@ class LCheckedComboBox;
 class LCheckedListBox;
 class LControlDescriptor;
 class LCreateParamTable;
+class LDialog;
 class LMenuDescriptor;
 class LMultiColumnListBox;
 class LStringTable;
@@ -145,8 +148,11 @@ private:
     void RefreshStrings();
     // The language box's check marks.
     LCheckedListBox& Checks() const;
-    // The box's own check box only shows; the list's check boxes toggle on a click or ignore it.
-    void SetLanguageChecksClickable(bool clickable);
+    // Checks the offered languages and, for an application, unchecks the others, which a
+    // control's table takes out of the box for good; the box's own check box only shows, the
+    // list's toggle on a click for an application only. Then selects the current language (none
+    // when the box lacks it), which fills the list.
+    void ShowLanguages(const Array<uint32_t>& offered, int32_t current, bool forApplication);
     // The language box's item's language id; -1 without one.
     int32_t LanguageIdAt(int32_t item) const;
     void FillStringRows();
@@ -159,6 +165,9 @@ private:
     // The dialog of the editor's own skin made by the factory as a T; null without it.
     template <class T>
     RCPtr<T> MakeDialog(const WCHAR* name) const;
+    // Runs the dialog modally and, after OK, reads it: true when both went well. The dialog is
+    // closed and released either way.
+    static bool RunDialog(LDialog& dialog, const std::function<bool()>& read);
     // Asks yes or no, the text a format of the name: true for yes.
     bool Confirm(const WCHAR* format, const StringW& name, const WCHAR* caption) const;
     // A sort the user chose by a header: its column (-1 for none) and direction.
