@@ -5,6 +5,7 @@
 // row and selects the one below; an order cell's arrows step once per click, never repeating; a
 // language's check box ignores clicks for a control's table and toggles for the application's.
 #include "Platform/Gui/MessageBox.h"
+#include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
@@ -293,6 +294,15 @@ TEST_F(StringPanelsOnScreen, AnOrderArrowStepsOncePerClickAndNeverWhileHeld)
     // The lower arrow reaches below the row, which clips it: pressed at its top.
     ASSERT_TRUE(input->Click(cell + "/editable/buttonDown", 1, {9, 3}));
     EXPECT_EQ(zOrderOfButtonA(), 4);
+    // The Up key in the editor clicks the upper arrow once.
+    ASSERT_TRUE(input->Key(VK_UP, true));
+    ASSERT_TRUE(input->Key(VK_UP, false));
+    for (int step = 0; step < 50; ++step)
+    {
+        input->Step(10);
+        app->ProcessIdle(true);
+    }
+    EXPECT_EQ(zOrderOfButtonA(), 5);
 }
 
 struct LanguageClickCase
