@@ -92,7 +92,6 @@ public:
     // box.
     HRESULT GetCheckBoxSize(int32_t& width, int32_t& height) const;
     void SetCheckBoxesClickThrough(bool clickThrough);
-    bool AreCheckBoxesClickThrough() const { return mCheckBoxClickThrough; }
     // Null out of range or for a row of another class.
     RCPtr<LCheckedListBoxItem> GetCheckedItemControl(int32_t row) const;
     bool IsCheckBoxToggle() const { return mCheckBoxToggle; }

@@ -20,10 +20,12 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/ObjectBase/CountedPair.h"
 #include "ZIZizuzorir/ObjectBase/WrapperStringable.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace VX
 {
@@ -200,37 +202,44 @@ HRESULT LControlEditStringPropertyPanel::Initialize()
     HRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mNotificationHandler = new LNotificationHandler<LControlEditStringPropertyPanel>(this);
-    if (GetChildControl(StringW(u"buttonAddCreateParam")))
-        mMode = kCreateParamMode;
-    else if (GetChildControl(StringW(u"buttonAddStringTableEntry")))
-        mMode = kStringTableMode;
-    else
-        mMode = kChildControlMode;
-    if (BindSkinParts(*this, ContractOf(mMode)) < 0)
-        return E_FAIL;
-
-    switch (mMode)
+    try
     {
-    case kChildControlMode:
-        if (InitializeChildMode() < 0)
+        mNotificationHandler = new LNotificationHandler<LControlEditStringPropertyPanel>(this);
+        if (GetChildControl(StringW(u"buttonAddCreateParam")))
+            mMode = kCreateParamMode;
+        else if (GetChildControl(StringW(u"buttonAddStringTableEntry")))
+            mMode = kStringTableMode;
+        else
+            mMode = kChildControlMode;
+        if (BindSkinParts(*this, ContractOf(mMode)) < 0)
             return E_FAIL;
-        SetHeaders(u"CHILD CLASS", u"CHILD NAME");
-        break;
-    case kStringTableMode:
-        InitializeStringMode();
-        SetHeaders(u"STRING ID", u"VALUE");
-        break;
-    case kCreateParamMode:
-        SetHeaders(u"CREATE PARAM ID", u"VALUE");
-        break;
+
+        switch (mMode)
+        {
+        case kChildControlMode:
+            if (InitializeChildMode() < 0)
+                return E_FAIL;
+            SetHeaders(u"CHILD CLASS", u"CHILD NAME");
+            break;
+        case kStringTableMode:
+            InitializeStringMode();
+            SetHeaders(u"STRING ID", u"VALUE");
+            break;
+        case kCreateParamMode:
+            SetHeaders(u"CREATE PARAM ID", u"VALUE");
+            break;
+        }
+        Listen(&LControlEditStringPropertyPanel::OnAdd, mAddButton.Get(), u"NID_LEFT_CLICK");
+        Listen(&LControlEditStringPropertyPanel::OnEdit, mEditButton.Get(), u"NID_LEFT_CLICK");
+        Listen(&LControlEditStringPropertyPanel::OnRemove, mRemoveButton.Get(), u"NID_LEFT_CLICK");
+        Listen(&LControlEditStringPropertyPanel::OnItemEdited, mList.Get(), u"NID_ITEM_EDITED");
+        Listen(&LControlEditStringPropertyPanel::OnSelectionChange, mList.Get(), u"NID_SELECTION_CHANGE");
+        UpdateButtons();
     }
-    Listen(&LControlEditStringPropertyPanel::OnAdd, mAddButton.Get(), u"NID_LEFT_CLICK");
-    Listen(&LControlEditStringPropertyPanel::OnEdit, mEditButton.Get(), u"NID_LEFT_CLICK");
-    Listen(&LControlEditStringPropertyPanel::OnRemove, mRemoveButton.Get(), u"NID_LEFT_CLICK");
-    Listen(&LControlEditStringPropertyPanel::OnItemEdited, mList.Get(), u"NID_ITEM_EDITED");
-    Listen(&LControlEditStringPropertyPanel::OnSelectionChange, mList.Get(), u"NID_SELECTION_CHANGE");
-    UpdateButtons();
+    catch (const std::exception&) // the framework's failed results are no runtime errors
+    {
+        return E_FAIL;
+    }
     return S_OK;
 }
 
@@ -293,7 +302,8 @@ void LControlEditStringPropertyPanel::SetHeaders(const WCHAR* left, const WCHAR*
 
 void LControlEditStringPropertyPanel::Listen(Handler handler, LNotificationDistributor* sender, const WCHAR* name)
 {
-    mNotificationHandler->RegisterHandler(handler, 0, RCPtr<LNotificationDistributor>(sender), name, 0);
+    VX_THROW_IF_FAILED(
+        mNotificationHandler->RegisterHandler(handler, 0, RCPtr<LNotificationDistributor>(sender), name, 0));
 }
 
 // Loaders.
@@ -304,20 +314,17 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
         return E_INVALIDARG;
     if (mMode != kChildControlMode)
         return E_FAIL;
-    mLoading = true;
+    UpdatingScope loading(mLoading);
     mControlDescriptor = descriptor;
     mEditedTable = nullptr;
     mCreateParams = nullptr;
-    // Heard once, however often the panel is loaded.
-    if (!mHearsListRightClick)
-        Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_RIGHT_CLICK");
-    mHearsListRightClick = true;
+    // Registered again at each load, still heard once: the handler keeps its first entry and
+    // the list its first registration of the panel.
+    Listen(&LControlEditStringPropertyPanel::OnRowRightClick, mList.Get(), u"NID_RIGHT_CLICK");
 
     const int32_t selected = mList->GetSelectedRow();
     const StringW selectedName = selected >= 0 ? CellText(1, selected) : StringW();
-    const int32_t sortColumn = mList->GetSortColumn();
-    // The direction of the sort shown is the opposite of the one its next click takes.
-    const bool ascending = sortColumn >= 0 && !mList->GetSortAscending(sortColumn);
+    const ListSort sort = ShownSort();
 
     mList->RemoveAllRows();
     const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
@@ -337,14 +344,12 @@ HRESULT LControlEditStringPropertyPanel::SetControlDescriptor(const RCPtr<LContr
             mList->SetSelection(0, 0, true);
         else
         {
-            if (sortColumn != -1)
-                mList->SortByColumn(sortColumn, ascending);
+            Resort(sort);
             int32_t row = selectedName.IsEmpty() ? -1 : mList->FindString(selectedName, 1, true);
             SelectRowOrLast(row >= 0 ? row : selected);
         }
     }
     UpdateButtons();
-    mLoading = false;
     return S_OK;
 }
 
@@ -357,7 +362,7 @@ HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable
     mCreateParams = nullptr;
     if (mMode != kStringTableMode)
         return E_FAIL;
-    mLoading = true;
+    UpdatingScope loading(mLoading);
     const auto* factory = dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
     RCPtr<LApplicationDescriptor> application = factory ? factory->GetApplicationDescriptor() : nullptr;
     const int32_t current = application ? int32_t(application->GetLanguage()) : kPanelEnglish;
@@ -366,32 +371,8 @@ HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable
         offered = application->GetLocales();
     else
         offered.Add(uint32_t(kPanelEnglish));
-    int32_t currentItem = -1;
-    RCPtr<LListBox> items = mLanguageBox->GetListBox();
-    for (int32_t i = items->GetItemCount() - 1; i >= 0; --i)
-    {
-        const int32_t id = LanguageIdAt(i);
-        Checks().SetItemChecked(i, false);
-        if (OffersLanguage(offered, id))
-        {
-            Checks().SetItemChecked(i, true);
-            if (id == current)
-                currentItem = i;
-            continue;
-        }
-        if (mLanguageBox->GetSelectedIndex() == i)
-            mLanguageBox->SetSelectedIndex(-1);
-        items->RemoveItemAt(i);
-        if (currentItem > i)
-            --currentItem;
-    }
-    Checks().CountCheckedItems();
-    if (auto* checked = dynamic_cast<LCheckedListBox*>(items.Get()))
-        checked->SetCheckBoxesClickThrough(true);
-    mLanguageBox->SetSelectedIndex(-1);
-    mLanguageBox->SetSelectedIndex(currentItem);
-    FillStringRows();
-    mLoading = false;
+    // A control's table only shows the application's languages: its check marks ignore clicks.
+    ShowLanguages(offered, current, /*forApplication*/ false);
     return S_OK;
 }
 
@@ -411,22 +392,9 @@ HRESULT LControlEditStringPropertyPanel::SetAppSkin(const RCPtr<LApplicationDesc
     mCreateParams = nullptr;
     if (mMode != kStringTableMode)
         return E_FAIL;
-    mLoading = true;
-    const int32_t current = int32_t(application->GetLanguage());
-    const Array<uint32_t>& offered = application->GetLocales();
-    int32_t currentItem = -1;
-    for (int32_t i = mLanguageBox->GetListBox()->GetItemCount() - 1; i >= 0; --i)
-    {
-        const int32_t id = LanguageIdAt(i);
-        Checks().SetItemChecked(i, OffersLanguage(offered, id));
-        if (id == current)
-            currentItem = i;
-    }
-    Checks().CountCheckedItems();
-    mLanguageBox->SetSelectedIndex(-1);
-    mLanguageBox->SetSelectedIndex(currentItem);
-    FillStringRows();
-    mLoading = false;
+    UpdatingScope loading(mLoading);
+    // The application editor's check marks are the application's languages: clicks change them.
+    ShowLanguages(application->GetLocales(), int32_t(application->GetLanguage()), /*forApplication*/ true);
     return S_OK;
 }
 
@@ -439,9 +407,8 @@ HRESULT LControlEditStringPropertyPanel::SetCreateParamTable(const RCPtr<LCreate
     mControlDescriptor = nullptr;
     if (mMode != kCreateParamMode)
         return E_FAIL;
-    mLoading = true;
+    UpdatingScope loading(mLoading);
     FillCreateParamRows();
-    mLoading = false;
     return S_OK;
 }
 
@@ -492,7 +459,13 @@ int32_t LControlEditStringPropertyPanel::OnItemEdited(const RCPtr<LNotificationD
         const int32_t zOrder = _wtoi(CellText(2, row).GetString());
         const int32_t tabOrder = _wtoi(CellText(3, row).GetString());
         const int32_t layoutOrder = _wtoi(CellText(4, row).GetString());
-        mControlDescriptor->SetSubControlOrder(CellText(1, row), layoutOrder, tabOrder, zOrder);
+        if (mControlDescriptor->SetSubControlOrder(CellText(1, row), layoutOrder, tabOrder, zOrder) < 0)
+        {
+            // Refused (a child without a layout has no orders): the cells show again what is
+            // stored, and nothing changed.
+            SetControlDescriptor(mControlDescriptor);
+            return 0;
+        }
     }
     SignalChange();
     return 0;
@@ -530,8 +503,8 @@ int32_t LControlEditStringPropertyPanel::OnOrderEditorCreated(const RCPtr<LNotif
 int32_t LControlEditStringPropertyPanel::OnMenuCommand(const RCPtr<LNotificationDistributor>&,
                                                        const RCPtr<LNotification>&, int32_t)
 {
-    // Going to a child asks the control editor dialog that hosts the panel to open the child's
-    // own dialog; a panel hosted elsewhere has nothing to open it in.
+    // Heard, and nothing done yet: going to a child needs the control editor dialog, which is
+    // not built; until then the command does nothing, whoever hosts the panel.
     return 1;
 }
 
@@ -568,7 +541,9 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
     RCPtr<LAddEditControlDlg> dialog = MakeDialog<LAddEditControlDlg>(u"dialogAddEditChildControl");
     if (!dialog)
         return;
-    const RCPtr<LSkinDescriptor>& skin = mControlDescriptor->GetSkinDescriptor();
+    // Held across the dialog, whose loop may let the host load the panel anew.
+    const RCPtr<LControlDescriptor> edited = mControlDescriptor;
+    const RCPtr<LSkinDescriptor> skin = edited->GetSkinDescriptor();
     RCPtr<LControlDescriptor> child;
     if (!add)
     {
@@ -589,18 +564,16 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
     for (uint32_t i = 0; children && i < children->GetCount(); ++i)
         taken.Add((*children->GetAt(i))->GetControlName());
     dialog->SetSkinNames(taken);
-    const int32_t result = dialog->DoModal();
     StringW className, controlName, skinName;
-    const bool read = result == kPanelDialogOk && dialog->GetControl(className, controlName) >= 0 &&
-                      dialog->GetSkinName(skinName) >= 0;
-    dialog->Close();
-    dialog->ReleaseInternalReferences();
-    if (!read)
+    const bool read = RunDialog(
+        *dialog, [&] { return dialog->GetControl(className, controlName) >= 0 && dialog->GetSkinName(skinName) >= 0; });
+    // An edit begun on a control the panel no longer shows is dropped.
+    if (!read || mControlDescriptor != edited || edited->GetSkinDescriptor() != skin)
         return;
     RCPtr<LSkinDescriptor> childSkin = ChildSkin(className, controlName, skinName);
     if (add)
     {
-        if (LControlDescriptor::Create(className, controlName, mControlDescriptor.Get(), child) < 0 || !child)
+        if (LControlDescriptor::Create(className, controlName, edited.Get(), child) < 0 || !child)
             return;
         int32_t layoutOrder = 0, tabOrder = 0, zOrder = 0;
         skin->GetMaxOrders(layoutOrder, tabOrder, zOrder);
@@ -611,23 +584,41 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
         child->SetLayoutDescriptor(layout);
         if (childSkin)
             child->SetSkinDescriptor(childSkin);
-        mControlDescriptor->AddSubControl(child.Get());
+        edited->AddSubControl(child.Get());
     }
     else if (child)
     {
         // The child changes where it is: the host hears of it once, never of a list without it.
-        const int32_t index = skin->FindSubControlIndex(child->GetControlName());
-        RCPtr<LControlDescriptor> taken;
+        // The new skin comes first: a new class re-identifies the child's skin, which before
+        // may be one that other children share.
+        if (!childSkin)
+            return;
+        // The child itself, not one that has its name now; gone meanwhile, it is not put back.
+        const int32_t index = IndexOfChild(*skin, *child);
         if (index >= 0)
-            mControlDescriptor->RemoveSubControl(uint32_t(index), taken);
-        child->SetClassName(className);
-        child->SetName(controlName);
-        if (childSkin)
+        {
+            RCPtr<LControlDescriptor> takenOut;
+            edited->RemoveSubControl(uint32_t(index), takenOut);
             child->SetSkinDescriptor(childSkin);
-        mControlDescriptor->AddSubControl(child.Get());
+            child->SetClassName(className);
+            child->SetName(controlName);
+            edited->AddSubControl(child.Get());
+        }
     }
     SignalChange();
-    SetControlDescriptor(mControlDescriptor);
+    SetControlDescriptor(edited);
+    // The refill looked for the old name: an edited child stays selected under its new one.
+    if (!add)
+        SelectRowOrLast(mList->FindString(controlName, 1, true));
+}
+
+int32_t LControlEditStringPropertyPanel::IndexOfChild(const LSkinDescriptor& skin, const LControlDescriptor& child)
+{
+    const ControlDescriptorList* children = skin.GetSubControls().Get();
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        if (children->GetAt(i)->Get() == &child)
+            return int32_t(i);
+    return -1;
 }
 
 RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::ChildSkin(const StringW& className, const StringW& controlName,
@@ -681,6 +672,9 @@ void LControlEditStringPropertyPanel::SetUpOrderEditor(LControl& row, int32_t co
             if (RCPtr<LButton> part = editor->GetPart<LButton>(StringW(button)))
                 part->SetAutoRepeat(false);
         editor->SetValueRange(column == kPanelZOrderColumn ? 0 : -kMaxOrder, kMaxOrder, 0);
+        // A row made while items exist took its number before it had this range, which
+        // clipped it: the editor shows the cell's number again.
+        item->SetEditorValue(item->GetItemText());
     }
     UpdateButtons();
 }
@@ -692,6 +686,39 @@ LCheckedListBox& LControlEditStringPropertyPanel::Checks() const
     return *mLanguageBox->GetCheckedListBox();
 }
 
+void LControlEditStringPropertyPanel::ShowLanguages(const Array<uint32_t>& offered, int32_t current,
+                                                    bool forApplication)
+{
+    int32_t currentItem = -1;
+    RCPtr<LListBox> items = mLanguageBox->GetListBox();
+    for (int32_t i = items->GetItemCount() - 1; i >= 0; --i)
+    {
+        const int32_t id = LanguageIdAt(i);
+        const bool isOffered = OffersLanguage(offered, id);
+        if (!isOffered && !forApplication)
+        {
+            if (mLanguageBox->GetSelectedIndex() == i)
+                mLanguageBox->SetSelectedIndex(-1);
+            items->RemoveItemAt(i);
+            if (currentItem > i)
+                --currentItem;
+            continue;
+        }
+        Checks().SetItemChecked(i, isOffered);
+        if (id == current)
+            currentItem = i;
+    }
+    // The box's own check box mirrors the chosen language; only the list's rows take clicks.
+    if (RCPtr<LButton> checkBox = mLanguageBox->GetCheckBox())
+        checkBox->SetDisplayOnly(true);
+    Checks().SetCheckBoxesClickThrough(!forApplication);
+    mLanguageBox->SetSelectedIndex(-1);
+    mLanguageBox->SetSelectedIndex(currentItem);
+    // A language selected filled the list; without one it is emptied here.
+    if (currentItem < 0)
+        FillStringRows();
+}
+
 int32_t LControlEditStringPropertyPanel::LanguageIdAt(int32_t item) const
 {
     auto* language = dynamic_cast<PanelLanguageItem*>(mLanguageBox->GetItem(item).Get());
@@ -700,21 +727,21 @@ int32_t LControlEditStringPropertyPanel::LanguageIdAt(int32_t item) const
 
 void LControlEditStringPropertyPanel::FillStringRows()
 {
+    const ListSort sort = ShownSort();
+    // Without a language the table shows nothing, rather than rows of the table before.
+    mList->RemoveAllRows();
     const int32_t item = mLanguageBox->GetSelectedIndex();
-    if (item >= 0 && LanguageIdAt(item) >= 0)
+    if (item >= 0 && LanguageIdAt(item) >= 0 && mEditedTable)
     {
-        mList->RemoveAllRows();
-        if (mEditedTable)
-        {
-            mEditedTable->locale = LanguageIdAt(item);
-            LStringTable::StringPairs strings;
-            mEditedTable->GetAllStrings(strings);
-            for (const Pair<StringW, StringW>& entry : strings)
-                mList->InsertRow(mList->GetRowCount(), PanelRow({TextCell(entry.first), TextCell(entry.second)}));
-        }
-        if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
-            mList->SetSelection(0, 0, true);
+        mEditedTable->locale = LanguageIdAt(item);
+        LStringTable::StringPairs strings;
+        mEditedTable->GetAllStrings(strings);
+        for (const Pair<StringW, StringW>& entry : strings)
+            mList->InsertRow(mList->GetRowCount(), PanelRow({TextCell(entry.first), TextCell(entry.second)}));
+        Resort(sort);
     }
+    if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
+        mList->SetSelection(0, 0, true);
     UpdateButtons();
 }
 
@@ -729,27 +756,25 @@ void LControlEditStringPropertyPanel::EditString(bool add)
         MakeDialog<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
     if (!dialog)
         return;
+    const RCPtr<LStringTable> table = mEditedTable; // held across the dialog's loop
     if (!add)
     {
         const StringW id = CellText(0, row);
         StringW help;
-        mEditedTable->GetHelp(id.GetString(), help);
+        table->GetHelp(id.GetString(), help);
         dialog->SetEntry(id, CellText(1, row), help);
     }
-    const int32_t result = dialog->DoModal();
     StringW id, text, help;
-    const bool read = result == kPanelDialogOk && dialog->GetEntry(id, text, help) >= 0;
-    dialog->Close();
-    dialog->ReleaseInternalReferences();
-    if (!read)
+    const bool read = RunDialog(*dialog, [&] { return dialog->GetEntry(id, text, help) >= 0; });
+    if (!read || mEditedTable != table)
         return;
     const int32_t item = mLanguageBox->GetSelectedIndex();
     const int32_t language = item >= 0 ? LanguageIdAt(item) : kPanelEnglish;
     LStringTable::Entry entry;
-    mEditedTable->GetEntry(id.GetString(), entry);
+    table->GetEntry(id.GetString(), entry);
     entry.help = help;
     entry.texts[language] = text;
-    mEditedTable->SetEntry(id.GetString(), entry);
+    table->SetEntry(id.GetString(), entry);
     SignalChange();
     RefreshStrings();
 }
@@ -773,10 +798,16 @@ void LControlEditStringPropertyPanel::RemoveString()
 void LControlEditStringPropertyPanel::RefreshStrings()
 {
     const int32_t row = mList->GetSelectedRow();
+    const int32_t item = mLanguageBox->GetSelectedIndex();
+    const int32_t language = item >= 0 ? LanguageIdAt(item) : -1;
     if (mApplication && mAppSkin)
         SetAppSkin(mApplication, mAppSkin->GetName());
     else if (mEditedTable)
         SetStringTable(mEditedTable);
+    // The loaders choose the application's language; the user's choice stays while offered.
+    for (int32_t i = 0; language >= 0 && i < mLanguageBox->GetListBox()->GetItemCount(); ++i)
+        if (LanguageIdAt(i) == language && i != mLanguageBox->GetSelectedIndex())
+            mLanguageBox->SetSelectedIndex(i);
     SelectRowOrLast(row);
     UpdateButtons();
 }
@@ -785,12 +816,14 @@ void LControlEditStringPropertyPanel::RefreshStrings()
 
 void LControlEditStringPropertyPanel::FillCreateParamRows()
 {
+    const ListSort sort = ShownSort();
     mList->RemoveAllRows();
     // The table's map holds its names in the order string tables list their ids.
     for (const auto& [name, entry] : mCreateParams ? mCreateParams->GetParams() : LCreateParamTable::ParamMap())
         mList->InsertRow(
             mList->GetRowCount(),
             PanelRow({TextCell(name), RCPtr<LTaggableObject>(PanelValueCell::Create(entry.mValue, entry.mTypeName))}));
+    Resort(sort);
     if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
         mList->SetSelection(0, 0, true);
     UpdateButtons();
@@ -798,36 +831,32 @@ void LControlEditStringPropertyPanel::FillCreateParamRows()
 
 void LControlEditStringPropertyPanel::EditCreateParam(bool add)
 {
+    if (!add && mList->GetSelectedRows().GetCount() != 1)
+        return;
     RCPtr<LAddEditCreateParamEntryDlg> dialog = MakeDialog<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
     if (!dialog)
         return;
+    const RCPtr<LCreateParamTable> table = mCreateParams; // held across the dialog's loop
     if (!add)
     {
-        if (mList->GetSelectedRows().GetCount() != 1)
-        {
-            dialog->ReleaseInternalReferences();
-            return;
-        }
         const int32_t row = mList->GetSelectedRow();
         auto* value = dynamic_cast<PanelValueCell*>(mList->GetItem(1, row).Get());
         int32_t typeCode = 0;
         if (value && LCreateParamTable::ParseTypeName(value->second, typeCode) >= 0)
             dialog->SetEntry(CellText(0, row), value->first, typeCode);
     }
-    const int32_t result = dialog->DoModal();
     StringW name, value;
     int32_t typeCode = 0;
-    const bool read = result == kPanelDialogOk && dialog->GetEntry(name, value, typeCode) >= 0;
-    dialog->Close();
-    dialog->ReleaseInternalReferences();
-    if (!read)
+    const bool read = RunDialog(*dialog, [&] { return dialog->GetEntry(name, value, typeCode) >= 0; });
+    if (!read || mCreateParams != table)
         return;
     if (!mCreateParams)
         mCreateParams = LCreateParamTable::Create({});
     mCreateParams->AddParam(name.GetString(), value, typeCode);
-    mLoading = true;
-    FillCreateParamRows();
-    mLoading = false;
+    {
+        UpdatingScope loading(mLoading);
+        FillCreateParamRows();
+    }
     const int32_t row = mList->FindString(name, 0, true);
     if (row >= 0)
         mList->SetSelection(row, row, true);
@@ -846,9 +875,10 @@ void LControlEditStringPropertyPanel::RemoveCreateParam()
     StringW value;
     int32_t typeCode = 0;
     mCreateParams->RemoveParam(name.GetString(), value, typeCode);
-    mLoading = true;
-    FillCreateParamRows();
-    mLoading = false;
+    {
+        UpdatingScope loading(mLoading);
+        FillCreateParamRows();
+    }
     SelectRowOrLast(row);
     UpdateButtons();
     SignalChange();
@@ -869,10 +899,31 @@ RCPtr<T> LControlEditStringPropertyPanel::MakeDialog(const WCHAR* name) const
     return dialog;
 }
 
+bool LControlEditStringPropertyPanel::RunDialog(LDialog& dialog, const std::function<bool()>& read)
+{
+    const bool confirmed = dialog.DoModal() == kPanelDialogOk && read();
+    dialog.Close();
+    dialog.ReleaseInternalReferences();
+    return confirmed;
+}
+
 bool LControlEditStringPropertyPanel::Confirm(const WCHAR* format, const StringW& name, const WCHAR* caption) const
 {
     const StringW text = StringW::Format(format, name.GetString());
     return GetControlEnvironment().MessageBox(text, StringW(caption), kPanelYesNo) == kPanelYes;
+}
+
+LControlEditStringPropertyPanel::ListSort LControlEditStringPropertyPanel::ShownSort() const
+{
+    const int32_t column = mList->GetSortColumn();
+    // The direction of the sort shown is the opposite of the one its next click takes.
+    return {column, column >= 0 && !mList->GetSortAscending(column)};
+}
+
+void LControlEditStringPropertyPanel::Resort(const ListSort& sort)
+{
+    if (sort.column >= 0 && mList->GetRowCount() > 0)
+        mList->SortByColumn(sort.column, sort.ascending);
 }
 
 void LControlEditStringPropertyPanel::SelectRowOrLast(int32_t row)

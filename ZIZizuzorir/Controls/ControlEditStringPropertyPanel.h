@@ -13,6 +13,8 @@
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 
+#include <functional>
+
 namespace VX
 {
 class LApplicationDescriptor;
@@ -21,6 +23,7 @@ class LCheckedComboBox;
 class LCheckedListBox;
 class LControlDescriptor;
 class LCreateParamTable;
+class LDialog;
 class LMenuDescriptor;
 class LMultiColumnListBox;
 class LStringTable;
@@ -134,6 +137,8 @@ private:
     // The skin a child gets: a copy of the named one, or a private one for an empty name.
     RCPtr<LSkinDescriptor> ChildSkin(const StringW& className, const StringW& controlName,
                                      const StringW& skinName) const;
+    // The index of that very child among the skin's sub-controls; -1 when it is not there.
+    static int32_t IndexOfChild(const LSkinDescriptor& skin, const LControlDescriptor& child);
     // Turns auto-repeat off and sets the range of the row's number editor in that column.
     void SetUpOrderEditor(LControl& row, int32_t column);
 
@@ -143,6 +148,11 @@ private:
     void RefreshStrings();
     // The language box's check marks.
     LCheckedListBox& Checks() const;
+    // Checks the offered languages and, for an application, unchecks the others, which a
+    // control's table takes out of the box for good; the box's own check box only shows, the
+    // list's toggle on a click for an application only. Then selects the current language (none
+    // when the box lacks it), which fills the list.
+    void ShowLanguages(const Array<uint32_t>& offered, int32_t current, bool forApplication);
     // The language box's item's language id; -1 without one.
     int32_t LanguageIdAt(int32_t item) const;
     void FillStringRows();
@@ -155,8 +165,20 @@ private:
     // The dialog of the editor's own skin made by the factory as a T; null without it.
     template <class T>
     RCPtr<T> MakeDialog(const WCHAR* name) const;
+    // Runs the dialog modally and, after OK, reads it: true when both went well. The dialog is
+    // closed and released either way.
+    static bool RunDialog(LDialog& dialog, const std::function<bool()>& read);
     // Asks yes or no, the text a format of the name: true for yes.
     bool Confirm(const WCHAR* format, const StringW& name, const WCHAR* caption) const;
+    // A sort the user chose by a header: its column (-1 for none) and direction.
+    struct ListSort
+    {
+        int32_t column;
+        bool ascending;
+    };
+    // The sort the list shows, to be applied again after a refill (Resort).
+    ListSort ShownSort() const;
+    void Resort(const ListSort& sort);
     // Selects the row, or the last one when it is past the end; nothing without rows.
     void SelectRowOrLast(int32_t row);
     // The row's cell text.
@@ -176,6 +198,5 @@ private:
     RCPtr<LApplicationDescriptor> mApplication;
     RCPtr<LAppSkin> mAppSkin;
     bool mLoading = false;
-    bool mHearsListRightClick = false;
 };
 }

@@ -50,6 +50,10 @@ HRESULT LListBox::Initialize()
     {
         mTemplateDescriptor = itemTemplate->GetDescriptor();
         SetItemTemplate(itemTemplate);
+        // Known before any row exists: a list holding such a list makes its editing columns
+        // focusable when it is made, empty.
+        if (auto* row = dynamic_cast<LListBoxItem*>(itemTemplate.Get()))
+            mEditableItems = row->HasEditor();
         itemTemplate->Close();
         SetStepScrolling(1, true, mRowHeight);
         UpdateScrollBarRanges();

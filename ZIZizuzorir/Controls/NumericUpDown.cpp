@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace VX
 {
@@ -152,11 +153,14 @@ HRESULT LNumericUpDown::Initialize()
         mNotificationHandler->RegisterHandler(&LNumericUpDown::OnValidating, 0, mTextBox, u"NID_TEXTBOX_VALIDATING", 0);
         mNotificationHandler->RegisterHandler(&LNumericUpDown::OnValidated, 0, mTextBox, u"NID_TEXTBOX_VALIDATED", 0);
     }
-    if (mUpButton)
-        mNotificationHandler->RegisterHandler(&LNumericUpDown::OnAutoRepeat, 1, mUpButton, u"NID_BUTTON_AUTOREPEAT", 0);
-    if (mDownButton)
-        mNotificationHandler->RegisterHandler(&LNumericUpDown::OnAutoRepeat, -1, mDownButton, u"NID_BUTTON_AUTOREPEAT",
-                                              0);
+    // A repeating button steps by its repeats, one that does not by its clicks.
+    for (const auto& [button, sign] : {std::pair{mUpButton, 1}, std::pair{mDownButton, -1}})
+        if (button)
+        {
+            mNotificationHandler->RegisterHandler(&LNumericUpDown::OnAutoRepeat, sign, button, u"NID_BUTTON_AUTOREPEAT",
+                                                  0);
+            mNotificationHandler->RegisterHandler(&LNumericUpDown::OnButtonClick, sign, button, u"NID_LEFT_CLICK", 0);
+        }
     return result;
 }
 
@@ -233,6 +237,14 @@ int32_t LNumericUpDown::OnValidated(const RCPtr<LNotificationDistributor>&, cons
 int32_t LNumericUpDown::OnAutoRepeat(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t sign)
 {
     SetValue(ValueToNormalized(GetMappedValue() + sign * mIncrement));
+    return 1;
+}
+
+int32_t LNumericUpDown::OnButtonClick(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t sign)
+{
+    const RCPtr<LButton>& button = sign > 0 ? mUpButton : mDownButton;
+    if (button && !button->IsAutoRepeat())
+        SetValue(ValueToNormalized(GetMappedValue() + sign * mIncrement));
     return 1;
 }
 }

@@ -2,7 +2,8 @@
 // VX::LNumericUpDown ("Framework.NumericUpDown"): edits a number. Its text box "textBox" shows
 // the value with a fixed number of decimal places and takes typed numbers (only digits, and a
 // point and a minus where they can occur); its buttons "buttonUp" and "buttonDown" step the
-// value by the increment, once at the press and then repeating while held. The value lies in
+// value by the increment, once at the press and then repeating while held; a button whose
+// owner turned its auto-repeat off steps once per click instead. The value lies in
 // the range, which an up-down needs ("RANGE_MIN" and "RANGE_MAX", or SetValueRange).
 //
 // Create parameters: "DECIMAL_PLACES", "INCREMENT", "RANGE_MIN", "RANGE_MAX", "RANGE_TYPE" (0
@@ -57,6 +58,9 @@ private:
     // `extra` is the step's sign.
     int32_t OnAutoRepeat(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                          int32_t extra);
+    // A click of a button that does not repeat steps once; `extra` is the step's sign.
+    int32_t OnButtonClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                          int32_t extra);
     // Digits, a point with decimal places, a minus when the range reaches below 0.
     StringW AcceptedCharacters() const;
     // The accepted characters become the box's filter, once the up-down is created.

@@ -324,7 +324,6 @@ TEST_F(ColorSelector, DestroyingOneLeavesTheOtherFindingNamedColours)
     ASSERT_EQ(third.panel->SetColor(ColorRGBA::FromARGB(0xFFFF00FFu)), S_OK);
     EXPECT_EQ(third.ComboText(), "Fuchsia");
 }
-}
 
 // A skin of the application holding a colorizer under a colour's name with another value: that
 // name is taken, so the entry takes the registry's colorizer of the colour, and keeps the name.
@@ -428,3 +427,4 @@ TEST_P(ColorPanelMissingAPart, IsNotMadeAndTheCheckNamesThePart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, ColorPanelMissingAPart, testing::ValuesIn(kMissingPartCases));
+}

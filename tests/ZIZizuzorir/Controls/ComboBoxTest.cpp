@@ -322,7 +322,9 @@ TEST_P(ComboBoxTypedText, AppendsAndChoosesAnUnknownTextOnlyWithTheFlag)
     listener->TakeNames();
     ControlInput input(window->m_hWnd, top, InputRoute::Posted);
     if (*c.typed)
+    {
         ASSERT_TRUE(input.Type(c.typed));
+    }
     ASSERT_TRUE(input.Key(VK_RETURN, true));
     ASSERT_TRUE(input.Key(VK_RETURN, false));
     EXPECT_EQ(combo->GetListBox()->GetItemCount(), c.count);

@@ -323,7 +323,11 @@ public:
     HRESULT Initialize() override
     {
         static const SkinContract contract{
-            "PagePanel", {BoundPart<PagePanel, LPanel, &PagePanel::mPage>(u"tabs/pageHolder/pageLooks", Page)}};
+            "PagePanel",
+            {BoundPart<PagePanel, LPanel, &PagePanel::mPage>(u"tabs/pageHolder/pageLooks", Page)},
+            {},
+            {},
+            {}};
         HRESULT result = LPanel::Initialize();
         return result < 0 ? result : BindSkinParts(*this, contract);
     }

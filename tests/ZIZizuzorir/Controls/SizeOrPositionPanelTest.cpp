@@ -145,11 +145,17 @@ TEST_F(SizeOrPositionPanel, APositionPanelRefusesSizesAndAGetOfAnotherModeLeaves
         EXPECT_EQ(panel->GetSize(&s), size ? S_OK : E_FAIL) << what;
         EXPECT_EQ(panel->GetMinMaxSize(&l), limit ? S_OK : E_FAIL) << what;
         if (!position)
+        {
             EXPECT_EQ(Describe(p), Describe(untouchedPosition)) << what;
+        }
         if (!size)
+        {
             EXPECT_EQ(Describe(s), Describe(untouchedSize)) << what;
+        }
         if (!limit)
+        {
             EXPECT_EQ(Describe(l), Describe(untouchedLimit)) << what;
+        }
     };
     expectRefused(position, true, false, false, "a position panel");
     ASSERT_EQ(size->SetSize(&aSize, kSiblings, false), S_OK);

@@ -2,12 +2,17 @@
 // skin, each mode the root control of a window on the test's Xvfb: loaded, it looks as its
 // reviewed reference image outside its texts; through XTest a right click on a child row shows
 // the context menu with its go-to-child item, and the remove button, answered Yes, removes the
-// row and selects the one below.
+// row and selects the one below; an order cell's arrows step once per click, never repeating; a
+// language's check box ignores clicks for a control's table and toggles for the application's.
 #include "Platform/Gui/MessageBox.h"
+#include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/CheckedComboBox.h"
+#include "ZIZizuzorir/Controls/CheckedListBox.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -23,6 +28,7 @@
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/Gui/TestWindow.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace StringPanelTests
@@ -97,8 +103,12 @@ protected:
                 continue;
             const PointT<double> origin = control->GetWindowOrigin();
             const RectT<double>& rect = control->GetRect();
-            image.Fill({LONG(origin.x) + 1, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1,
-                        LONG(origin.y + rect.height) - 1},
+            LONG left = LONG(origin.x) + 1;
+            // A language row's check box stays: its look tells checked from unchecked.
+            if (auto* row = dynamic_cast<LCheckedListBoxItem*>(control.Get()))
+                if (RCPtr<LButton> checkBox = row->GetCheckBox())
+                    left = LONG(checkBox->GetWindowOrigin().x + checkBox->GetRect().width) + 1;
+            image.Fill({left, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1, LONG(origin.y + rect.height) - 1},
                        0);
         }
     }
@@ -115,7 +125,64 @@ protected:
         EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
     }
 
+    // A control's table under the factory's application, which offers English, French and
+    // German; then, for `applicationSkin`, the same panel loaded with the application skin
+    // "Standard" of a copy of that application offering English and German.
+    void LoadLanguages(bool applicationSkin)
+    {
+        auto ids = [](std::initializer_list<uint32_t> list) {
+            Array<uint32_t> languages;
+            for (uint32_t id : list)
+                languages.Add(id);
+            return languages;
+        };
+        application = app->factory->GetApplicationDescriptor();
+        ASSERT_EQ(application->SetLocales(ids({9, 12, 7}), 9), S_OK);
+        LStringTable::Entry hello;
+        hello.texts[9] = StringW(u"Hello");
+        ASSERT_EQ(panel->SetStringTable(LStringTable::Create({{StringW(u"LABEL_HI"), hello}})), S_OK);
+        if (applicationSkin)
+        {
+            application = LApplicationDescriptor::Clone(application);
+            ASSERT_EQ(application->SetLocales(ids({9, 7}), 9), S_OK);
+            ASSERT_EQ(panel->SetAppSkin(application, AppSkinName(StringW(u"Standard"), StringArrayT())), S_OK);
+        }
+        input->Step(50);
+    }
+    RCPtr<LCheckedComboBox> LanguageBox() const { return panel->GetPart<LCheckedComboBox>(u"checkedComboBoxLanguage"); }
+    // The check marks shown, "English" for a checked English, "(French)" for an unchecked French.
+    std::vector<std::string> Checks() const
+    {
+        std::vector<std::string> shown;
+        RCPtr<LCheckedComboBox> box = LanguageBox();
+        for (int32_t i = 0; i < box->GetListBox()->GetItemCount(); ++i)
+        {
+            const std::string name = Narrow(box->GetItem(i)->ToString());
+            shown.push_back(box->GetCheckedListBox()->IsItemChecked(i) ? name : "(" + name + ")");
+        }
+        return shown;
+    }
+    // The centre of the check box of the control at the path, in the control's coordinates.
+    PointT<int32_t> CheckBoxCentre(const std::string& path) const
+    {
+        RCPtr<LControl> checkBox = input->Find(path + "/checkBox");
+        if (!checkBox)
+            return {-1, -1};
+        const RectT<double>& rect = checkBox->GetRect();
+        return PointT<double>{rect.x + rect.width / 2, rect.y + rect.height / 2}.Round();
+    }
+    // The application's languages, sorted.
+    std::vector<uint32_t> Locales() const
+    {
+        std::vector<uint32_t> ids;
+        for (uint32_t id : application->GetLocales())
+            ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
     TestWindow* window = nullptr; // the window object goes with its window
+    RCPtr<LApplicationDescriptor> application;
     RCPtr<Panel> panel;
     std::optional<ControlInput> input;
 };
@@ -193,5 +260,96 @@ TEST_F(StringPanelsOnScreen, TheRemoveButtonAnsweredYesRemovesTheRowAndSelectsTh
     EXPECT_EQ(Narrow(list->GetItemText(1, 0)), "buttonA");
     EXPECT_EQ(Narrow(list->GetItemText(1, 1)), "buttonC");
     EXPECT_EQ(list->GetSelectedRow(), 1);
+}
+
+// The order editors' arrows do not repeat: each click steps the child's order once, and an arrow
+// held for a second adds nothing until it is let go.
+TEST_F(StringPanelsOnScreen, AnOrderArrowStepsOncePerClickAndNeverWhileHeld)
+{
+    ASSERT_TRUE(Show(u"childViewPanel"));
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+    input->Step(50);
+    auto zOrderOfButtonA = [&] {
+        const RCPtr<LSkinDescriptor>& skin = control->GetSkinDescriptor();
+        const int32_t index = skin->FindSubControlIndex(StringW(u"buttonA"));
+        return index < 0 ? -1000 : (*skin->GetSubControls()->GetAt(uint32_t(index)))->mLayout->mZOrder;
+    };
+    const std::string cell = RowPath("childViewMultiColumnListBox", 2, 0); // buttonA's z order, 3
+    ASSERT_FALSE(cell.empty());
+    ASSERT_TRUE(input->Click(cell)); // the focused row shows its editor
+    input->Step(50);
+    const std::string up = cell + "/editable/buttonUp";
+    ASSERT_TRUE(input->Click(up));
+    EXPECT_EQ(zOrderOfButtonA(), 4);
+    ASSERT_TRUE(input->Press(up));
+    for (int step = 0; step < 100; ++step)
+    {
+        input->Step(10);
+        app->ProcessIdle(true);
+    }
+    EXPECT_EQ(zOrderOfButtonA(), 4) << "held, the arrow does not repeat";
+    ASSERT_TRUE(input->Release(up));
+    EXPECT_EQ(zOrderOfButtonA(), 5);
+    // The lower arrow reaches below the row, which clips it: pressed at its top.
+    ASSERT_TRUE(input->Click(cell + "/editable/buttonDown", 1, {9, 3}));
+    EXPECT_EQ(zOrderOfButtonA(), 4);
+    // The Up key in the editor clicks the upper arrow once.
+    ASSERT_TRUE(input->Key(VK_UP, true));
+    ASSERT_TRUE(input->Key(VK_UP, false));
+    for (int step = 0; step < 50; ++step)
+    {
+        input->Step(10);
+        app->ProcessIdle(true);
+    }
+    EXPECT_EQ(zOrderOfButtonA(), 5);
+}
+
+struct LanguageClickCase
+{
+    const char* what;
+    bool applicationSkin;
+    std::vector<std::string> checksAfter;
+    std::vector<uint32_t> localesAfter;
+};
+
+const LanguageClickCase kLanguageClickCases[] = {
+    {"a control's table", false, {"English", "French", "German"}, {7, 9, 12}},
+    {"the application's", true, {"English", "(French)", "(German)"}, {9}},
+};
+
+// The user opens the language box and clicks German's check box; the box's own check box only
+// shows the chosen language's state.
+TEST_F(StringPanelsOnScreen, ALanguagesCheckBoxIgnoresClicksForAControlsTableAndTogglesForTheApplications)
+{
+    for (const LanguageClickCase& c : kLanguageClickCases)
+    {
+        SCOPED_TRACE(c.what);
+        if (window)
+            window->DestroyWindow();
+        ASSERT_TRUE(Show(u"stringEditPanel"));
+        LoadLanguages(c.applicationSkin);
+        RCPtr<LCheckedComboBox> box = LanguageBox();
+        // Pressed where a check box shows, the one that only shows lets the click through to
+        // what lies under it.
+        ASSERT_TRUE(input->Click("checkedComboBoxLanguage", 1, CheckBoxCentre("checkedComboBoxLanguage")));
+        EXPECT_TRUE(box->GetCheckedListBox()->IsItemChecked(0)) << "the box's own check box only shows";
+        input->Step(50);
+        ASSERT_TRUE(box->IsDropDownOpen()) << "the click opened the box";
+        const std::string german = "checkedComboBoxLanguage/listBox/ItemControl3";
+        ASSERT_TRUE(input->Click(german, 1, CheckBoxCentre(german)));
+        EXPECT_EQ(Checks(), c.checksAfter);
+        EXPECT_EQ(Locales(), c.localesAfter);
+    }
+}
+
+// The drop-down open over the application's languages: checked and unchecked ones told apart.
+TEST_F(StringPanelsOnScreen, TheOpenLanguageBoxLooksAsItsReference)
+{
+    ASSERT_TRUE(Show(u"stringEditPanel"));
+    LoadLanguages(/*applicationSkin*/ true);
+    ASSERT_TRUE(input->Click("checkedComboBoxLanguage"));
+    ASSERT_TRUE(LanguageBox()->IsDropDownOpen());
+    ExpectLooksAsItsReference("string-table-languages.png");
 }
 }

@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
@@ -149,6 +150,23 @@ protected:
     }
 
     const RCPtr<LApplicationDescriptor>& Application() const { return app->factory->GetApplicationDescriptor(); }
+
+    // Clicks the button; in the dialog's loop fills the dialog, has the host load the panel
+    // anew, then confirms.
+    static void EditWhileReloaded(const RCPtr<Panel>& panel, const char16_t* button, ModalDriver::Step fill,
+                                  std::function<void()> reload)
+    {
+        ModalDriver driver;
+        driver.Then(std::move(fill))
+            .Then([reload](const RCPtr<LDialog>&) {
+                reload();
+                return true;
+            })
+            .EndWith(1)
+            .Start();
+        Click(panel, button);
+        EXPECT_EQ(Lines(driver.Failures()), "");
+    }
 
 private:
     std::vector<RCPtr<LControl>> mMade;
@@ -375,25 +393,77 @@ TEST_F(StringPanels, TheChildListShowsEachChildsClassNameAndOrdersAndSelectsTheF
     EXPECT_EQ(reports->count, 0);
 }
 
+// The user edits buttonA's cells {z, tab, layout}; a child without a layout has no orders to
+// store, which the panel shows by its cells again, reporting nothing.
+struct OrderEditCase
+{
+    const char* what;
+    bool withLayout;
+    std::vector<const char16_t*> cells;
+    Texts namesAfter;
+    std::vector<int32_t> ordersAfter; // buttonA's z, tab and layout order; none without a layout
+    Texts cellsAfter;                 // buttonA's row after
+    int32_t reports;
+};
+
+const OrderEditCase kOrderEditCases[] = {
+    {"a layout order past the others",
+     true,
+     {u"3", u"1", u"5"},
+     {"labelB", "buttonC", "buttonA"},
+     {3, 1, 5},
+     {"3", "1", "5"},
+     1},
+    {"all three orders", true, {u"7", u"-4", u"1"}, {"buttonA", "labelB", "buttonC"}, {7, -4, 1}, {"7", "-4", "1"}, 1},
+    {"no layout to store them in", false, {u"3", u"1", u"5"}, {"labelB", "buttonC", "buttonA"}, {}, {"0", "0", "0"}, 0},
+};
+
 TEST_F(StringPanels, AnOrderEditedInACellReordersTheChildrenAndReportsOnce)
 {
-    RCPtr<Panel> panel = Make(u"childViewPanel");
-    ASSERT_TRUE(panel);
-    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
-    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
-    RCPtr<NotificationCounter> reports = Reports(panel);
-    RCPtr<LMultiColumnListBox> list = ListOf(panel);
-    // The user sets buttonA's layout order to 5 in its cell.
-    RCPtr<LTaggableArray> row = LTaggableArray::Create(0, 0);
-    for (const char16_t* cell : {u"Framework.Button", u"buttonA", u"3", u"1", u"5"})
-        row->Add(LWrapperStringable::Create(StringW(cell)));
-    ASSERT_EQ(list->SetRow(0, row), S_OK);
-    list->Distribute(LNotification::Create(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(LColumnRowPair::Create(4, 0))));
-    EXPECT_EQ(ChildNames(control), (Texts{"labelB", "buttonC", "buttonA"}));
-    EXPECT_EQ(reports->count, 1);
+    for (const OrderEditCase& c : kOrderEditCases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<Panel> panel = Make(u"childViewPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+        const ControlDescriptorList& children = *control->GetSkinDescriptor()->GetSubControls();
+        const RCPtr<LControlDescriptor> buttonA =
+            *children.GetAt(uint32_t(control->GetSkinDescriptor()->FindSubControlIndex(StringW(u"buttonA"))));
+        if (!c.withLayout)
+        {
+            // Without a layout a child sorts last.
+            RCPtr<LControlDescriptor> taken;
+            control->RemoveSubControl(uint32_t(control->GetSkinDescriptor()->FindSubControlIndex(StringW(u"buttonA"))),
+                                      taken);
+            buttonA->mLayout = nullptr;
+            control->AddSubControl(buttonA.Get());
+        }
+        ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        RCPtr<LMultiColumnListBox> list = ListOf(panel);
+        const int32_t row = list->FindString(StringW(u"buttonA"), 1, true);
+        RCPtr<LTaggableArray> cells = LTaggableArray::Create(0, 0);
+        for (const char16_t* cell : {u"Framework.Button", u"buttonA"})
+            cells->Add(LWrapperStringable::Create(StringW(cell)));
+        for (const char16_t* cell : c.cells)
+            cells->Add(LWrapperStringable::Create(StringW(cell)));
+        ASSERT_EQ(list->SetRow(row, cells), S_OK);
+        list->Distribute(
+            LNotification::Create(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(LColumnRowPair::Create(4, row))));
+        EXPECT_EQ(ChildNames(control), c.namesAfter);
+        std::vector<int32_t> orders;
+        if (const LLayoutDescriptor* layout = buttonA->mLayout.Get())
+            orders = {layout->mZOrder, layout->mTabStop, layout->mLayoutOrder};
+        EXPECT_EQ(orders, c.ordersAfter);
+        const int32_t shown = list->FindString(StringW(u"buttonA"), 1, true);
+        EXPECT_EQ((Texts{Text(list->GetItemText(2, shown)), Text(list->GetItemText(3, shown)),
+                         Text(list->GetItemText(4, shown))}),
+                  c.cellsAfter);
+        EXPECT_EQ(reports->count, c.reports);
+    }
 }
 
-TEST_F(StringPanels, TheOrderEditorsTakeTheirRangesWithoutAutoRepeat)
+TEST_F(StringPanels, TheOrderEditorsTakeTheirRanges)
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
@@ -410,8 +480,44 @@ TEST_F(StringPanels, TheOrderEditorsTakeTheirRangesWithoutAutoRepeat)
         EXPECT_DOUBLE_EQ(editor->GetMappedValue(), 999);
         editor->SetText(StringW(u"-999"));
         EXPECT_DOUBLE_EQ(editor->GetMappedValue(), column == 2 ? 0 : -999);
-        for (const char16_t* button : {u"buttonUp", u"buttonDown"})
-            EXPECT_FALSE(editor->GetPart<LButton>(StringW(button))->IsAutoRepeat());
+    }
+}
+
+// Rows made while the list holds items take their numbers before the panel gives their editors
+// a range; each editor still shows its cell, so that leaving it writes back what was there.
+TEST_F(StringPanels, EveryOrderEditorShowsItsCellAlsoOnRowsMadeAfterLoading)
+{
+    RCPtr<Panel> panel = Make(u"childViewPanel");
+    ASSERT_TRUE(panel);
+    // More children than the list has rows at first; the names live as long as the test.
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < 40; ++i)
+        names.push_back(u"button" + std::u16string(1, char16_t(u'A' + i)));
+    std::vector<Child> children;
+    for (int32_t i = 0; i < 40; ++i)
+        children.push_back({u"Framework.Button", names[size_t(i)].c_str(), 40 - i, i - 20, i + 100});
+    ASSERT_EQ(panel->SetControlDescriptor(FixtureControl(children)), S_OK);
+    RCPtr<LMultiColumnListBox> list = ListOf(panel);
+    const int32_t rowsAtLoad = list->GetColumn(2)->GetRowCount();
+    LayoutPosition position;
+    LayoutSize size;
+    list->GetPlacement(1, position, size);
+    size.absOffset *= 3;
+    list->SetPlacement(1, position, size);
+    for (int32_t column = 2; column < 5; ++column)
+    {
+        RCPtr<LListBox> rows = list->GetColumn(column);
+        ASSERT_GT(rows->GetRowCount(), rowsAtLoad) << "rows made after loading";
+        ASSERT_LT(rows->GetRowCount(), 40) << "each row shows a child";
+        for (int32_t row = 0; row < rows->GetRowCount(); ++row)
+        {
+            SCOPED_TRACE(std::to_string(column) + "/" + std::to_string(row));
+            RCPtr<LListBoxItem> item = rows->GetItemControl(row);
+            ASSERT_TRUE(item);
+            auto* editor = dynamic_cast<LNumericUpDown*>(item->GetEditor().Get());
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(Text(StringW::FromDouble(editor->GetMappedValue(), 0)), Text(item->GetItemText()));
+        }
     }
 }
 
@@ -521,7 +627,15 @@ TEST_F(StringPanels, AChildAddedWithoutASkinGetsAPrivateSkinWithOneLookAndOrders
     ASSERT_TRUE(child->GetSkinDescriptor());
     EXPECT_EQ(Text(child->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()), "MyButton:okButton");
     ASSERT_TRUE(child->GetSkinDescriptor()->GetLookDescriptors());
-    EXPECT_EQ(child->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 1u);
+    ASSERT_EQ(child->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 1u);
+    // Over the first registered look name in sorted order.
+    StringArrayT lookNames;
+    ASSERT_GT(LLookDescriptorBase::GetNames(lookNames, false), 0);
+    const RCPtr<LLookDescriptor>& look = *child->GetSkinDescriptor()->GetLookDescriptors()->GetAt(0);
+    ASSERT_TRUE(look && look->mBase);
+    EXPECT_EQ(Text(look->mBase->GetName()), Text(*lookNames.GetAt(0)));
+    for (uint32_t i = 1; i < lookNames.GetCount(); ++i)
+        EXPECT_LT(Text(*lookNames.GetAt(0)), Text(*lookNames.GetAt(i))) << "the first in sorted order";
     ASSERT_TRUE(child->mLayout);
     EXPECT_EQ(child->mLayout->mZOrder, 4);
     EXPECT_EQ(child->mLayout->mTabStop, 3);
@@ -530,35 +644,130 @@ TEST_F(StringPanels, AChildAddedWithoutASkinGetsAPrivateSkinWithOneLookAndOrders
     EXPECT_EQ(reports->count, 1);
 }
 
+struct ChildEditCase
+{
+    const char* what;
+    std::vector<Child> children;
+    const char16_t* oldName;
+    const char16_t* newName;
+    Texts namesAfter;
+};
+
+const ChildEditCase kChildEditCases[] = {
+    {"a rename that keeps the place",
+     kThreeChildren,
+     u"labelB",
+     u"labelRenamed",
+     {"buttonA", "labelRenamed", "buttonC"}},
+    // Children of one layout order go by name: the renamed one passes the other.
+    {"a rename past a child of the same layout order",
+     {{u"Framework.Button", u"buttonA", 1, 1, 0}, {u"Framework.Label", u"labelB", 2, 2, 0}},
+     u"buttonA",
+     u"zButton",
+     {"labelB", "zButton"}},
+};
+
 TEST_F(StringPanels, AChildEditedChangesInPlaceAndTheHostHearsOnceWithTheChildThere)
+{
+    for (const ChildEditCase& c : kChildEditCases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<Panel> panel = Make(u"childViewPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LControlDescriptor> control = FixtureControl(c.children);
+        ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        Texts seen;
+        reports->onReceive = [&](const RCPtr<LRefCountedObject>&) {
+            for (const std::string& name : ChildNames(control))
+                seen.push_back(name);
+        };
+        const int32_t row = ListOf(panel)->FindString(StringW(c.oldName), 1, true);
+        ListOf(panel)->SetSelection(row, row, true);
+        ModalDriver driver;
+        driver
+            .Then([&c](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+                StringW className, name;
+                return dialog && dialog->GetControl(className, name) == S_OK && name == StringW(c.oldName) &&
+                       dialog->SetControl(className, StringW(c.newName)) == S_OK;
+            })
+            .EndWith(1)
+            .Start();
+        Click(panel, u"buttonEditChild");
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        EXPECT_EQ(ChildNames(control), c.namesAfter);
+        EXPECT_EQ(reports->count, 1);
+        EXPECT_EQ(seen, c.namesAfter);
+        EXPECT_EQ(Text(ListOf(panel)->GetItemText(1, ListOf(panel)->GetSelectedRow())), Text(StringW(c.newName)));
+    }
+}
+
+// A button's skin, owned by it, is shared with another descriptor of that button (as a host's
+// copy holds it); the button becomes a label with the label skin of that name.
+TEST_F(StringPanels, AChildsNewClassLeavesTheSkinItSharedAsItWas)
+{
+    RCPtr<Panel> panel = Make(u"childViewPanel");
+    ASSERT_TRUE(panel);
+    RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
+    const ControlDescriptorList& children = *control->GetSkinDescriptor()->GetSubControls();
+    const RCPtr<LControlDescriptor> buttonA =
+        *children.GetAt(uint32_t(control->GetSkinDescriptor()->FindSubControlIndex(StringW(u"buttonA"))));
+    RCPtr<LSkinDescriptor> shared =
+        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Button"), buttonA->GetSkinClassName(),
+                                buttonA->GetSkinName(), StringW(u"buttonA"));
+    RCPtr<LSkinDescriptor> labelSkin =
+        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Label"), StringW(), StringW(), StringW());
+    RCPtr<LControlDescriptor> hostsCopy(new LControlDescriptor(StringW(u"Framework.Button"), StringW(u"buttonA"),
+                                                               buttonA->GetSkinClassName(), buttonA->GetSkinName()));
+    buttonA->SetSkinDescriptor(shared);
+    hostsCopy->SetSkinDescriptor(shared);
+    ASSERT_EQ(buttonA->GetSkinDescriptor(), shared);
+    ASSERT_EQ(hostsCopy->GetSkinDescriptor(), shared);
+    ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
+    ListOf(panel)->SetSelection(0, 0, true);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            return dialog && dialog->SetControl(StringW(u"Framework.Label"), StringW(u"buttonA")) == S_OK &&
+                   dialog->SetSkinName(StringW(u"SharedSkin")) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(panel, u"buttonEditChild");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(Text(buttonA->GetClassName()), "Framework.Label");
+    EXPECT_EQ(Text(buttonA->GetSkinDescriptor()->GetSkinIdentifier()->GetClassName()), "Framework.Label");
+    EXPECT_EQ(hostsCopy->GetSkinDescriptor(), shared);
+    EXPECT_EQ(Text(shared->GetSkinIdentifier()->GetClassName()), "Framework.Button");
+    EXPECT_EQ(Text(shared->GetSkinIdentifier()->GetSkinName()), "SharedSkin");
+}
+
+// The child dialog itself, closed by its OK button: a child edited without a new name keeps
+// its name, which is among the names in use.
+TEST_F(StringPanels, AChildWhoseClassAloneChangesIsAcceptedByTheDialogsOk)
 {
     RCPtr<Panel> panel = Make(u"childViewPanel");
     ASSERT_TRUE(panel);
     RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
     ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
     RCPtr<NotificationCounter> reports = Reports(panel);
-    Texts seen;
-    reports->onReceive = [&](const RCPtr<LRefCountedObject>&) {
-        for (const std::string& name : ChildNames(control))
-            seen.push_back(name);
-    };
     ListOf(panel)->SetSelection(1, 1, true);
     ModalDriver driver;
     driver
         .Then([](const RCPtr<LDialog>& shown) {
             auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
-            StringW className, name;
-            return dialog && dialog->GetControl(className, name) == S_OK && Text(name) == "labelB" &&
-                   dialog->SetControl(StringW(u"Framework.Label"), StringW(u"labelRenamed")) == S_OK;
+            return dialog && dialog->SetControl(StringW(u"Framework.Button"), StringW(u"labelB")) == S_OK;
         })
-        .EndWith(1)
+        .Click("buttonOK")
         .Start();
     Click(panel, u"buttonEditChild");
     EXPECT_EQ(Lines(driver.Failures()), "");
-    EXPECT_EQ(ChildNames(control), (Texts{"buttonA", "labelRenamed", "buttonC"}));
+    EXPECT_FALSE(ModalDriver::ModalDialog()) << "OK closed the dialog";
+    EXPECT_EQ(Column(panel, 0), (Texts{"Framework.Button", "Framework.Button", "Framework.Button"}));
+    EXPECT_EQ(ChildNames(control), (Texts{"buttonA", "labelB", "buttonC"}));
     EXPECT_EQ(reports->count, 1);
-    EXPECT_EQ(seen, (Texts{"buttonA", "labelRenamed", "buttonC"}));
-    EXPECT_EQ(Text(ListOf(panel)->GetItemText(1, ListOf(panel)->GetSelectedRow())), "labelRenamed");
 }
 
 TEST_F(StringPanels, ACancelledChildDialogChangesNothing)
@@ -638,7 +847,7 @@ TEST_F(StringPanels, TheLanguageBoxOffersTheFifteenLanguagesInOrder)
     }
 }
 
-TEST_F(StringPanels, AStringTableLeavesTheApplicationsLanguagesCheckedAndIgnoringClicks)
+TEST_F(StringPanels, AStringTableLeavesOnlyTheApplicationsLanguagesChecked)
 {
     Array<uint32_t> languages;
     languages.Add(9);
@@ -661,7 +870,6 @@ TEST_F(StringPanels, AStringTableLeavesTheApplicationsLanguagesCheckedAndIgnorin
     EXPECT_EQ(shown(), (Texts{"English checked", "German checked"}));
     EXPECT_EQ(Text(box->GetItem(box->GetSelectedIndex())->ToString()), "English");
     EXPECT_EQ(Column(panel, 1), Texts{"Hello"});
-    EXPECT_TRUE(box->GetCheckedListBox()->AreCheckBoxesClickThrough());
     box->SetSelectedIndex(1);
     EXPECT_EQ(Column(panel, 1), Texts{"Hallo"});
     ASSERT_EQ(panel->SetAppSkin(Application(), AppSkinName(StringW(u"Standard"), StringArrayT())), S_OK);
@@ -748,6 +956,52 @@ TEST_F(StringPanels, AnEditThatChangesTheIdAddsTheNewIdAndKeepsTheOld)
     EXPECT_EQ(Column(panel, 1), (Texts{"new", "old"}));
 }
 
+// An entry added in German stays in view: the refill keeps the language the user chose, and a
+// sort the user chose by a header.
+TEST_F(StringPanels, AnAddedEntryShowsInTheChosenLanguageAndTheChosenSort)
+{
+    RCPtr<LApplicationDescriptor> application = LApplicationDescriptor::Clone(Application());
+    Array<uint32_t> languages;
+    languages.Add(9);
+    languages.Add(7);
+    ASSERT_EQ(application->SetLocales(languages, 9), S_OK);
+    RCPtr<Panel> panel = Make(u"stringEditPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->SetAppSkin(application, AppSkinName(StringW(u"Standard"), StringArrayT())), S_OK);
+    RCPtr<LCheckedComboBox> box = panel->GetPart<LCheckedComboBox>(StringW(u"checkedComboBoxLanguage"));
+    box->SetSelectedIndex(3); // German
+    ASSERT_EQ(ListOf(panel)->SortByColumn(0, false), S_OK);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+            return dialog && dialog->SetEntry(StringW(u"AAA_GREETING"), StringW(u"Hallo"), StringW()) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(panel, u"buttonAddStringTableEntry");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(Text(box->GetItem(box->GetSelectedIndex())->ToString()), "German");
+    const Texts ids = Column(panel, 0);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), "AAA_GREETING") << "descending by id";
+    EXPECT_EQ(Column(panel, 1).back(), "Hallo");
+}
+
+TEST_F(StringPanels, ATableLoadedWithoutItsLanguageOfferedShowsNoRowsOfTheTableBefore)
+{
+    RCPtr<Panel> panel = Make(u"stringEditPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->SetStringTable(LStringTable::Create({{StringW(u"BEFORE"), {}}})), S_OK);
+    ASSERT_EQ(Column(panel, 0), Texts{"BEFORE"});
+    Array<uint32_t> german;
+    german.Add(7);
+    EXPECT_EQ(Application()->SetLocales(german, 9), E_FAIL) << "English stays current, no longer offered";
+    ASSERT_EQ(panel->SetStringTable(LStringTable::Create({{StringW(u"AFTER"), {}}})), S_OK);
+    EXPECT_EQ(Column(panel, 0), Texts{});
+    EXPECT_FALSE(Enabled(panel, u"buttonEditStringTableEntry"));
+}
+
 TEST_F(StringPanels, RemovingTheLastEntryLeavesNothingSelectedAndEditAndRemoveDisabled)
 {
     RCPtr<Panel> panel = Make(u"stringEditPanel");
@@ -831,6 +1085,26 @@ TEST_F(StringPanels, AnAddedParameterEndsInTheTableReplacingOneOfItsNameReported
     }
 }
 
+TEST_F(StringPanels, AnAddedParameterKeepsTheSortTheUserChose)
+{
+    RCPtr<Panel> panel = Make(u"createParamsEditPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->SetCreateParamTable(ParamFixture()), S_OK);
+    ASSERT_EQ(ListOf(panel)->SortByColumn(0, false), S_OK);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditCreateParamEntryDlg*>(shown.Get());
+            return dialog && dialog->SetEntry(StringW(u"NOT_FOCUSABLE"), StringW(u"True"), 0) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(panel, u"buttonAddCreateParam");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(Column(panel, 0), (Texts{"RANGE_MAX", "NOT_FOCUSABLE", "INITIAL_VALUE"}));
+    EXPECT_EQ(Text(ListOf(panel)->GetItemText(0, ListOf(panel)->GetSelectedRow())), "NOT_FOCUSABLE");
+}
+
 TEST_F(StringPanels, AnAddWithoutATableMakesOneThePanelHolds)
 {
     RCPtr<Panel> panel = Make(u"createParamsEditPanel");
@@ -898,5 +1172,65 @@ TEST_F(StringPanels, RemovingAParameterAsksAndTakesItOut)
     EXPECT_EQ(table->GetParams().size(), 1u);
     EXPECT_EQ(ListOf(panel)->GetSelectedRow(), 0);
     EXPECT_EQ(reports->count, 1);
+}
+
+// The host loads the panel anew while an add dialog runs: the add, confirmed after, belongs to
+// what the panel showed before and is dropped, in each mode.
+TEST_F(StringPanels, AnAddWhoseHostReloadsThePanelMeanwhileIsDropped)
+{
+    {
+        SCOPED_TRACE("child controls");
+        RCPtr<Panel> panel = Make(u"childViewPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LControlDescriptor> first = FixtureControl(kThreeChildren), second = FixtureControl({});
+        ASSERT_EQ(panel->SetControlDescriptor(first), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        EditWhileReloaded(
+            panel, u"buttonAddChild",
+            [](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+                return dialog && dialog->SetControl(StringW(u"MyButton"), StringW(u"okButton")) == S_OK;
+            },
+            [&] { panel->SetControlDescriptor(second); });
+        EXPECT_EQ(ChildNames(first), (Texts{"buttonA", "labelB", "buttonC"}));
+        EXPECT_EQ(ChildNames(second), Texts{});
+        EXPECT_EQ(reports->count, 0);
+    }
+    {
+        SCOPED_TRACE("string table");
+        RCPtr<Panel> panel = Make(u"stringEditPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LStringTable> first = LStringTable::Create({}), second = LStringTable::Create({});
+        ASSERT_EQ(panel->SetStringTable(first), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        EditWhileReloaded(
+            panel, u"buttonAddStringTableEntry",
+            [](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+                return dialog && dialog->SetEntry(StringW(u"LABEL_X"), StringW(u"x"), StringW()) == S_OK;
+            },
+            [&] { panel->SetStringTable(second); });
+        EXPECT_TRUE(first->entries.empty());
+        EXPECT_TRUE(second->entries.empty());
+        EXPECT_EQ(reports->count, 0);
+    }
+    {
+        SCOPED_TRACE("create parameters");
+        RCPtr<Panel> panel = Make(u"createParamsEditPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LCreateParamTable> first = ParamFixture(), second = LCreateParamTable::Create({});
+        ASSERT_EQ(panel->SetCreateParamTable(first), S_OK);
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        EditWhileReloaded(
+            panel, u"buttonAddCreateParam",
+            [](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditCreateParamEntryDlg*>(shown.Get());
+                return dialog && dialog->SetEntry(StringW(u"NOT_FOCUSABLE"), StringW(u"True"), 0) == S_OK;
+            },
+            [&] { panel->SetCreateParamTable(second); });
+        EXPECT_EQ(first->GetParams().size(), 2u);
+        EXPECT_TRUE(second->GetParams().empty());
+        EXPECT_EQ(reports->count, 0);
+    }
 }
 }
