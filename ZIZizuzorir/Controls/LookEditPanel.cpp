@@ -341,7 +341,7 @@ RCPtr<LLookTextDescriptor> LLookEditPanel::BuildTextDescriptor() const
 {
     ColorRGBA color;
     mTextColor->GetColor(color);
-    RCPtr<LColorizer> colorizer = LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA(0, 0, 0, 0), 0, 0, 0, 0);
+    RCPtr<LColorizer> colorizer = LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
     RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::FindOrCreateColorPart(
         colorizer, {kTextPartExtent, kTextPartExtent}, kStretch, 1.0f, ImageRegion());
     RCPtr<LFontDescriptor> font;

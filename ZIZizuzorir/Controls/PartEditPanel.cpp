@@ -43,7 +43,7 @@ StringW FileNameOf(const StringW& path)
 RCPtr<LVisualPartDescriptor> DefaultPart()
 {
     RCPtr<LColorizer> black =
-        LColorizer::FindOrCreate(ColorRGBA(0, 0, 0, 1), LColorizer::Solid, ColorRGBA(), 0, 0, 0, 0);
+        LColorizer::FindOrCreate(ColorRGBA{0, 0, 0, 1}, LColorizer::Solid, ColorRGBA(), 0, 0, 0, 0);
     return LVisualPartDescriptor::FindOrCreateColorPart(black, {kDefaultExtent, kDefaultExtent}, kTile, 1.0f,
                                                         ImageRegion());
 }

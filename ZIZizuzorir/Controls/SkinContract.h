@@ -66,7 +66,10 @@ struct SkinContract
 template <class T>
 bool IsOfClass(const LControl& control)
 {
-    return dynamic_cast<const T*>(&control) != nullptr;
+    if constexpr (std::is_base_of_v<T, LControl>)
+        return true;
+    else
+        return dynamic_cast<const T*>(&control) != nullptr;
 }
 
 // A part of class T that the owner keeps in its member.

@@ -178,7 +178,9 @@ protected:
             EXPECT_GE(box->GetSelectedIndex(), 0);
             EXPECT_EQ(reports->count, 0) << "a rename changes no value";
             if (c.renamed)
+            {
                 ASSERT_EQ(Entry::Rename(entry->GetName(), current), S_OK) << "the name free again";
+            }
         }
     }
 
