@@ -50,7 +50,7 @@ const SkinContract& LColorizerEditPanel::Contract()
             BoundPart<Self, LPanel, &Self::mGradientPanel>(u"panelEditColorizer/gradientEditPanel"),
             BoundPart<Self, LColorizerColorSelectorPanel, &Self::mEndColorSelector>(
                 u"panelEditColorizer/gradientEditPanel/colorSelectorPanelGradientEndColor"),
-            CheckedPart<LPanel>(u"panelEditColorizer/panelAlphaMod"),
+            BoundPart<Self, LPanel, &Self::mAlphaModifierRow>(u"panelEditColorizer/panelAlphaMod"),
             BoundPart<Self, LNumericUpDown, &Self::mAlphaModifier>(
                 u"panelEditColorizer/panelAlphaMod/numericUpDownAlphaMod"),
             BoundPart<Self, LNumericUpDown, &Self::mStartX>(
@@ -176,6 +176,9 @@ HRESULT LColorizerEditPanel::SetDisableAllowed(bool allowed)
 HRESULT LColorizerEditPanel::SetHidden(bool hidden)
 {
     UpdateSubPanels(!hidden && IsEnabledChecked());
+    // The alpha modifier belongs to the host's part whether or not the colorizer is on, so it
+    // shows as long as the panel does and goes with the panel.
+    mAlphaModifierRow->SetVisible(!hidden);
     if (hidden)
         mHeaderPanel->StartCollapseAnimation(kVertical);
     else

@@ -43,7 +43,8 @@ public:
     // Not allowed: the colorizer is switched on and the button locked. Allowed: the button is
     // unlocked as it is. 0.
     HRESULT SetDisableAllowed(bool allowed);
-    // Hidden collapses the header and the body's rows; shown brings back what the enable button
+    // Hidden collapses the header and the body's rows and hides the alpha modifier's row, which
+    // the skin gives no size to animate; shown brings back that row and what the enable button
     // and the fill type ask for. 0.
     HRESULT SetHidden(bool hidden);
 
@@ -70,6 +71,7 @@ private:
     RCPtr<LPanel> mGradientPanel;
     RCPtr<LPanel> mHeaderPanel;
     RCPtr<LPanel> mFillTypeRow;
+    RCPtr<LPanel> mAlphaModifierRow;
     bool mUpdating = false;
 };
 }

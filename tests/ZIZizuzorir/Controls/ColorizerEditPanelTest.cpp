@@ -247,16 +247,21 @@ TEST_F(ColorizerPanel, ADisableNotAllowedForcesTheColorizerOnAndLocksTheButton)
 
 TEST_F(ColorizerPanel, HidingCollapsesHeaderAndBodyAndShowingFollowsTheEnableButton)
 {
+    // The alpha modifier shows with the panel, whether the colorizer is on or off.
+    const RCPtr<LControl> alphaRow = alphaModifier->GetParent();
     for (bool on : {false, true})
     {
         ASSERT_EQ(panel->SetColorizer(on ? Gradient(1, 0xFF000000u, 0xFFFFFFFFu, 0, 0, 1, 1) : nullptr, 1), S_OK);
+        EXPECT_TRUE(alphaRow->IsDisplayed(0)) << (on ? "on" : "off");
         ASSERT_EQ(panel->SetHidden(true), S_OK);
         for (const RCPtr<LControl>& row : {header, RCPtr<LControl>(selector), fillTypeRow, gradient})
             EXPECT_TRUE(Collapsing(row)) << Narrow(row->GetName()) << (on ? ", on" : ", off");
+        EXPECT_FALSE(alphaRow->IsDisplayed(0)) << "hidden, " << (on ? "on" : "off");
         ASSERT_EQ(panel->SetHidden(false), S_OK);
         EXPECT_TRUE(Expanding(header));
         for (const RCPtr<LControl>& row : {RCPtr<LControl>(selector), fillTypeRow, gradient})
             EXPECT_EQ(Expanding(row), on) << Narrow(row->GetName()) << (on ? ", on" : ", off");
+        EXPECT_TRUE(alphaRow->IsDisplayed(0)) << "shown again, " << (on ? "on" : "off");
         EXPECT_EQ(reports->count, 0);
     }
 }

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace
 {
@@ -213,6 +214,45 @@ protected:
         EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
     }
 
+    // The path below the top control of a control shown in the window.
+    std::string PathOf(const RCPtr<LControl>& control) const
+    {
+        std::string path;
+        for (const LControl* at = control.Get(); at && at != top.Get(); at = at->GetParent().Get())
+            path = Narrow(at->GetName()) + (path.empty() ? "" : "/") + path;
+        return path;
+    }
+
+    // What the window shows once the animations ended: exactly these number inputs among the
+    // displayed controls (collapsed or hidden rows hold the others), and nothing painted below
+    // the lowest displayed control, so no control draws outside what the panel shows.
+    void ExpectShowsOnly(const std::set<std::string>& numbers)
+    {
+        AdvanceClock(400, 10);
+        RCPtrArray<LControl> controls;
+        top->GetDescendants(controls);
+        std::set<std::string> shownNumbers;
+        double bottom = 0;
+        for (uint32_t i = 0; i < controls.GetCount(); ++i)
+        {
+            const RCPtr<LControl>& control = *controls.GetAt(i);
+            if (!control->IsDisplayed(1))
+                continue;
+            bottom = std::max(bottom, control->GetWindowOrigin().y + control->GetRect().height);
+            if (dynamic_cast<const LNumericUpDown*>(control.Get()))
+                shownNumbers.insert(PathOf(control));
+        }
+        EXPECT_EQ(shownNumbers, numbers);
+        const Image shot = CaptureWindow(window->m_hWnd);
+        ASSERT_FALSE(shot.Pixels.empty());
+        const uint32_t background = shot.At(0, shot.Height - 1);
+        int painted = 0;
+        for (int y = int(std::ceil(bottom)); y < shot.Height; ++y)
+            for (int x = 0; x < shot.Width; ++x)
+                painted += shot.At(x, y) != background;
+        EXPECT_EQ(painted, 0) << "pixels painted below the lowest shown control, at " << bottom;
+    }
+
     static RCPtr<LNonClientList> ThreeDockedParts()
     {
         RCPtrArray<LDockedPart> parts;
@@ -305,6 +345,46 @@ TEST_F(PartPanelOnScreen, TheContextMenuRenamesThePartThroughTheDialogAndARefuse
         });
 }
 
+TEST_F(PartPanelOnScreen, CollapsedOrHiddenItShowsNoNumberAndNothingBelowItsRows)
+{
+    const std::string body = "panelPartEditor/";
+    const std::set<std::string> expanded = {
+        body + "panelImageSettingsEditor/xyValuesPanelOffset/numericUpDownX",
+        body + "panelImageSettingsEditor/xyValuesPanelOffset/numericUpDownY",
+        body + "panelPartSize/numericUpDownWidth",
+        body + "panelPartSize/numericUpDownHeight",
+        body + "colorizorPanel/panelEditColorizer/panelAlphaMod/numericUpDownAlphaMod",
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        std::set<std::string> numbers;
+    };
+    const Case cases[] = {
+        {"expanded, as set up", [] {}, expanded},
+        {"hidden", [&] { ASSERT_EQ(panel->SetHidden(true), S_OK); }, {}},
+        {"shown again", [&] { ASSERT_EQ(panel->SetHidden(false), S_OK); }, expanded},
+        {"collapsed by its button",
+         [&] { ASSERT_TRUE(input->Click("panelNameCollapseButton/buttonExpandCollapse")); },
+         {}},
+        {"collapsed and hidden", [&] { ASSERT_EQ(panel->SetHidden(true), S_OK); }, {}},
+        {"collapsed and shown again", [&] { ASSERT_EQ(panel->SetHidden(false), S_OK); }, {}},
+        {"loaded afresh, which collapses it",
+         [&] {
+             ASSERT_TRUE(input->Click("panelNameCollapseButton/buttonExpandCollapse"));
+             ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+         },
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.make();
+        ExpectShowsOnly(c.numbers);
+    }
+}
+
 class NonClientListPanelOnScreen : public PartPanelsOnScreen
 {
 protected:
@@ -330,6 +410,47 @@ protected:
 TEST_F(NonClientListPanelOnScreen, LooksAsItsReferenceWithThreeDockedParts)
 {
     ExpectLooksAsItsReference("non-client-list-panel.png");
+}
+
+TEST_F(NonClientListPanelOnScreen, ItShowsOnlyTheNumbersOfWhatItHolds)
+{
+    // The third docked part is docked right: its offset alone of the docking numbers.
+    const std::set<std::string> listShown = {"panelEditNonClientList/panelDocking/numericUpDownDockingRight"};
+    // Its part, a colour part: its size, its colorizer's colour and its alpha modifier.
+    const std::string part = "panelEditNonClientList/panelPart/";
+    std::set<std::string> partShown = listShown;
+    for (const char* number :
+         {"panelPartEditor/panelPartSize/numericUpDownWidth", "panelPartEditor/panelPartSize/numericUpDownHeight",
+          "panelPartEditor/colorizorPanel/panelEditColorizer/panelAlphaMod/numericUpDownAlphaMod"})
+        partShown.insert(part + number);
+    for (const char* channel : {"R", "G", "B", "A"})
+        partShown.insert(
+            part + "panelPartEditor/colorizorPanel/panelEditColorizer/colorSelector/rgbPanel/numericUpDown" + channel);
+    auto clickPartExpand = [&] { ASSERT_TRUE(input->Click(part + "panelNameCollapseButton/buttonExpandCollapse")); };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        std::set<std::string> numbers;
+    };
+    const Case cases[] = {
+        {"the list expanded, its part collapsed", [] {}, listShown},
+        {"its part expanded", clickPartExpand, partShown},
+        {"its part collapsed again", clickPartExpand, listShown},
+        {"the list collapsed", [&] { ASSERT_TRUE(input->Click("panelNameCollapseButton/buttonExpandCollapse")); }, {}},
+        {"no list", [&] { ASSERT_EQ(panel->SetNonClientList(nullptr, false, true), S_OK); }, {}},
+        {"the shared empty list",
+         [&] { ASSERT_EQ(panel->SetNonClientList(LNonClientList::GetEmpty(), false, true), S_OK); },
+         {}},
+        {"no list in override mode", [&] { ASSERT_EQ(panel->SetNonClientList(nullptr, true, false), S_OK); }, {}},
+        {"the list again, collapsed", [&] { ASSERT_EQ(panel->SetNonClientList(frame, false, true), S_OK); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.make();
+        ExpectShowsOnly(c.numbers);
+    }
 }
 
 TEST_F(NonClientListPanelOnScreen, AddingAndRemovingADockedPartEachReportOnceAndTheHostFollows)
