@@ -88,6 +88,7 @@ public:
     // A top-level control of the current skin's descriptor of that name, attached to the
     // window.
     RCPtr<LControl> CreateControl(const char16_t* name, const RCPtr<LRootWindow>& window);
+    using TestSupport::Gui::TestApplication::CreateControl;
 
     const RCPtr<TestSupport::Gui::TestControlFactory> factory;
 };
