@@ -1,12 +1,15 @@
 // The skin editor's look panel made from the shipped editor skin: its ranges and label, a look
-// loaded in base and in override mode, the parts each edit takes from the registries and reports
-// once, the looks it hands back or writes, and the texts it loads without a coloured part.
+// loaded in base and in override mode, its non-client list on the base and as the override, the
+// parts each edit takes from the registries and reports once, the looks it hands back or writes,
+// and the texts it loads without a coloured part.
 #include "ZIZizuzorir/ControlBase/DockedPart.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
@@ -291,6 +294,71 @@ TEST_F(LookPanel, ALookWithoutOverridesShowsItsBaseAndWritesNoOverride)
     EXPECT_FALSE(written->mClientPart);
     EXPECT_FALSE(written->mNonClientList);
     EXPECT_FALSE(written->mTextDescriptor);
+}
+
+// A look's registered non-client list on its base and as its override, in each mode: the list
+// panel shows it (the base's in override mode for display only), the base-mode panel's look has
+// it and the override-mode panel writes it, on loading and after an edit elsewhere.
+TEST_F(LookPanel, ANonClientListIsShownAndCarriedInEachMode)
+{
+    RCPtr<LComboBox> listName = PartAt<LComboBox>(panel, "panelNonClientList/panelNameCollapseButton/comboTextBoxName");
+    RCPtr<LButton> listOverride = PartAt<LButton>(panel, "panelNonClientList/panelHeader/buttonOverrideNonClientList");
+    ASSERT_TRUE(listName && listOverride);
+    RCPtrArray<LDockedPart> frameParts, borderParts;
+    frameParts.Add(ClientPart(0xFF112233u, 0, 0, 0, 0));
+    borderParts.Add(ClientPart(0xFF445566u, 1, 1, -1, -1));
+    borderParts.Add(ClientPart(0xFF778899u, 2, 2, -2, -2));
+    const RCPtr<LNonClientList> frame = LNonClientList::RegisterNamed(u"LookPanel.Frame", frameParts);
+    const RCPtr<LNonClientList> border = LNonClientList::RegisterNamed(u"LookPanel.Border", borderParts);
+    const RCPtr<LNonClientList>& empty = LNonClientList::GetEmpty();
+    ASSERT_TRUE(frame && border);
+    const std::string none = Narrow(LNonClientListEditPanel::kNoListText);
+
+    struct Case
+    {
+        const char* what;
+        bool editingOverride;
+        RCPtr<LNonClientList> base, override_;
+        std::string shown;
+        bool overrideOn;              // the list panel's override button, in override mode
+        RCPtr<LNonClientList> loaded; // the list of the look handed back or written when loaded
+        RCPtr<LNonClientList> edited; // the same after an edit elsewhere in the panel
+    };
+    const Case cases[] = {
+        {"base mode, the base's list", false, frame, nullptr, "LookPanel.Frame", true, frame, frame},
+        {"base mode, an override not shown", false, frame, border, "LookPanel.Frame", true, frame, frame},
+        {"base mode, a base without list", false, nullptr, border, none, true, nullptr, nullptr},
+        // The list panel gives no list for none: an edit hands back the look without one.
+        {"base mode, the empty list on the base", false, empty, nullptr, none, true, empty, nullptr},
+        {"override mode, the base's list only shown", true, frame, nullptr, "LookPanel.Frame", false, nullptr, nullptr},
+        {"override mode, a list over the base's", true, frame, border, "LookPanel.Border", true, border, border},
+        {"override mode, a list over none", true, nullptr, frame, "LookPanel.Frame", true, frame, frame},
+        {"override mode, none over the base's", true, frame, empty, none, true, empty, empty},
+        {"override mode, no list at all", true, nullptr, nullptr, none, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF0A0B0Cu, 3, 3, -3, -3), nullptr, c.base);
+        ASSERT_TRUE(look);
+        look->SetParts(nullptr, c.override_, nullptr);
+        ASSERT_EQ(panel->SetLookDescriptor(look, c.editingOverride, nullptr), S_OK);
+        EXPECT_EQ(Narrow(listName->GetText()), c.shown);
+        EXPECT_EQ(listOverride->GetValue(), c.overrideOn ? 1 : 0);
+        // The look the panel hands back (base mode) or writes (override mode).
+        auto result = [&]() -> RCPtr<LNonClientList> {
+            if (!c.editingOverride)
+            {
+                RCPtr<LLookDescriptor> built = Built();
+                return built && built->mBase ? built->mBase->GetNonClientList() : nullptr;
+            }
+            return Written()->mNonClientList;
+        };
+        EXPECT_EQ(result().Get(), c.loaded.Get());
+        Enter(ClientOffset("Top"), 7);
+        EXPECT_EQ(result().Get(), c.edited.Get());
+        EXPECT_EQ(Narrow(listName->GetText()), c.shown) << "the edit leaves the list as it is";
+    }
 }
 
 TEST_F(LookPanel, SwitchingTheClientOverrideOnReportsAndWritesTheDockedPartOfTheInputs)
