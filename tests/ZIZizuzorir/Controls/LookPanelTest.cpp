@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
 #include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
@@ -564,14 +565,47 @@ TEST_F(LookPanel, TheLookWithoutABaseLoadsAsNoParts)
     EXPECT_EQ(reports->count, 0);
 }
 
-TEST_F(LookPanel, TheCopyButtonAsksTheHostOnce)
+// A look panel that hears the copy button's clicks in the control base's own table too: where a
+// click the panel passes on arrives.
+class ClickProbeLookPanel : public LLookEditPanel
 {
-    RCPtr<NotificationCounter> requests = NotificationCounter::Listen(panel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
-    panel->ReceiveNotification(RCPtr<LNotificationDistributor>(copyText.Get()),
-                               LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+public:
+    using LLookEditPanel::LLookEditPanel;
+    void HearClicksAtTheBase(const RCPtr<LNotificationDistributor>& sender)
+    {
+        GetHandlers()->RegisterHandler(static_cast<Handler>(&ClickProbeLookPanel::AtBase), 0, sender, u"NID_LEFT_CLICK",
+                                       0);
+    }
+    int clicksAtTheBase = 0;
+
+private:
+    int32_t AtBase(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+    {
+        ++clicksAtTheBase;
+        return 1;
+    }
+};
+
+TEST_F(LookPanel, TheCopyButtonAsksTheHostOnceAndPassesTheClickOn)
+{
+    const RCPtr<LControlDescriptor>& record =
+        app->factory->GetControlDescriptor(StringW(u"lookEditorPanel"), GetSkinEditorSkin());
+    ASSERT_TRUE(record);
+    RCPtr<ClickProbeLookPanel> probe(
+        dynamic_cast<ClickProbeLookPanel*>(LControl::CreateBound<ClickProbeLookPanel>(nullptr, record).Get()));
+    ASSERT_TRUE(probe);
+    RCPtr<LButton> button = PartAt<LButton>(probe, "panelTextDescriptor/panelHeader/buttonCopyToAllOtherLooks");
+    ASSERT_TRUE(button);
+    probe->HearClicksAtTheBase(button);
+    RCPtr<NotificationCounter> requests = NotificationCounter::Listen(probe, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
+    RCPtr<NotificationCounter> probeReports = NotificationCounter::Listen(probe, u"NID_VALUE_CHANGE");
+    ASSERT_EQ(button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr)), S_OK);
     EXPECT_EQ(requests->count, 1);
-    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(probe->clicksAtTheBase, 1) << "the click goes on to the panel's own handling";
+    EXPECT_EQ(probeReports->count, 0);
     requests->UnregisterAll();
+    probeReports->UnregisterAll();
+    Destroy(probe);
 }
 
 // The editor's skin as its author may leave it: a part the panel needs missing.
