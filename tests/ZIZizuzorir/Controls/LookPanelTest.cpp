@@ -150,6 +150,12 @@ protected:
         EXPECT_EQ(panel->GetLookDescriptor(look), S_OK);
         return look;
     }
+    // The text of the look a base-mode panel hands back.
+    RCPtr<LLookTextDescriptor> BuiltText() const
+    {
+        RCPtr<LLookDescriptor> look = Built();
+        return look && look->mBase ? look->mBase->GetTextDescriptor() : nullptr;
+    }
     // What an override-mode panel writes into a look whose overrides were all set.
     RCPtr<LLookDescriptor> Written() const
     {
@@ -215,7 +221,6 @@ TEST_F(LookPanel, ANullLookInBaseModeShowsNothingAndBuildsNoLook)
     RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF030303u, 3, 3, -3, -3), nullptr);
     EXPECT_EQ(panel->GetLookDescriptor(look), S_OK);
     EXPECT_FALSE(look) << "no client part, no look";
-    EXPECT_FALSE(panel->GetTextDescriptor());
     EXPECT_EQ(clientOverride->GetValue(), 1);
     EXPECT_EQ(textOverride->GetValue(), 1);
     EXPECT_TRUE(clientOverride->IsCollapsing(0));
@@ -234,7 +239,8 @@ TEST_F(LookPanel, InBaseModeTextOnBuildsTheShownTextAndOffRemovesItEachReportedO
     ASSERT_EQ(color->SetColor(ColorRGBA::FromARGB(0xFF20A040u)), S_OK);
     textEnabled->SetChecked(true);
     EXPECT_EQ(reports->count, 1);
-    RCPtr<LLookTextDescriptor> text = panel->GetTextDescriptor();
+    // The part panel's part in the client offsets makes a look.
+    RCPtr<LLookTextDescriptor> text = BuiltText();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->mPlacement, LLookEditPanel::kDefaultPlacement);
     ASSERT_TRUE(text->mForegroundPart);
@@ -251,13 +257,11 @@ TEST_F(LookPanel, InBaseModeTextOnBuildsTheShownTextAndOffRemovesItEachReportedO
     EXPECT_TRUE(*text->mFont == shownFont.Get());
     EXPECT_NE(text->mFont.Get(), shownFont.Get()) << "a copy of its own";
 
-    RCPtr<LLookDescriptor> look = Built();
-    ASSERT_TRUE(look) << "the part panel's part in the client offsets";
-    EXPECT_EQ(look->mBase->GetTextDescriptor().Get(), text.Get());
-
     textEnabled->SetChecked(false);
     EXPECT_EQ(reports->count, 2);
-    EXPECT_FALSE(panel->GetTextDescriptor());
+    RCPtr<LLookDescriptor> look = Built();
+    ASSERT_TRUE(look);
+    EXPECT_FALSE(look->mBase->GetTextDescriptor());
 }
 
 TEST_F(LookPanel, ABaseLoadsItsPartsAndNotTheLooksOverrides)
@@ -403,7 +407,6 @@ TEST_F(LookPanel, InOverrideModeTextOffIsNoTextAndNoTextLoadsAsTextOff)
     EXPECT_EQ(textEnabled->GetValue(), 1) << "the base's text shown";
     textEnabled->SetChecked(false);
     EXPECT_EQ(reports->count, 2);
-    EXPECT_EQ(panel->GetTextDescriptor().Get(), LLookTextDescriptor::GetNoText().Get());
     EXPECT_EQ(Written()->mTextDescriptor.Get(), LLookTextDescriptor::GetNoText().Get());
 
     look->SetParts(nullptr, nullptr, LLookTextDescriptor::GetNoText());
@@ -416,24 +419,33 @@ TEST_F(LookPanel, InOverrideModeTextOffIsNoTextAndNoTextLoadsAsTextOff)
 
 TEST_F(LookPanel, EqualInputsGiveTheSameDockedPartAndANewTextEachTime)
 {
-    ASSERT_EQ(panel->SetLookDescriptor(
-                  LookOver(ClientPart(0xFF909090u, 5, 5, -5, -5), Text(Placement(1, 1, -1, -1, 0, 0), 0xFF112233u)),
-                  false, nullptr),
-              S_OK);
+    RCPtr<LLookDescriptor> look =
+        LookOver(ClientPart(0xFF909090u, 5, 5, -5, -5), Text(Placement(1, 1, -1, -1, 0, 0), 0xFF112233u));
+    // The override-mode panel writes the rebuilt objects themselves.
+    ASSERT_EQ(panel->SetLookDescriptor(look, true, nullptr), S_OK);
+    clientOverride->SetChecked(true);
+    textOverride->SetChecked(true);
     Enter(Edge("Top", "Abs"), 30);
-    RCPtr<LLookDescriptor> first = Built();
-    RCPtr<LLookTextDescriptor> firstText = panel->GetTextDescriptor();
+    RCPtr<LLookDescriptor> first = Written();
     Enter(Edge("Top", "Abs"), 31);
     Enter(Edge("Top", "Abs"), 30);
-    RCPtr<LLookDescriptor> second = Built();
-    RCPtr<LLookTextDescriptor> secondText = panel->GetTextDescriptor();
-    EXPECT_EQ(reports->count, 3);
-    ASSERT_TRUE(first && second && firstText && secondText);
-    EXPECT_EQ(first->mBase->GetClientPart().Get(), second->mBase->GetClientPart().Get());
-    EXPECT_NE(firstText.Get(), secondText.Get());
-    EXPECT_TRUE(*firstText == secondText.Get());
-    // The look registry finds looks by their texts' values: both give the same look.
-    EXPECT_EQ(first->mBase.Get(), second->mBase.Get());
+    RCPtr<LLookDescriptor> second = Written();
+    EXPECT_EQ(reports->count, 5);
+    ASSERT_TRUE(first->mClientPart && second->mClientPart && first->mTextDescriptor && second->mTextDescriptor);
+    EXPECT_EQ(first->mClientPart.Get(), second->mClientPart.Get());
+    EXPECT_NE(first->mTextDescriptor.Get(), second->mTextDescriptor.Get());
+    EXPECT_TRUE(*first->mTextDescriptor == second->mTextDescriptor.Get());
+
+    // The look registry finds looks by their texts' values: in base mode both give the same look.
+    ASSERT_EQ(panel->SetLookDescriptor(look, false, nullptr), S_OK);
+    Enter(Edge("Top", "Abs"), 30);
+    RCPtr<LLookDescriptor> firstBuilt = Built();
+    Enter(Edge("Top", "Abs"), 31);
+    Enter(Edge("Top", "Abs"), 30);
+    RCPtr<LLookDescriptor> secondBuilt = Built();
+    ASSERT_TRUE(firstBuilt && secondBuilt);
+    EXPECT_EQ(firstBuilt->mBase->GetClientPart().Get(), secondBuilt->mBase->GetClientPart().Get());
+    EXPECT_EQ(firstBuilt->mBase.Get(), secondBuilt->mBase.Get());
 }
 
 TEST_F(LookPanel, EachLookHandedBackIsNewOverTheSameRegisteredBase)
@@ -505,17 +517,17 @@ TEST_F(LookPanel, TheBuiltPartsHoldTheShownValues)
     for (int32_t value : {-9998, -4999, -3, -1, 1, 3, 7, 4999, 9998})
     {
         Enter(Edge("Bottom", "Abs"), value);
-        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mBottomAbs, value);
+        EXPECT_EQ(BuiltText()->mPlacement.mBottomAbs, value);
     }
     for (double value : {-0.9999, -0.3333, 0.0001, 0.1, 0.3, 0.6667})
     {
         Enter(Edge("Left", "Relative"), value);
-        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mLeftRel, float(value));
+        EXPECT_EQ(BuiltText()->mPlacement.mLeftRel, float(value));
     }
     for (double value : {0.005, 0.1, 0.3, 0.995})
     {
         Enter(Alignment("V"), value);
-        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mAlignY, float(value));
+        EXPECT_EQ(BuiltText()->mPlacement.mAlignY, float(value));
     }
 }
 

@@ -270,14 +270,18 @@ TEST_F(LookPanelOnScreen, TextSwitchedOnAndAPickedColourGiveATextOfThatColourEac
     ASSERT_TRUE(input->Click(std::string(kHeader) + "buttonIsEnabled"));
     input->Step(50);
     EXPECT_EQ(reports->count, 1);
-    ASSERT_TRUE(panel->GetTextDescriptor());
+    RCPtr<LLookDescriptor> look;
+    ASSERT_EQ(panel->GetLookDescriptor(look), S_OK);
+    ASSERT_TRUE(look && look->mBase->GetTextDescriptor());
     Settle();
 
     PickColor(20, "Cyan");
     ASSERT_FALSE(HasFatalFailure());
     input->Step(50);
     EXPECT_EQ(reports->count, 2);
-    RCPtr<LLookTextDescriptor> text = panel->GetTextDescriptor();
+    ASSERT_EQ(panel->GetLookDescriptor(look), S_OK);
+    ASSERT_TRUE(look);
+    RCPtr<LLookTextDescriptor> text = look->mBase->GetTextDescriptor();
     ASSERT_TRUE(text && text->mForegroundPart && text->mForegroundPart->GetColorizer());
     EXPECT_EQ(text->mForegroundPart->GetColorizer()->GetColor().ToARGB(), 0xFF00FFFFu);
 }
