@@ -13,8 +13,6 @@
 #include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
-#include <cmath>
-
 namespace VX
 {
 namespace
@@ -38,20 +36,6 @@ void AnimateLook(LControl& control, bool expand, int32_t axis)
     else
         control.StartCollapseAnimation(axis);
 }
-
-void ShowValue(LNumericUpDown& input, double value)
-{
-    input.SetValue(input.ValueToNormalized(value));
-}
-
-// The value as the input shows it, to its decimal places: the mapping through the input's
-// fraction must not hand on a value a hair beside the shown one.
-double ShownValue(const LNumericUpDown& input)
-{
-    const double scale = std::pow(10.0, input.GetDecimalPlaces());
-    return std::round(input.GetMappedValue() * scale) / scale;
-}
-
 }
 
 const TextPlacement LLookEditPanel::kDefaultPlacement = [] {
