@@ -65,6 +65,14 @@ RCPtr<LLookDescriptor> LLookDescriptor::Clone(bool basesOnly) const
     return copy;
 }
 
+void LLookDescriptor::GetBaseParts(RCPtr<LDockedPart>& clientPart, RCPtr<LNonClientList>& nonClientList,
+                                   RCPtr<LLookTextDescriptor>& textDescriptor) const
+{
+    clientPart = mBase ? mBase->GetClientPart() : nullptr;
+    nonClientList = mBase ? mBase->GetNonClientList() : nullptr;
+    textDescriptor = mBase ? mBase->GetTextDescriptor() : nullptr;
+}
+
 HRESULT LLookDescriptor::SetParts(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
                                   const RCPtr<LLookTextDescriptor>& textDescriptor)
 {

@@ -34,6 +34,10 @@ public:
     // A new look over the same base, with this look's overrides unless `basesOnly`; null
     // without a base.
     RCPtr<LLookDescriptor> Clone(bool basesOnly) const;
+    // The client part, non-client list and text descriptor of the base; three nulls without a
+    // base.
+    void GetBaseParts(RCPtr<LDockedPart>& clientPart, RCPtr<LNonClientList>& nonClientList,
+                      RCPtr<LLookTextDescriptor>& textDescriptor) const;
     // Replaces the three overrides. 0.
     HRESULT SetParts(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
                      const RCPtr<LLookTextDescriptor>& textDescriptor);

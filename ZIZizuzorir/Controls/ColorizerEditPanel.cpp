@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
@@ -20,11 +21,6 @@ constexpr double kPointLimit = 9999.0;
 float Coordinate(const LNumericUpDown& input)
 {
     return float(input.GetMappedValue());
-}
-
-void ShowValue(LNumericUpDown& input, double value)
-{
-    input.SetValue(input.ValueToNormalized(value));
 }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// How the editor's part panels read and write their inputs: whole numbers rounded half away from
-// zero and written clamped into the input's range, buttons checked from a value of 0.5.
+// How the editor's panels read and write their inputs: whole numbers rounded half away from zero,
+// other values read to the input's decimal places, both written clamped into the input's range;
+// buttons checked from a value of 0.5.
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 
@@ -14,6 +15,19 @@ inline int32_t ShownInteger(const LNumericUpDown& input)
 }
 
 inline void ShowInteger(LNumericUpDown& input, int32_t value)
+{
+    input.SetValue(input.ValueToNormalized(value));
+}
+
+// The value as the input shows it, to its decimal places: the mapping through the input's
+// fraction must not hand on a value a hair beside the shown one.
+inline double ShownValue(const LNumericUpDown& input)
+{
+    const double scale = std::pow(10.0, input.GetDecimalPlaces());
+    return std::round(input.GetMappedValue() * scale) / scale;
+}
+
+inline void ShowValue(LNumericUpDown& input, double value)
 {
     input.SetValue(input.ValueToNormalized(value));
 }

@@ -13,8 +13,6 @@
 #include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
-#include <cmath>
-
 namespace VX
 {
 namespace
@@ -38,20 +36,6 @@ void AnimateLook(LControl& control, bool expand, int32_t axis)
     else
         control.StartCollapseAnimation(axis);
 }
-
-void ShowValue(LNumericUpDown& input, double value)
-{
-    input.SetValue(input.ValueToNormalized(value));
-}
-
-// The value as the input shows it, to its decimal places: the mapping through the input's
-// fraction must not hand on a value a hair beside the shown one.
-double ShownValue(const LNumericUpDown& input)
-{
-    const double scale = std::pow(10.0, input.GetDecimalPlaces());
-    return std::round(input.GetMappedValue() * scale) / scale;
-}
-
 }
 
 const TextPlacement LLookEditPanel::kDefaultPlacement = [] {
@@ -211,16 +195,12 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
     mNonClientList = nullptr;
     mTextDescriptor = nullptr;
     mEditingOverride = editingOverride;
-    // The shared empty look stands in for a look while a reader defines one: it has no base.
-    const LLookDescriptorBase* base = look ? look->mBase.Get() : nullptr;
     if (!editingOverride)
     {
-        if (base)
-        {
-            mClientPart = base->GetClientPart();
-            mNonClientList = base->GetNonClientList();
-            mTextDescriptor = base->GetTextDescriptor();
-        }
+        // The shared empty look, which stands in for a look while a reader defines one, has no
+        // base: it loads as no parts.
+        if (look)
+            look->GetBaseParts(mClientPart, mNonClientList, mTextDescriptor);
         mPartEditor->SetVisualPart(mClientPart ? mClientPart->GetDescriptor() : nullptr);
         // Every part of a base is present: the override buttons are on and out of sight.
         for (LButton* button : {mClientOverride.Get(), mTextOverride.Get()})
@@ -241,9 +221,13 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
             listOverridden = bool(look->mNonClientList);
             textOverridden = bool(look->mTextDescriptor);
             // What is not overridden shows the base's part.
-            mClientPart = clientOverridden ? look->mClientPart : base ? base->GetClientPart() : nullptr;
-            mNonClientList = listOverridden ? look->mNonClientList : base ? base->GetNonClientList() : nullptr;
-            mTextDescriptor = textOverridden ? look->mTextDescriptor : base ? base->GetTextDescriptor() : nullptr;
+            RCPtr<LDockedPart> baseClientPart;
+            RCPtr<LNonClientList> baseNonClientList;
+            RCPtr<LLookTextDescriptor> baseTextDescriptor;
+            look->GetBaseParts(baseClientPart, baseNonClientList, baseTextDescriptor);
+            mClientPart = clientOverridden ? look->mClientPart : baseClientPart;
+            mNonClientList = listOverridden ? look->mNonClientList : baseNonClientList;
+            mTextDescriptor = textOverridden ? look->mTextDescriptor : baseTextDescriptor;
         }
         mPartEditor->SetVisualPart(mClientPart ? mClientPart->GetDescriptor() : nullptr);
         mClientOverride->SetChecked(clientOverridden);

@@ -62,10 +62,6 @@ public:
     // base mode, nothing written.
     HRESULT UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look) const;
 
-    // The text descriptor as the last edit or load left it, which copy text hands to the other
-    // looks: null for the base's text, the "no text" descriptor for none.
-    const RCPtr<LLookTextDescriptor>& GetTextDescriptor() const { return mTextDescriptor; }
-
 private:
     void ShowPlacement(const TextPlacement& placement);
     TextPlacement ShownPlacement() const;

@@ -3,6 +3,7 @@
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 
@@ -26,11 +27,6 @@ void SetUpDownRange(LNumericUpDown& box, double minimum, double maximum, double 
     box.SetIncrement(increment);
     if (decimalPlaces >= 0)
         box.SetDecimalPlaces(decimalPlaces);
-}
-
-void ShowInUpDown(LNumericUpDown& box, double value)
-{
-    box.SetValue(box.ValueToNormalized(value));
 }
 }
 
@@ -130,8 +126,8 @@ HRESULT LSizeOrPositionPanel::Initialize()
 
 void LSizeOrPositionPanel::ShowOffsets(float relative, double absolute)
 {
-    ShowInUpDown(*mAbsolute, absolute);
-    ShowInUpDown(*mRelative, relative);
+    ShowValue(*mAbsolute, absolute);
+    ShowValue(*mRelative, relative);
 }
 
 void LSizeOrPositionPanel::FillReferences(std::initializer_list<const WCHAR*> fixed, const StringArrayT& names)
@@ -198,7 +194,7 @@ HRESULT LSizeOrPositionPanel::SetPosition(const LayoutPosition* position, const 
         mDocked->SetChecked(position->docked);
         mDocked->SetEnabled(true);
     }
-    ShowInUpDown(*mAnchor, position->anchor);
+    ShowValue(*mAnchor, position->anchor);
     return S_OK;
 }
 

@@ -158,4 +158,43 @@ TEST_F(LookRegistry, LookEntries)
     EXPECT_FALSE(look->mClientPart || look->mNonClientList || look->mTextDescriptor);
     EXPECT_EQ(look->ToString(), base->ToString());
 }
+
+// A look's base parts are its base's, whatever it overrides; the look without a base (the one
+// that stands in while a look is being defined) gives nulls, also into handles that held parts.
+TEST_F(LookRegistry, BasePartsAreTheBasesAndNoneWithoutABase)
+{
+    RCPtr<LDockedPart> edge = LDockedPart::FindOrCreate(ColorPart({0.1f, 0.2f, 0.3f, 1}, {1, 1}), Docked(1));
+    RCPtr<LNonClientList> list = LNonClientList::FindOrCreate(Parts({edge}));
+    RCPtr<LLookTextDescriptor> text = new LLookTextDescriptor(TextPlacement(), nullptr, nullptr);
+    RCPtr<LLookDescriptor> full = LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(client, list, text));
+    ASSERT_TRUE(full);
+    full->SetParts(otherClient, LNonClientList::GetEmpty(), LLookTextDescriptor::GetNoText());
+    RCPtr<LLookDescriptor> clientOnly =
+        LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(client, nullptr, nullptr));
+    ASSERT_TRUE(clientOnly);
+    struct Case
+    {
+        const char* what;
+        RCPtr<LLookDescriptor> look;
+        RCPtr<LDockedPart> client;
+        RCPtr<LNonClientList> list;
+        RCPtr<LLookTextDescriptor> text;
+    };
+    const Case cases[] = {
+        {"every part, each overridden", full, client, list, text},
+        {"a client part alone", clientOnly, client, nullptr, nullptr},
+        {"no base", LLookDescriptor::GetEmptyLook(), nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<LDockedPart> gotClient = otherClient;
+        RCPtr<LNonClientList> gotList = LNonClientList::GetEmpty();
+        RCPtr<LLookTextDescriptor> gotText = LLookTextDescriptor::GetNoText();
+        c.look->GetBaseParts(gotClient, gotList, gotText);
+        EXPECT_EQ(gotClient, c.client);
+        EXPECT_EQ(gotList, c.list);
+        EXPECT_EQ(gotText, c.text);
+    }
+}
 }

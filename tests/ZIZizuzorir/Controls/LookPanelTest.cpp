@@ -1,12 +1,16 @@
 // The skin editor's look panel made from the shipped editor skin: its ranges and label, a look
-// loaded in base and in override mode, the parts each edit takes from the registries and reports
-// once, the looks it hands back or writes, and the texts it loads without a coloured part.
+// loaded in base and in override mode, its non-client list on the base and as the override, the
+// parts each edit takes from the registries and reports once, the looks it hands back or writes,
+// and the texts it loads without a coloured part.
 #include "ZIZizuzorir/ControlBase/DockedPart.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
+#include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
@@ -146,6 +150,12 @@ protected:
         EXPECT_EQ(panel->GetLookDescriptor(look), S_OK);
         return look;
     }
+    // The text of the look a base-mode panel hands back.
+    RCPtr<LLookTextDescriptor> BuiltText() const
+    {
+        RCPtr<LLookDescriptor> look = Built();
+        return look && look->mBase ? look->mBase->GetTextDescriptor() : nullptr;
+    }
     // What an override-mode panel writes into a look whose overrides were all set.
     RCPtr<LLookDescriptor> Written() const
     {
@@ -211,7 +221,6 @@ TEST_F(LookPanel, ANullLookInBaseModeShowsNothingAndBuildsNoLook)
     RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF030303u, 3, 3, -3, -3), nullptr);
     EXPECT_EQ(panel->GetLookDescriptor(look), S_OK);
     EXPECT_FALSE(look) << "no client part, no look";
-    EXPECT_FALSE(panel->GetTextDescriptor());
     EXPECT_EQ(clientOverride->GetValue(), 1);
     EXPECT_EQ(textOverride->GetValue(), 1);
     EXPECT_TRUE(clientOverride->IsCollapsing(0));
@@ -230,7 +239,8 @@ TEST_F(LookPanel, InBaseModeTextOnBuildsTheShownTextAndOffRemovesItEachReportedO
     ASSERT_EQ(color->SetColor(ColorRGBA::FromARGB(0xFF20A040u)), S_OK);
     textEnabled->SetChecked(true);
     EXPECT_EQ(reports->count, 1);
-    RCPtr<LLookTextDescriptor> text = panel->GetTextDescriptor();
+    // The part panel's part in the client offsets makes a look.
+    RCPtr<LLookTextDescriptor> text = BuiltText();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->mPlacement, LLookEditPanel::kDefaultPlacement);
     ASSERT_TRUE(text->mForegroundPart);
@@ -247,13 +257,11 @@ TEST_F(LookPanel, InBaseModeTextOnBuildsTheShownTextAndOffRemovesItEachReportedO
     EXPECT_TRUE(*text->mFont == shownFont.Get());
     EXPECT_NE(text->mFont.Get(), shownFont.Get()) << "a copy of its own";
 
-    RCPtr<LLookDescriptor> look = Built();
-    ASSERT_TRUE(look) << "the part panel's part in the client offsets";
-    EXPECT_EQ(look->mBase->GetTextDescriptor().Get(), text.Get());
-
     textEnabled->SetChecked(false);
     EXPECT_EQ(reports->count, 2);
-    EXPECT_FALSE(panel->GetTextDescriptor());
+    RCPtr<LLookDescriptor> look = Built();
+    ASSERT_TRUE(look);
+    EXPECT_FALSE(look->mBase->GetTextDescriptor());
 }
 
 TEST_F(LookPanel, ABaseLoadsItsPartsAndNotTheLooksOverrides)
@@ -291,6 +299,71 @@ TEST_F(LookPanel, ALookWithoutOverridesShowsItsBaseAndWritesNoOverride)
     EXPECT_FALSE(written->mClientPart);
     EXPECT_FALSE(written->mNonClientList);
     EXPECT_FALSE(written->mTextDescriptor);
+}
+
+// A look's registered non-client list on its base and as its override, in each mode: the list
+// panel shows it (the base's in override mode for display only), the base-mode panel's look has
+// it and the override-mode panel writes it, on loading and after an edit elsewhere.
+TEST_F(LookPanel, ANonClientListIsShownAndCarriedInEachMode)
+{
+    RCPtr<LComboBox> listName = PartAt<LComboBox>(panel, "panelNonClientList/panelNameCollapseButton/comboTextBoxName");
+    RCPtr<LButton> listOverride = PartAt<LButton>(panel, "panelNonClientList/panelHeader/buttonOverrideNonClientList");
+    ASSERT_TRUE(listName && listOverride);
+    RCPtrArray<LDockedPart> frameParts, borderParts;
+    frameParts.Add(ClientPart(0xFF112233u, 0, 0, 0, 0));
+    borderParts.Add(ClientPart(0xFF445566u, 1, 1, -1, -1));
+    borderParts.Add(ClientPart(0xFF778899u, 2, 2, -2, -2));
+    const RCPtr<LNonClientList> frame = LNonClientList::RegisterNamed(u"LookPanel.Frame", frameParts);
+    const RCPtr<LNonClientList> border = LNonClientList::RegisterNamed(u"LookPanel.Border", borderParts);
+    const RCPtr<LNonClientList>& empty = LNonClientList::GetEmpty();
+    ASSERT_TRUE(frame && border);
+    const std::string none = Narrow(LNonClientListEditPanel::kNoListText);
+
+    struct Case
+    {
+        const char* what;
+        bool editingOverride;
+        RCPtr<LNonClientList> base, override_;
+        std::string shown;
+        bool overrideOn;              // the list panel's override button, in override mode
+        RCPtr<LNonClientList> loaded; // the list of the look handed back or written when loaded
+        RCPtr<LNonClientList> edited; // the same after an edit elsewhere in the panel
+    };
+    const Case cases[] = {
+        {"base mode, the base's list", false, frame, nullptr, "LookPanel.Frame", true, frame, frame},
+        {"base mode, an override not shown", false, frame, border, "LookPanel.Frame", true, frame, frame},
+        {"base mode, a base without list", false, nullptr, border, none, true, nullptr, nullptr},
+        // The list panel gives no list for none: an edit hands back the look without one.
+        {"base mode, the empty list on the base", false, empty, nullptr, none, true, empty, nullptr},
+        {"override mode, the base's list only shown", true, frame, nullptr, "LookPanel.Frame", false, nullptr, nullptr},
+        {"override mode, a list over the base's", true, frame, border, "LookPanel.Border", true, border, border},
+        {"override mode, a list over none", true, nullptr, frame, "LookPanel.Frame", true, frame, frame},
+        {"override mode, none over the base's", true, frame, empty, none, true, empty, empty},
+        {"override mode, no list at all", true, nullptr, nullptr, none, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<LLookDescriptor> look = LookOver(ClientPart(0xFF0A0B0Cu, 3, 3, -3, -3), nullptr, c.base);
+        ASSERT_TRUE(look);
+        look->SetParts(nullptr, c.override_, nullptr);
+        ASSERT_EQ(panel->SetLookDescriptor(look, c.editingOverride, nullptr), S_OK);
+        EXPECT_EQ(Narrow(listName->GetText()), c.shown);
+        EXPECT_EQ(listOverride->GetValue(), c.overrideOn ? 1 : 0);
+        // The look the panel hands back (base mode) or writes (override mode).
+        auto result = [&]() -> RCPtr<LNonClientList> {
+            if (!c.editingOverride)
+            {
+                RCPtr<LLookDescriptor> built = Built();
+                return built && built->mBase ? built->mBase->GetNonClientList() : nullptr;
+            }
+            return Written()->mNonClientList;
+        };
+        EXPECT_EQ(result().Get(), c.loaded.Get());
+        Enter(ClientOffset("Top"), 7);
+        EXPECT_EQ(result().Get(), c.edited.Get());
+        EXPECT_EQ(Narrow(listName->GetText()), c.shown) << "the edit leaves the list as it is";
+    }
 }
 
 TEST_F(LookPanel, SwitchingTheClientOverrideOnReportsAndWritesTheDockedPartOfTheInputs)
@@ -334,7 +407,6 @@ TEST_F(LookPanel, InOverrideModeTextOffIsNoTextAndNoTextLoadsAsTextOff)
     EXPECT_EQ(textEnabled->GetValue(), 1) << "the base's text shown";
     textEnabled->SetChecked(false);
     EXPECT_EQ(reports->count, 2);
-    EXPECT_EQ(panel->GetTextDescriptor().Get(), LLookTextDescriptor::GetNoText().Get());
     EXPECT_EQ(Written()->mTextDescriptor.Get(), LLookTextDescriptor::GetNoText().Get());
 
     look->SetParts(nullptr, nullptr, LLookTextDescriptor::GetNoText());
@@ -347,24 +419,33 @@ TEST_F(LookPanel, InOverrideModeTextOffIsNoTextAndNoTextLoadsAsTextOff)
 
 TEST_F(LookPanel, EqualInputsGiveTheSameDockedPartAndANewTextEachTime)
 {
-    ASSERT_EQ(panel->SetLookDescriptor(
-                  LookOver(ClientPart(0xFF909090u, 5, 5, -5, -5), Text(Placement(1, 1, -1, -1, 0, 0), 0xFF112233u)),
-                  false, nullptr),
-              S_OK);
+    RCPtr<LLookDescriptor> look =
+        LookOver(ClientPart(0xFF909090u, 5, 5, -5, -5), Text(Placement(1, 1, -1, -1, 0, 0), 0xFF112233u));
+    // The override-mode panel writes the rebuilt objects themselves.
+    ASSERT_EQ(panel->SetLookDescriptor(look, true, nullptr), S_OK);
+    clientOverride->SetChecked(true);
+    textOverride->SetChecked(true);
     Enter(Edge("Top", "Abs"), 30);
-    RCPtr<LLookDescriptor> first = Built();
-    RCPtr<LLookTextDescriptor> firstText = panel->GetTextDescriptor();
+    RCPtr<LLookDescriptor> first = Written();
     Enter(Edge("Top", "Abs"), 31);
     Enter(Edge("Top", "Abs"), 30);
-    RCPtr<LLookDescriptor> second = Built();
-    RCPtr<LLookTextDescriptor> secondText = panel->GetTextDescriptor();
-    EXPECT_EQ(reports->count, 3);
-    ASSERT_TRUE(first && second && firstText && secondText);
-    EXPECT_EQ(first->mBase->GetClientPart().Get(), second->mBase->GetClientPart().Get());
-    EXPECT_NE(firstText.Get(), secondText.Get());
-    EXPECT_TRUE(*firstText == secondText.Get());
-    // The look registry finds looks by their texts' values: both give the same look.
-    EXPECT_EQ(first->mBase.Get(), second->mBase.Get());
+    RCPtr<LLookDescriptor> second = Written();
+    EXPECT_EQ(reports->count, 5);
+    ASSERT_TRUE(first->mClientPart && second->mClientPart && first->mTextDescriptor && second->mTextDescriptor);
+    EXPECT_EQ(first->mClientPart.Get(), second->mClientPart.Get());
+    EXPECT_NE(first->mTextDescriptor.Get(), second->mTextDescriptor.Get());
+    EXPECT_TRUE(*first->mTextDescriptor == second->mTextDescriptor.Get());
+
+    // The look registry finds looks by their texts' values: in base mode both give the same look.
+    ASSERT_EQ(panel->SetLookDescriptor(look, false, nullptr), S_OK);
+    Enter(Edge("Top", "Abs"), 30);
+    RCPtr<LLookDescriptor> firstBuilt = Built();
+    Enter(Edge("Top", "Abs"), 31);
+    Enter(Edge("Top", "Abs"), 30);
+    RCPtr<LLookDescriptor> secondBuilt = Built();
+    ASSERT_TRUE(firstBuilt && secondBuilt);
+    EXPECT_EQ(firstBuilt->mBase->GetClientPart().Get(), secondBuilt->mBase->GetClientPart().Get());
+    EXPECT_EQ(firstBuilt->mBase.Get(), secondBuilt->mBase.Get());
 }
 
 TEST_F(LookPanel, EachLookHandedBackIsNewOverTheSameRegisteredBase)
@@ -436,17 +517,17 @@ TEST_F(LookPanel, TheBuiltPartsHoldTheShownValues)
     for (int32_t value : {-9998, -4999, -3, -1, 1, 3, 7, 4999, 9998})
     {
         Enter(Edge("Bottom", "Abs"), value);
-        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mBottomAbs, value);
+        EXPECT_EQ(BuiltText()->mPlacement.mBottomAbs, value);
     }
     for (double value : {-0.9999, -0.3333, 0.0001, 0.1, 0.3, 0.6667})
     {
         Enter(Edge("Left", "Relative"), value);
-        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mLeftRel, float(value));
+        EXPECT_EQ(BuiltText()->mPlacement.mLeftRel, float(value));
     }
     for (double value : {0.005, 0.1, 0.3, 0.995})
     {
         Enter(Alignment("V"), value);
-        EXPECT_EQ(panel->GetTextDescriptor()->mPlacement.mAlignY, float(value));
+        EXPECT_EQ(BuiltText()->mPlacement.mAlignY, float(value));
     }
 }
 
@@ -496,14 +577,47 @@ TEST_F(LookPanel, TheLookWithoutABaseLoadsAsNoParts)
     EXPECT_EQ(reports->count, 0);
 }
 
-TEST_F(LookPanel, TheCopyButtonAsksTheHostOnce)
+// A look panel that hears the copy button's clicks in the control base's own table too: where a
+// click the panel passes on arrives.
+class ClickProbeLookPanel : public LLookEditPanel
 {
-    RCPtr<NotificationCounter> requests = NotificationCounter::Listen(panel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
-    panel->ReceiveNotification(RCPtr<LNotificationDistributor>(copyText.Get()),
-                               LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+public:
+    using LLookEditPanel::LLookEditPanel;
+    void HearClicksAtTheBase(const RCPtr<LNotificationDistributor>& sender)
+    {
+        GetHandlers()->RegisterHandler(static_cast<Handler>(&ClickProbeLookPanel::AtBase), 0, sender, u"NID_LEFT_CLICK",
+                                       0);
+    }
+    int clicksAtTheBase = 0;
+
+private:
+    int32_t AtBase(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+    {
+        ++clicksAtTheBase;
+        return 1;
+    }
+};
+
+TEST_F(LookPanel, TheCopyButtonAsksTheHostOnceAndPassesTheClickOn)
+{
+    const RCPtr<LControlDescriptor>& record =
+        app->factory->GetControlDescriptor(StringW(u"lookEditorPanel"), GetSkinEditorSkin());
+    ASSERT_TRUE(record);
+    RCPtr<ClickProbeLookPanel> probe(
+        dynamic_cast<ClickProbeLookPanel*>(LControl::CreateBound<ClickProbeLookPanel>(nullptr, record).Get()));
+    ASSERT_TRUE(probe);
+    RCPtr<LButton> button = PartAt<LButton>(probe, "panelTextDescriptor/panelHeader/buttonCopyToAllOtherLooks");
+    ASSERT_TRUE(button);
+    probe->HearClicksAtTheBase(button);
+    RCPtr<NotificationCounter> requests = NotificationCounter::Listen(probe, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
+    RCPtr<NotificationCounter> probeReports = NotificationCounter::Listen(probe, u"NID_VALUE_CHANGE");
+    ASSERT_EQ(button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr)), S_OK);
     EXPECT_EQ(requests->count, 1);
-    EXPECT_EQ(reports->count, 0);
+    EXPECT_EQ(probe->clicksAtTheBase, 1) << "the click goes on to the panel's own handling";
+    EXPECT_EQ(probeReports->count, 0);
     requests->UnregisterAll();
+    probeReports->UnregisterAll();
+    Destroy(probe);
 }
 
 // The editor's skin as its author may leave it: a part the panel needs missing.

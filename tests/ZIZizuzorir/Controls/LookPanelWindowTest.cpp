@@ -2,7 +2,8 @@
 // on the test's Xvfb: outside its texts it looks as its reviewed reference images in base and in
 // override mode; what is expanded and shown follows its buttons once the virtual clock has run
 // the animations to their end; real input through XTest switches the text on and picks its
-// colour; and a host that applies each reported look to a live label sees it redrawn.
+// colour; and a host of a base-mode and an override-mode panel that applies each reported look
+// to a live label sees it redrawn in the text's colour and place.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/DockedPart.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
@@ -20,6 +21,7 @@
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/Gui/TestWindow.h"
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -150,6 +152,20 @@ protected:
         return control ? listPath + "/" + Narrow(control->GetName()) : std::string();
     }
 
+    // Picks the named colour of the text colour selector's list by real input: opens the list
+    // and clicks the item's row.
+    void PickColor(int32_t item, const char* name)
+    {
+        RCPtr<LComboBox> combo = PartAt<LComboBox>(top, kColorCombo);
+        ASSERT_TRUE(combo);
+        ASSERT_TRUE(input->Click(kColorCombo));
+        ASSERT_TRUE(combo->IsDropDownOpen());
+        const std::string row = RowPath(std::string(kColorCombo) + "/listBox", combo->GetListBox(), item);
+        ASSERT_FALSE(row.empty());
+        ASSERT_EQ(Narrow(PartAt<LControl>(top, row)->GetText()), name);
+        ASSERT_TRUE(input->Click(row));
+    }
+
     static RECT WindowRect(const RCPtr<LControl>& control)
     {
         const PointT<double> origin = control->GetWindowOrigin();
@@ -254,82 +270,180 @@ TEST_F(LookPanelOnScreen, TextSwitchedOnAndAPickedColourGiveATextOfThatColourEac
     ASSERT_TRUE(input->Click(std::string(kHeader) + "buttonIsEnabled"));
     input->Step(50);
     EXPECT_EQ(reports->count, 1);
-    ASSERT_TRUE(panel->GetTextDescriptor());
+    RCPtr<LLookDescriptor> look;
+    ASSERT_EQ(panel->GetLookDescriptor(look), S_OK);
+    ASSERT_TRUE(look && look->mBase->GetTextDescriptor());
     Settle();
 
-    RCPtr<LComboBox> combo = PartAt<LComboBox>(top, kColorCombo);
-    ASSERT_TRUE(combo);
-    ASSERT_TRUE(input->Click(kColorCombo));
-    ASSERT_TRUE(combo->IsDropDownOpen());
-    const std::string row = RowPath(std::string(kColorCombo) + "/listBox", combo->GetListBox(), 20);
-    ASSERT_FALSE(row.empty());
-    ASSERT_EQ(Narrow(PartAt<LControl>(top, row)->GetText()), "Cyan");
-    ASSERT_TRUE(input->Click(row));
+    PickColor(20, "Cyan");
+    ASSERT_FALSE(HasFatalFailure());
     input->Step(50);
     EXPECT_EQ(reports->count, 2);
-    RCPtr<LLookTextDescriptor> text = panel->GetTextDescriptor();
+    ASSERT_EQ(panel->GetLookDescriptor(look), S_OK);
+    ASSERT_TRUE(look);
+    RCPtr<LLookTextDescriptor> text = look->mBase->GetTextDescriptor();
     ASSERT_TRUE(text && text->mForegroundPart && text->mForegroundPart->GetColorizer());
     EXPECT_EQ(text->mForegroundPart->GetColorizer()->GetColor().ToARGB(), 0xFF00FFFFu);
 }
 
-// A host as the control edit dialog is one: on each report it reads the look and gives it to a
-// live label's look slot.
-TEST_F(LookPanelOnScreen, AHostThatAppliesEachReportRedrawsALiveLabel)
+// A host as the control edit dialog is one: the panel on screen in base mode and a second one in
+// override mode; on each report of either, the look is the base panel's look with the override
+// panel's overrides written into it, and it goes into a live label's look slot, which keeps what
+// it has while the base panel hands back no look.
+class LookPanelHost : public LookPanelOnScreen
 {
-    RCPtr<LControl> label = Part("panelClientAreaDefinition/panelHeader/labelClientArea");
-    ASSERT_TRUE(label);
-    RCPtr<LLook> slot(dynamic_cast<LLook*>(label->GetLook(0).Get()));
-    ASSERT_TRUE(slot);
-    RCPtr<LLookDescriptor> applied;
-    reports->onReceive = [&](const RCPtr<LRefCountedObject>&) {
-        panel->GetLookDescriptor(applied);
-        slot->SetDescriptor(applied, false);
+protected:
+    void SetUp() override
+    {
+        LookPanelOnScreen::SetUp();
+        if (HasFatalFailure())
+            return;
+        overridePanel = Make<LLookEditPanel>(u"lookEditorPanel");
+        ASSERT_TRUE(overridePanel);
+        label = Part("panelClientAreaDefinition/panelHeader/labelClientArea");
+        ASSERT_TRUE(label);
+        slot = RCPtr<LLook>(dynamic_cast<LLook*>(label->GetLook(0).Get()));
+        ASSERT_TRUE(slot);
+        overrideReports = NotificationCounter::Listen(overridePanel, u"NID_VALUE_CHANGE");
+        reports->onReceive = overrideReports->onReceive = [this](const RCPtr<LRefCountedObject>&) { Apply(); };
+    }
+    void TearDown() override
+    {
+        if (overrideReports)
+            overrideReports->UnregisterAll();
+        if (reports)
+            reports->onReceive = nullptr;
+        LookPanelOnScreen::TearDown();
+    }
+
+    void Apply()
+    {
+        RCPtr<LLookDescriptor> look;
+        EXPECT_EQ(panel->GetLookDescriptor(look), S_OK);
+        if (!look)
+            return;
+        EXPECT_EQ(overridePanel->UpdateLookDescriptor(look), S_OK);
+        slot->SetDescriptor(look, false);
+        // A look keeps the control's text and font only while it has text: the control gives
+        // them to it again, as a control made anew from the edited skin has them.
+        slot->SetText(label->GetText());
+        slot->SetFont(label->GetFont());
         label->InvalidateAll();
-    };
-    const uint32_t black = 0xFF000000u;
+        applied = look;
+    }
+
+    RCPtr<LNumericUpDown> AlignX(const RCPtr<LControl>& of) const
+    {
+        return PartAt<LNumericUpDown>(of, "panelTextDescriptor/panelEditTextDescriptor/numericUpDownHAlignment");
+    }
+    RCPtr<LButton> OverrideButton(const char* name) const
+    {
+        return PartAt<LButton>(overridePanel, std::string(kHeader) + name);
+    }
+
+    // The label on its background: the text's ink in the colour and on the side, or no ink.
+    void ExpectLabelShows(std::optional<uint32_t> ink, bool onTheLeft, uint32_t background)
+    {
+        const RECT area = WindowRect(label);
+        const Image shot = CaptureWindow(window->m_hWnd);
+        EXPECT_TRUE(RegionIsColor(shot, {area.left, area.top, area.left + 2, area.bottom}, background));
+        std::optional<RECT> box = InkBox(shot, area, background);
+        ASSERT_EQ(box.has_value(), ink.has_value());
+        if (!ink)
+            return;
+        const LONG middle = (area.left + area.right) / 2;
+        EXPECT_EQ(box->right < middle, onTheLeft) << box->left << ".." << box->right;
+        EXPECT_EQ(box->left > middle, !onTheLeft) << box->left << ".." << box->right;
+        bool inColour = false;
+        for (LONG y = box->top; y < box->bottom; ++y)
+            for (LONG x = box->left; x < box->right; ++x)
+                inColour = inColour || shot.At(x, y) == *ink;
+        EXPECT_TRUE(inColour) << std::hex << "no pixel of the text's colour " << *ink;
+    }
+
+    RCPtr<LLookEditPanel> overridePanel;
+    RCPtr<NotificationCounter> overrideReports;
+    RCPtr<LControl> label;
+    RCPtr<LLook> slot;
+    RCPtr<LLookDescriptor> applied;
+};
+
+TEST_F(LookPanelHost, RedrawsALiveLabelWithTheBaseAndTheOverridesTexts)
+{
+    const uint32_t black = 0xFF000000u, yellow = 0xFFFFFF00u, cyan = 0xFF00FFFFu, red = 0xFFFF0000u;
     RCPtr<LLookDescriptor> look =
-        LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(ClientPart(black, 0), nullptr, Text(0xFFFFFF00u, 0)));
+        LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(ClientPart(black, 0), nullptr, Text(yellow, 0)));
     Load(look, false);
-    RCPtr<LNumericUpDown> alignX =
-        PartAt<LNumericUpDown>(top, "panelTextDescriptor/panelEditTextDescriptor/numericUpDownHAlignment");
-    ASSERT_TRUE(alignX);
+    ASSERT_EQ(overridePanel->SetLookDescriptor(look, true, nullptr), S_OK);
+    RCPtr<LNumericUpDown> baseAlignX = AlignX(top), overrideAlignX = AlignX(overridePanel);
+    RCPtr<LButton> textOverride = OverrideButton("buttonOverrideTextDescriptor");
+    RCPtr<LButton> textEnabled = OverrideButton("buttonIsEnabled");
+    SelectorParts overrideColour(PartAt<LColorizerColorSelectorPanel>(
+        overridePanel, "panelTextDescriptor/panelEditTextDescriptor/colorSelectorPanelFontPartColorizor"));
+    ASSERT_TRUE(baseAlignX && overrideAlignX && textOverride && textEnabled && overrideColour.green);
 
     struct Case
     {
-        float alignX;
+        const char* what;
+        std::function<void()> edit;
+        std::optional<uint32_t> ink;
         bool inkOnTheLeft;
     };
-    for (const Case& c : {Case{1, false}, Case{0, true}})
+    const Case cases[] = {
+        {"the base's colour picked", [&] { PickColor(20, "Cyan"); }, cyan, true},
+        {"the base's text to the right", [&] { SelectorParts::Enter(baseAlignX, 1); }, cyan, false},
+        // The override panel shows the text as it loaded it: the look's own, on the left.
+        {"the text overridden", [&] { textOverride->SetChecked(true); }, yellow, true},
+        {"the override's colour", [&] { SelectorParts::Enter(overrideColour.green, 0); }, red, true},
+        {"the override's text to the right", [&] { SelectorParts::Enter(overrideAlignX, 1); }, red, false},
+        {"the override's text off", [&] { textEnabled->SetChecked(false); }, std::nullopt, false},
+        {"the override back to the base's text", [&] { textOverride->SetChecked(false); }, cyan, false},
+    };
+    int expectedReports = 0;
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.alignX);
-        alignX->SetValue(alignX->ValueToNormalized(c.alignX));
+        SCOPED_TRACE(c.what);
+        c.edit();
         input->Step(50);
+        EXPECT_EQ(reports->count + overrideReports->count, ++expectedReports) << "each edit reported once";
         ASSERT_TRUE(applied);
-        EXPECT_EQ(applied->mBase->GetTextDescriptor()->mPlacement.mAlignX, c.alignX);
-        const RECT area = WindowRect(label);
-        const Image shot = CaptureWindow(window->m_hWnd);
-        EXPECT_TRUE(RegionIsColor(shot, {area.left, area.top, area.left + 2, area.bottom}, black));
-        std::optional<RECT> ink = InkBox(shot, area, black);
-        ASSERT_TRUE(ink);
-        const LONG middle = (area.left + area.right) / 2;
-        EXPECT_EQ(ink->right < middle, c.inkOnTheLeft) << ink->left << ".." << ink->right;
-        EXPECT_EQ(ink->left > middle, !c.inkOnTheLeft) << ink->left << ".." << ink->right;
-        bool textColour = false;
-        for (LONG y = ink->top; y < ink->bottom; ++y)
-            for (LONG x = ink->left; x < ink->right; ++x)
-                textColour = textColour || shot.At(x, y) == 0xFFFFFF00u;
-        EXPECT_TRUE(textColour) << "the text is drawn in the text's colour";
+        ASSERT_TRUE(applied->mBase);
+        ExpectLabelShows(c.ink, c.inkOnTheLeft, black);
     }
 
-    // The look read back over the same registered objects.
-    RCPtr<LLookDescriptor> kept = applied;
+    // The look loaded back into both panels reads back over the same registered objects.
+    RCPtr<LLookDescriptor> kept = applied->Clone(false);
+    ASSERT_TRUE(kept);
+    kept->SetParts(nullptr, nullptr, Text(red, 1));
     ASSERT_EQ(panel->SetLookDescriptor(kept, false, nullptr), S_OK);
+    ASSERT_EQ(overridePanel->SetLookDescriptor(kept, true, nullptr), S_OK);
     RCPtr<LLookDescriptor> again;
     ASSERT_EQ(panel->GetLookDescriptor(again), S_OK);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->mBase.Get(), kept->mBase.Get());
     EXPECT_EQ(again->mBase->GetClientPart().Get(), kept->mBase->GetClientPart().Get());
     EXPECT_EQ(again->mBase->GetTextDescriptor().Get(), kept->mBase->GetTextDescriptor().Get());
-    reports->onReceive = nullptr;
+    ASSERT_EQ(overridePanel->UpdateLookDescriptor(again), S_OK);
+    EXPECT_FALSE(again->mClientPart);
+    EXPECT_FALSE(again->mNonClientList);
+    EXPECT_EQ(again->mTextDescriptor.Get(), kept->mTextDescriptor.Get());
+}
+
+// The base panel without a client part hands back no look: an edit of the override panel then
+// leaves the label's look slot and its picture as they were.
+TEST_F(LookPanelHost, LeavesTheLabelAloneWhileTheBaseHandsBackNoLook)
+{
+    RCPtr<LLookDescriptor> look =
+        LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(ClientPart(0xFF000000u, 0), nullptr, nullptr));
+    Load(nullptr, false);
+    ASSERT_EQ(overridePanel->SetLookDescriptor(look, true, nullptr), S_OK);
+    RCPtr<LButton> textOverride = OverrideButton("buttonOverrideTextDescriptor");
+    ASSERT_TRUE(textOverride);
+    const Image before = CaptureWindow(window->m_hWnd);
+    textOverride->SetChecked(true);
+    input->Step(50);
+    EXPECT_EQ(overrideReports->count, 1);
+    EXPECT_FALSE(applied);
+    EXPECT_TRUE(RegionUnchanged(before, CaptureWindow(window->m_hWnd), WindowRect(label)));
 }
 }
