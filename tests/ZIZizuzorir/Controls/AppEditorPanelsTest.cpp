@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
@@ -171,16 +172,60 @@ TEST_F(SkinsPanel, RemoveAsksByTheFullNameAndNoChangesNothing)
     EXPECT_EQ(1, reports->count);
 }
 
+// A switch whose application refuses every skin.
+class RefusingSkinSwitch : public IAppSkinSwitch
+{
+public:
+    HRESULT SetSkin(int32_t) override { return E_INVALIDARG; }
+    void SaveSkinIndex(int32_t) override {}
+};
+
 TEST_F(SkinsPanel, LoadSwitchesTheApplicationAndMovesTheMarkOnce)
 {
-    Show();
-    list->SetSelection(1, -1, true);
-    Click(load);
-    EXPECT_EQ(1, StoredCurrent());
-    EXPECT_EQ(1, SavedSkinIndex());
-    EXPECT_EQ(1, reports->count);
-    // The loaded skin is the current one now.
-    EXPECT_EQ((std::vector<bool>{false, false, true}), Enabled());
+    RefusingSkinSwitch refusing;
+    struct Case
+    {
+        const char* what;
+        IAppSkinSwitch* skinSwitch;
+        bool skinLeftTheDescription;
+        int32_t currentAfter;
+        int32_t savedAfter; // -100: not written
+        std::vector<bool> marked;
+        int reports;
+        std::vector<bool> enabled;
+    };
+    // Row 1 is loaded; the skin of row 0 is current before. Without a switch, the mark stays on
+    // the skin the application is drawn with.
+    const Case cases[] = {
+        {"switched", &skinSwitch, false, 1, 1, {false, true, false}, 1, {false, false, true}},
+        {"the application refuses", &refusing, false, 0, -100, {true, false, false}, 0, {true, true, true}},
+        {"no switch", nullptr, false, 0, -100, {true, false, false}, 0, {true, true, true}},
+        {"the row's skin left the description", &skinSwitch, true, 0, -100, {true, false, false}, 0, {true, true, true}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        app->settings.SetInt(1, u"CurrentSkinIndex", -100);
+        SetCurrent(0);
+        Show();
+        reports->count = 0;
+        panel->SetSkinSwitch(c.skinSwitch);
+        list->SetSelection(1, -1, true);
+        RCPtr<LAppSkin> left;
+        if (c.skinLeftTheDescription)
+            Description().GetSkins().RemoveItem(1, left);
+        Click(load);
+        if (left)
+            Description().GetSkins().InsertAt(1, left);
+        EXPECT_EQ(c.currentAfter, StoredCurrent());
+        EXPECT_EQ(c.savedAfter, SavedSkinIndex());
+        std::vector<bool> marked;
+        for (int32_t row = 0; row < list->GetRowCount(); ++row)
+            marked.push_back(list->GetColumn(0)->GetItemAltLook(row));
+        EXPECT_EQ(c.marked, marked);
+        EXPECT_EQ(c.reports, reports->count);
+        EXPECT_EQ(c.enabled, Enabled());
+    }
 }
 
 TEST_F(SkinsPanel, AddCopiesTheSelectedSkinUnderANewNameThatIsNotInUse)
