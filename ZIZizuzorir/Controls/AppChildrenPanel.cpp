@@ -196,13 +196,9 @@ void LAppChildrenPanel::AskToRemoveSelectedChild()
 
 void LAppChildrenPanel::AddOrEditChild(bool edit)
 {
-    const auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
-    if (!factory || !mAppSkin)
+    if (!mAppSkin)
         return;
-    RCPtr<LAddEditControlDlg> dialog(dynamic_cast<LAddEditControlDlg*>(
-        const_cast<LControlFactory*>(factory)
-            ->LControlFactory::CreateControl(StringW(u"dialogAddEditChildControl"), nullptr, GetSkinEditorSkin())
-            .Get()));
+    EditorDialog<LAddEditControlDlg> dialog(u"dialogAddEditChildControl");
     if (!dialog)
         return;
     StringArrayT namesInUse;

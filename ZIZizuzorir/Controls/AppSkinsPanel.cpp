@@ -238,11 +238,7 @@ void LAppSkinsPanel::AddOrEditSkin(bool add)
     // An add copies the selected skin: without one there is nothing to copy.
     if (row < 0 || !mDescription)
         return;
-    LControlFactory* factory = SkinsFactory();
-    if (!factory)
-        return;
-    RCPtr<LAddEditAppSkinDlg> dialog(dynamic_cast<LAddEditAppSkinDlg*>(
-        factory->LControlFactory::CreateControl(StringW(u"dialogAddEditSkin"), nullptr, GetSkinEditorSkin()).Get()));
+    EditorDialog<LAddEditAppSkinDlg> dialog(u"dialogAddEditSkin");
     if (!dialog)
         return;
     Array<AppSkinName> names;

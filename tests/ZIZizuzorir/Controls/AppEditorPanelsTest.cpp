@@ -17,6 +17,7 @@
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace AppEditorPanelTests
@@ -37,6 +38,31 @@ void Click(const RCPtr<LButton>& button)
 {
     button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
 }
+
+// Opens a dialog by the click and runs it by the steps `finish` queues after one that keeps a
+// handle on it: the dialog's children once the click returned, none when the panel closed it
+// and released its tree (each child holds its parent, so a tree left whole is never freed).
+uint32_t DialogChildrenAfterItsRun(const RCPtr<LButton>& button, const std::function<void(ModalDriver&)>& finish)
+{
+    RCPtr<LDialog> held;
+    ModalDriver driver;
+    driver.Then([&held](const RCPtr<LDialog>& dialog) {
+        held = dialog;
+        return held->GetChildren().GetCount() > 0;
+    });
+    finish(driver);
+    driver.Start();
+    Click(button);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    return held ? held->GetChildren().GetCount() : 1;
+}
+
+struct DialogRun
+{
+    const char* what;
+    bool add;
+    std::function<void(ModalDriver&)> finish;
+};
 
 class SkinsPanel : public AppEditorPanels
 {
@@ -271,6 +297,25 @@ TEST_F(SkinsPanel, AddWithoutASelectedSkinDoesNothing)
     EXPECT_TRUE(panel->GetSelectedSkinName().mName.IsEmpty());
 }
 
+TEST_F(SkinsPanel, TheSkinDialogIsReleasedAfterItsRunOnEveryPath)
+{
+    AppendSkin(u"Night", {});
+    const DialogRun runs[] = {
+        {"add", true,
+         [](ModalDriver& d) { d.SetText("textBoxSkinName", "Copy").SetText("textBoxSkinSuffixes", "").Click("buttonOK"); }},
+        {"add cancelled", true, [](ModalDriver& d) { d.EndWith(0); }},
+        {"edit", false,
+         [](ModalDriver& d) { d.SetText("textBoxSkinName", "Day").SetText("textBoxSkinSuffixes", "").Click("buttonOK"); }},
+    };
+    for (const DialogRun& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        Show();
+        list->SetSelection(3, -1, true);
+        EXPECT_EQ(0u, DialogChildrenAfterItsRun(run.add ? add : edit, run.finish));
+    }
+}
+
 TEST_F(SkinsPanel, AnEditThatRenamesASkinReKeysItsChildren)
 {
     AppendSkin(u"Night", {});
@@ -429,6 +474,22 @@ TEST_F(ChildrenPanel, AnEditedChildIsChangedInPlaceAndReportedOnce)
     EXPECT_EQ(std::string("renamed"), edited->GetControlName().ToNarrow().GetString());
     EXPECT_EQ(1, reports->count);
     EXPECT_EQ(1, list->GetSelectedRow());
+}
+
+TEST_F(ChildrenPanel, TheChildDialogIsReleasedAfterItsRunOnEveryPath)
+{
+    AddChild(u"Framework.Panel", u"first");
+    const DialogRun runs[] = {
+        {"add", true, [](ModalDriver& d) { d.SetText("textBoxControlName", "meter").Click("buttonOK"); }},
+        {"edit cancelled", false, [](ModalDriver& d) { d.EndWith(0); }},
+    };
+    for (const DialogRun& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        panel->SetAppSkin(skin);
+        list->SetSelection(0, -1, true);
+        EXPECT_EQ(0u, DialogChildrenAfterItsRun(run.add ? add : edit, run.finish));
+    }
 }
 
 TEST_F(ChildrenPanel, ARightClickSelectsItsRowBeforeTheMenuShows)
