@@ -226,7 +226,14 @@ TEST_F(SkinsPanel, LoadSwitchesTheApplicationAndMovesTheMarkOnce)
         {"switched", &skinSwitch, false, 1, 1, {false, true, false}, 1, {false, false, true}},
         {"the application refuses", &refusing, false, 0, -100, {true, false, false}, 0, {true, true, true}},
         {"no switch", nullptr, false, 0, -100, {true, false, false}, 0, {true, true, true}},
-        {"the row's skin left the description", &skinSwitch, true, 0, -100, {true, false, false}, 0, {true, true, true}},
+        {"the row's skin left the description",
+         &skinSwitch,
+         true,
+         0,
+         -100,
+         {true, false, false},
+         0,
+         {true, true, true}},
     };
     for (const Case& c : cases)
     {
@@ -302,10 +309,14 @@ TEST_F(SkinsPanel, TheSkinDialogIsReleasedAfterItsRunOnEveryPath)
     AppendSkin(u"Night", {});
     const DialogRun runs[] = {
         {"add", true,
-         [](ModalDriver& d) { d.SetText("textBoxSkinName", "Copy").SetText("textBoxSkinSuffixes", "").Click("buttonOK"); }},
+         [](ModalDriver& d) {
+             d.SetText("textBoxSkinName", "Copy").SetText("textBoxSkinSuffixes", "").Click("buttonOK");
+         }},
         {"add cancelled", true, [](ModalDriver& d) { d.EndWith(0); }},
         {"edit", false,
-         [](ModalDriver& d) { d.SetText("textBoxSkinName", "Day").SetText("textBoxSkinSuffixes", "").Click("buttonOK"); }},
+         [](ModalDriver& d) {
+             d.SetText("textBoxSkinName", "Day").SetText("textBoxSkinSuffixes", "").Click("buttonOK");
+         }},
     };
     for (const DialogRun& run : runs)
     {
