@@ -8,17 +8,6 @@
 
 namespace EditorTests
 {
-HRESULT ApplicationSkinSwitch::SetSkin(int32_t index)
-{
-    return app->SetSkin(index);
-}
-
-void ApplicationSkinSwitch::SaveSkinIndex(int32_t index)
-{
-    if (IniFileHandle user = app->GetSettingsFile(1))
-        app->GetSettings()->SetInt(user, u"CurrentSkinIndex", index);
-}
-
 MessageBoxAnswers::MessageBoxAnswers(int answer)
 {
     Platform::SetMessageBoxHook([this, answer](const Platform::MessageBoxRequest& request) {

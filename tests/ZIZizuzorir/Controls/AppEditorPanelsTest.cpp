@@ -78,8 +78,7 @@ protected:
         remove = PartAt<LButton>(panel, "buttonRemoveSkin");
         load = PartAt<LButton>(panel, "buttonLoadSelectedSkin");
         ASSERT_TRUE(list && add && edit && remove && load);
-        skinSwitch.app = app.Get();
-        panel->SetSkinSwitch(&skinSwitch);
+        panel->SetSkinSwitch(app.Get());
         reports = NotificationCounter::Listen(panel, u"NID_VALUE_CHANGE");
     }
     void TearDown() override
@@ -92,7 +91,6 @@ protected:
     std::vector<bool> Enabled() { return {edit->IsEnabled(false), remove->IsEnabled(false), load->IsEnabled(false)}; }
     int32_t EditorSkinRow() { return list->FindString(StringW(u"Framework.Skinning"), 0, true); }
 
-    ApplicationSkinSwitch skinSwitch;
     RCPtr<LAppSkinsPanel> panel;
     RCPtr<LMultiColumnListBox> list;
     RCPtr<LButton> add, edit, remove, load;
@@ -223,17 +221,10 @@ TEST_F(SkinsPanel, LoadSwitchesTheApplicationAndMovesTheMarkOnce)
     // Row 1 is loaded; the skin of row 0 is current before. Without a switch, the mark stays on
     // the skin the application is drawn with.
     const Case cases[] = {
-        {"switched", &skinSwitch, false, 1, 1, {false, true, false}, 1, {false, false, true}},
+        {"switched", app.Get(), false, 1, 1, {false, true, false}, 1, {false, false, true}},
         {"the application refuses", &refusing, false, 0, -100, {true, false, false}, 0, {true, true, true}},
         {"no switch", nullptr, false, 0, -100, {true, false, false}, 0, {true, true, true}},
-        {"the row's skin left the description",
-         &skinSwitch,
-         true,
-         0,
-         -100,
-         {true, false, false},
-         0,
-         {true, true, true}},
+        {"the row's skin left the description", app.Get(), true, 0, -100, {true, false, false}, 0, {true, true, true}},
     };
     for (const Case& c : cases)
     {

@@ -213,8 +213,7 @@ protected:
              {u"ControlPanel.MainControl", u"ControlPanel.View.Device", u"ControlPanel.Panel.DriverStandardProperties",
               u"ControlPanel.Panel.SampleRate", u"ControlPanel.Panel.BufferSize"})
             app->factory->RegisterControlCreateFunction(StringW(type), &LControl::Create<LPanel>);
-        skinSwitch.app = app.Get();
-        ASSERT_EQ(skinSwitch.SetSkin(1), S_OK);
+        ASSERT_EQ(app->SetSkin(1), S_OK);
         main = app->MainWindow();
         ASSERT_TRUE(main);
         mainControl = app->CreateControl(u"mainControl", main->GetRootWindow());
@@ -222,7 +221,7 @@ protected:
         main->SetRootControl(mainControl);
         panel = Show<LAppSkinsPanel>(u"panelSkins");
         ASSERT_TRUE(panel);
-        panel->SetSkinSwitch(&skinSwitch);
+        panel->SetSkinSwitch(app.Get());
         panel->SetApplicationDescriptor(app->factory->GetApplicationDescriptor());
         input->Step(50);
         app->settings.SetInt(1, u"CurrentSkinIndex", -100);
@@ -242,7 +241,6 @@ protected:
         return names;
     }
 
-    ApplicationSkinSwitch skinSwitch;
     TestWindow* main = nullptr;
     RCPtr<LControl> mainControl;
     RCPtr<LAppSkinsPanel> panel;
