@@ -14,6 +14,8 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
+#include <optional>
+
 namespace VX
 {
 namespace
@@ -146,16 +148,7 @@ int32_t LAppChildrenPanel::OnChildButton(const RCPtr<LNotificationDistributor>& 
         AskToRemoveSelectedChild();
         return 1;
     }
-    // A dialog class that the editor's skin names but nobody registered raises the factory's
-    // runtime error: the author is told, and the skin stays as it was.
-    try
-    {
-        AddOrEditChild(sender.Get() == static_cast<LNotificationDistributor*>(mEditButton.Get()));
-    }
-    catch (const ExceptionBase& error)
-    {
-        GetControlEnvironment().MessageBox(StringW(error.What()), StringW(u"Runtime Error"), MB_OK | MB_ICONERROR);
-    }
+    AddOrEditChild(sender.Get() == static_cast<LNotificationDistributor*>(mEditButton.Get()));
     return 1;
 }
 
@@ -198,7 +191,19 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
 {
     if (!mAppSkin)
         return;
-    EditorDialog<LAddEditControlDlg> dialog(u"dialogAddEditChildControl");
+    // A dialog class that the editor's skin names but nobody registered raises the factory's
+    // runtime error: the author is told, and the skin stays as it was.
+    std::optional<EditorDialog<LAddEditControlDlg>> made;
+    try
+    {
+        made.emplace(u"dialogAddEditChildControl");
+    }
+    catch (const ExceptionBase& error)
+    {
+        GetControlEnvironment().MessageBox(StringW(error.What()), StringW(u"Runtime Error"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    EditorDialog<LAddEditControlDlg>& dialog = *made;
     if (!dialog)
         return;
     StringArrayT namesInUse;

@@ -13,6 +13,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
 
@@ -508,6 +509,22 @@ TEST_F(ChildrenPanel, ARightClickSelectsItsRowBeforeTheMenuShows)
     list->Distribute(
         LNotification::Create(u"NID_ITEM_RIGHT_CLICK", RCPtr<LRefCountedObject>(LColumnRowPair::Create(1, 1).Get())));
     EXPECT_EQ(1, list->GetSelectedRow());
+}
+
+// Only the dialog's making is answered with the error box: an error raised later, here by a
+// listener of the change, is not the dialog's and leaves the handler.
+TEST_F(ChildrenPanel, AnErrorAfterTheDialogIsNotShownAsTheDialogsError)
+{
+    panel->SetAppSkin(skin);
+    reports->onReceive = [](const RCPtr<LRefCountedObject>&) { VX_THROW_RUNTIME_ERROR("listener failed"); };
+    MessageBoxAnswers answers(IDOK);
+    ModalDriver driver;
+    driver.SetText("textBoxControlName", "meter").Click("buttonOK");
+    driver.Start();
+    EXPECT_THROW(Click(add), ExceptionBase);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_TRUE(answers.asked.empty());
+    reports->onReceive = nullptr;
 }
 
 // An editor skin whose child control dialog is of a type nobody registered.
