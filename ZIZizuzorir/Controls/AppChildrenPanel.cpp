@@ -103,8 +103,9 @@ HRESULT LAppChildrenPanel::SetAppSkin(const RCPtr<LAppSkin>& skin)
 {
     if (!skin)
         return E_INVALIDARG;
+    // A child changed in place keeps its row selected; another skin starts at its first child.
+    const int32_t selected = skin == mAppSkin ? mList->GetSelectedRow() : 0;
     mAppSkin = skin;
-    const int32_t selected = mList->GetSelectedRow();
     mList->RemoveAllRows();
     const RCPtrArray<LControlDescriptor>& children = mAppSkin->GetControlDescriptors();
     for (uint32_t i = 0; i < children.GetCount(); ++i)
@@ -115,7 +116,6 @@ HRESULT LAppChildrenPanel::SetAppSkin(const RCPtr<LAppSkin>& skin)
         cells->Add(LListBox::CreateTextItem(child ? child->GetControlName() : StringW()));
         mList->InsertRow(mList->GetRowCount(), cells);
     }
-    // A child changed in place keeps its row selected.
     const int32_t rows = mList->GetRowCount();
     if (rows > 0 && mList->GetSelectedRow() < 0)
         mList->SetSelection(selected >= 0 && selected < rows ? selected : 0, -1, true);

@@ -400,6 +400,27 @@ TEST_F(ChildrenPanel, ListsTheChildrenEditAndRemoveOnlyWithARow)
     EXPECT_EQ(0, reports->count);
 }
 
+TEST_F(ChildrenPanel, AnotherSkinStartsAtItsFirstChildTheSameOneKeepsTheSelection)
+{
+    AddChild(u"Framework.Panel", u"first");
+    AddChild(u"Framework.Panel", u"second");
+    RCPtr<LAppSkin> other = LAppSkin::Clone(skin);
+    struct Case
+    {
+        const char* what;
+        RCPtr<LAppSkin> next;
+        int32_t selected;
+    };
+    for (const Case& c : {Case{"the same skin again", skin, 1}, Case{"another skin", other, 0}})
+    {
+        SCOPED_TRACE(c.what);
+        panel->SetAppSkin(skin);
+        list->SetSelection(1, -1, true);
+        panel->SetAppSkin(c.next);
+        EXPECT_EQ(c.selected, list->GetSelectedRow());
+    }
+}
+
 TEST_F(ChildrenPanel, RemoveAsksAndTakesTheLastChildOfTheName)
 {
     struct Case
