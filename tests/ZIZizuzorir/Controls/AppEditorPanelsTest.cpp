@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
@@ -461,6 +462,69 @@ TEST_F(ChildrenPanel, AChildMadeWithoutASkinGetsAPrivateSkinOfOneLook)
     // A chosen skin that is not registered gives none.
     EXPECT_FALSE(
         LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW(u"NoSuchSkin")));
+}
+
+// The skin a new child gets, with the editor's skin loaded: its looks and control skins are
+// registered.
+TEST_F(ChildrenPanel, AChildsSkinIsPrivateOrACopyOfTheChosenRegisteredOne)
+{
+    StringArrayT lookNames;
+    LLookDescriptorBase::GetNames(lookNames, false);
+    ASSERT_GT(lookNames.GetCount(), 1u);
+    const RCPtr<LLookDescriptorBase> firstLook = LLookDescriptorBase::FindByName(*lookNames.GetAt(0), true);
+    const RegisteredList<LSkinDescriptor>& registered = LSkinDescriptor::GetRegistered();
+    ASSERT_GT(registered.GetCount(), 0u);
+    const LSkinDescriptor* chosen = registered.GetAt(0);
+    const StringW chosenClass = chosen->GetSkinIdentifier()->GetClassName();
+    const StringW chosenName = chosen->GetSkinIdentifier()->GetSkinName();
+    struct Case
+    {
+        const char* what;
+        StringW className;
+        StringW skinName;
+        // Empty: no skin.
+        std::string expectedName;
+        const LSkinDescriptor* notThisObject;
+    };
+    const Case cases[] = {
+        {"no skin chosen", StringW(u"Framework.Panel"), StringW(), "Framework.Panel:meter", nullptr},
+        {"a registered skin chosen", chosenClass, chosenName, Narrow(chosenName), chosen},
+        {"an unknown skin chosen", StringW(u"Framework.Panel"), StringW(u"NoSuchSkin"), "", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<LSkinDescriptor> made = LAppChildrenPanel::MakeChildSkin(c.className, StringW(u"meter"), c.skinName);
+        if (c.expectedName.empty())
+        {
+            EXPECT_FALSE(made);
+            continue;
+        }
+        ASSERT_TRUE(made);
+        EXPECT_EQ(c.expectedName, Narrow(made->GetSkinIdentifier()->GetSkinName()));
+        EXPECT_TRUE(made->GetSkinIdentifier()->GetClassName() == c.className);
+        EXPECT_NE(c.notThisObject, made.Get());
+        if (c.skinName.IsEmpty())
+        {
+            // One look: the first registered named look by name.
+            ASSERT_EQ(1u, made->GetLookDescriptors()->GetCount());
+            EXPECT_EQ(firstLook.Get(), made->GetLookDescriptors()->GetAt(0)->Get()->mBase.Get());
+        }
+    }
+}
+
+// Before any skin is read no look is registered: the private skin gets no look rather than one
+// of a name that does not exist.
+TEST(ChildSkinWithoutLooks, APrivateSkinHasAnEmptyLookListWhenNoLookIsRegistered)
+{
+    StringArrayT lookNames;
+    LLookDescriptorBase::GetNames(lookNames, false);
+    ASSERT_EQ(0u, lookNames.GetCount()) << "a look is registered before the test";
+    RCPtr<LSkinDescriptor> made =
+        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->GetLookDescriptors());
+    EXPECT_EQ(0u, made->GetLookDescriptors()->GetCount());
 }
 
 TEST_F(ChildrenPanel, AddAppendsAChildWithADefaultLayout)
