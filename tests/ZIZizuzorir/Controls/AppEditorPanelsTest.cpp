@@ -281,20 +281,62 @@ TEST_F(SkinsPanel, AddCopiesTheSelectedSkinUnderANewNameThatIsNotInUse)
     EXPECT_EQ(source->GetControlDescriptors().GetCount(), added.GetControlDescriptors().GetCount());
     ASSERT_GT(added.GetControlDescriptors().GetCount(), 0u);
     EXPECT_NE(source->GetControlDescriptors().GetAt(0)->Get(), added.GetControlDescriptors().GetAt(0)->Get());
+    // The copies are keyed under the new skin's name, the source's children under its own.
+    const std::string sourceName = Narrow(source->GetName().GetFullName());
+    for (uint32_t i = 0; i < added.GetControlDescriptors().GetCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string("Editor--a_b"), Narrow(added.GetControlDescriptors().GetAt(i)->Get()->GetSkinName()));
+        EXPECT_EQ(sourceName, Narrow(source->GetControlDescriptors().GetAt(i)->Get()->GetSkinName()));
+    }
     EXPECT_EQ(1, reports->count);
 }
 
 TEST_F(SkinsPanel, AddWithoutASelectedSkinDoesNothing)
 {
-    // A description without skins leaves no row to select.
     RCPtr<LApplicationDescriptor> empty;
     LApplicationDescriptor::Create(empty, StringW(u"Empty"), {});
-    panel->SetApplicationDescriptor(empty);
-    Click(add);
-    EXPECT_EQ(0u, empty->GetSkins().GetCount());
-    EXPECT_EQ(0, reports->count);
-    EXPECT_FALSE(panel->GetSelectedSkin());
-    EXPECT_TRUE(panel->GetSelectedSkinName().mName.IsEmpty());
+    struct Case
+    {
+        const char* what;
+        // Leaves the panel without a selected row.
+        std::function<void()> arrange;
+        LApplicationDescriptor* description;
+    };
+    const Case cases[] = {
+        // A description without skins leaves no row to select.
+        {"no skins", [&] { panel->SetApplicationDescriptor(empty); }, empty.Get()},
+        {"selection cleared",
+         [&] {
+             Show();
+             for (int32_t column = 0; column < list->GetColumnCount(); ++column)
+                 list->GetColumn(column)->ClearSelection();
+         },
+         &Description()},
+        {"current index outside the list",
+         [&] {
+             SetCurrent(int32_t(SkinCount()) + 5);
+             Show();
+         },
+         &Description()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        reports->count = 0;
+        const uint32_t before = c.description->GetSkins().GetCount();
+        // Were a dialog shown, it would be accepted, and the add would show.
+        ModalDriver driver;
+        driver.SetText("textBoxSkinName", "Unused").SetText("textBoxSkinSuffixes", "").Click("buttonOK");
+        driver.Start();
+        Click(add);
+        EXPECT_EQ(0u, driver.StepsRun());
+        EXPECT_EQ(before, c.description->GetSkins().GetCount());
+        EXPECT_EQ(0, reports->count);
+        EXPECT_FALSE(panel->GetSelectedSkin());
+        EXPECT_TRUE(panel->GetSelectedSkinName().mName.IsEmpty());
+    }
 }
 
 TEST_F(SkinsPanel, TheSkinDialogIsReleasedAfterItsRunOnEveryPath)
