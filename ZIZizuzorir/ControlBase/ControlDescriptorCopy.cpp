@@ -13,10 +13,7 @@ RCPtr<LControlDescriptor> CopyControlDescriptor(const LControlDescriptor& source
     if (source.mCreateParams)
         copy->mCreateParams = LCreateParamTable::Create(source.mCreateParams->GetParams());
     if (source.mStringTable)
-    {
-        copy->mStringTable = LStringTable::Create(source.mStringTable->entries);
-        copy->mStringTable->locale = source.mStringTable->locale;
-    }
+        copy->mStringTable = source.mStringTable->Clone();
     if (source.mFont)
         copy->mFont = source.mFont->Clone();
     // The skin descriptor's clone shares the nested controls with the source's: each nested
