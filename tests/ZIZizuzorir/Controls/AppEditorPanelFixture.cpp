@@ -8,6 +8,14 @@
 
 namespace EditorTests
 {
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 MessageBoxAnswers::MessageBoxAnswers(int answer)
 {
     Platform::SetMessageBoxHook([this, answer](const Platform::MessageBoxRequest& request) {

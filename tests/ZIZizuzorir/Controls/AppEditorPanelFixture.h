@@ -18,6 +18,9 @@ class LApplicationDescriptor;
 
 namespace EditorTests
 {
+// The texts one to a line, each ended by a newline: what a modal driver's failures print as.
+std::string Lines(const std::vector<std::string>& lines);
+
 // Answers every message box with `answer` while it lives and keeps what was asked (text and
 // caption).
 class MessageBoxAnswers

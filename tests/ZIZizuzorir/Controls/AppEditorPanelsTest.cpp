@@ -28,14 +28,6 @@ using namespace EditorTests;
 using ScrollingTests::NotificationCounter;
 using TestSupport::Gui::ModalDriver;
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 void Click(const RCPtr<LButton>& button)
 {
     button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));

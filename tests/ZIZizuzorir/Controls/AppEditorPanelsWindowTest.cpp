@@ -43,14 +43,6 @@ std::string Screen(const std::string& name)
     return TestSupport::SourcePath("tests/ZIZizuzorir/Controls/AppEditorPanelScreens/" + name);
 }
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 // Text is never compared pixel by pixel: the inside of every shown control with text below the
 // root is blanked (its frame kept).
 void BlankTexts(const RCPtr<LControl>& root, Image& image)
