@@ -28,16 +28,13 @@ StringW ChildSkinName(const LControlDescriptor& child)
     return skin && skin->GetSkinIdentifier() ? skin->GetSkinIdentifier()->GetSkinName() : StringW();
 }
 
-// The first of the registered named looks by code units; null when there is none.
+// The first of the registered named looks by code units (GetNames sorts them); null when there
+// is none.
 RCPtr<LLookDescriptorBase> FirstNamedChildLook()
 {
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, false);
-    const StringW* first = nullptr;
-    for (const StringW& name : names)
-        if (!first || name.Compare(*first) < 0)
-            first = &name;
-    return first ? LLookDescriptorBase::FindByName(*first, true) : nullptr;
+    return names.GetCount() > 0 ? LLookDescriptorBase::FindByName(*names.GetAt(0), true) : nullptr;
 }
 }
 
