@@ -14,6 +14,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/Settings/IniFileManager.h"
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/AppSkinSwitch.h"
 #include "ZIZizuzorir/ControlBase/ControlTypeRows.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
@@ -28,7 +29,7 @@ namespace VX
 class LFont;
 class LStatusBar;
 
-class LFrameworkApp : public LNotificationClient, public IControlEnvironment
+class LFrameworkApp : public LNotificationClient, public IControlEnvironment, public IAppSkinSwitch
 {
 public:
     // Becomes the process's application object. Takes the factory's current skin string table
@@ -67,7 +68,11 @@ public:
     // index is saved as the user's "CurrentSkinIndex". 0; E_INVALIDARG, nothing changed or
     // saved, for an index outside the skins. Raises "Failed Result", nothing changed, when the
     // system font cannot be read.
-    virtual HRESULT SetSkin(int32_t index);
+    HRESULT SetSkin(int32_t index) override;
+    // Writes the index as the user's "CurrentSkinIndex" (GetSettingsFile(1)) without switching;
+    // nothing without a user settings document. For a change of the skin list that moves the
+    // current skin to another index.
+    void SaveSkinIndex(int32_t index) override;
     // The font of texts without a font of their own: the one SetSkin made; before the first
     // SetSkin the desktop's, or one of an empty family, size 0 and style 0 when it cannot be
     // read.

@@ -66,9 +66,14 @@ HRESULT LFrameworkApp::SetSkin(int32_t index)
         if (window && mRootWindows.FindItem(window.Get()) >= 0)
             ReskinWindow(*mControlFactory, *window);
     }
+    SaveSkinIndex(index);
+    return S_OK;
+}
+
+void LFrameworkApp::SaveSkinIndex(int32_t index)
+{
     if (IniFileHandle userSettings = GetSettingsFile(1))
         GetSettings()->SetInt(userSettings, u"CurrentSkinIndex", index);
-    return S_OK;
 }
 
 void LFrameworkApp::Run()

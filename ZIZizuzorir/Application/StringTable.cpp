@@ -22,6 +22,13 @@ RCPtr<LStringTable> LStringTable::Create(const Entries& entries)
     return RCPtr<LStringTable>(new LStringTable(entries));
 }
 
+RCPtr<LStringTable> LStringTable::Clone() const
+{
+    RCPtr<LStringTable> copy = Create(entries);
+    copy->locale = locale;
+    return copy;
+}
+
 const StringArrayT& LStringTable::KnownStringIDs()
 {
     return KnownIDs().List();

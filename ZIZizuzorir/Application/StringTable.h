@@ -47,6 +47,8 @@ public:
     explicit LStringTable(const Entries& entries);
     // Lists every id of `entries` as known, then makes the table.
     static RCPtr<LStringTable> Create(const Entries& entries);
+    // A new table of this one's entries and language, which an edit of either leaves apart.
+    RCPtr<LStringTable> Clone() const;
 
     // Every id ever put into a table of this process (by Create or by a new SetEntry), each
     // once, ascending by UTF-16 code units. Nothing removes an id. GUI thread; valid until the

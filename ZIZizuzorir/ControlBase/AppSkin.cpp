@@ -69,12 +69,7 @@ LAppSkin& LAppSkin::CopyFrom(const LAppSkin& source)
     mName = source.mName;
     mFont = source.mFont ? source.mFont->Clone() : nullptr;
     // A shared table would let an edit of one skin's strings show in the other's.
-    mStringTable = nullptr;
-    if (source.mStringTable)
-    {
-        mStringTable = LStringTable::Create(source.mStringTable->entries);
-        mStringTable->locale = source.mStringTable->locale;
-    }
+    mStringTable = source.mStringTable ? source.mStringTable->Clone() : nullptr;
     RCPtrArray<LControlDescriptor> children;
     for (uint32_t i = 0; i < source.mControlDescriptors.GetCount(); ++i)
     {

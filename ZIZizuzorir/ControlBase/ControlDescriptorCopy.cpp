@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
 namespace VX
 {
@@ -12,12 +13,23 @@ RCPtr<LControlDescriptor> CopyControlDescriptor(const LControlDescriptor& source
     if (source.mCreateParams)
         copy->mCreateParams = LCreateParamTable::Create(source.mCreateParams->GetParams());
     if (source.mStringTable)
-    {
-        copy->mStringTable = LStringTable::Create(source.mStringTable->entries);
-        copy->mStringTable->locale = source.mStringTable->locale;
-    }
+        copy->mStringTable = source.mStringTable->Clone();
     if (source.mFont)
         copy->mFont = source.mFont->Clone();
+    // The skin descriptor's clone shares the nested controls with the source's: each nested
+    // control is copied as its parent is.
+    const RCPtr<LSkinDescriptor>& skin = copy->GetSkinDescriptor();
+    if (skin && skin->GetSubControls())
+    {
+        const ControlDescriptorList& nested = *skin->GetSubControls();
+        RCPtr<ControlDescriptorList> copies = ControlDescriptorList::Create(0, nested.GetCount());
+        for (uint32_t i = 0; i < nested.GetCount(); ++i)
+        {
+            const LControlDescriptor* control = nested.GetAt(i)->Get();
+            copies->Add(control ? CopyControlDescriptor(*control) : nullptr);
+        }
+        skin->SetSubControlList(copies);
+    }
     return copy;
 }
 }

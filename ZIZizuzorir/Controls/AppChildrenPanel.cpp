@@ -14,6 +14,8 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
+#include <optional>
+
 namespace VX
 {
 namespace
@@ -26,16 +28,13 @@ StringW ChildSkinName(const LControlDescriptor& child)
     return skin && skin->GetSkinIdentifier() ? skin->GetSkinIdentifier()->GetSkinName() : StringW();
 }
 
-// The first of the registered named looks by code units; null when there is none.
+// The first of the registered named looks by code units (GetNames sorts them); null when there
+// is none.
 RCPtr<LLookDescriptorBase> FirstNamedChildLook()
 {
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, false);
-    const StringW* first = nullptr;
-    for (const StringW& name : names)
-        if (!first || name.Compare(*first) < 0)
-            first = &name;
-    return first ? LLookDescriptorBase::FindByName(*first, true) : nullptr;
+    return names.GetCount() > 0 ? LLookDescriptorBase::FindByName(*names.GetAt(0), true) : nullptr;
 }
 }
 
@@ -101,8 +100,9 @@ HRESULT LAppChildrenPanel::SetAppSkin(const RCPtr<LAppSkin>& skin)
 {
     if (!skin)
         return E_INVALIDARG;
+    // A child changed in place keeps its row selected; another skin starts at its first child.
+    const int32_t selected = skin == mAppSkin ? mList->GetSelectedRow() : 0;
     mAppSkin = skin;
-    const int32_t selected = mList->GetSelectedRow();
     mList->RemoveAllRows();
     const RCPtrArray<LControlDescriptor>& children = mAppSkin->GetControlDescriptors();
     for (uint32_t i = 0; i < children.GetCount(); ++i)
@@ -113,7 +113,6 @@ HRESULT LAppChildrenPanel::SetAppSkin(const RCPtr<LAppSkin>& skin)
         cells->Add(LListBox::CreateTextItem(child ? child->GetControlName() : StringW()));
         mList->InsertRow(mList->GetRowCount(), cells);
     }
-    // A child changed in place keeps its row selected.
     const int32_t rows = mList->GetRowCount();
     if (rows > 0 && mList->GetSelectedRow() < 0)
         mList->SetSelection(selected >= 0 && selected < rows ? selected : 0, -1, true);
@@ -146,16 +145,7 @@ int32_t LAppChildrenPanel::OnChildButton(const RCPtr<LNotificationDistributor>& 
         AskToRemoveSelectedChild();
         return 1;
     }
-    // A dialog class that the editor's skin names but nobody registered raises the factory's
-    // runtime error: the author is told, and the skin stays as it was.
-    try
-    {
-        AddOrEditChild(sender.Get() == static_cast<LNotificationDistributor*>(mEditButton.Get()));
-    }
-    catch (const ExceptionBase& error)
-    {
-        GetControlEnvironment().MessageBox(StringW(error.What()), StringW(u"Runtime Error"), MB_OK | MB_ICONERROR);
-    }
+    AddOrEditChild(sender.Get() == static_cast<LNotificationDistributor*>(mEditButton.Get()));
     return 1;
 }
 
@@ -196,13 +186,21 @@ void LAppChildrenPanel::AskToRemoveSelectedChild()
 
 void LAppChildrenPanel::AddOrEditChild(bool edit)
 {
-    const auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
-    if (!factory || !mAppSkin)
+    if (!mAppSkin)
         return;
-    RCPtr<LAddEditControlDlg> dialog(dynamic_cast<LAddEditControlDlg*>(
-        const_cast<LControlFactory*>(factory)
-            ->LControlFactory::CreateControl(StringW(u"dialogAddEditChildControl"), nullptr, GetSkinEditorSkin())
-            .Get()));
+    // A dialog class that the editor's skin names but nobody registered raises the factory's
+    // runtime error: the author is told, and the skin stays as it was.
+    std::optional<EditorDialog<LAddEditControlDlg>> made;
+    try
+    {
+        made.emplace(u"dialogAddEditChildControl");
+    }
+    catch (const ExceptionBase& error)
+    {
+        GetControlEnvironment().MessageBox(StringW(error.What()), StringW(u"Runtime Error"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    EditorDialog<LAddEditControlDlg>& dialog = *made;
     if (!dialog)
         return;
     StringArrayT namesInUse;

@@ -32,7 +32,9 @@ public:
     // throws the framework's runtime error.
     HRESULT Initialize() override;
 
-    // Shows the skin's children, the first selected: 0; E_INVALIDARG, nothing changed, for null.
+    // Shows the skin's children: 0; E_INVALIDARG, nothing changed, for null. Another skin than
+    // the one shown starts with its first child selected; the same one again (after a change in
+    // place) keeps the selected row.
     HRESULT SetAppSkin(const RCPtr<LAppSkin>& skin);
     const RCPtr<LAppSkin>& GetAppSkin() const { return mAppSkin; }
 

@@ -210,10 +210,10 @@ void LAppSkinsPanel::UpdateButtons(int32_t row)
 void LAppSkinsPanel::LoadSelectedSkin()
 {
     const int32_t row = mList->GetSelectedRow();
-    if (row < 0)
+    const int32_t index = row < 0 ? -1 : SkinIndexOfRow(row);
+    // The mark shows the skin the application is drawn with: it moves only when the switch did.
+    if (index < 0 || !mSkinSwitch || mSkinSwitch->SetSkin(index) < 0)
         return;
-    if (mSkinSwitch)
-        mSkinSwitch->SetSkin(SkinIndexOfRow(row));
     for (int32_t i = 0; i < mList->GetRowCount(); ++i)
         mList->SetRowAltLook(i, i == row);
     // The loaded skin is the current one now, which can be neither edited nor removed.
@@ -238,11 +238,7 @@ void LAppSkinsPanel::AddOrEditSkin(bool add)
     // An add copies the selected skin: without one there is nothing to copy.
     if (row < 0 || !mDescription)
         return;
-    LControlFactory* factory = SkinsFactory();
-    if (!factory)
-        return;
-    RCPtr<LAddEditAppSkinDlg> dialog(dynamic_cast<LAddEditAppSkinDlg*>(
-        factory->LControlFactory::CreateControl(StringW(u"dialogAddEditSkin"), nullptr, GetSkinEditorSkin()).Get()));
+    EditorDialog<LAddEditAppSkinDlg> dialog(u"dialogAddEditSkin");
     if (!dialog)
         return;
     Array<AppSkinName> names;

@@ -11,6 +11,7 @@
 // The current skin can be neither edited nor removed, the editor's own skin ("Framework.Skinning")
 // neither edited, removed nor loaded: it is what the editor is drawn with.
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/ControlBase/AppSkinSwitch.h"
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
@@ -20,21 +21,6 @@ namespace VX
 class LApplicationDescriptor;
 class LButton;
 class LMultiColumnListBox;
-
-// What the skins panel asks of the running application, which its host gives it.
-class IAppSkinSwitch
-{
-public:
-    // Makes the skin the running application's: its windows rebuilt, the index saved as the
-    // user's "CurrentSkinIndex".
-    virtual HRESULT SetSkin(int32_t index) = 0;
-    // Saves the index as the user's "CurrentSkinIndex" without switching; nothing when the
-    // application has no user settings.
-    virtual void SaveSkinIndex(int32_t index) = 0;
-
-protected:
-    ~IAppSkinSwitch() = default;
-};
 
 class LAppSkinsPanel : public LHandlingControl<LAppSkinsPanel, LPanel>
 {
@@ -48,8 +34,8 @@ public:
     // handlers. E_FAIL when anything on the way throws the framework's runtime error.
     HRESULT Initialize() override;
 
-    // The running application's skin switch; the host outlives the panel (null: loading and
-    // removing change no application).
+    // The running application's skin switch (the application object); it outlives the panel
+    // (null: loading and removing change no application).
     void SetSkinSwitch(IAppSkinSwitch* skinSwitch) { mSkinSwitch = skinSwitch; }
     // Lists the description's skins and selects the current one's row.
     void SetApplicationDescriptor(const RCPtr<LApplicationDescriptor>& description);

@@ -17,4 +17,12 @@ RCPtr<LAppSkin> GetSkinEditorSkin()
         return nullptr;
     return factory->GetApplicationDescriptor()->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT()));
 }
+
+RCPtr<LControl> MakeEditorControl(const WCHAR* name)
+{
+    auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    if (!factory)
+        return nullptr;
+    return factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+}
 }

@@ -3,6 +3,7 @@
 // made from its control descriptors. It comes from the skin source tree
 // ("SharedComponents/Skins/Framework.Skinning.appskin"), never from the program's resources.
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/ControlBase/Control.h"
 
 namespace VX
 {
@@ -11,4 +12,42 @@ extern const WCHAR kSkinEditorSkinName[];
 // The skin of the application's control factory named "Framework.Skinning" (in any letter case)
 // without suffixes; a null handle when the description has none or there is no factory.
 RCPtr<LAppSkin> GetSkinEditorSkin();
+
+// The control the editor's skin names, made by the application's control factory; null without a
+// factory. Raises the factory's runtime error for a type nobody registered.
+RCPtr<LControl> MakeEditorControl(const WCHAR* name);
+
+// One of the editor skin's dialogs for one modal run, closed and its tree released when the scope
+// ends, on every path: each child holds its parent, so a dialog only closed would never be freed.
+// Null when the skin makes a control of another type, which is released at once.
+template <class T>
+class EditorDialog
+{
+public:
+    explicit EditorDialog(const WCHAR* name) : mMade(MakeEditorControl(name)), mDialog(dynamic_cast<T*>(mMade.Get()))
+    {
+        if (mMade && !mDialog)
+            Release();
+    }
+    ~EditorDialog() { Release(); }
+    EditorDialog(const EditorDialog&) = delete;
+    EditorDialog& operator=(const EditorDialog&) = delete;
+
+    explicit operator bool() const { return bool(mDialog); }
+    T* operator->() const { return mDialog.Get(); }
+
+private:
+    void Release()
+    {
+        if (!mMade)
+            return;
+        mMade->Close();
+        mMade->ReleaseInternalReferences();
+        mDialog = nullptr;
+        mMade = nullptr;
+    }
+
+    RCPtr<LControl> mMade;
+    RCPtr<T> mDialog;
+};
 }

@@ -1,7 +1,5 @@
 #include "ZIZizuzorir/Controls/RenameCommand.h"
 
-#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
-#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -31,11 +29,7 @@ bool IsRenameCommand(const RCPtr<LNotification>& notification)
 
 bool AskNewName(const StringW& kind, const StringW& current, const StringArrayT& namesInUse, StringW& newName)
 {
-    auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
-    if (!factory)
-        return false;
-    RCPtr<LControl> made = factory->CreateControl(u"dialogRenameSkin", nullptr, GetSkinEditorSkin());
-    RCPtr<LRenameSkinDlg> dialog(dynamic_cast<LRenameSkinDlg*>(made.Get()));
+    EditorDialog<LRenameSkinDlg> dialog(u"dialogRenameSkin");
     bool confirmed = false;
     if (dialog)
     {
@@ -48,11 +42,6 @@ bool AskNewName(const StringW& kind, const StringW& current, const StringArrayT&
             if (confirmed)
                 newName = name;
         }
-    }
-    if (made)
-    {
-        made->Close();
-        made->ReleaseInternalReferences();
     }
     return confirmed;
 }

@@ -316,6 +316,24 @@ TEST(FrameworkApp, TheSavedSkinIndexFallsBackOnTheFactorysIndex)
     }
 }
 
+// Saving an index (as the skin editor does when a removal moves the current skin) writes the
+// user's "CurrentSkinIndex" and switches nothing; without a user document nothing is written.
+TEST(FrameworkApp, SavingTheSkinIndexWritesTheUsersIndexWithoutSwitching)
+{
+    for (bool userDocument : {true, false})
+    {
+        SCOPED_TRACE(userDocument ? "with a user document" : "without a user document");
+        RCPtr<TestControlFactory> factory(new TestControlFactory);
+        factory->currentSkinIndex = 1;
+        RCPtr<TestApplication> app(new TestApplication(factory));
+        if (!userDocument)
+            app->settings.Close(1);
+        app->SaveSkinIndex(4);
+        EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
+        EXPECT_EQ(app->GetSavedSkinIndex(), userDocument ? 4 : 1);
+    }
+}
+
 using TestSupport::Gui::RecordingStatusBar;
 using TestSupport::Gui::StatusBarApplication;
 

@@ -226,6 +226,27 @@ TEST(StringTable, SetAndRemoveEntriesAndTheKnownIDs)
 
 // An id stays known after every table it was put into is gone: the skin editor offers every
 // id the process has met.
+// A clone is a table of its own: the same entries and language, and no edit of one shows in
+// the other.
+TEST(StringTable, ACloneHoldsTheEntriesAndLanguageApart)
+{
+    RCPtr<LStringTable> table = LStringTable::Create({{u"CL.A", MakeEntry({{9, u"a"}}, u"about a")}});
+    table->locale = 7;
+    RCPtr<LStringTable> clone = table->Clone();
+    ASSERT_TRUE(clone);
+    EXPECT_NE(table.Get(), clone.Get());
+    EXPECT_EQ(clone->locale, 7);
+    EXPECT_TRUE(LStringTable::EntriesEqual(table->entries, clone->entries));
+    clone->SetEntry(u"CL.B", MakeEntry({{9, u"b"}}));
+    clone->locale = 3;
+    table->SetEntry(u"CL.A", MakeEntry({{9, u"changed"}}));
+    EXPECT_EQ(table->entries.size(), 1u);
+    EXPECT_EQ(table->locale, 7);
+    LStringTable::Entry entry;
+    ASSERT_TRUE(clone->GetEntry(u"CL.A", entry));
+    EXPECT_TRUE(entry.texts[9] == u"a");
+}
+
 TEST(StringTable, KnownIDsOutliveTheirTables)
 {
     RCPtr<LStringTable> first =

@@ -34,6 +34,12 @@ RCPtr<LControlDescriptor> FullChild(const char16_t* name, const LAppSkin& skin)
     child->mStringTable = LStringTable::Create(OneEntry(u"LABEL", u"Child"));
     child->mStringTable->locale = 7;
     child->mFont->mSize = 11;
+    // A control nested in the child's skin, with a layout of its own.
+    RCPtr<LControlDescriptor> nested;
+    LControlDescriptor::Create(W(u"Framework.Label"), W(u"caption"), child.Get(), nested);
+    nested->mLayout = new LLayoutDescriptor;
+    nested->mLayout->mLayoutOrder = 5;
+    child->GetSkinDescriptor()->GetSubControls()->Add(nested);
     return child;
 }
 
@@ -60,6 +66,9 @@ TEST_F(AppSkinEditsTest, ACloneSharesNothingThatAnEditOfOneWouldChangeInTheOther
         std::function<bool(const LAppSkin& source)> showsEdit;
     };
     auto child = [](const LAppSkin& skin) { return skin.GetControlDescriptors().GetAt(0)->Get(); };
+    auto nested = [&](const LAppSkin& skin) {
+        return child(skin)->GetSkinDescriptor()->GetSubControls()->GetAt(0)->Get();
+    };
     const Case cases[] = {
         {"skin font", [](LAppSkin& copy) { copy.GetFont()->mSize = 30; },
          [](const LAppSkin& source) { return source.GetFont()->mSize == 30; }},
@@ -84,6 +93,11 @@ TEST_F(AppSkinEditsTest, ACloneSharesNothingThatAnEditOfOneWouldChangeInTheOther
          [&](const LAppSkin& source) { return child(source)->mStringTable->entries.size() == 2; }},
         {"child font", [&](LAppSkin& copy) { child(copy)->mFont->mSize = 40; },
          [&](const LAppSkin& source) { return child(source)->mFont->mSize == 40; }},
+        {"a nested control's layout", [&](LAppSkin& copy) { nested(copy)->mLayout->mLayoutOrder = 50; },
+         [&](const LAppSkin& source) { return nested(source)->mLayout->mLayoutOrder == 50; }},
+        {"the nested controls",
+         [&](LAppSkin& copy) { child(copy)->GetSkinDescriptor()->GetSubControls()->RemoveItems(0, 1); },
+         [&](const LAppSkin& source) { return child(source)->GetSkinDescriptor()->GetSubControls()->GetCount() == 0; }},
     };
     for (const Case& c : cases)
     {

@@ -8,15 +8,12 @@
 
 namespace EditorTests
 {
-HRESULT ApplicationSkinSwitch::SetSkin(int32_t index)
+std::string Lines(const std::vector<std::string>& lines)
 {
-    return app->SetSkin(index);
-}
-
-void ApplicationSkinSwitch::SaveSkinIndex(int32_t index)
-{
-    if (IniFileHandle user = app->GetSettingsFile(1))
-        app->GetSettings()->SetInt(user, u"CurrentSkinIndex", index);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
 }
 
 MessageBoxAnswers::MessageBoxAnswers(int answer)

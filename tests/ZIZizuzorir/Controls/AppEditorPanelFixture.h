@@ -1,8 +1,8 @@
 #pragma once
 // The application editor's skins and children panels as the application editor hosts them, on
 // the editor skin's fixture folder (the shipped description's skins and the test application's
-// user settings): the running application's skin switch the host gives, message boxes answered
-// by the test, and the description's skins and saved index as the tests read them.
+// user settings): the test application as the running application's skin switch, message boxes
+// answered by the test, and the description's skins and saved index as the tests read them.
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 
@@ -18,15 +18,8 @@ class LApplicationDescriptor;
 
 namespace EditorTests
 {
-// The running application's skin switch as the application editor gives it.
-class ApplicationSkinSwitch : public IAppSkinSwitch
-{
-public:
-    HRESULT SetSkin(int32_t index) override;
-    void SaveSkinIndex(int32_t index) override;
-
-    ScrollingTests::ControlsApplication* app = nullptr;
-};
+// The texts one to a line, each ended by a newline: what a modal driver's failures print as.
+std::string Lines(const std::vector<std::string>& lines);
 
 // Answers every message box with `answer` while it lives and keeps what was asked (text and
 // caption).

@@ -7,15 +7,19 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace AppEditorPanelTests
@@ -24,18 +28,35 @@ using namespace EditorTests;
 using ScrollingTests::NotificationCounter;
 using TestSupport::Gui::ModalDriver;
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 void Click(const RCPtr<LButton>& button)
 {
     button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
 }
+
+// Opens a dialog by the click and runs it by the steps `finish` queues after one that keeps a
+// handle on it: the dialog's children once the click returned, none when the panel closed it
+// and released its tree (each child holds its parent, so a tree left whole is never freed).
+uint32_t DialogChildrenAfterItsRun(const RCPtr<LButton>& button, const std::function<void(ModalDriver&)>& finish)
+{
+    RCPtr<LDialog> held;
+    ModalDriver driver;
+    driver.Then([&held](const RCPtr<LDialog>& dialog) {
+        held = dialog;
+        return held->GetChildren().GetCount() > 0;
+    });
+    finish(driver);
+    driver.Start();
+    Click(button);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    return held ? held->GetChildren().GetCount() : 1;
+}
+
+struct DialogRun
+{
+    const char* what;
+    bool add;
+    std::function<void(ModalDriver&)> finish;
+};
 
 class SkinsPanel : public AppEditorPanels
 {
@@ -51,8 +72,7 @@ protected:
         remove = PartAt<LButton>(panel, "buttonRemoveSkin");
         load = PartAt<LButton>(panel, "buttonLoadSelectedSkin");
         ASSERT_TRUE(list && add && edit && remove && load);
-        skinSwitch.app = app.Get();
-        panel->SetSkinSwitch(&skinSwitch);
+        panel->SetSkinSwitch(app.Get());
         reports = NotificationCounter::Listen(panel, u"NID_VALUE_CHANGE");
     }
     void TearDown() override
@@ -65,7 +85,6 @@ protected:
     std::vector<bool> Enabled() { return {edit->IsEnabled(false), remove->IsEnabled(false), load->IsEnabled(false)}; }
     int32_t EditorSkinRow() { return list->FindString(StringW(u"Framework.Skinning"), 0, true); }
 
-    ApplicationSkinSwitch skinSwitch;
     RCPtr<LAppSkinsPanel> panel;
     RCPtr<LMultiColumnListBox> list;
     RCPtr<LButton> add, edit, remove, load;
@@ -171,16 +190,60 @@ TEST_F(SkinsPanel, RemoveAsksByTheFullNameAndNoChangesNothing)
     EXPECT_EQ(1, reports->count);
 }
 
+// A switch whose application refuses every skin.
+class RefusingSkinSwitch : public IAppSkinSwitch
+{
+public:
+    HRESULT SetSkin(int32_t) override { return E_INVALIDARG; }
+    void SaveSkinIndex(int32_t) override {}
+};
+
 TEST_F(SkinsPanel, LoadSwitchesTheApplicationAndMovesTheMarkOnce)
 {
-    Show();
-    list->SetSelection(1, -1, true);
-    Click(load);
-    EXPECT_EQ(1, StoredCurrent());
-    EXPECT_EQ(1, SavedSkinIndex());
-    EXPECT_EQ(1, reports->count);
-    // The loaded skin is the current one now.
-    EXPECT_EQ((std::vector<bool>{false, false, true}), Enabled());
+    RefusingSkinSwitch refusing;
+    struct Case
+    {
+        const char* what;
+        IAppSkinSwitch* skinSwitch;
+        bool skinLeftTheDescription;
+        int32_t currentAfter;
+        int32_t savedAfter; // -100: not written
+        std::vector<bool> marked;
+        int reports;
+        std::vector<bool> enabled;
+    };
+    // Row 1 is loaded; the skin of row 0 is current before. Without a switch, the mark stays on
+    // the skin the application is drawn with.
+    const Case cases[] = {
+        {"switched", app.Get(), false, 1, 1, {false, true, false}, 1, {false, false, true}},
+        {"the application refuses", &refusing, false, 0, -100, {true, false, false}, 0, {true, true, true}},
+        {"no switch", nullptr, false, 0, -100, {true, false, false}, 0, {true, true, true}},
+        {"the row's skin left the description", app.Get(), true, 0, -100, {true, false, false}, 0, {true, true, true}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        app->settings.SetInt(1, u"CurrentSkinIndex", -100);
+        SetCurrent(0);
+        Show();
+        reports->count = 0;
+        panel->SetSkinSwitch(c.skinSwitch);
+        list->SetSelection(1, -1, true);
+        RCPtr<LAppSkin> left;
+        if (c.skinLeftTheDescription)
+            Description().GetSkins().RemoveItem(1, left);
+        Click(load);
+        if (left)
+            Description().GetSkins().InsertAt(1, left);
+        EXPECT_EQ(c.currentAfter, StoredCurrent());
+        EXPECT_EQ(c.savedAfter, SavedSkinIndex());
+        std::vector<bool> marked;
+        for (int32_t row = 0; row < list->GetRowCount(); ++row)
+            marked.push_back(list->GetColumn(0)->GetItemAltLook(row));
+        EXPECT_EQ(c.marked, marked);
+        EXPECT_EQ(c.reports, reports->count);
+        EXPECT_EQ(c.enabled, Enabled());
+    }
 }
 
 TEST_F(SkinsPanel, AddCopiesTheSelectedSkinUnderANewNameThatIsNotInUse)
@@ -210,20 +273,85 @@ TEST_F(SkinsPanel, AddCopiesTheSelectedSkinUnderANewNameThatIsNotInUse)
     EXPECT_EQ(source->GetControlDescriptors().GetCount(), added.GetControlDescriptors().GetCount());
     ASSERT_GT(added.GetControlDescriptors().GetCount(), 0u);
     EXPECT_NE(source->GetControlDescriptors().GetAt(0)->Get(), added.GetControlDescriptors().GetAt(0)->Get());
+    // The copies are keyed under the new skin's name, the source's children under its own.
+    const std::string sourceName = Narrow(source->GetName().GetFullName());
+    for (uint32_t i = 0; i < added.GetControlDescriptors().GetCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string("Editor--a_b"), Narrow(added.GetControlDescriptors().GetAt(i)->Get()->GetSkinName()));
+        EXPECT_EQ(sourceName, Narrow(source->GetControlDescriptors().GetAt(i)->Get()->GetSkinName()));
+    }
     EXPECT_EQ(1, reports->count);
 }
 
 TEST_F(SkinsPanel, AddWithoutASelectedSkinDoesNothing)
 {
-    // A description without skins leaves no row to select.
     RCPtr<LApplicationDescriptor> empty;
     LApplicationDescriptor::Create(empty, StringW(u"Empty"), {});
-    panel->SetApplicationDescriptor(empty);
-    Click(add);
-    EXPECT_EQ(0u, empty->GetSkins().GetCount());
-    EXPECT_EQ(0, reports->count);
-    EXPECT_FALSE(panel->GetSelectedSkin());
-    EXPECT_TRUE(panel->GetSelectedSkinName().mName.IsEmpty());
+    struct Case
+    {
+        const char* what;
+        // Leaves the panel without a selected row.
+        std::function<void()> arrange;
+        LApplicationDescriptor* description;
+    };
+    const Case cases[] = {
+        // A description without skins leaves no row to select.
+        {"no skins", [&] { panel->SetApplicationDescriptor(empty); }, empty.Get()},
+        {"selection cleared",
+         [&] {
+             Show();
+             for (int32_t column = 0; column < list->GetColumnCount(); ++column)
+                 list->GetColumn(column)->ClearSelection();
+         },
+         &Description()},
+        {"current index outside the list",
+         [&] {
+             SetCurrent(int32_t(SkinCount()) + 5);
+             Show();
+         },
+         &Description()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        reports->count = 0;
+        const uint32_t before = c.description->GetSkins().GetCount();
+        // Were a dialog shown, it would be accepted, and the add would show.
+        ModalDriver driver;
+        driver.SetText("textBoxSkinName", "Unused").SetText("textBoxSkinSuffixes", "").Click("buttonOK");
+        driver.Start();
+        Click(add);
+        EXPECT_EQ(0u, driver.StepsRun());
+        EXPECT_EQ(before, c.description->GetSkins().GetCount());
+        EXPECT_EQ(0, reports->count);
+        EXPECT_FALSE(panel->GetSelectedSkin());
+        EXPECT_TRUE(panel->GetSelectedSkinName().mName.IsEmpty());
+    }
+}
+
+TEST_F(SkinsPanel, TheSkinDialogIsReleasedAfterItsRunOnEveryPath)
+{
+    AppendSkin(u"Night", {});
+    const DialogRun runs[] = {
+        {"add", true,
+         [](ModalDriver& d) {
+             d.SetText("textBoxSkinName", "Copy").SetText("textBoxSkinSuffixes", "").Click("buttonOK");
+         }},
+        {"add cancelled", true, [](ModalDriver& d) { d.EndWith(0); }},
+        {"edit", false,
+         [](ModalDriver& d) {
+             d.SetText("textBoxSkinName", "Day").SetText("textBoxSkinSuffixes", "").Click("buttonOK");
+         }},
+    };
+    for (const DialogRun& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        Show();
+        list->SetSelection(3, -1, true);
+        EXPECT_EQ(0u, DialogChildrenAfterItsRun(run.add ? add : edit, run.finish));
+    }
 }
 
 TEST_F(SkinsPanel, AnEditThatRenamesASkinReKeysItsChildren)
@@ -307,6 +435,27 @@ TEST_F(ChildrenPanel, ListsTheChildrenEditAndRemoveOnlyWithARow)
     EXPECT_EQ(0, reports->count);
 }
 
+TEST_F(ChildrenPanel, AnotherSkinStartsAtItsFirstChildTheSameOneKeepsTheSelection)
+{
+    AddChild(u"Framework.Panel", u"first");
+    AddChild(u"Framework.Panel", u"second");
+    RCPtr<LAppSkin> other = LAppSkin::Clone(skin);
+    struct Case
+    {
+        const char* what;
+        RCPtr<LAppSkin> next;
+        int32_t selected;
+    };
+    for (const Case& c : {Case{"the same skin again", skin, 1}, Case{"another skin", other, 0}})
+    {
+        SCOPED_TRACE(c.what);
+        panel->SetAppSkin(skin);
+        list->SetSelection(1, -1, true);
+        panel->SetAppSkin(c.next);
+        EXPECT_EQ(c.selected, list->GetSelectedRow());
+    }
+}
+
 TEST_F(ChildrenPanel, RemoveAsksAndTakesTheLastChildOfTheName)
 {
     struct Case
@@ -349,6 +498,69 @@ TEST_F(ChildrenPanel, AChildMadeWithoutASkinGetsAPrivateSkinOfOneLook)
         LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW(u"NoSuchSkin")));
 }
 
+// The skin a new child gets, with the editor's skin loaded: its looks and control skins are
+// registered.
+TEST_F(ChildrenPanel, AChildsSkinIsPrivateOrACopyOfTheChosenRegisteredOne)
+{
+    StringArrayT lookNames;
+    LLookDescriptorBase::GetNames(lookNames, false);
+    ASSERT_GT(lookNames.GetCount(), 1u);
+    const RCPtr<LLookDescriptorBase> firstLook = LLookDescriptorBase::FindByName(*lookNames.GetAt(0), true);
+    const RegisteredList<LSkinDescriptor>& registered = LSkinDescriptor::GetRegistered();
+    ASSERT_GT(registered.GetCount(), 0u);
+    const LSkinDescriptor* chosen = registered.GetAt(0);
+    const StringW chosenClass = chosen->GetSkinIdentifier()->GetClassName();
+    const StringW chosenName = chosen->GetSkinIdentifier()->GetSkinName();
+    struct Case
+    {
+        const char* what;
+        StringW className;
+        StringW skinName;
+        // Empty: no skin.
+        std::string expectedName;
+        const LSkinDescriptor* notThisObject;
+    };
+    const Case cases[] = {
+        {"no skin chosen", StringW(u"Framework.Panel"), StringW(), "Framework.Panel:meter", nullptr},
+        {"a registered skin chosen", chosenClass, chosenName, Narrow(chosenName), chosen},
+        {"an unknown skin chosen", StringW(u"Framework.Panel"), StringW(u"NoSuchSkin"), "", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<LSkinDescriptor> made = LAppChildrenPanel::MakeChildSkin(c.className, StringW(u"meter"), c.skinName);
+        if (c.expectedName.empty())
+        {
+            EXPECT_FALSE(made);
+            continue;
+        }
+        ASSERT_TRUE(made);
+        EXPECT_EQ(c.expectedName, Narrow(made->GetSkinIdentifier()->GetSkinName()));
+        EXPECT_TRUE(made->GetSkinIdentifier()->GetClassName() == c.className);
+        EXPECT_NE(c.notThisObject, made.Get());
+        if (c.skinName.IsEmpty())
+        {
+            // One look: the first registered named look by name.
+            ASSERT_EQ(1u, made->GetLookDescriptors()->GetCount());
+            EXPECT_EQ(firstLook.Get(), made->GetLookDescriptors()->GetAt(0)->Get()->mBase.Get());
+        }
+    }
+}
+
+// Before any skin is read no look is registered: the private skin gets no look rather than one
+// of a name that does not exist.
+TEST(ChildSkinWithoutLooks, APrivateSkinHasAnEmptyLookListWhenNoLookIsRegistered)
+{
+    StringArrayT lookNames;
+    LLookDescriptorBase::GetNames(lookNames, false);
+    ASSERT_EQ(0u, lookNames.GetCount()) << "a look is registered before the test";
+    RCPtr<LSkinDescriptor> made =
+        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->GetLookDescriptors());
+    EXPECT_EQ(0u, made->GetLookDescriptors()->GetCount());
+}
+
 TEST_F(ChildrenPanel, AddAppendsAChildWithADefaultLayout)
 {
     panel->SetAppSkin(skin);
@@ -386,6 +598,22 @@ TEST_F(ChildrenPanel, AnEditedChildIsChangedInPlaceAndReportedOnce)
     EXPECT_EQ(1, list->GetSelectedRow());
 }
 
+TEST_F(ChildrenPanel, TheChildDialogIsReleasedAfterItsRunOnEveryPath)
+{
+    AddChild(u"Framework.Panel", u"first");
+    const DialogRun runs[] = {
+        {"add", true, [](ModalDriver& d) { d.SetText("textBoxControlName", "meter").Click("buttonOK"); }},
+        {"edit cancelled", false, [](ModalDriver& d) { d.EndWith(0); }},
+    };
+    for (const DialogRun& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        panel->SetAppSkin(skin);
+        list->SetSelection(0, -1, true);
+        EXPECT_EQ(0u, DialogChildrenAfterItsRun(run.add ? add : edit, run.finish));
+    }
+}
+
 TEST_F(ChildrenPanel, ARightClickSelectsItsRowBeforeTheMenuShows)
 {
     AddChild(u"Framework.Panel", u"first");
@@ -400,6 +628,22 @@ TEST_F(ChildrenPanel, ARightClickSelectsItsRowBeforeTheMenuShows)
     list->Distribute(
         LNotification::Create(u"NID_ITEM_RIGHT_CLICK", RCPtr<LRefCountedObject>(LColumnRowPair::Create(1, 1).Get())));
     EXPECT_EQ(1, list->GetSelectedRow());
+}
+
+// Only the dialog's making is answered with the error box: an error raised later, here by a
+// listener of the change, is not the dialog's and leaves the handler.
+TEST_F(ChildrenPanel, AnErrorAfterTheDialogIsNotShownAsTheDialogsError)
+{
+    panel->SetAppSkin(skin);
+    reports->onReceive = [](const RCPtr<LRefCountedObject>&) { VX_THROW_RUNTIME_ERROR("listener failed"); };
+    MessageBoxAnswers answers(IDOK);
+    ModalDriver driver;
+    driver.SetText("textBoxControlName", "meter").Click("buttonOK");
+    driver.Start();
+    EXPECT_THROW(Click(add), ExceptionBase);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_TRUE(answers.asked.empty());
+    reports->onReceive = nullptr;
 }
 
 // An editor skin whose child control dialog is of a type nobody registered.

@@ -43,14 +43,6 @@ std::string Screen(const std::string& name)
     return TestSupport::SourcePath("tests/ZIZizuzorir/Controls/AppEditorPanelScreens/" + name);
 }
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 // Text is never compared pixel by pixel: the inside of every shown control with text below the
 // root is blanked (its frame kept).
 void BlankTexts(const RCPtr<LControl>& root, Image& image)
@@ -213,8 +205,7 @@ protected:
              {u"ControlPanel.MainControl", u"ControlPanel.View.Device", u"ControlPanel.Panel.DriverStandardProperties",
               u"ControlPanel.Panel.SampleRate", u"ControlPanel.Panel.BufferSize"})
             app->factory->RegisterControlCreateFunction(StringW(type), &LControl::Create<LPanel>);
-        skinSwitch.app = app.Get();
-        ASSERT_EQ(skinSwitch.SetSkin(1), S_OK);
+        ASSERT_EQ(app->SetSkin(1), S_OK);
         main = app->MainWindow();
         ASSERT_TRUE(main);
         mainControl = app->CreateControl(u"mainControl", main->GetRootWindow());
@@ -222,7 +213,7 @@ protected:
         main->SetRootControl(mainControl);
         panel = Show<LAppSkinsPanel>(u"panelSkins");
         ASSERT_TRUE(panel);
-        panel->SetSkinSwitch(&skinSwitch);
+        panel->SetSkinSwitch(app.Get());
         panel->SetApplicationDescriptor(app->factory->GetApplicationDescriptor());
         input->Step(50);
         app->settings.SetInt(1, u"CurrentSkinIndex", -100);
@@ -242,7 +233,6 @@ protected:
         return names;
     }
 
-    ApplicationSkinSwitch skinSwitch;
     TestWindow* main = nullptr;
     RCPtr<LControl> mainControl;
     RCPtr<LAppSkinsPanel> panel;
