@@ -14,6 +14,7 @@
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace VX
 {
@@ -46,6 +47,17 @@ RCPtrArray<LDockedPart> CopyDockedParts(const LNonClientList& list)
 int32_t DockedPartCount(const RCPtr<LNonClientList>& list)
 {
     return list ? int32_t(list->GetDockedParts().GetCount()) : 0;
+}
+
+// Where the docked part sits in the list; of several places, the one nearest to `near`.
+int32_t NearestIndexOf(const LNonClientList& list, const LDockedPart& docked, int32_t near)
+{
+    const ConstRCPtrArray<LDockedPart>& held = list.GetDockedParts();
+    int32_t nearest = -1;
+    for (int32_t i = 0; i < int32_t(held.GetCount()); ++i)
+        if (held.GetAt(uint32_t(i))->Get() == &docked && (nearest < 0 || std::abs(i - near) < std::abs(nearest - near)))
+            nearest = i;
+    return nearest < 0 ? near : nearest;
 }
 
 }
@@ -385,10 +397,16 @@ int32_t LNonClientListEditPanel::OnDockingChanged(const RCPtr<LNotificationDistr
     offsets.mHeight = ShownInteger(*mHeight);
 
     RCPtrArray<LDockedPart> parts = CopyDockedParts(*mList);
-    *parts.GetAt(uint32_t(index)) = LDockedPart::FindOrCreate(part, offsets);
+    const RCPtr<LDockedPart> edited = LDockedPart::FindOrCreate(part, offsets);
+    *parts.GetAt(uint32_t(index)) = edited;
     RCPtr<LNonClientList> list = LNonClientList::FindOrCreate(parts);
     if (list.Get() == mList.Get())
         return 1;
+    // The list keeps its docked parts sorted, so the edited one may sit elsewhere now; the
+    // selection follows it, or the panel would show, and the next step edit, another one.
+    mUpdating = true;
+    mDockedPartBox->SetSelectedIndex(NearestIndexOf(*list, *edited, index));
+    mUpdating = false;
     LoadAndReport(list);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ModalDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -596,6 +597,85 @@ TEST_F(NonClientListPanel, ChangingAnOffsetLoadsAListDifferingOnlyThere)
     EXPECT_EQ(differing, 1);
     EXPECT_EQ(Narrow(name->GetText()).substr(0, 1), "*");
     EXPECT_EQ(name->GetSelectedIndex(), -1);
+}
+
+// The docked parts of the list but the one at `except`, as a sorted multiset of objects.
+std::vector<const LDockedPart*> AllBut(const RCPtr<LNonClientList>& list, int32_t except)
+{
+    std::vector<const LDockedPart*> rest;
+    const ConstRCPtrArray<LDockedPart>& held = list->GetDockedParts();
+    for (int32_t i = 0; i < int32_t(held.GetCount()); ++i)
+        if (i != except)
+            rest.push_back(held.GetAt(uint32_t(i))->Get());
+    std::sort(rest.begin(), rest.end());
+    return rest;
+}
+
+TEST_F(NonClientListPanel, TheSelectionFollowsTheEditedDockedPartWhereverTheListSortsIt)
+{
+    RCPtr<LNumericUpDown> partWidth = PartAt<LNumericUpDown>(
+        panel, "panelEditNonClientList/panelPart/panelPartEditor/panelPartSize/numericUpDownWidth");
+    RCPtr<LNumericUpDown> partHeight = PartAt<LNumericUpDown>(
+        panel, "panelEditNonClientList/panelPart/panelPartEditor/panelPartSize/numericUpDownHeight");
+    ASSERT_TRUE(partWidth && partHeight);
+    auto sharedPart = [] {
+        return ListOf({Docked(0xFF770000u, 1, 0), Docked(0xFF770000u, 2, 0), Docked(0xFF770000u, 4, 0)});
+    };
+    auto threeParts = [this] { return ThreeParts(); };
+    struct Case
+    {
+        const char* what;
+        std::function<RCPtr<LNonClientList>()> list;
+        int32_t selected;
+        std::function<void()> edit;
+        std::function<bool(const LDockedPart&)> edited;
+    };
+    const Case cases[] = {
+        {"the first part made wider", threeParts, 0, [&] { Enter(partWidth, 40); },
+         [](const LDockedPart& d) { return d.GetDescriptor()->GetSize().x == 40; }},
+        {"the last part made narrower", threeParts, 2, [&] { Enter(partWidth, 3); },
+         [](const LDockedPart& d) { return d.GetDescriptor()->GetSize().x == 3; }},
+        {"top checked on the first of a shared part", sharedPart, 0, [&] { edges[0]->SetChecked(true); },
+         [](const LDockedPart& d) { return d.GetOffsets().mFlags == 3; }},
+        {"bottom checked on the first of a shared part", sharedPart, 0, [&] { edges[2]->SetChecked(true); },
+         [](const LDockedPart& d) { return d.GetOffsets().mFlags == 9; }},
+        {"a left offset of the middle part", threeParts, 1, [&] { Enter(inputs[1], 7); },
+         [](const LDockedPart& d) { return d.GetOffsets().mLeft == 7; }},
+        {"a fixed width on the last of a shared part", sharedPart, 2, [&] { edges[4]->SetChecked(true); },
+         [](const LDockedPart& d) { return d.GetOffsets().mHasWidth; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const RCPtr<LNonClientList> original = c.list();
+        ASSERT_EQ(panel->SetNonClientList(original, false, true), S_OK);
+        docked->SetSelectedIndex(c.selected);
+        const int before = reports->count;
+
+        c.edit();
+        EXPECT_EQ(reports->count, before + 1);
+        const RCPtr<LNonClientList> first = Shown();
+        ASSERT_TRUE(first);
+        ASSERT_NE(first.Get(), original.Get());
+        const int32_t at = docked->GetSelectedIndex();
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at, int32_t(first->GetDockedParts().GetCount()));
+        const LDockedPart& firstEdited = *first->GetDockedParts().GetAt(uint32_t(at))->Get();
+        EXPECT_TRUE(c.edited(firstEdited)) << "the selection holds the edited docked part";
+        EXPECT_EQ(AllBut(first, at), AllBut(original, c.selected)) << "the others unchanged";
+        EXPECT_EQ(Value(partWidth), firstEdited.GetDescriptor()->GetSize().x) << "the part editor shows it";
+
+        Enter(partHeight, 9);
+        EXPECT_EQ(reports->count, before + 2);
+        const RCPtr<LNonClientList> second = Shown();
+        const int32_t now = docked->GetSelectedIndex();
+        ASSERT_GE(now, 0);
+        ASSERT_LT(now, int32_t(second->GetDockedParts().GetCount()));
+        const LDockedPart& secondEdited = *second->GetDockedParts().GetAt(uint32_t(now))->Get();
+        EXPECT_TRUE(c.edited(secondEdited)) << "the second edit changed the same docked part";
+        EXPECT_EQ(secondEdited.GetDescriptor()->GetSize().y, 9);
+        EXPECT_EQ(AllBut(second, now), AllBut(original, c.selected));
+    }
 }
 
 TEST_F(NonClientListPanel, TopAndLeftGiveFlagsThreeAndShowOnlyTheirOffsets)
