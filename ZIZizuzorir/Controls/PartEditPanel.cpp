@@ -347,8 +347,12 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
     const bool isNumber = from == mLeft.Get() || from == mTop.Get() || from == mWidth.Get() || from == mHeight.Get();
     if (isNumber && mAdjustingRanges)
         return 1;
-    // A part without an image always has a colorizer.
+    // A part without an image always has a colorizer. Switching it on is part of this change:
+    // the colorizer panel's own report of it is not another one.
+    const bool updating = mUpdating;
+    mUpdating = true;
     mColorizerPanel->SetDisableAllowed(UsesImage());
+    mUpdating = updating;
     if (from == mUsesImage.Get() || from == mUsesAlphaMask.Get())
     {
         SetExpanded(IsButtonChecked(*mExpandButton));

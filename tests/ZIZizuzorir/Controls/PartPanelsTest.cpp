@@ -314,6 +314,20 @@ TEST_F(PartPanel, WithoutAnImageItIsAColourPartWithAColorizerThatCannotBeSwitche
     EXPECT_FALSE(colorizerEnable->IsEnabled(false));
 }
 
+TEST_F(PartPanel, SwitchingTheImageEitherWayReportsOnce)
+{
+    ChooseStrip();
+    ASSERT_EQ(colorizerEnable->GetValue(), 0) << "the colorizer off, so that unchecking switches it on";
+    int before = reports->count;
+    usesImage->SetChecked(false);
+    EXPECT_EQ(reports->count, before + 1);
+    EXPECT_EQ(colorizerEnable->GetValue(), 1);
+    before = reports->count;
+    usesImage->SetChecked(true);
+    EXPECT_EQ(reports->count, before + 1);
+    EXPECT_EQ(colorizerEnable->GetValue(), 0);
+}
+
 TEST_F(PartPanel, CheckingTheImageSwitchesTheColorizerOff)
 {
     ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
