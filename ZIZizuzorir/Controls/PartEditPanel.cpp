@@ -212,6 +212,7 @@ HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
         const StringW imageName = FileNameOf(image.mFileName);
         if (mImageFile->GetListBox())
             mImageFile->SetSelectedIndex(mImageFile->GetListBox()->SelectString(imageName, -1, /*caseSensitive*/ true));
+        mShownImage = mImageFile->GetSelectedIndex();
         bitmap = LoadImage(imageName);
     }
     // The ranges of the part shown are set before its values, so that no value arrives clamped
@@ -376,9 +377,16 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
     if (from == mImageFile.Get())
     {
         RCPtr<LBitmap> bitmap = LoadImage(mImageFile->GetText());
-        // An image that cannot be read has no size to take: the part stays as it was.
+        // An image that cannot be read has no size to take: the part stays as it was, its image
+        // too, or the next edit would build a part of the unreadable file.
         if (!bitmap)
+        {
+            mUpdating = true;
+            mImageFile->SetSelectedIndex(mShownImage);
+            mUpdating = false;
             return 1;
+        }
+        mShownImage = mImageFile->GetSelectedIndex();
         ShowNumbers(bitmap, 0, 0, bitmap->GetRect().width, bitmap->GetRect().height);
     }
     else if (isNumber)

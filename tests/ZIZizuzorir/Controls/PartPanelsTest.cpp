@@ -12,6 +12,7 @@
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ModalDriver.h"
 
@@ -282,6 +283,32 @@ TEST_F(PartPanel, ImagesSpoiltInOtherWaysLeaveTheNumbersAndReportNothing)
         EXPECT_EQ(Value(height), 20);
         EXPECT_EQ(Range(width), std::make_pair(1.0, 300.0));
         EXPECT_EQ(Range(height), std::make_pair(1.0, 20.0));
+    }
+}
+
+TEST_F(PartPanel, AnImageThatCannotBeDecodedIsNotKeptForTheNextEdit)
+{
+    std::vector<const char*> files = {"broken.png"};
+    for (const CorruptImage& corrupt : kCorruptImages)
+        files.push_back(corrupt.file);
+    int32_t newWidth = 50;
+    for (const char* file : files)
+    {
+        SCOPED_TRACE(file);
+        ChooseStrip();
+        ++newWidth; // another than before, so that entering it is a change
+        const int32_t item = ItemOf(image, StringW(file).GetString());
+        ASSERT_GE(item, 0);
+        image->SetSelectedIndex(item);
+        EXPECT_EQ(Narrow(image->GetText()), "strip.png") << "the image shown before selected again";
+        const int before = reports->count;
+        Enter(width, newWidth);
+        EXPECT_EQ(reports->count, before + 1);
+        EXPECT_EQ(Range(width), std::make_pair(1.0, 300.0));
+        RCPtr<LVisualPartDescriptor> part = Built();
+        ASSERT_TRUE(part);
+        EXPECT_EQ(Narrow(VX::File::GetFileName(part->GetImage().mFileName)), "strip.png");
+        EXPECT_EQ(part->GetImage().mRect.width, newWidth);
     }
 }
 
