@@ -359,9 +359,10 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
         SetExpanded(IsButtonChecked(*mExpandButton));
         if (mUpdating)
             return 1;
+        // The image's ranges hold while the part uses it, and no longer.
+        UpdateValueRanges();
         if (UsesImage())
         {
-            UpdateValueRanges();
             // A new image part starts without colorizer; the colorizer's own report of it is
             // part of this change.
             if (mColorizerEnable->IsEnabled(true))
@@ -387,7 +388,9 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
             return 1;
         }
         mShownImage = mImageFile->GetSelectedIndex();
-        ShowNumbers(bitmap, 0, 0, bitmap->GetRect().width, bitmap->GetRect().height);
+        // A colour part ignores the image until it is switched on.
+        if (UsesImage())
+            ShowNumbers(bitmap, 0, 0, bitmap->GetRect().width, bitmap->GetRect().height);
     }
     else if (isNumber)
         UpdateValueRanges();

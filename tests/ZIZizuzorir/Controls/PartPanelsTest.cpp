@@ -355,6 +355,44 @@ TEST_F(PartPanel, SwitchingTheImageEitherWayReportsOnce)
     EXPECT_EQ(colorizerEnable->GetValue(), 0);
 }
 
+TEST_F(PartPanel, AColourPartHasOpenRangesWhateverImageIsSelected)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the image unchecked after choosing it",
+         [this] {
+             ChooseStrip();
+             usesImage->SetChecked(false);
+         }},
+        {"an image chosen while images are off",
+         [this] {
+             ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+             image->SetSelectedIndex(ItemOf(image, u"strip.png"));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+        c.make();
+        ASSERT_FALSE(usesImage->IsOn());
+        EXPECT_EQ(Range(width), std::make_pair(1.0, 9999.0));
+        EXPECT_EQ(Range(height), std::make_pair(1.0, 9999.0));
+        Enter(width, 500);
+        Enter(height, 400);
+        EXPECT_EQ(Value(width), 500);
+        EXPECT_EQ(Value(height), 400);
+        RCPtr<LVisualPartDescriptor> part = Built();
+        ASSERT_TRUE(part);
+        EXPECT_FALSE(part->GetImage().HasImage());
+        EXPECT_EQ(part->GetSize(), (PointT<int32_t>{500, 400}));
+    }
+}
+
 TEST_F(PartPanel, CheckingTheImageSwitchesTheColorizerOff)
 {
     ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
