@@ -13,6 +13,7 @@
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -219,14 +220,16 @@ HRESULT LNonClientListEditPanel::SetNonClientList(const RCPtr<LNonClientList>& l
         if (RCPtr<LStringTable> strings = mCountLabel->GetStringTable())
             strings->GetString(u"LABEL", format);
         mCountLabel->SetText(FormatSkinText(format, kCountConversions, {count}));
+        // Fewer items clear a selection beyond them: it is taken before.
+        const int32_t selected = mDockedPartBox->GetSelectedIndex();
         mDockedPartBox->SetItemCount(count);
         mRemoveButton->SetEnabled(count > 1);
         if (const RCPtr<LListBox>& items = mDockedPartBox->GetListBox())
             for (int32_t i = 0; i < count && i < items->GetItemCount(); ++i)
                 items->SetItem(i, LListBox::CreateTextItem(StringW::Format(u"Docked Part %d", i + 1)));
-        // The selection stays where it was, its text that of the new item.
-        const int32_t selected = mDockedPartBox->GetSelectedIndex();
-        mDockedPartBox->SetSelectedIndex(selected < 0 ? 0 : selected);
+        // The selection stays where it was, its text that of the new item; without the docked
+        // part it was on, it goes to the new last one.
+        mDockedPartBox->SetSelectedIndex(std::clamp(selected, 0, count - 1));
     }
     OnOverrideOrExpandChanged(nullptr, nullptr, 0);
     mUpdating = updating;

@@ -646,6 +646,31 @@ TEST_F(NonClientListPanel, AddingAndRemovingLoadTheNewListAndReportIt)
     EXPECT_EQ(Shown()->GetDockedParts().GetCount(), 3u);
 }
 
+TEST_F(NonClientListPanel, RemovingKeepsTheSelectionOnTheSameItemOrTheNewLast)
+{
+    struct Case
+    {
+        int32_t selected, expected;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 1}})
+    {
+        SCOPED_TRACE(c.selected);
+        ASSERT_EQ(panel->SetNonClientList(ThreeParts(), false, true), S_OK);
+        docked->SetSelectedIndex(c.selected);
+        const int before = reports->count;
+        ASSERT_EQ(panel->RemoveDockedPart(), S_OK);
+        EXPECT_EQ(reports->count, before + 1);
+        const RCPtr<LNonClientList> list = Shown();
+        ASSERT_EQ(list->GetDockedParts().GetCount(), 2u);
+        EXPECT_EQ(docked->GetSelectedIndex(), c.expected);
+        EXPECT_EQ(Narrow(docked->GetText()), "Docked Part " + std::to_string(c.expected + 1));
+        RCPtr<LVisualPartDescriptor> part;
+        ASSERT_EQ(PartAt<LPartEditPanel>(panel, "panelEditNonClientList/panelPart")->GetVisualPart(part), S_OK);
+        EXPECT_EQ(part.Get(), list->GetDockedParts().GetAt(uint32_t(c.expected))->Get()->GetDescriptor().Get())
+            << "the part editor shows the selected docked part";
+    }
+}
+
 TEST_F(NonClientListPanel, ALastDockedPartIsNeverRemoved)
 {
     RCPtr<LNonClientList> one = ListOf({Docked(0xFF550000u, 1, 0)});
