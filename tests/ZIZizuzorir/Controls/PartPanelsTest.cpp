@@ -602,7 +602,8 @@ TEST_F(NonClientListPanel, OffsetsAndSizesHaveTheirRanges)
 TEST_F(NonClientListPanel, NoListTheEmptyListAndAListWithoutPartsShowNone)
 {
     RCPtrArray<LDockedPart> none;
-    for (const RCPtr<LNonClientList>& list : {RCPtr<LNonClientList>(), LNonClientList::GetEmpty()})
+    for (const RCPtr<LNonClientList>& list :
+         {RCPtr<LNonClientList>(), LNonClientList::GetEmpty(), LNonClientList::FindOrCreate(none)})
         for (bool overrideMode : {false, true})
         {
             ASSERT_EQ(panel->SetNonClientList(list, overrideMode, true), S_OK);
@@ -798,17 +799,50 @@ TEST_F(NonClientListPanel, TopAndLeftGiveFlagsThreeAndShowOnlyTheirOffsets)
     EXPECT_EQ(Shown()->GetDockedParts().GetAt(0)->Get()->GetOffsets().mFlags, 3);
 }
 
+TEST_F(NonClientListPanel, TheEdgeButtonsGiveTheFlagsAndShowTheirOffsets)
+{
+    ASSERT_EQ(panel->SetNonClientList(ListOf({Docked(0xFF680000u, 0, 5)}), false, true), S_OK);
+    struct Case
+    {
+        bool top, left, bottom, right;
+        int32_t flags;
+    };
+    const Case cases[] = {
+        {true, false, false, false, 2},  {false, true, false, false, 1}, {false, false, true, false, 8},
+        {false, false, false, true, 4},  {true, true, false, false, 3},  {false, false, true, true, 12},
+        {true, false, true, false, 10},  {false, true, false, true, 5},  {true, true, true, true, 15},
+        {false, false, false, false, 0}, {false, true, true, false, 9},  {true, false, false, true, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        const bool checked[] = {c.top, c.left, c.bottom, c.right};
+        for (size_t i = 0; i < 4; ++i)
+            edges[i]->SetChecked(checked[i]);
+        const RCPtr<LNonClientList> list = Shown();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->GetDockedParts().GetCount(), 1u);
+        EXPECT_EQ(list->GetDockedParts().GetAt(0)->Get()->GetOffsets().mFlags, c.flags);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(edges[i]->IsOn(), checked[i]) << i;
+            EXPECT_EQ(inputs[i]->IsDisplayed(0), checked[i]) << i;
+            EXPECT_EQ(captions[i]->IsDisplayed(0), checked[i]) << i;
+        }
+    }
+}
+
 TEST_F(NonClientListPanel, SwitchingTheOverrideOffAndOnReports)
 {
     ASSERT_EQ(panel->SetNonClientList(ThreeParts(), true, true), S_OK);
     override_->SetChecked(false);
     EXPECT_FALSE(Shown());
-    EXPECT_GE(reports->count, 1);
+    EXPECT_EQ(reports->count, 1);
     name->SetSelectedIndex(0);
     EXPECT_FALSE(Shown());
     const int before = reports->count;
     override_->SetChecked(true);
-    EXPECT_GT(reports->count, before);
+    EXPECT_EQ(reports->count, before + 1);
     EXPECT_EQ(name->GetSelectedIndex(), 0);
     EXPECT_EQ(Shown().Get(), LNonClientList::GetEmpty().Get());
 }
