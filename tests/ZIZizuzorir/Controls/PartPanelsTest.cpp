@@ -12,6 +12,7 @@
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/RenameSkinDlg.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ModalDriver.h"
@@ -61,17 +62,46 @@ const RenameCase kRenameCases[] = {
     {"a cancelled dialog", u"Renamed", 2, false},
 };
 
-// Runs the name box's rename command as its context menu delivers it, the dialog driven.
-void RunRename(const RCPtr<LControl>& panel, const RCPtr<LComboBox>& nameBox, const StringW& typed, int32_t result)
+// What the rename dialog was given: its title (of the kind word), the current name it shows,
+// and which of the names looked for it does not hold as names in use.
+struct GivenToDialog
 {
+    std::string title, current;
+    std::vector<std::string> missing;
+};
+
+// Runs the name box's rename command as its context menu delivers it, the dialog driven; reads
+// what the dialog was given before the name is typed.
+GivenToDialog RunRename(const RCPtr<LControl>& panel, const RCPtr<LComboBox>& nameBox, const StringW& typed,
+                        int32_t result, const std::vector<StringW>& namesInUse)
+{
+    GivenToDialog given;
     ModalDriver driver;
-    driver.SetText("textBoxNewSkinName", Narrow(typed)).EndWith(result).Start();
-    ASSERT_TRUE(nameBox->GetContextMenu());
+    driver
+        .Then([&](const RCPtr<LDialog>& dialog) {
+            auto* rename = dynamic_cast<LRenameSkinDlg*>(dialog.Get());
+            RCPtr<LControl> current = PartAt<LControl>(RCPtr<LControl>(dialog.Get()), "textBoxCurrentSkinName");
+            if (!rename || !current)
+                return false;
+            given.title = Narrow(rename->GetTitle());
+            given.current = Narrow(current->GetText());
+            for (const StringW& name : namesInUse)
+                if (rename->FindNameInUse(name) < 0)
+                    given.missing.push_back(Narrow(name));
+            return true;
+        })
+        .SetText("textBoxNewSkinName", Narrow(typed))
+        .EndWith(result)
+        .Start();
+    EXPECT_TRUE(nameBox->GetContextMenu());
+    if (!nameBox->GetContextMenu())
+        return given;
     panel->ReceiveNotification(
         nullptr,
         LNotification::Create(u"NID_RENAME_COMPONENT", LMenuActivationParam::Create(nameBox->GetContextMenu(), 0)));
     EXPECT_TRUE(driver.Failures().empty());
-    EXPECT_EQ(driver.StepsRun(), 2u) << "the dialog ran";
+    EXPECT_EQ(driver.StepsRun(), 3u) << "the dialog ran";
+    return given;
 }
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -477,9 +507,17 @@ TEST_F(PartPanel, TheRenameCommandRenamesTheRegistryEntryWithoutAReport)
         RCPtr<LVisualPartDescriptor> other = LVisualPartDescriptor::RegisterNamedColorPart(
             StringW((prefix + u"Other").c_str()), blue, {index, 4}, 0, 1.0f, ImageRegion());
         ASSERT_TRUE(other);
+        RCPtr<LVisualPartDescriptor> anonymous =
+            LVisualPartDescriptor::FindOrCreateColorPart(blue, {index, 5}, 0, 1.0f, ImageRegion());
+        ASSERT_TRUE(anonymous);
+        ASSERT_EQ(Narrow(anonymous->GetName()).substr(0, 1), "*");
         ASSERT_EQ(panel->SetVisualPart(part), S_OK);
         ASSERT_EQ(Narrow(name->GetText()), Narrow(current));
-        RunRename(panel, name, typed, c.result);
+        const GivenToDialog given =
+            RunRename(panel, name, typed, c.result, {current, other->GetName(), anonymous->GetName()});
+        EXPECT_EQ(given.title, "Rename Visual Part");
+        EXPECT_EQ(given.current, Narrow(current));
+        EXPECT_EQ(given.missing, std::vector<std::string>()) << "every name, the anonymous ones too";
         EXPECT_EQ(reports->count, 0);
         EXPECT_EQ(Narrow(part->GetName()), Narrow(c.renamed ? typed : current));
         EXPECT_EQ(Narrow(name->GetText()), Narrow(part->GetName())) << "the part's name selected";
@@ -864,8 +902,15 @@ TEST_F(NonClientListPanel, TheRenameCommandRenamesTheListAndKeepsTheFirstItem)
         // Held, so that its name stays in use.
         RCPtr<LNonClientList> other = LNonClientList::RegisterNamed(StringW((prefix + u"Other").c_str()), others);
         ASSERT_TRUE(other);
+        RCPtr<LNonClientList> anonymous = ListOf({Docked(0xFF000000u + uint32_t(index), 4, index)});
+        ASSERT_TRUE(anonymous);
+        ASSERT_EQ(Narrow(anonymous->GetName()).substr(0, 1), "*");
         ASSERT_EQ(panel->SetNonClientList(list, false, true), S_OK);
-        RunRename(panel, name, typed, c.result);
+        const GivenToDialog given =
+            RunRename(panel, name, typed, c.result, {current, other->GetName(), anonymous->GetName()});
+        EXPECT_EQ(given.title, "Rename NonClientList");
+        EXPECT_EQ(given.current, Narrow(current));
+        EXPECT_EQ(given.missing, std::vector<std::string>()) << "every name, the anonymous ones too";
         EXPECT_EQ(reports->count, 0);
         EXPECT_EQ(Narrow(list->GetName()), Narrow(c.renamed ? typed : current));
         EXPECT_EQ(Narrow(name->GetText()), Narrow(list->GetName()));
