@@ -368,3 +368,51 @@ TEST_F(NonClientListPanelOnScreen, TheContextMenuRenamesTheListThroughTheDialogA
         });
 }
 }
+
+TEST_F(NonClientListPanelOnScreen, RowsFollowTheOverrideAndExpandButtonsOnceTheAnimationsEnd)
+{
+    struct Case
+    {
+        bool overrideMode, overrideOn, withList, expanded;
+        bool nameShown, listShown;
+    };
+    const Case cases[] = {
+        // Outside override mode the override button is on and out of sight.
+        {false, true, true, true, true, true},
+        {false, true, true, false, true, false},
+        {true, true, true, true, true, true},
+        {true, true, true, false, true, false},
+        {true, false, true, true, false, false},
+        {true, false, true, false, false, false},
+        // Without a list the expand button is out of sight and the list's rows stay collapsed; in
+        // override mode no list is no override.
+        {false, true, false, false, true, false},
+        {true, true, false, false, false, false},
+    };
+    RCPtr<LButton> overrideButton = PartAt<LButton>(top, "panelHeader/buttonOverrideNonClientList");
+    RCPtr<LButton> expand = PartAt<LButton>(top, "panelNameCollapseButton/buttonExpandCollapse");
+    RCPtr<LControl> nameRow = PartAt<LControl>(top, "panelNameCollapseButton");
+    RCPtr<LControl> dockedPartRow = PartAt<LControl>(top, "panelDockedPartSelection");
+    RCPtr<LControl> docking = PartAt<LControl>(top, "panelEditNonClientList/panelDocking");
+    RCPtr<LControl> partHeader = PartAt<LControl>(top, "panelEditNonClientList/panelPart/panelHeader");
+    RCPtr<LControl> partName = PartAt<LControl>(top, "panelEditNonClientList/panelPart/panelNameCollapseButton");
+    ASSERT_TRUE(overrideButton && expand && nameRow && dockedPartRow && docking && partHeader && partName);
+    // The rows' full extents in the editor's skin.
+    constexpr double kRowHeight = 22, kDockingHeight = 126;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "override mode " << c.overrideMode << ", on " << c.overrideOn << ", list "
+                                          << c.withList << ", expanded " << c.expanded);
+        ASSERT_EQ(panel->SetNonClientList(c.withList ? frame : nullptr, c.overrideMode, c.overrideOn), S_OK);
+        if (c.withList)
+            expand->SetChecked(c.expanded);
+        AdvanceClock(1000, 10);
+        EXPECT_EQ(overrideButton->IsOn(), c.nameShown) << "the name row shown while it is on";
+        EXPECT_EQ(expand->IsOn(), c.expanded);
+        EXPECT_EQ(nameRow->GetRect().height, c.nameShown ? kRowHeight : 0);
+        EXPECT_EQ(dockedPartRow->GetRect().height, c.listShown ? kRowHeight : 0);
+        EXPECT_EQ(docking->GetRect().height, c.listShown ? kDockingHeight : 0);
+        EXPECT_EQ(partHeader->GetRect().height, c.listShown ? kRowHeight : 0) << "the part editor";
+        EXPECT_EQ(partName->GetRect().height, c.listShown ? kRowHeight : 0) << "the part editor";
+    }
+}
