@@ -416,3 +416,58 @@ TEST_F(NonClientListPanelOnScreen, RowsFollowTheOverrideAndExpandButtonsOnceTheA
         EXPECT_EQ(partName->GetRect().height, c.listShown ? kRowHeight : 0) << "the part editor";
     }
 }
+
+TEST_F(PartPanelOnScreen, RowsFollowTheButtonsAndHidingOnceTheAnimationsEnd)
+{
+    struct Case
+    {
+        bool expanded, image, mask, hidden;
+    };
+    const Case cases[] = {
+        {true, true, true, false},   {true, false, false, false}, {true, true, false, false},
+        {true, false, true, false},  {false, true, true, false},  {true, true, true, true},
+        {false, false, false, true}, {true, true, true, false},
+    };
+    // Each row with its full extent in the editor's skin.
+    struct Row
+    {
+        const char* path;
+        double height;
+        RCPtr<LControl> control;
+    };
+    std::vector<Row> rows = {
+        {"panelHeader", 22, nullptr},
+        {"panelNameCollapseButton", 22, nullptr},
+        {"panelPartEditor/paneImageSettingsHeader", 22, nullptr},
+        {"panelPartEditor/panelImageSettingsEditor", 48, nullptr},
+        {"panelPartEditor/panelPartSize", 22, nullptr},
+        {"panelPartEditor/panelResizeType", 22, nullptr},
+        {"panelPartEditor/panelAlphaMaskSettingsHeader", 22, nullptr},
+        {"panelPartEditor/panelAlphaMaskSetingsEditor", 22, nullptr},
+        {"panelPartEditor/colorizorPanel/panelHeader", 22, nullptr},
+    };
+    for (Row& row : rows)
+    {
+        row.control = PartAt<LControl>(top, row.path);
+        ASSERT_TRUE(row.control) << row.path;
+    }
+    RCPtr<LButton> expand = PartAt<LButton>(top, "panelNameCollapseButton/buttonExpandCollapse");
+    RCPtr<LButton> usesImage = PartAt<LButton>(top, "panelPartEditor/paneImageSettingsHeader/buttonUsesImageFile");
+    RCPtr<LButton> usesMask = PartAt<LButton>(top, "panelPartEditor/panelAlphaMaskSettingsHeader/buttonUsesAlphaMask");
+    ASSERT_TRUE(expand && usesImage && usesMask);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "expanded " << c.expanded << ", image " << c.image << ", mask " << c.mask
+                                          << ", hidden " << c.hidden);
+        expand->SetChecked(c.expanded);
+        usesImage->SetChecked(c.image);
+        usesMask->SetChecked(c.mask);
+        ASSERT_EQ(panel->SetHidden(c.hidden), S_OK);
+        AdvanceClock(1000, 10);
+        const bool shown = !c.hidden;
+        const bool body = shown && c.expanded;
+        const bool expected[] = {shown, shown, body, body && c.image, body, body, body, body && c.mask, body};
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].control->GetRect().height, expected[i] ? rows[i].height : 0) << rows[i].path;
+    }
+}
