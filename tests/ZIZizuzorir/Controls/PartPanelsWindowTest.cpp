@@ -367,7 +367,6 @@ TEST_F(NonClientListPanelOnScreen, TheContextMenuRenamesTheListThroughTheDialogA
             return panel->SetNonClientList(list, false, true) == S_OK ? list : nullptr;
         });
 }
-}
 
 TEST_F(NonClientListPanelOnScreen, RowsFollowTheOverrideAndExpandButtonsOnceTheAnimationsEnd)
 {
@@ -470,4 +469,44 @@ TEST_F(PartPanelOnScreen, RowsFollowTheButtonsAndHidingOnceTheAnimationsEnd)
         for (size_t i = 0; i < rows.size(); ++i)
             EXPECT_EQ(rows[i].control->GetRect().height, expected[i] ? rows[i].height : 0) << rows[i].path;
     }
+}
+
+// A held step button keeps editing the docked part it started on, also once that part sorts to
+// another place in its list.
+TEST_F(NonClientListPanelOnScreen, AHeldStepButtonKeepsEditingTheSameDockedPart)
+{
+    RCPtr<LColorizer> colour =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF808000u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> shared =
+        LVisualPartDescriptor::FindOrCreateColorPart(colour, {8, 8}, 0, 1.0f, ImageRegion());
+    RCPtrArray<LDockedPart> parts;
+    for (int32_t left : {0, 5})
+    {
+        LDockedPart::Offsets offsets;
+        offsets.mFlags = LDockedPart::DockLeft;
+        offsets.mLeft = left;
+        parts.Add(LDockedPart::FindOrCreate(shared, offsets));
+    }
+    ASSERT_EQ(panel->SetNonClientList(LNonClientList::FindOrCreate(parts), false, true), S_OK);
+    RCPtr<LComboBox> docked = PartAt<LComboBox>(top, "panelDockedPartSelection/comboBoxShowDockedPart");
+    ASSERT_TRUE(docked);
+    docked->SetSelectedIndex(0);
+    AdvanceClock(400, 10);
+    reports->count = 0;
+
+    const std::string stepUp = "panelEditNonClientList/panelDocking/numericUpDownDockingLeft/buttonUp";
+    ASSERT_TRUE(input->Press(stepUp));
+    AdvanceClock(1000, 10);
+    ASSERT_TRUE(input->Release(stepUp));
+    AdvanceClock(200, 10);
+
+    ASSERT_TRUE(kept);
+    const ConstRCPtrArray<LDockedPart>& held = kept->GetDockedParts();
+    ASSERT_EQ(held.GetCount(), 2u);
+    const int32_t steps = reports->count;
+    EXPECT_GT(steps, 6) << "held past the other docked part's offset";
+    EXPECT_EQ(held.GetAt(0)->Get()->GetOffsets().mLeft, 5) << "the other docked part untouched";
+    EXPECT_EQ(held.GetAt(1)->Get()->GetOffsets().mLeft, steps) << "one step each report, all on the held part";
+    EXPECT_EQ(docked->GetSelectedIndex(), 1);
+}
 }
