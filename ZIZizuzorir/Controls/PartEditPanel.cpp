@@ -12,6 +12,7 @@
 #include "ZIZizuzorir/Controls/RenameCommand.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +31,6 @@ constexpr int32_t kTile = 1;
 const LControlFactory* Factory()
 {
     return dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
-}
-
-// The file-name part of an image path.
-StringW FileNameOf(const StringW& path)
-{
-    std::u16string text(path.GetString());
-    size_t slash = text.find_last_of(u"/\\");
-    return StringW(slash == std::u16string::npos ? text.c_str() : text.substr(slash + 1).c_str());
 }
 
 RCPtr<LVisualPartDescriptor> DefaultPart()
@@ -209,7 +202,7 @@ HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
     RCPtr<LBitmap> bitmap;
     if (image.HasImage())
     {
-        const StringW imageName = FileNameOf(image.mFileName);
+        const StringW imageName = File::GetFileName(image.mFileName);
         if (mImageFile->GetListBox())
             mImageFile->SetSelectedIndex(mImageFile->GetListBox()->SelectString(imageName, -1, /*caseSensitive*/ true));
         mShownImage = mImageFile->GetSelectedIndex();
