@@ -433,14 +433,10 @@ int32_t LNonClientListEditPanel::OnRenameNonClientList(const RCPtr<LNotification
 {
     if (!IsRenameCommand(notification))
         return 0;
-    const StringW current = mNameBox->GetText();
-    StringArrayT names;
-    LNonClientList::GetNames(names, /*includeAnonymous*/ true);
-    StringW newName;
-    if (!AskNewName(u"NonClientList", current, names, newName))
-        return 1;
     // A refused name leaves the list under its old name, which stays selected.
-    const StringW shown = LNonClientList::Rename(current, newName) < 0 ? current : newName;
+    StringW shown;
+    if (!RenameRegistryEntry<LNonClientList>(u"NonClientList", mNameBox->GetText(), shown))
+        return 1;
     mUpdating = true;
     FillNames();
     SelectRegistryName(*mNameBox, shown);

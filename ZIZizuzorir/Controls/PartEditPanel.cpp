@@ -403,14 +403,10 @@ int32_t LPartEditPanel::OnRenamePart(const RCPtr<LNotificationDistributor>&, con
 {
     if (!IsRenameCommand(notification))
         return 0;
-    const StringW current = mNameBox->GetText();
-    StringArrayT names;
-    LVisualPartDescriptor::GetNames(names, /*includeAnonymous*/ true);
-    StringW newName;
-    if (!AskNewName(u"Visual Part", current, names, newName))
-        return 1;
     // A refused name leaves the part under its old name, which stays selected.
-    const StringW shown = LVisualPartDescriptor::Rename(current, newName) < 0 ? current : newName;
+    StringW shown;
+    if (!RenameRegistryEntry<LVisualPartDescriptor>(u"Visual Part", mNameBox->GetText(), shown))
+        return 1;
     mUpdating = true;
     FillNames();
     SelectRegistryName(*mNameBox, shown);
