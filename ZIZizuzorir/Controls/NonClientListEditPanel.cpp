@@ -13,7 +13,9 @@
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace VX
 {
@@ -46,6 +48,17 @@ RCPtrArray<LDockedPart> CopyDockedParts(const LNonClientList& list)
 int32_t DockedPartCount(const RCPtr<LNonClientList>& list)
 {
     return list ? int32_t(list->GetDockedParts().GetCount()) : 0;
+}
+
+// Where the docked part sits in the list; of several places, the one nearest to `near`.
+int32_t NearestIndexOf(const LNonClientList& list, const LDockedPart& docked, int32_t near)
+{
+    const ConstRCPtrArray<LDockedPart>& held = list.GetDockedParts();
+    int32_t nearest = -1;
+    for (int32_t i = 0; i < int32_t(held.GetCount()); ++i)
+        if (held.GetAt(uint32_t(i))->Get() == &docked && (nearest < 0 || std::abs(i - near) < std::abs(nearest - near)))
+            nearest = i;
+    return nearest < 0 ? near : nearest;
 }
 
 }
@@ -207,14 +220,16 @@ HRESULT LNonClientListEditPanel::SetNonClientList(const RCPtr<LNonClientList>& l
         if (RCPtr<LStringTable> strings = mCountLabel->GetStringTable())
             strings->GetString(u"LABEL", format);
         mCountLabel->SetText(FormatSkinText(format, kCountConversions, {count}));
+        // Fewer items clear a selection beyond them: it is taken before.
+        const int32_t selected = mDockedPartBox->GetSelectedIndex();
         mDockedPartBox->SetItemCount(count);
         mRemoveButton->SetEnabled(count > 1);
         if (const RCPtr<LListBox>& items = mDockedPartBox->GetListBox())
             for (int32_t i = 0; i < count && i < items->GetItemCount(); ++i)
                 items->SetItem(i, LListBox::CreateTextItem(StringW::Format(u"Docked Part %d", i + 1)));
-        // The selection stays where it was, its text that of the new item.
-        const int32_t selected = mDockedPartBox->GetSelectedIndex();
-        mDockedPartBox->SetSelectedIndex(selected < 0 ? 0 : selected);
+        // The selection stays where it was, its text that of the new item; without the docked
+        // part it was on, it goes to the new last one.
+        mDockedPartBox->SetSelectedIndex(std::clamp(selected, 0, count - 1));
     }
     OnOverrideOrExpandChanged(nullptr, nullptr, 0);
     mUpdating = updating;
@@ -385,10 +400,16 @@ int32_t LNonClientListEditPanel::OnDockingChanged(const RCPtr<LNotificationDistr
     offsets.mHeight = ShownInteger(*mHeight);
 
     RCPtrArray<LDockedPart> parts = CopyDockedParts(*mList);
-    *parts.GetAt(uint32_t(index)) = LDockedPart::FindOrCreate(part, offsets);
+    const RCPtr<LDockedPart> edited = LDockedPart::FindOrCreate(part, offsets);
+    *parts.GetAt(uint32_t(index)) = edited;
     RCPtr<LNonClientList> list = LNonClientList::FindOrCreate(parts);
     if (list.Get() == mList.Get())
         return 1;
+    // The list keeps its docked parts sorted, so the edited one may sit elsewhere now; the
+    // selection follows it, or the panel would show, and the next step edit, another one.
+    mUpdating = true;
+    mDockedPartBox->SetSelectedIndex(NearestIndexOf(*list, *edited, index));
+    mUpdating = false;
     LoadAndReport(list);
     return 1;
 }
@@ -412,14 +433,10 @@ int32_t LNonClientListEditPanel::OnRenameNonClientList(const RCPtr<LNotification
 {
     if (!IsRenameCommand(notification))
         return 0;
-    const StringW current = mNameBox->GetText();
-    StringArrayT names;
-    LNonClientList::GetNames(names, /*includeAnonymous*/ true);
-    StringW newName;
-    if (!AskNewName(u"NonClientList", current, names, newName))
-        return 1;
     // A refused name leaves the list under its old name, which stays selected.
-    const StringW shown = LNonClientList::Rename(current, newName) < 0 ? current : newName;
+    StringW shown;
+    if (!RenameRegistryEntry<LNonClientList>(u"NonClientList", mNameBox->GetText(), shown))
+        return 1;
     mUpdating = true;
     FillNames();
     SelectRegistryName(*mNameBox, shown);

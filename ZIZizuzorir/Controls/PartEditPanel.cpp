@@ -12,6 +12,7 @@
 #include "ZIZizuzorir/Controls/RenameCommand.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +31,6 @@ constexpr int32_t kTile = 1;
 const LControlFactory* Factory()
 {
     return dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
-}
-
-// The file-name part of an image path.
-StringW FileNameOf(const StringW& path)
-{
-    std::u16string text(path.GetString());
-    size_t slash = text.find_last_of(u"/\\");
-    return StringW(slash == std::u16string::npos ? text.c_str() : text.substr(slash + 1).c_str());
 }
 
 RCPtr<LVisualPartDescriptor> DefaultPart()
@@ -209,9 +202,10 @@ HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
     RCPtr<LBitmap> bitmap;
     if (image.HasImage())
     {
-        const StringW imageName = FileNameOf(image.mFileName);
+        const StringW imageName = File::GetFileName(image.mFileName);
         if (mImageFile->GetListBox())
             mImageFile->SetSelectedIndex(mImageFile->GetListBox()->SelectString(imageName, -1, /*caseSensitive*/ true));
+        mShownImage = mImageFile->GetSelectedIndex();
         bitmap = LoadImage(imageName);
     }
     // The ranges of the part shown are set before its values, so that no value arrives clamped
@@ -347,16 +341,21 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
     const bool isNumber = from == mLeft.Get() || from == mTop.Get() || from == mWidth.Get() || from == mHeight.Get();
     if (isNumber && mAdjustingRanges)
         return 1;
-    // A part without an image always has a colorizer.
+    // A part without an image always has a colorizer. Switching it on is part of this change:
+    // the colorizer panel's own report of it is not another one.
+    const bool updating = mUpdating;
+    mUpdating = true;
     mColorizerPanel->SetDisableAllowed(UsesImage());
+    mUpdating = updating;
     if (from == mUsesImage.Get() || from == mUsesAlphaMask.Get())
     {
         SetExpanded(IsButtonChecked(*mExpandButton));
         if (mUpdating)
             return 1;
+        // The image's ranges hold while the part uses it, and no longer.
+        UpdateValueRanges();
         if (UsesImage())
         {
-            UpdateValueRanges();
             // A new image part starts without colorizer; the colorizer's own report of it is
             // part of this change.
             if (mColorizerEnable->IsEnabled(true))
@@ -372,10 +371,19 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
     if (from == mImageFile.Get())
     {
         RCPtr<LBitmap> bitmap = LoadImage(mImageFile->GetText());
-        // An image that cannot be read has no size to take: the part stays as it was.
+        // An image that cannot be read has no size to take: the part stays as it was, its image
+        // too, or the next edit would build a part of the unreadable file.
         if (!bitmap)
+        {
+            mUpdating = true;
+            mImageFile->SetSelectedIndex(mShownImage);
+            mUpdating = false;
             return 1;
-        ShowNumbers(bitmap, 0, 0, bitmap->GetRect().width, bitmap->GetRect().height);
+        }
+        mShownImage = mImageFile->GetSelectedIndex();
+        // A colour part ignores the image until it is switched on.
+        if (UsesImage())
+            ShowNumbers(bitmap, 0, 0, bitmap->GetRect().width, bitmap->GetRect().height);
     }
     else if (isNumber)
         UpdateValueRanges();
@@ -395,14 +403,10 @@ int32_t LPartEditPanel::OnRenamePart(const RCPtr<LNotificationDistributor>&, con
 {
     if (!IsRenameCommand(notification))
         return 0;
-    const StringW current = mNameBox->GetText();
-    StringArrayT names;
-    LVisualPartDescriptor::GetNames(names, /*includeAnonymous*/ true);
-    StringW newName;
-    if (!AskNewName(u"Visual Part", current, names, newName))
-        return 1;
     // A refused name leaves the part under its old name, which stays selected.
-    const StringW shown = LVisualPartDescriptor::Rename(current, newName) < 0 ? current : newName;
+    StringW shown;
+    if (!RenameRegistryEntry<LVisualPartDescriptor>(u"Visual Part", mNameBox->GetText(), shown))
+        return 1;
     mUpdating = true;
     FillNames();
     SelectRegistryName(*mNameBox, shown);

@@ -92,6 +92,8 @@ private:
     RCPtr<LPanel> mResizeRow;
     RCPtr<LComboBox> mResizeType;
     RCPtr<LComboBox> mImageFile;
+    // The image file item of the part shown, where a choice that cannot be decoded returns to.
+    int32_t mShownImage = 0;
     // The panel fills its own inputs: their changes are not the user's.
     bool mUpdating = false;
     // The ranges are being set: the numbers' changes are the panel's own.

@@ -12,9 +12,12 @@
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/RenameSkinDlg.h"
+#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ModalDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -59,17 +62,46 @@ const RenameCase kRenameCases[] = {
     {"a cancelled dialog", u"Renamed", 2, false},
 };
 
-// Runs the name box's rename command as its context menu delivers it, the dialog driven.
-void RunRename(const RCPtr<LControl>& panel, const RCPtr<LComboBox>& nameBox, const StringW& typed, int32_t result)
+// What the rename dialog was given: its title (of the kind word), the current name it shows,
+// and which of the names looked for it does not hold as names in use.
+struct GivenToDialog
 {
+    std::string title, current;
+    std::vector<std::string> missing;
+};
+
+// Runs the name box's rename command as its context menu delivers it, the dialog driven; reads
+// what the dialog was given before the name is typed.
+GivenToDialog RunRename(const RCPtr<LControl>& panel, const RCPtr<LComboBox>& nameBox, const StringW& typed,
+                        int32_t result, const std::vector<StringW>& namesInUse)
+{
+    GivenToDialog given;
     ModalDriver driver;
-    driver.SetText("textBoxNewSkinName", Narrow(typed)).EndWith(result).Start();
-    ASSERT_TRUE(nameBox->GetContextMenu());
+    driver
+        .Then([&](const RCPtr<LDialog>& dialog) {
+            auto* rename = dynamic_cast<LRenameSkinDlg*>(dialog.Get());
+            RCPtr<LControl> current = PartAt<LControl>(RCPtr<LControl>(dialog.Get()), "textBoxCurrentSkinName");
+            if (!rename || !current)
+                return false;
+            given.title = Narrow(rename->GetTitle());
+            given.current = Narrow(current->GetText());
+            for (const StringW& name : namesInUse)
+                if (rename->FindNameInUse(name) < 0)
+                    given.missing.push_back(Narrow(name));
+            return true;
+        })
+        .SetText("textBoxNewSkinName", Narrow(typed))
+        .EndWith(result)
+        .Start();
+    EXPECT_TRUE(nameBox->GetContextMenu());
+    if (!nameBox->GetContextMenu())
+        return given;
     panel->ReceiveNotification(
         nullptr,
         LNotification::Create(u"NID_RENAME_COMPONENT", LMenuActivationParam::Create(nameBox->GetContextMenu(), 0)));
     EXPECT_TRUE(driver.Failures().empty());
-    EXPECT_EQ(driver.StepsRun(), 2u) << "the dialog ran";
+    EXPECT_EQ(driver.StepsRun(), 3u) << "the dialog ran";
+    return given;
 }
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -284,6 +316,32 @@ TEST_F(PartPanel, ImagesSpoiltInOtherWaysLeaveTheNumbersAndReportNothing)
     }
 }
 
+TEST_F(PartPanel, AnImageThatCannotBeDecodedIsNotKeptForTheNextEdit)
+{
+    std::vector<const char*> files = {"broken.png"};
+    for (const CorruptImage& corrupt : kCorruptImages)
+        files.push_back(corrupt.file);
+    int32_t newWidth = 50;
+    for (const char* file : files)
+    {
+        SCOPED_TRACE(file);
+        ChooseStrip();
+        ++newWidth; // another than before, so that entering it is a change
+        const int32_t item = ItemOf(image, StringW(file).GetString());
+        ASSERT_GE(item, 0);
+        image->SetSelectedIndex(item);
+        EXPECT_EQ(Narrow(image->GetText()), "strip.png") << "the image shown before selected again";
+        const int before = reports->count;
+        Enter(width, newWidth);
+        EXPECT_EQ(reports->count, before + 1);
+        EXPECT_EQ(Range(width), std::make_pair(1.0, 300.0));
+        RCPtr<LVisualPartDescriptor> part = Built();
+        ASSERT_TRUE(part);
+        EXPECT_EQ(Narrow(VX::File::GetFileName(part->GetImage().mFileName)), "strip.png");
+        EXPECT_EQ(part->GetImage().mRect.width, newWidth);
+    }
+}
+
 TEST_F(PartPanel, RaisingLeftLimitsAndClampsTheWidth)
 {
     ChooseStrip();
@@ -311,6 +369,58 @@ TEST_F(PartPanel, WithoutAnImageItIsAColourPartWithAColorizerThatCannotBeSwitche
     EXPECT_EQ(part->GetSize().x, 40);
     EXPECT_EQ(colorizerEnable->GetValue(), 1);
     EXPECT_FALSE(colorizerEnable->IsEnabled(false));
+}
+
+TEST_F(PartPanel, SwitchingTheImageEitherWayReportsOnce)
+{
+    ChooseStrip();
+    ASSERT_EQ(colorizerEnable->GetValue(), 0) << "the colorizer off, so that unchecking switches it on";
+    int before = reports->count;
+    usesImage->SetChecked(false);
+    EXPECT_EQ(reports->count, before + 1);
+    EXPECT_EQ(colorizerEnable->GetValue(), 1);
+    before = reports->count;
+    usesImage->SetChecked(true);
+    EXPECT_EQ(reports->count, before + 1);
+    EXPECT_EQ(colorizerEnable->GetValue(), 0);
+}
+
+TEST_F(PartPanel, AColourPartHasOpenRangesWhateverImageIsSelected)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the image unchecked after choosing it",
+         [this] {
+             ChooseStrip();
+             usesImage->SetChecked(false);
+         }},
+        {"an image chosen while images are off",
+         [this] {
+             ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+             image->SetSelectedIndex(ItemOf(image, u"strip.png"));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(panel->SetVisualPart(nullptr), S_OK);
+        c.make();
+        ASSERT_FALSE(usesImage->IsOn());
+        EXPECT_EQ(Range(width), std::make_pair(1.0, 9999.0));
+        EXPECT_EQ(Range(height), std::make_pair(1.0, 9999.0));
+        Enter(width, 500);
+        Enter(height, 400);
+        EXPECT_EQ(Value(width), 500);
+        EXPECT_EQ(Value(height), 400);
+        RCPtr<LVisualPartDescriptor> part = Built();
+        ASSERT_TRUE(part);
+        EXPECT_FALSE(part->GetImage().HasImage());
+        EXPECT_EQ(part->GetSize(), (PointT<int32_t>{500, 400}));
+    }
 }
 
 TEST_F(PartPanel, CheckingTheImageSwitchesTheColorizerOff)
@@ -397,9 +507,17 @@ TEST_F(PartPanel, TheRenameCommandRenamesTheRegistryEntryWithoutAReport)
         RCPtr<LVisualPartDescriptor> other = LVisualPartDescriptor::RegisterNamedColorPart(
             StringW((prefix + u"Other").c_str()), blue, {index, 4}, 0, 1.0f, ImageRegion());
         ASSERT_TRUE(other);
+        RCPtr<LVisualPartDescriptor> anonymous =
+            LVisualPartDescriptor::FindOrCreateColorPart(blue, {index, 5}, 0, 1.0f, ImageRegion());
+        ASSERT_TRUE(anonymous);
+        ASSERT_EQ(Narrow(anonymous->GetName()).substr(0, 1), "*");
         ASSERT_EQ(panel->SetVisualPart(part), S_OK);
         ASSERT_EQ(Narrow(name->GetText()), Narrow(current));
-        RunRename(panel, name, typed, c.result);
+        const GivenToDialog given =
+            RunRename(panel, name, typed, c.result, {current, other->GetName(), anonymous->GetName()});
+        EXPECT_EQ(given.title, "Rename Visual Part");
+        EXPECT_EQ(given.current, Narrow(current));
+        EXPECT_EQ(given.missing, std::vector<std::string>()) << "every name, the anonymous ones too";
         EXPECT_EQ(reports->count, 0);
         EXPECT_EQ(Narrow(part->GetName()), Narrow(c.renamed ? typed : current));
         EXPECT_EQ(Narrow(name->GetText()), Narrow(part->GetName())) << "the part's name selected";
@@ -522,7 +640,8 @@ TEST_F(NonClientListPanel, OffsetsAndSizesHaveTheirRanges)
 TEST_F(NonClientListPanel, NoListTheEmptyListAndAListWithoutPartsShowNone)
 {
     RCPtrArray<LDockedPart> none;
-    for (const RCPtr<LNonClientList>& list : {RCPtr<LNonClientList>(), LNonClientList::GetEmpty()})
+    for (const RCPtr<LNonClientList>& list :
+         {RCPtr<LNonClientList>(), LNonClientList::GetEmpty(), LNonClientList::FindOrCreate(none)})
         for (bool overrideMode : {false, true})
         {
             ASSERT_EQ(panel->SetNonClientList(list, overrideMode, true), S_OK);
@@ -566,6 +685,31 @@ TEST_F(NonClientListPanel, AddingAndRemovingLoadTheNewListAndReportIt)
     EXPECT_EQ(Shown()->GetDockedParts().GetCount(), 3u);
 }
 
+TEST_F(NonClientListPanel, RemovingKeepsTheSelectionOnTheSameItemOrTheNewLast)
+{
+    struct Case
+    {
+        int32_t selected, expected;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 1}})
+    {
+        SCOPED_TRACE(c.selected);
+        ASSERT_EQ(panel->SetNonClientList(ThreeParts(), false, true), S_OK);
+        docked->SetSelectedIndex(c.selected);
+        const int before = reports->count;
+        ASSERT_EQ(panel->RemoveDockedPart(), S_OK);
+        EXPECT_EQ(reports->count, before + 1);
+        const RCPtr<LNonClientList> list = Shown();
+        ASSERT_EQ(list->GetDockedParts().GetCount(), 2u);
+        EXPECT_EQ(docked->GetSelectedIndex(), c.expected);
+        EXPECT_EQ(Narrow(docked->GetText()), "Docked Part " + std::to_string(c.expected + 1));
+        RCPtr<LVisualPartDescriptor> part;
+        ASSERT_EQ(PartAt<LPartEditPanel>(panel, "panelEditNonClientList/panelPart")->GetVisualPart(part), S_OK);
+        EXPECT_EQ(part.Get(), list->GetDockedParts().GetAt(uint32_t(c.expected))->Get()->GetDescriptor().Get())
+            << "the part editor shows the selected docked part";
+    }
+}
+
 TEST_F(NonClientListPanel, ALastDockedPartIsNeverRemoved)
 {
     RCPtr<LNonClientList> one = ListOf({Docked(0xFF550000u, 1, 0)});
@@ -598,6 +742,85 @@ TEST_F(NonClientListPanel, ChangingAnOffsetLoadsAListDifferingOnlyThere)
     EXPECT_EQ(name->GetSelectedIndex(), -1);
 }
 
+// The docked parts of the list but the one at `except`, as a sorted multiset of objects.
+std::vector<const LDockedPart*> AllBut(const RCPtr<LNonClientList>& list, int32_t except)
+{
+    std::vector<const LDockedPart*> rest;
+    const ConstRCPtrArray<LDockedPart>& held = list->GetDockedParts();
+    for (int32_t i = 0; i < int32_t(held.GetCount()); ++i)
+        if (i != except)
+            rest.push_back(held.GetAt(uint32_t(i))->Get());
+    std::sort(rest.begin(), rest.end());
+    return rest;
+}
+
+TEST_F(NonClientListPanel, TheSelectionFollowsTheEditedDockedPartWhereverTheListSortsIt)
+{
+    RCPtr<LNumericUpDown> partWidth = PartAt<LNumericUpDown>(
+        panel, "panelEditNonClientList/panelPart/panelPartEditor/panelPartSize/numericUpDownWidth");
+    RCPtr<LNumericUpDown> partHeight = PartAt<LNumericUpDown>(
+        panel, "panelEditNonClientList/panelPart/panelPartEditor/panelPartSize/numericUpDownHeight");
+    ASSERT_TRUE(partWidth && partHeight);
+    auto sharedPart = [] {
+        return ListOf({Docked(0xFF770000u, 1, 0), Docked(0xFF770000u, 2, 0), Docked(0xFF770000u, 4, 0)});
+    };
+    auto threeParts = [this] { return ThreeParts(); };
+    struct Case
+    {
+        const char* what;
+        std::function<RCPtr<LNonClientList>()> list;
+        int32_t selected;
+        std::function<void()> edit;
+        std::function<bool(const LDockedPart&)> edited;
+    };
+    const Case cases[] = {
+        {"the first part made wider", threeParts, 0, [&] { Enter(partWidth, 40); },
+         [](const LDockedPart& d) { return d.GetDescriptor()->GetSize().x == 40; }},
+        {"the last part made narrower", threeParts, 2, [&] { Enter(partWidth, 3); },
+         [](const LDockedPart& d) { return d.GetDescriptor()->GetSize().x == 3; }},
+        {"top checked on the first of a shared part", sharedPart, 0, [&] { edges[0]->SetChecked(true); },
+         [](const LDockedPart& d) { return d.GetOffsets().mFlags == 3; }},
+        {"bottom checked on the first of a shared part", sharedPart, 0, [&] { edges[2]->SetChecked(true); },
+         [](const LDockedPart& d) { return d.GetOffsets().mFlags == 9; }},
+        {"a left offset of the middle part", threeParts, 1, [&] { Enter(inputs[1], 7); },
+         [](const LDockedPart& d) { return d.GetOffsets().mLeft == 7; }},
+        {"a fixed width on the last of a shared part", sharedPart, 2, [&] { edges[4]->SetChecked(true); },
+         [](const LDockedPart& d) { return d.GetOffsets().mHasWidth; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const RCPtr<LNonClientList> original = c.list();
+        ASSERT_EQ(panel->SetNonClientList(original, false, true), S_OK);
+        docked->SetSelectedIndex(c.selected);
+        const int before = reports->count;
+
+        c.edit();
+        EXPECT_EQ(reports->count, before + 1);
+        const RCPtr<LNonClientList> first = Shown();
+        ASSERT_TRUE(first);
+        ASSERT_NE(first.Get(), original.Get());
+        const int32_t at = docked->GetSelectedIndex();
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at, int32_t(first->GetDockedParts().GetCount()));
+        const LDockedPart& firstEdited = *first->GetDockedParts().GetAt(uint32_t(at))->Get();
+        EXPECT_TRUE(c.edited(firstEdited)) << "the selection holds the edited docked part";
+        EXPECT_EQ(AllBut(first, at), AllBut(original, c.selected)) << "the others unchanged";
+        EXPECT_EQ(Value(partWidth), firstEdited.GetDescriptor()->GetSize().x) << "the part editor shows it";
+
+        Enter(partHeight, 9);
+        EXPECT_EQ(reports->count, before + 2);
+        const RCPtr<LNonClientList> second = Shown();
+        const int32_t now = docked->GetSelectedIndex();
+        ASSERT_GE(now, 0);
+        ASSERT_LT(now, int32_t(second->GetDockedParts().GetCount()));
+        const LDockedPart& secondEdited = *second->GetDockedParts().GetAt(uint32_t(now))->Get();
+        EXPECT_TRUE(c.edited(secondEdited)) << "the second edit changed the same docked part";
+        EXPECT_EQ(secondEdited.GetDescriptor()->GetSize().y, 9);
+        EXPECT_EQ(AllBut(second, now), AllBut(original, c.selected));
+    }
+}
+
 TEST_F(NonClientListPanel, TopAndLeftGiveFlagsThreeAndShowOnlyTheirOffsets)
 {
     ASSERT_EQ(panel->SetNonClientList(ListOf({Docked(0xFF660000u, 3, 5)}), false, true), S_OK);
@@ -614,17 +837,50 @@ TEST_F(NonClientListPanel, TopAndLeftGiveFlagsThreeAndShowOnlyTheirOffsets)
     EXPECT_EQ(Shown()->GetDockedParts().GetAt(0)->Get()->GetOffsets().mFlags, 3);
 }
 
+TEST_F(NonClientListPanel, TheEdgeButtonsGiveTheFlagsAndShowTheirOffsets)
+{
+    ASSERT_EQ(panel->SetNonClientList(ListOf({Docked(0xFF680000u, 0, 5)}), false, true), S_OK);
+    struct Case
+    {
+        bool top, left, bottom, right;
+        int32_t flags;
+    };
+    const Case cases[] = {
+        {true, false, false, false, 2},  {false, true, false, false, 1}, {false, false, true, false, 8},
+        {false, false, false, true, 4},  {true, true, false, false, 3},  {false, false, true, true, 12},
+        {true, false, true, false, 10},  {false, true, false, true, 5},  {true, true, true, true, 15},
+        {false, false, false, false, 0}, {false, true, true, false, 9},  {true, false, false, true, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        const bool checked[] = {c.top, c.left, c.bottom, c.right};
+        for (size_t i = 0; i < 4; ++i)
+            edges[i]->SetChecked(checked[i]);
+        const RCPtr<LNonClientList> list = Shown();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->GetDockedParts().GetCount(), 1u);
+        EXPECT_EQ(list->GetDockedParts().GetAt(0)->Get()->GetOffsets().mFlags, c.flags);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(edges[i]->IsOn(), checked[i]) << i;
+            EXPECT_EQ(inputs[i]->IsDisplayed(0), checked[i]) << i;
+            EXPECT_EQ(captions[i]->IsDisplayed(0), checked[i]) << i;
+        }
+    }
+}
+
 TEST_F(NonClientListPanel, SwitchingTheOverrideOffAndOnReports)
 {
     ASSERT_EQ(panel->SetNonClientList(ThreeParts(), true, true), S_OK);
     override_->SetChecked(false);
     EXPECT_FALSE(Shown());
-    EXPECT_GE(reports->count, 1);
+    EXPECT_EQ(reports->count, 1);
     name->SetSelectedIndex(0);
     EXPECT_FALSE(Shown());
     const int before = reports->count;
     override_->SetChecked(true);
-    EXPECT_GT(reports->count, before);
+    EXPECT_EQ(reports->count, before + 1);
     EXPECT_EQ(name->GetSelectedIndex(), 0);
     EXPECT_EQ(Shown().Get(), LNonClientList::GetEmpty().Get());
 }
@@ -646,8 +902,15 @@ TEST_F(NonClientListPanel, TheRenameCommandRenamesTheListAndKeepsTheFirstItem)
         // Held, so that its name stays in use.
         RCPtr<LNonClientList> other = LNonClientList::RegisterNamed(StringW((prefix + u"Other").c_str()), others);
         ASSERT_TRUE(other);
+        RCPtr<LNonClientList> anonymous = ListOf({Docked(0xFF000000u + uint32_t(index), 4, index)});
+        ASSERT_TRUE(anonymous);
+        ASSERT_EQ(Narrow(anonymous->GetName()).substr(0, 1), "*");
         ASSERT_EQ(panel->SetNonClientList(list, false, true), S_OK);
-        RunRename(panel, name, typed, c.result);
+        const GivenToDialog given =
+            RunRename(panel, name, typed, c.result, {current, other->GetName(), anonymous->GetName()});
+        EXPECT_EQ(given.title, "Rename NonClientList");
+        EXPECT_EQ(given.current, Narrow(current));
+        EXPECT_EQ(given.missing, std::vector<std::string>()) << "every name, the anonymous ones too";
         EXPECT_EQ(reports->count, 0);
         EXPECT_EQ(Narrow(list->GetName()), Narrow(c.renamed ? typed : current));
         EXPECT_EQ(Narrow(name->GetText()), Narrow(list->GetName()));

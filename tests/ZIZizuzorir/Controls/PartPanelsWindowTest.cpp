@@ -490,4 +490,146 @@ TEST_F(NonClientListPanelOnScreen, TheContextMenuRenamesTheListThroughTheDialogA
             return panel->SetNonClientList(list, false, true) == S_OK ? list : nullptr;
         });
 }
+
+TEST_F(NonClientListPanelOnScreen, RowsFollowTheOverrideAndExpandButtonsOnceTheAnimationsEnd)
+{
+    struct Case
+    {
+        bool overrideMode, overrideOn, withList, expanded;
+        bool nameShown, listShown;
+    };
+    const Case cases[] = {
+        // Outside override mode the override button is on and out of sight.
+        {false, true, true, true, true, true},
+        {false, true, true, false, true, false},
+        {true, true, true, true, true, true},
+        {true, true, true, false, true, false},
+        {true, false, true, true, false, false},
+        {true, false, true, false, false, false},
+        // Without a list the expand button is out of sight and the list's rows stay collapsed; in
+        // override mode no list is no override.
+        {false, true, false, false, true, false},
+        {true, true, false, false, false, false},
+    };
+    RCPtr<LButton> overrideButton = PartAt<LButton>(top, "panelHeader/buttonOverrideNonClientList");
+    RCPtr<LButton> expand = PartAt<LButton>(top, "panelNameCollapseButton/buttonExpandCollapse");
+    RCPtr<LControl> nameRow = PartAt<LControl>(top, "panelNameCollapseButton");
+    RCPtr<LControl> dockedPartRow = PartAt<LControl>(top, "panelDockedPartSelection");
+    RCPtr<LControl> docking = PartAt<LControl>(top, "panelEditNonClientList/panelDocking");
+    RCPtr<LControl> partHeader = PartAt<LControl>(top, "panelEditNonClientList/panelPart/panelHeader");
+    RCPtr<LControl> partName = PartAt<LControl>(top, "panelEditNonClientList/panelPart/panelNameCollapseButton");
+    ASSERT_TRUE(overrideButton && expand && nameRow && dockedPartRow && docking && partHeader && partName);
+    // The rows' full extents in the editor's skin.
+    constexpr double kRowHeight = 22, kDockingHeight = 126;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "override mode " << c.overrideMode << ", on " << c.overrideOn << ", list "
+                                          << c.withList << ", expanded " << c.expanded);
+        ASSERT_EQ(panel->SetNonClientList(c.withList ? frame : nullptr, c.overrideMode, c.overrideOn), S_OK);
+        if (c.withList)
+            expand->SetChecked(c.expanded);
+        AdvanceClock(1000, 10);
+        EXPECT_EQ(overrideButton->IsOn(), c.nameShown) << "the name row shown while it is on";
+        EXPECT_EQ(expand->IsOn(), c.expanded);
+        EXPECT_EQ(nameRow->GetRect().height, c.nameShown ? kRowHeight : 0);
+        EXPECT_EQ(dockedPartRow->GetRect().height, c.listShown ? kRowHeight : 0);
+        EXPECT_EQ(docking->GetRect().height, c.listShown ? kDockingHeight : 0);
+        EXPECT_EQ(partHeader->GetRect().height, c.listShown ? kRowHeight : 0) << "the part editor";
+        EXPECT_EQ(partName->GetRect().height, c.listShown ? kRowHeight : 0) << "the part editor";
+    }
+}
+
+TEST_F(PartPanelOnScreen, RowsFollowTheButtonsAndHidingOnceTheAnimationsEnd)
+{
+    struct Case
+    {
+        bool expanded, image, mask, hidden;
+    };
+    const Case cases[] = {
+        {true, true, true, false},   {true, false, false, false}, {true, true, false, false},
+        {true, false, true, false},  {false, true, true, false},  {true, true, true, true},
+        {false, false, false, true}, {true, true, true, false},
+    };
+    // Each row with its full extent in the editor's skin.
+    struct Row
+    {
+        const char* path;
+        double height;
+        RCPtr<LControl> control;
+    };
+    std::vector<Row> rows = {
+        {"panelHeader", 22, nullptr},
+        {"panelNameCollapseButton", 22, nullptr},
+        {"panelPartEditor/paneImageSettingsHeader", 22, nullptr},
+        {"panelPartEditor/panelImageSettingsEditor", 48, nullptr},
+        {"panelPartEditor/panelPartSize", 22, nullptr},
+        {"panelPartEditor/panelResizeType", 22, nullptr},
+        {"panelPartEditor/panelAlphaMaskSettingsHeader", 22, nullptr},
+        {"panelPartEditor/panelAlphaMaskSetingsEditor", 22, nullptr},
+        {"panelPartEditor/colorizorPanel/panelHeader", 22, nullptr},
+    };
+    for (Row& row : rows)
+    {
+        row.control = PartAt<LControl>(top, row.path);
+        ASSERT_TRUE(row.control) << row.path;
+    }
+    RCPtr<LButton> expand = PartAt<LButton>(top, "panelNameCollapseButton/buttonExpandCollapse");
+    RCPtr<LButton> usesImage = PartAt<LButton>(top, "panelPartEditor/paneImageSettingsHeader/buttonUsesImageFile");
+    RCPtr<LButton> usesMask = PartAt<LButton>(top, "panelPartEditor/panelAlphaMaskSettingsHeader/buttonUsesAlphaMask");
+    ASSERT_TRUE(expand && usesImage && usesMask);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "expanded " << c.expanded << ", image " << c.image << ", mask " << c.mask
+                                          << ", hidden " << c.hidden);
+        expand->SetChecked(c.expanded);
+        usesImage->SetChecked(c.image);
+        usesMask->SetChecked(c.mask);
+        ASSERT_EQ(panel->SetHidden(c.hidden), S_OK);
+        AdvanceClock(1000, 10);
+        const bool shown = !c.hidden;
+        const bool body = shown && c.expanded;
+        const bool expected[] = {shown, shown, body, body && c.image, body, body, body, body && c.mask, body};
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].control->GetRect().height, expected[i] ? rows[i].height : 0) << rows[i].path;
+    }
+}
+
+// A held step button keeps editing the docked part it started on, also once that part sorts to
+// another place in its list.
+TEST_F(NonClientListPanelOnScreen, AHeldStepButtonKeepsEditingTheSameDockedPart)
+{
+    RCPtr<LColorizer> colour =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF808000u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> shared =
+        LVisualPartDescriptor::FindOrCreateColorPart(colour, {8, 8}, 0, 1.0f, ImageRegion());
+    RCPtrArray<LDockedPart> parts;
+    for (int32_t left : {0, 5})
+    {
+        LDockedPart::Offsets offsets;
+        offsets.mFlags = LDockedPart::DockLeft;
+        offsets.mLeft = left;
+        parts.Add(LDockedPart::FindOrCreate(shared, offsets));
+    }
+    ASSERT_EQ(panel->SetNonClientList(LNonClientList::FindOrCreate(parts), false, true), S_OK);
+    RCPtr<LComboBox> docked = PartAt<LComboBox>(top, "panelDockedPartSelection/comboBoxShowDockedPart");
+    ASSERT_TRUE(docked);
+    docked->SetSelectedIndex(0);
+    AdvanceClock(400, 10);
+    reports->count = 0;
+
+    const std::string stepUp = "panelEditNonClientList/panelDocking/numericUpDownDockingLeft/buttonUp";
+    ASSERT_TRUE(input->Press(stepUp));
+    AdvanceClock(1000, 10);
+    ASSERT_TRUE(input->Release(stepUp));
+    AdvanceClock(200, 10);
+
+    ASSERT_TRUE(kept);
+    const ConstRCPtrArray<LDockedPart>& held = kept->GetDockedParts();
+    ASSERT_EQ(held.GetCount(), 2u);
+    const int32_t steps = reports->count;
+    EXPECT_GT(steps, 6) << "held past the other docked part's offset";
+    EXPECT_EQ(held.GetAt(0)->Get()->GetOffsets().mLeft, 5) << "the other docked part untouched";
+    EXPECT_EQ(held.GetAt(1)->Get()->GetOffsets().mLeft, steps) << "one step each report, all on the held part";
+    EXPECT_EQ(docked->GetSelectedIndex(), 1);
+}
 }
