@@ -76,9 +76,13 @@ TEST_P(FlingRelease, StartsOnlyFastAndSoonEnoughOnTheAxesTheDragScrolls)
         EXPECT_EQ(flung->IsSmoothScrolling(0), c.x);
         EXPECT_EQ(flung->IsSmoothScrolling(1), c.y);
         if (c.x)
+        {
             EXPECT_EQ(flung->GetSmoothScrollSpeed(0), c.velocity.x);
+        }
         if (c.y)
+        {
             EXPECT_EQ(flung->GetSmoothScrollSpeed(1), c.velocity.y);
+        }
         flung->Close();
     }
 }

@@ -284,7 +284,9 @@ TEST_F(JsonSkinWriting, TheHeaderNamesEveryIdOnce)
         std::string text;
         EXPECT_EQ(c.result, JsonSkinStore::MakeStringTablesHeader(*Application(u"App", {Skin(u"Main", c.ids)}), text));
         if (c.result == 0)
+        {
             EXPECT_EQ(head + c.lines + tail, text);
+        }
     }
 }
 
