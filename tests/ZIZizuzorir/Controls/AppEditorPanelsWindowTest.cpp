@@ -43,36 +43,11 @@ std::string Screen(const std::string& name)
     return TestSupport::SourcePath("tests/ZIZizuzorir/Controls/AppEditorPanelScreens/" + name);
 }
 
-// Text is never compared pixel by pixel: the inside of every shown control with text below the
-// root is blanked (its frame kept).
-void BlankTexts(const RCPtr<LControl>& root, Image& image)
-{
-    RCPtrArray<LControl> controls;
-    root->GetDescendants(controls);
-    controls.Add(root);
-    for (uint32_t i = 0; i < controls.GetCount(); ++i)
-    {
-        const RCPtr<LControl>& control = *controls.GetAt(i);
-        if (!control->IsDisplayed(1) || control->GetText().IsEmpty())
-            continue;
-        const PointT<double> origin = control->GetWindowOrigin();
-        const RectT<double>& rect = control->GetRect();
-        image.Fill(
-            {LONG(origin.x) + 1, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1, LONG(origin.y + rect.height) - 1},
-            0);
-    }
-}
-
 // The window's picture, outside the texts of its root control's tree, equals the reference
 // image of that name.
 void ExpectLooksAsItsReference(HWND window, const RCPtr<LControl>& root, const std::string& name)
 {
-    Image shot = CaptureWindow(window);
-    Image reference = GoldenImage(Screen(name), shot);
-    ASSERT_FALSE(reference.Pixels.empty());
-    BlankTexts(root, shot);
-    BlankTexts(root, reference);
-    EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
+    ExpectLooksAsReference(window, root, Screen(name), /*blankRoot*/ true);
 }
 
 // The path of names from the root down to the control ("" for the root itself).

@@ -1,5 +1,8 @@
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 
+#include "tests/support/Gui/Image.h"
+#include "tests/support/Gui/ImageComparison.h"
+
 #include <algorithm>
 
 namespace EditorTests
@@ -7,6 +10,39 @@ namespace EditorTests
 std::string Narrow(const StringW& text)
 {
     return text.ToNarrow().GetString();
+}
+
+namespace
+{
+void BlankTexts(const RCPtr<LControl>& root, bool blankRoot, TestSupport::Gui::Image& image)
+{
+    RCPtrArray<LControl> controls;
+    root->GetDescendants(controls);
+    if (blankRoot)
+        controls.Add(root);
+    for (uint32_t i = 0; i < controls.GetCount(); ++i)
+    {
+        const RCPtr<LControl>& control = *controls.GetAt(i);
+        if (!control->IsDisplayed(1) || control->GetText().IsEmpty())
+            continue;
+        const PointT<double> origin = control->GetWindowOrigin();
+        const RectT<double>& rect = control->GetRect();
+        image.Fill(
+            {LONG(origin.x) + 1, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1, LONG(origin.y + rect.height) - 1},
+            0);
+    }
+}
+}
+
+void ExpectLooksAsReference(HWND window, const RCPtr<LControl>& root, const std::string& path, bool blankRoot)
+{
+    using namespace TestSupport::Gui;
+    Image shot = CaptureWindow(window);
+    Image reference = GoldenImage(path, shot);
+    ASSERT_FALSE(reference.Pixels.empty());
+    BlankTexts(root, blankRoot, shot);
+    BlankTexts(root, blankRoot, reference);
+    EXPECT_TRUE(ImagesEqual(shot, reference)) << path;
 }
 
 SelectorParts::SelectorParts(const RCPtr<LColorizerColorSelectorPanel>& panel)

@@ -34,6 +34,11 @@ RCPtr<T> PartAt(const RCPtr<LControl>& control, const std::string& path)
 
 std::string Narrow(const StringW& text);
 
+// The window's picture equals the reference image at the path outside texts: the inside of every
+// shown control with text below the root (and the root itself when asked) is blanked in both,
+// its frame kept, as text is never compared pixel by pixel.
+void ExpectLooksAsReference(HWND window, const RCPtr<LControl>& root, const std::string& path, bool blankRoot = false);
+
 // The colour selector's parts.
 struct SelectorParts
 {

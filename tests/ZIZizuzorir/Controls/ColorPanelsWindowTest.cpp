@@ -103,34 +103,7 @@ protected:
         input->Key(VK_RETURN, false);
     }
 
-    // Text is never compared pixel by pixel: the inside of every shown control with text is
-    // blanked (its frame kept).
-    void BlankTexts(Image& image) const
-    {
-        RCPtrArray<LControl> controls;
-        top->GetDescendants(controls);
-        for (uint32_t i = 0; i < controls.GetCount(); ++i)
-        {
-            const RCPtr<LControl>& control = *controls.GetAt(i);
-            if (!control->IsDisplayed(1) || control->GetText().IsEmpty())
-                continue;
-            const PointT<double> origin = control->GetWindowOrigin();
-            const RectT<double>& rect = control->GetRect();
-            image.Fill({LONG(origin.x) + 1, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1,
-                        LONG(origin.y + rect.height) - 1},
-                       0);
-        }
-    }
-
-    void ExpectLooksAsItsReference(const char* name)
-    {
-        Image shot = CaptureWindow(window->m_hWnd);
-        Image reference = GoldenImage(Screen(name), shot);
-        ASSERT_FALSE(reference.Pixels.empty());
-        BlankTexts(shot);
-        BlankTexts(reference);
-        EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
-    }
+    void ExpectLooksAsItsReference(const char* name) { ExpectLooksAsReference(window->m_hWnd, top, Screen(name)); }
 
     TestWindow* window = nullptr; // the window object goes with its window
     RCPtr<LControl> top;

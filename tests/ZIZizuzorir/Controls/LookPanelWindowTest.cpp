@@ -112,34 +112,7 @@ protected:
     RCPtr<LControl> Part(const std::string& path) const { return PartAt<LControl>(top, path); }
     RCPtr<LButton> Button(const std::string& path) const { return PartAt<LButton>(top, path); }
 
-    // Text is never compared pixel by pixel: the inside of every shown control with text is
-    // blanked (its frame kept).
-    void BlankTexts(Image& image) const
-    {
-        RCPtrArray<LControl> controls;
-        top->GetDescendants(controls);
-        for (uint32_t i = 0; i < controls.GetCount(); ++i)
-        {
-            const RCPtr<LControl>& control = *controls.GetAt(i);
-            if (!control->IsDisplayed(1) || control->GetText().IsEmpty())
-                continue;
-            const PointT<double> origin = control->GetWindowOrigin();
-            const RectT<double>& rect = control->GetRect();
-            image.Fill({LONG(origin.x) + 1, LONG(origin.y) + 1, LONG(origin.x + rect.width) - 1,
-                        LONG(origin.y + rect.height) - 1},
-                       0);
-        }
-    }
-
-    void ExpectLooksAsItsReference(const char* name)
-    {
-        Image shot = CaptureWindow(window->m_hWnd);
-        Image reference = GoldenImage(Screen(name), shot);
-        ASSERT_FALSE(reference.Pixels.empty());
-        BlankTexts(shot);
-        BlankTexts(reference);
-        EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
-    }
+    void ExpectLooksAsItsReference(const char* name) { ExpectLooksAsReference(window->m_hWnd, top, Screen(name)); }
 
     // The path of the row that shows the list's item, once the list shows it.
     std::string RowPath(const std::string& listPath, const RCPtr<LListBox>& list, int32_t item)
