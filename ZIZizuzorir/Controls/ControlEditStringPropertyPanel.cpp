@@ -417,25 +417,25 @@ HRESULT LControlEditStringPropertyPanel::SetCreateParamTable(const RCPtr<LCreate
 int32_t LControlEditStringPropertyPanel::OnAdd(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
                                                int32_t)
 {
-    if (mMode == kChildControlMode)
-        EditChild(/*add*/ true);
-    else if (mMode == kStringTableMode)
-        EditString(/*add*/ true);
-    else
-        EditCreateParam(/*add*/ true);
+    EditInMode(/*add*/ true);
     return 1;
 }
 
 int32_t LControlEditStringPropertyPanel::OnEdit(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
                                                 int32_t)
 {
-    if (mMode == kChildControlMode)
-        EditChild(/*add*/ false);
-    else if (mMode == kStringTableMode)
-        EditString(/*add*/ false);
-    else
-        EditCreateParam(/*add*/ false);
+    EditInMode(/*add*/ false);
     return 1;
+}
+
+void LControlEditStringPropertyPanel::EditInMode(bool add)
+{
+    if (mMode == kChildControlMode)
+        EditChild(add);
+    else if (mMode == kStringTableMode)
+        EditString(add);
+    else
+        EditCreateParam(add);
 }
 
 int32_t LControlEditStringPropertyPanel::OnRemove(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,

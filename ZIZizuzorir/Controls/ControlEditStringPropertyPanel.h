@@ -131,6 +131,9 @@ private:
     int32_t OnLanguageChecks(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                              int32_t extra);
 
+    // Adds (or edits the selected) entry of the panel's mode.
+    void EditInMode(bool add);
+
     // Child-control page.
     void EditChild(bool add);
     void RemoveChild();
