@@ -5,7 +5,7 @@
 
 namespace VX
 {
-RCPtr<LControlDescriptor> CopyControlDescriptor(const LControlDescriptor& source)
+RCPtr<LControlDescriptor> CopyControlDescriptor(const LControlDescriptor& source, NestedControls nested)
 {
     RCPtr<LControlDescriptor> copy = source.Clone(StringW());
     if (source.mLayout)
@@ -19,13 +19,13 @@ RCPtr<LControlDescriptor> CopyControlDescriptor(const LControlDescriptor& source
     // The skin descriptor's clone shares the nested controls with the source's: each nested
     // control is copied as its parent is.
     const RCPtr<LSkinDescriptor>& skin = copy->GetSkinDescriptor();
-    if (skin && skin->GetSubControls())
+    if (nested == NestedControls::Copied && skin && skin->GetSubControls())
     {
-        const ControlDescriptorList& nested = *skin->GetSubControls();
-        RCPtr<ControlDescriptorList> copies = ControlDescriptorList::Create(0, nested.GetCount());
-        for (uint32_t i = 0; i < nested.GetCount(); ++i)
+        const ControlDescriptorList& controls = *skin->GetSubControls();
+        RCPtr<ControlDescriptorList> copies = ControlDescriptorList::Create(0, controls.GetCount());
+        for (uint32_t i = 0; i < controls.GetCount(); ++i)
         {
-            const LControlDescriptor* control = nested.GetAt(i)->Get();
+            const LControlDescriptor* control = controls.GetAt(i)->Get();
             copies->Add(control ? CopyControlDescriptor(*control) : nullptr);
         }
         skin->SetSubControlList(copies);

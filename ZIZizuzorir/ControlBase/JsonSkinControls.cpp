@@ -144,10 +144,10 @@ RCPtr<LSkinDescriptor> JsonSkinReader::ReadSkinFile(const Json& document, const 
 RCPtr<LControlDescriptor> JsonSkinReader::FindControlSkin(const StringW& key)
 {
     // Each user gets its own copy, so that setting up one sub-control never shows in another
-    // or in the built skin.
+    // or in the built skin; the skin's nested controls are the skin's, shared by its users.
     auto built = mControlSkins.find(key);
     if (built != mControlSkins.end())
-        return CopyControlDescriptor(*built->second);
+        return CopyControlDescriptor(*built->second, NestedControls::Shared);
     auto indexed = mControlIndex.find(key);
     if (indexed == mControlIndex.end())
         return nullptr;
@@ -161,7 +161,7 @@ RCPtr<LControlDescriptor> JsonSkinReader::FindControlSkin(const StringW& key)
     }
     mBuilding.erase(key);
     mControlSkins.emplace(key, control);
-    return CopyControlDescriptor(*control);
+    return CopyControlDescriptor(*control, NestedControls::Shared);
 }
 
 RCPtr<LControlDescriptor> JsonSkinReader::BuildControlSkin(const Json& record)

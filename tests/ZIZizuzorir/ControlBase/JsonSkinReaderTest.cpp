@@ -453,6 +453,13 @@ TEST_F(JsonSkinReading, HostileDescriptionsFailWithTheirReason)
     RCPtr<LApplicationDescriptor> wide = Loaded(ChainedControlSkins(16, 2));
     ASSERT_TRUE(wide);
     EXPECT_EQ(Children(*wide).GetCount(), 0u);
+    // The uses of one control skin share its nested controls: the reader builds each skin once,
+    // not each control the description expands to.
+    const LControlDescriptor* top = (*wide->GetSkins().GetAt(0))->GetControlDescriptors().GetAt(1)->Get();
+    const ControlDescriptorList& uses = *top->GetSkinDescriptor()->GetSubControls();
+    ASSERT_EQ(uses.GetCount(), 2u);
+    EXPECT_EQ(uses.GetAt(0)->Get()->GetSkinDescriptor()->GetSubControls().Get(),
+              uses.GetAt(1)->Get()->GetSkinDescriptor()->GetSubControls().Get());
 }
 
 TEST_F(JsonSkinReading, FileLoadersLeaveTheirOutValueOnFailure)
