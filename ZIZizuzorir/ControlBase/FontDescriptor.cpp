@@ -32,6 +32,22 @@ RCPtr<LFontDescriptor> LFontDescriptor::Clone() const
     return copy;
 }
 
+RCPtr<LFontDescriptor> LFontDescriptor::ResolveAgainst(const LFontDescriptor& base) const
+{
+    RCPtr<LFontDescriptor> resolved = base.Clone();
+    if (!mFamily.IsEmpty())
+        resolved->mFamily = mFamily;
+    if (mStyle != -1)
+        resolved->mStyle = mStyle;
+    if (mSize != 0)
+        resolved->mSize = mSizeIsRelative ? mSize * base.mSize : mSize;
+    if (mXOverflow != kTextOverflowNotSet)
+        resolved->mXOverflow = mXOverflow;
+    if (mYOverflow != kTextOverflowNotSet)
+        resolved->mYOverflow = mYOverflow;
+    return resolved;
+}
+
 bool LFontDescriptor::IsDefault() const
 {
     LFontDescriptor defaults;

@@ -18,6 +18,10 @@ public:
     LFontDescriptor() = default;
     static RCPtr<LFontDescriptor> Create();
     RCPtr<LFontDescriptor> Clone() const;
+    // A copy of the base in which each field this font sets replaces the base's: family, style,
+    // size (a relative size multiplying the base's) and the two overflows. What a control
+    // inherits from its parent's font.
+    RCPtr<LFontDescriptor> ResolveAgainst(const LFontDescriptor& base) const;
 
     // Every field not set.
     bool IsDefault() const;

@@ -4,6 +4,7 @@
 #include "tests/ZIZizuzorir/ControlBase/SkinTestSupport.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/Look.h"
+#include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
 #include "tests/support/Gui/RecordingRenderer.h"
 
