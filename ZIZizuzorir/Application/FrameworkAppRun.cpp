@@ -3,6 +3,7 @@
 
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -11,9 +12,11 @@ namespace VX
 {
 namespace
 {
-// One window applies the current skin to its root control.
+// One window applies the current skin to its root control; the skin editor's windows keep theirs.
 void ReskinWindow(LControlFactory& factory, LRootWindow& window)
 {
+    if (dynamic_cast<const ISkinEditorWindow*>(window.GetRootControl().Get()))
+        return;
     LBusyScope busy(u"Loading Skin...");
     IWindowOSServices* services = window.GetWindowServices();
     bool active = services && services->IsActive();

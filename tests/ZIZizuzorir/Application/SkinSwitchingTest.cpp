@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 
@@ -177,6 +178,39 @@ TEST(SkinSwitching, TheFocusOfAWindowThatIsNotActiveIsLeftAlone)
     ASSERT_EQ(app->SetSkin(1), S_OK);
     EXPECT_EQ(windows[1]->GetFocusControl().Get(), children[1].Get());
     EXPECT_NE(windows[0]->GetFocusControl().Get(), nullptr);
+    for (const auto& window : windows)
+        window->ReleaseInternalReferences();
+}
+
+// A root control of the skin editor's own.
+class EditorRoot : public TestControl, public VX::ISkinEditorWindow
+{
+public:
+    using TestControl::TestControl;
+};
+
+// The skin editor's windows keep their face through a switch; the windows around them change.
+TEST(SkinSwitching, TheSkinEditorsWindowsAreLeftAsTheyWere)
+{
+    RCPtr<SkinApplication> app(new SkinApplication(FactoryWithSkins(2)));
+    ScriptedWindow services[3];
+    std::vector<RCPtr<VX::LRootWindow>> windows;
+    RCPtr<EditorRoot> editor(new EditorRoot(u"mainControl"));
+    for (int i = 0; i < 3; ++i)
+    {
+        RCPtr<VX::LRootWindow> window(new VX::LRootWindow(nullptr, &services[i]));
+        window->SetDistributor(window);
+        window->SetRootControl(i == 1 ? RCPtr<VX::LControl>(editor)
+                                      : RCPtr<VX::LControl>(new TestControl(u"mainControl")));
+        app->AddRootWindow(window);
+        windows.push_back(window);
+        services[i].invalidated.clear();
+    }
+    ASSERT_EQ(app->SetSkin(1), S_OK);
+    EXPECT_FALSE(services[0].invalidated.empty());
+    EXPECT_TRUE(services[1].invalidated.empty());
+    EXPECT_FALSE(services[2].invalidated.empty());
+    EXPECT_EQ(SavedSkin(*app), 1);
     for (const auto& window : windows)
         window->ReleaseInternalReferences();
 }
