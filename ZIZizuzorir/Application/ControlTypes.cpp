@@ -14,6 +14,7 @@
 #include "ZIZizuzorir/Controls/ComboView.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/ColorizerColorSelectorPanel.h"
 #include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
@@ -247,6 +248,11 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
          u"LAppSkinsPanel",
          false},
         {{u"Framework.AppChildrenPanel"}, &LControl::CreateBound<LAppChildrenPanel>, u"LAppChildrenPanel", false},
+        // The control edit dialog.
+        {{u"Framework.Skinning.ControlEditorDialog"},
+         &LControl::CreateBound<LControlEditDlg>,
+         u"LControlEditDlg",
+         false},
     };
     return rows;
 }

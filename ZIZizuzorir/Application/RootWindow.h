@@ -15,6 +15,7 @@
 #include "ZIZizuzorir/ControlBase/ControlWindow.h"
 #include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/ControlBase/KeyParam.h"
+#include "ZIZizuzorir/ControlBase/WindowInputState.h"
 #include "ZIZizuzorir/Notification/NotificationQueue.h"
 #include "ZIZizuzorir/Renderer/Renderer.h"
 #include "ZIZizuzorir/System/Mutex.h"
@@ -26,7 +27,10 @@ constexpr int32_t kMousePress = 0;
 constexpr int32_t kMouseRelease = 1;
 constexpr int32_t kMouseDoubleClick = 2;
 
-class LRootWindow : public LNotificationDistributor, public LNotificationQueue, public IControlWindow
+class LRootWindow : public LNotificationDistributor,
+                    public LNotificationQueue,
+                    public IControlWindow,
+                    public IWindowInputState
 {
 public:
     // `services` is the native window, not counted: it stays until the root window lets go of
@@ -145,9 +149,11 @@ public:
     }
     // The window got the focus: back to the control kept aside when it is still in the window,
     // else to the root control.
-    void RestoreFocus();
+    void RestoreFocus() override;
     // No hover control; the root control takes the focus and is told it lost it.
-    void ResetInputState();
+    void ResetInputState() override;
+    // Window services that report the window active.
+    bool IsActiveWindow() override { return mWindowServices && mWindowServices->IsActive(); }
     // Tells the native window that text input starts (only for a control that asks for it) or
     // ends; `value` goes with the notice.
     void SetTextInputActive(bool active, const RCPtr<LControl>& control, int32_t value) override;

@@ -176,6 +176,8 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         // The application editor's panels.
         {u"LAppSkinsPanel", {u"Framework.DiaplogAppSkinEditor.SkinsPanel"}, /*listed*/ false},
         {u"LAppChildrenPanel", {u"Framework.AppChildrenPanel"}, /*listed*/ false},
+        // The control edit dialog.
+        {u"LControlEditDlg", {u"Framework.Skinning.ControlEditorDialog"}, /*listed*/ false},
     };
     return classes;
 }

@@ -16,6 +16,7 @@
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
 
 #include <cctype>
 #include <cstdio>
@@ -154,9 +155,15 @@ void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& re
             fault("part \"" + deferred + "\" is made only on request (\"DEFER_CREATE\")");
         if (!part.page)
             continue;
-        // "<tab control>/pageHolder/<name>" has its tab button "<tab control>/buttonHolder/<name>".
+        // "<tab control>/pageHolder/<name>" has its tab button "<tab control>/buttonHolder/<name>";
+        // the tab control may itself lie on a page, whose holder comes first in the path.
         StringW pagePath(part.path);
-        int32_t holder = pagePath.Find(StringW(u"pageHolder/"));
+        int32_t holder = -1;
+        for (int32_t at = pagePath.Find(StringW(u"pageHolder/")); at >= 0;)
+        {
+            holder += at + 1;
+            at = pagePath.Mid(uint32_t(holder + 1)).Find(StringW(u"pageHolder/"));
+        }
         StringW buttonPath =
             holder < 0 ? StringW() : pagePath.Mid(0, holder) + StringW(u"buttonHolder/") + pagePath.Mid(holder + 11);
         if (buttonPath.IsEmpty() || !SubControl(record, buttonPath))
@@ -392,6 +399,8 @@ void RegisterEditorContracts()
     // The application editor's panels.
     RegisterSkinContract(&LControl::CreateBound<LAppSkinsPanel>, LAppSkinsPanel::Contract());
     RegisterSkinContract(&LControl::CreateBound<LAppChildrenPanel>, LAppChildrenPanel::Contract());
+    // The control edit dialog.
+    RegisterSkinContract(&LControl::CreateBound<LControlEditDlg>, LControlEditDlg::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

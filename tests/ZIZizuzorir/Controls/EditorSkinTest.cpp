@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
@@ -169,7 +170,7 @@ const FaultCase kFaultCases[] = {
      [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogEditLookList"), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},
     {"a string of the contract missing",
-     [](Json& skin) { Named(skin.at("subControls"), "dialogControlEditor").erase("stringTable"); },
+     [](Json& skin) { Named(skin.at("subControls"), "dialogAppSkinEditor").erase("stringTable"); },
      "no string \"LABEL\""},
     {"a look without the prefix",
      [](Json& skin) {
@@ -273,6 +274,13 @@ TEST_F(EditorDialogs, EachEndsByOkWithOneAndByCancelWithTwo)
             const std::string what = StringW(name.c_str()).ToNarrow().GetString() + std::string(" ") + button;
             RCPtr<LDialog> dialog = Dialog(name);
             ASSERT_TRUE(dialog) << what;
+            // The control edit dialog lives in a window of its own and is never run modally: it
+            // has neither button.
+            if (dynamic_cast<LControlEditDlg*>(dialog.Get()))
+            {
+                Release(dialog);
+                break;
+            }
             // A dialog of an editor class closes by OK only with its input: its own tests say how.
             if (result == 1 && typeid(*dialog) != typeid(LDialog))
             {

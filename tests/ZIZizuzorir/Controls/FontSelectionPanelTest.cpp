@@ -413,7 +413,7 @@ protected:
         Json skin = Json::parse(std::ifstream(file));
         Json* fontRecord = nullptr;
         for (Json& control : skin.at("controls"))
-            if (control.at("skin") == "SkinningDialogControlEditor")
+            if (control.at("skin") == "SkinningControlEditorLayoutPage")
                 for (Json& record : control.at("subControls"))
                     if (record.at("name") == "font")
                         fontRecord = &record;

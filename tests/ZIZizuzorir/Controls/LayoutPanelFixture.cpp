@@ -60,13 +60,20 @@ void LayoutPanels::SetUp()
     ASSERT_TRUE(main && main->GetRenderer());
     SetMainRenderer(main->GetRenderer());
     dialog = RCPtr<LDialog>(dynamic_cast<LDialog*>(CreateEditorControl(u"dialogControlEditor").Get()));
-    ASSERT_TRUE(dialog);
-    font = dialog->GetPart<LFontSelectionPanel>(u"font");
+    ASSERT_EQ(bool(dialog), MakesDialog());
+    if (!dialog)
+        return;
+    RCPtr<LControl> pages = dialog->GetChildControl(u"tabControl");
+    pages = pages ? pages->GetChildControl(u"pageHolder") : nullptr;
+    layoutPage = pages ? pages->GetChildControl(u"layout") : nullptr;
+    ASSERT_TRUE(layoutPage);
+    font = layoutPage->GetPart<LFontSelectionPanel>(u"font");
 }
 
 void LayoutPanels::TearDown()
 {
     font = nullptr;
+    layoutPage = nullptr;
     if (dialog)
     {
         dialog->Close();
@@ -80,7 +87,7 @@ void LayoutPanels::TearDown()
 
 RCPtr<LControl> LayoutPanels::Find(const std::string& path) const
 {
-    RCPtr<LControl> at = dialog;
+    RCPtr<LControl> at = layoutPage;
     StringArrayT names = StringW(path.c_str()).Split(u"/");
     for (uint32_t i = 0; at && i < names.GetCount(); ++i)
         at = at->GetChildControl(*names.GetAt(i));

@@ -1,8 +1,8 @@
 #pragma once
 // The skin editor's layout panels made from the shipped editor skin: the control editor's dialog
-// of that skin, which holds the font selection panel "font" and the eight size-or-position
-// panels ("xPosition", "xSizeToControl", "xMinSizeToControl", "xMaxSizeToControl" and the same
-// for y), made as the editor makes its dialogs, with the panels' contracts registered for the skin
+// of that skin, whose layout page holds the font selection panel "font" and the eight
+// size-or-position panels ("xPosition", "xSizeToControl", "xMinSizeToControl",
+// "xMaxSizeToControl" and the same for y), made as the editor makes its dialogs, with the panels' contracts registered for the skin
 // check and a few families of the font panel's list offered as the installed ones.
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
@@ -34,12 +34,14 @@ class LayoutPanels : public EditorSkinFixture
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Whether the editor's skin makes the dialog (a skin lacking one of its parts makes none).
+    virtual bool MakesDialog() const { return true; }
 
     RCPtr<LSizeOrPositionPanel> Panel(const char16_t* name) const
     {
-        return dialog ? dialog->GetPart<LSizeOrPositionPanel>(name) : nullptr;
+        return layoutPage ? layoutPage->GetPart<LSizeOrPositionPanel>(name) : nullptr;
     }
-    // A part below the dialog by its path of names ("font/inheritsFromPanel/buttonFromParent").
+    // A part below the layout page by its path of names ("font/inheritsFromPanel/buttonFromParent").
     template <class T>
     RCPtr<T> Part(const std::string& path) const
     {
@@ -48,6 +50,8 @@ protected:
     RCPtr<LControl> Find(const std::string& path) const;
 
     RCPtr<LDialog> dialog;
+    // The dialog's page of the panels.
+    RCPtr<LControl> layoutPage;
     RCPtr<LFontSelectionPanel> font;
 
 private:

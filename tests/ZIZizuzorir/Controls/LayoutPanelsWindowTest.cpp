@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
+#include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Renderer/FontText.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
@@ -60,7 +61,7 @@ class LayoutPanelsOnScreen : public LayoutPanels
 {
 protected:
     // The control editor's dialog in the shipped skin.
-    static constexpr int kWidth = 780, kHeight = 530;
+    static constexpr int kWidth = 920, kHeight = 740;
 
     void SetUp() override
     {
@@ -99,6 +100,9 @@ protected:
                                           Font(u"Tahoma", 1, 10.0f), true),
                   S_OK);
 
+        RCPtr<LTabControl> tabs = dialog->GetPart<LTabControl>(u"tabControl");
+        ASSERT_TRUE(tabs);
+        ASSERT_EQ(tabs->SelectTab(u"layout"), S_OK);
         ASSERT_GE(app->ShowPopup(dialog, true, false, false), 0);
         RCPtr<LRootWindow> root = app->GetRootWindow(1);
         ASSERT_TRUE(root && root->GetWindowServices());
@@ -109,7 +113,7 @@ protected:
         ASSERT_TRUE(SetWindowPos(window, nullptr, 20, 20, kWidth + (outer.right - outer.left) - client.right,
                                  kHeight + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER));
         PumpMessages();
-        input.emplace(window, dialog, InputRoute::XTest);
+        input.emplace(window, layoutPage, InputRoute::XTest);
         input->Step(50); // the window's redraw timer
     }
 
@@ -247,7 +251,7 @@ struct MissingPartCase
     const char* controlSkin;
     const char* part;
     const char* otherClass;               // null: the part is removed
-    std::vector<const char16_t*> missing; // the panels of the dialog that are not made
+    std::vector<const char16_t*> missing; // the panels of the layout page that are not made
     const char* named;                    // the check's fault names this
 };
 void PrintTo(const MissingPartCase& c, std::ostream* out)
@@ -261,7 +265,7 @@ const MissingPartCase kMissingParts[] = {
      "buttonIsRelative",
      nullptr,
      {u"font"},
-     "dialogControlEditor/font (LFontSelectionPanel): no part \"buttonIsRelative\""},
+     "dialogControlEditor/tabControl/pageHolder/layout/font (LFontSelectionPanel): no part \"buttonIsRelative\""},
     {"the font panel's source panel without its application button",
      "SkinningInheritsFrom",
      "buttonFromApp",
@@ -279,7 +283,7 @@ const MissingPartCase kMissingParts[] = {
      "numericUpDownAnchor",
      nullptr,
      {u"xPosition", u"yPosition"},
-     "dialogControlEditor/xPosition (LSizeOrPositionPanel (position)): no part"},
+     "dialogControlEditor/tabControl/pageHolder/layout/xPosition (LSizeOrPositionPanel (position)): no part"},
     {"the size panel without its reference box",
      "SkinningSizePanel",
      "comboBoxSizeToControl",
@@ -291,7 +295,8 @@ const MissingPartCase kMissingParts[] = {
      "comboBoxSizeToControl",
      "Framework.Label",
      {u"xMinSizeToControl", u"xMaxSizeToControl", u"yMinSizeToControl", u"yMaxSizeToControl"},
-     "dialogControlEditor/yMaxSizeToControl (LSizeOrPositionPanel (size)): part \"comboBoxSizeToControl\""},
+     "dialogControlEditor/tabControl/pageHolder/layout/yMaxSizeToControl (LSizeOrPositionPanel (size)): part "
+     "\"comboBoxSizeToControl\""},
     {"the offsets without the absolute box",
      "SkinningRelativeAbsolute",
      "numericUpDownAbsSize",
@@ -304,6 +309,7 @@ const MissingPartCase kMissingParts[] = {
 class LayoutPanelsSkinLackingAPart : public LayoutPanelsSkin, public testing::WithParamInterface<MissingPartCase>
 {
 protected:
+    bool MakesDialog() const override { return false; }
     void EditEditorSkin(const std::filesystem::path& file) override
     {
         Json skin = Json::parse(std::ifstream(file));
@@ -333,16 +339,11 @@ protected:
     }
 };
 
-TEST_P(LayoutPanelsSkinLackingAPart, LeavesThosePanelsOutAndTheCheckNamesThePart)
+TEST_P(LayoutPanelsSkinLackingAPart, MakesNoDialogAndTheCheckNamesThePart)
 {
-    ASSERT_TRUE(dialog) << "the dialog is made without them";
-    const std::vector<const char16_t*>& missing = GetParam().missing;
-    for (const char16_t* name : {u"font", u"xPosition", u"xSizeToControl", u"xMinSizeToControl", u"xMaxSizeToControl",
-                                 u"yPosition", u"ySizeToControl", u"yMinSizeToControl", u"yMaxSizeToControl"})
-    {
-        bool left = std::find(missing.begin(), missing.end(), name) != missing.end();
-        EXPECT_EQ(bool(dialog->GetChildControl(name)), !left) << Narrow(StringW(name));
-    }
+    // The control editor's dialog needs every panel: without one it is not made at all.
+    EXPECT_FALSE(dialog);
+    EXPECT_FALSE(app->GetRootWindow(1)) << "no window is opened for it";
     std::string faults = Lines(CheckAll());
     EXPECT_NE(faults.find(GetParam().named), std::string::npos) << faults;
 }

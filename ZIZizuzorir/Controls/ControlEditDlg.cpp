@@ -1,0 +1,643 @@
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
+
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/WindowInputState.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ControlEditChanges.h"
+#include "ZIZizuzorir/Controls/ControlEditFonts.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/ControlEditTexts.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
+#include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
+#include "ZIZizuzorir/Controls/SkinTextFormat.h"
+#include "ZIZizuzorir/Controls/TabControl.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
+
+namespace VX
+{
+namespace
+{
+const WCHAR kValueChange[] = u"NID_VALUE_CHANGE";
+const WCHAR kDescriptorUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
+const WCHAR kUpdateRequest[] = u"NID_CONTROL_EDIT_DLG_UPDATE_AND_RESKIN_REQ";
+const WCHAR kUpdateAndReloadRequest[] = u"NID_CONTROL_EDIT_DLG_UPDATE_RESKIN_AND_RELOAD_REQ";
+const WCHAR kAppEditsExported[] = u"NID_APP_EDITS_EXPORTED";
+const WCHAR kGotoChild[] = u"NID_MENU_GOTO_CHILD";
+
+RCPtrArray<LControlEditDlg>& OpenDialogs()
+{
+    static RCPtrArray<LControlEditDlg> dialogs;
+    return dialogs;
+}
+
+RCPtr<LApplicationDescriptor> Application()
+{
+    LControlFactory* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    return factory ? factory->GetApplicationDescriptor() : nullptr;
+}
+
+const RCPtr<LookDescriptorList>* Looks(const LControlDescriptor& descriptor)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    return skin && skin->GetLookDescriptors() ? &skin->GetLookDescriptors() : nullptr;
+}
+
+StringArrayT SubControlNames(const LControlDescriptor& descriptor)
+{
+    StringArrayT names;
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    const ControlDescriptorList* list = skin ? skin->GetSubControls().Get() : nullptr;
+    for (uint32_t i = 0; list && i < list->GetCount(); ++i)
+        if (const LControlDescriptor* child = list->GetAt(i)->Get())
+            names.Add(child->GetControlName());
+    return names;
+}
+
+[[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
+{
+    ThrowFailedResult("Failed Result : " + ResultToString(result) +
+                      " : VX::LControlEditDlg::Initialize : Controls\\ControlEditDlg : Line " + std::to_string(line));
+}
+}
+
+LControlEditDlg::LControlEditDlg(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
+
+LControlEditDlg::~LControlEditDlg() = default;
+
+const SkinContract& LControlEditDlg::Contract()
+{
+    using Self = LControlEditDlg;
+#define VX_CLASS_PAGE u"tabControl/pageHolder/class"
+#define VX_LAYOUT_PAGE u"tabControl/pageHolder/layout"
+#define VX_LOOKS_PAGE u"tabControl/pageHolder/looklist"
+#define VX_LOOK_SELECTION VX_LOOKS_PAGE u"/panelAddRemoveSelectLook"
+    static const SkinContract contract{
+        "LControlEditDlg",
+        {
+            BoundPart<Self, LMainMenu, &Self::mMainMenu>(u"mainMenu"),
+            BoundPart<Self, LTabControl, &Self::mTabControl>(u"tabControl"),
+            BoundPart<Self, LScrollView, &Self::mClassPage>(VX_CLASS_PAGE, true),
+            BoundPart<Self, LScrollView, &Self::mLayoutPage>(VX_LAYOUT_PAGE, true),
+            BoundPart<Self, LScrollView, &Self::mLooksPage>(VX_LOOKS_PAGE, true),
+            CheckedPart<LControl>(VX_LAYOUT_PAGE u"/appearance"),
+            BoundPart<Self, LButton, &Self::mClipButton>(VX_LAYOUT_PAGE u"/appearance/buttonClipToParent"),
+            BoundPart<Self, LButton, &Self::mVisibleButton>(VX_LAYOUT_PAGE u"/appearance/buttonIsVisible"),
+            BoundPart<Self, LButton, &Self::mEnabledButton>(VX_LAYOUT_PAGE u"/appearance/buttonIsEnabled"),
+            BoundPart<Self, LFontSelectionPanel, &Self::mFontPanel>(VX_LAYOUT_PAGE u"/font"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mXMinPanel>(VX_LAYOUT_PAGE u"/xMinSizeToControl"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mXMaxPanel>(VX_LAYOUT_PAGE u"/xMaxSizeToControl"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mXSizePanel>(VX_LAYOUT_PAGE u"/xSizeToControl"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mXPositionPanel>(VX_LAYOUT_PAGE u"/xPosition"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mYMinPanel>(VX_LAYOUT_PAGE u"/yMinSizeToControl"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mYMaxPanel>(VX_LAYOUT_PAGE u"/yMaxSizeToControl"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mYSizePanel>(VX_LAYOUT_PAGE u"/ySizeToControl"),
+            BoundPart<Self, LSizeOrPositionPanel, &Self::mYPositionPanel>(VX_LAYOUT_PAGE u"/yPosition"),
+            CheckedPart<LLabel>(VX_LAYOUT_PAGE u"/xMaxSizeToControl/labelSizeToControl"),
+            CheckedPart<LLabel>(VX_LAYOUT_PAGE u"/yMinSizeToControl/labelSizeToControl"),
+            CheckedPart<LLabel>(VX_LAYOUT_PAGE u"/yMaxSizeToControl/labelSizeToControl"),
+            CheckedPart<LLabel>(VX_LAYOUT_PAGE u"/ySizeToControl/labelSizeToControl"),
+            CheckedPart<LLabel>(VX_LAYOUT_PAGE u"/yPosition/labelPositionToControl"),
+            BoundPart<Self, LTextBox, &Self::mClassNameBox>(VX_CLASS_PAGE u"/textBoxClassName"),
+            BoundPart<Self, LButton, &Self::mRenameClassButton>(VX_CLASS_PAGE u"/renameClassButton"),
+            BoundPart<Self, LControlEditStringPropertyPanel, &Self::mCreateParamsPanel>(
+                VX_CLASS_PAGE u"/createParamsEditPanel"),
+            BoundPart<Self, LControlEditStringPropertyPanel, &Self::mStringsPanel>(VX_CLASS_PAGE u"/strings"),
+            BoundPart<Self, LControlEditStringPropertyPanel, &Self::mChildListPanel>(
+                VX_CLASS_PAGE u"/panelViewChildren"),
+            BoundPart<Self, LComboBox, &Self::mSkinComboBox>(VX_LOOKS_PAGE u"/comboTextBoxSkin"),
+            BoundPart<Self, LComboBox, &Self::mSuffixComboBox>(VX_LOOKS_PAGE u"/comboBoxShowActiveSuffixes"),
+            BoundPart<Self, LButton, &Self::mExternalFileButton>(VX_LOOKS_PAGE u"/buttonIsExternalFile"),
+            BoundPart<Self, LControl, &Self::mLookSelectionPanel>(VX_LOOK_SELECTION),
+            BoundPart<Self, LLabel, &Self::mLookCountLabel>(VX_LOOK_SELECTION u"/labelNumLooks"),
+            BoundPart<Self, LComboBox, &Self::mLookSlotComboBox>(VX_LOOK_SELECTION u"/comboBoxSelectedLook"),
+            BoundPart<Self, LComboBox, &Self::mLookNameComboBox>(VX_LOOK_SELECTION u"/comboBoxLookName"),
+            BoundPart<Self, LButton, &Self::mEditLookListButton>(VX_LOOK_SELECTION u"/buttonEditLookList"),
+            CheckedPart<LLabel>(VX_LOOK_SELECTION u"/labelEditLookListHeader"),
+            BoundPart<Self, LButton, &Self::mRenameSkinButton>(VX_LOOKS_PAGE u"/buttonRenameSkin"),
+            BoundPart<Self, LTabControl, &Self::mLooksTabControl>(VX_LOOKS_PAGE u"/tabControl"),
+            BoundPart<Self, LLookEditPanel, &Self::mBaseLookPanel>(VX_LOOKS_PAGE u"/tabControl/pageHolder/originalLook",
+                                                                   true),
+            BoundPart<Self, LLookEditPanel, &Self::mOverrideLookPanel>(
+                VX_LOOKS_PAGE u"/tabControl/pageHolder/overrideLook", true),
+            BoundPart<Self, LLabel, &Self::mInfoLabel>(u"controlInfoLabel"),
+        },
+        {
+            {u"controlInfoLabel", u"LABEL", "ss"},
+            {VX_LOOK_SELECTION u"/labelNumLooks", u"LABEL", "u"},
+            {VX_LOOKS_PAGE u"/comboBoxShowActiveSuffixes", u"LABEL", nullptr},
+            {VX_LOOK_SELECTION u"/labelEditLookListHeader", u"LABEL", nullptr},
+            {VX_LOOK_SELECTION u"/labelEditLookListHeader", u"LABEL_OVERRIDES", nullptr},
+            {VX_LAYOUT_PAGE u"/yPosition/labelPositionToControl", u"LABEL_Y_POSITION", nullptr},
+            {VX_LAYOUT_PAGE u"/ySizeToControl/labelSizeToControl", u"LABEL_Y_SIZE_TO_CONTROL", nullptr},
+        },
+        {},
+        {},
+    };
+#undef VX_LOOK_SELECTION
+#undef VX_LOOKS_PAGE
+#undef VX_LAYOUT_PAGE
+#undef VX_CLASS_PAGE
+    return contract;
+}
+
+const RCPtrArray<LControlEditDlg>& LControlEditDlg::GetOpenDialogs()
+{
+    return OpenDialogs();
+}
+
+HRESULT LControlEditDlg::Initialize()
+{
+    HRESULT result = LDialog::Initialize();
+    if (result < 0)
+        return result;
+    if (BindSkinParts(*this, Contract()) < 0)
+        return E_FAIL;
+    mNotificationHandler = new LNotificationHandler<LControlEditDlg>(this);
+    mMainMenu->SetMenuItemUpdater(GetMenuItemUpdater());
+    // The dialog is as tall as its children need, and scrolls on a smaller screen.
+    SetAutoClientExtent(2, 0, 5);
+    mClassNameBox->SetReadOnly(true);
+    mSkinComboBox->SetReadOnly(true);
+    RegisterHandlers();
+    return result;
+}
+
+void LControlEditDlg::RegisterHandlers()
+{
+    const RCPtr<LControl> valueSenders[] = {
+        mXMaxPanel,     mXMinPanel,  mXSizePanel,        mXPositionPanel, mYMaxPanel,
+        mYMinPanel,     mYSizePanel, mYPositionPanel,    mClipButton,     mVisibleButton,
+        mEnabledButton, mFontPanel,  mCreateParamsPanel, mStringsPanel,   mChildListPanel,
+    };
+    for (const RCPtr<LControl>& sender : valueSenders)
+        mNotificationHandler->RegisterHandler(&LControlEditDlg::OnValueChange, 0, sender, kValueChange, 0);
+    mNotificationHandler->RegisterHandler(&LControlEditDlg::OnValueChange, 0, mLookNameComboBox,
+                                          u"NID_SELECTION_CHANGE", 0);
+    for (const RCPtr<LLookEditPanel>& panel : {mBaseLookPanel, mOverrideLookPanel})
+        mNotificationHandler->RegisterHandler(&LControlEditDlg::OnValueChange, 0, panel, kValueChange, 0);
+    RCPtr<LNotificationCenter> center = GetApplicationNotificationCenter();
+    for (const WCHAR* id : {kUpdateRequest, kUpdateAndReloadRequest, kDescriptorUpdated})
+        mNotificationHandler->RegisterHandler(&LControlEditDlg::OnUpdateRequest, 0, center, id, 0);
+    const HRESULT exported =
+        mNotificationHandler->RegisterHandler(&LControlEditDlg::OnAppEditsExported, 0, center, kAppEditsExported, 0);
+    if (exported < 0)
+        ThrowInitializeFailure(exported, 322);
+}
+
+HRESULT LControlEditDlg::GetMenuCommandState(const RCPtr<LMenuDescriptor>&, uint32_t, const StringW& commandId,
+                                             MenuItemState& state)
+{
+    if (commandId == StringW(kGotoChild))
+        state.enabled = mChildNames.GetCount() > 0;
+    return S_OK;
+}
+
+void LControlEditDlg::OnDialogClosed()
+{
+    LeaveOpenDialogs();
+    LHandlingControl::OnDialogClosed();
+}
+
+HRESULT LControlEditDlg::ReleaseInternalReferences()
+{
+    LeaveOpenDialogs();
+    return LHandlingControl::ReleaseInternalReferences();
+}
+
+void LControlEditDlg::LeaveOpenDialogs()
+{
+    RCPtrArray<LControlEditDlg>& dialogs = OpenDialogs();
+    const int32_t index = dialogs.FindItem(this);
+    if (index < 0)
+        return;
+    // The caller holds the dialog: the list's handle is not the last one.
+    RCPtr<LControlEditDlg> removed;
+    dialogs.RemoveItem(uint32_t(index), removed);
+    DropInternalReference();
+}
+
+HRESULT LControlEditDlg::Open(const StringW& name, const RCPtr<LControl>& control,
+                              const RCPtr<LControlDescriptor>& descriptor, const StringArrayT& path)
+{
+    SetDialogName(name);
+    if (OpenDialogs().FindItem(this) < 0)
+    {
+        OpenDialogs().Add(RCPtr<LControlEditDlg>(this));
+        AddInternalReference();
+    }
+    if (control)
+        SetEditedControl(control);
+    mPath = path;
+    const HRESULT result = LoadDescriptor(descriptor);
+    TakeSnapshot();
+    return result;
+}
+
+void LControlEditDlg::SetDialogName(const StringW& name)
+{
+    if (!GetParent())
+        mName = name;
+    else
+        GetParent()->GetChildren().RenameChild(RCPtr<LControl>(this), name);
+}
+
+void LControlEditDlg::SetEditedControl(const RCPtr<LControl>& control)
+{
+    mEditedControl = control;
+    ShowInfo();
+}
+
+StringW LControlEditDlg::SkinString(const RCPtr<LControl>& control, const WCHAR* id) const
+{
+    StringW text;
+    if (RCPtr<LStringTable> strings = control ? control->GetStringTable() : nullptr)
+        strings->GetString(id, text);
+    return text;
+}
+
+void LControlEditDlg::ShowInfo()
+{
+    const StringW name = mWorking ? mWorking->GetControlName() : StringW();
+    const StringW className = mWorking ? mWorking->GetClassName() : StringW();
+    mInfoLabel->SetText(FormatSkinText(SkinString(mInfoLabel, u"LABEL"), "ss",
+                                       {name, ControlClassText(className, mEditedControl.Get())}));
+}
+
+HRESULT LControlEditDlg::LoadDescriptor(const RCPtr<LControlDescriptor>& descriptor)
+{
+    UpdatingScope updating(mUpdating);
+    RCPtr<LApplicationDescriptor> application = Application();
+    if (!descriptor || !application)
+        return E_FAIL;
+    RCPtr<LControlDescriptor> definition = descriptor->FindDefinition(*application);
+    if (!definition)
+        return E_FAIL;
+    mWorking = CopyControlDescriptor(*definition);
+    if (!mWorking->mLayout)
+        mWorking->mLayout = new LLayoutDescriptor;
+    ShowInfo();
+
+    // A control of a class's skin is placed among the sub-controls before it in that skin.
+    mSiblingNames = StringArrayT();
+    if (!mWorking->GetSkinClassName().IsEmpty())
+        if (RCPtr<LControlDescriptor> owner = mWorking->FindSkinDefinition(*application))
+        {
+            const StringArrayT all = SubControlNames(*owner);
+            for (uint32_t i = 0; i < all.GetCount() && *all.GetAt(i) != mWorking->GetControlName(); ++i)
+                mSiblingNames.Add(*all.GetAt(i));
+        }
+    RefreshChildren();
+    LoadLayout();
+    LoadFont();
+    mClassNameBox->SetText(mWorking->GetClassName());
+    mCreateParams =
+        mWorking->mCreateParams ? mWorking->mCreateParams : LCreateParamTable::Create(LCreateParamTable::ParamMap());
+    mCreateParamsPanel->SetCreateParamTable(mCreateParams);
+    mStringTable = mWorking->mStringTable ? mWorking->mStringTable : LStringTable::Create(LStringTable::Entries());
+    mStringsPanel->SetStringTable(mStringTable);
+    mChildListPanel->SetControlDescriptor(mWorking);
+    LoadLooks();
+    return S_OK;
+}
+
+void LControlEditDlg::SetCaption(const RCPtr<LSizeOrPositionPanel>& panel, const WCHAR* label, const StringW& text)
+{
+    if (RCPtr<LLabel> caption = panel->GetPart<LLabel>(label))
+        caption->SetText(text);
+}
+
+void LControlEditDlg::LoadLayout()
+{
+    LLayoutDescriptor& layout = *mWorking->mLayout;
+    mClipButton->SetChecked(layout.mClip);
+    mVisibleButton->SetChecked(layout.mVisible);
+    mEnabledButton->SetChecked(layout.mEnabled);
+    // A top-level control of an application skin fills its window: it is never docked.
+    const bool topLevel = mWorking->GetSkinClassName().IsEmpty();
+    if (topLevel)
+        for (LayoutAxis& axis : layout.mAxes)
+            axis.position.docked = false;
+    const LayoutAxis& x = layout.mAxes[0];
+    mXPositionPanel->SetPosition(&x.position, mSiblingNames, topLevel);
+    mXSizePanel->SetSize(&x.size, mSiblingNames, topLevel);
+    mXMinPanel->SetMinMaxSize(&x.minimum, mChildNames);
+    mXMaxPanel->SetMinMaxSize(&x.maximum, mChildNames);
+    SetCaption(mXMaxPanel, u"labelSizeToControl", StringW(u"X Max Size To Control"));
+
+    const LayoutAxis& y = layout.mAxes[1];
+    RCPtr<LLabel> yPositionLabel = mYPositionPanel->GetPart<LLabel>(u"labelPositionToControl");
+    SetCaption(mYPositionPanel, u"labelPositionToControl", SkinString(yPositionLabel, u"LABEL_Y_POSITION"));
+    mYPositionPanel->SetPosition(&y.position, mSiblingNames, topLevel);
+    RCPtr<LLabel> ySizeLabel = mYSizePanel->GetPart<LLabel>(u"labelSizeToControl");
+    SetCaption(mYSizePanel, u"labelSizeToControl", SkinString(ySizeLabel, u"LABEL_Y_SIZE_TO_CONTROL"));
+    mYSizePanel->SetSize(&y.size, mSiblingNames, topLevel);
+    SetCaption(mYMinPanel, u"labelSizeToControl", StringW(u"Y Min Size To Control"));
+    mYMinPanel->SetMinMaxSize(&y.minimum, mChildNames);
+    SetCaption(mYMaxPanel, u"labelSizeToControl", StringW(u"Y Max Size To Control"));
+    mYMaxPanel->SetMinMaxSize(&y.maximum, mChildNames);
+}
+
+void LControlEditDlg::LoadFont()
+{
+    InheritedFonts fonts;
+    if (mEditedControl)
+        fonts = InheritedFontsForControl(*mEditedControl);
+    else if (RCPtr<LApplicationDescriptor> application = Application())
+        fonts = InheritedFontsForPath(*application, mPath);
+    if (!mWorking->mFont)
+        mWorking->mFont = LFontDescriptor::Create();
+    // Only a control inside another one has a parent to inherit from.
+    const bool inherits = !mWorking->GetSkinClassName().IsEmpty() && mWorking->mFontInheritsFromParent;
+    mFontPanel->SetFontDescriptor(mWorking->mFont, fonts.base, fonts.parent, inherits);
+}
+
+RCPtr<LFontDescriptor> LControlEditDlg::GetEffectiveFont() const
+{
+    if (mEditedControl)
+        return FontFromControl(*mEditedControl);
+    RCPtr<LApplicationDescriptor> application = Application();
+    const InheritedFonts fonts = application ? InheritedFontsForPath(*application, mPath) : InheritedFonts();
+    if (!mWorking || !mWorking->mFont)
+        return fonts.parent;
+    return fonts.parent ? mWorking->mFont->ResolveAgainst(*fonts.parent) : mWorking->mFont->Clone();
+}
+
+void LControlEditDlg::LoadLooks()
+{
+    const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
+    const uint32_t count = looks ? (*looks)->GetCount() : 0;
+    mLookCountLabel->SetText(FormatSkinText(SkinString(mLookCountLabel, u"LABEL"), "u", {count}));
+    StringArrayT slots;
+    for (uint32_t i = 0; i < count; ++i)
+        slots.Add(mEditedControl ? mEditedControl->GetLookName(i) : StringW::Format(u"Look Index %02u:", i));
+    const int32_t kept = mLookSlotComboBox->GetSelectedIndex();
+    mLookSlotComboBox->SetSelectedIndex(-1);
+    mLookSlotComboBox->SetItemTexts(slots);
+    StringArrayT names;
+    LLookDescriptorBase::GetNames(names, false);
+    mLookNameComboBox->SetItemTexts(names);
+    const int32_t slot = kept >= 0 && uint32_t(kept) < count ? kept : 0;
+    if (count == 0)
+        return;
+    mLookSlotComboBox->SetSelectedIndex(slot);
+    ShowLookSlot(slot);
+}
+
+void LControlEditDlg::ShowLookSlot(int32_t slot)
+{
+    const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
+    RCPtr<LLookDescriptor> look = looks && uint32_t(slot) < (*looks)->GetCount() ? *(*looks)->GetAt(slot) : nullptr;
+    if (!look)
+        return;
+    const RCPtr<LFontDescriptor> font = GetEffectiveFont();
+    mBaseLookPanel->SetLookDescriptor(look, false, font);
+    mOverrideLookPanel->SetLookDescriptor(look, true, font);
+    UpdatingScope updating(mUpdating);
+    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
+    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
+    const int32_t index = list ? list->FindString(name, true) : -1;
+    mLookNameComboBox->SetSelectedIndex(index);
+    if (index < 0)
+        mLookNameComboBox->SetText(name);
+}
+
+void LControlEditDlg::RefreshChildren()
+{
+    mChildNames = SubControlNames(*mWorking);
+    RCPtr<LMenuDescriptor> menu = mMainMenu->GetMenuDescriptor(1);
+    if (!menu)
+        return;
+    RCPtr<LMenuDescriptor> copy = menu->Clone();
+    if (RCPtr<LMenuItemDescriptor> item = copy->GetItem(1))
+    {
+        item->Clear();
+        // Clearing cuts the item from its menu too; it stays the menu's item.
+        item->SetParent(copy);
+        BuildChildMenu(*item, *mWorking);
+    }
+    mMainMenu->SetMenuDescriptor(1, copy);
+}
+
+void LControlEditDlg::BuildChildMenu(LMenuDescriptor& item, const LControlDescriptor& descriptor)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+    {
+        const LControlDescriptor* child = children->GetAt(i)->Get();
+        const int32_t index = item.InsertNewItem(item.GetItemCount(), child ? child->GetControlName() : StringW(),
+                                                 StringW(kGotoChild), true, false);
+        RCPtr<LMenuItemDescriptor> added = index >= 0 ? item.GetItem(uint32_t(index)) : nullptr;
+        if (child && added && child->GetSkinDescriptor() && child->GetSkinDescriptor()->GetSubControls() &&
+            child->GetSkinDescriptor()->GetSubControls()->GetCount() > 0)
+            BuildChildMenu(*added, *child);
+    }
+}
+
+void LControlEditDlg::TakeSnapshot()
+{
+    if (!mWorking)
+        return;
+    mSnapshot = CopyControlDescriptor(*mWorking);
+    UpdateTitle(0);
+}
+
+bool LControlEditDlg::IsChanged() const
+{
+    return mWorking && (!mSnapshot || !SameEdits(*mSnapshot, *mWorking));
+}
+
+HRESULT LControlEditDlg::UpdateTitle(uint32_t count)
+{
+    if (!mWorking)
+        return E_FAIL;
+    mTitle = ControlEditTitle(*mWorking, IsChanged(), count);
+    RCPtr<IControlWindow> window = GetControlWindow();
+    if (!window)
+        return E_FAIL;
+    if (const RCPtr<LControl>& root = window->GetRootControl())
+        root->SetText(mTitle);
+    return window->SetWindowText(mTitle);
+}
+
+int32_t LControlEditDlg::RequestUpdate(bool reload)
+{
+    RCPtr<LNotification> request =
+        LNotification::Create(reload ? kUpdateAndReloadRequest : kUpdateRequest, RCPtr<LRefCountedObject>(this));
+    return OnUpdateRequest(nullptr, request, 0);
+}
+
+int32_t LControlEditDlg::OnUpdateRequest(const RCPtr<LNotificationDistributor>&,
+                                         const RCPtr<LNotification>& notification, int32_t)
+{
+    const NotificationID id = notification->GetID();
+    const NotificationID updated = InternNotificationID(kDescriptorUpdated);
+    const LControlEditDlg* maker = dynamic_cast<const LControlEditDlg*>(notification->GetParameter().Get());
+    if (maker != this)
+    {
+        // Another dialog changed stored definitions: a fresh copy of this one's.
+        if (maker && id == updated && mWorking)
+            LoadDescriptor(mWorking);
+        return 0;
+    }
+    if (id == updated || !mWorking)
+        return 0;
+    Apply(id == InternNotificationID(kUpdateAndReloadRequest));
+    return 0;
+}
+
+void LControlEditDlg::Apply(bool reload)
+{
+    ReadLayout();
+    RCPtr<LFontDescriptor> font;
+    bool inherits = false;
+    mFontPanel->GetFontDescriptor(font, inherits);
+    mWorking->mFont = font;
+    mWorking->mFontInheritsFromParent = inherits;
+    ReadLook();
+    // Empty tables are stored as none.
+    LStringTable::StringPairs strings;
+    mStringTable->GetAllStrings(strings);
+    mWorking->mStringTable = strings.GetCount() > 0 ? mStringTable : nullptr;
+    mWorking->mCreateParams = mCreateParams->GetParams().empty() ? nullptr : mCreateParams;
+
+    int32_t count = 0;
+    {
+        LBusyScope busy(StringW(u"Loading Skin..."));
+        count = mEditedControl ? ReskinEditedControl() : PropagateEdits();
+    }
+    RefreshChildren();
+    UpdateTitle(uint32_t(std::max(count, 0)));
+    if (reload)
+        LoadDescriptor(mWorking);
+    // The other dialogs reload when the queue is delivered, after this apply has ended.
+    GetApplicationNotificationCenter()->Post(LNotification::Create(kDescriptorUpdated, RCPtr<LRefCountedObject>(this)));
+}
+
+void LControlEditDlg::ReadLayout()
+{
+    RCPtr<LLayoutDescriptor> layout = mWorking->mLayout->Clone();
+    LayoutAxis& x = layout->mAxes[0];
+    mXPositionPanel->GetPosition(&x.position);
+    mXSizePanel->GetSize(&x.size);
+    mXMinPanel->GetMinMaxSize(&x.minimum);
+    mXMaxPanel->GetMinMaxSize(&x.maximum);
+    LayoutAxis& y = layout->mAxes[1];
+    mYPositionPanel->GetPosition(&y.position);
+    mYSizePanel->GetSize(&y.size);
+    mYMinPanel->GetMinMaxSize(&y.minimum);
+    mYMaxPanel->GetMinMaxSize(&y.maximum);
+    layout->mVisible = mVisibleButton->IsOn();
+    layout->mEnabled = mEnabledButton->IsOn();
+    layout->mClip = mClipButton->IsOn();
+    mWorking->SetLayoutDescriptor(layout);
+}
+
+void LControlEditDlg::ReadLook()
+{
+    const int32_t slot = mLookSlotComboBox->GetSelectedIndex();
+    const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
+    if (slot < 0 || !looks || uint32_t(slot) >= (*looks)->GetCount())
+        return;
+    RCPtr<LLookDescriptor> look;
+    mBaseLookPanel->GetLookDescriptor(look);
+    // A base panel without a client part builds no look: the slot keeps the one it has.
+    if (!look)
+        return;
+    mOverrideLookPanel->UpdateLookDescriptor(look);
+    *(*looks)->GetAt(uint32_t(slot)) = look;
+    UpdatingScope updating(mUpdating);
+    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
+    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
+    const int32_t index = list ? list->FindString(name, true) : -1;
+    mLookNameComboBox->SetSelectedIndex(index);
+    if (index < 0)
+        mLookNameComboBox->SetText(name);
+}
+
+int32_t LControlEditDlg::PropagateEdits()
+{
+    RCPtrArray<LControlDescriptor> excluded;
+    excluded.Add(mWorking);
+    if (mSnapshot)
+        excluded.Add(mSnapshot);
+    if (const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor())
+        LControlDescriptor::PropagateSkinDescriptor(skin->GetSkinIdentifier(), *skin, excluded);
+    const RCPtr<LControlIdentifier>& identifier = mWorking->GetIdentifier();
+    return identifier ? LControlDescriptor::PropagateDescriptor(identifier, *mWorking, excluded) : 0;
+}
+
+int32_t LControlEditDlg::ReskinEditedControl()
+{
+    RCPtr<IControlWindow> window = mEditedControl->GetControlWindow();
+    if (!window)
+    {
+        // The control has gone with its window: the dialog goes on with the descriptors alone.
+        mEditedControl = nullptr;
+        ShowInfo();
+        return PropagateEdits();
+    }
+    IWindowInputState* input = dynamic_cast<IWindowInputState*>(window.Get());
+    const bool active = input && input->IsActiveWindow();
+    if (active)
+        input->ResetInputState();
+    int32_t count = 0;
+    if (mEditedControl->ApplyDescriptor(mWorking) >= 0)
+        count = PropagateEdits();
+    // The re-skin may have moved anything in the window: its place is read again and all of it
+    // repainted.
+    window->GetScreenRect();
+    const PointT<int32_t> size = window->GetClientSize();
+    window->InvalidateRect({0, 0, size.x, size.y});
+    if (active)
+        input->RestoreFocus();
+    return count;
+}
+
+int32_t LControlEditDlg::OnValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
+                                       int32_t)
+{
+    if (mUpdating || !mWorking)
+        return 0;
+    if (sender.Get() == static_cast<LNotificationDistributor*>(mLookNameComboBox.Get()))
+    {
+        RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(mLookNameComboBox->GetText(), true);
+        RCPtr<LLookDescriptor> look = base ? LLookDescriptor::Create(base) : nullptr;
+        if (!look && mLookNameComboBox->GetSelectedIndex() != 0)
+        {
+            mLookNameComboBox->SetSelectedIndex(0);
+            return 1;
+        }
+        LBusyScope busy(StringW(u"Loading Look..."));
+        const RCPtr<LFontDescriptor> font = GetEffectiveFont();
+        mBaseLookPanel->SetLookDescriptor(look, false, font);
+        mOverrideLookPanel->SetLookDescriptor(look, true, font);
+        RequestUpdate(false);
+        return 0;
+    }
+    // A child added, removed or renamed changes the child names the panels list.
+    RequestUpdate(sender.Get() == static_cast<LNotificationDistributor*>(mChildListPanel.Get()));
+    return 0;
+}
+
+int32_t LControlEditDlg::OnAppEditsExported(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
+                                            int32_t)
+{
+    TakeSnapshot();
+    return 1;
+}
+}

@@ -1,0 +1,167 @@
+#pragma once
+// VX::LControlEditDlg ("Framework.Skinning.ControlEditorDialog"): the skin editor's dialog that
+// edits the description of one control of the running application (its layout, font, strings,
+// create parameters, children and looks) and applies every change at once: it re-skins the live
+// control being edited, if any, and gives the edits to every descriptor of the same identity and
+// skin. It works on a private copy of the control's stored definition (the working descriptor)
+// and counts as changed while that differs from the snapshot taken when loading finished or the
+// skin files were written; its title then carries the mark "(*<count>) ".
+//
+// After each applied edit it posts "NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED" (itself as the
+// parameter) to the application notification center; every other open dialog reloads its copy
+// when the center's queue is delivered, never inside the apply. "NID_APP_EDITS_EXPORTED" makes
+// every open dialog take a new snapshot.
+//
+// Open dialogs are listed process-wide; the list holds each one and counts as one of its
+// internal references, given up when the dialog closes or releases its internal references.
+// A skin switch of the application leaves the dialog's window as it is.
+#include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
+#include "ZIZizuzorir/Controls/Dialog.h"
+#include "ZIZizuzorir/Controls/SkinContract.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+
+namespace VX
+{
+class LButton;
+class LComboBox;
+class LControlEditStringPropertyPanel;
+class LCreateParamTable;
+class LFontDescriptor;
+class LFontSelectionPanel;
+class LLabel;
+class LLookEditPanel;
+class LMainMenu;
+class LSizeOrPositionPanel;
+class LStringTable;
+class LTabControl;
+class LTextBox;
+
+class LControlEditDlg : public LHandlingControl<LControlEditDlg, LDialog>, public ISkinEditorWindow
+{
+public:
+    LControlEditDlg(const RCPtr<LControl>& parent, const StringW& name);
+    ~LControlEditDlg() override;
+
+    static const SkinContract& Contract();
+    // The dialogs open now, in the order they were opened.
+    static const RCPtrArray<LControlEditDlg>& GetOpenDialogs();
+
+    // The dialog base's failure unchanged; E_FAIL when a part is missing or of another class.
+    // Binds the parts, sets the automatic client height and registers the handlers.
+    HRESULT Initialize() override;
+    // "NID_MENU_GOTO_CHILD" is enabled exactly while the edited control has children. 0.
+    HRESULT GetMenuCommandState(const RCPtr<LMenuDescriptor>& menu, uint32_t index, const StringW& commandId,
+                                MenuItemState& state) override;
+    // Leaves the list of open dialogs.
+    void OnDialogClosed() override;
+    // Leaves the list of open dialogs, then as the base.
+    HRESULT ReleaseInternalReferences() override;
+
+    // The steps that open a dialog shown in its window: names it, joins the list of open
+    // dialogs, takes the run-time control edited (may be null) and the owner path of a
+    // descriptor edited without one, loads the descriptor and takes the snapshot. The load's
+    // result.
+    HRESULT Open(const StringW& name, const RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor,
+                 const StringArrayT& path);
+
+    // A private copy of the descriptor's stored definition becomes the working descriptor and
+    // the panels show it; reports nothing. 0; E_FAIL for null or a descriptor without a stored
+    // definition, the dialog then as it was.
+    HRESULT LoadDescriptor(const RCPtr<LControlDescriptor>& descriptor);
+    // Applies what the panels show (with a reload of the panels afterwards when asked): the
+    // update handler's result.
+    int32_t RequestUpdate(bool reload);
+    // The working descriptor counts as unchanged from now on; the title loses its mark.
+    void TakeSnapshot();
+    // The run-time control edited (null: none) and the info label for it.
+    void SetEditedControl(const RCPtr<LControl>& control);
+    void SetDialogName(const StringW& name);
+
+    const RCPtr<LControl>& GetEditedControl() const { return mEditedControl; }
+    const RCPtr<LControlDescriptor>& GetWorkingDescriptor() const { return mWorking; }
+    const RCPtr<LControlDescriptor>& GetSnapshot() const { return mSnapshot; }
+    // Whether the working descriptor differs from the snapshot.
+    bool IsChanged() const;
+    const StringArrayT& GetChildNames() const { return mChildNames; }
+    // The title the window shows.
+    const StringW& GetTitle() const { return mTitle; }
+
+private:
+    int32_t OnValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                          int32_t extra);
+    int32_t OnUpdateRequest(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                            int32_t extra);
+    int32_t OnAppEditsExported(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                               int32_t extra);
+
+    void RegisterHandlers();
+    void Apply(bool reload);
+    void ReadLayout();
+    void ReadLook();
+    // The edits to every descriptor of the same skin and identity: the number of descriptors
+    // of the identity that took them.
+    int32_t PropagateEdits();
+    // Re-skins the edited control in its window: the number of descriptors the edits reached,
+    // 0 when the re-skin failed.
+    int32_t ReskinEditedControl();
+    void LoadLayout();
+    void LoadFont();
+    void LoadLooks();
+    void ShowLookSlot(int32_t slot);
+    void ShowInfo();
+    void RefreshChildren();
+    void BuildChildMenu(LMenuDescriptor& item, const LControlDescriptor& descriptor);
+    HRESULT UpdateTitle(uint32_t count);
+    RCPtr<LFontDescriptor> GetEffectiveFont() const;
+    void LeaveOpenDialogs();
+    void SetCaption(const RCPtr<LSizeOrPositionPanel>& panel, const WCHAR* label, const StringW& text);
+    StringW SkinString(const RCPtr<LControl>& control, const WCHAR* id) const;
+
+    RCPtr<LControl> mEditedControl;
+    RCPtr<LControlDescriptor> mSnapshot;
+    RCPtr<LControlDescriptor> mWorking;
+    StringArrayT mChildNames;
+    StringArrayT mSiblingNames;
+    StringArrayT mPath;
+    RCPtr<LStringTable> mStringTable;
+    RCPtr<LCreateParamTable> mCreateParams;
+    StringW mTitle;
+    bool mUpdating = false;
+
+    RCPtr<LMainMenu> mMainMenu;
+    RCPtr<LTabControl> mTabControl;
+    RCPtr<LScrollView> mClassPage;
+    RCPtr<LScrollView> mLayoutPage;
+    RCPtr<LScrollView> mLooksPage;
+    RCPtr<LButton> mClipButton;
+    RCPtr<LButton> mVisibleButton;
+    RCPtr<LButton> mEnabledButton;
+    RCPtr<LFontSelectionPanel> mFontPanel;
+    RCPtr<LSizeOrPositionPanel> mXMinPanel;
+    RCPtr<LSizeOrPositionPanel> mXMaxPanel;
+    RCPtr<LSizeOrPositionPanel> mXSizePanel;
+    RCPtr<LSizeOrPositionPanel> mXPositionPanel;
+    RCPtr<LSizeOrPositionPanel> mYMinPanel;
+    RCPtr<LSizeOrPositionPanel> mYMaxPanel;
+    RCPtr<LSizeOrPositionPanel> mYSizePanel;
+    RCPtr<LSizeOrPositionPanel> mYPositionPanel;
+    RCPtr<LTextBox> mClassNameBox;
+    RCPtr<LButton> mRenameClassButton;
+    RCPtr<LControlEditStringPropertyPanel> mCreateParamsPanel;
+    RCPtr<LControlEditStringPropertyPanel> mStringsPanel;
+    RCPtr<LControlEditStringPropertyPanel> mChildListPanel;
+    RCPtr<LLabel> mLookCountLabel;
+    RCPtr<LComboBox> mSkinComboBox;
+    RCPtr<LComboBox> mSuffixComboBox;
+    RCPtr<LButton> mExternalFileButton;
+    RCPtr<LControl> mLookSelectionPanel;
+    RCPtr<LComboBox> mLookSlotComboBox;
+    RCPtr<LComboBox> mLookNameComboBox;
+    RCPtr<LButton> mEditLookListButton;
+    RCPtr<LButton> mRenameSkinButton;
+    RCPtr<LTabControl> mLooksTabControl;
+    RCPtr<LLookEditPanel> mBaseLookPanel;
+    RCPtr<LLookEditPanel> mOverrideLookPanel;
+    RCPtr<LLabel> mInfoLabel;
+};
+}

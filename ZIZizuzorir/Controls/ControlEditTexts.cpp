@@ -1,0 +1,25 @@
+#include "ZIZizuzorir/Controls/ControlEditTexts.h"
+
+#include "ZIZizuzorir/ControlBase/Control.h"
+#include "ZIZizuzorir/ObjectBase/TypeName.h"
+
+namespace VX
+{
+const WCHAR kNoRuntimeControl[] = u"<No Runtime Control Being Edited>";
+
+StringW ControlEditTitle(const LControlDescriptor& edited, bool changed, uint32_t count)
+{
+    const StringW skinClass = edited.GetSkinClassName();
+    StringW title = skinClass.IsEmpty() ? StringW(u"ROOT") : skinClass + StringW(u":") + edited.GetSkinName();
+    title += StringW(u" : ") + edited.GetClassName() + StringW(u" : ") + edited.GetControlName();
+    if (changed)
+        title = StringW::Format(u"(*%u) ", count) + title;
+    return title;
+}
+
+StringW ControlClassText(const StringW& className, const LControl* control)
+{
+    const StringW runtime = control ? StringW(TypeName(typeid(*control)).c_str()) : StringW(kNoRuntimeControl);
+    return className + StringW(u"  {") + runtime + StringW(u"}");
+}
+}
