@@ -489,9 +489,16 @@ int32_t LControlEditDlg::OnUpdateRequest(const RCPtr<LNotificationDistributor>&,
     const LControlEditDlg* maker = dynamic_cast<const LControlEditDlg*>(notification->GetParameter().Get());
     if (maker != this)
     {
-        // Another dialog changed stored definitions: a fresh copy of this one's.
+        // Another dialog changed stored definitions: a fresh copy of this one's. The busy scope
+        // of an apply delivers the queue: a reload then would drop the edit being applied, so it
+        // waits for the apply's end.
         if (maker && id == updated && mWorking)
-            LoadDescriptor(mWorking);
+        {
+            if (mApplying)
+                mReloadPending = true;
+            else
+                LoadDescriptor(mWorking);
+        }
         return 0;
     }
     if (id == updated || !mWorking)
@@ -501,6 +508,21 @@ int32_t LControlEditDlg::OnUpdateRequest(const RCPtr<LNotificationDistributor>&,
 }
 
 void LControlEditDlg::Apply(bool reload)
+{
+    {
+        UpdatingScope applying(mApplying);
+        ApplyPanels();
+    }
+    // What the other dialogs announced meanwhile is in the stored definitions, as this apply's
+    // edits are: a fresh copy holds both.
+    if (reload || mReloadPending)
+        LoadDescriptor(mWorking);
+    mReloadPending = false;
+    // The other dialogs reload when the queue is delivered, after this apply has ended.
+    GetApplicationNotificationCenter()->Post(LNotification::Create(kDescriptorUpdated, RCPtr<LRefCountedObject>(this)));
+}
+
+void LControlEditDlg::ApplyPanels()
 {
     ReadLayout();
     RCPtr<LFontDescriptor> font;
@@ -522,10 +544,6 @@ void LControlEditDlg::Apply(bool reload)
     }
     RefreshChildren();
     UpdateTitle(uint32_t(std::max(count, 0)));
-    if (reload)
-        LoadDescriptor(mWorking);
-    // The other dialogs reload when the queue is delivered, after this apply has ended.
-    GetApplicationNotificationCenter()->Post(LNotification::Create(kDescriptorUpdated, RCPtr<LRefCountedObject>(this)));
 }
 
 void LControlEditDlg::ReadLayout()
@@ -615,7 +633,10 @@ int32_t LControlEditDlg::OnValueChange(const RCPtr<LNotificationDistributor>& se
         return 0;
     if (sender.Get() == static_cast<LNotificationDistributor*>(mLookNameComboBox.Get()))
     {
-        RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(mLookNameComboBox->GetText(), true);
+        // A name typed into the box is its text box's until a list item is chosen.
+        RCPtr<LTextBox> typed = mLookNameComboBox->GetTextBox();
+        const StringW name = typed ? typed->GetText() : mLookNameComboBox->GetText();
+        RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(name, true);
         RCPtr<LLookDescriptor> look = base ? LLookDescriptor::Create(base) : nullptr;
         if (!look && mLookNameComboBox->GetSelectedIndex() != 0)
         {

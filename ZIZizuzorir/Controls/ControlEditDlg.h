@@ -95,7 +95,10 @@ private:
                                int32_t extra);
 
     void RegisterHandlers();
+    // Applies the panels, then reloads when asked or when another dialog announced edits
+    // meanwhile, then announces its own.
     void Apply(bool reload);
+    void ApplyPanels();
     void ReadLayout();
     void ReadLook();
     // The edits to every descriptor of the same skin and identity: the number of descriptors
@@ -127,6 +130,9 @@ private:
     RCPtr<LCreateParamTable> mCreateParams;
     StringW mTitle;
     bool mUpdating = false;
+    // Set while the panels are applied; a reload asked meanwhile waits for the end.
+    bool mApplying = false;
+    bool mReloadPending = false;
 
     RCPtr<LMainMenu> mMainMenu;
     RCPtr<LTabControl> mTabControl;

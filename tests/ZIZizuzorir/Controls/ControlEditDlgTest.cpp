@@ -1,0 +1,458 @@
+// The control edit dialog made from the shipped editor skin and opened on the fixture's live
+// controls or their descriptors: what loading puts into its panels, what an apply changes in the
+// live control, the descriptors and the other open dialogs, its title and change mark, the fonts
+// it shows a font over, and a skin that lacks one of its parts.
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
+#include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ControlEditChanges.h"
+#include "ZIZizuzorir/Controls/ControlEditFonts.h"
+#include "ZIZizuzorir/Controls/ControlEditTexts.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
+#include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
+#include "ZIZizuzorir/Controls/TabControl.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+#include "tests/support/Gui/MessagePump.h"
+
+#include <fstream>
+
+namespace
+{
+using namespace EditorTests;
+using ScrollingTests::NotificationCounter;
+
+const char kLayoutPage[] = "tabControl/pageHolder/layout/";
+const char kLookName[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxLookName";
+const WCHAR kUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
+
+RCPtr<LSizeOrPositionPanel> LayoutPanel(const RCPtr<LControlEditDlg>& dialog, const char* name)
+{
+    return PartAt<LSizeOrPositionPanel>(dialog, std::string(kLayoutPage) + name);
+}
+
+std::string Caption(const RCPtr<LControlEditDlg>& dialog, const char* panel)
+{
+    RCPtr<LSizeOrPositionPanel> at = LayoutPanel(dialog, panel);
+    RCPtr<LControl> label =
+        at ? (at->GetChildControl(u"labelSizeToControl") ? at->GetChildControl(u"labelSizeToControl")
+                                                         : at->GetChildControl(u"labelPositionToControl"))
+           : nullptr;
+    return label ? Narrow(label->GetText()) : "<none>";
+}
+
+double StoredX(const RCPtr<LControlDescriptor>& descriptor)
+{
+    return descriptor->mLayout->mAxes[0].position.absOffset;
+}
+
+// The x position the dialog's panel shows, set as the user would and applied.
+void MoveX(const RCPtr<LControlEditDlg>& dialog, double x)
+{
+    RCPtr<LSizeOrPositionPanel> panel = LayoutPanel(dialog, "xPosition");
+    ASSERT_TRUE(panel);
+    LayoutPosition position;
+    ASSERT_EQ(panel->GetPosition(&position), S_OK);
+    position.absOffset = x;
+    ASSERT_EQ(panel->SetPosition(&position, StringArrayT(), false), S_OK);
+    dialog->RequestUpdate(false);
+}
+
+std::vector<std::string> Labels(const RCPtr<LMenuDescriptor>& menu)
+{
+    std::vector<std::string> labels;
+    for (uint32_t i = 0; menu && i < menu->GetItemCount(); ++i)
+        labels.push_back(Narrow(menu->GetItem(i)->label));
+    return labels;
+}
+
+RCPtr<LMenuItemDescriptor> GotoChildItem(const RCPtr<LControlEditDlg>& dialog)
+{
+    RCPtr<LMainMenu> bar = dialog->GetPart<LMainMenu>(u"mainMenu");
+    RCPtr<LMenuDescriptor> menu = bar ? bar->GetMenuDescriptor(1) : nullptr;
+    return menu ? menu->GetItem(1) : nullptr;
+}
+
+bool GotoChildEnabled(const RCPtr<LControlEditDlg>& dialog)
+{
+    MenuItemState state;
+    state.enabled = true;
+    dialog->GetMenuCommandState(GotoChildItem(dialog), 0, StringW(u"NID_MENU_GOTO_CHILD"), state);
+    return state.enabled;
+}
+
+TEST_F(ControlEditDialogs, LoadsAPrivateCopyOfTheStoredDefinitionIntoItsPanels)
+{
+    RCPtr<NotificationCounter> updates = NotificationCounter::Listen(GetApplicationNotificationCenter(), kUpdated);
+    RCPtr<LControl> caption = Live("caption");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(caption);
+    ASSERT_TRUE(dialog);
+    const RCPtr<LControlDescriptor>& working = dialog->GetWorkingDescriptor();
+    RCPtr<LControlDescriptor> stored = Stored(caption);
+    ASSERT_TRUE(working && stored);
+    EXPECT_NE(working.Get(), stored.Get());
+    EXPECT_NE(working->mLayout.Get(), stored->mLayout.Get());
+    EXPECT_NE(working->mStringTable.Get(), stored->mStringTable.Get());
+    EXPECT_NE(working->mFont.Get(), stored->mFont.Get());
+    EXPECT_TRUE(SameEdits(*working, *stored));
+
+    LayoutPosition x;
+    ASSERT_EQ(LayoutPanel(dialog, "xPosition")->GetPosition(&x), S_OK);
+    EXPECT_NEAR(x.absOffset, 20, 1e-9);
+    EXPECT_EQ(Narrow(PartAt<LLabel>(dialog, "controlInfoLabel")->GetText()),
+              "Editing caption : Framework.Label  {VX::LLabel}");
+    EXPECT_EQ(Caption(dialog, "xMaxSizeToControl"), "X Max Size To Control");
+    EXPECT_EQ(Caption(dialog, "yPosition"), "Y Position");
+    EXPECT_EQ(Caption(dialog, "ySizeToControl"), "Y Size To Control");
+    EXPECT_EQ(Caption(dialog, "yMinSizeToControl"), "Y Min Size To Control");
+    EXPECT_EQ(Caption(dialog, "yMaxSizeToControl"), "Y Max Size To Control");
+    EXPECT_EQ(Narrow(dialog->GetTitle()), "Framework.Panel:CeMain : Framework.Label : caption");
+    EXPECT_FALSE(dialog->IsChanged());
+
+    // A control without sub-controls: nothing to go to.
+    EXPECT_EQ(dialog->GetChildNames().GetCount(), 0u);
+    ASSERT_TRUE(GotoChildItem(dialog));
+    EXPECT_EQ(GotoChildItem(dialog)->GetItemCount(), 0u);
+    EXPECT_FALSE(GotoChildEnabled(dialog));
+
+    Deliver();
+    EXPECT_EQ(updates->count, 0) << "loading reports nothing";
+    updates->UnregisterAll();
+}
+
+TEST_F(ControlEditDialogs, KeepsWhatItHasForNoDescriptorOrOneWithoutStoredDefinition)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    const RCPtr<LControlDescriptor> before = dialog->GetWorkingDescriptor();
+    RCPtr<LControlDescriptor> nowhere;
+    ASSERT_EQ(LControlDescriptor::Create(u"Framework.Label", u"nowhere", Stored(mainControl).Get(), nowhere), S_OK);
+    EXPECT_EQ(dialog->LoadDescriptor(nullptr), E_FAIL);
+    EXPECT_EQ(dialog->LoadDescriptor(nowhere), E_FAIL);
+    EXPECT_EQ(dialog->GetWorkingDescriptor().Get(), before.Get());
+    EXPECT_EQ(Narrow(dialog->GetTitle()), "Framework.Panel:CeMain : Framework.Label : caption");
+}
+
+TEST_F(ControlEditDialogs, ATopLevelControlLoadsUndockedWithItsChildrenToGoTo)
+{
+    ASSERT_TRUE(Stored(mainControl)->mLayout->mAxes[0].position.docked) << "the fixture docks it";
+    RCPtr<LControlEditDlg> dialog = OpenForControl(mainControl);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->GetWorkingDescriptor()->mLayout->mAxes[0].position.docked);
+    LayoutPosition x;
+    ASSERT_EQ(LayoutPanel(dialog, "xPosition")->GetPosition(&x), S_OK);
+    EXPECT_FALSE(x.docked);
+    EXPECT_EQ(Narrow(dialog->GetTitle()), "ROOT : Framework.Panel : mainControl");
+
+    ASSERT_EQ(dialog->GetChildNames().GetCount(), 2u);
+    EXPECT_EQ(Narrow(*dialog->GetChildNames().GetAt(1)), "inner");
+    RCPtr<LMenuItemDescriptor> children = GotoChildItem(dialog);
+    EXPECT_EQ(Labels(children), (std::vector<std::string>{"caption", "inner"}));
+    EXPECT_EQ(Labels(children->GetItem(1)), (std::vector<std::string>{"button"}));
+    EXPECT_EQ(Narrow(children->GetItem(1)->GetItem(0)->commandId), "NID_MENU_GOTO_CHILD");
+    EXPECT_TRUE(GotoChildEnabled(dialog));
+}
+
+TEST_F(ControlEditDialogs, AControlOfAClassSkinIsPlacedAmongTheSubControlsBeforeIt)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("inner"));
+    ASSERT_TRUE(dialog);
+    RCPtr<LComboBox> references = PartAt<LComboBox>(LayoutPanel(dialog, "xPosition"), "comboBoxPositionToControl");
+    ASSERT_TRUE(references && references->GetListBox());
+    EXPECT_GE(references->GetListBox()->FindString(u"caption", true), 0);
+    EXPECT_LT(references->GetListBox()->FindString(u"inner", true), 0) << "not itself, nor what comes after";
+}
+
+TEST(ControlEditTitle, NamesTheSkinTheClassAndTheControlMarkedWhileChanged)
+{
+    struct Case
+    {
+        const char16_t* skinClass;
+        const char16_t* skin;
+        bool changed;
+        uint32_t count;
+        const char* title;
+    };
+    const Case cases[] = {
+        {u"", u"Main", false, 0, "ROOT : Framework.Label : caption"},
+        {u"", u"Main--Large", true, 2, "(*2) ROOT : Framework.Label : caption"},
+        {u"Framework.Panel", u"CeMain", false, 5, "Framework.Panel:CeMain : Framework.Label : caption"},
+        {u"Framework.Panel", u"CeMain", true, 0, "(*0) Framework.Panel:CeMain : Framework.Label : caption"},
+    };
+    for (const Case& c : cases)
+    {
+        RCPtr<LControlDescriptor> descriptor(
+            new LControlDescriptor(u"Framework.Label", u"caption", c.skinClass, c.skin));
+        EXPECT_EQ(Narrow(ControlEditTitle(*descriptor, c.changed, c.count)), c.title);
+    }
+}
+
+// Fonts a descriptor's font is shown over, resolved along its owners' path.
+TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
+{
+    LApplicationDescriptor& application = *app->factory->GetApplicationDescriptor();
+    RCPtr<LControlDescriptor> top = Stored(mainControl);
+    RCPtr<LControlDescriptor> inner = Stored(Live("inner"));
+    top->mFont = LFontDescriptor::Create();
+    top->mFont->mSize = 1.5f;
+    top->mFont->mSizeIsRelative = true;
+    inner->mFont = LFontDescriptor::Create();
+    inner->mFont->mFamily = u"Courier New";
+    inner->mFont->mStyle = 1;
+    struct Case
+    {
+        StringArrayT path;
+        bool found;
+        const char* base; // family, size, style
+        const char* parent;
+    };
+    auto text = [](const RCPtr<LFontDescriptor>& font) {
+        return font ? Narrow(font->mFamily) + " " + std::to_string(font->mSize) + " " + std::to_string(font->mStyle)
+                    : std::string("none");
+    };
+    const Case cases[] = {
+        {Names({u"Main"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 9.000000 0"},
+        {Names({u"Main", u"mainControl"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 13.500000 0"},
+        {Names({u"Main", u"mainControl", u"inner"}), true, "DejaVu Sans 9.000000 0", "Courier New 13.500000 1"},
+        // A path that names no owner leaves the parent the skin's font.
+        {Names({u"Main", u"mainControl", u"nobody"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 9.000000 0"},
+        {Names({u"Nowhere", u"mainControl"}), false, "none", "none"},
+        {StringArrayT(), false, "none", "none"},
+    };
+    for (const Case& c : cases)
+    {
+        const InheritedFonts fonts = InheritedFontsForPath(application, c.path);
+        SCOPED_TRACE(c.parent);
+        EXPECT_EQ(text(fonts.base), c.base);
+        EXPECT_EQ(text(fonts.parent), c.parent);
+    }
+
+    // A run-time control: the system font, and its parent's font.
+    const InheritedFonts live = InheritedFontsForControl(*Live("caption"));
+    EXPECT_EQ(text(live.base), text(SystemFontDescriptor()));
+    EXPECT_EQ(text(live.parent), text(FontFromControl(*mainControl)));
+    EXPECT_EQ(text(InheritedFontsForControl(*mainControl).parent), text(SystemFontDescriptor()));
+}
+
+// The mark counts an edit of a look's overrides or of a child, which the descriptors' own
+// comparison passes over.
+TEST_F(ControlEditDialogs, AnOverrideOrAChildEditMarksTheDialogChanged)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(mainControl);
+    ASSERT_TRUE(dialog);
+    const RCPtr<LControlDescriptor>& working = dialog->GetWorkingDescriptor();
+    EXPECT_FALSE(dialog->IsChanged());
+
+    const RCPtr<LLookDescriptor>& look = *working->GetSkinDescriptor()->GetLookDescriptors()->GetAt(0);
+    look->SetParts(nullptr, nullptr, LLookTextDescriptor::GetNoText());
+    EXPECT_TRUE(dialog->IsChanged()) << "an override";
+    RCPtr<LControlDescriptor> sameBases = working->Clone(StringW());
+    sameBases->GetSkinDescriptor()->GetLookDescriptors()->GetAt(0)->Get()->SetParts(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(*sameBases == *working) << "the descriptors' comparison sees the bases only";
+    look->SetParts(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(dialog->IsChanged());
+
+    LControlDescriptor& child = **working->GetSkinDescriptor()->GetSubControls()->GetAt(0);
+    RCPtr<LLayoutDescriptor> layout = child.mLayout->Clone();
+    layout->mAxes[1].size.absOffset += 3;
+    child.mLayout = layout;
+    EXPECT_TRUE(dialog->IsChanged()) << "a child";
+    dialog->TakeSnapshot();
+    EXPECT_FALSE(dialog->IsChanged());
+}
+
+TEST_F(ControlEditDialogs, ALayoutEditMovesTheControlReachesItsIdentityAndTheOtherDialogsAfterTheQueue)
+{
+    RCPtr<NotificationCounter> updates = NotificationCounter::Listen(GetApplicationNotificationCenter(), kUpdated);
+    RCPtr<LControl> caption = Live("caption");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(caption);
+    RCPtr<LControlEditDlg> other = OpenForDescriptor(Stored(caption), Names({u"Main", u"mainControl"}));
+    ASSERT_TRUE(dialog && other);
+    RCPtr<LRootWindow> window = LRootWindow::Of(*caption);
+    ASSERT_TRUE(window);
+    RectList dirty;
+    window->TakeDirtyRegion(dirty);
+
+    MoveX(dialog, 60);
+    EXPECT_EQ(caption->GetRect().x, 60);
+    EXPECT_EQ(StoredX(Stored(caption)), 60);
+    window->TakeDirtyRegion(dirty);
+    const PointT<int32_t> size = window->GetClientSize();
+    EdgeRect bounds;
+    ASSERT_TRUE(dirty.GetBounds(&bounds));
+    const bool whole = bounds.left == 0 && bounds.top == 0 && bounds.right == size.x && bounds.bottom == size.y;
+    EXPECT_TRUE(whole) << "the whole client area of the control's window";
+    const std::string title = Narrow(dialog->GetTitle());
+    EXPECT_EQ(title.rfind("(*", 0), 0u) << title;
+    EXPECT_NE(title.find(") Framework.Panel:CeMain : Framework.Label : caption"), std::string::npos) << title;
+    // The other dialog's copy of the same identity takes the edit, but shows it only once it
+    // reloads, when the queue is delivered after the apply.
+    LayoutPosition shown;
+    ASSERT_EQ(LayoutPanel(other, "xPosition")->GetPosition(&shown), S_OK);
+    EXPECT_NEAR(shown.absOffset, 20, 1e-9) << "no other dialog reloads inside the apply";
+    EXPECT_EQ(updates->count, 0);
+
+    Deliver();
+    EXPECT_EQ(updates->count, 1);
+    ASSERT_EQ(LayoutPanel(other, "xPosition")->GetPosition(&shown), S_OK);
+    EXPECT_NEAR(shown.absOffset, 60, 1e-9);
+    updates->UnregisterAll();
+}
+
+TEST_F(ControlEditDialogs, AControlWithoutWindowIsDroppedAndTheEditsStillReachTheDescriptors)
+{
+    RCPtr<LControl> caption = Live("caption");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(caption);
+    ASSERT_TRUE(dialog);
+    RCPtr<LControlDescriptor> stored = Stored(caption);
+    caption->Close();
+    MoveX(dialog, 70);
+    EXPECT_FALSE(dialog->GetEditedControl());
+    EXPECT_EQ(Narrow(PartAt<LLabel>(dialog, "controlInfoLabel")->GetText()),
+              "Editing caption : Framework.Label  {<No Runtime Control Being Edited>}");
+    EXPECT_EQ(StoredX(stored), 70);
+}
+
+// A label that refuses a new skin while asked to.
+class RefusingLabel : public LLabel
+{
+public:
+    using LLabel::LLabel;
+    HRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override
+    {
+        return refuse ? E_FAIL : LLabel::ApplyDescriptor(descriptor);
+    }
+    bool refuse = false;
+};
+
+TEST_F(ControlEditDialogs, AFailedReskinReachesNoDescriptor)
+{
+    RCPtr<LControlDescriptor> stored = Stored(Live("caption"));
+    TestSupport::Gui::TestWindow* window =
+        TestSupport::Gui::TestWindow::Create({500, 40, 700, 140}, u"refusing", WS_POPUP | WS_VISIBLE, nullptr);
+    ASSERT_TRUE(window);
+    RCPtr<LControl> made = LControl::Create<RefusingLabel>(nullptr, stored);
+    RCPtr<RefusingLabel> refusing(dynamic_cast<RefusingLabel*>(made.Get()));
+    ASSERT_TRUE(refusing);
+    window->SetRootControl(made);
+    RCPtr<LControlEditDlg> dialog = OpenForControl(made);
+    ASSERT_TRUE(dialog);
+    refusing->refuse = true;
+    MoveX(dialog, 80);
+    EXPECT_EQ(StoredX(stored), 20);
+    EXPECT_EQ(Narrow(dialog->GetTitle()), "(*0) Framework.Panel:CeMain : Framework.Label : caption");
+    Destroy(dialog);
+    window->DestroyWindow();
+    TestSupport::Gui::PumpMessages();
+}
+
+TEST_F(ControlEditDialogs, ATypedLookNameThatIsNotRegisteredFallsBackToTheFirstName)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    RCPtr<LComboBox> names = PartAt<LComboBox>(dialog, kLookName);
+    ASSERT_TRUE(names && names->GetListBox() && names->GetListBox()->GetItemCount() > 1);
+    ASSERT_TRUE(names->GetTextBox());
+    names->SetSelectedIndex(1);
+    // Typed, and the selection reported while the list's item 1 stays selected.
+    names->GetTextBox()->SetText(u"No Such Look");
+    names->Distribute(LNotification::Create(u"NID_SELECTION_CHANGE", nullptr));
+    EXPECT_EQ(names->GetSelectedIndex(), 0);
+    EXPECT_EQ(names->GetTextBox()->GetText(), names->GetListBox()->GetItemText(0));
+}
+
+TEST_F(ControlEditDialogs, AnExportLeavesEveryOpenDialogUnmarked)
+{
+    RCPtr<LControlEditDlg> first = OpenForControl(Live("caption"));
+    RCPtr<LControlEditDlg> second = OpenForControl(Live("inner/button"));
+    ASSERT_TRUE(first && second);
+    MoveX(first, 30);
+    // The first dialog's announcement is delivered inside this apply's busy scope: its reload
+    // waits, and this edit stays.
+    MoveX(second, 15);
+    EXPECT_EQ(StoredX(Stored(Live("inner/button"))), 15);
+    EXPECT_EQ(StoredX(second->GetWorkingDescriptor()), 15);
+    EXPECT_TRUE(first->IsChanged());
+    EXPECT_TRUE(second->IsChanged());
+    Deliver();
+    EXPECT_TRUE(first->IsChanged());
+    EXPECT_TRUE(second->IsChanged());
+    GetApplicationNotificationCenter()->Post(LNotification::Create(u"NID_APP_EDITS_EXPORTED", nullptr));
+    Deliver();
+    for (const RCPtr<LControlEditDlg>& dialog : {first, second})
+    {
+        EXPECT_FALSE(dialog->IsChanged());
+        EXPECT_EQ(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
+    }
+}
+
+TEST_F(ControlEditDialogs, AClosedOrReleasedDialogLeavesTheListOfOpenDialogs)
+{
+    RCPtr<LControlEditDlg> closed = OpenForControl(Live("caption"));
+    RCPtr<LControlEditDlg> released = OpenForControl(Live("inner"));
+    ASSERT_TRUE(closed && released);
+    const RCPtrArray<LControlEditDlg>& open = LControlEditDlg::GetOpenDialogs();
+    EXPECT_EQ(open.GetCount(), 2u);
+    EXPECT_TRUE(closed->Close(2));
+    EXPECT_LT(open.FindItem(closed.Get()), 0);
+    EXPECT_GE(open.FindItem(released.Get()), 0);
+    Destroy(released);
+    EXPECT_EQ(open.GetCount(), 0u);
+}
+
+// A skin switch rebuilds the application's windows and leaves the dialog's as it was.
+TEST_F(ControlEditDialogs, ASkinSwitchLeavesTheDialogsWindowAsItWas)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    RCPtr<IControlWindow> window = dialog->GetControlWindow();
+    ASSERT_TRUE(window);
+    RCPtr<LControl> tabs = dialog->GetChildControl(u"tabControl");
+    const StringW title = dialog->GetTitle();
+    ASSERT_EQ(app->SetSkin(1), S_OK);
+    TestSupport::Gui::PumpMessages();
+    EXPECT_EQ(Narrow(main->GetRootWindow()
+                         ->GetRootControl()
+                         ->GetDescriptor()
+                         ->GetSkinDescriptor()
+                         ->GetSkinIdentifier()
+                         ->GetSkinName()),
+              "CeAlt");
+    EXPECT_EQ(window->GetRootControl().Get(), static_cast<LControl*>(dialog.Get()));
+    EXPECT_EQ(dialog->GetChildControl(u"tabControl").Get(), tabs.Get());
+    EXPECT_EQ(dialog->GetText(), title);
+}
+
+// A copy of the editor's skin without one part of the dialog.
+class ControlEditDialogLackingAPart : public ControlEditDialogs,
+                                      public testing::WithParamInterface<std::pair<const char*, const char*>>
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        EditorSkinChecks::Json skin = EditorSkinChecks::ReadEditorSkin(file.parent_path().parent_path().parent_path());
+        EditorSkinChecks::RemoveControlSkinPart(skin, "skin", GetParam().first, GetParam().second);
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_P(ControlEditDialogLackingAPart, MakesNoDialogAndOpensNoWindow)
+{
+    EXPECT_FALSE(CreateEditorControl(u"dialogControlEditor"));
+    EXPECT_FALSE(app->GetRootWindow(1));
+    EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ControlEditDialogLackingAPart,
+                         testing::Values(std::pair{"SkinningDialogControlEditor", "mainMenu"},
+                                         std::pair{"SkinningControlEditorAppearance", "buttonIsVisible"},
+                                         std::pair{"SkinningControlEditorLookSelection", "labelNumLooks"},
+                                         std::pair{"SkinningControlEditorLookPages", "overrideLook"}));
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The control edit dialog made from the shipped editor skin on a small application of the test's
+// own ("ControlEditFixture": the skins "Main" and "Alt", each a main panel holding the label
+// "caption" and the panel "inner" with the button "button", each with a look of its own), whose
+// main control fills the application's main window. Dialogs are opened as the editor opens them:
+// made through the factory, shown in a window of their own, then named, listed, loaded and
+// snapshotted.
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
+#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/support/Gui/TestWindow.h"
+
+#include <vector>
+
+namespace EditorTests
+{
+class ControlEditDialogs : public EditorSkinFixture
+{
+protected:
+    std::filesystem::path ApplicationFolder() const override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // A dialog shown in a window of its own and opened for the run-time control, or for the
+    // descriptor (without run-time control) with its owners' path; null when the skin makes none.
+    RCPtr<LControlEditDlg> OpenForControl(const RCPtr<LControl>& control);
+    RCPtr<LControlEditDlg> OpenForDescriptor(const RCPtr<LControlDescriptor>& descriptor, const StringArrayT& path);
+    // The control at the path of names below the main control ("inner/button").
+    RCPtr<LControl> Live(const std::string& path) const { return PartAt<LControl>(mainControl, path); }
+    // The stored description of a run-time control.
+    RCPtr<LControlDescriptor> Stored(const RCPtr<LControl>& control) const;
+    // Delivers what was posted to the application notification center.
+    static void Deliver();
+    // Closes the dialog and releases its tree now.
+    void Destroy(const RCPtr<LControlEditDlg>& dialog);
+
+    TestSupport::Gui::TestWindow* main = nullptr; // the window object goes with its window
+    RCPtr<LControl> mainControl;
+
+private:
+    RCPtr<LControlEditDlg> Show();
+
+    std::vector<RCPtr<LControlEditDlg>> mDialogs;
+};
+
+StringArrayT Names(std::initializer_list<const char16_t*> names);
+}
