@@ -13,6 +13,7 @@
 #include "ZIZizuzorir/Controls/ControlEditTexts.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
@@ -320,6 +321,26 @@ TEST_F(ControlEditDialogs, AControlWithoutWindowIsDroppedAndTheEditsStillReachTh
     EXPECT_EQ(StoredX(stored), 70);
 }
 
+// The base panel without a client part builds no look: an apply keeps the slot's look and the
+// look name shown.
+TEST_F(ControlEditDialogs, AnApplyWithoutALookFromTheBasePanelKeepsTheSlotAndItsName)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    RCPtr<LLookEditPanel> base =
+        PartAt<LLookEditPanel>(dialog, "tabControl/pageHolder/looklist/tabControl/pageHolder/originalLook");
+    RCPtr<LComboBox> names = PartAt<LComboBox>(dialog, kLookName);
+    ASSERT_TRUE(base && names);
+    const RCPtr<LookDescriptorList>& looks = dialog->GetWorkingDescriptor()->GetSkinDescriptor()->GetLookDescriptors();
+    const RCPtr<LLookDescriptor> before = *looks->GetAt(0);
+    const StringW shown = names->GetText();
+    EXPECT_EQ(Narrow(shown), "Ce.Caption");
+    ASSERT_EQ(base->SetLookDescriptor(nullptr, false, nullptr), S_OK);
+    dialog->RequestUpdate(false);
+    EXPECT_EQ(looks->GetAt(0)->Get(), before.Get());
+    EXPECT_EQ(names->GetText(), shown);
+}
+
 // A label that refuses a new skin while asked to.
 class RefusingLabel : public LLabel
 {
@@ -428,6 +449,35 @@ TEST_F(ControlEditDialogs, ASkinSwitchLeavesTheDialogsWindowAsItWas)
     EXPECT_EQ(window->GetRootControl().Get(), static_cast<LControl*>(dialog.Get()));
     EXPECT_EQ(dialog->GetChildControl(u"tabControl").Get(), tabs.Get());
     EXPECT_EQ(dialog->GetText(), title);
+}
+
+// The info label's text comes from the editor's skin: a format of other conversions than the
+// dialog's two texts shows the texts alone.
+class ControlEditDialogOfAnOddInfoFormat : public ControlEditDialogs
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        EditorSkinChecks::Json skin = EditorSkinChecks::ReadEditorSkin(file.parent_path().parent_path().parent_path());
+        bool edited = false;
+        for (EditorSkinChecks::Json& control : skin.at("controls"))
+            if (control.at("skin") == "SkinningDialogControlEditor")
+                for (EditorSkinChecks::Json& part : control.at("subControls"))
+                    if (part.at("name") == "controlInfoLabel")
+                    {
+                        part["stringTable"][0]["strings"][0]["text"] = "Editing %d of %s";
+                        edited = true;
+                    }
+        ASSERT_TRUE(edited);
+        std::ofstream(file) << skin.dump(1, '\t');
+    }
+};
+
+TEST_F(ControlEditDialogOfAnOddInfoFormat, ShowsTheTextsAlone)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(Narrow(PartAt<LLabel>(dialog, "controlInfoLabel")->GetText()), "caption Framework.Label  {VX::LLabel}");
 }
 
 // A copy of the editor's skin without one part of the dialog.
