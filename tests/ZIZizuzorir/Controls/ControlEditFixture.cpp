@@ -61,10 +61,11 @@ RCPtr<LControlEditDlg> ControlEditDialogs::Show()
 RCPtr<LControlEditDlg> ControlEditDialogs::OpenForControl(const RCPtr<LControl>& control)
 {
     RCPtr<LControlEditDlg> dialog = Show();
-    if (dialog)
-        EXPECT_EQ(dialog->Open(StringW(u"dialog of ") + control->GetName(), control, control->GetDescriptor(),
-                               StringArrayT()),
-                  S_OK);
+    if (!dialog)
+        return nullptr;
+    EXPECT_EQ(
+        dialog->Open(StringW(u"dialog of ") + control->GetName(), control, control->GetDescriptor(), StringArrayT()),
+        S_OK);
     return dialog;
 }
 
@@ -72,10 +73,10 @@ RCPtr<LControlEditDlg> ControlEditDialogs::OpenForDescriptor(const RCPtr<LContro
                                                              const StringArrayT& path)
 {
     RCPtr<LControlEditDlg> dialog = Show();
-    if (dialog)
-        EXPECT_EQ(
-            dialog->Open(StringW(u"dialog of descriptor ") + descriptor->GetControlName(), nullptr, descriptor, path),
-            S_OK);
+    if (!dialog)
+        return nullptr;
+    EXPECT_EQ(dialog->Open(StringW(u"dialog of descriptor ") + descriptor->GetControlName(), nullptr, descriptor, path),
+              S_OK);
     return dialog;
 }
 
