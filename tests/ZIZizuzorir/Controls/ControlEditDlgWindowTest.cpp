@@ -14,6 +14,7 @@
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowGeometry.h"
+#include "Platform/Gui/WindowState.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
@@ -130,6 +131,11 @@ TEST_F(ControlEditOnScreen, AnXPositionTypedOnTheLayoutPageMovesTheLabel)
     const Image shot = MainShot();
     const uint32_t white = 0xFFFFFFFFu;
     ASSERT_TRUE(RegionIsColor(shot, {before.left, before.top, before.left + 2, before.bottom}, white));
+    RCPtr<LControlEditDlg> other = OpenForDescriptor(Stored(caption), Names({u"Main", u"mainControl"}));
+    ASSERT_TRUE(other);
+    // Out of sight, so that the input reaches the first dialog's window.
+    LRootWindow::Of(*other)->GetWindowServices()->ShowWindow(SW_HIDE);
+    PumpMessages();
 
     ASSERT_TRUE(Click("tabControl/buttonHolder/layout"));
     ASSERT_TRUE(Click("tabControl/pageHolder/layout/xPosition/relativeAbsolutePanel/numericUpDownAbsSize/textBox"));
@@ -152,6 +158,9 @@ TEST_F(ControlEditOnScreen, AnXPositionTypedOnTheLayoutPageMovesTheLabel)
     EXPECT_NE(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
     Deliver();
     EXPECT_EQ(updates->count, 1);
+    LayoutPosition shown;
+    ASSERT_EQ(PartAt<LSizeOrPositionPanel>(other, "tabControl/pageHolder/layout/xPosition")->GetPosition(&shown), S_OK);
+    EXPECT_NEAR(shown.absOffset, 90, 1e-9) << "the other dialog of the label's identity reloaded";
 }
 
 TEST_F(ControlEditOnScreen, TheOverridesRedTextReachesTheLabelAndEveryDescriptorOfItsIdentity)
