@@ -127,7 +127,7 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
                         Instance(description, R"(o\"k)", "Framework.Label") + ", " +
                         Instance(description, "notificationHandler", "Framework.Label") + "]}, ";
     std::string controls;
-    for (const std::string name :
+    for (const std::string& name :
          {quoted, std::string(R"(Back\\slash)"), std::string(R"(Line\nFeed)"), std::string("Evil1"),
           std::string("Evil2"), std::string("Evil3"), std::string("Control")})
     {

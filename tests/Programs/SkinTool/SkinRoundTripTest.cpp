@@ -126,8 +126,10 @@ TEST(SkinRoundTrip, EverySkinFolderReadsBackAsItWasSavedAndSavesAgainToTheSameBy
         // A JSON skin saved into its own folder goes back into the files it was read from: the
         // string-id header is the only new file.
         if (json)
+        {
             for (const auto& [path, bytes] : Contents(copy))
                 EXPECT_TRUE(before.count(path) || path == "GeneratedCode/StringTables.h") << "new: " << path;
+        }
     }
 }
 }
