@@ -33,7 +33,6 @@ class LLookEditPanel;
 class LMainMenu;
 class LSizeOrPositionPanel;
 class LStringTable;
-class LTabControl;
 class LTextBox;
 
 class LControlEditDlg : public LHandlingControl<LControlEditDlg, LDialog>, public ISkinEditorWindow
@@ -135,10 +134,6 @@ private:
     bool mReloadPending = false;
 
     RCPtr<LMainMenu> mMainMenu;
-    RCPtr<LTabControl> mTabControl;
-    RCPtr<LScrollView> mClassPage;
-    RCPtr<LScrollView> mLayoutPage;
-    RCPtr<LScrollView> mLooksPage;
     RCPtr<LButton> mClipButton;
     RCPtr<LButton> mVisibleButton;
     RCPtr<LButton> mEnabledButton;
@@ -152,20 +147,13 @@ private:
     RCPtr<LSizeOrPositionPanel> mYSizePanel;
     RCPtr<LSizeOrPositionPanel> mYPositionPanel;
     RCPtr<LTextBox> mClassNameBox;
-    RCPtr<LButton> mRenameClassButton;
     RCPtr<LControlEditStringPropertyPanel> mCreateParamsPanel;
     RCPtr<LControlEditStringPropertyPanel> mStringsPanel;
     RCPtr<LControlEditStringPropertyPanel> mChildListPanel;
     RCPtr<LLabel> mLookCountLabel;
     RCPtr<LComboBox> mSkinComboBox;
-    RCPtr<LComboBox> mSuffixComboBox;
-    RCPtr<LButton> mExternalFileButton;
-    RCPtr<LControl> mLookSelectionPanel;
     RCPtr<LComboBox> mLookSlotComboBox;
     RCPtr<LComboBox> mLookNameComboBox;
-    RCPtr<LButton> mEditLookListButton;
-    RCPtr<LButton> mRenameSkinButton;
-    RCPtr<LTabControl> mLooksTabControl;
     RCPtr<LLookEditPanel> mBaseLookPanel;
     RCPtr<LLookEditPanel> mOverrideLookPanel;
     RCPtr<LLabel> mInfoLabel;
