@@ -16,6 +16,7 @@
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
+#include "ZIZizuzorir/Controls/EditLookListDlg.h"
 
 #include <cctype>
 #include <cstdio>
@@ -392,6 +393,8 @@ void RegisterEditorContracts()
     // The application editor's panels.
     RegisterSkinContract(&LControl::CreateBound<LAppSkinsPanel>, LAppSkinsPanel::Contract());
     RegisterSkinContract(&LControl::CreateBound<LAppChildrenPanel>, LAppChildrenPanel::Contract());
+    // The look list dialog.
+    RegisterSkinContract(&LControl::CreateBound<LEditLookListDlg>, LEditLookListDlg::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

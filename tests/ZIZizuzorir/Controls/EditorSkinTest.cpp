@@ -435,7 +435,7 @@ protected:
 
 TEST_F(EditorDialogWithChoice, TheDriverPicksAnItem)
 {
-    RCPtr<LDialog> dialog = Dialog(u"dialogEditLookList");
+    RCPtr<LDialog> dialog = Dialog(u"dialogAppSkinEditor");
     ASSERT_TRUE(dialog);
     ModalDriver driver;
     driver.PickItem("comboBoxChoice", 2).Click("buttonOK").Start();
