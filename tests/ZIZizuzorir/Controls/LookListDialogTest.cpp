@@ -14,6 +14,8 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "tests/ZIZizuzorir/Controls/EditorDialogFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+#include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
+#include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <fstream>
@@ -49,6 +51,11 @@ RCPtr<LookDescriptorList> ListOf(const std::vector<RCPtr<LLookDescriptor>>& look
     for (const RCPtr<LLookDescriptor>& look : looks)
         list->Add(look);
     return list;
+}
+
+std::string Narrow(const StringW& text)
+{
+    return text.ToNarrow().GetString();
 }
 
 std::string BaseName(const RCPtr<LLookDescriptor>& look)
@@ -384,4 +391,72 @@ TEST_P(LookListSkinFault, MakesNoDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LookListSkinFault, testing::ValuesIn(kPartFaults));
+}
+
+namespace LookListDialogTests
+{
+// The dialog made from descriptors of its own, in an application whose skin registers no named
+// look: the first row has nothing else to show than no look, and reads back as an empty slot.
+using SkinnedTests::AddChild;
+
+class LookListWithoutLooks : public TestSupport::Gui::GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        app = new ScrollingTests::ControlsApplication;
+        app->Start();
+    }
+    void TearDown() override
+    {
+        if (dialog)
+        {
+            dialog->Close();
+            dialog->ReleaseInternalReferences();
+        }
+        dialog = nullptr;
+        app->top->ReleaseInternalReferences();
+        app = nullptr;
+    }
+    static RCPtr<LControlDescriptor> Column(const char16_t* name, double x)
+    {
+        RCPtr<LControlDescriptor> column = ScrollingTests::DescribeAs(u"Framework.ListBox", name, {x, 0, 100, 100});
+        AddChild(column, ScrollingTests::DescribeAs(u"Framework.ListBoxItem", u"templateItem", {0, 0, 100, 18}));
+        return column;
+    }
+    RCPtr<LEditLookListDlg> MakeDialog()
+    {
+        RCPtr<LControlDescriptor> record = ScrollingTests::DescribeAs(u"Framework.Skinning.DialogEditLookList",
+                                                                      u"dialogEditLookList", {0, 0, 300, 200});
+        for (const char16_t* button : {u"buttonAddLook", u"buttonRemoveLook", u"buttonClose", u"buttonCancel"})
+            AddChild(record, ScrollingTests::DescribeAs(u"Framework.Button", button, {0, 150, 60, 20}));
+        RCPtr<LControlDescriptor> table = ScrollingTests::DescribeAs(
+            u"Framework.listbox2ColumnSortable", u"multiColumnListBoxLooksLookNames", {0, 0, 200, 100});
+        AddChild(table, Column(u"listboxNoScroll1", 0));
+        AddChild(table, Column(u"listboxNoScroll2", 100));
+        AddChild(record, table);
+        dialog = RCPtr<LEditLookListDlg>(dynamic_cast<LEditLookListDlg*>(app->Make(record).Get()));
+        return dialog;
+    }
+
+    RCPtr<ScrollingTests::ControlsApplication> app;
+    RCPtr<LEditLookListDlg> dialog;
+};
+
+TEST_F(LookListWithoutLooks, TheFirstRowKeepsShowingNoLook)
+{
+    ASSERT_EQ(RegisteredNames(), Texts{}) << "no named look registered";
+    ASSERT_TRUE(MakeDialog());
+    ASSERT_EQ(dialog->SetLookList(ListOf({nullptr, nullptr}), nullptr), S_OK);
+    RCPtr<LMultiColumnListBox> table = dialog->GetPart<LMultiColumnListBox>(u"multiColumnListBoxLooksLookNames");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(Narrow(table->GetItemText(1, 0)), kNoLook);
+    EXPECT_EQ(Narrow(table->GetItemText(1, 1)), kNoLook);
+    RCPtr<LookDescriptorList> back;
+    ASSERT_EQ(dialog->GetLookList(back), S_OK);
+    ASSERT_EQ(back->GetCount(), 2u);
+    EXPECT_FALSE(*back->GetAt(0));
+    EXPECT_FALSE(*back->GetAt(1));
+}
 }
