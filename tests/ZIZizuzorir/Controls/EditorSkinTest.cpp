@@ -166,7 +166,7 @@ const FaultCase kFaultCases[] = {
      },
      "part \"buttonCancel\" is made only on request"},
     {"a format with a conversion too many",
-     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogEditLookList"), "LABEL", "Rename %s"); },
+     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogAppSkinEditor"), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},
     {"a string of the contract missing",
      [](Json& skin) { Named(skin.at("subControls"), "dialogControlEditor").erase("stringTable"); },
