@@ -125,6 +125,8 @@ HRESULT LEditLookListDlg::GetLookList(RCPtr<LookDescriptorList>& looks) const
     for (int32_t r = 0; r < rows; ++r)
     {
         const StringW name = mLookList->GetItemText(1, r);
+        // Items the skin gives the list box's columns are rows without a descriptor until the
+        // first SetLookList.
         const RCPtr<LLookDescriptor>& filled = size_t(r) < mRowLooks.size() ? mRowLooks[r] : RCPtr<LLookDescriptor>();
         RCPtr<LLookDescriptor> look;
         if (name == SlotLookName(filled))
