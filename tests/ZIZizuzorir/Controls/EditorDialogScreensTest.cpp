@@ -84,12 +84,14 @@ TEST_F(DialogSkin, TheShippedSkinMeetsTheDialogsContracts)
     EXPECT_EQ(Lines(EditorSkinChecks::CheckAll(*app->factory, skinFolder.string())), "");
 }
 
-// A copy of the skin whose dialog lacks one part of its contract.
+// A copy of the skin whose dialog lacks one part of its contract: the part taken out of the
+// control skins whose `key` ("class" or "skin") is `owner`.
 struct MissingPart
 {
     const char* record;
-    const char* type;
-    const char* part;
+    const char* key;
+    const char* owner;
+    const char* part; // its path from the dialog, as the check names it
 };
 void PrintTo(const MissingPart& c, std::ostream* out)
 {
@@ -97,13 +99,18 @@ void PrintTo(const MissingPart& c, std::ostream* out)
 }
 
 const MissingPart kMissingParts[] = {
-    {"dialogAddEditSkin", "Framework.Skinning.DialogAddEditSkin", "textBoxSkinSuffixes"},
-    {"dialogRenameSkin", "Framework.Skinning.DialogRenameSkin", "buttonBranchAndRevertAllOthers"},
-    {"dialogRenameSkin", "Framework.Skinning.DialogRenameSkin", "buttonOK"},
-    {"dialogAddEditChildControl", "Framework.Skinning.DialogAddEditChildControl", "listBoxSkinName"},
-    {"dialogAddEditStringTableEntry", "Framework.Skinning.DialogAddEditStringTableEntry",
+    {"dialogAddEditSkin", "class", "Framework.Skinning.DialogAddEditSkin", "textBoxSkinSuffixes"},
+    {"dialogRenameSkin", "class", "Framework.Skinning.DialogRenameSkin", "buttonBranchAndRevertAllOthers"},
+    {"dialogRenameSkin", "class", "Framework.Skinning.DialogRenameSkin", "buttonOK"},
+    {"dialogAddEditChildControl", "class", "Framework.Skinning.DialogAddEditChildControl", "listBoxSkinName"},
+    {"dialogAddEditStringTableEntry", "class", "Framework.Skinning.DialogAddEditStringTableEntry",
      "textBoxStringTableEntryHelp"},
-    {"dialogAddEditCreateParam", "Framework.Skinning.DialogAddEditCreateParam", "numericUpDownParamValueReal"},
+    {"dialogAddEditCreateParam", "class", "Framework.Skinning.DialogAddEditCreateParam",
+     "numericUpDownParamValueReal"},
+    {"dialogEditLookList", "class", "Framework.Skinning.DialogEditLookList", "buttonAddLook"},
+    {"dialogEditLookList", "class", "Framework.Skinning.DialogEditLookList", "buttonRemoveLook"},
+    {"dialogEditLookList", "class", "Framework.Skinning.DialogEditLookList", "multiColumnListBoxLooksLookNames"},
+    {"dialogEditLookList", "skin", "SkinningLookListTable", "multiColumnListBoxLooksLookNames/listboxNoScroll2"},
 };
 
 class DialogSkinLackingAPart : public EditorDialogFixture, public testing::WithParamInterface<MissingPart>
@@ -112,7 +119,9 @@ protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
         Json skin = Json::parse(std::ifstream(file));
-        EditorSkinChecks::RemoveControlSkinPart(skin, "class", GetParam().type, GetParam().part);
+        const std::string path = GetParam().part;
+        EditorSkinChecks::RemoveControlSkinPart(skin, GetParam().key, GetParam().owner,
+                                                path.substr(path.rfind('/') + 1));
         std::ofstream(file) << skin.dump(1, '\t');
     }
 };

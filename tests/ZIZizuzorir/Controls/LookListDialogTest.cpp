@@ -326,11 +326,13 @@ TEST_F(LookListDialog, TheTitleIsItsFormatWithTheSkinAndControlNames)
     EXPECT_EQ(Narrow(dialog->GetText()), "Main labelTitle");
 }
 
-// A copy of the skin whose dialog lacks one of its parts, or has one of another type.
+// A copy of the skin whose dialog has a part of another type, or a look list box of another width
+// (the missing parts are among the other dialogs' in EditorDialogScreensTest).
 struct PartFault
 {
     const char* what;
     std::function<void(Json&)> edit;
+    const char* named; // what the skin check names; null when only the dialog knows the fault
 };
 void PrintTo(const PartFault& c, std::ostream* out)
 {
@@ -345,33 +347,30 @@ Json& ControlSkin(Json& skin, const std::string& name)
     throw std::runtime_error("no control skin " + name);
 }
 
+Json& Part(Json& control, const std::string& name)
+{
+    for (Json& part : control.at("subControls"))
+        if (part.at("name") == name)
+            return part;
+    throw std::runtime_error("no part " + name);
+}
+
 const PartFault kPartFaults[] = {
-    {"no add button",
-     [](Json& skin) {
-         EditorSkinChecks::RemoveControlSkinPart(skin, "skin", "SkinningEditLookListDialog", "buttonAddLook");
-     }},
-    {"no remove button",
-     [](Json& skin) {
-         EditorSkinChecks::RemoveControlSkinPart(skin, "skin", "SkinningEditLookListDialog", "buttonRemoveLook");
-     }},
-    {"no look list box",
-     [](Json& skin) {
-         EditorSkinChecks::RemoveControlSkinPart(skin, "skin", "SkinningEditLookListDialog",
-                                                 "multiColumnListBoxLooksLookNames");
-     }},
-    {"a look list box of one column",
-     [](Json& skin) {
-         EditorSkinChecks::RemoveControlSkinPart(skin, "skin", "SkinningLookListTable", "listboxNoScroll2");
-     }},
     {"an add button that is a label",
      [](Json& skin) {
-         for (Json& part : ControlSkin(skin, "SkinningEditLookListDialog").at("subControls"))
-             if (part.at("name") == "buttonAddLook")
-             {
-                 part["class"] = "Framework.Label";
-                 part["skin"] = "SkinningDialogLabel";
-             }
-     }},
+         Json& part = Part(ControlSkin(skin, "SkinningEditLookListDialog"), "buttonAddLook");
+         part["class"] = "Framework.Label";
+         part["skin"] = "SkinningDialogLabel";
+     },
+     "part \"buttonAddLook\" of type \"Framework.Label\""},
+    {"a look list box of three columns",
+     [](Json& skin) {
+         Json& table = ControlSkin(skin, "SkinningLookListTable");
+         Json third = Part(table, "listboxNoScroll2");
+         third["name"] = "listboxNoScroll3";
+         table.at("subControls").push_back(third);
+     },
+     nullptr},
 };
 
 class LookListSkinFault : public EditorDialogFixture, public testing::WithParamInterface<PartFault>
@@ -388,6 +387,11 @@ protected:
 TEST_P(LookListSkinFault, MakesNoDialog)
 {
     EXPECT_FALSE(CreateEditorControl(u"dialogEditLookList"));
+    std::string faults = Lines(EditorSkinChecks::CheckAll(*app->factory, skinFolder.string()));
+    if (GetParam().named)
+        EXPECT_NE(faults.find(GetParam().named), std::string::npos) << faults;
+    else
+        EXPECT_EQ(faults, "") << "the skin check knows no column count";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LookListSkinFault, testing::ValuesIn(kPartFaults));
