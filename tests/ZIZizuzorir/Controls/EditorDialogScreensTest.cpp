@@ -8,12 +8,14 @@
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowGeometry.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditLookListDlg.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/RenameSkinDlg.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
@@ -377,6 +379,26 @@ TEST_F(DialogScreens, TheCreateParamDialogLooksAsReviewedAndItsTypeChoosesTheEdi
             else
                 EXPECT_TRUE(RegionChanged(boolean, now, value)) << item;
         }
+    });
+}
+
+// Three slots without a run-time control: labelled by their index, the middle one empty.
+TEST_F(DialogScreens, TheLookListDialogLooksAsReviewed)
+{
+    RCPtr<LEditLookListDlg> dialog = Make<LEditLookListDlg>(u"dialogEditLookList");
+    ASSERT_TRUE(dialog);
+    StringArrayT names;
+    LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    ASSERT_GE(names.GetCount(), 2u);
+    RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, 0);
+    looks->Add(LLookDescriptor::Create(LLookDescriptorBase::FindByName(*names.GetAt(0), false)));
+    looks->Add(RCPtr<LLookDescriptor>());
+    looks->Add(LLookDescriptor::Create(LLookDescriptorBase::FindByName(*names.GetAt(1), false)));
+    ASSERT_EQ(dialog->SetLookList(looks, nullptr), S_OK);
+    dialog->SetTitle(StringW(u"Main"), StringW(u"labelTitle"));
+    Run(dialog, [&](const RCPtr<LDialog>& shown) {
+        ExpectLooksAsReviewed(shown, "edit-look-list");
+        EXPECT_EQ(Narrow(shown->GetText()), "Edit Look List of Main : labelTitle");
     });
 }
 }
