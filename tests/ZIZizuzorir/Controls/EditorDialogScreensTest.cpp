@@ -6,7 +6,6 @@
 // while its class box takes a typed class. Their skin meets their contracts, and a skin lacking
 // one of their parts makes no dialog.
 #include "Platform/Gui/VirtualKeys.h"
-#include "Platform/Gui/WindowGeometry.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
@@ -177,24 +176,6 @@ void BlankTexts(const RCPtr<LDialog>& dialog, Image& shot, Image& reference)
     }
 }
 
-// The test application opens a modal window of a fixed size; the program's window is the
-// size the dialog's skin gives it, which the window takes here.
-void FitWindowToDialog(const RCPtr<LDialog>& dialog)
-{
-    const RCPtr<LControlDescriptor>& descriptor = dialog->GetDescriptor();
-    RCPtr<LRootWindow> root = LRootWindow::Of(*dialog);
-    if (!descriptor || !descriptor->mLayout || !root || !root->GetWindowServices())
-        return;
-    HWND window = root->GetWindowServices()->GetNativeHandle();
-    RECT client{}, whole{};
-    ::GetClientRect(window, &client);
-    ::GetWindowRect(window, &whole);
-    int width = int(descriptor->mLayout->mAxes[0].size.absOffset) + (whole.right - whole.left) - client.right;
-    int height = int(descriptor->mLayout->mAxes[1].size.absOffset) + (whole.bottom - whole.top) - client.bottom;
-    ::MoveWindow(window, whole.left, whole.top, width, height, TRUE);
-    PumpMessages();
-}
-
 // A dialog made from the shipped skin, run modally in a window of its size: `during` runs inside
 // its loop; it is then ended with Cancel.
 class DialogScreens : public EditorDialogFixture
@@ -226,11 +207,6 @@ protected:
         ASSERT_FALSE(reference.Pixels.empty());
         BlankTexts(dialog, shot, reference);
         EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
-    }
-    static ControlInput RealInput(const RCPtr<LDialog>& dialog)
-    {
-        return ControlInput(LRootWindow::Of(*dialog)->GetWindowServices()->GetNativeHandle(), dialog,
-                            InputRoute::XTest);
     }
     // The colour at the middle of the control's left edge, inside its frame: its look's face.
     static uint32_t Face(const RCPtr<LDialog>& dialog, const char16_t* path)
