@@ -4,6 +4,7 @@
 // back keeping every slot the author did not touch, overrides and all, a duplicated slot as a
 // copy and a re-picked one as a new look. A skin lacking one of its parts makes no dialog, and
 // without any registered look the first row keeps showing no look.
+#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/Controls/Button.h"
@@ -15,9 +16,11 @@
 #include "tests/ZIZizuzorir/Controls/EditorDialogFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/ModalDriver.h"
 
+#include <algorithm>
 #include <fstream>
 
 // A namespace of its own: the test files of one program are compiled together.
@@ -112,14 +115,37 @@ protected:
         EXPECT_EQ(dialog->GetLookList(looks), S_OK);
         return looks;
     }
-    // The author's pick of the name in the row's look box, as the row's editor reports it.
-    bool Pick(int32_t row, const std::string& name) const
+    // The author's pick of the name in the row's look box by real input on the running dialog,
+    // in a window of its size: a click on the row's look cell shows its combo box, a click on
+    // that opens its list and a click on the name's row picks it.
+    bool Pick(const RCPtr<LDialog>& shown, int32_t row, const std::string& name) const
     {
+        const Texts choices = Choices(row);
+        const int32_t index = int32_t(std::find(choices.begin(), choices.end(), name) - choices.begin());
         RCPtr<LListBoxItem> item = table->GetColumn(1)->GetItemControl(row);
         auto* box = item ? dynamic_cast<LComboBox*>(item->GetEditor().Get()) : nullptr;
-        if (!box || item->SetFocus(true) < 0 || box->SetText(Wide(name)) < 0)
+        if (index == int32_t(choices.size()) || !box)
             return false;
-        return Narrow(table->GetItemText(1, row)) == name;
+        FitWindowToDialog(shown);
+        TestSupport::Gui::ControlInput input = RealInput(shown);
+        const std::string cell = "multiColumnListBoxLooksLookNames/listboxNoScroll2/" + Narrow(item->GetName());
+        if (!input.Click(cell) || !input.Click(cell + "/editable") || !box->IsDropDownOpen())
+            return false;
+        box->GetListBox()->EnsureVisible(index);
+        input.Step(50);
+        int32_t visible = -1;
+        box->GetListBox()->GetVisibleRow(index, visible);
+        RCPtr<LControl> choice = visible < 0 ? nullptr : box->GetListBox()->GetItemControl(visible);
+        return choice && input.Click(cell + "/editable/listBox/" + Narrow(choice->GetName())) &&
+               Narrow(table->GetItemText(1, row)) == name;
+    }
+    // The entries of the list, to tell that it is left as it was.
+    static std::vector<const LLookDescriptor*> Entries(const RCPtr<LookDescriptorList>& looks)
+    {
+        std::vector<const LLookDescriptor*> entries;
+        for (uint32_t i = 0; i < looks->GetCount(); ++i)
+            entries.push_back(looks->GetAt(i)->Get());
+        return entries;
     }
 
     Texts registered;
@@ -133,6 +159,7 @@ TEST_F(LookListDialog, ShowsOneRowPerSlotLabelledByIndexWithTheRegisteredLooksTo
     const std::string& b = registered[1];
     RCPtr<LookDescriptorList> looks =
         ListOf({Look(b), nullptr, Look(a, true), Look(b), nullptr, Look(a), Look(b), Look(a)});
+    const auto entries = Entries(looks);
     ASSERT_EQ(dialog->SetLookList(looks, nullptr), S_OK);
     EXPECT_EQ(Column(0), (Texts{"Look Index 00:", "Look Index 01:", "Look Index 02:", "Look Index 03:",
                                 "Look Index 04:", "Look Index 05:", "Look Index 06:", "Look Index 07:"}));
@@ -143,7 +170,7 @@ TEST_F(LookListDialog, ShowsOneRowPerSlotLabelledByIndexWithTheRegisteredLooksTo
     for (int32_t row = 1; row < 8; ++row)
         EXPECT_EQ(Choices(row), withNone) << row;
     EXPECT_EQ(table->GetSelectedRow(), 0);
-    EXPECT_EQ(looks->GetCount(), 8u) << "the host's list unchanged";
+    EXPECT_EQ(Entries(looks), entries) << "the host's list unchanged";
 }
 
 TEST_F(LookListDialog, WithARunTimeControlTheRowsAreLabelledByItsLookNames)
@@ -201,40 +228,48 @@ TEST_F(LookListDialog, ReadingBackUntouchedRowsGivesTheirOwnLooksIntoAnEmptiedLi
     EXPECT_EQ(table->GetRowCount(), 3) << "a null list changes nothing";
 }
 
-// Run modally, the author re-picks the look of slot 1 and duplicates slot 2, then closes: the
-// slots not touched keep their looks, overrides and all, the duplicate is a copy of its slot's
-// look and the re-picked slot is a new look over the picked one.
+// Run modally, the author re-picks the look of slot 1 and duplicates it, then duplicates slot 2,
+// and closes: the slots not touched keep their looks, overrides and all; the re-picked slot and
+// its duplicate are two new looks over the picked one; the duplicate of slot 2 is a copy of its
+// look.
 TEST_F(LookListDialog, RunModallyDuplicatesAndRepicksSlotsAndKeepsTheOverridesOfTheOthers)
 {
     RCPtr<LookDescriptorList> given =
         ListOf({Look(registered[0], true), Look(registered[1], true), Look(registered[2], true), Look(registered[0])});
+    const auto entries = Entries(given);
     ASSERT_EQ(dialog->SetLookList(given, nullptr), S_OK);
     const std::string picked = registered[3];
     ModalDriver driver;
-    driver.Then([&](const RCPtr<LDialog>&) { return Pick(1, picked); })
-        .Then([&](const RCPtr<LDialog>&) { return table->SetSelection(2, -1, true) >= 0; })
+    driver.Then([&](const RCPtr<LDialog>& shown) { return Pick(shown, 1, picked); })
+        .Then([&](const RCPtr<LDialog>&) { return table->GetSelectedRow() == 1; })
+        .Click("buttonAddLook")
+        .Then([&](const RCPtr<LDialog>&) { return table->SetSelection(3, -1, true) >= 0; })
         .Click("buttonAddLook")
         .Click("buttonClose")
         .Start();
     EXPECT_EQ(dialog->DoModal(), 1);
     EXPECT_EQ(Lines(driver.Failures()), "");
-    EXPECT_EQ(Column(1), (Texts{registered[0], picked, registered[2], registered[2], registered[0]}));
-    EXPECT_EQ(table->GetSelectedRow(), 2);
+    EXPECT_EQ(Column(1), (Texts{registered[0], picked, picked, registered[2], registered[2], registered[0]}));
+    EXPECT_EQ(table->GetSelectedRow(), 3);
 
     RCPtr<LookDescriptorList> back = ReadBack();
-    ASSERT_EQ(back->GetCount(), 5u);
+    ASSERT_EQ(back->GetCount(), 6u);
     auto at = [&](const RCPtr<LookDescriptorList>& list, uint32_t i) { return *list->GetAt(i); };
     EXPECT_EQ(at(back, 0).Get(), at(given, 0).Get()) << "untouched";
-    EXPECT_EQ(at(back, 2).Get(), at(given, 2).Get()) << "the duplicated slot itself";
-    EXPECT_EQ(at(back, 4).Get(), at(given, 3).Get()) << "untouched, one slot on";
+    EXPECT_EQ(at(back, 3).Get(), at(given, 2).Get()) << "the duplicated slot itself";
+    EXPECT_EQ(at(back, 5).Get(), at(given, 3).Get()) << "untouched, two slots on";
 
-    const RCPtr<LLookDescriptor>& repicked = at(back, 1);
-    ASSERT_TRUE(repicked);
-    EXPECT_EQ(BaseName(repicked), picked);
-    EXPECT_FALSE(repicked->mClientPart || repicked->mNonClientList || repicked->mTextDescriptor)
-        << "a new look without overrides";
+    for (uint32_t i : {1u, 2u})
+    {
+        const RCPtr<LLookDescriptor>& repicked = at(back, i);
+        ASSERT_TRUE(repicked) << i;
+        EXPECT_EQ(BaseName(repicked), picked) << i;
+        EXPECT_FALSE(repicked->mClientPart || repicked->mNonClientList || repicked->mTextDescriptor)
+            << "a new look without overrides: " << i;
+    }
+    EXPECT_NE(at(back, 1).Get(), at(back, 2).Get()) << "the re-picked slot and its duplicate, two looks";
 
-    const RCPtr<LLookDescriptor>& copy = at(back, 3);
+    const RCPtr<LLookDescriptor>& copy = at(back, 4);
     const RCPtr<LLookDescriptor>& source = at(given, 2);
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.Get(), source.Get()) << "a slot of its own";
@@ -244,8 +279,28 @@ TEST_F(LookListDialog, RunModallyDuplicatesAndRepicksSlotsAndKeepsTheOverridesOf
     EXPECT_EQ(copy->mTextDescriptor, source->mTextDescriptor);
     ASSERT_TRUE(source->mClientPart && source->mNonClientList && source->mTextDescriptor);
 
-    EXPECT_EQ(given->GetCount(), 4u) << "the host's list unchanged";
+    EXPECT_EQ(Entries(given), entries) << "the host's list unchanged";
     EXPECT_EQ(at(given, 1)->mBase->GetName(), Wide(registered[1]));
+}
+
+// A look built from parts alone has an anonymous name, which no row offers: its slot shows the
+// name all the same and, untouched, reads back as its own look.
+TEST_F(LookListDialog, AnAnonymousLookShowsItsNameAndReadsBackAsItself)
+{
+    const RCPtr<LLookDescriptorBase> anonymous = LLookDescriptorBase::FindOrCreate(
+        LLookDescriptorBase::FindByName(Wide(registered.back()), false)->GetClientPart(), LNonClientList::GetEmpty(),
+        LLookTextDescriptor::GetNoText());
+    ASSERT_TRUE(anonymous);
+    const std::string name = Narrow(anonymous->GetName());
+    ASSERT_EQ(name.substr(0, 1), "*") << name;
+    RCPtr<LookDescriptorList> given = ListOf({Look(registered[0]), LLookDescriptor::Create(anonymous)});
+    ASSERT_EQ(dialog->SetLookList(given, nullptr), S_OK);
+    EXPECT_EQ(Column(1), (Texts{registered[0], name}));
+    const Texts choices = Choices(1);
+    EXPECT_EQ(std::find(choices.begin(), choices.end(), name), choices.end()) << "not offered";
+    RCPtr<LookDescriptorList> back = ReadBack();
+    ASSERT_EQ(back->GetCount(), 2u);
+    EXPECT_EQ(back->GetAt(1)->Get(), given->GetAt(1)->Get());
 }
 
 // The buttons act on the selected row; the rows are rebuilt and the row selected again.
@@ -280,7 +335,7 @@ TEST_P(LookListButtons, ActOnTheSelectedRow)
     const ButtonCase& c = GetParam();
     std::vector<RCPtr<LLookDescriptor>> looks;
     for (uint32_t i = 0; i < c.slots; ++i)
-        looks.push_back(Look(registered[i]));
+        looks.push_back(Look(registered[i], /*overrides*/ true));
     ASSERT_EQ(dialog->SetLookList(ListOf(looks), nullptr), S_OK);
     ModalDriver driver;
     driver.Then([&](const RCPtr<LDialog>&) { return c.selected < 0 || table->SetSelection(c.selected, -1, true) >= 0; })
@@ -295,7 +350,20 @@ TEST_P(LookListButtons, ActOnTheSelectedRow)
     EXPECT_EQ(Column(1), expected);
     EXPECT_EQ(table->GetSelectedRow(), c.selectedAfter);
     EXPECT_EQ(RemoveEnabled(), c.looks.size() > 1);
-    EXPECT_EQ(ReadBack()->GetCount(), c.looks.size()) << "one entry per row";
+    RCPtr<LookDescriptorList> back = ReadBack();
+    ASSERT_EQ(back->GetCount(), c.looks.size()) << "one entry per row";
+    // Every row gives back its slot's own look, overrides and all; a duplicate a copy of it.
+    const bool added = std::string(c.button) == "buttonAddLook";
+    for (uint32_t r = 0; r < back->GetCount(); ++r)
+    {
+        const RCPtr<LLookDescriptor>& look = *back->GetAt(r);
+        const RCPtr<LLookDescriptor>& source = looks[size_t(c.looks[r])];
+        ASSERT_TRUE(look) << r;
+        EXPECT_EQ(look.Get() == source.Get(), !(added && int32_t(r) == c.selected + 1)) << r;
+        EXPECT_EQ(look->mBase, source->mBase) << r;
+        EXPECT_TRUE(look->mClientPart && look->mClientPart == source->mClientPart) << r;
+        EXPECT_TRUE(look->mTextDescriptor && look->mTextDescriptor == source->mTextDescriptor) << r;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LookListButtons, testing::ValuesIn(kButtonCases));
