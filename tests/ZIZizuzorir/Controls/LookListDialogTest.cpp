@@ -1,9 +1,11 @@
 // The skin editor's look list dialog made from the shipped editor skin: one row per slot with its
-// label and its look's name to pick among the registered looks; the first row never offering no
-// look; remove enabled from two rows on; add and remove on the selected row; and the list read
-// back keeping every slot the author did not touch, overrides and all, a duplicated slot as a
-// copy and a re-picked one as a new look. A skin lacking one of its parts makes no dialog, and
-// without any registered look the first row keeps showing no look.
+// label and its look's name to pick among the registered looks (an anonymous look shown by its
+// name, though not offered); the first row never offering no look; remove enabled from two rows
+// on; add and remove on the selected row; a look picked by real input in the row's combo box; and
+// the list read back keeping every slot the author did not touch, overrides and all, a duplicated
+// slot as a copy and a re-picked one as a new look. A skin with a part of another type or a look
+// list of three columns makes no dialog (a missing part: EditorDialogScreensTest), and without
+// any registered look the first row keeps showing no look.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
