@@ -6,7 +6,6 @@
 // slot as a copy and a re-picked one as a new look. A skin with a part of another type or a look
 // list of three columns makes no dialog (a missing part: EditorDialogScreensTest), and without
 // any registered look the first row keeps showing no look.
-#include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/Controls/Button.h"
