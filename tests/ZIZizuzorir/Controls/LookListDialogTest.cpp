@@ -363,6 +363,7 @@ TEST_P(LookListButtons, ActOnTheSelectedRow)
         EXPECT_EQ(look.Get() == source.Get(), !(added && int32_t(r) == c.selected + 1)) << r;
         EXPECT_EQ(look->mBase, source->mBase) << r;
         EXPECT_TRUE(look->mClientPart && look->mClientPart == source->mClientPart) << r;
+        EXPECT_TRUE(look->mNonClientList && look->mNonClientList == source->mNonClientList) << r;
         EXPECT_TRUE(look->mTextDescriptor && look->mTextDescriptor == source->mTextDescriptor) << r;
     }
 }
@@ -460,7 +461,7 @@ TEST_P(LookListSkinFault, MakesNoDialog)
     if (GetParam().named)
         EXPECT_NE(faults.find(GetParam().named), std::string::npos) << faults;
     else
-        EXPECT_EQ(faults, "") << "the skin check knows no column count";
+        EXPECT_EQ(faults, "") << "a skin sound otherwise: the column count alone stops the dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LookListSkinFault, testing::ValuesIn(kPartFaults));
