@@ -19,6 +19,7 @@
 #include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Dropper.h"
+#include "ZIZizuzorir/Controls/EditLookListDlg.h"
 #include "ZIZizuzorir/Controls/Graph.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
@@ -217,6 +218,11 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
         {{u"Framework.Skinning.DialogAddEditCreateParam"},
          &LControl::CreateBound<LAddEditCreateParamEntryDlg>,
          u"LAddEditCreateParamEntryDlg",
+         false},
+        // The skin editor's look list dialog.
+        {{u"Framework.Skinning.DialogEditLookList"},
+         &LControl::CreateBound<LEditLookListDlg>,
+         u"LEditLookListDlg",
          false},
         // The skin editor's child, string-table and create-parameter panel.
         {{u"Framework.ControlEditorDialog.ChildViewPanel"},

@@ -203,8 +203,8 @@ const RCPtr<LTaggableObject>& LMultiColumnListBox::GetItem(int32_t column, int32
 
 StringW LMultiColumnListBox::GetItemText(int32_t column, int32_t row) const
 {
-    const RCPtr<LTaggableObject>& item = GetItem(column, row);
-    return item ? item->ToString() : StringW();
+    // The text the column shows: a cell of choices shows the one chosen.
+    return ListItemText(GetItem(column, row));
 }
 
 int32_t LMultiColumnListBox::FindString(const StringW& text, int32_t column, bool caseSensitive) const

@@ -161,6 +161,8 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         {u"LAddEditControlDlg", {u"Framework.Skinning.DialogAddEditChildControl"}, /*listed*/ false},
         {u"LAddEditStringTableEntryDlg", {u"Framework.Skinning.DialogAddEditStringTableEntry"}, /*listed*/ false},
         {u"LAddEditCreateParamEntryDlg", {u"Framework.Skinning.DialogAddEditCreateParam"}, /*listed*/ false},
+        // The skin editor's look list dialog.
+        {u"LEditLookListDlg", {u"Framework.Skinning.DialogEditLookList"}, /*listed*/ false},
         // The skin editor's child, string-table and create-parameter panel.
         {u"LControlEditStringPropertyPanel",
          {u"Framework.ControlEditorDialog.ChildViewPanel", u"Framework.ControlEditorDialog.StringEditPanel",

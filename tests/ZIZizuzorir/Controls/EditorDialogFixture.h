@@ -3,6 +3,7 @@
 // (through the factory, without a window), for the tests of each dialog.
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
+#include "tests/support/Gui/ControlInput.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ protected:
     static std::string TextAt(const RCPtr<LControl>& control, const char16_t* path);
     static std::string Narrow(const StringW& text) { return text.ToNarrow().GetString(); }
     static StringW Wide(const std::string& text);
+    // The test application opens a modal window of a fixed size; the program's window is the
+    // size the dialog's skin gives it, which the running dialog's window takes here.
+    static void FitWindowToDialog(const RCPtr<LDialog>& dialog);
+    // Real input (XTest) to the running dialog's window.
+    static TestSupport::Gui::ControlInput RealInput(const RCPtr<LDialog>& dialog);
     // The faults of the failures of a driver, one a line.
     static std::string Lines(const std::vector<std::string>& lines);
 

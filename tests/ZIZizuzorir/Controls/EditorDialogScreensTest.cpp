@@ -6,14 +6,15 @@
 // while its class box takes a typed class. Their skin meets their contracts, and a skin lacking
 // one of their parts makes no dialog.
 #include "Platform/Gui/VirtualKeys.h"
-#include "Platform/Gui/WindowGeometry.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditLookListDlg.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/RenameSkinDlg.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
@@ -84,12 +85,14 @@ TEST_F(DialogSkin, TheShippedSkinMeetsTheDialogsContracts)
     EXPECT_EQ(Lines(EditorSkinChecks::CheckAll(*app->factory, skinFolder.string())), "");
 }
 
-// A copy of the skin whose dialog lacks one part of its contract.
+// A copy of the skin whose dialog lacks one part of its contract: the part taken out of the
+// control skins whose `key` ("class" or "skin") is `owner`.
 struct MissingPart
 {
     const char* record;
-    const char* type;
-    const char* part;
+    const char* key;
+    const char* owner;
+    const char* part; // its path from the dialog, as the check names it
 };
 void PrintTo(const MissingPart& c, std::ostream* out)
 {
@@ -97,13 +100,17 @@ void PrintTo(const MissingPart& c, std::ostream* out)
 }
 
 const MissingPart kMissingParts[] = {
-    {"dialogAddEditSkin", "Framework.Skinning.DialogAddEditSkin", "textBoxSkinSuffixes"},
-    {"dialogRenameSkin", "Framework.Skinning.DialogRenameSkin", "buttonBranchAndRevertAllOthers"},
-    {"dialogRenameSkin", "Framework.Skinning.DialogRenameSkin", "buttonOK"},
-    {"dialogAddEditChildControl", "Framework.Skinning.DialogAddEditChildControl", "listBoxSkinName"},
-    {"dialogAddEditStringTableEntry", "Framework.Skinning.DialogAddEditStringTableEntry",
+    {"dialogAddEditSkin", "class", "Framework.Skinning.DialogAddEditSkin", "textBoxSkinSuffixes"},
+    {"dialogRenameSkin", "class", "Framework.Skinning.DialogRenameSkin", "buttonBranchAndRevertAllOthers"},
+    {"dialogRenameSkin", "class", "Framework.Skinning.DialogRenameSkin", "buttonOK"},
+    {"dialogAddEditChildControl", "class", "Framework.Skinning.DialogAddEditChildControl", "listBoxSkinName"},
+    {"dialogAddEditStringTableEntry", "class", "Framework.Skinning.DialogAddEditStringTableEntry",
      "textBoxStringTableEntryHelp"},
-    {"dialogAddEditCreateParam", "Framework.Skinning.DialogAddEditCreateParam", "numericUpDownParamValueReal"},
+    {"dialogAddEditCreateParam", "class", "Framework.Skinning.DialogAddEditCreateParam", "numericUpDownParamValueReal"},
+    {"dialogEditLookList", "class", "Framework.Skinning.DialogEditLookList", "buttonAddLook"},
+    {"dialogEditLookList", "class", "Framework.Skinning.DialogEditLookList", "buttonRemoveLook"},
+    {"dialogEditLookList", "class", "Framework.Skinning.DialogEditLookList", "multiColumnListBoxLooksLookNames"},
+    {"dialogEditLookList", "skin", "SkinningLookListTable", "multiColumnListBoxLooksLookNames/listboxNoScroll2"},
 };
 
 class DialogSkinLackingAPart : public EditorDialogFixture, public testing::WithParamInterface<MissingPart>
@@ -112,7 +119,9 @@ protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
         Json skin = Json::parse(std::ifstream(file));
-        EditorSkinChecks::RemoveControlSkinPart(skin, "class", GetParam().type, GetParam().part);
+        const std::string path = GetParam().part;
+        EditorSkinChecks::RemoveControlSkinPart(skin, GetParam().key, GetParam().owner,
+                                                path.substr(path.rfind('/') + 1));
         std::ofstream(file) << skin.dump(1, '\t');
     }
 };
@@ -167,24 +176,6 @@ void BlankTexts(const RCPtr<LDialog>& dialog, Image& shot, Image& reference)
     }
 }
 
-// The test application opens a modal window of a fixed size; the program's window is the
-// size the dialog's skin gives it, which the window takes here.
-void FitWindowToDialog(const RCPtr<LDialog>& dialog)
-{
-    const RCPtr<LControlDescriptor>& descriptor = dialog->GetDescriptor();
-    RCPtr<LRootWindow> root = LRootWindow::Of(*dialog);
-    if (!descriptor || !descriptor->mLayout || !root || !root->GetWindowServices())
-        return;
-    HWND window = root->GetWindowServices()->GetNativeHandle();
-    RECT client{}, whole{};
-    ::GetClientRect(window, &client);
-    ::GetWindowRect(window, &whole);
-    int width = int(descriptor->mLayout->mAxes[0].size.absOffset) + (whole.right - whole.left) - client.right;
-    int height = int(descriptor->mLayout->mAxes[1].size.absOffset) + (whole.bottom - whole.top) - client.bottom;
-    ::MoveWindow(window, whole.left, whole.top, width, height, TRUE);
-    PumpMessages();
-}
-
 // A dialog made from the shipped skin, run modally in a window of its size: `during` runs inside
 // its loop; it is then ended with Cancel.
 class DialogScreens : public EditorDialogFixture
@@ -216,11 +207,6 @@ protected:
         ASSERT_FALSE(reference.Pixels.empty());
         BlankTexts(dialog, shot, reference);
         EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
-    }
-    static ControlInput RealInput(const RCPtr<LDialog>& dialog)
-    {
-        return ControlInput(LRootWindow::Of(*dialog)->GetWindowServices()->GetNativeHandle(), dialog,
-                            InputRoute::XTest);
     }
     // The colour at the middle of the control's left edge, inside its frame: its look's face.
     static uint32_t Face(const RCPtr<LDialog>& dialog, const char16_t* path)
@@ -369,6 +355,26 @@ TEST_F(DialogScreens, TheCreateParamDialogLooksAsReviewedAndItsTypeChoosesTheEdi
             else
                 EXPECT_TRUE(RegionChanged(boolean, now, value)) << item;
         }
+    });
+}
+
+// Three slots without a run-time control: labelled by their index, the middle one empty.
+TEST_F(DialogScreens, TheLookListDialogLooksAsReviewed)
+{
+    RCPtr<LEditLookListDlg> dialog = Make<LEditLookListDlg>(u"dialogEditLookList");
+    ASSERT_TRUE(dialog);
+    StringArrayT names;
+    LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    ASSERT_GE(names.GetCount(), 2u);
+    RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, 0);
+    looks->Add(LLookDescriptor::Create(LLookDescriptorBase::FindByName(*names.GetAt(0), false)));
+    looks->Add(RCPtr<LLookDescriptor>());
+    looks->Add(LLookDescriptor::Create(LLookDescriptorBase::FindByName(*names.GetAt(1), false)));
+    ASSERT_EQ(dialog->SetLookList(looks, nullptr), S_OK);
+    dialog->SetTitle(StringW(u"Main"), StringW(u"labelTitle"));
+    Run(dialog, [&](const RCPtr<LDialog>& shown) {
+        ExpectLooksAsReviewed(shown, "edit-look-list");
+        EXPECT_EQ(Narrow(shown->GetText()), "Edit Look List of Main : labelTitle");
     });
 }
 }

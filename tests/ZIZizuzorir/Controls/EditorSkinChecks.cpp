@@ -17,6 +17,7 @@
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
+#include "ZIZizuzorir/Controls/EditLookListDlg.h"
 
 #include <cctype>
 #include <cstdio>
@@ -401,6 +402,8 @@ void RegisterEditorContracts()
     RegisterSkinContract(&LControl::CreateBound<LAppChildrenPanel>, LAppChildrenPanel::Contract());
     // The control edit dialog.
     RegisterSkinContract(&LControl::CreateBound<LControlEditDlg>, LControlEditDlg::Contract());
+    // The look list dialog.
+    RegisterSkinContract(&LControl::CreateBound<LEditLookListDlg>, LEditLookListDlg::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

@@ -167,7 +167,7 @@ const FaultCase kFaultCases[] = {
      },
      "part \"buttonCancel\" is made only on request"},
     {"a format with a conversion too many",
-     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogEditLookList"), "LABEL", "Rename %s"); },
+     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogAppSkinEditor"), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},
     {"a string of the contract missing",
      [](Json& skin) { Named(skin.at("subControls"), "dialogAppSkinEditor").erase("stringTable"); },
@@ -443,7 +443,7 @@ protected:
 
 TEST_F(EditorDialogWithChoice, TheDriverPicksAnItem)
 {
-    RCPtr<LDialog> dialog = Dialog(u"dialogEditLookList");
+    RCPtr<LDialog> dialog = Dialog(u"dialogAppSkinEditor");
     ASSERT_TRUE(dialog);
     ModalDriver driver;
     driver.PickItem("comboBoxChoice", 2).Click("buttonOK").Start();

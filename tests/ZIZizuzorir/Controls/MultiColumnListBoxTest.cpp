@@ -188,6 +188,24 @@ TEST_F(MultiColumnListBoxTest, RowsOfTheWrongSizeOrPastTheEndAreRefusedAndOneAtT
     EXPECT_EQ(table->GetSortColumn(), -1);
 }
 
+// A cell of choices reads as the column shows it: the choice its tag holds.
+TEST_F(MultiColumnListBoxTest, ACellOfChoicesReadsAsTheChosenText)
+{
+    ASSERT_TRUE(ShowTable(2, {{u"a", u"1"}}));
+    StringArrayT texts;
+    texts.Add(StringW(u"one"));
+    texts.Add(StringW(u"two"));
+    RCPtr<LTaggableArray> choices = MakeStringableArray(texts);
+    RCPtr<LTaggableArray> row = LTaggableArray::Create(0, 0);
+    row->Add(LListBox::CreateTextItem(StringW(u"b")));
+    row->Add(RCPtr<LTaggableObject>(choices.Get()));
+    ASSERT_GE(table->InsertRow(1, row), 0);
+    EXPECT_EQ(Column(1), (Texts{"1", ""})) << "nothing chosen";
+    choices->SetTag(RCPtr<LRefCountedObject>(LWrapperStringable::Create(u"two").Get()));
+    EXPECT_EQ(Column(1), (Texts{"1", "two"}));
+    EXPECT_EQ(table->GetColumn(1)->GetItemText(1), StringW(u"two")) << "as the column reads it";
+}
+
 TEST_F(MultiColumnListBoxTest, TheColumnsItemNotificationsComeWithTheirColumnAndRow)
 {
     std::vector<std::vector<std::u16string>> rows;
