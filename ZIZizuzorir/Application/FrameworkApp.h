@@ -148,7 +148,7 @@ public:
     // result, or E_FAIL when no window could be made.
     int32_t RunModal(const RCPtr<LControl>& control, bool systemMenu) override = 0;
     // Puts the control into a new pop-up root window: its index, or E_FAIL.
-    virtual int32_t ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox) = 0;
+    int32_t ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox) override = 0;
     // The cursor's display count after the change.
     virtual int32_t ShowCursor(bool show) = 0;
     // 0, or E_FAIL when the system refuses.

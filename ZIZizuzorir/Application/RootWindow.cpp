@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 
 #include "Platform/Gui/VirtualKeys.h"
+#include "Platform/Gui/WindowState.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
@@ -545,6 +546,15 @@ bool LRootWindow::OnIdle(bool sendIdle)
         mWindowServices->Close(mModalResult);
     }
     return pending;
+}
+
+HRESULT LRootWindow::BringToFront(bool show)
+{
+    if (!mWindowServices)
+        return E_FAIL;
+    if (show)
+        mWindowServices->ShowWindow(SW_SHOWNORMAL);
+    return mWindowServices->BringToTop();
 }
 
 HCURSOR LRootWindow::SetCursor(HCURSOR cursor)

@@ -13,6 +13,7 @@
 #include "ZIZizuzorir/Application/WindowOSServices.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlWindow.h"
+#include "ZIZizuzorir/ControlBase/DialogWindow.h"
 #include "ZIZizuzorir/ControlBase/GlobalHotKeyManager.h"
 #include "ZIZizuzorir/ControlBase/KeyParam.h"
 #include "ZIZizuzorir/ControlBase/WindowInputState.h"
@@ -30,7 +31,8 @@ constexpr int32_t kMouseDoubleClick = 2;
 class LRootWindow : public LNotificationDistributor,
                     public LNotificationQueue,
                     public IControlWindow,
-                    public IWindowInputState
+                    public IWindowInputState,
+                    public IDialogWindow
 {
 public:
     // `services` is the native window, not counted: it stays until the root window lets go of
@@ -171,13 +173,16 @@ public:
     // application while the loop runs.
     void SetModalChild(const RCPtr<LRootWindow>& child) { mModalChild = child; }
     const RCPtr<LRootWindow>& GetModalChild() const { return mModalChild; }
+    RCPtr<IControlWindow> GetModalWindow() const override { return mModalChild; }
+    // The native window shown (when asked) and brought to the top: 0; E_FAIL without one.
+    HRESULT BringToFront(bool show) override;
     // Ends the window for an exit or a close request: a dialog at the root closes with result
     // 2 (cancel); any other window's modal loop ends with 0 (a window without services stays).
     void CancelModal();
     // The idle pass: delivers the window's queued notifications (then "NID_IDLE" when
     // `sendIdle`), then ends the modal loop when that was asked for; true when the window still
     // has work.
-    virtual bool OnIdle(bool sendIdle);
+    bool OnIdle(bool sendIdle) override;
 
     // Pointer and keys.
 

@@ -1,8 +1,8 @@
 #pragma once
 // What controls ask of the application they run in: its clocks (which tests drive virtually),
 // the keyboard and pointer, the window layouts go by, the control factory, the application's
-// hot keys, string table, font and clipboard, named cursors, modal runs and message boxes, the
-// status text and the idle pass. The application object installs itself; without one a null
+// hot keys, string table, font and clipboard, named cursors, modal runs, pop-up windows and
+// message boxes, the status text and the idle pass. The application object installs itself; without one a null
 // environment answers as if nothing were there.
 #include "Platform/Gui/GuiTypes.h"
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
@@ -44,6 +44,8 @@ public:
     virtual HCURSOR GetNamedCursor(const WCHAR* name) = 0;
     // Runs the control in a modal window: the loop's result.
     virtual int32_t RunModal(const RCPtr<LControl>& control, bool systemMenu) = 0;
+    // Puts the control into a new pop-up window of its own: the window's index, or E_FAIL.
+    virtual int32_t ShowPopup(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox) = 0;
     // The id of the button chosen.
     virtual int32_t MessageBox(const StringW& text, const StringW& caption, uint32_t style) = 0;
     // The status bar's text, and its default text: at once when `immediate`, else at the next

@@ -32,6 +32,7 @@ public:
     const RCPtr<LClipboard>& GetClipboard() const override { return mNoClipboard; }
     HCURSOR GetNamedCursor(const WCHAR*) override { return nullptr; }
     int32_t RunModal(const RCPtr<LControl>&, bool) override { return 0; }
+    int32_t ShowPopup(const RCPtr<LControl>&, bool, bool, bool) override { return E_FAIL; }
     int32_t MessageBox(const StringW&, const StringW&, uint32_t) override { return 0; }
     HRESULT SetStatusText(const StringW&, bool) override { return E_FAIL; }
     HRESULT ResetStatusText(bool) override { return E_FAIL; }

@@ -234,6 +234,7 @@ HRESULT LControlEditDlg::Open(const StringW& name, const RCPtr<LControl>& contro
                               const RCPtr<LControlDescriptor>& descriptor, const StringArrayT& path)
 {
     SetDialogName(name);
+    mIdentity = GetIdentity(descriptor);
     if (OpenDialogs().FindItem(this) < 0)
     {
         OpenDialogs().Add(RCPtr<LControlEditDlg>(this));

@@ -31,6 +31,7 @@ class LFontSelectionPanel;
 class LLabel;
 class LLookEditPanel;
 class LMainMenu;
+class LMenuItemDescriptor;
 class LSizeOrPositionPanel;
 class LStringTable;
 class LTextBox;
@@ -85,7 +86,60 @@ public:
     // The title the window shows.
     const StringW& GetTitle() const { return mTitle; }
 
+    // Opening and navigation (ControlEditDlgOpening.cpp).
+
+    // What a dialog edits: the class of the skin holding the control (empty for a control of an
+    // application skin), that skin's name and the control's name. Two dialogs edit the same
+    // control when all three are equal; a joined text could not tell "Foo" + "Bar" from
+    // "Fo" + "oBar".
+    struct Identity
+    {
+        StringW skinClass;
+        StringW skin;
+        StringW control;
+
+        bool operator==(const Identity& other) const;
+    };
+    // The descriptor's identity; all empty for null.
+    static Identity GetIdentity(const RCPtr<LControlDescriptor>& descriptor);
+    // The identity for display and as the dialog's name: "ROOT" or the skin class, "|", the
+    // skin name, "|" and the control name; empty for null.
+    static StringW GetIdentifierText(const RCPtr<LControlDescriptor>& descriptor);
+    // The open dialog of the identity of the control's descriptor; null when none or for null.
+    static RCPtr<LControlEditDlg> FindOpenDialog(const RCPtr<LControl>& control);
+    // The dialog of the run-time control, or of the descriptor edited without one (its owners'
+    // path: the application skin's full name, then the owners from the top down): the open
+    // dialog of its identity brought to the front, else a new one in a window of its own. Null
+    // for null, or when no dialog can be made (nothing is listed then).
+    static RCPtr<LControlEditDlg> OpenForControl(const RCPtr<LControl>& control);
+    static RCPtr<LControlEditDlg> OpenForDescriptor(const RCPtr<LControlDescriptor>& descriptor,
+                                                    const StringArrayT& path);
+    // Closes the open dialogs from the last, stopping at one with a modal window over it (which
+    // comes to the front), with changes, or that refuses: true when all closed.
+    static bool CloseAll();
+    // The dialog of the edited control's direct child of that name; null when none opens.
+    RCPtr<LControlEditDlg> OpenChildEditDlg(const StringW& name);
+    // Registers the Go To commands on the dialog's root window, then as the base.
+    void RegisterNotifications() override;
+    // The names of the owners of what the dialog edits.
+    const StringArrayT& GetPath() const { return mPath; }
+
 private:
+    static RCPtr<LControlEditDlg> FindOpen(const Identity& identity);
+    // A new dialog from the editor's skin, shown in a window of its own; null when none.
+    static RCPtr<LControlEditDlg> MakeShown();
+    int32_t OnGotoMenu(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                       int32_t extra);
+    void GotoParent();
+    void GotoChild(const RCPtr<LMenuItemDescriptor>& item);
+    // The path of the edited control, from its ancestors and the application skin of the top.
+    void BuildControlPath();
+    // The descendant at the names below the working descriptor (each a sub-control of the one
+    // before) opened by descriptor; nothing when a name is missing.
+    RCPtr<LControlEditDlg> OpenDescendant(const StringArrayT& names);
+
+    Identity mIdentity;
+
     int32_t OnValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                           int32_t extra);
     int32_t OnUpdateRequest(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,

@@ -14,6 +14,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
@@ -501,10 +502,18 @@ int32_t LControlEditStringPropertyPanel::OnOrderEditorCreated(const RCPtr<LNotif
 }
 
 int32_t LControlEditStringPropertyPanel::OnMenuCommand(const RCPtr<LNotificationDistributor>&,
-                                                       const RCPtr<LNotification>&, int32_t)
+                                                       const RCPtr<LNotification>& notification, int32_t)
 {
-    // Heard, and nothing done yet: going to a child needs the control editor dialog, which is
-    // not built; until then the command does nothing, whoever hosts the panel.
+    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetParameter().Get());
+    RCPtr<LMenuItemDescriptor> item = activation && activation->menu && activation->index >= 0
+                                          ? activation->menu->GetItem(uint32_t(activation->index))
+                                          : nullptr;
+    const int32_t row = mList->GetSelectedRow();
+    if (!item || !(item->commandId == StringW(u"NID_MENU_GOTO_CHILD")) || row < 0)
+        return 1;
+    // Only a control edit dialog opens a child's dialog; the panel anywhere else does nothing.
+    if (auto* dialog = dynamic_cast<LControlEditDlg*>(GetRootControl().Get()))
+        dialog->OpenChildEditDlg(CellText(1, row));
     return 1;
 }
 

@@ -8,14 +8,18 @@ namespace VX
 {
 const WCHAR kSkinEditorSkinName[] = u"Framework.Skinning";
 
-RCPtr<LAppSkin> GetSkinEditorSkin()
+RCPtr<LApplicationDescriptor> GetFactoryApplication()
 {
     // The environment hands out what controls need of the factory; the description is the
     // factory's own.
     const auto* factory = dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
-    if (!factory || !factory->GetApplicationDescriptor())
-        return nullptr;
-    return factory->GetApplicationDescriptor()->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT()));
+    return factory ? factory->GetApplicationDescriptor() : nullptr;
+}
+
+RCPtr<LAppSkin> GetSkinEditorSkin()
+{
+    RCPtr<LApplicationDescriptor> application = GetFactoryApplication();
+    return application ? application->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT())) : nullptr;
 }
 
 RCPtr<LControl> MakeEditorControl(const WCHAR* name)

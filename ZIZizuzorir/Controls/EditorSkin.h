@@ -7,7 +7,12 @@
 
 namespace VX
 {
+class LApplicationDescriptor;
+
 extern const WCHAR kSkinEditorSkinName[];
+
+// The application description of the application's control factory; null without a factory.
+RCPtr<LApplicationDescriptor> GetFactoryApplication();
 
 // The skin of the application's control factory named "Framework.Skinning" (in any letter case)
 // without suffixes; a null handle when the description has none or there is no factory.

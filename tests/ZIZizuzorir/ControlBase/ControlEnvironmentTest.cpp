@@ -54,6 +54,7 @@ TEST(ControlEnvironment, NullEnvironmentAnswersAsIfThereWereNoApplication)
         {"GetClipboard", [&] { return !environment.GetClipboard(); }},
         {"GetNamedCursor", [&] { return environment.GetNamedCursor(u"UI_CURSOR_WAIT") == nullptr; }},
         {"RunModal", [&] { return environment.RunModal(nullptr, true) == 0; }},
+        {"ShowPopup", [&] { return environment.ShowPopup(nullptr, true, true, false) == E_FAIL; }},
         {"MessageBox", [&] { return environment.MessageBox(u"text", u"caption", 0) == 0; }},
         {"SetStatusText", [&] { return environment.SetStatusText(u"text", true) == E_FAIL; }},
         {"ResetStatusText", [&] { return environment.ResetStatusText(true) == E_FAIL; }},
