@@ -54,31 +54,12 @@ double StoredX(const RCPtr<LControlDescriptor>& descriptor)
     return descriptor->mLayout->mAxes[0].position.absOffset;
 }
 
-// The x position the dialog's panel shows, set as the user would and applied.
-void MoveX(const RCPtr<LControlEditDlg>& dialog, double x)
-{
-    RCPtr<LSizeOrPositionPanel> panel = LayoutPanel(dialog, "xPosition");
-    ASSERT_TRUE(panel);
-    LayoutPosition position;
-    ASSERT_EQ(panel->GetPosition(&position), S_OK);
-    position.absOffset = x;
-    ASSERT_EQ(panel->SetPosition(&position, StringArrayT(), false), S_OK);
-    dialog->RequestUpdate(false);
-}
-
 std::vector<std::string> Labels(const RCPtr<LMenuDescriptor>& menu)
 {
     std::vector<std::string> labels;
     for (uint32_t i = 0; menu && i < menu->GetItemCount(); ++i)
         labels.push_back(Narrow(menu->GetItem(i)->label));
     return labels;
-}
-
-RCPtr<LMenuItemDescriptor> GotoChildItem(const RCPtr<LControlEditDlg>& dialog)
-{
-    RCPtr<LMainMenu> bar = dialog->GetPart<LMainMenu>(u"mainMenu");
-    RCPtr<LMenuDescriptor> menu = bar ? bar->GetMenuDescriptor(1) : nullptr;
-    return menu ? menu->GetItem(1) : nullptr;
 }
 
 bool GotoChildEnabled(const RCPtr<LControlEditDlg>& dialog)
@@ -496,6 +477,8 @@ protected:
 TEST_P(ControlEditDialogLackingAPart, MakesNoDialogAndOpensNoWindow)
 {
     EXPECT_FALSE(CreateEditorControl(u"dialogControlEditor"));
+    EXPECT_FALSE(LControlEditDlg::OpenForControl(Live("caption")));
+    EXPECT_FALSE(LControlEditDlg::OpenForDescriptor(Stored(Live("caption")), Names({u"Main", u"mainControl"})));
     EXPECT_FALSE(app->GetRootWindow(1));
     EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 0u);
 }

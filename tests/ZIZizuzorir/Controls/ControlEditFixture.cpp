@@ -2,6 +2,9 @@
 
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
+#include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/BuildPaths.h"
@@ -17,6 +20,24 @@ StringArrayT Names(std::initializer_list<const char16_t*> names)
     for (const char16_t* name : names)
         array.Add(StringW(name));
     return array;
+}
+
+void MoveX(const RCPtr<LControlEditDlg>& dialog, double x)
+{
+    RCPtr<LSizeOrPositionPanel> panel = PartAt<LSizeOrPositionPanel>(dialog, "tabControl/pageHolder/layout/xPosition");
+    ASSERT_TRUE(panel);
+    LayoutPosition position;
+    ASSERT_EQ(panel->GetPosition(&position), S_OK);
+    position.absOffset = x;
+    ASSERT_EQ(panel->SetPosition(&position, StringArrayT(), false), S_OK);
+    dialog->RequestUpdate(false);
+}
+
+RCPtr<LMenuItemDescriptor> GotoChildItem(const RCPtr<LControlEditDlg>& dialog)
+{
+    RCPtr<LMainMenu> bar = dialog->GetPart<LMainMenu>(u"mainMenu");
+    RCPtr<LMenuDescriptor> menu = bar ? bar->GetMenuDescriptor(1) : nullptr;
+    return menu ? menu->GetItem(1) : nullptr;
 }
 
 std::filesystem::path ControlEditDialogs::ApplicationFolder() const
@@ -43,6 +64,14 @@ void ControlEditDialogs::TearDown()
 {
     for (const RCPtr<LControlEditDlg>& dialog : std::vector<RCPtr<LControlEditDlg>>(mDialogs))
         Destroy(dialog);
+    // The dialogs the test's own walks opened.
+    const RCPtrArray<LControlEditDlg>& open = LControlEditDlg::GetOpenDialogs();
+    while (open.GetCount() > 0)
+    {
+        RCPtr<LControlEditDlg> dialog = *open.GetAt(open.GetCount() - 1);
+        dialog->Close();
+        dialog->ReleaseInternalReferences();
+    }
     mainControl = nullptr;
     SetMainRenderer(nullptr);
     EditorSkinFixture::TearDown();
@@ -60,12 +89,9 @@ RCPtr<LControlEditDlg> ControlEditDialogs::Show()
 
 RCPtr<LControlEditDlg> ControlEditDialogs::OpenForControl(const RCPtr<LControl>& control)
 {
-    RCPtr<LControlEditDlg> dialog = Show();
-    if (!dialog)
-        return nullptr;
-    EXPECT_EQ(
-        dialog->Open(StringW(u"dialog of ") + control->GetName(), control, control->GetDescriptor(), StringArrayT()),
-        S_OK);
+    RCPtr<LControlEditDlg> dialog = LControlEditDlg::OpenForControl(control);
+    if (dialog && std::find(mDialogs.begin(), mDialogs.end(), dialog) == mDialogs.end())
+        mDialogs.push_back(dialog);
     return dialog;
 }
 

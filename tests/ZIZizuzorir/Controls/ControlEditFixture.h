@@ -2,9 +2,7 @@
 // The control edit dialog made from the shipped editor skin on a small application of the test's
 // own ("ControlEditFixture": the skins "Main" and "Alt", each a main panel holding the label
 // "caption" and the panel "inner" with the button "button", each with a look of its own), whose
-// main control fills the application's main window. Dialogs are opened as the editor opens them:
-// made through the factory, shown in a window of their own, then named, listed, loaded and
-// snapshotted.
+// main control fills the application's main window. Dialogs are opened as the editor opens them.
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/support/Gui/TestWindow.h"
@@ -20,9 +18,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A dialog shown in a window of its own and opened for the run-time control, or for the
-    // descriptor (without run-time control) with its owners' path; null when the skin makes none.
+    // The dialog of the run-time control as the editor opens it; null when the skin makes none.
     RCPtr<LControlEditDlg> OpenForControl(const RCPtr<LControl>& control);
+    // A new dialog shown in a window of its own and opened for the descriptor (without run-time
+    // control) with its owners' path, by the opening's own steps: a second dialog of an identity
+    // that is open already, which the editor's opening would bring to the front instead.
     RCPtr<LControlEditDlg> OpenForDescriptor(const RCPtr<LControlDescriptor>& descriptor, const StringArrayT& path);
     // The control at the path of names below the main control ("inner/button").
     RCPtr<LControl> Live(const std::string& path) const { return PartAt<LControl>(mainControl, path); }
@@ -43,4 +43,8 @@ private:
 };
 
 StringArrayT Names(std::initializer_list<const char16_t*> names);
+// The x position the dialog's panel shows, set as the user would and applied.
+void MoveX(const RCPtr<LControlEditDlg>& dialog, double x);
+// The Go To Child item of the dialog's menu bar, whose sub-items the dialog makes.
+RCPtr<LMenuItemDescriptor> GotoChildItem(const RCPtr<LControlEditDlg>& dialog);
 }
