@@ -165,8 +165,7 @@ void LControlEditDlg::ShowSuffixes()
         mSuffixComboBox->AddString(*suffixes.GetAt(i));
 }
 
-int32_t LControlEditDlg::OnCommand(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
-                                   int32_t)
+int32_t LControlEditDlg::OnCommand(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&, int32_t)
 {
     if (!mWorking)
         return 0;
