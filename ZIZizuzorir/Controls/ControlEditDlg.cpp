@@ -112,23 +112,23 @@ const SkinContract& LControlEditDlg::Contract()
             CheckedPart<LLabel>(VX_LAYOUT_PAGE u"/ySizeToControl/labelSizeToControl"),
             CheckedPart<LLabel>(VX_LAYOUT_PAGE u"/yPosition/labelPositionToControl"),
             BoundPart<Self, LTextBox, &Self::mClassNameBox>(VX_CLASS_PAGE u"/textBoxClassName"),
-            CheckedPart<LButton>(VX_CLASS_PAGE u"/renameClassButton"),
+            BoundPart<Self, LButton, &Self::mRenameClassButton>(VX_CLASS_PAGE u"/renameClassButton"),
             BoundPart<Self, LControlEditStringPropertyPanel, &Self::mCreateParamsPanel>(
                 VX_CLASS_PAGE u"/createParamsEditPanel"),
             BoundPart<Self, LControlEditStringPropertyPanel, &Self::mStringsPanel>(VX_CLASS_PAGE u"/strings"),
             BoundPart<Self, LControlEditStringPropertyPanel, &Self::mChildListPanel>(
                 VX_CLASS_PAGE u"/panelViewChildren"),
             BoundPart<Self, LComboBox, &Self::mSkinComboBox>(VX_LOOKS_PAGE u"/comboTextBoxSkin"),
-            CheckedPart<LComboBox>(VX_LOOKS_PAGE u"/comboBoxShowActiveSuffixes"),
-            CheckedPart<LButton>(VX_LOOKS_PAGE u"/buttonIsExternalFile"),
+            BoundPart<Self, LComboBox, &Self::mSuffixComboBox>(VX_LOOKS_PAGE u"/comboBoxShowActiveSuffixes"),
+            BoundPart<Self, LButton, &Self::mExternalFileButton>(VX_LOOKS_PAGE u"/buttonIsExternalFile"),
             CheckedPart<LControl>(VX_LOOK_SELECTION),
             BoundPart<Self, LLabel, &Self::mLookCountLabel>(VX_LOOK_SELECTION u"/labelNumLooks"),
             BoundPart<Self, LComboBox, &Self::mLookSlotComboBox>(VX_LOOK_SELECTION u"/comboBoxSelectedLook"),
             BoundPart<Self, LComboBox, &Self::mLookNameComboBox>(VX_LOOK_SELECTION u"/comboBoxLookName"),
-            CheckedPart<LButton>(VX_LOOK_SELECTION u"/buttonEditLookList"),
-            CheckedPart<LLabel>(VX_LOOK_SELECTION u"/labelEditLookListHeader"),
-            CheckedPart<LButton>(VX_LOOKS_PAGE u"/buttonRenameSkin"),
-            CheckedPart<LTabControl>(VX_LOOKS_PAGE u"/tabControl"),
+            BoundPart<Self, LButton, &Self::mEditLookListButton>(VX_LOOK_SELECTION u"/buttonEditLookList"),
+            BoundPart<Self, LLabel, &Self::mLookListHeader>(VX_LOOK_SELECTION u"/labelEditLookListHeader"),
+            BoundPart<Self, LButton, &Self::mRenameSkinButton>(VX_LOOKS_PAGE u"/buttonRenameSkin"),
+            BoundPart<Self, LTabControl, &Self::mLooksTabControl>(VX_LOOKS_PAGE u"/tabControl"),
             BoundPart<Self, LLookEditPanel, &Self::mBaseLookPanel>(VX_LOOKS_PAGE u"/tabControl/pageHolder/originalLook",
                                                                    true),
             BoundPart<Self, LLookEditPanel, &Self::mOverrideLookPanel>(
@@ -138,7 +138,7 @@ const SkinContract& LControlEditDlg::Contract()
         {
             {u"controlInfoLabel", u"LABEL", "ss"},
             {VX_LOOK_SELECTION u"/labelNumLooks", u"LABEL", "u"},
-            {VX_LOOKS_PAGE u"/comboBoxShowActiveSuffixes", u"LABEL", nullptr},
+            {VX_LOOKS_PAGE u"/comboBoxShowActiveSuffixes", u"LABEL", ""},
             {VX_LOOK_SELECTION u"/labelEditLookListHeader", u"LABEL", nullptr},
             {VX_LOOK_SELECTION u"/labelEditLookListHeader", u"LABEL_OVERRIDES", nullptr},
             {VX_LAYOUT_PAGE u"/yPosition/labelPositionToControl", u"LABEL_Y_POSITION", nullptr},
@@ -173,6 +173,7 @@ HRESULT LControlEditDlg::Initialize()
     mClassNameBox->SetReadOnly(true);
     mSkinComboBox->SetReadOnly(true);
     RegisterHandlers();
+    RegisterLooksPageHandlers();
     return result;
 }
 
@@ -214,6 +215,7 @@ void LControlEditDlg::OnDialogClosed()
 
 HRESULT LControlEditDlg::ReleaseInternalReferences()
 {
+    ReleaseLookNameMenu();
     LeaveOpenDialogs();
     return LHandlingControl::ReleaseInternalReferences();
 }
@@ -311,7 +313,7 @@ HRESULT LControlEditDlg::LoadDescriptor(const RCPtr<LControlDescriptor>& descrip
     mStringTable = mWorking->mStringTable ? mWorking->mStringTable : LStringTable::Create(LStringTable::Entries());
     mStringsPanel->SetStringTable(mStringTable);
     mChildListPanel->SetControlDescriptor(mWorking);
-    LoadLooks();
+    RefreshLooksTab();
     return S_OK;
 }
 
@@ -375,45 +377,6 @@ RCPtr<LFontDescriptor> LControlEditDlg::GetEffectiveFont() const
     if (!mWorking || !mWorking->mFont)
         return fonts.parent;
     return fonts.parent ? mWorking->mFont->ResolveAgainst(*fonts.parent) : mWorking->mFont->Clone();
-}
-
-void LControlEditDlg::LoadLooks()
-{
-    const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
-    const uint32_t count = looks ? (*looks)->GetCount() : 0;
-    mLookCountLabel->SetText(FormatSkinText(SkinString(mLookCountLabel, u"LABEL"), "u", {count}));
-    StringArrayT slots;
-    for (uint32_t i = 0; i < count; ++i)
-        slots.Add(mEditedControl ? mEditedControl->GetLookName(i) : StringW::Format(u"Look Index %02u:", i));
-    const int32_t kept = mLookSlotComboBox->GetSelectedIndex();
-    mLookSlotComboBox->SetSelectedIndex(-1);
-    mLookSlotComboBox->SetItemTexts(slots);
-    StringArrayT names;
-    LLookDescriptorBase::GetNames(names, false);
-    mLookNameComboBox->SetItemTexts(names);
-    const int32_t slot = kept >= 0 && uint32_t(kept) < count ? kept : 0;
-    if (count == 0)
-        return;
-    mLookSlotComboBox->SetSelectedIndex(slot);
-    ShowLookSlot(slot);
-}
-
-void LControlEditDlg::ShowLookSlot(int32_t slot)
-{
-    const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
-    RCPtr<LLookDescriptor> look = looks && uint32_t(slot) < (*looks)->GetCount() ? *(*looks)->GetAt(slot) : nullptr;
-    if (!look)
-        return;
-    const RCPtr<LFontDescriptor> font = GetEffectiveFont();
-    mBaseLookPanel->SetLookDescriptor(look, false, font);
-    mOverrideLookPanel->SetLookDescriptor(look, true, font);
-    UpdatingScope updating(mUpdating);
-    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
-    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
-    const int32_t index = list ? list->FindString(name, true) : -1;
-    mLookNameComboBox->SetSelectedIndex(index);
-    if (index < 0)
-        mLookNameComboBox->SetText(name);
 }
 
 void LControlEditDlg::RefreshChildren()

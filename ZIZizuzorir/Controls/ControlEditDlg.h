@@ -33,7 +33,9 @@ class LLookEditPanel;
 class LMainMenu;
 class LMenuItemDescriptor;
 class LSizeOrPositionPanel;
+class LSkinDescriptor;
 class LStringTable;
+class LTabControl;
 class LTextBox;
 
 class LControlEditDlg : public LHandlingControl<LControlEditDlg, LDialog>, public ISkinEditorWindow
@@ -162,8 +164,6 @@ private:
     int32_t ReskinEditedControl();
     void LoadLayout();
     void LoadFont();
-    void LoadLooks();
-    void ShowLookSlot(int32_t slot);
     void ShowInfo();
     void RefreshChildren();
     void BuildChildMenu(LMenuDescriptor& item, const LControlDescriptor& descriptor);
@@ -211,5 +211,48 @@ private:
     RCPtr<LLookEditPanel> mBaseLookPanel;
     RCPtr<LLookEditPanel> mOverrideLookPanel;
     RCPtr<LLabel> mInfoLabel;
+
+    // Skin, look and class commands of the looks and class pages (ControlEditDlgCommands.cpp).
+public:
+    // Fills the looks page from the working descriptor: the skins of its class, the current
+    // application skin's suffixes, the look count, the look slots and the registered look names;
+    // the selected slot is kept while below the number of slots, else slot 0, and shown anew.
+    void RefreshLooksTab();
+
+private:
+    // Registers the commands' handlers and the look name box's rename menu, whose receiver the
+    // dialog then is (one more internal reference).
+    void RegisterLooksPageHandlers();
+    // Gives up being the look name box's menu receiver and its internal reference.
+    void ReleaseLookNameMenu();
+    int32_t OnCommand(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                      int32_t extra);
+    int32_t OnCopyTextDescriptor(const RCPtr<LNotificationDistributor>& sender,
+                                 const RCPtr<LNotification>& notification, int32_t extra);
+    int32_t OnRenameLook(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                         int32_t extra);
+    int32_t OnLooksTabSelected(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                               int32_t extra);
+    void OnSkinChosen();
+    void OnLookSlotChosen();
+    void EditLookList();
+    void RenameSkin();
+    void RenameClass();
+    void ShowSuffixes();
+    void ShowLookSlot(int32_t slot);
+    // The look slot combo box's texts: the edited control's look names, else "Look Index %02u:".
+    StringArrayT LookSlotNames(uint32_t count) const;
+    void ShowSkinNames(const StringW& selected);
+
+    RCPtr<LButton> mRenameClassButton;
+    RCPtr<LComboBox> mSuffixComboBox;
+    RCPtr<LButton> mExternalFileButton;
+    RCPtr<LButton> mEditLookListButton;
+    RCPtr<LLabel> mLookListHeader;
+    RCPtr<LButton> mRenameSkinButton;
+    RCPtr<LTabControl> mLooksTabControl;
+    // Skins made from a typed name: held while the dialog lives, so that they can be chosen.
+    RCPtrArray<LSkinDescriptor> mCopySkins;
+    bool mLookNameMenuReceiver = false;
 };
 }

@@ -1,0 +1,440 @@
+// The control edit dialog's looks page and class page commands: filling the looks page, switching
+// or copying the control's skin, choosing the look of a slot, editing the skin's look list,
+// renaming the skin, a look or the control class, and copying a text descriptor into every look
+// of the skin. Each hands its change on through RequestUpdate.
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
+#include "ZIZizuzorir/Controls/EditLookListDlg.h"
+#include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
+#include "ZIZizuzorir/Controls/RenameCommand.h"
+#include "ZIZizuzorir/Controls/RenameSkinDlg.h"
+#include "ZIZizuzorir/Controls/SkinTextFormat.h"
+#include "ZIZizuzorir/Controls/TabControl.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
+
+namespace VX
+{
+namespace
+{
+const WCHAR kSelectionChange[] = u"NID_SELECTION_CHANGE";
+const WCHAR kLeftClick[] = u"NID_LEFT_CLICK";
+
+LControlFactory* Factory()
+{
+    return dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+}
+
+RCPtr<LookDescriptorList> LooksOf(const LControlDescriptor& descriptor)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    return skin ? skin->GetLookDescriptors() : nullptr;
+}
+
+StringW SkinNameOf(const LControlDescriptor& descriptor)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    return skin && skin->GetSkinIdentifier() ? skin->GetSkinIdentifier()->GetSkinName() : StringW();
+}
+
+StringW StringOf(const LControl& control, const WCHAR* id)
+{
+    StringW text;
+    if (RCPtr<LStringTable> strings = control.GetStringTable())
+        strings->GetString(id, text);
+    return text;
+}
+
+// What a combo box shows: the text typed into its text box, else its own text.
+StringW ShownText(const LComboBox& box)
+{
+    RCPtr<LTextBox> typed = box.GetTextBox();
+    return typed ? typed->GetText() : box.GetText();
+}
+
+bool IsFrom(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LControl>& control)
+{
+    return control && sender.Get() == static_cast<LNotificationDistributor*>(control.Get());
+}
+}
+
+void LControlEditDlg::RegisterLooksPageHandlers()
+{
+    using Self = LControlEditDlg;
+    mNotificationHandler->RegisterHandler(&Self::OnCommand, 0, mSkinComboBox, u"NID_TEXTBOX_VALIDATED", 0);
+    mNotificationHandler->RegisterHandler(&Self::OnCommand, 0, mSkinComboBox, kSelectionChange, 0);
+    for (const RCPtr<LButton>& button : {mExternalFileButton, mEditLookListButton, mRenameSkinButton})
+        mNotificationHandler->RegisterHandler(&Self::OnCommand, 0, button, kLeftClick, 0);
+    mNotificationHandler->RegisterHandler(&Self::OnCommand, 0, mLookSlotComboBox, kSelectionChange, 0);
+    for (const RCPtr<LLookEditPanel>& panel : {mBaseLookPanel, mOverrideLookPanel})
+        mNotificationHandler->RegisterHandler(&Self::OnCopyTextDescriptor, 0, panel, u"NID_COPY_TEXT_DESCRIPTOR_REQ",
+                                              0);
+    mNotificationHandler->RegisterHandler(&Self::OnCommand, 0, mRenameClassButton, kLeftClick, 0);
+    mNotificationHandler->RegisterHandler(&Self::OnLooksTabSelected, 0, mLooksTabControl, u"NID_TAB_SELECTED", 0);
+
+    mLookNameComboBox->SetContextMenu(MakeRenameMenu(u"Rename Look..."));
+    mLookNameComboBox->SetMenuReceiver(RCPtr<LNotificationReceiver>(this));
+    // The combo box holds the dialog now.
+    AddInternalReference();
+    mLookNameMenuReceiver = true;
+    const HRESULT registered = mNotificationHandler->RegisterGlobalHandler(&Self::OnRenameLook, 0, kRenameCommand);
+    if (registered < 0)
+        ThrowFailedResult("Failed Result : " + ResultToString(registered) +
+                          " : VX::LControlEditDlg::Initialize : Controls\\ControlEditDlg : Line 321");
+}
+
+void LControlEditDlg::ReleaseLookNameMenu()
+{
+    if (!mLookNameMenuReceiver)
+        return;
+    mLookNameMenuReceiver = false;
+    mLookNameComboBox->SetMenuReceiver(nullptr);
+    DropInternalReference();
+}
+
+StringArrayT LControlEditDlg::LookSlotNames(uint32_t count) const
+{
+    StringArrayT names;
+    for (uint32_t i = 0; i < count; ++i)
+        names.Add(mEditedControl ? mEditedControl->GetLookName(i) : StringW::Format(u"Look Index %02u:", i));
+    return names;
+}
+
+void LControlEditDlg::ShowSkinNames(const StringW& selected)
+{
+    StringArrayT skins;
+    SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
+    mSkinComboBox->SetItemTexts(skins);
+    mSkinComboBox->SetText(selected);
+}
+
+void LControlEditDlg::RefreshLooksTab()
+{
+    if (!mWorking)
+        return;
+    UpdatingScope updating(mUpdating);
+    ShowSkinNames(SkinNameOf(*mWorking));
+    const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor();
+    mExternalFileButton->SetChecked(skin && skin->mStoredExternally);
+    ShowSuffixes();
+
+    const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
+    const uint32_t count = looks ? looks->GetCount() : 0;
+    mLookCountLabel->SetText(FormatSkinText(StringOf(*mLookCountLabel, u"LABEL"), "u", {count}));
+    const int32_t kept = mLookSlotComboBox->GetSelectedIndex();
+    mLookSlotComboBox->SetSelectedIndex(-1);
+    mLookSlotComboBox->SetItemTexts(LookSlotNames(count));
+    StringArrayT names;
+    LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    mLookNameComboBox->SetItemTexts(names);
+    // Selecting anew reports the change, which shows the slot's look.
+    mLookSlotComboBox->SetSelectedIndex(kept >= 0 && uint32_t(kept) < count ? kept : 0);
+}
+
+void LControlEditDlg::ShowSuffixes()
+{
+    StringArrayT suffixes;
+    LControlFactory* factory = Factory();
+    const RCPtr<LApplicationDescriptor> application = factory ? factory->GetApplicationDescriptor() : nullptr;
+    const int32_t current = factory ? factory->GetCurrentSkinIndex() : -1;
+    if (application && current >= 0 && uint32_t(current) < application->GetSkins().GetCount())
+        if (const RCPtr<LAppSkin>& appSkin = *application->GetSkins().GetAt(uint32_t(current)))
+            suffixes = appSkin->GetName().mSuffixes;
+    if (suffixes.GetCount() == 0)
+    {
+        mSuffixComboBox->SetText(StringW(u"No Active Suffixes"));
+        mSuffixComboBox->SetEnabled(false);
+        return;
+    }
+    mSuffixComboBox->SetEnabled(true);
+    mSuffixComboBox->SetText(FormatSkinText(StringOf(*mSuffixComboBox, u"LABEL"), "", {}));
+    mSuffixComboBox->SetItemCount(0);
+    for (uint32_t i = 0; i < suffixes.GetCount(); ++i)
+        mSuffixComboBox->AddString(*suffixes.GetAt(i));
+}
+
+int32_t LControlEditDlg::OnCommand(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&, int32_t)
+{
+    if (!mWorking)
+        return 0;
+    if (IsFrom(sender, mSkinComboBox))
+    {
+        if (!mUpdating)
+            OnSkinChosen();
+    }
+    else if (IsFrom(sender, mEditLookListButton))
+        EditLookList();
+    else if (IsFrom(sender, mLookSlotComboBox))
+        OnLookSlotChosen();
+    else if (IsFrom(sender, mRenameSkinButton))
+        RenameSkin();
+    else if (IsFrom(sender, mRenameClassButton))
+        RenameClass();
+    // The external file button only shows the skin's flag: its click changes nothing.
+    return 1;
+}
+
+void LControlEditDlg::OnSkinChosen()
+{
+    const StringW name = ShownText(*mSkinComboBox);
+    const RCPtr<LSkinDescriptor>& working = mWorking->GetSkinDescriptor();
+    if (!working || name == SkinNameOf(*mWorking))
+        return;
+    if (RCPtr<LSkinDescriptor> found = LSkinDescriptor::FindAndClone(mWorking->GetClassName(), name))
+    {
+        mLookSlotComboBox->SetSelectedIndex(-1);
+        if (working->GetLookDescriptors())
+            found->CopyLooksFrom(working->GetLookDescriptors());
+        mWorking->SetSkinDescriptor(found);
+        RefreshLooksTab();
+    }
+    else if (!name.IsEmpty())
+        mCopySkins.Add(working->Clone(name, false));
+    RequestUpdate(true);
+}
+
+void LControlEditDlg::OnLookSlotChosen()
+{
+    const int32_t slot = mLookSlotComboBox->GetSelectedIndex();
+    if (slot < 0)
+        return;
+    const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
+    if (!looks || uint32_t(slot) >= looks->GetCount() || !*looks->GetAt(uint32_t(slot)))
+    {
+        mLookSlotComboBox->SetSelectedIndex(slot - 1);
+        return;
+    }
+    ShowLookSlot(slot);
+}
+
+void LControlEditDlg::ShowLookSlot(int32_t slot)
+{
+    const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
+    const RCPtr<LLookDescriptor> look =
+        looks && slot >= 0 && uint32_t(slot) < looks->GetCount() ? *looks->GetAt(uint32_t(slot)) : nullptr;
+    if (!look)
+        return;
+    const RCPtr<LFontDescriptor> font = GetEffectiveFont();
+    mBaseLookPanel->SetLookDescriptor(look, false, font);
+    mOverrideLookPanel->SetLookDescriptor(look, true, font);
+    UpdatingScope updating(mUpdating);
+    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
+    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
+    const int32_t index = list ? list->FindString(name, true) : -1;
+    mLookNameComboBox->SetSelectedIndex(index);
+    if (index < 0)
+        mLookNameComboBox->SetText(name);
+}
+
+void LControlEditDlg::EditLookList()
+{
+    const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor();
+    if (!skin)
+        return;
+    EditorDialog<LEditLookListDlg> dialog(u"dialogEditLookList");
+    if (!dialog)
+        return;
+    dialog->SetTitle(SkinNameOf(*mWorking), mWorking->GetControlName());
+    RCPtr<LookDescriptorList> looks = skin->GetLookDescriptors();
+    if (!looks)
+        looks = LookDescriptorList::Create(0, 0);
+    {
+        LBusyScope busy(StringW(u"Loading LookList Edit Dialog..."));
+        dialog->SetLookList(looks, mEditedControl);
+    }
+    if (dialog->DoModal() != 1)
+        return;
+    RCPtr<LookDescriptorList> edited;
+    dialog->GetLookList(edited);
+    if (!edited || edited == skin->GetLookDescriptors())
+        return;
+    skin->SetLookDescriptors(edited);
+    const uint32_t count = edited->GetCount();
+    int32_t slot = mLookSlotComboBox->GetSelectedIndex();
+    if (slot >= 0 && uint32_t(slot) >= count)
+        slot = int32_t(count) - 1;
+    mLookSlotComboBox->SetSelectedIndex(-1);
+    mLookSlotComboBox->SetItemTexts(LookSlotNames(count));
+    mLookSlotComboBox->SetSelectedIndex(slot);
+    RequestUpdate(false);
+}
+
+void LControlEditDlg::RenameSkin()
+{
+    const RCPtr<LSkinDescriptor> skin = mWorking->GetSkinDescriptor();
+    if (!skin || !skin->GetSkinIdentifier())
+        return;
+    StringW newName;
+    int32_t option = 0;
+    {
+        EditorDialog<LRenameSkinDlg> dialog(u"dialogRenameSkin");
+        if (!dialog)
+            return;
+        StringArrayT skins;
+        SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
+        dialog->SetCurrentSkin(StringW(u"Skin"), SkinNameOf(*mWorking), skins);
+        dialog->SetOptionsVisible(true);
+        if (dialog->DoModal() != 1 || dialog->GetRenameResult(newName, option) < 0 || newName.IsEmpty())
+            return;
+    }
+    RCPtrArray<LControlDescriptor> excluded;
+    if (mSnapshot)
+        excluded.Add(mSnapshot);
+    if (option == 0)
+    {
+        // Every instance, the working copy too, so that the control stays on its skin, now
+        // renamed; the snapshot keeps the old name and the dialog counts as changed.
+        const int32_t count = LControlDescriptor::RenameSkin(skin->GetSkinIdentifier(), newName, excluded);
+        UpdateTitle(uint32_t(std::max(count, 0)));
+    }
+    else
+    {
+        mCopySkins.Add(skin->Clone(newName, false));
+        if (option == 2 && mSnapshot && mSnapshot->GetSkinDescriptor())
+        {
+            mWorking->SetSkinDescriptor(mSnapshot->GetSkinDescriptor()->Clone(StringW(), false));
+            RefreshLooksTab();
+            RequestUpdate(true);
+        }
+        mLookSlotComboBox->SetSelectedIndex(-1);
+    }
+    // Choosing the new name moves the working copy onto the skin of that name when it is not
+    // on it yet (a skin command).
+    ShowSkinNames(newName);
+}
+
+void LControlEditDlg::RenameClass()
+{
+    const StringW oldName = mClassNameBox->GetText();
+    StringW newName;
+    {
+        EditorDialog<LRenameSkinDlg> dialog(u"dialogRenameSkin");
+        if (!dialog)
+            return;
+        StringArrayT classes;
+        LControlDescriptor::GetAllClassNames(classes);
+        dialog->SetCurrentSkin(StringW(LRenameSkinDlg::kControlClassKind), oldName, classes);
+        // The dialog keeps its OK closed for a name in use or no class name; a result of 1
+        // reached otherwise must not rename either, or classes would merge or the generated
+        // code break.
+        if (dialog->DoModal() != 1 || dialog->GetNewSkinName(newName) < 0 || !IsControlClassName(newName))
+            return;
+    }
+    LControlDescriptor::RenameClass(oldName, newName, RCPtrArray<LControlDescriptor>());
+    mClassNameBox->SetText(newName);
+    LoadDescriptor(mWorking);
+    // The application editor's export follows a class rename once there is an application
+    // editor to export.
+}
+
+int32_t LControlEditDlg::OnCopyTextDescriptor(const RCPtr<LNotificationDistributor>& sender,
+                                              const RCPtr<LNotification>&, int32_t)
+{
+    const bool fromBase = IsFrom(sender, mBaseLookPanel);
+    if (!mWorking || (!fromBase && !IsFrom(sender, mOverrideLookPanel)))
+        return 0;
+    const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
+    if (!looks)
+        return 0;
+    // The look the sending panel shows: the base panel builds one; the override panel writes its
+    // overrides into a copy of the selected slot's look.
+    RCPtr<LLookDescriptor> shown;
+    if (fromBase)
+        mBaseLookPanel->GetLookDescriptor(shown);
+    else
+    {
+        const int32_t slot = mLookSlotComboBox->GetSelectedIndex();
+        const RCPtr<LLookDescriptor> selected =
+            slot >= 0 && uint32_t(slot) < looks->GetCount() ? *looks->GetAt(uint32_t(slot)) : nullptr;
+        shown = selected ? selected->Clone(false) : nullptr;
+        if (shown)
+            mOverrideLookPanel->UpdateLookDescriptor(shown);
+    }
+    if (!shown)
+        return 0;
+    RCPtr<LLookTextDescriptor> text = shown->mTextDescriptor;
+    if (!text)
+    {
+        RCPtr<LDockedPart> client;
+        RCPtr<LNonClientList> list;
+        shown->GetBaseParts(client, list, text);
+    }
+    if (text == LLookTextDescriptor::GetNoText())
+        text = nullptr;
+
+    for (uint32_t i = 0; i < looks->GetCount(); ++i)
+    {
+        const RCPtr<LLookDescriptor> look = *looks->GetAt(i);
+        if (!look || !look->mBase)
+            continue;
+        RCPtr<LLookDescriptor> copy;
+        if (fromBase)
+        {
+            RCPtr<LDockedPart> client;
+            RCPtr<LNonClientList> list;
+            RCPtr<LLookTextDescriptor> baseText;
+            look->GetBaseParts(client, list, baseText);
+            const RCPtr<LNonClientList>& empty = LNonClientList::GetEmpty();
+            if (look->mNonClientList && look->mNonClientList != empty)
+                list = look->mNonClientList;
+            else if (list == empty)
+                list = nullptr;
+            RCPtr<LLookDescriptorBase> base =
+                LLookDescriptorBase::FindOrCreate(look->mClientPart ? look->mClientPart : client, list, text);
+            copy = base ? LLookDescriptor::Create(base) : nullptr;
+            if (copy)
+                copy->SetParts(look->mClientPart, look->mNonClientList, look->mTextDescriptor);
+        }
+        else
+        {
+            copy = look->Clone(false);
+            if (copy)
+                copy->SetParts(look->mClientPart, look->mNonClientList, text);
+        }
+        if (copy)
+            *looks->GetAt(i) = copy;
+    }
+    // Applied as every other edit, after the panels show the copied text: the apply reads them.
+    ShowLookSlot(mLookSlotComboBox->GetSelectedIndex());
+    RequestUpdate(false);
+    return 0;
+}
+
+int32_t LControlEditDlg::OnRenameLook(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification,
+                                      int32_t)
+{
+    if (!mWorking || !IsRenameCommand(notification))
+        return 0;
+    StringW shown;
+    if (!RenameRegistryEntry<LLookDescriptorBase>(u"Look", mLookNameComboBox->GetText(), shown))
+        return 0;
+    UpdatingScope updating(mUpdating);
+    StringArrayT names;
+    LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    mLookNameComboBox->SetItemTexts(names);
+    SelectRegistryName(*mLookNameComboBox, shown);
+    return 0;
+}
+
+int32_t LControlEditDlg::OnLooksTabSelected(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
+                                            int32_t)
+{
+    const bool basePage = mLooksTabControl->GetSelectedIndex() == 0;
+    mLookListHeader->SetText(StringOf(*mLookListHeader, basePage ? u"LABEL" : u"LABEL_OVERRIDES"));
+    mLookNameComboBox->SetEnabled(basePage);
+    mEditLookListButton->SetEnabled(basePage);
+    return 0;
+}
+}

@@ -1,0 +1,397 @@
+// The control edit dialog's skin, look and class commands on the fixture's live label: the skin
+// combo box moves the label to the other label skin and back and makes a copy skin of a typed
+// name (the label's right end compared with reviewed reference images); the look slot index
+// through refreshes, the look list dialog and empty slots; rename look and rename class through
+// the rename dialog; copying the override panel's text into every look; the override page.
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/Label.h"
+#include "ZIZizuzorir/Controls/LookEditPanel.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/TabControl.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
+#include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/Image.h"
+#include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Gui/MessagePump.h"
+#include "tests/support/Gui/ModalDriver.h"
+
+#include <algorithm>
+
+namespace
+{
+using namespace EditorTests;
+using namespace TestSupport::Gui;
+
+const char kLooksPage[] = "tabControl/pageHolder/looklist/";
+const char kLookSelection[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/";
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+class ControlEditCommands : public ControlEditDialogs
+{
+protected:
+    void SetUp() override
+    {
+        ControlEditDialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        caption = Live("caption");
+        ASSERT_TRUE(caption);
+        dialog = OpenForControl(caption);
+        ASSERT_TRUE(dialog);
+        skinBox = Part<LComboBox>(std::string(kLooksPage) + "comboTextBoxSkin");
+        slotBox = Part<LComboBox>(std::string(kLookSelection) + "comboBoxSelectedLook");
+        nameBox = Part<LComboBox>(std::string(kLookSelection) + "comboBoxLookName");
+        ASSERT_TRUE(skinBox && slotBox && nameBox);
+    }
+    void TearDown() override
+    {
+        skinBox = slotBox = nameBox = nullptr;
+        dialog = nullptr;
+        caption = nullptr;
+        ControlEditDialogs::TearDown();
+    }
+
+    template <class T>
+    RCPtr<T> Part(const std::string& path) const
+    {
+        return PartAt<T>(RCPtr<LControl>(dialog.Get()), path);
+    }
+
+    // The control reports the notification to the dialog, as its own input would.
+    void Report(const RCPtr<LControl>& from, const char16_t* id, const RCPtr<LRefCountedObject>& parameter = nullptr)
+    {
+        dialog->ReceiveNotification(RCPtr<LNotificationDistributor>(from.Get()), LNotification::Create(id, parameter));
+    }
+
+    StringW WorkingSkin() const
+    {
+        return dialog->GetWorkingDescriptor()->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName();
+    }
+    RCPtr<LookDescriptorList> WorkingLooks() const
+    {
+        return dialog->GetWorkingDescriptor()->GetSkinDescriptor()->GetLookDescriptors();
+    }
+    // The working skin holds `count` slots: copies of its first look, or nothing where `empty`.
+    void SetSlots(uint32_t count, std::initializer_list<uint32_t> empty = {})
+    {
+        RCPtr<LLookDescriptor> first = *WorkingLooks()->GetAt(0);
+        RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, count);
+        for (uint32_t i = 0; i < count; ++i)
+            looks->Add(std::find(empty.begin(), empty.end(), i) == empty.end() ? first->Clone(false) : nullptr);
+        dialog->GetWorkingDescriptor()->GetSkinDescriptor()->SetLookDescriptors(looks);
+    }
+
+    // The label's right end, clear of its text, as the main window shows it.
+    Image LabelEnd()
+    {
+        AdvanceClock(50, 10);
+        const Image shot = CaptureWindow(main->m_hWnd);
+        const PointT<double> origin = caption->GetWindowOrigin();
+        const RectT<double>& rect = caption->GetRect();
+        const int right = int(origin.x + rect.width), top = int(origin.y);
+        Image end = Image::Filled(30, int(rect.height), 0);
+        for (int y = 0; y < end.Height; ++y)
+            for (int x = 0; x < end.Width; ++x)
+                end.At(x, y) = shot.At(right - end.Width + x, top + y);
+        return end;
+    }
+    void ExpectLabelEndAs(const char* reference)
+    {
+        const std::string path =
+            TestSupport::SourcePath(std::string("tests/ZIZizuzorir/Controls/ControlEditScreens/") + reference);
+        const Image end = LabelEnd();
+        EXPECT_TRUE(ImagesEqual(end, GoldenImage(path, end))) << reference;
+    }
+
+    // Every descriptor that exists, as a predicate sees it: those it refuses, by index.
+    template <class P>
+    std::string Refused(P accepts) const
+    {
+        std::string refused;
+        const RegisteredList<LControlDescriptor>& all = LControlDescriptor::GetRegistered();
+        for (uint32_t i = 0; i < all.GetCount(); ++i)
+            if (!accepts(*all.GetAt(i)))
+                refused += std::to_string(i) + " ";
+        return refused;
+    }
+
+    RCPtr<LControl> caption;
+    RCPtr<LControlEditDlg> dialog;
+    RCPtr<LComboBox> skinBox, slotBox, nameBox;
+};
+
+TEST_F(ControlEditCommands, TheLooksPageShowsTheSkinsOfTheClassTheLookCountAndNoSuffixes)
+{
+    ASSERT_TRUE(skinBox->GetListBox());
+    EXPECT_GE(skinBox->GetListBox()->FindString(u"CeNote", true), 0);
+    EXPECT_EQ(Narrow(skinBox->GetText()), "CeCaption");
+    RCPtr<LComboBox> suffixes = Part<LComboBox>(std::string(kLooksPage) + "comboBoxShowActiveSuffixes");
+    EXPECT_EQ(Narrow(suffixes->GetText()), "No Active Suffixes");
+    EXPECT_FALSE(suffixes->IsEnabled(false));
+    EXPECT_EQ(Narrow(Part<LLabel>(std::string(kLookSelection) + "labelNumLooks")->GetText()), "Looks: 1");
+    EXPECT_EQ(slotBox->GetSelectedIndex(), 0);
+    EXPECT_EQ(Narrow(nameBox->GetText()), "Ce.Caption");
+}
+
+TEST_F(ControlEditCommands, TheSkinComboBoxSwitchesTheLabelToTheOtherSkinAndBackAndCopiesATypedName)
+{
+    ExpectLabelEndAs("label-caption-skin.png");
+    skinBox->SetSelectedIndex(skinBox->GetListBox()->FindString(u"CeNote", true));
+    EXPECT_EQ(Narrow(WorkingSkin()), "CeNote");
+    EXPECT_EQ(Narrow(caption->GetDescriptor()->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()), "CeNote")
+        << "the live label took the skin";
+    ExpectLabelEndAs("label-note-skin.png");
+    EXPECT_NE(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
+
+    skinBox->SetSelectedIndex(skinBox->GetListBox()->FindString(u"CeCaption", true));
+    EXPECT_EQ(Narrow(WorkingSkin()), "CeCaption");
+    ExpectLabelEndAs("label-caption-skin.png");
+
+    // A name the class has no skin of: a copy of the current skin under it; the label stays.
+    StringArrayT skins;
+    const uint32_t before = uint32_t(SkinUtils::GetSkinNames(StringW(u"Framework.Label"), skins));
+    ASSERT_TRUE(skinBox->GetTextBox());
+    skinBox->GetTextBox()->SetText(StringW(u"CeCopy"));
+    Report(skinBox, u"NID_TEXTBOX_VALIDATED");
+    EXPECT_EQ(Narrow(WorkingSkin()), "CeCaption");
+    ExpectLabelEndAs("label-caption-skin.png");
+    EXPECT_EQ(uint32_t(SkinUtils::GetSkinNames(StringW(u"Framework.Label"), skins)), before + 1);
+    EXPECT_GE(skinBox->GetListBox()->FindString(u"CeCopy", true), 0) << "the copy can be chosen";
+}
+
+// The selected look slot through a refresh of the looks page, the look list dialog, and slots
+// without a look.
+struct SlotCase
+{
+    const char* what;
+    uint32_t slots;
+    std::initializer_list<uint32_t> empty;
+    int32_t selected;
+    enum Action
+    {
+        Refresh,
+        LookListRemovingTwo,
+        Select
+    } action;
+    int32_t expected;
+};
+
+TEST_F(ControlEditCommands, TheLookSlotIndexIsKeptWhileThereIsSuchASlot)
+{
+    const SlotCase cases[] = {
+        {"kept by a refresh", 4, {}, 2, SlotCase::Refresh, 2},
+        // Ten registered look names but two slots: the bound is the slots'.
+        {"past the slots after a refresh", 2, {}, 1, SlotCase::Refresh, 1},
+        {"kept through the look list dialog", 4, {}, 1, SlotCase::LookListRemovingTwo, 1},
+        {"lowered to the last slot by the look list dialog", 4, {}, 3, SlotCase::LookListRemovingTwo, 1},
+        {"a slot without a look steps back one", 3, {1}, 1, SlotCase::Select, 0},
+        {"and again while the slot before has none", 4, {1, 2}, 2, SlotCase::Select, 0},
+    };
+    for (const SlotCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetSlots(c.slots, c.empty);
+        dialog->RefreshLooksTab();
+        switch (c.action)
+        {
+        case SlotCase::Refresh:
+            slotBox->SetSelectedIndex(c.selected);
+            dialog->RefreshLooksTab();
+            break;
+        case SlotCase::LookListRemovingTwo:
+        {
+            slotBox->SetSelectedIndex(c.selected);
+            ModalDriver driver;
+            // Two clicks in a row would be one double click: the button's report instead.
+            const auto remove = [](const RCPtr<LDialog>& shown) {
+                RCPtr<LControl> button = PartAt<LControl>(RCPtr<LControl>(shown.Get()), "buttonRemoveLook");
+                if (!button)
+                    return false;
+                shown->ReceiveNotification(RCPtr<LNotificationDistributor>(button.Get()),
+                                           LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+                return true;
+            };
+            driver.Then(remove).Then(remove).EndWith(1).Start();
+            Report(Part<LButton>(std::string(kLookSelection) + "buttonEditLookList"), u"NID_LEFT_CLICK");
+            EXPECT_EQ(Lines(driver.Failures()), "");
+            EXPECT_EQ(WorkingLooks()->GetCount(), c.slots - 2);
+            break;
+        }
+        case SlotCase::Select:
+            slotBox->SetSelectedIndex(c.selected);
+            break;
+        }
+        EXPECT_EQ(slotBox->GetSelectedIndex(), c.expected);
+    }
+}
+
+TEST_F(ControlEditCommands, TheLookListDialogTakesItsTitleFromTheSkinAndItsCancelChangesNothing)
+{
+    const RCPtr<LookDescriptorList> before = WorkingLooks();
+    std::string title;
+    ModalDriver driver;
+    driver
+        .Then([&](const RCPtr<LDialog>& shown) {
+            title = Narrow(shown->GetText());
+            return true;
+        })
+        .EndWith(2)
+        .Start();
+    Report(Part<LButton>(std::string(kLookSelection) + "buttonEditLookList"), u"NID_LEFT_CLICK");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_NE(title.find("CeCaption"), std::string::npos) << title;
+    EXPECT_NE(title.find("caption"), std::string::npos) << title;
+    EXPECT_EQ(WorkingLooks(), before);
+    EXPECT_EQ(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
+}
+
+// A rename through the look name box's context menu: empty and anonymous names change nothing.
+struct RenameLookCase
+{
+    const char* typed;
+    const char* expected;
+};
+
+TEST_F(ControlEditCommands, RenameLookRenamesTheRegisteredLookForEveryDescriptor)
+{
+    const RenameLookCase cases[] = {{"", "Ce.Caption"}, {"*Anonymous", "Ce.Caption"}, {"Ce.Heading", "Ce.Heading"}};
+    for (const RenameLookCase& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        ModalDriver driver;
+        driver.SetText("textBoxNewSkinName", c.typed).EndWith(1).Start();
+        Report(nameBox, u"NID_RENAME_COMPONENT", LMenuActivationParam::Create(nameBox->GetContextMenu(), 0));
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        EXPECT_EQ(driver.StepsRun(), 2u) << "the dialog ran";
+        EXPECT_EQ(Narrow(nameBox->GetText()), c.expected);
+        EXPECT_EQ(Refused([&](const LControlDescriptor& d) {
+                      const RCPtr<LSkinDescriptor>& skin = d.GetSkinDescriptor();
+                      if (!skin || d.GetClassName() != StringW(u"Framework.Label") ||
+                          skin->GetSkinIdentifier()->GetSkinName() != StringW(u"CeCaption"))
+                          return true;
+                      const LLookDescriptor* look = skin->GetLookDescriptors()->GetAt(0)->Get();
+                      return look && look->mBase && Narrow(look->mBase->GetName()) == c.expected;
+                  }),
+                  "");
+    }
+}
+
+// A rename of the class through the rename dialog; a refused name changes nothing even when the
+// dialog ends with 1.
+struct RenameClassCase
+{
+    const char16_t* typed;
+    bool renamed;
+};
+
+TEST_F(ControlEditCommands, RenameClassRenamesTheClassInEveryDescriptorAndReloads)
+{
+    const RenameClassCase cases[] = {
+        {u"my-label", false},        // no class name
+        {u"Framework.Panel", false}, // in use
+        {u"*Label", false},          // anonymous
+        {u"Framework.Caption", true},
+    };
+    RCPtr<LTextBox> classBox = Part<LTextBox>("tabControl/pageHolder/class/textBoxClassName");
+    for (const RenameClassCase& c : cases)
+    {
+        const std::string typed = Narrow(StringW(c.typed));
+        SCOPED_TRACE(typed);
+        ModalDriver driver;
+        driver.SetText("textBoxNewSkinName", typed).EndWith(1).Start();
+        Report(Part<LButton>("tabControl/pageHolder/class/renameClassButton"), u"NID_LEFT_CLICK");
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        const std::string expected = c.renamed ? typed : "Framework.Label";
+        EXPECT_EQ(Narrow(classBox->GetText()), expected);
+        EXPECT_EQ(Narrow(dialog->GetWorkingDescriptor()->GetClassName()), expected);
+        EXPECT_EQ(Narrow(caption->GetDescriptor()->GetClassName()), expected);
+        // Renamed: no descriptor keeps the old class; refused: none took the typed one.
+        const StringW gone = c.renamed ? StringW(u"Framework.Label") : StringW(c.typed);
+        if (StringW(c.typed) != StringW(u"Framework.Panel"))
+        {
+            EXPECT_EQ(Refused([&](const LControlDescriptor& d) { return d.GetClassName() != gone; }), "");
+        }
+    }
+}
+
+TEST_F(ControlEditCommands, CopyTextFromTheOverridePanelTurnsEveryLooksTextToItsColour)
+{
+    // The override panel shows a red text override that is not applied yet.
+    RCPtr<LLookEditPanel> overridePanel =
+        Part<LLookEditPanel>(std::string(kLooksPage) + "tabControl/pageHolder/overrideLook");
+    RCPtr<LLookDescriptor> shown = (*WorkingLooks()->GetAt(0))->Clone(false);
+    RCPtr<LDockedPart> client;
+    RCPtr<LNonClientList> list;
+    RCPtr<LLookTextDescriptor> text;
+    shown->GetBaseParts(client, list, text);
+    ASSERT_TRUE(text);
+    RCPtr<LColorizer> red =
+        LColorizer::FindOrCreate(ColorRGBA{1, 0, 0, 1}, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> ink =
+        LVisualPartDescriptor::FindOrCreateColorPart(red, {1, 1}, /*stretch*/ 0, 1.0f, ImageRegion());
+    shown->mTextDescriptor = new LLookTextDescriptor(text->mPlacement, ink, text->mFont.Get());
+    ASSERT_EQ(overridePanel->SetLookDescriptor(shown, true, nullptr), S_OK);
+    Report(overridePanel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
+
+    const PointT<double> origin = caption->GetWindowOrigin();
+    const RectT<double>& area = caption->GetRect();
+    AdvanceClock(50, 10);
+    const Image shot = CaptureWindow(main->m_hWnd);
+    bool redInk = false;
+    for (int y = int(origin.y); y < int(origin.y + area.height); ++y)
+        for (int x = int(origin.x); x < int(origin.x + area.width); ++x)
+            redInk = redInk || shot.At(x, y) == 0xFFFF0000u;
+    EXPECT_TRUE(redInk) << "no red pixel in the label";
+    EXPECT_NE(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
+    const RCPtr<LControlIdentifier>& identity = caption->GetDescriptor()->GetIdentifier();
+    EXPECT_EQ(Refused([&](const LControlDescriptor& d) {
+                  if (d.GetIdentifier() != identity || &d == dialog->GetSnapshot().Get())
+                      return true;
+                  const RCPtr<LookDescriptorList>& looks = d.GetSkinDescriptor()->GetLookDescriptors();
+                  for (uint32_t i = 0; i < looks->GetCount(); ++i)
+                  {
+                      const LLookTextDescriptor* own = (*looks->GetAt(i))->mTextDescriptor.Get();
+                      if (!own || !own->mForegroundPart || own->mForegroundPart->GetColorizer() != red)
+                          return false;
+                  }
+                  return true;
+              }),
+              "");
+}
+
+TEST_F(ControlEditCommands, TheOverridePageDisablesTheLookNameAndTheLookListButton)
+{
+    RCPtr<LTabControl> tabs = Part<LTabControl>(std::string(kLooksPage) + "tabControl");
+    RCPtr<LLabel> header = Part<LLabel>(std::string(kLookSelection) + "labelEditLookListHeader");
+    RCPtr<LButton> lookList = Part<LButton>(std::string(kLookSelection) + "buttonEditLookList");
+    const auto select = [&](int32_t page) {
+        tabs->SelectTabAt(page);
+        Report(tabs, u"NID_TAB_SELECTED");
+    };
+    select(1);
+    EXPECT_FALSE(nameBox->IsEnabled(false));
+    EXPECT_FALSE(lookList->IsEnabled(false));
+    const std::string overrides = Narrow(header->GetText());
+    select(0);
+    EXPECT_TRUE(nameBox->IsEnabled(false));
+    EXPECT_TRUE(lookList->IsEnabled(false));
+    EXPECT_NE(Narrow(header->GetText()), overrides);
+
+    // The external file button changes nothing.
+    Report(Part<LButton>(std::string(kLooksPage) + "buttonIsExternalFile"), u"NID_LEFT_CLICK");
+    EXPECT_FALSE(dialog->IsChanged());
+}
+}
