@@ -3,7 +3,6 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
-#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/MessagePump.h"
 
@@ -31,8 +30,6 @@ void ControlEditDialogs::SetUp()
         return;
     main = app->MainWindow();
     ASSERT_TRUE(main);
-    // Texts are measured with the main window's renderer, as the program sets it.
-    SetMainRenderer(main->GetRootWindow()->GetRenderer());
     mainControl = app->CreateControl(u"mainControl", main->GetRootWindow());
     ASSERT_TRUE(mainControl);
     main->SetRootControl(mainControl);
@@ -44,7 +41,6 @@ void ControlEditDialogs::TearDown()
     for (const RCPtr<LControlEditDlg>& dialog : std::vector<RCPtr<LControlEditDlg>>(mDialogs))
         Destroy(dialog);
     mainControl = nullptr;
-    SetMainRenderer(nullptr);
     EditorSkinFixture::TearDown();
 }
 
