@@ -6,7 +6,6 @@
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
-#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/MessagePump.h"
 
@@ -52,8 +51,6 @@ void ControlEditDialogs::SetUp()
         return;
     main = app->MainWindow();
     ASSERT_TRUE(main);
-    // Texts are measured with the main window's renderer, as the program sets it.
-    SetMainRenderer(main->GetRootWindow()->GetRenderer());
     mainControl = app->CreateControl(u"mainControl", main->GetRootWindow());
     ASSERT_TRUE(mainControl);
     main->SetRootControl(mainControl);
@@ -73,7 +70,6 @@ void ControlEditDialogs::TearDown()
         dialog->ReleaseInternalReferences();
     }
     mainControl = nullptr;
-    SetMainRenderer(nullptr);
     EditorSkinFixture::TearDown();
 }
 

@@ -26,7 +26,9 @@
 #include "tests/support/Gui/MessagePump.h"
 #include "tests/support/Gui/ModalDriver.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 // A namespace of its own: the test files of one program are compiled together.
 namespace EditorDialogScreenTests
@@ -208,6 +210,28 @@ protected:
         BlankTexts(dialog, shot, reference);
         EXPECT_TRUE(ImagesEqual(shot, reference)) << name;
     }
+    // The caption of each button lies centred inside its frame: its ink's margins left and
+    // right differ by two pixels at most (the glyphs' side bearings and the rounding of the
+    // line's place), above and below by no more than a font's descent (the line, not the ink,
+    // is centred). The reference comparison blanks the captions.
+    static void ExpectCaptionsCentred(const RCPtr<LDialog>& dialog, std::initializer_list<const char16_t*> paths)
+    {
+        Image shot = Shot(dialog);
+        ASSERT_FALSE(shot.Pixels.empty());
+        for (const char16_t* path : paths)
+        {
+            const std::string name = Narrow(StringW(path));
+            RCPtr<LControl> button = ControlInput(nullptr, dialog, InputRoute::Posted).Find(name);
+            ASSERT_TRUE(button) << name;
+            const RECT inside = Area(button, 2, 2);
+            std::optional<RECT> ink = InkBox(shot, inside, shot.At(inside.left, inside.top));
+            ASSERT_TRUE(ink) << name << ": no caption drawn";
+            const LONG left = ink->left - inside.left, right = inside.right - ink->right;
+            const LONG top = ink->top - inside.top, bottom = inside.bottom - ink->bottom;
+            EXPECT_LE(std::abs(left - right), 2) << name << ": margins left " << left << ", right " << right;
+            EXPECT_LE(std::abs(top - bottom), 4) << name << ": margins above " << top << ", below " << bottom;
+        }
+    }
     // The colour at the middle of the control's left edge, inside its frame: its look's face.
     static uint32_t Face(const RCPtr<LDialog>& dialog, const char16_t* path)
     {
@@ -248,6 +272,7 @@ TEST_F(DialogScreens, TheRenameDialogLooksAsReviewedAndItsOkFollowsTheTypedName)
     dialog->SetOptionsVisible(true);
     Run(dialog, [&](const RCPtr<LDialog>& shown) {
         ExpectLooksAsReviewed(shown, "rename-skin");
+        ExpectCaptionsCentred(shown, {u"buttonOK", u"buttonCancel"});
         EXPECT_EQ(Narrow(shown->GetText()), "Rename/Branch Skin");
         ControlInput input = RealInput(shown);
         ASSERT_TRUE(input.Click("textBoxNewSkinName"));
@@ -374,6 +399,7 @@ TEST_F(DialogScreens, TheLookListDialogLooksAsReviewed)
     dialog->SetTitle(StringW(u"Main"), StringW(u"labelTitle"));
     Run(dialog, [&](const RCPtr<LDialog>& shown) {
         ExpectLooksAsReviewed(shown, "edit-look-list");
+        ExpectCaptionsCentred(shown, {u"buttonAddLook", u"buttonRemoveLook", u"buttonClose", u"buttonCancel"});
         EXPECT_EQ(Narrow(shown->GetText()), "Edit Look List of Main : labelTitle");
     });
 }

@@ -191,7 +191,7 @@ TEST_F(ClipboardService, ShutdownReleasesTheServiceAndEmptiesTheMainRenderersSlo
     RCPtr<EditTarget> target(new EditTarget(nullptr, u"target"));
     app->MainWindow()->SetRootControl(target);
     app->GetActiveRootWindow()->SetFocusControl(target);
-    SetMainRenderer(app->MainWindow()->GetRootWindow()->GetRenderer());
+    ASSERT_TRUE(GetMainRenderer());
     EXPECT_EQ(clipboard->SetData(Text(u"ours")), S_OK);
     clipboard = nullptr; // the test's own handle
 
@@ -207,12 +207,13 @@ TEST_F(ClipboardService, ShutdownReleasesTheServiceAndEmptiesTheMainRenderersSlo
     app->GetActiveRootWindow()->SetFocusControl(nullptr);
 }
 
-// Texts are measured with the main window's renderer while that window lives, and with none
-// once it has gone; another window going leaves it.
+// Texts are measured with the main window's renderer from the window's making while it lives,
+// and with none once it has gone; another window going leaves it.
 TEST_F(ClipboardService, TheMainRendererGoesWithTheMainWindow)
 {
     RCPtr<LRenderer> main = app->MainWindow()->GetRootWindow()->GetRenderer();
-    SetMainRenderer(main);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(GetMainRenderer().Get(), main.Get()) << "the main window's renderer measures from the start";
     TestWindow* second = TestWindow::Create({300, 0, 400, 100}, u"second", WS_POPUP | WS_VISIBLE, nullptr);
     ASSERT_TRUE(second);
     second->DestroyWindow();

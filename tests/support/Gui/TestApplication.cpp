@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/support/Gui/ModalDriver.h"
 #include "tests/support/TestRoot.h"
 
@@ -151,6 +152,9 @@ HRESULT TestApplication::CreateMainWindow(int32_t)
     if (!window)
         return E_FAIL;
     mMainWindow = window->m_hWnd;
+    // As in the program: texts are measured with the main window's renderer, which goes with
+    // the window.
+    VX::SetMainRenderer(window->GetRootWindow()->GetRenderer());
     return S_OK;
 }
 

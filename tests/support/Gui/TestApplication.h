@@ -64,7 +64,8 @@ public:
     HRESULT SetCursorPos(int32_t x, int32_t y) override;
     int32_t ReadRendererType() override { return 0; }
     int32_t OnPowerBroadcast(uint32_t, uintptr_t) override { return 1; }
-    // A visible main window titled with the company name, of the application's class.
+    // A visible main window titled with the company name, of the application's class, whose
+    // renderer texts are measured with.
     HRESULT CreateMainWindow(int32_t rendererType) override;
     // MFC's loop until WM_QUIT; its exit code is kept in exitCode.
     void MainLoop() override;
