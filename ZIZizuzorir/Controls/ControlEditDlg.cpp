@@ -403,6 +403,7 @@ void LControlEditDlg::ShowLookSlot(int32_t slot)
     RCPtr<LLookDescriptor> look = looks && uint32_t(slot) < (*looks)->GetCount() ? *(*looks)->GetAt(slot) : nullptr;
     if (!look)
         return;
+    mShownLookSlot = slot;
     const RCPtr<LFontDescriptor> font = GetEffectiveFont();
     mBaseLookPanel->SetLookDescriptor(look, false, font);
     mOverrideLookPanel->SetLookDescriptor(look, true, font);
@@ -567,7 +568,8 @@ void LControlEditDlg::ReadLayout()
 
 void LControlEditDlg::ReadLook()
 {
-    const int32_t slot = mLookSlotComboBox->GetSelectedIndex();
+    // The panels hold the look of the slot they were loaded from, whatever the slot box selects.
+    const int32_t slot = mShownLookSlot;
     const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
     if (slot < 0 || !looks || uint32_t(slot) >= (*looks)->GetCount())
         return;

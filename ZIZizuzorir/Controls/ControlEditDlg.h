@@ -128,6 +128,8 @@ private:
     RCPtr<LStringTable> mStringTable;
     RCPtr<LCreateParamTable> mCreateParams;
     StringW mTitle;
+    // The look slot the look panels were loaded from, the one an apply writes; -1 none.
+    int32_t mShownLookSlot = -1;
     bool mUpdating = false;
     // Set while the panels are applied; a reload asked meanwhile waits for the end.
     bool mApplying = false;

@@ -32,6 +32,7 @@ using ScrollingTests::NotificationCounter;
 
 const char kLayoutPage[] = "tabControl/pageHolder/layout/";
 const char kLookName[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxLookName";
+const char kLookSlot[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxSelectedLook";
 const WCHAR kUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
 
 RCPtr<LSizeOrPositionPanel> LayoutPanel(const RCPtr<LControlEditDlg>& dialog, const char* name)
@@ -339,6 +340,30 @@ TEST_F(ControlEditDialogs, AnApplyWithoutALookFromTheBasePanelKeepsTheSlotAndIts
     dialog->RequestUpdate(false);
     EXPECT_EQ(looks->GetAt(0)->Get(), before.Get());
     EXPECT_EQ(names->GetText(), shown);
+}
+
+std::string BaseName(const RCPtr<LControlDescriptor>& descriptor, uint32_t slot)
+{
+    const LLookDescriptor* look = descriptor->GetSkinDescriptor()->GetLookDescriptors()->GetAt(slot)->Get();
+    return look && look->mBase ? Narrow(look->mBase->GetName()) : "<none>";
+}
+
+// Another slot picked in the slot box does not make the look the panels show that slot's.
+TEST_F(ControlEditDialogs, AnApplyWritesOnlyTheLookSlotThePanelsWereLoadedFrom)
+{
+    RCPtr<LControl> inner = Live("inner");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(inner);
+    ASSERT_TRUE(dialog);
+    RCPtr<LComboBox> slots = PartAt<LComboBox>(dialog, kLookSlot);
+    ASSERT_TRUE(slots);
+    ASSERT_EQ(dialog->GetWorkingDescriptor()->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 2u);
+    slots->SetSelectedIndex(1);
+    MoveX(dialog, 30);
+    for (const RCPtr<LControlDescriptor>& descriptor : {dialog->GetWorkingDescriptor(), Stored(inner)})
+    {
+        EXPECT_EQ(BaseName(descriptor, 0), "Ce.Inner");
+        EXPECT_EQ(BaseName(descriptor, 1), "Ce.Back");
+    }
 }
 
 // A label that refuses a new skin while asked to.

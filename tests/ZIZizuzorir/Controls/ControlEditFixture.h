@@ -1,7 +1,8 @@
 #pragma once
 // The control edit dialog made from the shipped editor skin on a small application of the test's
 // own ("ControlEditFixture": the skins "Main" and "Alt", each a main panel holding the label
-// "caption" and the panel "inner" with the button "button", each with a look of its own), whose
+// "caption" and the panel "inner" with the button "button", each with a look of its own and
+// "inner" with a second one), whose
 // main control fills the application's main window. Dialogs are opened as the editor opens them:
 // made through the factory, shown in a window of their own, then named, listed, loaded and
 // snapshotted.
