@@ -35,7 +35,18 @@ RCPtr<LFontDescriptor> FontFromControl(const LControl& control)
 
 RCPtr<LFontDescriptor> SystemFontDescriptor()
 {
-    return DescriptorOf(GetControlEnvironment().GetDefaultFont().Get());
+    // The desktop's font, not the default font: a skin switch sets that to the skin's font.
+    RCPtr<LFontDescriptor> descriptor = LFontDescriptor::Create();
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    if (GetControlEnvironment().GetSystemFont(family, size, style) >= 0)
+    {
+        descriptor->mFamily = family;
+        descriptor->mSize = size;
+        descriptor->mStyle = style;
+    }
+    return descriptor;
 }
 
 InheritedFonts InheritedFontsForControl(const LControl& control)

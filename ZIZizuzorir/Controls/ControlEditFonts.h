@@ -19,7 +19,8 @@ struct InheritedFonts
 
 // Family, size and style of the control's font; a default descriptor when it has none.
 RCPtr<LFontDescriptor> FontFromControl(const LControl& control);
-// Family, size and style of the application's font of texts without a font of their own.
+// Family, size and style of the desktop's font, whatever skin is current; nothing set when it
+// cannot be read.
 RCPtr<LFontDescriptor> SystemFontDescriptor();
 // The system font, and the parent's font (the system font without a parent).
 InheritedFonts InheritedFontsForControl(const LControl& control);

@@ -4,6 +4,7 @@
 // it shows a font over, and a skin that lacks one of its parts.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
@@ -19,6 +20,7 @@
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/support/Gui/MessagePump.h"
@@ -196,6 +198,13 @@ TEST(ControlEditTitle, NamesTheSkinTheClassAndTheControlMarkedWhileChanged)
     }
 }
 
+// Family, size and style.
+std::string FontText(const RCPtr<LFontDescriptor>& font)
+{
+    return font ? Narrow(font->mFamily) + " " + std::to_string(font->mSize) + " " + std::to_string(font->mStyle)
+                : std::string("none");
+}
+
 // Fonts a descriptor's font is shown over, resolved along its owners' path.
 TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
 {
@@ -215,10 +224,6 @@ TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
         const char* base; // family, size, style
         const char* parent;
     };
-    auto text = [](const RCPtr<LFontDescriptor>& font) {
-        return font ? Narrow(font->mFamily) + " " + std::to_string(font->mSize) + " " + std::to_string(font->mStyle)
-                    : std::string("none");
-    };
     const Case cases[] = {
         {Names({u"Main"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 9.000000 0"},
         {Names({u"Main", u"mainControl"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 13.500000 0"},
@@ -232,15 +237,45 @@ TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
     {
         const InheritedFonts fonts = InheritedFontsForPath(application, c.path);
         SCOPED_TRACE(c.parent);
-        EXPECT_EQ(text(fonts.base), c.base);
-        EXPECT_EQ(text(fonts.parent), c.parent);
+        EXPECT_EQ(FontText(fonts.base), c.base);
+        EXPECT_EQ(FontText(fonts.parent), c.parent);
     }
 
-    // A run-time control: the system font, and its parent's font.
+    // A run-time control: the desktop's font, and its parent's font.
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    ASSERT_EQ(app->GetSystemFont(family, size, style), S_OK);
+    const std::string desktop = Narrow(family) + " " + std::to_string(size) + " " + std::to_string(style);
     const InheritedFonts live = InheritedFontsForControl(*Live("caption"));
-    EXPECT_EQ(text(live.base), text(SystemFontDescriptor()));
-    EXPECT_EQ(text(live.parent), text(FontFromControl(*mainControl)));
-    EXPECT_EQ(text(InheritedFontsForControl(*mainControl).parent), text(SystemFontDescriptor()));
+    EXPECT_EQ(FontText(live.base), desktop);
+    EXPECT_EQ(FontText(live.parent), FontText(FontFromControl(*mainControl)));
+    EXPECT_EQ(FontText(InheritedFontsForControl(*mainControl).parent), desktop);
+}
+
+// The system font is the desktop's whatever skin is current: a skin's font that sets only a
+// family takes its size and style from it.
+TEST_F(ControlEditDialogs, TheSystemFontIsTheDesktopsNotTheCurrentSkins)
+{
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    ASSERT_EQ(app->GetSystemFont(family, size, style), S_OK);
+    ASSERT_NE(Narrow(family), "Courier New");
+    LApplicationDescriptor& application = *app->factory->GetApplicationDescriptor();
+    const RCPtr<LFontDescriptor>& skinFont = (*application.GetSkins().GetAt(0))->GetFont();
+    ASSERT_TRUE(skinFont);
+    skinFont->mFamily = u"Courier New";
+    skinFont->mSize = 0;
+    skinFont->mStyle = -1;
+    ASSERT_EQ(app->SetSkin(0), S_OK);
+    ASSERT_EQ(Narrow(GetControlEnvironment().GetDefaultFont()->GetFamily()), "Courier New");
+
+    const std::string desktop = Narrow(family) + " " + std::to_string(size) + " " + std::to_string(style);
+    EXPECT_EQ(FontText(SystemFontDescriptor()), desktop);
+    EXPECT_EQ(FontText(InheritedFontsForControl(*Live("caption")).base), desktop);
+    EXPECT_EQ(FontText(InheritedFontsForPath(application, Names({u"Main"})).base),
+              "Courier New " + std::to_string(size) + " " + std::to_string(style));
 }
 
 // The mark counts an edit of a look's overrides or of a child, which the descriptors' own
