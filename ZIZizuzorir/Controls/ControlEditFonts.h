@@ -26,7 +26,8 @@ RCPtr<LFontDescriptor> SystemFontDescriptor();
 InheritedFonts InheritedFontsForControl(const LControl& control);
 // The path names the application skin (its full name, the last such skin of the description),
 // then the owners from the top down. The base is the skin's font resolved against the system
-// font; the parent is that resolved in turn against the font of each owner along the path. Both
-// null when no skin has the path's first name.
+// font; the parent is that resolved in turn against the font of each owner along the path (the
+// skin's font when a name of the path is not found). Both null when no skin has the path's
+// first name.
 InheritedFonts InheritedFontsForPath(const LApplicationDescriptor& application, const StringArrayT& path);
 }

@@ -228,7 +228,8 @@ TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
         {Names({u"Main"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 9.000000 0"},
         {Names({u"Main", u"mainControl"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 13.500000 0"},
         {Names({u"Main", u"mainControl", u"inner"}), true, "DejaVu Sans 9.000000 0", "Courier New 13.500000 1"},
-        // A path that names no owner leaves the parent the skin's font.
+        // A path with a name not found leaves the parent the skin's font: the owner found before
+        // that name counts no more than the name.
         {Names({u"Main", u"mainControl", u"nobody"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 9.000000 0"},
         {Names({u"Nowhere", u"mainControl"}), false, "none", "none"},
         {StringArrayT(), false, "none", "none"},
