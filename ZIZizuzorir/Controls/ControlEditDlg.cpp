@@ -67,6 +67,18 @@ StringArrayT SubControlNames(const LControlDescriptor& descriptor)
     return names;
 }
 
+// The descriptor and its sub-controls at every depth.
+void AddWithSubControls(RCPtrArray<LControlDescriptor>& list, const RCPtr<LControlDescriptor>& descriptor)
+{
+    if (!descriptor)
+        return;
+    list.Add(descriptor);
+    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
+    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        AddWithSubControls(list, *children->GetAt(i));
+}
+
 [[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
 {
     ThrowFailedResult("Failed Result : " + ResultToString(result) +
@@ -591,10 +603,23 @@ void LControlEditDlg::ReadLook()
 
 int32_t LControlEditDlg::PropagateEdits()
 {
+    // Every open dialog's working descriptor and snapshot are its private copies: they neither
+    // take the edits nor count (the other dialogs reload from the stored definitions). So are
+    // a snapshot's sub-controls; a working descriptor's are not, since an apply shares its
+    // sub-control list with the stored definitions.
     RCPtrArray<LControlDescriptor> excluded;
     excluded.Add(mWorking);
-    if (mSnapshot)
-        excluded.Add(mSnapshot);
+    AddWithSubControls(excluded, mSnapshot);
+    const RCPtrArray<LControlEditDlg>& dialogs = OpenDialogs();
+    for (uint32_t i = 0; i < dialogs.GetCount(); ++i)
+    {
+        const LControlEditDlg* dialog = dialogs.GetAt(i)->Get();
+        if (!dialog || dialog == this)
+            continue;
+        if (dialog->mWorking)
+            excluded.Add(dialog->mWorking);
+        AddWithSubControls(excluded, dialog->mSnapshot);
+    }
     if (const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor())
         LControlDescriptor::PropagateSkinDescriptor(skin->GetSkinIdentifier(), *skin, excluded);
     const RCPtr<LControlIdentifier>& identifier = mWorking->GetIdentifier();

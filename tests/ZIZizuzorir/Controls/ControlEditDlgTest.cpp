@@ -327,11 +327,11 @@ TEST_F(ControlEditDialogs, ALayoutEditMovesTheControlReachesItsIdentityAndTheOth
     ASSERT_TRUE(dirty.GetBounds(&bounds));
     const bool whole = bounds.left == 0 && bounds.top == 0 && bounds.right == size.x && bounds.bottom == size.y;
     EXPECT_TRUE(whole) << "the whole client area of the control's window";
-    const std::string title = Narrow(dialog->GetTitle());
-    EXPECT_EQ(title.rfind("(*", 0), 0u) << title;
-    EXPECT_NE(title.find(") Framework.Panel:CeMain : Framework.Label : caption"), std::string::npos) << title;
-    // The other dialog's copy of the same identity takes the edit, but shows it only once it
-    // reloads, when the queue is delivered after the apply.
+    // The stored caption alone: the other dialog's working copy and snapshot are its own.
+    EXPECT_EQ(Narrow(dialog->GetTitle()), "(*1) Framework.Panel:CeMain : Framework.Label : caption");
+    EXPECT_NEAR(StoredX(other->GetSnapshot()), 20, 1e-9);
+    // The other dialog shows the edit only once it reloads, when the queue is delivered after
+    // the apply.
     LayoutPosition shown;
     ASSERT_EQ(LayoutPanel(other, "xPosition")->GetPosition(&shown), S_OK);
     EXPECT_NEAR(shown.absOffset, 20, 1e-9) << "no other dialog reloads inside the apply";
@@ -341,6 +341,7 @@ TEST_F(ControlEditDialogs, ALayoutEditMovesTheControlReachesItsIdentityAndTheOth
     EXPECT_EQ(updates->count, 1);
     ASSERT_EQ(LayoutPanel(other, "xPosition")->GetPosition(&shown), S_OK);
     EXPECT_NEAR(shown.absOffset, 60, 1e-9);
+    EXPECT_TRUE(other->IsChanged()) << "its copy differs from its snapshot";
     updates->UnregisterAll();
 }
 
