@@ -370,11 +370,11 @@ void LControlEditDlg::LoadFont()
         fonts = InheritedFontsForControl(*mEditedControl);
     else if (RCPtr<LApplicationDescriptor> application = Application())
         fonts = InheritedFontsForPath(*application, mPath);
-    if (!mWorking->mFont)
-        mWorking->mFont = LFontDescriptor::Create();
+    // A definition without a font keeps none: the panel shows a font of nothing set.
+    const RCPtr<LFontDescriptor> font = mWorking->mFont ? mWorking->mFont : LFontDescriptor::Create();
     // Only a control inside another one has a parent to inherit from.
     const bool inherits = !mWorking->GetSkinClassName().IsEmpty() && mWorking->mFontInheritsFromParent;
-    mFontPanel->SetFontDescriptor(mWorking->mFont, fonts.base, fonts.parent, inherits);
+    mFontPanel->SetFontDescriptor(font, fonts.base, fonts.parent, inherits);
 }
 
 RCPtr<LFontDescriptor> LControlEditDlg::GetEffectiveFont() const
@@ -541,7 +541,9 @@ void LControlEditDlg::ApplyPanels()
     RCPtr<LFontDescriptor> font;
     bool inherits = false;
     mFontPanel->GetFontDescriptor(font, inherits);
-    mWorking->mFont = font;
+    // A definition without a font takes one only when the panel's sets something.
+    if (mWorking->mFont || !font->IsDefault())
+        mWorking->mFont = font;
     mWorking->mFontInheritsFromParent = inherits;
     ReadLook();
     // Empty tables are stored as none.

@@ -12,6 +12,7 @@
 #include "ZIZizuzorir/Controls/ControlEditChanges.h"
 #include "ZIZizuzorir/Controls/ControlEditFonts.h"
 #include "ZIZizuzorir/Controls/ControlEditTexts.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
@@ -104,7 +105,6 @@ TEST_F(ControlEditDialogs, LoadsAPrivateCopyOfTheStoredDefinitionIntoItsPanels)
     EXPECT_NE(working.Get(), stored.Get());
     EXPECT_NE(working->mLayout.Get(), stored->mLayout.Get());
     EXPECT_NE(working->mStringTable.Get(), stored->mStringTable.Get());
-    EXPECT_NE(working->mFont.Get(), stored->mFont.Get());
     EXPECT_TRUE(SameEdits(*working, *stored));
 
     LayoutPosition x;
@@ -401,6 +401,34 @@ TEST_F(ControlEditDialogs, AnApplyWritesOnlyTheLookSlotThePanelsWereLoadedFrom)
         EXPECT_EQ(BaseName(descriptor, 0), "Ce.Inner");
         EXPECT_EQ(BaseName(descriptor, 1), "Ce.Back");
     }
+}
+
+// A font appears in the descriptors only once the font panel sets something; the working copy
+// holds a font of its own.
+TEST_F(ControlEditDialogs, ADefinitionWithoutAFontKeepsNoneUntilTheFontPanelSetsOne)
+{
+    RCPtr<LControl> caption = Live("caption");
+    // As a control made in the editor has it (the skin reader gives each control a font).
+    Stored(caption)->mFont = nullptr;
+    RCPtr<LControlEditDlg> dialog = OpenForControl(caption);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->GetWorkingDescriptor()->mFont);
+    MoveX(dialog, 40);
+    EXPECT_FALSE(dialog->GetWorkingDescriptor()->mFont);
+    EXPECT_FALSE(Stored(caption)->mFont);
+
+    RCPtr<LFontSelectionPanel> panel = PartAt<LFontSelectionPanel>(dialog, std::string(kLayoutPage) + "font");
+    ASSERT_TRUE(panel);
+    RCPtr<LFontDescriptor> larger = LFontDescriptor::Create();
+    larger->mSize = 2;
+    larger->mSizeIsRelative = true;
+    ASSERT_EQ(panel->SetFontDescriptor(larger, SystemFontDescriptor(), SystemFontDescriptor(), true), S_OK);
+    dialog->RequestUpdate(true);
+    const RCPtr<LFontDescriptor>& stored = Stored(caption)->mFont;
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->IsDefault());
+    ASSERT_TRUE(dialog->GetWorkingDescriptor()->mFont);
+    EXPECT_NE(dialog->GetWorkingDescriptor()->mFont.Get(), stored.Get()) << "a copy of its own";
 }
 
 // A label that refuses a new skin while asked to.
