@@ -20,6 +20,7 @@
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
@@ -429,6 +430,21 @@ TEST_F(ControlEditDialogs, ADefinitionWithoutAFontKeepsNoneUntilTheFontPanelSets
     EXPECT_FALSE(stored->IsDefault());
     ASSERT_TRUE(dialog->GetWorkingDescriptor()->mFont);
     EXPECT_NE(dialog->GetWorkingDescriptor()->mFont.Get(), stored.Get()) << "a copy of its own";
+}
+
+// The dialog loads its look panels inside the scope of loading a descriptor.
+TEST(UpdatingScope, AnInnerScopeLeavesTheOuterOneHoldingTheFlag)
+{
+    bool updating = false;
+    {
+        UpdatingScope outer(updating);
+        {
+            UpdatingScope inner(updating);
+            EXPECT_TRUE(updating);
+        }
+        EXPECT_TRUE(updating);
+    }
+    EXPECT_FALSE(updating);
 }
 
 // A label that refuses a new skin while asked to.
