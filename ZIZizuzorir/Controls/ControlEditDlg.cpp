@@ -403,24 +403,24 @@ void LControlEditDlg::LoadLooks()
     LLookDescriptorBase::GetNames(names, false);
     mLookNameComboBox->SetItemTexts(names);
     const int32_t slot = kept >= 0 && uint32_t(kept) < count ? kept : 0;
-    if (count == 0)
-        return;
-    mLookSlotComboBox->SetSelectedIndex(slot);
-    ShowLookSlot(slot);
+    if (count > 0)
+        mLookSlotComboBox->SetSelectedIndex(slot);
+    // Without look slots the panels show no look.
+    ShowLookSlot(count > 0 ? slot : -1);
 }
 
 void LControlEditDlg::ShowLookSlot(int32_t slot)
 {
     const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
-    RCPtr<LLookDescriptor> look = looks && uint32_t(slot) < (*looks)->GetCount() ? *(*looks)->GetAt(slot) : nullptr;
-    if (!look)
-        return;
-    mShownLookSlot = slot;
+    const bool exists = looks && slot >= 0 && uint32_t(slot) < (*looks)->GetCount();
+    // A slot that does not exist, or holds no look, shows none: nothing of the look shown before.
+    RCPtr<LLookDescriptor> look = exists ? *(*looks)->GetAt(uint32_t(slot)) : nullptr;
+    mShownLookSlot = exists ? slot : -1;
     const RCPtr<LFontDescriptor> font = GetEffectiveFont();
     mBaseLookPanel->SetLookDescriptor(look, false, font);
     mOverrideLookPanel->SetLookDescriptor(look, true, font);
     UpdatingScope updating(mUpdating);
-    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
+    const StringW name = look && look->mBase ? look->mBase->GetName() : StringW();
     const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
     const int32_t index = list ? list->FindString(name, true) : -1;
     mLookNameComboBox->SetSelectedIndex(index);

@@ -447,6 +447,30 @@ TEST(UpdatingScope, AnInnerScopeLeavesTheOuterOneHoldingTheFlag)
     EXPECT_FALSE(updating);
 }
 
+// What the look panels and the look name box show is what the descriptor holds: no look of the
+// one loaded before.
+TEST_F(ControlEditDialogs, ADescriptorWithoutLookSlotsShowsNoLook)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    RCPtr<LLookEditPanel> base =
+        PartAt<LLookEditPanel>(dialog, "tabControl/pageHolder/looklist/tabControl/pageHolder/originalLook");
+    RCPtr<LComboBox> names = PartAt<LComboBox>(dialog, kLookName);
+    ASSERT_TRUE(base && names);
+    RCPtr<LLookDescriptor> shown;
+    base->GetLookDescriptor(shown);
+    ASSERT_TRUE(shown) << "the caption's look";
+
+    RCPtr<LControlDescriptor> button = Stored(Live("inner/button"));
+    button->GetSkinDescriptor()->SetLookDescriptors(LookDescriptorList::Create(0, 0));
+    ASSERT_EQ(dialog->LoadDescriptor(button), S_OK);
+    base->GetLookDescriptor(shown);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(Narrow(names->GetText()), "");
+    dialog->RequestUpdate(false);
+    EXPECT_EQ(button->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 0u);
+}
+
 // A label that refuses a new skin while asked to.
 class RefusingLabel : public LLabel
 {
