@@ -558,11 +558,13 @@ TEST_F(ControlEditDialogs, AClosedOrReleasedDialogLeavesTheListOfOpenDialogs)
     EXPECT_EQ(open.GetCount(), 0u);
 }
 
-// A skin switch rebuilds the application's windows and leaves the dialog's as it was.
+// A skin switch rebuilds the application's windows and leaves the dialog's as it was, even
+// named as a control the new skin has.
 TEST_F(ControlEditDialogs, ASkinSwitchLeavesTheDialogsWindowAsItWas)
 {
     RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
     ASSERT_TRUE(dialog);
+    dialog->SetDialogName(u"mainControl");
     RCPtr<IControlWindow> window = dialog->GetControlWindow();
     ASSERT_TRUE(window);
     RCPtr<LControl> tabs = dialog->GetChildControl(u"tabControl");
