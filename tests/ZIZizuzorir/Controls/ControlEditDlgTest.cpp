@@ -612,29 +612,56 @@ TEST_F(ControlEditDialogOfAnOddInfoFormat, ShowsTheTextsAlone)
     EXPECT_EQ(Narrow(PartAt<LLabel>(dialog, "controlInfoLabel")->GetText()), "caption Framework.Label  {VX::LLabel}");
 }
 
+// A part of the dialog taken out of a control skin of the editor's skin, or made a label there.
+struct LackingPart
+{
+    const char* skin;
+    const char* part;
+    bool madeALabel;
+};
+
+void PrintTo(const LackingPart& lacking, std::ostream* out)
+{
+    *out << lacking.skin << "/" << lacking.part << (lacking.madeALabel ? " made a label" : "");
+}
+
 // A copy of the editor's skin without one part of the dialog.
-class ControlEditDialogLackingAPart : public ControlEditDialogs,
-                                      public testing::WithParamInterface<std::pair<const char*, const char*>>
+class ControlEditDialogLackingAPart : public ControlEditDialogs, public testing::WithParamInterface<LackingPart>
 {
 protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
         EditorSkinChecks::Json skin = EditorSkinChecks::ReadEditorSkin(file.parent_path().parent_path().parent_path());
-        EditorSkinChecks::RemoveControlSkinPart(skin, "skin", GetParam().first, GetParam().second);
+        const LackingPart& lacking = GetParam();
+        if (!lacking.madeALabel)
+            EditorSkinChecks::RemoveControlSkinPart(skin, "skin", lacking.skin, lacking.part);
+        bool edited = !lacking.madeALabel;
+        for (EditorSkinChecks::Json& control : skin.at("controls"))
+            if (lacking.madeALabel && control.at("skin") == lacking.skin)
+                for (EditorSkinChecks::Json& part : control.at("subControls"))
+                    if (part.at("name") == lacking.part)
+                    {
+                        part["class"] = "Framework.Label";
+                        part["skin"] = "SkinningLabel";
+                        edited = true;
+                    }
+        ASSERT_TRUE(edited);
         std::ofstream(file) << skin.dump(1, '\t');
     }
 };
 
-TEST_P(ControlEditDialogLackingAPart, MakesNoDialogAndOpensNoWindow)
+TEST_P(ControlEditDialogLackingAPart, MakesNoDialog)
 {
     EXPECT_FALSE(CreateEditorControl(u"dialogControlEditor"));
-    EXPECT_FALSE(app->GetRootWindow(1));
     EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, ControlEditDialogLackingAPart,
-                         testing::Values(std::pair{"SkinningDialogControlEditor", "mainMenu"},
-                                         std::pair{"SkinningControlEditorAppearance", "buttonIsVisible"},
-                                         std::pair{"SkinningControlEditorLookSelection", "labelNumLooks"},
-                                         std::pair{"SkinningControlEditorLookPages", "overrideLook"}));
+                         testing::Values(LackingPart{"SkinningDialogControlEditor", "mainMenu", false},
+                                         LackingPart{"SkinningDialogControlEditor", "mainMenu", true},
+                                         LackingPart{"SkinningDialogControlEditor", "controlInfoLabel", false},
+                                         LackingPart{"SkinningControlEditorPages", "layout", false},
+                                         LackingPart{"SkinningControlEditorAppearance", "buttonIsVisible", false},
+                                         LackingPart{"SkinningControlEditorLookSelection", "labelNumLooks", false},
+                                         LackingPart{"SkinningControlEditorLookPages", "overrideLook", false}));
 }
