@@ -455,8 +455,7 @@ void LControlEditDlg::BuildChildMenu(LMenuDescriptor& item, const LControlDescri
         const int32_t index = item.InsertNewItem(item.GetItemCount(), child ? child->GetControlName() : StringW(),
                                                  StringW(kGotoChild), true, false);
         RCPtr<LMenuItemDescriptor> added = index >= 0 ? item.GetItem(uint32_t(index)) : nullptr;
-        if (child && added && child->GetSkinDescriptor() && child->GetSkinDescriptor()->GetSubControls() &&
-            child->GetSkinDescriptor()->GetSubControls()->GetCount() > 0)
+        if (child && added)
             BuildChildMenu(*added, *child);
     }
 }

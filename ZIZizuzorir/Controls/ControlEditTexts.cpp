@@ -5,7 +5,11 @@
 
 namespace VX
 {
+namespace
+{
+// What the info label shows for a descriptor edited without a run-time control.
 const WCHAR kNoRuntimeControl[] = u"<No Runtime Control Being Edited>";
+}
 
 StringW ControlEditTitle(const LControlDescriptor& edited, bool changed, uint32_t count)
 {
