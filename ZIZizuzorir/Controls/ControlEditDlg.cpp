@@ -419,8 +419,12 @@ void LControlEditDlg::ShowLookSlot(int32_t slot)
     const RCPtr<LFontDescriptor> font = GetEffectiveFont();
     mBaseLookPanel->SetLookDescriptor(look, false, font);
     mOverrideLookPanel->SetLookDescriptor(look, true, font);
+    ShowLookName(look && look->mBase ? look->mBase->GetName() : StringW());
+}
+
+void LControlEditDlg::ShowLookName(const StringW& name)
+{
     UpdatingScope updating(mUpdating);
-    const StringW name = look && look->mBase ? look->mBase->GetName() : StringW();
     const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
     const int32_t index = list ? list->FindString(name, true) : -1;
     mLookNameComboBox->SetSelectedIndex(index);
@@ -593,13 +597,7 @@ void LControlEditDlg::ReadLook()
         return;
     mOverrideLookPanel->UpdateLookDescriptor(look);
     *(*looks)->GetAt(uint32_t(slot)) = look;
-    UpdatingScope updating(mUpdating);
-    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
-    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
-    const int32_t index = list ? list->FindString(name, true) : -1;
-    mLookNameComboBox->SetSelectedIndex(index);
-    if (index < 0)
-        mLookNameComboBox->SetText(name);
+    ShowLookName(look->mBase ? look->mBase->GetName() : StringW());
 }
 
 int32_t LControlEditDlg::PropagateEdits()

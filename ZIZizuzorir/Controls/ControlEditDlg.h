@@ -110,6 +110,8 @@ private:
     void LoadFont();
     void LoadLooks();
     void ShowLookSlot(int32_t slot);
+    // The name box selects the name's item, or shows the name typed when no item has it.
+    void ShowLookName(const StringW& name);
     void ShowInfo();
     void RefreshChildren();
     void BuildChildMenu(LMenuDescriptor& item, const LControlDescriptor& descriptor);
