@@ -351,11 +351,12 @@ void LControlEditDlg::LoadLayout()
     SetCaption(mXMaxPanel, u"labelSizeToControl", StringW(u"X Max Size To Control"));
 
     const LayoutAxis& y = layout.mAxes[1];
+    // The contract has checked these two caption labels: each is there, a label.
     RCPtr<LLabel> yPositionLabel = mYPositionPanel->GetPart<LLabel>(u"labelPositionToControl");
-    SetCaption(mYPositionPanel, u"labelPositionToControl", SkinString(yPositionLabel, u"LABEL_Y_POSITION"));
+    yPositionLabel->SetText(SkinString(yPositionLabel, u"LABEL_Y_POSITION"));
     mYPositionPanel->SetPosition(&y.position, mSiblingNames, topLevel);
     RCPtr<LLabel> ySizeLabel = mYSizePanel->GetPart<LLabel>(u"labelSizeToControl");
-    SetCaption(mYSizePanel, u"labelSizeToControl", SkinString(ySizeLabel, u"LABEL_Y_SIZE_TO_CONTROL"));
+    ySizeLabel->SetText(SkinString(ySizeLabel, u"LABEL_Y_SIZE_TO_CONTROL"));
     mYSizePanel->SetSize(&y.size, mSiblingNames, topLevel);
     SetCaption(mYMinPanel, u"labelSizeToControl", StringW(u"Y Min Size To Control"));
     mYMinPanel->SetMinMaxSize(&y.minimum, mChildNames);
