@@ -7,7 +7,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
-#include "ZIZizuzorir/ControlBase/WindowInputState.h"
+#include "ZIZizuzorir/ControlBase/WindowReskin.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ControlEditChanges.h"
@@ -636,20 +636,11 @@ int32_t LControlEditDlg::ReskinEditedControl()
         ShowInfo();
         return PropagateEdits();
     }
-    IWindowInputState* input = dynamic_cast<IWindowInputState*>(window.Get());
-    const bool active = input && input->IsActiveWindow();
-    if (active)
-        input->ResetInputState();
     int32_t count = 0;
-    if (mEditedControl->ApplyDescriptor(mWorking) >= 0)
-        count = PropagateEdits();
-    // The re-skin may have moved anything in the window: its place is read again and all of it
-    // repainted.
-    window->GetScreenRect();
-    const PointT<int32_t> size = window->GetClientSize();
-    window->InvalidateRect({0, 0, size.x, size.y});
-    if (active)
-        input->RestoreFocus();
+    ReskinInPlace(*window, [&] {
+        if (mEditedControl->ApplyDescriptor(mWorking) >= 0)
+            count = PropagateEdits();
+    });
     return count;
 }
 
