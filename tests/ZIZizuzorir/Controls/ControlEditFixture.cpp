@@ -11,14 +11,6 @@
 
 namespace EditorTests
 {
-StringArrayT Names(std::initializer_list<const char16_t*> names)
-{
-    StringArrayT array;
-    for (const char16_t* name : names)
-        array.Add(StringW(name));
-    return array;
-}
-
 std::filesystem::path ControlEditDialogs::ApplicationFolder() const
 {
     return TestSupport::SourcePath("tests/ZIZizuzorir/Controls/ControlEditFixture");

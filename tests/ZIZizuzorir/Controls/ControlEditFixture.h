@@ -7,6 +7,7 @@
 // made through the factory, shown in a window of their own, then named, listed, loaded and
 // snapshotted.
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
+#include "tests/ZIZizuzorir/ControlBase/DescriptorTestSupport.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/support/Gui/TestWindow.h"
 
@@ -43,5 +44,5 @@ private:
     std::vector<RCPtr<LControlEditDlg>> mDialogs;
 };
 
-StringArrayT Names(std::initializer_list<const char16_t*> names);
+using DescriptorTests::Names;
 }

@@ -108,10 +108,9 @@ protected:
         ASSERT_TRUE(root && root->GetWindowServices());
         window = root->GetWindowServices()->GetNativeHandle();
         // The test's windows start small: its client area takes the dialog's size, on the screen.
-        RECT outer{}, client{};
-        ASSERT_TRUE(GetWindowRect(window, &outer) && GetClientRect(window, &client));
-        ASSERT_TRUE(SetWindowPos(window, nullptr, 20, 20, kWidth + (outer.right - outer.left) - client.right,
-                                 kHeight + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER));
+        PlaceClient(window, 20, 20, kWidth, kHeight);
+        if (HasFatalFailure())
+            return;
         PumpMessages();
         input.emplace(window, layoutPage, InputRoute::XTest);
         input->Step(50); // the window's redraw timer
