@@ -114,7 +114,7 @@ public:
     virtual uint16_t GetLanguageID() = 0;
     // The desktop's font: family, size in points, style (1 bold, 2 italic, 4 underline, 8
     // strike-out); E_FAIL when it cannot be read.
-    virtual HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) = 0;
+    HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) override = 0;
     void GetVirtualScreenRect(RectT<int32_t>& rect) override = 0;
     virtual void GetFolder(StringW& path, int32_t folderID) = 0;
     // The skin to start with: the user settings' "CurrentSkinIndex", by default the factory's

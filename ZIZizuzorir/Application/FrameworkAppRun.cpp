@@ -4,6 +4,7 @@
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
+#include "ZIZizuzorir/ControlBase/WindowReskin.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -18,16 +19,8 @@ void ReskinWindow(LControlFactory& factory, LRootWindow& window)
     if (dynamic_cast<const ISkinEditorWindow*>(window.GetRootControl().Get()))
         return;
     LBusyScope busy(u"Loading Skin...");
-    IWindowOSServices* services = window.GetWindowServices();
-    bool active = services && services->IsActive();
-    if (active)
-        window.ResetInputState();
     // A skin without the control's descriptor leaves it as it was; the other windows go on.
-    factory.ReskinControl(window.GetRootControl());
-    window.GetScreenRect();
-    window.InvalidateAll();
-    if (active)
-        window.RestoreFocus();
+    ReskinInPlace(window, [&] { factory.ReskinControl(window.GetRootControl()); });
 }
 }
 

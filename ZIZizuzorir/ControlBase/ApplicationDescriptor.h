@@ -32,7 +32,10 @@ public:
     // E_FAIL when it is not: the list is replaced all the same, the language stays.
     HRESULT SetLocales(const Array<uint32_t>& languageIds, uint32_t currentLanguageId);
 
-    // Walks a path of names: an application skin's display name (the last skin of that name),
+    // The skin whose full name (name and suffixes) is the text exactly; of several the last.
+    // Null when none.
+    RCPtr<LAppSkin> FindSkinByFullName(const StringW& fullName) const;
+    // Walks a path of names: an application skin's full name (FindSkinByFullName),
     // a control of that skin, then a sub-control of each one before. Each descriptor found is
     // appended to `out`, which is cleared first. 0; E_INVALIDARG for fewer than two names;
     // E_FAIL at the first name not found.

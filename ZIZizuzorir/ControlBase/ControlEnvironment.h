@@ -39,6 +39,9 @@ public:
     virtual const RCPtr<LStringTable>& GetFrameworkStringTable() const = 0;
     // The font of texts without a font of their own.
     virtual RCPtr<LFont> GetDefaultFont() = 0;
+    // The desktop's font, whatever skin is current: family, size in points, style (1 bold, 2
+    // italic, 4 underline, 8 strike-out); E_FAIL when it cannot be read.
+    virtual HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) = 0;
     virtual const RCPtr<LClipboard>& GetClipboard() const = 0;
     // The native cursor of a cursor name.
     virtual HCURSOR GetNamedCursor(const WCHAR* name) = 0;

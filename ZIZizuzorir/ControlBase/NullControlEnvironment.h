@@ -9,8 +9,8 @@
 
 namespace VX
 {
-// No application: clocks at 0, no keys held, nothing to place in, create, show or run, and a
-// default font of an empty family, size 0 and style 0.
+// No application: clocks at 0, no keys held, nothing to place in, create, show or run, a
+// default font of an empty family, size 0 and style 0, and no desktop font to read.
 class LNullControlEnvironment : public IControlEnvironment
 {
 public:
@@ -29,6 +29,13 @@ public:
     const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const override { return mNoHotKeys; }
     const RCPtr<LStringTable>& GetFrameworkStringTable() const override { return mNoStrings; }
     RCPtr<LFont> GetDefaultFont() override { return LFont::GetFont(StringW(), 0, 0); }
+    HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) override
+    {
+        family = StringW();
+        size = 0;
+        style = 0;
+        return E_FAIL;
+    }
     const RCPtr<LClipboard>& GetClipboard() const override { return mNoClipboard; }
     HCURSOR GetNamedCursor(const WCHAR*) override { return nullptr; }
     int32_t RunModal(const RCPtr<LControl>&, bool) override { return 0; }

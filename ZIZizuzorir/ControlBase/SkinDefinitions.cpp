@@ -105,18 +105,23 @@ int32_t LControlDescriptor::GetAllClassNames(StringArrayT& names)
     return static_cast<int32_t>(names.GetCount());
 }
 
+RCPtr<LAppSkin> LApplicationDescriptor::FindSkinByFullName(const StringW& fullName) const
+{
+    for (uint32_t i = mSkins.GetCount(); i-- > 0;)
+    {
+        const RCPtr<LAppSkin>& candidate = *mSkins.GetAt(i);
+        if (candidate && candidate->GetName().GetFullName() == fullName)
+            return candidate;
+    }
+    return nullptr;
+}
+
 HRESULT LApplicationDescriptor::ResolveControlPath(const StringArrayT& names, RCPtrArray<LControlDescriptor>& out) const
 {
     out.Clear();
     if (names.GetCount() < 2)
         return E_INVALIDARG;
-    RCPtr<LAppSkin> skin;
-    for (uint32_t i = mSkins.GetCount(); i-- > 0 && !skin;)
-    {
-        const RCPtr<LAppSkin>& candidate = *mSkins.GetAt(i);
-        if (candidate && candidate->GetName().GetFullName() == *names.GetAt(0))
-            skin = candidate;
-    }
+    const RCPtr<LAppSkin> skin = FindSkinByFullName(*names.GetAt(0));
     if (!skin)
         return E_FAIL;
     RCPtr<LControlDescriptor> current;

@@ -7,7 +7,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
-#include "ZIZizuzorir/ControlBase/WindowInputState.h"
+#include "ZIZizuzorir/ControlBase/WindowReskin.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ControlEditChanges.h"
@@ -65,6 +65,18 @@ StringArrayT SubControlNames(const LControlDescriptor& descriptor)
         if (const LControlDescriptor* child = list->GetAt(i)->Get())
             names.Add(child->GetControlName());
     return names;
+}
+
+// The descriptor and its sub-controls at every depth.
+void AddWithSubControls(RCPtrArray<LControlDescriptor>& list, const RCPtr<LControlDescriptor>& descriptor)
+{
+    if (!descriptor)
+        return;
+    list.Add(descriptor);
+    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
+    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        AddWithSubControls(list, *children->GetAt(i));
 }
 
 [[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
@@ -342,11 +354,12 @@ void LControlEditDlg::LoadLayout()
     SetCaption(mXMaxPanel, u"labelSizeToControl", StringW(u"X Max Size To Control"));
 
     const LayoutAxis& y = layout.mAxes[1];
+    // The contract has checked these two caption labels: each is there, a label.
     RCPtr<LLabel> yPositionLabel = mYPositionPanel->GetPart<LLabel>(u"labelPositionToControl");
-    SetCaption(mYPositionPanel, u"labelPositionToControl", SkinString(yPositionLabel, u"LABEL_Y_POSITION"));
+    yPositionLabel->SetText(SkinString(yPositionLabel, u"LABEL_Y_POSITION"));
     mYPositionPanel->SetPosition(&y.position, mSiblingNames, topLevel);
     RCPtr<LLabel> ySizeLabel = mYSizePanel->GetPart<LLabel>(u"labelSizeToControl");
-    SetCaption(mYSizePanel, u"labelSizeToControl", SkinString(ySizeLabel, u"LABEL_Y_SIZE_TO_CONTROL"));
+    ySizeLabel->SetText(SkinString(ySizeLabel, u"LABEL_Y_SIZE_TO_CONTROL"));
     mYSizePanel->SetSize(&y.size, mSiblingNames, topLevel);
     SetCaption(mYMinPanel, u"labelSizeToControl", StringW(u"Y Min Size To Control"));
     mYMinPanel->SetMinMaxSize(&y.minimum, mChildNames);
@@ -361,11 +374,11 @@ void LControlEditDlg::LoadFont()
         fonts = InheritedFontsForControl(*mEditedControl);
     else if (RCPtr<LApplicationDescriptor> application = Application())
         fonts = InheritedFontsForPath(*application, mPath);
-    if (!mWorking->mFont)
-        mWorking->mFont = LFontDescriptor::Create();
+    // A definition without a font keeps none: the panel shows a font of nothing set.
+    const RCPtr<LFontDescriptor> font = mWorking->mFont ? mWorking->mFont : LFontDescriptor::Create();
     // Only a control inside another one has a parent to inherit from.
     const bool inherits = !mWorking->GetSkinClassName().IsEmpty() && mWorking->mFontInheritsFromParent;
-    mFontPanel->SetFontDescriptor(mWorking->mFont, fonts.base, fonts.parent, inherits);
+    mFontPanel->SetFontDescriptor(font, fonts.base, fonts.parent, inherits);
 }
 
 RCPtr<LFontDescriptor> LControlEditDlg::GetEffectiveFont() const
@@ -377,6 +390,16 @@ RCPtr<LFontDescriptor> LControlEditDlg::GetEffectiveFont() const
     if (!mWorking || !mWorking->mFont)
         return fonts.parent;
     return fonts.parent ? mWorking->mFont->ResolveAgainst(*fonts.parent) : mWorking->mFont->Clone();
+}
+
+void LControlEditDlg::ShowLookName(const StringW& name)
+{
+    UpdatingScope updating(mUpdating);
+    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
+    const int32_t index = list ? list->FindString(name, true) : -1;
+    mLookNameComboBox->SetSelectedIndex(index);
+    if (index < 0)
+        mLookNameComboBox->SetText(name);
 }
 
 void LControlEditDlg::RefreshChildren()
@@ -406,8 +429,7 @@ void LControlEditDlg::BuildChildMenu(LMenuDescriptor& item, const LControlDescri
         const int32_t index = item.InsertNewItem(item.GetItemCount(), child ? child->GetControlName() : StringW(),
                                                  StringW(kGotoChild), true, false);
         RCPtr<LMenuItemDescriptor> added = index >= 0 ? item.GetItem(uint32_t(index)) : nullptr;
-        if (child && added && child->GetSkinDescriptor() && child->GetSkinDescriptor()->GetSubControls() &&
-            child->GetSkinDescriptor()->GetSubControls()->GetCount() > 0)
+        if (child && added)
             BuildChildMenu(*added, *child);
     }
 }
@@ -492,7 +514,9 @@ void LControlEditDlg::ApplyPanels()
     RCPtr<LFontDescriptor> font;
     bool inherits = false;
     mFontPanel->GetFontDescriptor(font, inherits);
-    mWorking->mFont = font;
+    // A definition without a font takes one only when the panel's sets something.
+    if (mWorking->mFont || !font->IsDefault())
+        mWorking->mFont = font;
     mWorking->mFontInheritsFromParent = inherits;
     ReadLook();
     // Empty tables are stored as none.
@@ -531,7 +555,8 @@ void LControlEditDlg::ReadLayout()
 
 void LControlEditDlg::ReadLook()
 {
-    const int32_t slot = mLookSlotComboBox->GetSelectedIndex();
+    // The panels hold the look of the slot they were loaded from, whatever the slot box selects.
+    const int32_t slot = mShownLookSlot;
     const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
     if (slot < 0 || !looks || uint32_t(slot) >= (*looks)->GetCount())
         return;
@@ -542,21 +567,28 @@ void LControlEditDlg::ReadLook()
         return;
     mOverrideLookPanel->UpdateLookDescriptor(look);
     *(*looks)->GetAt(uint32_t(slot)) = look;
-    UpdatingScope updating(mUpdating);
-    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
-    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
-    const int32_t index = list ? list->FindString(name, true) : -1;
-    mLookNameComboBox->SetSelectedIndex(index);
-    if (index < 0)
-        mLookNameComboBox->SetText(name);
+    ShowLookName(look->mBase ? look->mBase->GetName() : StringW());
 }
 
 int32_t LControlEditDlg::PropagateEdits()
 {
+    // Every open dialog's working descriptor and snapshot are its private copies: they neither
+    // take the edits nor count (the other dialogs reload from the stored definitions). So are
+    // a snapshot's sub-controls; a working descriptor's are not, since an apply shares its
+    // sub-control list with the stored definitions.
     RCPtrArray<LControlDescriptor> excluded;
     excluded.Add(mWorking);
-    if (mSnapshot)
-        excluded.Add(mSnapshot);
+    AddWithSubControls(excluded, mSnapshot);
+    const RCPtrArray<LControlEditDlg>& dialogs = OpenDialogs();
+    for (uint32_t i = 0; i < dialogs.GetCount(); ++i)
+    {
+        const LControlEditDlg* dialog = dialogs.GetAt(i)->Get();
+        if (!dialog || dialog == this)
+            continue;
+        if (dialog->mWorking)
+            excluded.Add(dialog->mWorking);
+        AddWithSubControls(excluded, dialog->mSnapshot);
+    }
     if (const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor())
         LControlDescriptor::PropagateSkinDescriptor(skin->GetSkinIdentifier(), *skin, excluded);
     const RCPtr<LControlIdentifier>& identifier = mWorking->GetIdentifier();
@@ -573,20 +605,11 @@ int32_t LControlEditDlg::ReskinEditedControl()
         ShowInfo();
         return PropagateEdits();
     }
-    IWindowInputState* input = dynamic_cast<IWindowInputState*>(window.Get());
-    const bool active = input && input->IsActiveWindow();
-    if (active)
-        input->ResetInputState();
     int32_t count = 0;
-    if (mEditedControl->ApplyDescriptor(mWorking) >= 0)
-        count = PropagateEdits();
-    // The re-skin may have moved anything in the window: its place is read again and all of it
-    // repainted.
-    window->GetScreenRect();
-    const PointT<int32_t> size = window->GetClientSize();
-    window->InvalidateRect({0, 0, size.x, size.y});
-    if (active)
-        input->RestoreFocus();
+    ReskinInPlace(*window, [&] {
+        if (mEditedControl->ApplyDescriptor(mWorking) >= 0)
+            count = PropagateEdits();
+    });
     return count;
 }
 

@@ -164,6 +164,8 @@ private:
     int32_t ReskinEditedControl();
     void LoadLayout();
     void LoadFont();
+    // The name box selects the name's item, or shows the name typed when no item has it.
+    void ShowLookName(const StringW& name);
     void ShowInfo();
     void RefreshChildren();
     void BuildChildMenu(LMenuDescriptor& item, const LControlDescriptor& descriptor);
@@ -182,6 +184,8 @@ private:
     RCPtr<LStringTable> mStringTable;
     RCPtr<LCreateParamTable> mCreateParams;
     StringW mTitle;
+    // The look slot the look panels were loaded from, the one an apply writes; -1 none.
+    int32_t mShownLookSlot = -1;
     bool mUpdating = false;
     // Set while the panels are applied; a reload asked meanwhile waits for the end.
     bool mApplying = false;

@@ -139,8 +139,11 @@ void LControlEditDlg::RefreshLooksTab()
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
     mLookNameComboBox->SetItemTexts(names);
-    // Selecting anew reports the change, which shows the slot's look.
+    // Selecting anew reports the change, which shows the slot's look; without slots the panels
+    // show no look.
     mLookSlotComboBox->SetSelectedIndex(kept >= 0 && uint32_t(kept) < count ? kept : 0);
+    if (count == 0)
+        ShowLookSlot(-1);
 }
 
 void LControlEditDlg::ShowSuffixes()
@@ -222,20 +225,15 @@ void LControlEditDlg::OnLookSlotChosen()
 void LControlEditDlg::ShowLookSlot(int32_t slot)
 {
     const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
-    const RCPtr<LLookDescriptor> look =
-        looks && slot >= 0 && uint32_t(slot) < looks->GetCount() ? *looks->GetAt(uint32_t(slot)) : nullptr;
-    if (!look)
-        return;
+    const bool exists = looks && slot >= 0 && uint32_t(slot) < looks->GetCount();
+    // A slot that does not exist, or holds no look, shows none: nothing of the look shown before.
+    // An apply writes the look back only into the slot shown.
+    const RCPtr<LLookDescriptor> look = exists ? *looks->GetAt(uint32_t(slot)) : nullptr;
+    mShownLookSlot = exists ? slot : -1;
     const RCPtr<LFontDescriptor> font = GetEffectiveFont();
     mBaseLookPanel->SetLookDescriptor(look, false, font);
     mOverrideLookPanel->SetLookDescriptor(look, true, font);
-    UpdatingScope updating(mUpdating);
-    const StringW name = look->mBase ? look->mBase->GetName() : StringW();
-    const RCPtr<LListBox>& list = mLookNameComboBox->GetListBox();
-    const int32_t index = list ? list->FindString(name, true) : -1;
-    mLookNameComboBox->SetSelectedIndex(index);
-    if (index < 0)
-        mLookNameComboBox->SetText(name);
+    ShowLookName(look && look->mBase ? look->mBase->GetName() : StringW());
 }
 
 void LControlEditDlg::EditLookList()

@@ -35,7 +35,18 @@ RCPtr<LFontDescriptor> FontFromControl(const LControl& control)
 
 RCPtr<LFontDescriptor> SystemFontDescriptor()
 {
-    return DescriptorOf(GetControlEnvironment().GetDefaultFont().Get());
+    // The desktop's font, not the default font: a skin switch sets that to the skin's font.
+    RCPtr<LFontDescriptor> descriptor = LFontDescriptor::Create();
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    if (GetControlEnvironment().GetSystemFont(family, size, style) >= 0)
+    {
+        descriptor->mFamily = family;
+        descriptor->mSize = size;
+        descriptor->mStyle = style;
+    }
+    return descriptor;
 }
 
 InheritedFonts InheritedFontsForControl(const LControl& control)
@@ -49,18 +60,13 @@ InheritedFonts InheritedFontsForControl(const LControl& control)
 InheritedFonts InheritedFontsForPath(const LApplicationDescriptor& application, const StringArrayT& path)
 {
     InheritedFonts fonts;
-    if (path.GetCount() == 0)
-        return fonts;
-    const RCPtrArray<LAppSkin>& skins = application.GetSkins();
-    RCPtr<LAppSkin> skin;
-    for (uint32_t i = skins.GetCount(); i-- > 0 && !skin;)
-        if (*skins.GetAt(i) && (*skins.GetAt(i))->GetName().GetFullName() == *path.GetAt(0))
-            skin = *skins.GetAt(i);
+    const RCPtr<LAppSkin> skin = path.GetCount() > 0 ? application.FindSkinByFullName(*path.GetAt(0)) : nullptr;
     if (!skin)
         return fonts;
     fonts.base = ResolvedOver(skin->GetFont(), SystemFontDescriptor());
     RCPtr<LFontDescriptor> running = fonts.base->Clone();
-    // A path of the skin alone names no owner: the parent is the skin's font.
+    // A path of the skin alone names no owner, and one with a name not found counts none of
+    // its owners: the parent is then the skin's font.
     RCPtrArray<LControlDescriptor> owners;
     if (path.GetCount() >= 2 && application.ResolveControlPath(path, owners) >= 0)
         for (uint32_t i = 0; i < owners.GetCount(); ++i)

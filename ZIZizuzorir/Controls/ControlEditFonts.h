@@ -19,13 +19,15 @@ struct InheritedFonts
 
 // Family, size and style of the control's font; a default descriptor when it has none.
 RCPtr<LFontDescriptor> FontFromControl(const LControl& control);
-// Family, size and style of the application's font of texts without a font of their own.
+// Family, size and style of the desktop's font, whatever skin is current; nothing set when it
+// cannot be read.
 RCPtr<LFontDescriptor> SystemFontDescriptor();
 // The system font, and the parent's font (the system font without a parent).
 InheritedFonts InheritedFontsForControl(const LControl& control);
 // The path names the application skin (its full name, the last such skin of the description),
 // then the owners from the top down. The base is the skin's font resolved against the system
-// font; the parent is that resolved in turn against the font of each owner along the path. Both
-// null when no skin has the path's first name.
+// font; the parent is that resolved in turn against the font of each owner along the path (the
+// skin's font when a name of the path is not found). Both null when no skin has the path's
+// first name.
 InheritedFonts InheritedFontsForPath(const LApplicationDescriptor& application, const StringArrayT& path);
 }

@@ -5,13 +5,10 @@
 
 namespace VX
 {
-// What the info label shows for a descriptor edited without a run-time control.
-extern const WCHAR kNoRuntimeControl[];
-
 // "ROOT" for a control of an application skin, else the skin holding it ("class:skin"); then
 // " : ", the class name, " : " and the control name; "(*<count>) " in front while `changed`.
 StringW ControlEditTitle(const LControlDescriptor& edited, bool changed, uint32_t count);
 // The class name, "  {", the run-time class of the control ("VX::LLabel") or
-// kNoRuntimeControl without one, and "}".
+// "<No Runtime Control Being Edited>" without one, and "}".
 StringW ControlClassText(const StringW& className, const LControl* control);
 }

@@ -74,6 +74,15 @@ void LHeadlessEnvironment::CloseLayoutWindow()
     mLayoutWindow = nullptr;
 }
 
+HRESULT LHeadlessEnvironment::GetSystemFont(StringW& family, float& size, int32_t& style)
+{
+    const FixedFont font;
+    family = font.family;
+    size = font.size;
+    style = font.style;
+    return S_OK;
+}
+
 RCPtr<LFont> LHeadlessEnvironment::GetDefaultFont()
 {
     if (mDefaultFont)

@@ -45,6 +45,8 @@ public:
     const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const override { return mHotKeyManager; }
     // The font Start chose; before it the fixed font as it is.
     RCPtr<LFont> GetDefaultFont() override;
+    // The fixed font, as a desktop would give it: 0.
+    HRESULT GetSystemFont(StringW& family, float& size, int32_t& style) override;
     int32_t RunModal(const RCPtr<LControl>&, bool) override { return E_FAIL; }
 
 private:

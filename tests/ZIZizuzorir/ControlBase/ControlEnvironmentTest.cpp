@@ -51,6 +51,14 @@ TEST(ControlEnvironment, NullEnvironmentAnswersAsIfThereWereNoApplication)
              VX::RCPtr<VX::LFont> font = environment.GetDefaultFont();
              return font && font->GetFamily().IsEmpty() && font->GetSize() == 0 && font->GetStyle() == 0;
          }},
+        {"GetSystemFont",
+         [&] {
+             VX::StringW family(u"x");
+             float size = 1;
+             int32_t style = 1;
+             return environment.GetSystemFont(family, size, style) == E_FAIL && family.IsEmpty() && size == 0 &&
+                    style == 0;
+         }},
         {"GetClipboard", [&] { return !environment.GetClipboard(); }},
         {"GetNamedCursor", [&] { return environment.GetNamedCursor(u"UI_CURSOR_WAIT") == nullptr; }},
         {"RunModal", [&] { return environment.RunModal(nullptr, true) == 0; }},

@@ -1,7 +1,11 @@
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Gui/MessagePump.h"
 
 #include <algorithm>
 
@@ -10,6 +14,33 @@ namespace EditorTests
 std::string Narrow(const StringW& text)
 {
     return text.ToNarrow().GetString();
+}
+
+RECT WindowRect(const RCPtr<LControl>& control)
+{
+    const PointT<double> origin = control->GetWindowOrigin();
+    const RectT<double>& rect = control->GetRect();
+    return {LONG(origin.x), LONG(origin.y), LONG(origin.x + rect.width), LONG(origin.y + rect.height)};
+}
+
+std::string RowPath(const std::string& listPath, const RCPtr<LListBox>& list, int32_t item)
+{
+    list->EnsureVisible(item);
+    TestSupport::Gui::PumpMessages();
+    int32_t row = -1;
+    list->GetVisibleRow(item, row);
+    RCPtr<LControl> control = row < 0 ? nullptr : list->GetItemControl(row);
+    return control ? listPath + "/" + Narrow(control->GetName()) : std::string();
+}
+
+bool ChooseItem(TestSupport::Gui::ControlInput& input, const RCPtr<LControl>& top, const std::string& path,
+                int32_t item)
+{
+    RCPtr<LComboBox> combo = PartAt<LComboBox>(top, path);
+    if (!combo || !combo->GetListBox() || !input.Click(path) || !combo->IsDropDownOpen())
+        return false;
+    const std::string row = RowPath(path + "/listBox", combo->GetListBox(), item);
+    return !row.empty() && input.Click(row);
 }
 
 namespace

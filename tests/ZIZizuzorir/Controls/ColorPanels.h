@@ -11,6 +11,11 @@
 
 #include <string>
 
+namespace TestSupport::Gui
+{
+class ControlInput;
+}
+
 namespace EditorTests
 {
 // The part at a path of names below the control ("rgbPanel/numericUpDownR"), as a T; null when
@@ -33,6 +38,15 @@ RCPtr<T> PartAt(const RCPtr<LControl>& control, const std::string& path)
 }
 
 std::string Narrow(const StringW& text);
+
+// The control's rectangle in its window's client area.
+RECT WindowRect(const RCPtr<LControl>& control);
+// The path of the row that shows the list's item, once the list shows it; empty when none does.
+std::string RowPath(const std::string& listPath, const RCPtr<LListBox>& list, int32_t item);
+// By real input: opens the combo box at the path below `top` with a click, then clicks the row of
+// its item. False when a step fails.
+bool ChooseItem(TestSupport::Gui::ControlInput& input, const RCPtr<LControl>& top, const std::string& path,
+                int32_t item);
 
 // The window's picture equals the reference image at the path outside texts: the inside of every
 // shown control with text below the root (and the root itself when asked) is blanked in both,

@@ -4,6 +4,7 @@
 // it shows a font over, and a skin that lacks one of its parts.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
@@ -11,6 +12,7 @@
 #include "ZIZizuzorir/Controls/ControlEditChanges.h"
 #include "ZIZizuzorir/Controls/ControlEditFonts.h"
 #include "ZIZizuzorir/Controls/ControlEditTexts.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
@@ -18,7 +20,9 @@
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/Renderer/Font.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/support/Gui/MessagePump.h"
@@ -32,6 +36,7 @@ using ScrollingTests::NotificationCounter;
 
 const char kLayoutPage[] = "tabControl/pageHolder/layout/";
 const char kLookName[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxLookName";
+const char kLookSlot[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxSelectedLook";
 const WCHAR kUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
 
 RCPtr<LSizeOrPositionPanel> LayoutPanel(const RCPtr<LControlEditDlg>& dialog, const char* name)
@@ -82,7 +87,6 @@ TEST_F(ControlEditDialogs, LoadsAPrivateCopyOfTheStoredDefinitionIntoItsPanels)
     EXPECT_NE(working.Get(), stored.Get());
     EXPECT_NE(working->mLayout.Get(), stored->mLayout.Get());
     EXPECT_NE(working->mStringTable.Get(), stored->mStringTable.Get());
-    EXPECT_NE(working->mFont.Get(), stored->mFont.Get());
     EXPECT_TRUE(SameEdits(*working, *stored));
 
     LayoutPosition x;
@@ -176,6 +180,13 @@ TEST(ControlEditTitle, NamesTheSkinTheClassAndTheControlMarkedWhileChanged)
     }
 }
 
+// Family, size and style.
+std::string FontText(const RCPtr<LFontDescriptor>& font)
+{
+    return font ? Narrow(font->mFamily) + " " + std::to_string(font->mSize) + " " + std::to_string(font->mStyle)
+                : std::string("none");
+}
+
 // Fonts a descriptor's font is shown over, resolved along its owners' path.
 TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
 {
@@ -195,15 +206,12 @@ TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
         const char* base; // family, size, style
         const char* parent;
     };
-    auto text = [](const RCPtr<LFontDescriptor>& font) {
-        return font ? Narrow(font->mFamily) + " " + std::to_string(font->mSize) + " " + std::to_string(font->mStyle)
-                    : std::string("none");
-    };
     const Case cases[] = {
         {Names({u"Main"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 9.000000 0"},
         {Names({u"Main", u"mainControl"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 13.500000 0"},
         {Names({u"Main", u"mainControl", u"inner"}), true, "DejaVu Sans 9.000000 0", "Courier New 13.500000 1"},
-        // A path that names no owner leaves the parent the skin's font.
+        // A path with a name not found leaves the parent the skin's font: the owner found before
+        // that name counts no more than the name.
         {Names({u"Main", u"mainControl", u"nobody"}), true, "DejaVu Sans 9.000000 0", "DejaVu Sans 9.000000 0"},
         {Names({u"Nowhere", u"mainControl"}), false, "none", "none"},
         {StringArrayT(), false, "none", "none"},
@@ -212,15 +220,45 @@ TEST_F(ControlEditDialogs, ResolvesTheFontsAlongThePath)
     {
         const InheritedFonts fonts = InheritedFontsForPath(application, c.path);
         SCOPED_TRACE(c.parent);
-        EXPECT_EQ(text(fonts.base), c.base);
-        EXPECT_EQ(text(fonts.parent), c.parent);
+        EXPECT_EQ(FontText(fonts.base), c.base);
+        EXPECT_EQ(FontText(fonts.parent), c.parent);
     }
 
-    // A run-time control: the system font, and its parent's font.
+    // A run-time control: the desktop's font, and its parent's font.
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    ASSERT_EQ(app->GetSystemFont(family, size, style), S_OK);
+    const std::string desktop = Narrow(family) + " " + std::to_string(size) + " " + std::to_string(style);
     const InheritedFonts live = InheritedFontsForControl(*Live("caption"));
-    EXPECT_EQ(text(live.base), text(SystemFontDescriptor()));
-    EXPECT_EQ(text(live.parent), text(FontFromControl(*mainControl)));
-    EXPECT_EQ(text(InheritedFontsForControl(*mainControl).parent), text(SystemFontDescriptor()));
+    EXPECT_EQ(FontText(live.base), desktop);
+    EXPECT_EQ(FontText(live.parent), FontText(FontFromControl(*mainControl)));
+    EXPECT_EQ(FontText(InheritedFontsForControl(*mainControl).parent), desktop);
+}
+
+// The system font is the desktop's whatever skin is current: a skin's font that sets only a
+// family takes its size and style from it.
+TEST_F(ControlEditDialogs, TheSystemFontIsTheDesktopsNotTheCurrentSkins)
+{
+    StringW family;
+    float size = 0;
+    int32_t style = 0;
+    ASSERT_EQ(app->GetSystemFont(family, size, style), S_OK);
+    ASSERT_NE(Narrow(family), "Courier New");
+    LApplicationDescriptor& application = *app->factory->GetApplicationDescriptor();
+    const RCPtr<LFontDescriptor>& skinFont = (*application.GetSkins().GetAt(0))->GetFont();
+    ASSERT_TRUE(skinFont);
+    skinFont->mFamily = u"Courier New";
+    skinFont->mSize = 0;
+    skinFont->mStyle = -1;
+    ASSERT_EQ(app->SetSkin(0), S_OK);
+    ASSERT_EQ(Narrow(GetControlEnvironment().GetDefaultFont()->GetFamily()), "Courier New");
+
+    const std::string desktop = Narrow(family) + " " + std::to_string(size) + " " + std::to_string(style);
+    EXPECT_EQ(FontText(SystemFontDescriptor()), desktop);
+    EXPECT_EQ(FontText(InheritedFontsForControl(*Live("caption")).base), desktop);
+    EXPECT_EQ(FontText(InheritedFontsForPath(application, Names({u"Main"})).base),
+              "Courier New " + std::to_string(size) + " " + std::to_string(style));
 }
 
 // The mark counts an edit of a look's overrides or of a child, which the descriptors' own
@@ -271,11 +309,11 @@ TEST_F(ControlEditDialogs, ALayoutEditMovesTheControlReachesItsIdentityAndTheOth
     ASSERT_TRUE(dirty.GetBounds(&bounds));
     const bool whole = bounds.left == 0 && bounds.top == 0 && bounds.right == size.x && bounds.bottom == size.y;
     EXPECT_TRUE(whole) << "the whole client area of the control's window";
-    const std::string title = Narrow(dialog->GetTitle());
-    EXPECT_EQ(title.rfind("(*", 0), 0u) << title;
-    EXPECT_NE(title.find(") Framework.Panel:CeMain : Framework.Label : caption"), std::string::npos) << title;
-    // The other dialog's copy of the same identity takes the edit, but shows it only once it
-    // reloads, when the queue is delivered after the apply.
+    // The stored caption alone: the other dialog's working copy and snapshot are its own.
+    EXPECT_EQ(Narrow(dialog->GetTitle()), "(*1) Framework.Panel:CeMain : Framework.Label : caption");
+    EXPECT_NEAR(StoredX(other->GetSnapshot()), 20, 1e-9);
+    // The other dialog shows the edit only once it reloads, when the queue is delivered after
+    // the apply.
     LayoutPosition shown;
     ASSERT_EQ(LayoutPanel(other, "xPosition")->GetPosition(&shown), S_OK);
     EXPECT_NEAR(shown.absOffset, 20, 1e-9) << "no other dialog reloads inside the apply";
@@ -285,6 +323,7 @@ TEST_F(ControlEditDialogs, ALayoutEditMovesTheControlReachesItsIdentityAndTheOth
     EXPECT_EQ(updates->count, 1);
     ASSERT_EQ(LayoutPanel(other, "xPosition")->GetPosition(&shown), S_OK);
     EXPECT_NEAR(shown.absOffset, 60, 1e-9);
+    EXPECT_TRUE(other->IsChanged()) << "its copy differs from its snapshot";
     updates->UnregisterAll();
 }
 
@@ -320,6 +359,97 @@ TEST_F(ControlEditDialogs, AnApplyWithoutALookFromTheBasePanelKeepsTheSlotAndIts
     dialog->RequestUpdate(false);
     EXPECT_EQ(looks->GetAt(0)->Get(), before.Get());
     EXPECT_EQ(names->GetText(), shown);
+}
+
+std::string BaseName(const RCPtr<LControlDescriptor>& descriptor, uint32_t slot)
+{
+    const LLookDescriptor* look = descriptor->GetSkinDescriptor()->GetLookDescriptors()->GetAt(slot)->Get();
+    return look && look->mBase ? Narrow(look->mBase->GetName()) : "<none>";
+}
+
+// Another slot picked in the slot box does not make the look the panels show that slot's.
+TEST_F(ControlEditDialogs, AnApplyWritesOnlyTheLookSlotThePanelsWereLoadedFrom)
+{
+    RCPtr<LControl> inner = Live("inner");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(inner);
+    ASSERT_TRUE(dialog);
+    RCPtr<LComboBox> slots = PartAt<LComboBox>(dialog, kLookSlot);
+    ASSERT_TRUE(slots);
+    ASSERT_EQ(dialog->GetWorkingDescriptor()->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 2u);
+    slots->SetSelectedIndex(1);
+    MoveX(dialog, 30);
+    for (const RCPtr<LControlDescriptor>& descriptor : {dialog->GetWorkingDescriptor(), Stored(inner)})
+    {
+        EXPECT_EQ(BaseName(descriptor, 0), "Ce.Inner");
+        EXPECT_EQ(BaseName(descriptor, 1), "Ce.Back");
+    }
+}
+
+// A font appears in the descriptors only once the font panel sets something; the working copy
+// holds a font of its own.
+TEST_F(ControlEditDialogs, ADefinitionWithoutAFontKeepsNoneUntilTheFontPanelSetsOne)
+{
+    RCPtr<LControl> caption = Live("caption");
+    // As a control made in the editor has it (the skin reader gives each control a font).
+    Stored(caption)->mFont = nullptr;
+    RCPtr<LControlEditDlg> dialog = OpenForControl(caption);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->GetWorkingDescriptor()->mFont);
+    MoveX(dialog, 40);
+    EXPECT_FALSE(dialog->GetWorkingDescriptor()->mFont);
+    EXPECT_FALSE(Stored(caption)->mFont);
+
+    RCPtr<LFontSelectionPanel> panel = PartAt<LFontSelectionPanel>(dialog, std::string(kLayoutPage) + "font");
+    ASSERT_TRUE(panel);
+    RCPtr<LFontDescriptor> larger = LFontDescriptor::Create();
+    larger->mSize = 2;
+    larger->mSizeIsRelative = true;
+    ASSERT_EQ(panel->SetFontDescriptor(larger, SystemFontDescriptor(), SystemFontDescriptor(), true), S_OK);
+    dialog->RequestUpdate(true);
+    const RCPtr<LFontDescriptor>& stored = Stored(caption)->mFont;
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->IsDefault());
+    ASSERT_TRUE(dialog->GetWorkingDescriptor()->mFont);
+    EXPECT_NE(dialog->GetWorkingDescriptor()->mFont.Get(), stored.Get()) << "a copy of its own";
+}
+
+// The dialog loads its look panels inside the scope of loading a descriptor.
+TEST(UpdatingScope, AnInnerScopeLeavesTheOuterOneHoldingTheFlag)
+{
+    bool updating = false;
+    {
+        UpdatingScope outer(updating);
+        {
+            UpdatingScope inner(updating);
+            EXPECT_TRUE(updating);
+        }
+        EXPECT_TRUE(updating);
+    }
+    EXPECT_FALSE(updating);
+}
+
+// What the look panels and the look name box show is what the descriptor holds: no look of the
+// one loaded before.
+TEST_F(ControlEditDialogs, ADescriptorWithoutLookSlotsShowsNoLook)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    RCPtr<LLookEditPanel> base =
+        PartAt<LLookEditPanel>(dialog, "tabControl/pageHolder/looklist/tabControl/pageHolder/originalLook");
+    RCPtr<LComboBox> names = PartAt<LComboBox>(dialog, kLookName);
+    ASSERT_TRUE(base && names);
+    RCPtr<LLookDescriptor> shown;
+    base->GetLookDescriptor(shown);
+    ASSERT_TRUE(shown) << "the caption's look";
+
+    RCPtr<LControlDescriptor> button = Stored(Live("inner/button"));
+    button->GetSkinDescriptor()->SetLookDescriptors(LookDescriptorList::Create(0, 0));
+    ASSERT_EQ(dialog->LoadDescriptor(button), S_OK);
+    base->GetLookDescriptor(shown);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(Narrow(names->GetText()), "");
+    dialog->RequestUpdate(false);
+    EXPECT_EQ(button->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 0u);
 }
 
 // A label that refuses a new skin while asked to.
@@ -409,11 +539,13 @@ TEST_F(ControlEditDialogs, AClosedOrReleasedDialogLeavesTheListOfOpenDialogs)
     EXPECT_EQ(open.GetCount(), 0u);
 }
 
-// A skin switch rebuilds the application's windows and leaves the dialog's as it was.
+// A skin switch rebuilds the application's windows and leaves the dialog's as it was, even
+// named as a control the new skin has.
 TEST_F(ControlEditDialogs, ASkinSwitchLeavesTheDialogsWindowAsItWas)
 {
     RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
     ASSERT_TRUE(dialog);
+    dialog->SetDialogName(u"mainControl");
     RCPtr<IControlWindow> window = dialog->GetControlWindow();
     ASSERT_TRUE(window);
     RCPtr<LControl> tabs = dialog->GetChildControl(u"tabControl");
@@ -461,20 +593,45 @@ TEST_F(ControlEditDialogOfAnOddInfoFormat, ShowsTheTextsAlone)
     EXPECT_EQ(Narrow(PartAt<LLabel>(dialog, "controlInfoLabel")->GetText()), "caption Framework.Label  {VX::LLabel}");
 }
 
+// A part of the dialog taken out of a control skin of the editor's skin, or made a label there.
+struct LackingPart
+{
+    const char* skin;
+    const char* part;
+    bool madeALabel;
+};
+
+void PrintTo(const LackingPart& lacking, std::ostream* out)
+{
+    *out << lacking.skin << "/" << lacking.part << (lacking.madeALabel ? " made a label" : "");
+}
+
 // A copy of the editor's skin without one part of the dialog.
-class ControlEditDialogLackingAPart : public ControlEditDialogs,
-                                      public testing::WithParamInterface<std::pair<const char*, const char*>>
+class ControlEditDialogLackingAPart : public ControlEditDialogs, public testing::WithParamInterface<LackingPart>
 {
 protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
         EditorSkinChecks::Json skin = EditorSkinChecks::ReadEditorSkin(file.parent_path().parent_path().parent_path());
-        EditorSkinChecks::RemoveControlSkinPart(skin, "skin", GetParam().first, GetParam().second);
+        const LackingPart& lacking = GetParam();
+        if (!lacking.madeALabel)
+            EditorSkinChecks::RemoveControlSkinPart(skin, "skin", lacking.skin, lacking.part);
+        bool edited = !lacking.madeALabel;
+        for (EditorSkinChecks::Json& control : skin.at("controls"))
+            if (lacking.madeALabel && control.at("skin") == lacking.skin)
+                for (EditorSkinChecks::Json& part : control.at("subControls"))
+                    if (part.at("name") == lacking.part)
+                    {
+                        part["class"] = "Framework.Label";
+                        part["skin"] = "SkinningLabel";
+                        edited = true;
+                    }
+        ASSERT_TRUE(edited);
         std::ofstream(file) << skin.dump(1, '\t');
     }
 };
 
-TEST_P(ControlEditDialogLackingAPart, MakesNoDialogAndOpensNoWindow)
+TEST_P(ControlEditDialogLackingAPart, MakesNoDialog)
 {
     EXPECT_FALSE(CreateEditorControl(u"dialogControlEditor"));
     EXPECT_FALSE(LControlEditDlg::OpenForControl(Live("caption")));
@@ -484,8 +641,11 @@ TEST_P(ControlEditDialogLackingAPart, MakesNoDialogAndOpensNoWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, ControlEditDialogLackingAPart,
-                         testing::Values(std::pair{"SkinningDialogControlEditor", "mainMenu"},
-                                         std::pair{"SkinningControlEditorAppearance", "buttonIsVisible"},
-                                         std::pair{"SkinningControlEditorLookSelection", "labelNumLooks"},
-                                         std::pair{"SkinningControlEditorLookPages", "overrideLook"}));
+                         testing::Values(LackingPart{"SkinningDialogControlEditor", "mainMenu", false},
+                                         LackingPart{"SkinningDialogControlEditor", "mainMenu", true},
+                                         LackingPart{"SkinningDialogControlEditor", "controlInfoLabel", false},
+                                         LackingPart{"SkinningControlEditorPages", "layout", false},
+                                         LackingPart{"SkinningControlEditorAppearance", "buttonIsVisible", false},
+                                         LackingPart{"SkinningControlEditorLookSelection", "labelNumLooks", false},
+                                         LackingPart{"SkinningControlEditorLookPages", "overrideLook", false}));
 }

@@ -34,22 +34,6 @@ constexpr int kWidth = 920, kHeight = 740;
 const char kLooks[] = "tabControl/pageHolder/looklist/";
 const char kOverride[] = "tabControl/pageHolder/looklist/tabControl/pageHolder/overrideLook/";
 
-RECT WindowRect(const RCPtr<LControl>& control)
-{
-    const PointT<double> origin = control->GetWindowOrigin();
-    const RectT<double>& rect = control->GetRect();
-    return {LONG(origin.x), LONG(origin.y), LONG(origin.x + rect.width), LONG(origin.y + rect.height)};
-}
-
-// Moves the window so that its client area is the rectangle.
-void PlaceClient(HWND window, int x, int y, int width, int height)
-{
-    RECT outer{}, client{};
-    ASSERT_TRUE(GetWindowRect(window, &outer) && GetClientRect(window, &client));
-    ASSERT_TRUE(SetWindowPos(window, nullptr, x, y, width + (outer.right - outer.left) - client.right,
-                             height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER));
-}
-
 class ControlEditOnScreen : public ControlEditDialogs
 {
 protected:
@@ -90,17 +74,6 @@ protected:
         input->Step(50);
         AdvanceClock(1000, 10); // the panels' animations to their end
         return true;
-    }
-
-    // The path of the row that shows the list's item, once the list shows it.
-    std::string RowPath(const std::string& listPath, const RCPtr<LListBox>& list, int32_t item)
-    {
-        list->EnsureVisible(item);
-        PumpMessages();
-        int32_t row = -1;
-        list->GetVisibleRow(item, row);
-        RCPtr<LControl> control = row < 0 ? nullptr : list->GetItemControl(row);
-        return control ? listPath + "/" + Narrow(control->GetName()) : std::string();
     }
 
     // The application's window as drawn now.
@@ -173,13 +146,11 @@ TEST_F(ControlEditOnScreen, TheOverridesRedTextReachesTheLabelAndEveryDescriptor
         "panelTextDescriptor/panelEditTextDescriptor/colorSelectorPanelFontPartColorizor/comboBoxColor";
     RCPtr<LComboBox> colors = PartAt<LComboBox>(dialog, combo);
     ASSERT_TRUE(colors && colors->GetListBox());
-    ASSERT_TRUE(Click(combo));
-    ASSERT_TRUE(colors->IsDropDownOpen());
     const int32_t red = colors->GetListBox()->FindString(u"Red", true);
     ASSERT_GE(red, 0);
-    const std::string row = RowPath(combo + "/listBox", colors->GetListBox(), red);
-    ASSERT_FALSE(row.empty());
-    ASSERT_TRUE(Click(row));
+    ASSERT_TRUE(ChooseItem(*input, dialog, combo, red));
+    input->Step(50);
+    AdvanceClock(1000, 10);
 
     // The label's text is drawn in red.
     const RECT area = WindowRect(caption);

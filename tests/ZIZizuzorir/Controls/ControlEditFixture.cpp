@@ -13,14 +13,6 @@
 
 namespace EditorTests
 {
-StringArrayT Names(std::initializer_list<const char16_t*> names)
-{
-    StringArrayT array;
-    for (const char16_t* name : names)
-        array.Add(StringW(name));
-    return array;
-}
-
 void MoveX(const RCPtr<LControlEditDlg>& dialog, double x)
 {
     RCPtr<LSizeOrPositionPanel> panel = PartAt<LSizeOrPositionPanel>(dialog, "tabControl/pageHolder/layout/xPosition");

@@ -1,9 +1,11 @@
 #pragma once
 // The control edit dialog made from the shipped editor skin on a small application of the test's
 // own ("ControlEditFixture": the skins "Main" and "Alt", each a main panel holding the label
-// "caption" and the panel "inner" with the button "button", each with a look of its own), whose
-// main control fills the application's main window. Dialogs are opened as the editor opens them.
+// "caption" and the panel "inner" with the button "button", each with a look of its own and
+// "inner" with a second one), whose main control fills the application's main window. Dialogs are
+// opened as the editor opens them.
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
+#include "tests/ZIZizuzorir/ControlBase/DescriptorTestSupport.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/support/Gui/TestWindow.h"
 
@@ -42,7 +44,7 @@ private:
     std::vector<RCPtr<LControlEditDlg>> mDialogs;
 };
 
-StringArrayT Names(std::initializer_list<const char16_t*> names);
+using DescriptorTests::Names;
 // The x position the dialog's panel shows, set as the user would and applied.
 void MoveX(const RCPtr<LControlEditDlg>& dialog, double x);
 // The Go To Child item of the dialog's menu bar, whose sub-items the dialog makes.

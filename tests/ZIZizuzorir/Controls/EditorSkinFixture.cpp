@@ -1,5 +1,6 @@
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 
+#include "Platform/Gui/WindowGeometry.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "tests/support/BuildPaths.h"
@@ -11,6 +12,14 @@ namespace fs = std::filesystem;
 namespace EditorTests
 {
 const char kEditorSkinFile[] = "SharedComponents/Skins/Framework.Skinning.appskin";
+
+void PlaceClient(HWND window, int x, int y, int width, int height)
+{
+    RECT outer{}, client{};
+    ASSERT_TRUE(GetWindowRect(window, &outer) && GetClientRect(window, &client));
+    ASSERT_TRUE(SetWindowPos(window, nullptr, x, y, width + (outer.right - outer.left) - client.right,
+                             height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER));
+}
 
 fs::path ShippedSkinFolder()
 {

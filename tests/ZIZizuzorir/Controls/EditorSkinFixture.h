@@ -17,6 +17,8 @@ using namespace VX;
 std::filesystem::path ShippedSkinFolder();
 // The editor's skin file within a skin source tree.
 extern const char kEditorSkinFile[];
+// Moves and sizes the native window so that its client area is the rectangle.
+void PlaceClient(HWND window, int x, int y, int width, int height);
 
 class EditorSkinFixture : public TestSupport::Gui::GuiTest
 {

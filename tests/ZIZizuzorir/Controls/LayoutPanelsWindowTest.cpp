@@ -108,10 +108,9 @@ protected:
         ASSERT_TRUE(root && root->GetWindowServices());
         window = root->GetWindowServices()->GetNativeHandle();
         // The test's windows start small: its client area takes the dialog's size, on the screen.
-        RECT outer{}, client{};
-        ASSERT_TRUE(GetWindowRect(window, &outer) && GetClientRect(window, &client));
-        ASSERT_TRUE(SetWindowPos(window, nullptr, 20, 20, kWidth + (outer.right - outer.left) - client.right,
-                                 kHeight + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER));
+        PlaceClient(window, 20, 20, kWidth, kHeight);
+        if (HasFatalFailure())
+            return;
         PumpMessages();
         input.emplace(window, layoutPage, InputRoute::XTest);
         input->Step(50); // the window's redraw timer
@@ -250,9 +249,8 @@ struct MissingPartCase
     const char* what;
     const char* controlSkin;
     const char* part;
-    const char* otherClass;               // null: the part is removed
-    std::vector<const char16_t*> missing; // the panels of the layout page that are not made
-    const char* named;                    // the check's fault names this
+    const char* otherClass; // null: the part is removed
+    const char* named;      // the check's fault names this
 };
 void PrintTo(const MissingPartCase& c, std::ostream* out)
 {
@@ -260,49 +258,20 @@ void PrintTo(const MissingPartCase& c, std::ostream* out)
 }
 
 const MissingPartCase kMissingParts[] = {
-    {"the font panel without its relative button",
-     "SkinningFontPanel",
-     "buttonIsRelative",
-     nullptr,
-     {u"font"},
+    {"the font panel without its relative button", "SkinningFontPanel", "buttonIsRelative", nullptr,
      "dialogControlEditor/tabControl/pageHolder/layout/font (LFontSelectionPanel): no part \"buttonIsRelative\""},
-    {"the font panel's source panel without its application button",
-     "SkinningInheritsFrom",
-     "buttonFromApp",
-     nullptr,
-     {u"font"},
+    {"the font panel's source panel without its application button", "SkinningInheritsFrom", "buttonFromApp", nullptr,
      "no part \"inheritsFromPanel/buttonFromApp\""},
-    {"the font panel's family box a label",
-     "SkinningFontPanel",
-     "comboBoxFont",
-     "Framework.Label",
-     {u"font"},
+    {"the font panel's family box a label", "SkinningFontPanel", "comboBoxFont", "Framework.Label",
      "part \"comboBoxFont\" of type \"Framework.Label\""},
-    {"the position panel without its anchor",
-     "SkinningPositionPanel",
-     "numericUpDownAnchor",
-     nullptr,
-     {u"xPosition", u"yPosition"},
+    {"the position panel without its anchor", "SkinningPositionPanel", "numericUpDownAnchor", nullptr,
      "dialogControlEditor/tabControl/pageHolder/layout/xPosition (LSizeOrPositionPanel (position)): no part"},
-    {"the size panel without its reference box",
-     "SkinningSizePanel",
-     "comboBoxSizeToControl",
-     nullptr,
-     {u"xSizeToControl", u"ySizeToControl"},
+    {"the size panel without its reference box", "SkinningSizePanel", "comboBoxSizeToControl", nullptr,
      "no part \"comboBoxSizeToControl\""},
-    {"the limit panel's reference box a label",
-     "SkinningLimitPanel",
-     "comboBoxSizeToControl",
-     "Framework.Label",
-     {u"xMinSizeToControl", u"xMaxSizeToControl", u"yMinSizeToControl", u"yMaxSizeToControl"},
+    {"the limit panel's reference box a label", "SkinningLimitPanel", "comboBoxSizeToControl", "Framework.Label",
      "dialogControlEditor/tabControl/pageHolder/layout/yMaxSizeToControl (LSizeOrPositionPanel (size)): part "
      "\"comboBoxSizeToControl\""},
-    {"the offsets without the absolute box",
-     "SkinningRelativeAbsolute",
-     "numericUpDownAbsSize",
-     nullptr,
-     {u"xPosition", u"xSizeToControl", u"xMinSizeToControl", u"xMaxSizeToControl", u"yPosition", u"ySizeToControl",
-      u"yMinSizeToControl", u"yMaxSizeToControl"},
+    {"the offsets without the absolute box", "SkinningRelativeAbsolute", "numericUpDownAbsSize", nullptr,
      "no part \"relativeAbsolutePanel/numericUpDownAbsSize\""},
 };
 

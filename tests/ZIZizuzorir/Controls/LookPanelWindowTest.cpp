@@ -114,36 +114,14 @@ protected:
 
     void ExpectLooksAsItsReference(const char* name) { ExpectLooksAsReference(window->m_hWnd, top, Screen(name)); }
 
-    // The path of the row that shows the list's item, once the list shows it.
-    std::string RowPath(const std::string& listPath, const RCPtr<LListBox>& list, int32_t item)
-    {
-        list->EnsureVisible(item);
-        PumpMessages();
-        int32_t row = -1;
-        list->GetVisibleRow(item, row);
-        RCPtr<LControl> control = row < 0 ? nullptr : list->GetItemControl(row);
-        return control ? listPath + "/" + Narrow(control->GetName()) : std::string();
-    }
-
     // Picks the named colour of the text colour selector's list by real input: opens the list
     // and clicks the item's row.
     void PickColor(int32_t item, const char* name)
     {
         RCPtr<LComboBox> combo = PartAt<LComboBox>(top, kColorCombo);
-        ASSERT_TRUE(combo);
-        ASSERT_TRUE(input->Click(kColorCombo));
-        ASSERT_TRUE(combo->IsDropDownOpen());
-        const std::string row = RowPath(std::string(kColorCombo) + "/listBox", combo->GetListBox(), item);
-        ASSERT_FALSE(row.empty());
-        ASSERT_EQ(Narrow(PartAt<LControl>(top, row)->GetText()), name);
-        ASSERT_TRUE(input->Click(row));
-    }
-
-    static RECT WindowRect(const RCPtr<LControl>& control)
-    {
-        const PointT<double> origin = control->GetWindowOrigin();
-        const RectT<double>& rect = control->GetRect();
-        return {LONG(origin.x), LONG(origin.y), LONG(origin.x + rect.width), LONG(origin.y + rect.height)};
+        ASSERT_TRUE(combo && combo->GetListBox());
+        ASSERT_EQ(Narrow(combo->GetListBox()->GetItemText(item)), name);
+        ASSERT_TRUE(ChooseItem(*input, top, kColorCombo, item));
     }
 
     TestWindow* window = nullptr; // the window object goes with its window

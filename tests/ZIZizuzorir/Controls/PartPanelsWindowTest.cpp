@@ -92,26 +92,12 @@ protected:
         return RCPtr<T>(dynamic_cast<T*>(top.Get()));
     }
 
-    // The path of the row that shows the list's item, once the list shows it.
-    std::string RowPath(const std::string& listPath, const RCPtr<LListBox>& list, int32_t item)
-    {
-        list->EnsureVisible(item);
-        PumpMessages();
-        int32_t row = -1;
-        list->GetVisibleRow(item, row);
-        RCPtr<LControl> control = row < 0 ? nullptr : list->GetItemControl(row);
-        return control ? listPath + "/" + Narrow(control->GetName()) : std::string();
-    }
-
     // Opens the combo box at the path by a click and clicks the row of the item of that text.
     bool Choose(const std::string& path, const char16_t* text)
     {
         RCPtr<LComboBox> combo = PartAt<LComboBox>(top, path);
-        if (!combo || !input->Click(path) || !combo->IsDropDownOpen())
-            return false;
-        const int32_t item = combo->GetListBox()->FindString(StringW(text), true);
-        const std::string row = RowPath(path + "/listBox", combo->GetListBox(), item);
-        if (row.empty() || !input->Click(row))
+        if (!combo || !combo->GetListBox() ||
+            !ChooseItem(*input, top, path, combo->GetListBox()->FindString(StringW(text), true)))
             return false;
         input->Step(50);
         return true;

@@ -176,6 +176,14 @@ TEST(HeadlessEnvironment, TakesTheSettingsOfTheFactorysNextDescription)
     LHeadlessEnvironment environment(factory);
     ASSERT_EQ(environment.Start(), S_OK);
     EXPECT_EQ(GetControlEnvironment().GetDefaultFont()->GetFamily(), StringW(u"Skin Serif"));
+    // The desktop's font stays the fixed one.
+    StringW family;
+    float size = 0;
+    int32_t style = -1;
+    ASSERT_EQ(GetControlEnvironment().GetSystemFont(family, size, style), S_OK);
+    EXPECT_EQ(family, StringW(u"DejaVu Sans"));
+    EXPECT_EQ(size, 9);
+    EXPECT_EQ(style, 0);
 
     factory->SetApplicationDescriptor(FactoryWithSkin(nullptr)->GetApplicationDescriptor());
     environment.TakeSkinSettings();
