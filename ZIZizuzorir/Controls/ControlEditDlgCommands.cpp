@@ -238,7 +238,9 @@ void LControlEditDlg::ShowLookSlot(int32_t slot)
 
 void LControlEditDlg::EditLookList()
 {
-    const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor();
+    // Held by value: the modal run delivers the queued notifications, and another dialog's
+    // announced edit makes this one reload, which replaces the working descriptor and its skin.
+    const RCPtr<LSkinDescriptor> skin = mWorking->GetSkinDescriptor();
     if (!skin)
         return;
     EditorDialog<LEditLookListDlg> dialog(u"dialogEditLookList");
@@ -256,9 +258,11 @@ void LControlEditDlg::EditLookList()
         return;
     RCPtr<LookDescriptorList> edited;
     dialog->GetLookList(edited);
-    if (!edited || edited == skin->GetLookDescriptors())
+    // The author's list goes into the skin the working descriptor has now, reloaded or not.
+    const RCPtr<LSkinDescriptor> current = mWorking ? mWorking->GetSkinDescriptor() : nullptr;
+    if (!edited || !current || edited == current->GetLookDescriptors())
         return;
-    skin->SetLookDescriptors(edited);
+    current->SetLookDescriptors(edited);
     const uint32_t count = edited->GetCount();
     int32_t slot = mLookSlotComboBox->GetSelectedIndex();
     if (slot >= 0 && uint32_t(slot) >= count)

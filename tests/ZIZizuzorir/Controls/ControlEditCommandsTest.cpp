@@ -258,6 +258,36 @@ TEST_F(ControlEditCommands, TheLookListDialogTakesItsTitleFromTheSkinAndItsCance
     EXPECT_EQ(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
 }
 
+// Another dialog's announced edit, delivered while the look list dialog runs, reloads this
+// dialog: the edited list still reaches the working descriptor it has then, and the other
+// dialog's edit is kept.
+TEST_F(ControlEditCommands, TheLookListGoesIntoTheWorkingDescriptorReloadedDuringItsDialog)
+{
+    RCPtr<LControlEditDlg> other = OpenForDescriptor(Stored(caption), Names({u"Main", u"mainControl"}));
+    ASSERT_TRUE(other);
+    SetSlots(3);
+    dialog->RefreshLooksTab();
+    const LControlDescriptor* before = dialog->GetWorkingDescriptor().Get();
+    ModalDriver driver;
+    driver
+        .Then([&](const RCPtr<LDialog>& shown) {
+            RCPtr<LControl> button = PartAt<LControl>(RCPtr<LControl>(shown.Get()), "buttonRemoveLook");
+            if (!button)
+                return false;
+            shown->ReceiveNotification(RCPtr<LNotificationDistributor>(button.Get()),
+                                       LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+            MoveX(other, 60);
+            Deliver();
+            return dialog->GetWorkingDescriptor().Get() != before;
+        })
+        .EndWith(1)
+        .Start();
+    Report(Part<LButton>(std::string(kLookSelection) + "buttonEditLookList"), u"NID_LEFT_CLICK");
+    EXPECT_EQ(Lines(driver.Failures()), "") << "the dialog reloaded during the run";
+    EXPECT_EQ(WorkingLooks()->GetCount(), 2u);
+    EXPECT_EQ(caption->GetRect().x, 60) << "the other dialog's edit stays";
+}
+
 // A rename through the look name box's context menu: empty and anonymous names change nothing.
 struct RenameLookCase
 {
