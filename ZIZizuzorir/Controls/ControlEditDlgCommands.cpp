@@ -298,7 +298,9 @@ void LControlEditDlg::RenameSkin()
     {
         // Every instance, the working copy too, so that the control stays on its skin, now
         // renamed; the snapshot keeps the old name and the dialog counts as changed.
-        const int32_t count = LControlDescriptor::RenameSkin(skin->GetSkinIdentifier(), newName, excluded);
+        // A copy: the walk renames the working skin's own identifier part-way.
+        const RCPtr<LSkinIdentifier> identifier = skin->GetSkinIdentifier();
+        const int32_t count = LControlDescriptor::RenameSkin(identifier, newName, excluded);
         UpdateTitle(uint32_t(std::max(count, 0)));
     }
     else

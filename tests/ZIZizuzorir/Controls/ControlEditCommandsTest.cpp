@@ -288,6 +288,102 @@ TEST_F(ControlEditCommands, TheLookListGoesIntoTheWorkingDescriptorReloadedDurin
     EXPECT_EQ(caption->GetRect().x, 60) << "the other dialog's edit stays";
 }
 
+// Rename skin's three options on a skin whose looks carry an applied text override that the
+// snapshot has not: renaming every instance (the working copy too; the snapshot keeps the old
+// name), a branch, and a branch whose old skin goes back to the snapshot's looks. The branch
+// carries the working copy's looks as they were, overrides too.
+struct RenameSkinCase
+{
+    const char* what;
+    const char* optionButton; // null: the dialog's default, rename every instance
+    int32_t option;
+};
+
+class ControlEditRenameSkin : public ControlEditCommands, public testing::WithParamInterface<RenameSkinCase>
+{};
+
+bool HasInk(const LControlDescriptor& d, const RCPtr<LColorizer>& ink)
+{
+    const RCPtr<LookDescriptorList>& looks = d.GetSkinDescriptor()->GetLookDescriptors();
+    const LLookDescriptor* look = looks && looks->GetCount() ? looks->GetAt(0)->Get() : nullptr;
+    const LLookTextDescriptor* own = look ? look->mTextDescriptor.Get() : nullptr;
+    return own && own->mForegroundPart && own->mForegroundPart->GetColorizer() == ink;
+}
+
+TEST_P(ControlEditRenameSkin, RenamesOrBranchesTheSkin)
+{
+    const RenameSkinCase& c = GetParam();
+    // Its copies come after this dialog's working copy among the descriptors.
+    RCPtr<LControlEditDlg> other = OpenForDescriptor(Stored(caption), Names({u"Main", u"mainControl"}));
+    ASSERT_TRUE(other);
+    RCPtr<LLookDescriptor> look = (*WorkingLooks()->GetAt(0))->Clone(false);
+    RCPtr<LDockedPart> client;
+    RCPtr<LNonClientList> list;
+    RCPtr<LLookTextDescriptor> text;
+    look->GetBaseParts(client, list, text);
+    ASSERT_TRUE(text);
+    RCPtr<LColorizer> red =
+        LColorizer::FindOrCreate(ColorRGBA{1, 0, 0, 1}, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> ink =
+        LVisualPartDescriptor::FindOrCreateColorPart(red, {1, 1}, /*stretch*/ 0, 1.0f, ImageRegion());
+    look->mTextDescriptor = new LLookTextDescriptor(text->mPlacement, ink, text->mFont.Get());
+    *WorkingLooks()->GetAt(0) = look;
+    dialog->RefreshLooksTab();
+    dialog->RequestUpdate(true);
+    ASSERT_TRUE(HasInk(*dialog->GetWorkingDescriptor(), red));
+
+    ModalDriver driver;
+    driver.SetText("textBoxNewSkinName", "CeRenamed");
+    if (c.optionButton)
+        driver.Then([&](const RCPtr<LDialog>& shown) {
+            RCPtr<LButton> button = PartAt<LButton>(RCPtr<LControl>(shown.Get()), c.optionButton);
+            if (button)
+                button->SetChecked(true);
+            return bool(button);
+        });
+    driver.EndWith(1).Start();
+    Report(Part<LButton>(std::string(kLooksPage) + "buttonRenameSkin"), u"NID_LEFT_CLICK");
+    EXPECT_EQ(Lines(driver.Failures()), "");
+
+    EXPECT_EQ(Narrow(WorkingSkin()), "CeRenamed");
+    EXPECT_EQ(Narrow(skinBox->GetText()), "CeRenamed");
+    EXPECT_TRUE(HasInk(*dialog->GetWorkingDescriptor(), red)) << "the working copy's looks, overrides too";
+    EXPECT_EQ(Narrow(dialog->GetSnapshot()->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()), "CeCaption");
+    EXPECT_NE(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
+    const LControlDescriptor* snapshot = dialog->GetSnapshot().Get();
+    const auto onOldSkin = [](const LControlDescriptor& d) {
+        const RCPtr<LSkinDescriptor>& skin = d.GetSkinDescriptor();
+        return skin && d.GetClassName() == StringW(u"Framework.Label") &&
+               skin->GetSkinIdentifier()->GetSkinName() == StringW(u"CeCaption");
+    };
+    size_t old = 0;
+    const RegisteredList<LControlDescriptor>& all = LControlDescriptor::GetRegistered();
+    for (uint32_t i = 0; i < all.GetCount(); ++i)
+        old += all.GetAt(i) != snapshot && onOldSkin(*all.GetAt(i));
+    if (c.option == 0)
+    {
+        EXPECT_EQ(old, 0u) << "every descriptor but the snapshot renamed";
+        return;
+    }
+    // The stored control follows the working copy onto the branch, its looks with it; the old
+    // skin stays.
+    EXPECT_EQ(Narrow(Stored(caption)->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()), "CeRenamed");
+    EXPECT_TRUE(HasInk(*Stored(caption), red));
+    StringArrayT skins;
+    SkinUtils::GetSkinNames(StringW(u"Framework.Label"), skins);
+    bool kept = false;
+    for (uint32_t i = 0; i < skins.GetCount(); ++i)
+        kept = kept || *skins.GetAt(i) == StringW(u"CeCaption");
+    EXPECT_TRUE(kept);
+}
+
+const RenameSkinCase kRenameSkinCases[] = {
+    {"RenameAll", nullptr, 0},
+    {"Branch", "buttonBranchToNewSkin", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Options, ControlEditRenameSkin, testing::ValuesIn(kRenameSkinCases),
+                         [](const testing::TestParamInfo<RenameSkinCase>& info) { return info.param.what; });
+
 // A rename through the look name box's context menu: empty and anonymous names change nothing.
 struct RenameLookCase
 {
