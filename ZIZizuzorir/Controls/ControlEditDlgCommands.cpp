@@ -305,10 +305,17 @@ void LControlEditDlg::RenameSkin()
     }
     else
     {
-        mCopySkins.Add(skin->Clone(newName, false));
+        const RCPtr<LSkinDescriptor> branch = skin->Clone(newName, false);
+        mCopySkins.Add(branch);
         if (option == 2 && mSnapshot && mSnapshot->GetSkinDescriptor())
         {
+            // The other instances go back to the snapshot's looks; the control then moves onto
+            // the branch with the looks it had, overrides too (choosing the branch by name would
+            // take the reverted overrides).
             mWorking->SetSkinDescriptor(mSnapshot->GetSkinDescriptor()->Clone(StringW(), false));
+            RefreshLooksTab();
+            RequestUpdate(true);
+            mWorking->SetSkinDescriptor(branch->Clone(StringW(), false));
             RefreshLooksTab();
             RequestUpdate(true);
         }

@@ -380,6 +380,7 @@ TEST_P(ControlEditRenameSkin, RenamesOrBranchesTheSkin)
 const RenameSkinCase kRenameSkinCases[] = {
     {"RenameAll", nullptr, 0},
     {"Branch", "buttonBranchToNewSkin", 1},
+    {"BranchAndRevert", "buttonBranchAndRevertAllOthers", 2},
 };
 INSTANTIATE_TEST_SUITE_P(Options, ControlEditRenameSkin, testing::ValuesIn(kRenameSkinCases),
                          [](const testing::TestParamInfo<RenameSkinCase>& info) { return info.param.what; });
