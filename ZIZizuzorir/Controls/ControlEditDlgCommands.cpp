@@ -382,7 +382,9 @@ int32_t LControlEditDlg::OnCopyTextDescriptor(const RCPtr<LNotificationDistribut
         RCPtr<LNonClientList> list;
         shown->GetBaseParts(client, list, text);
     }
-    if (text == LLookTextDescriptor::GetNoText())
+    // A base without text has none; as an override, null would clear each look's own text
+    // override and bring the base's text back, so there the shared empty descriptor stays: no text.
+    if (fromBase && text == LLookTextDescriptor::GetNoText())
         text = nullptr;
 
     for (uint32_t i = 0; i < looks->GetCount(); ++i)

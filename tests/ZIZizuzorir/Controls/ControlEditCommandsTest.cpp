@@ -499,6 +499,22 @@ TEST_F(ControlEditCommands, CopyTextFromTheOverridePanelTurnsEveryLooksTextToIts
               "");
 }
 
+TEST_F(ControlEditCommands, CopyingNoTextFromTheOverridePanelTurnsEveryLooksTextOff)
+{
+    SetSlots(3);
+    dialog->RefreshLooksTab();
+    RCPtr<LLookEditPanel> overridePanel =
+        Part<LLookEditPanel>(std::string(kLooksPage) + "tabControl/pageHolder/overrideLook");
+    RCPtr<LLookDescriptor> shown = (*WorkingLooks()->GetAt(0))->Clone(false);
+    shown->mTextDescriptor = LLookTextDescriptor::GetNoText();
+    ASSERT_EQ(overridePanel->SetLookDescriptor(shown, true, nullptr), S_OK);
+    Report(overridePanel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
+    const RCPtr<LookDescriptorList> looks = WorkingLooks();
+    ASSERT_EQ(looks->GetCount(), 3u);
+    for (uint32_t i = 0; i < looks->GetCount(); ++i)
+        EXPECT_EQ((*looks->GetAt(i))->mTextDescriptor, LLookTextDescriptor::GetNoText()) << "slot " << i;
+}
+
 TEST_F(ControlEditCommands, TheOverridePageDisablesTheLookNameAndTheLookListButton)
 {
     RCPtr<LTabControl> tabs = Part<LTabControl>(std::string(kLooksPage) + "tabControl");
