@@ -243,6 +243,8 @@ private:
     void RenameSkin();
     void RenameClass();
     void ShowSuffixes();
+    // The look count label, formatted with the number of look slots.
+    void ShowLookCount(uint32_t count);
     void ShowLookSlot(int32_t slot);
     // The look slot combo box's texts: the edited control's look names, else "Look Index %02u:".
     StringArrayT LookSlotNames(uint32_t count) const;

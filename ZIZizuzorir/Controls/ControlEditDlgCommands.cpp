@@ -132,7 +132,7 @@ void LControlEditDlg::RefreshLooksTab()
 
     const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
     const uint32_t count = looks ? looks->GetCount() : 0;
-    mLookCountLabel->SetText(FormatSkinText(StringOf(*mLookCountLabel, u"LABEL"), "u", {count}));
+    ShowLookCount(count);
     const int32_t kept = mLookSlotComboBox->GetSelectedIndex();
     mLookSlotComboBox->SetSelectedIndex(-1);
     mLookSlotComboBox->SetItemTexts(LookSlotNames(count));
@@ -144,6 +144,11 @@ void LControlEditDlg::RefreshLooksTab()
     mLookSlotComboBox->SetSelectedIndex(kept >= 0 && uint32_t(kept) < count ? kept : 0);
     if (count == 0)
         ShowLookSlot(-1);
+}
+
+void LControlEditDlg::ShowLookCount(uint32_t count)
+{
+    mLookCountLabel->SetText(FormatSkinText(StringOf(*mLookCountLabel, u"LABEL"), "u", {count}));
 }
 
 void LControlEditDlg::ShowSuffixes()
@@ -267,6 +272,7 @@ void LControlEditDlg::EditLookList()
     int32_t slot = mLookSlotComboBox->GetSelectedIndex();
     if (slot >= 0 && uint32_t(slot) >= count)
         slot = int32_t(count) - 1;
+    ShowLookCount(count);
     mLookSlotComboBox->SetSelectedIndex(-1);
     mLookSlotComboBox->SetItemTexts(LookSlotNames(count));
     mLookSlotComboBox->SetSelectedIndex(slot);

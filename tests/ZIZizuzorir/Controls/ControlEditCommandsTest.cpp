@@ -228,6 +228,8 @@ TEST_F(ControlEditCommands, TheLookSlotIndexIsKeptWhileThereIsSuchASlot)
             Report(Part<LButton>(std::string(kLookSelection) + "buttonEditLookList"), u"NID_LEFT_CLICK");
             EXPECT_EQ(Lines(driver.Failures()), "");
             EXPECT_EQ(WorkingLooks()->GetCount(), c.slots - 2);
+            EXPECT_EQ(Narrow(Part<LLabel>(std::string(kLookSelection) + "labelNumLooks")->GetText()),
+                      "Looks: " + std::to_string(c.slots - 2));
             break;
         }
         case SlotCase::Select:
