@@ -160,6 +160,7 @@ void LControlEditDlg::ShowSuffixes()
     if (application && current >= 0 && uint32_t(current) < application->GetSkins().GetCount())
         if (const RCPtr<LAppSkin>& appSkin = *application->GetSkins().GetAt(uint32_t(current)))
             suffixes = appSkin->GetName().mSuffixes;
+    mSuffixComboBox->SetItemCount(0);
     if (suffixes.GetCount() == 0)
     {
         mSuffixComboBox->SetText(StringW(u"No Active Suffixes"));
@@ -168,7 +169,6 @@ void LControlEditDlg::ShowSuffixes()
     }
     mSuffixComboBox->SetEnabled(true);
     mSuffixComboBox->SetText(FormatSkinText(StringOf(*mSuffixComboBox, u"LABEL"), "", {}));
-    mSuffixComboBox->SetItemCount(0);
     for (uint32_t i = 0; i < suffixes.GetCount(); ++i)
         mSuffixComboBox->AddString(*suffixes.GetAt(i));
 }
@@ -294,7 +294,8 @@ void LControlEditDlg::RenameSkin()
         SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
         dialog->SetCurrentSkin(StringW(u"Skin"), SkinNameOf(*mWorking), skins);
         dialog->SetOptionsVisible(true);
-        if (dialog->DoModal() != 1 || dialog->GetRenameResult(newName, option) < 0 || newName.IsEmpty())
+        if (dialog->DoModal() != 1 || dialog->GetRenameResult(newName, option) < 0 || newName.IsEmpty() ||
+            IsAnonymousName(newName))
             return;
     }
     RCPtrArray<LControlDescriptor> excluded;

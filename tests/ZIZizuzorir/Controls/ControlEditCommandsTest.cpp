@@ -3,11 +3,14 @@
 // name (the label's right end compared with reviewed reference images); the look slot index
 // through refreshes, the look list dialog and empty slots; rename look and rename class through
 // the rename dialog; copying the override panel's text into every look; the override page.
+#include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
@@ -386,6 +389,49 @@ const RenameSkinCase kRenameSkinCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Options, ControlEditRenameSkin, testing::ValuesIn(kRenameSkinCases),
                          [](const testing::TestParamInfo<RenameSkinCase>& info) { return info.param.what; });
+
+TEST_F(ControlEditCommands, RenameSkinIgnoresEmptyAndAnonymousNames)
+{
+    for (const char* typed : {"", "*Anonymous"})
+    {
+        SCOPED_TRACE(typed);
+        ModalDriver driver;
+        driver.SetText("textBoxNewSkinName", typed).EndWith(1).Start();
+        Report(Part<LButton>(std::string(kLooksPage) + "buttonRenameSkin"), u"NID_LEFT_CLICK");
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        EXPECT_EQ(Narrow(WorkingSkin()), "CeCaption");
+        EXPECT_EQ(Narrow(skinBox->GetText()), "CeCaption");
+        EXPECT_FALSE(dialog->IsChanged());
+    }
+}
+
+// The suffix box lists the current application skin's suffixes, and none once it has none.
+TEST_F(ControlEditCommands, TheSuffixBoxListsTheSuffixesOfTheCurrentApplicationSkin)
+{
+    RCPtr<LComboBox> suffixes = Part<LComboBox>(std::string(kLooksPage) + "comboBoxShowActiveSuffixes");
+    ASSERT_TRUE(suffixes->GetListBox());
+    const RCPtr<LApplicationDescriptor> application = GetFactoryApplication();
+    ASSERT_TRUE(application);
+    RCPtr<LAppSkin> current;
+    for (uint32_t i = 0; i < application->GetSkins().GetCount(); ++i)
+        if ((*application->GetSkins().GetAt(i))->GetName().mName == StringW(u"Main"))
+            current = *application->GetSkins().GetAt(i);
+    ASSERT_TRUE(current);
+    const AppSkinName plain = current->GetName();
+    StringArrayT two;
+    two.Add(StringW(u"Large"));
+    two.Add(StringW(u"Dark"));
+    current->SetName(AppSkinName(plain.mName, two));
+    dialog->RefreshLooksTab();
+    EXPECT_TRUE(suffixes->IsEnabled(false));
+    EXPECT_EQ(suffixes->GetListBox()->GetItemCount(), 2);
+
+    current->SetName(plain);
+    dialog->RefreshLooksTab();
+    EXPECT_FALSE(suffixes->IsEnabled(false));
+    EXPECT_EQ(Narrow(suffixes->GetText()), "No Active Suffixes");
+    EXPECT_EQ(suffixes->GetListBox()->GetItemCount(), 0) << "no items left from before";
+}
 
 // A rename through the look name box's context menu: empty and anonymous names change nothing.
 struct RenameLookCase
