@@ -42,6 +42,16 @@ std::string Lines(const std::vector<std::string>& lines)
     return all;
 }
 
+RCPtr<LColorizer> Red()
+{
+    return LColorizer::FindOrCreate(ColorRGBA{1, 0, 0, 1}, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
+}
+
+bool IsRed(const LLookTextDescriptor* text)
+{
+    return text && text->mForegroundPart && text->mForegroundPart->GetColorizer() == Red();
+}
+
 class ControlEditCommands : public ControlEditDialogs
 {
 protected:
@@ -95,6 +105,20 @@ protected:
         for (uint32_t i = 0; i < count; ++i)
             looks->Add(std::find(empty.begin(), empty.end(), i) == empty.end() ? first->Clone(false) : nullptr);
         dialog->GetWorkingDescriptor()->GetSkinDescriptor()->SetLookDescriptors(looks);
+    }
+
+    // The base text of the working skin's first look in red.
+    RCPtr<LLookTextDescriptor> RedText() const
+    {
+        RCPtr<LDockedPart> client;
+        RCPtr<LNonClientList> list;
+        RCPtr<LLookTextDescriptor> text;
+        (*WorkingLooks()->GetAt(0))->GetBaseParts(client, list, text);
+        if (!text)
+            return nullptr;
+        RCPtr<LVisualPartDescriptor> ink =
+            LVisualPartDescriptor::FindOrCreateColorPart(Red(), {1, 1}, /*stretch*/ 0, 1.0f, ImageRegion());
+        return new LLookTextDescriptor(text->mPlacement, ink, text->mFont.Get());
     }
 
     // The label's right end, clear of its text, as the main window shows it.
@@ -186,6 +210,7 @@ struct SlotCase
     enum Action
     {
         Refresh,
+        ShrinkToTwoAndRefresh,
         LookListRemovingTwo,
         Select
     } action;
@@ -198,6 +223,8 @@ TEST_F(ControlEditCommands, TheLookSlotIndexIsKeptWhileThereIsSuchASlot)
         {"kept by a refresh", 4, {}, 2, SlotCase::Refresh, 2},
         // Ten registered look names but two slots: the bound is the slots'.
         {"past the slots after a refresh", 2, {}, 1, SlotCase::Refresh, 1},
+        // Still below the number of look names, but past the slots: back to the first.
+        {"past the slots left by a refresh", 4, {}, 3, SlotCase::ShrinkToTwoAndRefresh, 0},
         {"kept through the look list dialog", 4, {}, 1, SlotCase::LookListRemovingTwo, 1},
         {"lowered to the last slot by the look list dialog", 4, {}, 3, SlotCase::LookListRemovingTwo, 1},
         {"a slot without a look steps back one", 3, {1}, 1, SlotCase::Select, 0},
@@ -212,6 +239,11 @@ TEST_F(ControlEditCommands, TheLookSlotIndexIsKeptWhileThereIsSuchASlot)
         {
         case SlotCase::Refresh:
             slotBox->SetSelectedIndex(c.selected);
+            dialog->RefreshLooksTab();
+            break;
+        case SlotCase::ShrinkToTwoAndRefresh:
+            slotBox->SetSelectedIndex(c.selected);
+            SetSlots(2);
             dialog->RefreshLooksTab();
             break;
         case SlotCase::LookListRemovingTwo:
@@ -307,12 +339,12 @@ struct RenameSkinCase
 class ControlEditRenameSkin : public ControlEditCommands, public testing::WithParamInterface<RenameSkinCase>
 {};
 
-bool HasInk(const LControlDescriptor& d, const RCPtr<LColorizer>& ink)
+// The first look's own text is red.
+bool HasRedText(const LControlDescriptor& d)
 {
     const RCPtr<LookDescriptorList>& looks = d.GetSkinDescriptor()->GetLookDescriptors();
     const LLookDescriptor* look = looks && looks->GetCount() ? looks->GetAt(0)->Get() : nullptr;
-    const LLookTextDescriptor* own = look ? look->mTextDescriptor.Get() : nullptr;
-    return own && own->mForegroundPart && own->mForegroundPart->GetColorizer() == ink;
+    return look && IsRed(look->mTextDescriptor.Get());
 }
 
 TEST_P(ControlEditRenameSkin, RenamesOrBranchesTheSkin)
@@ -322,20 +354,12 @@ TEST_P(ControlEditRenameSkin, RenamesOrBranchesTheSkin)
     RCPtr<LControlEditDlg> other = OpenForDescriptor(Stored(caption), Names({u"Main", u"mainControl"}));
     ASSERT_TRUE(other);
     RCPtr<LLookDescriptor> look = (*WorkingLooks()->GetAt(0))->Clone(false);
-    RCPtr<LDockedPart> client;
-    RCPtr<LNonClientList> list;
-    RCPtr<LLookTextDescriptor> text;
-    look->GetBaseParts(client, list, text);
-    ASSERT_TRUE(text);
-    RCPtr<LColorizer> red =
-        LColorizer::FindOrCreate(ColorRGBA{1, 0, 0, 1}, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
-    RCPtr<LVisualPartDescriptor> ink =
-        LVisualPartDescriptor::FindOrCreateColorPart(red, {1, 1}, /*stretch*/ 0, 1.0f, ImageRegion());
-    look->mTextDescriptor = new LLookTextDescriptor(text->mPlacement, ink, text->mFont.Get());
+    look->mTextDescriptor = RedText();
+    ASSERT_TRUE(look->mTextDescriptor);
     *WorkingLooks()->GetAt(0) = look;
     dialog->RefreshLooksTab();
     dialog->RequestUpdate(true);
-    ASSERT_TRUE(HasInk(*dialog->GetWorkingDescriptor(), red));
+    ASSERT_TRUE(HasRedText(*dialog->GetWorkingDescriptor()));
 
     ModalDriver driver;
     driver.SetText("textBoxNewSkinName", "CeRenamed");
@@ -352,7 +376,7 @@ TEST_P(ControlEditRenameSkin, RenamesOrBranchesTheSkin)
 
     EXPECT_EQ(Narrow(WorkingSkin()), "CeRenamed");
     EXPECT_EQ(Narrow(skinBox->GetText()), "CeRenamed");
-    EXPECT_TRUE(HasInk(*dialog->GetWorkingDescriptor(), red)) << "the working copy's looks, overrides too";
+    EXPECT_TRUE(HasRedText(*dialog->GetWorkingDescriptor())) << "the working copy's looks, overrides too";
     EXPECT_EQ(Narrow(dialog->GetSnapshot()->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()), "CeCaption");
     EXPECT_NE(Narrow(dialog->GetTitle()).rfind("(*", 0), std::string::npos);
     const LControlDescriptor* snapshot = dialog->GetSnapshot().Get();
@@ -373,7 +397,7 @@ TEST_P(ControlEditRenameSkin, RenamesOrBranchesTheSkin)
     // The stored control follows the working copy onto the branch, its looks with it; the old
     // skin stays.
     EXPECT_EQ(Narrow(Stored(caption)->GetSkinDescriptor()->GetSkinIdentifier()->GetSkinName()), "CeRenamed");
-    EXPECT_TRUE(HasInk(*Stored(caption), red));
+    EXPECT_TRUE(HasRedText(*Stored(caption)));
     StringArrayT skins;
     SkinUtils::GetSkinNames(StringW(u"Framework.Label"), skins);
     bool kept = false;
@@ -504,20 +528,15 @@ TEST_F(ControlEditCommands, RenameClassRenamesTheClassInEveryDescriptorAndReload
 
 TEST_F(ControlEditCommands, CopyTextFromTheOverridePanelTurnsEveryLooksTextToItsColour)
 {
-    // The override panel shows a red text override that is not applied yet.
+    // Three slots, and the override panel shows a red text override of the first that is not
+    // applied yet.
+    SetSlots(3);
+    dialog->RefreshLooksTab();
     RCPtr<LLookEditPanel> overridePanel =
         Part<LLookEditPanel>(std::string(kLooksPage) + "tabControl/pageHolder/overrideLook");
     RCPtr<LLookDescriptor> shown = (*WorkingLooks()->GetAt(0))->Clone(false);
-    RCPtr<LDockedPart> client;
-    RCPtr<LNonClientList> list;
-    RCPtr<LLookTextDescriptor> text;
-    shown->GetBaseParts(client, list, text);
-    ASSERT_TRUE(text);
-    RCPtr<LColorizer> red =
-        LColorizer::FindOrCreate(ColorRGBA{1, 0, 0, 1}, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
-    RCPtr<LVisualPartDescriptor> ink =
-        LVisualPartDescriptor::FindOrCreateColorPart(red, {1, 1}, /*stretch*/ 0, 1.0f, ImageRegion());
-    shown->mTextDescriptor = new LLookTextDescriptor(text->mPlacement, ink, text->mFont.Get());
+    shown->mTextDescriptor = RedText();
+    ASSERT_TRUE(shown->mTextDescriptor);
     ASSERT_EQ(overridePanel->SetLookDescriptor(shown, true, nullptr), S_OK);
     Report(overridePanel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
 
@@ -537,14 +556,45 @@ TEST_F(ControlEditCommands, CopyTextFromTheOverridePanelTurnsEveryLooksTextToIts
                       return true;
                   const RCPtr<LookDescriptorList>& looks = d.GetSkinDescriptor()->GetLookDescriptors();
                   for (uint32_t i = 0; i < looks->GetCount(); ++i)
-                  {
-                      const LLookTextDescriptor* own = (*looks->GetAt(i))->mTextDescriptor.Get();
-                      if (!own || !own->mForegroundPart || own->mForegroundPart->GetColorizer() != red)
+                      if (!IsRed((*looks->GetAt(i))->mTextDescriptor.Get()))
                           return false;
-                  }
-                  return true;
+                  return looks->GetCount() == 3;
               }),
               "");
+}
+
+// Copying from the base panel gives every look a base with the panel's text, each keeping its
+// own parts; with no look loaded the panel has nothing to copy.
+TEST_F(ControlEditCommands, CopyTextFromTheBasePanelGivesEveryLookABaseWithThatText)
+{
+    RCPtr<LLookEditPanel> basePanel =
+        Part<LLookEditPanel>(std::string(kLooksPage) + "tabControl/pageHolder/originalLook");
+    ASSERT_TRUE(basePanel);
+    SetSlots(3);
+    dialog->RefreshLooksTab();
+    const std::vector<RCPtr<LLookDescriptor>> before = {*WorkingLooks()->GetAt(0), *WorkingLooks()->GetAt(1),
+                                                        *WorkingLooks()->GetAt(2)};
+    ASSERT_EQ(basePanel->SetLookDescriptor(nullptr, false, nullptr), S_OK);
+    Report(basePanel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(*WorkingLooks()->GetAt(i), before[i]) << "no look loaded: slot " << i << " kept";
+
+    dialog->RefreshLooksTab();
+    RCPtr<LDockedPart> client;
+    RCPtr<LNonClientList> list;
+    RCPtr<LLookTextDescriptor> text;
+    (*WorkingLooks()->GetAt(0))->GetBaseParts(client, list, text);
+    RCPtr<LLookDescriptorBase> redBase = LLookDescriptorBase::FindOrCreate(client, list, RedText());
+    ASSERT_TRUE(redBase);
+    ASSERT_EQ(basePanel->SetLookDescriptor(LLookDescriptor::Create(redBase), false, nullptr), S_OK);
+    Report(basePanel, u"NID_COPY_TEXT_DESCRIPTOR_REQ");
+    const RCPtr<LookDescriptorList> looks = WorkingLooks();
+    ASSERT_EQ(looks->GetCount(), 3u);
+    for (uint32_t i = 0; i < looks->GetCount(); ++i)
+    {
+        const LLookDescriptor* look = looks->GetAt(i)->Get();
+        EXPECT_TRUE(look->mBase && IsRed(look->mBase->GetTextDescriptor().Get())) << "slot " << i;
+    }
 }
 
 TEST_F(ControlEditCommands, CopyingNoTextFromTheOverridePanelTurnsEveryLooksTextOff)
@@ -581,8 +631,13 @@ TEST_F(ControlEditCommands, TheOverridePageDisablesTheLookNameAndTheLookListButt
     EXPECT_TRUE(lookList->IsEnabled(false));
     EXPECT_NE(Narrow(header->GetText()), overrides);
 
-    // The external file button changes nothing.
-    Report(Part<LButton>(std::string(kLooksPage) + "buttonIsExternalFile"), u"NID_LEFT_CLICK");
+    // The external file button only shows the skin's flag: its click changes neither.
+    RCPtr<LButton> externalFile = Part<LButton>(std::string(kLooksPage) + "buttonIsExternalFile");
+    const bool stored = dialog->GetWorkingDescriptor()->GetSkinDescriptor()->mStoredExternally;
+    EXPECT_EQ(externalFile->IsOn(), stored);
+    Report(externalFile, u"NID_LEFT_CLICK");
+    EXPECT_EQ(dialog->GetWorkingDescriptor()->GetSkinDescriptor()->mStoredExternally, stored);
+    EXPECT_EQ(externalFile->IsOn(), stored);
     EXPECT_FALSE(dialog->IsChanged());
 }
 }
