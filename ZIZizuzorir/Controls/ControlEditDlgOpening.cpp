@@ -149,7 +149,6 @@ bool LControlEditDlg::CloseAll()
         // The closing ends the window on its idle pass, before the next dialog is looked at.
         if (window)
             window->OnIdle(false);
-        dialog->ReleaseInternalReferences();
     }
     return true;
 }

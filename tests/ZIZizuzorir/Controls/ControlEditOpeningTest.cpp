@@ -321,4 +321,26 @@ TEST_F(ControlEditDialogs, CloseAllWalksFromTheLastAndStopsAtAChangeOrAModalWind
     EXPECT_TRUE(LControlEditDlg::CloseAll());
     EXPECT_EQ(open.GetCount(), 0u);
 }
+
+// Closing dialogs, by CloseAll or by their window, leaves no dialog object alive once the last
+// outside handle goes: nothing here releases them by hand (the leak check of the sanitizer
+// build judges).
+TEST_F(ControlEditDialogs, ClosedDialogsGoWithTheirLastHandle)
+{
+    {
+        RCPtr<LControlEditDlg> byCloseAll = LControlEditDlg::OpenForControl(Live("caption"));
+        RCPtr<LControlEditDlg> byWindow = LControlEditDlg::OpenForControl(Live("inner"));
+        ASSERT_TRUE(byCloseAll && byWindow);
+        // The title bar's close.
+        SendMessageW(WindowOf(byWindow), WM_SYSCOMMAND, SC_CLOSE, 0);
+        PumpMessages();
+        const RCPtrArray<LControlEditDlg>& open = LControlEditDlg::GetOpenDialogs();
+        ASSERT_EQ(open.GetCount(), 1u);
+        EXPECT_EQ(*open.GetAt(0), byCloseAll);
+        EXPECT_TRUE(LControlEditDlg::CloseAll());
+        EXPECT_EQ(open.GetCount(), 0u);
+        EXPECT_FALSE(WindowOf(byCloseAll));
+    }
+    PumpMessages();
+}
 }
