@@ -165,6 +165,9 @@ void LControlEditDlg::RegisterNotifications()
 int32_t LControlEditDlg::OnGotoMenu(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification,
                                     int32_t)
 {
+    // An inert dialog (nothing loaded) does nothing, though it may know its run-time control.
+    if (!mWorking)
+        return 0;
     const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetParameter().Get());
     RCPtr<LMenuItemDescriptor> item = activation && activation->menu && activation->index >= 0
                                           ? activation->menu->GetItem(uint32_t(activation->index))

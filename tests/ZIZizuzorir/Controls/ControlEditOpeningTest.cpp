@@ -70,6 +70,15 @@ int32_t IndexOf(const RCPtr<LMenuDescriptor>& menu, const char16_t* label)
     return -1;
 }
 
+// The item of the menu of that command.
+int32_t IndexOfCommand(const RCPtr<LMenuDescriptor>& menu, const char16_t* command)
+{
+    for (uint32_t i = 0; menu && i < menu->GetItemCount(); ++i)
+        if (menu->GetItem(i)->commandId == StringW(command))
+            return int32_t(i);
+    return -1;
+}
+
 RCPtr<LControlEditDlg> LastOpened()
 {
     const RCPtrArray<LControlEditDlg>& open = LControlEditDlg::GetOpenDialogs();
@@ -168,6 +177,15 @@ TEST_F(ControlEditDialogs, IdentitiesAlikeWhenJoinedOpenDialogsOfTheirOwn)
     EXPECT_FALSE(firstDialog->IsChanged());
     EXPECT_EQ(LControlEditDlg::OpenForDescriptor(first, StringArrayT()), firstDialog);
     EXPECT_FALSE(firstDialog->OpenChildEditDlg(StringW(u"any")));
+
+    // Inert with a run-time control: its Go To menu opens nothing either.
+    firstDialog->SetEditedControl(Live("inner/button"));
+    RCPtr<LMainMenu> bar = firstDialog->GetPart<LMainMenu>(u"mainMenu");
+    ASSERT_TRUE(bar);
+    const int32_t parent = IndexOfCommand(bar->GetMenuDescriptor(1), u"NID_MENU_GOTO_PARENT");
+    ASSERT_GE(parent, 0);
+    Choose(firstDialog, bar->GetMenuDescriptor(1), uint32_t(parent));
+    EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 2u);
 }
 
 TEST_F(ControlEditDialogs, GoToChildOpensTheRunTimeDescendantElseTheDescriptorWithItsOwnersPath)
@@ -223,12 +241,7 @@ TEST_F(ControlEditDialogs, GoToParentOpensTheRunTimeParentElseTheSkinsOwnerWithT
     ASSERT_TRUE(button);
     RCPtr<LMainMenu> bar = button->GetPart<LMainMenu>(u"mainMenu");
     RCPtr<LMenuDescriptor> menu = bar->GetMenuDescriptor(1);
-    const int32_t parent = [&] {
-        for (uint32_t i = 0; i < menu->GetItemCount(); ++i)
-            if (menu->GetItem(i)->commandId == StringW(u"NID_MENU_GOTO_PARENT"))
-                return int32_t(i);
-        return -1;
-    }();
+    const int32_t parent = IndexOfCommand(menu, u"NID_MENU_GOTO_PARENT");
     ASSERT_GE(parent, 0);
     Choose(button, menu, uint32_t(parent));
     RCPtr<LControlEditDlg> inner = LastOpened();
