@@ -4,7 +4,11 @@
 // and to the descendants, and the child list's go to child.
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/ChildControlList.h"
+#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
@@ -154,8 +158,12 @@ TEST_F(ControlEditDialogs, OpeningAControlOrItsIdentityAgainBringsTheSameDialogT
     ASSERT_NE(twinCaption, caption);
     EXPECT_EQ(LControlEditDlg::OpenForControl(twinCaption), dialog);
     EXPECT_EQ(TopWindow(), window);
-    // By descriptor: the same again, shown.
+    // By descriptor: the same again, shown and brought to the front.
+    PlaceOver(other);
+    SetWindowPos(WindowOf(other), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_EQ(TopWindow(), WindowOf(other));
     EXPECT_EQ(LControlEditDlg::OpenForDescriptor(Stored(caption), Names({u"Main", u"mainControl"})), dialog);
+    EXPECT_EQ(TopWindow(), window);
     EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 2u);
     twin->Close();
     twin->ReleaseInternalReferences();
@@ -355,5 +363,60 @@ TEST_F(ControlEditDialogs, ClosedDialogsGoWithTheirLastHandle)
         EXPECT_FALSE(WindowOf(byCloseAll));
     }
     PumpMessages();
+}
+
+// A run-time control whose child is missing at run time: the child opens by descriptor with the
+// path rebuilt from the control's ancestors and the application skin.
+TEST_F(ControlEditDialogs, AChildMissingAtRunTimeOpensByDescriptorWithTheRebuiltPath)
+{
+    RCPtr<LControl> inner = Live("inner");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(inner);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(inner->GetChildren().RenameChild(Live("inner/button"), StringW(u"elsewhere")), S_OK);
+    RCPtr<LControlEditDlg> child = dialog->OpenChildEditDlg(StringW(u"button"));
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(child->GetEditedControl());
+    EXPECT_EQ(Narrow(child->GetWorkingDescriptor()->GetControlName()), "button");
+    EXPECT_EQ(Texts(child->GetPath()), (std::vector<std::string>{"Main", "mainControl", "inner"}));
+    EXPECT_EQ(Texts(dialog->GetPath()), (std::vector<std::string>{"Main", "mainControl"}));
+    child->Close();
+    child->ReleaseInternalReferences();
+
+    // Go To Child the same way.
+    RCPtr<LMenuItemDescriptor> gotoChild = GotoChildItem(dialog);
+    ASSERT_TRUE(gotoChild);
+    const int32_t button = IndexOf(gotoChild, u"button");
+    ASSERT_GE(button, 0);
+    Choose(dialog, gotoChild, uint32_t(button));
+    RCPtr<LControlEditDlg> chosen = LastOpened();
+    ASSERT_NE(chosen, dialog);
+    EXPECT_FALSE(chosen->GetEditedControl());
+    EXPECT_EQ(Narrow(chosen->GetWorkingDescriptor()->GetControlName()), "button");
+    EXPECT_EQ(Texts(chosen->GetPath()), (std::vector<std::string>{"Main", "mainControl", "inner"}));
+}
+
+TEST_F(ControlEditDialogs, GoToParentOfATopLevelControlOfAnApplicationSkinOpensNothing)
+{
+    RCPtr<LControlEditDlg> top = LControlEditDlg::OpenForDescriptor(Stored(mainControl), Names({u"Main"}));
+    ASSERT_TRUE(top && top->GetWorkingDescriptor());
+    RCPtr<LMenuDescriptor> menu = top->GetPart<LMainMenu>(u"mainMenu")->GetMenuDescriptor(1);
+    const int32_t parent = IndexOfCommand(menu, u"NID_MENU_GOTO_PARENT");
+    ASSERT_GE(parent, 0);
+    Choose(top, menu, uint32_t(parent));
+    EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
+}
+
+TEST_F(ControlEditDialogs, CloseAllKeepsADialogWhoseOnlyEditIsAnOverride)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
+    ASSERT_TRUE(dialog);
+    const RCPtr<LookDescriptorList>& looks = dialog->GetWorkingDescriptor()->GetSkinDescriptor()->GetLookDescriptors();
+    RCPtr<LLookDescriptor> look = (*looks->GetAt(0))->Clone(false);
+    look->mTextDescriptor = LLookTextDescriptor::GetNoText();
+    *looks->GetAt(0) = look;
+    dialog->RefreshLooksTab();
+    dialog->RequestUpdate(false);
+    EXPECT_FALSE(LControlEditDlg::CloseAll());
+    EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
 }
 }
