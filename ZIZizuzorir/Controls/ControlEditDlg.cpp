@@ -3,8 +3,6 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
-#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
-#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/WindowReskin.h"
@@ -14,6 +12,7 @@
 #include "ZIZizuzorir/Controls/ControlEditFonts.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditTexts.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -42,18 +41,6 @@ RCPtrArray<LControlEditDlg>& OpenDialogs()
 {
     static RCPtrArray<LControlEditDlg> dialogs;
     return dialogs;
-}
-
-RCPtr<LApplicationDescriptor> Application()
-{
-    LControlFactory* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
-    return factory ? factory->GetApplicationDescriptor() : nullptr;
-}
-
-const RCPtr<LookDescriptorList>* Looks(const LControlDescriptor& descriptor)
-{
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
-    return skin && skin->GetLookDescriptors() ? &skin->GetLookDescriptors() : nullptr;
 }
 
 StringArrayT SubControlNames(const LControlDescriptor& descriptor)
@@ -185,7 +172,9 @@ HRESULT LControlEditDlg::Initialize()
     mClassNameBox->SetReadOnly(true);
     mSkinComboBox->SetReadOnly(true);
     RegisterHandlers();
-    RegisterLooksPageHandlers();
+    const HRESULT registered = RegisterLooksPageHandlers();
+    if (registered < 0)
+        ThrowInitializeFailure(registered, 321);
     return result;
 }
 
@@ -276,6 +265,18 @@ void LControlEditDlg::SetEditedControl(const RCPtr<LControl>& control)
     ShowInfo();
 }
 
+RCPtr<LookDescriptorList> LControlEditDlg::LooksOf(const LControlDescriptor& descriptor)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    return skin ? skin->GetLookDescriptors() : nullptr;
+}
+
+StringW LControlEditDlg::ShownText(const LComboBox& box)
+{
+    RCPtr<LTextBox> typed = box.GetTextBox();
+    return typed ? typed->GetText() : box.GetText();
+}
+
 StringW LControlEditDlg::SkinString(const RCPtr<LControl>& control, const WCHAR* id) const
 {
     StringW text;
@@ -295,7 +296,7 @@ void LControlEditDlg::ShowInfo()
 HRESULT LControlEditDlg::LoadDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 {
     UpdatingScope updating(mUpdating);
-    RCPtr<LApplicationDescriptor> application = Application();
+    RCPtr<LApplicationDescriptor> application = GetFactoryApplication();
     if (!descriptor || !application)
         return E_FAIL;
     RCPtr<LControlDescriptor> definition = descriptor->FindDefinition(*application);
@@ -372,7 +373,7 @@ void LControlEditDlg::LoadFont()
     InheritedFonts fonts;
     if (mEditedControl)
         fonts = InheritedFontsForControl(*mEditedControl);
-    else if (RCPtr<LApplicationDescriptor> application = Application())
+    else if (RCPtr<LApplicationDescriptor> application = GetFactoryApplication())
         fonts = InheritedFontsForPath(*application, mPath);
     // A definition without a font keeps none: the panel shows a font of nothing set.
     const RCPtr<LFontDescriptor> font = mWorking->mFont ? mWorking->mFont : LFontDescriptor::Create();
@@ -385,7 +386,7 @@ RCPtr<LFontDescriptor> LControlEditDlg::GetEffectiveFont() const
 {
     if (mEditedControl)
         return FontFromControl(*mEditedControl);
-    RCPtr<LApplicationDescriptor> application = Application();
+    RCPtr<LApplicationDescriptor> application = GetFactoryApplication();
     const InheritedFonts fonts = application ? InheritedFontsForPath(*application, mPath) : InheritedFonts();
     if (!mWorking || !mWorking->mFont)
         return fonts.parent;
@@ -557,8 +558,8 @@ void LControlEditDlg::ReadLook()
 {
     // The panels hold the look of the slot they were loaded from, whatever the slot box selects.
     const int32_t slot = mShownLookSlot;
-    const RCPtr<LookDescriptorList>* looks = Looks(*mWorking);
-    if (slot < 0 || !looks || uint32_t(slot) >= (*looks)->GetCount())
+    const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
+    if (slot < 0 || !looks || uint32_t(slot) >= looks->GetCount())
         return;
     RCPtr<LLookDescriptor> look;
     mBaseLookPanel->GetLookDescriptor(look);
@@ -566,7 +567,7 @@ void LControlEditDlg::ReadLook()
     if (!look)
         return;
     mOverrideLookPanel->UpdateLookDescriptor(look);
-    *(*looks)->GetAt(uint32_t(slot)) = look;
+    *looks->GetAt(uint32_t(slot)) = look;
     ShowLookName(look->mBase ? look->mBase->GetName() : StringW());
 }
 
@@ -621,8 +622,7 @@ int32_t LControlEditDlg::OnValueChange(const RCPtr<LNotificationDistributor>& se
     if (sender.Get() == static_cast<LNotificationDistributor*>(mLookNameComboBox.Get()))
     {
         // A name typed into the box is its text box's until a list item is chosen.
-        RCPtr<LTextBox> typed = mLookNameComboBox->GetTextBox();
-        const StringW name = typed ? typed->GetText() : mLookNameComboBox->GetText();
+        const StringW name = ShownText(*mLookNameComboBox);
         RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(name, true);
         RCPtr<LLookDescriptor> look = base ? LLookDescriptor::Create(base) : nullptr;
         if (!look && mLookNameComboBox->GetSelectedIndex() != 0)

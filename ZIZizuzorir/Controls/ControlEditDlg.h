@@ -15,6 +15,7 @@
 // Open dialogs are listed process-wide; the list holds each one and counts as one of its
 // internal references, given up when the dialog closes or releases its internal references.
 // A skin switch of the application leaves the dialog's window as it is.
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
@@ -126,6 +127,11 @@ public:
     // The names of the owners of what the dialog edits.
     const StringArrayT& GetPath() const { return mPath; }
 
+    // Fills the looks page from the working descriptor: the skins of its class, the current
+    // application skin's suffixes, the look count, the look slots and the registered look names;
+    // the selected slot is kept while below the number of slots, else slot 0, and shown anew.
+    void RefreshLooksTab();
+
 private:
     static RCPtr<LControlEditDlg> FindOpen(const Identity& identity);
     // A new dialog from the editor's skin, shown in a window of its own; null when none.
@@ -173,7 +179,12 @@ private:
     RCPtr<LFontDescriptor> GetEffectiveFont() const;
     void LeaveOpenDialogs();
     void SetCaption(const RCPtr<LSizeOrPositionPanel>& panel, const WCHAR* label, const StringW& text);
+    // The text of the id in the control's string table; empty when none.
     StringW SkinString(const RCPtr<LControl>& control, const WCHAR* id) const;
+    // The looks of the descriptor's skin; null when none.
+    static RCPtr<LookDescriptorList> LooksOf(const LControlDescriptor& descriptor);
+    // What a combo box shows: the text typed into its text box, else its own text.
+    static StringW ShownText(const LComboBox& box);
 
     RCPtr<LControl> mEditedControl;
     RCPtr<LControlDescriptor> mSnapshot;
@@ -217,16 +228,10 @@ private:
     RCPtr<LLabel> mInfoLabel;
 
     // Skin, look and class commands of the looks and class pages (ControlEditDlgCommands.cpp).
-public:
-    // Fills the looks page from the working descriptor: the skins of its class, the current
-    // application skin's suffixes, the look count, the look slots and the registered look names;
-    // the selected slot is kept while below the number of slots, else slot 0, and shown anew.
-    void RefreshLooksTab();
 
-private:
     // Registers the commands' handlers and the look name box's rename menu, whose receiver the
-    // dialog then is (one more internal reference).
-    void RegisterLooksPageHandlers();
+    // dialog then is (one more internal reference). The registration's result.
+    HRESULT RegisterLooksPageHandlers();
     // Gives up being the look name box's menu receiver and its internal reference.
     void ReleaseLookNameMenu();
     int32_t OnCommand(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,

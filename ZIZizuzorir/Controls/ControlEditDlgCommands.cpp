@@ -4,7 +4,6 @@
 // of the skin. Each hands its change on through RequestUpdate.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
-#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
@@ -23,7 +22,6 @@
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Controls/UpdatingScope.h"
-#include "ZIZizuzorir/ObjectBase/Exception.h"
 
 namespace VX
 {
@@ -32,36 +30,10 @@ namespace
 const WCHAR kSelectionChange[] = u"NID_SELECTION_CHANGE";
 const WCHAR kLeftClick[] = u"NID_LEFT_CLICK";
 
-LControlFactory* Factory()
-{
-    return dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
-}
-
-RCPtr<LookDescriptorList> LooksOf(const LControlDescriptor& descriptor)
-{
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
-    return skin ? skin->GetLookDescriptors() : nullptr;
-}
-
 StringW SkinNameOf(const LControlDescriptor& descriptor)
 {
     const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
     return skin && skin->GetSkinIdentifier() ? skin->GetSkinIdentifier()->GetSkinName() : StringW();
-}
-
-StringW StringOf(const LControl& control, const WCHAR* id)
-{
-    StringW text;
-    if (RCPtr<LStringTable> strings = control.GetStringTable())
-        strings->GetString(id, text);
-    return text;
-}
-
-// What a combo box shows: the text typed into its text box, else its own text.
-StringW ShownText(const LComboBox& box)
-{
-    RCPtr<LTextBox> typed = box.GetTextBox();
-    return typed ? typed->GetText() : box.GetText();
 }
 
 bool IsFrom(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LControl>& control)
@@ -70,7 +42,7 @@ bool IsFrom(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LControl>
 }
 }
 
-void LControlEditDlg::RegisterLooksPageHandlers()
+HRESULT LControlEditDlg::RegisterLooksPageHandlers()
 {
     using Self = LControlEditDlg;
     mNotificationHandler->RegisterHandler(&Self::OnCommand, 0, mSkinComboBox, u"NID_TEXTBOX_VALIDATED", 0);
@@ -89,10 +61,7 @@ void LControlEditDlg::RegisterLooksPageHandlers()
     // The combo box holds the dialog now.
     AddInternalReference();
     mLookNameMenuReceiver = true;
-    const HRESULT registered = mNotificationHandler->RegisterGlobalHandler(&Self::OnRenameLook, 0, kRenameCommand);
-    if (registered < 0)
-        ThrowFailedResult("Failed Result : " + ResultToString(registered) +
-                          " : VX::LControlEditDlg::Initialize : Controls\\ControlEditDlg : Line 321");
+    return mNotificationHandler->RegisterGlobalHandler(&Self::OnRenameLook, 0, kRenameCommand);
 }
 
 void LControlEditDlg::ReleaseLookNameMenu()
@@ -148,13 +117,13 @@ void LControlEditDlg::RefreshLooksTab()
 
 void LControlEditDlg::ShowLookCount(uint32_t count)
 {
-    mLookCountLabel->SetText(FormatSkinText(StringOf(*mLookCountLabel, u"LABEL"), "u", {count}));
+    mLookCountLabel->SetText(FormatSkinText(SkinString(mLookCountLabel, u"LABEL"), "u", {count}));
 }
 
 void LControlEditDlg::ShowSuffixes()
 {
     StringArrayT suffixes;
-    LControlFactory* factory = Factory();
+    LControlFactory* factory = GetFactory();
     const RCPtr<LApplicationDescriptor> application = factory ? factory->GetApplicationDescriptor() : nullptr;
     const int32_t current = factory ? factory->GetCurrentSkinIndex() : -1;
     if (application && current >= 0 && uint32_t(current) < application->GetSkins().GetCount())
@@ -168,7 +137,7 @@ void LControlEditDlg::ShowSuffixes()
         return;
     }
     mSuffixComboBox->SetEnabled(true);
-    mSuffixComboBox->SetText(FormatSkinText(StringOf(*mSuffixComboBox, u"LABEL"), "", {}));
+    mSuffixComboBox->SetText(FormatSkinText(SkinString(mSuffixComboBox, u"LABEL"), "", {}));
     for (uint32_t i = 0; i < suffixes.GetCount(); ++i)
         mSuffixComboBox->AddString(*suffixes.GetAt(i));
 }
@@ -452,7 +421,7 @@ int32_t LControlEditDlg::OnLooksTabSelected(const RCPtr<LNotificationDistributor
                                             int32_t)
 {
     const bool basePage = mLooksTabControl->GetSelectedIndex() == 0;
-    mLookListHeader->SetText(StringOf(*mLookListHeader, basePage ? u"LABEL" : u"LABEL_OVERRIDES"));
+    mLookListHeader->SetText(SkinString(mLookListHeader, basePage ? u"LABEL" : u"LABEL_OVERRIDES"));
     mLookNameComboBox->SetEnabled(basePage);
     mEditLookListButton->SetEnabled(basePage);
     return 0;

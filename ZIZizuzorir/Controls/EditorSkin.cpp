@@ -8,11 +8,16 @@ namespace VX
 {
 const WCHAR kSkinEditorSkinName[] = u"Framework.Skinning";
 
+LControlFactory* GetFactory()
+{
+    // The environment hands out what controls need of the factory; the description and the
+    // current skin are the factory's own.
+    return dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+}
+
 RCPtr<LApplicationDescriptor> GetFactoryApplication()
 {
-    // The environment hands out what controls need of the factory; the description is the
-    // factory's own.
-    const auto* factory = dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    const LControlFactory* factory = GetFactory();
     return factory ? factory->GetApplicationDescriptor() : nullptr;
 }
 
@@ -24,7 +29,7 @@ RCPtr<LAppSkin> GetSkinEditorSkin()
 
 RCPtr<LControl> MakeEditorControl(const WCHAR* name)
 {
-    auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
+    LControlFactory* factory = GetFactory();
     if (!factory)
         return nullptr;
     return factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());

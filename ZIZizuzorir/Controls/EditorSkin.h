@@ -8,9 +8,12 @@
 namespace VX
 {
 class LApplicationDescriptor;
+class LControlFactory;
 
 extern const WCHAR kSkinEditorSkinName[];
 
+// The application's control factory; null without one.
+LControlFactory* GetFactory();
 // The application description of the application's control factory; null without a factory.
 RCPtr<LApplicationDescriptor> GetFactoryApplication();
 
