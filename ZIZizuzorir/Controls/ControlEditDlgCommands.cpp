@@ -305,20 +305,13 @@ void LControlEditDlg::RenameSkin()
 void LControlEditDlg::RenameClass()
 {
     const StringW oldName = mClassNameBox->GetText();
+    StringArrayT classes;
+    LControlDescriptor::GetAllClassNames(classes);
     StringW newName;
-    {
-        EditorDialog<LRenameSkinDlg> dialog(u"dialogRenameSkin");
-        if (!dialog)
-            return;
-        StringArrayT classes;
-        LControlDescriptor::GetAllClassNames(classes);
-        dialog->SetCurrentSkin(StringW(LRenameSkinDlg::kControlClassKind), oldName, classes);
-        // The dialog keeps its OK closed for a name in use or no class name; a result of 1
-        // reached otherwise must not rename either, or classes would merge or the generated
-        // code break.
-        if (dialog->DoModal() != 1 || dialog->GetNewSkinName(newName) < 0 || !IsControlClassName(newName))
-            return;
-    }
+    // A name that is no class name must not rename either, or the generated code would break.
+    if (!AskNewName(StringW(LRenameSkinDlg::kControlClassKind), oldName, classes, newName) ||
+        !IsControlClassName(newName))
+        return;
     LControlDescriptor::RenameClass(oldName, newName, RCPtrArray<LControlDescriptor>());
     mClassNameBox->SetText(newName);
     LoadDescriptor(mWorking);

@@ -36,9 +36,10 @@ bool AskNewName(const StringW& kind, const StringW& current, const StringArrayT&
         dialog->SetCurrentSkin(kind, current, namesInUse);
         if (dialog->DoModal() == 1)
         {
+            // The dialog keeps its OK closed for a name in use; a result of 1 reached otherwise
+            // must not take one either.
             StringW name;
-            dialog->GetNewSkinName(name);
-            confirmed = !name.IsEmpty() && !IsAnonymousName(name);
+            confirmed = dialog->GetNewSkinName(name) >= 0 && !name.IsEmpty() && !IsAnonymousName(name);
             if (confirmed)
                 newName = name;
         }

@@ -18,7 +18,7 @@ RCPtr<LMenuDescriptor> MakeRenameMenu(const StringW& label);
 // Whether the notification is the rename command activated on an item of the menu.
 bool IsRenameCommand(const RCPtr<LNotification>& notification);
 // Runs the rename dialog modally with the kind word, the current name and every name in use;
-// true with the new name when the user confirmed one that is neither empty nor anonymous.
+// true with the new name when the user confirmed one that is neither empty, anonymous nor in use.
 bool AskNewName(const StringW& kind, const StringW& current, const StringArrayT& namesInUse, StringW& newName);
 // Runs the rename dialog for the current name of an entry of the registry R (the kind word for
 // its title; every name of R, the anonymous ones too, in use) and renames the entry in R. `shown`
