@@ -1,5 +1,5 @@
 #pragma once
-// What the skin editor asks of the window of one of its modeless dialogs: to come to the front,
+// What a modeless dialog's window offers the code that manages its dialogs: to come to the front,
 // the window of a modal loop running over it, and one idle pass so that a closing takes effect
 // before the next dialog is looked at. The root window implements it; controls reach it through
 // their window.

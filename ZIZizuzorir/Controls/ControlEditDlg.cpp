@@ -35,7 +35,6 @@ const WCHAR kDescriptorUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
 const WCHAR kUpdateRequest[] = u"NID_CONTROL_EDIT_DLG_UPDATE_AND_RESKIN_REQ";
 const WCHAR kUpdateAndReloadRequest[] = u"NID_CONTROL_EDIT_DLG_UPDATE_RESKIN_AND_RELOAD_REQ";
 const WCHAR kAppEditsExported[] = u"NID_APP_EDITS_EXPORTED";
-const WCHAR kGotoChild[] = u"NID_MENU_GOTO_CHILD";
 
 RCPtrArray<LControlEditDlg>& OpenDialogs()
 {
@@ -203,7 +202,7 @@ void LControlEditDlg::RegisterHandlers()
 HRESULT LControlEditDlg::GetMenuCommandState(const RCPtr<LMenuDescriptor>&, uint32_t, const StringW& commandId,
                                              MenuItemState& state)
 {
-    if (commandId == StringW(kGotoChild))
+    if (commandId == StringW(kGotoChildCommand))
         state.enabled = mChildNames.GetCount() > 0;
     return S_OK;
 }
@@ -428,7 +427,7 @@ void LControlEditDlg::BuildChildMenu(LMenuDescriptor& item, const LControlDescri
     {
         const LControlDescriptor* child = children->GetAt(i)->Get();
         const int32_t index = item.InsertNewItem(item.GetItemCount(), child ? child->GetControlName() : StringW(),
-                                                 StringW(kGotoChild), true, false);
+                                                 StringW(kGotoChildCommand), true, false);
         RCPtr<LMenuItemDescriptor> added = index >= 0 ? item.GetItem(uint32_t(index)) : nullptr;
         if (child && added)
             BuildChildMenu(*added, *child);

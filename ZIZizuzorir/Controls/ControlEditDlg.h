@@ -46,6 +46,8 @@ public:
     ~LControlEditDlg() override;
 
     static const SkinContract& Contract();
+    // The command of the Go To Child items, of the dialog's menu and of its child list's.
+    static const WCHAR kGotoChildCommand[];
     // The dialogs open now, in the order they were opened.
     static const RCPtrArray<LControlEditDlg>& GetOpenDialogs();
 

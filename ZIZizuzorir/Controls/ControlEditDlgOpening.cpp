@@ -18,7 +18,6 @@ namespace
 {
 const WCHAR kLoading[] = u"Loading Control Edit Dialog...";
 const WCHAR kGotoParentCommand[] = u"NID_MENU_GOTO_PARENT";
-const WCHAR kGotoChildCommand[] = u"NID_MENU_GOTO_CHILD";
 
 IDialogWindow* DialogWindowOf(const RCPtr<IControlWindow>& window)
 {
@@ -38,6 +37,8 @@ void DiscardUnopened(const RCPtr<LControl>& made)
     made->ReleaseInternalReferences();
 }
 }
+
+const WCHAR LControlEditDlg::kGotoChildCommand[] = u"NID_MENU_GOTO_CHILD";
 
 bool LControlEditDlg::Identity::operator==(const Identity& other) const
 {
@@ -168,10 +169,7 @@ int32_t LControlEditDlg::OnGotoMenu(const RCPtr<LNotificationDistributor>&, cons
     // An inert dialog (nothing loaded) does nothing, though it may know its run-time control.
     if (!mWorking)
         return 0;
-    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetParameter().Get());
-    RCPtr<LMenuItemDescriptor> item = activation && activation->menu && activation->index >= 0
-                                          ? activation->menu->GetItem(uint32_t(activation->index))
-                                          : nullptr;
+    RCPtr<LMenuItemDescriptor> item = GetActivatedMenuItem(notification);
     if (!item)
         return 0;
     if (item->commandId == StringW(kGotoChildCommand))

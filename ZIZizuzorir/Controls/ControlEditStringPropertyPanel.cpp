@@ -4,7 +4,6 @@
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
-#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
@@ -364,8 +363,7 @@ HRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTable
     if (mMode != kStringTableMode)
         return E_FAIL;
     UpdatingScope loading(mLoading);
-    const auto* factory = dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
-    RCPtr<LApplicationDescriptor> application = factory ? factory->GetApplicationDescriptor() : nullptr;
+    RCPtr<LApplicationDescriptor> application = GetFactoryApplication();
     const int32_t current = application ? int32_t(application->GetLanguage()) : kPanelEnglish;
     Array<uint32_t> offered;
     if (application)
@@ -504,12 +502,9 @@ int32_t LControlEditStringPropertyPanel::OnOrderEditorCreated(const RCPtr<LNotif
 int32_t LControlEditStringPropertyPanel::OnMenuCommand(const RCPtr<LNotificationDistributor>&,
                                                        const RCPtr<LNotification>& notification, int32_t)
 {
-    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetParameter().Get());
-    RCPtr<LMenuItemDescriptor> item = activation && activation->menu && activation->index >= 0
-                                          ? activation->menu->GetItem(uint32_t(activation->index))
-                                          : nullptr;
+    RCPtr<LMenuItemDescriptor> item = GetActivatedMenuItem(notification);
     const int32_t row = mList->GetSelectedRow();
-    if (!item || !(item->commandId == StringW(u"NID_MENU_GOTO_CHILD")) || row < 0)
+    if (!item || !(item->commandId == StringW(LControlEditDlg::kGotoChildCommand)) || row < 0)
         return 1;
     // Only a control edit dialog opens a child's dialog; the panel anywhere else does nothing.
     if (auto* dialog = dynamic_cast<LControlEditDlg*>(GetRootControl().Get()))
@@ -898,10 +893,7 @@ void LControlEditStringPropertyPanel::RemoveCreateParam()
 template <class T>
 RCPtr<T> LControlEditStringPropertyPanel::MakeDialog(const WCHAR* name) const
 {
-    auto* factory = dynamic_cast<LControlFactory*>(GetControlEnvironment().GetControlCreator());
-    if (!factory)
-        return nullptr;
-    RCPtr<LControl> made = factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+    RCPtr<LControl> made = MakeEditorControl(name);
     RCPtr<T> dialog(dynamic_cast<T*>(made.Get()));
     if (made && !dialog)
         made->ReleaseInternalReferences();

@@ -27,6 +27,15 @@ RCPtr<LMenuActivationParam> LMenuActivationParam::Create(const RCPtr<LMenuDescri
     }
 }
 
+RCPtr<LMenuItemDescriptor> GetActivatedMenuItem(const RCPtr<LNotification>& notification)
+{
+    const auto* activation =
+        notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetParameter().Get()) : nullptr;
+    if (!activation || !activation->menu || activation->index < 0)
+        return nullptr;
+    return activation->menu->GetItem(uint32_t(activation->index));
+}
+
 LPopupMenu::LPopupMenu(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LPopupMenu::~LPopupMenu() = default;

@@ -39,6 +39,9 @@ private:
     LMenuActivationParam(const RCPtr<LMenuDescriptor>& menu, int32_t index) : menu(menu), index(index) {}
 };
 
+// The item a notification's activation parameter names; null when it names none.
+RCPtr<LMenuItemDescriptor> GetActivatedMenuItem(const RCPtr<LNotification>& notification);
+
 class LPopupMenu : public LHandlingControl<LPopupMenu, LCheckedListBox>, public IContextMenu
 {
 public:

@@ -19,11 +19,7 @@ RCPtr<LMenuDescriptor> MakeRenameMenu(const StringW& label)
 
 bool IsRenameCommand(const RCPtr<LNotification>& notification)
 {
-    const auto* activation =
-        notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetParameter().Get()) : nullptr;
-    if (!activation || !activation->menu || activation->index < 0)
-        return false;
-    RCPtr<LMenuItemDescriptor> item = activation->menu->GetItem(uint32_t(activation->index));
+    RCPtr<LMenuItemDescriptor> item = GetActivatedMenuItem(notification);
     return item && item->commandId == StringW(kRenameCommand);
 }
 
