@@ -36,6 +36,7 @@ using ScrollingTests::NotificationCounter;
 
 const char kLayoutPage[] = "tabControl/pageHolder/layout/";
 const char kLookName[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxLookName";
+const char kBaseLookPanel[] = "tabControl/pageHolder/looklist/tabControl/pageHolder/originalLook";
 const char kLookSlot[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxSelectedLook";
 const WCHAR kUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
 
@@ -347,8 +348,7 @@ TEST_F(ControlEditDialogs, AnApplyWithoutALookFromTheBasePanelKeepsTheSlotAndIts
 {
     RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
     ASSERT_TRUE(dialog);
-    RCPtr<LLookEditPanel> base =
-        PartAt<LLookEditPanel>(dialog, "tabControl/pageHolder/looklist/tabControl/pageHolder/originalLook");
+    RCPtr<LLookEditPanel> base = PartAt<LLookEditPanel>(dialog, kBaseLookPanel);
     RCPtr<LComboBox> names = PartAt<LComboBox>(dialog, kLookName);
     ASSERT_TRUE(base && names);
     const RCPtr<LookDescriptorList>& looks = dialog->GetWorkingDescriptor()->GetSkinDescriptor()->GetLookDescriptors();
@@ -434,8 +434,7 @@ TEST_F(ControlEditDialogs, ADescriptorWithoutLookSlotsShowsNoLook)
 {
     RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
     ASSERT_TRUE(dialog);
-    RCPtr<LLookEditPanel> base =
-        PartAt<LLookEditPanel>(dialog, "tabControl/pageHolder/looklist/tabControl/pageHolder/originalLook");
+    RCPtr<LLookEditPanel> base = PartAt<LLookEditPanel>(dialog, kBaseLookPanel);
     RCPtr<LComboBox> names = PartAt<LComboBox>(dialog, kLookName);
     ASSERT_TRUE(base && names);
     RCPtr<LLookDescriptor> shown;
