@@ -476,6 +476,13 @@ void RemoveControlSkinPart(Json& editorSkin, const char* key, const std::string&
     }
 }
 
+void EditJsonFile(const std::string& file, const std::function<void(Json&)>& edit)
+{
+    Json json = Json::parse(std::ifstream(file));
+    edit(json);
+    std::ofstream(file) << json.dump(1, '\t');
+}
+
 Faults CheckAll(LControlFactory& factory, const std::string& skinFolder)
 {
     Faults faults = CheckNames(ReadEditorSkin(skinFolder), ReadApplication(skinFolder));

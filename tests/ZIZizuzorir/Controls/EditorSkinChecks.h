@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ Json ReadApplication(const std::string& skinFolder);
 // Takes the part named `part` out of every control skin of `editorSkin` whose `key` ("class" or
 // "skin") is `value`: the tests' copies of the skin that lack one part.
 void RemoveControlSkinPart(Json& editorSkin, const char* key, const std::string& value, const std::string& part);
+// Reads the JSON file, applies the edit and writes it back as the editor's skin is written: the
+// tests' skins that lack or change one thing.
+void EditJsonFile(const std::string& file, const std::function<void(Json&)>& edit);
 // All the checks above.
 Faults CheckAll(VX::LControlFactory& factory, const std::string& skinFolder);
 }

@@ -234,9 +234,7 @@ class EditorSkinFault : public EditorSkin, public testing::WithParamInterface<Fa
 protected:
     void EditEditorSkin(const fs::path& file) override
     {
-        Json skin = Json::parse(std::ifstream(file));
-        GetParam().edit(skin);
-        std::ofstream(file) << skin.dump(1, '\t');
+        EditorSkinChecks::EditJsonFile(file.string(), GetParam().edit);
     }
 };
 

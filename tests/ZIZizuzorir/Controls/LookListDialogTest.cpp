@@ -448,9 +448,7 @@ class LookListSkinFault : public EditorDialogFixture, public testing::WithParamI
 protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
-        Json skin = Json::parse(std::ifstream(file));
-        GetParam().edit(skin);
-        std::ofstream(file) << skin.dump(1, '\t');
+        EditorSkinChecks::EditJsonFile(file.string(), GetParam().edit);
     }
 };
 

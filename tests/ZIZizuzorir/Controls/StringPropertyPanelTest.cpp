@@ -336,9 +336,7 @@ class EditedStringPanels : public StringPanels, public testing::WithParamInterfa
 protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
-        Json skin = Json::parse(std::ifstream(file));
-        GetParam().edit(skin);
-        std::ofstream(file) << skin.dump(1, '\t');
+        EditorSkinChecks::EditJsonFile(file.string(), GetParam().edit);
     }
 };
 
