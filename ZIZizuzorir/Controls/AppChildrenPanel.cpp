@@ -248,15 +248,17 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
     else
     {
         // Changed in place: the child keeps its place in the draw order, and the change is
-        // reported once.
+        // reported once. The new skin comes first: a new class re-identifies the child's skin,
+        // which before may be one that another descriptor of the child shares.
+        if (!skin)
+            return;
         const int32_t index = mAppSkin->FindChildIndex(oldName);
         if (index >= 0)
         {
             LControlDescriptor& child = *mAppSkin->GetControlDescriptors().GetAt(uint32_t(index))->Get();
+            child.SetSkinDescriptor(skin);
             child.SetClassName(newClass);
             child.SetName(newName);
-            if (skin)
-                child.SetSkinDescriptor(skin);
         }
     }
     ReportChange();

@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
@@ -596,6 +597,75 @@ TEST_F(ChildrenPanel, AnEditedChildIsChangedInPlaceAndReportedOnce)
     EXPECT_EQ(std::string("renamed"), edited->GetControlName().ToNarrow().GetString());
     EXPECT_EQ(1, reports->count);
     EXPECT_EQ(1, list->GetSelectedRow());
+}
+
+// A button's skin, owned by it, is shared with another descriptor of that button (as a copy of
+// the description holds it); the button becomes a label with the label skin of that name.
+TEST_F(ChildrenPanel, AChildsNewClassLeavesTheSkinItSharedAsItWas)
+{
+    AddChild(u"Framework.Button", u"buttonA");
+    const RCPtr<LControlDescriptor> buttonA = *skin->GetControlDescriptors().GetAt(0);
+    RCPtr<LSkinDescriptor> shared =
+        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Button"), buttonA->GetSkinClassName(),
+                                buttonA->GetSkinName(), StringW(u"buttonA"));
+    RCPtr<LSkinDescriptor> labelSkin =
+        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Label"), StringW(), StringW(), StringW());
+    RCPtr<LControlDescriptor> copysChild(new LControlDescriptor(StringW(u"Framework.Button"), StringW(u"buttonA"),
+                                                                buttonA->GetSkinClassName(), buttonA->GetSkinName()));
+    buttonA->SetSkinDescriptor(shared);
+    copysChild->SetSkinDescriptor(shared);
+    panel->SetAppSkin(skin);
+    list->SetSelection(0, -1, true);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            return dialog && dialog->SetControl(StringW(u"Framework.Label"), StringW(u"buttonA")) == S_OK &&
+                   dialog->SetSkinName(StringW(u"SharedSkin")) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(edit);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(std::string("Framework.Label"), Narrow(buttonA->GetClassName()));
+    EXPECT_EQ(std::string("Framework.Label"),
+              Narrow(buttonA->GetSkinDescriptor()->GetSkinIdentifier()->GetClassName()));
+    EXPECT_EQ(copysChild->GetSkinDescriptor(), shared);
+    EXPECT_EQ(std::string("Framework.Button"), Narrow(shared->GetSkinIdentifier()->GetClassName()));
+    EXPECT_EQ(std::string("SharedSkin"), Narrow(shared->GetSkinIdentifier()->GetSkinName()));
+    EXPECT_EQ(1, reports->count);
+}
+
+// The skin chosen in the dialog is gone by the time it closes: no skin can be made, and the
+// child keeps its class, name and skin.
+TEST_F(ChildrenPanel, AnEditForWhichNoSkinCanBeMadeChangesNothing)
+{
+    AddChild(u"Framework.Panel", u"first");
+    const RCPtr<LControlDescriptor> child = *skin->GetControlDescriptors().GetAt(0);
+    const RCPtr<LSkinDescriptor> childSkin = child->GetSkinDescriptor();
+    RCPtr<LSkinDescriptor> fleeting =
+        LSkinDescriptor::Create(StringW(u"Fleeting"), StringW(u"Framework.Label"), StringW(), StringW(), StringW());
+    panel->SetAppSkin(skin);
+    list->SetSelection(0, -1, true);
+    ModalDriver driver;
+    driver
+        .Then([&fleeting](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            const bool chosen = dialog &&
+                                dialog->SetControl(StringW(u"Framework.Label"), StringW(u"renamed")) == S_OK &&
+                                dialog->SetSkinName(StringW(u"Fleeting")) == S_OK;
+            // Its last holder lets go: the skin leaves the registry.
+            fleeting = nullptr;
+            return chosen;
+        })
+        .EndWith(1)
+        .Start();
+    Click(edit);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Framework.Panel first"}));
+    EXPECT_EQ(child->GetSkinDescriptor(), childSkin);
+    EXPECT_EQ(std::string("Framework.Panel"), Narrow(childSkin->GetSkinIdentifier()->GetClassName()));
+    EXPECT_EQ(0, reports->count);
 }
 
 TEST_F(ChildrenPanel, TheChildDialogIsReleasedAfterItsRunOnEveryPath)
