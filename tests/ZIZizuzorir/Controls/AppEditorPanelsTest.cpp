@@ -9,10 +9,13 @@
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinStorage.h"
+#include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
@@ -488,15 +491,13 @@ TEST_F(ChildrenPanel, RemoveAsksAndTakesTheLastChildOfTheName)
 
 TEST_F(ChildrenPanel, AChildMadeWithoutASkinGetsAPrivateSkinOfOneLook)
 {
-    RCPtr<LSkinDescriptor> own =
-        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    RCPtr<LSkinDescriptor> own = MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
     ASSERT_TRUE(own);
     EXPECT_EQ(std::string("Framework.Panel:meter"), own->GetSkinIdentifier()->GetSkinName().ToNarrow().GetString());
     EXPECT_EQ(std::string("Framework.Panel"), own->GetSkinIdentifier()->GetClassName().ToNarrow().GetString());
     EXPECT_EQ(1u, own->GetLookDescriptors()->GetCount());
     // A chosen skin that is not registered gives none.
-    EXPECT_FALSE(
-        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW(u"NoSuchSkin")));
+    EXPECT_FALSE(MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW(u"NoSuchSkin")));
 }
 
 // The skin a new child gets, with the editor's skin loaded: its looks and control skins are
@@ -529,7 +530,7 @@ TEST_F(ChildrenPanel, AChildsSkinIsPrivateOrACopyOfTheChosenRegisteredOne)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        RCPtr<LSkinDescriptor> made = LAppChildrenPanel::MakeChildSkin(c.className, StringW(u"meter"), c.skinName);
+        RCPtr<LSkinDescriptor> made = MakeChildSkin(c.className, StringW(u"meter"), c.skinName);
         if (c.expectedName.empty())
         {
             EXPECT_FALSE(made);
@@ -555,11 +556,51 @@ TEST(ChildSkinWithoutLooks, APrivateSkinHasAnEmptyLookListWhenNoLookIsRegistered
     StringArrayT lookNames;
     LLookDescriptorBase::GetNames(lookNames, false);
     ASSERT_EQ(0u, lookNames.GetCount()) << "a look is registered before the test";
-    RCPtr<LSkinDescriptor> made =
-        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    RCPtr<LSkinDescriptor> made = MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
     ASSERT_TRUE(made);
     ASSERT_TRUE(made->GetLookDescriptors());
     EXPECT_EQ(0u, made->GetLookDescriptors()->GetCount());
+}
+
+// A skin storage that lists one look, "Stored", not read yet: it registers the look when asked
+// for it, as the skin source folder's storage reads a look file when first asked for it.
+class OneStoredLook : public ISkinStorage
+{
+public:
+    OneStoredLook() { SetSkinStorage(this); }
+    ~OneStoredLook() override { SetSkinStorage(nullptr); }
+
+    RCPtr<LVisualPartDescriptor> GetVisualPartDescriptor(const StringW&) override { return nullptr; }
+    RCPtr<LNonClientList> GetNonClientList(const StringW&) override { return nullptr; }
+    RCPtr<LLookDescriptorBase> GetLookDescriptor(const StringW& name) override
+    {
+        if (name != StringW(u"Stored"))
+            return nullptr;
+        LDockedPart::Offsets fill;
+        fill.mFlags = 15;
+        RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::FindOrCreateColorPart(
+            LColorizer::FindOrCreate({0.2f, 0.4f, 0.6f, 1}, LColorizer::Solid, {}, 0, 0, 0, 0), {4, 4}, 0, 1, {});
+        stored = LLookDescriptorBase::RegisterNamed(name, LDockedPart::FindOrCreate(part, fill), nullptr, nullptr);
+        return stored;
+    }
+    void GetVisualPartNames(StringArrayT&) override {}
+    void GetNonClientListNames(StringArrayT&) override {}
+    void GetLookNames(StringArrayT& names) override { names.AddString(StringW(u"Stored")); }
+
+    RCPtr<LLookDescriptorBase> stored;
+};
+
+// The first look name listed may be one the storage holds but has not given yet: the private
+// skin gets that look rather than none.
+TEST(ChildSkinWithoutLooks, APrivateSkinTakesAListedLookTheStorageHasNotGivenYet)
+{
+    OneStoredLook storage;
+    ASSERT_FALSE(LLookDescriptorBase::FindByName(StringW(u"Stored"), false)) << "the look is read before the test";
+    RCPtr<LSkinDescriptor> made = MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(storage.stored);
+    ASSERT_EQ(1u, made->GetLookDescriptors()->GetCount());
+    EXPECT_EQ(storage.stored.Get(), made->GetLookDescriptors()->GetAt(0)->Get()->mBase.Get());
 }
 
 TEST_F(ChildrenPanel, AddAppendsAChildWithADefaultLayout)
