@@ -3,12 +3,11 @@
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
-#include "ZIZizuzorir/ControlBase/LookDescriptor.h"
-#include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
@@ -26,15 +25,6 @@ StringW ChildSkinName(const LControlDescriptor& child)
 {
     const RCPtr<LSkinDescriptor>& skin = child.GetSkinDescriptor();
     return skin && skin->GetSkinIdentifier() ? skin->GetSkinIdentifier()->GetSkinName() : StringW();
-}
-
-// The first of the registered named looks by code units (GetNames sorts them); null when there
-// is none.
-RCPtr<LLookDescriptorBase> FirstNamedChildLook()
-{
-    StringArrayT names;
-    LLookDescriptorBase::GetNames(names, false);
-    return names.GetCount() > 0 ? LLookDescriptorBase::FindByName(*names.GetAt(0), true) : nullptr;
 }
 }
 
@@ -118,23 +108,6 @@ HRESULT LAppChildrenPanel::SetAppSkin(const RCPtr<LAppSkin>& skin)
         mList->SetSelection(selected >= 0 && selected < rows ? selected : 0, -1, true);
     UpdateButtons();
     return 0;
-}
-
-RCPtr<LSkinDescriptor> LAppChildrenPanel::MakeChildSkin(const StringW& className, const StringW& controlName,
-                                                        const StringW& skinName)
-{
-    if (!skinName.IsEmpty())
-        return LSkinDescriptor::FindAndClone(className, skinName);
-    StringW privateName(className);
-    privateName += StringW(u":");
-    privateName += controlName;
-    RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(privateName, className, StringW(), StringW(), StringW());
-    // Without a registered look the skin has none rather than one of a name that does not exist.
-    RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, 1);
-    if (RCPtr<LLookDescriptorBase> look = FirstNamedChildLook())
-        looks->Add(LLookDescriptor::Create(look));
-    skin->SetLookDescriptors(looks);
-    return skin;
 }
 
 int32_t LAppChildrenPanel::OnChildButton(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
@@ -248,15 +221,17 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
     else
     {
         // Changed in place: the child keeps its place in the draw order, and the change is
-        // reported once.
+        // reported once. The new skin comes first: a new class re-identifies the child's skin,
+        // which before may be one that another descriptor of the child shares.
+        if (!skin)
+            return;
         const int32_t index = mAppSkin->FindChildIndex(oldName);
         if (index >= 0)
         {
             LControlDescriptor& child = *mAppSkin->GetControlDescriptors().GetAt(uint32_t(index))->Get();
+            child.SetSkinDescriptor(skin);
             child.SetClassName(newClass);
             child.SetName(newName);
-            if (skin)
-                child.SetSkinDescriptor(skin);
         }
     }
     ReportChange();

@@ -17,7 +17,6 @@ namespace VX
 {
 class LButton;
 class LMultiColumnListBox;
-class LSkinDescriptor;
 
 class LAppChildrenPanel : public LHandlingControl<LAppChildrenPanel, LPanel>
 {
@@ -37,13 +36,6 @@ public:
     // place) keeps the selected row.
     HRESULT SetAppSkin(const RCPtr<LAppSkin>& skin);
     const RCPtr<LAppSkin>& GetAppSkin() const { return mAppSkin; }
-
-    // The skin a child of class `className` and name `controlName` gets for the chosen skin name:
-    // a copy of the registered skin of that name and class (null when none), or for an empty
-    // name a skin of its own, "<class>:<name>", with the first registered named look (no look
-    // when none is registered).
-    static RCPtr<LSkinDescriptor> MakeChildSkin(const StringW& className, const StringW& controlName,
-                                                const StringW& skinName);
 
 private:
     int32_t OnChildButton(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,

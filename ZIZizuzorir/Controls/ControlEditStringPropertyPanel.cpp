@@ -13,6 +13,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
+#include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -574,7 +575,7 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
     // An edit begun on a control the panel no longer shows is dropped.
     if (!read || mControlDescriptor != edited || edited->GetSkinDescriptor() != skin)
         return;
-    RCPtr<LSkinDescriptor> childSkin = ChildSkin(className, controlName, skinName);
+    RCPtr<LSkinDescriptor> childSkin = MakeChildSkin(className, controlName, skinName);
     if (add)
     {
         if (LControlDescriptor::Create(className, controlName, edited.Get(), child) < 0 || !child)
@@ -623,30 +624,6 @@ int32_t LControlEditStringPropertyPanel::IndexOfChild(const LSkinDescriptor& ski
         if (children->GetAt(i)->Get() == &child)
             return int32_t(i);
     return -1;
-}
-
-RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::ChildSkin(const StringW& className, const StringW& controlName,
-                                                                  const StringW& skinName) const
-{
-    if (!skinName.IsEmpty())
-        return LSkinDescriptor::FindAndClone(className, skinName);
-    return MakePrivateSkin(className, controlName);
-}
-
-RCPtr<LSkinDescriptor> LControlEditStringPropertyPanel::MakePrivateSkin(const StringW& className,
-                                                                        const StringW& controlName)
-{
-    RCPtr<LSkinDescriptor> skin =
-        LSkinDescriptor::Create(className + StringW(u":") + controlName, className, StringW(), StringW(), StringW());
-    RCPtr<LookDescriptorList> looks = LookDescriptorList::Create(0, 0);
-    StringArrayT names;
-    // The names come sorted. Without any registered look the private skin has no look rather
-    // than one of no base.
-    if (LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false) > 0)
-        if (RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(*names.GetAt(0), /*askStorage*/ false))
-            looks->Add(LLookDescriptor::Create(base));
-    skin->SetLookDescriptors(looks);
-    return skin;
 }
 
 void LControlEditStringPropertyPanel::RemoveChild()

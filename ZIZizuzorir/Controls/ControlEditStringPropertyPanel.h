@@ -75,11 +75,6 @@ public:
 
     Mode GetMode() const { return mMode; }
 
-    // The skin a child added without one gets, "<class>:<name>", owned by none, with one look
-    // over the first registered look name; with no look registered, an empty look list rather
-    // than a look of no base.
-    static RCPtr<LSkinDescriptor> MakePrivateSkin(const StringW& className, const StringW& controlName);
-
     // Child-control page: lists the sub-controls of the descriptor's skin. 0; E_INVALIDARG for
     // null; E_FAIL in another mode, nothing stored.
     HRESULT SetControlDescriptor(const RCPtr<LControlDescriptor>& descriptor);
@@ -137,9 +132,6 @@ private:
     // Child-control page.
     void EditChild(bool add);
     void RemoveChild();
-    // The skin a child gets: a copy of the named one, or a private one for an empty name.
-    RCPtr<LSkinDescriptor> ChildSkin(const StringW& className, const StringW& controlName,
-                                     const StringW& skinName) const;
     // The index of that very child among the skin's sub-controls; -1 when it is not there.
     static int32_t IndexOfChild(const LSkinDescriptor& skin, const LControlDescriptor& child);
     // Turns auto-repeat off and sets the range of the row's number editor in that column.

@@ -4,7 +4,7 @@
 #include "ZIZizuzorir/Application/Settings/IniFileManager.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
-#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/ChildSkin.h"
 
 namespace EditorTests
 {
@@ -78,7 +78,7 @@ void AppEditorPanels::AppendSkin(const char16_t* name, std::initializer_list<con
 void AppEditorPanels::AddChild(LAppSkin& skin, const char16_t* className, const char16_t* name)
 {
     RCPtr<LControlDescriptor> child = LControlDescriptor::CreateInAppSkin(StringW(className), StringW(name), skin);
-    child->SetSkinDescriptor(LAppChildrenPanel::MakeChildSkin(StringW(className), StringW(name), StringW()));
+    child->SetSkinDescriptor(MakeChildSkin(StringW(className), StringW(name), StringW()));
     child->mLayout = new LLayoutDescriptor;
     skin.GetControlDescriptors().Add(child);
 }

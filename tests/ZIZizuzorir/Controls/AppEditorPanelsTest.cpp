@@ -9,9 +9,13 @@
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinStorage.h"
+#include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
@@ -487,15 +491,13 @@ TEST_F(ChildrenPanel, RemoveAsksAndTakesTheLastChildOfTheName)
 
 TEST_F(ChildrenPanel, AChildMadeWithoutASkinGetsAPrivateSkinOfOneLook)
 {
-    RCPtr<LSkinDescriptor> own =
-        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    RCPtr<LSkinDescriptor> own = MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
     ASSERT_TRUE(own);
     EXPECT_EQ(std::string("Framework.Panel:meter"), own->GetSkinIdentifier()->GetSkinName().ToNarrow().GetString());
     EXPECT_EQ(std::string("Framework.Panel"), own->GetSkinIdentifier()->GetClassName().ToNarrow().GetString());
     EXPECT_EQ(1u, own->GetLookDescriptors()->GetCount());
     // A chosen skin that is not registered gives none.
-    EXPECT_FALSE(
-        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW(u"NoSuchSkin")));
+    EXPECT_FALSE(MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW(u"NoSuchSkin")));
 }
 
 // The skin a new child gets, with the editor's skin loaded: its looks and control skins are
@@ -528,7 +530,7 @@ TEST_F(ChildrenPanel, AChildsSkinIsPrivateOrACopyOfTheChosenRegisteredOne)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        RCPtr<LSkinDescriptor> made = LAppChildrenPanel::MakeChildSkin(c.className, StringW(u"meter"), c.skinName);
+        RCPtr<LSkinDescriptor> made = MakeChildSkin(c.className, StringW(u"meter"), c.skinName);
         if (c.expectedName.empty())
         {
             EXPECT_FALSE(made);
@@ -554,11 +556,51 @@ TEST(ChildSkinWithoutLooks, APrivateSkinHasAnEmptyLookListWhenNoLookIsRegistered
     StringArrayT lookNames;
     LLookDescriptorBase::GetNames(lookNames, false);
     ASSERT_EQ(0u, lookNames.GetCount()) << "a look is registered before the test";
-    RCPtr<LSkinDescriptor> made =
-        LAppChildrenPanel::MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    RCPtr<LSkinDescriptor> made = MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
     ASSERT_TRUE(made);
     ASSERT_TRUE(made->GetLookDescriptors());
     EXPECT_EQ(0u, made->GetLookDescriptors()->GetCount());
+}
+
+// A skin storage that lists one look, "Stored", not read yet: it registers the look when asked
+// for it, as the skin source folder's storage reads a look file when first asked for it.
+class OneStoredLook : public ISkinStorage
+{
+public:
+    OneStoredLook() { SetSkinStorage(this); }
+    ~OneStoredLook() override { SetSkinStorage(nullptr); }
+
+    RCPtr<LVisualPartDescriptor> GetVisualPartDescriptor(const StringW&) override { return nullptr; }
+    RCPtr<LNonClientList> GetNonClientList(const StringW&) override { return nullptr; }
+    RCPtr<LLookDescriptorBase> GetLookDescriptor(const StringW& name) override
+    {
+        if (name != StringW(u"Stored"))
+            return nullptr;
+        LDockedPart::Offsets fill;
+        fill.mFlags = 15;
+        RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::FindOrCreateColorPart(
+            LColorizer::FindOrCreate({0.2f, 0.4f, 0.6f, 1}, LColorizer::Solid, {}, 0, 0, 0, 0), {4, 4}, 0, 1, {});
+        stored = LLookDescriptorBase::RegisterNamed(name, LDockedPart::FindOrCreate(part, fill), nullptr, nullptr);
+        return stored;
+    }
+    void GetVisualPartNames(StringArrayT&) override {}
+    void GetNonClientListNames(StringArrayT&) override {}
+    void GetLookNames(StringArrayT& names) override { names.AddString(StringW(u"Stored")); }
+
+    RCPtr<LLookDescriptorBase> stored;
+};
+
+// The first look name listed may be one the storage holds but has not given yet: the private
+// skin gets that look rather than none.
+TEST(ChildSkinWithoutLooks, APrivateSkinTakesAListedLookTheStorageHasNotGivenYet)
+{
+    OneStoredLook storage;
+    ASSERT_FALSE(LLookDescriptorBase::FindByName(StringW(u"Stored"), false)) << "the look is read before the test";
+    RCPtr<LSkinDescriptor> made = MakeChildSkin(StringW(u"Framework.Panel"), StringW(u"meter"), StringW());
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(storage.stored);
+    ASSERT_EQ(1u, made->GetLookDescriptors()->GetCount());
+    EXPECT_EQ(storage.stored.Get(), made->GetLookDescriptors()->GetAt(0)->Get()->mBase.Get());
 }
 
 TEST_F(ChildrenPanel, AddAppendsAChildWithADefaultLayout)
@@ -596,6 +638,75 @@ TEST_F(ChildrenPanel, AnEditedChildIsChangedInPlaceAndReportedOnce)
     EXPECT_EQ(std::string("renamed"), edited->GetControlName().ToNarrow().GetString());
     EXPECT_EQ(1, reports->count);
     EXPECT_EQ(1, list->GetSelectedRow());
+}
+
+// A button's skin, owned by it, is shared with another descriptor of that button (as a copy of
+// the description holds it); the button becomes a label with the label skin of that name.
+TEST_F(ChildrenPanel, AChildsNewClassLeavesTheSkinItSharedAsItWas)
+{
+    AddChild(u"Framework.Button", u"buttonA");
+    const RCPtr<LControlDescriptor> buttonA = *skin->GetControlDescriptors().GetAt(0);
+    RCPtr<LSkinDescriptor> shared =
+        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Button"), buttonA->GetSkinClassName(),
+                                buttonA->GetSkinName(), StringW(u"buttonA"));
+    RCPtr<LSkinDescriptor> labelSkin =
+        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Label"), StringW(), StringW(), StringW());
+    RCPtr<LControlDescriptor> copysChild(new LControlDescriptor(StringW(u"Framework.Button"), StringW(u"buttonA"),
+                                                                buttonA->GetSkinClassName(), buttonA->GetSkinName()));
+    buttonA->SetSkinDescriptor(shared);
+    copysChild->SetSkinDescriptor(shared);
+    panel->SetAppSkin(skin);
+    list->SetSelection(0, -1, true);
+    ModalDriver driver;
+    driver
+        .Then([](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            return dialog && dialog->SetControl(StringW(u"Framework.Label"), StringW(u"buttonA")) == S_OK &&
+                   dialog->SetSkinName(StringW(u"SharedSkin")) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(edit);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(std::string("Framework.Label"), Narrow(buttonA->GetClassName()));
+    EXPECT_EQ(std::string("Framework.Label"),
+              Narrow(buttonA->GetSkinDescriptor()->GetSkinIdentifier()->GetClassName()));
+    EXPECT_EQ(copysChild->GetSkinDescriptor(), shared);
+    EXPECT_EQ(std::string("Framework.Button"), Narrow(shared->GetSkinIdentifier()->GetClassName()));
+    EXPECT_EQ(std::string("SharedSkin"), Narrow(shared->GetSkinIdentifier()->GetSkinName()));
+    EXPECT_EQ(1, reports->count);
+}
+
+// The skin chosen in the dialog is gone by the time it closes: no skin can be made, and the
+// child keeps its class, name and skin.
+TEST_F(ChildrenPanel, AnEditForWhichNoSkinCanBeMadeChangesNothing)
+{
+    AddChild(u"Framework.Panel", u"first");
+    const RCPtr<LControlDescriptor> child = *skin->GetControlDescriptors().GetAt(0);
+    const RCPtr<LSkinDescriptor> childSkin = child->GetSkinDescriptor();
+    RCPtr<LSkinDescriptor> fleeting =
+        LSkinDescriptor::Create(StringW(u"Fleeting"), StringW(u"Framework.Label"), StringW(), StringW(), StringW());
+    panel->SetAppSkin(skin);
+    list->SetSelection(0, -1, true);
+    ModalDriver driver;
+    driver
+        .Then([&fleeting](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            const bool chosen = dialog &&
+                                dialog->SetControl(StringW(u"Framework.Label"), StringW(u"renamed")) == S_OK &&
+                                dialog->SetSkinName(StringW(u"Fleeting")) == S_OK;
+            // Its last holder lets go: the skin leaves the registry.
+            fleeting = nullptr;
+            return chosen;
+        })
+        .EndWith(1)
+        .Start();
+    Click(edit);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Framework.Panel first"}));
+    EXPECT_EQ(child->GetSkinDescriptor(), childSkin);
+    EXPECT_EQ(std::string("Framework.Panel"), Narrow(childSkin->GetSkinIdentifier()->GetClassName()));
+    EXPECT_EQ(0, reports->count);
 }
 
 TEST_F(ChildrenPanel, TheChildDialogIsReleasedAfterItsRunOnEveryPath)

@@ -18,6 +18,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
+#include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -804,7 +805,7 @@ TEST(StringPanelPrivateSkin, WithoutARegisteredLookHasAnEmptyLookList)
 {
     StringArrayT names;
     ASSERT_EQ(LLookDescriptorBase::GetNames(names, false), 0) << "no skin loaded in this case";
-    RCPtr<LSkinDescriptor> skin = Panel::MakePrivateSkin(StringW(u"MyButton"), StringW(u"okButton"));
+    RCPtr<LSkinDescriptor> skin = MakeChildSkin(StringW(u"MyButton"), StringW(u"okButton"), StringW());
     ASSERT_TRUE(skin);
     EXPECT_EQ(Text(skin->GetSkinIdentifier()->GetSkinName()), "MyButton:okButton");
     EXPECT_FALSE(skin->GetControlIdentifier()) << "owned by none";
