@@ -225,14 +225,14 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
         // which before may be one that another descriptor of the child shares.
         if (!skin)
             return;
+        // The child may have left the skin while the dialog ran: then nothing changed.
         const int32_t index = mAppSkin->FindChildIndex(oldName);
-        if (index >= 0)
-        {
-            LControlDescriptor& child = *mAppSkin->GetControlDescriptors().GetAt(uint32_t(index))->Get();
-            child.SetSkinDescriptor(skin);
-            child.SetClassName(newClass);
-            child.SetName(newName);
-        }
+        if (index < 0)
+            return;
+        LControlDescriptor& child = *mAppSkin->GetControlDescriptors().GetAt(uint32_t(index))->Get();
+        child.SetSkinDescriptor(skin);
+        child.SetClassName(newClass);
+        child.SetName(newName);
     }
     ReportChange();
     SetAppSkin(mAppSkin);

@@ -709,6 +709,30 @@ TEST_F(ChildrenPanel, AnEditForWhichNoSkinCanBeMadeChangesNothing)
     EXPECT_EQ(0, reports->count);
 }
 
+// The child leaves the skin while its dialog runs (another editor took it away).
+TEST_F(ChildrenPanel, AnEditOfAChildThatLeftDuringTheDialogChangesAndReportsNothing)
+{
+    AddChild(u"Framework.Panel", u"first");
+    AddChild(u"Framework.Button", u"second");
+    panel->SetAppSkin(skin);
+    list->SetSelection(0, -1, true);
+    ModalDriver driver;
+    driver
+        .Then([this](const RCPtr<LDialog>& shown) {
+            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            RCPtr<LControlDescriptor> taken;
+            skin->GetControlDescriptors().RemoveItem(0, taken);
+            return dialog && dialog->SetControl(StringW(u"Framework.Label"), StringW(u"renamed")) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    Click(edit);
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    ASSERT_EQ(1u, skin->GetControlDescriptors().GetCount());
+    EXPECT_EQ("second", Narrow((*skin->GetControlDescriptors().GetAt(0))->GetControlName()));
+    EXPECT_EQ(0, reports->count);
+}
+
 TEST_F(ChildrenPanel, TheChildDialogIsReleasedAfterItsRunOnEveryPath)
 {
     AddChild(u"Framework.Panel", u"first");
