@@ -15,6 +15,7 @@
 // internal references. A skin switch of the application leaves its window as it is.
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -27,7 +28,6 @@ namespace VX
 class LAppChildrenPanel;
 class LAppSkinsPanel;
 class LApplicationDescriptor;
-class LControlEditDlg;
 class LControlEditStringPropertyPanel;
 class LFontSelectionPanel;
 class LMainMenu;
