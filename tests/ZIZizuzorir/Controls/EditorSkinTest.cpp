@@ -96,10 +96,11 @@ protected:
                     for (const Json& part : control.at("subControls"))
                         if (part.at("name") == "buttonOK" || part.at("name") == "buttonCancel")
                             buttons.push_back(part);
-            skin.at("controls").push_back({{"class", "Framework.Dialog"},
-                                           {"skin", "SkinningDialog"},
-                                           {"lookList", Json::array({"Skinning.Dialog"})},
-                                           {"subControls", buttons}});
+            skin.at("controls")
+                .push_back({{"class", "Framework.Dialog"},
+                            {"skin", "SkinningDialog"},
+                            {"lookList", Json::array({"Skinning.Dialog"})},
+                            {"subControls", buttons}});
         });
     }
 };
@@ -211,8 +212,7 @@ const FaultCase kFaultCases[] = {
      [](Json& skin) { SetString(Named(skin.at("subControls"), kPlainDialog), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},
     {"a string of the contract missing",
-     [](Json& skin) { Named(skin.at("subControls"), kPlainDialog).erase("stringTable"); },
-     "no string \"LABEL\""},
+     [](Json& skin) { Named(skin.at("subControls"), kPlainDialog).erase("stringTable"); }, "no string \"LABEL\""},
     {"a look without the prefix",
      [](Json& skin) {
          Named(skin.at("looks"), "Skinning.Dialog")["name"] = "Dialog";
