@@ -20,6 +20,10 @@
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Application/WindowOSServices.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +462,22 @@ TEST_F(AppEditor, ACurrentSkinIndexOutsideTheSkinsShowsNoSkin)
     EXPECT_EQ(editor->GetChildNames().GetCount(), 0u);
     EXPECT_FALSE(editor->OpenChildEditor(u"mainControl", false));
     EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+}
+
+// In its window on the test's Xvfb beside the main window, at the size its skin gives it.
+TEST_F(AppEditor, LooksAsItsReferenceOutsideItsTexts)
+{
+    PlaceClient(main->m_hWnd, 20, 560, 320, 200);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LRootWindow> root = LRootWindow::Of(*editor);
+    ASSERT_TRUE(root && root->GetWindowServices());
+    HWND window = root->GetWindowServices()->GetNativeHandle();
+    PlaceClient(window, 300, 10, 852, 486);
+    PumpMessages();
+    TestSupport::Gui::ControlInput input(window, editor, TestSupport::Gui::InputRoute::XTest);
+    input.Step(50); // the window's redraw timer
+    ExpectLooksAsReference(window, editor,
+                           TestSupport::SourcePath("tests/ZIZizuzorir/Controls/AppEditorScreens/app-editor.png"));
 }
 
 // A skin lacking one of the editor's parts makes no editor, and nothing is kept.
