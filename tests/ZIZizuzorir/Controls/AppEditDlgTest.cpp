@@ -243,6 +243,11 @@ TEST_F(AppEditor, TheGotoChildSubmenuListsTheSelectedSkinsChildren)
     EXPECT_TRUE(holder->enabled);
     EXPECT_TRUE(CommandEnabled(u"NID_MENU_GOTO_CHILD"));
     EXPECT_TRUE(CommandEnabled(u"NID_MENU_GOTO_STRING_TABLE_EDITOR"));
+    // Its item opens the child's control edit dialog.
+    editor->GetControlWindow()->GetDistributor()->Distribute(
+        LNotification::Create(u"NID_MENU_GOTO_CHILD", LMenuActivationParam::Create(holder, 0)));
+    ASSERT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
+    EXPECT_EQ((*LControlEditDlg::GetOpenDialogs().GetAt(0))->GetEditedControl(), mainControl);
 
     RCPtr<LControlDescriptor> removed;
     Skin(1)->GetControlDescriptors().RemoveItem(0, removed);
