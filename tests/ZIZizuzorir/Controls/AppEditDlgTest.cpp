@@ -64,11 +64,6 @@ protected:
         if (exported)
             exported->UnregisterAll();
         editor = nullptr;
-        if (RCPtr<LAppEditDlg> open = LAppEditDlg::GetOpenEditor())
-        {
-            open->Close();
-            open->ReleaseInternalReferences();
-        }
         ControlEditDialogs::TearDown();
     }
 
@@ -418,6 +413,12 @@ TEST_F(AppEditor, ClosedItLeavesNoHandleAndTheNextOpeningMakesANewOne)
     EXPECT_TRUE(editor->CloseEditor());
     EXPECT_FALSE(LAppEditDlg::GetOpenEditor());
     PumpMessages();
+    editor = nullptr;
+    nameBox = nullptr;
+    skins = nullptr;
+    font = nullptr;
+    children = nullptr;
+    EXPECT_FALSE(first->GetControlWindow()) << "its window is gone; the sanitizer build's leak check judges the rest";
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_NE(editor, first);
 }
