@@ -74,7 +74,7 @@ public:
     HRESULT ReleaseInternalReferences() override;
 
     // Loads the skin of the edited description into the font, children and string table panels
-    // and the Go To Child submenu: 0. Null shows no skin.
+    // and the Go To Child submenu: 0. Null leaves the panels as they are and empties the submenu.
     HRESULT ShowSkin(const RCPtr<LAppSkin>& skin);
     // What an export would write now counts as unchanged; the title loses its mark.
     void MarkSaved();
