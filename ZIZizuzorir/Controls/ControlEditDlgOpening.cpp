@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/ControlBase/DialogWindow.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
@@ -18,24 +19,13 @@ namespace
 {
 const WCHAR kLoading[] = u"Loading Control Edit Dialog...";
 const WCHAR kGotoParentCommand[] = u"NID_MENU_GOTO_PARENT";
+const WCHAR kExportCommand[] = u"NID_MENU_FILE_EXPORT";
 
 IDialogWindow* DialogWindowOf(const RCPtr<IControlWindow>& window)
 {
     return dynamic_cast<IDialogWindow*>(window.Get());
 }
 
-void BringToFront(const LControl& control, bool show)
-{
-    if (IDialogWindow* window = DialogWindowOf(control.GetControlWindow()))
-        window->BringToFront(show);
-}
-
-// A dialog that never opened: closed and its tree released, since each child holds its parent.
-void DiscardUnopened(const RCPtr<LControl>& made)
-{
-    made->Close();
-    made->ReleaseInternalReferences();
-}
 }
 
 const WCHAR LControlEditDlg::kGotoChildCommand[] = u"NID_MENU_GOTO_CHILD";
@@ -87,7 +77,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::MakeShown()
         return nullptr;
     }
     if (dialog)
-        BringToFront(*dialog, true);
+        BringWindowToFront(*dialog, true);
     return dialog;
 }
 
@@ -96,7 +86,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::OpenForControl(const RCPtr<LControl>& co
     LBusyScope busy{StringW(kLoading)};
     if (RCPtr<LControlEditDlg> open = FindOpenDialog(control))
     {
-        BringToFront(*open, false);
+        BringWindowToFront(*open, false);
         return open;
     }
     if (!control)
@@ -115,7 +105,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::OpenForDescriptor(const RCPtr<LControlDe
         return nullptr;
     if (RCPtr<LControlEditDlg> open = FindOpen(GetIdentity(descriptor)))
     {
-        BringToFront(*open, true);
+        BringWindowToFront(*open, true);
         return open;
     }
     LBusyScope busy{StringW(kLoading)};
@@ -158,8 +148,11 @@ void LControlEditDlg::RegisterNotifications()
 {
     RCPtr<IControlWindow> window = GetParent() ? nullptr : GetControlWindow();
     if (RCPtr<LNotificationDistributor> root = window && mNotificationHandler ? window->GetDistributor() : nullptr)
+    {
         for (const WCHAR* id : {kGotoParentCommand, kGotoChildCommand})
             mNotificationHandler->RegisterHandler(&LControlEditDlg::OnGotoMenu, 0, root, id, 0);
+        mNotificationHandler->RegisterHandler(&LControlEditDlg::OnExportMenu, 0, root, kExportCommand, 0);
+    }
     LHandlingControl::RegisterNotifications();
 }
 
@@ -186,10 +179,14 @@ void LControlEditDlg::GotoParent()
         OpenForControl(mEditedControl->GetParent());
         return;
     }
-    // A top-level control of an application skin has the application editor above it, which
-    // is not here yet: nothing opens.
-    if (!mWorking || mWorking->GetSkinClassName().IsEmpty())
+    if (!mWorking)
         return;
+    // A top-level control of an application skin has the application editor above it.
+    if (mWorking->GetSkinClassName().IsEmpty())
+    {
+        LAppEditDlg::OpenAppEditor();
+        return;
+    }
     RCPtr<LApplicationDescriptor> application = GetFactoryApplication();
     RCPtr<LControlDescriptor> owner = application ? mWorking->FindSkinDefinition(*application) : nullptr;
     if (!owner)
