@@ -128,8 +128,11 @@ HRESULT LRootWindow::CreateRootControl(const StringW& descriptorName)
 void LRootWindow::InvalidateRect(const RectT<int32_t>& rect)
 {
     RectT<int32_t> window = GetScreenRect();
-    EdgeRect clipped{std::max(rect.x, 0), std::max(rect.y, 0), std::min(rect.x + rect.width, window.width),
-                     std::min(rect.y + rect.height, window.height)};
+    // A control may reach far past the window (and past the 32-bit range): its edges are summed
+    // wide and then clipped.
+    EdgeRect clipped{std::max(rect.x, 0), std::max(rect.y, 0),
+                     int32_t(std::min<int64_t>(int64_t(rect.x) + rect.width, window.width)),
+                     int32_t(std::min<int64_t>(int64_t(rect.y) + rect.height, window.height))};
     if (clipped.IsEmpty())
         return;
     {

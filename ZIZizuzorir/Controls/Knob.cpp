@@ -31,6 +31,15 @@ double Normalized(double angle)
     return angle >= 360 ? 0 : angle;
 }
 
+// The pixel a centre falls in, truncated as before; a skin's look may be far larger than any
+// screen, and its centre then stays at the edge of the 32-bit range.
+int32_t PixelOfCentre(double centre)
+{
+    if (centre != centre)
+        return 0;
+    return int32_t(std::clamp(centre, -2147483648.0, 2147483647.0));
+}
+
 RCPtr<LNotification> CaptureNotification(bool captured)
 {
     RCPtr<LHolder<bool>> holder = LHolder<bool>::Create();
@@ -92,10 +101,10 @@ void LKnob::PostInitialize()
     if (RCPtr<IControlLook> look = GetCurrentLook())
     {
         RectT<double> client = look->GetClientRect().ToDouble();
-        mCentre = {int32_t(client.x + client.width * 0.5), int32_t(client.y + client.height * 0.5)};
+        mCentre = {PixelOfCentre(client.x + client.width * 0.5), PixelOfCentre(client.y + client.height * 0.5)};
     }
     else
-        mCentre = {int32_t(mRect.width * 0.5), int32_t(mRect.height * 0.5)};
+        mCentre = {PixelOfCentre(mRect.width * 0.5), PixelOfCentre(mRect.height * 0.5)};
     UpdateValueDisplay();
 }
 
