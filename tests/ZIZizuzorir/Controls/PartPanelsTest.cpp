@@ -13,6 +13,7 @@
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/RenameSkinDlg.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ModalDriver.h"
@@ -488,6 +489,55 @@ TEST_F(PartPanel, NamedPartsAreSelectedAndPickingOneShowsItAndReports)
     EXPECT_EQ(Built().Get(), named.Get());
     EXPECT_EQ(Value(width), 12);
     EXPECT_EQ(resize->GetSelectedIndex(), 2);
+}
+
+// The name box lists the named parts as they were when a part was last shown: a part gone from
+// the registry since then is still listed, and its name, picked or typed, is found nowhere.
+TEST_F(PartPanel, ANameFoundNowhereShowsTheDefaultPartAndReportsOnce)
+{
+    RCPtr<LColorizer> black = LColorizer::FindOrCreate(ColorRGBA{0, 0, 0, 1}, LColorizer::Solid, {}, 0, 0, 0, 0);
+    const RCPtr<LVisualPartDescriptor> defaultPart =
+        LVisualPartDescriptor::FindOrCreateColorPart(black, {16, 16}, 1, 1.0f, ImageRegion());
+    RCPtr<LColorizer> red =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFFFF0000u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    const RCPtr<LVisualPartDescriptor> shown =
+        LVisualPartDescriptor::FindOrCreateColorPart(red, {500, 400}, 0, 1.0f, ImageRegion());
+    struct Case
+    {
+        const char* what;
+        const char16_t* gone;
+        std::function<void(const char16_t*)> enter;
+    };
+    const Case cases[] = {
+        {"picked from the list", u"Test.GonePicked",
+         [this](const char16_t* gone) { name->SetSelectedIndex(ItemOf(name, gone)); }},
+        {"typed", u"Test.GoneTyped",
+         [this](const char16_t* gone) {
+             RCPtr<LTextBox> box = name->GetTextBox();
+             ASSERT_TRUE(box);
+             box->ReplaceText(StringW(gone), false);
+             box->Validate();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<LVisualPartDescriptor> gone =
+            LVisualPartDescriptor::RegisterNamedColorPart(c.gone, red, {7, 7}, 2, 1.0f, ImageRegion());
+        ASSERT_TRUE(gone);
+        ASSERT_EQ(panel->SetVisualPart(shown), S_OK);
+        ASSERT_GE(ItemOf(name, c.gone), 0);
+        gone = nullptr; // its last holder lets go, and the registry with it
+        ASSERT_FALSE(LVisualPartDescriptor::FindByName(StringW(c.gone), /*askStorage*/ true));
+        const int before = reports->count;
+        c.enter(c.gone);
+        EXPECT_EQ(reports->count, before + 1);
+        EXPECT_EQ(Value(width), 16);
+        EXPECT_EQ(Value(height), 16);
+        EXPECT_EQ(resize->GetSelectedIndex(), 1);
+        EXPECT_FALSE(usesImage->IsOn());
+        EXPECT_EQ(Built().Get(), defaultPart.Get());
+    }
 }
 
 TEST_F(PartPanel, TheRenameCommandRenamesTheRegistryEntryWithoutAReport)
