@@ -3,6 +3,7 @@
 // collapses, and one report for each change the user makes, none while a colorizer is loaded.
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 
@@ -221,6 +222,27 @@ TEST_F(ColorizerPanel, EveryInputTheUserChangesReportsOnce)
     EXPECT_EQ(built->GetGradientEndColor().ToARGB(), 0xFFFFFF08u);
     EXPECT_EQ(built->GetGradientStartX(), 3.0f);
     EXPECT_EQ(built->GetGradientEndY(), 6.0f);
+}
+
+// A listener of one of the inputs fails while a colorizer is shown: the end colour's red, set
+// while the panel and the end colour's selector both hold their updating flags. The error reaches
+// the caller, and both still hear the user's next edits.
+TEST_F(ColorizerPanel, AnErrorWhileAColorizerIsShownLeavesItHearingItsInputs)
+{
+    SelectorParts end(endSelector);
+    RCPtr<NotificationCounter> failing = NotificationCounter::Listen(end.red, u"NID_VALUE_CHANGE");
+    failing->onReceive = [](const RCPtr<LRefCountedObject>&) { VX_THROW_RUNTIME_ERROR("a listener failed"); };
+    EXPECT_THROW(panel->SetColorizer(Gradient(1, 0xFF000000u, 0xFF400000u, 0, 0, 1, 1), 1), std::runtime_error);
+    failing->UnregisterAll();
+    ASSERT_EQ(failing->count, 1) << "the error came while the colorizer was shown";
+    EXPECT_EQ(reports->count, 0);
+
+    SelectorParts::Enter(alphaModifier, 0.5);
+    EXPECT_EQ(reports->count, 1) << "the panel's own input";
+    SelectorParts::Enter(end.red, 0x80);
+    EXPECT_EQ(reports->count, 2) << "the input of the selector the error went through";
+    ASSERT_EQ(panel->SetColorizer(Solid(0xFF102030u), 0.25f), S_OK);
+    EXPECT_EQ(reports->count, 2) << "a load still reports nothing";
 }
 
 TEST_F(ColorizerPanel, NoFillTypeChosenBuildsASolidColorizer)
