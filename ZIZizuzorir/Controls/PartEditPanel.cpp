@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/RenameCommand.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
@@ -179,18 +180,15 @@ HRESULT LPartEditPanel::GetVisualPart(RCPtr<LVisualPartDescriptor>& part)
             LVisualPartDescriptor::FindOrCreateColorPart(colorizer, {width, height}, resizeType, alphaModifier, mask);
     if (part)
     {
-        const bool updating = mUpdating;
-        mUpdating = true;
+        UpdatingScope updating(mUpdating);
         mNameBox->SetText(part->GetName());
-        mUpdating = updating;
     }
     return S_OK;
 }
 
 HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
 {
-    const bool updating = mUpdating;
-    mUpdating = true;
+    UpdatingScope updating(mUpdating);
     RCPtr<LVisualPartDescriptor> part = given ? given : DefaultPart();
     const ImageRegion& image = part->GetImage();
 
@@ -216,7 +214,6 @@ HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
         mExpandButton->SetChecked(false);
     else
         SetExpanded(false);
-    mUpdating = updating;
     return S_OK;
 }
 
@@ -260,8 +257,7 @@ RCPtr<LBitmap> LPartEditPanel::LoadImage(const StringW& imageName)
 
 void LPartEditPanel::ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int32_t top, int32_t width, int32_t height)
 {
-    const bool adjusting = mAdjustingRanges;
-    mAdjustingRanges = true;
+    UpdatingScope adjusting(mAdjustingRanges);
     if (bitmap)
     {
         const int32_t bitmapWidth = bitmap->GetRect().width;
@@ -285,7 +281,6 @@ void LPartEditPanel::ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int
     }
     ShowInteger(*mWidth, width);
     ShowInteger(*mHeight, height);
-    mAdjustingRanges = adjusting;
 }
 
 void LPartEditPanel::UpdateValueRanges()
@@ -343,10 +338,10 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
         return 1;
     // A part without an image always has a colorizer. Switching it on is part of this change:
     // the colorizer panel's own report of it is not another one.
-    const bool updating = mUpdating;
-    mUpdating = true;
-    mColorizerPanel->SetDisableAllowed(UsesImage());
-    mUpdating = updating;
+    {
+        UpdatingScope updating(mUpdating);
+        mColorizerPanel->SetDisableAllowed(UsesImage());
+    }
     if (from == mUsesImage.Get() || from == mUsesAlphaMask.Get())
     {
         SetExpanded(IsButtonChecked(*mExpandButton));
@@ -360,9 +355,8 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
             // part of this change.
             if (mColorizerEnable->IsEnabled(true))
             {
-                mUpdating = true;
+                UpdatingScope updating(mUpdating);
                 mColorizerEnable->SetChecked(false);
-                mUpdating = false;
             }
         }
     }
@@ -375,9 +369,8 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
         // too, or the next edit would build a part of the unreadable file.
         if (!bitmap)
         {
-            mUpdating = true;
+            UpdatingScope updating(mUpdating);
             mImageFile->SetSelectedIndex(mShownImage);
-            mUpdating = false;
             return 1;
         }
         mShownImage = mImageFile->GetSelectedIndex();
@@ -407,10 +400,9 @@ int32_t LPartEditPanel::OnRenamePart(const RCPtr<LNotificationDistributor>&, con
     StringW shown;
     if (!RenameRegistryEntry<LVisualPartDescriptor>(u"Visual Part", mNameBox->GetText(), shown))
         return 1;
-    mUpdating = true;
+    UpdatingScope updating(mUpdating);
     FillNames();
     SelectRegistryName(*mNameBox, shown);
-    mUpdating = false;
     return 1;
 }
 }

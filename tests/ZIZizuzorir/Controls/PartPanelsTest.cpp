@@ -493,6 +493,24 @@ TEST_F(PartPanel, NamedPartsAreSelectedAndPickingOneShowsItAndReports)
 
 // The name box lists the named parts as they were when a part was last shown: a part gone from
 // the registry since then is still listed, and its name, picked or typed, is found nowhere.
+// A listener of the width fails while a part is shown: the error reaches the caller, and the
+// panel still hears the user's next edit.
+TEST_F(PartPanel, AnErrorWhileAPartIsShownLeavesItHearingItsInputs)
+{
+    RCPtr<LColorizer> red =
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFFFF0000u), LColorizer::Solid, {}, 0, 0, 0, 0);
+    RCPtr<NotificationCounter> failing = NotificationCounter::Listen(width, u"NID_VALUE_CHANGE");
+    failing->onReceive = [](const RCPtr<LRefCountedObject>&) { VX_THROW_RUNTIME_ERROR("a listener failed"); };
+    EXPECT_THROW(
+        panel->SetVisualPart(LVisualPartDescriptor::FindOrCreateColorPart(red, {40, 30}, 0, 1.0f, ImageRegion())),
+        std::runtime_error);
+    failing->UnregisterAll();
+    ASSERT_EQ(failing->count, 1) << "the error came while the part was shown";
+    EXPECT_EQ(reports->count, 0);
+    SelectorParts::Enter(height, 12);
+    EXPECT_EQ(reports->count, 1);
+}
+
 TEST_F(PartPanel, ANameFoundNowhereShowsTheDefaultPartAndReportsOnce)
 {
     RCPtr<LColorizer> black = LColorizer::FindOrCreate(ColorRGBA{0, 0, 0, 1}, LColorizer::Solid, {}, 0, 0, 0, 0);
