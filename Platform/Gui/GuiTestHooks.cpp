@@ -86,6 +86,26 @@ std::string WindowTitle(Gui::XConnection* x, Window window)
 }
 }
 
+std::vector<std::string> ListScreenWindows()
+{
+    std::vector<std::string> titles;
+    Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!x || !XQueryTree(x->Connection, x->Root, &root, &parent, &children, &count))
+        return titles;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x->Connection, children[i], &attributes) && attributes.map_state == IsViewable)
+            titles.push_back(WindowTitle(x, children[i]));
+    }
+    if (children)
+        XFree(children);
+    return titles;
+}
+
 bool FindScreenWindow(const std::string& title, RECT& area)
 {
     Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());

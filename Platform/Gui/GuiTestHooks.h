@@ -30,6 +30,9 @@ bool ReadScreenPixels(const RECT& area, std::vector<uint32_t>& pixels);
 // `title` (UTF-8); false when there is none. On a display without a window manager, which
 // would put its frame around the window, that is the window's client area.
 bool FindScreenWindow(const std::string& title, RECT& area);
+// The titles (UTF-8) of the viewable top-level windows of every X client, in stacking order,
+// the bottom one first.
+std::vector<std::string> ListScreenWindows();
 
 // Makes the check of the peers that reach this process's windows from other processes see the
 // user id `uid` in place of the peer's own; -1 ends it.
