@@ -2,10 +2,7 @@
 
 #include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
-#include "ZIZizuzorir/Controls/ControlClassRegistrations.h"
-#include "ZIZizuzorir/Controls/SkeletonSources.h"
-
-#include <functional>
+#include "ZIZizuzorir/Controls/CodeGeneratorSteps.h"
 
 namespace SkinTool
 {
@@ -22,16 +19,11 @@ HRESULT GenerateSkinCode(const StringW& root, std::string& report)
         report = "no skin description could be loaded: " + factory->GetLoadError() + "\n";
         return E_FAIL;
     }
-    const std::pair<const char*, std::function<SkinUtils::GeneratorResult()>> steps[] = {
-        {"class list", [&] { return SkinUtils::WriteControlClassList(*factory); }},
-        {"registrations", [] { return SkinUtils::WriteControlClassRegistrations(); }},
-        {"skeletons", [&] { return SkinUtils::GenerateSkeletonSources(*factory, frameworkClassNames); }},
-    };
     HRESULT outcome = 0;
-    for (const auto& [name, step] : steps)
+    for (const SkinUtils::CodeGeneratorStep& step : SkinUtils::CodeGeneratorSteps(*factory, frameworkClassNames))
     {
-        const SkinUtils::GeneratorResult result = step();
-        report += std::string(name) + ": " + std::to_string(result.code) + "\n";
+        const SkinUtils::GeneratorResult result = step.run();
+        report += std::string(step.name) + ": " + std::to_string(result.code) + "\n";
         if (!result.message.empty())
             report += result.message + "\n";
         if (result.code < 0)

@@ -88,7 +88,10 @@ public:
     virtual void OnIdleStart();
     // The framework's control class names in registration order; the skin editor's code
     // generator writes no skeleton for them.
-    const StringArrayT& GetFrameworkClassNames() const { return mFrameworkClassNames; }
+    const StringArrayT& GetFrameworkClassNames() const override { return mFrameworkClassNames; }
+    // The skin editor's view of the application: the root windows and the skin switch.
+    RCPtr<IControlWindow> GetWindowAt(uint32_t index) const override { return GetRootWindow(index); }
+    IAppSkinSwitch* GetSkinSwitch() override { return this; }
 
     // The command line before start-up, once start-up has succeeded, and that of a second
     // start of the program: 0, nothing done.

@@ -44,6 +44,8 @@ public:
 
     const AppSkinName& GetName() const { return mName; }
     const RCPtr<LFontDescriptor>& GetFont() const { return mFont; }
+    // The skin's font (null: none), as the skin editor sets it.
+    void SetFont(const RCPtr<LFontDescriptor>& font) { mFont = font; }
     const RCPtr<LStringTable>& GetStringTable() const { return mStringTable; }
     const RCPtrArray<LControlDescriptor>& GetControlDescriptors() const { return mControlDescriptors; }
 

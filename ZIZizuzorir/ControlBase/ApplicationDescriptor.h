@@ -53,6 +53,7 @@ public:
     bool operator==(const LApplicationDescriptor& other) const;
 
     const StringW& GetName() const { return mName; }
+    void SetName(const StringW& name) { mName = name; }
     const RCPtrArray<LAppSkin>& GetSkins() const { return mSkins; }
     // The skin list, for the skin editor to add and remove skins in place.
     RCPtrArray<LAppSkin>& GetSkins() { return mSkins; }

@@ -2,15 +2,18 @@
 // What controls ask of the application they run in: its clocks (which tests drive virtually),
 // the keyboard and pointer, the window layouts go by, the control factory, the application's
 // hot keys, string table, font and clipboard, named cursors, modal runs, pop-up windows and
-// message boxes, the status text and the idle pass. The application object installs itself; without one a null
-// environment answers as if nothing were there.
+// message boxes, the status text and the idle pass, and for the skin editor its root windows,
+// its skin switch and the framework's class names. The application object installs itself;
+// without one a null environment answers as if nothing were there.
 #include "Platform/Gui/GuiTypes.h"
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"
 #include "ZIZizuzorir/Utilities/Graphics/Geometry.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 namespace VX
 {
+class IAppSkinSwitch;
 class IControlCreator;
 class LClipboard;
 class LControl;
@@ -57,6 +60,13 @@ public:
     virtual HRESULT ResetStatusText(bool immediate) = 0;
     // One idle pass: true when work is left.
     virtual bool ProcessIdle(bool sendIdle) = 0;
+    // The application's root windows in the order they were opened (0 the main window); null
+    // past the end.
+    virtual RCPtr<IControlWindow> GetWindowAt(uint32_t index) const = 0;
+    // What switches the application's skin; null when nothing can.
+    virtual IAppSkinSwitch* GetSkinSwitch() = 0;
+    // The framework's control class names, which generated code leaves to the framework.
+    virtual const StringArrayT& GetFrameworkClassNames() const = 0;
 
 protected:
     ~IControlEnvironment() = default;

@@ -118,6 +118,8 @@ public:
     // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
     // own descriptor is not touched.
     HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor);
+    // Why the last SaveApplicationDescriptor failed; empty after a success.
+    const std::string& GetSaveError() const { return mSaveError; }
     // The skin editor's view of the storage the description came from: the skin images and
     // an image's path from the JSON store (storage kind 2) or the XML storage (kind 1), none
     // otherwise; the names of the shared looks, non-client lists and parts from the JSON
@@ -172,5 +174,6 @@ private:
     JsonSkinStore mJsonStore;
     StringW mSkinSourceRoot;
     std::string mLoadError;
+    std::string mSaveError;
 };
 }

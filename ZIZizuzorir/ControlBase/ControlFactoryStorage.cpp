@@ -74,9 +74,13 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
 
 HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor)
 {
+    mSaveError.clear();
     if (mSkinSourceRoot.IsEmpty())
+    {
+        mSaveError = "there is no skin source folder";
         return E_FAIL;
-    return mJsonStore.SaveApplicationDescriptor(descriptor, JsonSkinStore::ApplicationDescriptionName());
+    }
+    return mJsonStore.SaveApplicationDescriptor(descriptor, JsonSkinStore::ApplicationDescriptionName(), &mSaveError);
 }
 
 StringArrayT LControlFactory::GetImageFileNames() const

@@ -21,20 +21,29 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
     return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error);
 }
 
-HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name)
+HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,
+                                                 std::string* failure)
 {
-    HRESULT result = JsonSkinWriter::SaveApplicationFiles(descriptor, mRootFolder, name, true);
-    if (result < 0)
-        return result;
-    try
+    std::string reason;
+    HRESULT result = JsonSkinWriter::SaveApplicationFiles(descriptor, mRootFolder, name, true, &reason);
+    if (result >= 0)
     {
-        return WriteStringTablesHeader(descriptor);
+        try
+        {
+            result = WriteStringTablesHeader(descriptor);
+            if (result < 0)
+                reason = "StringTables.h: two string ids make one identifier";
+        }
+        catch (const std::exception& error)
+        {
+            DebugOutput::Stream() << "skin: writing StringTables.h failed: " << error.what() << std::endl;
+            reason = std::string("StringTables.h: ") + error.what();
+            result = E_FAIL;
+        }
     }
-    catch (const std::exception& error)
-    {
-        DebugOutput::Stream() << "skin: writing StringTables.h failed: " << error.what() << std::endl;
-        return E_FAIL;
-    }
+    if (result < 0 && failure)
+        *failure = reason;
+    return result;
 }
 
 std::vector<uint8_t> JsonSkinStore::ReadFile(const StringW& path)

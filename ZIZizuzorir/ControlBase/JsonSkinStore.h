@@ -36,8 +36,9 @@ public:
 
     // Writes the description `name` with its skin files into the root folder (JsonSkinWriter),
     // then the string-id header: 0, or 1 when the header was up to date already; E_FAIL, with
-    // the failing step logged.
-    HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name);
+    // the failing step logged and, when given, described in `failure`.
+    HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,
+                                      std::string* failure = nullptr);
 
     // "StringTables.h" in the generated-code folder of the skin source root: a constant
     // `SID_<id>` for every string id of the application, valued the id. 0 when written, 1

@@ -25,6 +25,33 @@ JsonSkinWriter::WriteHook& Hook()
     return hook;
 }
 
+// While set, the documents a save would write go here by path instead, and no folder is made.
+JsonSkinWriter::RenderedFiles*& Rendering()
+{
+    static JsonSkinWriter::RenderedFiles* rendering = nullptr;
+    return rendering;
+}
+
+// The reason of the last failed save of a file, for the save that contains it.
+std::string& LastSaveError()
+{
+    static std::string error;
+    return error;
+}
+
+void RecordFailure(const char* what, const std::exception& error)
+{
+    LastSaveError() = error.what();
+    if (!Rendering())
+        DebugOutput::Stream() << "skin: saving " << what << " failed: " << error.what() << std::endl;
+}
+
+void MakeFolders(const fs::path& folder)
+{
+    if (!Rendering())
+        fs::create_directories(folder);
+}
+
 fs::path Path(const StringW& text)
 {
     return fs::path(ToUtf8(text));
@@ -50,7 +77,7 @@ fs::path Destination(const StringW& rootFolder, const char* folder, const String
     if (!found.IsEmpty() && !found.StartsWith(StringW(u"::")))
         return Path(found);
     const fs::path target = Path(rootFolder) / folder;
-    fs::create_directories(target);
+    MakeFolders(target);
     return target / fileName;
 }
 
@@ -93,6 +120,11 @@ void JsonSkinWriter::SetWriteHook(WriteHook hook)
 
 void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& text)
 {
+    if (RenderedFiles* rendering = Rendering())
+    {
+        (*rendering)[path] = text;
+        return;
+    }
     const std::string temporary = path + ".saving";
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
@@ -142,7 +174,8 @@ StringW JsonSkinWriter::GetImageFileName(const StringW& path)
 }
 
 HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application,
-                                             const StringW& rootFolder, const StringW& name, bool collectExternal)
+                                             const StringW& rootFolder, const StringW& name, bool collectExternal,
+                                             std::string* failure)
 {
     try
     {
@@ -154,7 +187,9 @@ HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>
     }
     catch (const std::exception& error)
     {
-        DebugOutput::Stream() << "skin: saving the application description failed: " << error.what() << std::endl;
+        RecordFailure("the application description", error);
+        if (failure)
+            *failure = error.what();
         return E_FAIL;
     }
 }
@@ -174,7 +209,7 @@ HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, con
     }
     catch (const std::exception& error)
     {
-        DebugOutput::Stream() << "skin: saving an application skin failed: " << error.what() << std::endl;
+        RecordFailure("an application skin", error);
         return E_FAIL;
     }
 }
@@ -187,13 +222,13 @@ HRESULT JsonSkinWriter::SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, 
         JsonSkinWriter writer(rootFolder, false, saved);
         std::string text = Serialise(writer.SkinDocument(skin.Get()));
         fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
-        fs::create_directories(folder);
+        MakeFolders(folder);
         WriteTextFile((folder / ControlSkinFileName(*skin)).string(), text);
         return 0;
     }
     catch (const std::exception& error)
     {
-        DebugOutput::Stream() << "skin: saving a control skin failed: " << error.what() << std::endl;
+        RecordFailure("a control skin", error);
         return E_FAIL;
     }
 }
@@ -220,7 +255,7 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
     {
         SavedSet own;
         if (SaveApplicationSkinFile(editorSkin, mRootFolder, kSharedSkinsFolder, true, own) < 0)
-            Fail("Failed to save application skin");
+            Fail("Failed to save application skin: " + LastSaveError());
     }
     SaveExternalControls();
     CollectResources();
@@ -374,7 +409,7 @@ void JsonSkinWriter::SaveExternalControls()
         if (!skin->mStoredExternally || mSaved.count(key))
             continue;
         if (SaveControlSkinFile(skin, control->GetClassName(), mRootFolder, mSaved) < 0)
-            Fail("Failed to save control descriptor to separate file");
+            Fail("Failed to save control descriptor to separate file: " + LastSaveError());
         mSaved.insert(key);
     }
 }
@@ -424,5 +459,25 @@ JsonSkin::Json JsonSkinWriter::LookList(const LSkinDescriptor& skin) const
             list.push_back(nullptr);
     }
     return list;
+}
+
+HRESULT JsonSkinWriter::RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application,
+                                               const StringW& rootFolder, const StringW& name, RenderedFiles& files)
+{
+    files.clear();
+    struct Scope
+    {
+        explicit Scope(RenderedFiles& files) : previous(Rendering()) { Rendering() = &files; }
+        ~Scope() { Rendering() = previous; }
+        RenderedFiles* previous;
+    } scope(files);
+    std::string failure;
+    const HRESULT result = SaveApplicationFiles(application, rootFolder, name, true, &failure);
+    if (result < 0)
+    {
+        files.clear();
+        files[std::string()] = failure;
+    }
+    return result;
 }
 }

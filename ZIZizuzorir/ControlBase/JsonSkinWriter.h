@@ -18,6 +18,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,9 +32,15 @@ public:
 
     // Writes the description under `name` into the file of that name the readers find under the
     // root, else into the root's "AppSkins" folder, after the files of its editor skin and
-    // external control skins. 0; E_FAIL.
+    // external control skins. 0; E_FAIL, with the reason in `failure` when given.
     static HRESULT SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
-                                        const StringW& name, bool collectExternal);
+                                        const StringW& name, bool collectExternal, std::string* failure = nullptr);
+    // The texts SaveApplicationFiles would write, by path, written nowhere (no folder made
+    // either): two renderings differ exactly when two saves would write differently. 0; E_FAIL
+    // with the one entry "" holding the reason.
+    using RenderedFiles = std::map<std::string, std::string>;
+    static HRESULT RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
+                                          const StringW& name, RenderedFiles& files);
     // The application skin as "<name>.appskin": the file of that name the readers find under the
     // root, else in the root's "AppSkins" (0) or "SharedComponents/Skins" (1) folder. 0; E_FAIL.
     static HRESULT SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,

@@ -9,8 +9,8 @@
 
 namespace VX
 {
-// No application: clocks at 0, no keys held, nothing to place in, create, show or run, a
-// default font of an empty family, size 0 and style 0, and no desktop font to read.
+// No application: clocks at 0, no keys held, no windows, nothing to place in, create, show, run
+// or switch, a default font of an empty family, size 0 and style 0, and no desktop font to read.
 class LNullControlEnvironment : public IControlEnvironment
 {
 public:
@@ -44,10 +44,14 @@ public:
     HRESULT SetStatusText(const StringW&, bool) override { return E_FAIL; }
     HRESULT ResetStatusText(bool) override { return E_FAIL; }
     bool ProcessIdle(bool) override { return false; }
+    RCPtr<IControlWindow> GetWindowAt(uint32_t) const override { return nullptr; }
+    IAppSkinSwitch* GetSkinSwitch() override { return nullptr; }
+    const StringArrayT& GetFrameworkClassNames() const override { return mNoClassNames; }
 
 private:
     const RCPtr<LGlobalHotKeyManager> mNoHotKeys{};
     const RCPtr<LStringTable> mNoStrings{};
     const RCPtr<LClipboard> mNoClipboard{};
+    const StringArrayT mNoClassNames{};
 };
 }

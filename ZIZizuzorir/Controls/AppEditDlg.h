@@ -68,6 +68,8 @@ public:
     // skin has children; other commands as the menu passed them. 0.
     HRESULT GetMenuCommandState(const RCPtr<LMenuDescriptor>& menu, uint32_t index, const StringW& commandId,
                                 MenuItemState& state) override;
+    // Lets go of the process-wide handle.
+    void OnDialogClosed() override;
     // Lets go of the process-wide handle, then as the base.
     HRESULT ReleaseInternalReferences() override;
 
@@ -111,6 +113,7 @@ private:
 
     // Loads the copy of the factory's description and its current skin, then MarkSaved.
     void Load();
+    void LeaveOpenEditor();
     // The description to the factory, re-applied to the running windows while the current skin
     // is selected, then the title.
     void ApplyChange();
@@ -118,10 +121,14 @@ private:
     RCPtr<LAppSkin> CurrentSkin() const;
     void ShowSkinFont(const RCPtr<LAppSkin>& skin);
     void BuildGotoChildMenu(const RCPtr<LAppSkin>& skin);
-    // The texts an export of the edited description would write, by document.
+    // The texts an export of the edited description would write, by file.
     std::map<std::string, std::string> ExportTexts() const;
+    // The export's steps after the busy scope began: the failing step's name and message when
+    // one fails.
+    bool RunExportSteps(std::string& step, std::string& message);
 
     RCPtr<LApplicationDescriptor> mEdited;
+    // What an export wrote at the last MarkSaved.
     std::map<std::string, std::string> mSavedTexts;
     StringArrayT mChildNames;
     StringW mTitle;

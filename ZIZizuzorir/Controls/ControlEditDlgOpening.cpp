@@ -24,18 +24,6 @@ IDialogWindow* DialogWindowOf(const RCPtr<IControlWindow>& window)
     return dynamic_cast<IDialogWindow*>(window.Get());
 }
 
-void BringToFront(const LControl& control, bool show)
-{
-    if (IDialogWindow* window = DialogWindowOf(control.GetControlWindow()))
-        window->BringToFront(show);
-}
-
-// A dialog that never opened: closed and its tree released, since each child holds its parent.
-void DiscardUnopened(const RCPtr<LControl>& made)
-{
-    made->Close();
-    made->ReleaseInternalReferences();
-}
 }
 
 const WCHAR LControlEditDlg::kGotoChildCommand[] = u"NID_MENU_GOTO_CHILD";
@@ -87,7 +75,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::MakeShown()
         return nullptr;
     }
     if (dialog)
-        BringToFront(*dialog, true);
+        BringWindowToFront(*dialog, true);
     return dialog;
 }
 
@@ -96,7 +84,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::OpenForControl(const RCPtr<LControl>& co
     LBusyScope busy{StringW(kLoading)};
     if (RCPtr<LControlEditDlg> open = FindOpenDialog(control))
     {
-        BringToFront(*open, false);
+        BringWindowToFront(*open, false);
         return open;
     }
     if (!control)
@@ -115,7 +103,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::OpenForDescriptor(const RCPtr<LControlDe
         return nullptr;
     if (RCPtr<LControlEditDlg> open = FindOpen(GetIdentity(descriptor)))
     {
-        BringToFront(*open, true);
+        BringWindowToFront(*open, true);
         return open;
     }
     LBusyScope busy{StringW(kLoading)};

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/DialogWindow.h"
 
 namespace VX
 {
@@ -33,5 +34,17 @@ RCPtr<LControl> MakeEditorControl(const WCHAR* name)
     if (!factory)
         return nullptr;
     return factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+}
+
+void DiscardUnopened(const RCPtr<LControl>& made)
+{
+    made->Close();
+    made->ReleaseInternalReferences();
+}
+
+void BringWindowToFront(const LControl& control, bool show)
+{
+    if (auto* window = dynamic_cast<IDialogWindow*>(control.GetControlWindow().Get()))
+        window->BringToFront(show);
 }
 }

@@ -25,6 +25,12 @@ RCPtr<LAppSkin> GetSkinEditorSkin();
 // factory. Raises the factory's runtime error for a type nobody registered.
 RCPtr<LControl> MakeEditorControl(const WCHAR* name);
 
+// A control made for a window of its own that never got one: closed and its tree released, since
+// each child holds its parent.
+void DiscardUnopened(const RCPtr<LControl>& made);
+// Shows (when asked) the window of the control and brings it to the top; nothing without one.
+void BringWindowToFront(const LControl& control, bool show);
+
 // One of the editor skin's dialogs for one modal run, closed and its tree released when the scope
 // ends, on every path: each child holds its parent, so a dialog only closed would never be freed.
 // Null when the skin makes a control of another type, which is released at once.

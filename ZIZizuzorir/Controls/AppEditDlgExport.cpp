@@ -1,0 +1,112 @@
+// The application editor's export and its change test: the skin files saved, then the generated
+// sources, each step checked, so that a failure is told and leaves every mark as it was; and
+// "changed" as "an export would write something else than the last one".
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/BusyScope.h"
+#include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
+#include "ZIZizuzorir/Controls/AppSkinsPanel.h"
+#include "ZIZizuzorir/Controls/CodeGeneratorSteps.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/EditorErrors.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+
+namespace VX
+{
+HRESULT LAppEditDlg::ExportAppEdits()
+{
+    RCPtr<LAppEditDlg> open = GetOpenEditor();
+    return open ? open->Export() : E_FAIL;
+}
+
+int32_t LAppEditDlg::OnMenuFileExport(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+{
+    Export();
+    return 0;
+}
+
+HRESULT LAppEditDlg::Export()
+{
+    std::string step;
+    std::string message;
+    bool exported = false;
+    {
+        LBusyScope busy{StringW(u"Writing Skin Files...")};
+        exported = RunExportSteps(step, message);
+    }
+    if (!exported)
+    {
+        // Nothing is announced and the marks stay: the edits are not all on disk.
+        ShowEditorError(StringW(u"Export Failed"), "The export stopped while " + step + ":\n" + message);
+        return E_FAIL;
+    }
+    GetApplicationNotificationCenter()->Post(LNotification::Create(u"NID_APP_EDITS_EXPORTED", nullptr));
+    MarkSaved();
+    return 0;
+}
+
+bool LAppEditDlg::RunExportSteps(std::string& step, std::string& message)
+{
+    step = "saving the skin files";
+    LControlFactory* factory = GetFactory();
+    if (!factory)
+    {
+        message = "there is no control factory";
+        return false;
+    }
+    try
+    {
+        if (factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()) < 0)
+        {
+            message = factory->GetSaveError();
+            return false;
+        }
+        for (const SkinUtils::CodeGeneratorStep& generator :
+             SkinUtils::CodeGeneratorSteps(*factory, GetControlEnvironment().GetFrameworkClassNames()))
+        {
+            step = std::string("writing the ") + generator.name;
+            const SkinUtils::GeneratorResult result = generator.run();
+            // Each step reads what the one before wrote: none runs after a failure.
+            if (result.code < 0)
+            {
+                message = result.message;
+                return false;
+            }
+        }
+    }
+    catch (const std::exception& error)
+    {
+        message = error.what();
+        return false;
+    }
+    return true;
+}
+
+std::map<std::string, std::string> LAppEditDlg::ExportTexts() const
+{
+    JsonSkinWriter::RenderedFiles files;
+    const LControlFactory* factory = GetFactory();
+    JsonSkinWriter::RenderApplicationFiles(mEdited, factory ? factory->GetSkinSourceRoot() : StringW(),
+                                           JsonSkinStore::ApplicationDescriptionName(), files);
+    return files;
+}
+
+void LAppEditDlg::MarkSaved()
+{
+    mSavedTexts = ExportTexts();
+    UpdateTitle();
+}
+
+bool LAppEditDlg::IsChanged() const
+{
+    // The descriptions' comparison misses every edit inside a skin, which the copies share.
+    return mEdited && ExportTexts() != mSavedTexts;
+}
+}
