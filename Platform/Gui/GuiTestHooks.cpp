@@ -84,6 +84,25 @@ std::string WindowTitle(Gui::XConnection* x, Window window)
         XFree(bytes);
     return title;
 }
+
+// The topmost viewable top-level window titled `title`; 0 when none.
+Window TopmostTitled(Gui::XConnection* x, const std::string& title, XWindowAttributes& attributes)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!x || !XQueryTree(x->Connection, x->Root, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    // Children come bottom first.
+    for (unsigned i = count; i-- > 0 && !found;)
+        if (XGetWindowAttributes(x->Connection, children[i], &attributes) && attributes.map_state == IsViewable &&
+            WindowTitle(x, children[i]) == title)
+            found = children[i];
+    if (children)
+        XFree(children);
+    return found;
+}
 }
 
 std::vector<std::string> ListScreenWindows()
@@ -106,27 +125,24 @@ std::vector<std::string> ListScreenWindows()
     return titles;
 }
 
-bool FindScreenWindow(const std::string& title, RECT& area)
+bool RaiseScreenWindow(const std::string& title)
 {
     Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!x || !XQueryTree(x->Connection, x->Root, &root, &parent, &children, &count))
+    XWindowAttributes attributes;
+    Window window = TopmostTitled(x, title, attributes);
+    if (!window)
         return false;
-    bool found = false;
-    // Children come bottom first.
-    for (unsigned i = count; i-- > 0 && !found;)
-    {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(x->Connection, children[i], &attributes) || attributes.map_state != IsViewable ||
-            WindowTitle(x, children[i]) != title)
-            continue;
-        area = {attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
-        found = true;
-    }
-    if (children)
-        XFree(children);
-    return found;
+    XRaiseWindow(x->Connection, window);
+    XSync(x->Connection, False);
+    return true;
+}
+
+bool FindScreenWindow(const std::string& title, RECT& area)
+{
+    XWindowAttributes attributes;
+    if (!TopmostTitled(Gui::Connection(Gui::CurrentThread()), title, attributes))
+        return false;
+    area = {attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
+    return true;
 }
 }
