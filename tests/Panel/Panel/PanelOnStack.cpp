@@ -71,9 +71,9 @@ std::string ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string CopyOfTheSkin(const std::string& name)
+std::string CopyOfTheSkin(const std::string& name, const std::string& folder)
 {
-    std::string copy = MachineRoot() + "/" + name;
+    std::string copy = folder + "/" + name;
     std::filesystem::copy(SourcePath("Panel/Panel/Skin"), copy, std::filesystem::copy_options::recursive);
     return copy;
 }

@@ -47,8 +47,9 @@ void KillServersOfThisRoot();
 std::unique_ptr<TestSupport::ChildProcess> StartLoggedPanel(const std::vector<std::string>& arguments,
                                                             const std::string& log);
 std::string ReadText(const std::string& path);
-// A copy of the panel's skin source tree, with the skin editor's skin, under the test's root.
-std::string CopyOfTheSkin(const std::string& name);
+// A copy of the panel's skin source tree, with the skin editor's skin, as the folder `name` in
+// `folder` (the test process's root by default).
+std::string CopyOfTheSkin(const std::string& name, const std::string& folder = TestSupport::MachineRoot());
 
 class PanelOnStack : public TestSupport::Gui::GuiTest
 {
