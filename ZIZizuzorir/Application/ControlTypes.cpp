@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CenteredSlider.h"
@@ -259,6 +260,8 @@ const std::vector<ControlTypeRow>& FrameworkControlTypes()
          &LControl::CreateBound<LControlEditDlg>,
          u"LControlEditDlg",
          false},
+        // The application editor.
+        {{u"Framework.Skinning.DialogAppSkinEditor"}, &LControl::CreateBound<LAppEditDlg>, u"LAppEditDlg", false},
     };
     return rows;
 }

@@ -8,10 +8,12 @@
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
 #include <optional>
@@ -21,6 +23,10 @@ namespace VX
 namespace
 {
 const WCHAR kChildrenValueChange[] = u"NID_VALUE_CHANGE";
+// The context menu's commands: the child's control edit dialog, and the child shown in a window
+// of its own with its dialog.
+const WCHAR kEditChildCommand[] = u"NID_MENU_GOTO_CHILD";
+const WCHAR kShowChildCommand[] = u"NID_MENU_GOTO_CONTROL";
 
 StringW ChildSkinName(const LControlDescriptor& child)
 {
@@ -86,7 +92,12 @@ HRESULT LAppChildrenPanel::Initialize()
         RCPtrArray<LMenuDescriptor> menus;
         BuildMenuDescriptor(menus);
         if (menus.GetCount() == 1)
+        {
             SetContextMenu(*menus.GetAt(0));
+            // The menu, a child of the panel, hands its commands to the panel without a sender.
+            for (const WCHAR* command : {kEditChildCommand, kShowChildCommand})
+                mNotificationHandler->RegisterGlobalHandler(&Self::OnGotoMenu, 0, command);
+        }
         UpdateButtons();
     }
     catch (const ExceptionBase&)
@@ -163,6 +174,21 @@ int32_t LAppChildrenPanel::OnItemRightClick(const RCPtr<LNotificationDistributor
     if (cell && cell->second >= 0)
         mList->SetSelection(cell->second, -1, true);
     ShowContextMenu(GetContextMenu());
+    return 1;
+}
+
+int32_t LAppChildrenPanel::OnGotoMenu(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification,
+                                      int32_t)
+{
+    RCPtr<LMenuItemDescriptor> item = GetActivatedMenuItem(notification);
+    const bool edit = item && item->commandId == StringW(kEditChildCommand);
+    const bool show = item && item->commandId == StringW(kShowChildCommand);
+    auto* editor = dynamic_cast<LAppEditDlg*>(GetRootControl().Get());
+    if ((!edit && !show) || !editor)
+        return 1;
+    const int32_t row = mList->GetSelectedRow();
+    // No row selected names no child: nothing opens.
+    editor->OpenChildEditor(row < 0 ? StringW() : mList->GetItemText(1, row), show);
     return 1;
 }
 

@@ -52,6 +52,9 @@ private:
                               int32_t extra);
     int32_t OnItemRightClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                              int32_t extra);
+    // The context menu's commands, through the application editor the panel is in.
+    int32_t OnGotoMenu(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                       int32_t extra);
     void AskToRemoveSelectedChild();
     void AddOrEditChild(bool edit);
     void ReportChange();

@@ -24,7 +24,7 @@ namespace
 {
 const WCHAR kAppEditValueChange[] = u"NID_VALUE_CHANGE";
 const WCHAR kStringTableEditorCommand[] = u"NID_MENU_GOTO_STRING_TABLE_EDITOR";
-const WCHAR kExportCommand[] = u"NID_MENU_FILE_EXPORT";
+const WCHAR kAppExportCommand[] = u"NID_MENU_FILE_EXPORT";
 const WCHAR kTitlePrefix[] = u"Edit Application: ";
 // The top-level menu holding the Go To Child submenu, and the submenu's item in it.
 constexpr uint32_t kGotoMenu = 1;
@@ -100,7 +100,7 @@ void LAppEditDlg::RegisterNotifications()
                                               kStringTableEditorCommand, 0);
         mNotificationHandler->RegisterHandler(&LAppEditDlg::OnMenuGotoChild, 0, root,
                                               LControlEditDlg::kGotoChildCommand, 0);
-        mNotificationHandler->RegisterHandler(&LAppEditDlg::OnMenuFileExport, 0, root, kExportCommand, 0);
+        mNotificationHandler->RegisterHandler(&LAppEditDlg::OnMenuFileExport, 0, root, kAppExportCommand, 0);
     }
     LHandlingControl::RegisterNotifications();
 }

@@ -15,6 +15,7 @@
 // internal references. A skin switch of the application leaves its window as it is.
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
+#include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -27,7 +28,6 @@ namespace VX
 class LAppChildrenPanel;
 class LAppSkinsPanel;
 class LApplicationDescriptor;
-class LControlEditDlg;
 class LControlEditStringPropertyPanel;
 class LFontSelectionPanel;
 class LMainMenu;
@@ -74,7 +74,7 @@ public:
     HRESULT ReleaseInternalReferences() override;
 
     // Loads the skin of the edited description into the font, children and string table panels
-    // and the Go To Child submenu: 0. Null shows no skin.
+    // and the Go To Child submenu: 0. Null leaves the panels as they are and empties the submenu.
     HRESULT ShowSkin(const RCPtr<LAppSkin>& skin);
     // What an export would write now counts as unchanged; the title loses its mark.
     void MarkSaved();

@@ -11,7 +11,8 @@ std::vector<CodeGeneratorStep> CodeGeneratorSteps(const LControlFactory& factory
     return {
         {"class list", [&factory] { return WriteControlClassList(factory); }},
         {"registrations", [] { return WriteControlClassRegistrations(); }},
-        {"skeletons", [&factory, &frameworkClassNames] { return GenerateSkeletonSources(factory, frameworkClassNames); }},
+        {"skeletons",
+         [&factory, &frameworkClassNames] { return GenerateSkeletonSources(factory, frameworkClassNames); }},
     };
 }
 }

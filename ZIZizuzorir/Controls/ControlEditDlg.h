@@ -141,6 +141,9 @@ private:
     int32_t OnGotoMenu(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                        int32_t extra);
     void GotoParent();
+    // "NID_MENU_FILE_EXPORT": the application editor's export.
+    int32_t OnExportMenu(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                         int32_t extra);
     void GotoChild(const RCPtr<LMenuItemDescriptor>& item);
     // The path of the edited control, from its ancestors and the application skin of the top.
     void BuildControlPath();

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
@@ -315,8 +316,15 @@ void LControlEditDlg::RenameClass()
     LControlDescriptor::RenameClass(oldName, newName, RCPtrArray<LControlDescriptor>());
     mClassNameBox->SetText(newName);
     LoadDescriptor(mWorking);
-    // The application editor's export follows a class rename once there is an application
-    // editor to export.
+    // The class name is in generated code too: the export brings it up to date.
+    LAppEditDlg::ExportAppEdits();
+}
+
+int32_t LControlEditDlg::OnExportMenu(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+{
+    // The skin files are the application editor's to write; nothing without one open.
+    LAppEditDlg::ExportAppEdits();
+    return 0;
 }
 
 int32_t LControlEditDlg::OnCopyTextDescriptor(const RCPtr<LNotificationDistributor>& sender,

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/ControlBase/DialogWindow.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
@@ -18,6 +19,7 @@ namespace
 {
 const WCHAR kLoading[] = u"Loading Control Edit Dialog...";
 const WCHAR kGotoParentCommand[] = u"NID_MENU_GOTO_PARENT";
+const WCHAR kExportCommand[] = u"NID_MENU_FILE_EXPORT";
 
 IDialogWindow* DialogWindowOf(const RCPtr<IControlWindow>& window)
 {
@@ -146,8 +148,11 @@ void LControlEditDlg::RegisterNotifications()
 {
     RCPtr<IControlWindow> window = GetParent() ? nullptr : GetControlWindow();
     if (RCPtr<LNotificationDistributor> root = window && mNotificationHandler ? window->GetDistributor() : nullptr)
+    {
         for (const WCHAR* id : {kGotoParentCommand, kGotoChildCommand})
             mNotificationHandler->RegisterHandler(&LControlEditDlg::OnGotoMenu, 0, root, id, 0);
+        mNotificationHandler->RegisterHandler(&LControlEditDlg::OnExportMenu, 0, root, kExportCommand, 0);
+    }
     LHandlingControl::RegisterNotifications();
 }
 
@@ -174,10 +179,14 @@ void LControlEditDlg::GotoParent()
         OpenForControl(mEditedControl->GetParent());
         return;
     }
-    // A top-level control of an application skin has the application editor above it, which
-    // is not here yet: nothing opens.
-    if (!mWorking || mWorking->GetSkinClassName().IsEmpty())
+    if (!mWorking)
         return;
+    // A top-level control of an application skin has the application editor above it.
+    if (mWorking->GetSkinClassName().IsEmpty())
+    {
+        LAppEditDlg::OpenAppEditor();
+        return;
+    }
     RCPtr<LApplicationDescriptor> application = GetFactoryApplication();
     RCPtr<LControlDescriptor> owner = application ? mWorking->FindSkinDefinition(*application) : nullptr;
     if (!owner)

@@ -374,7 +374,8 @@ HRESULT LFontSelectionPanel::Initialize()
             styles.AddString(StringW(style));
         FillBox(*mStyleBox, styles);
 
-        if (GetParent() && GetParent()->GetName() == StringW(kAppEditorDialogName) && GetStringTable())
+        // The application editor holds the panel inside a panel of its own.
+        if (GetParent() && GetRootControl()->GetName() == StringW(kAppEditorDialogName) && GetStringTable())
         {
             const std::pair<LButton*, const WCHAR*> labels[] = {{mOverrideName.Get(), u"LABEL_APP_FONT_NAME"},
                                                                 {mOverrideStyle.Get(), u"LABEL_APP_FONT_STYLE"},

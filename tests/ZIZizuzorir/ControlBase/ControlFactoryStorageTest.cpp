@@ -192,6 +192,7 @@ TEST_F(ControlFactoryStorageTest, SavingWithoutASkinSourceRootWritesNothing)
     ASSERT_EQ(0, factory->LoadApplicationDescriptor(StringW(Folder("json").c_str()), 9));
     const auto before = fs::last_write_time(Folder("json") + "/Application.dsc");
     EXPECT_EQ(E_FAIL, factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()));
+    EXPECT_EQ(factory->GetSaveError(), "there is no skin source folder");
     EXPECT_EQ(before, fs::last_write_time(Folder("json") + "/Application.dsc"));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(Folder("json")), fs::directory_iterator()));
     EXPECT_EQ(0, std::distance(fs::directory_iterator(Folder("empty")), fs::directory_iterator()));

@@ -252,7 +252,30 @@ TEST_F(JsonSkinWriting, TheStoreSavesTheFilesThenTheHeaderAndSaysWhetherTheHeade
     // No "GeneratedCode" folder can be made: the save fails, and says so, rather than raising.
     fs::remove_all(mRoot / "GeneratedCode");
     std::ofstream(mRoot / "GeneratedCode") << "not a folder";
-    EXPECT_EQ(E_FAIL, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc")));
+    std::string failure;
+    EXPECT_EQ(E_FAIL, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc"), &failure));
+    EXPECT_EQ(failure.rfind("StringTables.h: ", 0), 0u) << failure;
+}
+
+// What the skin editor compares to tell whether an export would change anything.
+TEST_F(JsonSkinWriting, ARenderingHoldsWhatASaveWritesAndWritesNothing)
+{
+    RCPtr<LApplicationDescriptor> application =
+        Application(u"App", {Skin(u"Main", {{u"TITLE", 9}}), Skin(u"Framework.Skinning")});
+    JsonSkinWriter::RenderedFiles files;
+    ASSERT_EQ(0, JsonSkinWriter::RenderApplicationFiles(application, StringW(mRoot.string().c_str()),
+                                                        StringW(u"Application.dsc"), files));
+    EXPECT_EQ(0, std::distance(fs::directory_iterator(mRoot), fs::directory_iterator())) << "nothing made";
+    ASSERT_EQ(0, Save(application));
+    ASSERT_EQ(files.size(), 2u) << "the description and the editor's skin";
+    for (const auto& [path, text] : files)
+        EXPECT_EQ(ReadText(path), text) << path;
+
+    // A description that cannot be saved renders as its reason.
+    EXPECT_EQ(E_FAIL, JsonSkinWriter::RenderApplicationFiles(nullptr, StringW(mRoot.string().c_str()),
+                                                             StringW(u"Application.dsc"), files));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_FALSE(files.begin()->second.empty());
 }
 
 TEST_F(JsonSkinWriting, TheHeaderNamesEveryIdOnce)

@@ -8,6 +8,9 @@
 
 namespace EditorTests
 {
+const char16_t kSkinsPanelRecord[] = u"dialogAppSkinEditor/panelSkinAndFont/panelSkins";
+const char16_t kChildrenPanelRecord[] = u"dialogAppSkinEditor/panelAppChildren";
+
 std::string Lines(const std::vector<std::string>& lines)
 {
     std::string text;

@@ -18,6 +18,10 @@ class LApplicationDescriptor;
 
 namespace EditorTests
 {
+// The panels' records in the application editor's.
+extern const char16_t kSkinsPanelRecord[];
+extern const char16_t kChildrenPanelRecord[];
+
 // The texts one to a line, each ended by a newline: what a modal driver's failures print as.
 std::string Lines(const std::vector<std::string>& lines);
 

@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         AppEditorPanels::SetUp();
-        panel = Make<LAppSkinsPanel>(u"panelSkins");
+        panel = Make<LAppSkinsPanel>(kSkinsPanelRecord);
         ASSERT_TRUE(panel);
         list = PartAt<LMultiColumnListBox>(panel, "multiColumnListBox");
         add = PartAt<LButton>(panel, "buttonAddSkin");
@@ -378,7 +378,7 @@ protected:
     void SetUp() override
     {
         AppEditorPanels::SetUp();
-        panel = Make<LAppChildrenPanel>(u"panelAppChildren");
+        panel = Make<LAppChildrenPanel>(kChildrenPanelRecord);
         ASSERT_TRUE(panel);
         list = PartAt<LMultiColumnListBox>(panel, "multiColumnListBox");
         add = PartAt<LButton>(panel, "buttonAddChild");

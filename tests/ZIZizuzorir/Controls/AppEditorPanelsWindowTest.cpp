@@ -84,9 +84,8 @@ protected:
         if (!window)
             return nullptr;
         SetMainRenderer(window->GetRootWindow()->GetRenderer());
-        top =
-            app->factory->LControlFactory::CreateControl(StringW(record), window->GetRootWindow(), GetSkinEditorSkin());
-        if (!top)
+        top = CreateEditorControl(record);
+        if (!top || top->SetControlWindow(window->GetRootWindow()) < 0)
             return nullptr;
         window->SetRootControl(top);
         input.emplace(window->m_hWnd, top, InputRoute::XTest);
@@ -186,7 +185,7 @@ protected:
         mainControl = app->CreateControl(u"mainControl", main->GetRootWindow());
         ASSERT_TRUE(mainControl);
         main->SetRootControl(mainControl);
-        panel = Show<LAppSkinsPanel>(u"panelSkins");
+        panel = Show<LAppSkinsPanel>(kSkinsPanelRecord);
         ASSERT_TRUE(panel);
         panel->SetSkinSwitch(app.Get());
         panel->SetApplicationDescriptor(app->factory->GetApplicationDescriptor());
@@ -292,7 +291,7 @@ protected:
         AddChild(*skin, u"Framework.Panel", u"first");
         AddChild(*skin, u"Framework.Button", u"second");
         AddChild(*skin, u"Framework.Label", u"third");
-        panel = Show<LAppChildrenPanel>(u"panelAppChildren");
+        panel = Show<LAppChildrenPanel>(kChildrenPanelRecord);
         ASSERT_TRUE(panel);
         ASSERT_EQ(panel->SetAppSkin(skin), S_OK);
         input->Step(50);

@@ -180,6 +180,8 @@ const std::vector<ExpectedClass>& ExpectedClasses()
         {u"LAppChildrenPanel", {u"Framework.AppChildrenPanel"}, /*listed*/ false},
         // The control edit dialog.
         {u"LControlEditDlg", {u"Framework.Skinning.ControlEditorDialog"}, /*listed*/ false},
+        // The application editor.
+        {u"LAppEditDlg", {u"Framework.Skinning.DialogAppSkinEditor"}, /*listed*/ false},
     };
     return classes;
 }

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
@@ -60,6 +61,12 @@ void ControlEditDialogs::TearDown()
         RCPtr<LControlEditDlg> dialog = *open.GetAt(open.GetCount() - 1);
         dialog->Close();
         dialog->ReleaseInternalReferences();
+    }
+    // The application editor a walk opened.
+    if (RCPtr<LAppEditDlg> editor = LAppEditDlg::GetOpenEditor())
+    {
+        editor->Close();
+        editor->ReleaseInternalReferences();
     }
     mainControl = nullptr;
     EditorSkinFixture::TearDown();

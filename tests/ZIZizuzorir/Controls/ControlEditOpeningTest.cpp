@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
@@ -395,7 +396,7 @@ TEST_F(ControlEditDialogs, AChildMissingAtRunTimeOpensByDescriptorWithTheRebuilt
     EXPECT_EQ(Texts(chosen->GetPath()), (std::vector<std::string>{"Main", "mainControl", "inner"}));
 }
 
-TEST_F(ControlEditDialogs, GoToParentOfATopLevelControlOfAnApplicationSkinOpensNothing)
+TEST_F(ControlEditDialogs, GoToParentOfATopLevelControlOfAnApplicationSkinOpensTheApplicationEditor)
 {
     RCPtr<LControlEditDlg> top = LControlEditDlg::OpenForDescriptor(Stored(mainControl), Names({u"Main"}));
     ASSERT_TRUE(top && top->GetWorkingDescriptor());
@@ -404,6 +405,7 @@ TEST_F(ControlEditDialogs, GoToParentOfATopLevelControlOfAnApplicationSkinOpensN
     ASSERT_GE(parent, 0);
     Choose(top, menu, uint32_t(parent));
     EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
+    EXPECT_TRUE(LAppEditDlg::GetOpenEditor());
 }
 
 TEST_F(ControlEditDialogs, CloseAllKeepsADialogWhoseOnlyEditIsAnOverride)

@@ -18,6 +18,14 @@
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/EditLookListDlg.h"
+#include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
+#include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
+#include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/RenameSkinDlg.h"
+#include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 
 #include <cctype>
 #include <cstdio>
@@ -404,6 +412,18 @@ void RegisterEditorContracts()
     RegisterSkinContract(&LControl::CreateBound<LControlEditDlg>, LControlEditDlg::Contract());
     // The look list dialog.
     RegisterSkinContract(&LControl::CreateBound<LEditLookListDlg>, LEditLookListDlg::Contract());
+    // The layout panels.
+    RegisterSkinContract(&LControl::CreateBound<LFontSelectionPanel>, LFontSelectionPanel::Contract());
+    RegisterSkinContract(&LSizeOrPositionPanel::CreatePositionPanel, LSizeOrPositionPanel::PositionContract());
+    RegisterSkinContract(&LSizeOrPositionPanel::CreateSizePanel, LSizeOrPositionPanel::SizeContract());
+    // The small modal dialogs.
+    RegisterSkinContract(&LControl::CreateBound<LAddEditAppSkinDlg>, LAddEditAppSkinDlg::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LRenameSkinDlg>, LRenameSkinDlg::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LAddEditControlDlg>, LAddEditControlDlg::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LAddEditStringTableEntryDlg>, LAddEditStringTableEntryDlg::Contract());
+    RegisterSkinContract(&LControl::CreateBound<LAddEditCreateParamEntryDlg>, LAddEditCreateParamEntryDlg::Contract());
+    // The application editor.
+    RegisterSkinContract(&LControl::CreateBound<LAppEditDlg>, LAppEditDlg::Contract());
 }
 
 Faults CheckContracts(LControlFactory& factory)

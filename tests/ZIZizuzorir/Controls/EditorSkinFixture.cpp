@@ -1,6 +1,7 @@
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 
 #include "Platform/Gui/WindowGeometry.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "tests/support/BuildPaths.h"
@@ -68,6 +69,16 @@ void EditorSkinFixture::TearDown()
 
 RCPtr<LControl> EditorSkinFixture::CreateEditorControl(const char16_t* name)
 {
-    return app->factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+    const StringArrayT names = StringW(name).Split(u"/");
+    if (names.GetCount() < 2)
+        return app->factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+    RCPtr<LControlDescriptor> record = app->factory->GetControlDescriptor(*names.GetAt(0), GetSkinEditorSkin());
+    for (uint32_t i = 1; record && i < names.GetCount(); ++i)
+    {
+        const RCPtr<LSkinDescriptor>& skin = record->GetSkinDescriptor();
+        const int32_t index = skin ? skin->FindSubControlIndex(*names.GetAt(i)) : -1;
+        record = index < 0 ? nullptr : *skin->GetSubControls()->GetAt(uint32_t(index));
+    }
+    return app->factory->CreateChildControl(record, nullptr);
 }
 }

@@ -33,7 +33,8 @@ protected:
     virtual void EditEditorSkin(const std::filesystem::path& file) {}
 
     // A top-level control of the editor's skin, made as the editor makes its dialogs: through the
-    // factory, from the skin, without a window.
+    // factory, from the skin, without a window. A path ("dialogAppSkinEditor/panelAppChildren")
+    // makes the record at it, below a top-level record, as a control of its own.
     RCPtr<LControl> CreateEditorControl(const char16_t* name);
 
     std::filesystem::path skinFolder;

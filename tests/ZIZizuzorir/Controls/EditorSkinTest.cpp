@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlIdentifier.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
@@ -65,10 +66,43 @@ private:
     ControlCreateFunction mCreate = nullptr;
 };
 
+// The record of a plain dialog (a "Framework.Dialog" of the editor's dialog skin) that the tests
+// add to the copy of the skin: every dialog record of the shipped skin is of an editor class.
+const char kPlainDialog[] = "dialogPlain";
+
 class EditorSkin : public EditorSkinFixture
 {
 protected:
     EditorSkinChecks::Faults CheckAll() { return EditorSkinChecks::CheckAll(*app->factory, skinFolder.string()); }
+    void EditEditorSkin(const fs::path& file) override
+    {
+        EditorSkinChecks::EditJsonFile(file.string(), [](Json& skin) {
+            Json& records = skin.at("subControls");
+            Json plain;
+            for (const Json& record : records)
+                if (record.at("name") == "dialogRenameSkin")
+                    plain = record;
+            plain["name"] = kPlainDialog;
+            plain["class"] = "Framework.Dialog";
+            plain["skin"] = "SkinningDialog";
+            const Json english = {{"lcid", 9}, {"text", "Plain"}};
+            const Json title = {{"id", "LABEL"}, {"help", ""}, {"strings", Json::array({english})}};
+            plain["stringTable"] = Json::array({title});
+            records.push_back(plain);
+            // Its control skin: the dialog look, and OK and Cancel as the rename dialog has them.
+            Json buttons = Json::array();
+            for (const Json& control : skin.at("controls"))
+                if (control.at("class") == "Framework.Skinning.DialogRenameSkin")
+                    for (const Json& part : control.at("subControls"))
+                        if (part.at("name") == "buttonOK" || part.at("name") == "buttonCancel")
+                            buttons.push_back(part);
+            skin.at("controls")
+                .push_back({{"class", "Framework.Dialog"},
+                            {"skin", "SkinningDialog"},
+                            {"lookList", Json::array({"Skinning.Dialog"})},
+                            {"subControls", buttons}});
+        });
+    }
 };
 
 TEST_F(EditorSkin, TheShippedSkinPassesEveryCheck)
@@ -139,6 +173,14 @@ Json& DialogSkin(Json& skin)
     throw std::runtime_error("no dialog control skin");
 }
 
+Json& ControlSkin(Json& skin, const std::string& name)
+{
+    for (Json& control : skin.at("controls"))
+        if (control.at("skin") == name)
+            return control;
+    throw std::runtime_error("no control skin " + name);
+}
+
 void SetString(Json& record, const std::string& id, const std::string& text)
 {
     for (Json& entry : record.at("stringTable"))
@@ -167,11 +209,10 @@ const FaultCase kFaultCases[] = {
      },
      "part \"buttonCancel\" is made only on request"},
     {"a format with a conversion too many",
-     [](Json& skin) { SetString(Named(skin.at("subControls"), "dialogAppSkinEditor"), "LABEL", "Rename %s"); },
+     [](Json& skin) { SetString(Named(skin.at("subControls"), kPlainDialog), "LABEL", "Rename %s"); },
      "string \"LABEL\" (\"Rename %s\")"},
     {"a string of the contract missing",
-     [](Json& skin) { Named(skin.at("subControls"), "dialogAppSkinEditor").erase("stringTable"); },
-     "no string \"LABEL\""},
+     [](Json& skin) { Named(skin.at("subControls"), kPlainDialog).erase("stringTable"); }, "no string \"LABEL\""},
     {"a look without the prefix",
      [](Json& skin) {
          Named(skin.at("looks"), "Skinning.Dialog")["name"] = "Dialog";
@@ -206,9 +247,10 @@ const FaultCase kFaultCases[] = {
      "dialogEditLookList: does not set its font"},
     {"a part that takes the application skin's font",
      [](Json& skin) {
-         Named(DialogSkin(skin).at("subControls"), "buttonCancel")["font"]["inheritsFromParent"] = false;
+         Named(ControlSkin(skin, "SkinningDialogAppSkinEditor").at("subControls"),
+               "panelAppName")["font"]["inheritsFromParent"] = false;
      },
-     "dialogAppSkinEditor/buttonCancel: does not inherit its dialog's font"},
+     "dialogAppSkinEditor/panelAppName: does not inherit its dialog's font"},
     {"a dialog wider than the screen",
      [](Json& skin) {
          Named(skin.at("subControls"), "dialogControlEditor")["layout"]["xPlacement"]["size"]["absOffset"] = 1100.0;
@@ -234,6 +276,7 @@ class EditorSkinFault : public EditorSkin, public testing::WithParamInterface<Fa
 protected:
     void EditEditorSkin(const fs::path& file) override
     {
+        EditorSkin::EditEditorSkin(file);
         EditorSkinChecks::EditJsonFile(file.string(), GetParam().edit);
     }
 };
@@ -272,9 +315,9 @@ TEST_F(EditorDialogs, EachEndsByOkWithOneAndByCancelWithTwo)
             const std::string what = StringW(name.c_str()).ToNarrow().GetString() + std::string(" ") + button;
             RCPtr<LDialog> dialog = Dialog(name);
             ASSERT_TRUE(dialog) << what;
-            // The control edit dialog lives in a window of its own and is never run modally: it
-            // has neither button.
-            if (dynamic_cast<LControlEditDlg*>(dialog.Get()))
+            // The control edit dialog and the application editor live in windows of their own
+            // and are never run modally: they have neither button.
+            if (dynamic_cast<LControlEditDlg*>(dialog.Get()) || dynamic_cast<LAppEditDlg*>(dialog.Get()))
             {
                 Release(dialog);
                 break;
@@ -390,6 +433,7 @@ class EditorDialogWithChoice : public EditorDialogs
 protected:
     void EditEditorSkin(const fs::path& file) override
     {
+        EditorDialogs::EditEditorSkin(file);
         Json skin = Json::parse(std::ifstream(file));
         const Json button = Named(DialogSkin(skin).at("subControls"), "buttonOK");
         auto part = [&](const char* name, const char* type, double height) {
@@ -441,7 +485,7 @@ protected:
 
 TEST_F(EditorDialogWithChoice, TheDriverPicksAnItem)
 {
-    RCPtr<LDialog> dialog = Dialog(u"dialogAppSkinEditor");
+    RCPtr<LDialog> dialog = Dialog(u"dialogPlain");
     ASSERT_TRUE(dialog);
     ModalDriver driver;
     driver.PickItem("comboBoxChoice", 2).Click("buttonOK").Start();

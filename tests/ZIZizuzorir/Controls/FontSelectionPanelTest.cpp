@@ -431,7 +431,10 @@ protected:
                         {"subControls", {record}}});
         for (Json& top : skin.at("subControls"))
             if (top.at("name") == "dialogAppSkinEditor")
+            {
+                top["class"] = "Framework.Dialog";
                 top["skin"] = "SkinningTestAppEditor";
+            }
         std::ofstream(file) << skin.dump(1, '\t');
     }
 };

@@ -1,0 +1,509 @@
+// The application editor made from the shipped editor skin on the control edit dialog's small
+// application (skins "Main" and "Alt", each with the child "mainControl", which fills the main
+// window): opening, the title and its change mark, the name, skins and fonts, the Go To Child
+// submenu, the export into the test's skin source folder and its failures, closing, and the
+// control edit dialogs it opens.
+#include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/AppChildrenPanel.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
+#include "ZIZizuzorir/Controls/AppSkinsPanel.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/MainMenu.h"
+#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
+#include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
+#include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Application/WindowOSServices.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace EditorTests
+{
+namespace
+{
+namespace fs = std::filesystem;
+using TestSupport::Gui::PumpMessages;
+using Json = EditorSkinChecks::Json;
+using ScrollingTests::NotificationCounter;
+
+std::string Narrow(const StringW& text)
+{
+    return text.ToNarrow().GetString();
+}
+
+class AppEditor : public ControlEditDialogs
+{
+protected:
+    void SetUp() override
+    {
+        ControlEditDialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The application's current skin is the factory's, as in the program.
+        app->factory->currentSkinIndex.reset();
+        fs::copy(ShippedSkinFolder() / "SharedComponents/SkeletonTemplates",
+                 skinFolder / "SharedComponents/SkeletonTemplates", fs::copy_options::recursive);
+        exported = NotificationCounter::Listen(GetApplicationNotificationCenter(), u"NID_APP_EDITS_EXPORTED");
+    }
+    void TearDown() override
+    {
+        if (exported)
+            exported->UnregisterAll();
+        editor = nullptr;
+        ControlEditDialogs::TearDown();
+    }
+
+    // Opens the editor and takes its parts.
+    void Open()
+    {
+        editor = LAppEditDlg::OpenAppEditor();
+        ASSERT_TRUE(editor);
+        nameBox = PartAt<LTextBox>(editor, "panelAppName/textBox");
+        skins = PartAt<LAppSkinsPanel>(editor, "panelSkinAndFont/panelSkins");
+        font = PartAt<LFontSelectionPanel>(editor, "panelSkinAndFont/panelFont");
+        children = PartAt<LAppChildrenPanel>(editor, "panelAppChildren");
+        ASSERT_TRUE(nameBox && skins && font && children);
+    }
+    std::string Title() const { return Narrow(editor->GetTitle()); }
+    LApplicationDescriptor& Edited() const { return *editor->GetEditedDescription(); }
+    RCPtr<LAppSkin> Skin(uint32_t index) const { return *Edited().GetSkins().GetAt(index); }
+    // The name as typed and confirmed in the name box.
+    void TypeName(const char16_t* name)
+    {
+        nameBox->ReplaceText(StringW(name), true);
+        nameBox->Validate();
+    }
+    // The skins panel's row of the skin selected, as the author's click selects it.
+    void SelectSkin(int32_t row)
+    {
+        PartAt<LMultiColumnListBox>(skins, "multiColumnListBox")->SetSelection(row, -1, true);
+    }
+    // The font panel showing a font of that size, reported as the author's edit.
+    void EditFontSize(float size)
+    {
+        RCPtr<LFontDescriptor> edited = LFontDescriptor::Create();
+        edited->mSize = size;
+        font->SetFontDescriptor(edited, LFontDescriptor::Create(), nullptr, false);
+        font->Distribute(LNotification::Create(u"NID_VALUE_CHANGE", nullptr));
+    }
+    RCPtr<LMenuItemDescriptor> GotoChildHolder() const
+    {
+        RCPtr<LMenuDescriptor> menu = PartAt<LMainMenu>(editor, "mainMenu")->GetMenuDescriptor(1);
+        return menu ? menu->GetItem(1) : nullptr;
+    }
+    bool CommandEnabled(const char16_t* command)
+    {
+        MenuItemState state;
+        state.enabled = false;
+        editor->GetMenuCommandState(nullptr, 0, StringW(command), state);
+        return state.enabled;
+    }
+    fs::path Generated(const char* name) const { return skinFolder / "GeneratedCode" / name; }
+    // The user's "CurrentSkinIndex", which every skin switch writes; -100 when none is.
+    int32_t SavedSkinIndex()
+    {
+        int32_t value = -100;
+        app->GetSettings()->GetInt(app->GetSettingsFile(1), u"CurrentSkinIndex", -100, value);
+        return value;
+    }
+
+    RCPtr<LAppEditDlg> editor;
+    RCPtr<LTextBox> nameBox;
+    RCPtr<LAppSkinsPanel> skins;
+    RCPtr<LFontSelectionPanel> font;
+    RCPtr<LAppChildrenPanel> children;
+    RCPtr<NotificationCounter> exported;
+};
+
+TEST_F(AppEditor, OpensOnceInAWindowOfItsOwnOnACopyShowingTheCurrentSkin)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(editor->GetControlWindow());
+    EXPECT_EQ(LAppEditDlg::GetOpenEditor(), editor);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+    EXPECT_NE(editor->GetEditedDescription(), app->factory->GetApplicationDescriptor()) << "a copy";
+    EXPECT_EQ(Narrow(nameBox->GetText()), "Control Edit Fixture");
+    EXPECT_TRUE(editor->IsCurrentSkinSelected());
+    EXPECT_EQ(Narrow(skins->GetSelectedSkinName().GetFullName()), "Main");
+    EXPECT_EQ(children->GetAppSkin(), Skin(0));
+    EXPECT_EQ(Narrow(PartAt<LButton>(font, "buttonOverrideFontName")->GetText()), "Font")
+        << "the font panel, inside its own panel, names its buttons after the application's font";
+
+    const RCPtr<LApplicationDescriptor> copy = editor->GetEditedDescription();
+    TypeName(u"Renamed");
+    RCPtr<LAppEditDlg> again = LAppEditDlg::OpenAppEditor();
+    EXPECT_EQ(again, editor);
+    EXPECT_EQ(editor->GetEditedDescription(), copy) << "no new copy";
+    EXPECT_EQ(Title(), "Edit Application: Renamed(*)") << "no new snapshot";
+}
+
+TEST_F(AppEditor, ANewNameIsHandedToTheFactoryAndMarkedAndAnEmptyOneIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TypeName(u"");
+    EXPECT_EQ(Narrow(nameBox->GetText()), "Control Edit Fixture");
+    EXPECT_EQ(Narrow(Edited().GetName()), "Control Edit Fixture");
+    EXPECT_NE(app->factory->GetApplicationDescriptor(), editor->GetEditedDescription()) << "nothing handed over";
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+
+    TypeName(u"Renamed");
+    EXPECT_EQ(app->factory->GetApplicationDescriptor(), editor->GetEditedDescription());
+    EXPECT_EQ(Narrow(app->factory->GetApplicationDescriptor()->GetName()), "Renamed");
+    EXPECT_EQ(Title(), "Edit Application: Renamed(*)");
+}
+
+// The snapshot shares the skins: a change inside one must count all the same, or closing and
+// exit would throw it away.
+TEST_F(AppEditor, AFontChangeOfOneSkinIsAChange)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(20);
+    ASSERT_TRUE(Skin(0)->GetFont());
+    EXPECT_EQ(Skin(0)->GetFont()->mSize, 20.0f);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+    EXPECT_TRUE(editor->IsChanged());
+    EXPECT_FALSE(editor->CloseEditor()) << "refused while changed";
+}
+
+TEST_F(AppEditor, AddingOrRemovingASkinIsAChange)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Edited().GetSkins().Add(LAppSkin::Clone(Skin(1)));
+    editor->UpdateTitle();
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+    RCPtr<LAppSkin> added;
+    Edited().GetSkins().RemoveItem(Edited().GetSkins().GetCount() - 1, added);
+    editor->UpdateTitle();
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+
+    MessageBoxAnswers yes(IDYES);
+    ASSERT_EQ(skins->RemoveSkinAt(1), S_OK);
+    EXPECT_EQ(Edited().GetSkins().GetCount(), 2u);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+}
+
+// Only while the current skin is selected do changes switch the running windows (and write the
+// user's skin index); another skin's change stays in the description.
+TEST_F(AppEditor, OnlyAChangeOfTheCurrentSkinIsAppliedToTheRunningWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SelectSkin(1);
+    EXPECT_FALSE(editor->IsCurrentSkinSelected());
+    EditFontSize(14);
+    EXPECT_EQ(Skin(1)->GetFont()->mSize, 14.0f);
+    EXPECT_EQ(SavedSkinIndex(), -100) << "no skin switched";
+
+    SelectSkin(0);
+    EXPECT_TRUE(editor->IsCurrentSkinSelected());
+    EditFontSize(16);
+    EXPECT_EQ(SavedSkinIndex(), 0) << "the current skin applied again";
+}
+
+// A skin without a font shows an empty one: the panel must not keep the previous skin's for the
+// next edit to write into this skin.
+TEST_F(AppEditor, ASkinWithoutAFontShowsAnEmptyFont)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Skin(1)->SetFont(nullptr);
+    SelectSkin(1);
+    RCPtr<LFontDescriptor> shown;
+    bool inherits = true;
+    ASSERT_EQ(font->GetFontDescriptor(shown, inherits), S_OK);
+    EXPECT_TRUE(!shown || (shown->mFamily.IsEmpty() && shown->mSize <= 0)) << "nothing of skin Main's font";
+}
+
+TEST_F(AppEditor, TheGotoChildSubmenuListsTheSelectedSkinsChildren)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LMenuItemDescriptor> holder = GotoChildHolder();
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->GetItemCount(), 1u);
+    EXPECT_EQ(Narrow(holder->GetItem(0)->label), "mainControl");
+    EXPECT_EQ(Narrow(holder->GetItem(0)->commandId), "NID_MENU_GOTO_CHILD");
+    EXPECT_TRUE(holder->commandId.IsEmpty()) << "the holder itself does nothing";
+    EXPECT_TRUE(holder->enabled);
+    EXPECT_TRUE(CommandEnabled(u"NID_MENU_GOTO_CHILD"));
+    EXPECT_TRUE(CommandEnabled(u"NID_MENU_GOTO_STRING_TABLE_EDITOR"));
+    // Its item opens the child's control edit dialog.
+    editor->GetControlWindow()->GetDistributor()->Distribute(
+        LNotification::Create(u"NID_MENU_GOTO_CHILD", LMenuActivationParam::Create(holder, 0)));
+    ASSERT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
+    EXPECT_EQ((*LControlEditDlg::GetOpenDialogs().GetAt(0))->GetEditedControl(), mainControl);
+
+    RCPtr<LControlDescriptor> removed;
+    Skin(1)->GetControlDescriptors().RemoveItem(0, removed);
+    SelectSkin(1);
+    holder = GotoChildHolder();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->GetItemCount(), 0u);
+    EXPECT_FALSE(holder->enabled);
+    EXPECT_FALSE(CommandEnabled(u"NID_MENU_GOTO_CHILD"));
+    EXPECT_TRUE(CommandEnabled(u"NID_MENU_GOTO_STRING_TABLE_EDITOR")) << "always";
+}
+
+TEST_F(AppEditor, TheStringTableEditorCommandChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LMenuDescriptor> menu = PartAt<LMainMenu>(editor, "mainMenu")->GetMenuDescriptor(1);
+    ASSERT_TRUE(menu && menu->GetItem(0));
+    ASSERT_EQ(Narrow(menu->GetItem(0)->commandId), "NID_MENU_GOTO_STRING_TABLE_EDITOR");
+    editor->GetControlWindow()->GetDistributor()->Distribute(
+        LNotification::Create(u"NID_MENU_GOTO_STRING_TABLE_EDITOR", LMenuActivationParam::Create(menu, 0)));
+    EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 0u);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+}
+
+TEST_F(AppEditor, ExportWritesTheFilesClearsTheMarkAndAnnounces)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+    for (const char* file : {"StringTables.h", "ControlClassRegistrations.h", "AppControls_pch.h"})
+        EXPECT_TRUE(fs::is_regular_file(Generated(file))) << file;
+    EXPECT_TRUE(fs::is_regular_file(skinFolder / "AppSkins/Application.classes"));
+    Deliver();
+    EXPECT_EQ(exported->count, 1);
+    EXPECT_TRUE(editor->CloseEditor()) << "nothing left to lose";
+    EXPECT_FALSE(LAppEditDlg::GetOpenEditor());
+
+    // Opened again: a new editor; an export without a change leaves the rewritten-on-change
+    // files as they are.
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto header = fs::last_write_time(Generated("ControlClassRegistrations.h"));
+    const auto pch = fs::last_write_time(Generated("AppControls_pch.h"));
+    fs::last_write_time(Generated("ControlClassRegistrations.h"), header - std::chrono::hours(1));
+    fs::last_write_time(Generated("AppControls_pch.h"), pch - std::chrono::hours(1));
+    ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_EQ(fs::last_write_time(Generated("ControlClassRegistrations.h")), header - std::chrono::hours(1));
+    EXPECT_EQ(fs::last_write_time(Generated("AppControls_pch.h")), pch - std::chrono::hours(1));
+}
+
+struct ExportFault
+{
+    const char* what;
+    std::function<void(const fs::path& root)> obstruct;
+    const char* step; // the error box names it
+    bool generated;   // the class list was written before the failure
+};
+void PrintTo(const ExportFault& fault, std::ostream* out)
+{
+    *out << fault.what;
+}
+
+class AppEditorExportFault : public AppEditor, public testing::WithParamInterface<ExportFault>
+{};
+
+// A failed export must say so and keep every mark, or closing and exit would lose the edits.
+TEST_P(AppEditorExportFault, IsShownAndKeepsTheMarks)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    GetParam().obstruct(skinFolder);
+    {
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Export Failed");
+        EXPECT_NE(ok.asked[0].first.find(GetParam().step), std::string::npos) << ok.asked[0].first;
+    }
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+    EXPECT_EQ(fs::exists(skinFolder / "AppSkins/Application.classes"), GetParam().generated)
+        << "no generator step after a failed save";
+    EXPECT_FALSE(fs::exists(Generated("AppControls_pch.h")));
+    Deliver();
+    EXPECT_EQ(exported->count, 0);
+    EXPECT_FALSE(editor->CloseEditor());
+}
+
+const ExportFault kExportFaults[] = {
+    {"the string-id header's place taken by a folder",
+     [](const fs::path& root) { fs::create_directories(root / "GeneratedCode/StringTables.h"); },
+     "saving the skin files", false},
+    {"a class list that is no JSON",
+     [](const fs::path& root) { std::ofstream(root / "AppSkins/Application.classes") << "{ \"classes\": ["; },
+     "writing the class list", true},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, AppEditorExportFault, testing::ValuesIn(kExportFaults));
+
+TEST_F(AppEditor, WithTheObstacleGoneTheExportSucceedsAndTheEditorCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    fs::create_directories(Generated("StringTables.h"));
+    {
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+    }
+    fs::remove_all(Generated("StringTables.h"));
+    EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_TRUE(fs::is_regular_file(Generated("StringTables.h")));
+    EXPECT_TRUE(editor->CloseEditor());
+}
+
+TEST_F(AppEditor, ExportWithoutAnOpenEditorFails)
+{
+    EXPECT_EQ(LAppEditDlg::ExportAppEdits(), E_FAIL);
+}
+
+TEST_F(AppEditor, TheChildOfTheCurrentSkinOpensTheLiveControlsDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LControlEditDlg> dialog = editor->OpenChildEditor(u"mainControl", false);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->GetEditedControl(), mainControl);
+    EXPECT_FALSE(editor->OpenChildEditor(u"noSuchChild", false)) << "a name that is no child opens nothing";
+    EXPECT_FALSE(editor->OpenChildEditor(u"", true));
+    EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
+}
+
+TEST_F(AppEditor, TheChildOfAnotherSkinOpensItsDescriptorOrAControlOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SelectSkin(1);
+    RCPtr<LControlEditDlg> byDescriptor = editor->OpenChildEditor(u"mainControl", false);
+    ASSERT_TRUE(byDescriptor);
+    EXPECT_FALSE(byDescriptor->GetEditedControl());
+    EXPECT_EQ(byDescriptor->GetWorkingDescriptor()->GetSkinName(), StringW(u"Alt"));
+    ASSERT_EQ(byDescriptor->GetPath().GetCount(), 1u);
+    EXPECT_EQ(Narrow(*byDescriptor->GetPath().GetAt(0)), "Alt");
+    byDescriptor->Close();
+    byDescriptor->ReleaseInternalReferences();
+
+    RCPtr<LControlEditDlg> shown = editor->OpenChildEditor(u"mainControl", true);
+    ASSERT_TRUE(shown);
+    RCPtr<LControl> control = shown->GetEditedControl();
+    ASSERT_TRUE(control);
+    EXPECT_NE(control, mainControl);
+    EXPECT_TRUE(control->GetControlWindow()) << "in a window of its own";
+    shown->Close();
+    shown->ReleaseInternalReferences();
+    control->Close();
+    control->ReleaseInternalReferences();
+}
+
+TEST_F(AppEditor, ClosingIsRefusedWhileAControlEditDialogHoldsChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LControlEditDlg> dialog = editor->OpenChildEditor(u"mainControl", false);
+    ASSERT_TRUE(dialog);
+    MoveX(dialog, 7);
+    EXPECT_FALSE(editor->CloseEditor());
+    EXPECT_EQ(LAppEditDlg::GetOpenEditor(), editor);
+}
+
+TEST_F(AppEditor, ClosedItLeavesNoHandleAndTheNextOpeningMakesANewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const RCPtr<LAppEditDlg> first = editor;
+    EXPECT_TRUE(editor->CloseEditor());
+    EXPECT_FALSE(LAppEditDlg::GetOpenEditor());
+    PumpMessages();
+    editor = nullptr;
+    nameBox = nullptr;
+    skins = nullptr;
+    font = nullptr;
+    children = nullptr;
+    EXPECT_FALSE(first->GetControlWindow()) << "its window is gone; the sanitizer build's leak check judges the rest";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_NE(editor, first);
+}
+
+// The control edit dialog's ways to the application editor.
+TEST_F(AppEditor, TheControlEditDialogsGotoParentAndExportReachTheEditor)
+{
+    RCPtr<LControlEditDlg> dialog = OpenForControl(mainControl);
+    ASSERT_TRUE(dialog);
+    RCPtr<LMenuDescriptor> menu = PartAt<LMainMenu>(dialog, "mainMenu")->GetMenuDescriptor(1);
+    ASSERT_TRUE(menu);
+    dialog->GetControlWindow()->GetDistributor()->Distribute(
+        LNotification::Create(u"NID_MENU_GOTO_PARENT", LMenuActivationParam::Create(menu, 0)));
+    editor = LAppEditDlg::GetOpenEditor();
+    ASSERT_TRUE(editor) << "Go To Parent of a top-level control opens the application editor";
+
+    MoveX(dialog, 9);
+    RCPtr<LMenuDescriptor> file = PartAt<LMainMenu>(dialog, "mainMenu")->GetMenuDescriptor(0);
+    ASSERT_TRUE(file);
+    dialog->GetControlWindow()->GetDistributor()->Distribute(
+        LNotification::Create(u"NID_MENU_FILE_EXPORT", LMenuActivationParam::Create(file, 0)));
+    EXPECT_TRUE(fs::is_regular_file(Generated("StringTables.h"))) << "the export ran";
+    Deliver();
+    EXPECT_EQ(exported->count, 1);
+    EXPECT_FALSE(dialog->IsChanged()) << "the dialog took a new snapshot";
+}
+
+// The children panel's context menu opens through the editor.
+TEST_F(AppEditor, TheChildrenPanelsCommandsOpenTheChild)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LMenuDescriptor> menu = children->GetContextMenu();
+    ASSERT_TRUE(menu && menu->GetItemCount() == 2);
+    children->ReceiveNotification(nullptr,
+                                  LNotification::Create(u"NID_MENU_GOTO_CHILD", LMenuActivationParam::Create(menu, 0)));
+    ASSERT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
+    EXPECT_EQ((*LControlEditDlg::GetOpenDialogs().GetAt(0))->GetEditedControl(), mainControl);
+}
+
+TEST_F(AppEditor, ACurrentSkinIndexOutsideTheSkinsShowsNoSkin)
+{
+    // The application's index read past its skins (the factory keeps its own in range).
+    app->factory->currentSkinIndex = 7;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FALSE(editor->IsCurrentSkinSelected());
+    EXPECT_FALSE(children->GetAppSkin());
+    EXPECT_EQ(editor->GetChildNames().GetCount(), 0u);
+    EXPECT_FALSE(editor->OpenChildEditor(u"mainControl", false));
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+}
+
+// In its window on the test's Xvfb beside the main window, at the size its skin gives it.
+TEST_F(AppEditor, LooksAsItsReferenceOutsideItsTexts)
+{
+    PlaceClient(main->m_hWnd, 20, 560, 320, 200);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LRootWindow> root = LRootWindow::Of(*editor);
+    ASSERT_TRUE(root && root->GetWindowServices());
+    HWND window = root->GetWindowServices()->GetNativeHandle();
+    PlaceClient(window, 300, 10, 852, 486);
+    PumpMessages();
+    TestSupport::Gui::ControlInput input(window, editor, TestSupport::Gui::InputRoute::XTest);
+    input.Step(50); // the window's redraw timer
+    ExpectLooksAsReference(window, editor,
+                           TestSupport::SourcePath("tests/ZIZizuzorir/Controls/AppEditorScreens/app-editor.png"));
+}
+
+// A skin lacking one of the editor's parts makes no editor, and nothing is kept.
+class AppEditorWithoutItsNameBox : public AppEditor
+{
+protected:
+    void EditEditorSkin(const fs::path& file) override
+    {
+        EditorSkinChecks::EditJsonFile(file.string(), [](Json& skin) {
+            for (Json& control : skin.at("controls"))
+                if (control.at("skin") == "SkinningAppEditorNamePanel")
+                    control.at("subControls").erase(1);
+        });
+    }
+};
+
+TEST_F(AppEditorWithoutItsNameBox, MakesNoEditor)
+{
+    EXPECT_FALSE(LAppEditDlg::OpenAppEditor());
+    EXPECT_FALSE(LAppEditDlg::GetOpenEditor());
+}
+}
+}
