@@ -333,10 +333,10 @@ protected:
     const std::string log = root.Path() + "/panel.log";
 };
 
-// The editor comes up beside the running panel, unchanged. A second start with the same options
-// hands over to the running panel, which comes to the front and opens nothing; the panel closes
-// with its unchanged editor.
-TEST_F(SkinEditorEndToEnd, OpensAtStartUpBesideThePanelAndASecondStartOnlyBringsThePanelForward)
+// The editor comes up in a window of its own over the running panel, unchanged. A second start
+// with the same options hands over to the running panel, which comes to the front and opens
+// nothing; the panel closes with its unchanged editor.
+TEST_F(SkinEditorEndToEnd, OpensAtStartUpInAWindowOfItsOwnAndASecondStartOnlyBringsThePanelForward)
 {
     StartEditor();
     ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 60000)) << ReadText(log);
