@@ -44,7 +44,7 @@ constexpr POINT kFirstChildRow{100, 285};
 // Places in the control edit dialog's 920 × 740 window ("dialogControlEditor"): the class page's
 // child list's first row; the tabs of the layout and looks pages; on the looks page the tab of
 // the look's overrides, its text override and the text colour's hexadecimal digits, and the rows
-// the text section shows once it has expanded; on the layout page the "+" of the font size.
+// the text section shows once it has expanded; on the layout page the font size's text.
 constexpr POINT kClassPageFirstChild{100, 142};
 constexpr POINT kLayoutTab{158, 60};
 constexpr POINT kLooksTab{262, 60};
@@ -166,11 +166,11 @@ protected:
     void Start(const std::vector<std::string>& options) { panel = StartLoggedPanel(options, log); }
     void StartEditor() { Start({"-SKIN_SOURCE=" + skin, "-EDIT_SKIN"}); }
 
-    // The editor's window shown as `title` (within 60 s), then the panel brought to the front
-    // and showing the pedal.
-    bool AwaitPanelAndEditor(const char* title = kEditorTitle)
+    // The unchanged editor's window shown (within 60 s), then the panel brought to the front and
+    // showing the pedal.
+    bool AwaitPanelAndEditor()
     {
-        bool editor = Eventually([&] { return Shown(title); }, 60000);
+        bool editor = Eventually([] { return Shown(kEditorTitle); }, 60000);
         Platform::RaiseScreenWindow(kPanelTitle);
         AwaitAttachedLight(kLightOn);
         return editor;
@@ -315,6 +315,7 @@ protected:
     void ExpectGeneratedCodeCompiles()
     {
         const fs::path folder = skin;
+        ASSERT_TRUE(fs::is_directory(folder / kSkeletons));
         std::string unit = "#include \"ZIZizuzorir/Controls/GeneratedCodeSupport.h\"\n#include \"StringTables.h\"\n"
                            "#include \"AppControls_pch.h\"\n#include \"ControlClassRegistrations.h\"\n";
         for (const auto& [file, bytes] : Files(folder / kSkeletons))
