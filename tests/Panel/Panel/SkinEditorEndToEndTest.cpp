@@ -209,10 +209,13 @@ protected:
     // stays near the point meanwhile.
     static bool ClickAndAwaitRedraw(const std::string& name, POINT at, const RECT& region)
     {
+        // The click may mark the window's title as changed: its place is taken before.
         const std::string title = ShownAs(name);
-        const Image before = Platform::RaiseScreenWindow(title) ? ScreenWindowLook(title) : Image();
         RECT window;
-        if (!ClickIn(title, at) || !Platform::FindScreenWindow(title, window))
+        if (!Platform::RaiseScreenWindow(title) || !Platform::FindScreenWindow(title, window))
+            return false;
+        const Image before = ScreenWindowLook(title);
+        if (!Platform::MovePointer(window.left + at.x, window.top + at.y) || !Platform::ClickButton(1))
             return false;
         // Changed there, and then the same after one more step of input: drawn to its end.
         int step = 0;
