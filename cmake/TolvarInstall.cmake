@@ -2,6 +2,9 @@
 #   bin/         the programs people run: tolvar-setup, tolvar-reg, tolvar-asiohost, tolvar-sign, and
 #                tolvar-devhost (a link into the installation folder, where its driver lies).
 #   share/man/man1/  their manual pages.
+#   share/tolvar/Skin/  the control panel's skin source tree: its description and images, the skin
+#                editor's own skin and the skeleton templates; a skin author copies it to a folder
+#                of their own and opens the editor on the copy.
 #   lib/tolvar/  the installation folder, which the registry's SoftwarePath names: the server
 #                Tesshub, the service Tesswatch, the driver replacer Tessmend, the client library
 #                and the ASIO driver (found there by their file names), the device host with the
@@ -95,6 +98,8 @@ function(tolvar_install_product)
   endforeach()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
   install(FILES ${pages} DESTINATION share/man/man1)
+
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/Panel/Panel/Skin DESTINATION share/tolvar)
 
   # What an installation needs built: tests that install the build depend on it.
   add_custom_target(installed_product DEPENDS ${programs} ${beside} ${linked} ${pages})

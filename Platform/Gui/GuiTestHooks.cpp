@@ -84,29 +84,65 @@ std::string WindowTitle(Gui::XConnection* x, Window window)
         XFree(bytes);
     return title;
 }
+
+// The topmost viewable top-level window titled `title`; 0 when none.
+Window TopmostTitled(Gui::XConnection* x, const std::string& title, XWindowAttributes& attributes)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!x || !XQueryTree(x->Connection, x->Root, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    // Children come bottom first.
+    for (unsigned i = count; i-- > 0 && !found;)
+        if (XGetWindowAttributes(x->Connection, children[i], &attributes) && attributes.map_state == IsViewable &&
+            WindowTitle(x, children[i]) == title)
+            found = children[i];
+    if (children)
+        XFree(children);
+    return found;
+}
 }
 
-bool FindScreenWindow(const std::string& title, RECT& area)
+std::vector<std::string> ListScreenWindows()
 {
+    std::vector<std::string> titles;
     Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (!x || !XQueryTree(x->Connection, x->Root, &root, &parent, &children, &count))
-        return false;
-    bool found = false;
-    // Children come bottom first.
-    for (unsigned i = count; i-- > 0 && !found;)
+        return titles;
+    for (unsigned i = 0; i < count; ++i)
     {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(x->Connection, children[i], &attributes) || attributes.map_state != IsViewable ||
-            WindowTitle(x, children[i]) != title)
-            continue;
-        area = {attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
-        found = true;
+        if (XGetWindowAttributes(x->Connection, children[i], &attributes) && attributes.map_state == IsViewable)
+            titles.push_back(WindowTitle(x, children[i]));
     }
     if (children)
         XFree(children);
-    return found;
+    return titles;
+}
+
+bool RaiseScreenWindow(const std::string& title)
+{
+    Gui::XConnection* x = Gui::Connection(Gui::CurrentThread());
+    XWindowAttributes attributes;
+    Window window = TopmostTitled(x, title, attributes);
+    if (!window)
+        return false;
+    XRaiseWindow(x->Connection, window);
+    XSync(x->Connection, False);
+    return true;
+}
+
+bool FindScreenWindow(const std::string& title, RECT& area)
+{
+    XWindowAttributes attributes;
+    if (!TopmostTitled(Gui::Connection(Gui::CurrentThread()), title, attributes))
+        return false;
+    area = {attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
+    return true;
 }
 }

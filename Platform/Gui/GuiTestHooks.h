@@ -30,6 +30,12 @@ bool ReadScreenPixels(const RECT& area, std::vector<uint32_t>& pixels);
 // `title` (UTF-8); false when there is none. On a display without a window manager, which
 // would put its frame around the window, that is the window's client area.
 bool FindScreenWindow(const std::string& title, RECT& area);
+// The titles (UTF-8) of the viewable top-level windows of every X client, in stacking order,
+// the bottom one first.
+std::vector<std::string> ListScreenWindows();
+// Raises the topmost viewable top-level window titled `title`, of any X client, to the top of the
+// stack, as a window manager does when the window is clicked; false when there is none.
+bool RaiseScreenWindow(const std::string& title);
 
 // Makes the check of the peers that reach this process's windows from other processes see the
 // user id `uid` in place of the peer's own; -1 ends it.

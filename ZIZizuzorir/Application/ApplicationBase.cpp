@@ -14,6 +14,8 @@
 #include "ZIZizuzorir/Application/KeyCode.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/OSWindow.h"
+#include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 
@@ -66,11 +68,25 @@ void LApplicationBase::ReceiveNotification(const RCPtr<LNotificationDistributor>
     PostQuitMessage(0);
 }
 
+bool LApplicationBase::CloseAppEditor()
+{
+    for (uint32_t i = GetRootWindowCount(); i-- > 1;)
+    {
+        RCPtr<LRootWindow> window = GetRootWindow(i);
+        RCPtr<LAppEditDlg> editor = window ? dynamic_cast<LAppEditDlg*>(window->GetRootControl().Get()) : nullptr;
+        if (editor)
+            return editor->CloseEditor();
+    }
+    return true;
+}
+
 HRESULT LApplicationBase::RunApplicationStartup()
 {
     if (FAILED(LFrameworkApp::RunApplicationStartup()))
         return E_FAIL;
     Register(GetApplicationNotificationCenter(), kExitRequest, 0);
+    // The skin editor is opened by a request posted to the application's center.
+    Register(GetApplicationNotificationCenter(), u"NID_OPEN_APP_EDITOR_REQ", 0);
     // A key bound already (by the skin's hot keys) keeps its binding.
     GetHotKeyManager()->hotKeyMap.AddBinding(KeyCode::FromString(u"Alt+VKEY_F4"), kExitRequest);
     return S_OK;

@@ -67,15 +67,18 @@ public:
     // placement. E_FAIL when the window cannot
     // be made; "Runtime Error" when the skin has no descriptor of the root control's name.
     HRESULT CreateMainWindow(int32_t rendererType) override;
-    // The framework's start-up (E_FAIL when it fails), then Alt+F4 bound to the exit request
-    // unless the key is bound already.
+    // The framework's start-up (E_FAIL when it fails), then the exit request and the skin
+    // editor's opening request taken from the "application" center, and Alt+F4 bound to the exit
+    // request unless the key is bound already.
     HRESULT RunApplicationStartup() override;
     // The host's message loop until the quit message.
     void MainLoop() override;
     // Whether the program may end now: yes, unless the application class says otherwise.
     virtual bool CanClose() { return true; }
-    // Asks the skin editor's application dialog to close: true when none stays open.
-    virtual bool CloseAppEditor() { return true; }
+    // Asks the skin editor's application dialog to close, the one in the last of the root
+    // windows after the main one that holds it: its answer (false when it refused); true when
+    // none is open.
+    virtual bool CloseAppEditor();
     // The program's icon resource 128.
     virtual HICON GetApplicationIcon();
 

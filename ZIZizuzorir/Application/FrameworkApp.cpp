@@ -3,6 +3,7 @@
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/StatusBar.h"
 #include "ZIZizuzorir/Renderer/Font.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
@@ -100,9 +101,7 @@ void LFrameworkApp::ReceiveNotification(const RCPtr<LNotificationDistributor>&,
         return;
     if (notification->GetID() == openEditorRequest)
     {
-        // The application editor is not part of this program yet.
-        DebugOutput::Stream() << "Application: NID_OPEN_APP_EDITOR_REQ ignored: there is no application editor"
-                              << std::endl;
+        LAppEditDlg::OpenAppEditor();
         return;
     }
     if (notification->GetID() != exitRequest)

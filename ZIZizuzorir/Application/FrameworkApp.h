@@ -45,10 +45,11 @@ public:
     // The application object; null before the first is made and after it is gone.
     static LFrameworkApp* GetInstance();
 
-    // "NID_APP_EXIT_REQ": the application is shutting down from now on, and every root window
-    // but the main one is closed, the last first (CancelModal: a dialog with result 2, any other
-    // window ends its modal loop with 0); closing the main window and ending the message loop
-    // are the program's part. Every other notification is ignored.
+    // "NID_OPEN_APP_EDITOR_REQ": the skin editor's application dialog opened (or the open one
+    // brought to the top). "NID_APP_EXIT_REQ": the application is shutting down from now on, and
+    // every root window but the main one is closed, the last first (CancelModal: a dialog with
+    // result 2, any other window ends its modal loop with 0); closing the main window and ending
+    // the message loop are the program's part. Every other notification is ignored.
     void ReceiveNotification(const RCPtr<LNotificationDistributor>& sender,
                              const RCPtr<LNotification>& notification) override;
 
@@ -180,6 +181,7 @@ public:
     RCPtr<LRootWindow> GetActiveRootWindow() const;
     // The window at that place of the list (0 the main window); null past the end.
     RCPtr<LRootWindow> GetRootWindow(uint32_t index) const;
+    uint32_t GetRootWindowCount() const { return mRootWindows.GetCount(); }
     // The active root window, else the main one; null before the main window exists.
     RCPtr<IControlWindow> GetLayoutWindow() const override;
     // Through the status bar: at once when `immediate`, else at the next idle pass. E_FAIL

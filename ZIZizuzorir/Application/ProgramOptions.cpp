@@ -3,6 +3,7 @@
 #include "Platform/Processes/CommandLine.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -108,6 +109,14 @@ StringW ReadSkinSourceOption(const StringW& commandLine)
         if (IsSkinSourceArgument(argument))
             folder = argument.Mid(StringW(kSkinSourceOption).GetLength());
     return folder;
+}
+
+bool HasEditSkinOption(const StringW& commandLine)
+{
+    std::vector<StringW> arguments = Arguments(commandLine);
+    // The program's name is no option.
+    return std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                       [](const StringW& argument) { return argument.ToLower() == u"-edit_skin"; });
 }
 
 int32_t SupportedRendererType(int32_t stored)

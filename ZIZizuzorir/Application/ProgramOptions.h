@@ -2,7 +2,8 @@
 // The control panel's command-line options: "-DEBUG_CONSOLE" (the debug output on the console,
 // or with ":port" and ":port:host" as UDP datagrams), "renderer_gdi" (draw with GDI+) and
 // "-SKIN_SOURCE=<folder>" (the skin source tree to load the description from, with the skin
-// editor's own skin), all in any letter case; and the renderer types the program can draw with.
+// editor's own skin) and "-EDIT_SKIN" (the skin editor opened at start-up), all in any letter
+// case; and the renderer types the program can draw with.
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <string>
@@ -33,6 +34,9 @@ bool HasRendererGdiOption(const StringW& commandLine);
 // and a path its "/"; of several the last. Empty when there is none: the program then reads its
 // description from its resources.
 StringW ReadSkinSourceOption(const StringW& commandLine);
+
+// Whether an argument, as CommandLineToArgvW splits the command line, is "-EDIT_SKIN".
+bool HasEditSkinOption(const StringW& commandLine);
 
 constexpr int32_t kRendererOpenGL = 0;
 constexpr int32_t kRendererGdiPlus = 1;

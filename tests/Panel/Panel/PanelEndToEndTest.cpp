@@ -7,8 +7,8 @@
 // from the panel run in this process, on the real engine, as the program starts it.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunicationInterface.h"
 #include "Panel/Panel/UI/Common/Application.h"
+#include "tests/Panel/Panel/PanelOnStack.h"
 #include "tests/Panel/Panel/PanelProgram.h"
-#include "Platform/Core/MachineRoot.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/WindowState.h"
@@ -30,29 +30,19 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
-#include <dirent.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
 using namespace TestSupport;
 using namespace TestSupport::Gui;
-
-const char kPanelTitle[] = "Tolvar X Control Panel";
-constexpr uint32_t kLightOn = 0xFF2EAD5B;    // the skin's "LedOn"
-constexpr uint32_t kLightAlert = 0xFFD64545; // "LedAlert": the pedal not connected
+using namespace PanelTest;
 
 // Places in the Standard skin's 360 × 280 window (twice each in the Large one's 720 × 560).
-constexpr RECT kStreamingLight{338, 6, 348, 24};
-constexpr RECT kAttachedLight{338, 24, 348, 42};
 constexpr POINT kClockSourceBox{240, 73};
 constexpr POINT kSampleRateBox{240, 105};
 constexpr POINT kBufferSizeUp{281, 137}; // "+" of the stepped buffer sizes
@@ -70,80 +60,6 @@ constexpr RECT kPlainRegions[] = {
     {0, 48, 12, 280}, {324, 62, 348, 84}, {324, 94, 348, 116}, {324, 126, 348, 148},
 };
 
-RECT Scaled(const RECT& rect, int scale)
-{
-    return {rect.left * scale, rect.top * scale, rect.right * scale, rect.bottom * scale};
-}
-
-bool Near(uint32_t pixel, uint32_t colour)
-{
-    for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 24)
-            return false;
-    return true;
-}
-
-// The pixels of the rectangle near the colour.
-int CountNear(const Image& image, const RECT& rect, uint32_t colour)
-{
-    int count = 0;
-    for (int y = rect.top; y < rect.bottom && y < image.Height; ++y)
-        for (int x = rect.left; x < rect.right && x < image.Width; ++x)
-            count += Near(image.At(x, y), colour);
-    return count;
-}
-
-std::string FileOf(const std::string& link)
-{
-    char target[4096];
-    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
-}
-
-// The servers of the case's machine root: the panel's library starts one, which outlives the
-// panel while the pedal is attached.
-std::set<pid_t> ServersOfThisRoot()
-{
-    std::set<pid_t> servers;
-    const std::string root = "TOLVAR_ROOT=" + Platform::MachineRoot();
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr)
-    {
-        std::string folder = std::string("/proc/") + entry->d_name;
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || FileOf(folder + "/exe") != BuiltFile("Tesshub"))
-            continue;
-        std::ifstream environment(folder + "/environ");
-        std::string variable;
-        while (std::getline(environment, variable, '\0'))
-            if (variable == root)
-                servers.insert(std::stoi(entry->d_name));
-    }
-    if (proc)
-        closedir(proc);
-    return servers;
-}
-
-void KillServersOfThisRoot()
-{
-    for (pid_t server : ServersOfThisRoot())
-        kill(server, SIGKILL);
-}
-
-// The panel started with the arguments, its debug output (which goes to its standard error)
-// written into the file `log`; the shell hands its own process over to the panel.
-std::unique_ptr<ChildProcess> StartLoggedPanel(const std::vector<std::string>& arguments, const std::string& log)
-{
-    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$0\" \"$@\" 2>\"$log\"", BuiltFile("TolvarX"), log};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildProcess>("/bin/sh", shell);
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // The line the panel's start writes on its debug output: where its description came from and its
 // skins.
 std::string SkinsLine(const std::string& log)
@@ -151,14 +67,6 @@ std::string SkinsLine(const std::string& log)
     std::string text = ReadText(log);
     size_t at = text.find("Skin description from ");
     return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
-}
-
-// A copy of the panel's skin source tree, with the skin editor's skin, under the test's root.
-std::string CopyOfTheSkin(const std::string& name)
-{
-    std::string copy = MachineRoot() + "/" + name;
-    std::filesystem::copy(SourcePath("Panel/Panel/Skin"), copy, std::filesystem::copy_options::recursive);
-    return copy;
 }
 
 // One field ("rate", "clock", ...) of the plugged pedal's status; the whole answer when it has
@@ -173,63 +81,10 @@ std::string PedalField(DeviceHostProcess& host, const std::string& instance, con
     return status.substr(at, status.find(' ', at) - at);
 }
 
-class PanelEndToEnd : public GuiTest
+class PanelEndToEnd : public PanelOnStack
 {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        // The pointer away from the window, where no hover changes the look.
-        Platform::MovePointer(0, 0);
-        InstallBuild();
-        ASSERT_EQ(host.FirstLine(), "ready");
-        instance = host.Plug("1a2b 00c4 SP1" + PedalOptions());
-        ASSERT_FALSE(instance.empty());
-        controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
-        ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
-    }
-
-    void TearDown() override
-    {
-        panel.reset();
-        InstanceRecords::RecordRemoval(controlPath);
-        KillServersOfThisRoot();
-    }
-
-    // Options of the plugged pedal after its identity (" external-clock=on ...").
-    virtual std::string PedalOptions() const { return ""; }
-
     void StartPanel() { panel = std::make_unique<ChildProcess>(BuiltFile("TolvarX"), std::vector<std::string>{}); }
-
-    // The panel's window as the screen shows it now; empty while it has none.
-    static Image Look()
-    {
-        RECT area;
-        Image image;
-        Platform::SynchronizeDisplay();
-        if (Platform::FindScreenWindow(kPanelTitle, area) && Platform::ReadScreenPixels(area, image.Pixels))
-        {
-            image.Width = area.right - area.left;
-            image.Height = area.bottom - area.top;
-        }
-        return image;
-    }
-    static int Scale(const Image& image) { return image.Width >= 720 ? 2 : 1; }
-    static bool LightLit(const Image& image, const RECT& light, uint32_t colour)
-    {
-        int scale = Scale(image);
-        return !image.Pixels.empty() && CountNear(image, Scaled(light, scale), colour) >= 40 * scale * scale;
-    }
-
-    // The panel's look once the attached-state light shows `colour` (within 60 s: the panel
-    // starts the server, which opens the pedal).
-    Image AwaitAttachedLight(uint32_t colour)
-    {
-        Image look;
-        Eventually([&] { return LightLit(look = Look(), kAttachedLight, colour); }, 60000);
-        EXPECT_TRUE(LightLit(look, kAttachedLight, colour)) << "the attached-state light";
-        return look;
-    }
 
     static bool PlainRegionsEqual(const Image& look, const Image& reference)
     {
@@ -290,13 +145,6 @@ protected:
         return at == std::string::npos ? run.Output + run.Errors
                                        : run.Output.substr(at + 11, run.Output.find(' ', at + 11) - at - 11);
     }
-
-    // The installation, the pedal's records and the panel's settings of this case alone.
-    CaseMachineRoot root;
-    DeviceHostProcess host{BuiltFile("tolvar-devhost"), {}};
-    std::string instance;
-    VX::StringW controlPath;
-    std::unique_ptr<ChildProcess> panel;
 };
 
 // As the run command looks at the panel without a display of the user's: it waits for the

@@ -6,6 +6,7 @@
 #include "Platform/Service/CheckedProgram.h"
 #include "Programs/Setup/ProgramSigning.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <future>
 #include <sys/stat.h>
@@ -192,6 +194,28 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     EXPECT_EQ(removed.ExitCode, 0) << removed.Errors;
     for (const std::string& signature : signatures)
         EXPECT_FALSE(std::filesystem::exists(signature)) << signature;
+}
+
+// The skin source tree a skin author copies to open the skin editor on: the checkout's, file
+// for file (the editor's skin and the skeleton templates among them).
+TEST_F(InstalledSystem, HoldsThePanelsSkinSourceTreeAsTheCheckoutHasIt)
+{
+    const std::filesystem::path installed = prefix + "/share/tolvar/Skin";
+    const std::filesystem::path source = TestSupport::SourcePath("Panel/Panel/Skin");
+    auto files = [](const std::filesystem::path& root) {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (!entry.is_directory())
+                found.insert(std::filesystem::relative(entry.path(), root).string());
+        return found;
+    };
+    const std::set<std::string> shipped = files(source);
+    ASSERT_EQ(files(installed), shipped);
+    for (const char* expected : {"AppSkins/Application.dsc", "SharedComponents/Skins/Framework.Skinning.appskin",
+                                 "SharedComponents/SkeletonTemplates/HeaderTemplate.h"})
+        EXPECT_EQ(shipped.count(expected), 1u) << expected;
+    for (const std::string& file : shipped)
+        EXPECT_EQ(Content((installed / file).string()), Content((source / file).string())) << file;
 }
 
 // Runs a command as the unprivileged account nobody, in the access group or in no group.

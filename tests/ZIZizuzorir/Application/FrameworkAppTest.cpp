@@ -7,10 +7,10 @@
 #include "tests/support/Gui/ScriptedWindow.h"
 #include "tests/support/Gui/TestApplication.h"
 
-#include "Platform/Core/DebugOutput.h"
 #include "Platform/Gui/Messages.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
+#include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -182,16 +182,15 @@ TEST(FrameworkApp, TheApplicationHotKeysPostToTheApplicationCenter)
     EXPECT_TRUE(TakeQuit());
 }
 
-TEST(FrameworkApp, TheEditorRequestIsLoggedAndIgnored)
+// The request opens the skin editor, made from the editor's skin: a factory without that skin
+// makes none, and no window opens. Other notifications are ignored; neither is an exit.
+TEST(FrameworkApp, TheEditorRequestWithoutTheEditorsSkinOpensNoWindow)
 {
     RCPtr<TestApplication> app(new TestApplication);
-    Platform::CaptureDebugOutput(true);
     app->ReceiveNotification(nullptr, Make(u"NID_OPEN_APP_EDITOR_REQ"));
     app->ReceiveNotification(nullptr, Make(u"NID_SOMETHING_ELSE"));
-    Platform::CaptureDebugOutput(false);
-    std::string output = Platform::TakeDebugOutput();
-    EXPECT_NE(output.find("NID_OPEN_APP_EDITOR_REQ ignored"), std::string::npos) << output;
-    EXPECT_EQ(output.find("NID_SOMETHING_ELSE"), std::string::npos) << output;
+    EXPECT_FALSE(VX::LAppEditDlg::GetOpenEditor());
+    EXPECT_EQ(app->GetRootWindowCount(), 0u);
     EXPECT_FALSE(app->IsShuttingDown());
     EXPECT_FALSE(TakeQuit());
 }

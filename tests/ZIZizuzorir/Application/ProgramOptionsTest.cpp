@@ -90,6 +90,21 @@ TEST(ProgramOptions, TheSkinSourceIsTheWholeArgumentAfterTheEqualsSign)
             << VX::StringW(c.commandLine).ToNarrow().GetString();
 }
 
+TEST(ProgramOptions, TheEditSkinOptionIsAnArgumentOfItsOwnInAnyCase)
+{
+    struct Case
+    {
+        const char16_t* commandLine;
+        bool expected;
+    };
+    for (Case c : {Case{u"TolvarX -EDIT_SKIN", true}, Case{u"TolvarX -SKIN_SOURCE=/skin -edit_Skin", true},
+                   Case{u"TolvarX", false}, Case{u"TolvarX -EDIT_SKINS", false}, Case{u"TolvarX EDIT_SKIN", false},
+                   // Inside another argument, and as the program's own name, it is no option.
+                   Case{u"TolvarX \"-SKIN_SOURCE=/a -EDIT_SKIN\"", false}, Case{u"-EDIT_SKIN /renderer_gdi", false}})
+        EXPECT_EQ(VX::HasEditSkinOption(c.commandLine), c.expected)
+            << VX::StringW(c.commandLine).ToNarrow().GetString();
+}
+
 TEST(ProgramOptions, OnlyTypesTheProgramDrawsWithAreUsed)
 {
     for (auto [stored, used] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 2}, std::pair{7, 1}, std::pair{-1, 1},

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/Application/NamedCursors.h"
 #include "ZIZizuzorir/Application/ProgramFolders.h"
 #include "ZIZizuzorir/Application/ProgramOptions.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/OpenGL/GLRenderer.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
@@ -37,6 +38,23 @@ int32_t LApplication::ParseCommandLine(const VX::StringW& commandLine)
 {
     if (VX::HasRendererGdiOption(commandLine))
         SetRendererType(VX::kRendererGdiPlus);
+    return 0;
+}
+
+int32_t LApplication::ProcessCommandLine(const VX::StringW& commandLine)
+{
+    if (!VX::HasEditSkinOption(commandLine))
+        return 0;
+    // The editor edits the description of a skin source tree and exports into it: without one
+    // it has nothing to save to (and the program's resources hold no editor skin).
+    if (!GetControlFactory() || GetControlFactory()->GetSkinSourceRoot().IsEmpty())
+    {
+        DebugOutput::Stream() << "-EDIT_SKIN: no skin editor without a skin source folder (-SKIN_SOURCE=<folder>)"
+                              << std::endl;
+        return 0;
+    }
+    // Delivered by the first idle pass of the loop, once the main window is there.
+    VX::GetApplicationNotificationCenter()->Post(VX::LNotification::Create(u"NID_OPEN_APP_EDITOR_REQ", nullptr));
     return 0;
 }
 

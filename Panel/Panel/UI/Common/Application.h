@@ -1,8 +1,9 @@
 #pragma once
 // The control panel's application object: its two settings documents (the machine's
 // "AppSettings.ini" and the user's "UserSettings.ini"), the renderer it draws with and the
-// option that chooses it, its root control, the device parameter engine its screens talk to,
-// the skin for the screen's resolution, its own drag cursors, and whether it may close.
+// option that chooses it, the option that opens the skin editor, its root control, the device
+// parameter engine its screens talk to, the skin for the screen's resolution, its own drag
+// cursors, and whether it may close.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "ZIZizuzorir/Application/ApplicationBase.h"
 
@@ -16,6 +17,10 @@ public:
 
     // "renderer_gdi" after "-" or "/", in any case, stores GDI+ as the renderer: 0.
     int32_t ParseCommandLine(const VX::StringW& commandLine) override;
+    // "-EDIT_SKIN" posts the request that opens the skin editor, when the program runs on a skin
+    // source folder (else the debug output says why not): 0. Only at start-up: the command line
+    // of a second start changes nothing (OnSecondInstance).
+    int32_t ProcessCommandLine(const VX::StringW& commandLine) override;
     void GetVersionFolderName(VX::StringW& name) override { name = u"1_0_0"; }
     void GetRootControlName(VX::StringW& name) override { name = u"mainControl"; }
     // The drop cursors of the program's own (102 move, 103 copy); no cursor for the split,

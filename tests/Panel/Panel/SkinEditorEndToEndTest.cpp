@@ -1,0 +1,521 @@
+// The skin editor end to end, as a skin author meets it: the program TolvarX started on a copy
+// of the panel's skin source tree with "-EDIT_SKIN", as its own process under the test's Xvfb,
+// beside the pedal and the server of the panel's end-to-end tests. Input arrives through XTest
+// at the places the editor's skin gives its parts (there is no window manager: a window is raised
+// where a click on it would raise it); what the export wrote is read back from the copy, dumped
+// with tolvar-skin and compiled with the project's compiler.
+#include "tests/Panel/Panel/PanelOnStack.h"
+#include "tests/Panel/Panel/PanelProgram.h"
+#include "tests/Programs/SkinTool/CompileGenerated.h"
+
+#include "Platform/Gui/GuiTestHooks.h"
+#include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/VirtualKeys.h"
+#include "Platform/Gui/WindowCreation.h"
+#include "tests/support/Eventually.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace PanelTest;
+using namespace TestSupport;
+using namespace TestSupport::Gui;
+
+const char kEditorTitle[] = "Edit Application: Tolvar X Control Panel";
+const char kChangedEditorTitle[] = "Edit Application: Tolvar X Control Panel(*)";
+const char kExportFailedTitle[] = "Export Failed";
+
+// Places in the editor's 860 × 486 window ("dialogAppSkinEditor" of the editor's skin): the File
+// menu's title, its first item (Export) in the menu that opens below it, the font panel's size
+// override of the selected skin, and the children panel's first row ("mainControl").
+constexpr POINT kFileMenu{30, 10};
+constexpr POINT kExportItem{60, 30};
+constexpr RECT kFileMenuList{0, 20, 160, 40};
+constexpr POINT kSkinFontSizeOverride{488, 139};
+constexpr POINT kFirstChildRow{100, 285};
+// Places in the control edit dialog's 920 × 740 window ("dialogControlEditor"): the class page's
+// child list's first row; the tabs of the layout and looks pages; on the looks page the tab of
+// the look's overrides, its text override and the text colour's hexadecimal digits, and the rows
+// the text section shows once it has expanded; on the layout page the font size's text.
+constexpr POINT kClassPageFirstChild{100, 142};
+constexpr POINT kLayoutTab{158, 60};
+constexpr POINT kLooksTab{262, 60};
+constexpr RECT kPages{0, 80, 900, 700};
+constexpr POINT kOverridesTab{162, 180};
+constexpr POINT kTextOverride{860, 203};
+constexpr POINT kTextColourDigits{540, 258};
+constexpr RECT kTextSectionEnd{460, 570, 900, 620};
+constexpr POINT kFontSize{160, 462};
+// A context menu opens at the pointer: its first item.
+constexpr POINT kFirstMenuItem{40, 10};
+// The control edit dialogs' titles: their identity (the owner's skin, or ROOT, the class, the name).
+const char kMainControlDialog[] = "ROOT : ControlPanel.MainControl : mainControl";
+const char kDeviceViewDialog[] = "ControlPanel.MainControl:Main : ControlPanel.View.Device : viewDevice";
+const char kProductNameDialog[] = "ControlPanel.View.Device:Main : Framework.Label : labelProductName";
+// The product's name ("Tolvar X") in the panel's Standard window, and the colour chosen for it.
+constexpr RECT kProductName{12, 0, 172, 48};
+constexpr uint32_t kRed = 0xFFFF0000;
+
+// What an export writes besides the skin files.
+const char kStringTables[] = "GeneratedCode/StringTables.h";
+const char kClassList[] = "AppSkins/Application.classes";
+const char kRegistrations[] = "GeneratedCode/ControlClassRegistrations.h";
+const char kPrecompiledHeader[] = "GeneratedCode/AppControls_pch.h";
+const char kSkeletons[] = "AppSkins/SkeletonSources";
+
+int Count(const std::vector<std::string>& titles, const std::string& title)
+{
+    return static_cast<int>(std::count(titles.begin(), titles.end(), title));
+}
+
+// The place of the title among the shown windows, bottom first; -1 when none is shown.
+int StackPlace(const std::vector<std::string>& titles, const std::string& title)
+{
+    auto at = std::find(titles.rbegin(), titles.rend(), title);
+    return at == titles.rend() ? -1 : static_cast<int>(titles.rend() - at) - 1;
+}
+
+bool Shown(const std::string& title)
+{
+    return Count(Platform::ListScreenWindows(), title) > 0;
+}
+
+// Every file below the folder by its path from there, with its bytes.
+std::map<std::string, std::string> Files(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadText(entry.path().string());
+    return files;
+}
+
+ino_t Inode(const fs::path& file)
+{
+    struct stat status
+    {};
+    return stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// `tolvar-skin dump` of the skin folder.
+std::string Dump(const std::string& folder)
+{
+    ProgramResult dump = RunProgram(BuiltFile("tolvar-skin"), {"dump", folder});
+    EXPECT_EQ(dump.ExitCode, 0) << dump.Errors;
+    return dump.Output;
+}
+
+// The lines that differ between the dumps of the shipped skin and of the folder, as diff prints
+// them.
+std::string DumpDifference(const std::string& folder)
+{
+    const std::string shipped = MachineRoot() + "/shipped.dump", exported = MachineRoot() + "/exported.dump";
+    std::ofstream(shipped, std::ios::binary) << Dump(SourcePath("Panel/Panel/Skin"));
+    std::ofstream(exported, std::ios::binary) << Dump(folder);
+    return RunProgram("/usr/bin/diff", {shipped, exported}).Output;
+}
+
+// The box around the red pixels of the product's name; none without.
+std::optional<RECT> RedName(const Image& look)
+{
+    std::optional<RECT> box;
+    for (int y = kProductName.top; y < kProductName.bottom && y < look.Height; ++y)
+        for (int x = kProductName.left; x < kProductName.right && x < look.Width; ++x)
+            if (Near(look.At(x, y), kRed))
+                box = box ? RECT{std::min<LONG>(box->left, x), std::min<LONG>(box->top, y),
+                                 std::max<LONG>(box->right, x + 1), std::max<LONG>(box->bottom, y + 1)}
+                          : RECT{x, y, x + 1, y + 1};
+    return box;
+}
+
+// The title of the topmost shown window whose title holds `name`, with or without a change mark;
+// empty when none is shown.
+std::string ShownAs(const std::string& name)
+{
+    std::vector<std::string> shown = Platform::ListScreenWindows();
+    auto at = std::find_if(shown.rbegin(), shown.rend(),
+                           [&](const std::string& title) { return title.find(name) != std::string::npos; });
+    return at == shown.rend() ? std::string() : *at;
+}
+
+// Whether a window title carries a change mark: the application editor's "(*)" after the name, a
+// control edit dialog's "(*<count>) " before its identity.
+bool Marked(const std::string& title)
+{
+    return title.rfind("(*", 0) == 0 || (title.size() >= 3 && title.compare(title.size() - 3, 3, "(*)") == 0);
+}
+
+class SkinEditorEndToEnd : public PanelOnStack
+{
+protected:
+    void SetUp() override
+    {
+        PanelOnStack::SetUp();
+        skin = CopyOfTheSkin("skin", root.Path());
+    }
+
+    // TolvarX with the options, its debug output in `log`.
+    void Start(const std::vector<std::string>& options) { panel = StartLoggedPanel(options, log); }
+    void StartEditor() { Start({"-SKIN_SOURCE=" + skin, "-EDIT_SKIN"}); }
+
+    // The unchanged editor's window shown (within 60 s), then the panel brought to the front and
+    // showing the pedal.
+    bool AwaitPanelAndEditor()
+    {
+        bool editor = Eventually([] { return Shown(kEditorTitle); }, 60000);
+        Platform::RaiseScreenWindow(kPanelTitle);
+        AwaitAttachedLight(kLightOn);
+        return editor;
+    }
+
+    // The editor's title now; empty while none is shown.
+    static std::string EditorTitle()
+    {
+        for (const char* title : {kEditorTitle, kChangedEditorTitle})
+            if (Shown(title))
+                return title;
+        return {};
+    }
+    // A click at the point of the window of that title (with or without a mark), brought to the
+    // front first.
+    static bool ClickIn(const std::string& name, POINT at)
+    {
+        const std::string title = ShownAs(name);
+        RECT window;
+        if (!Platform::RaiseScreenWindow(title) || !Platform::FindScreenWindow(title, window))
+            return false;
+        return Platform::MovePointer(window.left + at.x, window.top + at.y) && Platform::ClickButton(1);
+    }
+    // The topmost window is titled `title` (within 20 s).
+    static bool AwaitOnTop(const std::string& title)
+    {
+        return Eventually(
+            [&] {
+                std::vector<std::string> shown = Platform::ListScreenWindows();
+                return !shown.empty() && shown.back() == title;
+            },
+            20000);
+    }
+    // A click at the point of the window of that title, then its region drawn anew (within
+    // 20 s). The editor's panels expand by animation steps that input drives: the pointer
+    // stays near the point meanwhile.
+    static bool ClickAndAwaitRedraw(const std::string& name, POINT at, const RECT& region)
+    {
+        // The click may mark the window's title as changed: its place is taken before.
+        const std::string title = ShownAs(name);
+        RECT window;
+        if (!Platform::RaiseScreenWindow(title) || !Platform::FindScreenWindow(title, window))
+            return false;
+        const Image before = ScreenWindowLook(title);
+        if (!Platform::MovePointer(window.left + at.x, window.top + at.y) || !Platform::ClickButton(1))
+            return false;
+        // Changed there, and then the same after one more step of input: drawn to its end.
+        int step = 0;
+        Image last;
+        return Eventually(
+            [&] {
+                Platform::MovePointer(window.left + at.x + (++step % 2), window.top + at.y);
+                Image now = ScreenWindowLook(ShownAs(name));
+                bool settled = RegionChanged(before, now, region) && ImagesEqual(now, last);
+                last = now;
+                return settled;
+            },
+            20000);
+    }
+    // The context menu of the place in the window of that title, and its first item chosen.
+    static bool ChooseFirstContextItem(const std::string& name, POINT at)
+    {
+        const std::string title = ShownAs(name);
+        RECT window;
+        if (!Platform::RaiseScreenWindow(title) || !Platform::FindScreenWindow(title, window) ||
+            !Platform::MovePointer(window.left + at.x, window.top + at.y) || !Platform::ClickButton(3))
+            return false;
+        return Platform::MovePointer(window.left + at.x + kFirstMenuItem.x, window.top + at.y + kFirstMenuItem.y) &&
+               Platform::ClickButton(1);
+    }
+    // Typed as the keyboard gives it: upper-case letters with Shift.
+    static void Type(const std::string& text)
+    {
+        for (char c : text)
+        {
+            bool shift = c >= 'A' && c <= 'Z';
+            if (shift)
+                Platform::PressKey(VK_SHIFT, true);
+            Platform::TypeKey(c);
+            if (shift)
+                Platform::PressKey(VK_SHIFT, false);
+        }
+    }
+    // The text of the text box that has the focus replaced by `text` and confirmed.
+    static void ReplaceText(const std::string& text)
+    {
+        Platform::PressKey(VK_CONTROL, true);
+        Platform::TypeKey('A');
+        Platform::PressKey(VK_CONTROL, false);
+        Type(text);
+        Platform::TypeKey(VK_RETURN);
+    }
+    // The panel in front, as the screen shows it once the product's name is drawn as `shown`
+    // says (within 20 s).
+    static Image PanelOnceItsName(const std::function<bool(const Image&)>& shown)
+    {
+        Image look;
+        Platform::RaiseScreenWindow(kPanelTitle);
+        Eventually([&] { return shown(look = Look()); }, 20000);
+        return look;
+    }
+
+    // File > Export in the editor.
+    static void Export()
+    {
+        const std::string title = EditorTitle();
+        ASSERT_FALSE(title.empty());
+        ASSERT_TRUE(ClickAndAwaitRedraw(title, kFileMenu, kFileMenuList)) << "the File menu opened";
+        ASSERT_TRUE(ClickIn(title, kExportItem));
+    }
+    // Once the window of that title has drawn its client area anew after a cover: it has then
+    // handled the input sent to it before.
+    static bool Settled(const std::string& title)
+    {
+        RECT window;
+        return Platform::RaiseScreenWindow(title) && Platform::FindScreenWindow(title, window) &&
+               CoverAndUncover(window, 0xFFFF00FF);
+    }
+    // Alt+F4 on the panel's main window.
+    static void PressAltF4OnThePanel() { PressAltF4(FindWindowW(kWindowClass, nullptr)); }
+
+    // The panel and the changed editor stay after Alt+F4 on the panel and a close request to the
+    // editor's window.
+    void ExpectClosingRefused()
+    {
+        PressAltF4OnThePanel();
+        EXPECT_TRUE(Settled(kPanelTitle));
+        RECT editor;
+        ASSERT_TRUE(Platform::RaiseScreenWindow(kChangedEditorTitle));
+        ASSERT_TRUE(Platform::FindScreenWindow(kChangedEditorTitle, editor));
+        EXPECT_TRUE(SendCloseRequestAt({editor.left + 400, editor.top + 240}));
+        EXPECT_TRUE(Settled(kChangedEditorTitle)) << "the changed editor stays";
+        EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the panel stays";
+    }
+
+    // The font size of the selected (the current) skin set: the editor shows "(*)".
+    void ChangeTheSkinsFont()
+    {
+        ASSERT_TRUE(ClickIn(kEditorTitle, kSkinFontSizeOverride));
+        ASSERT_TRUE(Eventually([] { return Shown(kChangedEditorTitle); }, 20000)) << EditorTitle();
+    }
+
+    // What the export generated ("StringTables.h", the registrations, the precompiled header and
+    // the skeletons of the panel's own classes) compiles as one unit.
+    void ExpectGeneratedCodeCompiles()
+    {
+        const fs::path folder = skin;
+        ASSERT_TRUE(fs::is_directory(folder / kSkeletons));
+        std::string unit = "#include \"ZIZizuzorir/Controls/GeneratedCodeSupport.h\"\n#include \"StringTables.h\"\n"
+                           "#include \"AppControls_pch.h\"\n#include \"ControlClassRegistrations.h\"\n";
+        for (const auto& [file, bytes] : Files(folder / kSkeletons))
+            if (fs::path(file).extension() == ".cpp")
+                unit += "#include \"" + file + "\"\n";
+        EXPECT_NE(unit.find("MainControl.cpp"), std::string::npos) << "the panel's own classes:\n" << unit;
+        std::ofstream(folder / "everything.cpp") << unit;
+        ProgramResult compiled = SkinToolTest::CompileGenerated(
+            {folder / kSkeletons, folder / "GeneratedCode", SourcePath("ZIZizuzorir/ControlBase")},
+            folder / "everything.cpp");
+        EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
+        fs::remove(folder / "everything.cpp");
+    }
+
+    std::string skin;
+    const std::string log = root.Path() + "/panel.log";
+};
+
+// The editor comes up in a window of its own over the running panel, unchanged. A second start
+// with the same options hands over to the running panel, which comes to the front and opens
+// nothing; the panel closes with its unchanged editor.
+TEST_F(SkinEditorEndToEnd, OpensAtStartUpInAWindowOfItsOwnAndASecondStartOnlyBringsThePanelForward)
+{
+    StartEditor();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 60000)) << ReadText(log);
+    const std::vector<std::string> shown = Platform::ListScreenWindows();
+    EXPECT_EQ(Count(shown, kPanelTitle), 1);
+    EXPECT_EQ(Count(shown, kEditorTitle), 1);
+    EXPECT_EQ(Count(shown, kChangedEditorTitle), 0);
+    EXPECT_GT(StackPlace(shown, kEditorTitle), StackPlace(shown, kPanelTitle)) << "opened over the panel";
+
+    ProgramResult second = RunProgram(BuiltFile("TolvarX"), {"-SKIN_SOURCE=" + skin, "-EDIT_SKIN"});
+    EXPECT_EQ(second.ExitCode, 0) << second.Errors;
+    std::vector<std::string> after;
+    EXPECT_TRUE(Eventually([&] {
+        after = Platform::ListScreenWindows();
+        return StackPlace(after, kPanelTitle) > StackPlace(after, kEditorTitle);
+    })) << "the panel in front";
+    std::vector<std::string> sortedBefore = shown, sortedAfter = after;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    std::sort(sortedAfter.begin(), sortedAfter.end());
+    EXPECT_EQ(sortedAfter, sortedBefore) << "no window opened or closed";
+
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+}
+
+// Without a skin source folder the editor has nothing to edit and save: the panel runs without
+// it, and its debug output says why.
+TEST_F(SkinEditorEndToEnd, WithoutASkinSourceFolderNothingOpens)
+{
+    Start({"-EDIT_SKIN"});
+    AwaitAttachedLight(kLightOn);
+    EXPECT_EQ(Platform::ListScreenWindows(), std::vector<std::string>{kPanelTitle});
+    EXPECT_NE(ReadText(log).find("-EDIT_SKIN: no skin editor without a skin source folder (-SKIN_SOURCE=<folder>)"),
+              std::string::npos)
+        << ReadText(log);
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+// Through the children panel's context menu the control edit dialog of "mainControl" opens; Go
+// To Child (the class page's child list) reaches "viewDevice", then "labelProductName". On its
+// looks page the text override and the colour red turn the running panel's "Tolvar X" red, and
+// on its layout page a larger font size enlarges it, the rest of the panel as it was. File >
+// Export removes every mark; the panel then closes with its unchanged dialogs.
+TEST_F(SkinEditorEndToEnd, ALabelEditedThroughTheDialogsShowsLiveAndExportRemovesEveryMark)
+{
+    StartEditor();
+    ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
+    const Image original = PanelOnceItsName([](const Image& look) { return !RedName(look); });
+
+    ASSERT_TRUE(ChooseFirstContextItem(kEditorTitle, kFirstChildRow));
+    ASSERT_TRUE(AwaitOnTop(kMainControlDialog));
+    ASSERT_TRUE(ChooseFirstContextItem(kMainControlDialog, kClassPageFirstChild));
+    ASSERT_TRUE(AwaitOnTop(kDeviceViewDialog));
+    ASSERT_TRUE(ChooseFirstContextItem(kDeviceViewDialog, kClassPageFirstChild));
+    ASSERT_TRUE(AwaitOnTop(kProductNameDialog));
+
+    ASSERT_TRUE(ClickAndAwaitRedraw(kProductNameDialog, kLooksTab, kPages));
+    ASSERT_TRUE(ClickAndAwaitRedraw(kProductNameDialog, kOverridesTab, kPages));
+    ASSERT_TRUE(ClickAndAwaitRedraw(kProductNameDialog, kTextOverride, kTextSectionEnd)) << "the text section";
+    ASSERT_TRUE(ClickIn(kProductNameDialog, kTextColourDigits));
+    ReplaceText("FFFF0000");
+    const Image red = PanelOnceItsName([](const Image& look) { return RedName(look).has_value(); });
+    const std::optional<RECT> redName = RedName(red);
+    ASSERT_TRUE(redName) << "the name drawn red";
+
+    ASSERT_TRUE(ClickAndAwaitRedraw(kProductNameDialog, kLayoutTab, kPages));
+    ASSERT_TRUE(ClickIn(kProductNameDialog, kFontSize));
+    ReplaceText("2");
+    const Image edited = PanelOnceItsName([&](const Image& look) {
+        std::optional<RECT> name = RedName(look);
+        return name && name->bottom - name->top > redName->bottom - redName->top;
+    });
+    const std::optional<RECT> largerName = RedName(edited);
+    ASSERT_TRUE(largerName);
+    EXPECT_GT(largerName->bottom - largerName->top, redName->bottom - redName->top) << "the larger font";
+    EXPECT_GT(largerName->right - largerName->left, redName->right - redName->left);
+    EXPECT_TRUE(RegionsEqual(edited, original, {0, 48, 360, 280})) << "the rest of the panel as it was";
+    EXPECT_TRUE(Marked(ShownAs(kProductNameDialog))) << ShownAs(kProductNameDialog);
+
+    Export();
+    EXPECT_TRUE(Eventually(
+        [] {
+            std::vector<std::string> shown = Platform::ListScreenWindows();
+            return Count(shown, kEditorTitle) == 1 && Count(shown, kProductNameDialog) == 1 &&
+                   std::none_of(shown.begin(), shown.end(), Marked);
+        },
+        20000))
+        << "no mark left";
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+}
+
+// A change of only the current skin's font counts: "(*)", and neither the editor nor the panel
+// closes until it is exported. The export writes into the copy: its dump differs from the
+// shipped skin's by that font alone, the editor's skin file stays the shipped one, and the
+// generated code compiles. A second export without a change rewrites neither the registrations
+// nor the precompiled header. The panel then closes, and started again on the folder looks as
+// before the export.
+TEST_F(SkinEditorEndToEnd, AChangeOfOnlyASkinsFontHoldsThePanelUntilExportedAndTheExportReadsBack)
+{
+    StartEditor();
+    ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
+    ChangeTheSkinsFont();
+    ExpectClosingRefused();
+    const Image edited = PanelOnceItsName([](const Image& look) { return LightLit(look, kAttachedLight, kLightOn); });
+
+    Export();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 20000)) << EditorTitle();
+    EXPECT_EQ(DumpDifference(skin), ReadText(SourcePath("tests/Panel/Panel/Fixture/SkinEditor/skin-font-export.diff")));
+    const char editorSkin[] = "SharedComponents/Skins/Framework.Skinning.appskin";
+    EXPECT_EQ(ReadText(skin + "/" + editorSkin), ReadText(SourcePath(std::string("Panel/Panel/Skin/") + editorSkin)));
+    ExpectGeneratedCodeCompiles();
+
+    // Again without a change: the class list is written anew, the two headers are left alone.
+    const fs::path folder = skin;
+    const ino_t classList = Inode(folder / kClassList), registrations = Inode(folder / kRegistrations),
+                precompiled = Inode(folder / kPrecompiledHeader);
+    ASSERT_NE(classList, 0u);
+    Export();
+    EXPECT_TRUE(Eventually([&] { return Inode(folder / kClassList) != classList; }, 20000)) << "the second export";
+    EXPECT_EQ(Inode(folder / kRegistrations), registrations);
+    EXPECT_EQ(Inode(folder / kPrecompiledHeader), precompiled);
+
+    PressAltF4OnThePanel();
+    ASSERT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+    Start({"-SKIN_SOURCE=" + skin});
+    AwaitAttachedLight(kLightOn);
+    Image again;
+    EXPECT_TRUE(Eventually([&] { return ImagesEqual(again = Look(), edited); })) << "the panel as exported";
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+// A folder where "StringTables.h" must go: the export stops there with the error box, runs no
+// generator step and leaves every file as it was or as the export writes it; the editor keeps
+// "(*)" and neither it nor the panel closes. With the obstacle gone the export goes through and
+// the panel closes.
+TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilAnExportSucceeds)
+{
+    StartEditor();
+    ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
+    ChangeTheSkinsFont();
+    const fs::path folder = skin;
+    const std::map<std::string, std::string> before = Files(folder);
+    fs::create_directories(folder / kStringTables);
+
+    Export();
+    ASSERT_TRUE(Eventually([] { return Shown(kExportFailedTitle); }, 20000)) << "the error box";
+    // It names the step and what failed there.
+    const std::string name = SourcePath("tests/Panel/Panel/Fixture/SkinEditor/export-failed-box.png");
+    Image box;
+    Eventually([&] { return ImagesEqual(box = ScreenWindowLook(kExportFailedTitle), LoadPng(name)); });
+    EXPECT_TRUE(ImagesEqual(box, GoldenImage(name, box)));
+    Platform::TypeKey(VK_RETURN);
+    EXPECT_TRUE(Eventually([] { return !Shown(kExportFailedTitle); }, 20000));
+    EXPECT_EQ(EditorTitle(), kChangedEditorTitle);
+    const std::map<std::string, std::string> failed = Files(folder);
+    for (const char* generated : {kClassList, kRegistrations, kPrecompiledHeader})
+        EXPECT_EQ(failed.count(generated), 0u) << generated << ": no generator step";
+    EXPECT_FALSE(fs::exists(folder / kSkeletons));
+    ExpectClosingRefused();
+
+    fs::remove(folder / kStringTables);
+    Export();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 20000)) << EditorTitle();
+    const std::map<std::string, std::string> exported = Files(folder);
+    for (const auto& [file, bytes] : failed)
+    {
+        auto old = before.find(file);
+        auto now = exported.find(file);
+        EXPECT_TRUE((old != before.end() && old->second == bytes) || (now != exported.end() && now->second == bytes))
+            << file << " is neither old nor new";
+    }
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+}
+}
