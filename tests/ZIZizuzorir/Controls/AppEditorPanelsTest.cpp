@@ -20,6 +20,7 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
+#include "tests/ZIZizuzorir/Controls/SharedChildSkin.h"
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <filesystem>
@@ -645,35 +646,14 @@ TEST_F(ChildrenPanel, AnEditedChildIsChangedInPlaceAndReportedOnce)
 TEST_F(ChildrenPanel, AChildsNewClassLeavesTheSkinItSharedAsItWas)
 {
     AddChild(u"Framework.Button", u"buttonA");
-    const RCPtr<LControlDescriptor> buttonA = *skin->GetControlDescriptors().GetAt(0);
-    RCPtr<LSkinDescriptor> shared =
-        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Button"), buttonA->GetSkinClassName(),
-                                buttonA->GetSkinName(), StringW(u"buttonA"));
-    RCPtr<LSkinDescriptor> labelSkin =
-        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Label"), StringW(), StringW(), StringW());
-    RCPtr<LControlDescriptor> copysChild(new LControlDescriptor(StringW(u"Framework.Button"), StringW(u"buttonA"),
-                                                                buttonA->GetSkinClassName(), buttonA->GetSkinName()));
-    buttonA->SetSkinDescriptor(shared);
-    copysChild->SetSkinDescriptor(shared);
+    const SharedChildSkin shared(*skin->GetControlDescriptors().GetAt(0));
     panel->SetAppSkin(skin);
     list->SetSelection(0, -1, true);
     ModalDriver driver;
-    driver
-        .Then([](const RCPtr<LDialog>& shown) {
-            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
-            return dialog && dialog->SetControl(StringW(u"Framework.Label"), StringW(u"buttonA")) == S_OK &&
-                   dialog->SetSkinName(StringW(u"SharedSkin")) == S_OK;
-        })
-        .EndWith(1)
-        .Start();
+    shared.Answer(driver);
     Click(edit);
     EXPECT_EQ(Lines(driver.Failures()), "");
-    EXPECT_EQ(std::string("Framework.Label"), Narrow(buttonA->GetClassName()));
-    EXPECT_EQ(std::string("Framework.Label"),
-              Narrow(buttonA->GetSkinDescriptor()->GetSkinIdentifier()->GetClassName()));
-    EXPECT_EQ(copysChild->GetSkinDescriptor(), shared);
-    EXPECT_EQ(std::string("Framework.Button"), Narrow(shared->GetSkinIdentifier()->GetClassName()));
-    EXPECT_EQ(std::string("SharedSkin"), Narrow(shared->GetSkinIdentifier()->GetSkinName()));
+    shared.ExpectLeftShared();
     EXPECT_EQ(1, reports->count);
 }
 

@@ -30,6 +30,7 @@
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 #include "tests/ZIZizuzorir/Controls/StringPanelFixture.h"
+#include "tests/ZIZizuzorir/Controls/SharedChildSkin.h"
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <algorithm>
@@ -710,37 +711,15 @@ TEST_F(StringPanels, AChildsNewClassLeavesTheSkinItSharedAsItWas)
     ASSERT_TRUE(panel);
     RCPtr<LControlDescriptor> control = FixtureControl(kThreeChildren);
     const ControlDescriptorList& children = *control->GetSkinDescriptor()->GetSubControls();
-    const RCPtr<LControlDescriptor> buttonA =
-        *children.GetAt(uint32_t(control->GetSkinDescriptor()->FindSubControlIndex(StringW(u"buttonA"))));
-    RCPtr<LSkinDescriptor> shared =
-        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Button"), buttonA->GetSkinClassName(),
-                                buttonA->GetSkinName(), StringW(u"buttonA"));
-    RCPtr<LSkinDescriptor> labelSkin =
-        LSkinDescriptor::Create(StringW(u"SharedSkin"), StringW(u"Framework.Label"), StringW(), StringW(), StringW());
-    RCPtr<LControlDescriptor> hostsCopy(new LControlDescriptor(StringW(u"Framework.Button"), StringW(u"buttonA"),
-                                                               buttonA->GetSkinClassName(), buttonA->GetSkinName()));
-    buttonA->SetSkinDescriptor(shared);
-    hostsCopy->SetSkinDescriptor(shared);
-    ASSERT_EQ(buttonA->GetSkinDescriptor(), shared);
-    ASSERT_EQ(hostsCopy->GetSkinDescriptor(), shared);
+    const SharedChildSkin shared(
+        *children.GetAt(uint32_t(control->GetSkinDescriptor()->FindSubControlIndex(StringW(u"buttonA")))));
     ASSERT_EQ(panel->SetControlDescriptor(control), S_OK);
     ListOf(panel)->SetSelection(0, 0, true);
     ModalDriver driver;
-    driver
-        .Then([](const RCPtr<LDialog>& shown) {
-            auto* dialog = dynamic_cast<LAddEditControlDlg*>(shown.Get());
-            return dialog && dialog->SetControl(StringW(u"Framework.Label"), StringW(u"buttonA")) == S_OK &&
-                   dialog->SetSkinName(StringW(u"SharedSkin")) == S_OK;
-        })
-        .EndWith(1)
-        .Start();
+    shared.Answer(driver);
     Click(panel, u"buttonEditChild");
     EXPECT_EQ(Lines(driver.Failures()), "");
-    EXPECT_EQ(Text(buttonA->GetClassName()), "Framework.Label");
-    EXPECT_EQ(Text(buttonA->GetSkinDescriptor()->GetSkinIdentifier()->GetClassName()), "Framework.Label");
-    EXPECT_EQ(hostsCopy->GetSkinDescriptor(), shared);
-    EXPECT_EQ(Text(shared->GetSkinIdentifier()->GetClassName()), "Framework.Button");
-    EXPECT_EQ(Text(shared->GetSkinIdentifier()->GetSkinName()), "SharedSkin");
+    shared.ExpectLeftShared();
 }
 
 // The child dialog itself, closed by its OK button: a child edited without a new name keeps
