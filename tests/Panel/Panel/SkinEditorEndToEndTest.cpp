@@ -205,8 +205,10 @@ protected:
             20000);
     }
     // A click at the point of the window of that title, then its region drawn anew (within
-    // 20 s). The editor's panels expand by animation steps that input drives: the pointer
-    // stays near the point meanwhile.
+    // 20 s). The editor's panels expand by animation steps; without input the main window's
+    // wake timer gives one every 33 ms, and two looks may fall between two of them. A small move
+    // of the pointer before each look is an idle pass of its own, so every look is a step further
+    // on and two equal looks mean the animation has ended.
     static bool ClickAndAwaitRedraw(const std::string& name, POINT at, const RECT& region)
     {
         // The click may mark the window's title as changed: its place is taken before.
