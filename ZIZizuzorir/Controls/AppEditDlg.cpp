@@ -17,6 +17,7 @@
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Controls/UpdatingScope.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
 
 namespace VX
 {
@@ -88,6 +89,10 @@ HRESULT LAppEditDlg::Initialize()
     mNotificationHandler->RegisterHandler(&Self::OnSkinDataChanged, 0, mStringTablePanel, kAppEditValueChange, 0);
     mNotificationHandler->RegisterHandler(&Self::OnDialogClosing, 0, RCPtr<LNotificationDistributor>(this),
                                           u"NID_DIALOG_CLOSING", 0);
+    // A control edit dialog's edit changes the skins the copy shares with the factory's
+    // description: the mark must follow it.
+    mNotificationHandler->RegisterHandler(&Self::OnControlEdited, 0, GetApplicationNotificationCenter(),
+                                          LControlEditDlg::kDescriptorUpdated, 0);
     return result;
 }
 
@@ -233,6 +238,12 @@ int32_t LAppEditDlg::OnFontChanged(const RCPtr<LNotificationDistributor>&, const
         ApplyChange();
     });
     return 1;
+}
+
+int32_t LAppEditDlg::OnControlEdited(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+{
+    RunGuarded([this] { UpdateTitle(); });
+    return 0;
 }
 
 void LAppEditDlg::ApplyChange()

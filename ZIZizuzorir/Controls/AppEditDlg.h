@@ -7,7 +7,8 @@
 //
 // It works on a copy of the control factory's application description and hands the copy back
 // to the factory after every change; while the selected skin is the application's current one
-// each change is applied to the running windows at once. It counts as changed while an export
+// each change is applied to the running windows at once; the control edit dialogs change the same
+// skins, and each edit they apply reaches its title as well. It counts as changed while an export
 // would write something else than the export at opening or the last export would have: the
 // title then carries "(*)" after the name, and closing is refused.
 //
@@ -102,6 +103,9 @@ private:
                                    const RCPtr<LNotification>& notification, int32_t extra);
     int32_t OnFontChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                           int32_t extra);
+    // An edit applied in a control edit dialog: the title follows it.
+    int32_t OnControlEdited(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                            int32_t extra);
     int32_t OnDialogClosing(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                             int32_t extra);
     int32_t OnMenuFileExport(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,

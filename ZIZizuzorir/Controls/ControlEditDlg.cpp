@@ -31,7 +31,6 @@ namespace VX
 namespace
 {
 const WCHAR kValueChange[] = u"NID_VALUE_CHANGE";
-const WCHAR kDescriptorUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
 const WCHAR kUpdateRequest[] = u"NID_CONTROL_EDIT_DLG_UPDATE_AND_RESKIN_REQ";
 const WCHAR kUpdateAndReloadRequest[] = u"NID_CONTROL_EDIT_DLG_UPDATE_RESKIN_AND_RELOAD_REQ";
 const WCHAR kAppEditsExported[] = u"NID_APP_EDITS_EXPORTED";

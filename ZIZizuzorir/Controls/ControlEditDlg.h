@@ -48,6 +48,8 @@ public:
     static const SkinContract& Contract();
     // The command of the Go To Child items, of the dialog's menu and of its child list's.
     static const WCHAR kGotoChildCommand[];
+    // What each applied edit posts to the application notification center.
+    static const WCHAR kDescriptorUpdated[];
     // The dialogs open now, in the order they were opened.
     static const RCPtrArray<LControlEditDlg>& GetOpenDialogs();
 

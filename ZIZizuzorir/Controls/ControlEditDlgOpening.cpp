@@ -29,6 +29,7 @@ IDialogWindow* DialogWindowOf(const RCPtr<IControlWindow>& window)
 }
 
 const WCHAR LControlEditDlg::kGotoChildCommand[] = u"NID_MENU_GOTO_CHILD";
+const WCHAR LControlEditDlg::kDescriptorUpdated[] = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
 
 bool LControlEditDlg::Identity::operator==(const Identity& other) const
 {

@@ -5,7 +5,9 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VX
 {
@@ -31,6 +33,32 @@ inline void ShowValue(LNumericUpDown& input, double value)
 {
     input.SetValue(input.ValueToNormalized(value));
 }
+
+// A value a panel loads into an input and reads back for its host, which writes what it reads
+// into the description. The way through the input's fraction is not exact (12 comes back a hair
+// below), so while the input still holds the loaded value it reads back exactly as loaded
+// (clamped into the input's range, as shown); once the user changed it, it reads as shown, to the
+// input's decimal places.
+class LoadedValue
+{
+public:
+    void Show(LNumericUpDown& input, double value)
+    {
+        ShowValue(input, value);
+        mHeld = input.GetMappedValue();
+        const double low = input.NormalizedToValue(0), high = input.NormalizedToValue(1);
+        mLoaded = std::isnan(value) ? ShownValue(input) : std::clamp(value, std::min(low, high), std::max(low, high));
+    }
+    double Read(const LNumericUpDown& input) const
+    {
+        return input.GetMappedValue() == mHeld ? mLoaded : ShownValue(input);
+    }
+
+private:
+    // Not a number until loaded: it equals no value the input holds.
+    double mHeld = std::numeric_limits<double>::quiet_NaN();
+    double mLoaded = 0;
+};
 
 inline bool IsButtonChecked(const LButton& button)
 {

@@ -440,7 +440,7 @@ void LFontSelectionPanel::ShowSize(double size)
 {
     if (size > mSizeBox->NormalizedToValue(1.0))
         mSizeBox->SetValueRange(kMinSize, size, 0);
-    mSizeBox->SetValue(mSizeBox->ValueToNormalized(size));
+    mSize.Show(*mSizeBox, size);
 }
 
 HRESULT LFontSelectionPanel::SetFontDescriptor(const RCPtr<LFontDescriptor>& descriptor,
@@ -510,7 +510,7 @@ HRESULT LFontSelectionPanel::GetFontDescriptor(RCPtr<LFontDescriptor>& descripto
         descriptor->mStyle = mStyleBox->GetSelectedIndex();
     if (mOverrideSize->IsOn())
     {
-        descriptor->mSize = float(mSizeBox->GetMappedValue());
+        descriptor->mSize = float(mSize.Read(*mSizeBox));
         descriptor->mSizeIsRelative = mRelative->IsOn();
     }
     descriptor->mXOverflow = mOverrideXOverflow->IsOn() ? mXOverflowBox->GetSelectedIndex() : kTextOverflowNotSet;

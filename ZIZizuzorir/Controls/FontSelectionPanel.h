@@ -12,15 +12,14 @@
 // box's range does not hold widens the range.
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 namespace VX
 {
-class LButton;
 class LComboBox;
-class LNumericUpDown;
 
 class LFontSelectionPanel : public LHandlingControl<LFontSelectionPanel, LPanel>
 {
@@ -95,6 +94,8 @@ private:
     RCPtr<LComboBox> mStyleBox;
     RCPtr<LButton> mOverrideSize;
     RCPtr<LNumericUpDown> mSizeBox;
+    // The size shown, read back unchanged while the box holds it.
+    LoadedValue mSize;
     RCPtr<LButton> mRelative;
     RCPtr<LButton> mOverrideXOverflow;
     RCPtr<LComboBox> mXOverflowBox;

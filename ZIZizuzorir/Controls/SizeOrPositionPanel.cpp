@@ -126,8 +126,8 @@ HRESULT LSizeOrPositionPanel::Initialize()
 
 void LSizeOrPositionPanel::ShowOffsets(float relative, double absolute)
 {
-    ShowValue(*mAbsolute, absolute);
-    ShowValue(*mRelative, relative);
+    mAbsoluteValue.Show(*mAbsolute, absolute);
+    mRelativeValue.Show(*mRelative, relative);
 }
 
 void LSizeOrPositionPanel::FillReferences(std::initializer_list<const WCHAR*> fixed, const StringArrayT& names)
@@ -194,7 +194,7 @@ HRESULT LSizeOrPositionPanel::SetPosition(const LayoutPosition* position, const 
         mDocked->SetChecked(position->docked);
         mDocked->SetEnabled(true);
     }
-    ShowValue(*mAnchor, position->anchor);
+    mAnchorValue.Show(*mAnchor, position->anchor);
     return S_OK;
 }
 
@@ -249,11 +249,11 @@ HRESULT LSizeOrPositionPanel::GetPosition(LayoutPosition* position) const
         return E_INVALIDARG;
     if (mMode != kPositionMode)
         return E_FAIL;
-    position->anchor = float(mAnchor->GetMappedValue());
+    position->anchor = float(mAnchorValue.Read(*mAnchor));
     int32_t index = SelectedReference(kNamedPosition, position->referenceName);
     position->reference = std::min(index, kNamedPosition);
-    position->relOffset = float(mRelative->GetMappedValue());
-    position->absOffset = mAbsolute->GetMappedValue();
+    position->relOffset = float(mRelativeValue.Read(*mRelative));
+    position->absOffset = mAbsoluteValue.Read(*mAbsolute);
     position->docked = mDocked->IsOn();
     return S_OK;
 }
@@ -266,8 +266,8 @@ HRESULT LSizeOrPositionPanel::GetSize(LayoutSize* size) const
         return E_FAIL;
     int32_t index = SelectedReference(kNamedSize, size->referenceName);
     size->reference = std::min(index, kNamedSize);
-    size->relOffset = float(mRelative->GetMappedValue());
-    size->absOffset = mAbsolute->GetMappedValue();
+    size->relOffset = float(mRelativeValue.Read(*mRelative));
+    size->absOffset = mAbsoluteValue.Read(*mAbsolute);
     return S_OK;
 }
 
@@ -278,8 +278,8 @@ HRESULT LSizeOrPositionPanel::GetMinMaxSize(LayoutLimit* limit) const
     if (mMode != kLimitMode)
         return E_FAIL;
     limit->named = SelectedReference(kNamedLimit, limit->referenceName) >= kNamedLimit;
-    limit->relOffset = float(mRelative->GetMappedValue());
-    limit->absOffset = mAbsolute->GetMappedValue();
+    limit->relOffset = float(mRelativeValue.Read(*mRelative));
+    limit->absOffset = mAbsoluteValue.Read(*mAbsolute);
     return S_OK;
 }
 

@@ -13,9 +13,11 @@
 // position's and a size's), and reads back as the record's kind the index, at most that of the
 // first name. A reference the list lacks (a sibling not among those given, a limit naming one
 // child) is added as an item of its own and reads back as loaded: the host writes what it reads
-// into the saved skin, even when the user changed something else.
+// into the saved skin, even when the user changed something else. So do the boxes' values: one
+// the user left reads back exactly as loaded, one the user changed to the box's decimal places.
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -24,9 +26,7 @@
 
 namespace VX
 {
-class LButton;
 class LComboBox;
-class LNumericUpDown;
 
 class LSizeOrPositionPanel : public LHandlingControl<LSizeOrPositionPanel, LPanel>
 {
@@ -102,5 +102,9 @@ private:
     RCPtr<LNumericUpDown> mAnchor;
     RCPtr<LNumericUpDown> mAbsolute;
     RCPtr<LNumericUpDown> mRelative;
+    // What each box was loaded with, read back unchanged while the box holds it.
+    LoadedValue mAnchorValue;
+    LoadedValue mAbsoluteValue;
+    LoadedValue mRelativeValue;
 };
 }

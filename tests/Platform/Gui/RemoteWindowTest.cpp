@@ -138,7 +138,9 @@ TEST_F(RemoteWindowTest, APeerOfAnotherUserIsRefused)
             chmod(entry.path().c_str(), 0666);
         int code = SecondStart({"text", "--folder", folder}, kNobody);
         if (code != 127) // 127: the build folder is out of nobody's reach, so it could not start
+        {
             EXPECT_EQ(code, 2);
+        }
     }
     EXPECT_TRUE(handed.empty());
     // The owner's own second start is served again.

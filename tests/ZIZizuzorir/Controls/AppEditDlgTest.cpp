@@ -406,6 +406,33 @@ TEST_F(AppEditor, ClosingIsRefusedWhileAControlEditDialogHoldsChanges)
     EXPECT_EQ(LAppEditDlg::GetOpenEditor(), editor);
 }
 
+// A control edit dialog changes the skins the editor's copy shares: the editor hears of each
+// applied edit and marks it, in its window's title too, until the export.
+TEST_F(AppEditor, AnEditAppliedInAControlEditDialogIsMarkedUntilTheExport)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string unchanged = "Edit Application: Control Edit Fixture";
+    for (int32_t skinRow : {0, 1}) // the current skin's live control, then the other skin's descriptor
+    {
+        SCOPED_TRACE(skinRow);
+        SelectSkin(skinRow);
+        RCPtr<LControlEditDlg> dialog = editor->OpenChildEditor(u"mainControl", false);
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(Title(), unchanged);
+        MoveX(dialog, 7 + skinRow);
+        Deliver();
+        EXPECT_EQ(Title(), unchanged + "(*)");
+        EXPECT_EQ(Narrow(editor->GetControlWindow()->GetRootControl()->GetText()), unchanged + "(*)") << "as shown";
+        EXPECT_FALSE(editor->CloseEditor()) << "refused until the export";
+        ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+        Deliver();
+        EXPECT_EQ(Title(), unchanged);
+        EXPECT_FALSE(dialog->IsChanged());
+        Destroy(dialog);
+    }
+    EXPECT_TRUE(editor->CloseEditor());
+}
+
 TEST_F(AppEditor, ClosedItLeavesNoHandleAndTheNextOpeningMakesANewOne)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

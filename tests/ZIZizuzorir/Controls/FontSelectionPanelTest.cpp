@@ -300,6 +300,25 @@ TEST_F(FontSelectionPanel, LoadsAndReadsBackADescriptor)
     }
 }
 
+// Compared exactly: the control editor writes what it reads back into the description.
+TEST_F(FontSelectionPanel, AnUntouchedSizeReadsBackAsLoadedAndATypedOneAsTyped)
+{
+    ASSERT_TRUE(font);
+    for (float size : {12.0f, 9.5f, 0.1f, 33.33f, 40.0f, 7.125f, 48.7f})
+    {
+        ASSERT_EQ(font->SetFontDescriptor(Font(u"", -1, size, false, -1, -1), application, parent, false), S_OK);
+        bool inherits = true;
+        EXPECT_EQ(ReadBack(inherits)->mSize, size);
+    }
+    const std::pair<const char16_t*, float> typed[] = {{u"12.34", 12.34f}, {u"0.07", 0.07f}, {u"3.14159", 3.14f}};
+    for (const auto& [text, expected] : typed)
+    {
+        SizeBox()->SetText(StringW(text));
+        bool inherits = true;
+        EXPECT_EQ(ReadBack(inherits)->mSize, expected) << Narrow(StringW(text));
+    }
+}
+
 TEST_F(FontSelectionPanel, RefusesANullDescriptorAndLoadsNothing)
 {
     ASSERT_EQ(font->SetFontDescriptor(Font(u"Arial", 1, 11.0f, false, 0, 0), application, parent, false), S_OK);

@@ -306,6 +306,79 @@ TEST_F(SizeOrPositionPanel, LoadsAndReadsBackLimits)
     }
 }
 
+// Compared exactly: the host writes what it reads back into the description, so a value a hair
+// beside the loaded one is a change the user did not make.
+TEST_F(SizeOrPositionPanel, UntouchedValuesReadBackExactlyAsLoaded)
+{
+    struct Case
+    {
+        const char* what;
+        double absolute;
+        float relative, anchor;
+        int32_t places; // the absolute box's decimal places; -1: as the skin sets them
+    };
+    const Case cases[] = {
+        {"whole numbers", 12.0, 0.25f, 0.5f, -1},
+        {"a value between the shown ones", -7.5, -0.3f, 0.35f, -1},
+        {"the range's ends", 9999.0, 9.9999f, 1.0f, -1},
+        {"the range's ends below", -9999.0, -9.9999f, 0.0f, -1},
+        {"a fraction the box shows", 0.1, 0.05f, 0.7f, 1},
+        {"more places than the box shows", 123.456, 1.23456f, 0.123456f, 2},
+    };
+    RCPtr<LSizeOrPositionPanel> position = Panel(u"xPosition"), size = Panel(u"ySizeToControl"),
+                                limit = Panel(u"xMaxSizeToControl");
+    ASSERT_TRUE(position && size && limit);
+    for (const Case& c : cases)
+    {
+        for (const RCPtr<LSizeOrPositionPanel>& panel : {position, size, limit})
+            Box(panel, u"numericUpDownAbsSize")->SetDecimalPlaces(c.places < 0 ? 0 : c.places);
+        LayoutPosition p = Position(kPositionClient, u"", c.anchor, c.relative, c.absolute);
+        LayoutSize s = Size(kSizeParent, u"", c.relative, c.absolute);
+        LayoutLimit l = Limit(false, u"", c.relative, c.absolute);
+        ASSERT_EQ(position->SetPosition(&p, kSiblings, false), S_OK) << c.what;
+        ASSERT_EQ(size->SetSize(&s, kSiblings, false), S_OK) << c.what;
+        ASSERT_EQ(limit->SetMinMaxSize(&l, kSiblings), S_OK) << c.what;
+        LayoutPosition readPosition;
+        LayoutSize readSize;
+        LayoutLimit readLimit;
+        ASSERT_EQ(position->GetPosition(&readPosition), S_OK) << c.what;
+        ASSERT_EQ(size->GetSize(&readSize), S_OK) << c.what;
+        ASSERT_EQ(limit->GetMinMaxSize(&readLimit), S_OK) << c.what;
+        EXPECT_EQ(readPosition.absOffset, c.absolute) << c.what;
+        EXPECT_EQ(readPosition.relOffset, c.relative) << c.what;
+        EXPECT_EQ(readPosition.anchor, c.anchor) << c.what;
+        EXPECT_EQ(readSize.absOffset, c.absolute) << c.what;
+        EXPECT_EQ(readSize.relOffset, c.relative) << c.what;
+        EXPECT_EQ(readLimit.absOffset, c.absolute) << c.what;
+        EXPECT_EQ(readLimit.relOffset, c.relative) << c.what;
+    }
+}
+
+TEST_F(SizeOrPositionPanel, TypedValuesReadBackAsTypedToTheBoxesPlaces)
+{
+    RCPtr<LSizeOrPositionPanel> panel = Panel(u"xPosition");
+    ASSERT_TRUE(panel);
+    RCPtr<LNumericUpDown> absolute = Box(panel, u"numericUpDownAbsSize");
+    absolute->SetDecimalPlaces(2);
+    LayoutPosition loaded = Position(kPositionClient, u"", 0.5f, 0.25f, 7.0);
+    ASSERT_EQ(panel->SetPosition(&loaded, kSiblings, false), S_OK);
+    const std::pair<const char16_t*, double> typed[] = {{u"12.34", 12.34}, {u"-0.07", -0.07}, {u"3.14159", 3.14}};
+    for (const auto& [text, expected] : typed)
+    {
+        absolute->SetText(StringW(text));
+        LayoutPosition read;
+        ASSERT_EQ(panel->GetPosition(&read), S_OK);
+        EXPECT_EQ(read.absOffset, expected) << Narrow(StringW(text));
+        EXPECT_EQ(read.relOffset, 0.25f) << "the untouched box";
+    }
+    Box(panel, u"numericUpDownRelativeSize")->SetText(StringW(u"0.3"));
+    Box(panel, u"numericUpDownAnchor")->SetText(StringW(u"0.35"));
+    LayoutPosition read;
+    ASSERT_EQ(panel->GetPosition(&read), S_OK);
+    EXPECT_EQ(read.relOffset, 0.3f);
+    EXPECT_EQ(read.anchor, 0.35f);
+}
+
 TEST_F(SizeOrPositionPanel, TheBoxesHaveTheirRangesAndSteps)
 {
     struct Case
