@@ -104,7 +104,8 @@ void JsonSkinRegistries::RegisterLooks(const LookDescriptorList* looks)
 {
     for (uint32_t i = 0; looks && i < looks->GetCount(); ++i)
         if (const RCPtr<LLookDescriptor>& look = *looks->GetAt(i); look && look->mBase)
-            mLooks.emplace(look->mBase->GetName(), look);
+            if (RCPtr<LLookDescriptorBase> drawn = look->GetDrawnBase())
+                mLooks.emplace(drawn->GetName(), drawn == look->mBase ? look : LLookDescriptor::Create(drawn));
 }
 
 void JsonSkinRegistries::CollectResources()

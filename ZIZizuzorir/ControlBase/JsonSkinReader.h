@@ -35,7 +35,8 @@ public:
     // looks; whether it was added. A descriptor without a skin is not added.
     bool RegisterControlSkin(const RCPtr<LControlDescriptor>& control);
     // Adds each look of the list (null entries and looks without a base skipped) under its
-    // base's name, unless the name is there.
+    // base's name, unless the name is there; a look with overrides as the look it draws
+    // (LLookDescriptor::GetDrawnBase), since a look list can only name a look.
     void RegisterLooks(const LookDescriptorList* looks);
     // Adds what the looks use: their client parts, text parts and non-client lists, the parts
     // of those lists, then the colorizers of all parts; each under its name unless the name is

@@ -453,10 +453,16 @@ JsonSkin::Json JsonSkinWriter::LookList(const LSkinDescriptor& skin) const
     for (uint32_t i = 0; looks && i < looks->GetCount(); ++i)
     {
         const LLookDescriptor* look = looks->GetAt(i)->Get();
-        if (look && look->mBase)
-            list.push_back(ToUtf8(look->mBase->GetName()));
-        else
+        if (!look || !look->mBase)
+        {
             list.push_back(nullptr);
+            continue;
+        }
+        // The look RegisterLooks put into the document for the slot.
+        const RCPtr<LLookDescriptorBase> drawn = look->GetDrawnBase();
+        if (!drawn)
+            Fail("look without a client part");
+        list.push_back(ToUtf8(drawn->GetName()));
     }
     return list;
 }

@@ -51,31 +51,17 @@ LLook::~LLook()
 
 const LDockedPart* LLook::ResolvedClientPart() const
 {
-    if (!mDescriptor)
-        return nullptr;
-    if (mDescriptor->mClientPart)
-        return mDescriptor->mClientPart.Get();
-    return mDescriptor->mBase ? mDescriptor->mBase->GetClientPart().Get() : nullptr;
+    return mDescriptor ? mDescriptor->GetDrawnClientPart().Get() : nullptr;
 }
 
 const LNonClientList* LLook::ResolvedNonClientList() const
 {
-    if (!mDescriptor)
-        return nullptr;
-    const RCPtr<LNonClientList>& list = mDescriptor->mNonClientList;
-    if (list)
-        return list == LNonClientList::GetEmpty() ? nullptr : list.Get();
-    return mDescriptor->mBase ? mDescriptor->mBase->GetNonClientList().Get() : nullptr;
+    return mDescriptor ? mDescriptor->GetDrawnNonClientList().Get() : nullptr;
 }
 
 const LLookTextDescriptor* LLook::GetTextDescriptor() const
 {
-    if (!mDescriptor)
-        return nullptr;
-    const RCPtr<LLookTextDescriptor>& text = mDescriptor->mTextDescriptor;
-    if (text)
-        return text == LLookTextDescriptor::GetNoText() ? nullptr : text.Get();
-    return mDescriptor->mBase ? mDescriptor->mBase->GetTextDescriptor().Get() : nullptr;
+    return mDescriptor ? mDescriptor->GetDrawnTextDescriptor().Get() : nullptr;
 }
 
 HRESULT LLook::SetDescriptor(const RCPtr<LLookDescriptor>& descriptor, bool wrap)

@@ -82,6 +82,37 @@ HRESULT LLookDescriptor::SetParts(const RCPtr<LDockedPart>& clientPart, const RC
     return 0;
 }
 
+RCPtr<LDockedPart> LLookDescriptor::GetDrawnClientPart() const
+{
+    if (mClientPart)
+        return mClientPart;
+    return mBase ? mBase->GetClientPart() : nullptr;
+}
+
+RCPtr<LNonClientList> LLookDescriptor::GetDrawnNonClientList() const
+{
+    if (mNonClientList)
+        return mNonClientList == LNonClientList::GetEmpty() ? nullptr : mNonClientList;
+    return mBase ? mBase->GetNonClientList() : nullptr;
+}
+
+RCPtr<LLookTextDescriptor> LLookDescriptor::GetDrawnTextDescriptor() const
+{
+    if (mTextDescriptor)
+        return mTextDescriptor == LLookTextDescriptor::GetNoText() ? nullptr : mTextDescriptor;
+    return mBase ? mBase->GetTextDescriptor() : nullptr;
+}
+
+RCPtr<LLookDescriptorBase> LLookDescriptor::GetDrawnBase() const
+{
+    if (!HasOverrides())
+        return mBase;
+    RCPtr<LLookTextDescriptor> text = GetDrawnTextDescriptor();
+    if (text && text->mFont && !text->mFont->IsDefault())
+        text = new LLookTextDescriptor(text->mPlacement, text->mForegroundPart, nullptr);
+    return LLookDescriptorBase::FindOrCreate(GetDrawnClientPart(), GetDrawnNonClientList(), text);
+}
+
 StringW LLookDescriptor::ToString() const
 {
     return mBase ? mBase->ToString() : StringW();

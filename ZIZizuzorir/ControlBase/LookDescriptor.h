@@ -42,6 +42,18 @@ public:
     HRESULT SetParts(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
                      const RCPtr<LLookTextDescriptor>& textDescriptor);
 
+    // Whether any of the three overrides is set.
+    bool HasOverrides() const { return mClientPart || mNonClientList || mTextDescriptor; }
+    // What the look draws: each override in place of the base's part, the shared "none"
+    // objects as none; null without either.
+    RCPtr<LDockedPart> GetDrawnClientPart() const;
+    RCPtr<LNonClientList> GetDrawnNonClientList() const;
+    RCPtr<LLookTextDescriptor> GetDrawnTextDescriptor() const;
+    // The registered look that draws as this one: the base without overrides; else the
+    // registered look of the drawn parts, or a new anonymous one (null without a client part).
+    // The text there keeps no font of its own: a look's text is drawn in its control's font.
+    RCPtr<LLookDescriptorBase> GetDrawnBase() const;
+
     // The base's key text.
     StringW ToString() const override;
 

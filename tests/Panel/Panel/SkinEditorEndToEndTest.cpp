@@ -8,6 +8,7 @@
 #include "tests/Panel/Panel/PanelProgram.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 
+#include "Platform/Gui/Activation.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/VirtualKeys.h"
@@ -291,6 +292,13 @@ protected:
         return Platform::RaiseScreenWindow(title) && Platform::FindScreenWindow(title, window) &&
                CoverAndUncover(window, 0xFFFF00FF);
     }
+    // The panel's look once it has the focus, as a panel started anew has it.
+    static Image FocusedPanelLook()
+    {
+        SetForegroundWindow(FindWindowW(kWindowClass, nullptr));
+        EXPECT_TRUE(Settled(kPanelTitle));
+        return Look();
+    }
     // Alt+F4 on the panel's main window.
     static void PressAltF4OnThePanel() { PressAltF4(FindWindowW(kWindowClass, nullptr)); }
 
@@ -333,6 +341,29 @@ protected:
             folder / "everything.cpp");
         EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
         fs::remove(folder / "everything.cpp");
+    }
+
+    // What the export wrote reads back: the dump of the copy differs from the shipped skin's as
+    // the fixture file says, and the editor's own skin file is the shipped one.
+    void ExpectExportedAs(const char* expectedDifference)
+    {
+        EXPECT_EQ(DumpDifference(skin),
+                  ReadText(SourcePath(std::string("tests/Panel/Panel/Fixture/SkinEditor/") + expectedDifference)));
+        const std::string editorSkin = "SharedComponents/Skins/Framework.Skinning.appskin";
+        EXPECT_EQ(ReadText(skin + "/" + editorSkin), ReadText(SourcePath("Panel/Panel/Skin/" + editorSkin)));
+    }
+
+    // The panel closed, then started again on the copy without the editor: it looks as `edited`.
+    void ExpectRestartedAs(const Image& edited)
+    {
+        PressAltF4OnThePanel();
+        ASSERT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+        Start({"-SKIN_SOURCE=" + skin});
+        AwaitAttachedLight(kLightOn);
+        Image again;
+        EXPECT_TRUE(Eventually([&] { return ImagesEqual(again = Look(), edited); })) << "the panel as exported";
+        PressAltF4OnThePanel();
+        EXPECT_EQ(panel->WaitForExit(20000), 0);
     }
 
     std::string skin;
@@ -386,7 +417,10 @@ TEST_F(SkinEditorEndToEnd, WithoutASkinSourceFolderNothingOpens)
 // To Child (the class page's child list) reaches "viewDevice", then "labelProductName". On its
 // looks page the text override and the colour red turn the running panel's "Tolvar X" red, and
 // on its layout page a larger font size enlarges it, the rest of the panel as it was. File >
-// Export removes every mark; the panel then closes with its unchanged dialogs.
+// Export removes every mark and writes into the copy: its dump differs from the shipped skin's
+// by the label's look slot (a look of its own, with the red part it uses) and its font alone,
+// and the editor's skin file stays the shipped one. The panel then closes with its unchanged
+// dialogs, and started again on the folder looks as before the export.
 TEST_F(SkinEditorEndToEnd, ALabelEditedThroughTheDialogsShowsLiveAndExportRemovesEveryMark)
 {
     StartEditor();
@@ -422,6 +456,7 @@ TEST_F(SkinEditorEndToEnd, ALabelEditedThroughTheDialogsShowsLiveAndExportRemove
     EXPECT_GT(largerName->right - largerName->left, redName->right - redName->left);
     EXPECT_TRUE(RegionsEqual(edited, original, {0, 48, 360, 280})) << "the rest of the panel as it was";
     EXPECT_TRUE(Marked(ShownAs(kProductNameDialog))) << ShownAs(kProductNameDialog);
+    const Image beforeExport = FocusedPanelLook();
 
     Export();
     EXPECT_TRUE(Eventually(
@@ -432,8 +467,8 @@ TEST_F(SkinEditorEndToEnd, ALabelEditedThroughTheDialogsShowsLiveAndExportRemove
         },
         20000))
         << "no mark left";
-    PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+    ExpectExportedAs("label-edit-export.diff");
+    ExpectRestartedAs(beforeExport);
 }
 
 // A change of only the current skin's font counts: "(*)", and neither the editor nor the panel
@@ -452,9 +487,7 @@ TEST_F(SkinEditorEndToEnd, AChangeOfOnlyASkinsFontHoldsThePanelUntilExportedAndT
 
     Export();
     ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 20000)) << EditorTitle();
-    EXPECT_EQ(DumpDifference(skin), ReadText(SourcePath("tests/Panel/Panel/Fixture/SkinEditor/skin-font-export.diff")));
-    const char editorSkin[] = "SharedComponents/Skins/Framework.Skinning.appskin";
-    EXPECT_EQ(ReadText(skin + "/" + editorSkin), ReadText(SourcePath(std::string("Panel/Panel/Skin/") + editorSkin)));
+    ExpectExportedAs("skin-font-export.diff");
     ExpectGeneratedCodeCompiles();
 
     // Again without a change: the class list is written anew, the two headers are left alone.
@@ -466,15 +499,7 @@ TEST_F(SkinEditorEndToEnd, AChangeOfOnlyASkinsFontHoldsThePanelUntilExportedAndT
     EXPECT_TRUE(Eventually([&] { return Inode(folder / kClassList) != classList; }, 20000)) << "the second export";
     EXPECT_EQ(Inode(folder / kRegistrations), registrations);
     EXPECT_EQ(Inode(folder / kPrecompiledHeader), precompiled);
-
-    PressAltF4OnThePanel();
-    ASSERT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
-    Start({"-SKIN_SOURCE=" + skin});
-    AwaitAttachedLight(kLightOn);
-    Image again;
-    EXPECT_TRUE(Eventually([&] { return ImagesEqual(again = Look(), edited); })) << "the panel as exported";
-    PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    ExpectRestartedAs(edited);
 }
 
 // A folder where "StringTables.h" must go: the export stops there with the error box, runs no

@@ -25,6 +25,17 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// A sub-control's layout key as the readers require it, with every placement at its origin.
+const std::string kLayout = R"("layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,
+    "xPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
+        "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
+        "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}},
+    "yPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
+        "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
+        "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}}})";
+
 RCPtr<LApplicationDescriptor> Application(const char16_t* name, std::vector<RCPtr<LAppSkin>> skins = {})
 {
     RCPtrArray<LAppSkin> array;
@@ -109,18 +120,9 @@ TEST_F(JsonSkinWriting, LanguageIdsAreWrittenOnlyAsTheReadersTakeThem)
 // gives the change; the files that were not read are left as they were.
 TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
 {
-    const std::string layout = R"("layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,
-        "xPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
-            "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
-            "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
-            "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}},
-        "yPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
-            "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
-            "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
-            "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}}})";
     auto sub = [&](const char* name, const char* className, const char* skin, bool external) {
         return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
-               (external ? R"(", "storage": "external", )" : R"(", )") + layout + "}";
+               (external ? R"(", "storage": "external", )" : R"(", )") + kLayout + "}";
     };
     const std::string panel = R"("controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}])";
     auto write = [&](const std::string& relative, const std::string& text) {
@@ -182,6 +184,104 @@ TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
     EXPECT_EQ(plainKnob, ReadText(mRoot / "AppSkins/T.Knob/Knob.skn")) << "not read, so not written";
     EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
     EXPECT_FALSE(fs::exists(mRoot / "SharedComponents/Skins/Framework.Skinning.appskin"));
+}
+
+// A look slot's overrides (what the control edit dialog sets) are written as a look of their
+// own that draws as the slot does, since a look list can only name a look: reading back gives a
+// slot of that look, and saving that again writes the same bytes. A slot without overrides
+// still names its base, and the "none" overrides read back as no text and no non-client list.
+TEST_F(JsonSkinWriting, ALookSlotsOverridesReadBackAsTheLookTheSlotDraws)
+{
+    const std::string placement =
+        R"("xAlignment": 0.5, "xRelOffset": [0, 1], "xAbsOffset": [2, -2], "yAlignment": 0.5, "yRelOffset": [0, 1],
+        "yAbsOffset": [0, 0])";
+    fs::create_directories(mRoot / "AppSkins");
+    std::ofstream(mRoot / "AppSkins/Application.dsc", std::ios::binary) << R"({"name": "App",
+        "colorizers": [{"name": "Ovr.Grey", "color": "#808080FF", "type": "solid"},
+                       {"name": "Ovr.White", "color": "#FFFFFFFF", "type": "solid"}],
+        "parts": [{"name": "Ovr.Face", "width": 4, "height": 4, "resize": "stretch", "colorizer": "Ovr.Grey"},
+                  {"name": "Ovr.Ink", "width": 4, "height": 4, "resize": "stretch", "colorizer": "Ovr.White"}],
+        "nonClientLists": [{"name": "Ovr.Frame", "parts": [{"name": "Ovr.Face", "offsetLeft": 0, "offsetTop": 0}]}],
+        "looks": [{"name": "Ovr.Plain", "nonClientList": "Ovr.Frame",
+            "clientPart": {"name": "Ovr.Face", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0},
+            "text": {)" + placement + R"(, "part": "Ovr.Ink"}}],
+        "controls": [{"class": "T.Label", "skin": "Label", "lookList": ["Ovr.Plain", "Ovr.Plain", "Ovr.Plain", null]}],
+        "skins": [{"name": "Standard", "subControls": [{"name": "label", "class": "T.Label", "skin": "Label", )" +
+                                                                               kLayout + "}]}]}";
+    auto load = [&] {
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(application, StringW(mRoot.string().c_str()),
+                                                               StringW(u"Application.dsc"), &error))
+            << error;
+        return application;
+    };
+    auto slots = [](const LApplicationDescriptor& application) {
+        const LControlDescriptor& label = **(*application.GetSkins().GetAt(0))->GetControlDescriptors().GetAt(0);
+        const LookDescriptorList& looks = *label.GetSkinDescriptor()->GetLookDescriptors();
+        std::vector<RCPtr<LLookDescriptor>> found;
+        for (uint32_t i = 0; i < looks.GetCount(); ++i)
+            found.push_back(*looks.GetAt(i));
+        return found;
+    };
+    RCPtr<LApplicationDescriptor> application = load();
+    ASSERT_TRUE(application);
+    std::vector<RCPtr<LLookDescriptor>> edited = slots(*application);
+    ASSERT_EQ(edited.size(), 4u);
+    const RCPtr<LLookDescriptorBase> plain = edited[0]->mBase;
+
+    // Slot 1: a red client part inset by a pixel, and the text in red (with a font of the edit
+    // panel's, which a look file does not hold and which does not draw).
+    auto redPart = [] {
+        return LVisualPartDescriptor::FindOrCreateColorPart(
+            LColorizer::FindOrCreate({1, 0, 0, 1}, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0), {4, 4}, 0,
+            1.0f, ImageRegion());
+    };
+    LDockedPart::Offsets inset = plain->GetClientPart()->GetOffsets();
+    inset.mLeft = inset.mTop = inset.mRight = inset.mBottom = 1;
+    RCPtr<LFontDescriptor> font = LFontDescriptor::Create();
+    font->mFamily = StringW(u"Arial");
+    RCPtr<LLookTextDescriptor> redText(
+        new LLookTextDescriptor(plain->GetTextDescriptor()->mPlacement, redPart(), font.Get()));
+    edited[1]->SetParts(LDockedPart::FindOrCreate(redPart(), inset), nullptr, redText);
+    // Slot 2: no non-client list and no text.
+    edited[2]->SetParts(nullptr, LNonClientList::GetEmpty(), LLookTextDescriptor::GetNoText());
+    ASSERT_EQ(0, Save(application));
+    const std::string saved = ReadText(mRoot / "AppSkins/Application.dsc");
+
+    RCPtr<LApplicationDescriptor> again = load();
+    ASSERT_TRUE(again);
+    std::vector<RCPtr<LLookDescriptor>> read = slots(*again);
+    ASSERT_EQ(read.size(), 4u);
+    for (const RCPtr<LLookDescriptor>& look : read)
+        if (look)
+        {
+            EXPECT_FALSE(look->mClientPart || look->mNonClientList || look->mTextDescriptor) << "a look of its own";
+        }
+    EXPECT_EQ(read[0]->mBase, plain) << "no overrides: its base, by name";
+    EXPECT_FALSE(read[3]);
+    ASSERT_TRUE(read[1] && read[2]);
+
+    auto colorOf = [](const RCPtr<LVisualPartDescriptor>& part) {
+        EXPECT_TRUE(part && part->GetColorizer());
+        return part && part->GetColorizer() ? JsonSkin::WriteColor(part->GetColorizer()->GetColor()) : std::string();
+    };
+    const LLookDescriptorBase& red = *read[1]->mBase;
+    EXPECT_EQ("#FF0000FF", colorOf(red.GetClientPart()->GetDescriptor()));
+    EXPECT_EQ(1, red.GetClientPart()->GetOffsets().mLeft);
+    EXPECT_EQ(1, red.GetClientPart()->GetOffsets().mBottom);
+    EXPECT_EQ(red.GetNonClientList(), plain->GetNonClientList()) << "the base's list";
+    ASSERT_TRUE(red.GetTextDescriptor());
+    EXPECT_EQ("#FF0000FF", colorOf(red.GetTextDescriptor()->mForegroundPart));
+    EXPECT_TRUE(red.GetTextDescriptor()->mPlacement == plain->GetTextDescriptor()->mPlacement);
+
+    const LLookDescriptorBase& bare = *read[2]->mBase;
+    EXPECT_EQ("#808080FF", colorOf(bare.GetClientPart()->GetDescriptor())) << "the base's client part";
+    EXPECT_FALSE(bare.GetNonClientList());
+    EXPECT_FALSE(bare.GetTextDescriptor());
+
+    ASSERT_EQ(0, Save(again));
+    EXPECT_EQ(saved, ReadText(mRoot / "AppSkins/Application.dsc"));
 }
 
 TEST_F(JsonSkinWriting, TheEditorSkinGoesToItsOwnFileOutsideTheSkins)
