@@ -268,11 +268,19 @@ protected:
     }
     // The panel in front, as the screen shows it once the product's name is drawn as `shown`
     // says (within 20 s).
+    // The panel's look once it is on top, drawn after the raise, and shows what is awaited: a
+    // look taken before the panel has drawn where another window covered it is not its own.
     static Image PanelOnceItsName(const std::function<bool(const Image&)>& shown)
     {
         Image look;
-        Platform::RaiseScreenWindow(kPanelTitle);
-        Eventually([&] { return shown(look = Look()); }, 20000);
+        Eventually(
+            [&] {
+                if (!Settled(kPanelTitle))
+                    return false;
+                const std::vector<std::string> stack = Platform::ListScreenWindows();
+                return !stack.empty() && stack.back() == kPanelTitle && shown(look = Look());
+            },
+            20000);
         return look;
     }
 
