@@ -1,6 +1,6 @@
 // X events as the window substitute takes them in: input is queued raw (the messages it
 // becomes are decided when it is taken out), exposures go into update regions, the window
-// manager's moves, sizes and focus changes reach the windows at once.
+// manager's moves, sizes, restacking and focus changes reach the windows at once.
 #include "Platform/Core/TimeApi.h"
 #include "Platform/Gui/Keyboard.h"
 #include "Platform/Gui/QueueParts.h"
@@ -9,6 +9,8 @@
 #include "Platform/Gui/XDnd.h"
 
 #include <X11/Xutil.h>
+
+#include <vector>
 
 namespace Platform::Gui
 {
@@ -96,6 +98,60 @@ void OnKey(ThreadState& thread, HWND window, XEvent& event)
     QueueInput(thread, std::move(input));
 }
 
+// The X window of ours, or the window manager's frame around it, that is a child of the root.
+::Window TopOfStack(XConnection& x, ::Window window, bool reparented)
+{
+    while (reparented && window)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x.Connection, window, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == x.Root)
+            break;
+        window = parent;
+    }
+    return window;
+}
+
+// The order of our top-level windows follows the server's stacking, which other clients (a
+// window manager, a program raising a window) change too: WindowFromPoint must find the window
+// the screen shows at a point, or a window would keep a pointer capture it no longer lies under.
+void FollowStacking(XConnection& x)
+{
+    struct Stacked
+    {
+        HWND handle;
+        ::Window xWindow;
+        bool reparented;
+    };
+    std::vector<Stacked> ours;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        for (HWND handle : ZOrderLocked())
+            if (auto window = FindWindowLocked(handle); window && window->XWindow)
+                ours.push_back({handle, window->XWindow, window->XReparented});
+    }
+    for (Stacked& window : ours)
+        window.xWindow = TopOfStack(x, window.xWindow, window.reparented);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x.Connection, x.Root, &root, &parent, &children, &count))
+        return;
+    std::vector<HWND> bottomToTop;
+    for (unsigned int i = 0; i < count; ++i)
+        for (const Stacked& window : ours)
+            if (window.xWindow && window.xWindow == children[i])
+                bottomToTop.push_back(window.handle);
+    if (children)
+        XFree(children);
+    std::lock_guard<std::mutex> guard(Lock());
+    for (HWND handle : bottomToTop)
+        RaiseLocked(handle); // one destroyed meanwhile is no longer in the order: nothing happens
+}
+
 void OnConfigure(ThreadState& thread, XConnection& x, HWND handle, const XConfigureEvent& event)
 {
     RECT client;
@@ -119,6 +175,7 @@ void OnConfigure(ThreadState& thread, XConnection& x, HWND handle, const XConfig
     }
     RECT now{left, top, left + event.width, top + event.height};
     ApplyClientRect(handle, now, true);
+    FollowStacking(x);
 }
 
 void OnFocusIn(ThreadState& thread, HWND handle, const XFocusChangeEvent& event)

@@ -129,6 +129,34 @@ TEST_F(WindowGeometryTest, ChildrenHaveTheirOwnCoordinatesAndTakeTheirClicks)
     EXPECT_EQ(got[0].LParam, MAKELPARAM(5, 5));
 }
 
+// Another client (a window manager, a test driver) restacks the windows: the window found at a
+// point is the one the screen shows there, or the window below would keep a pointer capture it
+// no longer lies under.
+TEST_F(WindowGeometryTest, WindowFromPointFollowsARestackByAnotherClient)
+{
+    HWND lower = recorder.Create({100, 100, 400, 300}, WS_POPUP | WS_VISIBLE);
+    HWND upper = recorder.Create({200, 150, 500, 350}, WS_POPUP | WS_VISIBLE);
+    SetWindowTextW(lower, u"Lower");
+    SetWindowTextW(upper, u"Upper");
+    ASSERT_TRUE(SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    PumpMessages();
+    const POINT overlap{250, 200};
+    ASSERT_EQ(WindowFromPoint(overlap), lower);
+    for (const auto& [title, expected] : {std::pair{"Upper", upper}, std::pair{"Lower", lower}})
+    {
+        ASSERT_TRUE(Platform::RaiseScreenWindow(title));
+        PumpMessages();
+        EXPECT_EQ(WindowFromPoint(overlap), expected) << title << " raised";
+        recorder.Take();
+        Platform::MovePointer(overlap.x, overlap.y);
+        Platform::ClickButton(1);
+        PumpMessages();
+        auto clicks = recorder.Take({WM_LBUTTONDOWN});
+        ASSERT_EQ(clicks.size(), 1u) << title;
+        EXPECT_EQ(clicks[0].Window, expected) << title << ": the screen's choice";
+    }
+}
+
 TEST_F(WindowGeometryTest, WindowsAreFoundByClassAndTitleInsideTheProcess)
 {
     HWND window = recorder.Create({100, 100, 300, 200});

@@ -3,6 +3,7 @@
 // window): opening, the title and its change mark, the name, skins and fonts, the Go To Child
 // submenu, the export into the test's skin source folder and its failures, closing, and the
 // control edit dialogs it opens.
+#include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
@@ -11,9 +12,11 @@
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
+#include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
@@ -36,6 +39,7 @@ namespace EditorTests
 namespace
 {
 namespace fs = std::filesystem;
+using TestSupport::Gui::AdvanceClock;
 using TestSupport::Gui::PumpMessages;
 using Json = EditorSkinChecks::Json;
 using ScrollingTests::NotificationCounter;
@@ -511,6 +515,47 @@ TEST_F(AppEditor, LooksAsItsReferenceOutsideItsTexts)
     input.Step(50); // the window's redraw timer
     ExpectLooksAsReference(window, editor,
                            TestSupport::SourcePath("tests/ZIZizuzorir/Controls/AppEditorScreens/app-editor.png"));
+}
+
+// Real input: a click on an up-down's "+" in a control edit dialog lying over the editor's menu
+// bar, the editor brought over it, and a click on the editor's File menu opens it. The dialog
+// keeps the pointer after its click while the pointer stays over it, and which window lies
+// under the pointer must follow the screen's stacking.
+TEST_F(AppEditor, AfterAClickOnAnUpDownInAControlEditDialogTheEditorsMenuOpens)
+{
+    using namespace TestSupport::Gui;
+    PlaceClient(main->m_hWnd, 20, 900, 320, 100);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    HWND editorWindow = LRootWindow::Of(*editor)->GetWindowServices()->GetNativeHandle();
+    PlaceClient(editorWindow, 10, 10, 852, 486);
+    RCPtr<LControlEditDlg> dialog = editor->OpenChildEditor(u"mainControl", false);
+    ASSERT_TRUE(dialog);
+    HWND dialogWindow = LRootWindow::Of(*dialog)->GetWindowServices()->GetNativeHandle();
+    // The dialog over the editor's menu bar.
+    PlaceClient(dialogWindow, 0, 0, 920, 740);
+    PumpMessages();
+
+    ControlInput inDialog(dialogWindow, dialog, InputRoute::XTest);
+    inDialog.Step(50);
+    ASSERT_TRUE(inDialog.Click("tabControl/buttonHolder/layout"));
+    inDialog.Step(50);
+    AdvanceClock(1000, 10);
+    const std::string upDown = "tabControl/pageHolder/layout/xPosition/relativeAbsolutePanel/numericUpDownAbsSize";
+    RCPtr<LNumericUpDown> box = PartAt<LNumericUpDown>(dialog, upDown);
+    ASSERT_TRUE(box);
+    const double before = box->GetMappedValue();
+    ASSERT_TRUE(inDialog.Click(upDown + "/buttonUp"));
+    inDialog.Step(50);
+    EXPECT_NEAR(box->GetMappedValue(), before + 1, 1e-9);
+
+    RCPtr<LComboMenu> file = PartAt<LMainMenu>(editor, "mainMenu")->GetMenu(0);
+    ASSERT_TRUE(file);
+    // The editor brought over the dialog by the screen alone, as a window manager would.
+    ASSERT_TRUE(Platform::RaiseScreenWindow(Title()));
+    ControlInput inEditor(editorWindow, editor, InputRoute::XTest);
+    ASSERT_TRUE(inEditor.Click("mainMenu/" + Narrow(file->GetName())));
+    inEditor.Step(50);
+    EXPECT_TRUE(file->IsDropDownOpen());
 }
 
 // A skin lacking one of the editor's parts makes no editor, and nothing is kept.
