@@ -78,6 +78,17 @@ protected:
                                                     StringW(u"Application.dsc"), true);
     }
 
+    // The description saved in the test's folder, read back.
+    RCPtr<LApplicationDescriptor> Load()
+    {
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(application, StringW(mRoot.string().c_str()),
+                                                               StringW(u"Application.dsc"), &error))
+            << error;
+        return application;
+    }
+
     fs::path mRoot;
 };
 
@@ -145,14 +156,6 @@ TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
     write("SharedComponents/Skins/T.Dial/dial--large.skn",
           "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}");
 
-    auto load = [&] {
-        RCPtr<LApplicationDescriptor> application;
-        std::string error;
-        EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(application, StringW(mRoot.string().c_str()),
-                                                               StringW(u"Application.dsc"), &error))
-            << error;
-        return application;
-    };
     // The layouts a save changes: the description's own control, the editor skin's, and the
     // first child of each external control skin.
     auto layouts = [](const LApplicationDescriptor& application) {
@@ -166,7 +169,7 @@ TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
             }
         return found;
     };
-    RCPtr<LApplicationDescriptor> application = load();
+    RCPtr<LApplicationDescriptor> application = Load();
     ASSERT_TRUE(application);
     std::vector<RCPtr<LLayoutDescriptor>> changed = layouts(*application);
     ASSERT_EQ(changed.size(), 6u); // main, knob and its face, dial and its face, editor
@@ -175,7 +178,7 @@ TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
     const std::string plainKnob = ReadText(mRoot / "AppSkins/T.Knob/Knob.skn");
     ASSERT_EQ(0, Save(application));
 
-    RCPtr<LApplicationDescriptor> again = load();
+    RCPtr<LApplicationDescriptor> again = Load();
     ASSERT_TRUE(again);
     std::vector<int32_t> tabStops;
     for (const RCPtr<LLayoutDescriptor>& layout : layouts(*again))
@@ -208,14 +211,6 @@ TEST_F(JsonSkinWriting, ALookSlotsOverridesReadBackAsTheLookTheSlotDraws)
         "controls": [{"class": "T.Label", "skin": "Label", "lookList": ["Ovr.Plain", "Ovr.Plain", "Ovr.Plain", null]}],
         "skins": [{"name": "Standard", "subControls": [{"name": "label", "class": "T.Label", "skin": "Label", )" +
                                                                                kLayout + "}]}]}";
-    auto load = [&] {
-        RCPtr<LApplicationDescriptor> application;
-        std::string error;
-        EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(application, StringW(mRoot.string().c_str()),
-                                                               StringW(u"Application.dsc"), &error))
-            << error;
-        return application;
-    };
     auto slots = [](const LApplicationDescriptor& application) {
         const LControlDescriptor& label = **(*application.GetSkins().GetAt(0))->GetControlDescriptors().GetAt(0);
         const LookDescriptorList& looks = *label.GetSkinDescriptor()->GetLookDescriptors();
@@ -224,7 +219,7 @@ TEST_F(JsonSkinWriting, ALookSlotsOverridesReadBackAsTheLookTheSlotDraws)
             found.push_back(*looks.GetAt(i));
         return found;
     };
-    RCPtr<LApplicationDescriptor> application = load();
+    RCPtr<LApplicationDescriptor> application = Load();
     ASSERT_TRUE(application);
     std::vector<RCPtr<LLookDescriptor>> edited = slots(*application);
     ASSERT_EQ(edited.size(), 4u);
@@ -249,7 +244,7 @@ TEST_F(JsonSkinWriting, ALookSlotsOverridesReadBackAsTheLookTheSlotDraws)
     ASSERT_EQ(0, Save(application));
     const std::string saved = ReadText(mRoot / "AppSkins/Application.dsc");
 
-    RCPtr<LApplicationDescriptor> again = load();
+    RCPtr<LApplicationDescriptor> again = Load();
     ASSERT_TRUE(again);
     std::vector<RCPtr<LLookDescriptor>> read = slots(*again);
     ASSERT_EQ(read.size(), 4u);
