@@ -100,13 +100,14 @@ TEST_F(DeviceHostPnp, ASuspendStopsTheStreamsAndAResumeLetsTheAsioStreamGoOn)
     AsioTestHost asio(filter, 2, kFrames);
     StartStreaming(asio);
 
+    // The host moves the clock itself while the streams stop, so a half may complete on the
+    // way down: its event stays set, and the host answers it after the resume, in order.
     ASSERT_EQ(Pedal(" suspend").rfind("ok ", 0), 0u);
     const unsigned long long played = Counter("played"), captured = Counter("captured");
     for (int step = 0; step < 100; ++step)
         host.Step(kMillisecond);
     EXPECT_EQ(Counter("played"), played) << "no stream runs while suspended";
-    EXPECT_EQ(Counter("captured"), captured);
-    EXPECT_EQ(asio.WaitHalf(0), -1) << "no half completes while suspended";
+    EXPECT_EQ(Counter("captured"), captured) << "so no half can complete";
 
     ASSERT_EQ(Pedal(" resume").rfind("ok ", 0), 0u);
     int expected = -1;
