@@ -7,6 +7,7 @@
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
 
 #include <filesystem>
@@ -193,15 +194,8 @@ TEST(SkinSave, SavesThatCannotBeDoneWriteNothing)
     std::ofstream(source / "Application.dsc") << R"({"name": "Escape",
         "controls": [{"class": "..", "skin": "x", "lookList": []}],
         "skins": [{"name": "Main", "subControls": [{"name": "up", "class": "..", "skin": "x", "storage": "external",
-            "layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,
-              "xPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
-                "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
-                "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
-                "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}},
-              "yPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
-                "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
-                "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
-                "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}}}}]}]})";
+            "layout": )" << TestSupport::SkinLayoutText()
+                                              << "}]}]}";
     ASSERT_EQ(SkinTool({"dump", source.string()}).ExitCode, 0);
     fs::path inside = fs::path(TestSupport::MachineRoot()) / "outer" / "target";
     fs::create_directories(inside);

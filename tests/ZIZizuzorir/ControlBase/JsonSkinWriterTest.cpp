@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,8 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// A sub-control's layout key as the readers require it, with every placement at its origin.
-const std::string kLayout = R"("layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,
-    "xPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
-        "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
-        "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
-        "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}},
-    "yPlacement": {"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0},
-        "size": {"reference": "self", "relOffset": 0, "absOffset": 0},
-        "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
-        "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}}})";
+// A sub-control's layout key.
+const std::string kLayout = "\"layout\": " + TestSupport::SkinLayoutText();
 
 RCPtr<LApplicationDescriptor> Application(const char16_t* name, std::vector<RCPtr<LAppSkin>> skins = {})
 {

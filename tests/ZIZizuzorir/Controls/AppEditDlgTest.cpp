@@ -44,11 +44,6 @@ using TestSupport::Gui::PumpMessages;
 using Json = EditorSkinChecks::Json;
 using ScrollingTests::NotificationCounter;
 
-std::string Narrow(const StringW& text)
-{
-    return text.ToNarrow().GetString();
-}
-
 class AppEditor : public ControlEditDialogs
 {
 protected:

@@ -11,11 +11,6 @@
 
 namespace EditorTests
 {
-std::string Narrow(const StringW& text)
-{
-    return text.ToNarrow().GetString();
-}
-
 RECT WindowRect(const RCPtr<LControl>& control)
 {
     const PointT<double> origin = control->GetWindowOrigin();

@@ -37,8 +37,6 @@ RCPtr<T> PartAt(const RCPtr<LControl>& control, const std::string& path)
     return RCPtr<T>(dynamic_cast<T*>(at.Get()));
 }
 
-std::string Narrow(const StringW& text);
-
 // The control's rectangle in its window's client area.
 RECT WindowRect(const RCPtr<LControl>& control);
 // The path of the row that shows the list's item, once the list shows it; empty when none does.

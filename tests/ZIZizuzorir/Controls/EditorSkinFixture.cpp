@@ -67,6 +67,11 @@ void EditorSkinFixture::TearDown()
     SkinUtils::SetSkinSourceRoot(StringW());
 }
 
+std::string Narrow(const StringW& text)
+{
+    return text.ToNarrow().GetString();
+}
+
 RCPtr<LControl> EditorSkinFixture::CreateEditorControl(const char16_t* name)
 {
     const StringArrayT names = StringW(name).Split(u"/");

@@ -19,6 +19,8 @@ std::filesystem::path ShippedSkinFolder();
 extern const char kEditorSkinFile[];
 // Moves and sizes the native window so that its client area is the rectangle.
 void PlaceClient(HWND window, int x, int y, int width, int height);
+// A text of the editor as UTF-8, for messages and comparisons.
+std::string Narrow(const StringW& text);
 
 class EditorSkinFixture : public TestSupport::Gui::GuiTest
 {

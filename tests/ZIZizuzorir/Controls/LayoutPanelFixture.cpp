@@ -21,11 +21,6 @@ bool IsTestFamily(const StringW& name)
 const char16_t kTypes[] = u"Framework.ControlEditorDialog.LayoutEditPanel.";
 }
 
-std::string Narrow(const StringW& text)
-{
-    return text.ToNarrow().GetString();
-}
-
 LayoutPanelContracts::LayoutPanelContracts(LControlFactory& factory)
 {
     const std::pair<const char16_t*, const SkinContract*> contracts[] = {

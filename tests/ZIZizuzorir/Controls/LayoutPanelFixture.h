@@ -58,5 +58,4 @@ private:
     LFontSelectionPanel::InstalledFamilyTest mInstalled = nullptr;
 };
 
-std::string Narrow(const StringW& text);
 }

@@ -57,10 +57,7 @@ RCPtr<LookDescriptorList> ListOf(const std::vector<RCPtr<LLookDescriptor>>& look
     return list;
 }
 
-std::string Narrow(const StringW& text)
-{
-    return text.ToNarrow().GetString();
-}
+using EditorTests::Narrow;
 
 std::string BaseName(const RCPtr<LLookDescriptor>& look)
 {

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Controls/ControlClassRegistrations.h"
 #include "ZIZizuzorir/Controls/SkeletonSources.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +35,10 @@ void Write(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string Layout()
-{
-    const std::string size = R"({"reference": "self", "relOffset": 0, "absOffset": 0})";
-    const std::string axis =
-        R"({"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0, "absOffset": 0}, "size": )" +
-        size + ", \"minSize\": " + size + ", \"maxSize\": " + size + "}";
-    return R"({"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": -1, "visible": true, "xPlacement": )" + axis +
-           ", \"yPlacement\": " + axis + "}";
-}
-
 std::string Sub(const std::string& name, const std::string& className, const std::string& skin = "Main")
 {
     return "{\"name\": \"" + name + "\", \"class\": \"" + className + "\", \"skin\": \"" + skin +
-           "\", \"layout\": " + Layout() + "}";
+           "\", \"layout\": " + TestSupport::SkinLayoutText(-1) + "}";
 }
 
 std::string ClassSkin(const std::string& className, const std::vector<std::string>& subControls = {},

@@ -40,10 +40,7 @@ using Panel = LControlEditStringPropertyPanel;
 constexpr int kWidth = 420;
 constexpr int kHeight = 230;
 
-std::string Narrow(const StringW& text)
-{
-    return text.ToNarrow().GetString();
-}
+using EditorTests::Narrow;
 
 class StringPanelsOnScreen : public EditorSkinFixture
 {
