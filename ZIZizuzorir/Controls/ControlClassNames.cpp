@@ -120,6 +120,6 @@ bool IsImplementingClassName(const std::string& text)
 
 bool IsSkeletonClassName(const std::string& text)
 {
-    return text.size() > 1 && text[0] == 'L' && IsIdentifier(text);
+    return text.size() > 1 && text[0] == 'L' && IsIdentifier(text.substr(1));
 }
 }

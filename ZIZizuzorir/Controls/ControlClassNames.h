@@ -27,7 +27,8 @@ bool IsQualifiedIdentifier(const std::string& text);
 // What may follow "Create<": a qualified identifier whose last name is not "L" alone, the
 // prefix of our class names, which names no class.
 bool IsImplementingClassName(const std::string& text);
-// What a skeleton's class, base or child type must be: "L" and at least one more identifier
-// character, so that the name without its "L" is a file name and a name prefix.
+// What a skeleton's class, base or child type must be: "L" followed by an identifier, so that
+// the name without its "L" is a file name and begins names of code ("<name>RCPtr"): "L3D" is
+// none.
 bool IsSkeletonClassName(const std::string& text);
 }

@@ -113,6 +113,39 @@ std::string Instance(const std::string& description, const std::string& name, co
     return control;
 }
 
+// The description with an instance of each class in the application skin, after "main", and,
+// for each class of `skins`, a control skin "Main" without parts (names as JSON string
+// contents).
+std::string WithInstances(std::string description, const std::vector<std::string>& classes,
+                          const std::vector<std::string>& skins)
+{
+    std::string records, controls;
+    for (const std::string& name : skins)
+        records += R"({"class": ")" + name + R"(", "skin": "Main", "lookList": []}, )";
+    for (const std::string& name : classes)
+        controls += ", " + Instance(description, "instance" + std::to_string(controls.size()), name);
+    const std::string main = Instance(description, "main", "MyPanel");
+    description.insert(description.find(main) + main.size(), controls);
+    description.insert(description.find("\"controls\": [") + 13, records);
+    return description;
+}
+
+// Everything the run wrote compiled as one unit, as an application compiles it: the include
+// header, then `more`, then every skeleton source.
+TestSupport::ProgramResult CompileEverything(const fs::path& root, const std::string& more)
+{
+    std::string unit = "#include \"AppControls_pch.h\"\n" + more;
+    for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
+        if (file.size() > 4 && file.substr(file.size() - 4) == ".cpp")
+            unit += "#include \"" + file + "\"\n";
+    Write(root / "everything.cpp", unit);
+    return SkinToolTest::CompileGenerated(
+        {root / "AppSkins/SkeletonSources", root / "GeneratedCode", TestSupport::SourcePath("ZIZizuzorir/ControlBase")},
+        root / "everything.cpp");
+}
+
+const char kRegistrations[] = "#include \"ControlClassRegistrations.h\"\n";
+
 TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAndIsReported)
 {
     const fs::path outer = fs::path(TestSupport::MachineRoot()) / "generate-hostile";
@@ -123,21 +156,14 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
     // class list gives hostile implementing classes, and "Control", whose derived class is the
     // framework's base, each used by the application skin.
     const std::string quoted = R"(Say\"Hi)";
-    std::string skins = R"({"class": ")" + quoted + R"(", "skin": "Main", "lookList": [], "subControls": [)" +
-                        Instance(description, R"(o\"k)", "Framework.Label") + ", " +
-                        Instance(description, "notificationHandler", "Framework.Label") + "]}, ";
-    std::string controls;
-    for (const std::string& name :
-         {quoted, std::string(R"(Back\\slash)"), std::string(R"(Line\nFeed)"), std::string("Evil1"),
-          std::string("Evil2"), std::string("Evil3"), std::string("Control")})
-    {
-        if (name != quoted)
-            skins += R"({"class": ")" + name + R"(", "skin": "Main", "lookList": []}, )";
-        controls += ", " + Instance(description, "instance" + std::to_string(controls.size()), name);
-    }
-    const std::string main = Instance(description, "main", "MyPanel");
-    description.insert(description.find(main) + main.size(), controls);
-    description.insert(description.find("\"controls\": [") + 13, skins);
+    const std::string skin = R"({"class": ")" + quoted + R"(", "skin": "Main", "lookList": [], "subControls": [)" +
+                             Instance(description, R"(o\"k)", "Framework.Label") + ", " +
+                             Instance(description, "notificationHandler", "Framework.Label") + "]}, ";
+    const std::vector<std::string> others = {R"(Back\\slash)", R"(Line\nFeed)", "Evil1", "Evil2", "Evil3", "Control"};
+    std::vector<std::string> classes = {quoted};
+    classes.insert(classes.end(), others.begin(), others.end());
+    description = WithInstances(description, classes, others);
+    description.insert(description.find("\"controls\": [") + 13, skin);
     Write(root / "Application.dsc", description);
     fs::create_directories(root / "AppSkins");
     Write(root / "AppSkins/Application.classes", R"({"classes": [
@@ -167,15 +193,47 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
               std::string::npos);
 
     // Everything written compiles as one unit.
-    std::string unit = "#include \"ControlClassRegistrations.h\"\n";
-    for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
-        if (file.size() > 4 && file.substr(file.size() - 4) == ".cpp")
-            unit += "#include \"" + file + "\"\n";
-    Write(root / "everything.cpp", "#include \"AppControls_pch.h\"\n" + unit);
-    auto compiled = SkinToolTest::CompileGenerated(
-        {root / "AppSkins/SkeletonSources", root / "GeneratedCode", TestSupport::SourcePath("ZIZizuzorir/ControlBase")},
-        root / "everything.cpp");
+    auto compiled = CompileEverything(root, kRegistrations);
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors << registrations;
+}
+
+// "L3D" is a C++ class, but its skeleton would name the handle "3DRCPtr"; a child of that class
+// could not be fetched by its handle either. Both are left out, the class's record stays.
+TEST(SkinGenerate, AClassWhoseNameAfterTheLBeginsWithADigitHasNoSkeletonAndIsReported)
+{
+    const fs::path root = Root("generate-digit");
+    std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
+    const std::string child = R"("class": "MyButton")";
+    description.replace(description.find(child), child.size(), R"("class": "3D")");
+    Write(root / "Application.dsc", WithInstances(description, {"3D"}, {"3D"}));
+
+    auto result = Generate(root);
+    EXPECT_EQ(result.ExitCode, 1);
+    for (const char* reported : {"class \"3D\" has no skeleton", "child \"okButton\" of class \"3D\" left out"})
+        EXPECT_NE(result.Errors.find(reported), std::string::npos) << result.Errors;
+    EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"), (std::set<std::string>{"MyPanel.h", "MyPanel.cpp"}));
+    EXPECT_NE(SkinToolTest::ReadText((root / "AppSkins/Application.classes").string()).find("\"L3D\""),
+              std::string::npos);
+    // What an application writes for the class by hand goes beside the skeletons.
+    auto compiled = CompileEverything(root, "class L3D : public LControl\n{\npublic:\n\tusing LControl::LControl;\n};\n" +
+                                                std::string(kRegistrations));
+    EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
+}
+
+// Guards made of the upper-cased name would be one for Foo.h and FOO.h, and AppControls.h's
+// that of AppControls_pch.h, which includes it.
+TEST(SkinGenerate, SkeletonsWhoseNamesDifferOnlyInCaseOrFromTheIncludeHeaderCompileTogether)
+{
+    const fs::path root = Root("generate-case");
+    const std::vector<std::string> classes = {"Foo", "FOO", "AppControls"};
+    Write(root / "Application.dsc",
+          WithInstances(SkinToolTest::ReadText((root / "Application.dsc").string()), classes, classes));
+    auto result = Generate(root);
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    for (const std::string& name : classes)
+        EXPECT_TRUE(fs::exists(root / "AppSkins/SkeletonSources" / (name + ".h"))) << name;
+    auto compiled = CompileEverything(root, kRegistrations);
+    EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
 }
 
 TEST(SkinGenerate, AMalformedClassListReturnsTheReadersMessageAndChangesNoFile)

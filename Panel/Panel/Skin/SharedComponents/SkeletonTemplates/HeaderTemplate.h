@@ -5,9 +5,6 @@
 #include "ZIZizuzorir/Controls/GeneratedCodeSupport.h"
 #include "$BaseNameNoL$.h"
 
-#ifndef __$CLASSNAMENOLTOUPPER$_H__
-#define __$CLASSNAMENOLTOUPPER$_H__
-
 class $ClassName$ : public $BaseName$
 {
 public:
@@ -29,5 +26,3 @@ $ChildrenDeclarations$
 };
 
 using $ClassNameNoL$RCPtr = RCPtr<$ClassName$>;
-
-#endif // __$CLASSNAMENOLTOUPPER$_H__
