@@ -1,14 +1,18 @@
 #include "Programs/SkinTool/SkinRender.h"
 
 #include "Platform/Imaging/GdiplusBitmap.h"
+#include "Platform/Imaging/ImageDecoders.h"
 #include "Platform/Imaging/PngWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
 #include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 
 #include <cmath>
+#include <new>
+#include <set>
 #include <vector>
 
 namespace SkinTool
@@ -31,6 +35,41 @@ std::vector<uint32_t> ReadPixels(const LGDIRendererOffscreenSurface& surface, in
     return pixels;
 }
 
+// The first control of the tree (the control, then its sub-controls depth first) whose class
+// the factory cannot make; null when it can make them all.
+const LControlDescriptor* FindUnmadeClass(const LControlFactory& factory, const LControlDescriptor& top)
+{
+    std::set<StringW> known;
+    auto makeable = [&](const LControlDescriptor& control) {
+        if (known.count(control.GetClassName()) > 0)
+            return true;
+        try
+        {
+            LControlFactory::CreateFunction function;
+            factory.GetControlCreateFunction(control.GetClassName(), function);
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+        known.insert(control.GetClassName());
+        return true;
+    };
+    if (!makeable(top))
+        return &top;
+    const LControlDescriptor* unmade = nullptr;
+    ForEachSubControl(top, [&](const LControlDescriptor&, const LControlDescriptor& control, uint32_t) {
+        if (!unmade && !makeable(control))
+            unmade = &control;
+    });
+    return unmade;
+}
+
+std::string Quoted(const StringW& text)
+{
+    return "\"" + std::string(text.ToNarrow().GetString()) + "\"";
+}
+
 // Draws the window's tree into an offscreen context of the renderer and reads it back.
 HRESULT Draw(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& window, int32_t width, int32_t height,
              std::vector<uint32_t>& pixels)
@@ -47,6 +86,53 @@ HRESULT Draw(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& wind
     if (!gdiContext || !gdiContext->mFrontSurface)
         return E_FAIL;
     pixels = ReadPixels(*gdiContext->mFrontSurface, width, height);
+    return S_OK;
+}
+
+// Makes the control in the environment's layout window, and draws it there at its own size into
+// the PNG file.
+HRESULT DrawControl(LControlFactory& factory, LHeadlessEnvironment& environment, const RCPtr<LGDIRenderer>& renderer,
+                    const StringW& controlName, const std::string& pngPath, std::string& error)
+{
+    // The window the control is laid out in while it is made.
+    const RCPtr<LRootWindow>& window = environment.OpenLayoutWindow(renderer);
+    RCPtr<LControl> control = factory.CreateControl(controlName, window, nullptr);
+    if (!control)
+    {
+        error = "the control could not be made";
+        return E_FAIL;
+    }
+    const RectT<double> rect = control->GetRect();
+    const double width = std::ceil(rect.width), height = std::ceil(rect.height);
+    if (!(width >= 1 && height >= 1))
+    {
+        error = "the control has no size of its own";
+        return E_FAIL;
+    }
+    // What could not be read back as an image is not drawn: the pixels would take gigabytes.
+    if (width > Platform::Imaging::kMaxDecodedSide || height > Platform::Imaging::kMaxDecodedSide ||
+        !Platform::Imaging::WithinDecodingLimits(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+    {
+        error = "the control is " + std::to_string(static_cast<uint64_t>(std::min(width, 1e15))) + " x " +
+                std::to_string(static_cast<uint64_t>(std::min(height, 1e15))) +
+                " pixels, more than an image may have (" + std::to_string(Platform::Imaging::kMaxDecodedSide) +
+                " a side, " + std::to_string(Platform::Imaging::kMaxDecodedPixels) + " in all)";
+        return E_FAIL;
+    }
+    const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    std::vector<uint32_t> pixels;
+    window->SetWindowRect({0, 0, w, h});
+    window->SetRootControl(control);
+    if (Draw(renderer, window, w, h, pixels) < 0)
+    {
+        error = "the control could not be drawn";
+        return E_FAIL;
+    }
+    if (!Platform::Imaging::WriteArgbPng(pngPath, pixels.data(), w, h))
+    {
+        error = "the PNG file could not be written";
+        return E_FAIL;
+    }
     return S_OK;
 }
 }
@@ -70,29 +156,32 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
         error = "the control types could not be registered";
         return E_FAIL;
     }
+    const RCPtr<LControlDescriptor> descriptor = factory->GetControlDescriptor(controlName);
+    if (!descriptor)
+    {
+        error = "the current skin has no top-level control of that name";
+        return E_FAIL;
+    }
+    if (const LControlDescriptor* unmade = FindUnmadeClass(*factory, *descriptor))
+    {
+        error = "the class " + Quoted(unmade->GetClassName()) + " of the control " + Quoted(unmade->GetControlName()) +
+                " cannot be made: this tool makes the framework's control classes only";
+        return E_FAIL;
+    }
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
     SetMainRenderer(renderer);
-    // The window the control is laid out in while it is made.
-    RCPtr<LRootWindow> window = environment.OpenLayoutWindow(renderer);
     HRESULT result = E_FAIL;
-    RCPtr<LControl> control = factory->CreateControl(controlName, window, nullptr);
-    if (!control)
-        error = "the current skin has no top-level control of that name, or its type is not registered";
-    else
+    try
     {
-        const RectT<double> rect = control->GetRect();
-        const auto width = static_cast<int32_t>(std::ceil(rect.width)),
-                   height = static_cast<int32_t>(std::ceil(rect.height));
-        std::vector<uint32_t> pixels;
-        if (width <= 0 || height <= 0)
-            error = "the control has no size of its own";
-        else if (window->SetWindowRect({0, 0, width, height}), window->SetRootControl(control),
-                 Draw(renderer, window, width, height, pixels) < 0)
-            error = "the control could not be drawn";
-        else if (!Platform::Imaging::WriteArgbPng(pngPath, pixels.data(), width, height))
-            error = "the PNG file could not be written";
-        else
-            result = S_OK;
+        result = DrawControl(*factory, environment, renderer, controlName, pngPath, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "there is not enough memory to make and draw the control";
+    }
+    catch (const std::exception& failed)
+    {
+        error = std::string("the control could not be made or drawn: ") + failed.what();
     }
     environment.CloseLayoutWindow();
     SetMainRenderer(nullptr);

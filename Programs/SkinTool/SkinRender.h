@@ -9,8 +9,10 @@
 
 namespace SkinTool
 {
-// 0; E_FAIL with the reason when the source does not load, the skin has no such control, the
-// control has no size, or the file cannot be written.
+// 0; E_FAIL with the reason when the source does not load, the skin has no such control, a
+// control of its tree is of a class the framework does not register (named), the control has
+// no size or is larger than an image may be (the image decoder's bounds, checked before its
+// pixels are allocated), memory runs out, or the file cannot be written.
 HRESULT RenderSkinControl(const VX::StringW& source, const VX::StringW& controlName, const std::string& pngPath,
                           std::string& error);
 }

@@ -4,15 +4,18 @@
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
+#include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/ImageComparison.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -106,5 +109,86 @@ TEST_F(SkinRender, AMissingControlOrAnUnwritableFileIsAnError)
     EXPECT_EQ(
         TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"render", kFixture, "pictureButton"}).ExitCode,
         2);
+}
+
+// A skin folder of the test's own whose current skin has the top-level panel "top" of that size,
+// holding a panel "inner" of the class.
+std::string SkinFolder(const std::string& name, double width, double height,
+                       const std::string& innerClass = "Framework.Panel")
+{
+    const fs::path folder = fs::path(TestSupport::MachineRoot()) / name;
+    fs::create_directories(folder);
+    std::string layout = TestSupport::SkinLayoutText();
+    for (double size : {width, height})
+    {
+        const std::string from = R"("size": {"reference": "self", "relOffset": 0, "absOffset": 0})";
+        std::ostringstream to;
+        to << R"("size": {"reference": "self", "relOffset": 0, "absOffset": )" << std::fixed << size << "}";
+        layout.replace(layout.find(from), from.size(), to.str());
+    }
+    std::ofstream(folder / "Application.dsc")
+        << R"({"name": "Sized", "controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [],
+        "subControls": [{"name": "inner", "class": ")" +
+               innerClass + R"(", "skin": "Inner", "layout": )" + TestSupport::SkinLayoutText() +
+               R"(}]}, {"class": ")" + innerClass + R"(", "skin": "Inner", "lookList": []}],
+        "skins": [{"name": "Main", "subControls": [{"name": "top", "class": "Framework.Panel", "skin": "Main",
+        "layout": )" + layout +
+               "}]}]}";
+    return folder.string();
+}
+
+TEST_F(SkinRender, AClassTheToolCannotMakeIsAnErrorNamingIt)
+{
+    const struct
+    {
+        std::string source;
+        std::string control;
+        std::string named;
+    } cases[] = {
+        // The shipped panel's main control is of the panel program's own class.
+        {TestSupport::SourcePath("Panel/Panel/Skin"), "mainControl",
+         R"(the class "ControlPanel.MainControl" of the control "mainControl" cannot be made)"},
+        {SkinFolder("unknown", 20, 10, "My.Unknown"), "top", R"(the class "My.Unknown" of the control "inner")"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string png = (fs::path(TestSupport::MachineRoot()) / "unmade.png").string();
+        auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"render", c.source, c.control, png});
+        EXPECT_EQ(result.ExitCode, 1) << result.Errors;
+        EXPECT_NE(result.Errors.find(c.named), std::string::npos) << result.Errors;
+        EXPECT_FALSE(fs::exists(png));
+    }
+}
+
+// The pixels of a control of a million pixels a side would take terabytes; one of 30,000 took
+// gigabytes before it was drawn.
+TEST_F(SkinRender, AControlLargerThanAnImageMayBeIsRefusedWithinAMemoryLimit)
+{
+    const struct
+    {
+        double width, height;
+        int exitCode;
+    } cases[] = {
+        {16384, 2, 0}, {16385, 2, 1}, {2, 16385, 1}, {6000, 6000, 1}, // more than 2^25 pixels
+        {30000, 30000, 1}, {1e6, 1e6, 1}, {2e9, 2e9, 1}, // near the largest offset
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string png = (fs::path(TestSupport::MachineRoot()) / "sized.png").string();
+        fs::remove(png);
+        auto result = SkinToolTest::RunSkinToolWithinMemoryLimit(
+            {"render", SkinFolder("sized", c.width, c.height), "top", png});
+        EXPECT_EQ(result.ExitCode, c.exitCode) << result.Errors;
+        if (c.exitCode == 0)
+        {
+            EXPECT_EQ(LoadPng(png).Width, 16384);
+            continue;
+        }
+        EXPECT_NE(result.Errors.find("pixels, more than an image may have (16384 a side, 33554432 in all)"),
+                  std::string::npos)
+            << result.Errors;
+        EXPECT_FALSE(fs::exists(png));
+    }
 }
 }
