@@ -10,6 +10,7 @@ struct Sink
 {
     std::mutex lock;
     bool capturing = false;
+    bool silenced = false;
     std::string captured;
 };
 
@@ -29,7 +30,7 @@ void OutputDebugStringA(LPCSTR text)
     std::lock_guard<std::mutex> guard(sink.lock);
     if (sink.capturing)
         sink.captured += text;
-    else
+    else if (!sink.silenced)
         std::fputs(text, stderr);
 }
 
@@ -46,6 +47,13 @@ void CaptureDebugOutput(bool enable)
     Sink& sink = TheSink();
     std::lock_guard<std::mutex> guard(sink.lock);
     sink.capturing = enable;
+}
+
+void SilenceDebugOutput(bool enable)
+{
+    Sink& sink = TheSink();
+    std::lock_guard<std::mutex> guard(sink.lock);
+    sink.silenced = enable;
 }
 
 std::string TakeDebugOutput()

@@ -1,5 +1,6 @@
 #pragma once
-// Debugger output of user-mode programs: standard error, or a capture sink that tests read.
+// Debugger output of user-mode programs: standard error, a capture sink that tests read, or
+// nothing.
 #include "Platform/Base/WinDef.h"
 
 #include <string>
@@ -15,4 +16,7 @@ namespace Platform
 // clears what was kept.
 void CaptureDebugOutput(bool enable);
 std::string TakeDebugOutput();
+// While silenced (and not captured), output is dropped: for a command-line tool whose standard
+// error speaks to its user in the tool's own words.
+void SilenceDebugOutput(bool enable);
 }

@@ -15,7 +15,7 @@ HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string
     RCPtr<LControlFactory> reader = LControlFactory::Create(source);
     if (reader->LoadApplicationDescriptor(source, kLcidEnglish) < 0)
     {
-        error = "no skin description could be loaded";
+        error = "no skin description could be loaded: " + reader->GetLoadError();
         return E_FAIL;
     }
     SkinUtils::SetSkinSourceRoot(target);
@@ -24,7 +24,7 @@ HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string
     writer->LoadApplicationDescriptor(target, kLcidEnglish);
     if (writer->SaveApplicationDescriptor(reader->GetApplicationDescriptor()) < 0)
     {
-        error = "the skin description could not be saved";
+        error = "the skin description could not be saved: " + writer->GetSaveError();
         return E_FAIL;
     }
     return 0;

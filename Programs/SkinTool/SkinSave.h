@@ -9,7 +9,7 @@
 
 namespace SkinTool
 {
-// 0; E_FAIL with the reason when the source does not load or the save fails (the storage logs
-// the step).
+// 0; E_FAIL with the reason when the source does not load or the save fails (the factory's
+// load or save error).
 HRESULT SaveSkinSource(const VX::StringW& source, const VX::StringW& target, std::string& error);
 }

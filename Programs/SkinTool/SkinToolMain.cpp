@@ -1,10 +1,10 @@
 // tolvar-skin: looks at and saves skin descriptions and generates their control code, for tests,
 // people and skin authors.
+#include "Platform/Core/DebugOutput.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "Programs/SkinTool/SkinGenerate.h"
 #include "Programs/SkinTool/SkinRender.h"
 #include "Programs/SkinTool/SkinSave.h"
-#include "ZIZizuzorir/System/DebugStream.h"
 
 #include <cstdio>
 #include <cstring>
@@ -63,9 +63,13 @@ int Render(const char* source, const char* control, const char* png)
 int Generate(const char* root)
 {
     std::string report;
-    const HRESULT result = SkinTool::GenerateSkinCode(VX::StringW(root), report);
-    std::fputs(report.c_str(), result < 0 ? stderr : stdout);
-    return result < 0 ? 1 : 0;
+    if (SkinTool::GenerateSkinCode(VX::StringW(root), report) >= 0)
+    {
+        std::fputs(report.c_str(), stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "tolvar-skin: cannot generate the control code of %s:\n%s", root, report.c_str());
+    return 1;
 }
 }
 
@@ -80,9 +84,10 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    // What the skin storage logs (why a description did not load or save) goes to standard
-    // error.
-    DebugOutput::OpenConsole();
+    // The framework's diagnostics (that a folder has no JSON description before its XML one
+    // loads, that there is no X display to ask) are not the user's business: a command that
+    // succeeds prints no error, and one that fails says which file and why in its own line.
+    Platform::SilenceDebugOutput(true);
     if (render)
         return Render(argv[2], argv[3], argv[4]);
     if (generate)

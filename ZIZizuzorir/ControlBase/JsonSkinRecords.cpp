@@ -2,6 +2,7 @@
 // tables and fonts.
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 
 namespace VX::JsonSkin
 {
@@ -111,6 +112,8 @@ RCPtr<LStringTable> ReadStringTable(const Json& value)
     for (const Json& record : ExpectArray(value))
     {
         StringW id = ReadString(record, "id");
+        if (static_cast<uint32_t>(id.GetLength()) > SkinLimits::kMaxStringIdLength)
+            Fail("string id longer than " + std::to_string(SkinLimits::kMaxStringIdLength) + " characters");
         LStringTable::Entry entry;
         if (record.contains("help"))
             entry.help = ReadString(record, "help");

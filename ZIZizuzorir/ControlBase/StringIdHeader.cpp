@@ -13,6 +13,9 @@ namespace VX
 namespace
 {
 const std::string kRule(90, '/');
+// The " = " of the lines stands in one column up to this width; a longer identifier pushes
+// only its own line's, so that one long id does not pad every line.
+constexpr size_t kAlignmentWidth = 40;
 }
 
 // Every control character (a line break would begin a line of code of its own) goes as three
@@ -57,7 +60,7 @@ HRESULT JsonSkinStore::MakeStringTablesHeader(const LApplicationDescriptor& appl
     for (const StringW& id : application.GetAllStringIDs())
     {
         ids.push_back(JsonSkin::ToUtf8(id));
-        width = std::max(width, static_cast<size_t>(id.GetLength()));
+        width = std::min(std::max(width, static_cast<size_t>(id.GetLength())), kAlignmentWidth);
     }
     std::set<std::string> names;
     text = kRule + "\n" + "// This file is created by RiveDazo as part of the build of an ZIZizuzorir Application.\n" +

@@ -3,7 +3,9 @@
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
@@ -211,7 +213,7 @@ void XmlSkinStorageBackend::StartElement(const StringW& name, const Attributes& 
         if (name == u"StringTable")
             StartStringTable(attributes);
         else if (name == u"String")
-            XmlSkin::ReadString(attributes, u"ID", mCurrentId);
+            StartString(attributes);
         else if (name == u"Locale")
             StartLocale(attributes);
         return;
@@ -331,6 +333,13 @@ void XmlSkinStorageBackend::StartStringTable(const Attributes& attributes)
     if (!table)
         table = new LStringTable(LStringTable::Entries());
     mCurrentStrings = table.Get();
+}
+
+void XmlSkinStorageBackend::StartString(const Attributes& attributes)
+{
+    XmlSkin::ReadString(attributes, u"ID", mCurrentId);
+    if (static_cast<uint32_t>(mCurrentId.GetLength()) > SkinLimits::kMaxStringIdLength)
+        ThrowRuntimeError("string id longer than " + std::to_string(SkinLimits::kMaxStringIdLength) + " characters");
 }
 
 void XmlSkinStorageBackend::StartLocale(const Attributes& attributes)

@@ -109,6 +109,8 @@ private:
 
     // String documents.
     void StartStringTable(const Attributes& attributes);
+    // Takes the ID, refusing one longer than a string id may be.
+    void StartString(const Attributes& attributes);
     void StartLocale(const Attributes& attributes);
 
     // Controls and skins.

@@ -215,8 +215,9 @@ TEST(SkinGenerate, AClassWhoseNameAfterTheLBeginsWithADigitHasNoSkeletonAndIsRep
     EXPECT_NE(SkinToolTest::ReadText((root / "AppSkins/Application.classes").string()).find("\"L3D\""),
               std::string::npos);
     // What an application writes for the class by hand goes beside the skeletons.
-    auto compiled = CompileEverything(root, "class L3D : public LControl\n{\npublic:\n\tusing LControl::LControl;\n};\n" +
-                                                std::string(kRegistrations));
+    auto compiled =
+        CompileEverything(root, "class L3D : public LControl\n{\npublic:\n\tusing LControl::LControl;\n};\n" +
+                                    std::string(kRegistrations));
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
 }
 

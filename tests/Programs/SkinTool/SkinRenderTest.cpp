@@ -132,8 +132,8 @@ std::string SkinFolder(const std::string& name, double width, double height,
                innerClass + R"(", "skin": "Inner", "layout": )" + TestSupport::SkinLayoutText() +
                R"(}]}, {"class": ")" + innerClass + R"(", "skin": "Inner", "lookList": []}],
         "skins": [{"name": "Main", "subControls": [{"name": "top", "class": "Framework.Panel", "skin": "Main",
-        "layout": )" + layout +
-               "}]}]}";
+        "layout": )" +
+               layout + "}]}]}";
     return folder.string();
 }
 
@@ -153,7 +153,8 @@ TEST_F(SkinRender, AClassTheToolCannotMakeIsAnErrorNamingIt)
     for (const auto& c : cases)
     {
         const std::string png = (fs::path(TestSupport::MachineRoot()) / "unmade.png").string();
-        auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"render", c.source, c.control, png});
+        auto result =
+            TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"render", c.source, c.control, png});
         EXPECT_EQ(result.ExitCode, 1) << result.Errors;
         EXPECT_NE(result.Errors.find(c.named), std::string::npos) << result.Errors;
         EXPECT_FALSE(fs::exists(png));
@@ -169,16 +170,16 @@ TEST_F(SkinRender, AControlLargerThanAnImageMayBeIsRefusedWithinAMemoryLimit)
         double width, height;
         int exitCode;
     } cases[] = {
-        {16384, 2, 0}, {16385, 2, 1}, {2, 16385, 1}, {6000, 6000, 1}, // more than 2^25 pixels
-        {30000, 30000, 1}, {1e6, 1e6, 1}, {2e9, 2e9, 1}, // near the largest offset
+        {16384, 2, 0},     {16385, 2, 1}, {2, 16385, 1}, {6000, 6000, 1}, // more than 2^25 pixels
+        {30000, 30000, 1}, {1e6, 1e6, 1}, {2e9, 2e9, 1},                  // near the largest offset
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const std::string png = (fs::path(TestSupport::MachineRoot()) / "sized.png").string();
         fs::remove(png);
-        auto result = SkinToolTest::RunSkinToolWithinMemoryLimit(
-            {"render", SkinFolder("sized", c.width, c.height), "top", png});
+        auto result =
+            SkinToolTest::RunSkinToolWithinMemoryLimit({"render", SkinFolder("sized", c.width, c.height), "top", png});
         EXPECT_EQ(result.ExitCode, c.exitCode) << result.Errors;
         if (c.exitCode == 0)
         {

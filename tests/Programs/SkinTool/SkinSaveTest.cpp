@@ -3,6 +3,7 @@
 // writes the same bytes again and leaves an unchanged string-id header alone; the header
 // compiles, also with ids that hold line breaks, control characters and quotes; saves that
 // cannot be done write nothing, and names never leave the target.
+#include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
@@ -11,7 +12,9 @@
 #include "tests/support/TestRoot.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -203,5 +206,62 @@ TEST(SkinSave, SavesThatCannotBeDoneWriteNothing)
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("invalid file name"), std::string::npos) << result.Errors;
     EXPECT_EQ(Files(inside.parent_path()), std::set<std::string>{});
+}
+
+// One id of 100,000 characters padded each of 4,000 lines of the string-id header to its length
+// (400 MB from a 324 KB description); ids are bounded where they are read, and the header's
+// alignment stops at a few dozen characters, so that it grows with its ids.
+TEST(SkinSave, ALongStringIdIsRefusedOnReadingAndTheHeaderGrowsWithItsIds)
+{
+    const struct
+    {
+        std::string kind; // "json" or "xml"
+        size_t length;
+        int exitCode;
+    } cases[] = {{"json", 100000, 1}, {"xml", 100000, 1}, {"json", 1025, 1}, {"json", 1024, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind + " " + std::to_string(c.length));
+        const fs::path source = fs::path(TestSupport::MachineRoot()) / ("long-" + c.kind);
+        fs::remove_all(source);
+        fs::create_directories(source);
+        std::string ids = std::string(c.length, 'X');
+        for (int i = 0; i < 4000; ++i)
+            ids += " S" + std::to_string(i);
+        std::istringstream each(ids);
+        std::string table;
+        if (c.kind == "json")
+        {
+            for (std::string id; each >> id;)
+                table += std::string(table.empty() ? "" : ",") + R"({"id": ")" + id +
+                         R"(", "strings": [{"lcid": 9, "text": "x"}]})";
+            std::ofstream(source / "Application.dsc")
+                << R"({"name": "Long", "skins": [{"name": "Main", "stringTable": [)" + table + "]}]}";
+        }
+        else
+        {
+            for (std::string id; each >> id;)
+                table += R"(<String ID=")" + id + R"("><Locale LCID="9">x</Locale></String>)";
+            std::ofstream(source / "StringTables.xml")
+                << R"(<StringTables><Application Name="Long"/><StringTable ID="|Long">)" + table +
+                       "</StringTable></StringTables>";
+            std::ofstream(source / "FrameworkStrings.xml") << "<FrameworkStrings/>";
+            std::ofstream(source / "Skins.xml") << R"(<SkinDocument><Application Name="Long"/></SkinDocument>)";
+        }
+        const fs::path target = fs::path(TestSupport::MachineRoot()) / ("long-" + c.kind + "-saved");
+        fs::remove_all(target);
+        fs::create_directories(target);
+        auto result = SkinToolTest::RunSkinToolWithinMemoryLimit({"save", source.string(), target.string()});
+        EXPECT_EQ(result.ExitCode, c.exitCode) << result.Errors;
+        if (c.exitCode != 0)
+        {
+            EXPECT_NE(result.Errors.find("string id longer than 1024 characters"), std::string::npos) << result.Errors;
+            EXPECT_EQ(Files(target), std::set<std::string>{});
+            continue;
+        }
+        // Each short id's line: its constant, padded to the column, and its literal.
+        const auto header = fs::file_size(target / "GeneratedCode/StringTables.h");
+        EXPECT_LT(header, 2 * c.length + 4000 * 80) << "bytes";
+    }
 }
 }

@@ -13,7 +13,8 @@ TEST(XmlSkinTool, TheXmlFixtureFolderDumpsToTheCommittedText)
 {
     auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", kFixture});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
-    EXPECT_NE(result.Errors.find("no JSON description"), std::string::npos) << result.Errors;
+    // The fallback shows as the storage kind of the text, not as an error.
+    EXPECT_EQ(result.Errors, "");
     // The description is named after its source.
     std::string text = result.Output;
     const std::string named = "application \"" + kFixture + "\"";

@@ -376,6 +376,9 @@ TEST_F(JsonSkinWriting, TheHeaderNamesEveryIdOnce)
                              "\n\n#ifndef APPLICATION_STRINGTABLES_H\n#define APPLICATION_STRINGTABLES_H\n\nusing "
                              "StringID = const _TCHAR * const;\n\n";
     const std::string tail = "\n#endif //!APPLICATION_STRINGTABLES_H\n";
+    // The " = " column stops at 40 characters: a longer id does not pad the others to its length.
+    const std::u16string longId(100, u'L');
+    const std::string longName(100, 'L');
     const struct
     {
         std::vector<std::pair<const char16_t*, int>> ids;
@@ -389,6 +392,10 @@ TEST_F(JsonSkinWriting, TheHeaderNamesEveryIdOnce)
          "StringID SID_A       = _T(\"A\");\nStringID SID_LONG_ID = _T(\"LONG_ID\");\n"},
         {{{u"SAY\"HI\\", 9}}, 0, "StringID SID_SAY_HI_ = _T(\"SAY\\\"HI\\\\\");\n"},
         {{{u"A.B", 9}, {u"A_B", 9}}, E_FAIL, ""}, // one identifier for two ids
+        {{{u"A", 9}, {longId.c_str(), 9}},
+         0,
+         "StringID SID_A" + std::string(39, ' ') + " = _T(\"A\");\nStringID SID_" + longName + " = _T(\"" + longName +
+             "\");\n"},
     };
     for (const auto& c : cases)
     {

@@ -167,8 +167,8 @@ TEST(SkinCodeNames, WhichRecordsGetSkeletons)
         {{"A", "L../../x", "LPanel"}, true, false},        // a path
         {{"A", "LFoo>);bad();//", "LPanel"}, true, false}, // code
         {{"A", "LMine", "LPanel; int x"}, true, false},
-        {{"A", "L9", "LPanel"}, true, false},              // "9RCPtr" would name its handle
-        {{"A", "LMine", "L3D"}, true, false},              // nor can its base be named so
+        {{"A", "L9", "LPanel"}, true, false}, // "9RCPtr" would name its handle
+        {{"A", "LMine", "L3D"}, true, false}, // nor can its base be named so
         {{"A", "L_9", "LPanel"}, true, true},
         // Names generated code has already: the framework's base, a handle of its own, the
         // generated headers.

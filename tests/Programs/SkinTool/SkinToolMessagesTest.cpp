@@ -1,0 +1,85 @@
+// What tolvar-skin says, run as the separate program it is: a command that succeeds prints
+// nothing on standard error (not the framework's diagnostics either), one that fails exits with
+// 1 and a line of its own naming the file and the cause.
+#include "tests/support/BuildPaths.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
+{
+    const fs::path root(TestSupport::MachineRoot());
+    for (const char* folder : {"empty", "fresh", "fresh-xml", "blocked", "generated"})
+        fs::create_directories(root / folder);
+    std::ofstream(root / "blocked/AppSkins") << "not a folder";
+    fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"), root / "generated");
+    fs::create_directories(root / "generated/SharedComponents");
+    fs::copy(TestSupport::SourcePath("Panel/Panel/Skin/SharedComponents/SkeletonTemplates"),
+             root / "generated/SharedComponents/SkeletonTemplates");
+    fs::create_directories(root / "blocked-generate/AppSkins");
+    fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"),
+             root / "blocked-generate");
+    std::ofstream(root / "blocked-generate/AppSkins/SkeletonSources") << "not a folder";
+
+    const std::string fixture = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture");
+    const std::string xmlFixture = TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture");
+    const std::string controls = TestSupport::SourcePath("tests/ZIZizuzorir/Controls/Fixture");
+    const std::string panel = TestSupport::SourcePath("Panel/Panel/Skin");
+    const std::string empty = (root / "empty").string();
+    const std::string png = (root / "drawn.png").string();
+    const struct
+    {
+        std::vector<std::string> arguments;
+        // Empty for a success; else what the error names: the file or folder, and the cause.
+        std::vector<std::string> named;
+    } cases[] = {
+        {{"dump", fixture}, {}},
+        {{"dump", xmlFixture}, {}}, // found no JSON description first
+        {{"save", fixture, (root / "fresh").string()}, {}},
+        {{"save", xmlFixture, (root / "fresh-xml").string()}, {}},
+        {{"render", controls, "pictureButton", png}, {}}, // with or without an X display
+        {{"generate", (root / "generated").string()}, {}},
+        {{"dump", empty}, {empty, "application description not found", empty + "/StringTables.xml"}},
+        {{"save", empty, (root / "fresh").string()}, {empty, "application description not found"}},
+        {{"save", fixture, (root / "blocked").string()},
+         {(root / "blocked/AppSkins").string(), "could not be saved", "Not a directory"}},
+        {{"render", empty, "pictureButton", png}, {empty, "application description not found"}},
+        {{"render", controls, "noSuchControl", png}, {controls, "noSuchControl", "no top-level control of that name"}},
+        {{"render", panel, "mainControl", png}, {panel, "the class \"ControlPanel.MainControl\"", "cannot be made"}},
+        {{"render", controls, "pictureButton", "/nonexistent/drawn.png"},
+         {"/nonexistent/drawn.png", "the PNG file could not be written"}},
+        {{"generate", empty}, {empty, "application description not found"}},
+        {{"generate", (root / "blocked-generate").string()},
+         {(root / "blocked-generate/AppSkins/SkeletonSources").string(), "the skeleton folder cannot be made"}},
+    };
+    for (const auto& c : cases)
+    {
+        std::string command;
+        for (const std::string& argument : c.arguments)
+            command += argument + " ";
+        SCOPED_TRACE(command);
+        auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), c.arguments);
+        if (c.named.empty())
+        {
+            EXPECT_EQ(result.ExitCode, 0);
+            EXPECT_EQ(result.Errors, "");
+            continue;
+        }
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Errors.rfind("tolvar-skin: cannot ", 0), 0u) << result.Errors;
+        for (const std::string& named : c.named)
+            EXPECT_NE(result.Errors.find(named), std::string::npos) << named << " in " << result.Errors;
+        // The framework's own words stay out.
+        for (const char* internal : {"Runtime Error", "skin: no JSON description", "no X display"})
+            EXPECT_EQ(result.Errors.find(internal), std::string::npos) << result.Errors;
+    }
+}
+}
