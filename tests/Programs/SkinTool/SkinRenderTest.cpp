@@ -192,4 +192,21 @@ TEST_F(SkinRender, AControlLargerThanAnImageMayBeIsRefusedWithinAMemoryLimit)
         EXPECT_FALSE(fs::exists(png));
     }
 }
+
+#ifndef SKIN_TOOL_TEST_SANITIZED
+// The largest control an image may hold takes more than the limit to draw today: a failed
+// allocation is an error naming the cause, never an abort.
+TEST_F(SkinRender, AControlThatCannotBeDrawnWithinTheMemoryIsAnError)
+{
+    const std::string png = (fs::path(TestSupport::MachineRoot()) / "largest.png").string();
+    auto result =
+        SkinToolTest::RunSkinToolWithinMemoryLimit({"render", SkinFolder("largest", 16384, 2048), "top", png});
+    if (result.ExitCode == 0)
+        return; // drawn within the limit after all
+    EXPECT_EQ(result.ExitCode, 1) << result.Errors;
+    EXPECT_NE(result.Errors.find("there is not enough memory to make and draw the control"), std::string::npos)
+        << result.Errors;
+    EXPECT_FALSE(fs::exists(png));
+}
+#endif
 }
