@@ -65,6 +65,15 @@ RCPtr<LTaggableObject> TextCell(const StringW& text)
     return LWrapperStringable::Create(text);
 }
 
+// A text as one row shows it: its line feeds and tabs written as backslash-n and backslash-t, as
+// the entry dialog reads them, so that a value keeps to its id's row.
+StringW OneLineText(StringW text)
+{
+    text.Replace(StringW(u"\n"), StringW(u"\\n"));
+    text.Replace(StringW(u"\t"), StringW(u"\\t"));
+    return text;
+}
+
 RCPtr<LTaggableObject> NumberCell(int32_t value)
 {
     return LWrapperStringable::Create(StringW::Format(u"%d", value));
@@ -718,7 +727,8 @@ void LControlEditStringPropertyPanel::FillStringRows()
         LStringTable::StringPairs strings;
         mEditedTable->GetAllStrings(strings);
         for (const Pair<StringW, StringW>& entry : strings)
-            mList->InsertRow(mList->GetRowCount(), PanelRow({TextCell(entry.first), TextCell(entry.second)}));
+            mList->InsertRow(mList->GetRowCount(),
+                             PanelRow({TextCell(entry.first), TextCell(OneLineText(entry.second))}));
         Resort(sort);
     }
     if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
