@@ -723,9 +723,13 @@ void LControlEditStringPropertyPanel::FillStringRows()
     const int32_t item = mLanguageBox->GetSelectedIndex();
     if (item >= 0 && LanguageIdAt(item) >= 0 && mEditedTable)
     {
-        mEditedTable->locale = LanguageIdAt(item);
+        // The language shown is the panel's: the table's own, which the running application may
+        // read its texts in, is the table's again once its texts are read.
         LStringTable::StringPairs strings;
+        const int32_t tableLanguage = mEditedTable->locale;
+        mEditedTable->locale = LanguageIdAt(item);
         mEditedTable->GetAllStrings(strings);
+        mEditedTable->locale = tableLanguage;
         for (const Pair<StringW, StringW>& entry : strings)
             mList->InsertRow(mList->GetRowCount(),
                              PanelRow({TextCell(entry.first), TextCell(OneLineText(entry.second))}));

@@ -5,6 +5,7 @@
 // control edit dialogs it opens.
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
@@ -12,7 +13,9 @@
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
@@ -551,6 +554,40 @@ TEST_F(AppEditor, AfterAClickOnAnUpDownInAControlEditDialogTheEditorsMenuOpens)
     ASSERT_TRUE(inEditor.Click("mainMenu/" + Narrow(file->GetName())));
     inEditor.Step(50);
     EXPECT_TRUE(file->IsDropDownOpen());
+}
+
+// The application in English and German, each skin with a string table.
+class AppEditorInTwoLanguages : public AppEditor
+{
+protected:
+    void EditApplication(const fs::path& file) override { OfferGerman(file); }
+
+    RCPtr<LControlEditStringPropertyPanel> Strings() const
+    {
+        return PartAt<LControlEditStringPropertyPanel>(editor, "panelStringTable");
+    }
+};
+
+// The language the string page shows is the page's own: the skin's table, from which the running
+// application reads its texts, keeps the application's language.
+TEST_F(AppEditorInTwoLanguages, TheStringPagesLanguageIsNotTheRunningApplications)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The table the running application reads its texts from (GetApplicationString).
+    const RCPtr<LStringTable> running = app->factory->LControlFactory::GetSkinStringTable();
+    ASSERT_TRUE(running);
+    ASSERT_EQ(Strings()->GetEditedStringTable(), running) << "the page edits the current skin's table";
+    RCPtr<LCheckedComboBox> languages = Strings()->GetPart<LCheckedComboBox>(u"checkedComboBoxLanguage");
+    ASSERT_TRUE(languages && languages->GetListBox());
+    const int32_t german = languages->GetListBox()->FindString(u"German", true);
+    ASSERT_GE(german, 0);
+    languages->SetSelectedIndex(german);
+    EXPECT_EQ(Narrow(PartAt<LMultiColumnListBox>(Strings(), "listBox2ColumnSortableStringTable")->GetItemText(1, 0)),
+              "Bereit")
+        << "the page shows German";
+    StringW status;
+    EXPECT_TRUE(running->GetString(u"STATUS_READY", status));
+    EXPECT_EQ(Narrow(status), "Ready") << "the application reads its texts in its own language";
 }
 
 // A skin lacking one of the editor's parts makes no editor, and nothing is kept.
