@@ -421,6 +421,27 @@ HRESULT LControlEditStringPropertyPanel::SetCreateParamTable(const RCPtr<LCreate
     return S_OK;
 }
 
+void LControlEditStringPropertyPanel::Clear()
+{
+    UpdatingScope loading(mLoading);
+    mControlDescriptor = nullptr;
+    mEditedTable = nullptr;
+    mCreateParams = nullptr;
+    mApplication = nullptr;
+    mAppSkin = nullptr;
+    if (mLanguageBox)
+    {
+        // No language chosen, none checked, and the check marks take no click: there is no
+        // application whose languages they would be.
+        mLanguageBox->SetSelectedIndex(-1);
+        for (int32_t i = mLanguageBox->GetListBox()->GetItemCount() - 1; i >= 0; --i)
+            Checks().SetItemChecked(i, false);
+        Checks().SetCheckBoxesClickThrough(true);
+    }
+    mList->RemoveAllRows();
+    UpdateButtons();
+}
+
 // Notifications.
 
 int32_t LControlEditStringPropertyPanel::OnAdd(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
@@ -934,6 +955,10 @@ StringW LControlEditStringPropertyPanel::CellText(int32_t column, int32_t row) c
 
 void LControlEditStringPropertyPanel::UpdateButtons()
 {
+    // An add without a subject has nowhere to go; the create-parameter page makes its own table.
+    const bool hasSubject = mControlDescriptor || mEditedTable || mAppSkin || mMode == kCreateParamMode;
+    if (mAddButton)
+        mAddButton->SetEnabled(hasSubject);
     const bool selected = mList && mList->GetSelectedRow() >= 0;
     if (mEditButton)
         mEditButton->SetEnabled(selected);

@@ -17,6 +17,7 @@
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
@@ -30,6 +31,7 @@
 #include "ZIZizuzorir/Application/WindowOSServices.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/ModalDriver.h"
 #include "tests/support/Gui/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -566,6 +568,11 @@ protected:
     {
         return PartAt<LControlEditStringPropertyPanel>(editor, "panelStringTable");
     }
+    static int32_t RowCount(const RCPtr<LControl>& panel, const char* list)
+    {
+        RCPtr<LMultiColumnListBox> rows = PartAt<LMultiColumnListBox>(panel, list);
+        return rows ? rows->GetRowCount() : -1;
+    }
 };
 
 // The language the string page shows is the page's own: the skin's table, from which the running
@@ -588,6 +595,43 @@ TEST_F(AppEditorInTwoLanguages, TheStringPagesLanguageIsNotTheRunningApplication
     StringW status;
     EXPECT_TRUE(running->GetString(u"STATUS_READY", status));
     EXPECT_EQ(Narrow(status), "Ready") << "the application reads its texts in its own language";
+}
+
+// The skins list without a selection, as while the selected skin leaves it: the children and
+// string panels show no skin and take no edit.
+TEST_F(AppEditorInTwoLanguages, WithNoSkinSelectedTheChildrenAndStringPanelsShowNothingAndTakeNoEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SelectSkin(1);
+    ASSERT_EQ(children->GetAppSkin(), Skin(1));
+    ASSERT_EQ(Strings()->GetEditedStringTable(), Skin(1)->GetStringTable());
+    PartAt<LMultiColumnListBox>(skins, "multiColumnListBox")->GetColumn(0)->ClearSelection();
+    EXPECT_FALSE(children->GetAppSkin());
+    EXPECT_EQ(RowCount(children, "multiColumnListBox"), 0);
+    EXPECT_FALSE(Strings()->GetEditedStringTable());
+    EXPECT_EQ(RowCount(Strings(), "listBox2ColumnSortableStringTable"), 0);
+
+    const std::pair<RCPtr<LControl>, const char*> adds[] = {{children, "buttonAddChild"},
+                                                            {Strings(), "buttonAddStringTableEntry"}};
+    for (const auto& [panel, add] : adds)
+    {
+        SCOPED_TRACE(add);
+        RCPtr<LButton> button = PartAt<LButton>(panel, add);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->IsEnabled(false));
+        TestSupport::Gui::ModalDriver driver;
+        driver.EndWith(2).Start();
+        button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+        EXPECT_EQ(driver.StepsRun(), 0u) << "no dialog opened";
+    }
+    EXPECT_EQ(Skin(1)->GetControlDescriptors().GetCount(), 1u);
+    EXPECT_EQ(Skin(1)->GetStringTable()->entries.size(), 1u);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+
+    SelectSkin(0);
+    EXPECT_EQ(children->GetAppSkin(), Skin(0));
+    EXPECT_EQ(RowCount(Strings(), "listBox2ColumnSortableStringTable"), 1) << "a skin selected again shows";
+    EXPECT_TRUE(PartAt<LButton>(children, "buttonAddChild")->IsEnabled(false));
 }
 
 // A skin lacking one of the editor's parts makes no editor, and nothing is kept.
