@@ -121,6 +121,13 @@ HRESULT LAppChildrenPanel::SetAppSkin(const RCPtr<LAppSkin>& skin)
     return 0;
 }
 
+void LAppChildrenPanel::Clear()
+{
+    mAppSkin = nullptr;
+    mList->RemoveAllRows();
+    UpdateButtons();
+}
+
 int32_t LAppChildrenPanel::OnChildButton(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
                                          int32_t)
 {
@@ -272,6 +279,7 @@ void LAppChildrenPanel::ReportChange()
 void LAppChildrenPanel::UpdateButtons()
 {
     const bool selected = mList->GetSelectedRow() >= 0;
+    mAddButton->SetEnabled(bool(mAppSkin));
     mEditButton->SetEnabled(selected);
     mRemoveButton->SetEnabled(selected);
 }

@@ -35,6 +35,8 @@ public:
     // the one shown starts with its first child selected; the same one again (after a change in
     // place) keeps the selected row.
     HRESULT SetAppSkin(const RCPtr<LAppSkin>& skin);
+    // Shows no skin and takes no edit until the next SetAppSkin: no rows, the buttons disabled.
+    void Clear();
     const RCPtr<LAppSkin>& GetAppSkin() const { return mAppSkin; }
 
 private:

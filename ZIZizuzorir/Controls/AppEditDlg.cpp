@@ -124,12 +124,16 @@ HRESULT LAppEditDlg::ShowSkin(const RCPtr<LAppSkin>& skin)
 {
     UpdatingScope updating(mUpdating);
     ShowSkinFont(skin);
+    // Without a skin selected the panels show none, so that no edit goes to a skin no longer
+    // shown, or no longer in the description.
     if (skin)
-    {
         mChildrenPanel->SetAppSkin(skin);
-        if (mEdited)
-            mStringTablePanel->SetAppSkin(mEdited, skin->GetName());
-    }
+    else
+        mChildrenPanel->Clear();
+    if (skin && mEdited)
+        mStringTablePanel->SetAppSkin(mEdited, skin->GetName());
+    else
+        mStringTablePanel->Clear();
     BuildGotoChildMenu(skin);
     return 0;
 }

@@ -75,7 +75,8 @@ public:
     HRESULT ReleaseInternalReferences() override;
 
     // Loads the skin of the edited description into the font, children and string table panels
-    // and the Go To Child submenu: 0. Null leaves the panels as they are and empties the submenu.
+    // and the Go To Child submenu: 0. Null empties the children and string table panels and the
+    // submenu (the font panel stays as it is, its edits going to no skin).
     HRESULT ShowSkin(const RCPtr<LAppSkin>& skin);
     // What an export would write now counts as unchanged; the title loses its mark.
     void MarkSaved();

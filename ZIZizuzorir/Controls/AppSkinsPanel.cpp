@@ -185,6 +185,9 @@ int32_t LAppSkinsPanel::OnButtonClick(const RCPtr<LNotificationDistributor>& sen
 int32_t LAppSkinsPanel::OnListSelectionChanged(const RCPtr<LNotificationDistributor>&,
                                                const RCPtr<LNotification>& notification, int32_t)
 {
+    // A selection of no row is passed on too: the host shows no skin then.
+    if (!mUpdating)
+        Distribute(LNotification::Create(kSkinsSelectionChange, notification ? notification->GetParameter() : nullptr));
     const int32_t row = mList->GetSelectedRow();
     if (row < 0)
     {
@@ -192,8 +195,6 @@ int32_t LAppSkinsPanel::OnListSelectionChanged(const RCPtr<LNotificationDistribu
             button->SetEnabled(false);
         return 0;
     }
-    if (!mUpdating)
-        Distribute(LNotification::Create(kSkinsSelectionChange, notification ? notification->GetParameter() : nullptr));
     UpdateButtons(row);
     return 0;
 }

@@ -37,6 +37,12 @@ StringW SkinNameOf(const LControlDescriptor& descriptor)
     return skin && skin->GetSkinIdentifier() ? skin->GetSkinIdentifier()->GetSkinName() : StringW();
 }
 
+bool StoredExternally(const LControlDescriptor& descriptor)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    return skin && skin->mStoredExternally;
+}
+
 bool IsFrom(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LControl>& control)
 {
     return control && sender.Get() == static_cast<LNotificationDistributor*>(control.Get());
@@ -96,8 +102,7 @@ void LControlEditDlg::RefreshLooksTab()
         return;
     UpdatingScope updating(mUpdating);
     ShowSkinNames(SkinNameOf(*mWorking));
-    const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor();
-    mExternalFileButton->SetChecked(skin && skin->mStoredExternally);
+    mExternalFileButton->SetChecked(StoredExternally(*mWorking));
     ShowSuffixes();
 
     const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
@@ -160,7 +165,10 @@ int32_t LControlEditDlg::OnCommand(const RCPtr<LNotificationDistributor>& sender
         RenameSkin();
     else if (IsFrom(sender, mRenameClassButton))
         RenameClass();
-    // The external file button only shows the skin's flag: its click changes nothing.
+    // The external file button only shows the skin's flag: its click changes nothing, and the
+    // button, which the click toggled, shows the flag again.
+    else if (IsFrom(sender, mExternalFileButton))
+        mExternalFileButton->SetChecked(StoredExternally(*mWorking));
     return 1;
 }
 

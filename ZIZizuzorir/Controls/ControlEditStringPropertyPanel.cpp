@@ -65,6 +65,15 @@ RCPtr<LTaggableObject> TextCell(const StringW& text)
     return LWrapperStringable::Create(text);
 }
 
+// A text as one row shows it: its line feeds and tabs written as backslash-n and backslash-t, as
+// the entry dialog reads them, so that a value keeps to its id's row.
+StringW OneLineText(StringW text)
+{
+    text.Replace(StringW(u"\n"), StringW(u"\\n"));
+    text.Replace(StringW(u"\t"), StringW(u"\\t"));
+    return text;
+}
+
 RCPtr<LTaggableObject> NumberCell(int32_t value)
 {
     return LWrapperStringable::Create(StringW::Format(u"%d", value));
@@ -412,6 +421,27 @@ HRESULT LControlEditStringPropertyPanel::SetCreateParamTable(const RCPtr<LCreate
     return S_OK;
 }
 
+void LControlEditStringPropertyPanel::Clear()
+{
+    UpdatingScope loading(mLoading);
+    mControlDescriptor = nullptr;
+    mEditedTable = nullptr;
+    mCreateParams = nullptr;
+    mApplication = nullptr;
+    mAppSkin = nullptr;
+    if (mLanguageBox)
+    {
+        // No language chosen, none checked, and the check marks take no click: there is no
+        // application whose languages they would be.
+        mLanguageBox->SetSelectedIndex(-1);
+        for (int32_t i = mLanguageBox->GetListBox()->GetItemCount() - 1; i >= 0; --i)
+            Checks().SetItemChecked(i, false);
+        Checks().SetCheckBoxesClickThrough(true);
+    }
+    mList->RemoveAllRows();
+    UpdateButtons();
+}
+
 // Notifications.
 
 int32_t LControlEditStringPropertyPanel::OnAdd(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
@@ -714,11 +744,16 @@ void LControlEditStringPropertyPanel::FillStringRows()
     const int32_t item = mLanguageBox->GetSelectedIndex();
     if (item >= 0 && LanguageIdAt(item) >= 0 && mEditedTable)
     {
-        mEditedTable->locale = LanguageIdAt(item);
+        // The language shown is the panel's: the table's own, which the running application may
+        // read its texts in, is the table's again once its texts are read.
         LStringTable::StringPairs strings;
+        const int32_t tableLanguage = mEditedTable->locale;
+        mEditedTable->locale = LanguageIdAt(item);
         mEditedTable->GetAllStrings(strings);
+        mEditedTable->locale = tableLanguage;
         for (const Pair<StringW, StringW>& entry : strings)
-            mList->InsertRow(mList->GetRowCount(), PanelRow({TextCell(entry.first), TextCell(entry.second)}));
+            mList->InsertRow(mList->GetRowCount(),
+                             PanelRow({TextCell(entry.first), TextCell(OneLineText(entry.second))}));
         Resort(sort);
     }
     if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)
@@ -920,6 +955,10 @@ StringW LControlEditStringPropertyPanel::CellText(int32_t column, int32_t row) c
 
 void LControlEditStringPropertyPanel::UpdateButtons()
 {
+    // An add without a subject has nowhere to go; the create-parameter page makes its own table.
+    const bool hasSubject = mControlDescriptor || mEditedTable || mAppSkin || mMode == kCreateParamMode;
+    if (mAddButton)
+        mAddButton->SetEnabled(hasSubject);
     const bool selected = mList && mList->GetSelectedRow() >= 0;
     if (mEditButton)
         mEditButton->SetEnabled(selected);

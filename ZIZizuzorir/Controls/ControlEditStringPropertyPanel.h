@@ -89,6 +89,10 @@ public:
     HRESULT SetAppSkin(const RCPtr<LApplicationDescriptor>& application, const AppSkinName& skinName);
     // Create-parameter page. 0; E_INVALIDARG for null; E_FAIL in another mode (after storing).
     HRESULT SetCreateParamTable(const RCPtr<LCreateParamTable>& table);
+    // Shows nothing and takes no edit until the next load: no rows, no language chosen or
+    // checked, the add, edit and remove buttons of the child and string pages disabled. Reports
+    // nothing.
+    void Clear();
 
     const RCPtr<LControlDescriptor>& GetControlDescriptor() const { return mControlDescriptor; }
     const RCPtr<LStringTable>& GetEditedStringTable() const { return mEditedTable; }

@@ -195,6 +195,9 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
     mNonClientList = nullptr;
     mTextDescriptor = nullptr;
     mEditingOverride = editingOverride;
+    mClientPartEdited = false;
+    mTextColorEdited = false;
+    mTextFontEdited = false;
     if (!editingOverride)
     {
         // The shared empty look, which stands in for a look while a reader defines one, has no
@@ -237,6 +240,7 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
             mNonClientList = nullptr;
     }
 
+    mLoadedClientPart = mClientPart;
     if (mClientPart)
     {
         const LDockedPart::Offsets& offsets = mClientPart->GetOffsets();
@@ -247,6 +251,7 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
     }
 
     const bool hasText = mTextDescriptor && mTextDescriptor.Get() != LLookTextDescriptor::GetNoText().Get();
+    mLoadedText = hasText ? mTextDescriptor : nullptr;
     mTextEnabled->SetChecked(hasText);
     if (hasText)
     {
@@ -283,33 +288,48 @@ HRESULT LLookEditPanel::UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look)
     return S_OK;
 }
 
+std::array<LNumericUpDown*, LLookEditPanel::kPlacementInputs> LLookEditPanel::PlacementInputs() const
+{
+    return {mTopAbsolute.Get(),    mTopRelative.Get(),    mLeftAbsolute.Get(),  mLeftRelative.Get(),
+            mBottomAbsolute.Get(), mBottomRelative.Get(), mRightAbsolute.Get(), mRightRelative.Get(),
+            mAlignX.Get(),         mAlignY.Get()};
+}
+
 void LLookEditPanel::ShowPlacement(const TextPlacement& placement)
 {
-    ShowValue(*mTopAbsolute, placement.mTopAbs);
-    ShowValue(*mTopRelative, placement.mTopRel);
-    ShowValue(*mLeftAbsolute, placement.mLeftAbs);
-    ShowValue(*mLeftRelative, placement.mLeftRel);
-    ShowValue(*mBottomAbsolute, placement.mBottomAbs);
-    ShowValue(*mBottomRelative, placement.mBottomRel);
-    ShowValue(*mRightAbsolute, placement.mRightAbs);
-    ShowValue(*mRightRelative, placement.mRightRel);
-    ShowValue(*mAlignX, placement.mAlignX);
-    ShowValue(*mAlignY, placement.mAlignY);
+    const double values[kPlacementInputs] = {double(placement.mTopAbs),
+                                             placement.mTopRel,
+                                             double(placement.mLeftAbs),
+                                             placement.mLeftRel,
+                                             double(placement.mBottomAbs),
+                                             placement.mBottomRel,
+                                             double(placement.mRightAbs),
+                                             placement.mRightRel,
+                                             placement.mAlignX,
+                                             placement.mAlignY};
+    const std::array<LNumericUpDown*, kPlacementInputs> inputs = PlacementInputs();
+    for (size_t i = 0; i < kPlacementInputs; ++i)
+        mLoadedPlacement[i].Show(*inputs[i], values[i]);
 }
 
 TextPlacement LLookEditPanel::ShownPlacement() const
 {
+    const std::array<LNumericUpDown*, kPlacementInputs> inputs = PlacementInputs();
+    double values[kPlacementInputs];
+    for (size_t i = 0; i < kPlacementInputs; ++i)
+        values[i] = mLoadedPlacement[i].Read(*inputs[i]);
+    // Absolute edges read back whole: as loaded, or as shown without decimal places.
     TextPlacement placement;
-    placement.mLeftRel = float(ShownValue(*mLeftRelative));
-    placement.mLeftAbs = ShownInteger(*mLeftAbsolute);
-    placement.mRightRel = float(ShownValue(*mRightRelative));
-    placement.mRightAbs = ShownInteger(*mRightAbsolute);
-    placement.mAlignX = float(ShownValue(*mAlignX));
-    placement.mTopRel = float(ShownValue(*mTopRelative));
-    placement.mTopAbs = ShownInteger(*mTopAbsolute);
-    placement.mBottomRel = float(ShownValue(*mBottomRelative));
-    placement.mBottomAbs = ShownInteger(*mBottomAbsolute);
-    placement.mAlignY = float(ShownValue(*mAlignY));
+    placement.mTopAbs = int32_t(values[0]);
+    placement.mTopRel = float(values[1]);
+    placement.mLeftAbs = int32_t(values[2]);
+    placement.mLeftRel = float(values[3]);
+    placement.mBottomAbs = int32_t(values[4]);
+    placement.mBottomRel = float(values[5]);
+    placement.mRightAbs = int32_t(values[6]);
+    placement.mRightRel = float(values[7]);
+    placement.mAlignX = float(values[8]);
+    placement.mAlignY = float(values[9]);
     return placement;
 }
 
@@ -321,18 +341,72 @@ bool LLookEditPanel::TextColorOf(const LLookTextDescriptor& text, ColorRGBA& col
     return true;
 }
 
+RCPtr<LDockedPart> LLookEditPanel::BuildClientPart()
+{
+    RCPtr<LVisualPartDescriptor> part;
+    if (mLoadedClientPart && !mClientPartEdited)
+        part = mLoadedClientPart->GetDescriptor();
+    else
+        mPartEditor->GetVisualPart(part);
+    LDockedPart::Offsets offsets;
+    offsets.mFlags = LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
+    offsets.mLeft = ShownInteger(*mClientLeft);
+    offsets.mTop = ShownInteger(*mClientTop);
+    offsets.mRight = ShownInteger(*mClientRight);
+    offsets.mBottom = ShownInteger(*mClientBottom);
+    offsets.mHasWidth = false;
+    offsets.mWidth = 0;
+    offsets.mHasHeight = false;
+    offsets.mHeight = 0;
+    return LDockedPart::FindOrCreate(part, offsets);
+}
+
 RCPtr<LLookTextDescriptor> LLookEditPanel::BuildTextDescriptor() const
 {
-    ColorRGBA color;
-    mTextColor->GetColor(color);
-    RCPtr<LColorizer> colorizer = LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
-    RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::FindOrCreateColorPart(
-        colorizer, {kTextPartExtent, kTextPartExtent}, kStretch, 1.0f, ImageRegion());
+    RCPtr<LVisualPartDescriptor> part;
+    if (mLoadedText && !mTextColorEdited)
+        part = mLoadedText->mForegroundPart;
+    else
+    {
+        ColorRGBA color;
+        mTextColor->GetColor(color);
+        RCPtr<LColorizer> colorizer =
+            LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
+        part = LVisualPartDescriptor::FindOrCreateColorPart(colorizer, {kTextPartExtent, kTextPartExtent}, kStretch,
+                                                            1.0f, ImageRegion());
+    }
     RCPtr<LFontDescriptor> font;
-    bool inheritsFromParent = false;
-    mFontPanel->GetFontDescriptor(font, inheritsFromParent);
+    if (mLoadedText && !mTextFontEdited)
+        font = mLoadedText->mFont;
+    else
+    {
+        bool inheritsFromParent = false;
+        mFontPanel->GetFontDescriptor(font, inheritsFromParent);
+    }
     // Never registered: every rebuild is a text descriptor of its own.
     return new LLookTextDescriptor(ShownPlacement(), part, font.Get());
+}
+
+bool LLookEditPanel::IsClientInput(const LNotificationDistributor* sender) const
+{
+    for (const LControl* input :
+         std::initializer_list<const LControl*>{mClientOverride.Get(), mPartEditor.Get(), mClientTop.Get(),
+                                                mClientLeft.Get(), mClientBottom.Get(), mClientRight.Get()})
+        if (sender == static_cast<const LNotificationDistributor*>(input))
+            return true;
+    return false;
+}
+
+bool LLookEditPanel::IsTextInput(const LNotificationDistributor* sender) const
+{
+    for (const LControl* input : std::initializer_list<const LControl*>{mTextOverride.Get(), mTextEnabled.Get(),
+                                                                        mTextColor.Get(), mFontPanel.Get()})
+        if (sender == static_cast<const LNotificationDistributor*>(input))
+            return true;
+    for (const LNumericUpDown* input : PlacementInputs())
+        if (sender == static_cast<const LNotificationDistributor*>(input))
+            return true;
+    return false;
 }
 
 int32_t LLookEditPanel::OnOverrideChanged(const RCPtr<LNotificationDistributor>& sender,
@@ -353,41 +427,32 @@ int32_t LLookEditPanel::OnOverrideChanged(const RCPtr<LNotificationDistributor>&
     return 1;
 }
 
-int32_t LLookEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+int32_t LLookEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&,
+                                       int32_t)
 {
     if (mUpdating)
         return 1;
-    RCPtr<LDockedPart> clientPart;
-    if (IsButtonChecked(*mClientOverride))
+    const LNotificationDistributor* from = sender.Get();
+    mClientPartEdited = mClientPartEdited || from == static_cast<LNotificationDistributor*>(mPartEditor.Get());
+    mTextColorEdited = mTextColorEdited || from == static_cast<LNotificationDistributor*>(mTextColor.Get());
+    mTextFontEdited = mTextFontEdited || from == static_cast<LNotificationDistributor*>(mFontPanel.Get());
+    // Only the part whose input changed is built anew: the other one stays what it is. A look
+    // without client part has nothing to keep: it takes the inputs' one, as a look needs one.
+    if (IsClientInput(from) || !mClientPart)
+        mClientPart = IsButtonChecked(*mClientOverride) ? BuildClientPart() : nullptr;
+    mNonClientListEditor->GetNonClientList(mNonClientList);
+    if (IsTextInput(from))
     {
-        RCPtr<LVisualPartDescriptor> part;
-        mPartEditor->GetVisualPart(part);
-        LDockedPart::Offsets offsets;
-        offsets.mFlags =
-            LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
-        offsets.mLeft = ShownInteger(*mClientLeft);
-        offsets.mTop = ShownInteger(*mClientTop);
-        offsets.mRight = ShownInteger(*mClientRight);
-        offsets.mBottom = ShownInteger(*mClientBottom);
-        offsets.mHasWidth = false;
-        offsets.mWidth = 0;
-        offsets.mHasHeight = false;
-        offsets.mHeight = 0;
-        clientPart = LDockedPart::FindOrCreate(part, offsets);
+        RCPtr<LLookTextDescriptor> text;
+        if (IsButtonChecked(*mTextOverride))
+        {
+            if (IsButtonChecked(*mTextEnabled))
+                text = BuildTextDescriptor();
+            else if (mEditingOverride)
+                text = LLookTextDescriptor::GetNoText();
+        }
+        mTextDescriptor = text;
     }
-    RCPtr<LNonClientList> list;
-    mNonClientListEditor->GetNonClientList(list);
-    RCPtr<LLookTextDescriptor> text;
-    if (IsButtonChecked(*mTextOverride))
-    {
-        if (IsButtonChecked(*mTextEnabled))
-            text = BuildTextDescriptor();
-        else if (mEditingOverride)
-            text = LLookTextDescriptor::GetNoText();
-    }
-    mClientPart = clientPart;
-    mNonClientList = list;
-    mTextDescriptor = text;
     Distribute(LNotification::Create(kLookValueChange, nullptr));
     return 1;
 }

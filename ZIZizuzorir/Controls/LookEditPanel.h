@@ -9,14 +9,21 @@
 // of its base, a button per part saying whether the part is overridden, and writes the overrides
 // into a look the host gives it (UpdateLookDescriptor).
 //
-// Skin objects are shared registry objects: every edit takes the docked part the inputs describe
-// from the registry, builds a new text descriptor, and reports "NID_VALUE_CHANGE"; the host then
-// reads what it needs. Loading a look with SetLookDescriptor reports nothing. Copy text asks the
-// host by "NID_COPY_TEXT_DESCRIPTOR_REQ" to give the text to the control's other looks.
+// Skin objects are shared registry objects: an edit of the client part takes the docked part the
+// inputs describe from the registry, an edit of the text builds a new text descriptor, and each
+// reports "NID_VALUE_CHANGE"; the host then reads what it needs. An edit changes only what it
+// edits, since the host writes what it reads into the description: the part an edit does not
+// touch is handed back as loaded, and so is what the inputs cannot show of an edited one (a named
+// or gradient text part, a client part's mask, values finer than an input's places) until the
+// input that shows it is edited. Loading a look with SetLookDescriptor reports nothing. Copy text
+// asks the host by "NID_COPY_TEXT_DESCRIPTOR_REQ" to give the text to the control's other looks.
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
+
+#include <array>
 
 namespace VX
 {
@@ -63,11 +70,18 @@ public:
     HRESULT UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look) const;
 
 private:
+    // The edges' and alignments' inputs in the order of ShowPlacement's values.
+    static constexpr size_t kPlacementInputs = 10;
+    std::array<LNumericUpDown*, kPlacementInputs> PlacementInputs() const;
     void ShowPlacement(const TextPlacement& placement);
     TextPlacement ShownPlacement() const;
     // The text colour of a loaded text descriptor; false when it has no part with a colorizer.
     static bool TextColorOf(const LLookTextDescriptor& text, ColorRGBA& color);
+    // The parts as the inputs describe them.
+    RCPtr<LDockedPart> BuildClientPart();
     RCPtr<LLookTextDescriptor> BuildTextDescriptor() const;
+    bool IsClientInput(const LNotificationDistributor* sender) const;
+    bool IsTextInput(const LNotificationDistributor* sender) const;
 
     int32_t OnOverrideChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                               int32_t extra);
@@ -112,5 +126,16 @@ private:
     RCPtr<LNumericUpDown> mAlignY;
     // The panel fills its own inputs: their changes are not the user's.
     bool mUpdating = false;
+
+    // What the last load showed, of which a rebuild keeps what the user has not edited: the
+    // client part's visual part until the part panel reports an edit, the text's part until the
+    // colour is chosen, its font until the font panel reports an edit, and each placement value
+    // while its input holds it. Null parts: the look had none, so the inputs' are taken.
+    RCPtr<LDockedPart> mLoadedClientPart;
+    RCPtr<LLookTextDescriptor> mLoadedText;
+    bool mClientPartEdited = false;
+    bool mTextColorEdited = false;
+    bool mTextFontEdited = false;
+    std::array<LoadedValue, kPlacementInputs> mLoadedPlacement;
 };
 }

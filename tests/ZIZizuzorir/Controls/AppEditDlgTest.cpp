@@ -5,6 +5,7 @@
 // control edit dialogs it opens.
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
@@ -12,8 +13,11 @@
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
@@ -27,6 +31,7 @@
 #include "ZIZizuzorir/Application/WindowOSServices.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/ModalDriver.h"
 #include "tests/support/Gui/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -551,6 +556,82 @@ TEST_F(AppEditor, AfterAClickOnAnUpDownInAControlEditDialogTheEditorsMenuOpens)
     ASSERT_TRUE(inEditor.Click("mainMenu/" + Narrow(file->GetName())));
     inEditor.Step(50);
     EXPECT_TRUE(file->IsDropDownOpen());
+}
+
+// The application in English and German, each skin with a string table.
+class AppEditorInTwoLanguages : public AppEditor
+{
+protected:
+    void EditApplication(const fs::path& file) override { OfferGerman(file); }
+
+    RCPtr<LControlEditStringPropertyPanel> Strings() const
+    {
+        return PartAt<LControlEditStringPropertyPanel>(editor, "panelStringTable");
+    }
+    static int32_t RowCount(const RCPtr<LControl>& panel, const char* list)
+    {
+        RCPtr<LMultiColumnListBox> rows = PartAt<LMultiColumnListBox>(panel, list);
+        return rows ? rows->GetRowCount() : -1;
+    }
+};
+
+// The language the string page shows is the page's own: the skin's table, from which the running
+// application reads its texts, keeps the application's language.
+TEST_F(AppEditorInTwoLanguages, TheStringPagesLanguageIsNotTheRunningApplications)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The table the running application reads its texts from (GetApplicationString).
+    const RCPtr<LStringTable> running = app->factory->LControlFactory::GetSkinStringTable();
+    ASSERT_TRUE(running);
+    ASSERT_EQ(Strings()->GetEditedStringTable(), running) << "the page edits the current skin's table";
+    RCPtr<LCheckedComboBox> languages = Strings()->GetPart<LCheckedComboBox>(u"checkedComboBoxLanguage");
+    ASSERT_TRUE(languages && languages->GetListBox());
+    const int32_t german = languages->GetListBox()->FindString(u"German", true);
+    ASSERT_GE(german, 0);
+    languages->SetSelectedIndex(german);
+    EXPECT_EQ(Narrow(PartAt<LMultiColumnListBox>(Strings(), "listBox2ColumnSortableStringTable")->GetItemText(1, 0)),
+              "Bereit")
+        << "the page shows German";
+    StringW status;
+    EXPECT_TRUE(running->GetString(u"STATUS_READY", status));
+    EXPECT_EQ(Narrow(status), "Ready") << "the application reads its texts in its own language";
+}
+
+// The skins list without a selection, as while the selected skin leaves it: the children and
+// string panels show no skin and take no edit.
+TEST_F(AppEditorInTwoLanguages, WithNoSkinSelectedTheChildrenAndStringPanelsShowNothingAndTakeNoEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SelectSkin(1);
+    ASSERT_EQ(children->GetAppSkin(), Skin(1));
+    ASSERT_EQ(Strings()->GetEditedStringTable(), Skin(1)->GetStringTable());
+    PartAt<LMultiColumnListBox>(skins, "multiColumnListBox")->GetColumn(0)->ClearSelection();
+    EXPECT_FALSE(children->GetAppSkin());
+    EXPECT_EQ(RowCount(children, "multiColumnListBox"), 0);
+    EXPECT_FALSE(Strings()->GetEditedStringTable());
+    EXPECT_EQ(RowCount(Strings(), "listBox2ColumnSortableStringTable"), 0);
+
+    const std::pair<RCPtr<LControl>, const char*> adds[] = {{children, "buttonAddChild"},
+                                                            {Strings(), "buttonAddStringTableEntry"}};
+    for (const auto& [panel, add] : adds)
+    {
+        SCOPED_TRACE(add);
+        RCPtr<LButton> button = PartAt<LButton>(panel, add);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->IsEnabled(false));
+        TestSupport::Gui::ModalDriver driver;
+        driver.EndWith(2).Start();
+        button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+        EXPECT_EQ(driver.StepsRun(), 0u) << "no dialog opened";
+    }
+    EXPECT_EQ(Skin(1)->GetControlDescriptors().GetCount(), 1u);
+    EXPECT_EQ(Skin(1)->GetStringTable()->entries.size(), 1u);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+
+    SelectSkin(0);
+    EXPECT_EQ(children->GetAppSkin(), Skin(0));
+    EXPECT_EQ(RowCount(Strings(), "listBox2ColumnSortableStringTable"), 1) << "a skin selected again shows";
+    EXPECT_TRUE(PartAt<LButton>(children, "buttonAddChild")->IsEnabled(false));
 }
 
 // A skin lacking one of the editor's parts makes no editor, and nothing is kept.

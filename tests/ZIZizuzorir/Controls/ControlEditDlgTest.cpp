@@ -3,20 +3,24 @@
 // live control, the descriptors and the other open dialogs, its title and change mark, the fonts
 // it shows a font over, and a skin that lacks one of its parts.
 #include "ZIZizuzorir/Application/RootWindow.h"
+#include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ControlEditChanges.h"
 #include "ZIZizuzorir/Controls/ControlEditFonts.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditTexts.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
+#include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
@@ -590,6 +594,44 @@ TEST_F(ControlEditDialogOfAnOddInfoFormat, ShowsTheTextsAlone)
     RCPtr<LControlEditDlg> dialog = OpenForControl(Live("caption"));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(Narrow(PartAt<LLabel>(dialog, "controlInfoLabel")->GetText()), "caption Framework.Label  {VX::LLabel}");
+}
+
+// An application in English and German.
+class ControlEditDialogsInTwoLanguages : public ControlEditDialogs
+{
+protected:
+    void EditApplication(const std::filesystem::path& file) override { OfferGerman(file); }
+};
+
+// The language the string page shows is the page's own: the control's table, which the control
+// is made from, keeps the application's language, and so does the control after an apply.
+TEST_F(ControlEditDialogsInTwoLanguages, TheStringPagesLanguageIsNotTheControls)
+{
+    RCPtr<LControl> caption = Live("caption");
+    ASSERT_EQ(Narrow(caption->GetText()), "Caption");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(caption);
+    ASSERT_TRUE(dialog);
+    RCPtr<LControlEditStringPropertyPanel> strings =
+        PartAt<LControlEditStringPropertyPanel>(dialog, "tabControl/pageHolder/class/strings");
+    ASSERT_TRUE(strings);
+    RCPtr<LCheckedComboBox> languages = strings->GetPart<LCheckedComboBox>(u"checkedComboBoxLanguage");
+    ASSERT_TRUE(languages && languages->GetListBox());
+    const int32_t german = languages->GetListBox()->FindString(u"German", true);
+    ASSERT_GE(german, 0);
+    languages->SetSelectedIndex(german);
+    RCPtr<LMultiColumnListBox> rows = strings->GetPart<LMultiColumnListBox>(u"listBox2ColumnSortableStringTable");
+    ASSERT_EQ(rows->GetRowCount(), 1);
+    EXPECT_EQ(Narrow(rows->GetItemText(1, 0)), "Beschriftung") << "the page shows German";
+    EXPECT_EQ(strings->GetEditedStringTable()->locale, 9);
+
+    MoveX(dialog, 50);
+    ASSERT_EQ(Stored(caption)->mLayout->mAxes[0].position.absOffset, 50);
+    EXPECT_EQ(Stored(caption)->mStringTable->locale, 9);
+    RCPtr<LControl> madeAnew = app->CreateControl(u"mainControl", main->GetRootWindow());
+    ASSERT_TRUE(madeAnew);
+    EXPECT_EQ(Narrow(PartAt<LControl>(madeAnew, "caption")->GetText()), "Caption")
+        << "a control made from the stored description shows the application's language";
+    madeAnew->ReleaseInternalReferences();
 }
 
 // A part of the dialog taken out of a control skin of the editor's skin, or made a label there.

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
+#include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/SizeOrPositionPanel.h"
@@ -134,6 +135,29 @@ TEST_F(ControlEditOnScreen, AnXPositionTypedOnTheLayoutPageMovesTheLabel)
     LayoutPosition shown;
     ASSERT_EQ(PartAt<LSizeOrPositionPanel>(other, "tabControl/pageHolder/layout/xPosition")->GetPosition(&shown), S_OK);
     EXPECT_NEAR(shown.absOffset, 90, 1e-9) << "the other dialog of the label's identity reloaded";
+}
+
+// The External File button shows the skin's flag, which its click leaves as it is: after a click
+// it still shows the flag, on or off.
+TEST_F(ControlEditOnScreen, TheExternalFileButtonShowsTheSkinsFlagAfterAClick)
+{
+    ASSERT_TRUE(Click("tabControl/buttonHolder/looklist"));
+    const std::string path = std::string(kLooks) + "buttonIsExternalFile";
+    RCPtr<LButton> button = PartAt<LButton>(dialog, path);
+    ASSERT_TRUE(button);
+    const RCPtr<LSkinDescriptor>& skin = dialog->GetWorkingDescriptor()->GetSkinDescriptor();
+    ASSERT_TRUE(skin);
+    for (bool stored : {false, true})
+    {
+        SCOPED_TRACE(stored ? "stored in a file of its own" : "stored inline");
+        skin->mStoredExternally = stored;
+        dialog->RefreshLooksTab();
+        ASSERT_EQ(button->IsOn(), stored);
+        ASSERT_TRUE(Click(path));
+        EXPECT_EQ(skin->mStoredExternally, stored);
+        EXPECT_EQ(button->IsOn(), stored);
+    }
+    EXPECT_FALSE(dialog->IsChanged());
 }
 
 TEST_F(ControlEditOnScreen, TheOverridesRedTextReachesTheLabelAndEveryDescriptorOfItsIdentity)

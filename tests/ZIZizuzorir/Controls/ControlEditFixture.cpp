@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
@@ -11,6 +12,7 @@
 #include "tests/support/Gui/MessagePump.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace EditorTests
 {
@@ -30,6 +32,30 @@ RCPtr<LMenuItemDescriptor> GotoChildItem(const RCPtr<LControlEditDlg>& dialog)
     RCPtr<LMainMenu> bar = dialog->GetPart<LMainMenu>(u"mainMenu");
     RCPtr<LMenuDescriptor> menu = bar ? bar->GetMenuDescriptor(1) : nullptr;
     return menu ? menu->GetItem(1) : nullptr;
+}
+
+void OfferGerman(const std::filesystem::path& description)
+{
+    using Json = JsonSkin::Json;
+    Json application = Json::parse(std::ifstream(description));
+    application["locales"] = Json::array({9, 7});
+    // Every "LABEL" of the caption's text, wherever a record holds it.
+    std::vector<Json*> open{&application};
+    while (!open.empty())
+    {
+        Json& value = *open.back();
+        open.pop_back();
+        if (value.is_object() && value.value("id", "") == "LABEL" && value.contains("strings") &&
+            value["strings"].size() == 1 && value["strings"][0].value("text", "") == "Caption")
+            value["strings"].push_back({{"lcid", 7}, {"text", "Beschriftung"}});
+        if (value.is_structured())
+            for (Json& inner : value)
+                open.push_back(&inner);
+    }
+    for (Json& skin : application.at("skins"))
+        skin["stringTable"] = Json::parse(R"([{"id": "STATUS_READY", "help": "", "strings": [
+            {"lcid": 9, "text": "Ready"}, {"lcid": 7, "text": "Bereit"}]}])");
+    std::ofstream(description) << application.dump(1, '\t');
 }
 
 std::filesystem::path ControlEditDialogs::ApplicationFolder() const

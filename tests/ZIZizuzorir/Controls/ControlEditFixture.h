@@ -44,6 +44,12 @@ private:
     std::vector<RCPtr<LControlEditDlg>> mDialogs;
 };
 
+// The fixture's description in English and German: the application offers both, and the label
+// "caption" and each application skin have texts in both ("Caption" and "Beschriftung"; the
+// skin's "STATUS_READY", "Ready" and "Bereit", which the running application reads as a status
+// text).
+void OfferGerman(const std::filesystem::path& description);
+
 using DescriptorTests::Names;
 // The x position the dialog's panel shows, set as the user would and applied.
 void MoveX(const RCPtr<LControlEditDlg>& dialog, double x);

@@ -37,6 +37,7 @@ void EditorSkinFixture::SetUp()
     fs::create_directories(skinFolder / "AppSkins");
     fs::create_directories(skinFolder / "SharedComponents/Skins");
     fs::copy(ApplicationFolder() / "AppSkins/Application.dsc", skinFolder / "AppSkins/Application.dsc");
+    EditApplication(skinFolder / "AppSkins/Application.dsc");
     if (fs::exists(ApplicationFolder() / "Images"))
         fs::copy(ApplicationFolder() / "Images", skinFolder / "Images", fs::copy_options::recursive);
     fs::copy(ShippedSkinFolder() / kEditorSkinFile, skinFolder / kEditorSkinFile);

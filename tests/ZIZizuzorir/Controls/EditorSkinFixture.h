@@ -33,6 +33,8 @@ protected:
     virtual std::filesystem::path ApplicationFolder() const { return ShippedSkinFolder(); }
     // The editor skin's file as the test wants it: the shipped one unless a test changes the copy.
     virtual void EditEditorSkin(const std::filesystem::path& file) {}
+    // The application description's file as the test wants it, likewise.
+    virtual void EditApplication(const std::filesystem::path& file) {}
 
     // A top-level control of the editor's skin, made as the editor makes its dialogs: through the
     // factory, from the skin, without a window. A path ("dialogAppSkinEditor/panelAppChildren")

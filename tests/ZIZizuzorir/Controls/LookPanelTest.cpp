@@ -448,6 +448,72 @@ TEST_F(LookPanel, EqualInputsGiveTheSameDockedPartAndANewTextEachTime)
     EXPECT_EQ(firstBuilt->mBase.Get(), secondBuilt->mBase.Get());
 }
 
+// An edit changes only what it edits: what the inputs cannot show (a named or a gradient text
+// part, values finer than an input's places, a client part's mask) stays as loaded through an edit
+// of the other part, and of another input of the same part, in both modes.
+TEST_F(LookPanel, AnEditKeepsWhatTheInputsCannotShow)
+{
+    const RCPtr<LVisualPartDescriptor> named =
+        LVisualPartDescriptor::RegisterNamedColorPart(u"LookPanel.Fill.Text", Solid(0xFF102030u), {1, 1}, 0, 1.0f, {});
+    const RCPtr<LVisualPartDescriptor> gradient = LVisualPartDescriptor::FindOrCreateColorPart(
+        LColorizer::FindOrCreate(ColorRGBA::FromARGB(0xFF204060u), LColorizer::LinearGradient,
+                                 ColorRGBA::FromARGB(0xFFA0C0E0u), 0, 0, 1, 1),
+        {4, 4}, 0, 1.0f, ImageRegion());
+    ASSERT_TRUE(named && gradient);
+    LDockedPart::Offsets offsets;
+    offsets.mFlags = 15;
+    offsets.mLeft = 3;
+    offsets.mTop = 3;
+    offsets.mRight = -3;
+    offsets.mBottom = -3;
+    const RCPtr<LDockedPart> masked = LDockedPart::FindOrCreate(
+        LVisualPartDescriptor::FindOrCreateColorPart(Solid(0xFF304050u), {6, 6}, 0, 1.0f,
+                                                     ImageRegion{u"mask.png", RectT<int32_t>{0, 0, 6, 6}}),
+        offsets);
+    TextPlacement fine = Placement(5, 6, -7, -8, 0.3333f, 0.6667f);
+    fine.mLeftRel = 0.333333f;
+    fine.mBottomRel = 0.666667f;
+
+    // The edit is of the top client offset, or of the top edge's absolute value.
+    for (bool ofText : {false, true})
+        for (const RCPtr<LVisualPartDescriptor>& textPart : {named, gradient})
+            for (bool editingOverride : {false, true})
+            {
+                SCOPED_TRACE(std::string(ofText ? "a text edge" : "a client offset") +
+                             (editingOverride ? ", override mode, " : ", base mode, ") + Narrow(textPart->GetName()));
+                RCPtr<LLookTextDescriptor> text = new LLookTextDescriptor(fine, textPart, nullptr);
+                RCPtr<LLookDescriptor> look =
+                    editingOverride ? LookOver(ClientPart(0xFF0F0F0Fu, 1, 1, -1, -1), nullptr) : LookOver(masked, text);
+                if (editingOverride)
+                    look->SetParts(masked, nullptr, text);
+                ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
+                Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
+
+                RCPtr<LDockedPart> client;
+                RCPtr<LLookTextDescriptor> written;
+                if (editingOverride)
+                {
+                    RCPtr<LLookDescriptor> overrides = Written();
+                    client = overrides->mClientPart;
+                    written = overrides->mTextDescriptor;
+                }
+                else if (RCPtr<LLookDescriptor> built = Built())
+                {
+                    client = built->mBase->GetClientPart();
+                    written = built->mBase->GetTextDescriptor();
+                }
+                ASSERT_TRUE(client && written);
+                EXPECT_EQ(client->GetDescriptor().Get(), masked->GetDescriptor().Get()) << "the mask kept";
+                EXPECT_EQ(client->GetOffsets().mTop, ofText ? 3 : 7);
+                EXPECT_EQ(client.Get() == masked.Get(), ofText) << "the client part untouched by a text edit";
+                EXPECT_EQ(written->mForegroundPart.Get(), textPart.Get()) << "the text part kept";
+                TextPlacement expected = fine;
+                expected.mTopAbs = ofText ? 9 : fine.mTopAbs;
+                EXPECT_EQ(written->mPlacement, expected) << "every value as loaded but the edited one";
+                EXPECT_EQ(written.Get() == text.Get(), !ofText) << "the text untouched by a client edit";
+            }
+}
+
 TEST_F(LookPanel, EachLookHandedBackIsNewOverTheSameRegisteredBase)
 {
     ASSERT_EQ(panel->SetLookDescriptor(LookOver(ClientPart(0xFFA0A0A0u, 7, 7, -7, -7), nullptr), false, nullptr), S_OK);

@@ -19,6 +19,7 @@
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 #include "tests/ZIZizuzorir/Controls/StringPanelFixture.h"
@@ -26,6 +27,7 @@
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Gui/ModalDriver.h"
 #include "tests/support/Gui/TestWindow.h"
 
 #include <algorithm>
@@ -201,6 +203,53 @@ TEST_F(StringPanelsOnScreen, TheStringTableLooksAsItsReference)
         panel->SetStringTable(LStringTable::Create({{StringW(u"LABEL_BYE"), bye}, {StringW(u"LABEL_HI"), hello}})),
         S_OK);
     ExpectLooksAsItsReference("string-table.png");
+}
+
+// A value of several lines stays on its id's row, its line feeds and tabs shown as the entry
+// dialog takes them; an edit hands the dialog that text and stores the value unchanged.
+TEST_F(StringPanelsOnScreen, AValueOfSeveralLinesKeepsToItsIdsRow)
+{
+    ASSERT_TRUE(Show(u"stringEditPanel"));
+    LStringTable::Entry lines, tabbed, plain;
+    lines.texts[9] = StringW(u"one\ntwo\nthree");
+    tabbed.texts[9] = StringW(u"a\tb");
+    plain.texts[9] = StringW(u"plain");
+    RCPtr<LStringTable> table = LStringTable::Create(
+        {{StringW(u"LABEL_A"), lines}, {StringW(u"LABEL_B"), tabbed}, {StringW(u"LABEL_C"), plain}});
+    ASSERT_EQ(panel->SetStringTable(table), S_OK);
+    input->Step(50);
+    const char kTable[] = "listBox2ColumnSortableStringTable";
+    RCPtr<LMultiColumnListBox> list = panel->GetPart<LMultiColumnListBox>(StringW(kTable));
+    const std::vector<std::string> shown = {"one\\ntwo\\nthree", "a\\tb", "plain"};
+    for (int32_t row = 0; row < 3; ++row)
+    {
+        SCOPED_TRACE(row);
+        RCPtr<LControl> id = input->Find(RowPath(kTable, 0, row));
+        RCPtr<LControl> value = input->Find(RowPath(kTable, 1, row));
+        ASSERT_TRUE(id && value);
+        EXPECT_EQ(value->GetWindowOrigin().y, id->GetWindowOrigin().y);
+        EXPECT_EQ(value->GetRect().height, id->GetRect().height);
+        EXPECT_EQ(Narrow(list->GetItemText(1, row)), shown[size_t(row)]);
+    }
+
+    ModalDriver driver;
+    std::string handed;
+    driver
+        .Then([&handed](const RCPtr<LDialog>& shown) {
+            RCPtr<LTextBox> value = shown->GetPart<LTextBox>(StringW(u"textBoxStringTableEntryValue"));
+            handed = value ? Narrow(value->GetText()) : "<no value box>";
+            return bool(value);
+        })
+        .EndWith(1)
+        .Start();
+    ASSERT_EQ(list->SetSelection(0, 0, true), 0);
+    panel->GetPart<LButton>(StringW(u"buttonEditStringTableEntry"))
+        ->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+    EXPECT_EQ(driver.StepsRun(), 2u);
+    EXPECT_EQ(handed, "one\\ntwo\\nthree");
+    LStringTable::Entry stored;
+    ASSERT_TRUE(table->GetEntry(u"LABEL_A", stored));
+    EXPECT_EQ(Narrow(stored.texts[9]), "one\ntwo\nthree");
 }
 
 TEST_F(StringPanelsOnScreen, TheCreateParametersLookAsTheirReference)
