@@ -108,8 +108,7 @@ void StagedTextFile::Discard() noexcept
     if (mTemporary.empty())
         return;
     struct stat now = {};
-    if (lstat(mTemporary.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == mDevice &&
-        now.st_ino == mInode)
+    if (lstat(mTemporary.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == mDevice && now.st_ino == mInode)
         unlink(mTemporary.c_str());
     mTemporary.clear();
 }
