@@ -60,15 +60,13 @@ const std::string kMain = Sub("main", "T.Panel", "Main", false);
 
 const SaveCase kCases[] = {
     {"control skins in files of their own, one inside another",
-     {{"AppSkins/Application.dsc",
-       Description(R"({"name": "Standard", "subControls": [)" + kMain + "," + Sub("knob", "T.Knob", "Knob", true) +
-                   "]}")},
+     {{"AppSkins/Application.dsc", Description(R"({"name": "Standard", "subControls": [)" + kMain + "," +
+                                               Sub("knob", "T.Knob", "Knob", true) + "]}")},
       {"AppSkins/T.Knob/Knob.skn", ControlSkin(Sub("face", "T.Face", "Face", true))},
       {"AppSkins/T.Face/Face.skn", ControlSkin()}}},
     {"a variant's file, read by the skin of its suffix",
-     {{"AppSkins/Application.dsc",
-       Description(R"({"name": "Standard", "suffixes": ["Large"], "subControls": [)" +
-                   Sub("knob", "T.Knob", "Knob", true) + "]}")},
+     {{"AppSkins/Application.dsc", Description(R"({"name": "Standard", "suffixes": ["Large"], "subControls": [)" +
+                                               Sub("knob", "T.Knob", "Knob", true) + "]}")},
       {"AppSkins/T.Knob/Knob--Large.skn", ControlSkin(kMain)},
       {"AppSkins/T.Knob/Knob.skn", ControlSkin()}}},
     {"skins of one name and other suffixes, each with control skins of its own",
@@ -86,10 +84,9 @@ const SaveCase kCases[] = {
        R"({"subControls": [)" + Sub("editor", "T.Knob", "Knob", true) + "]}"},
       {"AppSkins/T.Knob/Knob.skn", ControlSkin()}}},
     {"full names apart only by how their suffixes are split and ordered",
-     {{"AppSkins/Application.dsc",
-       Description(R"({"name": "a", "suffixes": ["b_c"], "subControls": [)" + kMain +
-                   R"(]}, {"name": "a", "suffixes": ["c", "b"], "subControls": [)" + kMain +
-                   R"(]}, {"name": "a--b", "subControls": [)" + kMain + "]}")}}},
+     {{"AppSkins/Application.dsc", Description(R"({"name": "a", "suffixes": ["b_c"], "subControls": [)" + kMain +
+                                               R"(]}, {"name": "a", "suffixes": ["c", "b"], "subControls": [)" + kMain +
+                                               R"(]}, {"name": "a--b", "subControls": [)" + kMain + "]}")}}},
     {"class and skin names of every kind of character the editor takes",
      {{"AppSkins/Application.dsc",
        Description(R"({"name": "Standard", "subControls": [)" + Sub("odd", "My.Class_1", "Knob.2x-b", true) + "]}")},
@@ -135,9 +132,8 @@ std::map<std::string, std::set<std::string>> ReadFiles(const LApplicationDescrip
         for (const RCPtr<LControlDescriptor>& top : skin->GetControlDescriptors())
         {
             note(*top);
-            ForEachSubControl(*top, [&](const LControlDescriptor&, LControlDescriptor& control, uint32_t) {
-                note(control);
-            });
+            ForEachSubControl(*top,
+                              [&](const LControlDescriptor&, LControlDescriptor& control, uint32_t) { note(control); });
         }
     return files;
 }
