@@ -4,6 +4,8 @@
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 
+#include <map>
+
 namespace VX
 {
 AppSkinName::AppSkinName(const StringW& name, const StringArrayT& suffixes) : mName(name), mSuffixes(suffixes) {}
@@ -28,6 +30,44 @@ bool AppSkinName::MatchesIgnoringCase(const AppSkinName& other) const
         if (mSuffixes.GetAt(i)->Compare(*other.mSuffixes.GetAt(i), false) != 0)
             return false;
     return true;
+}
+
+bool AppSkinName::SharesFullName(const AppSkinName& other) const
+{
+    return GetFullName().Compare(other.GetFullName(), false) == 0;
+}
+
+const WCHAR AppSkinName::kEditorSkinName[] = u"Framework.Skinning";
+
+bool AppSkinName::IsEditorSkin() const
+{
+    return mSuffixes.GetCount() == 0 && HasEditorSkinName();
+}
+
+bool AppSkinName::HasEditorSkinName() const
+{
+    return mName.Compare(StringW(kEditorSkinName), false) == 0;
+}
+
+bool FindFullNameTwins(const RCPtrArray<LAppSkin>& skins, uint32_t& first, uint32_t& second)
+{
+    struct IgnoringCase
+    {
+        bool operator()(const StringW& a, const StringW& b) const { return a.Compare(b, false) < 0; }
+    };
+    std::map<StringW, uint32_t, IgnoringCase> seen;
+    for (uint32_t i = 0; i < skins.GetCount(); ++i)
+        if (const LAppSkin* skin = skins.GetAt(i)->Get())
+        {
+            auto [found, added] = seen.emplace(skin->GetName().GetFullName(), i);
+            if (!added)
+            {
+                first = found->second;
+                second = i;
+                return true;
+            }
+        }
+    return false;
 }
 
 LAppSkin::LAppSkin(const AppSkinName& name, const RCPtr<LFontDescriptor>& font, const RCPtr<LStringTable>& stringTable,

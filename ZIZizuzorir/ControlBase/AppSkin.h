@@ -27,10 +27,29 @@ public:
     bool MatchesIgnoringCase(const AppSkinName& other) const;
     // The same skin to the skin editor: as MatchesIgnoringCase.
     bool operator==(const AppSkinName& other) const { return MatchesIgnoringCase(other); }
+    // Whether the full names are one, ignoring case: ("Dup--X") and ("Dup", ["X"]), or ("a",
+    // ["b_c"]) and ("a", ["b", "c"]). A skin's controls are identified under its full name, so
+    // two such skins would share their controls: a description holds no two.
+    bool SharesFullName(const AppSkinName& other) const;
+
+    // The skin editor's own skin is the one named "Framework.Skinning", in any letter case,
+    // without suffixes: so the editor finds it, and its file keeps that name
+    // ("Framework.Skinning.appskin"), apart from the application's description.
+    static const WCHAR kEditorSkinName[];
+    bool IsEditorSkin() const;
+    // The editor skin's name with any suffixes: a skin of the author's that takes it would be
+    // a suffix away from the editor's own.
+    bool HasEditorSkinName() const;
 
     StringW mName;
     StringArrayT mSuffixes;
 };
+
+class LAppSkin;
+
+// The indexes of the first two skins of one full name (AppSkinName::SharesFullName), null skins
+// passed over: true; false when every full name is its own.
+bool FindFullNameTwins(const RCPtrArray<LAppSkin>& skins, uint32_t& first, uint32_t& second);
 
 class LAppSkin : public LTaggableObject
 {

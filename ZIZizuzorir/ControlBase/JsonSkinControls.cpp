@@ -16,7 +16,6 @@ using namespace JsonSkin;
 
 namespace
 {
-const char16_t kEditorSkinName[] = u"Framework.Skinning";
 const char16_t kAppSkinExtension[] = u".appskin";
 constexpr int32_t kStorageExternal = 0;
 constexpr int32_t kStorageInternal = 1;
@@ -54,7 +53,7 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
             RCPtr<LAppSkin> skin = ReadAppSkin(entry);
             if (!skin)
                 continue;
-            hasEditorSkin = hasEditorSkin || skin->GetName().mName == kEditorSkinName;
+            hasEditorSkin = hasEditorSkin || skin->GetName().IsEditorSkin();
             skins.Add(skin);
         }
     }
@@ -62,9 +61,16 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
     {
         // The skin editor's own skin, when its file lies in the skin tree; optional.
         RCPtr<LAppSkin> editorSkin;
-        if (LoadAppSkinFile(editorSkin, mRootFolder, StringW(kEditorSkinName) + StringW(kAppSkinExtension)) == 0)
+        if (LoadAppSkinFile(editorSkin, mRootFolder,
+                            StringW(AppSkinName::kEditorSkinName) + StringW(kAppSkinExtension)) == 0)
             skins.Add(editorSkin);
     }
+    // Two skins of one full name would share the identities of their controls.
+    uint32_t first = 0, second = 0;
+    if (FindFullNameTwins(skins, first, second))
+        Fail("skins " + std::string((*skins.GetAt(first))->GetName().GetFullName().ToNarrow().GetString()) + " and " +
+             std::string((*skins.GetAt(second))->GetName().GetFullName().ToNarrow().GetString()) +
+             " have one full name");
 
     RCPtr<LApplicationDescriptor> application;
     LApplicationDescriptor::Create(application, name, skins);

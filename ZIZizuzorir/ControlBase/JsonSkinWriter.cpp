@@ -4,6 +4,7 @@
 
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/StagedTextFile.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include <filesystem>
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char16_t kEditorSkinName[] = u"Framework.Skinning";
 constexpr int32_t kSharedSkinsFolder = 1;
 
 JsonSkinWriter::WriteHook& Hook()
@@ -25,11 +25,25 @@ JsonSkinWriter::WriteHook& Hook()
     return hook;
 }
 
-// While set, the documents a save would write go here by path instead, and no folder is made.
-JsonSkinWriter::RenderedFiles*& Rendering()
+// The files of the save being made, by path, in the order they were rendered. A save renders
+// every file first and writes them only once all are rendered, so that a description that
+// cannot be saved changes no file.
+struct PendingSave
 {
-    static JsonSkinWriter::RenderedFiles* rendering = nullptr;
-    return rendering;
+    // Rendered for a comparison only: its failures are no news.
+    bool rendering = false;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::map<std::string, size_t> indexOfPath;
+    // The control skin files claimed, as the readers tell them apart (the file name in any
+    // letter case), with the key of the control skin each is for; and the other way round.
+    std::map<std::string, StringW> ownerOfFile;
+    std::map<StringW, std::pair<std::string, fs::path>> fileOfOwner;
+};
+
+PendingSave*& Pending()
+{
+    static PendingSave* pending = nullptr;
+    return pending;
 }
 
 // The reason of the last failed save of a file, for the save that contains it.
@@ -39,22 +53,102 @@ std::string& LastSaveError()
     return error;
 }
 
-void RecordFailure(const char* what, const std::exception& error)
-{
-    LastSaveError() = error.what();
-    if (!Rendering())
-        DebugOutput::Stream() << "skin: saving " << what << " failed: " << error.what() << std::endl;
-}
-
-void MakeFolders(const fs::path& folder)
-{
-    if (!Rendering())
-        fs::create_directories(folder);
-}
-
 fs::path Path(const StringW& text)
 {
     return fs::path(ToUtf8(text));
+}
+
+// Adds the file to the save. One file holds one document: a path rendered twice must be given
+// the same text.
+void Render(const fs::path& path, const std::string& text)
+{
+    PendingSave& save = *Pending();
+    auto [found, added] = save.indexOfPath.emplace(path.string(), save.files.size());
+    if (added)
+        save.files.emplace_back(path.string(), text);
+    else if (save.files[found->second].second != text)
+        Fail("two documents would be written to " + path.string());
+}
+
+// The file of a control skin as the readers tell it apart: a control skin file is found by its
+// name in any letter case.
+std::string ControlSkinFileKey(const fs::path& folder, const fs::path& fileName)
+{
+    return (folder / Path(StringW(fileName.string().c_str()).ToLower())).string();
+}
+
+[[noreturn]] void FailTwoFiles(const StringW& key, const fs::path& one, const fs::path& other)
+{
+    Fail("control skin " + ToUtf8(key) + " is read from two files, " + one.string() + " and " + other.string() +
+         ", by skins of other suffixes; the editor keeps one control skin of a class and name");
+}
+
+// Claims the file for the control skin of the key: raises when another control skin has
+// claimed it, or this one another file.
+void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, const StringW& key)
+{
+    PendingSave& save = *Pending();
+    const std::string file = ControlSkinFileKey(folder, fileName);
+    auto [owner, newFile] = save.ownerOfFile.emplace(file, key);
+    if (!newFile && owner->second != key)
+        Fail("control skins " + ToUtf8(owner->second) + " and " + ToUtf8(key) + " would both be written to " +
+             (folder / fileName).string());
+    auto [claimed, newOwner] = save.fileOfOwner.emplace(key, std::make_pair(file, folder / fileName));
+    if (!newOwner && claimed->second.first != file)
+        FailTwoFiles(key, claimed->second.second, folder / fileName);
+}
+
+// Writes the files of the save: each into a temporary file first, then all renamed over their
+// files, the description last, as rendered; a failure before the renames changes no file.
+void WriteFiles(const PendingSave& save)
+{
+    std::vector<StagedTextFile> staged;
+    staged.reserve(save.files.size());
+    for (const auto& [path, text] : save.files)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        staged.emplace_back(path, text);
+        if (Hook() && !Hook()(path))
+            throw std::runtime_error("failed to write file");
+    }
+    for (StagedTextFile& file : staged)
+        file.Commit();
+}
+
+// Runs the rendering of a save (`render`, which renders its files). Inside a save it adds to
+// that save; otherwise it is a save of its own, whose files are written once all are rendered,
+// or, when `rendered` is given, handed over there instead. 0; E_FAIL with the reason in
+// LastSaveError and in `failure` when given.
+HRESULT RunSave(const char* what, std::string* failure, JsonSkinWriter::RenderedFiles* rendered,
+                const std::function<void()>& render)
+{
+    const bool own = !Pending();
+    PendingSave save;
+    save.rendering = rendered != nullptr;
+    if (own)
+        Pending() = &save;
+    const bool quiet = Pending()->rendering;
+    HRESULT result = 0;
+    try
+    {
+        render();
+        if (own && rendered)
+            rendered->insert(save.files.begin(), save.files.end());
+        else if (own)
+            WriteFiles(save);
+    }
+    catch (const std::exception& error)
+    {
+        LastSaveError() = error.what();
+        if (failure)
+            *failure = error.what();
+        if (!quiet)
+            DebugOutput::Stream() << "skin: saving " << what << " failed: " << error.what() << std::endl;
+        result = E_FAIL;
+    }
+    if (own)
+        Pending() = nullptr;
+    return result;
 }
 
 // A name as one component of a path: made safe, and never "." or "..".
@@ -68,7 +162,7 @@ fs::path FileName(const StringW& name, const char16_t* extension)
 
 // Where a document of that name goes: the file the readers find first under the root (found
 // by `resolve`), so that the next load reads what was saved rather than a file that shadows
-// it; else the folder below the root, made when missing.
+// it; else the folder below the root.
 fs::path Destination(const StringW& rootFolder, const char* folder, const StringW& name,
                      StringW (*resolve)(const StringW&, const StringW&))
 {
@@ -76,9 +170,7 @@ fs::path Destination(const StringW& rootFolder, const char* folder, const String
     const StringW found = resolve(rootFolder, name);
     if (!found.IsEmpty() && !found.StartsWith(StringW(u"::")))
         return Path(found);
-    const fs::path target = Path(rootFolder) / folder;
-    MakeFolders(target);
-    return target / fileName;
+    return Path(rootFolder) / folder / fileName;
 }
 
 // The file name of a control skin: the file it was read from when that is a file of the skin
@@ -120,24 +212,10 @@ void JsonSkinWriter::SetWriteHook(WriteHook hook)
 
 void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& text)
 {
-    if (RenderedFiles* rendering = Rendering())
-    {
-        (*rendering)[path] = text;
-        return;
-    }
-    const std::string temporary = path + ".saving";
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
-    file.close();
-    written = written && !file.fail() && (!Hook() || Hook()(path));
-    std::error_code error;
-    if (written)
-        fs::rename(temporary, path, error);
-    if (!written || error)
-    {
-        fs::remove(temporary, error);
+    StagedTextFile file(path, text);
+    if (Hook() && !Hook()(path))
         throw std::runtime_error("failed to write file");
-    }
+    file.Commit();
 }
 
 HRESULT JsonSkinWriter::WriteTextFileIfChanged(const std::string& path, const std::string& text)
@@ -177,60 +255,61 @@ HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>
                                              const StringW& rootFolder, const StringW& name, bool collectExternal,
                                              std::string* failure)
 {
-    try
+    return SaveOrRender(application, rootFolder, name, collectExternal, failure, nullptr);
+}
+
+HRESULT JsonSkinWriter::RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application,
+                                               const StringW& rootFolder, const StringW& name, RenderedFiles& files)
+{
+    files.clear();
+    std::string failure;
+    const HRESULT result = SaveOrRender(application, rootFolder, name, true, &failure, &files);
+    if (result < 0)
     {
+        files.clear();
+        files[std::string()] = failure;
+    }
+    return result;
+}
+
+HRESULT JsonSkinWriter::SaveOrRender(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
+                                     const StringW& name, bool collectExternal, std::string* failure,
+                                     RenderedFiles* rendered)
+{
+    return RunSave("the application description", failure, rendered, [&] {
         SavedSet saved;
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
         std::string text = Serialise(writer.ApplicationDocument(application.Get()));
-        WriteTextFile(Destination(rootFolder, "AppSkins", name, JsonSkinReader::ResolveApplicationPath).string(), text);
-        return 0;
-    }
-    catch (const std::exception& error)
-    {
-        RecordFailure("the application description", error);
-        if (failure)
-            *failure = error.what();
-        return E_FAIL;
-    }
+        Render(Destination(rootFolder, "AppSkins", name, JsonSkinReader::ResolveApplicationPath), text);
+    });
 }
 
 HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
                                                 bool collectExternal, SavedSet& saved)
 {
-    try
-    {
+    return RunSave("an application skin", nullptr, nullptr, [&] {
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
         std::string text = Serialise(writer.AppSkinEntry(skin.Get(), true));
-        WriteTextFile(Destination(rootFolder, folder == kSharedSkinsFolder ? "SharedComponents/Skins" : "AppSkins",
-                                  skin->GetName().mName + StringW(u".appskin"), JsonSkinReader::ResolveAppSkinPath)
-                          .string(),
-                      text);
-        return 0;
-    }
-    catch (const std::exception& error)
-    {
-        RecordFailure("an application skin", error);
-        return E_FAIL;
-    }
+        // The editor's own skin keeps the name the readers look for, whatever its letter case.
+        const StringW skinName =
+            skin->GetName().IsEditorSkin() ? StringW(AppSkinName::kEditorSkinName) : skin->GetName().mName;
+        Render(Destination(rootFolder, folder == kSharedSkinsFolder ? "SharedComponents/Skins" : "AppSkins",
+                           skinName + StringW(u".appskin"), JsonSkinReader::ResolveAppSkinPath),
+               text);
+    });
 }
 
 HRESULT JsonSkinWriter::SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const StringW& className,
                                             const StringW& rootFolder, SavedSet& saved)
 {
-    try
-    {
+    return RunSave("a control skin", nullptr, nullptr, [&] {
         JsonSkinWriter writer(rootFolder, false, saved);
         std::string text = Serialise(writer.SkinDocument(skin.Get()));
-        fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
-        MakeFolders(folder);
-        WriteTextFile((folder / ControlSkinFileName(*skin)).string(), text);
-        return 0;
-    }
-    catch (const std::exception& error)
-    {
-        RecordFailure("a control skin", error);
-        return E_FAIL;
-    }
+        const fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
+        const fs::path fileName = ControlSkinFileName(*skin);
+        ClaimControlSkinFile(folder, fileName, ControlSkinKey(className, skin->GetSkinIdentifier()->GetSkinName()));
+        Render(folder / fileName, text);
+    });
 }
 
 JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor* application)
@@ -238,19 +317,25 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
     if (!application)
         Fail("application descritor is nullptr");
     ClearRegistries();
+    // Two skins of one full name would read back as sharing their controls, if at all: the
+    // readers refuse them. So are two editor skins, of which the editor would find one.
+    const RCPtrArray<LAppSkin>& appSkins = application->GetSkins();
+    uint32_t first = 0, second = 0;
+    if (FindFullNameTwins(appSkins, first, second))
+        Fail("skins " + ToUtf8((*appSkins.GetAt(first))->GetName().GetFullName()) + " and " +
+             ToUtf8((*appSkins.GetAt(second))->GetName().GetFullName()) + " have one full name");
     Json skins = Json::array();
     RCPtr<LAppSkin> editorSkin;
-    const RCPtrArray<LAppSkin>& appSkins = application->GetSkins();
     for (uint32_t i = 0; i < appSkins.GetCount(); ++i)
     {
         const RCPtr<LAppSkin>& skin = *appSkins.GetAt(i);
-        if (skin && skin->GetName().mName == kEditorSkinName)
+        // The editor skin is the one the editor finds; one of its name with suffixes is the
+        // author's, written with the others.
+        if (skin && skin->GetName().IsEditorSkin())
             editorSkin = skin;
         else
             skins.push_back(AppSkinEntry(skin.Get(), false));
     }
-    // Written only once every other skin is known to be writable: a description that cannot be
-    // saved leaves no file behind.
     if (editorSkin)
     {
         SavedSet own;
@@ -392,13 +477,30 @@ void JsonSkinWriter::CollectControl(const LControlDescriptor& control)
         Fail("control skin " + ToUtf8(control.GetClassName()) + " @ " + ToUtf8(skinName) +
              " holds a control of its own skin");
     if (!RegisterControlSkin(const_cast<LControlDescriptor*>(&control)))
+    {
+        RequireOneFile(*mControlSkins.at(key), control);
         return;
+    }
     mCollecting.insert(key);
     const ControlDescriptorList* list = skin->GetSubControls().Get();
     for (uint32_t i = 0; list && i < list->GetCount(); ++i)
         if (const LControlDescriptor* child = list->GetAt(i)->Get())
             CollectControl(*child);
     mCollecting.erase(key);
+}
+
+void JsonSkinWriter::RequireOneFile(const LControlDescriptor& kept, const LControlDescriptor& other) const
+{
+    const LSkinDescriptor& keptSkin = *kept.GetSkinDescriptor();
+    const LSkinDescriptor& otherSkin = *other.GetSkinDescriptor();
+    if (!keptSkin.mStoredExternally || !otherSkin.mStoredExternally)
+        return;
+    const fs::path folder = Path(mRootFolder) / "AppSkins" / FileName(kept.GetClassName(), u"");
+    const fs::path keptFile = ControlSkinFileName(keptSkin);
+    const fs::path otherFile = ControlSkinFileName(otherSkin);
+    if (ControlSkinFileKey(folder, keptFile) != ControlSkinFileKey(folder, otherFile))
+        FailTwoFiles(ControlSkinKey(kept.GetClassName(), keptSkin.GetSkinIdentifier()->GetSkinName()),
+                     folder / keptFile, folder / otherFile);
 }
 
 void JsonSkinWriter::SaveExternalControls()
@@ -465,25 +567,5 @@ JsonSkin::Json JsonSkinWriter::LookList(const LSkinDescriptor& skin) const
         list.push_back(ToUtf8(drawn->GetName()));
     }
     return list;
-}
-
-HRESULT JsonSkinWriter::RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application,
-                                               const StringW& rootFolder, const StringW& name, RenderedFiles& files)
-{
-    files.clear();
-    struct Scope
-    {
-        explicit Scope(RenderedFiles& files) : previous(Rendering()) { Rendering() = &files; }
-        ~Scope() { Rendering() = previous; }
-        RenderedFiles* previous;
-    } scope(files);
-    std::string failure;
-    const HRESULT result = SaveApplicationFiles(application, rootFolder, name, true, &failure);
-    if (result < 0)
-    {
-        files.clear();
-        files[std::string()] = failure;
-    }
-    return result;
 }
 }

@@ -10,9 +10,12 @@
 // its content uses, each section sorted by name. Keys keep the order they are written in, one
 // tab per level, LF line ends, UTF-8 without a byte-order mark.
 //
-// Every file is written whole to a temporary file beside it and then renamed over the old one,
-// so a failed save leaves each file either as it was or as new. Names become file names only
-// as one safe component. The saves catch every error and answer E_FAIL. GUI thread only.
+// A save renders every file it writes before it writes any, so that a description it cannot
+// save (a value the format cannot hold, two skins of one full name, two control skins that
+// would share a file or one control skin read from two files) changes no file; then each file
+// is written whole to a temporary file beside it (StagedTextFile) and all are renamed over the
+// old ones, the description last. Names become file names only as one safe component. The
+// saves catch every error and answer E_FAIL. GUI thread only.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
@@ -31,8 +34,9 @@ public:
     using SavedSet = std::set<StringW>;
 
     // Writes the description under `name` into the file of that name the readers find under the
-    // root, else into the root's "AppSkins" folder, after the files of its editor skin and
-    // external control skins. 0; E_FAIL, with the reason in `failure` when given.
+    // root, else into the root's "AppSkins" folder, after the files of its editor skin (the skin
+    // AppSkinName::IsEditorSkin, in its own file) and external control skins. 0; E_FAIL, no file
+    // changed unless the writing itself failed, with the reason in `failure` when given.
     static HRESULT SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                         const StringW& name, bool collectExternal, std::string* failure = nullptr);
     // The texts SaveApplicationFiles would write, by path, written nowhere (no folder made
@@ -41,17 +45,21 @@ public:
     using RenderedFiles = std::map<std::string, std::string>;
     static HRESULT RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                           const StringW& name, RenderedFiles& files);
-    // The application skin as "<name>.appskin": the file of that name the readers find under the
-    // root, else in the root's "AppSkins" (0) or "SharedComponents/Skins" (1) folder. 0; E_FAIL.
+    // The application skin as "<name>.appskin" ("Framework.Skinning.appskin" for the editor's
+    // own): the file of that name the readers find under the root, else in the root's
+    // "AppSkins" (0) or "SharedComponents/Skins" (1) folder. 0; E_FAIL. Inside a save, the
+    // file joins that save's files; otherwise it is a save of its own.
     static HRESULT SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
                                            bool collectExternal, SavedSet& saved);
     // The control skin as "AppSkins/<class>/<file>" under the root: the name of the file it was
-    // read from when that is a file of the skin, else "<skin>.skn". 0; E_FAIL.
+    // read from when that is a file of the skin, else "<skin>.skn". 0; E_FAIL, also when
+    // another control skin of the save has that file (as the readers tell files apart: the
+    // name in any letter case), or this one another. As SaveApplicationSkinFile inside a save.
     static HRESULT SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const StringW& className,
                                        const StringW& rootFolder, SavedSet& saved);
 
     // Writes the bytes as the file `path`: whole, through a temporary file in the same folder
-    // renamed over it. Raises "failed to write file".
+    // renamed over it (StagedTextFile). Raises "failed to write file".
     static void WriteTextFile(const std::string& path, const std::string& text);
     // WriteTextFile unless the file holds exactly these bytes already, when it is left untouched
     // (its time too, sparing what is built from it): 0 written, 1 unchanged.
@@ -62,12 +70,17 @@ public:
     static StringW GetImageFileName(const StringW& path);
 
     // For tests: called with each path once its temporary file is written, before it replaces
-    // the file; false makes that write fail.
+    // the file; false makes that write fail (and a save's, whose files are then all left).
     using WriteHook = std::function<bool(const std::string& path)>;
     static void SetWriteHook(WriteHook hook);
 
 private:
     using Json = JsonSkin::Json;
+
+    // SaveApplicationFiles, or with `rendered` RenderApplicationFiles.
+    static HRESULT SaveOrRender(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
+                                const StringW& name, bool collectExternal, std::string* failure,
+                                RenderedFiles* rendered);
 
     JsonSkinWriter(const StringW& rootFolder, bool collectExternal, SavedSet& saved)
         : JsonSkinRegistries(rootFolder), mCollectExternal(collectExternal), mSaved(saved)
@@ -83,6 +96,9 @@ private:
     // when this document collects them. Raises for a control skin holding, at any depth, a
     // control of its own class and skin.
     void CollectControl(const LControlDescriptor& control);
+    // Raises when both control skins, of one class and skin, are stored externally in files
+    // the readers tell apart: a save would write one of them only.
+    void RequireOneFile(const LControlDescriptor& kept, const LControlDescriptor& other) const;
     void SaveExternalControls();
     void WriteSections(Json& document) const;
     Json ControlEntry(const LControlDescriptor& control);

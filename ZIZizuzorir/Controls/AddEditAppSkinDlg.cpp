@@ -2,6 +2,8 @@
 
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
 namespace VX
@@ -13,6 +15,7 @@ LAddEditAppSkinDlg::LAddEditAppSkinDlg(const RCPtr<LControl>& parent, const Stri
 
 LAddEditAppSkinDlg::~LAddEditAppSkinDlg()
 {
+    mReasonLabel = nullptr;
     mSuffixBox = nullptr;
     mNameBox = nullptr;
     mNotificationHandler = nullptr;
@@ -24,6 +27,7 @@ const SkinContract& LAddEditAppSkinDlg::Contract()
         "LAddEditAppSkinDlg",
         {BoundPart<LAddEditAppSkinDlg, LTextBox, &LAddEditAppSkinDlg::mNameBox>(u"textBoxSkinName"),
          BoundPart<LAddEditAppSkinDlg, LTextBox, &LAddEditAppSkinDlg::mSuffixBox>(u"textBoxSkinSuffixes"),
+         BoundPart<LAddEditAppSkinDlg, LLabel, &LAddEditAppSkinDlg::mReasonLabel>(u"labelReason"),
          CheckedPart<LButton>(u"buttonOK"), CheckedPart<LButton>(u"buttonCancel")},
         {{u"", u"LABEL_EDIT_SKIN_DIALOG", nullptr}},
         {},
@@ -102,14 +106,6 @@ StringW LAddEditAppSkinDlg::JoinSuffixes(const StringArrayT& suffixes)
     return text;
 }
 
-bool LAddEditAppSkinDlg::IsNameOfAnotherSkin(const AppSkinName& name) const
-{
-    for (uint32_t i = 0; i < mNamesInUse.GetCount(); ++i)
-        if (int32_t(i) != mEditedIndex && *mNamesInUse.GetAt(i) == name)
-            return true;
-    return false;
-}
-
 int32_t LAddEditAppSkinDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
                                             const RCPtr<LNotification>& notification, int32_t)
 {
@@ -117,7 +113,10 @@ int32_t LAddEditAppSkinDlg::OnDialogClosing(const RCPtr<LNotificationDistributor
     if (!closing || GetResult() != 1)
         return 1;
     AppSkinName typed;
-    if (GetSkinName(typed) < 0 || IsNameOfAnotherSkin(typed))
+    GetSkinName(typed);
+    const StringW reason = AppSkinNameRefusal(typed, mNamesInUse, mEditedIndex);
+    mReasonLabel->SetText(reason);
+    if (!reason.IsEmpty())
         closing->mCancel = true;
     return 1;
 }

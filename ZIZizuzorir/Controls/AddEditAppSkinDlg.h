@@ -4,9 +4,11 @@
 // edits one. The suffixes are one text, joined with "."; the dialog changes no description: its
 // caller reads the name back after OK.
 //
-// Two skins of one name and suffix list would be one skin to every look-up and write one skin
-// file, so OK stays without effect while the name and suffixes equal those of another skin in
-// use (the edited one excepted); an empty name is refused the same way.
+// OK stays without effect, and the dialog says why in its "labelReason", while the name and
+// suffixes are refused (EditorNameRules.h's AppSkinNameRefusal): an empty name, the editor's own
+// skin's name with any suffixes (the export would take it for the editor's skin), or the full
+// name of another skin in use, ignoring case (the two would share their controls; the edited
+// skin may keep its own).
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
@@ -14,6 +16,7 @@
 
 namespace VX
 {
+class LLabel;
 class LTextBox;
 
 class LAddEditAppSkinDlg : public LHandlingControl<LAddEditAppSkinDlg, LDialog>
@@ -44,11 +47,10 @@ public:
 private:
     int32_t OnDialogClosing(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                             int32_t extra);
-    // Whether another skin than the edited one has the name and suffixes.
-    bool IsNameOfAnotherSkin(const AppSkinName& name) const;
 
     RCPtr<LTextBox> mNameBox;
     RCPtr<LTextBox> mSuffixBox;
+    RCPtr<LLabel> mReasonLabel;
     Array<AppSkinName> mNamesInUse;
     int32_t mEditedIndex = -1;
 };

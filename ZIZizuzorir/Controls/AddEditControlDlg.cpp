@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
@@ -13,6 +14,7 @@ namespace VX
 namespace
 {
 const WCHAR kNameCharacters[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
+const WCHAR kNoName[] = u"Type the control's name.";
 }
 
 LAddEditControlDlg::LAddEditControlDlg(const RCPtr<LControl>& parent, const StringW& name)
@@ -22,6 +24,7 @@ LAddEditControlDlg::LAddEditControlDlg(const RCPtr<LControl>& parent, const Stri
 
 LAddEditControlDlg::~LAddEditControlDlg()
 {
+    mReasonLabel = nullptr;
     mOkButton = nullptr;
     mSkinList = nullptr;
     mNameBox = nullptr;
@@ -38,7 +41,8 @@ const SkinContract& LAddEditControlDlg::Contract()
          CheckedPart<LTextBox>(u"comboTextBoxControlClassName/textBox"),
          BoundPart<Self, LTextBox, &Self::mNameBox>(u"textBoxControlName"),
          BoundPart<Self, LListBox, &Self::mSkinList>(u"listBoxSkinName"),
-         BoundPart<Self, LButton, &Self::mOkButton>(u"buttonOK"), CheckedPart<LButton>(u"buttonCancel")},
+         BoundPart<Self, LButton, &Self::mOkButton>(u"buttonOK"), CheckedPart<LButton>(u"buttonCancel"),
+         BoundPart<Self, LLabel, &Self::mReasonLabel>(u"labelReason")},
         {{u"", u"LABEL_EDIT_CHILD_DIALOG", nullptr}},
         {},
         {}};
@@ -67,9 +71,14 @@ HRESULT LAddEditControlDlg::Initialize()
     mNotificationHandler->RegisterHandler(&LAddEditControlDlg::OnNameChanged, 0,
                                           RCPtr<LNotificationDistributor>(mNameBox.Get()), u"NID_TEXTBOX_TEXT_CHANGE",
                                           0);
+    mNotificationHandler->RegisterHandler(&LAddEditControlDlg::OnClassTyped, 0,
+                                          RCPtr<LNotificationDistributor>(mClassComboBox.Get()),
+                                          u"NID_TEXTBOX_TEXT_CHANGE", 0);
     mClassComboBox->SetSelectedIndex(0);
     FillSkinList(mClassComboBox->GetText());
+    // Nothing typed yet: OK waits for a name, with nothing to say.
     mOkButton->SetEnabled(false);
+    mReasonLabel->SetText(StringW());
     return S_OK;
 }
 
@@ -139,9 +148,26 @@ int32_t LAddEditControlDlg::FillSkinList(const StringW& className)
     return count;
 }
 
+StringW LAddEditControlDlg::ShownClass() const
+{
+    const RCPtr<LTextBox> typed = mClassComboBox->GetTextBox();
+    return typed ? typed->GetText() : mClassComboBox->GetText();
+}
+
+StringW LAddEditControlDlg::Refusal() const
+{
+    if (mNameBox->GetText().IsEmpty())
+        return StringW(kNoName);
+    if (!mNameAccepted)
+        return StringW(u"Another control has that name.");
+    return ControlClassNameRefusal(ShownClass());
+}
+
 void LAddEditControlDlg::UpdateOkButton()
 {
-    mOkButton->SetEnabled(mNameAccepted && IsControlClassName(mClassComboBox->GetText()));
+    const StringW reason = Refusal();
+    mOkButton->SetEnabled(reason.IsEmpty());
+    mReasonLabel->SetText(reason);
 }
 
 int32_t LAddEditControlDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
@@ -151,9 +177,14 @@ int32_t LAddEditControlDlg::OnDialogClosing(const RCPtr<LNotificationDistributor
     if (!closing || GetResult() != 1 || !mNameBox || !mClassComboBox)
         return 1;
     StringW skin;
-    bool noSkinChosen = GetSkinName(skin) == 1 && mSkinList->GetItemCount() > 0;
-    if (noSkinChosen || !IsControlClassName(mClassComboBox->GetText()) || mNameBox->GetText().IsEmpty())
-        closing->mCancel = true;
+    StringW reason =
+        mNameBox->GetText().IsEmpty() ? StringW(kNoName) : ControlClassNameRefusal(mClassComboBox->GetText());
+    if (reason.IsEmpty() && GetSkinName(skin) == 1 && mSkinList->GetItemCount() > 0)
+        reason = StringW(u"Choose a skin.");
+    if (reason.IsEmpty())
+        return 1;
+    closing->mCancel = true;
+    mReasonLabel->SetText(reason);
     return 1;
 }
 
@@ -161,6 +192,12 @@ int32_t LAddEditControlDlg::OnClassSelected(const RCPtr<LNotificationDistributor
                                             int32_t)
 {
     FillSkinList(mClassComboBox->GetText());
+    UpdateOkButton();
+    return 1;
+}
+
+int32_t LAddEditControlDlg::OnClassTyped(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+{
     UpdateOkButton();
     return 1;
 }

@@ -7,7 +7,9 @@
 //
 // OK is enabled only for a name (ASCII letters and digits, the box takes no others) that no
 // control in use has, ignoring case, and a class that is a class name (EditorNameRules.h): a
-// class name becomes a folder name, a class list record and identifiers of generated code.
+// class name becomes a folder name, a class list record and identifiers of generated code. Both
+// are judged as they are typed, the class as its box shows it; while OK is disabled,
+// "labelReason" says why.
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -16,6 +18,7 @@ namespace VX
 {
 class LButton;
 class LComboBox;
+class LLabel;
 class LListBox;
 class LTextBox;
 
@@ -55,12 +58,19 @@ private:
                             int32_t extra);
     int32_t OnNameChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                           int32_t extra);
+    int32_t OnClassTyped(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                         int32_t extra);
+    // The class as the class box shows it: typed into its text box, or chosen.
+    StringW ShownClass() const;
+    // Why the name and class shown are refused; empty when they are accepted.
+    StringW Refusal() const;
     void UpdateOkButton();
 
     RCPtr<LComboBox> mClassComboBox;
     RCPtr<LTextBox> mNameBox;
     RCPtr<LListBox> mSkinList;
     RCPtr<LButton> mOkButton;
+    RCPtr<LLabel> mReasonLabel;
     StringArrayT mNamesInUse;
     bool mNameAccepted = false; // the name as it last changed: not empty and not in use
 };

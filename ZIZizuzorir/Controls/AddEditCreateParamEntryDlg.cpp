@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
@@ -39,6 +40,7 @@ LAddEditCreateParamEntryDlg::LAddEditCreateParamEntryDlg(const RCPtr<LControl>& 
 
 LAddEditCreateParamEntryDlg::~LAddEditCreateParamEntryDlg()
 {
+    mReasonLabel = nullptr;
     mTypeComboBox = nullptr;
     mRealBox = nullptr;
     mIntegerBox = nullptr;
@@ -60,7 +62,7 @@ const SkinContract& LAddEditCreateParamEntryDlg::Contract()
          BoundPart<Self, LNumericUpDown, &Self::mIntegerBox>(u"numericUpDownParamValueInt"),
          BoundPart<Self, LNumericUpDown, &Self::mRealBox>(u"numericUpDownParamValueReal"),
          BoundPart<Self, LTextBox, &Self::mTextBox>(u"textBoxParamValue"), CheckedPart<LButton>(u"buttonOK"),
-         CheckedPart<LButton>(u"buttonCancel")},
+         CheckedPart<LButton>(u"buttonCancel"), BoundPart<Self, LLabel, &Self::mReasonLabel>(u"labelReason")},
         {{u"", u"LABEL_EDIT_CREATE_PARAM", nullptr},
          {u"comboBoxParamValue", u"ITEM.0", nullptr},
          {u"comboBoxParamValue", u"ITEM.1", nullptr}},
@@ -215,7 +217,7 @@ int32_t LAddEditCreateParamEntryDlg::OnIdValidating(const RCPtr<LNotificationDis
 int32_t LAddEditCreateParamEntryDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
                                                      const RCPtr<LNotification>& notification, int32_t)
 {
-    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), notification);
+    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification);
     return 1;
 }
 }

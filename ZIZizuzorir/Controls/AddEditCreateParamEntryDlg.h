@@ -8,13 +8,15 @@
 // dialog changes no table: its caller reads the parameter after OK.
 //
 // An id is a key the code looks up, so OK keeps the dialog open for an id of other characters
-// than those of EditorNameRules.h's IsTableIdName, the empty id among them.
+// than those of EditorNameRules.h's IsTableIdName, the empty id among them, and says why in
+// "labelReason".
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 
 namespace VX
 {
 class LComboBox;
+class LLabel;
 class LNumericUpDown;
 class LTextBox;
 
@@ -61,5 +63,6 @@ private:
     RCPtr<LNumericUpDown> mIntegerBox;
     RCPtr<LNumericUpDown> mRealBox;
     RCPtr<LComboBox> mTypeComboBox;
+    RCPtr<LLabel> mReasonLabel;
 };
 }

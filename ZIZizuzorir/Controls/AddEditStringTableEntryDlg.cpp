@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
@@ -16,6 +17,7 @@ LAddEditStringTableEntryDlg::LAddEditStringTableEntryDlg(const RCPtr<LControl>& 
 
 LAddEditStringTableEntryDlg::~LAddEditStringTableEntryDlg()
 {
+    mReasonLabel = nullptr;
     mHelpBox = nullptr;
     mValueBox = nullptr;
     mIdComboBox = nullptr;
@@ -31,7 +33,7 @@ const SkinContract& LAddEditStringTableEntryDlg::Contract()
          CheckedPart<LTextBox>(u"comboTextBoxStringTableEntryID/textBox"),
          BoundPart<Self, LTextBox, &Self::mValueBox>(u"textBoxStringTableEntryValue"),
          BoundPart<Self, LTextBox, &Self::mHelpBox>(u"textBoxStringTableEntryHelp"), CheckedPart<LButton>(u"buttonOK"),
-         CheckedPart<LButton>(u"buttonCancel")},
+         CheckedPart<LButton>(u"buttonCancel"), BoundPart<Self, LLabel, &Self::mReasonLabel>(u"labelReason")},
         {{u"", u"LABEL_EDIT_STRING_TABLE_ENTRY", nullptr}},
         {},
         {}};
@@ -99,17 +101,22 @@ int32_t LAddEditStringTableEntryDlg::OnIdValidating(const RCPtr<LNotificationDis
     return 1;
 }
 
-void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, const RCPtr<LNotification>& closing)
+void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel& reasonLabel,
+                            const RCPtr<LNotification>& closing)
 {
     auto* args = closing ? dynamic_cast<LCancelArgs*>(closing->GetParameter().Get()) : nullptr;
-    if (args && dialog.GetResult() == 1 && ids && !IsTableIdName(ids->GetText().ToUpper()))
+    if (!args || dialog.GetResult() != 1 || !ids)
+        return;
+    const StringW reason = TableIdRefusal(ids->GetText());
+    reasonLabel.SetText(reason);
+    if (!reason.IsEmpty())
         args->mCancel = true;
 }
 
 int32_t LAddEditStringTableEntryDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
                                                      const RCPtr<LNotification>& notification, int32_t)
 {
-    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), notification);
+    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification);
     return 1;
 }
 }

@@ -7,13 +7,14 @@
 //
 // An id becomes an identifier of the generated string-id header, so OK keeps the dialog open for
 // an id of other characters than those of EditorNameRules.h's IsTableIdName, the empty id among
-// them.
+// them, and says why in "labelReason".
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 
 namespace VX
 {
 class LComboBox;
+class LLabel;
 class LTextBox;
 
 class LAddEditStringTableEntryDlg : public LHandlingControl<LAddEditStringTableEntryDlg, LDialog>
@@ -44,11 +45,13 @@ private:
     RCPtr<LComboBox> mIdComboBox;
     RCPtr<LTextBox> mValueBox;
     RCPtr<LTextBox> mHelpBox;
+    RCPtr<LLabel> mReasonLabel;
 };
 
 // Selects the id in an id combo box: the item of exactly that text, else a new last item of it.
 void SelectTableId(LComboBox& ids, const StringW& id);
 // The closing check of a dialog with an id combo box: an OK close is cancelled while the id,
-// upper-cased, is not a table id. Nothing without the combo box.
-void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, const RCPtr<LNotification>& closing);
+// upper-cased, is not a table id, the reason shown in the label. Nothing without the combo box.
+void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel& reasonLabel,
+                            const RCPtr<LNotification>& closing);
 }

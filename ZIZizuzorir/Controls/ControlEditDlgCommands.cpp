@@ -270,10 +270,10 @@ void LControlEditDlg::RenameSkin()
             return;
         StringArrayT skins;
         SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
-        dialog->SetCurrentSkin(StringW(u"Skin"), SkinNameOf(*mWorking), skins);
+        dialog->SetCurrentSkin(StringW(LRenameSkinDlg::kControlSkinKind), SkinNameOf(*mWorking), skins);
         dialog->SetOptionsVisible(true);
-        if (dialog->DoModal() != 1 || dialog->GetRenameResult(newName, option) < 0 || newName.IsEmpty() ||
-            IsAnonymousName(newName))
+        // A name that would take another skin's file must not rename either.
+        if (dialog->DoModal() != 1 || dialog->GetRenameResult(newName, option) < 0 || !IsControlSkinName(newName))
             return;
     }
     RCPtrArray<LControlDescriptor> excluded;

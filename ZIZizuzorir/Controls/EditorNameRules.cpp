@@ -1,5 +1,7 @@
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
 
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
 namespace VX
@@ -36,6 +38,50 @@ bool IsTableIdName(const StringW& id)
             !(c >= u'A' && c <= u'Z') && !IsAsciiDigit(c) && c != u'_' && c != u'.' && c != u'-')
             return false;
     return true;
+}
+
+StringW ControlClassNameRefusal(const StringW& name)
+{
+    if (name.IsEmpty())
+        return StringW(u"Type a class name.");
+    return IsControlClassName(name) ? StringW() : StringW(u"Only letters, digits, \"_\" and \".\"; a letter first.");
+}
+
+StringW TableIdRefusal(const StringW& id)
+{
+    if (id.IsEmpty())
+        return StringW(u"Type an id.");
+    return IsTableIdName(id.ToUpper()) ? StringW() : StringW(u"Only letters, digits, \"_\", \".\" and \"-\".");
+}
+
+StringW ControlSkinNameRefusal(const StringW& name)
+{
+    if (name.IsEmpty())
+        return StringW(u"Type a skin name.");
+    if (name == u"." || name == u"..")
+        return StringW(u"A skin name is no \".\" nor \"..\".");
+    // The writer's own file name of the skin, which must be the name itself.
+    if (name.Find(StringW(u"--")) >= 0 || !(JsonSkinWriter::MakeSafeFileName(name) == name) ||
+        !SkinUtils::IsSingleFileName(name))
+        return StringW(u"No \"--\" in a skin name, nor < > : \" / \\ | ? *");
+    return StringW();
+}
+
+bool IsControlSkinName(const StringW& name)
+{
+    return ControlSkinNameRefusal(name).IsEmpty();
+}
+
+StringW AppSkinNameRefusal(const AppSkinName& name, const Array<AppSkinName>& names, int32_t edited)
+{
+    if (name.mName.IsEmpty())
+        return StringW(u"Type a name.");
+    if (name.HasEditorSkinName())
+        return StringW(u"\"") + StringW(AppSkinName::kEditorSkinName) + StringW(u"\" is the editor's own skin.");
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+        if (int32_t(i) != edited && names.GetAt(i)->SharesFullName(name))
+            return StringW(u"Another skin's full name is ") + names.GetAt(i)->GetFullName() + StringW(u".");
+    return StringW();
 }
 
 void UpperCaseProposedText(const RCPtr<LNotification>& validating)

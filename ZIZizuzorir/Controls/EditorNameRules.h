@@ -4,6 +4,15 @@
 // generated code; a string id becomes an identifier of the generated string-id header, and a
 // create-parameter id a key the code looks up. Free text there breaks those files, so the dialogs
 // keep their OK closed for anything else.
+//
+// Names that files are named after, or identities of controls, must also stay apart: a control
+// skin stored in a file of its own gets a file of its name, and a variant's file is the name,
+// "--" and suffixes ("Knob--Large.skn"), so a skin named so would take another skin's file; an
+// application skin's controls are identified under its full name, so two skins of one full name
+// would share them. The storage below the editor refuses such descriptions as well
+// (AppSkinName::SharesFullName, the JSON writer's file claims); the rules here say why, for the
+// dialogs to show: each refusal is a short text, empty for a name accepted.
+#include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/Notification/Notification.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
@@ -13,6 +22,21 @@ namespace VX
 bool IsControlClassName(const StringW& name);
 // Upper-case ASCII letters, digits, "_", "." and "-"; not empty.
 bool IsTableIdName(const StringW& id);
+// Why the name is no control class name: IsControlClassName, the empty name first.
+StringW ControlClassNameRefusal(const StringW& name);
+// Why the id is no table id: IsTableIdName (taken in upper case), the empty id first.
+StringW TableIdRefusal(const StringW& id);
+// Why a control skin may not take the name: empty, "." or "..", or holding "--" or a character
+// a file name cannot keep (< > : " / \ | ? *, which the writer's file name turns into "#", so
+// that two skins would share a file; a zero as well). "*" also begins the names the editor
+// makes for looks of their own.
+StringW ControlSkinNameRefusal(const StringW& name);
+bool IsControlSkinName(const StringW& name);
+// Why an application skin may not take the name and suffixes among the skins `names` (the one at
+// `edited` left out; -1 for a new skin): an empty name; the editor skin's name, with any
+// suffixes and in any letter case; or the full name of another skin, ignoring case.
+StringW AppSkinNameRefusal(const AppSkinName& name, const Array<AppSkinName>& names, int32_t edited);
+
 // The text proposed by "NID_TEXTBOX_VALIDATING" (a LTextValidationParams) turned to upper case:
 // ids are typed in any case and kept in upper case.
 void UpperCaseProposedText(const RCPtr<LNotification>& validating);

@@ -2,16 +2,19 @@
 
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
 namespace VX
 {
 const WCHAR LRenameSkinDlg::kControlClassKind[] = u"Control Class";
+const WCHAR LRenameSkinDlg::kControlSkinKind[] = u"Skin";
 
 LRenameSkinDlg::LRenameSkinDlg(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
 
 LRenameSkinDlg::~LRenameSkinDlg()
 {
+    mReasonLabel = nullptr;
     mOkButton = nullptr;
     mBranchAndRevertButton = nullptr;
     mBranchButton = nullptr;
@@ -31,7 +34,8 @@ const SkinContract& LRenameSkinDlg::Contract()
          BoundPart<Self, LButton, &Self::mRenameAllButton>(u"buttonRenameAllInstances"),
          BoundPart<Self, LButton, &Self::mBranchButton>(u"buttonBranchToNewSkin"),
          BoundPart<Self, LButton, &Self::mBranchAndRevertButton>(u"buttonBranchAndRevertAllOthers"),
-         BoundPart<Self, LButton, &Self::mOkButton>(u"buttonOK"), CheckedPart<LButton>(u"buttonCancel")},
+         BoundPart<Self, LButton, &Self::mOkButton>(u"buttonOK"), CheckedPart<LButton>(u"buttonCancel"),
+         BoundPart<Self, LLabel, &Self::mReasonLabel>(u"labelReason")},
         {},
         {},
         {}};
@@ -89,11 +93,20 @@ int32_t LRenameSkinDlg::FindNameInUse(const StringW& text) const
     return mNamesInUse.Find(text, /*caseSensitive*/ true);
 }
 
-bool LRenameSkinDlg::IsAcceptable(const StringW& name) const
+StringW LRenameSkinDlg::Refusal(const StringW& name) const
 {
-    if (name.IsEmpty() || FindNameInUse(name) >= 0)
-        return false;
-    return mKind != kControlClassKind || IsControlClassName(name);
+    if (name.IsEmpty())
+        return StringW(u"Type the new name.");
+    if (FindNameInUse(name) >= 0)
+        return StringW(u"That name is in use.");
+    if (mKind == kControlClassKind)
+        return ControlClassNameRefusal(name);
+    if (mKind != kControlSkinKind)
+        return StringW();
+    // Skin files are found by their name in any letter case: "knob" would read as "Knob".
+    if (mNamesInUse.Find(name, /*caseSensitive*/ false) >= 0)
+        return StringW(u"A skin's name differs from it only in letter case.");
+    return ControlSkinNameRefusal(name);
 }
 
 HRESULT LRenameSkinDlg::GetNewSkinName(StringW& name) const
@@ -116,7 +129,9 @@ HRESULT LRenameSkinDlg::GetRenameResult(StringW& name, int32_t& option) const
 
 int32_t LRenameSkinDlg::OnNewNameChanged(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
 {
-    mOkButton->SetEnabled(IsAcceptable(mNewNameBox->GetText()));
+    const StringW reason = Refusal(mNewNameBox->GetText());
+    mOkButton->SetEnabled(reason.IsEmpty());
+    mReasonLabel->SetText(reason);
     return 1;
 }
 }

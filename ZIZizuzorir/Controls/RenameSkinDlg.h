@@ -8,8 +8,10 @@
 // Skin" while the options are shown.
 //
 // A control class name becomes a folder name, a class list record and identifiers of generated
-// code: renaming a "Control Class", OK stays disabled for a name that is no class name
-// (EditorNameRules.h).
+// code: renaming a "Control Class", OK stays disabled for a name that is no class name; a control
+// skin's name names its file: renaming a "Skin", for a name that would take another skin's file
+// (EditorNameRules.h), and for one in use in another letter case (the readers find a skin file
+// by its name in any case). While OK is disabled for a name typed, "labelReason" says why.
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -17,6 +19,7 @@
 namespace VX
 {
 class LButton;
+class LLabel;
 class LTextBox;
 
 class LRenameSkinDlg : public LHandlingControl<LRenameSkinDlg, LDialog>
@@ -24,6 +27,8 @@ class LRenameSkinDlg : public LHandlingControl<LRenameSkinDlg, LDialog>
 public:
     // The kind word of a control class, whose new name must be a class name.
     static const WCHAR kControlClassKind[];
+    // The kind word of a control's skin, whose new name must be a control skin name.
+    static const WCHAR kControlSkinKind[];
 
     LRenameSkinDlg(const RCPtr<LControl>& parent, const StringW& name);
     ~LRenameSkinDlg() override;
@@ -53,7 +58,8 @@ public:
 private:
     int32_t OnNewNameChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                              int32_t extra);
-    bool IsAcceptable(const StringW& name) const;
+    // Why the name is refused; empty when it is accepted.
+    StringW Refusal(const StringW& name) const;
 
     RCPtr<LTextBox> mCurrentNameBox;
     RCPtr<LTextBox> mNewNameBox;
@@ -61,6 +67,7 @@ private:
     RCPtr<LButton> mBranchButton;
     RCPtr<LButton> mBranchAndRevertButton;
     RCPtr<LButton> mOkButton;
+    RCPtr<LLabel> mReasonLabel;
     StringW mKind;
     StringArrayT mNamesInUse;
 };

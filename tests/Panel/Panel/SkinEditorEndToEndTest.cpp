@@ -16,6 +16,7 @@
 #include "tests/support/Eventually.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -244,7 +245,8 @@ protected:
         return Platform::MovePointer(window.left + at.x + kFirstMenuItem.x, window.top + at.y + kFirstMenuItem.y) &&
                Platform::ClickButton(1);
     }
-    // Typed as the keyboard gives it: upper-case letters with Shift.
+    // Typed as the keyboard gives it: upper-case letters with Shift, a letter by its key, "." by
+    // its own.
     static void Type(const std::string& text)
     {
         for (char c : text)
@@ -252,7 +254,7 @@ protected:
             bool shift = c >= 'A' && c <= 'Z';
             if (shift)
                 Platform::PressKey(VK_SHIFT, true);
-            Platform::TypeKey(c);
+            Platform::TypeKey(c == '.' ? VK_OEM_PERIOD : std::toupper(static_cast<unsigned char>(c)));
             if (shift)
                 Platform::PressKey(VK_SHIFT, false);
         }
@@ -550,6 +552,54 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
         EXPECT_TRUE((old != before.end() && old->second == bytes) || (now != exported.end() && now->second == bytes))
             << file << " is neither old nor new";
     }
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+}
+
+// Places in the editor's window: the skins panel's first row and its Add button; in the add/edit
+// skin dialog ("dialogAddEditSkin", 372 x 124, titled "Add Skin" when adding): the name and
+// suffix boxes, OK and Cancel, and the line above the buttons where a refusal says why.
+constexpr POINT kFirstSkinRow{90, 110};
+constexpr POINT kAddSkinButton{362, 92};
+const char kAddSkinTitle[] = "Add Skin";
+constexpr POINT kSkinNameBox{238, 23};
+constexpr POINT kSkinSuffixesBox{238, 53};
+constexpr POINT kSkinDialogOk{238, 104};
+constexpr POINT kSkinDialogCancel{322, 104};
+constexpr RECT kSkinDialogReason{12, 68, 360, 88};
+
+// A skin added as "Framework.Skinning" with a suffix would be exported as the editor's own skin,
+// which the folder would then lack. The add/edit skin dialog refuses it: OK leaves it open and
+// says why on its line above the buttons; Cancel then leaves the description as it was, so the
+// editor shows no change and the panel closes.
+TEST_F(SkinEditorEndToEnd, AddingAVariantOfTheEditorsOwnSkinIsRefusedAndTheDialogSaysWhy)
+{
+    StartEditor();
+    ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
+    ASSERT_TRUE(ClickIn(kEditorTitle, kFirstSkinRow));
+    ASSERT_TRUE(ClickIn(kEditorTitle, kAddSkinButton));
+    ASSERT_TRUE(AwaitOnTop(kAddSkinTitle)) << "the add/edit skin dialog";
+    ASSERT_TRUE(ClickIn(kAddSkinTitle, kSkinNameBox));
+    Type("Framework.Skinning");
+    ASSERT_TRUE(ClickIn(kAddSkinTitle, kSkinSuffixesBox));
+    Type("Large");
+    ASSERT_TRUE(Settled(kAddSkinTitle));
+    const Image typed = ScreenWindowLook(kAddSkinTitle);
+    EXPECT_FALSE(InkBox(typed, kSkinDialogReason, typed.At(kSkinDialogReason.left, kSkinDialogReason.top)));
+    ASSERT_TRUE(ClickIn(kAddSkinTitle, kSkinDialogOk));
+    Image refused;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            refused = ScreenWindowLook(kAddSkinTitle);
+            return !refused.Pixels.empty() &&
+                   InkBox(refused, kSkinDialogReason, typed.At(kSkinDialogReason.left, kSkinDialogReason.top));
+        },
+        20000))
+        << "the dialog stays and says why";
+
+    ASSERT_TRUE(ClickIn(kAddSkinTitle, kSkinDialogCancel));
+    ASSERT_TRUE(Eventually([] { return !Shown(kAddSkinTitle); }, 20000));
+    EXPECT_EQ(EditorTitle(), kEditorTitle) << "no skin added";
     PressAltF4OnThePanel();
     EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
 }

@@ -486,4 +486,66 @@ TEST_F(JsonSkinReading, FileLoadersLeaveTheirOutValueOnFailure)
     EXPECT_TRUE(cache.mFiles.empty());
     EXPECT_TRUE(cache.mReading.empty());
 }
+
+// A skin's controls are identified under its full name (the name, "--" and the suffixes joined by
+// "_"), so two skins of one full name, in any letter case, would share their controls: such a
+// description is refused, whatever its skins' names and suffixes are one by one.
+TEST_F(JsonSkinReading, SkinsOfOneFullNameAreRefused)
+{
+    using Skins = std::vector<std::pair<const char*, std::vector<std::string>>>;
+    const struct
+    {
+        Skins skins;
+        bool loads;
+    } cases[] = {
+        {{{"Dup--X", {}}, {"Dup", {"X"}}}, false},      {{{"a", {"b_c"}}, {"a", {"b", "c"}}}, false},
+        {{{"Main", {}}, {"MAIN", {}}}, false},          {{{"Main", {"Large"}}, {"main", {"large"}}}, false},
+        {{{"a", {"b", "c"}}, {"a", {"c", "b"}}}, true}, {{{"Main", {}}, {"Main", {"Large"}}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        Json document = Document();
+        std::string what;
+        for (const auto& [name, suffixes] : c.skins)
+        {
+            document["skins"].push_back({{"name", name}, {"suffixes", suffixes}, {"subControls", Json::array()}});
+            what += std::string(" ") + name + "/" + std::to_string(suffixes.size());
+        }
+        RCPtr<LApplicationDescriptor> application;
+        std::string error;
+        EXPECT_EQ(Load(document.dump(), application, error), c.loads ? S_OK : E_FAIL) << what << ": " << error;
+        if (!c.loads)
+        {
+            EXPECT_EQ(application.Get(), mSentinel.Get()) << what;
+            EXPECT_NE(error.find("have one full name"), std::string::npos) << what << ": " << error;
+        }
+    }
+}
+
+// The editor's own skin is the one named "Framework.Skinning" without suffixes, in any letter
+// case, as the editor finds it: a description holding it is not given the editor skin's file as
+// well (which would be a second skin of its full name), and one holding the name with suffixes
+// only, a skin of the author's, is.
+TEST_F(JsonSkinReading, TheEditorSkinIsTheOneOfItsNameWithoutSuffixes)
+{
+    Write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": []})");
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> suffixes;
+        size_t skins;
+    } cases[] = {
+        {"Framework.Skinning", {}, 2},
+        {"framework.SKINNING", {}, 2},
+        {"Framework.Skinning", {"X"}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        Json document = Document();
+        document["skins"].push_back({{"name", c.name}, {"suffixes", c.suffixes}, {"subControls", Json::array()}});
+        RCPtr<LApplicationDescriptor> application = Loaded(document);
+        ASSERT_TRUE(application) << c.name;
+        EXPECT_EQ(application->GetSkins().GetCount(), c.skins) << c.name << " " << c.suffixes.size();
+    }
+}
 }

@@ -13,7 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 
 using namespace VX;
 namespace fs = std::filesystem;
@@ -24,6 +26,30 @@ std::string ReadText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Every file and folder below the folder, by relative path, with a file's bytes.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        contents[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? ReadText(entry.path()) : std::string("(folder)");
+    return contents;
+}
+
+// The temporary files beside the file: its name, a tag of their own and ".saving".
+size_t Temporaries(const fs::path& file)
+{
+    size_t count = 0;
+    const std::string prefix = file.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    {
+        const std::string name = entry.path().filename().string();
+        count += name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 7 &&
+                 name.compare(name.size() - 7, 7, ".saving") == 0 && entry.is_regular_file();
+    }
+    return count;
 }
 
 // A sub-control's layout key.
@@ -310,23 +336,173 @@ TEST_F(JsonSkinWriting, ValuesAreWrittenAsTheReadersTakeThem)
     EXPECT_THROW(JsonSkin::WriteLayout(*layout), std::exception);
 }
 
+// The files of a save are all written to temporary files before any replaces its file: a write
+// that fails leaves every file as it was, and no temporary file.
 TEST_F(JsonSkinWriting, AFailedWriteLeavesEveryFileWholeAndNoTemporaryFile)
 {
     RCPtr<LApplicationDescriptor> first = Application(u"First", {Skin(u"Main"), Skin(u"Framework.Skinning")});
     ASSERT_EQ(0, Save(first));
-    const std::string description = ReadText(mRoot / "AppSkins/Application.dsc");
+    const std::map<std::string, std::string> before = Contents(mRoot);
 
     // The second file of the next save (the description, after the editor skin) fails.
     int writes = 0;
     JsonSkinWriter::SetWriteHook([&writes](const std::string& path) {
-        EXPECT_TRUE(fs::exists(path + ".saving")) << path; // the failure comes after the temporary file
+        EXPECT_EQ(1u, Temporaries(fs::path(path))) << path; // the failure comes after the temporary file
         return ++writes != 2;
     });
-    EXPECT_EQ(E_FAIL, Save(Application(u"Second", {Skin(u"Other"), Skin(u"Framework.Skinning")})));
+    RCPtr<LAppSkin> editorSkin = Skin(u"Framework.Skinning", {{u"TITLE", 9}});
+    EXPECT_EQ(E_FAIL, Save(Application(u"Second", {Skin(u"Other"), editorSkin})));
     EXPECT_EQ(2, writes);
-    EXPECT_EQ(description, ReadText(mRoot / "AppSkins/Application.dsc"));
-    for (const auto& entry : fs::recursive_directory_iterator(mRoot))
-        EXPECT_EQ(std::string::npos, entry.path().string().find(".saving")) << entry.path();
+    EXPECT_TRUE(before == Contents(mRoot)) << "the editor skin's file as well";
+}
+
+// A temporary file is a new file of a name of its own beside the file it replaces: what lies in
+// its way under the name of an older writer's temporary file (a link to a file outside the skin
+// folder, a folder) is neither followed nor removed, and a failed write removes only the
+// temporary file it made.
+TEST_F(JsonSkinWriting, ATemporaryFileIsANewFileOfItsOwn)
+{
+    const fs::path outside = fs::path(TestSupport::MachineRoot()) / "outside.h";
+    std::ofstream(outside, std::ios::binary) << "outside";
+    const fs::path folder = mRoot / "GeneratedCode";
+    fs::create_directories(folder / "Folder.h.saving");
+    fs::create_symlink(outside, folder / "Linked.h.saving");
+    JsonSkinWriter::WriteTextFile((folder / "Linked.h").string(), "linked");
+    JsonSkinWriter::WriteTextFile((folder / "Folder.h").string(), "folder");
+    EXPECT_EQ("linked", ReadText(folder / "Linked.h"));
+    EXPECT_EQ("folder", ReadText(folder / "Folder.h"));
+    EXPECT_EQ("outside", ReadText(outside));
+    EXPECT_TRUE(fs::is_symlink(folder / "Linked.h.saving"));
+    EXPECT_TRUE(fs::is_directory(folder / "Folder.h.saving"));
+
+    // A failed write takes its temporary file away, and what takes its place meanwhile stays.
+    JsonSkinWriter::SetWriteHook([](const std::string&) { return false; });
+    EXPECT_THROW(JsonSkinWriter::WriteTextFile((folder / "Linked.h").string(), "failed"), std::runtime_error);
+    EXPECT_EQ("linked", ReadText(folder / "Linked.h"));
+    EXPECT_EQ(0u, Temporaries(folder / "Linked.h"));
+    std::string replaced;
+    JsonSkinWriter::SetWriteHook([&](const std::string& path) {
+        for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+            if (entry.path().string().rfind(path + ".", 0) == 0 && entry.is_regular_file())
+                replaced = entry.path().string();
+        fs::remove(replaced);
+        fs::create_directory(replaced);
+        return false;
+    });
+    EXPECT_THROW(JsonSkinWriter::WriteTextFile((folder / "Folder.h").string(), "failed"), std::runtime_error);
+    ASSERT_FALSE(replaced.empty());
+    EXPECT_TRUE(fs::is_directory(replaced)) << "not what the write made";
+}
+
+// A save checks all it will write before it writes anything: a description it cannot save fails
+// with its reason, and the skin folder it was read from (the description, the editor skin's file,
+// the external control skins' files, written here otherwise than a save writes them) keeps every
+// byte, and gains no file.
+TEST_F(JsonSkinWriting, ADescriptionThatCannotBeSavedChangesNoFile)
+{
+    auto sub = [](const char* name, const char* className, const char* skin, bool external) {
+        return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
+               (external ? R"(", "storage": "external", )" : R"(", )") + kLayout + "}";
+    };
+    const std::string head = R"({"name": "App", "controls": [{"class": "T.Panel", "skin": "Main", "lookList": []},
+        {"class": "T.Knob", "skin": "Knob", "lookList": []}, {"class": "T.Knob", "skin": "Knob--Large", "lookList": []}],
+        "skins": [{"name": "Standard", "suffixes": ["Large"], "subControls": [)" +
+                             sub("main", "T.Panel", "Main", false) + "," + sub("knob", "T.Knob", "Knob", true) + "]}";
+    // A skin without suffixes, whose knob is read from the other file.
+    const std::string plain = R"(, {"name": "Plain", "subControls": [)" + sub("knob", "T.Knob", "Knob", true) + "]}";
+    auto addSkin = [](const char16_t* name, std::vector<const char16_t*> suffixes) {
+        return [name, suffixes](LApplicationDescriptor& application) {
+            StringArrayT list;
+            for (const char16_t* suffix : suffixes)
+                list.AddString(StringW(suffix));
+            RCPtr<LAppSkin> skin;
+            LAppSkin::Create(skin, AppSkinName(StringW(name), list), nullptr, nullptr, {});
+            application.GetSkins().Add(skin);
+        };
+    };
+    auto firstControls = [](LApplicationDescriptor& application) -> RCPtrArray<LControlDescriptor>& {
+        return (*application.GetSkins().GetAt(0))->GetControlDescriptors();
+    };
+    const struct
+    {
+        const char* what;
+        std::string description;
+        std::function<void(LApplicationDescriptor&)> edit;
+        const char* reason;
+    } cases[] = {
+        {"a locale out of range", head + "]}",
+         [](LApplicationDescriptor& application) {
+             Array<uint32_t> locales;
+             locales.Add(9);
+             locales.Add(uint32_t(INT32_MAX) + 1);
+             application.SetLocales(locales, 9);
+         },
+         "locale out of range"},
+        {"a text the format cannot hold", head + "]}",
+         [&](LApplicationDescriptor& application) {
+             LStringTable::Entries entries;
+             entries[StringW(u"TITLE")].texts[9] = StringW(u"half \xDC00");
+             (*firstControls(application).GetAt(0))->mStringTable = LStringTable::Create(entries);
+         },
+         "UTF-8"},
+        {"a control skin branched to the name of another's file", head + "]}",
+         [&](LApplicationDescriptor& application) {
+             // As the control edit dialog branches the knob's skin, here to a variant's name.
+             const LControlDescriptor& knob = **firstControls(application).GetAt(1);
+             RCPtr<LControlDescriptor> branch;
+             LControlDescriptor::Create(StringW(u"T.Knob"), StringW(u"branch"), nullptr, branch);
+             branch->SetSkinDescriptor(knob.GetSkinDescriptor()->Clone(StringW(u"Knob--Large"), false));
+             branch->mLayout = knob.mLayout;
+             firstControls(application).Add(branch);
+         },
+         "would both be written to"},
+        {"one control skin read from two files", head + plain + "]}", nullptr, "is read from two files"},
+        {"two skins of one full name", head + "]}", addSkin(u"standard--LARGE", {}), "have one full name"},
+        {"two editor skins", head + "]}", addSkin(u"framework.skinning", {}), "have one full name"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mRoot);
+        auto write = [&](const std::string& relative, const std::string& text) {
+            fs::create_directories((mRoot / relative).parent_path());
+            std::ofstream(mRoot / relative, std::ios::binary) << text;
+        };
+        write("AppSkins/Application.dsc", c.description);
+        write("AppSkins/T.Knob/Knob.skn", R"({"lookList": [], "subControls": []})");
+        write("AppSkins/T.Knob/Knob--Large.skn", R"({"lookList": [], "subControls": []})");
+        write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": []})");
+        const std::map<std::string, std::string> before = Contents(mRoot);
+        RCPtr<LApplicationDescriptor> application = Load();
+        ASSERT_TRUE(application);
+        if (c.edit)
+            c.edit(*application);
+        std::string failure;
+        EXPECT_EQ(E_FAIL, JsonSkinWriter::SaveApplicationFiles(application, StringW(mRoot.string().c_str()),
+                                                               StringW(u"Application.dsc"), true, &failure));
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+        EXPECT_TRUE(before == Contents(mRoot));
+    }
+}
+
+// The skin editor's own skin is the one it finds: "Framework.Skinning" without suffixes, in any
+// letter case. That one goes to its own file, under the name the readers look for; a skin of its
+// name with suffixes is the author's and is written with the other skins.
+TEST_F(JsonSkinWriting, OnlyTheSkinTheEditorFindsGoesToTheEditorsFile)
+{
+    StringArrayT suffixes;
+    suffixes.AddString(StringW(u"X"));
+    RCPtr<LAppSkin> variant;
+    LAppSkin::Create(variant, AppSkinName(StringW(u"Framework.Skinning"), suffixes), nullptr, nullptr, {});
+    ASSERT_EQ(0, Save(Application(u"App", {Skin(u"Main"), variant, Skin(u"framework.skinning", {{u"OWN", 9}})})));
+    EXPECT_NE(ReadText(mRoot / "SharedComponents/Skins/Framework.Skinning.appskin").find("OWN"), std::string::npos);
+
+    RCPtr<LApplicationDescriptor> read = Load();
+    ASSERT_TRUE(read);
+    std::vector<std::string> names;
+    for (const RCPtr<LAppSkin>& skin : read->GetSkins())
+        names.push_back(skin->GetName().GetFullName().ToNarrow().GetString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Main", "Framework.Skinning--X", "Framework.Skinning"}));
 }
 
 TEST_F(JsonSkinWriting, TheStoreSavesTheFilesThenTheHeaderAndSaysWhetherTheHeaderWasWritten)

@@ -91,7 +91,7 @@ RCPtr<LApplicationDescriptor> WithoutEditorSkin(const LApplicationDescriptor& ap
 {
     RCPtrArray<LAppSkin> skins;
     for (const RCPtr<LAppSkin>& skin : application.GetSkins())
-        if (!skin || !(skin->GetName().mName == u"Framework.Skinning"))
+        if (!skin || !skin->GetName().IsEditorSkin())
             skins.Add(skin);
     RCPtr<LApplicationDescriptor> copy;
     LApplicationDescriptor::Create(copy, application.GetName(), skins);

@@ -120,35 +120,58 @@ TEST_F(ChildControlDialog, AnotherClassRefillsTheSkinListWithItsFirstSkinChosen)
 }
 
 // OK on each change of the name: a name no control in use has, ignoring case, under a class that
-// is a class name.
+// is a class name; while it is disabled, the dialog says why.
 struct OkCase
 {
     const char* className;
     const char* name;
-    bool enabled;
+    const char* reason; // "" when OK is enabled
 };
+
+const char kClassRule[] = "Only letters, digits, \"_\" and \".\"; a letter first.";
 
 const OkCase kOkCases[] = {
-    {"Framework.Button", "", false},
-    {"Framework.Button", "buttonNext", true},
-    {"Framework.Button", "buttonMain", false},
-    {"Framework.Button", "BUTTONMAIN", false},
-    {"Framework.Button", "buttonMain2", true},
-    {"My.Class_1", "child", true},
-    {"my-class", "child", false},
-    {"1Class", "child", false},
-    {"My Class", "child", false},
-    {".Class", "child", false},
+    {"Framework.Button", "", "Type the control's name."},
+    {"Framework.Button", "buttonNext", ""},
+    {"Framework.Button", "buttonMain", "Another control has that name."},
+    {"Framework.Button", "BUTTONMAIN", "Another control has that name."},
+    {"Framework.Button", "buttonMain2", ""},
+    {"My.Class_1", "child", ""},
+    {"my-class", "child", kClassRule},
+    {"1Class", "child", kClassRule},
+    {"My Class", "child", kClassRule},
+    {".Class", "child", kClassRule},
 };
 
-TEST_F(ChildControlDialog, OkIsEnabledOnlyForANewNameUnderAClassName)
+TEST_F(ChildControlDialog, OkIsEnabledOnlyForANewNameUnderAClassNameAndSaysWhyItIsNot)
 {
     for (const OkCase& c : kOkCases)
     {
         ASSERT_EQ(dialog->SetControl(StringW(c.className), StringW(u"seed")), S_OK) << c.className;
         dialog->SetSkinNames(ToArray({"buttonMain", "labelTitle"}));
         nameBox->SetText(StringW(c.name));
-        EXPECT_EQ(OkEnabled(), c.enabled) << c.className << " \"" << c.name << '"';
+        EXPECT_EQ(OkEnabled(), *c.reason == 0) << c.className << " \"" << c.name << '"';
+        EXPECT_EQ(TextAt(dialog, u"labelReason"), c.reason) << c.className << " \"" << c.name << '"';
+    }
+}
+
+// A class typed into the class box, not yet taken into its list, is judged as it is typed, as a
+// name is.
+TEST_F(ChildControlDialog, OkFollowsAClassAsItIsTyped)
+{
+    nameBox->SetText(StringW(u"child"));
+    ASSERT_TRUE(OkEnabled());
+    const RCPtr<LTextBox> typed = classes->GetTextBox();
+    const struct
+    {
+        const char* typed;
+        const char* reason;
+    } cases[] = {{"2Panel", kClassRule}, {"My.Panel", ""}, {"", "Type a class name."}, {"My-Panel", kClassRule}};
+    for (const auto& c : cases)
+    {
+        typed->SetText(StringW(c.typed));
+        EXPECT_EQ(OkEnabled(), *c.reason == 0) << c.typed;
+        EXPECT_EQ(TextAt(dialog, u"labelReason"), c.reason) << c.typed;
     }
 }
 
@@ -216,22 +239,22 @@ TEST_F(ChildControlDialog, SetSkinNameChoosesTheSkinOrTheFirst)
 }
 
 // The closing check of an OK: the class a class name, a name, and a skin chosen when the class
-// has skins.
+// has skins; a refused OK says why.
 struct ClosingCase
 {
     const char* what;
     const char* className;
     const char* name;
     bool clearSkin;
-    bool closes;
+    const char* reason; // "" when OK closes
 };
 
 const ClosingCase kClosingCases[] = {
-    {"everything chosen", "Framework.Button", "buttonNext", false, true},
-    {"no skin chosen for a class with skins", "Framework.Button", "buttonNext", true, false},
-    {"a class without skins", "My.NewClass", "child", true, true},
-    {"no name", "Framework.Button", "", false, false},
-    {"a class that is no class name", "my-class", "child", true, false},
+    {"everything chosen", "Framework.Button", "buttonNext", false, ""},
+    {"no skin chosen for a class with skins", "Framework.Button", "buttonNext", true, "Choose a skin."},
+    {"a class without skins", "My.NewClass", "child", true, ""},
+    {"no name", "Framework.Button", "", false, "Type the control's name."},
+    {"a class that is no class name", "my-class", "child", true, kClassRule},
 };
 
 TEST_F(ChildControlDialog, OkClosesOnlyWithAClassANameAndASkinWhereThereAreSkins)
@@ -242,7 +265,11 @@ TEST_F(ChildControlDialog, OkClosesOnlyWithAClassANameAndASkinWhereThereAreSkins
         nameBox->SetText(StringW(c.name));
         if (c.clearSkin)
             skins->ClearSelection();
-        EXPECT_EQ(dialog->Close(1), c.closes) << c.what;
+        EXPECT_EQ(dialog->Close(1), *c.reason == 0) << c.what;
+        if (*c.reason)
+        {
+            EXPECT_EQ(TextAt(dialog, u"labelReason"), c.reason) << c.what;
+        }
         EXPECT_TRUE(dialog->Close(2)) << c.what;
     }
 }

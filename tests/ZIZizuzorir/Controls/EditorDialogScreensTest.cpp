@@ -3,7 +3,7 @@
 // reference image; then driven with real input (XTest): a name in use typed into the rename
 // dialog shows OK disabled and a new one enables it, a typed string id shows upper-cased, the
 // create parameter's type chooses its editor, and the child dialog's name box refuses a minus
-// while its class box takes a typed class. Their skin meets their contracts, and a skin lacking
+// while its class box takes a typed class; a refused OK says why in the dialog. Their skin meets their contracts, and a skin lacking
 // one of their parts makes no dialog.
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
@@ -103,6 +103,7 @@ void PrintTo(const MissingPart& c, std::ostream* out)
 
 const MissingPart kMissingParts[] = {
     {"dialogAddEditSkin", "class", "Framework.Skinning.DialogAddEditSkin", "textBoxSkinSuffixes"},
+    {"dialogAddEditSkin", "class", "Framework.Skinning.DialogAddEditSkin", "labelReason"},
     {"dialogRenameSkin", "class", "Framework.Skinning.DialogRenameSkin", "buttonBranchAndRevertAllOthers"},
     {"dialogRenameSkin", "class", "Framework.Skinning.DialogRenameSkin", "buttonOK"},
     {"dialogAddEditChildControl", "class", "Framework.Skinning.DialogAddEditChildControl", "listBoxSkinName"},
@@ -178,6 +179,19 @@ void BlankTexts(const RCPtr<LDialog>& dialog, Image& shot, Image& reference)
     }
 }
 
+// Typed through XTest key by key, "." and "-" by their own keys (a character's code is a key's
+// only for letters and digits).
+bool TypeText(ControlInput& input, const std::string& text)
+{
+    for (char c : text)
+    {
+        const int key = c == '.' ? VK_OEM_PERIOD : c == '-' ? VK_OEM_MINUS : 0;
+        if (key ? !(input.Key(key, true) && input.Key(key, false)) : !input.Type(std::string(1, c)))
+            return false;
+    }
+    return true;
+}
+
 // A dialog made from the shipped skin, run modally in a window of its size: `during` runs inside
 // its loop; it is then ended with Cancel.
 class DialogScreens : public EditorDialogFixture
@@ -242,9 +256,23 @@ protected:
         RECT area = Area(control, 0, 0);
         return shot.At(area.left + 3, (area.top + area.bottom) / 2);
     }
+    // The reason the dialog shows for a refusal, once it is drawn: its text, or "(not drawn)"
+    // when its label shows no ink.
+    static std::string ShownReason(const RCPtr<LDialog>& dialog)
+    {
+        Image shot = Shot(dialog);
+        RCPtr<LControl> label = dialog->GetChildControl(u"labelReason");
+        if (shot.Pixels.empty() || !label)
+            return "(no label)";
+        if (!InkBox(shot, Area(label, 0, 0), kWindowFace))
+            return "(not drawn)";
+        return Narrow(label->GetText());
+    }
+
+    static constexpr uint32_t kWindowFace = 0xFFF3F4F6u;
 };
 
-constexpr uint32_t kFieldFace = 0xFFFFFFFFu, kWindowFace = 0xFFF3F4F6u;
+constexpr uint32_t kFieldFace = 0xFFFFFFFFu;
 
 TEST_F(DialogScreens, TheAddEditSkinDialogLooksAsReviewed)
 {
@@ -280,9 +308,19 @@ TEST_F(DialogScreens, TheRenameDialogLooksAsReviewedAndItsOkFollowsTheTypedName)
         EXPECT_EQ(TextAt(shown, u"textBoxNewSkinName"), "beta");
         EXPECT_FALSE(shown->GetChildControl(u"buttonOK")->IsEnabled(false));
         EXPECT_EQ(Face(shown, u"buttonOK"), kWindowFace) << "OK in its disabled look";
+        EXPECT_EQ(ShownReason(shown), "That name is in use.");
+        ASSERT_TRUE(TypeText(input, "--large"));
+        EXPECT_FALSE(shown->GetChildControl(u"buttonOK")->IsEnabled(false)) << "a variant's file name";
+        EXPECT_EQ(ShownReason(shown), "No \"--\" in a skin name, nor < > : \" / \\ | ? *");
+        for (int i = 0; i < 7; ++i)
+        {
+            ASSERT_TRUE(input.Key(VK_BACK, true));
+            ASSERT_TRUE(input.Key(VK_BACK, false));
+        }
         ASSERT_TRUE(input.Type("2"));
         EXPECT_TRUE(shown->GetChildControl(u"buttonOK")->IsEnabled(false));
         EXPECT_EQ(Face(shown, u"buttonOK"), kFieldFace) << "OK in its enabled look";
+        EXPECT_EQ(ShownReason(shown), "(not drawn)");
         ASSERT_TRUE(input.Click("buttonBranchToNewSkin"));
         EXPECT_TRUE(dialog->GetPart<LButton>(u"buttonBranchToNewSkin")->IsOn());
         EXPECT_FALSE(dialog->GetPart<LButton>(u"buttonRenameAllInstances")->IsOn()) << "one option group";
@@ -327,6 +365,84 @@ TEST_F(DialogScreens, TheChildControlDialogLooksAsReviewedRefusesAMinusAndTakesA
     ASSERT_EQ(dialog->GetControl(className, name), S_OK);
     EXPECT_EQ(Narrow(className), "mypanel");
     EXPECT_EQ(Narrow(name), "buttonNext2");
+}
+
+// A refused OK says why in the dialog, as typed: the skin dialog's OK on the editor skin's name
+// with a suffix and on another skin's full name, the string entry dialog's on an id of other
+// characters (the dialog stays open for both), and the child dialog's OK, disabled for a name in
+// use and for a class typed (not yet taken into its list) that is no class name.
+TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
+{
+    RCPtr<LAddEditAppSkinDlg> skinDialog = Make<LAddEditAppSkinDlg>(u"dialogAddEditSkin");
+    ASSERT_TRUE(skinDialog);
+    Array<AppSkinName> names;
+    StringArrayT large;
+    large.Add(StringW(u"large"));
+    names.Add(AppSkinName(StringW(u"standard"), StringArrayT()));
+    names.Add(AppSkinName(StringW(u"standard"), large));
+    names.Add(AppSkinName(StringW(u"Framework.Skinning"), StringArrayT()));
+    skinDialog->SetSkinNames(names, -1);
+    Run(skinDialog, [&](const RCPtr<LDialog>& shown) {
+        ControlInput input = RealInput(shown);
+        ASSERT_TRUE(input.Click("textBoxSkinName"));
+        ASSERT_TRUE(TypeText(input, "framework.skinning"));
+        ASSERT_TRUE(input.Click("textBoxSkinSuffixes"));
+        ASSERT_TRUE(input.Type("night"));
+        EXPECT_EQ(ShownReason(shown), "(not drawn)");
+        ASSERT_TRUE(input.Click("buttonOK"));
+        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
+        EXPECT_EQ(ShownReason(shown), "\"Framework.Skinning\" is the editor's own skin.");
+        ASSERT_TRUE(input.Click("textBoxSkinName"));
+        shown->GetPart<LTextBox>(u"textBoxSkinName")->SelectRange(0, -1);
+        ASSERT_TRUE(TypeText(input, "standard--large"));
+        ASSERT_TRUE(input.Click("textBoxSkinSuffixes"));
+        shown->GetPart<LTextBox>(u"textBoxSkinSuffixes")->SelectRange(0, -1);
+        ASSERT_TRUE(input.Key(VK_BACK, true));
+        ASSERT_TRUE(input.Key(VK_BACK, false));
+        ASSERT_TRUE(input.Click("buttonOK"));
+        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
+        EXPECT_EQ(ShownReason(shown), "Another skin's full name is standard--large.");
+    });
+
+    RCPtr<LAddEditStringTableEntryDlg> entryDialog =
+        Make<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(entryDialog);
+    Run(entryDialog, [&](const RCPtr<LDialog>& shown) {
+        ControlInput input = RealInput(shown);
+        ASSERT_TRUE(input.Click("comboTextBoxStringTableEntryID/textBox"));
+        ASSERT_TRUE(input.Type("label x"));
+        ASSERT_TRUE(input.Click("buttonOK"));
+        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
+        EXPECT_EQ(ShownReason(shown), "Only letters, digits, \"_\", \".\" and \"-\".");
+    });
+
+    RCPtr<LAddEditControlDlg> childDialog = Make<LAddEditControlDlg>(u"dialogAddEditChildControl");
+    ASSERT_TRUE(childDialog);
+    StringArrayT inUse;
+    inUse.Add(StringW(u"knob"));
+    childDialog->SetSkinNames(inUse);
+    Run(childDialog, [&](const RCPtr<LDialog>& shown) {
+        ControlInput input = RealInput(shown);
+        RCPtr<LControl> ok = shown->GetChildControl(u"buttonOK");
+        ASSERT_TRUE(input.Click("textBoxControlName"));
+        ASSERT_TRUE(input.Type("knob"));
+        EXPECT_FALSE(ok->IsEnabled(false));
+        EXPECT_EQ(ShownReason(shown), "Another control has that name.");
+        ASSERT_TRUE(input.Type("2"));
+        EXPECT_TRUE(ok->IsEnabled(false));
+        EXPECT_EQ(ShownReason(shown), "(not drawn)");
+        ASSERT_TRUE(input.Click("comboTextBoxControlClassName/textBox"));
+        shown->GetPart<LComboBox>(u"comboTextBoxControlClassName")->GetTextBox()->SelectRange(0, -1);
+        ASSERT_TRUE(TypeText(input, "my-panel"));
+        EXPECT_FALSE(ok->IsEnabled(false)) << "judged as typed";
+        EXPECT_EQ(ShownReason(shown), "Only letters, digits, \"_\" and \".\"; a letter first.");
+        ASSERT_TRUE(input.Key(VK_BACK, true));
+        ASSERT_TRUE(input.Key(VK_BACK, false));
+        shown->GetPart<LComboBox>(u"comboTextBoxControlClassName")->GetTextBox()->SelectRange(0, -1);
+        ASSERT_TRUE(TypeText(input, "my.panel"));
+        EXPECT_TRUE(ok->IsEnabled(false)) << "judged as typed";
+        EXPECT_EQ(ShownReason(shown), "(not drawn)");
+    });
 }
 
 TEST_F(DialogScreens, TheStringEntryDialogLooksAsReviewedAndShowsATypedIdUpperCased)

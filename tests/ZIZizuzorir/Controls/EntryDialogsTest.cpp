@@ -186,7 +186,8 @@ TEST_F(StringEntryDialog, SetEntrySetsTheEditTitleFirstAndChoosesTheIdAddingAnUn
     EXPECT_EQ(Narrow(id), "NO_TABLE_HAS_IT");
 }
 
-// Ids as the OK accepts them: once upper-cased, only A to Z, digits, "_", "." and "-".
+// Ids as the OK accepts them: once upper-cased, only A to Z, digits, "_", "." and "-". An OK
+// refused says why.
 struct IdCase
 {
     const char* id;
@@ -204,6 +205,7 @@ TEST_F(StringEntryDialog, OkClosesOnlyForAnIdOfTableIdCharacters)
     {
         ids->SetText(Wide(c.id));
         EXPECT_EQ(dialog->Close(1), c.closes) << '"' << c.id << '"';
+        EXPECT_EQ(TextAt(dialog, u"labelReason").empty(), c.closes) << '"' << c.id << "\": a refusal says why";
         EXPECT_TRUE(dialog->Close(2));
     }
 }
@@ -445,6 +447,7 @@ TEST_F(CreateParamDialog, OkClosesOnlyForAnIdOfTableIdCharacters)
     {
         ids->SetText(Wide(c.id));
         EXPECT_EQ(dialog->Close(1), c.closes) << '"' << c.id << '"';
+        EXPECT_EQ(TextAt(dialog, u"labelReason").empty(), c.closes) << '"' << c.id << "\": a refusal says why";
         EXPECT_TRUE(dialog->Close(2));
     }
 }

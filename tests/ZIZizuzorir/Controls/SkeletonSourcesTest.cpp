@@ -144,7 +144,8 @@ TEST_F(SkeletonSourcesTest, MembersComeFromTheFirstInstanceWithUniqueStems)
     EXPECT_NE(source.find("NHRESULT LMyPanel::On_Notification("), std::string::npos);
     EXPECT_NE(source.find("GetChild(_T(\"a-b\"))"), std::string::npos);
     EXPECT_EQ(source.find("never"), std::string::npos);
-    EXPECT_FALSE(fs::exists(root / "AppSkins/SkeletonSources/Outer.h.saving"));
+    for (const auto& entry : fs::directory_iterator(root / "AppSkins/SkeletonSources"))
+        EXPECT_NE(entry.path().extension(), ".saving") << "a temporary file left";
 }
 
 TEST_F(SkeletonSourcesTest, AClassWithoutSubControlsEmptiesEveryChildPlaceholder)

@@ -1,7 +1,8 @@
 // The skin editor's dialogs that ask for a skin's name: the add/edit skin dialog (its suffix
-// text, edit and add modes, read-back, and an OK refused for an empty name or one of another
-// skin) and the rename dialog (its options, its title, its OK judged on every change of the new
-// name, and its read-back), each made from the shipped editor skin.
+// text, edit and add modes, read-back, and an OK refused, saying why, for an empty name, the
+// editor skin's or another skin's full name) and the rename dialog (its options, its title, its
+// OK judged on every change of the new name with the reason shown, and its read-back), each made
+// from the shipped editor skin.
 #include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/RenameSkinDlg.h"
@@ -100,6 +101,8 @@ protected:
         names.Add(SkinName("Standard", {}));
         names.Add(SkinName("Large", {"s1", "s2"}));
         names.Add(SkinName("Dark", {"a", "b"}));
+        // The skins panel lists the editor's own skin as well.
+        names.Add(SkinName("Framework.Skinning", {}));
     }
     std::string Box(const char16_t* name) { return TextAt(dialog, name); }
     void Type(const char* name, const char* suffixes)
@@ -134,7 +137,7 @@ TEST_F(AddEditSkinDialog, AddModeKeepsTheSkinsTitleAndBoxes)
 
 TEST_F(AddEditSkinDialog, AnIndexPastTheNamesFailsAfterTheTitleIsSet)
 {
-    EXPECT_EQ(dialog->SetSkinNames(names, 3), E_FAIL);
+    EXPECT_EQ(dialog->SetSkinNames(names, 4), E_FAIL);
     EXPECT_EQ(Narrow(dialog->GetText()), "Edit Skin");
     EXPECT_EQ(Box(u"textBoxSkinName"), "");
 }
@@ -157,50 +160,65 @@ TEST_F(AddEditSkinDialog, AnEmptyNameReadsBackAsAFailureLeavingTheArgument)
     EXPECT_EQ(ToTexts(read.mSuffixes), (Texts{"k"}));
 }
 
-// Whether OK closes: never for an empty name, nor for the name and suffixes of another skin
-// (compared as the editor compares skins: ignoring case, suffixes in order); the edited skin may
-// keep its own.
+// Whether OK closes, and what the dialog says when it does not: never for an empty name, for the
+// editor skin's name (with any suffixes, in any letter case: the export would take the skin for
+// the editor's own), nor for the full name of another skin (the name, "--" and the suffixes
+// joined by "_", ignoring case: the two would share their controls); the edited skin may keep
+// its own.
 struct ClosingCase
 {
     const char* what;
     int32_t edited;
     const char* name;
     const char* suffixes;
-    bool closes;
+    const char* reason; // "" when OK closes
 };
 
 const ClosingCase kClosingCases[] = {
-    {"an empty name", -1, "", "x", false},
-    {"a new name", -1, "Night", "", true},
-    {"another skin's name", -1, "Standard", "", false},
-    {"another skin's name in other letter case", -1, "standard", "", false},
-    {"another skin's name and suffixes", -1, "LARGE", "S1.s2", false},
-    {"another skin's name with other suffixes", -1, "Large", "s1", true},
-    {"another skin's suffixes in another order", -1, "Dark", "b.a", true},
-    {"the edited skin's own name", 1, "Large", "s1.s2", true},
-    {"the edited skin renamed as another", 1, "Dark", "a.b", false},
-    {"an existing name given blanks", -1, " Standard", "", true},
+    {"an empty name", -1, "", "x", "Type a name."},
+    {"a new name", -1, "Night", "", ""},
+    {"another skin's name", -1, "Standard", "", "Another skin's full name is Standard."},
+    {"another skin's name in other letter case", -1, "standard", "", "Another skin's full name is Standard."},
+    {"another skin's name and suffixes", -1, "LARGE", "S1.s2", "Another skin's full name is Large--s1_s2."},
+    {"another skin's full name as a name", -1, "large--S1_s2", "", "Another skin's full name is Large--s1_s2."},
+    {"another skin's suffixes joined as one", -1, "Dark", "a_b", "Another skin's full name is Dark--a_b."},
+    {"another skin's name with other suffixes", -1, "Large", "s1", ""},
+    {"another skin's suffixes in another order", -1, "Dark", "b.a", ""},
+    {"the edited skin's own name", 1, "Large", "s1.s2", ""},
+    {"the edited skin's own full name split otherwise", 1, "Large", "s1_s2", ""},
+    {"the edited skin renamed as another", 1, "Dark", "a.b", "Another skin's full name is Dark--a_b."},
+    {"an existing name given blanks", -1, " Standard", "", ""},
+    {"the editor skin's name", -1, "Framework.Skinning", "", "\"Framework.Skinning\" is the editor's own skin."},
+    {"the editor skin's name with a suffix", -1, "Framework.Skinning", "Large",
+     "\"Framework.Skinning\" is the editor's own skin."},
+    {"the editor skin's name in other letter case", 0, "framework.SKINNING", "x.y",
+     "\"Framework.Skinning\" is the editor's own skin."},
 };
 
-TEST_F(AddEditSkinDialog, OkClosesOnlyForANameNoOtherSkinHas)
+TEST_F(AddEditSkinDialog, OkClosesOnlyForANameNoOtherSkinHasAndSaysWhyItDoesNot)
 {
     for (const ClosingCase& c : kClosingCases)
     {
         dialog->SetSkinNames(names, c.edited);
         Type(c.name, c.suffixes);
-        EXPECT_EQ(dialog->Close(1), c.closes) << c.what;
+        EXPECT_EQ(dialog->Close(1), *c.reason == 0) << c.what;
+        EXPECT_EQ(Box(u"labelReason"), c.reason) << c.what;
         EXPECT_TRUE(dialog->Close(2)) << c.what << ": Cancel always closes";
     }
 }
 
-TEST_F(AddEditSkinDialog, RunModallyAnOkWithAnEmptyNameKeepsItOpen)
+TEST_F(AddEditSkinDialog, RunModallyARefusedOkKeepsItOpenAndSaysWhy)
 {
     dialog->SetSkinNames(names, -1);
     ModalDriver driver;
     bool open = false;
-    driver.Click("buttonOK")
+    std::string reason;
+    driver.SetText("textBoxSkinName", "Framework.Skinning")
+        .SetText("textBoxSkinSuffixes", "Large")
+        .Click("buttonOK")
         .Then([&](const RCPtr<LDialog>& shown) {
             open = shown == RCPtr<LDialog>(dialog.Get());
+            reason = TextAt(shown, u"labelReason");
             return true;
         })
         .SetText("textBoxSkinName", "Night")
@@ -210,6 +228,7 @@ TEST_F(AddEditSkinDialog, RunModallyAnOkWithAnEmptyNameKeepsItOpen)
     EXPECT_EQ(dialog->DoModal(), 1);
     EXPECT_EQ(Lines(driver.Failures()), "");
     EXPECT_TRUE(open) << "still the modal dialog after the first OK";
+    EXPECT_EQ(reason, "\"Framework.Skinning\" is the editor's own skin.");
     AppSkinName read;
     ASSERT_EQ(dialog->GetSkinName(read), S_OK);
     EXPECT_EQ(Narrow(read.mName), "Night");
@@ -304,7 +323,9 @@ TEST_F(RenameDialog, RunModallyItsWindowTakesTheTitle)
 }
 
 // OK on each change of the new name: enabled only for a name not empty and not in use, compared
-// exactly; for a control class only for a class name as well.
+// exactly; for a control class only for a class name as well, and for a control's skin only for
+// a name that is its file's own (no variant's "--", nothing a file name cannot keep) and not in
+// use in any letter case. While it is disabled, the dialog says why.
 struct NewNameCase
 {
     const char* kind;
@@ -326,6 +347,18 @@ const NewNameCase kNewNameCases[] = {
     {"Control Class", "_Class", false},
     {"Control Class", "My Class", false},
     {"Control Class", "Kl\xc3\xa4sse", false},
+    {"Skin", "Knob-Large", true},
+    {"Skin", "Knob.2x", true},
+    {"Skin", "Knob--Large", false},
+    {"Skin", "--Large", false},
+    {"Skin", "a/b", false},
+    {"Skin", "a\\b", false},
+    {"Skin", "a:b", false},
+    {"Skin", "*Knob", false},
+    {"Skin", "Knob?", false},
+    {"Skin", "..", false},
+    {"Skin", "Alpha", false},
+    {"Skin", "alpha", false},
 };
 
 TEST_F(RenameDialog, OkIsEnabledOnlyForANameNotInUse)
@@ -336,6 +369,7 @@ TEST_F(RenameDialog, OkIsEnabledOnlyForANameNotInUse)
         TypeNewName("seed");
         TypeNewName(c.typed);
         EXPECT_EQ(OkEnabled(), c.enabled) << c.kind << " \"" << c.typed << '"';
+        EXPECT_EQ(TextAt(dialog, u"labelReason").empty(), c.enabled) << c.kind << " \"" << c.typed << '"';
     }
 }
 

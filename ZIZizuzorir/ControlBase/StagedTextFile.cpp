@@ -1,0 +1,115 @@
+#include "ZIZizuzorir/ControlBase/StagedTextFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VX
+{
+namespace
+{
+[[noreturn]] void FailToWrite()
+{
+    throw std::runtime_error("failed to write file");
+}
+
+// Twelve hexadecimal digits from the kernel's random source.
+std::string RandomTag()
+{
+    unsigned char bytes[6] = {};
+    size_t filled = 0;
+    while (filled < sizeof(bytes))
+    {
+        ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
+        if (got < 0 && errno != EINTR)
+            FailToWrite();
+        filled += got > 0 ? size_t(got) : 0;
+    }
+    char text[2 * sizeof(bytes) + 1];
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+    return text;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t written = 0;
+    while (written < text.size())
+    {
+        ssize_t count = write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += size_t(count);
+    }
+    return true;
+}
+}
+
+StagedTextFile::StagedTextFile(const std::string& path, const std::string& text) : mPath(path)
+{
+    // A name taken meanwhile by someone else is never opened: another one is drawn.
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        mTemporary = path + "." + RandomTag() + ".saving";
+        // The permissions a new file gets from the process's mask, as the file would.
+        fd = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+    {
+        mTemporary.clear();
+        FailToWrite();
+    }
+    struct stat created = {};
+    bool written = fstat(fd, &created) == 0;
+    mDevice = created.st_dev;
+    mInode = created.st_ino;
+    written = WriteAll(fd, text) && written;
+    written = close(fd) == 0 && written;
+    if (!written)
+    {
+        Discard();
+        FailToWrite();
+    }
+}
+
+StagedTextFile::~StagedTextFile()
+{
+    Discard();
+}
+
+StagedTextFile::StagedTextFile(StagedTextFile&& other) noexcept
+    : mPath(std::move(other.mPath)), mTemporary(std::move(other.mTemporary)), mDevice(other.mDevice),
+      mInode(other.mInode)
+{
+    other.mTemporary.clear();
+}
+
+void StagedTextFile::Commit()
+{
+    if (mTemporary.empty() || rename(mTemporary.c_str(), mPath.c_str()) != 0)
+    {
+        Discard();
+        FailToWrite();
+    }
+    mTemporary.clear();
+}
+
+void StagedTextFile::Discard() noexcept
+{
+    if (mTemporary.empty())
+        return;
+    struct stat now = {};
+    if (lstat(mTemporary.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == mDevice && now.st_ino == mInode)
+        unlink(mTemporary.c_str());
+    mTemporary.clear();
+}
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A file's new bytes written whole beside it before they replace it: a temporary file of a name
+// no one can foresee, created in the file's folder by this object alone (never an existing file,
+// never through a link planted there), renamed over the file on Commit. Until then the file is as
+// it was; an object left uncommitted removes its temporary file, and only that file: whatever
+// else comes to bear its name is left alone. A skin folder is shared with whoever can write into
+// it, so a fixed temporary name would let them choose where the bytes go or what is deleted.
+#include <string>
+#include <sys/types.h>
+
+namespace VX
+{
+class StagedTextFile
+{
+public:
+    // Writes the bytes into the temporary file. Raises "failed to write file".
+    StagedTextFile(const std::string& path, const std::string& text);
+    ~StagedTextFile();
+    StagedTextFile(StagedTextFile&& other) noexcept;
+    StagedTextFile(const StagedTextFile&) = delete;
+    StagedTextFile& operator=(const StagedTextFile&) = delete;
+    StagedTextFile& operator=(StagedTextFile&&) = delete;
+
+    const std::string& GetPath() const { return mPath; }
+    const std::string& GetTemporaryPath() const { return mTemporary; }
+    // Renames the temporary file over the file. Raises "failed to write file", the temporary
+    // file removed. Once only.
+    void Commit();
+
+private:
+    // Removes the temporary file when it is still the one this object made.
+    void Discard() noexcept;
+
+    std::string mPath;
+    std::string mTemporary; // empty once committed or removed
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+};
+}
