@@ -75,6 +75,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND TOLVAR_SANITIZE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# TOLVAR_WARNINGS_AS_ERRORS: a warning fails the build. tools/test turns it on, so that the tree
+# stays without warnings; it is off by default, so that a newer compiler's new warning does not
+# stop anyone else's build.
+option(TOLVAR_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
+if(TOLVAR_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 # clang reads the lock annotations (ZIZizuzorir/System/ThreadAnnotations.h): a member touched
 # without its lock, or a lock left held, fails the build.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

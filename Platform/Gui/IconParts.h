@@ -12,7 +12,7 @@ struct HICON__
     unsigned Shape = 0; // a system cursor's shape in the X cursor font
     int Width = 0;
     int Height = 0;
-    std::vector<uint32_t> Pixels; // an image's, 0xAARRGGBB row by row; its hot spot is its top left
+    std::vector<uint32_t> Pixels{}; // an image's, 0xAARRGGBB row by row; its hot spot is its top left
 };
 
 namespace Platform::Gui

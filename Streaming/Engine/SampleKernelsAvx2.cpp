@@ -308,8 +308,10 @@ struct FusedPackedPath<Src, Dst, std::enable_if_t<Eight<Src>::kDirect && Eight<D
         const ChannelGainPattern pattern(channelGains, channels);
         const size_t vectors = pattern.length / 8;
         SlotGains gains[ChannelGainPattern::kMaxChannels];
-        for (size_t k = 0; k < vectors; ++k)
+        size_t k = 0;
+        do // at least one vector (the caller takes 1 to 32 channels), which the compiler cannot tell
             gains[k] = SpreadGains(pattern.low + 8 * k, pattern.high + 8 * k);
+        while (++k < vectors);
         return TransferScaled<Mix>(s, d, count, gains, vectors);
     }
 

@@ -116,7 +116,10 @@ private:
         EventLock* mLock;
     };
 
-    static void* NewBlock(size_t size, uint32_t index)
+    // Out of line: inlined into a class's operator new, the heap's block would meet that class's
+    // operator delete on the path where a constructor throws, and gcc takes the two for a
+    // mismatched pair.
+    [[gnu::noinline]] static void* NewBlock(size_t size, uint32_t index)
     {
         void* block = std::malloc(kSlot + size);
         if (!block)

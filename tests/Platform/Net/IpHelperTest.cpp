@@ -81,7 +81,6 @@ std::vector<MIB_IPFORWARDROW> ReadRoutes()
     EXPECT_EQ(GetIpForwardTable(table, &size, FALSE), NO_ERROR);
     return {table->table, table->table + table->dwNumEntries};
 }
-}
 
 TEST_F(IpHelper, AdaptersThatAreUpWithTheirAddressesInOrder)
 {
@@ -189,4 +188,5 @@ TEST_F(IpHelper, ArpAnswersLocalLinksAndTheNeighbourTable)
     EXPECT_EQ(SendARP(Address(0x0A090001), 0, mac, &length), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(SendARP(Address(0x0A090001), 0, nullptr, &length), ERROR_INVALID_PARAMETER);
+}
 }

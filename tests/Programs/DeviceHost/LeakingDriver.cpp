@@ -7,7 +7,7 @@ extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_O
                                                                        PUNICODE_STRING registryPath)
 {
     static const KSDEVICE_DESCRIPTOR kDevice = {nullptr, 0, nullptr, KSDEVICE_DESCRIPTOR_VERSION, 0};
-    if (!ExAllocatePool2(POOL_FLAG_NON_PAGED, 16, 'kaeL'))
+    if (!ExAllocatePool2(POOL_FLAG_NON_PAGED, 16, PoolTag("Leak")))
         return STATUS_INSUFFICIENT_RESOURCES;
     return KsInitializeDriver(driver, registryPath, &kDevice);
 }

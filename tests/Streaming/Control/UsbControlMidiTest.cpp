@@ -116,7 +116,6 @@ TEST_F(UsbControlMidi, PedalsMessagesReachARunningInputPort)
     ASSERT_EQ(inOwner.delivered.size(), 2u);
     EXPECT_EQ(inOwner.delivered[1].bytes, std::vector<UCHAR>(kNoteOn, kNoteOn + 3));
 }
-}
 
 // When the input pipe cannot be started, MIDI stays closed with nothing of it left running:
 // the device can still be removed, and the next write opens MIDI for real.
@@ -134,4 +133,5 @@ TEST_F(UsbControlMidi, AFailedStartLeavesNothingRunning)
     EXPECT_TRUE(control->IsMidiOpen());
     Advance(10);
     EXPECT_GE(Received(), 1u);
+}
 }

@@ -5,6 +5,7 @@
 #include "Streaming/Midi/MidiOutQueue.h"
 #include "Streaming/Midi/MidiRawParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckingSink sink;
     for (size_t at = 0; at < size;)
     {
-        size_t packet = 1 + bytes[at] % 3 < size - at ? 1 + bytes[at] % 3 : size - at;
+        size_t packet = std::min<size_t>(1 + bytes[at] % 3, size - at);
         std::vector<UCHAR> piece(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + packet));
         parser.Parse(0, piece.data(), static_cast<ULONG>(piece.size()), sink);
         at += packet;

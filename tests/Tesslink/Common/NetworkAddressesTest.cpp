@@ -36,7 +36,6 @@ std::vector<NetworkMACAddress> Items(const VX::Array<NetworkMACAddress>& array)
 {
     return {array.GetData(), array.GetData() + array.GetCount()};
 }
-}
 
 TEST_F(NetworkAddresses, LocalAddressesAdapterByAdapter)
 {
@@ -112,4 +111,5 @@ TEST_F(NetworkAddresses, AMissDoesNotStopTheMACsAfterIt)
     NetworkMACAddress first{};
     EXPECT_EQ(LNetworkSocket::GetFirstMACAddress(first), 0);
     EXPECT_EQ(first, Tv0Mac);
+}
 }

@@ -365,7 +365,6 @@ TEST_F(ReplacerTrigger, FirmwareWatcherStartsTheUpdaterOnceAtATime)
     watcher->Stop();
     EXPECT_FALSE(watcher->CheckTrigger()) << "the key is closed";
 }
-}
 
 // A watcher released without Stop: the last release stops its thread and frees it.
 TEST_F(ReplacerTrigger, AFirmwareWatcherReleasedWithoutStopEndsItsThreadAndGoes)
@@ -405,4 +404,5 @@ TEST_F(ReplacerTrigger, AFirmwareWatcherReleasedWithoutStopEndsItsThreadAndGoes)
         const std::set<std::string> now = threads();
         return std::none_of(started.begin(), started.end(), [&](const std::string& id) { return now.count(id); });
     })) << "its thread still runs";
+}
 }

@@ -177,7 +177,9 @@ TEST(Colorizer, ColoursThatPackAlikeStillSortStrictlyAndAreFoundAgain)
         EXPECT_EQ(Solid(reds[i]), made[i]) << i;
         for (size_t j = 0; j < made.size(); ++j)
             if (i != j)
+            {
                 EXPECT_NE(made[i]->IsLess(made[j].Get()), made[j]->IsLess(made[i].Get())) << i << " and " << j;
+            }
     }
 }
 

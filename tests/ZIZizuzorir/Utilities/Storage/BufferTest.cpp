@@ -202,7 +202,9 @@ TEST(CountedBuffer, TextBuffersGrowGeometricallyAndKeepWhatIsHalfUsed)
         EXPECT_EQ(text->GetLength(), step.length);
         EXPECT_EQ(text->GetCapacity(), step.capacity) << "at length " << step.length;
         if (step.length >= 4)
+        {
             EXPECT_EQ(std::memcmp(text->GetData(), "head", 4), 0) << "at length " << step.length;
+        }
     }
 }
 
