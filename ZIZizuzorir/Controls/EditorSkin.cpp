@@ -4,6 +4,11 @@
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/DialogWindow.h"
+#include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinEditorWindow.h"
+#include "ZIZizuzorir/Controls/EditorErrors.h"
+
+#include <vector>
 
 namespace VX
 {
@@ -28,12 +33,51 @@ RCPtr<LAppSkin> GetSkinEditorSkin()
     return application ? application->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT())) : nullptr;
 }
 
+RCPtrArray<LControlDescriptor> GetSkinEditorDescriptors()
+{
+    RCPtrArray<LControlDescriptor> descriptors;
+    // Walked without recursion: a skin may nest deeply.
+    std::vector<RCPtr<LControlDescriptor>> skinPending;
+    if (RCPtr<LAppSkin> skin = GetSkinEditorSkin())
+        for (uint32_t i = 0; i < skin->GetControlDescriptors().GetCount(); ++i)
+            skinPending.push_back(*skin->GetControlDescriptors().GetAt(i));
+    while (!skinPending.empty())
+    {
+        const RCPtr<LControlDescriptor> descriptor = skinPending.back();
+        skinPending.pop_back();
+        if (!descriptor)
+            continue;
+        descriptors.Add(descriptor);
+        const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
+        const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+        for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+            skinPending.push_back(*children->GetAt(i));
+    }
+    std::vector<RCPtr<LControl>> shownPending;
+    IControlEnvironment& environment = GetControlEnvironment();
+    for (uint32_t i = 0; RCPtr<IControlWindow> window = environment.GetWindowAt(i); ++i)
+        if (const RCPtr<LControl>& root = window->GetRootControl(); dynamic_cast<const ISkinEditorWindow*>(root.Get()))
+            shownPending.push_back(root);
+    while (!shownPending.empty())
+    {
+        const RCPtr<LControl> control = shownPending.back();
+        shownPending.pop_back();
+        if (control->GetDescriptor())
+            descriptors.Add(control->GetDescriptor());
+        for (uint32_t i = 0; i < control->GetChildren().GetCount(); ++i)
+            shownPending.push_back(control->GetChildren().GetAt(i));
+    }
+    return descriptors;
+}
+
 RCPtr<LControl> MakeEditorControl(const WCHAR* name)
 {
     LControlFactory* factory = GetFactory();
-    if (!factory)
-        return nullptr;
-    return factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin());
+    RCPtr<LControl> made;
+    if (factory)
+        RunGuarded(
+            [&] { made = factory->LControlFactory::CreateControl(StringW(name), nullptr, GetSkinEditorSkin()); });
+    return made;
 }
 
 void DiscardUnopened(const RCPtr<LControl>& made)
