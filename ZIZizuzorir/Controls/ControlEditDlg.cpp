@@ -53,18 +53,6 @@ StringArrayT SubControlNames(const LControlDescriptor& descriptor)
     return names;
 }
 
-// The descriptor and its sub-controls at every depth.
-void AddWithSubControls(RCPtrArray<LControlDescriptor>& list, const RCPtr<LControlDescriptor>& descriptor)
-{
-    if (!descriptor)
-        return;
-    list.Add(descriptor);
-    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
-    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
-    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
-        AddWithSubControls(list, *children->GetAt(i));
-}
-
 [[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
 {
     ThrowFailedResult("Failed Result : " + ResultToString(result) +

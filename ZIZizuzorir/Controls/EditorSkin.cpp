@@ -33,26 +33,30 @@ RCPtr<LAppSkin> GetSkinEditorSkin()
     return application ? application->FindSkin(AppSkinName(kSkinEditorSkinName, StringArrayT())) : nullptr;
 }
 
+void AddWithSubControls(RCPtrArray<LControlDescriptor>& list, const RCPtr<LControlDescriptor>& descriptor)
+{
+    std::vector<RCPtr<LControlDescriptor>> pending{descriptor};
+    while (!pending.empty())
+    {
+        const RCPtr<LControlDescriptor> next = pending.back();
+        pending.pop_back();
+        if (!next)
+            continue;
+        list.Add(next);
+        const RCPtr<LSkinDescriptor>& skin = next->GetSkinDescriptor();
+        const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+        for (uint32_t i = children ? children->GetCount() : 0; i-- > 0;)
+            pending.push_back(*children->GetAt(i));
+    }
+}
+
 RCPtrArray<LControlDescriptor> GetSkinEditorDescriptors()
 {
     RCPtrArray<LControlDescriptor> descriptors;
-    // Walked without recursion: a skin may nest deeply.
-    std::vector<RCPtr<LControlDescriptor>> skinPending;
     if (RCPtr<LAppSkin> skin = GetSkinEditorSkin())
         for (uint32_t i = 0; i < skin->GetControlDescriptors().GetCount(); ++i)
-            skinPending.push_back(*skin->GetControlDescriptors().GetAt(i));
-    while (!skinPending.empty())
-    {
-        const RCPtr<LControlDescriptor> descriptor = skinPending.back();
-        skinPending.pop_back();
-        if (!descriptor)
-            continue;
-        descriptors.Add(descriptor);
-        const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
-        const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
-        for (uint32_t i = 0; children && i < children->GetCount(); ++i)
-            skinPending.push_back(*children->GetAt(i));
-    }
+            AddWithSubControls(descriptors, *skin->GetControlDescriptors().GetAt(i));
+    // The controls the editor's windows show, walked as the skin is.
     std::vector<RCPtr<LControl>> shownPending;
     IControlEnvironment& environment = GetControlEnvironment();
     for (uint32_t i = 0; RCPtr<IControlWindow> window = environment.GetWindowAt(i); ++i)

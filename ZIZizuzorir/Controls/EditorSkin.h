@@ -21,6 +21,10 @@ RCPtr<LApplicationDescriptor> GetFactoryApplication();
 // without suffixes; a null handle when the description has none or there is no factory.
 RCPtr<LAppSkin> GetSkinEditorSkin();
 
+// Appends the descriptor (none for null) and its sub-controls at every depth, walked without
+// recursion (a skin may nest deeply).
+void AddWithSubControls(RCPtrArray<LControlDescriptor>& list, const RCPtr<LControlDescriptor>& descriptor);
+
 // The control descriptors that are the editor's, not the author's: those of the editor's skin with
 // their sub-controls at every depth, and those of the controls the editor's windows show (rows
 // made from its templates among them). The author's skin-wide edits pass over them.

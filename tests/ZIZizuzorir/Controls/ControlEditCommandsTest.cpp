@@ -28,9 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace
 {
@@ -675,18 +673,9 @@ class ControlEditCommandsWithUnknownDialogs : public ControlEditCommands
 protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
-        std::ifstream in(file);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
         for (const char* dialogClass : {"DialogAddEditChildControl", "DialogAddEditCreateParam",
                                         "DialogAddEditStringTableEntry", "DialogEditLookList", "DialogRenameSkin"})
-        {
-            // The record and its control skin, which are of one class.
-            const std::string from = std::string("\"class\": \"Framework.Skinning.") + dialogClass + "\"";
-            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from))
-                text.replace(at, from.size(), "\"class\": \"Framework.Skinning.NoSuchDialog\"");
-        }
-        std::ofstream(file) << text;
+            UnregisterEditorSkinClass(file, std::string("Framework.Skinning.") + dialogClass);
     }
 };
 
