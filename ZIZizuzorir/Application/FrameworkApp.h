@@ -79,10 +79,12 @@ public:
     // read.
     RCPtr<LFont> GetDefaultFont() override;
     // The main run: the main window painted whole, an idle pass, the message loop and a last
-    // idle pass that delivers what is still queued. An exception out of the loop is shown with
-    // the start-up error texts and turned into an exit request.
+    // idle pass that delivers what is still queued. An exception out of the loop is shown as
+    // what it is (its text in an error box) and turned into an exit request, which an idle pass
+    // delivers: taken, the run ends; refused (the skin editor holds edits not exported yet), the
+    // loop goes on.
     virtual void Run();
-    // The last Run's message loop ended by an exception: the program cannot go on.
+    // The last Run ended by an exception out of its message loop: the program cannot go on.
     bool HasLoopFailed() const { return mLoopFailed; }
     // Called once before the first idle pass of Run: nothing.
     virtual void OnIdleStart();
@@ -201,8 +203,9 @@ public:
     const StringA& GetCommandLine() const { return mCommandLine; }
 
 private:
-    // The start-up error box, then an exit request.
-    void ReportLoopFailure();
+    // The error box with the exception's text (null: one that is no standard exception), then
+    // an exit request.
+    void ReportLoopFailure(const char* what);
     // The status bar, once the main window exists; null before and without one.
     RCPtr<LStatusBar> GetMainStatusBar();
 

@@ -83,33 +83,42 @@ void LFrameworkApp::Run()
     }
     OnIdleStart();
     ProcessIdle(true);
-    try
+    for (;;)
     {
-        MainLoop();
-    }
-    catch (const std::exception& error)
-    {
-        DebugOutput::Stream() << "Application: the message loop ended by an exception: " << error.what() << std::endl;
-        ReportLoopFailure();
-    }
-    catch (...)
-    {
-        DebugOutput::Stream() << "Application: the message loop ended by an exception" << std::endl;
-        ReportLoopFailure();
+        try
+        {
+            MainLoop();
+            break;
+        }
+        catch (const std::exception& error)
+        {
+            DebugOutput::Stream() << "Application: the message loop ended by an exception: " << error.what()
+                                  << std::endl;
+            ReportLoopFailure(error.what());
+        }
+        catch (...)
+        {
+            DebugOutput::Stream() << "Application: the message loop ended by an exception" << std::endl;
+            ReportLoopFailure(nullptr);
+        }
+        // The idle pass delivers the exit request. A refused one (the skin editor would lose
+        // edits not exported yet) leaves the program running: the loop goes on.
+        ProcessIdle(true);
+        if (IsShuttingDown())
+        {
+            mLoopFailed = true;
+            return;
+        }
     }
     ProcessIdle(true);
 }
 
-void LFrameworkApp::ReportLoopFailure()
+void LFrameworkApp::ReportLoopFailure(const char* what)
 {
-    mLoopFailed = true;
-    StringW text;
-    StringW caption;
+    StringW text(what ? what : "An error that is not a standard exception ended the message loop.");
+    StringW caption(u"Error");
     if (mFrameworkStringTable)
-    {
-        mFrameworkStringTable->GetString(u"STARTUP_ERROR", text);
         mFrameworkStringTable->GetString(u"STARTUP_ERROR_CAPTION", caption);
-    }
     MessageBox(text, caption, MB_ICONERROR);
     GetApplicationNotificationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));
 }

@@ -17,6 +17,7 @@
 #include "ZIZizuzorir/Application/Version.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/UnregisteredControlClass.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
@@ -93,10 +94,10 @@ int FrameworkHost::Main()
         // A failed start of the instance, the application, its main window or root control (the
         // application object is gone already): whatever was thrown, the user sees the start-up
         // box and the process ends non-zero, never by terminate.
-        auto failed = [this](const char* what) {
+        auto failed = [this](const char* what, const char* reason = nullptr) {
             Report(what);
             mStartupFailed = true;
-            ShowStartupError();
+            ShowStartupError(reason);
         };
         try
         {
@@ -104,6 +105,12 @@ int FrameworkHost::Main()
                 Run();
             else
                 ExitInstance();
+        }
+        catch (const UnregisteredControlClassError& error)
+        {
+            // A skin naming a class the program was not built with: the box says which, and
+            // what makes the program able to start on that skin.
+            failed(error.what(), error.Explanation());
         }
         catch (const std::exception& error)
         {
@@ -228,9 +235,9 @@ int FrameworkHost::Run()
 
 void FrameworkHost::EndAfterLoopFailure()
 {
-    // The error box has been shown and the exit request delivered, but no loop is left to
-    // handle the close it posts (nor to go on, had the application refused it): the main window
-    // goes here, while the application still stands, so that its placement is saved as at a
+    // The error box has been shown and the exit request taken, but no loop is left to handle
+    // the close it posts (a refused request lets the loop go on instead): the main window goes
+    // here, while the application still stands, so that its placement is saved as at a
     // normal close; the quit message is spent.
     if (m_pMainWnd)
         m_pMainWnd->DestroyWindow();
@@ -301,7 +308,7 @@ void FrameworkHost::ReleaseResources()
     mFrameworkStringTable = nullptr;
 }
 
-void FrameworkHost::ShowStartupError()
+void FrameworkHost::ShowStartupError(const char* reason)
 {
     StringW text(u"The application encountered problems during startup and will now close.");
     StringW caption(u"Error");
@@ -313,6 +320,8 @@ void FrameworkHost::ShowStartupError()
         if (mFrameworkStringTable->GetString(u"STARTUP_ERROR_CAPTION", entry) && !entry.IsEmpty())
             caption = entry;
     }
+    if (reason)
+        text += StringW(u"\n\n") + StringW(reason);
     MessageBoxW(nullptr, text.GetString(), caption.GetString(), MB_ICONERROR);
 }
 }

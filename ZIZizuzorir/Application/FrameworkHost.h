@@ -77,8 +77,9 @@ private:
     // front, restored, and given the command line (WM_COPYDATA 1125). True when no window of
     // the class answers: this process goes on as an instance of its own.
     bool HandOver();
-    // The start-up error box, in the framework string table's language when there is one.
-    void ShowStartupError();
+    // The start-up error box, in the framework string table's language when there is one; a
+    // reason the user can act on follows its text.
+    void ShowStartupError(const char* reason = nullptr);
     // After a message loop that ended by an exception (its error box shown): the main window
     // destroyed in order and the program marked as failed.
     void EndAfterLoopFailure();

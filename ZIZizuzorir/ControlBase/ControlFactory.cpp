@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/ControlBase/UnregisteredControlClass.h"
 
 namespace VX
 {
@@ -45,7 +46,7 @@ HRESULT LControlFactory::GetControlCreateFunction(const StringW& typeName, Creat
 {
     auto found = mCreateFunctions.lower_bound(typeName);
     if (found == mCreateFunctions.end() || found->first != typeName)
-        VX_THROW_RUNTIME_ERROR();
+        throw UnregisteredControlClassError(typeName, VX_RAISING_SITE);
     out = found->second;
     return 0;
 }

@@ -42,7 +42,7 @@ public:
     HRESULT RegisterControlCreateFunction(const StringW& typeName, CreateFunction function,
                                           const StringW& className = StringW());
     // 0 and the function of the name (case-sensitive); an unregistered name raises
-    // "Runtime Error".
+    // "Runtime Error" (UnregisteredControlClassError, which names the class).
     HRESULT GetControlCreateFunction(const StringW& typeName, CreateFunction& out) const;
     // The class the name's create function makes, as registered; empty when the name is not
     // registered or came without one. Nothing is created to find it.

@@ -15,8 +15,6 @@
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
-#include <optional>
-
 namespace VX
 {
 namespace
@@ -194,19 +192,9 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
 {
     if (!mAppSkin)
         return;
-    // A dialog class that the editor's skin names but nobody registered raises the factory's
-    // runtime error: the author is told, and the skin stays as it was.
-    std::optional<EditorDialog<LAddEditControlDlg>> made;
-    try
-    {
-        made.emplace(u"dialogAddEditChildControl");
-    }
-    catch (const ExceptionBase& error)
-    {
-        GetControlEnvironment().MessageBox(StringW(error.What()), StringW(u"Runtime Error"), MB_OK | MB_ICONERROR);
-        return;
-    }
-    EditorDialog<LAddEditControlDlg>& dialog = *made;
+    // None when the editor's skin names a dialog class nobody registered (the author was told):
+    // the skin stays as it was.
+    EditorDialog<LAddEditControlDlg> dialog(u"dialogAddEditChildControl");
     if (!dialog)
         return;
     StringArrayT namesInUse;

@@ -52,12 +52,14 @@ public:
     static HRESULT ExportAppEdits();
 
     // Closes the editor unless a control edit dialog holds changes or the description has
-    // unexported ones: false when refused (no message then).
+    // unexported ones: false when refused, and a message box tells the author that the edits
+    // must be exported first.
     bool CloseEditor();
     // The control edit dialog of the selected skin's child of that name: the live top-level
     // control's while the current skin is selected, else the child's descriptor's, or with
     // `openInNewWindow` the child made and shown in a window of its own first. Null when none
-    // opens (a name that is no child among them).
+    // opens (a name that is no child among them, or a child of a class the program cannot
+    // create, which the error box then names).
     RCPtr<LControlEditDlg> OpenChildEditor(const StringW& name, bool openInNewWindow);
 
     // The dialog's base, its parts bound (E_FAIL when one is missing or of another class) and
@@ -91,6 +93,8 @@ public:
     const RCPtr<LApplicationDescriptor>& GetEditedDescription() const { return mEdited; }
     // Whether an export would write something else than at the last MarkSaved.
     bool IsChanged() const;
+    // Whether that is so, or an open control edit dialog holds changes.
+    bool HoldsUnexportedEdits() const;
     bool IsCurrentSkinSelected() const { return mCurrentSkinSelected; }
     const StringArrayT& GetChildNames() const { return mChildNames; }
     const StringW& GetTitle() const { return mTitle; }

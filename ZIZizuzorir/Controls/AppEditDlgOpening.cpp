@@ -1,6 +1,7 @@
 // The application editor's opening and closing: at most one, held by the process-wide handle
 // while it is open, in a window of its own; and the control edit dialogs it opens for the
 // selected skin's top-level children.
+#include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
@@ -11,6 +12,7 @@
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/EditorErrors.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
@@ -21,6 +23,10 @@ namespace VX
 {
 namespace
 {
+const WCHAR kUnexportedCaption[] = u"Edits Not Exported";
+const WCHAR kUnexportedText[] = u"The skin editor holds edits that are not exported yet. Export them first "
+                                u"(File > Export); then the editor and the control panel close.";
+
 RCPtr<LAppEditDlg>& OpenEditor()
 {
     static RCPtr<LAppEditDlg> editor;
@@ -106,7 +112,21 @@ int32_t LAppEditDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&, con
         return 0;
     // Nothing may be lost: no control edit dialog with changes, nothing unexported.
     closing->mCancel = !LControlEditDlg::CloseAll() || IsChanged();
+    // The author is told why; a dialog running over a control edit dialog, which keeps that one
+    // open too, comes to the front instead.
+    if (closing->mCancel && HoldsUnexportedEdits())
+        GetControlEnvironment().MessageBox(StringW(kUnexportedText), StringW(kUnexportedCaption),
+                                           MB_OK | MB_ICONWARNING);
     return 0;
+}
+
+bool LAppEditDlg::HoldsUnexportedEdits() const
+{
+    const RCPtrArray<LControlEditDlg>& dialogs = LControlEditDlg::GetOpenDialogs();
+    for (uint32_t i = 0; i < dialogs.GetCount(); ++i)
+        if ((*dialogs.GetAt(i))->IsChanged())
+            return true;
+    return IsChanged();
 }
 
 bool LAppEditDlg::CloseEditor()
@@ -144,7 +164,11 @@ RCPtr<LControlEditDlg> LAppEditDlg::OpenChildEditor(const StringW& name, bool op
     if (!openInNewWindow)
         return LControlEditDlg::OpenForDescriptor(child, path);
     LControlFactory* factory = GetFactory();
-    RCPtr<LControl> control = factory ? factory->LControlFactory::CreateControl(name, nullptr, skin) : nullptr;
+    RCPtr<LControl> control;
+    // A class the program cannot create (one of the application's own, not built in yet) is
+    // shown in the error box, and nothing opens.
+    if (factory && !RunGuarded([&] { control = factory->LControlFactory::CreateControl(name, nullptr, skin); }))
+        return nullptr;
     if (!control)
         return LControlEditDlg::OpenForDescriptor(child, path);
     if (GetControlEnvironment().ShowPopup(control, true, true, false) < 0)

@@ -12,6 +12,7 @@
 #include "ZIZizuzorir/Controls/ControlEditFonts.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditTexts.h"
+#include "ZIZizuzorir/Controls/EditorErrors.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/Label.h"
@@ -50,18 +51,6 @@ StringArrayT SubControlNames(const LControlDescriptor& descriptor)
         if (const LControlDescriptor* child = list->GetAt(i)->Get())
             names.Add(child->GetControlName());
     return names;
-}
-
-// The descriptor and its sub-controls at every depth.
-void AddWithSubControls(RCPtrArray<LControlDescriptor>& list, const RCPtr<LControlDescriptor>& descriptor)
-{
-    if (!descriptor)
-        return;
-    list.Add(descriptor);
-    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
-    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
-    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
-        AddWithSubControls(list, *children->GetAt(i));
 }
 
 [[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
@@ -494,17 +483,43 @@ int32_t LControlEditDlg::OnUpdateRequest(const RCPtr<LNotificationDistributor>&,
 
 void LControlEditDlg::Apply(bool reload)
 {
+    bool applied = false;
     {
         UpdatingScope applying(mApplying);
-        ApplyPanels();
+        applied = RunGuarded([this] { ApplyPanels(); });
     }
     // What the other dialogs announced meanwhile is in the stored definitions, as this apply's
     // edits are: a fresh copy holds both.
-    if (reload || mReloadPending)
+    if (!applied)
+        TakeBackFailedEdit();
+    else if (reload || mReloadPending)
         LoadDescriptor(mWorking);
+    else
+        OwnNestedControls();
     mReloadPending = false;
     // The other dialogs reload when the queue is delivered, after this apply has ended.
     GetApplicationNotificationCenter()->Post(LNotification::Create(kDescriptorUpdated, RCPtr<LRefCountedObject>(this)));
+}
+
+void LControlEditDlg::TakeBackFailedEdit()
+{
+    // The edit reached no stored definition: the re-skin raises before the edits are handed on.
+    LoadDescriptor(mWorking);
+    RCPtr<IControlWindow> window = mEditedControl ? mEditedControl->GetControlWindow() : nullptr;
+    if (window)
+    {
+        UpdatingScope applying(mApplying);
+        RunGuarded([&] { ReskinInPlace(*window, [&] { mEditedControl->ApplyDescriptor(mWorking); }); });
+    }
+    RefreshChildren();
+    UpdateTitle(0);
+}
+
+void LControlEditDlg::OwnNestedControls()
+{
+    const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor();
+    if (skin && skin->GetSubControls())
+        skin->SetSubControlList(CopyControlDescriptor(*mWorking)->GetSkinDescriptor()->GetSubControls());
 }
 
 void LControlEditDlg::ApplyPanels()
@@ -571,10 +586,10 @@ void LControlEditDlg::ReadLook()
 
 int32_t LControlEditDlg::PropagateEdits()
 {
-    // Every open dialog's working descriptor and snapshot are its private copies: they neither
-    // take the edits nor count (the other dialogs reload from the stored definitions). So are
-    // a snapshot's sub-controls; a working descriptor's are not, since an apply shares its
-    // sub-control list with the stored definitions.
+    // Every open dialog's working descriptor and snapshot are its private copies, with their
+    // sub-controls: they neither take the edits nor count (the other dialogs reload from the
+    // stored definitions). This dialog's working sub-controls are the ones this apply hands on
+    // (the stored definitions take its sub-control list).
     RCPtrArray<LControlDescriptor> excluded;
     excluded.Add(mWorking);
     AddWithSubControls(excluded, mSnapshot);
@@ -584,8 +599,7 @@ int32_t LControlEditDlg::PropagateEdits()
         const LControlEditDlg* dialog = dialogs.GetAt(i)->Get();
         if (!dialog || dialog == this)
             continue;
-        if (dialog->mWorking)
-            excluded.Add(dialog->mWorking);
+        AddWithSubControls(excluded, dialog->mWorking);
         AddWithSubControls(excluded, dialog->mSnapshot);
     }
     if (const RCPtr<LSkinDescriptor>& skin = mWorking->GetSkinDescriptor())

@@ -164,9 +164,20 @@ private:
 
     void RegisterHandlers();
     // Applies the panels, then reloads when asked or when another dialog announced edits
-    // meanwhile, then announces its own.
+    // meanwhile, then announces its own. An apply that raises (the re-skin of the edited control
+    // making a child of a class the program cannot create) is shown in the error box and taken
+    // back.
     void Apply(bool reload);
     void ApplyPanels();
+    // After a failed apply: the dialog loads the stored definitions again, which the failed
+    // edit never reached, and the edited control, which the apply may have left half
+    // re-skinned, takes them anew.
+    void TakeBackFailedEdit();
+    // After an apply that shared the working descriptor's nested controls with the stored
+    // definitions: the working descriptor takes copies of its own, so that a panel's edit of
+    // them (a child added, renamed or given another class) reaches the stored definitions only
+    // through the next apply, and not at all when that fails.
+    void OwnNestedControls();
     void ReadLayout();
     void ReadLook();
     // The edits to every descriptor of the same skin and identity: the number of descriptors

@@ -321,7 +321,9 @@ void LControlEditDlg::RenameClass()
     if (!AskNewName(StringW(LRenameSkinDlg::kControlClassKind), oldName, classes, newName) ||
         !IsControlClassName(newName))
         return;
-    LControlDescriptor::RenameClass(oldName, newName, RCPtrArray<LControlDescriptor>());
+    // The author's controls only: the editor's own keep their classes, or the editor could not
+    // be made again from its skin.
+    LControlDescriptor::RenameClass(oldName, newName, GetSkinEditorDescriptors());
     mClassNameBox->SetText(newName);
     LoadDescriptor(mWorking);
     // The class name is in generated code too: the export brings it up to date.

@@ -641,7 +641,9 @@ void LControlEditStringPropertyPanel::EditChild(bool add)
         }
     }
     SignalChange();
-    SetControlDescriptor(edited);
+    // The host may have given the panel another descriptor while it took the change (its fresh
+    // copy, or the one it had before a change it could not apply): the rows show that one.
+    SetControlDescriptor(mControlDescriptor);
     // The refill looked for the old name: an edited child stays selected under its new one.
     if (!add)
         SelectRowOrLast(mList->FindString(controlName, 1, true));

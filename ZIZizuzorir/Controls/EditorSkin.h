@@ -21,8 +21,19 @@ RCPtr<LApplicationDescriptor> GetFactoryApplication();
 // without suffixes; a null handle when the description has none or there is no factory.
 RCPtr<LAppSkin> GetSkinEditorSkin();
 
+// Appends the descriptor (none for null) and its sub-controls at every depth, walked without
+// recursion (a skin may nest deeply).
+void AddWithSubControls(RCPtrArray<LControlDescriptor>& list, const RCPtr<LControlDescriptor>& descriptor);
+
+// The control descriptors that are the editor's, not the author's: those of the editor's skin with
+// their sub-controls at every depth, and those of the controls the editor's windows show (rows
+// made from its templates among them). The author's skin-wide edits pass over them.
+RCPtrArray<LControlDescriptor> GetSkinEditorDescriptors();
+
 // The control the editor's skin names, made by the application's control factory; null without a
-// factory. Raises the factory's runtime error for a type nobody registered.
+// factory. An error of the making (the factory's runtime error for a class nobody registered) is
+// shown in the editor's error box and gives null: the command that asked for the control then
+// goes no further and changes nothing.
 RCPtr<LControl> MakeEditorControl(const WCHAR* name);
 
 // A control made for a window of its own that never got one: closed and its tree released, since

@@ -14,6 +14,7 @@
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowCreation.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/Gui/ForeignClipboard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +35,9 @@ using namespace TestSupport::Gui;
 const char kEditorTitle[] = "Edit Application: Tolvar X Control Panel";
 const char kChangedEditorTitle[] = "Edit Application: Tolvar X Control Panel(*)";
 const char kExportFailedTitle[] = "Export Failed";
+// The boxes of a closing refused while edits are not exported, and of an editor command's error.
+const char kUnexportedTitle[] = "Edits Not Exported";
+const char kRuntimeErrorTitle[] = "Runtime Error";
 
 // Places in the editor's 860 × 486 window ("dialogAppSkinEditor" of the editor's skin): the File
 // menu's title, its first item (Export) in the menu that opens below it, the font panel's size
@@ -56,6 +60,14 @@ constexpr POINT kTextOverride{860, 203};
 constexpr POINT kTextColourDigits{540, 258};
 constexpr RECT kTextSectionEnd{460, 570, 900, 620};
 constexpr POINT kFontSize{160, 462};
+// The class page's Add button of its child list.
+constexpr POINT kAddChild{391, 125};
+// The child control dialog ("dialogAddEditChildControl", titled "Add Child Control"): its class
+// and name boxes and its OK button.
+const char kAddChildTitle[] = "Add Child Control";
+constexpr POINT kChildClass{200, 22};
+constexpr POINT kChildName{200, 53};
+constexpr POINT kChildOk{238, 236};
 // A context menu opens at the pointer: its first item.
 constexpr POINT kFirstMenuItem{40, 10};
 // The control edit dialogs' titles: their identity (the owner's skin, or ROOT, the class, the name).
@@ -259,6 +271,24 @@ protected:
                 Platform::PressKey(VK_SHIFT, false);
         }
     }
+    // The message box of that title on top (within 20 s), its text copied with Ctrl+C as a user
+    // copies it and read as another program reads the clipboard, then answered with Enter: the
+    // box as copied (caption, text and buttons), empty when none came.
+    static std::string AnswerBox(const std::string& title)
+    {
+        if (!AwaitOnTop(title))
+            return {};
+        Platform::PressKey(VK_CONTROL, true);
+        Platform::TypeKey('C');
+        Platform::PressKey(VK_CONTROL, false);
+        ForeignClipboard clipboard;
+        std::string copied;
+        Eventually([&] { return clipboard.Read("UTF8_STRING", copied) && copied.find(title) != std::string::npos; },
+                   20000);
+        Platform::TypeKey(VK_RETURN);
+        EXPECT_TRUE(Eventually([&] { return !Shown(title); }, 20000)) << title << " answered";
+        return copied;
+    }
     // The text of the text box that has the focus replaced by `text` and confirmed.
     static void ReplaceText(const std::string& text)
     {
@@ -313,15 +343,22 @@ protected:
     static void PressAltF4OnThePanel() { PressAltF4(FindWindowW(kWindowClass, nullptr)); }
 
     // The panel and the changed editor stay after Alt+F4 on the panel and a close request to the
-    // editor's window.
+    // editor's window; each refusal says that the edits must be exported first.
     void ExpectClosingRefused()
     {
+        const auto saysWhy = [](const std::string& box) {
+            return box.find("Export them first (File > Export)") != std::string::npos;
+        };
         PressAltF4OnThePanel();
+        std::string box = AnswerBox(kUnexportedTitle);
+        EXPECT_TRUE(saysWhy(box)) << "Alt+F4 on the panel: " << box;
         EXPECT_TRUE(Settled(kPanelTitle));
         RECT editor;
         ASSERT_TRUE(Platform::RaiseScreenWindow(kChangedEditorTitle));
         ASSERT_TRUE(Platform::FindScreenWindow(kChangedEditorTitle, editor));
         EXPECT_TRUE(SendCloseRequestAt({editor.left + 400, editor.top + 240}));
+        box = AnswerBox(kUnexportedTitle);
+        EXPECT_TRUE(saysWhy(box)) << "the editor's close box: " << box;
         EXPECT_TRUE(Settled(kChangedEditorTitle)) << "the changed editor stays";
         EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the panel stays";
     }
@@ -602,5 +639,62 @@ TEST_F(SkinEditorEndToEnd, AddingAVariantOfTheEditorsOwnSkinIsRefusedAndTheDialo
     EXPECT_EQ(EditorTitle(), kEditorTitle) << "no skin added";
     PressAltF4OnThePanel();
     EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+}
+
+// A child of a class the program cannot create ("ControlPanel.Gauge", one of the application's
+// own that no build has yet), typed into the child control dialog of the main control's edit
+// dialog: an error box names the class and the skeleton it needs, and the program goes on, the
+// dialog unchanged. The edit made before (the skin's font) is still exported, and nothing of the
+// refused child: the dump differs from the shipped skin's by the font alone. The panel then
+// closes.
+TEST_F(SkinEditorEndToEnd, AChildOfANewClassAddedThroughTheDialogsIsRefusedWithAnErrorBoxAndTheEditsStayExportable)
+{
+    StartEditor();
+    ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
+    ChangeTheSkinsFont();
+    ASSERT_TRUE(ChooseFirstContextItem(kChangedEditorTitle, kFirstChildRow));
+    ASSERT_TRUE(AwaitOnTop(kMainControlDialog));
+
+    ASSERT_TRUE(ClickIn(kMainControlDialog, kAddChild));
+    ASSERT_TRUE(AwaitOnTop(kAddChildTitle));
+    ASSERT_TRUE(ClickIn(kAddChildTitle, kChildClass));
+    ReplaceText("ControlPanel.Gauge");
+    ASSERT_TRUE(ClickIn(kAddChildTitle, kChildName));
+    Type("gauge");
+    ASSERT_TRUE(ClickIn(kAddChildTitle, kChildOk));
+    const std::string error = AnswerBox(kRuntimeErrorTitle);
+    EXPECT_NE(error.find("\"ControlPanel.Gauge\""), std::string::npos) << error << ReadText(log);
+    EXPECT_NE(error.find("skeleton"), std::string::npos) << error;
+
+    EXPECT_TRUE(Settled(kMainControlDialog)) << "the program goes on";
+    EXPECT_EQ(ShownAs(kMainControlDialog), kMainControlDialog) << "the dialog unchanged";
+    EXPECT_FALSE(panel->WaitForExit(0).has_value()) << ReadText(log);
+    Export();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 20000)) << EditorTitle();
+    ExpectExportedAs("skin-font-export.diff");
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+}
+
+// A folder whose description names a class the program cannot create, as the export after a
+// Rename Class of the panel's labels writes it before the class's generated skeleton is built in:
+// the panel does not start, its start-up box names the class and says that its skeleton must be
+// built into the program, and it ends with 1.
+TEST_F(SkinEditorEndToEnd, APanelOnAFolderNamingAClassItCannotCreateSaysWhichAndThatItsSkeletonMustBeBuiltIn)
+{
+    const std::string description = skin + "/AppSkins/Application.dsc";
+    std::string text = ReadText(description);
+    const std::string from = "\"class\": \"Framework.Label\"", to = "\"class\": \"ControlPanel.Caption\"";
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    std::ofstream(description, std::ios::binary) << text;
+
+    Start({"-SKIN_SOURCE=" + skin});
+    const std::string box = AnswerBox("Error");
+    EXPECT_NE(box.find("The application encountered problems during startup and will now close."), std::string::npos)
+        << box;
+    EXPECT_NE(box.find("\"ControlPanel.Caption\""), std::string::npos) << box;
+    EXPECT_NE(box.find("skeleton"), std::string::npos) << box;
+    EXPECT_EQ(panel->WaitForExit(20000), 1) << ReadText(log);
 }
 }

@@ -44,12 +44,28 @@ public:
     void MainLoop() override
     {
         ++loops;
-        if (loopFails)
+        if (loopFailures > 0)
+        {
+            --loopFailures;
             throw std::runtime_error("a control failed");
+        }
+    }
+    // Refuses the first `refusedExits` exit requests, as the program does while the skin
+    // editor holds edits not exported yet.
+    void ReceiveNotification(const RCPtr<VX::LNotificationDistributor>& sender,
+                             const RCPtr<VX::LNotification>& notification) override
+    {
+        if (notification && notification->GetID() == VX::InternNotificationID(u"NID_APP_EXIT_REQ") && refusedExits > 0)
+        {
+            --refusedExits;
+            return;
+        }
+        TestApplication::ReceiveNotification(sender, notification);
     }
 
     HRESULT systemFontResult = S_OK;
-    bool loopFails = false;
+    int loopFailures = 0;
+    int refusedExits = 0;
     int loops = 0;
 };
 
@@ -270,7 +286,24 @@ TEST(SkinSwitching, AWindowClosedDuringAnotherOnesReskinLeavesNoOpenWindowSkippe
     }
 }
 
-TEST(SkinSwitching, AnExceptionInTheMessageLoopShowsOneErrorBoxAndAsksToExit)
+// An exception out of the message loop is shown as what it is and asks to exit; a refused exit
+// (unexported skin edits) lets the loop go on, and the program is not marked as failed.
+struct LoopFailureCase
+{
+    const char* what;
+    int refusedExits;
+    int loops;
+    bool ended;
+};
+void PrintTo(const LoopFailureCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class LoopFailure : public testing::TestWithParam<LoopFailureCase>
+{};
+
+TEST_P(LoopFailure, ShowsTheErrorAndAsksToExit)
 {
     RCPtr<SkinApplication> app(new SkinApplication);
     app->Start();
@@ -279,19 +312,26 @@ TEST(SkinSwitching, AnExceptionInTheMessageLoopShowsOneErrorBoxAndAsksToExit)
         boxes.push_back(request);
         return IDOK;
     });
-    app->loopFails = true;
+    app->loopFailures = 1;
+    app->refusedExits = GetParam().refusedExits;
     app->Run();
     Platform::SetMessageBoxHook({});
-    EXPECT_EQ(app->loops, 1);
+    EXPECT_EQ(app->loops, GetParam().loops);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, u"The application encountered problems during startup and will now close.");
+    EXPECT_EQ(boxes[0].Text, u"a control failed");
     EXPECT_EQ(boxes[0].Caption, u"Error");
     EXPECT_EQ(boxes[0].Type, MB_ICONERROR);
-    // The last idle pass delivered the exit request.
-    EXPECT_TRUE(app->IsShuttingDown());
+    EXPECT_EQ(app->IsShuttingDown(), GetParam().ended) << "the exit request delivered";
+    EXPECT_EQ(app->HasLoopFailed(), GetParam().ended);
 
     EXPECT_EQ(app->RunApplicationShutdown(), S_OK);
     EXPECT_FALSE(app->GetControlFactory());
     EXPECT_FALSE(app->GetHotKeyManager());
 }
+
+INSTANTIATE_TEST_SUITE_P(Exits, LoopFailure,
+                         testing::Values(LoopFailureCase{"taken", 0, 1, true}, LoopFailureCase{"refused", 1, 2, false}),
+                         [](const testing::TestParamInfo<LoopFailureCase>& info) {
+                             return std::string(info.param.what);
+                         });
 }

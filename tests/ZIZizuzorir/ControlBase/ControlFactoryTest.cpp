@@ -89,6 +89,10 @@ TEST_F(ControlFactoryTest, KeepsTheFirstRegistrationAndFindsNamesCaseSensitively
             const std::string text = error.what();
             EXPECT_EQ(0u, text.find("Runtime Error : ")) << text;
             EXPECT_NE(std::string::npos, text.find("VX::LControlFactory::GetControlCreateFunction")) << text;
+            // The user who meets it learns which class, and how such a class comes into the program.
+            EXPECT_NE(std::string::npos, text.find("\"" + std::string(W(missing).ToNarrow().GetString()) + "\""))
+                << text;
+            EXPECT_NE(std::string::npos, text.find("skeleton")) << text;
         }
     }
 }

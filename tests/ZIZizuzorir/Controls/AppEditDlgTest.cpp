@@ -116,6 +116,16 @@ protected:
         editor->GetMenuCommandState(nullptr, 0, StringW(command), state);
         return state.enabled;
     }
+    // The editor stays open, and its one message box tells the author why.
+    void ExpectClosingRefused()
+    {
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_FALSE(editor->CloseEditor());
+        EXPECT_EQ(LAppEditDlg::GetOpenEditor(), editor);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Edits Not Exported");
+        EXPECT_NE(ok.asked[0].first.find("Export them first (File > Export)"), std::string::npos) << ok.asked[0].first;
+    }
     fs::path Generated(const char* name) const { return skinFolder / "GeneratedCode" / name; }
     // The user's "CurrentSkinIndex", which every skin switch writes; -100 when none is.
     int32_t SavedSkinIndex()
@@ -180,7 +190,7 @@ TEST_F(AppEditor, AFontChangeOfOneSkinIsAChange)
     EXPECT_EQ(Skin(0)->GetFont()->mSize, 20.0f);
     EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
     EXPECT_TRUE(editor->IsChanged());
-    EXPECT_FALSE(editor->CloseEditor()) << "refused while changed";
+    ExpectClosingRefused();
 }
 
 TEST_F(AppEditor, AddingOrRemovingASkinIsAChange)
@@ -331,7 +341,7 @@ TEST_P(AppEditorExportFault, IsShownAndKeepsTheMarks)
     EXPECT_FALSE(fs::exists(Generated("AppControls_pch.h")));
     Deliver();
     EXPECT_EQ(exported->count, 0);
-    EXPECT_FALSE(editor->CloseEditor());
+    ExpectClosingRefused();
 }
 
 const ExportFault kExportFaults[] = {
@@ -406,8 +416,7 @@ TEST_F(AppEditor, ClosingIsRefusedWhileAControlEditDialogHoldsChanges)
     RCPtr<LControlEditDlg> dialog = editor->OpenChildEditor(u"mainControl", false);
     ASSERT_TRUE(dialog);
     MoveX(dialog, 7);
-    EXPECT_FALSE(editor->CloseEditor());
-    EXPECT_EQ(LAppEditDlg::GetOpenEditor(), editor);
+    ExpectClosingRefused();
 }
 
 // A control edit dialog changes the skins the editor's copy shares: the editor hears of each
@@ -427,7 +436,7 @@ TEST_F(AppEditor, AnEditAppliedInAControlEditDialogIsMarkedUntilTheExport)
         Deliver();
         EXPECT_EQ(Title(), unchanged + "(*)");
         EXPECT_EQ(Narrow(editor->GetControlWindow()->GetRootControl()->GetText()), unchanged + "(*)") << "as shown";
-        EXPECT_FALSE(editor->CloseEditor()) << "refused until the export";
+        ExpectClosingRefused();
         ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
         Deliver();
         EXPECT_EQ(Title(), unchanged);
@@ -487,6 +496,31 @@ TEST_F(AppEditor, TheChildrenPanelsCommandsOpenTheChild)
                                   LNotification::Create(u"NID_MENU_GOTO_CHILD", LMenuActivationParam::Create(menu, 0)));
     ASSERT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 1u);
     EXPECT_EQ((*LControlEditDlg::GetOpenDialogs().GetAt(0))->GetEditedControl(), mainControl);
+}
+
+// "Show Child Control" on a top-level control of a class the program cannot create (one of the
+// application's own, not built in yet): the error box names the class, and nothing opens.
+TEST_F(AppEditor, ShowingAChildOfAClassTheProgramCannotCreateSaysSoAndOpensNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LControlDescriptor> child = LControlDescriptor::CreateInAppSkin(u"Ce.NewView", u"newView", *Skin(0));
+    child->mLayout = new LLayoutDescriptor;
+    Skin(0)->GetControlDescriptors().Add(child);
+    children->SetAppSkin(Skin(0));
+    RCPtr<LMultiColumnListBox> rows = PartAt<LMultiColumnListBox>(children, "multiColumnListBox");
+    rows->SetSelection(rows->GetRowCount() - 1, -1, true);
+    ASSERT_EQ(Narrow(rows->GetItemText(1, rows->GetSelectedRow())), "newView");
+    const uint32_t windows = app->GetRootWindowCount();
+    MessageBoxAnswers errors(IDOK);
+    children->ReceiveNotification(
+        nullptr,
+        LNotification::Create(u"NID_MENU_GOTO_CONTROL", LMenuActivationParam::Create(children->GetContextMenu(), 1)));
+    ASSERT_EQ(errors.asked.size(), 1u);
+    EXPECT_EQ(errors.asked[0].second, "Runtime Error");
+    EXPECT_NE(errors.asked[0].first.find("\"Ce.NewView\""), std::string::npos) << errors.asked[0].first;
+    EXPECT_NE(errors.asked[0].first.find("skeleton"), std::string::npos) << errors.asked[0].first;
+    EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 0u);
+    EXPECT_EQ(app->GetRootWindowCount(), windows) << "no window opened";
 }
 
 TEST_F(AppEditor, ACurrentSkinIndexOutsideTheSkinsShowsNoSkin)

@@ -25,7 +25,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
 
 namespace AppEditorPanelTests
 {
@@ -767,14 +766,7 @@ class ChildrenPanelWithUnknownDialog : public ChildrenPanel
 protected:
     void EditEditorSkin(const std::filesystem::path& file) override
     {
-        std::ifstream in(file);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        const std::string from = "\"class\": \"Framework.Skinning.DialogAddEditChildControl\"";
-        // The record and its control skin, which are of one class.
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from))
-            text.replace(at, from.size(), "\"class\": \"Framework.Skinning.NoSuchDialog\"");
-        std::ofstream(file) << text;
+        UnregisterEditorSkinClass(file, "Framework.Skinning.DialogAddEditChildControl");
     }
 };
 

@@ -3,6 +3,7 @@
 // name (the label's right end compared with reviewed reference images); the look slot index
 // through refreshes, the look list dialog and empty slots; rename look and rename class through
 // the rename dialog; copying the override panel's text into every look; the override page.
+#include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
@@ -17,6 +18,7 @@
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
+#include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/Image.h"
@@ -25,6 +27,8 @@
 #include "tests/support/Gui/ModalDriver.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -33,14 +37,6 @@ using namespace TestSupport::Gui;
 
 const char kLooksPage[] = "tabControl/pageHolder/looklist/";
 const char kLookSelection[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/";
-
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const std::string& line : lines)
-        all += line + "\n";
-    return all;
-}
 
 RCPtr<LColorizer> Red()
 {
@@ -83,6 +79,12 @@ protected:
         return PartAt<T>(RCPtr<LControl>(dialog.Get()), path);
     }
 
+    // The button at the path reports a click to those that listen to it (the dialog, or a page
+    // it hosts), as the button's own input would.
+    void Click(const std::string& path) const
+    {
+        Part<LButton>(path)->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+    }
     // The control reports the notification to the dialog, as its own input would.
     void Report(const RCPtr<LControl>& from, const char16_t* id, const RCPtr<LRefCountedObject>& parameter = nullptr)
     {
@@ -489,7 +491,8 @@ TEST_F(ControlEditCommands, RenameLookRenamesTheRegisteredLookForEveryDescriptor
 }
 
 // A rename of the class through the rename dialog; a refused name changes nothing even when the
-// dialog ends with 1.
+// dialog ends with 1. The rename is the author's: the editor's own labels keep their class, and
+// its dialogs are made again from its skin.
 struct RenameClassCase
 {
     const char16_t* typed;
@@ -517,13 +520,34 @@ TEST_F(ControlEditCommands, RenameClassRenamesTheClassInEveryDescriptorAndReload
         EXPECT_EQ(Narrow(classBox->GetText()), expected);
         EXPECT_EQ(Narrow(dialog->GetWorkingDescriptor()->GetClassName()), expected);
         EXPECT_EQ(Narrow(caption->GetDescriptor()->GetClassName()), expected);
-        // Renamed: no descriptor keeps the old class; refused: none took the typed one.
+        // Renamed: no descriptor of the author's keeps the old class; refused: none took the
+        // typed one.
         const StringW gone = c.renamed ? StringW(u"Framework.Label") : StringW(c.typed);
+        const RCPtrArray<LControlDescriptor> editors = GetSkinEditorDescriptors();
+        auto isEditors = [&](const LControlDescriptor& d) { return editors.FindItem(&d) >= 0; };
         if (StringW(c.typed) != StringW(u"Framework.Panel"))
         {
-            EXPECT_EQ(Refused([&](const LControlDescriptor& d) { return d.GetClassName() != gone; }), "");
+            EXPECT_EQ(Refused([&](const LControlDescriptor& d) { return d.GetClassName() != gone || isEditors(d); }),
+                      "");
         }
+        int32_t editorLabels = 0;
+        for (uint32_t i = 0; i < editors.GetCount(); ++i)
+        {
+            const StringW& className = (*editors.GetAt(i))->GetClassName();
+            if (c.renamed)
+            {
+                EXPECT_NE(Narrow(className), typed) << "an editor control renamed";
+            }
+            editorLabels += className == StringW(u"Framework.Label");
+        }
+        EXPECT_GT(editorLabels, 0);
     }
+    MessageBoxAnswers errors(IDOK);
+    RCPtr<LControl> again = MakeEditorControl(u"dialogControlEditor");
+    EXPECT_TRUE(dynamic_cast<LControlEditDlg*>(again.Get())) << "the editor's dialog made again";
+    EXPECT_EQ(errors.asked.size(), 0u);
+    if (again)
+        DiscardUnopened(again);
 }
 
 TEST_F(ControlEditCommands, CopyTextFromTheOverridePanelTurnsEveryLooksTextToItsColour)
@@ -639,5 +663,54 @@ TEST_F(ControlEditCommands, TheOverridePageDisablesTheLookNameAndTheLookListButt
     EXPECT_EQ(dialog->GetWorkingDescriptor()->GetSkinDescriptor()->mStoredExternally, stored);
     EXPECT_EQ(externalFile->IsOn(), stored);
     EXPECT_FALSE(dialog->IsChanged());
+}
+
+// An editor skin whose small dialogs are of a class nobody registered: every command of the
+// dialog that makes one (its own, and those of the pages it hosts) shows the factory's error in
+// the error box, and changes nothing; the program goes on.
+class ControlEditCommandsWithUnknownDialogs : public ControlEditCommands
+{
+protected:
+    void EditEditorSkin(const std::filesystem::path& file) override
+    {
+        for (const char* dialogClass : {"DialogAddEditChildControl", "DialogAddEditCreateParam",
+                                        "DialogAddEditStringTableEntry", "DialogEditLookList", "DialogRenameSkin"})
+            UnregisterEditorSkinClass(file, std::string("Framework.Skinning.") + dialogClass);
+    }
+};
+
+TEST_F(ControlEditCommandsWithUnknownDialogs, EveryCommandThatMakesADialogShowsTheErrorAndChangesNothing)
+{
+    const std::string classPage = "tabControl/pageHolder/class/";
+    const struct
+    {
+        std::string what;
+        std::function<void()> run;
+    } commands[] = {
+        {"the strings page's Add", [&] { Click(classPage + "strings/buttonAddStringTableEntry"); }},
+        {"the create parameters page's Add", [&] { Click(classPage + "createParamsEditPanel/buttonAddCreateParam"); }},
+        {"the children page's Add", [&] { Click(classPage + "panelViewChildren/buttonAddChild"); }},
+        {"Edit Look List", [&] { Click(std::string(kLookSelection) + "buttonEditLookList"); }},
+        {"Rename Skin", [&] { Click(std::string(kLooksPage) + "buttonRenameSkin"); }},
+        {"Rename Class", [&] { Click(classPage + "renameClassButton"); }},
+        {"Rename Look",
+         [&] { Report(nameBox, u"NID_RENAME_COMPONENT", LMenuActivationParam::Create(nameBox->GetContextMenu(), 0)); }},
+    };
+    const std::string title = Narrow(dialog->GetTitle());
+    for (const auto& command : commands)
+    {
+        SCOPED_TRACE(command.what);
+        MessageBoxAnswers errors(IDOK);
+        command.run();
+        ASSERT_EQ(errors.asked.size(), 1u);
+        EXPECT_EQ(errors.asked[0].second, "Runtime Error");
+        EXPECT_NE(errors.asked[0].first.find("\"Framework.Skinning.NoSuchDialog\""), std::string::npos)
+            << errors.asked[0].first;
+        EXPECT_FALSE(dialog->IsChanged());
+        EXPECT_EQ(Narrow(dialog->GetTitle()), title);
+        EXPECT_EQ(Narrow(caption->GetDescriptor()->GetClassName()), "Framework.Label");
+        EXPECT_EQ(Narrow(WorkingSkin()), "CeCaption");
+        EXPECT_EQ(Narrow(nameBox->GetText()), "Ce.Caption");
+    }
 }
 }

@@ -2,6 +2,7 @@
 // controls or their descriptors: what loading puts into its panels, what an apply changes in the
 // live control, the descriptors and the other open dialogs, its title and change mark, the fonts
 // it shows a font over, and a skin that lacks one of its parts.
+#include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
@@ -27,7 +28,11 @@
 #include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/Renderer/Font.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
+#include "tests/support/Gui/ModalDriver.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/support/Gui/MessagePump.h"
 
@@ -37,6 +42,7 @@ namespace
 {
 using namespace EditorTests;
 using ScrollingTests::NotificationCounter;
+using TestSupport::Gui::ModalDriver;
 
 const char kLayoutPage[] = "tabControl/pageHolder/layout/";
 const char kLookName[] = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/comboBoxLookName";
@@ -486,6 +492,86 @@ TEST_F(ControlEditDialogs, AFailedReskinReachesNoDescriptor)
     Destroy(dialog);
     window->DestroyWindow();
     TestSupport::Gui::PumpMessages();
+}
+
+std::vector<std::string> ChildNames(const RCPtr<LControlDescriptor>& descriptor)
+{
+    std::vector<std::string> names;
+    const ControlDescriptorList* children = descriptor->GetSkinDescriptor()->GetSubControls().Get();
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        names.push_back(Narrow((*children->GetAt(i))->GetControlName()));
+    return names;
+}
+
+// The children page's rows, by name.
+std::vector<std::string> RowNames(const RCPtr<LControlEditDlg>& dialog)
+{
+    RCPtr<LMultiColumnListBox> rows = PartAt<LMultiColumnListBox>(
+        dialog, "tabControl/pageHolder/class/panelViewChildren/childViewMultiColumnListBox");
+    std::vector<std::string> names;
+    for (int32_t row = 0; rows && row < rows->GetRowCount(); ++row)
+        names.push_back(Narrow(rows->GetItemText(1, row)));
+    return names;
+}
+
+// Children added on the children page of a live control's dialog, one after another, after an
+// edit applied there (which handed the working copy's children to the stored definitions). One
+// of a class the program cannot create, added or given to a child as its class, is shown in the
+// error box naming the class and taken back: the stored definitions, the working copy, the
+// page's rows and the live control stay as they were, the earlier edits stay, and the dialog goes
+// on taking children.
+TEST_F(ControlEditDialogs, AChildOfAClassTheProgramCannotCreateIsShownAndTakenBack)
+{
+    const RCPtr<LControl> inner = Live("inner");
+    RCPtr<LControlEditDlg> dialog = OpenForControl(inner);
+    ASSERT_TRUE(dialog);
+    MoveX(dialog, 7);
+    const std::string page = "tabControl/pageHolder/class/panelViewChildren/";
+    const RCPtr<LButton> add = PartAt<LButton>(dialog, page + "buttonAddChild");
+    const RCPtr<LButton> edit = PartAt<LButton>(dialog, page + "buttonEditChild");
+    ASSERT_TRUE(add && edit);
+    // The child dialog opened by the button ends with the class and name; the error boxes shown.
+    auto run = [&](const RCPtr<LButton>& button, const char16_t* className, const char16_t* name) {
+        MessageBoxAnswers errors(IDOK);
+        ModalDriver driver;
+        driver
+            .Then([=](const RCPtr<LDialog>& shown) {
+                auto* child = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+                return child && child->SetControl(StringW(className), StringW(name)) == S_OK;
+            })
+            .EndWith(1)
+            .Start();
+        button->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        return errors.asked;
+    };
+    EXPECT_TRUE(run(add, u"Framework.Button", u"first").empty());
+    const std::vector<std::string> children{"button", "first"};
+    ASSERT_EQ(ChildNames(Stored(inner)), children);
+
+    PartAt<LMultiColumnListBox>(dialog, page + "childViewMultiColumnListBox")->SetSelection(1, -1, true);
+    for (const RCPtr<LButton>& button : {add, edit})
+    {
+        SCOPED_TRACE(button == add ? "added" : "edited");
+        const auto errors = run(button, u"Ce.NewGauge", u"gauge");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].second, "Runtime Error");
+        EXPECT_NE(errors[0].first.find("\"Ce.NewGauge\""), std::string::npos) << errors[0].first;
+        EXPECT_EQ(ChildNames(Stored(inner)), children);
+        EXPECT_EQ(ChildNames(dialog->GetWorkingDescriptor()), children);
+        EXPECT_EQ(RowNames(dialog), children);
+        for (const char16_t* name : {u"button", u"first"})
+        {
+            ASSERT_TRUE(inner->GetChildControl(name));
+            EXPECT_EQ(Narrow(inner->GetChildControl(name)->GetDescriptor()->GetClassName()), "Framework.Button");
+        }
+        EXPECT_FALSE(inner->GetChildControl(u"gauge"));
+        EXPECT_EQ(StoredX(Stored(inner)), 7) << "the edit before";
+        EXPECT_TRUE(dialog->IsChanged());
+    }
+    EXPECT_TRUE(run(add, u"Framework.Button", u"second").empty());
+    EXPECT_EQ(ChildNames(Stored(inner)), (std::vector<std::string>{"button", "first", "second"}));
+    EXPECT_TRUE(inner->GetChildControl(u"second"));
 }
 
 TEST_F(ControlEditDialogs, ATypedLookNameThatIsNotRegisteredFallsBackToTheFirstName)

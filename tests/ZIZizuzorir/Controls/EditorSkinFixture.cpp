@@ -8,6 +8,9 @@
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/TestRoot.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace fs = std::filesystem;
 
 namespace EditorTests
@@ -71,6 +74,17 @@ void EditorSkinFixture::TearDown()
 std::string Narrow(const StringW& text)
 {
     return text.ToNarrow().GetString();
+}
+
+void UnregisterEditorSkinClass(const fs::path& file, const std::string& className)
+{
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string from = "\"class\": \"" + className + "\"";
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from))
+        text.replace(at, from.size(), "\"class\": \"Framework.Skinning.NoSuchDialog\"");
+    std::ofstream(file) << text;
 }
 
 RCPtr<LControl> EditorSkinFixture::CreateEditorControl(const char16_t* name)

@@ -21,6 +21,9 @@ extern const char kEditorSkinFile[];
 void PlaceClient(HWND window, int x, int y, int width, int height);
 // A text of the editor as UTF-8, for messages and comparisons.
 std::string Narrow(const StringW& text);
+// Gives every record of the editor skin's file that is of the class (a dialog's record and its
+// control skin) a class nobody registers: "Framework.Skinning.NoSuchDialog".
+void UnregisterEditorSkinClass(const std::filesystem::path& file, const std::string& className);
 
 class EditorSkinFixture : public TestSupport::Gui::GuiTest
 {
