@@ -24,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -428,12 +429,14 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table)
         return error == ERROR_SUCCESS ? TRUE : FALSE;
     };
 
-    // One instance per name on the machine, with its control socket.
-    ServiceInstance instance;
+    // One instance per name on the machine, with its control socket: both are let go before the
+    // dispatcher is free for another run.
+    auto instance = std::make_unique<ServiceInstance>();
     std::string reason;
-    if (DWORD refused = instance.Take(Utf16ToUtf8(name.c_str(), name.size()), &reason); refused != ERROR_SUCCESS)
+    if (DWORD refused = instance->Take(Utf16ToUtf8(name.c_str(), name.size()), &reason); refused != ERROR_SUCCESS)
     {
         ReportRefusal(name, reason);
+        instance.reset();
         return finish(refused);
     }
 
@@ -456,9 +459,10 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table)
             serviceMain(1, arguments);
             ended.Set();
         });
-        Dispatch(instance.Listener(), signals, wake, ended);
+        Dispatch(instance->Listener(), signals, wake, ended);
         service.join();
     }
+    instance.reset();
     return finish(ERROR_SUCCESS);
 }
 
