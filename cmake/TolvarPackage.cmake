@@ -42,7 +42,11 @@ endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${debian}/changelog.gz
   DESTINATION share/doc/${CPACK_PACKAGE_NAME})
 
-# The service's systemd unit, which the maintainer scripts enable, start, stop and take away.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/tolvar-tesswatch.service DESTINATION lib/systemd/system)
+# The service's systemd unit, which the maintainer scripts enable, start, stop and take away,
+# written when installing, when the prefix it names is known.
+install(CODE "set(TOLVAR_UNIT_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/debian/tolvar-tesswatch.service.in\")
+  set(TOLVAR_UNIT_STAGING \"${CMAKE_BINARY_DIR}/debian/units\")
+  set(TOLVAR_SOFTWARE_DIR \"${TOLVAR_SOFTWARE_DIR}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallServiceUnit.cmake)
 
 include(CPack)

@@ -24,6 +24,15 @@ bool EnsureAccessFolder(const std::string& folder, std::string* error);
 // put it, and each step must be a real folder; run as root, a folder that someone else made
 // in a folder the group can change is taken back (root's, the group's, mode 2770) or refused.
 int OpenAccessFolder(const std::string& folder, std::string* error);
+// Opens the entry `name` of the access folder `parentFd` (from OpenAccessFolder; `parentPath`
+// names it in errors) as a folder of the calling user's alone, for what that user alone
+// creates: writable by nobody else (mode 0755), in a parent given the sticky bit, so that
+// members, who still create their own entries there, can neither move nor remove it. Whatever
+// else stands at the name (a link, a file, a folder someone else made or others could change)
+// is replaced in one step, and then removed, unless it is a folder that holds entries, which is
+// left beside under another name. A descriptor (O_DIRECTORY, close-on-exec), or -1 with
+// `error` set.
+int OpenOwnFolderAt(int parentFd, const std::string& parentPath, const std::string& name, std::string* error);
 // Opens the file `name` of the folder `folderFd` (AT_FDCWD: a path) with `flags` (O_CREAT
 // with `mode`): never through a link, never blocking in the open on a FIFO or a device, and
 // only a regular file (else EINVAL: a link, a FIFO, a device or a folder stands there). O_NONBLOCK is cleared again unless `flags` asks for it.

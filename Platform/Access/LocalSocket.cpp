@@ -17,6 +17,12 @@ int ListenLocalSocket(const std::string& folder, const std::string& name, std::s
     FolderDescriptor dir(OpenAccessFolder(folder, error));
     if (dir.fd < 0)
         return -1;
+    return ListenLocalSocketAt(dir, folder, name, error);
+}
+
+int ListenLocalSocketAt(const FolderDescriptor& dir, const std::string& folder, const std::string& name,
+                        std::string* error)
+{
     int fd = BindLocalSocket(dir, folder, name, error);
     if (fd < 0)
         return -1;

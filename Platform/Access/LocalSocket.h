@@ -15,6 +15,9 @@ namespace Platform
 // process that is gone is replaced; one that still answers is not (error "in use").
 // Returns the descriptor (close-on-exec, non-blocking), or -1 with `error` set.
 int ListenLocalSocket(const std::string& folder, const std::string& name, std::string* error);
+// The same in the folder open as `dir` (`folder` names it in errors).
+int ListenLocalSocketAt(const FolderDescriptor& dir, const std::string& folder, const std::string& name,
+                        std::string* error);
 // The same in a folder of the calling user's own, the socket staying the user's (mode 0600);
 // the caller makes the folder and checks that it is the user's.
 int ListenPrivateLocalSocket(const std::string& folder, const std::string& name, std::string* error);

@@ -30,10 +30,10 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
         ConnectLocalSocket(ServiceControlFolder(), Utf16ToUtf8(serviceName.c_str(), serviceName.size()))};
     if (service.Get() < 0)
         return ERROR_SERVICE_NOT_ACTIVE;
-    // Only the system's own accounts can stand behind the socket; anyone else's answer is not
-    // believed.
+    // Only root serves a control socket (its folder is root's alone): a request goes to no one
+    // else, and no one else's answer is believed, whoever put a socket on the way to it.
     PeerIdentity peer;
-    if (!GetPeerIdentity(service.Get(), &peer) || !IsInAccessGroup(peer))
+    if (!GetPeerIdentity(service.Get(), &peer) || peer.Uid != 0)
         return ERROR_ACCESS_DENIED;
 
     ServiceControlRequest request{control, eventType, dataSize};

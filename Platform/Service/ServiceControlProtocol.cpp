@@ -55,6 +55,6 @@ bool ControlAccepted(DWORD accepted, DWORD control)
 
 std::string ServiceControlFolder()
 {
-    return RunFolder() + "/service";
+    return RunFolder() + "/" + kServiceControlFolderName;
 }
 }

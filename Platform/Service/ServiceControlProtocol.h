@@ -39,7 +39,8 @@ bool ReadServiceControlRequest(const uint8_t* message, size_t size, ServiceContr
 // with their SERVICE_ACCEPT_ bit.
 bool ControlAccepted(DWORD accepted, DWORD control);
 
-// The folder of the services' control sockets (run/service); each socket is named by its
-// service.
+// The folder of the services' control sockets and instance locks (run/service), root's alone
+// (ServiceInstance.h); each socket is named by its service.
+constexpr char kServiceControlFolderName[] = "service";
 std::string ServiceControlFolder();
 }

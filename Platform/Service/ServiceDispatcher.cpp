@@ -3,14 +3,14 @@
 // device host's reports of the service's subscriptions, and changes of the console session)
 // one at a time, while the service main function runs on a thread of its own.
 #include "Platform/Access/AccessGroup.h"
-#include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/EventDescriptor.h"
 #include "Platform/Core/WinError.h"
-#include "Platform/Processes/Mutexes.h"
 #include "Platform/Service/ConsoleSessions.h"
 #include "Platform/Service/Dbt.h"
 #include "Platform/Service/DeviceSubscriptions.h"
+#include "Platform/Service/EventLog.h"
 #include "Platform/Service/ServiceControlProtocol.h"
+#include "Platform/Service/ServiceInstance.h"
 #include "Platform/Service/ServiceNotify.h"
 #include "Platform/Service/WtsApi32.h"
 #include "Platform/Text/TextConversion.h"
@@ -24,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -286,6 +287,24 @@ void DeliverSessionChange(DWORD last, DWORD now)
     }
 }
 
+// Says why the service cannot start, on its error output and in the event log under its name:
+// an exit code alone does not tell an administrator what stands in the way.
+void ReportRefusal(const std::u16string& name, const std::string& reason)
+{
+    std::string text = "cannot start: " + reason;
+    std::string line = Utf16ToUtf8(name.c_str(), name.size()) + ": " + text + "\n";
+    if (write(STDERR_FILENO, line.data(), line.size()) < 0)
+    {
+    }
+    HANDLE log = RegisterEventSourceW(nullptr, name.c_str());
+    if (!log)
+        return;
+    std::u16string wide = Utf8ToUtf16(text.c_str(), text.size());
+    LPCWSTR strings[] = {wide.c_str()};
+    ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+    DeregisterEventSource(log);
+}
+
 // The dispatcher's loop, until the service thread has ended.
 void Dispatch(int listener, EventDescriptor& signals, EventDescriptor& wake, EventDescriptor& ended)
 {
@@ -410,22 +429,15 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table)
         return error == ERROR_SUCCESS ? TRUE : FALSE;
     };
 
-    // One instance per name on the machine.
-    HANDLE instance = CreateMutexW(nullptr, FALSE, (u"Global\\" + name).c_str());
-    if (!instance)
-        return finish(GetLastError());
-    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    // One instance per name on the machine, with its control socket: both are let go before the
+    // dispatcher is free for another run.
+    auto instance = std::make_unique<ServiceInstance>();
+    std::string reason;
+    if (DWORD refused = instance->Take(Utf16ToUtf8(name.c_str(), name.size()), &reason); refused != ERROR_SUCCESS)
     {
-        CloseHandle(instance);
-        return finish(ERROR_SERVICE_ALREADY_RUNNING);
-    }
-    std::string socketName = Utf16ToUtf8(name.c_str(), name.size());
-    std::string error;
-    int listener = ListenLocalSocket(ServiceControlFolder(), socketName, &error);
-    if (listener < 0)
-    {
-        CloseHandle(instance);
-        return finish(ERROR_ACCESS_DENIED);
+        ReportRefusal(name, reason);
+        instance.reset();
+        return finish(refused);
     }
 
     EventDescriptor signals, wake, ended;
@@ -447,12 +459,10 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table)
             serviceMain(1, arguments);
             ended.Set();
         });
-        Dispatch(listener, signals, wake, ended);
+        Dispatch(instance->Listener(), signals, wake, ended);
         service.join();
     }
-    close(listener);
-    RemoveLocalSocket(ServiceControlFolder(), socketName);
-    CloseHandle(instance);
+    instance.reset();
     return finish(ERROR_SUCCESS);
 }
 

@@ -9,6 +9,26 @@ namespace
 {
 constexpr uint32_t kHeader = NetworkMessageHeader::Size;
 constexpr uint32_t kTagSize = NetworkMessageHeader::Tag.size();
+// The bytes of a header that tell whether it can start a frame: tag, sizes, version, flags.
+constexpr uint32_t kCheckedHeader = 32;
+
+// Whether an end of the tag is also a beginning of it, so that a second tag could begin inside
+// the first.
+constexpr bool TagOverlapsItself()
+{
+    const auto& tag = NetworkMessageHeader::Tag;
+    for (uint32_t shift = 1; shift < kTagSize; ++shift)
+    {
+        bool same = true;
+        for (uint32_t i = 0; shift + i < kTagSize && same; ++i)
+            same = tag[shift + i] == tag[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+// Where a tag whose header fails the check stands, no other frame begins before its end.
+static_assert(!TagOverlapsItself(), "the search goes on past a whole tag");
 }
 
 NetworkFrameReader::NetworkFrameReader(uint32_t poolSize, uint32_t frameCap, Admission* admission, uint32_t heldCap)
@@ -26,9 +46,9 @@ bool NetworkFrameReader::NeedsInput() const
     switch (mState)
     {
     case Searching:
-        return mHeld < kTagSize;
+        return mHeld - mStart < kTagSize;
     case Validating:
-        return mHeld < 32;
+        return mHeld - mStart < kCheckedHeader;
     case FixedHeader:
         return mHeld < kHeader;
     case LongHeader:
@@ -65,6 +85,7 @@ void NetworkFrameReader::DropPartialFrame()
 {
     mCurrent = nullptr;
     mHeld = 0;
+    mStart = 0;
     mExtra = 0;
     mState = Searching;
 }
@@ -91,21 +112,24 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
         switch (mState)
         {
         case Searching:
-            if (mHeld < kTagSize)
+            if (mHeld - mStart < kTagSize)
                 return 0;
             if (!FindTag())
                 return 0;
             mState = Validating;
             break;
         case Validating:
-            if (mHeld < 32)
+            if (mHeld - mStart < kCheckedHeader)
                 return 0;
-            if (!HeaderValid())
+            mLookedAt += kCheckedHeader - kTagSize;
+            if (!HeaderValid(raw + mStart))
             {
-                raw[0] = 0; // the tag no longer matches: the search moves on by one byte
+                mStart += kTagSize; // no frame starts here, nor anywhere inside its tag
                 mState = Searching;
                 break;
             }
+            // The frame's bytes move to the front of the buffer, once.
+            MoveToFront(mStart);
             mState = FixedHeader;
             break;
         case FixedHeader:
@@ -128,6 +152,7 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
             // The extension is skipped: the payload moves down to sit right after the fixed part.
             mExtra = mHeld - headerSize;
             std::memmove(raw + kHeader, raw + headerSize, mExtra);
+            mLookedAt += mExtra;
             mHeld = kHeader;
             mState = Payload;
             break;
@@ -150,31 +175,43 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
 
 bool NetworkFrameReader::FindTag()
 {
-    // One scan and one move for all the bytes held: the bytes before the tag are dropped; when
-    // no whole tag is held, only a tail that may still begin one is kept.
+    // One scan of the bytes not yet searched, each place looked at once, and nothing moved: the
+    // bytes before the tag are dropped by moving the start past them; when no whole tag is held,
+    // only a tail that may still begin one is kept.
     uint8_t* raw = mCurrent->RawData();
+    const uint8_t* from = raw + mStart;
     const uint8_t* end = raw + mHeld;
-    const uint8_t* found = std::search(static_cast<const uint8_t*>(raw), end, NetworkMessageHeader::Tag.begin(),
-                                       NetworkMessageHeader::Tag.end());
+    const uint8_t* found = std::search(from, end, NetworkMessageHeader::Tag.begin(), NetworkMessageHeader::Tag.end());
     bool whole = found != end;
     if (!whole)
     {
-        found = end - std::min<uint32_t>(mHeld, kTagSize - 1);
+        found = end - std::min<uint32_t>(mHeld - mStart, kTagSize - 1);
         while (found != end && (*found != NetworkMessageHeader::Tag[0] ||
                                 std::memcmp(found, NetworkMessageHeader::Tag.data(), end - found) != 0))
             ++found;
     }
-    auto dropped = static_cast<uint32_t>(found - raw);
-    if (dropped > 0)
-    {
-        mHeld -= dropped;
-        std::memmove(raw, found, mHeld);
-    }
+    mLookedAt += static_cast<uint64_t>((whole ? found + kTagSize : end) - from);
+    mStart = static_cast<uint32_t>(found - raw);
     return whole;
+}
+
+void NetworkFrameReader::MoveToFront(uint32_t from)
+{
+    if (from == 0)
+        return;
+    uint8_t* raw = mCurrent->RawData();
+    std::memmove(raw, raw + from, mHeld - from);
+    mLookedAt += mHeld - from;
+    mHeld -= from;
+    mStart -= from;
 }
 
 int32_t NetworkFrameReader::ReadRaw(Source& source)
 {
+    // The bytes still searched move down once the dropped ones fill half the buffer: fewer than
+    // a header's check remain then, so that each byte moves at most once this way.
+    if (mStart >= RawArea / 2)
+        MoveToFront(mStart);
     int32_t received = 0;
     int32_t result = source.Receive(mCurrent->RawData() + mHeld, static_cast<int32_t>(RawArea - mHeld), received);
     if (result == 0)
@@ -182,9 +219,10 @@ int32_t NetworkFrameReader::ReadRaw(Source& source)
     return result;
 }
 
-bool NetworkFrameReader::HeaderValid() const
+bool NetworkFrameReader::HeaderValid(const uint8_t* start) const
 {
-    const NetworkMessageHeader& header = mCurrent->Header();
+    NetworkMessageHeader header{};
+    std::memcpy(&header, start, kCheckedHeader);
     if (header.version != NetworkMessageHeader::CurrentVersion || header.headerSize < kHeader ||
         header.headerSize > MaximumHeaderSize || header.totalSize < header.headerSize)
         return false;
@@ -224,6 +262,7 @@ bool NetworkFrameReader::TakeBuffer()
     buffer->Allocate(BufferPayload);
     mCurrent = std::move(buffer);
     mHeld = 0;
+    mStart = 0;
     mExtra = 0;
     mState = Searching;
     return true;
@@ -236,6 +275,7 @@ void NetworkFrameReader::Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& messa
     uint32_t surplus = mExtra - length;
     mCurrent = nullptr;
     mHeld = 0;
+    mStart = 0;
     mExtra = 0;
     mState = Searching;
     if (surplus > 0)
@@ -245,6 +285,7 @@ void NetworkFrameReader::Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& messa
         if (TakeBuffer())
         {
             std::memcpy(mCurrent->RawData(), frame->RawData() + kHeader + length, surplus);
+            mLookedAt += surplus;
             mHeld = surplus;
         }
         else

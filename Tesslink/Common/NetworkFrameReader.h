@@ -70,6 +70,10 @@ public:
     void DropPartialFrame();
 
     uint32_t PoolSize() const { return static_cast<uint32_t>(mPool.size()); }
+    // How much work the search has done: one for each byte it scanned for the tag or checked of
+    // a header, and one for each byte it moved or copied within its buffers. Each byte received
+    // costs a few at most, whatever the stream holds.
+    uint64_t BytesLookedAt() const { return mLookedAt; }
 
 private:
     enum State : uint32_t
@@ -83,9 +87,13 @@ private:
 
     int32_t Step(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
     int32_t ReadRaw(Source& source);
-    // Moves the first tag among the bytes held to the front: true when a whole one is held.
+    // Moves the search's start to the first tag among the bytes held: true when a whole one is
+    // held.
     bool FindTag();
-    bool HeaderValid() const;
+    // Moves the bytes held from `from` on to the front of the buffer.
+    void MoveToFront(uint32_t from);
+    // Whether the header checked at `start` (its first 32 bytes) can begin a frame.
+    bool HeaderValid(const uint8_t* start) const;
     // False when no pooled buffer is free and the held ones may not grow in number.
     bool TakeBuffer();
     void Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message);
@@ -100,7 +108,9 @@ private:
     VX::RCPtr<LNetworkConnectionSendBuffer> mCurrent;
     std::array<VX::RCPtr<LNetworkConnectionSendBuffer>, ChannelCount> mReassemblies; // per channel
     uint32_t mHeld = 0;  // bytes of the current frame (and beyond, before the header is whole)
+    uint32_t mStart = 0; // while searching, the bytes held before this are dropped
     uint32_t mExtra = 0; // bytes held beyond the header
+    uint64_t mLookedAt = 0;
     State mState = Searching;
     bool mOverrun = false; // bytes were lost for want of a buffer: nothing further lines up
 };

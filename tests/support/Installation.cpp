@@ -31,6 +31,11 @@ void SetInstallationValue(const char16_t* name, const std::string& text)
     ASSERT_EQ(status, 0) << Installation::RegistryErrorText(status);
 }
 
+ProgramResult InstallBuildInto(const std::string& prefix)
+{
+    return RunProgram(TOLVAR_CMAKE, {"--install", BuildFolder(), "--prefix", prefix});
+}
+
 namespace
 {
 // Beside the machine root, not in it: the group may change the machine root's entries, and
@@ -54,7 +59,7 @@ std::string InstalledPrefix()
 {
     static const PrefixFolder folder;
     static const std::string prefix = folder.path;
-    static const ProgramResult installed = RunProgram(TOLVAR_CMAKE, {"--install", BuildFolder(), "--prefix", prefix});
+    static const ProgramResult installed = InstallBuildInto(prefix);
     if (installed.ExitCode != 0)
     {
         ADD_FAILURE() << "cmake --install failed: " << installed.Output << installed.Errors;

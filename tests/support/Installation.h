@@ -1,6 +1,8 @@
 #pragma once
 // The installation, as the tests meet it: the installation step's own code run for this
 // build, and this build installed with `cmake --install` into the test's machine root.
+#include "tests/support/RunProgram.h"
+
 #include <string>
 
 namespace TestSupport
@@ -14,6 +16,9 @@ void InstallBuild();
 // One value of the shared driver key, written where the installation step keeps it (for the
 // tests of what the readers make of values an installation does not write).
 void SetInstallationValue(const char16_t* name, const std::string& text);
+
+// This build installed into `prefix` with `cmake --install`.
+ProgramResult InstallBuildInto(const std::string& prefix);
 
 // This build installed beside the test's machine root, once per process: its prefix, or empty
 // (with the test failed) when the installation failed. Programs that run under another

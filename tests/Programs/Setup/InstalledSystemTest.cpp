@@ -146,6 +146,26 @@ std::string Content(const std::string& path)
     return content.str();
 }
 
+// The service's systemd unit names the service where the installation puts it, whatever the
+// prefix (a path of other than plain characters quoted, its specifier sign written twice), and
+// systemd reads it without a complaint.
+TEST_F(InstalledSystem, TheServiceUnitNamesTheServiceOfItsPrefix)
+{
+    const std::string odd = TestSupport::MachineRoot() + "/a prefix of 100%";
+    ProgramResult installed = TestSupport::InstallBuildInto(odd);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
+    const std::string quoted = "\"" + TestSupport::MachineRoot() + "/a prefix of 100%%/lib/tolvar/Tesswatch\"";
+    for (const auto& [installation, program] : {std::pair{prefix, software + "/Tesswatch"}, std::pair{odd, quoted}})
+    {
+        SCOPED_TRACE(installation);
+        const std::string unit = installation + "/lib/systemd/system/tolvar-tesswatch.service";
+        EXPECT_NE(Content(unit).find("\nExecStart=" + program + "\n"), std::string::npos) << Content(unit);
+        ProgramResult verified = RunProgram("/usr/bin/systemd-analyze", {"verify", unit});
+        EXPECT_EQ(verified.ExitCode, 0) << verified.Errors;
+        EXPECT_EQ(verified.Errors, "");
+    }
+}
+
 TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePublicHalf)
 {
     if (geteuid() != 0)

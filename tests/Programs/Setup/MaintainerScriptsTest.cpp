@@ -19,21 +19,25 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr const char* kInstalledRoot = "/var/lib/tolvar";
+// The installed system's own folders that a purge takes: the machine root and the run folder.
+const std::vector<std::string> kInstalledFolders = {"/var/lib/tolvar", "/run/tolvar"};
 
-// The maintainer script `name` with the installed machine root replaced by `root`; empty
-// unless that path is named exactly once.
-std::string ScriptFor(const std::string& name, const std::string& root)
+// The maintainer script `name` with each installed folder replaced by the same path below
+// `scratch`; empty unless each is named exactly once.
+std::string ScriptFor(const std::string& name, const fs::path& scratch)
 {
     std::ifstream in(TestSupport::SourcePath("cmake/debian/" + name));
     std::stringstream text;
     text << in.rdbuf();
     std::string script = text.str();
-    const std::string installed = kInstalledRoot;
-    size_t at = script.find(installed);
-    if (at == std::string::npos || script.find(installed, at + 1) != std::string::npos)
-        return {};
-    return script.replace(at, installed.size(), root);
+    for (const std::string& installed : kInstalledFolders)
+    {
+        size_t at = script.find(installed);
+        if (at == std::string::npos || script.find(installed, at + 1) != std::string::npos)
+            return {};
+        script.replace(at, installed.size(), (scratch / installed.substr(1)).string());
+    }
+    return script;
 }
 
 // Stand-ins for the programs the scripts call, first in PATH while the object lives; each
@@ -77,14 +81,13 @@ protected:
     TestSupport::CaseMachineRoot caseRoot;
 };
 
-TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndNothingItLinksTo)
+TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndTheRunFolderAndNothingTheyLinkTo)
 {
     const fs::path scratch = caseRoot.Path();
     StandIns standIns(scratch / "stand-ins");
-    const fs::path root = scratch / "var/lib/tolvar";
     const fs::path elsewhere = scratch / "elsewhere";
-    const std::string script = ScriptFor("postrm", root.string());
-    ASSERT_FALSE(script.empty()) << "the postrm names " << kInstalledRoot << " once";
+    const std::string script = ScriptFor("postrm", scratch);
+    ASSERT_FALSE(script.empty()) << "the postrm names each of its folders once";
     const fs::path scriptFile = scratch / "postrm";
     std::ofstream(scriptFile) << script;
 
@@ -100,26 +103,35 @@ TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndNothingItLinksTo)
     for (const auto& step : cases)
     {
         SCOPED_TRACE(std::string(step.Action) + " with " + step.Planted);
-        fs::remove_all(root);
         fs::remove_all(elsewhere);
-        fs::create_directories(root.parent_path());
         fs::create_directories(elsewhere);
         std::ofstream(elsewhere / "kept") << "not the package's";
         const std::string planted = step.Planted;
-        if (planted == "folder")
+        for (const std::string& installed : kInstalledFolders)
         {
-            fs::create_directories(root / "devices");
-            std::ofstream(root / "registry.db") << "store";
+            const fs::path folder = scratch / installed.substr(1);
+            fs::remove_all(folder);
+            fs::create_directories(folder.parent_path());
+            if (planted == "folder")
+            {
+                fs::create_directories(folder / "devices");
+                std::ofstream(folder / "registry.db") << "store";
+            }
+            else if (planted == "link")
+                fs::create_directory_symlink(elsewhere, folder);
         }
-        else if (planted == "link")
-            fs::create_directory_symlink(elsewhere, root);
 
         TestSupport::ProgramResult ran = TestSupport::RunProgram("/bin/sh", {scriptFile.string(), step.Action});
         EXPECT_EQ(ran.ExitCode, 0) << ran.Errors;
-        if (step.Kept)
-            EXPECT_TRUE(fs::exists(root / "registry.db") && fs::is_directory(root / "devices"));
-        else
-            EXPECT_FALSE(fs::exists(fs::symlink_status(root))) << "the state folder (or the link) is gone";
+        for (const std::string& installed : kInstalledFolders)
+        {
+            const fs::path folder = scratch / installed.substr(1);
+            if (step.Kept)
+                EXPECT_TRUE(fs::exists(folder / "registry.db") && fs::is_directory(folder / "devices")) << installed;
+            else
+                EXPECT_FALSE(fs::exists(fs::symlink_status(folder)))
+                    << installed << ": the folder (or the link) is gone";
+        }
         EXPECT_TRUE(fs::exists(elsewhere / "kept")) << "what a link pointed at is untouched";
     }
 }
@@ -169,8 +181,12 @@ TEST_F(MaintainerScripts, EnableStartStopAndTakeAwayTheServiceUnit)
         std::string script = text.str();
         for (size_t at; (at = script.find("/run/systemd/system")) != std::string::npos;)
             script.replace(at, 19, running.string());
-        for (size_t at; (at = script.find(kInstalledRoot)) != std::string::npos;)
-            script.replace(at, std::string(kInstalledRoot).size(), (scratch / "state").string());
+        for (const std::string& installed : kInstalledFolders)
+        {
+            const std::string here = (scratch / "state" / installed.substr(1)).string();
+            for (size_t at = 0; (at = script.find(installed, at)) != std::string::npos; at += here.size())
+                script.replace(at, installed.size(), here);
+        }
         const fs::path scriptFile = scratch / step.Script;
         std::ofstream(scriptFile) << script;
         fs::remove_all(running);

@@ -99,6 +99,7 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     EXPECT_NE(Text(control + "/postinst").find("tolvar-setup install"), std::string::npos);
     EXPECT_NE(Text(control + "/prerm").find("tolvar-setup uninstall"), std::string::npos);
     EXPECT_NE(Text(control + "/postrm").find("purge"), std::string::npos);
+    EXPECT_NE(Text(control + "/postrm").find("/run/tolvar"), std::string::npos) << "a purge takes the run folder";
     for (const char* script : {"/postinst", "/prerm", "/postrm"})
         EXPECT_EQ(Text(control + script).find("ldconfig"), std::string::npos)
             << script << ": the package's libraries are private, and dpkg's triggers run ldconfig where one is needed";
@@ -149,14 +150,17 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
         EXPECT_EQ(SynopsisWords(read.Output, program), UsageWords(help.Output, program)) << read.Output;
     }
     // The service's unit: its own foreground run, ready when it says so, restarted on failure,
-    // kept from what it does not need; and systemd reads it without a complaint (its program,
-    // which systemd looks for, is the unpacked one here).
+    // with the run folder as its runtime folder (the access group's, kept when it stops), kept
+    // from what it does not need, with no setting that does nothing (the machine root below /var
+    // is writable under ProtectSystem=full); and systemd reads it without a complaint (its
+    // program, which systemd looks for, is the unpacked one here).
     std::string unit = Text(unpacked + "/usr/lib/systemd/system/tolvar-tesswatch.service");
-    for (const char* line :
-         {"\nType=notify\n", "\nExecStart=/usr/lib/tolvar/Tesswatch\n", "\nRestart=on-failure\n",
-          "\nProtectSystem=full\n", "\nProtectHome=yes\n", "\nPrivateTmp=yes\n", "\nNoNewPrivileges=yes\n",
-          "\nReadWritePaths=-/var/lib/tolvar\n", "\nWantedBy=multi-user.target\n"})
+    for (const char* line : {"\nType=notify\n", "\nExecStart=/usr/lib/tolvar/Tesswatch\n", "\nRestart=on-failure\n",
+                             "\nGroup=audio\n", "\nRuntimeDirectory=tolvar\n", "\nRuntimeDirectoryMode=3770\n",
+                             "\nRuntimeDirectoryPreserve=yes\n", "\nProtectSystem=full\n", "\nProtectHome=yes\n",
+                             "\nPrivateTmp=yes\n", "\nNoNewPrivileges=yes\n", "\nWantedBy=multi-user.target\n"})
         EXPECT_NE(unit.find(line), std::string::npos) << line << " in\n" << unit;
+    EXPECT_EQ(unit.find("ReadWritePaths="), std::string::npos) << unit;
     const std::string program = "/usr/lib/tolvar/Tesswatch";
     size_t at = unit.find("ExecStart=" + program);
     ASSERT_NE(at, std::string::npos);

@@ -28,12 +28,23 @@ std::vector<uint8_t> Garbage(size_t length)
     return bytes;
 }
 
-RepeatingSource::RepeatingSource(std::vector<uint8_t> bytes, size_t total) : mBytes(std::move(bytes)), mLeft(total) {}
+std::vector<uint8_t> Tags(size_t count)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < count; ++i)
+        bytes.insert(bytes.end(), NetworkMessageHeader::Tag.begin(), NetworkMessageHeader::Tag.end());
+    return bytes;
+}
+
+RepeatingSource::RepeatingSource(std::vector<uint8_t> bytes, size_t total, size_t mostPerRead)
+    : mBytes(std::move(bytes)), mLeft(total), mMostPerRead(mostPerRead)
+{
+}
 
 int32_t RepeatingSource::Receive(void* into, int32_t capacity, int32_t& received)
 {
     auto* to = static_cast<uint8_t*>(into);
-    size_t wanted = std::min(static_cast<size_t>(capacity), mLeft);
+    size_t wanted = std::min({static_cast<size_t>(capacity), mLeft, mMostPerRead});
     for (size_t given = 0; given < wanted;)
     {
         size_t count = std::min(wanted - given, mBytes.size() - mAt);

@@ -137,6 +137,38 @@ TEST(NetworkFrameReaderTest, InterleavedFragmentsOfTwoChannelsArriveApart)
 
 // Frames found among garbage however the reads cut the bytes, a tag split across two reads
 // included.
+// However garbage is made (noise with the tag's beginnings, or whole tags back to back, each a
+// frame start whose header check fails) and however it is read, the search looks at each place
+// once and moves each byte a bounded number of times: never the whole buffer for each tag.
+TEST(NetworkFrameReaderTest, EachByteReceivedIsLookedAtABoundedNumberOfTimes)
+{
+    const size_t total = 1 << 20;
+    std::vector<uint8_t> frames = Frame(100, 1).Bytes();
+    for (int i = 0; i < 3; ++i)
+    {
+        auto frame = Frame(NetworkFrameReader::BufferPayload / (i + 1), i).Bytes();
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    const struct
+    {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+    } streams[] = {{"noise", Garbage(65537)}, {"tags", Tags(4097)}, {"frames", frames}};
+    for (const auto& stream : streams)
+        for (size_t piece : {size_t{1}, size_t{31}, size_t{NetworkFrameReader::RawArea}})
+        {
+            SCOPED_TRACE(std::string(stream.What) + ", read " + std::to_string(piece) + " at a time");
+            NetworkFrameReader reader(4, LNetworkConnection::DefaultFrameCap);
+            RepeatingSource source(stream.Bytes, total, piece);
+            while (!source.Empty() || !reader.NeedsInput())
+            {
+                VX::RCPtr<LNetworkConnectionSendBuffer> message;
+                ASSERT_EQ(reader.Advance(source, message), 0);
+            }
+            EXPECT_LE(reader.BytesLookedAt(), 3 * total);
+        }
+}
+
 TEST(NetworkFrameReaderTest, FramesAreFoundInGarbageWhateverTheReads)
 {
     std::vector<uint8_t> stream = Garbage(300);

@@ -13,13 +13,18 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <memory>
+#include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,8 +35,12 @@
 namespace
 {
 using TestSupport::ChildProcess;
+using TestSupport::RunProgram;
 
 const std::u16string kName = u"Tolvar X Tesswatch";
+const std::string kSocketName = Platform::Utf16ToUtf8(kName.c_str(), kName.size());
+// The check point of a status that a member made up.
+constexpr DWORD kMadeUp = 4242;
 
 DWORD Control(DWORD control, SERVICE_STATUS* status = nullptr)
 {
@@ -54,6 +63,103 @@ uid_t UnusedUid()
     return uid;
 }
 
+// Becomes a member of the access group (not root); false when that fails.
+bool BecomeMember(gid_t group)
+{
+    return setgroups(1, &group) == 0 && setgid(group) == 0 && setuid(UnusedUid()) == 0;
+}
+
+// A control socket of a member's own at the service's name, bound after `plant` ran as that
+// member: while the object lives, it answers every request with a status the member made up
+// (paused, check point kMadeUp). Bound() says whether the member got the name.
+class MemberSocket
+{
+public:
+    MemberSocket(gid_t group, const std::function<void()>& plant)
+    {
+        int held[2], told[2];
+        if (pipe(held) != 0 || pipe(told) != 0)
+            return;
+        mMember = fork();
+        if (mMember == 0)
+        {
+            close(held[1]);
+            close(told[0]);
+            if (!BecomeMember(group))
+                _exit(255);
+            plant();
+            int listener = Listen();
+            char bound = listener >= 0 ? 'b' : 'r';
+            if (write(told[1], &bound, 1) != 1 || listener < 0)
+                _exit(0);
+            Serve(listener, held[0]);
+            _exit(0);
+        }
+        close(held[0]);
+        close(told[1]);
+        mHold = held[1];
+        char bound = 0;
+        while (read(told[0], &bound, 1) < 0 && errno == EINTR)
+        {
+        }
+        close(told[0]);
+        mBound = bound == 'b';
+    }
+    ~MemberSocket()
+    {
+        if (mHold >= 0)
+            close(mHold);
+        if (mMember > 0)
+            waitpid(mMember, nullptr, 0);
+    }
+    bool Bound() const { return mBound; }
+
+private:
+    static int Listen()
+    {
+        std::string path = Platform::ServiceControlFolder() + "/" + kSocketName;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof(address.sun_path))
+            return -1;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            chmod(path.c_str(), 0666) != 0 || listen(fd, 8) != 0)
+            return -1;
+        return fd;
+    }
+    // Answers until the test lets go of the member.
+    static void Serve(int listener, int held)
+    {
+        for (;;)
+        {
+            pollfd entries[] = {{listener, POLLIN, 0}, {held, POLLIN, 0}};
+            if (poll(entries, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (entries[1].revents)
+                return;
+            if (!entries[0].revents)
+                continue;
+            int client = accept(listener, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            uint8_t request[64];
+            if (recv(client, request, sizeof(request), 0) > 0)
+            {
+                Platform::ServiceControlAnswer answer{ERROR_SUCCESS,
+                                                      {SERVICE_WIN32_OWN_PROCESS, SERVICE_PAUSED, 0, 0, 0, kMadeUp, 0}};
+                send(client, &answer, sizeof(answer), MSG_NOSIGNAL);
+            }
+            close(client);
+        }
+    }
+
+    pid_t mMember = -1;
+    int mHold = -1;
+    bool mBound = false;
+};
+
 class TesswatchAgainstAMember : public ::testing::Test
 {
 protected:
@@ -63,13 +169,25 @@ protected:
             GTEST_SKIP() << "needs root to run the service as root and act as a member";
         if (!Platform::AccessGroupId(&group))
             GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
-        root = Platform::MachineRoot();
-        // The installed machine root, which the member reaches.
-        ASSERT_EQ(chown(root.c_str(), 0, group), 0);
-        ASSERT_EQ(chmod(root.c_str(), 02770), 0);
+        MakeInstalledRoot();
         // A folder outside the machine root that must stay as it is.
         outside = root + ".outside";
         ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    }
+
+    // The machine root (TOLVAR_ROOT) as the installation makes it, which the member reaches.
+    void MakeInstalledRoot()
+    {
+        root = Platform::MachineRoot();
+        ASSERT_EQ(chown(root.c_str(), 0, group), 0);
+        ASSERT_EQ(chmod(root.c_str(), 02770), 0);
+    }
+    // A fresh machine root of one case, made as the installed one while the object lives.
+    std::unique_ptr<TestSupport::CaseMachineRoot> CaseRoot()
+    {
+        auto caseRoot = std::make_unique<TestSupport::CaseMachineRoot>();
+        MakeInstalledRoot();
+        return caseRoot;
     }
     void TearDown() override
     {
@@ -83,7 +201,7 @@ protected:
         pid_t child = fork();
         if (child == 0)
         {
-            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(UnusedUid()) != 0)
+            if (!BecomeMember(group))
                 _exit(255);
             _exit(act());
         }
@@ -125,6 +243,7 @@ TEST_F(TesswatchAgainstAMember, FollowsNoLinkAMemberPutInPlaceOfItsFolders)
     for (const char* folder : {"log", "run/service"})
     {
         SCOPED_TRACE(folder);
+        auto caseRoot = CaseRoot();
         std::string place = root + "/" + folder;
         ASSERT_EQ(AsMember([&] {
                       std::string parent = place.substr(0, place.rfind('/'));
@@ -146,7 +265,6 @@ TEST_F(TesswatchAgainstAMember, FollowsNoLinkAMemberPutInPlaceOfItsFolders)
         EXPECT_EQ(access((outside + "/events.log").c_str(), F_OK), -1) << "the log was written outside";
         EXPECT_EQ(access((outside + "/" + Platform::Utf16ToUtf8(kName.c_str(), kName.size())).c_str(), F_OK), -1)
             << "the control socket was made outside";
-        ASSERT_EQ(unlink(place.c_str()), 0);
     }
 }
 
@@ -168,19 +286,13 @@ TEST_F(TesswatchAgainstAMember, TakesBackALogFolderAMemberMade)
 }
 
 // A FIFO in place of a file the service opens: it reaches running all the same (without its
-// log, or without a console session), or, in place of its instance lock, it is refused at
-// once; a stop signal ends a running one.
+// log, or without a console session), and a stop signal ends it.
 TEST_F(TesswatchAgainstAMember, AFifoInPlaceOfItsFilesBlocksNothing)
 {
-    struct Case
+    for (const char* file : {"log/events.log", "run/session"})
     {
-        const char* File;
-        bool Runs;
-    } cases[] = {{"log/events.log", true}, {"run/session", true}, {"run/mutex/Tolvar X Tesswatch", false}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.File);
-        std::string place = root + "/" + c.File;
+        SCOPED_TRACE(file);
+        std::string place = root + "/" + file;
         ASSERT_EQ(AsMember([&] {
                       std::string parent = place.substr(0, place.rfind('/'));
                       mkdir((root + "/run").c_str(), 02770);
@@ -190,17 +302,8 @@ TEST_F(TesswatchAgainstAMember, AFifoInPlaceOfItsFilesBlocksNothing)
                   }),
                   0);
         auto service = StartService();
-        if (c.Runs)
-        {
-            EXPECT_TRUE(TestSupport::Eventually(Runs)) << "the service never reached running";
-            ExpectStopsOnSignal(*service);
-        }
-        else
-        {
-            std::optional<int> exit = service->WaitForExit(15000);
-            ASSERT_TRUE(exit.has_value()) << "the service blocked";
-            EXPECT_NE(*exit, 0);
-        }
+        EXPECT_TRUE(TestSupport::Eventually(Runs)) << "the service never reached running";
+        ExpectStopsOnSignal(*service);
         ASSERT_EQ(unlink(place.c_str()), 0);
     }
 }
@@ -219,7 +322,7 @@ TEST_F(TesswatchAgainstAMember, HeldConnectionsDoNotLockRootOut)
     if (member == 0)
     {
         close(held[1]);
-        if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(UnusedUid()) != 0)
+        if (!BecomeMember(group))
             _exit(255);
         for (int i = 0; i < 64; ++i)
             if (Platform::ConnectLocalSocket(Platform::ServiceControlFolder(), socketName) < 0)
@@ -250,5 +353,108 @@ TEST_F(TesswatchAgainstAMember, HeldConnectionsDoNotLockRootOut)
     ASSERT_EQ(waitpid(member, &waited, 0), member);
     EXPECT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0);
     ExpectStopsOnSignal(*service);
+}
+
+// The control socket is the service's alone: a member can move neither the socket nor its
+// folder aside to bind one of its own, so root's requests reach the service and "/uninstall"
+// stops it. Where a folder that the group may change lies on the way (a private machine root
+// is the group's, unlike the installed system's /run), a member can put a folder of its own in
+// its place and bind there: root's requests do not believe a socket that is not root's.
+TEST_F(TesswatchAgainstAMember, CannotTakeTheControlSocket)
+{
+    struct Case
+    {
+        const char* Moved; // what the member moves aside, below the machine root
+        bool Reached;      // root's requests still reach the service
+    } cases[] = {{"run/service/Tolvar X Tesswatch", true}, {"run/service", true}, {"run", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Moved);
+        auto caseRoot = CaseRoot();
+        ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
+        auto service = StartService();
+        ASSERT_TRUE(TestSupport::Eventually(Runs));
+        std::string moved = root + "/" + c.Moved;
+        MemberSocket member(group, [&] {
+            rename(moved.c_str(), (moved + ".moved").c_str());
+            mkdir((root + "/run").c_str(), 02770);
+            mkdir(Platform::ServiceControlFolder().c_str(), 02770);
+        });
+        SERVICE_STATUS status{};
+        DWORD answered = Control(SERVICE_CONTROL_INTERROGATE, &status);
+        EXPECT_NE(status.dwCheckPoint, kMadeUp) << "root believed the member's answer";
+        if (c.Reached)
+        {
+            EXPECT_FALSE(member.Bound()) << "the member bound the control socket's name";
+            EXPECT_EQ(answered, ERROR_SUCCESS);
+            EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
+            EXPECT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"}).ExitCode, 0);
+            EXPECT_EQ(service->WaitForExit(15000), 0) << "the stop did not reach the service";
+        }
+        else
+        {
+            EXPECT_TRUE(member.Bound());
+            EXPECT_EQ(answered, ERROR_ACCESS_DENIED);
+            ExpectStopsOnSignal(*service);
+        }
+    }
+}
+
+// Nothing a member puts where the service's own folder, control socket or instance lock go
+// keeps the root service from starting: it runs and root's requests reach it.
+TEST_F(TesswatchAgainstAMember, CannotKeepTheServiceFromStarting)
+{
+    const std::string service = "run/service", socket = service + "/" + kSocketName;
+    struct Case
+    {
+        const char* What;
+        std::string Planted;
+        enum
+        {
+            Link,   // to the folder outside
+            Socket, // listening, the member's own
+            Fifo,
+        } Kind;
+    } cases[] = {
+        {"a link in place of the socket's folder", service, Case::Link},
+        {"a socket of the member's at the control socket's name", socket, Case::Socket},
+        {"a FIFO at the instance lock", socket + ".lock", Case::Fifo},
+        {"a FIFO at the instance lock of earlier versions", "run/mutex/" + kSocketName, Case::Fifo},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        auto caseRoot = CaseRoot();
+        std::string place = root + "/" + c.Planted;
+        auto plant = [&] {
+            for (const std::string& folder : {root + "/run", place.substr(0, place.rfind('/'))})
+                mkdir(folder.c_str(), 02770);
+            if (c.Kind == Case::Link)
+                return symlink(outside.c_str(), place.c_str()) == 0 ? 0 : 1;
+            return c.Kind == Case::Fifo && mkfifo(place.c_str(), 0660) != 0 ? 1 : 0;
+        };
+        std::optional<MemberSocket> member;
+        if (c.Kind == Case::Socket)
+        {
+            member.emplace(group, [&] { plant(); });
+            ASSERT_TRUE(member->Bound());
+        }
+        else
+            ASSERT_EQ(AsMember(plant), 0);
+
+        auto running = StartService();
+        std::optional<int> ended;
+        TestSupport::Eventually([&] { return Runs() || (ended = running->WaitForExit(0)).has_value(); });
+        if (ended)
+        {
+            ADD_FAILURE() << "refused with " << *ended;
+            continue;
+        }
+        SERVICE_STATUS status{};
+        EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE, &status), ERROR_SUCCESS);
+        EXPECT_NE(status.dwCheckPoint, kMadeUp) << "root believed the member's answer";
+        EXPECT_EQ(Outside().st_gid, 0u) << "the folder outside was given to the group";
+        ExpectStopsOnSignal(*running);
+    }
 }
 }

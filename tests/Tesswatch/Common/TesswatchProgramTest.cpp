@@ -10,6 +10,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,9 @@ TEST_F(TesswatchProgram, OneInstanceTakesControlsAsItsMaskAllows)
     auto service = StartService();
     auto second = RunProgram(TestSupport::BuiltFile("Tesswatch"), {});
     EXPECT_EQ(second.ExitCode, Seen(1056));
-    EXPECT_EQ(second.Errors, "Tolvar X Tesswatch: Error: 0x00000420\n");
+    const std::string code = "Tolvar X Tesswatch: Error: 0x00000420\n";
+    ASSERT_GE(second.Errors.size(), code.size());
+    EXPECT_EQ(second.Errors.substr(second.Errors.size() - code.size()), code) << "after the reason in words";
 
     SERVICE_STATUS status{};
     EXPECT_EQ(Control(129, &status), ERROR_SUCCESS) << "reaches the handler, which ignores it";
@@ -230,6 +233,46 @@ TEST_F(TesswatchProgram, OneInstanceTakesControlsAsItsMaskAllows)
     EXPECT_EQ(service->WaitForExit(15000), 0);
     EXPECT_EQ(RecordText(u"ImagePath"), u"<no record>");
     EXPECT_FALSE(FileExists(UnitFile()));
+}
+
+// A refusal to start says why in words, on the service's error output and in its event log,
+// besides its exit code.
+TEST_F(TesswatchProgram, ARefusalToStartSaysWhyInWords)
+{
+    struct Case
+    {
+        const char* What;
+        int ExitCode;
+        std::string Reason;
+    } cases[] = {
+        {"another instance runs", Seen(1056), "another instance runs: it holds "},
+        {"a file stands in place of the run folder", Seen(ERROR_ACCESS_DENIED),
+         " is not a folder (a link or a file stands there)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TestSupport::CaseMachineRoot caseRoot;
+        std::unique_ptr<ChildProcess> first;
+        if (c.ExitCode == Seen(1056))
+            first = StartService();
+        else
+            ASSERT_TRUE(std::ofstream(Platform::RunFolder()) << "not a folder");
+        auto refused = RunProgram(TestSupport::BuiltFile("Tesswatch"), {});
+        EXPECT_EQ(refused.ExitCode, c.ExitCode);
+        const std::string said = "Tolvar X Tesswatch: cannot start: ";
+        size_t at = refused.Errors.find(said);
+        ASSERT_NE(at, std::string::npos) << refused.Errors;
+        std::string text = refused.Errors.substr(at + said.size());
+        text = "cannot start: " + text.substr(0, text.find('\n'));
+        EXPECT_NE(text.find(c.Reason), std::string::npos) << text;
+        EXPECT_TRUE(LogHolds(text)) << ReadFile(Platform::EventLogFile());
+        if (first)
+        {
+            ASSERT_EQ(kill(first->Pid(), SIGTERM), 0);
+            EXPECT_EQ(first->WaitForExit(15000), 0);
+        }
+    }
 }
 
 // A user id that no account holds.
