@@ -1,6 +1,5 @@
 #include "Panel/Panel/UI/Common/BufferSizePanel.h"
 
-#include "Panel/Panel/UI/Common/QuietScope.h"
 #include "Panel/Panel/UI/Common/ScreenParts.h"
 #include "ZIZizuzorir/ControlBase/ControlRecords.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
@@ -22,6 +21,20 @@ const char kClassName[] = "LBufferSizePanel";
 const WCHAR kBufferSizeChange[] = u"NID_BUFFER_SIZE_CHANGE";
 constexpr int32_t kNoStep = -1;
 constexpr double kRepeatInterval = 0.25, kFirstRepeatDelay = 0.3;
+
+// Clears the notify flag for a scope, so that what the scope shows is not reported.
+class QuietScope
+{
+public:
+    explicit QuietScope(bool& notify) : mNotify(notify), mSaved(notify) { mNotify = false; }
+    ~QuietScope() { mNotify = mSaved; }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+private:
+    bool& mNotify;
+    const bool mSaved;
+};
 
 void Show(const RCPtr<LControl>& part, bool shown)
 {

@@ -3,12 +3,12 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/DriverStandardDefaults.h"
 #include "Panel/Panel/UI/Common/Application.h"
 #include "Panel/Panel/UI/Common/BufferSizePanel.h"
-#include "Panel/Panel/UI/Common/QuietScope.h"
 #include "Panel/Panel/UI/Common/SampleRatePanel.h"
 #include "Panel/Panel/UI/Common/ScreenParts.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
@@ -239,7 +239,7 @@ void LDriverStandardPropertiesPanel::SetRateList(const Variant& list)
 HRESULT LDriverStandardPropertiesPanel::SetClockSourceList(const Variant& list)
 {
     // Fewer items than before can clear the drop-down's selection.
-    QuietScope quiet(mNotifyClockPicks);
+    UpdatingScope showing(mShowingClockSource);
     uint32_t count = list.GetType() == VariantType::List ? list.GetArraySize() : 0;
     if (mClockSource)
         mClockSource->SetItemCount(static_cast<int32_t>(count));
@@ -275,7 +275,7 @@ void LDriverStandardPropertiesPanel::SelectClockSource(int32_t index)
     if (index < 0 || index >= ItemCount(mClockSource) || static_cast<uint32_t>(index) >= mClockTypes.GetCount())
         return;
     {
-        QuietScope quiet(mNotifyClockPicks);
+        UpdatingScope showing(mShowingClockSource);
         mClockSource->SetSelectedIndex(index);
     }
     bool external = *mClockTypes.GetAt(static_cast<uint32_t>(index)) != 0;
@@ -393,7 +393,7 @@ int32_t LDriverStandardPropertiesPanel::OnClockSourceSelectionChange(const RCPtr
                                                                      const RCPtr<LNotification>&, int32_t)
 {
     const int32_t index = mClockSource ? mClockSource->GetSelectedIndex() : -1;
-    if (mNotifyClockPicks && index >= 0)
+    if (!mShowingClockSource && index >= 0)
     {
         Variant value;
         value.SetInt32(index);

@@ -106,9 +106,9 @@ private:
     // before the first list, when that list comes, and again with each later list.
     int32_t mDeviceClockIndex = -1;
     bool mClockListReceived = false;
-    // Cleared while the panel changes the clock-source drop-down itself: its selection
-    // notices then show the device's value and are no pick of the user's.
-    bool mNotifyClockPicks = true;
+    // Set while the panel changes the clock-source drop-down itself: its selection notices then
+    // show the device's value and are no pick of the user's.
+    bool mShowingClockSource = false;
     bool mAttached = false;
     int32_t mClockStatus = 0;
     // The type code of each listed clock source, in list order; 0 is the internal clock.
