@@ -71,8 +71,10 @@ public:
     void UnmapBuffers(bool input);
     NTSTATUS Run();
     NTSTATUS Halt();
-    // The host has processed one half: releases it for playing and capture again.
-    // STATUS_UNSUCCESSFUL when status flags are waiting (the clock is not usable, ...).
+    // The host has processed one half: releases it for playing and capture again, also while
+    // the device is powered down (the stream goes on with it at the resume).
+    // STATUS_UNSUCCESSFUL when status flags are waiting (the clock is not usable, ...), or
+    // while the stream does not run or the device is neither started nor powered down.
     NTSTATUS OutputReady();
     // Frames since Run while the stream runs; otherwise 0 (and the count starts over).
     ULONGLONG SamplePosition();

@@ -125,7 +125,12 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
 
 NTSTATUS AsioStreamClient::OutputReady()
 {
-    if (!mDevice || !mDevice->IsStarted() || !mStream || !IsStreaming())
+    // A power-down stops the device's streams under the running stream, which goes on at the
+    // resume: a half the host gives back meanwhile is released as at any other time. Dropped,
+    // capture would wait for it, and the host's next answer would release it in its stead: the
+    // two would stay a half apart for good.
+    if (!mDevice || (!mDevice->IsStarted() && mDevice->State() != PoweredDown) || !mDevice->Hardware() || !mStream ||
+        !IsStreaming())
         return STATUS_UNSUCCESSFUL;
     ULONG previous;
     ULONG half;

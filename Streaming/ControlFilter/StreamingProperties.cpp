@@ -79,10 +79,10 @@ CONTROL_HANDLER(SetOutputBufferUnmap)
     return STATUS_SUCCESS;
 }
 
+// Also while the device is powered down, when its hardware is not ready: the stream keeps its
+// place, and the half the host gives back then counts at the resume.
 CONTROL_HANDLER(SetOutputReady)
 {
-    if (!r.Ready)
-        return STATUS_UNSUCCESSFUL;
     return r.Client->Asio().OutputReady();
 }
 

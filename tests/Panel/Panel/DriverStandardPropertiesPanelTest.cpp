@@ -38,6 +38,7 @@ const std::string kRateCombo = kPanel + "panelSampleRate/comboBoxSampleRate";
 const std::string kClockCombo = kPanel + "comboBoxClockSource";
 
 constexpr int32_t kSpdif = 0x73706466;
+constexpr int32_t kAdat = 0x6164746F;
 
 // The clock-source list as the server writes it: an entry [index, type] per source.
 VX::Variant ClockList(const std::vector<int32_t>& types)
@@ -84,9 +85,7 @@ TEST_F(DriverProperties, TheClockSourcesNameTheirTypesAndAnExternalOneLocksTheSa
     EXPECT_EQ(Selected(kClockCombo), 1);
     EXPECT_FALSE(RatePanel()->IsEnabled(false));
     EXPECT_TRUE(RatePanel()->IsExternalClock());
-    ASSERT_EQ(engine->sent.size(), 1u) << "the waiting index is the device's: the selection says so";
-    EXPECT_EQ(engine->sent[0].id, kClockSource);
-    EXPECT_EQ(engine->sent[0].value, Int(1));
+    EXPECT_TRUE(engine->sent.empty()) << "the waiting index is the device's own: shown, not sent back";
 
     // The internal clock while detached: the sample rate stays locked until the device is back.
     Post(-2, Bool(false));
@@ -99,13 +98,13 @@ TEST_F(DriverProperties, TheClockSourcesNameTheirTypesAndAnExternalOneLocksTheSa
     EXPECT_TRUE(Get(kClockCombo)->IsEnabled(false));
 }
 
-// The engine's stand-in list names an S/PDIF source; the device's own list then says its only
-// source is the internal clock: the sample rate is choosable again.
+// The device's list says its only source is an ADAT input, then the internal clock: the sample
+// rate is choosable again, and locked again when the list goes back.
 TEST_F(DriverProperties, ALaterListGivesTheSelectedSourceItsNewType)
 {
     Start();
     Post(-2, Bool(true));
-    PostList({{kClockList, ClockList({kSpdif})}, {kClockSource, Int(0)}});
+    PostList({{kClockList, ClockList({kAdat})}, {kClockSource, Int(0)}});
     ASSERT_TRUE(RatePanel()->IsExternalClock());
     ASSERT_FALSE(RatePanel()->IsEnabled(false));
     Post(kClockList, ClockList({0}));
@@ -113,9 +112,45 @@ TEST_F(DriverProperties, ALaterListGivesTheSelectedSourceItsNewType)
     EXPECT_EQ(Selected(kClockCombo), 0);
     EXPECT_FALSE(RatePanel()->IsExternalClock());
     EXPECT_TRUE(RatePanel()->IsEnabled(false));
-    Post(kClockList, ClockList({kSpdif}));
+    Post(kClockList, ClockList({kAdat}));
     EXPECT_TRUE(RatePanel()->IsExternalClock()) << "and back";
     EXPECT_TRUE(engine->sent.empty()) << "the device's own selection is not sent back";
+}
+
+// The engine holds a stand-in list (one S/PDIF source) until the device's own is read: it names
+// no source of the device. The drop-down shows none (disabled while detached), and the index
+// that came with the stand-in waits; the device's own list then shows the device's source.
+// Nothing of it is sent: what the panel selects to show the device's value is no pick.
+TEST_F(DriverProperties, TheEnginesStandInListShowsNoSourceUntilTheDevicesOwnComes)
+{
+    Start();
+    Post(-2, Bool(false));
+    // In the order the engine posts its stand-ins, and the other way round.
+    PostList({{kClockList, ClockList({kSpdif})}, {kClockSource, Int(0)}});
+    Post(kClockList, ClockList({kSpdif}));
+    EXPECT_EQ(Items(kClockCombo), 0);
+    EXPECT_EQ(Selected(kClockCombo), -1);
+    EXPECT_EQ(TextOf(kClockCombo), "");
+    EXPECT_FALSE(Get(kClockCombo)->IsEnabled(false));
+    Post(-2, Bool(true));
+    EXPECT_FALSE(RatePanel()->IsEnabled(false)) << "the device's clock unknown: its rate waits";
+
+    Post(kClockSource, Int(1));
+    Post(kClockList, ClockList({0, kSpdif}));
+    EXPECT_EQ(Selected(kClockCombo), 1);
+    EXPECT_EQ(TextOf(kClockCombo), "Coaxial Digital");
+    EXPECT_TRUE(Get(kClockCombo)->IsEnabled(false));
+    EXPECT_TRUE(RatePanel()->IsExternalClock());
+
+    // A stand-in coming after the device's list (a server that has not read the device yet)
+    // says nothing of the device either: the device's sources stay.
+    Post(kClockList, ClockList({kSpdif}));
+    EXPECT_EQ(Items(kClockCombo), 2);
+    EXPECT_EQ(Selected(kClockCombo), 1);
+    // Fewer sources than the selection's index: the selection goes, unsent.
+    Post(kClockList, ClockList({0}));
+    EXPECT_EQ(Selected(kClockCombo), -1);
+    EXPECT_TRUE(engine->sent.empty());
 }
 
 // What the panel shows is what the device holds: a list that comes after the user's pick, which

@@ -14,10 +14,14 @@
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/VirtualKeys.h"
+#include "Tesslink/Common/DeviceIdString.h"
+#include "Tesslink/Common/DriverKey.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/Application/OSWindow.h"
+#include "ZIZizuzorir/System/RegistryKey.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Gui/ControlInput.h"
@@ -46,6 +50,9 @@ using namespace PanelTest;
 constexpr POINT kClockSourceBox{240, 73};
 constexpr POINT kSampleRateBox{240, 105};
 constexpr POINT kBufferSizeUp{281, 137}; // "+" of the stepped buffer sizes
+// What the three settings show, inside the frames that focus draws: the clock source's and the
+// sample rate's texts, the buffer size's slider and value.
+constexpr RECT kSettingValues[] = {{134, 64, 322, 82}, {134, 96, 322, 114}, {158, 126, 268, 148}, {296, 126, 348, 148}};
 // The line of the clock warnings, which starts with a dot of the skin's "Warning" colour.
 constexpr RECT kClockWarningDot{12, 190, 40, 210};
 constexpr uint32_t kWarningColour = 0xFFB25E09;
@@ -135,6 +142,76 @@ protected:
         RECT list = Scaled({132, listTop, 348, listTop + 2 * kListRow}, scale);
         EXPECT_TRUE(Eventually([&] { return RegionChanged(look, Look(), list); })) << "the list opened";
         Click(window, {box.x, listTop + row * kListRow + kListRow / 2}, scale);
+    }
+
+    // The values the server stored for the pedal ("Param" and the offset of a setting), by name.
+    std::map<std::string, VX::Variant> StoredValues() const
+    {
+        VX::StringW path(Tesslink::kDriverKeyPath);
+        path += u"\\";
+        path += VX::ProductKeyHex(idString);
+        path += u"\\";
+        path += Tesslink::kInstancesKey;
+        path += u"\\";
+        path += VX::InstanceKeyHex(idString);
+        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+        VX::StringArrayT names;
+        key.GetValueNames(names);
+        std::map<std::string, VX::Variant> values;
+        for (uint32_t i = 0; i < names.GetCount(); ++i)
+            if (names.GetAt(i)->StartsWith(VX::StringW(u"Param")))
+                key.GetValue(*names.GetAt(i), values[names.GetAt(i)->ToNarrow().GetString()]);
+        return values;
+    }
+
+    // The panel closed and started again on the pedal whose settings the user chose in it: from
+    // the start until the panel shows the settings as `chosen` does, and for 5 s after the start
+    // at least, the pedal keeps them (`kept`) and the server's stored values stay.
+    void ExpectAStartOfThePanelKeepsThePedalsSettings(const Image& chosen, const std::function<bool()>& kept)
+    {
+        const std::map<std::string, VX::Variant> stored = StoredValues();
+        ASSERT_FALSE(stored.empty()) << "the user's choices are stored";
+        panel.reset();
+        ASSERT_TRUE(Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
+        const auto started = std::chrono::steady_clock::now();
+        StartPanel();
+        bool shown = false;
+        while (!shown || std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        {
+            ASSERT_TRUE(kept()) << "the pedal's settings changed: " << host.Ask("pedal " + instance);
+            ASSERT_TRUE(StoredValues() == stored) << "the server stored a change";
+            const Image look = Look();
+            shown = shown || (look.Width == chosen.Width &&
+                              std::all_of(std::begin(kSettingValues), std::end(kSettingValues),
+                                          [&](const RECT& value) { return RegionsEqual(look, chosen, value); }));
+            ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
+                << "the panel did not come to show the pedal's settings";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // "+" of the buffer size, from the pedal's 256: the server stores the next size.
+    void StepBufferSizeUp()
+    {
+        RECT window;
+        ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
+        Click(window, kBufferSizeUp, 1);
+        ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00002"] == VX::Variant(int32_t{272}); }, 30000));
+    }
+
+    // The panel's look once it has drawn what the user chose (unchanged over half a second),
+    // with the pointer away from it.
+    static Image SettledLook()
+    {
+        Platform::MovePointer(0, 0);
+        Image look = Look();
+        EXPECT_TRUE(Eventually([&] {
+            const Image before = look;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            look = Look();
+            return look.Pixels == before.Pixels;
+        }));
+        return look;
     }
 
     // The buffer size the driver streams with, as a host reads it from the driver.
@@ -279,6 +356,22 @@ TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)
     EXPECT_TRUE(Eventually([&] { return RegionChanged(look, Look(), rateText); }));
 }
 
+// A start of the panel writes nothing to the pedal: a rate and a buffer size the user chose in an
+// earlier run (other than the engine's stand-ins, which the panel has before it hears from the
+// pedal) stay on the pedal and in the server's store, and the panel shows them.
+TEST_F(PanelEndToEnd, AStartOfThePanelKeepsTheRateAndBufferSizeChosenBefore)
+{
+    StartPanel();
+    Image look = AwaitAttachedLight(kLightOn);
+    ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "44100"; }));
+    // The pedal's rates, in order: 44100, 48000, 88200, 96000.
+    PickRow(look, kSampleRateBox, kSampleRateListTop, 3);
+    ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, 30000)) << Pedal("rate");
+    ASSERT_NO_FATAL_FAILURE(StepBufferSizeUp());
+    ExpectAStartOfThePanelKeepsThePedalsSettings(SettledLook(), [&] { return Pedal("rate") == "96000"; });
+    EXPECT_EQ(DriverBufferSize(), "272");
+}
+
 // While a host streams, the device pins its rate: the sample-rate drop-down is disabled (it
 // shows the look it has while the pedal is unplugged), and a click on it changes nothing.
 TEST_F(PanelEndToEnd, ShowsTheStreamingStateWithTheRateDropDownDisabled)
@@ -344,6 +437,23 @@ TEST_F(ExternalClockPanelEndToEnd, OffersBothClockSourcesAndTheWarningsFollowThe
     EXPECT_TRUE(Eventually([&] { return WarningShown(); }, 30000)) << "a clock warning";
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=on").rfind("ok", 0), 0u);
     EXPECT_TRUE(Eventually([&] { return !WarningShown(); }, 30000)) << "no clock warning";
+}
+
+// A start of the panel writes nothing to the pedal: one on its external clock, with a buffer size
+// the user chose in an earlier run, keeps both, and so does the server's store; the panel shows
+// the external source, with the sample rate locked to the external clock's.
+TEST_F(ExternalClockPanelEndToEnd, AStartOfThePanelKeepsTheExternalClockChosenBefore)
+{
+    StartPanel();
+    Image look = AwaitAttachedLight(kLightOn);
+    PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
+    ASSERT_TRUE(Eventually([&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; }, 30000))
+        << Pedal("clock");
+    ASSERT_NO_FATAL_FAILURE(StepBufferSizeUp());
+    ExpectAStartOfThePanelKeepsThePedalsSettings(
+        SettledLook(), [&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; });
+    ExpectLooksLike(Look(), "Standard-external-clock.png");
+    EXPECT_EQ(DriverBufferSize(), "272");
 }
 
 class LargePanelEndToEnd : public PanelEndToEnd
@@ -726,7 +836,8 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
 
 // The same panel in this process on the real engine without an installation, its client library
 // loaded from beside the program: the box asks with the HARDWARE_CONFIG_ERROR texts while every
-// control is disabled behind it.
+// control is disabled behind it, and the clock source names none: the engine's stand-in list is
+// no source of a device.
 class PanelInThisProcessWithoutInstallation : public testing::Test
 {
 protected:
@@ -758,6 +869,10 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
     InItsOwnProcess([this] {
         std::vector<Platform::MessageBoxRequest> boxes;
         std::map<std::string, bool> enabledAtTheBox;
+        std::string clockSourceAtTheBox;
+        Image behindTheBox;
+        const Image disabled = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png"));
+        const RECT clockSourceArrow{324, 62, 348, 84};
         VX::RCPtr<VX::LControl> root;
         const std::vector<std::string> controls = {
             "viewDevice/panelDriverStandardProperties/comboBoxClockSource",
@@ -772,6 +887,15 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
                     root ? ControlInput(nullptr, root, InputRoute::XTest).Find(path) : nullptr;
                 enabledAtTheBox[path] = !control || control->IsEnabled(true);
             }
+            VX::RCPtr<VX::LControl> clock =
+                root ? ControlInput(nullptr, root, InputRoute::XTest).Find(controls[0]) : nullptr;
+            clockSourceAtTheBox = clock ? clock->GetText().ToNarrow().GetString() : "<no clock source>";
+            // The box's own loop lets the window behind it draw what it holds.
+            Eventually([&] {
+                PumpMessages([](LONG) { return false; });
+                behindTheBox = CaptureWindow(app->GetMainWindow()->m_hWnd);
+                return RegionsEqual(behindTheBox, disabled, clockSourceArrow);
+            });
             return IDOK;
         });
         VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
@@ -783,6 +907,7 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
         ASSERT_TRUE(window);
         ASSERT_GE(window->CreateRootControl(u"mainControl"), 0);
         root = window->GetRootControl();
+        app->GetMainWindow()->ShowWindow(SW_SHOW);
         // The library is there, next to the program: it is its search that finds no installation.
         VX::RCPtr<LRootModuleEngine> engine = LApplication::GetRunningEngine();
         ASSERT_TRUE(engine);
@@ -802,6 +927,11 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
         EXPECT_EQ(boxes[0].Type & 0xF0, MB_ICONERROR);
         for (const std::string& path : controls)
             EXPECT_FALSE(enabledAtTheBox[path]) << path;
+        EXPECT_EQ(clockSourceAtTheBox, "");
+        EXPECT_TRUE(RegionsEqual(behindTheBox, disabled, clockSourceArrow)) << "the clock source drawn disabled";
+        const RECT clockSourceText{134, 64, 322, 82};
+        EXPECT_FALSE(InkBox(behindTheBox, clockSourceText, behindTheBox.At(clockSourceText.left, clockSourceText.top)))
+            << "and empty";
     });
 }
 }

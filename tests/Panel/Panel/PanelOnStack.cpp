@@ -137,7 +137,8 @@ void PanelOnStack::SetUp()
     instance = host.Plug("1a2b 00c4 SP1" + PedalOptions());
     ASSERT_FALSE(instance.empty());
     controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
-    ASSERT_FALSE(InstanceRecords::RecordArrival(controlPath).IdString.IsEmpty());
+    idString = InstanceRecords::RecordArrival(controlPath).IdString;
+    ASSERT_FALSE(idString.IsEmpty());
 }
 
 void PanelOnStack::TearDown()

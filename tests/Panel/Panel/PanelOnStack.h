@@ -76,6 +76,8 @@ protected:
     TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {}};
     std::string instance;
     VX::StringW controlPath;
+    // The pedal's instance as the service recorded it (DeviceIdString).
+    VX::StringW idString;
     std::unique_ptr<TestSupport::ChildProcess> panel;
 };
 }

@@ -1,19 +1,22 @@
 // What Plug and Play and power do to a pedal in tolvar-devhost, with the real driver on the
 // stepped clock: a rebalance (stop, then start) brings the control filter back, also to a
 // program that kept its handle; a suspend stops the USB streams and a resume starts them
-// again under a running ASIO stream; and a stop signal ends the host cleanly with streams
-// running, without anybody stepping its clock.
+// again under a running ASIO stream, which a half given back while the pedal is suspended
+// keeps going; and a stop signal ends the host cleanly with streams running, without anybody
+// stepping its clock.
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/Ks/LoopSignal.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -23,6 +26,60 @@ namespace Dev = DevicePropertySet;
 
 constexpr long long kMillisecond = 10000; // in 100 ns
 constexpr ULONG kFrames = 256;
+constexpr ULONG kChannels = 2;
+
+// The played signal as the loop brought it back: runs of played frames, each the one after the
+// one before, with silence between them.
+struct LoopRun
+{
+    size_t First;    // captured index of its first frame
+    long long Frame; // the played frame there
+    size_t Frames;
+    long long Latency() const { return static_cast<long long>(First) - Frame; }
+};
+struct HeardLoop
+{
+    std::vector<LoopRun> Runs;
+    size_t Damaged = 0; // frames that are neither silence nor a played frame
+};
+
+// The first runs, for a failure's message: "captured index: played frame x frames" each.
+std::string RunsText(const HeardLoop& heard)
+{
+    std::string text = std::to_string(heard.Runs.size()) + " runs:";
+    for (size_t i = 0; i < heard.Runs.size() && i < 12; ++i)
+    {
+        const LoopRun& run = heard.Runs[i];
+        text += " " + std::to_string(run.First) + ": " + std::to_string(run.Frame) + " x " + std::to_string(run.Frames);
+    }
+    return text;
+}
+
+HeardLoop Hear(const std::vector<int32_t> (&captured)[kChannels])
+{
+    HeardLoop heard;
+    for (size_t i = 0; i < captured[0].size(); ++i)
+    {
+        const long long frame = TestSupport::LoopFrame(captured[0][i]);
+        bool played = frame >= 0, silent = true;
+        for (ULONG channel = 0; channel < kChannels; ++channel)
+        {
+            played = played && captured[channel][i] == TestSupport::LoopSample(static_cast<ULONG>(frame), channel);
+            silent = silent && captured[channel][i] == 0;
+        }
+        if (!played)
+        {
+            heard.Damaged += !silent;
+            continue;
+        }
+        LoopRun* last = heard.Runs.empty() ? nullptr : &heard.Runs.back();
+        if (last && last->First + last->Frames == i && last->Frame + static_cast<long long>(last->Frames) == frame)
+            ++last->Frames;
+        else
+            heard.Runs.push_back({i, frame, 1});
+    }
+    return heard;
+}
 
 class DeviceHostPnp : public testing::Test
 {
@@ -123,6 +180,86 @@ TEST_F(DeviceHostPnp, ASuspendStopsTheStreamsAndAResumeLetsTheAsioStreamGoOn)
         asio.OutputReady();
     }
     EXPECT_GT(Counter("played"), played);
+    EXPECT_EQ(host.Terminate(), 0);
+}
+
+// A host may give a half back while the pedal is suspended: its wake-up came before the suspend,
+// its answer after. The answer is taken and counts at the resume: the stream goes on by itself,
+// its halves in turn, and the loop brings back what the host plays, whole, at the latency it
+// had. What happens between is the suspend's: the frames on their way through the pedal when
+// it stopped are lost, their place silent; and the device host moves the clock itself while
+// the streams stop, for as long as that takes, so a host that holds its half meanwhile is late
+// there when the way down is long (a busy machine): the capture that found no room then is
+// made up after the resume before the loop is heard whole again.
+TEST_F(DeviceHostPnp, AHalfGivenBackWhileSuspendedCountsAtTheResume)
+{
+    KsFilterClient filter;
+    ASSERT_EQ(filter.Open(path), ERROR_SUCCESS);
+    AsioTestHost asio(filter, kChannels, kFrames);
+    ULONG written = 0;
+    std::vector<int32_t> captured[kChannels];
+    // The host's work on a half it was woken for: what came in is kept, what plays next written.
+    const auto serve = [&](ULONG half) {
+        for (ULONG channel = 0; channel < kChannels; ++channel)
+        {
+            const int32_t* in = asio.Inputs().Half(channel, half);
+            captured[channel].insert(captured[channel].end(), in, in + kFrames);
+            for (ULONG f = 0; f < kFrames; ++f)
+                asio.Outputs().Half(channel, half)[f] = TestSupport::LoopSample(written + f, channel);
+        }
+        written += kFrames;
+    };
+    ASSERT_EQ(asio.Prepare(kFrames), ERROR_SUCCESS);
+    serve(1); // half 1 plays first: the host fills it before the start (its input is silence)
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    ULONG expected = 0;
+    const auto stream = [&](int halves) {
+        for (int wake = 0; wake < halves; ++wake, expected = 1 - expected)
+        {
+            ASSERT_TRUE(asio.StepToHalf(host, expected, 2000)) << "half " << expected << ", at wake-up " << wake;
+            serve(expected);
+            // A failure only sends the host to the stream's status: the half is given back.
+            asio.OutputReady();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(stream(12));
+
+    ASSERT_TRUE(asio.StepToHalf(host, expected, 200));
+    serve(expected);
+    const size_t suspendedAt = captured[0].size();
+    ASSERT_EQ(Pedal(" suspend").rfind("ok ", 0), 0u);
+    // Taken; it may send the host to the stream's status for what the way down did.
+    asio.OutputReady();
+    expected = 1 - expected;
+    for (int step = 0; step < 100; ++step)
+        host.Step(kMillisecond);
+    ASSERT_EQ(Pedal(" resume").rfind("ok ", 0), 0u);
+    // Halves until the loop is heard whole again over the last eight: how long the made-up
+    // capture takes first is the way down's. One that never comes back whole ends at 4000.
+    constexpr size_t kWhole = 8 * kFrames;
+    HeardLoop heard;
+    bool whole = false;
+    for (int halves = 0; halves < 4000 && !whole; halves += 8)
+    {
+        ASSERT_NO_FATAL_FAILURE(stream(8));
+        heard = Hear(captured);
+        const LoopRun* last = heard.Runs.empty() ? nullptr : &heard.Runs.back();
+        whole = last && last->First + last->Frames == captured[0].size() && last->Frames >= kWhole;
+    }
+
+    ASSERT_FALSE(heard.Runs.empty()) << "the played signal came back";
+    const LoopRun& before = heard.Runs.front();
+    const LoopRun& after = heard.Runs.back();
+    SCOPED_TRACE("heard " + RunsText(heard));
+    EXPECT_EQ(heard.Damaged, 0u) << "nothing heard but the played frames and silence";
+    EXPECT_EQ(before.Frame, 0);
+    EXPECT_GE(before.First + before.Frames, suspendedAt) << "the loop whole until the suspend";
+    EXPECT_EQ(after.First + after.Frames, captured[0].size());
+    EXPECT_GE(after.Frames, kWhole) << "and whole again after the resume";
+    // The pedal's streams start again on the bus's frame: the loop may come back off by what
+    // one high-speed packet carries at 44.1 kHz, at most.
+    constexpr long long framesPerPacket = 6;
+    EXPECT_NEAR(after.Latency(), before.Latency(), framesPerPacket) << "at the latency it had";
     EXPECT_EQ(host.Terminate(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/Ks/LoopSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,9 @@
 namespace
 {
 namespace Asio = StreamingPropertySet;
+using TestSupport::LoopSample;
 constexpr ULONG kChannels = 2;
 constexpr ULONG kFrames = 2048;
-
-int32_t Played(ULONG frame, ULONG channel)
-{
-    return static_cast<int32_t>(((frame + 1) * 4 + channel) << 8);
-}
 
 TEST(AsioRealTime, HalvesComeInTurnAndThePlayedSignalComesBack)
 {
@@ -39,7 +36,7 @@ TEST(AsioRealTime, HalvesComeInTurnAndThePlayedSignalComesBack)
         auto fill = [&](ULONG half) {
             for (ULONG f = 0; f < kFrames; ++f, ++written)
                 for (ULONG channel = 0; channel < kChannels; ++channel)
-                    asio.Outputs().Half(channel, half)[f] = Played(written, channel);
+                    asio.Outputs().Half(channel, half)[f] = LoopSample(written, channel);
         };
         fill(1);
         ASSERT_EQ(asio.Run(), ERROR_SUCCESS);

@@ -10,6 +10,7 @@
 #include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/Ks/LoopSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,12 @@ namespace
 {
 using TestSupport::AsioTestHost;
 using TestSupport::KsFilterClient;
+using TestSupport::LoopSample;
 namespace Asio = StreamingPropertySet;
 namespace Dev = DevicePropertySet;
 
 constexpr long long kMillisecond = 10000; // in 100 ns
 constexpr ULONG kChannels = 2;
-
-// What the host plays: every frame and channel distinct, never 0, and exact in 24 bits.
-int32_t Played(ULONG frame, ULONG channel)
-{
-    return static_cast<int32_t>(((frame + 1) * 4 + channel) << 8);
-}
 
 class AsioStreaming : public testing::Test
 {
@@ -94,7 +90,7 @@ TEST_F(AsioStreaming, OutputComesBackInTheInputHalvesAtAFixedLatency)
         auto fill = [&](ULONG half) {
             for (ULONG f = 0; f < c.Frames; ++f, ++written)
                 for (ULONG channel = 0; channel < kChannels; ++channel)
-                    asio.Outputs().Half(channel, half)[f] = Played(written, channel);
+                    asio.Outputs().Half(channel, half)[f] = LoopSample(written, channel);
         };
         fill(1);
         ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
@@ -127,7 +123,7 @@ TEST_F(AsioStreaming, OutputComesBackInTheInputHalvesAtAFixedLatency)
         ASSERT_LT(latency + 4 * c.Frames, captured[0].size()) << "the played signal came back";
         for (ULONG channel = 0; channel < kChannels; ++channel)
             for (size_t i = latency; i < captured[channel].size(); ++i)
-                ASSERT_EQ(captured[channel][i], Played(static_cast<ULONG>(i - latency), channel))
+                ASSERT_EQ(captured[channel][i], LoopSample(static_cast<ULONG>(i - latency), channel))
                     << "channel " << channel << " frame " << i << " latency " << latency;
 
         EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
@@ -248,6 +244,8 @@ TEST_F(AsioStreaming, ARateRefusedWhileAStreamRunsChangesNothingNowOrAfterIt)
 namespace
 {
 using TestSupport::AsioTestHost;
+using TestSupport::LoopFrame;
+using TestSupport::LoopSample;
 namespace Asio = StreamingPropertySet;
 
 // What the loop did to the played signal from its first frame, at `latency`, to `end`: frames
@@ -265,10 +263,10 @@ LoopDamage CountDamage(const std::vector<int32_t> (&captured)[kChannels], size_t
     long long expected = 0;
     for (size_t i = latency; i < end; ++i)
     {
-        const long long frame = captured[0][i] / 256 / 4 - 1;
+        const long long frame = LoopFrame(captured[0][i]);
         bool played = frame >= 0;
         for (ULONG channel = 0; played && channel < kChannels; ++channel)
-            played = captured[channel][i] == Played(static_cast<ULONG>(frame), channel);
+            played = captured[channel][i] == LoopSample(static_cast<ULONG>(frame), channel);
         if (!played || frame < expected)
             ++damage.Damaged;
         if (!played)
@@ -312,10 +310,10 @@ LoopBreaks FindBreaks(const std::vector<int32_t> (&captured)[kChannels], size_t 
         silent = 0;
         if (end)
             break;
-        const long long frame = captured[0][i] / 256 / 4 - 1;
+        const long long frame = LoopFrame(captured[0][i]);
         bool played = frame >= 0;
         for (ULONG channel = 0; played && channel < kChannels; ++channel)
-            played = captured[channel][i] == Played(static_cast<ULONG>(frame), channel);
+            played = captured[channel][i] == LoopSample(static_cast<ULONG>(frame), channel);
         if (!played || frame != expected)
             ++breaks.Damaged;
         expected = played ? frame + 1 : expected + 1;
@@ -341,7 +339,7 @@ protected:
     {
         for (ULONG f = 0; f < kFrames; ++f, ++written)
             for (ULONG channel = 0; channel < kChannels; ++channel)
-                asio.Outputs().Half(channel, half)[f] = Played(written, channel);
+                asio.Outputs().Half(channel, half)[f] = LoopSample(written, channel);
     }
 
     void Stream(int halves)
@@ -427,12 +425,12 @@ TEST_F(AsioLoop, LostAndLateCompletionsAreReportedAndTheLoopRecovers)
     EXPECT_LE(damage.Skipped, 2 * framesPerPacket + 1) << "only what the lost playback packets carried";
     // The last halves: the played frames in order, later by what the lost playback packets held.
     const size_t tail = captured[0].size() - 4 * kFrames;
-    const long long skipped = (captured[0][tail] >> 8) / 4 - 1 - static_cast<long long>(tail - latency);
+    const long long skipped = LoopFrame(captured[0][tail]) - static_cast<long long>(tail - latency);
     EXPECT_GE(skipped, 0);
     EXPECT_LE(skipped, 2 * framesPerPacket);
     for (ULONG channel = 0; channel < kChannels; ++channel)
         for (size_t i = tail; i < captured[channel].size(); ++i)
-            ASSERT_EQ(captured[channel][i], Played(static_cast<ULONG>(i - latency + skipped), channel))
+            ASSERT_EQ(captured[channel][i], LoopSample(static_cast<ULONG>(i - latency + skipped), channel))
                 << "channel " << channel << " frame " << i << " skipped " << skipped;
 
     EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);

@@ -45,9 +45,13 @@ ULONGLONG AsioTestHost::Position()
     return position.Position;
 }
 
+namespace
+{
+constexpr long long kMillisecond = 10000; // 100 ns units
+}
+
 int AsioTestHost::StepToHalf(DeviceHostProcess& host, int limit)
 {
-    constexpr long long kMillisecond = 10000; // 100 ns units
     for (int step = 0; step < limit; ++step)
     {
         int half = WaitHalf(0);
@@ -57,6 +61,18 @@ int AsioTestHost::StepToHalf(DeviceHostProcess& host, int limit)
             return -1;
     }
     return -1;
+}
+
+bool AsioTestHost::StepToHalf(DeviceHostProcess& host, ULONG half, int limit)
+{
+    for (int step = 0; step < limit; ++step)
+    {
+        if (WaitFor(half, 0))
+            return true;
+        if (host.Step(kMillisecond) < 0)
+            return false;
+    }
+    return false;
 }
 
 DWORD AsioTestHost::Finish()

@@ -36,6 +36,9 @@ public:
     // Steps `host`'s clock a millisecond at a time until a half completes: the half, or -1
     // when none did within `limit` milliseconds.
     int StepToHalf(DeviceHostProcess& host, int limit);
+    // Likewise until `half` completes, as a host that takes the halves in turn waits for the
+    // next one (the other one announced meanwhile stays announced): whether it did.
+    bool StepToHalf(DeviceHostProcess& host, ULONG half, int limit);
 
 private:
     KsFilterClient& mFilter;

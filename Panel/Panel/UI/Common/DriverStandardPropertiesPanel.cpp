@@ -1,5 +1,6 @@
 #include "Panel/Panel/UI/Common/DriverStandardPropertiesPanel.h"
 
+#include "DeviceControl/GeneratedCode/Engine/Inc/DriverStandardDefaults.h"
 #include "Panel/Panel/UI/Common/Application.h"
 #include "Panel/Panel/UI/Common/BufferSizePanel.h"
 #include "Panel/Panel/UI/Common/SampleRatePanel.h"
@@ -7,6 +8,7 @@
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/UpdatingScope.h"
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
@@ -65,6 +67,14 @@ void Show(const RCPtr<LLabel>& label, bool visible)
 {
     if (label)
         label->SetVisible(visible);
+}
+
+// Whether the list is the engine's stand-in, which it holds until the device's own list is read.
+bool IsStandInClockSourceList(const Variant& list)
+{
+    Variant standIn;
+    GetDriverStandardDefault(kClockSourceList, BufferSizeRange{}, standIn);
+    return list == standIn;
 }
 }
 
@@ -184,11 +194,12 @@ int32_t LDriverStandardPropertiesPanel::SetParamValueLocal(const ParamDescriptor
             SelectClockSource(mDeviceClockIndex);
         break;
     case kClockSourceList:
-        if (SetClockSourceList(value) < 0)
+        // The stand-in says nothing of the device: its sources shown so far stay.
+        if (IsStandInClockSourceList(value) || SetClockSourceList(value) < 0)
             break;
         // Each list shows the source the device last reported, not whatever the screen shows
-        // (a pick the device never took); a later list can also give it another type (the
-        // device's list replaces the engine's stand-in), whose effects are taken again.
+        // (a pick the device never took); a later list can also give it another type, whose
+        // effects are taken again.
         if (mDeviceClockIndex >= 0 && mDeviceClockIndex < ItemCount(mClockSource))
             SelectClockSource(mDeviceClockIndex);
         mClockListReceived = true;
@@ -227,6 +238,8 @@ void LDriverStandardPropertiesPanel::SetRateList(const Variant& list)
 
 HRESULT LDriverStandardPropertiesPanel::SetClockSourceList(const Variant& list)
 {
+    // Fewer items than before can clear the drop-down's selection.
+    UpdatingScope showing(mShowingClockSource);
     uint32_t count = list.GetType() == VariantType::List ? list.GetArraySize() : 0;
     if (mClockSource)
         mClockSource->SetItemCount(static_cast<int32_t>(count));
@@ -261,7 +274,10 @@ void LDriverStandardPropertiesPanel::SelectClockSource(int32_t index)
     // nothing.
     if (index < 0 || index >= ItemCount(mClockSource) || static_cast<uint32_t>(index) >= mClockTypes.GetCount())
         return;
-    mClockSource->SetSelectedIndex(index);
+    {
+        UpdatingScope showing(mShowingClockSource);
+        mClockSource->SetSelectedIndex(index);
+    }
     bool external = *mClockTypes.GetAt(static_cast<uint32_t>(index)) != 0;
     if (mSampleRate)
     {
@@ -271,21 +287,29 @@ void LDriverStandardPropertiesPanel::SelectClockSource(int32_t index)
     ShowClockWarnings();
 }
 
-bool LDriverStandardPropertiesPanel::ExternalClockSelected() const
+const uint32_t* LDriverStandardPropertiesPanel::SelectedClockType() const
 {
     int32_t selected = mClockSource ? mClockSource->GetSelectedIndex() : -1;
-    return selected >= 0 && static_cast<uint32_t>(selected) < mClockTypes.GetCount() &&
-           *mClockTypes.GetAt(static_cast<uint32_t>(selected)) != 0;
+    return selected >= 0 && static_cast<uint32_t>(selected) < mClockTypes.GetCount()
+               ? mClockTypes.GetAt(static_cast<uint32_t>(selected))
+               : nullptr;
+}
+
+bool LDriverStandardPropertiesPanel::ExternalClockSelected() const
+{
+    const uint32_t* type = SelectedClockType();
+    return type && *type != 0;
 }
 
 void LDriverStandardPropertiesPanel::SetAttachedState(bool attached)
 {
     mAttached = attached;
-    if (mClockListReceived && mClockSource && mSampleRate)
+    // The rate is the device's to choose only on its internal clock; while the panel knows
+    // none of the device's sources it cannot tell, and the rate waits.
+    if (mSampleRate)
     {
-        int32_t selected = mClockSource->GetSelectedIndex();
-        if (selected >= 0 && static_cast<uint32_t>(selected) < mClockTypes.GetCount())
-            mSampleRate->SetEnabled(*mClockTypes.GetAt(static_cast<uint32_t>(selected)) == 0 && attached);
+        const uint32_t* type = SelectedClockType();
+        mSampleRate->SetEnabled(attached && type && *type == 0);
     }
     if (mClockSource)
         mClockSource->SetEnabled(attached);
@@ -368,10 +392,11 @@ int32_t LDriverStandardPropertiesPanel::OnSampleRateChange(const RCPtr<LNotifica
 int32_t LDriverStandardPropertiesPanel::OnClockSourceSelectionChange(const RCPtr<LNotificationDistributor>&,
                                                                      const RCPtr<LNotification>&, int32_t)
 {
-    if (mClockSource)
+    const int32_t index = mClockSource ? mClockSource->GetSelectedIndex() : -1;
+    if (!mShowingClockSource && index >= 0)
     {
         Variant value;
-        value.SetInt32(mClockSource->GetSelectedIndex());
+        value.SetInt32(index);
         SendChange(kClockSource, value);
     }
     return 1;

@@ -13,7 +13,10 @@
 //   4 clock source (index)   5 clock-source list of [type code, second value]
 //   6 clock status (0 external clock absent, 1 fine, 2 rate mismatch)
 // A buffer size that comes before the first choices, and a clock-source index before the
-// first list, wait for them. GUI thread only.
+// first list, wait for them. The engine's stand-in clock-source list (what it holds before the
+// device has said anything: one S/PDIF source) names no source of the device: the drop-down
+// stays empty until the device's own list comes. Only the user's pick in the drop-down is sent;
+// what the panel selects to show the device's value is not. GUI thread only.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceInterface.h"
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"
@@ -45,14 +48,15 @@ public:
     int32_t SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice) override;
 
     // Whether the device is attached: the clock-source drop-down and the buffer-size panel are
-    // usable only then, the sample-rate panel only then with the internal clock, and the clock
-    // warnings show only then with an external clock.
+    // usable only then, the sample-rate panel only then with the internal clock selected (not
+    // while no source of the device is known), and the clock warnings show only then with an
+    // external clock.
     void SetAttachedState(bool attached);
     // Selects the listed source (nothing for an index past the list or without a recorded
-    // type); an external one locks the sample-rate panel to the device's rate.
+    // type), sending nothing; an external one locks the sample-rate panel to the device's rate.
     void SelectClockSource(int32_t index);
-    // The drop-down's items from a list of [index, type code]: 0; E_FAIL at the first type the
-    // panel has no text for (the items before it are set).
+    // The drop-down's items from a list of [index, type code], sending nothing: 0; E_FAIL at
+    // the first type the panel has no text for (the items before it are set).
     HRESULT SetClockSourceList(const Variant& list);
     // While the device is attached with an external clock selected, 0 shows
     // "labelClockExternalAbsent", 2 "labelClockRateMismatch", 1 neither; otherwise neither shows
@@ -77,6 +81,8 @@ private:
                                                                    const RCPtr<LNotification>&, int32_t),
                 const RCPtr<LControl>& sender, const WCHAR* name);
     void SetRateList(const Variant& list);
+    // The recorded type of the selected clock source; null while none is selected.
+    const uint32_t* SelectedClockType() const;
     // Whether the selected clock source is an external one.
     bool ExternalClockSelected() const;
     // The warning of the kept clock status, where it applies (SetClockStatus).
@@ -100,6 +106,9 @@ private:
     // before the first list, when that list comes, and again with each later list.
     int32_t mDeviceClockIndex = -1;
     bool mClockListReceived = false;
+    // Set while the panel changes the clock-source drop-down itself: its selection notices then
+    // show the device's value and are no pick of the user's.
+    bool mShowingClockSource = false;
     bool mAttached = false;
     int32_t mClockStatus = 0;
     // The type code of each listed clock source, in list order; 0 is the internal clock.
