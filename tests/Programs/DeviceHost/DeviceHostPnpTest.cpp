@@ -150,36 +150,53 @@ TEST_F(DeviceHostPnp, ARebalanceBringsTheControlFilterBackAndKeepsAHandleThatSta
     EXPECT_EQ(host.Terminate(), 0);
 }
 
+// The device host moves the clock itself while the streams stop, for as long as that takes: on a
+// busy machine both halves can complete on the way down, unanswered. After the resume each half
+// the host gives back is filled at once from what the stream kept while capture waited for it,
+// so both events can be set with the later one the lower: the host takes the half it expects
+// next, as a host does. The suspend comes twice: with every half answered, then with both
+// announced and unanswered, and capture kept meanwhile, as such a way down leaves them.
 TEST_F(DeviceHostPnp, ASuspendStopsTheStreamsAndAResumeLetsTheAsioStreamGoOn)
 {
     KsFilterClient filter;
     ASSERT_EQ(filter.Open(path), ERROR_SUCCESS);
     AsioTestHost asio(filter, 2, kFrames);
     StartStreaming(asio);
+    ULONG expected = 0;
 
-    // The host moves the clock itself while the streams stop, so a half may complete on the
-    // way down: its event stays set, and the host answers it after the resume, in order.
-    ASSERT_EQ(Pedal(" suspend").rfind("ok ", 0), 0u);
-    const unsigned long long played = Counter("played"), captured = Counter("captured");
-    for (int step = 0; step < 100; ++step)
-        host.Step(kMillisecond);
-    EXPECT_EQ(Counter("played"), played) << "no stream runs while suspended";
-    EXPECT_EQ(Counter("captured"), captured) << "so no half can complete";
-
-    ASSERT_EQ(Pedal(" resume").rfind("ok ", 0), 0u);
-    int expected = -1;
-    for (int wake = 0; wake < 6; ++wake)
+    for (bool announced : {false, true})
     {
-        const int half = StepToHalf(asio, 2000);
-        ASSERT_GE(half, 0) << "the ASIO stream goes on after the resume, wake-up " << wake;
-        if (expected >= 0)
+        SCOPED_TRACE(announced ? "both halves announced at the suspend" : "every half answered at the suspend");
+        if (announced)
         {
-            EXPECT_EQ(half, expected) << "halves still alternate";
+            const ULONGLONG position = asio.Position();
+            for (int step = 0; step < 200 && asio.Position() < position + 2 * kFrames; ++step)
+                host.Step(kMillisecond);
+            ASSERT_EQ(asio.Position(), position + 2 * kFrames) << "both halves complete";
+            const unsigned long long before = Counter("captured");
+            for (int step = 0; step < 200 && Counter("captured") < before + 8 * kFrames; ++step)
+                host.Step(kMillisecond);
+            ASSERT_GE(Counter("captured"), before + 8 * kFrames) << "the pedal goes on capturing";
+            ASSERT_EQ(asio.Position(), position + 2 * kFrames) << "while capture waits for the host";
         }
-        expected = 1 - half;
-        asio.OutputReady();
+        ASSERT_EQ(Pedal(" suspend").rfind("ok ", 0), 0u);
+        const unsigned long long played = Counter("played"), captured = Counter("captured");
+        for (int step = 0; step < 100; ++step)
+            host.Step(kMillisecond);
+        EXPECT_EQ(Counter("played"), played) << "no stream runs while suspended";
+        EXPECT_EQ(Counter("captured"), captured) << "so no half can complete";
+
+        // Halves in turn until the pedal has played: those filled from what the stream kept come
+        // before the pedal has moved on.
+        ASSERT_EQ(Pedal(" resume").rfind("ok ", 0), 0u);
+        int wake = 0;
+        for (; wake < 6 || (wake < 400 && Counter("played") == played); ++wake, expected = 1 - expected)
+        {
+            ASSERT_TRUE(asio.StepToHalf(host, expected, 2000)) << "half " << expected << " in turn, wake-up " << wake;
+            asio.OutputReady();
+        }
+        EXPECT_GT(Counter("played"), played) << "the pedal plays again, " << wake << " halves after the resume";
     }
-    EXPECT_GT(Counter("played"), played);
     EXPECT_EQ(host.Terminate(), 0);
 }
 
