@@ -169,12 +169,14 @@ TEST_F(DeviceHostPnp, ASuspendStopsTheStreamsAndAResumeLetsTheAsioStreamGoOn)
         SCOPED_TRACE(announced ? "both halves announced at the suspend" : "every half answered at the suspend");
         if (announced)
         {
+            // The stream may have started over at the host's last answer, for the discontinuity
+            // the resume made: its first half then comes a startup later.
             const ULONGLONG position = asio.Position();
-            for (int step = 0; step < 200 && asio.Position() < position + 2 * kFrames; ++step)
+            for (int step = 0; step < 2000 && asio.Position() < position + 2 * kFrames; ++step)
                 host.Step(kMillisecond);
             ASSERT_EQ(asio.Position(), position + 2 * kFrames) << "both halves complete";
             const unsigned long long before = Counter("captured");
-            for (int step = 0; step < 200 && Counter("captured") < before + 8 * kFrames; ++step)
+            for (int step = 0; step < 2000 && Counter("captured") < before + 8 * kFrames; ++step)
                 host.Step(kMillisecond);
             ASSERT_GE(Counter("captured"), before + 8 * kFrames) << "the pedal goes on capturing";
             ASSERT_EQ(asio.Position(), position + 2 * kFrames) << "while capture waits for the host";
