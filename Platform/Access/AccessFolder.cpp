@@ -167,6 +167,12 @@ int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t m
     return fd.Release();
 }
 
+bool OnlyOwnerChanges(int fd)
+{
+    struct stat info;
+    return fstat(fd, &info) == 0 && OnlyOwnerChanges(info);
+}
+
 int OpenRegularFile(const std::string& path, int flags, mode_t mode)
 {
     return OpenRegularFileAt(AT_FDCWD, path, flags, mode);

@@ -39,6 +39,9 @@ int OpenOwnFolderAt(int parentFd, const std::string& parentPath, const std::stri
 // -1 with errno set.
 int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t mode = 0);
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0);
+// Whether only root or the calling user can change what `fd` opened: it is theirs, and
+// writable neither by its group nor by others.
+bool OnlyOwnerChanges(int fd);
 // Creates a folder of the calling user's own (mode 0700; missing parents 0755).
 bool EnsurePrivateFolder(const std::string& folder);
 // The same, and refused (false, `error` set) when the folder is not a folder of the calling

@@ -1,7 +1,9 @@
 #include "Platform/Service/ConsoleSessions.h"
 
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Service/ServiceControlProtocol.h"
 #include "Platform/Service/WtsApi32.h"
 
 #include <systemd/sd-login.h>
@@ -35,20 +37,34 @@ public:
     }
 };
 
-std::string SessionFile()
+// The session file, beside the services' sockets in their folder, root's alone: members of the
+// access group, who share the run folder, can put nothing there. It is believed only where
+// nobody but root (or the caller) could have written it: the folder and the file are theirs and
+// writable by nobody else, and no link is followed on the way.
+FileDescriptor OpenSessionFile()
 {
-    return RunFolder() + "/session";
+    std::string ignored;
+    FileDescriptor run{OpenAccessFolder(RunFolder(), &ignored)};
+    if (!run)
+        return {};
+    FileDescriptor folder{
+        openat(run.Get(), kServiceControlFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (!folder || !OnlyOwnerChanges(folder.Get()))
+        return {};
+    FileDescriptor file{OpenRegularFileAt(folder.Get(), kSessionFileName, O_RDONLY)};
+    if (!file || !OnlyOwnerChanges(file.Get()))
+        return {};
+    return file;
 }
 
 DWORD FileSessionId()
 {
-    // A session number is a few digits: a bigger file is not one.
-    int fd = OpenRegularFile(SessionFile(), O_RDONLY);
-    if (fd < 0)
+    FileDescriptor file = OpenSessionFile();
+    if (!file)
         return kNoConsoleSession;
+    // A session number is a few digits: a bigger file is not one.
     char text[64];
-    ssize_t size = read(fd, text, sizeof text);
-    close(fd);
+    ssize_t size = read(file.Get(), text, sizeof text);
     if (size < 0 || size == static_cast<ssize_t>(sizeof text))
         return kNoConsoleSession;
     return SessionIdOfText(std::string(text, static_cast<size_t>(size)));
@@ -96,6 +112,11 @@ DWORD SessionIdOfText(const std::string& text)
     return id < kNoConsoleSession ? static_cast<DWORD>(id) : kNoConsoleSession;
 }
 
+std::string ConsoleSessionFile()
+{
+    return ServiceControlFolder() + "/" + kSessionFileName;
+}
+
 bool UsesLogind()
 {
     const char* setting = std::getenv("TOLVAR_LOGIND");
@@ -129,7 +150,7 @@ SessionWatch::SessionWatch() : mMonitor(std::make_unique<Monitor>())
     }
     mMonitor->Inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (mMonitor->Inotify >= 0 &&
-        inotify_add_watch(mMonitor->Inotify, RunFolder().c_str(),
+        inotify_add_watch(mMonitor->Inotify, ServiceControlFolder().c_str(),
                           IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM) < 0)
     {
         close(mMonitor->Inotify);

@@ -39,12 +39,17 @@ DWORD ActiveSessionId(LoginSource& source, SessionNumbers& numbers);
 // below 0xFFFFFFFF; anything else, and an empty text, is none (0xFFFFFFFF).
 DWORD SessionIdOfText(const std::string& text);
 
+// Where logind is not asked, the active session's id is written in this file of the services'
+// folder (run/service), which is root's alone.
+constexpr char kSessionFileName[] = "session";
+std::string ConsoleSessionFile();
+
 // Whether the answer comes from logind: it runs (seat0 is known) and TOLVAR_LOGIND is not
 // "off".
 bool UsesLogind();
 
 // A readable descriptor while the active session may have changed: logind's login monitor,
-// or inotify on the run folder for the session file.
+// or inotify on the services' folder for the session file.
 class SessionWatch
 {
 public:

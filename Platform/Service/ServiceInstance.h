@@ -3,7 +3,8 @@
 // root's alone): its instance lock, NAME.lock, held while it runs, and its control socket, NAME.
 // Members of the access group, who share the run folder, reach the socket but can neither
 // replace, move nor add anything there. (So a service named like another's lock, "X.lock"
-// beside "X", cannot run beside that one.)
+// beside "X", cannot run beside that one, nor one named "session", the console session's file
+// of ConsoleSessions.h.)
 #include "Platform/Base/WinDef.h"
 
 #include <string>

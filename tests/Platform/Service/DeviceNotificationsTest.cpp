@@ -1,15 +1,22 @@
 // The device host's reports as device-event records, the records as a handler reads them, and
 // the console session's ids: logind's session names over a scripted source, and the session
-// file's text.
+// file: its text, and where it is believed.
+#include "Platform/Core/MachineRoot.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Service/ConsoleSessions.h"
 #include "Platform/Service/Dbt.h"
+#include "Platform/Service/ServiceControlProtocol.h"
 #include "Platform/Service/WtsApi32.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -187,4 +194,63 @@ TEST(ConsoleSessions, TheSessionFileHoldsADecimalId)
     for (const Case& c : cases)
         EXPECT_EQ(Platform::SessionIdOfText(c.Text), c.Id) << '"' << c.Text << '"';
 }
+}
+
+// The session file is believed only where nobody but root could have written it: a regular
+// file of root's, writable by nobody else, in the services' folder, root's and writable by
+// nobody else, neither reached through a link. Anything else is no session, and a FIFO there
+// holds nobody up.
+TEST(ConsoleSessions, TheSessionFileCountsOnlyWhereNobodyElseCouldHaveWrittenIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the file must be root's";
+    constexpr uid_t kSomeoneElse = 61000;
+    const std::string folder = Platform::ServiceControlFolder(), file = Platform::ConsoleSessionFile();
+    const std::string elsewhere = Platform::RunFolder() + "/elsewhere";
+    auto writeFile = [](const std::string& path) {
+        std::ofstream(path) << "7\n";
+        chmod(path.c_str(), 0644);
+    };
+    struct Case
+    {
+        const char* What;
+        std::function<void()> Spoil;
+        DWORD Id;
+    } cases[] = {
+        {"root's", [] {}, 7},
+        {"writable by its group", [&] { chmod(file.c_str(), 0664); }, kNoConsoleSession},
+        {"writable by others", [&] { chmod(file.c_str(), 0646); }, kNoConsoleSession},
+        {"someone else's", [&] { EXPECT_EQ(chown(file.c_str(), kSomeoneElse, 0), 0); }, kNoConsoleSession},
+        {"in a folder its group may change", [&] { chmod(folder.c_str(), 0775); }, kNoConsoleSession},
+        {"in someone else's folder", [&] { EXPECT_EQ(chown(folder.c_str(), kSomeoneElse, 0), 0); }, kNoConsoleSession},
+        {"a link to root's file",
+         [&] {
+             writeFile(elsewhere);
+             std::filesystem::remove(file);
+             std::filesystem::create_symlink(elsewhere, file);
+         },
+         kNoConsoleSession},
+        {"in a folder reached through a link",
+         [&] {
+             std::filesystem::rename(folder, elsewhere);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         },
+         kNoConsoleSession},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove(file);
+             mkfifo(file.c_str(), 0644);
+         },
+         kNoConsoleSession},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(folder);
+        chmod(folder.c_str(), 0755);
+        writeFile(file);
+        c.Spoil();
+        EXPECT_EQ(WTSGetActiveConsoleSessionId(), c.Id) << c.What;
+    }
 }

@@ -11,6 +11,7 @@
 #include "Platform/Files/FileIo.h"
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Processes/Modules.h"
+#include "Platform/Service/ConsoleSessions.h"
 #include "Platform/Service/EventLog.h"
 #include "Platform/Service/ServiceControlProtocol.h"
 #include "Tesslink/Common/DriverKey.h"
@@ -109,9 +110,19 @@ bool Attached(uint8_t number)
     return record && record->attached;
 }
 
+// How many times the event log holds `text`.
+size_t LogCount(const std::string& text)
+{
+    std::string log = ReadFile(Platform::EventLogFile());
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
 bool LogHolds(const std::string& text)
 {
-    return ReadFile(Platform::EventLogFile()).find(text) != std::string::npos;
+    return LogCount(text) > 0;
 }
 
 // Whether any delivery to the client held the value.
@@ -535,6 +546,44 @@ TEST_F(TesswatchInstalled, WithoutASessionTheReplacementWaitsForTheLogon)
     replacerStarts->Release(ExpectReplacerStarted({"/vid:6699", "/pid:196", "/infpath:" + manifest}));
     ExpectRecordedWithItsServer(1, instance);
     EXPECT_FALSE(replacerStarts->Next(0)) << "started once";
+}
+
+// A member of the access group shares the run folder: a session id it writes there, where the
+// session file once lay, or tries to write beside the services' sockets, is no console session,
+// and the pedal on the generic audio driver gets no replacer for it.
+TEST_F(TesswatchInstalled, ASessionAMemberWritesStartsNoReplacer)
+{
+    gid_t group;
+    if (!Platform::AccessGroupId(&group))
+        GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+    TestSupport::SetConsoleSession(nullptr);
+    Plug("N1 driver=usbaudio");
+    ASSERT_TRUE(TestSupport::Eventually([] {
+        return LogHolds("LaunchAppInActiveConsoleSessionElevated(): no active session (0xFFFFFFFF)");
+    })) << ReadFile(Platform::EventLogFile());
+
+    pid_t member = fork();
+    if (member == 0)
+    {
+        if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(UnusedUid()) != 0)
+            _exit(255);
+        bool wrote = static_cast<bool>(std::ofstream(Platform::RunFolder() + "/session") << "1\n");
+        // The session file's own folder is root's alone.
+        bool refused = !std::ofstream(Platform::ConsoleSessionFile());
+        _exit(wrote && refused ? 0 : 1);
+    }
+    int waited = 0;
+    ASSERT_EQ(waitpid(member, &waited, 0), member);
+    ASSERT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0) << "the member could not write into the run folder";
+
+    // A pedal on our driver plugged after the write is handled after whatever the write set off
+    // (a replacer held at its start would hold it up): the pedal on the generic driver was not
+    // looked at again.
+    Plug("N2");
+    auto replacing = [] { return LogCount("Replacing class driver"); };
+    ASSERT_TRUE(TestSupport::Eventually([&] { return Attached(1) || replacing() > 1; }));
+    EXPECT_EQ(replacing(), 1u) << "the member's session counted\n" << ReadFile(Platform::EventLogFile());
+    EXPECT_FALSE(replacerStarts->Next(0).has_value()) << "the replacer started for the member's session";
 }
 
 TEST_F(TesswatchInstalled, ACompositePedalsFunctionWithoutADriverGetsOurDriver)

@@ -2,13 +2,13 @@
 // device host in stepped mode: arrivals and removals reach the records while it runs, the
 // candidate lists decide what else it watches and scans, and console sessions come and go
 // through the session file.
-#include "Platform/Core/MachineRoot.h"
 #include "Platform/Service/EventLog.h"
 #include "Platform/Service/ServiceControlProtocol.h"
 #include "Platform/Service/WtsApi32.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesswatch/Common/Tesswatch.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/Tesswatch/Common/ConsoleSessionFile.h"
 #include "tests/Tesswatch/Common/RecordAccess.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -164,8 +162,7 @@ TEST_F(TesswatchRunning, CandidatesAndConsoleSessionsDecideWhatElseIsWatchedAndS
     WriteCandidate(u"TessmendCandidates", u"", "/skipped.inf");
     WriteCandidate(u"DriverNotBoundCandidates", u"USB\\VID_1A2B&PID_00C4", "C:\\Drivers\\Tolvar.inf");
     Plug("S1");
-    std::string sessionFile = Platform::RunFolder() + "/session";
-    std::remove(sessionFile.c_str());
+    TestSupport::SetConsoleSession(nullptr);
 
     Start();
     EXPECT_EQ(Narrow(service.ReplacerCandidates()), std::vector<std::string>{"usb#vid_1a2b&pid_00c4"});
@@ -180,7 +177,7 @@ TEST_F(TesswatchRunning, CandidatesAndConsoleSessionsDecideWhatElseIsWatchedAndS
     EXPECT_FALSE(service.HasActiveConsoleSession());
 
     // A logon: the audio interfaces present are scanned.
-    std::ofstream(sessionFile) << "2\n";
+    TestSupport::SetConsoleSession("2");
     ASSERT_TRUE(TestSupport::Eventually([&] {
         return service.Saw({SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGON});
     }));
@@ -198,7 +195,7 @@ TEST_F(TesswatchRunning, CandidatesAndConsoleSessionsDecideWhatElseIsWatchedAndS
     EXPECT_TRUE(TestSupport::Eventually([&] { return service.AudioInterfaceArrivals() == 2 * scanned; }));
 
     // The session ends.
-    std::remove(sessionFile.c_str());
+    TestSupport::SetConsoleSession(nullptr);
     ASSERT_TRUE(TestSupport::Eventually([&] {
         return service.Saw({SERVICE_CONTROL_SESSIONCHANGE, WTS_SESSION_LOGOFF});
     }));
@@ -293,8 +290,7 @@ TEST_F(TesswatchRunning, RequestsReachTheRecordsAndTriggersThroughTheHandler)
 
 TEST(TesswatchSessions, Session0IsNoConsoleSessionFromWindows6On)
 {
-    std::filesystem::create_directories(Platform::RunFolder());
-    ASSERT_TRUE(std::ofstream(Platform::RunFolder() + "/session") << "0");
+    TestSupport::SetConsoleSession("0");
     {
         Tesswatch service;
         EXPECT_FALSE(service.HasActiveConsoleSession());
