@@ -1,6 +1,7 @@
 // The driver-properties panel with our skin, fed as the engine feeds it: the buffer size before
 // its choices, the clock sources and their effect on the sample-rate panel, the clock status,
 // the rate list, the latency labels, and the user's picks sent to the device.
+#include "DeviceControl/GeneratedCode/Engine/Inc/DriverStandardProperties.h"
 #include "Panel/Panel/UI/Common/BufferSizePanel.h"
 #include "Panel/Panel/UI/Common/DriverStandardPropertiesPanel.h"
 #include "Panel/Panel/UI/Common/SampleRatePanel.h"
@@ -62,7 +63,7 @@ TEST_F(DriverProperties, ABufferSizeBeforeItsChoicesWaitsForThem)
 {
     Start();
     Post(kBufferSize, Int(256));
-    EXPECT_EQ(Items(kBufferCombo), 1) << "the panel's single choice until the range comes";
+    EXPECT_EQ(Items(kBufferCombo), 0) << "no choice until the range comes";
     Post(kBufferChoices, ListOf({Int(64), Int(4096), Int(-1)}));
     ASSERT_EQ(Items(kBufferCombo), 7);
     EXPECT_EQ(ItemText(kBufferCombo, 6), "4096");
@@ -150,6 +151,48 @@ TEST_F(DriverProperties, TheEnginesStandInListShowsNoSourceUntilTheDevicesOwnCom
     // Fewer sources than the selection's index: the selection goes, unsent.
     Post(kClockList, ClockList({0}));
     EXPECT_EQ(Selected(kClockCombo), -1);
+    EXPECT_TRUE(engine->sent.empty());
+}
+
+// The engine holds stand-ins for all seven values until the device's own are read, and posts
+// them at its start: no rate and no buffer size of a device. The sample rate and the buffer size
+// show none (disabled while detached) until the device's own lists come, which show the device's
+// values; a stand-in list after them changes nothing shown. Nothing is sent.
+TEST_F(DriverProperties, TheEnginesStandInsShowNoRateOrBufferSizeUntilTheDevicesOwnCome)
+{
+    Start();
+    Post(-2, Bool(false));
+    std::vector<std::pair<int32_t, VX::Variant>> standIns;
+    for (int32_t id = kBufferSize; id <= kClockStatus; ++id)
+        VX::LDriverStandardProperties::GetStandIn(id - kBufferSize, standIns.emplace_back(id, VX::Variant()).second);
+    PostList(standIns);
+    const std::string sizeLabel = kPanel + "panelBufferSize/labelValue";
+    for (const std::string& combo : {kRateCombo, kBufferCombo})
+    {
+        EXPECT_EQ(Items(combo), 0) << combo;
+        EXPECT_EQ(TextOf(combo), "") << combo;
+        EXPECT_FALSE(Get(combo)->IsEnabled(true)) << combo;
+    }
+    EXPECT_TRUE(Get(kBufferCombo)->IsDisplayed(0)) << "the drop-down, not a slider with a size";
+
+    // The device's own, in the order the engine posts them.
+    Post(-2, Bool(true));
+    PostList({{kBufferSize, Int(272)},
+              {kBufferChoices, ListOf({Int(16), Int(2048), Int(16)})},
+              {kSampleRate, Double(48000)},
+              {kRateList, ListOf({Int(1), Int(-1), Double(44100), Double(48000), Double(96000)})},
+              {kClockSource, Int(0)},
+              {kClockList, ClockList({0, kSpdif})},
+              {kClockStatus, Int(1)}});
+    EXPECT_EQ(TextOf(kRateCombo), "48000");
+    EXPECT_TRUE(Get(kRateCombo)->IsEnabled(true));
+    EXPECT_EQ(TextOf(sizeLabel), "272");
+    EXPECT_TRUE(Get(kPanel + "panelBufferSize/slider")->IsDisplayed(0));
+
+    PostList({{kBufferChoices, standIns[1].second}, {kRateList, standIns[3].second}});
+    EXPECT_EQ(Items(kRateCombo), 3);
+    EXPECT_EQ(TextOf(kRateCombo), "48000");
+    EXPECT_EQ(TextOf(sizeLabel), "272");
     EXPECT_TRUE(engine->sent.empty());
 }
 

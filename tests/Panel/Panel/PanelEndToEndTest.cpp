@@ -67,6 +67,21 @@ constexpr RECT kPlainRegions[] = {
     {0, 48, 12, 280}, {324, 62, 348, 84}, {324, 94, 348, 116}, {324, 126, 348, 148},
 };
 
+// The rectangle's pixels as an image of their own; an empty image when the rectangle is not all
+// in the image.
+Image Part(const Image& image, const RECT& region)
+{
+    Image part;
+    if (region.left < 0 || region.top < 0 || region.right > image.Width || region.bottom > image.Height)
+        return part;
+    part.Width = region.right - region.left;
+    part.Height = region.bottom - region.top;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+            part.Pixels.push_back(image.At(x, y));
+    return part;
+}
+
 // The line the panel's start writes on its debug output: where its description came from and its
 // skins.
 std::string SkinsLine(const std::string& log)
@@ -836,8 +851,8 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
 
 // The same panel in this process on the real engine without an installation, its client library
 // loaded from beside the program: the box asks with the HARDWARE_CONFIG_ERROR texts while every
-// control is disabled behind it, and the clock source names none: the engine's stand-in list is
-// no source of a device.
+// control is disabled behind it, and the settings show nothing: the engine's stand-ins (one
+// source, one rate, a range of buffer sizes) are none of a device's.
 class PanelInThisProcessWithoutInstallation : public testing::Test
 {
 protected:
@@ -869,32 +884,53 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
     InItsOwnProcess([this] {
         std::vector<Platform::MessageBoxRequest> boxes;
         std::map<std::string, bool> enabledAtTheBox;
-        std::string clockSourceAtTheBox;
+        std::map<std::string, std::string> textAtTheBox;
         Image behindTheBox;
-        const Image disabled = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png"));
-        const RECT clockSourceArrow{324, 62, 348, 84};
         VX::RCPtr<VX::LControl> root;
         const std::vector<std::string> controls = {
             "viewDevice/panelDriverStandardProperties/comboBoxClockSource",
             "viewDevice/panelDriverStandardProperties/panelSampleRate",
             "viewDevice/panelDriverStandardProperties/panelBufferSize",
         };
+        // The three settings' drop-downs, a row each (the buffer sizes' offered in one until a
+        // range comes): where their text goes and their arrow end.
+        const struct
+        {
+            std::string path;
+            RECT text, arrow;
+        } settings[] = {
+            {controls[0], {134, 64, 322, 82}, {324, 62, 348, 84}},
+            {controls[1] + "/comboBoxSampleRate", {134, 96, 322, 114}, {324, 94, 348, 116}},
+            {controls[2] + "/comboBoxBuffer", {134, 128, 322, 146}, {324, 126, 348, 148}},
+        };
+        // The arrow end of a disabled drop-down, as the clock source's is drawn while the pedal is
+        // unplugged.
+        const Image disabledArrow =
+            Part(LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png")), settings[0].arrow);
+        const auto drawnDisabled = [&](const RECT& arrow) {
+            return ImagesEqual(Part(behindTheBox, arrow), disabledArrow);
+        };
         Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
             boxes.push_back(request);
+            const auto find = [&](const std::string& path) {
+                return root ? ControlInput(nullptr, root, InputRoute::XTest).Find(path) : nullptr;
+            };
             for (const std::string& path : controls)
             {
-                VX::RCPtr<VX::LControl> control =
-                    root ? ControlInput(nullptr, root, InputRoute::XTest).Find(path) : nullptr;
+                VX::RCPtr<VX::LControl> control = find(path);
                 enabledAtTheBox[path] = !control || control->IsEnabled(true);
             }
-            VX::RCPtr<VX::LControl> clock =
-                root ? ControlInput(nullptr, root, InputRoute::XTest).Find(controls[0]) : nullptr;
-            clockSourceAtTheBox = clock ? clock->GetText().ToNarrow().GetString() : "<no clock source>";
+            for (const auto& setting : settings)
+            {
+                VX::RCPtr<VX::LControl> control = find(setting.path);
+                textAtTheBox[setting.path] = control ? control->GetText().ToNarrow().GetString() : "<none>";
+            }
             // The box's own loop lets the window behind it draw what it holds.
             Eventually([&] {
                 PumpMessages([](LONG) { return false; });
                 behindTheBox = CaptureWindow(app->GetMainWindow()->m_hWnd);
-                return RegionsEqual(behindTheBox, disabled, clockSourceArrow);
+                return std::all_of(std::begin(settings), std::end(settings),
+                                   [&](const auto& setting) { return bool(drawnDisabled(setting.arrow)); });
             });
             return IDOK;
         });
@@ -927,11 +963,13 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
         EXPECT_EQ(boxes[0].Type & 0xF0, MB_ICONERROR);
         for (const std::string& path : controls)
             EXPECT_FALSE(enabledAtTheBox[path]) << path;
-        EXPECT_EQ(clockSourceAtTheBox, "");
-        EXPECT_TRUE(RegionsEqual(behindTheBox, disabled, clockSourceArrow)) << "the clock source drawn disabled";
-        const RECT clockSourceText{134, 64, 322, 82};
-        EXPECT_FALSE(InkBox(behindTheBox, clockSourceText, behindTheBox.At(clockSourceText.left, clockSourceText.top)))
-            << "and empty";
+        for (const auto& setting : settings)
+        {
+            EXPECT_EQ(textAtTheBox[setting.path], "") << setting.path;
+            EXPECT_TRUE(drawnDisabled(setting.arrow)) << setting.path << " drawn disabled";
+            const RECT& text = setting.text;
+            EXPECT_FALSE(InkBox(behindTheBox, text, behindTheBox.At(text.left, text.top))) << setting.path << " empty";
+        }
     });
 }
 }

@@ -22,9 +22,13 @@ public:
 
     static RCPtr<IDriverStandardProperties> Create();
 
+    // What the engine holds for the parameter at the offset until the device's value is read, a
+    // stand-in no device gave: 256 frames; [64, 4096, 32]; 44100.0 Hz; [0, false, 44100.0];
+    // source 0; one source [0, "spdf"]; true.
+    static void GetStandIn(int32_t offset, Variant& value);
+
 protected:
-    // 256 frames; [64, 4096, 32]; 44100.0 Hz; [0, false, 44100.0]; source 0; one source
-    // [0, "spdf"]; true.
+    // The stand-in.
     void GetDefault(int32_t offset, Variant& value) const override;
 };
 }

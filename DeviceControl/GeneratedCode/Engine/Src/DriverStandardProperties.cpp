@@ -10,9 +10,14 @@ RCPtr<IDriverStandardProperties> LDriverStandardProperties::Create()
     return CreateGeneratedModule<LDriverStandardProperties, IDriverStandardProperties>();
 }
 
-void LDriverStandardProperties::GetDefault(int32_t offset, Variant& value) const
+void LDriverStandardProperties::GetStandIn(int32_t offset, Variant& value)
 {
     GetDriverStandardDefault(offset, {64, 4096, 32}, value);
+}
+
+void LDriverStandardProperties::GetDefault(int32_t offset, Variant& value) const
+{
+    GetStandIn(offset, value);
 }
 
 RCPtr<IDriverStandardProperties> CreateDriverStandardPropertiesModule()

@@ -110,14 +110,12 @@ HRESULT LBufferSizePanel::Initialize()
         VX_THROW_IF_FAILED(mNotificationHandler->RegisterHandler(&LBufferSizePanel::OnSliderValueChange, 0, mSlider,
                                                                  u"NID_VALUE_CHANGE", 0));
 
-    // One choice, 0, offered in the drop-down until the device gives its range.
+    // No size of the device's is known until it gives its range: the drop-down offers none and
+    // shows none (the single size 0 of the empty range is no size of a device's).
     mHasStep = false;
     mMinimum = mMaximum = mStep = 0;
-    SetChoiceCount(1);
-    {
-        QuietScope quiet(mNotify);
-        SetPosition(0);
-    }
+    mPosition = 0;
+    SetChoiceCount(0);
     return result;
 }
 

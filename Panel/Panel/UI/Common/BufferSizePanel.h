@@ -30,9 +30,9 @@ public:
     LBufferSizePanel(const RCPtr<LControl>& parent, const StringW& name);
     ~LBufferSizePanel() override;
 
-    // Finds the parts, sets up the buttons' repeat and the slider, and starts with the single
-    // choice 0 in the doubling presentation. The panel base's result. A failed registration
-    // raises "Failed Result".
+    // Finds the parts, sets up the buttons' repeat and the slider, and starts in the doubling
+    // presentation with nothing in the drop-down, until the device gives its range. The panel
+    // base's result. A failed registration raises "Failed Result".
     HRESULT Initialize() override;
     // Shows the parts of the current presentation. 0.
     void PostInitialize() override;
@@ -47,7 +47,8 @@ public:
     // Moves the slider, the label and the drop-down to the choice (a position past the last
     // one ends at the last). 0.
     virtual HRESULT SetPosition(uint32_t position);
-    // Chooses the presentation of the range and fills the drop-down with `count` choices. 0.
+    // Chooses the presentation of the range and fills the drop-down with `count` choices (none
+    // for 0). 0.
     virtual HRESULT SetChoiceCount(uint32_t count);
     // The size of the choice at the position (the maximum past the last one).
     uint32_t ValueAt(uint32_t position) const;

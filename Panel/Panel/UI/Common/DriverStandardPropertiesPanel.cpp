@@ -1,6 +1,6 @@
 #include "Panel/Panel/UI/Common/DriverStandardPropertiesPanel.h"
 
-#include "DeviceControl/GeneratedCode/Engine/Inc/DriverStandardDefaults.h"
+#include "DeviceControl/GeneratedCode/Engine/Inc/DriverStandardProperties.h"
 #include "Panel/Panel/UI/Common/Application.h"
 #include "Panel/Panel/UI/Common/BufferSizePanel.h"
 #include "Panel/Panel/UI/Common/SampleRatePanel.h"
@@ -69,12 +69,13 @@ void Show(const RCPtr<LLabel>& label, bool visible)
         label->SetVisible(visible);
 }
 
-// Whether the list is the engine's stand-in, which it holds until the device's own list is read.
-bool IsStandInClockSourceList(const Variant& list)
+// Whether the value is the engine's stand-in for the parameter at the offset, which it holds
+// until the device's own value is read.
+bool IsEnginesStandIn(int32_t offset, const Variant& value)
 {
     Variant standIn;
-    GetDriverStandardDefault(kClockSourceList, BufferSizeRange{}, standIn);
-    return list == standIn;
+    LDriverStandardProperties::GetStandIn(offset, standIn);
+    return value == standIn;
 }
 }
 
@@ -168,7 +169,8 @@ int32_t LDriverStandardPropertiesPanel::SetParamValueLocal(const ParamDescriptor
             UpdateLatencyLabels();
         break;
     case kBufferSizeChoices:
-        if (!mBufferSize || mBufferSize->SetRange(value) < 0)
+        // The stand-in choices say nothing of the device: the size waits for the device's own.
+        if (!mBufferSize || IsEnginesStandIn(kBufferSizeChoices, value) || mBufferSize->SetRange(value) < 0)
             break;
         if (!mChoicesReceived && mPendingBufferSize > 0)
             mBufferSize->SetBufferSize(static_cast<uint32_t>(mPendingBufferSize));
@@ -186,7 +188,9 @@ int32_t LDriverStandardPropertiesPanel::SetParamValueLocal(const ParamDescriptor
         break;
     }
     case kSampleRateList:
-        SetRateList(value);
+        // The stand-in list says nothing of the device: its rates shown so far stay.
+        if (!IsEnginesStandIn(kSampleRateList, value))
+            SetRateList(value);
         break;
     case kClockSource:
         mDeviceClockIndex = value.GetInt32();
@@ -195,7 +199,7 @@ int32_t LDriverStandardPropertiesPanel::SetParamValueLocal(const ParamDescriptor
         break;
     case kClockSourceList:
         // The stand-in says nothing of the device: its sources shown so far stay.
-        if (IsStandInClockSourceList(value) || SetClockSourceList(value) < 0)
+        if (IsEnginesStandIn(kClockSourceList, value) || SetClockSourceList(value) < 0)
             break;
         // Each list shows the source the device last reported, not whatever the screen shows
         // (a pick the device never took); a later list can also give it another type, whose

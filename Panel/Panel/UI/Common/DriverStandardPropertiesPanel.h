@@ -13,10 +13,11 @@
 //   4 clock source (index)   5 clock-source list of [type code, second value]
 //   6 clock status (0 external clock absent, 1 fine, 2 rate mismatch)
 // A buffer size that comes before the first choices, and a clock-source index before the
-// first list, wait for them. The engine's stand-in clock-source list (what it holds before the
-// device has said anything: one S/PDIF source) names no source of the device: the drop-down
-// stays empty until the device's own list comes. Only the user's pick in the drop-down is sent;
-// what the panel selects to show the device's value is not. GUI thread only.
+// first list, wait for them. The engine's stand-in lists (what it holds before the device has
+// said anything: buffer-size choices, one rate, one S/PDIF source) are none of the device's:
+// the buffer size, the sample rate and the clock source show nothing until the device's own
+// come, and once they have, a stand-in changes nothing shown. Only the user's pick in the
+// drop-down is sent; what the panel selects to show the device's value is not. GUI thread only.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceInterface.h"
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/Panel.h"

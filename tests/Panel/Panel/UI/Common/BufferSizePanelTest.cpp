@@ -68,11 +68,22 @@ protected:
     RCPtr<LSlider> slider;
 };
 
-TEST_F(BufferSizePanelTest, StartsWithTheSingleChoiceZeroInTheDropDown)
+// Until the device gives its range the panel knows no size of the device's: the drop-down
+// offers none and shows none, a size alone has no choice to show, and the range shows its
+// first choice until the size comes, reporting nothing.
+TEST_F(BufferSizePanelTest, ShowsNoSizeUntilTheDevicesRangeComes)
 {
-    EXPECT_EQ(Items(), Texts{"0"});
-    EXPECT_EQ(combo->GetSelectedIndex(), 0);
+    EXPECT_EQ(Items(), Texts{});
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+    EXPECT_EQ(Text(combo), "");
     EXPECT_EQ(Presentation(), "doubling");
+    EXPECT_EQ(panel->SetBufferSize(256), S_FALSE);
+    EXPECT_EQ(Text(combo), "");
+    ASSERT_EQ(panel->SetRange(IntList({64, 4096, kNoStep})), S_OK);
+    EXPECT_EQ(Text(combo), "64");
+    ASSERT_EQ(panel->SetBufferSize(256), S_OK);
+    EXPECT_EQ(Text(combo), "256");
+    EXPECT_TRUE(recorder->Take().empty());
 }
 
 TEST_F(BufferSizePanelTest, TheDevicesRangeChoosesThePresentationAndItsChoices)
