@@ -1,8 +1,8 @@
 # The sources that a unity build compiles on their own. Each has a name at file scope (a helper
 # in an unnamed namespace, a constant, a test fixture) that a neighbour of its target also has,
-# or includes a system header under settings of its own; the test main stays a member of its
-# library of its own, which a program with a main() of its own leaves out. Paths from the
-# source root.
+# or includes a system header under settings of its own or one whose macros break a neighbour
+# (X11's "BadAlloc", "None"); the test main stays a member of its library of its own, which a
+# program with a main() of its own leaves out. Paths from the source root.
 set(TOLVAR_UNITY_SEPARATE
   Panel/Panel/UI/DeviceView.cpp
   Platform/Imaging/JpegDecoder.cpp
@@ -63,4 +63,5 @@ set(TOLVAR_UNITY_SEPARATE
   tests/ZIZizuzorir/Controls/PanelTest.cpp
   tests/ZIZizuzorir/Utilities/Graphics/ColorizingTest.cpp
   tests/ZIZizuzorir/Utilities/Storage/VariantListOrderTest.cpp
+  tests/support/Gui/XvfbServer.cpp
   tests/support/TestMain.cpp)

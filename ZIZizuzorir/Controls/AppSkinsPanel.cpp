@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/EditorErrors.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
@@ -212,8 +213,20 @@ void LAppSkinsPanel::LoadSelectedSkin()
 {
     const int32_t row = mList->GetSelectedRow();
     const int32_t index = row < 0 ? -1 : SkinIndexOfRow(row);
+    if (index < 0 || !mSkinSwitch)
+        return;
+    const int32_t previous = CurrentSkinIndex();
+    HRESULT switched = E_FAIL;
+    if (!RunGuarded([&] { switched = mSkinSwitch->SetSkin(index); }))
+    {
+        // A skin the windows cannot take (a class the program cannot create) left them half
+        // re-skinned: they take the skin they had again, unless that is the one that failed.
+        if (previous != index)
+            RunGuarded([&] { mSkinSwitch->SetSkin(previous); });
+        return;
+    }
     // The mark shows the skin the application is drawn with: it moves only when the switch did.
-    if (index < 0 || !mSkinSwitch || mSkinSwitch->SetSkin(index) < 0)
+    if (switched < 0)
         return;
     for (int32_t i = 0; i < mList->GetRowCount(); ++i)
         mList->SetRowAltLook(i, i == row);
@@ -259,6 +272,10 @@ void LAppSkinsPanel::AddOrEditSkin(bool add)
     if (add)
         mDescription->GetSkins().Add(skin);
     SetApplicationDescriptor(mDescription);
+    // The refilled list selects the current skin: the host shows and edits what the list selects,
+    // or its pages would go on editing the skin selected before.
+    if (GetSelectedSkin() != source)
+        Distribute(LNotification::Create(kSkinsSelectionChange, nullptr));
     ReportChange(RCPtr<LRefCountedObject>(skin.Get()));
 }
 

@@ -6,7 +6,11 @@
 // it into the running application; adding and editing ask the add/edit skin dialog of the
 // editor's skin. The panel changes the description its host gave it and reports each change
 // with "NID_VALUE_CHANGE" from itself (the added or edited skin as parameter, none after a load
-// or a removal), and passes the list's selection changes on as "NID_SELECTION_CHANGE".
+// or a removal), and passes the list's selection changes on as "NID_SELECTION_CHANGE": also the
+// one of an add or edit, after which the refilled list selects the current skin, so that the
+// host shows and edits the skin the list selects. A load the running windows cannot take (a skin
+// naming a class the program cannot create) is shown in the editor's error box and taken back:
+// the windows keep the skin they had, and nothing is reported.
 //
 // The current skin can be neither edited nor removed, the editor's own skin ("Framework.Skinning")
 // neither edited, removed nor loaded: it is what the editor is drawn with.

@@ -436,11 +436,14 @@ int32_t LLookEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
     mClientPartEdited = mClientPartEdited || from == static_cast<LNotificationDistributor*>(mPartEditor.Get());
     mTextColorEdited = mTextColorEdited || from == static_cast<LNotificationDistributor*>(mTextColor.Get());
     mTextFontEdited = mTextFontEdited || from == static_cast<LNotificationDistributor*>(mFontPanel.Get());
-    // Only the part whose input changed is built anew: the other one stays what it is. A look
+    // Only the part whose input changed is built anew: the others stay what they are. A look
     // without client part has nothing to keep: it takes the inputs' one, as a look needs one.
     if (IsClientInput(from) || !mClientPart)
         mClientPart = IsButtonChecked(*mClientOverride) ? BuildClientPart() : nullptr;
-    mNonClientListEditor->GetNonClientList(mNonClientList);
+    // The list panel shows an empty list as none: read back after another edit, the look's empty
+    // list would become none.
+    if (from == static_cast<LNotificationDistributor*>(mNonClientListEditor.Get()))
+        mNonClientListEditor->GetNonClientList(mNonClientList);
     if (IsTextInput(from))
     {
         RCPtr<LLookTextDescriptor> text;

@@ -13,10 +13,11 @@
 // inputs describe from the registry, an edit of the text builds a new text descriptor, and each
 // reports "NID_VALUE_CHANGE"; the host then reads what it needs. An edit changes only what it
 // edits, since the host writes what it reads into the description: the part an edit does not
-// touch is handed back as loaded, and so is what the inputs cannot show of an edited one (a named
-// or gradient text part, a client part's mask, values finer than an input's places) until the
-// input that shows it is edited. Loading a look with SetLookDescriptor reports nothing. Copy text
-// asks the host by "NID_COPY_TEXT_DESCRIPTOR_REQ" to give the text to the control's other looks.
+// touch is handed back as loaded (an empty non-client list too, which the list panel shows as
+// none), and so is what the inputs cannot show of an edited one (a named or gradient text part, a
+// client part's mask, values finer than an input's places) until the input that shows it is
+// edited. Loading a look with SetLookDescriptor reports nothing. Copy text asks the host by
+// "NID_COPY_TEXT_DESCRIPTOR_REQ" to give the text to the control's other looks.
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/ControlBase/LookTextDescriptor.h"
 #include "ZIZizuzorir/Controls/EditorInputs.h"

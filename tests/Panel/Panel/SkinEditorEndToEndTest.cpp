@@ -15,9 +15,9 @@
 #include "Platform/Gui/WindowCreation.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Gui/ForeignClipboard.h"
+#include "tests/support/Gui/TypedKeys.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -257,20 +257,8 @@ protected:
         return Platform::MovePointer(window.left + at.x + kFirstMenuItem.x, window.top + at.y + kFirstMenuItem.y) &&
                Platform::ClickButton(1);
     }
-    // Typed as the keyboard gives it: upper-case letters with Shift, a letter by its key, "." by
-    // its own.
-    static void Type(const std::string& text)
-    {
-        for (char c : text)
-        {
-            bool shift = c >= 'A' && c <= 'Z';
-            if (shift)
-                Platform::PressKey(VK_SHIFT, true);
-            Platform::TypeKey(c == '.' ? VK_OEM_PERIOD : std::toupper(static_cast<unsigned char>(c)));
-            if (shift)
-                Platform::PressKey(VK_SHIFT, false);
-        }
-    }
+    // Typed as the keyboard gives it.
+    static void Type(const std::string& text) { EXPECT_TRUE(TypeKeys(text)) << text; }
     // The message box of that title on top (within 20 s), its text copied with Ctrl+C as a user
     // copies it and read as another program reads the clipboard, then answered with Enter: the
     // box as copied (caption, text and buttons), empty when none came.

@@ -3,6 +3,7 @@
 // window): opening, the title and its change mark, the name, skins and fonts, the Go To Child
 // submenu, the export into the test's skin source folder and its failures, closing, and the
 // control edit dialogs it opens.
+#include "Platform/Gui/Activation.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/Application/StringTable.h"
@@ -225,6 +226,55 @@ TEST_F(AppEditor, OnlyAChangeOfTheCurrentSkinIsAppliedToTheRunningWindows)
     EXPECT_TRUE(editor->IsCurrentSkinSelected());
     EditFontSize(16);
     EXPECT_EQ(SavedSkinIndex(), 0) << "the current skin applied again";
+}
+
+// After an add or an edit (each clicked with a skin other than the current one selected) the
+// skins list selects the current skin again: the pages show and edit that skin, not the one
+// selected before, and Go To Child opens the current skin's live child.
+TEST_F(AppEditor, AfterAnAddOrAnEditThePagesShowTheSkinTheListSelects)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    HWND window = LRootWindow::Of(*editor)->GetWindowServices()->GetNativeHandle();
+    PlaceClient(window, 300, 10, 852, 486);
+    PumpMessages();
+    TestSupport::Gui::ControlInput posted(window, editor, TestSupport::Gui::InputRoute::Posted);
+    RCPtr<LFontDescriptor> large = LFontDescriptor::Create();
+    large->mSize = 15;
+    Skin(1)->SetFont(large);
+    const std::pair<const char*, const char*> runs[] = {{"buttonAddSkin", "Copy"}, {"buttonEditSkin", "Night"}};
+    for (const auto& [button, name] : runs)
+    {
+        SCOPED_TRACE(button);
+        SelectSkin(1);
+        ASSERT_EQ(children->GetAppSkin(), Skin(1));
+        TestSupport::Gui::ModalDriver driver;
+        driver.SetText("textBoxSkinName", name).SetText("textBoxSkinSuffixes", "").Click("buttonOK");
+        const std::string path = std::string("panelSkinAndFont/panelSkins/") + button;
+        // The dialog before gave the activation back to the main window; the author's click on
+        // the editor activates it first.
+        ::SetActiveWindow(window);
+        PumpMessages();
+        ASSERT_TRUE(posted.Press(path));
+        driver.Start();
+        ASSERT_TRUE(posted.Release(path));
+        EXPECT_EQ(Lines(driver.Failures()), "");
+
+        ASSERT_EQ(skins->GetSelectedSkin(), Skin(0)) << "the current skin selected again";
+        EXPECT_EQ(children->GetAppSkin(), Skin(0));
+        RCPtr<LFontDescriptor> shown;
+        bool inherits = false;
+        ASSERT_EQ(font->GetFontDescriptor(shown, inherits), S_OK);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->mSize, Skin(0)->GetFont()->mSize) << "the current skin's font";
+        EXPECT_TRUE(editor->IsCurrentSkinSelected());
+        RCPtr<LControlEditDlg> child = editor->OpenChildEditor(u"mainControl", false);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->GetEditedControl(), mainControl) << "the current skin's live child";
+        Destroy(child);
+    }
+    EXPECT_EQ(Narrow(Skin(1)->GetName().GetFullName()), "Night");
+    EXPECT_EQ(Edited().GetSkins().GetCount(), 4u);
+    EXPECT_EQ(Skin(1)->GetFont()->mSize, 15.0f);
 }
 
 // A skin without a font shows an empty one: the panel must not keep the previous skin's for the

@@ -5,11 +5,13 @@
 // modal dialogs are driven through the modal-dialog driver and message boxes answered by the
 // test: removing a skin before the current one lowers the saved "CurrentSkinIndex", an added
 // skin under a name in use is refused by the dialog and changes nothing, a load switches the
-// main window to the loaded skin, an edited child keeps its place and is reported once, and a
+// main window to the loaded skin, a load of a skin naming a class the program cannot create is
+// shown and taken back, an edited child keeps its place and is reported once, and a
 // right click on a child's row selects it and shows the context menu with both commands.
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
+#include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
@@ -199,6 +201,15 @@ protected:
         ExpectLooksAsItsReference(main->m_hWnd, main->GetRootWindow()->GetRootControl(), name);
     }
 
+    // Which rows are in the alternate look of the current skin.
+    std::vector<bool> Marked()
+    {
+        std::vector<bool> marked;
+        for (int32_t row = 0; row < list->GetRowCount(); ++row)
+            marked.push_back(list->GetColumn(0)->GetItemAltLook(row));
+        return marked;
+    }
+
     std::vector<std::string> SkinNames()
     {
         std::vector<std::string> names;
@@ -277,6 +288,38 @@ TEST_F(SkinsPanelOnScreen, LoadSwitchesTheMainWindowToTheSelectedSkin)
     EXPECT_EQ((std::vector<bool>{false, false, true}),
               Enabled({"buttonEditSkin", "buttonRemoveSkin", "buttonLoadSelectedSkin"}));
     ExpectPanelLooksAsItsReference("skins-panel-loaded.png");
+}
+
+// A skin naming a class the program cannot create (one of the application's own, not built in
+// yet): the load shows the error and takes the switch back, the main window on the skin it had.
+TEST_F(SkinsPanelOnScreen, ALoadTheWindowsCannotTakeIsShownAndTakenBack)
+{
+    LAppSkin& standard = **Description().GetSkins().GetAt(0);
+    const RCPtr<LControlDescriptor> standardMain =
+        *standard.GetControlDescriptors().GetAt(uint32_t(standard.FindChildIndex(u"mainControl")));
+    RCPtr<LControlDescriptor> gauge;
+    ASSERT_EQ(LControlDescriptor::Create(u"Ce.NewGauge", u"gauge", standardMain.Get(), gauge), S_OK);
+    gauge->mLayout = new LLayoutDescriptor;
+    ASSERT_GE(standardMain->AddSubControl(gauge.Get()), 0);
+    // What the switch to "Large" wrote.
+    app->settings.SetInt(1, u"CurrentSkinIndex", 1);
+    ASSERT_TRUE(ClickRow(0));
+    reports->count = 0;
+
+    MessageBoxAnswers errors(IDOK);
+    ASSERT_TRUE(ClickButton("buttonLoadSelectedSkin"));
+    ASSERT_EQ(errors.asked.size(), 1u);
+    EXPECT_EQ(errors.asked[0].second, "Runtime Error");
+    EXPECT_NE(errors.asked[0].first.find("\"Ce.NewGauge\""), std::string::npos) << errors.asked[0].first;
+    EXPECT_EQ(StoredCurrent(), 1) << "Large stays current";
+    EXPECT_EQ(SavedSkinIndex(), 1);
+    EXPECT_EQ(reports->count, 0);
+    ExpectMainWindowLooksAsItsReference("main-window-large.png");
+    // "Standard" still selected, which can be edited and removed, the mark on "Large".
+    EXPECT_EQ(panel->GetSelectedIndex(), 0);
+    EXPECT_EQ((std::vector<bool>{true, true, true}),
+              Enabled({"buttonEditSkin", "buttonRemoveSkin", "buttonLoadSelectedSkin"}));
+    EXPECT_EQ((std::vector<bool>{false, true, false}), Marked());
 }
 
 // The children panel on a skin of three children.

@@ -179,19 +179,6 @@ void BlankTexts(const RCPtr<LDialog>& dialog, Image& shot, Image& reference)
     }
 }
 
-// Typed through XTest key by key, "." and "-" by their own keys (a character's code is a key's
-// only for letters and digits).
-bool TypeText(ControlInput& input, const std::string& text)
-{
-    for (char c : text)
-    {
-        const int key = c == '.' ? VK_OEM_PERIOD : c == '-' ? VK_OEM_MINUS : 0;
-        if (key ? !(input.Key(key, true) && input.Key(key, false)) : !input.Type(std::string(1, c)))
-            return false;
-    }
-    return true;
-}
-
 // A dialog made from the shipped skin, run modally in a window of its size: `during` runs inside
 // its loop; it is then ended with Cancel.
 class DialogScreens : public EditorDialogFixture
@@ -309,7 +296,7 @@ TEST_F(DialogScreens, TheRenameDialogLooksAsReviewedAndItsOkFollowsTheTypedName)
         EXPECT_FALSE(shown->GetChildControl(u"buttonOK")->IsEnabled(false));
         EXPECT_EQ(Face(shown, u"buttonOK"), kWindowFace) << "OK in its disabled look";
         EXPECT_EQ(ShownReason(shown), "That name is in use.");
-        ASSERT_TRUE(TypeText(input, "--large"));
+        ASSERT_TRUE(input.Type("--large"));
         EXPECT_FALSE(shown->GetChildControl(u"buttonOK")->IsEnabled(false)) << "a variant's file name";
         EXPECT_EQ(ShownReason(shown), "No \"--\" in a skin name, nor < > : \" / \\ | ? *");
         for (int i = 0; i < 7; ++i)
@@ -352,7 +339,7 @@ TEST_F(DialogScreens, TheChildControlDialogLooksAsReviewedRefusesAMinusAndTakesA
 
         ASSERT_TRUE(input.Click("comboTextBoxControlClassName/textBox"));
         classes->GetTextBox()->SelectRange(0, -1);
-        ASSERT_TRUE(input.Type("MyPanel"));
+        ASSERT_TRUE(input.Type("mypanel"));
         ASSERT_TRUE(input.Key(VK_RETURN, true));
         ASSERT_TRUE(input.Key(VK_RETURN, false));
         if (classes->IsDropDownOpen())
@@ -385,7 +372,7 @@ TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
     Run(skinDialog, [&](const RCPtr<LDialog>& shown) {
         ControlInput input = RealInput(shown);
         ASSERT_TRUE(input.Click("textBoxSkinName"));
-        ASSERT_TRUE(TypeText(input, "framework.skinning"));
+        ASSERT_TRUE(input.Type("framework.skinning"));
         ASSERT_TRUE(input.Click("textBoxSkinSuffixes"));
         ASSERT_TRUE(input.Type("night"));
         EXPECT_EQ(ShownReason(shown), "(not drawn)");
@@ -394,7 +381,7 @@ TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
         EXPECT_EQ(ShownReason(shown), "\"Framework.Skinning\" is the editor's own skin.");
         ASSERT_TRUE(input.Click("textBoxSkinName"));
         shown->GetPart<LTextBox>(u"textBoxSkinName")->SelectRange(0, -1);
-        ASSERT_TRUE(TypeText(input, "standard--large"));
+        ASSERT_TRUE(input.Type("standard--large"));
         ASSERT_TRUE(input.Click("textBoxSkinSuffixes"));
         shown->GetPart<LTextBox>(u"textBoxSkinSuffixes")->SelectRange(0, -1);
         ASSERT_TRUE(input.Key(VK_BACK, true));
@@ -433,13 +420,13 @@ TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
         EXPECT_EQ(ShownReason(shown), "(not drawn)");
         ASSERT_TRUE(input.Click("comboTextBoxControlClassName/textBox"));
         shown->GetPart<LComboBox>(u"comboTextBoxControlClassName")->GetTextBox()->SelectRange(0, -1);
-        ASSERT_TRUE(TypeText(input, "my-panel"));
+        ASSERT_TRUE(input.Type("my-panel"));
         EXPECT_FALSE(ok->IsEnabled(false)) << "judged as typed";
         EXPECT_EQ(ShownReason(shown), "Only letters, digits, \"_\" and \".\"; a letter first.");
         ASSERT_TRUE(input.Key(VK_BACK, true));
         ASSERT_TRUE(input.Key(VK_BACK, false));
         shown->GetPart<LComboBox>(u"comboTextBoxControlClassName")->GetTextBox()->SelectRange(0, -1);
-        ASSERT_TRUE(TypeText(input, "my.panel"));
+        ASSERT_TRUE(input.Type("my.panel"));
         EXPECT_TRUE(ok->IsEnabled(false)) << "judged as typed";
         EXPECT_EQ(ShownReason(shown), "(not drawn)");
     });

@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
 #include "ZIZizuzorir/Controls/NonClientListEditPanel.h"
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
@@ -303,7 +304,8 @@ TEST_F(LookPanel, ALookWithoutOverridesShowsItsBaseAndWritesNoOverride)
 
 // A look's registered non-client list on its base and as its override, in each mode: the list
 // panel shows it (the base's in override mode for display only), the base-mode panel's look has
-// it and the override-mode panel writes it, on loading and after an edit elsewhere.
+// it and the override-mode panel writes it, on loading and after an edit elsewhere (the empty
+// list, which the list panel shows as none, too); a list picked in the list panel is the look's.
 TEST_F(LookPanel, ANonClientListIsShownAndCarriedInEachMode)
 {
     RCPtr<LComboBox> listName = PartAt<LComboBox>(panel, "panelNonClientList/panelNameCollapseButton/comboTextBoxName");
@@ -333,8 +335,7 @@ TEST_F(LookPanel, ANonClientListIsShownAndCarriedInEachMode)
         {"base mode, the base's list", false, frame, nullptr, "LookPanel.Frame", true, frame, frame},
         {"base mode, an override not shown", false, frame, border, "LookPanel.Frame", true, frame, frame},
         {"base mode, a base without list", false, nullptr, border, none, true, nullptr, nullptr},
-        // The list panel gives no list for none: an edit hands back the look without one.
-        {"base mode, the empty list on the base", false, empty, nullptr, none, true, empty, nullptr},
+        {"base mode, the empty list on the base", false, empty, nullptr, none, true, empty, empty},
         {"override mode, the base's list only shown", true, frame, nullptr, "LookPanel.Frame", false, nullptr, nullptr},
         {"override mode, a list over the base's", true, frame, border, "LookPanel.Border", true, border, border},
         {"override mode, a list over none", true, nullptr, frame, "LookPanel.Frame", true, frame, frame},
@@ -363,6 +364,10 @@ TEST_F(LookPanel, ANonClientListIsShownAndCarriedInEachMode)
         Enter(ClientOffset("Top"), 7);
         EXPECT_EQ(result().Get(), c.edited.Get());
         EXPECT_EQ(Narrow(listName->GetText()), c.shown) << "the edit leaves the list as it is";
+        if (c.editingOverride && !c.overrideOn)
+            continue;
+        listName->SetSelectedIndex(listName->GetListBox()->FindString(StringW(u"LookPanel.Border"), true));
+        EXPECT_EQ(result().Get(), border.Get()) << "the list picked";
     }
 }
 

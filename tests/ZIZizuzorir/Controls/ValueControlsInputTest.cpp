@@ -36,6 +36,20 @@ protected:
     }
 };
 
+// Each character by its own key: capitals with Shift, "." and "-" by theirs (whose characters'
+// codes are other keys' virtual keys: Delete's and Insert's).
+TEST_F(ValueControlsInput, TypedTextArrivesAsTyped)
+{
+    ASSERT_TRUE(Show({DescribeTextBox(u"box", {20, 20, 240, 30})}));
+    RCPtr<LTextBox> textBox = Child<LTextBox>(u"box");
+    ASSERT_TRUE(textBox);
+    ControlInput input(window->m_hWnd, top, InputRoute::XTest);
+    ASSERT_TRUE(input.Click("box"));
+    ASSERT_TRUE(input.Type("Knob-2.Large v1"));
+    EXPECT_EQ(std::string(textBox->GetText().ToNarrow().GetString()), "Knob-2.Large v1");
+    EXPECT_FALSE(input.Type("a_")) << "no key for it here";
+}
+
 TEST_F(ValueControlsInput, TypedTextIsCopiedToAnotherProgramAndItsTextPastedBack)
 {
     RCPtr<LControlDescriptor> box = DescribeTextBox(u"box", {20, 20, 240, 30});

@@ -1,6 +1,7 @@
 #include "tests/support/Gui/ControlInput.h"
 
 #include "tests/support/Gui/MessagePump.h"
+#include "tests/support/Gui/TypedKeys.h"
 
 #include "Platform/Core/WaitClock.h"
 #include "Platform/Gui/Cursors.h"
@@ -11,7 +12,6 @@
 #include "Platform/Gui/WindowGeometry.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace TestSupport::Gui
@@ -194,19 +194,15 @@ bool ControlInput::Key(int virtualKey, bool down)
 
 bool ControlInput::Type(const std::string& text)
 {
-    for (char character : text)
-    {
-        bool made;
-        if (mRoute == InputRoute::Posted)
-            made = ::PostMessageW(mWindow, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(character)), 1) !=
-                   FALSE;
-        else
-            made = Platform::TypeKey(std::toupper(static_cast<unsigned char>(character)));
-        if (!made)
-            return false;
-    }
+    bool made = true;
+    if (mRoute == InputRoute::XTest)
+        made = TypeKeys(text);
+    else
+        for (size_t i = 0; made && i < text.size(); ++i)
+            made =
+                ::PostMessageW(mWindow, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(text[i])), 1) != FALSE;
     PumpMessages();
-    return true;
+    return made;
 }
 
 void ControlInput::Step(DWORD milliseconds)

@@ -40,7 +40,9 @@ public:
     bool Wheel(const std::string& path, int notches, bool horizontal = false);
     // A key by its virtual key, to the window that has the keyboard focus.
     bool Key(int virtualKey, bool down);
-    // Letters, digits and blanks, each a key press and release (XTest) or a character (posted).
+    // Letters, digits, blanks, "." and "-": through XTest each by its key as the US keyboard
+    // has it (TypeKeys: capitals with Shift), posted each as the character. False at a character
+    // XTest has no key for here.
     bool Type(const std::string& text);
     // Moves virtual time on, then pumps the messages the timers posted.
     void Step(DWORD milliseconds);
