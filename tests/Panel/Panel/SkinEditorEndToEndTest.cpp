@@ -42,6 +42,9 @@ const char kRuntimeErrorTitle[] = "Runtime Error";
 // Places in the editor's 860 × 486 window ("dialogAppSkinEditor" of the editor's skin): the File
 // menu's title, its first item (Export) in the menu that opens below it, the font panel's size
 // override of the selected skin, and the children panel's first row ("mainControl").
+// How long the panel may take to show a window, write its files or end: an AddressSanitizer
+// panel on a machine busy with other tests takes many seconds for an export.
+constexpr int kPanelWait = 60000;
 constexpr POINT kFileMenu{30, 10};
 constexpr POINT kExportItem{60, 30};
 constexpr RECT kFileMenuList{0, 20, 160, 40};
@@ -216,7 +219,7 @@ protected:
                 std::vector<std::string> shown = Platform::ListScreenWindows();
                 return !shown.empty() && shown.back() == title;
             },
-            20000);
+            kPanelWait);
     }
     // A click at the point of the window of that title, then its region drawn anew (within
     // 20 s). The editor's panels expand by animation steps; without input the main window's
@@ -244,7 +247,7 @@ protected:
                 last = now;
                 return settled;
             },
-            20000);
+            kPanelWait);
     }
     // The context menu of the place in the window of that title, and its first item chosen.
     static bool ChooseFirstContextItem(const std::string& name, POINT at)
@@ -272,9 +275,9 @@ protected:
         ForeignClipboard clipboard;
         std::string copied;
         Eventually([&] { return clipboard.Read("UTF8_STRING", copied) && copied.find(title) != std::string::npos; },
-                   20000);
+                   kPanelWait);
         Platform::TypeKey(VK_RETURN);
-        EXPECT_TRUE(Eventually([&] { return !Shown(title); }, 20000)) << title << " answered";
+        EXPECT_TRUE(Eventually([&] { return !Shown(title); }, kPanelWait)) << title << " answered";
         return copied;
     }
     // The text of the text box that has the focus replaced by `text` and confirmed.
@@ -300,7 +303,7 @@ protected:
                 const std::vector<std::string> stack = Platform::ListScreenWindows();
                 return !stack.empty() && stack.back() == kPanelTitle && shown(look = Look());
             },
-            20000);
+            kPanelWait);
         return look;
     }
 
@@ -355,7 +358,7 @@ protected:
     void ChangeTheSkinsFont()
     {
         ASSERT_TRUE(ClickIn(kEditorTitle, kSkinFontSizeOverride));
-        ASSERT_TRUE(Eventually([] { return Shown(kChangedEditorTitle); }, 20000)) << EditorTitle();
+        ASSERT_TRUE(Eventually([] { return Shown(kChangedEditorTitle); }, kPanelWait)) << EditorTitle();
     }
 
     // What the export generated ("StringTables.h", the registrations, the precompiled header and
@@ -392,13 +395,13 @@ protected:
     void ExpectRestartedAs(const Image& edited)
     {
         PressAltF4OnThePanel();
-        ASSERT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+        ASSERT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
         Start({"-SKIN_SOURCE=" + skin});
         AwaitAttachedLight(kLightOn);
         Image again;
         EXPECT_TRUE(Eventually([&] { return ImagesEqual(again = Look(), edited); })) << "the panel as exported";
         PressAltF4OnThePanel();
-        EXPECT_EQ(panel->WaitForExit(20000), 0);
+        EXPECT_EQ(panel->WaitForExit(kPanelWait), 0);
     }
 
     std::string skin;
@@ -431,7 +434,7 @@ TEST_F(SkinEditorEndToEnd, OpensAtStartUpInAWindowOfItsOwnAndASecondStartOnlyBri
     EXPECT_EQ(sortedAfter, sortedBefore) << "no window opened or closed";
 
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
 }
 
 // Without a skin source folder the editor has nothing to edit and save: the panel runs without
@@ -445,7 +448,7 @@ TEST_F(SkinEditorEndToEnd, WithoutASkinSourceFolderNothingOpens)
               std::string::npos)
         << ReadText(log);
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0);
 }
 
 // Through the children panel's context menu the control edit dialog of "mainControl" opens; Go
@@ -500,7 +503,7 @@ TEST_F(SkinEditorEndToEnd, ALabelEditedThroughTheDialogsShowsLiveAndExportRemove
             return Count(shown, kEditorTitle) == 1 && Count(shown, kProductNameDialog) == 1 &&
                    std::none_of(shown.begin(), shown.end(), Marked);
         },
-        20000))
+        kPanelWait))
         << "no mark left";
     ExpectExportedAs("label-edit-export.diff");
     ExpectRestartedAs(beforeExport);
@@ -521,7 +524,7 @@ TEST_F(SkinEditorEndToEnd, AChangeOfOnlyASkinsFontHoldsThePanelUntilExportedAndT
     const Image edited = PanelOnceItsName([](const Image& look) { return LightLit(look, kAttachedLight, kLightOn); });
 
     Export();
-    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 20000)) << EditorTitle();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, kPanelWait)) << EditorTitle();
     ExpectExportedAs("skin-font-export.diff");
     ExpectGeneratedCodeCompiles();
 
@@ -531,7 +534,7 @@ TEST_F(SkinEditorEndToEnd, AChangeOfOnlyASkinsFontHoldsThePanelUntilExportedAndT
                 precompiled = Inode(folder / kPrecompiledHeader);
     ASSERT_NE(classList, 0u);
     Export();
-    EXPECT_TRUE(Eventually([&] { return Inode(folder / kClassList) != classList; }, 20000)) << "the second export";
+    EXPECT_TRUE(Eventually([&] { return Inode(folder / kClassList) != classList; }, kPanelWait)) << "the second export";
     EXPECT_EQ(Inode(folder / kRegistrations), registrations);
     EXPECT_EQ(Inode(folder / kPrecompiledHeader), precompiled);
     ExpectRestartedAs(edited);
@@ -551,14 +554,14 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
     fs::create_directories(folder / kStringTables);
 
     Export();
-    ASSERT_TRUE(Eventually([] { return Shown(kExportFailedTitle); }, 20000)) << "the error box";
+    ASSERT_TRUE(Eventually([] { return Shown(kExportFailedTitle); }, kPanelWait)) << "the error box";
     // It names the step and what failed there.
     const std::string name = SourcePath("tests/Panel/Panel/Fixture/SkinEditor/export-failed-box.png");
     Image box;
     Eventually([&] { return ImagesEqual(box = ScreenWindowLook(kExportFailedTitle), LoadPng(name)); });
     EXPECT_TRUE(ImagesEqual(box, GoldenImage(name, box)));
     Platform::TypeKey(VK_RETURN);
-    EXPECT_TRUE(Eventually([] { return !Shown(kExportFailedTitle); }, 20000));
+    EXPECT_TRUE(Eventually([] { return !Shown(kExportFailedTitle); }, kPanelWait));
     EXPECT_EQ(EditorTitle(), kChangedEditorTitle);
     const std::map<std::string, std::string> failed = Files(folder);
     for (const char* generated : {kClassList, kRegistrations, kPrecompiledHeader})
@@ -568,7 +571,7 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
 
     fs::remove(folder / kStringTables);
     Export();
-    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 20000)) << EditorTitle();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, kPanelWait)) << EditorTitle();
     const std::map<std::string, std::string> exported = Files(folder);
     for (const auto& [file, bytes] : failed)
     {
@@ -578,7 +581,7 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
             << file << " is neither old nor new";
     }
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
 }
 
 // Places in the editor's window: the skins panel's first row and its Add button; in the add/edit
@@ -619,14 +622,14 @@ TEST_F(SkinEditorEndToEnd, AddingAVariantOfTheEditorsOwnSkinIsRefusedAndTheDialo
             return !refused.Pixels.empty() &&
                    InkBox(refused, kSkinDialogReason, typed.At(kSkinDialogReason.left, kSkinDialogReason.top));
         },
-        20000))
+        kPanelWait))
         << "the dialog stays and says why";
 
     ASSERT_TRUE(ClickIn(kAddSkinTitle, kSkinDialogCancel));
-    ASSERT_TRUE(Eventually([] { return !Shown(kAddSkinTitle); }, 20000));
+    ASSERT_TRUE(Eventually([] { return !Shown(kAddSkinTitle); }, kPanelWait));
     EXPECT_EQ(EditorTitle(), kEditorTitle) << "no skin added";
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
 }
 
 // A child of a class the program cannot create ("ControlPanel.Gauge", one of the application's
@@ -658,10 +661,10 @@ TEST_F(SkinEditorEndToEnd, AChildOfANewClassAddedThroughTheDialogsIsRefusedWithA
     EXPECT_EQ(ShownAs(kMainControlDialog), kMainControlDialog) << "the dialog unchanged";
     EXPECT_FALSE(panel->WaitForExit(0).has_value()) << ReadText(log);
     Export();
-    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 20000)) << EditorTitle();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, kPanelWait)) << EditorTitle();
     ExpectExportedAs("skin-font-export.diff");
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(20000), 0) << ReadText(log);
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
 }
 
 // A folder whose description names a class the program cannot create, as the export after a
@@ -683,6 +686,6 @@ TEST_F(SkinEditorEndToEnd, APanelOnAFolderNamingAClassItCannotCreateSaysWhichAnd
         << box;
     EXPECT_NE(box.find("\"ControlPanel.Caption\""), std::string::npos) << box;
     EXPECT_NE(box.find("skeleton"), std::string::npos) << box;
-    EXPECT_EQ(panel->WaitForExit(20000), 1) << ReadText(log);
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 1) << ReadText(log);
 }
 }
