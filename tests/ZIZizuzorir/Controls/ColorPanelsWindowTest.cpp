@@ -10,7 +10,7 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
-#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/PanelsOnScreen.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/TestWindow.h"
@@ -32,42 +32,14 @@ std::string Screen(const char* name)
     return TestSupport::SourcePath(std::string("tests/ZIZizuzorir/Controls/ColorPanelScreens/") + name);
 }
 
-class ColorPanelsOnScreen : public ColorPanels
+class ColorPanelsOnScreen : public PanelsOnScreen
 {
 protected:
-    void TearDown() override
-    {
-        if (reports)
-            reports->UnregisterAll();
-        if (window)
-            window->DestroyWindow();
-        PumpMessages();
-        SetMainRenderer(nullptr);
-        input.reset();
-        top = nullptr;
-        ColorPanels::TearDown();
-    }
-
-    // The editor skin's record as the root control of a window of that height, clear of the
-    // application's main window.
+    // The editor skin's record as the root control of a window of that height.
     template <class T>
     RCPtr<T> Show(const char16_t* record, int height)
     {
-        window =
-            TestWindow::Create({500, 100, 500 + kWidth, 100 + height}, u"colour panel", WS_POPUP | WS_VISIBLE, nullptr);
-        EXPECT_TRUE(window);
-        if (!window)
-            return nullptr;
-        SetMainRenderer(window->GetRootWindow()->GetRenderer());
-        top =
-            app->factory->LControlFactory::CreateControl(StringW(record), window->GetRootWindow(), GetSkinEditorSkin());
-        if (!top)
-            return nullptr;
-        window->SetRootControl(top);
-        input.emplace(window->m_hWnd, top, InputRoute::XTest);
-        input->Step(50); // the window's redraw timer
-        reports = NotificationCounter::Listen(top, u"NID_VALUE_CHANGE");
-        return RCPtr<T>(dynamic_cast<T*>(top.Get()));
+        return ShowOnScreen<T>(record, {500, 100, 500 + kWidth, 100 + height}, u"colour panel");
     }
 
     // The path of the row that shows the list's item, once the list shows it.
@@ -104,11 +76,6 @@ protected:
     }
 
     void ExpectLooksAsItsReference(const char* name) { ExpectLooksAsReference(window->m_hWnd, top, Screen(name)); }
-
-    TestWindow* window = nullptr; // the window object goes with its window
-    RCPtr<LControl> top;
-    std::optional<ControlInput> input;
-    RCPtr<NotificationCounter> reports;
 };
 
 TEST_F(ColorPanelsOnScreen, TheColourSelectorLooksAsItsReference)

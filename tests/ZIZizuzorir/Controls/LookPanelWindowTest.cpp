@@ -14,7 +14,7 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/LookEditPanel.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
-#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/PanelsOnScreen.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/Image.h"
@@ -68,37 +68,19 @@ RCPtr<LLookTextDescriptor> Text(uint32_t argb, float alignX)
         placement, LVisualPartDescriptor::FindOrCreateColorPart(colour, {4, 4}, 0, 1.0f, ImageRegion()), nullptr);
 }
 
-class LookPanelOnScreen : public ColorPanels
+class LookPanelOnScreen : public PanelsOnScreen
 {
 protected:
     void SetUp() override
     {
-        ColorPanels::SetUp();
-        window =
-            TestWindow::Create({300, 10, 300 + kWidth, 10 + kHeight}, u"look panel", WS_POPUP | WS_VISIBLE, nullptr);
-        ASSERT_TRUE(window);
-        SetMainRenderer(window->GetRootWindow()->GetRenderer());
-        top = app->factory->LControlFactory::CreateControl(StringW(u"lookEditorPanel"), window->GetRootWindow(),
-                                                           GetSkinEditorSkin());
-        panel = RCPtr<LLookEditPanel>(dynamic_cast<LLookEditPanel*>(top.Get()));
+        PanelsOnScreen::SetUp();
+        panel = ShowOnScreen<LLookEditPanel>(u"lookEditorPanel", {300, 10, 300 + kWidth, 10 + kHeight}, u"look panel");
         ASSERT_TRUE(panel);
-        window->SetRootControl(top);
-        input.emplace(window->m_hWnd, top, InputRoute::XTest);
-        input->Step(50);
-        reports = NotificationCounter::Listen(top, u"NID_VALUE_CHANGE");
     }
     void TearDown() override
     {
-        if (reports)
-            reports->UnregisterAll();
-        if (window)
-            window->DestroyWindow();
-        PumpMessages();
-        SetMainRenderer(nullptr);
-        input.reset();
         panel = nullptr;
-        top = nullptr;
-        ColorPanels::TearDown();
+        PanelsOnScreen::TearDown();
     }
 
     // Loads the look and runs the animations to their end.
@@ -124,11 +106,7 @@ protected:
         ASSERT_TRUE(ChooseItem(*input, top, kColorCombo, item));
     }
 
-    TestWindow* window = nullptr; // the window object goes with its window
-    RCPtr<LControl> top;
     RCPtr<LLookEditPanel> panel;
-    std::optional<ControlInput> input;
-    RCPtr<NotificationCounter> reports;
 };
 
 TEST_F(LookPanelOnScreen, LooksAsItsReferenceInBaseMode)

@@ -14,7 +14,7 @@
 #include "ZIZizuzorir/Controls/PartEditPanel.h"
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
-#include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/PanelsOnScreen.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/Image.h"
@@ -48,48 +48,22 @@ int32_t Whole(const RCPtr<LNumericUpDown>& input)
     return int32_t(std::lround(input->GetMappedValue()));
 }
 
-class PartPanelsOnScreen : public ColorPanels
+class PartPanelsOnScreen : public PanelsOnScreen
 {
 protected:
     void SetUp() override
     {
-        ColorPanels::SetUp();
+        PanelsOnScreen::SetUp();
         const std::filesystem::path images = skinFolder / "Images";
         std::filesystem::create_directories(images);
         ASSERT_TRUE(SavePng(Image::Filled(300, 20, 0xFF336699u), (images / "strip.png").string()));
         std::ofstream(images / "broken.png") << "not an image";
     }
-    void TearDown() override
-    {
-        if (reports)
-            reports->UnregisterAll();
-        if (window)
-            window->DestroyWindow();
-        PumpMessages();
-        SetMainRenderer(nullptr);
-        input.reset();
-        top = nullptr;
-        ColorPanels::TearDown();
-    }
 
     template <class T>
     RCPtr<T> Show(const char16_t* record, int height)
     {
-        window =
-            TestWindow::Create({500, 10, 500 + kWidth, 10 + height}, u"part panel", WS_POPUP | WS_VISIBLE, nullptr);
-        EXPECT_TRUE(window);
-        if (!window)
-            return nullptr;
-        SetMainRenderer(window->GetRootWindow()->GetRenderer());
-        top =
-            app->factory->LControlFactory::CreateControl(StringW(record), window->GetRootWindow(), GetSkinEditorSkin());
-        if (!top)
-            return nullptr;
-        window->SetRootControl(top);
-        input.emplace(window->m_hWnd, top, InputRoute::XTest);
-        input->Step(50);
-        reports = NotificationCounter::Listen(top, u"NID_VALUE_CHANGE");
-        return RCPtr<T>(dynamic_cast<T*>(top.Get()));
+        return ShowOnScreen<T>(record, {500, 10, 500 + kWidth, 10 + height}, u"part panel");
     }
 
     // Opens the combo box at the path by a click and clicks the row of the item of that text.
@@ -228,11 +202,6 @@ protected:
         }
         return LNonClientList::RegisterNamed(u"Test.Frame", parts);
     }
-
-    TestWindow* window = nullptr; // the window object goes with its window
-    RCPtr<LControl> top;
-    std::optional<ControlInput> input;
-    RCPtr<NotificationCounter> reports;
 };
 
 class PartPanelOnScreen : public PartPanelsOnScreen
