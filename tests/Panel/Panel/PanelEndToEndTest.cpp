@@ -53,6 +53,21 @@ constexpr POINT kBufferSizeUp{281, 137}; // "+" of the stepped buffer sizes
 // What the three settings show, inside the frames that focus draws: the clock source's and the
 // sample rate's texts, the buffer size's slider and value.
 constexpr RECT kSettingValues[] = {{134, 64, 322, 82}, {134, 96, 322, 114}, {158, 126, 268, 148}, {296, 126, 348, 148}};
+// The three settings' drop-downs, a row each (the buffer sizes' offered in one until a range
+// comes): where their text goes and their arrow end.
+const struct
+{
+    std::string Path;
+    RECT Text, Arrow;
+} kSettingBoxes[] = {
+    {"viewDevice/panelDriverStandardProperties/comboBoxClockSource", {134, 64, 322, 82}, {324, 62, 348, 84}},
+    {"viewDevice/panelDriverStandardProperties/panelSampleRate/comboBoxSampleRate",
+     {134, 96, 322, 114},
+     {324, 94, 348, 116}},
+    {"viewDevice/panelDriverStandardProperties/panelBufferSize/comboBoxBuffer",
+     {134, 128, 322, 146},
+     {324, 126, 348, 148}},
+};
 // The line of the clock warnings, which starts with a dot of the skin's "Warning" colour.
 constexpr RECT kClockWarningDot{12, 190, 40, 210};
 constexpr uint32_t kWarningColour = 0xFFB25E09;
@@ -80,6 +95,21 @@ Image Part(const Image& image, const RECT& region)
         for (int x = region.left; x < region.right; ++x)
             part.Pixels.push_back(image.At(x, y));
     return part;
+}
+
+// Whether the Standard skin's window shows the drop-down of the arrow end disabled: drawn as the
+// clock source's is while the pedal is unplugged.
+bool DrawnDisabled(const Image& look, const RECT& arrow)
+{
+    static const Image disabled =
+        Part(LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png")), kSettingBoxes[0].Arrow);
+    return ImagesEqual(Part(look, arrow), disabled);
+}
+
+// Whether the Standard skin's window shows no text in the rectangle.
+bool DrawnEmpty(const Image& look, const RECT& text)
+{
+    return look.Width == 360 && !InkBox(look, text, look.At(text.left, text.top));
 }
 
 // The line the panel's start writes on its debug output: where its description came from and its
@@ -424,6 +454,33 @@ TEST_F(PanelEndToEnd, ABufferSizeStepReachesTheDriver)
     std::string size;
     EXPECT_TRUE(Eventually([&] { return (size = DriverBufferSize()) != "256"; }, 30000)) << size;
     EXPECT_GT(std::atoi(size.c_str()), 256) << size;
+}
+
+// The device host runs with no pedal plugged, and none was ever recorded: the panel finds no
+// device, so no device state reaches it at all. Nothing picked in the settings could reach a
+// device: they are disabled and empty all the same.
+class PanelEndToEndWithoutAPedal : public PanelEndToEnd
+{
+protected:
+    bool PedalPluggedAtStart() const override { return false; }
+};
+
+TEST_F(PanelEndToEndWithoutAPedal, ShowsTheSettingsEmptyAndDisabled)
+{
+    StartPanel();
+    Image look = AwaitAttachedLight(kLightAlert);
+    ASSERT_EQ(look.Width, 360) << "the Standard skin at 96 dots per inch";
+    EXPECT_TRUE(Eventually([&] {
+        look = Look();
+        return std::all_of(std::begin(kSettingBoxes), std::end(kSettingBoxes), [&](const auto& setting) {
+            return DrawnDisabled(look, setting.Arrow) && DrawnEmpty(look, setting.Text);
+        });
+    }));
+    for (const auto& setting : kSettingBoxes)
+    {
+        EXPECT_TRUE(DrawnDisabled(look, setting.Arrow)) << setting.Path << " drawn disabled";
+        EXPECT_TRUE(DrawnEmpty(look, setting.Text)) << setting.Path << " empty";
+    }
 }
 
 // A pedal with the external clock input as its second clock source.
@@ -892,24 +949,6 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
             "viewDevice/panelDriverStandardProperties/panelSampleRate",
             "viewDevice/panelDriverStandardProperties/panelBufferSize",
         };
-        // The three settings' drop-downs, a row each (the buffer sizes' offered in one until a
-        // range comes): where their text goes and their arrow end.
-        const struct
-        {
-            std::string path;
-            RECT text, arrow;
-        } settings[] = {
-            {controls[0], {134, 64, 322, 82}, {324, 62, 348, 84}},
-            {controls[1] + "/comboBoxSampleRate", {134, 96, 322, 114}, {324, 94, 348, 116}},
-            {controls[2] + "/comboBoxBuffer", {134, 128, 322, 146}, {324, 126, 348, 148}},
-        };
-        // The arrow end of a disabled drop-down, as the clock source's is drawn while the pedal is
-        // unplugged.
-        const Image disabledArrow =
-            Part(LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png")), settings[0].arrow);
-        const auto drawnDisabled = [&](const RECT& arrow) {
-            return ImagesEqual(Part(behindTheBox, arrow), disabledArrow);
-        };
         Platform::SetMessageBoxHook([&](const Platform::MessageBoxRequest& request) {
             boxes.push_back(request);
             const auto find = [&](const std::string& path) {
@@ -920,17 +959,17 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
                 VX::RCPtr<VX::LControl> control = find(path);
                 enabledAtTheBox[path] = !control || control->IsEnabled(true);
             }
-            for (const auto& setting : settings)
+            for (const auto& setting : kSettingBoxes)
             {
-                VX::RCPtr<VX::LControl> control = find(setting.path);
-                textAtTheBox[setting.path] = control ? control->GetText().ToNarrow().GetString() : "<none>";
+                VX::RCPtr<VX::LControl> control = find(setting.Path);
+                textAtTheBox[setting.Path] = control ? control->GetText().ToNarrow().GetString() : "<none>";
             }
             // The box's own loop lets the window behind it draw what it holds.
             Eventually([&] {
                 PumpMessages([](LONG) { return false; });
                 behindTheBox = CaptureWindow(app->GetMainWindow()->m_hWnd);
-                return std::all_of(std::begin(settings), std::end(settings),
-                                   [&](const auto& setting) { return bool(drawnDisabled(setting.arrow)); });
+                return std::all_of(std::begin(kSettingBoxes), std::end(kSettingBoxes),
+                                   [&](const auto& setting) { return DrawnDisabled(behindTheBox, setting.Arrow); });
             });
             return IDOK;
         });
@@ -963,12 +1002,11 @@ TEST_F(PanelInThisProcessWithoutInstallation, ShowsTheErrorBoxOverDisabledContro
         EXPECT_EQ(boxes[0].Type & 0xF0, MB_ICONERROR);
         for (const std::string& path : controls)
             EXPECT_FALSE(enabledAtTheBox[path]) << path;
-        for (const auto& setting : settings)
+        for (const auto& setting : kSettingBoxes)
         {
-            EXPECT_EQ(textAtTheBox[setting.path], "") << setting.path;
-            EXPECT_TRUE(drawnDisabled(setting.arrow)) << setting.path << " drawn disabled";
-            const RECT& text = setting.text;
-            EXPECT_FALSE(InkBox(behindTheBox, text, behindTheBox.At(text.left, text.top))) << setting.path << " empty";
+            EXPECT_EQ(textAtTheBox[setting.Path], "") << setting.Path;
+            EXPECT_TRUE(DrawnDisabled(behindTheBox, setting.Arrow)) << setting.Path << " drawn disabled";
+            EXPECT_TRUE(DrawnEmpty(behindTheBox, setting.Text)) << setting.Path << " empty";
         }
     });
 }

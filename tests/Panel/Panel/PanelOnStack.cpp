@@ -134,6 +134,8 @@ void PanelOnStack::SetUp()
     Platform::MovePointer(0, 0);
     InstallBuild();
     ASSERT_EQ(host.FirstLine(), "ready");
+    if (!PedalPluggedAtStart())
+        return;
     instance = host.Plug("1a2b 00c4 SP1" + PedalOptions());
     ASSERT_FALSE(instance.empty());
     controlPath = VX::StringW(ControlInterfacePath(instance).c_str());
@@ -144,7 +146,8 @@ void PanelOnStack::SetUp()
 void PanelOnStack::TearDown()
 {
     panel.reset();
-    InstanceRecords::RecordRemoval(controlPath);
+    if (!controlPath.IsEmpty())
+        InstanceRecords::RecordRemoval(controlPath);
     KillServersOfThisRoot();
 }
 }

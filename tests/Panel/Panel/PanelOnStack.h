@@ -54,13 +54,16 @@ std::string CopyOfTheSkin(const std::string& name, const std::string& folder = T
 class PanelOnStack : public TestSupport::Gui::GuiTest
 {
 protected:
-    // The pointer away from the windows, the build installed, the pedal plugged and recorded.
+    // The pointer away from the windows, the build installed, the pedal plugged and recorded
+    // (unless the case has none).
     void SetUp() override;
     // The panel ended, the pedal's record removed and the root's servers killed.
     void TearDown() override;
 
     // Options of the plugged pedal after its identity (" external-clock=on ...").
     virtual std::string PedalOptions() const { return ""; }
+    // False for a device host running with no pedal plugged, and none ever recorded.
+    virtual bool PedalPluggedAtStart() const { return true; }
 
     // The panel's window as the screen shows it now; empty while it has none.
     static TestSupport::Gui::Image Look() { return ScreenWindowLook(kPanelTitle); }

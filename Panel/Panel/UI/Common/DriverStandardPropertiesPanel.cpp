@@ -108,6 +108,9 @@ HRESULT LDriverStandardPropertiesPanel::Initialize()
         Show(mLatencyCaptions[i], false);
         Show(mLatencies[i], false);
     }
+    // Detached until the device is reported attached: where no device is found (none plugged
+    // and recorded) no state comes at all, and a setting picked meanwhile could reach nothing.
+    SetAttachedState(false);
     return result;
 }
 

@@ -38,8 +38,8 @@ public:
     ~LDriverStandardPropertiesPanel() override;
 
     // Finds the parts (a missing one is logged and skipped), listens to the two panels and the
-    // clock-source drop-down and hides the latency labels. The panel base's result; a failed
-    // registration raises "Failed Result".
+    // clock-source drop-down, hides the latency labels and shows the device detached. The panel
+    // base's result; a failed registration raises "Failed Result".
     HRESULT Initialize() override;
     // The clock status the engine holds (external clock absent while it has none), and the
     // buffer hint shown.
