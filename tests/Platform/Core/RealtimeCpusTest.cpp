@@ -7,8 +7,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -61,6 +62,10 @@ TEST(AudioCpus, OneInFourOfTheAllowedAtMostTwoAndTheHighest)
     }
 }
 
+// The threads named as pollers. A listing of a process's threads ends early when a thread it
+// passes leaves meanwhile, and still shows one that was joined but has not yet left: on a busy
+// machine a thread joined a moment ago can take a while to. So the tests read it until it holds
+// what they expect (PollersReach).
 std::set<long> PollerThreads()
 {
     std::set<long> found;
@@ -75,6 +80,15 @@ std::set<long> PollerThreads()
     if (tasks)
         closedir(tasks);
     return found;
+}
+
+// Reads the pollers until `expected` holds for them, which it leaves in `pollers`.
+bool PollersReach(std::set<long>* pollers, const std::function<bool(const std::set<long>&)>& expected)
+{
+    return TestSupport::Eventually([&] {
+        *pollers = PollerThreads();
+        return expected(*pollers);
+    });
 }
 
 // 'R' while it runs or waits for a processor (a wake-up makes it 'R', run or not), 'S' while it
@@ -141,13 +155,17 @@ TEST(AudioCpus, PollersSpinOnTheirProcessorOnlyWhileHeld)
         ++cpu;
 
     const std::set<long> before = PollerThreads();
+    std::set<long> now;
     {
         CpuPollers pollers(Set({cpu}));
         std::vector<long> mine;
-        for (long tid : PollerThreads())
-            if (!before.count(tid))
-                mine.push_back(tid);
-        ASSERT_EQ(mine.size(), 1u) << "named as it is made";
+        ASSERT_TRUE(PollersReach(&now, [&](const std::set<long>& found) {
+            mine.clear();
+            for (long tid : found)
+                if (!before.count(tid))
+                    mine.push_back(tid);
+            return mine.size() == 1 && found.size() == before.size() + 1;
+        })) << "named as it is made";
         const long poller = mine[0];
         const cpu_set_t placed = IdlePollersProcessor(poller), own = Set({cpu});
         EXPECT_TRUE(CPU_EQUAL(&placed, &own));
@@ -165,7 +183,7 @@ TEST(AudioCpus, PollersSpinOnTheirProcessorOnlyWhileHeld)
         EXPECT_TRUE(Reaches(poller, 'S'));
         pollers.Hold(); // held as its owner ends
     }
-    EXPECT_EQ(PollerThreads(), before);
+    EXPECT_TRUE(PollersReach(&now, [&](const std::set<long>& found) { return found == before; }));
 }
 
 // Where the process may schedule in real time and has processors to spare, a thread raised to
@@ -195,8 +213,10 @@ TEST(AudioCpus, ARealtimeThreadRunsOnTheAudioProcessors)
     EXPECT_TRUE(CPU_EQUAL(&unasked, &allowed));
 
     // One poller on each audio processor.
-    const std::set<long> pollers = PollerThreads();
-    ASSERT_EQ(pollers.size(), static_cast<size_t>(CPU_COUNT(&audio)));
+    std::set<long> pollers;
+    ASSERT_TRUE(PollersReach(
+        &pollers, [&](const std::set<long>& found) { return found.size() == static_cast<size_t>(CPU_COUNT(&audio)); }))
+        << PollerThreads().size() << " pollers for " << CPU_COUNT(&audio) << " audio processors";
     cpu_set_t polled;
     CPU_ZERO(&polled);
     for (long tid : pollers)
