@@ -62,17 +62,40 @@ int ChooseAudioCpus(const cpu_set_t& allowed, cpu_set_t* chosen)
 
 CpuPollers::CpuPollers(const cpu_set_t& cpus)
 {
+    // Each poller is named, placed and put in the lowest class here, before it could spin: until
+    // this returns nobody holds the pollers, so a poller that runs meanwhile only parks. A
+    // poller that could not be placed on its processor in the lowest class would take time from
+    // real work: then none runs.
+    const sched_param none{};
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &cpus))
-            mThreads.emplace_back([this, cpu] { Poll(cpu); });
+        {
+            cpu_set_t own;
+            CPU_ZERO(&own);
+            CPU_SET(cpu, &own);
+            const pthread_t poller = mThreads.emplace_back([this] { Poll(); }).native_handle();
+            if (pthread_setname_np(poller, "cpu poller") != 0 ||
+                pthread_setaffinity_np(poller, sizeof own, &own) != 0 ||
+                pthread_setschedparam(poller, SCHED_IDLE, &none) != 0)
+            {
+                End();
+                return;
+            }
+        }
 }
 
 CpuPollers::~CpuPollers()
+{
+    End();
+}
+
+void CpuPollers::End()
 {
     mHolds.store(-1, std::memory_order_relaxed);
     mHolds.notify_all();
     for (std::thread& thread : mThreads)
         thread.join();
+    mThreads.clear();
 }
 
 void CpuPollers::Hold()
@@ -86,17 +109,8 @@ void CpuPollers::Release()
     mHolds.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void CpuPollers::Poll(int cpu)
+void CpuPollers::Poll()
 {
-    pthread_setname_np(pthread_self(), "cpu poller");
-    cpu_set_t own;
-    CPU_ZERO(&own);
-    CPU_SET(cpu, &own);
-    sched_param none{};
-    // A poller that could not be placed on its processor in the lowest class would take time
-    // from real work: it ends instead.
-    if (sched_setaffinity(0, sizeof own, &own) != 0 || sched_setscheduler(0, SCHED_IDLE, &none) != 0)
-        return;
     for (;;)
     {
         const int holds = mHolds.load(std::memory_order_relaxed);

@@ -36,7 +36,8 @@ public:
     void Release();
 
 private:
-    void Poll(int cpu);
+    void Poll();
+    void End();
 
     std::atomic<int> mHolds{0}; // below 0: the pollers end
     std::vector<std::thread> mThreads;

@@ -332,15 +332,16 @@ uint32_t RegistryStore::CreateSchema()
         return ERROR_SUCCESS;
     if (current != 0)
         return ERROR_REGISTRY_CORRUPT; // written by a newer build: not ours to change
+    // A statement of several literals stands in parentheses: an element, not a missed comma.
     static const char* const schema[] = {
         // parent 0: a root key. folded_path: the path upper-cased (RegistryNames.h).
-        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL, "
-        "path TEXT NOT NULL, folded_path TEXT NOT NULL UNIQUE, protected INTEGER NOT NULL DEFAULT 0, "
-        "changes INTEGER NOT NULL DEFAULT 0, tree_changes INTEGER NOT NULL DEFAULT 0)",
+        ("CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL, "
+         "path TEXT NOT NULL, folded_path TEXT NOT NULL UNIQUE, protected INTEGER NOT NULL DEFAULT 0, "
+         "changes INTEGER NOT NULL DEFAULT 0, tree_changes INTEGER NOT NULL DEFAULT 0)"),
         "CREATE INDEX keys_by_parent ON keys(parent, folded_path)",
         // id: the creation order that enumeration follows.
-        "CREATE TABLE \"values\"(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL, "
-        "folded_name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded_name))",
+        ("CREATE TABLE \"values\"(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL, "
+         "folded_name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded_name))"),
     };
     for (const char* statement : schema)
         if (uint32_t error = Execute(statement))

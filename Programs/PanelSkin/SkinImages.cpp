@@ -62,7 +62,24 @@ std::vector<std::vector<uint8_t>> Draw(const Image& image, int width, int height
 }
 
 // Plain 8-bit RGBA, not interlaced, without colour profile, time or text chunks, so that the
-// same pixels always give the same bytes.
+// same pixels always give the same bytes. False when libpng failed (it jumps back here, so this
+// frame keeps no object that a jump could leave half made).
+bool WriteRows(png_structp png, png_infop info, FILE* file, const std::vector<std::vector<uint8_t>>& rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, png_uint_32(rows[0].size() / 4), png_uint_32(rows.size()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (const auto& row : rows)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    return true;
+}
+
 std::string WritePng(const std::string& path, const std::vector<std::vector<uint8_t>>& rows)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -73,20 +90,8 @@ std::string WritePng(const std::string& path, const std::vector<std::vector<uint
     std::string error;
     if (!info)
         error = "out of memory writing " + path;
-    else if (setjmp(png_jmpbuf(png)))
+    else if (!WriteRows(png, info, file, rows))
         error = "cannot write " + path;
-    else
-    {
-        png_init_io(png, file);
-        png_set_compression_level(png, 9);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_IHDR(png, info, png_uint_32(rows[0].size() / 4), png_uint_32(rows.size()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-        png_write_info(png, info);
-        for (const auto& row : rows)
-            png_write_row(png, row.data());
-        png_write_end(png, nullptr);
-    }
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0 && error.empty())
         error = "cannot write " + path;

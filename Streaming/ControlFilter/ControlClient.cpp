@@ -6,8 +6,7 @@
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 
-ControlClient::ControlClient(PKSFILTER filter, DeviceContext* device)
-    : mFilter(filter), mDevice(device), mAsio(device), mMidi(device)
+ControlClient::ControlClient(DeviceContext* device) : mDevice(device), mAsio(device), mMidi(device)
 {
     KeInitializeSpinLock(&mNotifyLock);
 }
@@ -65,7 +64,7 @@ DeviceContext* ContextOf(PKSFILTER filter)
 NTSTATUS ControlFilterCreate(PKSFILTER filter, PIRP)
 {
     DeviceContext* device = ContextOf(filter);
-    auto* client = PoolNew<ControlClient>(ControlClient::kTag, filter, device);
+    auto* client = PoolNew<ControlClient>(ControlClient::kTag, device);
     if (!client)
         return STATUS_INSUFFICIENT_RESOURCES;
     KsFilterAcquireControl(filter);

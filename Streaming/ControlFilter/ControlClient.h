@@ -14,7 +14,7 @@ class ControlClient
 public:
     static constexpr ULONG kTag = 0x6C43744E; // "NtCl"
 
-    ControlClient(PKSFILTER filter, DeviceContext* device);
+    explicit ControlClient(DeviceContext* device);
     virtual ~ControlClient();
     ControlClient(const ControlClient&) = delete;
     ControlClient& operator=(const ControlClient&) = delete;
@@ -33,7 +33,6 @@ public:
     void SignalNotifyEvent();
 
 private:
-    PKSFILTER const mFilter;
     DeviceContext* const mDevice;
     // The slot is written under the filter's control mutex and read by SignalNotifyEvent from
     // other threads: the object changes only under the lock.

@@ -390,10 +390,16 @@ private:
         constexpr size_t kDstBeyond = Sixteen<Dst>::kWholeLoadSamples - 16;
         constexpr size_t kBeyond = kSrcBeyond > kDstBeyond ? kSrcBeyond : kDstBeyond;
         if constexpr (kBeyond > 0)
-            for (; i + 16 + kBeyond <= count; next())
+            while (i + 16 + kBeyond <= count)
+            {
                 step(s, d, AllSixteenAndMore{}, k);
-        for (; i + 16 <= count; next())
+                next();
+            }
+        while (i + 16 <= count)
+        {
             step(s, d, AllSixteen{}, k);
+            next();
+        }
         if (i < count)
             step(s, d, FirstSamples(count - i), k);
         return count;

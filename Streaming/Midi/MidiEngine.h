@@ -23,7 +23,7 @@ protected:
     ~IMidiEngineClient() = default;
 };
 
-class MidiEngine : public IMidiOutQueueOwner
+class MidiEngine final : public IMidiOutQueueOwner
 {
 public:
     // Neither is owned; both outlive the engine.

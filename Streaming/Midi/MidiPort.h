@@ -69,7 +69,7 @@ protected:
     friend class MidiPortHub;
 };
 
-class MidiInPort : public MidiPort, private IMidiMessageSink
+class MidiInPort final : public MidiPort, private IMidiMessageSink
 {
 public:
     MidiInPort(IMidiInPortOwner* owner, ULONG portIndex);

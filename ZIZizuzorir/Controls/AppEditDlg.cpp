@@ -84,7 +84,7 @@ HRESULT LAppEditDlg::Initialize()
     mNotificationHandler->RegisterHandler(&Self::OnNameValidating, 0, mNameBox, u"NID_TEXTBOX_VALIDATING", 0);
     mNotificationHandler->RegisterHandler(&Self::OnSkinDataChanged, 0, mSkinsPanel, kAppEditValueChange, 0);
     mNotificationHandler->RegisterHandler(&Self::OnSkinSelectionChanged, 0, mSkinsPanel, u"NID_SELECTION_CHANGE", 0);
-    mNotificationHandler->RegisterHandler(&Self::OnFontChanged, 0, mFontPanel, kAppEditValueChange, 0);
+    mNotificationHandler->RegisterHandler(&Self::OnFontPanelChanged, 0, mFontPanel, kAppEditValueChange, 0);
     mNotificationHandler->RegisterHandler(&Self::OnSkinDataChanged, 0, mChildrenPanel, kAppEditValueChange, 0);
     mNotificationHandler->RegisterHandler(&Self::OnSkinDataChanged, 0, mStringTablePanel, kAppEditValueChange, 0);
     mNotificationHandler->RegisterHandler(&Self::OnDialogClosing, 0, RCPtr<LNotificationDistributor>(this),
@@ -227,7 +227,7 @@ int32_t LAppEditDlg::OnSkinDataChanged(const RCPtr<LNotificationDistributor>&, c
     return 0;
 }
 
-int32_t LAppEditDlg::OnFontChanged(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
+int32_t LAppEditDlg::OnFontPanelChanged(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&, int32_t)
 {
     if (mUpdating)
         return 1;

@@ -106,8 +106,8 @@ private:
                               int32_t extra);
     int32_t OnSkinSelectionChanged(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification, int32_t extra);
-    int32_t OnFontChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
-                          int32_t extra);
+    int32_t OnFontPanelChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
+                               int32_t extra);
     // An edit applied in a control edit dialog: the title follows it.
     int32_t OnControlEdited(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                             int32_t extra);

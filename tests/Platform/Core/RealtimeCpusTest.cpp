@@ -7,8 +7,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -61,6 +62,10 @@ TEST(AudioCpus, OneInFourOfTheAllowedAtMostTwoAndTheHighest)
     }
 }
 
+// The threads named as pollers. A listing of a process's threads ends early when a thread it
+// passes leaves meanwhile, and still shows one that was joined but has not yet left: on a busy
+// machine a thread joined a moment ago can take a while to. So the tests read it until it holds
+// what they expect (PollersReach).
 std::set<long> PollerThreads()
 {
     std::set<long> found;
@@ -77,7 +82,17 @@ std::set<long> PollerThreads()
     return found;
 }
 
-// 'R' while it runs or waits for a processor, 'S' while it sleeps.
+// Reads the pollers until `expected` holds for them, which it leaves in `pollers`.
+bool PollersReach(std::set<long>* pollers, const std::function<bool(const std::set<long>&)>& expected)
+{
+    return TestSupport::Eventually([&] {
+        *pollers = PollerThreads();
+        return expected(*pollers);
+    });
+}
+
+// 'R' while it runs or waits for a processor (a wake-up makes it 'R', run or not), 'S' while it
+// sleeps.
 char ThreadState(long tid)
 {
     std::string stat;
@@ -86,23 +101,51 @@ char ThreadState(long tid)
     return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
 }
 
-// Waits for a state the pollers reach as soon as they are scheduled; a machine that is busy
-// may take its time.
-bool Reaches(long tid, char state)
+// How long the thread has run on a processor, in nanoseconds.
+uint64_t RunTime(long tid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ThreadState(tid) != state)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    uint64_t ran = 0;
+    std::ifstream("/proc/self/task/" + std::to_string(tid) + "/schedstat") >> ran;
+    return ran;
 }
 
-// The pollers sleep until someone holds their processors awake, spin at the lowest class on
-// their own processor while anyone does (two holders: until the last lets go), and end with
-// their owner.
+// Waits for a state: 'S' a poller reaches once it runs, 'R' once woken.
+bool Reaches(long tid, char state)
+{
+    return TestSupport::Eventually([&] { return ThreadState(tid) == state; });
+}
+
+// Waits until the thread has run for 20 ms more than it had: more than the clock tick by which
+// the kernel counts it, so some of that time came after the call.
+bool RunsOn(long tid)
+{
+    const uint64_t before = RunTime(tid);
+    return TestSupport::Eventually([&] { return RunTime(tid) > before + 20'000'000; });
+}
+
+// A poller is put in the lowest class (SCHED_IDLE) on a processor of its own as it is made: it
+// then runs only when its processor has nothing else to run, which on a busy machine can be
+// never. Its class and processor are checked; then, to watch it park and spin, it is lifted
+// into the normal class, where it gets its share of the processor (only root may lift a thread
+// out of the lowest class).
+cpu_set_t IdlePollersProcessor(long tid)
+{
+    cpu_set_t placed;
+    CPU_ZERO(&placed);
+    EXPECT_EQ(sched_getscheduler(static_cast<pid_t>(tid)), SCHED_IDLE);
+    EXPECT_EQ(sched_getaffinity(static_cast<pid_t>(tid), sizeof placed, &placed), 0);
+    EXPECT_EQ(CPU_COUNT(&placed), 1);
+    return placed;
+}
+
+bool LiftToNormalClass(long tid)
+{
+    const sched_param none{};
+    return sched_setscheduler(static_cast<pid_t>(tid), SCHED_OTHER, &none) == 0;
+}
+
+// The pollers sleep until someone holds their processors awake, spin on their own processor
+// while anyone does (two holders: until the last lets go), and end with their owner.
 TEST(AudioCpus, PollersSpinOnTheirProcessorOnlyWhileHeld)
 {
     cpu_set_t allowed;
@@ -112,38 +155,35 @@ TEST(AudioCpus, PollersSpinOnTheirProcessorOnlyWhileHeld)
         ++cpu;
 
     const std::set<long> before = PollerThreads();
-    std::vector<long> mine;
+    std::set<long> now;
     {
         CpuPollers pollers(Set({cpu}));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (mine.empty() && std::chrono::steady_clock::now() < deadline)
-        {
-            for (long tid : PollerThreads())
+        std::vector<long> mine;
+        ASSERT_TRUE(PollersReach(&now, [&](const std::set<long>& found) {
+            mine.clear();
+            for (long tid : found)
                 if (!before.count(tid))
                     mine.push_back(tid);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(mine.size(), 1u);
+            return mine.size() == 1 && found.size() == before.size() + 1;
+        })) << "named as it is made";
         const long poller = mine[0];
+        const cpu_set_t placed = IdlePollersProcessor(poller), own = Set({cpu});
+        EXPECT_TRUE(CPU_EQUAL(&placed, &own));
+        if (!LiftToNormalClass(poller))
+            GTEST_SKIP() << "only root may lift the poller out of the lowest class to watch it";
         EXPECT_TRUE(Reaches(poller, 'S')) << "parked until held";
 
         pollers.Hold();
-        EXPECT_TRUE(Reaches(poller, 'R'));
-        EXPECT_EQ(sched_getscheduler(static_cast<pid_t>(poller)), SCHED_IDLE);
-        cpu_set_t placed;
-        ASSERT_EQ(sched_getaffinity(static_cast<pid_t>(poller), sizeof placed, &placed), 0);
-        const cpu_set_t own = Set({cpu});
-        EXPECT_TRUE(CPU_EQUAL(&placed, &own));
-
+        EXPECT_TRUE(Reaches(poller, 'R')) << "a hold wakes it";
         pollers.Hold();
         pollers.Release();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(RunsOn(poller));
         EXPECT_EQ(ThreadState(poller), 'R') << "one holder is left";
         pollers.Release();
         EXPECT_TRUE(Reaches(poller, 'S'));
         pollers.Hold(); // held as its owner ends
     }
-    EXPECT_EQ(PollerThreads(), before);
+    EXPECT_TRUE(PollersReach(&now, [&](const std::set<long>& found) { return found == before; }));
 }
 
 // Where the process may schedule in real time and has processors to spare, a thread raised to
@@ -172,19 +212,31 @@ TEST(AudioCpus, ARealtimeThreadRunsOnTheAudioProcessors)
     EXPECT_TRUE(CPU_EQUAL(&placed, &audio));
     EXPECT_TRUE(CPU_EQUAL(&unasked, &allowed));
 
-    // Each poller names itself once it runs: on a busy machine the last may not have yet.
+    // One poller on each audio processor.
     std::set<long> pollers;
-    EXPECT_TRUE(TestSupport::Eventually([&] {
-        pollers = PollerThreads();
-        return pollers.size() >= static_cast<size_t>(CPU_COUNT(&audio));
-    }));
-    ASSERT_EQ(pollers.size(), static_cast<size_t>(CPU_COUNT(&audio)));
+    ASSERT_TRUE(PollersReach(
+        &pollers, [&](const std::set<long>& found) { return found.size() == static_cast<size_t>(CPU_COUNT(&audio)); }))
+        << PollerThreads().size() << " pollers for " << CPU_COUNT(&audio) << " audio processors";
+    cpu_set_t polled;
+    CPU_ZERO(&polled);
+    for (long tid : pollers)
+    {
+        const cpu_set_t own = IdlePollersProcessor(tid);
+        CPU_OR(&polled, &polled, &own);
+    }
+    EXPECT_TRUE(CPU_EQUAL(&polled, &audio));
+
+    for (long tid : pollers)
+        if (!LiftToNormalClass(tid))
+            GTEST_SKIP() << "only root may lift the pollers out of the lowest class to watch them";
+    for (long tid : pollers)
+        EXPECT_TRUE(Reaches(tid, 'S')) << "parked until held";
     {
         AudioCpuHold hold;
         hold.Want(true);
         hold.Want(true); // once is enough: one release lets them sleep
         for (long tid : pollers)
-            EXPECT_TRUE(Reaches(tid, 'R'));
+            EXPECT_TRUE(Reaches(tid, 'R')) << "a hold wakes them";
         hold.Want(false);
         for (long tid : pollers)
             EXPECT_TRUE(Reaches(tid, 'S'));

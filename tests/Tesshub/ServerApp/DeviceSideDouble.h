@@ -73,6 +73,9 @@ public:
 
     bool IsDeviceAttached() override;
     void OnConnectionChanged() override;
+    // The cache's own (by key) stay in view beside the device side's (by descriptor).
+    using LParamCache::GetParamValue;
+    using LParamCache::SetParamValue;
     int32_t GetParamValue(const VX::ParamDescriptor& descriptor, VX::Variant& value) override;
     int32_t SetParamValue(const VX::ParamDescriptor& descriptor, const VX::Variant& value) override;
     void LoadParamValues(int32_t formatVersion) override;

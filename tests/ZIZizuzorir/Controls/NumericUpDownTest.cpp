@@ -14,7 +14,7 @@ namespace
 using namespace ControlTests;
 using Names = std::vector<std::string>;
 
-constexpr uint8_t kEnter = 0x0D, kUp = 0x26;
+constexpr uint8_t kEnter = 0x0D;
 
 class NumericUpDownTest : public ControlScene
 {

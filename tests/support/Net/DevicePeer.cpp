@@ -54,7 +54,7 @@ VX::RCPtr<VX::LIBuffer> ValueNotification(int32_t id, const VX::Variant& value)
 }
 
 DevicePeer::DevicePeer(int64_t clientId, bool claim, uint32_t address, uint16_t port)
-    : mFramed(new FramedPeer(false, address, port)), mAddress(address), mPort(mFramed->Port()), mClientId(clientId),
+    : mFramed(new FramedPeer(false, address, port)), mAddress(address), mPort(mFramed->Port()),
       mHandler(new Handler(this))
 {
     VX::DeviceIdentifier identifier;

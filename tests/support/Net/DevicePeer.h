@@ -82,7 +82,6 @@ private:
     std::unique_ptr<FramedPeer> mFramed;
     const uint32_t mAddress;
     uint16_t mPort;
-    const int64_t mClientId;
     std::mutex mLock;
     bool mStopping = false;
     Answer mAnswer = Answer::Normal;
