@@ -31,7 +31,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <utility>
 
 namespace EditorSkinChecks
 {
@@ -146,8 +148,39 @@ bool MakesClass(LControlFactory& factory, const RCPtr<LControlDescriptor>& recor
     }
 }
 
-void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const std::string& where,
-                   const SkinContract& contract, Faults& faults)
+// What MakesClass found for each record and class asked for, during one check of the contracts.
+// The records below a control skin are shared by every control of that skin, and so are reached
+// through each of them (one record was asked for 44 times in a check of the shipped skin), but
+// what the factory makes of a record is the record's alone: each is made once a check. The
+// records are held, so that none is freed and its address taken by another.
+class MadeClasses
+{
+public:
+    bool Makes(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
+               std::string& made)
+    {
+        auto [at, added] = mFound.try_emplace({record.Get(), part.isOfClass});
+        if (added)
+        {
+            at->second.record = record;
+            at->second.ofClass = MakesClass(factory, record, part, at->second.made);
+        }
+        made = at->second.made;
+        return at->second.ofClass;
+    }
+
+private:
+    struct Found
+    {
+        RCPtr<LControlDescriptor> record;
+        bool ofClass = false;
+        std::string made;
+    };
+    std::map<std::pair<const LControlDescriptor*, bool (*)(const LControl&)>, Found> mFound;
+};
+
+void CheckContract(LControlFactory& factory, MadeClasses& madeClasses, const RCPtr<LControlDescriptor>& record,
+                   const std::string& where, const SkinContract& contract, Faults& faults)
 {
     auto fault = [&](const std::string& text) { faults.push_back(where + " (" + contract.className + "): " + text); };
     for (const SkinPart& part : contract.parts)
@@ -157,7 +190,7 @@ void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& re
         std::string made;
         if (!child)
             fault("no part \"" + path + "\", a " + part.className);
-        else if (!MakesClass(factory, child, part, made))
+        else if (!madeClasses.Makes(factory, child, part, made))
             fault("part \"" + path + "\" of type \"" + Narrow(child->GetClassName()) + "\" makes " + made + ", not a " +
                   part.className);
         else if (std::string deferred = DeferredOnTheWay(record, part); !deferred.empty())
@@ -438,6 +471,7 @@ Faults CheckContracts(LControlFactory& factory)
     // A contract whose class no record has would pass unchecked, and the editor could not make
     // the class from its skin.
     std::set<const SkinContract*> used;
+    MadeClasses madeClasses;
     const RCPtrArray<LControlDescriptor>& records = skin->GetControlDescriptors();
     for (uint32_t i = 0; i < records.GetCount(); ++i)
     {
@@ -460,7 +494,7 @@ Faults CheckContracts(LControlFactory& factory)
                               if (entry.create == create)
                               {
                                   used.insert(entry.contract);
-                                  CheckContract(factory, record, where, *entry.contract, faults);
+                                  CheckContract(factory, madeClasses, record, where, *entry.contract, faults);
                               }
                       });
     }
@@ -505,8 +539,10 @@ void EditJsonFile(const std::string& file, const std::function<void(Json&)>& edi
 
 Faults CheckAll(LControlFactory& factory, const std::string& skinFolder)
 {
-    Faults faults = CheckNames(ReadEditorSkin(skinFolder), ReadApplication(skinFolder));
-    for (const std::string& fault : CheckNamedColors(ReadEditorSkin(skinFolder), ReadApplication(skinFolder)))
+    const Json editorSkin = ReadEditorSkin(skinFolder);
+    const Json application = ReadApplication(skinFolder);
+    Faults faults = CheckNames(editorSkin, application);
+    for (const std::string& fault : CheckNamedColors(editorSkin, application))
         faults.push_back(fault);
     if (factory.GetApplicationDescriptor())
         for (const std::string& fault : CheckDialogs(*factory.GetApplicationDescriptor()))
