@@ -122,61 +122,89 @@ std::string DeferredOnTheWay(const RCPtr<LControlDescriptor>& record, const Skin
     return std::string();
 }
 
-// Whether the factory makes a control of the part's class from the record; the class made in
-// `made` otherwise.
-bool MakesClass(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
-                std::string& made)
-{
-    try
-    {
-        RCPtr<LControl> control = factory.CreateChildControl(record, nullptr);
-        if (!control)
-        {
-            made = "nothing (its class could not be made from its skin)";
-            return false;
-        }
-        bool ofClass = part.isOfClass(*control);
-        made = TypeName(typeid(*control));
-        control->Close();
-        control->ReleaseInternalReferences();
-        return ofClass;
-    }
-    catch (const std::exception& error)
-    {
-        made = std::string("an error: ") + error.what();
-        return false;
-    }
-}
-
-// What MakesClass found for each record and class asked for, during one check of the contracts.
-// The records below a control skin are shared by every control of that skin, and so are reached
-// through each of them (one record was asked for 44 times in a check of the shipped skin), but
-// what the factory makes of a record is the record's alone: each is made once a check. The
-// records are held, so that none is freed and its address taken by another.
+// What the factory makes of each record, for each class a contract asks for, during one check of
+// the contracts. What the factory makes of a record is the record's alone, and a part is made with
+// every record below it, each by the factory from that record as the editor makes it: what was made
+// below a part answers for those records too. The records below a control skin are shared by every
+// control of that skin, and a dialog's tab control holds most of the editor's panels, whose own
+// contracts ask for their parts again: each record is made at most once a check. The records are
+// held, so that none is freed and its address taken by another.
 class MadeClasses
 {
 public:
+    using IsOfClass = bool (*)(const LControl&);
+
+    // `classes`: every class a part of a contract may ask for.
+    explicit MadeClasses(std::set<IsOfClass> classes) : mClasses(std::move(classes)) {}
+
+    // Whether the factory makes a control of the part's class from the record; the class made in
+    // `made` otherwise.
     bool Makes(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
                std::string& made)
     {
-        auto [at, added] = mFound.try_emplace({record.Get(), part.isOfClass});
-        if (added)
-        {
-            at->second.record = record;
-            at->second.ofClass = MakesClass(factory, record, part, at->second.made);
-        }
+        Key key{record.Get(), part.isOfClass};
+        auto at = mFound.find(key);
+        if (at == mFound.end())
+            at = mFound.emplace(key, Make(factory, record, part)).first;
         made = at->second.made;
         return at->second.ofClass;
     }
 
 private:
+    using Key = std::pair<const LControlDescriptor*, IsOfClass>;
     struct Found
     {
         RCPtr<LControlDescriptor> record;
         bool ofClass = false;
         std::string made;
     };
-    std::map<std::pair<const LControlDescriptor*, bool (*)(const LControl&)>, Found> mFound;
+
+    Found Make(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part)
+    {
+        Found found;
+        found.record = record;
+        try
+        {
+            RCPtr<LControl> control = factory.CreateChildControl(record, nullptr);
+            if (!control)
+            {
+                found.made = "nothing (its class could not be made from its skin)";
+                return found;
+            }
+            found.ofClass = part.isOfClass(*control);
+            found.made = TypeName(typeid(*control));
+            NoteMadeBelow(*control);
+            control->Close();
+            control->ReleaseInternalReferences();
+        }
+        catch (const std::exception& error)
+        {
+            found.made = std::string("an error: ") + error.what();
+        }
+        return found;
+    }
+
+    // What the factory made of each record below the control, for every class.
+    void NoteMadeBelow(LControl& control)
+    {
+        ChildControlList& children = control.GetChildren();
+        for (uint32_t i = 0; i < children.GetCount(); ++i)
+        {
+            const RCPtr<LControl>& child = children.GetAt(i);
+            if (!child)
+                continue;
+            if (const RCPtr<LControlDescriptor>& record = child->GetDescriptor())
+            {
+                std::string made = TypeName(typeid(*child));
+                for (IsOfClass isOfClass : mClasses)
+                    mFound.try_emplace({record.Get(), isOfClass}, Found{record, isOfClass(*child), made});
+            }
+            NoteMadeBelow(*child);
+        }
+    }
+
+    std::set<IsOfClass> mClasses;
+    std::map<Key, Found> mFound;
 };
 
 void CheckContract(LControlFactory& factory, MadeClasses& madeClasses, const RCPtr<LControlDescriptor>& record,
@@ -471,7 +499,11 @@ Faults CheckContracts(LControlFactory& factory)
     // A contract whose class no record has would pass unchecked, and the editor could not make
     // the class from its skin.
     std::set<const SkinContract*> used;
-    MadeClasses madeClasses;
+    std::set<MadeClasses::IsOfClass> classes;
+    for (const RegisteredSkinContract& entry : RegisteredSkinContracts())
+        for (const SkinPart& part : entry.contract->parts)
+            classes.insert(part.isOfClass);
+    MadeClasses madeClasses(std::move(classes));
     const RCPtrArray<LControlDescriptor>& records = skin->GetControlDescriptors();
     for (uint32_t i = 0; i < records.GetCount(); ++i)
     {
