@@ -171,8 +171,9 @@ private:
                 found.made = "nothing (its class could not be made from its skin)";
                 return found;
             }
-            found.ofClass = part.isOfClass(*control);
-            found.made = TypeName(typeid(*control));
+            const LControl& madeControl = *control;
+            found.ofClass = part.isOfClass(madeControl);
+            found.made = TypeName(typeid(madeControl));
             NoteMadeBelow(*control);
             control->Close();
             control->ReleaseInternalReferences();
@@ -193,11 +194,12 @@ private:
             const RCPtr<LControl>& child = children.GetAt(i);
             if (!child)
                 continue;
-            if (const RCPtr<LControlDescriptor>& record = child->GetDescriptor())
+            const LControl& madeChild = *child;
+            if (const RCPtr<LControlDescriptor>& record = madeChild.GetDescriptor())
             {
-                std::string made = TypeName(typeid(*child));
+                std::string made = TypeName(typeid(madeChild));
                 for (IsOfClass isOfClass : mClasses)
-                    mFound.try_emplace({record.Get(), isOfClass}, Found{record, isOfClass(*child), made});
+                    mFound.try_emplace({record.Get(), isOfClass}, Found{record, isOfClass(madeChild), made});
             }
             NoteMadeBelow(*child);
         }
