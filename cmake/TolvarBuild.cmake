@@ -111,6 +111,11 @@ function(tolvar_use_test_pch target)
   endif()
 endfunction()
 
+# What CTest is told a test labelled "slow" costs. CTest starts the tests of the highest cost first,
+# and a fresh clone has no record of what each took: started last, a test of a minute would run on
+# alone after the rest.
+set(TOLVAR_SLOW_TEST_COST 60)
+
 # tolvar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...] [TIMEOUT seconds]
 #                  [NETWORK | PEER_NAMESPACE])
 # One GoogleTest executable; each test case becomes its own CTest entry and
@@ -118,7 +123,8 @@ endfunction()
 # DEPENDS names programs the tests start, so that they are built with the tests.
 # ENVIRONMENT sets variables (NAME=value) for each test of the program. TIMEOUT bounds each
 # test in seconds (300 when not given).
-# The label "concurrency" also puts the executable into the ThreadSanitizer run.
+# The label "concurrency" also puts the executable into the ThreadSanitizer run. The label "slow"
+# (cases that take seconds of real time) also makes CTest start the program's cases first.
 # NETWORK starts each process in a network namespace of its own (needs root), made before
 # the process starts; PEER_NAMESPACE adds a second one joined to it by a veth pair
 # (tests/support/Net/run-in-network-namespace). Both imply the label "concurrency".
@@ -144,6 +150,9 @@ function(tolvar_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set(props TIMEOUT ${T_TIMEOUT})
+  if("slow" IN_LIST T_LABELS)
+    list(APPEND props COST ${TOLVAR_SLOW_TEST_COST})
+  endif()
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()

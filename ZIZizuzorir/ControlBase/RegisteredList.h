@@ -4,6 +4,9 @@
 // ReleaseInternalReferences, which calls Leave) when its last holder outside the list lets go.
 // The classes kept in such lists befriend it, for it raises and lowers that count. Not locked:
 // the lists are used from the GUI thread only.
+// A loaded skin registers thousands of descriptors, each joining and leaving one at a time: the
+// list grows and shrinks in steps of many slots, so that it is copied once per step and not once
+// per object.
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 
 namespace VX
@@ -41,6 +44,7 @@ public:
     T* GetAt(uint32_t index) const { return mEntries.GetAt(index)->Get(); }
 
 private:
-    RCPtrArray<T> mEntries;
+    static constexpr uint32_t kStep = 256;
+    RCPtrArray<T, kStep, 4 * kStep> mEntries;
 };
 }

@@ -14,7 +14,9 @@
 
 namespace VX
 {
-// Pool of blocks for objects of class T; the block and free lists grow by N entries at a time.
+// Pool of blocks for objects of class T. The block and free lists are kept in multiples of N
+// entries and at least double when they grow: a pool that thousands of live objects fill (a
+// parameter each control holds) copies its lists a few times, not once per N objects.
 template <class T, uint32_t N>
 class ReuseAllocator
 {
@@ -128,8 +130,8 @@ private:
         return static_cast<uint8_t*>(block) + kSlot;
     }
 
-    BufferT<N * sizeof(void*), 1600 * sizeof(void*), 8, void*, GetSystemAllocator> mBlocks;
-    BufferT<N * sizeof(uint32_t), 1600 * sizeof(uint32_t), 8, uint32_t, GetSystemAllocator> mFree;
+    BufferT<N * sizeof(void*), 1600 * sizeof(void*), 8, void*, GetSystemAllocator, /*Geometric*/ true> mBlocks;
+    BufferT<N * sizeof(uint32_t), 1600 * sizeof(uint32_t), 8, uint32_t, GetSystemAllocator, /*Geometric*/ true> mFree;
     std::unique_ptr<EventLock> mLock;
 };
 

@@ -31,7 +31,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <utility>
 
 namespace EditorSkinChecks
 {
@@ -120,34 +122,95 @@ std::string DeferredOnTheWay(const RCPtr<LControlDescriptor>& record, const Skin
     return std::string();
 }
 
-// Whether the factory makes a control of the part's class from the record; the class made in
-// `made` otherwise.
-bool MakesClass(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
-                std::string& made)
+// What the factory makes of each record, for each class a contract asks for, during one check of
+// the contracts. What the factory makes of a record is the record's alone, and a part is made with
+// every record below it, each by the factory from that record as the editor makes it: what was made
+// below a part answers for those records too. The records below a control skin are shared by every
+// control of that skin, and a dialog's tab control holds most of the editor's panels, whose own
+// contracts ask for their parts again: each record is made at most once a check. The records are
+// held, so that none is freed and its address taken by another.
+class MadeClasses
 {
-    try
-    {
-        RCPtr<LControl> control = factory.CreateChildControl(record, nullptr);
-        if (!control)
-        {
-            made = "nothing (its class could not be made from its skin)";
-            return false;
-        }
-        bool ofClass = part.isOfClass(*control);
-        made = TypeName(typeid(*control));
-        control->Close();
-        control->ReleaseInternalReferences();
-        return ofClass;
-    }
-    catch (const std::exception& error)
-    {
-        made = std::string("an error: ") + error.what();
-        return false;
-    }
-}
+public:
+    using IsOfClass = bool (*)(const LControl&);
 
-void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const std::string& where,
-                   const SkinContract& contract, Faults& faults)
+    // `classes`: every class a part of a contract may ask for.
+    explicit MadeClasses(std::set<IsOfClass> classes) : mClasses(std::move(classes)) {}
+
+    // Whether the factory makes a control of the part's class from the record; the class made in
+    // `made` otherwise.
+    bool Makes(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part,
+               std::string& made)
+    {
+        Key key{record.Get(), part.isOfClass};
+        auto at = mFound.find(key);
+        if (at == mFound.end())
+            at = mFound.emplace(key, Make(factory, record, part)).first;
+        made = at->second.made;
+        return at->second.ofClass;
+    }
+
+private:
+    using Key = std::pair<const LControlDescriptor*, IsOfClass>;
+    struct Found
+    {
+        RCPtr<LControlDescriptor> record;
+        bool ofClass = false;
+        std::string made;
+    };
+
+    Found Make(LControlFactory& factory, const RCPtr<LControlDescriptor>& record, const SkinPart& part)
+    {
+        Found found;
+        found.record = record;
+        try
+        {
+            RCPtr<LControl> control = factory.CreateChildControl(record, nullptr);
+            if (!control)
+            {
+                found.made = "nothing (its class could not be made from its skin)";
+                return found;
+            }
+            const LControl& madeControl = *control;
+            found.ofClass = part.isOfClass(madeControl);
+            found.made = TypeName(typeid(madeControl));
+            NoteMadeBelow(*control);
+            control->Close();
+            control->ReleaseInternalReferences();
+        }
+        catch (const std::exception& error)
+        {
+            found.made = std::string("an error: ") + error.what();
+        }
+        return found;
+    }
+
+    // What the factory made of each record below the control, for every class.
+    void NoteMadeBelow(LControl& control)
+    {
+        ChildControlList& children = control.GetChildren();
+        for (uint32_t i = 0; i < children.GetCount(); ++i)
+        {
+            const RCPtr<LControl>& child = children.GetAt(i);
+            if (!child)
+                continue;
+            const LControl& madeChild = *child;
+            if (const RCPtr<LControlDescriptor>& record = madeChild.GetDescriptor())
+            {
+                std::string made = TypeName(typeid(madeChild));
+                for (IsOfClass isOfClass : mClasses)
+                    mFound.try_emplace({record.Get(), isOfClass}, Found{record, isOfClass(madeChild), made});
+            }
+            NoteMadeBelow(*child);
+        }
+    }
+
+    std::set<IsOfClass> mClasses;
+    std::map<Key, Found> mFound;
+};
+
+void CheckContract(LControlFactory& factory, MadeClasses& madeClasses, const RCPtr<LControlDescriptor>& record,
+                   const std::string& where, const SkinContract& contract, Faults& faults)
 {
     auto fault = [&](const std::string& text) { faults.push_back(where + " (" + contract.className + "): " + text); };
     for (const SkinPart& part : contract.parts)
@@ -157,7 +220,7 @@ void CheckContract(LControlFactory& factory, const RCPtr<LControlDescriptor>& re
         std::string made;
         if (!child)
             fault("no part \"" + path + "\", a " + part.className);
-        else if (!MakesClass(factory, child, part, made))
+        else if (!madeClasses.Makes(factory, child, part, made))
             fault("part \"" + path + "\" of type \"" + Narrow(child->GetClassName()) + "\" makes " + made + ", not a " +
                   part.className);
         else if (std::string deferred = DeferredOnTheWay(record, part); !deferred.empty())
@@ -438,6 +501,11 @@ Faults CheckContracts(LControlFactory& factory)
     // A contract whose class no record has would pass unchecked, and the editor could not make
     // the class from its skin.
     std::set<const SkinContract*> used;
+    std::set<MadeClasses::IsOfClass> classes;
+    for (const RegisteredSkinContract& entry : RegisteredSkinContracts())
+        for (const SkinPart& part : entry.contract->parts)
+            classes.insert(part.isOfClass);
+    MadeClasses madeClasses(std::move(classes));
     const RCPtrArray<LControlDescriptor>& records = skin->GetControlDescriptors();
     for (uint32_t i = 0; i < records.GetCount(); ++i)
     {
@@ -460,7 +528,7 @@ Faults CheckContracts(LControlFactory& factory)
                               if (entry.create == create)
                               {
                                   used.insert(entry.contract);
-                                  CheckContract(factory, record, where, *entry.contract, faults);
+                                  CheckContract(factory, madeClasses, record, where, *entry.contract, faults);
                               }
                       });
     }
@@ -505,8 +573,10 @@ void EditJsonFile(const std::string& file, const std::function<void(Json&)>& edi
 
 Faults CheckAll(LControlFactory& factory, const std::string& skinFolder)
 {
-    Faults faults = CheckNames(ReadEditorSkin(skinFolder), ReadApplication(skinFolder));
-    for (const std::string& fault : CheckNamedColors(ReadEditorSkin(skinFolder), ReadApplication(skinFolder)))
+    const Json editorSkin = ReadEditorSkin(skinFolder);
+    const Json application = ReadApplication(skinFolder);
+    Faults faults = CheckNames(editorSkin, application);
+    for (const std::string& fault : CheckNamedColors(editorSkin, application))
         faults.push_back(fault);
     if (factory.GetApplicationDescriptor())
         for (const std::string& fault : CheckDialogs(*factory.GetApplicationDescriptor()))
