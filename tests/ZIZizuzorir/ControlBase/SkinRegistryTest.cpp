@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace VX;
 
@@ -105,5 +106,30 @@ TEST(SkinRegistry, RegisteringManyNamedEntriesCostsNLogN)
                   std::stoi(registry.FindByName(StringW(Name(i).c_str()))->ToString().ToNarrow().GetString()));
     // A few bisections of log2(N) steps per entry; a walk of the registry per look-up would be
     // about N * N / 2.
+    EXPECT_LT(LCountedEntry::sWork, uint64_t(8 * kCount * std::log2(kCount)));
+}
+
+// A skin reader's looks may share one name (a reader inserts each look as it is defined), and a
+// look list names one of them many times over: each look-up, and letting go of each entry, costs
+// a bisection, not a walk of the entries of that name.
+TEST(SkinRegistry, EntriesSharingANameAreFoundAndReleasedAtLogNCost)
+{
+    SkinRegistry<LCountedEntry> registry;
+    constexpr int kCount = 4096;
+    std::vector<RCPtr<LCountedEntry>> entries;
+    for (int i = 0; i < kCount; ++i)
+    {
+        entries.push_back(Entry(u"same", (i * 7919) % kCount));
+        registry.Insert(entries.back());
+    }
+    LCountedEntry::sWork = 0;
+    // Of the entries of one name, the first in the registry's order: the lowest key.
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(std::string("0"), registry.FindByName(StringW(u"same"))->ToString().ToNarrow().GetString());
+    for (const RCPtr<LCountedEntry>& entry : entries)
+        EXPECT_EQ(S_OK, registry.Leave(*entry));
+    EXPECT_EQ(0u, registry.GetCount());
+    EXPECT_FALSE(registry.FindByName(StringW(u"same")));
+    // Before, each look-up read the name of every entry: kCount * kCount reads.
     EXPECT_LT(LCountedEntry::sWork, uint64_t(8 * kCount * std::log2(kCount)));
 }
