@@ -161,10 +161,8 @@ int main(int argc, char** argv)
         void (*run)(benchmark::State&);
         int64_t sizes[3];
     } cases[] = {
-        {"json_controls", &JsonControls, {1000, 4000, 16000}},
-        {"json_keys", &JsonKeys, {1000, 3000, 10000}},
-        {"json_files", &JsonFiles, {250, 1000, 4000}},
-        {"xml_controls", &XmlControls, {1000, 4000, 16000}},
+        {"json_controls", &JsonControls, {1000, 4000, 16000}}, {"json_keys", &JsonKeys, {1000, 3000, 10000}},
+        {"json_files", &JsonFiles, {250, 1000, 4000}},         {"xml_controls", &XmlControls, {1000, 4000, 16000}},
         {"xml_looks", &XmlLooks, {5000, 20000, 80000}},
     };
     for (const auto& c : cases)
