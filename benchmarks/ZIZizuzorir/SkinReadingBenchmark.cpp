@@ -38,15 +38,16 @@ std::vector<uint8_t> Bytes(const std::string& text)
     return {text.begin(), text.end()};
 }
 
-// Reads the description from the program's resources ("::"), so that only the text is read.
-void ReadJson(benchmark::State& state, const std::string& text)
+// Times the reads of a description (`read` gives 0, or E_FAIL and the reason), letting go of
+// what each read outside the timing.
+template <class Read>
+void TimeJsonReads(benchmark::State& state, Read read)
 {
-    const std::vector<uint8_t> bytes = Bytes(text);
     for (auto _ : state)
     {
         RCPtr<LApplicationDescriptor> application;
         std::string error;
-        if (JsonSkinReader::ReadApplicationDescriptor(application, bytes, StringW(u"::"), &error) != 0)
+        if (read(application, error) != 0)
         {
             state.SkipWithError(("not read: " + error).c_str());
             break;
@@ -56,6 +57,15 @@ void ReadJson(benchmark::State& state, const std::string& text)
         state.ResumeTiming();
     }
     state.counters["items"] = static_cast<double>(state.range(0));
+}
+
+// Reads the description from the program's resources ("::"), so that only the text is read.
+void ReadJson(benchmark::State& state, const std::string& text)
+{
+    const std::vector<uint8_t> bytes = Bytes(text);
+    TimeJsonReads(state, [&](RCPtr<LApplicationDescriptor>& application, std::string& error) {
+        return JsonSkinReader::ReadApplicationDescriptor(application, bytes, StringW(u"::"), &error);
+    });
 }
 
 void JsonControls(benchmark::State& state)
@@ -87,20 +97,9 @@ void JsonFiles(benchmark::State& state)
     SkinToolTest::WriteExternalSkins(folder, static_cast<int>(state.range(0)));
     const StringW root(folder.string().c_str());
     SkinUtils::SetSkinSourceRoot(root);
-    for (auto _ : state)
-    {
-        RCPtr<LApplicationDescriptor> application;
-        std::string error;
-        if (JsonSkinReader::LoadApplicationDescriptor(application, root, StringW(u"Application.dsc"), &error) != 0)
-        {
-            state.SkipWithError(("not read: " + error).c_str());
-            break;
-        }
-        state.PauseTiming();
-        application = nullptr;
-        state.ResumeTiming();
-    }
-    state.counters["items"] = static_cast<double>(state.range(0));
+    TimeJsonReads(state, [&](RCPtr<LApplicationDescriptor>& application, std::string& error) {
+        return JsonSkinReader::LoadApplicationDescriptor(application, root, StringW(u"Application.dsc"), &error);
+    });
     SkinUtils::SetSkinSourceRoot(StringW());
     std::filesystem::remove_all(folder);
 }
