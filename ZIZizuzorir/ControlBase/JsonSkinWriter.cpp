@@ -41,9 +41,9 @@ std::string& LastSaveError()
 
 void RecordFailure(const char* what, const std::exception& error)
 {
-    LastSaveError() = error.what();
+    LastSaveError() = ErrorText(error);
     if (!Rendering())
-        DebugOutput::Stream() << "skin: saving " << what << " failed: " << error.what() << std::endl;
+        DebugOutput::Stream() << "skin: saving " << what << " failed: " << LastSaveError() << std::endl;
 }
 
 void MakeFolders(const fs::path& folder)
@@ -189,7 +189,7 @@ HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>
     {
         RecordFailure("the application description", error);
         if (failure)
-            *failure = error.what();
+            *failure = LastSaveError();
         return E_FAIL;
     }
 }

@@ -114,8 +114,12 @@ TEST_F(JsonSkinWriting, LanguageIdsAreWrittenOnlyAsTheReadersTakeThem)
     fs::remove_all(mRoot / "AppSkins");
     locales.Add(uint32_t(INT32_MAX) + 1);
     application->SetLocales(locales, 9);
-    EXPECT_EQ(E_FAIL, Save(application));
+    std::string failure;
+    EXPECT_EQ(E_FAIL, JsonSkinWriter::SaveApplicationFiles(application, StringW(mRoot.string().c_str()),
+                                                           StringW(u"Application.dsc"), true, &failure));
     EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
+    // The cause in the writer's words, nothing of the JSON library's numbering.
+    EXPECT_EQ(failure, "locale out of range");
 }
 
 // Each kind of file a save writes goes back to the file it was read from, wherever the readers
