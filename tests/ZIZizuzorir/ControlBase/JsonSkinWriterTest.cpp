@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 using namespace VX;
 namespace fs = std::filesystem;
@@ -184,6 +185,39 @@ TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
     EXPECT_EQ(plainKnob, ReadText(mRoot / "AppSkins/T.Knob/Knob.skn")) << "not read, so not written";
     EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
     EXPECT_FALSE(fs::exists(mRoot / "SharedComponents/Skins/Framework.Skinning.appskin"));
+}
+
+// An empty string table is a table: a skin that has one hands out its controls' tables (their
+// ids go into the header), and a sub-control's reads back as one. A save keeps both, so that
+// the saved description reads back as it was read.
+TEST_F(JsonSkinWriting, AnEmptyStringTableReadsBackAsATable)
+{
+    fs::create_directories(mRoot / "AppSkins");
+    std::ofstream(mRoot / "AppSkins/Application.dsc", std::ios::binary)
+        << R"({"name": "App", "controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}],
+        "skins": [{"name": "Main", "stringTable": [], "subControls": [
+          {"name": "empty", "class": "T.Panel", "skin": "Main", "stringTable": [], )" +
+               kLayout + R"(},
+          {"name": "label", "class": "T.Panel", "skin": "Main", "stringTable": [
+            {"id": "LABEL", "help": "", "strings": [{"lcid": 9, "text": "Level"}]}], )" +
+               kLayout + "}]}]}";
+    auto tables = [](const LApplicationDescriptor& application) {
+        const LAppSkin& skin = **application.GetSkins().GetAt(0);
+        const LControlDescriptor& empty = **skin.GetControlDescriptors().GetAt(0);
+        std::vector<std::u16string> ids;
+        for (const StringW& id : application.GetAllStringIDs())
+            ids.push_back(id.GetString());
+        return std::make_tuple(skin.GetStringTable() ? int(skin.GetStringTable()->entries.size()) : -1,
+                               empty.mStringTable ? int(empty.mStringTable->entries.size()) : -1, ids);
+    };
+    RCPtr<LApplicationDescriptor> read = Load();
+    ASSERT_TRUE(read);
+    const auto expected = std::make_tuple(0, 0, std::vector<std::u16string>{u"LABEL"});
+    ASSERT_EQ(tables(*read), expected);
+    ASSERT_EQ(0, Save(read));
+    RCPtr<LApplicationDescriptor> again = Load();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(tables(*again), expected);
 }
 
 // A look slot's overrides (what the control edit dialog sets) are written as a look of their
