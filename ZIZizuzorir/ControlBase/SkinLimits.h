@@ -14,6 +14,8 @@ constexpr uint32_t kMaxNesting = 256;
 constexpr uint64_t kMaxControls = 100000;
 // The items of a menu built from a string table, those of all its sub-menus counted.
 constexpr uint32_t kMaxMenuItems = 10000;
+// The characters of a string id, which names a constant of the generated "StringTables.h".
+constexpr uint32_t kMaxStringIdLength = 1024;
 // Arrays and objects inside one another in one JSON skin document (the shipped documents
 // nest fewer than 20 levels).
 constexpr uint32_t kMaxJsonDepth = 512;

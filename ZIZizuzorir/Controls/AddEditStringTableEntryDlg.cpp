@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
@@ -99,17 +100,19 @@ int32_t LAddEditStringTableEntryDlg::OnIdValidating(const RCPtr<LNotificationDis
     return 1;
 }
 
-void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, const RCPtr<LNotification>& closing)
+void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, const RCPtr<LNotification>& closing,
+                            uint32_t maxLength)
 {
     auto* args = closing ? dynamic_cast<LCancelArgs*>(closing->GetParameter().Get()) : nullptr;
-    if (args && dialog.GetResult() == 1 && ids && !IsTableIdName(ids->GetText().ToUpper()))
+    if (args && dialog.GetResult() == 1 && ids &&
+        (!IsTableIdName(ids->GetText().ToUpper()) || static_cast<uint32_t>(ids->GetText().GetLength()) > maxLength))
         args->mCancel = true;
 }
 
 int32_t LAddEditStringTableEntryDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
                                                      const RCPtr<LNotification>& notification, int32_t)
 {
-    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), notification);
+    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), notification, SkinLimits::kMaxStringIdLength);
     return 1;
 }
 }

@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <tuple>
 
 using namespace VX;
@@ -121,6 +123,27 @@ TEST_F(JsonSkinWriting, LanguageIdsAreWrittenOnlyAsTheReadersTakeThem)
     EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
     // The cause in the writer's words, nothing of the JSON library's numbering.
     EXPECT_EQ(failure, "locale out of range");
+}
+
+// A string id longer than the readers take fails the save, which writes nothing: a description
+// holding one would not read back.
+TEST_F(JsonSkinWriting, StringIdsAreWrittenOnlyAsLongAsTheReadersTakeThem)
+{
+    const std::u16string longest(SkinLimits::kMaxStringIdLength, u'L');
+    ASSERT_EQ(0, Save(Application(u"App", {Skin(u"Main", {{longest.c_str(), 9}})})));
+    RCPtr<LApplicationDescriptor> read = Load();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->GetAllStringIDs().GetCount(), 1u);
+    EXPECT_EQ(std::u16string(read->GetAllStringIDs().GetAt(0)->GetString()), longest);
+
+    fs::remove_all(mRoot / "AppSkins");
+    const std::u16string longer = longest + u"L";
+    std::string failure;
+    EXPECT_EQ(E_FAIL, JsonSkinWriter::SaveApplicationFiles(Application(u"App", {Skin(u"Main", {{longer.c_str(), 9}})}),
+                                                           StringW(mRoot.string().c_str()), StringW(u"Application.dsc"),
+                                                           true, &failure));
+    EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
+    EXPECT_EQ(failure, "string id longer than 1024 characters");
 }
 
 // Each kind of file a save writes goes back to the file it was read from, wherever the readers
