@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace SkinTool
@@ -45,14 +47,25 @@ std::string Color(const ColorRGBA& color)
     return text;
 }
 
+// Writes the lines as they are made: a description may expand to many controls, whose text
+// is never held whole.
 class Writer
 {
 public:
-    explicit Writer(const StringW& rootFolder) : mRootPrefix(rootFolder.ToNarrow().GetString()) { mRootPrefix += "/"; }
+    // `heading`, when given, is written before the first line, if any.
+    Writer(const StringW& rootFolder, std::ostream& out, const char* heading = "")
+        : mRootPrefix(rootFolder.ToNarrow().GetString()), mOut(out), mHeading(heading)
+    {
+        mRootPrefix += "/";
+    }
 
-    std::string Text() const { return mText; }
-
-    void Line(int depth, const std::string& text) { mText += std::string(size_t(depth) * 2, ' ') + text + "\n"; }
+    void Line(int depth, const std::string& text)
+    {
+        if (mHeading && *mHeading)
+            mOut << mHeading << '\n';
+        mHeading = nullptr;
+        mOut << std::string(size_t(depth) * 2, ' ') << text << '\n';
+    }
 
     // The text in quotes, paths below the root written relative to it.
     std::string Quote(const StringW& text) const
@@ -306,14 +319,15 @@ private:
     }
 
     std::string mRootPrefix;
-    std::string mText;
+    std::ostream& mOut;
+    const char* mHeading;
     std::map<StringW, RCPtr<LLookDescriptorBase>> mLooks;
     std::map<StringW, RCPtr<LVisualPartDescriptor>> mParts;
     std::map<StringW, RCPtr<LNonClientList>> mNonClientLists;
 };
 }
 
-HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& error)
+HRESULT DumpSkinSource(const StringW& source, std::ostream& out, std::string& error)
 {
     // A folder is the skin source tree, whose root the factory then reads from.
     if (!(source == u"::"))
@@ -325,7 +339,7 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
         error = "no skin description could be loaded: " + factory->GetLoadError();
         return E_FAIL;
     }
-    text = DumpApplicationDescriptor(*factory->GetApplicationDescriptor(), factory->GetStorageKind(), root);
+    Writer(root, out).Application(*factory->GetApplicationDescriptor(), factory->GetStorageKind());
     // The images the skin storage lists (the image folders of a JSON skin, the images an XML
     // skins document named), with where they were found.
     const std::string rootPrefix = root.ToNarrow().GetString() + std::string("/");
@@ -335,20 +349,17 @@ HRESULT DumpSkinSource(const StringW& source, std::string& text, std::string& er
         std::string path = factory->GetImagePath(*images.GetAt(i)).ToNarrow().GetString();
         if (path.compare(0, rootPrefix.size(), rootPrefix) == 0)
             path.erase(0, rootPrefix.size());
-        text += "image \"" + std::string(images.GetAt(i)->ToNarrow().GetString()) + "\" \"" + path + "\"\n";
+        out << "image \"" << images.GetAt(i)->ToNarrow().GetString() << "\" \"" << path << "\"\n";
     }
-    Writer shared(root);
-    shared.SharedResources(*factory);
-    if (!shared.Text().empty())
-        text += "shared\n" + shared.Text();
+    Writer(root, out, "shared").SharedResources(*factory);
     return 0;
 }
 
 std::string DumpApplicationDescriptor(const LApplicationDescriptor& application, int32_t storageKind,
                                       const StringW& rootFolder)
 {
-    Writer writer(rootFolder);
-    writer.Application(application, storageKind);
-    return writer.Text();
+    std::ostringstream text;
+    Writer(rootFolder, text).Application(application, storageKind);
+    return text.str();
 }
 }

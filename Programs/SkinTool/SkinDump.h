@@ -8,14 +8,16 @@
 // after the line "shared", the shared looks, non-client lists and parts of the skin source tree.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 
+#include <iosfwd>
 #include <string>
 
 namespace SkinTool
 {
 // Loads the description of the source through a control factory: a folder becomes the skin
 // source root and is read from there; "::" reads the resources of the running program. 0 with
-// the text; E_FAIL with a short reason when nothing loads (the factory logs the details).
-HRESULT DumpSkinSource(const VX::StringW& source, std::string& text, std::string& error);
+// the text written to `out` as it is made; E_FAIL with a short reason when nothing loads (the
+// factory logs the details), nothing written.
+HRESULT DumpSkinSource(const VX::StringW& source, std::ostream& out, std::string& error);
 
 std::string DumpApplicationDescriptor(const VX::LApplicationDescriptor& application, int32_t storageKind,
                                       const VX::StringW& rootFolder);

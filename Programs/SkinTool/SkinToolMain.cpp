@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace
@@ -27,14 +28,13 @@ const char kUsage[] = "usage: tolvar-skin dump SOURCE\n"
 
 int Dump(const char* source)
 {
-    std::string text, error;
-    if (SkinTool::DumpSkinSource(VX::StringW(source), text, error) != 0)
+    std::string error;
+    if (SkinTool::DumpSkinSource(VX::StringW(source), std::cout, error) != 0)
     {
         std::fprintf(stderr, "tolvar-skin: cannot load the skin description of %s: %s\n", source, error.c_str());
         return 1;
     }
-    std::fputs(text.c_str(), stdout);
-    return 0;
+    return std::cout.flush() ? 0 : 1;
 }
 
 int Save(const char* source, const char* target)

@@ -25,7 +25,7 @@ public:
     static uint32_t GetInternedCount();
 
 private:
-    friend class RegisteredList<LControlIdentifier>;
+    friend class IdentifierTable<LControlIdentifier>;
 
     LControlIdentifier(const StringW& controlName, const RCPtr<LSkinIdentifier>& skinIdentifier);
 

@@ -62,7 +62,7 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
         // The skin editor's own skin, when its file lies in the skin tree; optional.
         RCPtr<LAppSkin> editorSkin;
         if (LoadAppSkinFile(editorSkin, mRootFolder,
-                            StringW(AppSkinName::kEditorSkinName) + StringW(kAppSkinExtension)) == 0)
+                            StringW(AppSkinName::kEditorSkinName) + StringW(kAppSkinExtension), mFileCache) == 0)
             skins.Add(editorSkin);
     }
     // Two skins of one full name would share the identities of their controls.
@@ -91,8 +91,14 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
     // is left out: a missing optional skin must not keep the application from starting.
     RCPtr<LAppSkin> skin;
     std::string error;
-    if (LoadAppSkinFile(skin, mRootFolder, name + StringW(kAppSkinExtension), &error) != 0)
+    const uint64_t controls = mFileCache.mControls;
+    if (LoadAppSkinFile(skin, mRootFolder, name + StringW(kAppSkinExtension), mFileCache, &error) != 0)
+    {
         DebugOutput::Stream() << "skin '" << name.ToNarrow().GetString() << "' left out: " << error << std::endl;
+        // Nothing of it counts: neither its controls nor the bound it met.
+        mFileCache.mControls = controls;
+        mFileCache.mFailure.clear();
+    }
     return skin;
 }
 
@@ -117,10 +123,15 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFields(const Json& record, const Stri
     RCPtrArray<LControlDescriptor> subControls;
     if (record.contains("subControls"))
         subControls = ReadSubControls(record.at("subControls"), nullptr);
-    // Control skins used many times over make many controls of a short text.
-    if (CountExpandedControls(subControls, SkinLimits::kMaxControls) > SkinLimits::kMaxControls)
-        Fail("skin " + std::string(skinName.ToNarrow().GetString()) + " expands to more than " +
+    // Control skins used many times over make many controls of a short text, and so do many
+    // skins: the bound holds for the skins of the description together.
+    const uint64_t left = SkinLimits::kMaxControls - mFileCache.mControls;
+    const uint64_t controls = CountExpandedControls(subControls, SkinLimits::kMaxControls);
+    if (controls > left)
+        Fail("skin " + std::string(skinName.ToNarrow().GetString()) +
+             (controls > SkinLimits::kMaxControls ? " expands" : " and the skins before it expand") + " to more than " +
              std::to_string(SkinLimits::kMaxControls) + " controls");
+    mFileCache.mControls += controls;
     RCPtr<LAppSkin> skin;
     LAppSkin::Create(skin, AppSkinName(skinName, suffixes), font, stringTable, subControls);
     return skin;

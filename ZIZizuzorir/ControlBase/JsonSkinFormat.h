@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace VX::JsonSkin
 {
@@ -26,6 +27,17 @@ constexpr int kColorLengthError = 399;
 
 // Raises the reader's type error with the text.
 [[noreturn]] void Fail(const std::string& text);
+
+// One strict JSON document (no comments), read in time in proportion to its length: objects
+// keep their keys in the order of the text (a key given twice keeps its first place and its
+// last value). A syntax error raises the library's parse error; a document nested deeper than
+// SkinLimits::kMaxJsonDepth or with an object of more than SkinLimits::kMaxJsonKeys keys
+// raises the reader's type error ("values nested deeper than 512 levels", "an object has more
+// than 10000 keys"), so that nothing done with a document read needs a deep stack.
+Json ParseDocument(const std::vector<uint8_t>& bytes);
+// The message of an error of a skin document as its reader's user reads it: the library's
+// text without its "[json.exception.<kind>.<number>]" prefix.
+std::string ErrorText(const std::exception& error);
 
 // The UTF-8 text as UTF-16, a zero inside it kept.
 StringW ToWide(const std::string& text);

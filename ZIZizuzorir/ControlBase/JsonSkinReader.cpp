@@ -41,12 +41,6 @@ StringW Resolve(const StringW& rootFolder, const StringW& name, std::initializer
     return StringW();
 }
 
-// One strict JSON document: no comments; a syntax error raises the library's parse error.
-JsonSkin::Json ParseDocument(const std::vector<uint8_t>& bytes)
-{
-    return JsonSkin::Json::parse(bytes.begin(), bytes.end());
-}
-
 // Runs the reading of a document, catching whatever it raises: 0, or E_FAIL with the reason
 // in `error` when given.
 HRESULT Guarded(std::string* error, const std::function<void()>& read)
@@ -59,7 +53,7 @@ HRESULT Guarded(std::string* error, const std::function<void()>& read)
     catch (const std::exception& e)
     {
         if (error)
-            *error = e.what();
+            *error = JsonSkin::ErrorText(e);
     }
     catch (...)
     {
@@ -67,6 +61,13 @@ HRESULT Guarded(std::string* error, const std::function<void()>& read)
             *error = "unknown error";
     }
     return E_FAIL;
+}
+
+// The reason of a document's failure, after the file it was read from.
+void NameFile(std::string* error, const StringW& path)
+{
+    if (error)
+        *error = std::string(path.ToNarrow().GetString()) + ": " + *error;
 }
 
 // The file name without folders and without its last extension; "." and ".." stay.
@@ -176,14 +177,17 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
             *error = "application description not found";
         return E_FAIL;
     }
-    return ReadApplicationDescriptor(out, bytes, rootFolder, error);
+    HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error);
+    if (result != 0)
+        NameFile(error, path);
+    return result;
 }
 
 HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
                                                   const StringW& rootFolder, std::string* error)
 {
     return Guarded(error, [&] {
-        Json document = ParseDocument(bytes);
+        Json document = JsonSkin::ParseDocument(bytes);
         FileCache cache;
         JsonSkinReader reader(rootFolder, cache);
         RCPtr<LApplicationDescriptor> application = reader.ReadApplication(document);
@@ -192,7 +196,7 @@ HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
 }
 
 HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& rootFolder, const StringW& name,
-                                        std::string* error)
+                                        FileCache& cache, std::string* error)
 {
     std::vector<uint8_t> bytes;
     StringW path = ResolveAppSkinPath(rootFolder, name);
@@ -202,20 +206,25 @@ HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& roo
             *error = "application skin file not found";
         return E_FAIL;
     }
-    return Guarded(error, [&] {
-        Json document = ParseDocument(bytes);
-        FileCache cache;
+    HRESULT result = Guarded(error, [&] {
+        Json document = JsonSkin::ParseDocument(bytes);
         JsonSkinReader reader(rootFolder, cache);
         RCPtr<LAppSkin> skin = reader.ReadAppSkinFile(document, SkinNameOfFile(name));
         out = skin;
     });
+    if (result != 0)
+        NameFile(error, path);
+    return result;
 }
 
 HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
                                      const StringW& skinName, const StringArrayT& suffixes, FileCache& cache)
 {
+    auto listed = cache.mSkinFiles.find(className);
+    if (listed == cache.mSkinFiles.end())
+        listed = cache.mSkinFiles.emplace(className, SkinUtils::SkinFileList::OfClass(className)).first;
     StringArrayT fitting(suffixes);
-    StringW path = SkinUtils::FindSkinFile(className, skinName, fitting);
+    StringW path = listed->second.FindBest(skinName, fitting);
     if (path.IsEmpty() || !File::Exists(path))
         return E_FAIL;
     auto cached = cache.mFiles.find(path);
@@ -229,7 +238,7 @@ HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW&
         return E_FAIL;
     HRESULT result = Guarded(nullptr, [&] {
         NestingLevel level(cache);
-        Json document = ParseDocument(JsonSkinStore::ReadFile(path));
+        Json document = JsonSkin::ParseDocument(JsonSkinStore::ReadFile(path));
         JsonSkinReader reader(rootFolder, cache);
         RCPtr<LSkinDescriptor> skin = reader.ReadSkinFile(document, className, skinName);
         skin->mFileName = File::GetFileName(path);

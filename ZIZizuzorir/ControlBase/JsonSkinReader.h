@@ -14,6 +14,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 
 #include <map>
 #include <set>
@@ -58,32 +59,37 @@ class JsonSkinReader : public JsonSkinRegistries
 {
 public:
     // The control skin files read during one load of an application description (or of an
-    // application skin file), shared by the contexts of the documents read below it: a file is
-    // read once, its first user gets the descriptor and later users clones. The files being read
-    // are marked, so that a file that uses itself fails instead of recursing.
+    // application skin file), shared by the contexts of the documents read below it, its
+    // application skin files' included: a file is read once, its first user gets the descriptor
+    // and later users clones. The files being read are marked, so that a file that uses itself
+    // fails instead of recursing. The skin file folders of each class are listed once.
     //
     // It also holds the levels of control skins being built and files being read below one
     // another, which SkinLimits bounds, and the reason a load ends at the bound, which every
     // level above then fails with (a file that cannot be read otherwise leaves its user free to
-    // fall back on the document's own control skin).
+    // fall back on the document's own control skin); and the controls the application skins
+    // read so far expand to, which SkinLimits bounds for all of them together.
     struct FileCache
     {
         std::map<StringW, RCPtr<LSkinDescriptor>> mFiles;
         std::set<StringW> mReading;
+        std::map<StringW, SkinUtils::SkinFileList> mSkinFiles;
         uint32_t mDepth = 0;
         std::string mFailure;
+        uint64_t mControls = 0;
     };
 
     // The description `name` under the root: 0 and `out` set; E_FAIL otherwise, with the
-    // reason in `error` when given.
+    // reason in `error` when given: the file it was read from and the cause (JsonSkin::ErrorText).
     static HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& rootFolder,
                                              const StringW& name, std::string* error = nullptr);
-    // The same for a description's bytes, found under the root.
+    // The same for a description's bytes, found under the root; the reason is the cause alone.
     static HRESULT ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
                                              const StringW& rootFolder, std::string* error = nullptr);
-    // The application skin file `name` (with its extension); the skin is named after the file.
+    // The application skin file `name` (with its extension), read as part of the load that
+    // `cache` belongs to; the skin is named after the file. The reason names the file.
     static HRESULT LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& rootFolder, const StringW& name,
-                                   std::string* error = nullptr);
+                                   FileCache& cache, std::string* error = nullptr);
     // The control skin file of the class and skin that best fits the suffixes (looked up in the
     // skin source tree); E_FAIL when none is found or it cannot be read through.
     static HRESULT LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,

@@ -45,13 +45,13 @@ RCPtr<T> LoadShared(std::map<StringW, RCPtr<T>>& cache, const StringW& name, con
     try
     {
         std::vector<uint8_t> bytes = JsonSkinStore::ReadFile(path);
-        RCPtr<T> built = build(Json::parse(bytes.begin(), bytes.end()));
+        RCPtr<T> built = build(ParseDocument(bytes));
         cache.emplace(name, built);
         return built;
     }
     catch (const std::exception& error)
     {
-        DebugOutput::Stream() << "skin: " << path.ToNarrow().GetString() << ": " << error.what() << std::endl;
+        DebugOutput::Stream() << "skin: " << path.ToNarrow().GetString() << ": " << ErrorText(error) << std::endl;
         return nullptr;
     }
 }

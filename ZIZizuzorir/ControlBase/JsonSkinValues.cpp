@@ -2,6 +2,7 @@
 // non-client lists, looks, layouts, fonts, create parameters and string tables.
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -276,6 +277,9 @@ Json WriteStringTable(const LStringTable& table)
     Json records = Json::array();
     for (const auto& [id, entry] : table.entries)
     {
+        // The readers refuse a longer id: a description holding one would not read back.
+        if (static_cast<uint32_t>(id.GetLength()) > SkinLimits::kMaxStringIdLength)
+            Fail("string id longer than " + std::to_string(SkinLimits::kMaxStringIdLength) + " characters");
         Json strings = Json::array();
         for (const auto& [lcid, text] : entry.texts)
         {

@@ -139,11 +139,11 @@ HRESULT RunSave(const char* what, std::string* failure, JsonSkinWriter::Rendered
     }
     catch (const std::exception& error)
     {
-        LastSaveError() = error.what();
+        LastSaveError() = ErrorText(error);
         if (failure)
-            *failure = error.what();
+            *failure = LastSaveError();
         if (!quiet)
-            DebugOutput::Stream() << "skin: saving " << what << " failed: " << error.what() << std::endl;
+            DebugOutput::Stream() << "skin: saving " << what << " failed: " << LastSaveError() << std::endl;
         result = E_FAIL;
     }
     if (own)
@@ -400,7 +400,9 @@ JsonSkin::Json JsonSkinWriter::AppSkinEntry(const LAppSkin* skin, bool isDocumen
     Json font = WriteSkinFont(skin->GetFont().Get());
     if (!font.empty())
         entry["font"] = font;
-    if (skin->GetStringTable() && !skin->GetStringTable()->entries.empty())
+    // An empty table is written too: a skin with a table, even an empty one, hands out its
+    // controls' tables as well, and one without does not.
+    if (skin->GetStringTable())
         entry["stringTable"] = WriteStringTable(*skin->GetStringTable());
     // An entry of only a name would stand for the skin's own file: an entry of the description
     // always lists its sub-controls, also none.
@@ -454,7 +456,8 @@ JsonSkin::Json JsonSkinWriter::SubControlEntry(const LControlDescriptor& control
         entry["storage"] = "external";
     if (control.mCreateParams && !control.mCreateParams->GetParams().empty())
         entry["createParams"] = WriteCreateParams(*control.mCreateParams);
-    if (control.mStringTable && !control.mStringTable->entries.empty())
+    // An empty table reads back as one, as a missing one reads back as none.
+    if (control.mStringTable)
         entry["stringTable"] = WriteStringTable(*control.mStringTable);
     entry["layout"] = WriteLayout(control.mLayout ? *control.mLayout : LLayoutDescriptor());
     Json font = WriteControlFont(control.mFont.Get(), control.mFontInheritsFromParent);

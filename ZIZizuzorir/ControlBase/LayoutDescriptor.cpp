@@ -65,6 +65,6 @@ bool LLayoutDescriptor::operator==(const LLayoutDescriptor& other) const
 
 double RoundLayout(double value)
 {
-    return double(int64_t(std::signbit(value) ? value - 0.5 : value + 0.5));
+    return std::trunc(std::signbit(value) ? value - 0.5 : value + 0.5);
 }
 }

@@ -95,6 +95,7 @@ public:
     LayoutAxis mAxes[2]; // x, y; the docked flags live in the positions
 };
 
-// Half away from zero through a 64-bit integer.
+// Half away from zero, as through a 64-bit integer; a value past that range (a skin's offsets
+// and factors multiply) stays as it is, never converted out of range.
 double RoundLayout(double value);
 }

@@ -76,9 +76,9 @@ HRESULT LNonClientList::Rename(const StringW& oldName, const StringW& newName)
 
 void LNonClientList::SortRegistry()
 {
-    for (uint32_t i = 0, count = Registry().GetCount(); i < count; ++i)
+    for (const RCPtr<LNonClientList>& list : Registry().GetEntries())
     {
-        ConstRCPtrArray<LDockedPart>& parts = Registry().GetAt(i)->mDockedParts;
+        ConstRCPtrArray<LDockedPart>& parts = list->mDockedParts;
         if (parts.GetCount() > 1)
             std::stable_sort(
                 parts.GetData(), parts.GetData() + parts.GetCount(),

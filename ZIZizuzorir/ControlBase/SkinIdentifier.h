@@ -10,7 +10,7 @@
 namespace VX
 {
 template <class T>
-class RegisteredList;
+class IdentifierTable;
 
 class LSkinIdentifier : public virtual LRefCountedObject
 {
@@ -31,7 +31,7 @@ public:
     static uint32_t GetInternedCount();
 
 private:
-    friend class RegisteredList<LSkinIdentifier>;
+    friend class IdentifierTable<LSkinIdentifier>;
 
     LSkinIdentifier(const StringW& className, const StringW& skinName);
 

@@ -10,9 +10,11 @@
 // by its visual part's, a look by its non-client list's): the registry's name-change hook puts
 // theirs back in order.
 //
-// A name index beside the sorted entries answers look-ups by name without a walk, so that a
-// reader registering N objects, each looked up by name first, costs N log N comparisons rather
-// than N squared.
+// The entries are held in a balanced tree in the registry order, with a name index beside it
+// (entries of one name in the registry order) and each entry's place in both, so that
+// registering, finding, renaming and releasing an entry each cost log N comparisons: a reader
+// registering N objects, and a skin letting go of them, cost N log N rather than N squared
+// (a sorted array moved its tail at each insertion and walked itself at each release).
 //
 // T provides IsLess(other) (the registry order), IsNotAfter(candidate) (the entry sorts before
 // the candidate, or with it as the same object), IsEquivalent(other) (the same value, names
@@ -23,7 +25,10 @@
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 #include <algorithm>
-#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace VX
 {
@@ -39,51 +44,80 @@ bool IsFreeSkinName(const StringW& name, const StringArrayT& namesInUse);
 template <class T>
 class SkinRegistry
 {
+    // The registry order, and where a candidate goes: after every entry that is not after it.
+    struct Candidate
+    {
+        const T* object;
+    };
+    struct Order
+    {
+        using is_transparent = void;
+        bool operator()(const RCPtr<T>& a, const RCPtr<T>& b) const { return IsLess(*a, *b); }
+        bool operator()(const Candidate& candidate, const RCPtr<T>& entry) const
+        {
+            return !IsNotAfter(*entry, *candidate.object);
+        }
+        bool operator()(const RCPtr<T>& entry, const Candidate& candidate) const
+        {
+            return IsNotAfter(*entry, *candidate.object);
+        }
+    };
+    // Entries under their names, by name, then in the registry order.
+    using Named = std::pair<StringW, T*>;
+    struct NameOrder
+    {
+        using is_transparent = void;
+        bool operator()(const Named& a, const Named& b) const
+        {
+            const int order = a.first.Compare(b.first);
+            return order != 0 ? order < 0 : IsLess(*a.second, *b.second);
+        }
+        bool operator()(const StringW& name, const Named& entry) const { return name < entry.first; }
+        bool operator()(const Named& entry, const StringW& name) const { return entry.first < name; }
+    };
+    using Entries = std::multiset<RCPtr<T>, Order>;
+    using Names = std::multiset<Named, NameOrder>;
+    struct Place
+    {
+        typename Entries::const_iterator entry;
+        typename Names::const_iterator name;
+    };
+
 public:
     // `nameChanged` (maybe null) runs after an entry's name changed.
     explicit SkinRegistry(void (*nameChanged)() = nullptr) : mNameChanged(nameChanged) {}
     // Entries holding an object that holds them back (a descriptor's cached part) let go of it
-    // first, so that the pair is freed with the registry at the process's end.
+    // first, so that the pair is freed with the registry at the process's end. The entries go
+    // after the registry is empty, so that one let go of while they go finds nothing to leave.
     ~SkinRegistry()
     {
         if constexpr (requires(T & entry) { entry.ReleaseCache(); })
-            for (uint32_t i = 0, count = GetCount(); i < count; ++i)
-                GetAt(i)->ReleaseCache();
+            for (const RCPtr<T>& entry : mEntries)
+                entry->ReleaseCache();
+        Entries entries;
+        entries.swap(mEntries);
+        mPlaces.clear();
+        mNames.clear();
     }
     SkinRegistry(const SkinRegistry&) = delete;
     SkinRegistry& operator=(const SkinRegistry&) = delete;
 
-    uint32_t GetCount() const { return mEntries.GetCount(); }
-    T* GetAt(uint32_t index) const { return mEntries.GetAt(index)->Get(); }
+    uint32_t GetCount() const { return static_cast<uint32_t>(mEntries.size()); }
+    // The entries in the registry order.
+    const Entries& GetEntries() const { return mEntries; }
 
-    // The number of entries that are not after the candidate: where it would be inserted.
-    uint32_t Position(const T& candidate) const
-    {
-        uint32_t low = 0, high = GetCount();
-        while (low < high)
-        {
-            uint32_t middle = low + (high - low) / 2;
-            if (GetAt(middle)->IsNotAfter(candidate))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low;
-    }
-
-    // The entry equivalent to the candidate just before or at its position (only an anonymous
+    // The entry equivalent to the candidate just before or at its place (only an anonymous
     // one when asked); null when neither is.
     RCPtr<T> FindEquivalent(const T& candidate, bool anonymousOnly = false) const
     {
-        uint32_t position = Position(candidate);
-        for (uint32_t index : {position - 1, position})
-        {
-            if (index >= GetCount())
-                continue;
-            T* entry = GetAt(index);
-            if ((!anonymousOnly || IsAnonymousSkinName(entry->GetName())) && entry->IsEquivalent(candidate))
-                return RCPtr<T>(entry);
-        }
+        auto place = mEntries.upper_bound(Candidate{&candidate});
+        auto equivalent = [&](typename Entries::const_iterator at) {
+            return (!anonymousOnly || IsAnonymousSkinName((*at)->GetName())) && IsEquivalent(**at, candidate);
+        };
+        if (place != mEntries.begin() && equivalent(std::prev(place)))
+            return *std::prev(place);
+        if (place != mEntries.end() && equivalent(place))
+            return *place;
         return nullptr;
     }
 
@@ -91,15 +125,27 @@ public:
     // entries that sort alike keep their order.
     void Sort()
     {
-        if (GetCount() > 1)
-            std::stable_sort(mEntries.GetData(), mEntries.GetData() + GetCount(),
-                             [](const RCPtr<T>& a, const RCPtr<T>& b) { return a->IsLess(b.Get()); });
+        if (GetCount() < 2)
+            return;
+        std::vector<RCPtr<T>> entries;
+        entries.reserve(mEntries.size());
+        while (!mEntries.empty())
+            entries.push_back(std::move(mEntries.extract(mEntries.begin()).value()));
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const RCPtr<T>& a, const RCPtr<T>& b) { return IsLess(*a, *b); });
+        mNames.clear();
+        mPlaces.clear();
+        for (RCPtr<T>& entry : entries)
+            Index(mEntries.insert(mEntries.end(), std::move(entry)));
     }
 
+    // Registers the object at its place in the registry order (after the entries that sort
+    // alike); an object is registered once.
     void Insert(const RCPtr<T>& object)
     {
-        mEntries.InsertAt(Position(*object), object);
-        mNames.emplace(object->GetName(), object.Get());
+        if (mPlaces.count(object.Get()) > 0)
+            return;
+        Index(mEntries.insert(mEntries.upper_bound(Candidate{object.Get()}), object));
         object->AddInternalReference();
     }
 
@@ -118,7 +164,7 @@ public:
     RCPtr<T> RegisterNamed(const RCPtr<T>& candidate)
     {
         if (RCPtr<T> named = FindByName(candidate->GetName()))
-            return named->IsEquivalent(*candidate) ? named : nullptr;
+            return IsEquivalent(*named, *candidate) ? named : nullptr;
         if (RCPtr<T> anonymous = FindEquivalent(*candidate, true))
         {
             Rename(anonymous, candidate->GetName());
@@ -128,33 +174,28 @@ public:
         return candidate;
     }
 
-    // The first entry named exactly so.
+    // The entry named exactly so; of several, the first in the registry order.
     RCPtr<T> FindByName(const StringW& name) const
     {
-        auto [first, last] = mNames.equal_range(name);
-        if (first == last)
+        auto first = mNames.lower_bound(name);
+        if (first == mNames.end() || !(first->first == name))
             return nullptr;
-        if (std::next(first) == last)
-            return RCPtr<T>(first->second);
-        // Several entries of one name: the first in the registry's order.
-        for (uint32_t i = 0, count = GetCount(); i < count; ++i)
-            if (GetAt(i)->GetName() == name)
-                return RCPtr<T>(GetAt(i));
-        return nullptr;
+        return RCPtr<T>(first->second);
     }
 
     void Rename(const RCPtr<T>& entry, const StringW& name)
     {
-        int32_t index = mEntries.FindItem(entry.Get());
-        if (index >= 0)
-            Unindex(*entry);
-        entry->mName = name;
-        if (index >= 0)
+        auto place = mPlaces.find(entry.Get());
+        if (place == mPlaces.end())
+            entry->mName = name;
+        else
         {
-            RCPtr<T> taken;
-            mEntries.RemoveItem(static_cast<uint32_t>(index), taken);
-            mEntries.InsertAt(Position(*taken), taken);
-            mNames.emplace(name, taken.Get());
+            // Out of both orders under the old name, back in under the new one.
+            mNames.erase(place->second.name);
+            typename Entries::node_type node = mEntries.extract(place->second.entry);
+            mPlaces.erase(place);
+            entry->mName = name;
+            Index(mEntries.insert(mEntries.upper_bound(Candidate{entry.Get()}), std::move(node)));
         }
         if (mNameChanged)
             mNameChanged();
@@ -178,9 +219,9 @@ public:
     int32_t GetNames(StringArrayT& names, bool includeAnonymous, StoredNames storedNames) const
     {
         names.Clear();
-        for (uint32_t i = 0, count = GetCount(); i < count; ++i)
-            if (includeAnonymous || !IsAnonymousSkinName(GetAt(i)->GetName()))
-                names.AddString(GetAt(i)->GetName());
+        for (const RCPtr<T>& entry : mEntries)
+            if (includeAnonymous || !IsAnonymousSkinName(entry->GetName()))
+                names.AddString(entry->GetName());
         StringArrayT stored;
         (GetSkinStorage().*storedNames)(stored);
         return MergeSkinNames(names, stored);
@@ -205,12 +246,12 @@ public:
     // it, else E_FAIL.
     HRESULT Leave(T& object)
     {
-        int32_t index = mEntries.FindItem(&object);
-        if (index >= 0)
+        auto place = mPlaces.find(&object);
+        if (place != mPlaces.end())
         {
-            RCPtr<T> entry;
-            mEntries.RemoveItem(static_cast<uint32_t>(index), entry);
-            Unindex(object);
+            mNames.erase(place->second.name);
+            RCPtr<T> entry = std::move(mEntries.extract(place->second.entry).value());
+            mPlaces.erase(place);
             // The registry's count goes first, so that letting go of its reference is no last
             // outside release.
             object.DropInternalReference();
@@ -220,20 +261,20 @@ public:
     }
 
 private:
-    void Unindex(const T& object)
+    static bool IsLess(const T& a, const T& b) { return a.IsLess(&b); }
+    static bool IsNotAfter(const T& entry, const T& candidate) { return entry.IsNotAfter(candidate); }
+    static bool IsEquivalent(const T& entry, const T& candidate) { return entry.IsEquivalent(candidate); }
+
+    // Enters the entry placed in the registry order into the name index.
+    void Index(typename Entries::const_iterator entry)
     {
-        auto [first, last] = mNames.equal_range(object.GetName());
-        for (auto at = first; at != last; ++at)
-            if (at->second == &object)
-            {
-                mNames.erase(at);
-                return;
-            }
+        T* object = entry->Get();
+        mPlaces[object] = {entry, mNames.emplace(object->GetName(), object)};
     }
 
-    RCPtrArray<T> mEntries;
-    // The registered entries by name; several may share one.
-    std::multimap<StringW, T*> mNames;
+    Entries mEntries;
+    Names mNames;
+    std::unordered_map<const T*, Place> mPlaces;
     void (*const mNameChanged)();
 };
 }

@@ -144,10 +144,42 @@ StringW FindSharedPartFile(const StringW& name)
     return FindFileIn(GetSharedPartsFolder(), name, u".vpt");
 }
 
-StringW FindSkinFile(const StringW& className, const StringW& skinName, StringArrayT& suffixes)
+SkinFileList::SkinFileList(const StringArrayT& folders)
+{
+    const StringW separator(kSuffixSeparator);
+    for (uint32_t f = 0; f < folders.GetCount(); ++f)
+    {
+        StringArrayT files;
+        File::FindFiles(*folders.GetAt(f), StringW(u"*.skn"), files);
+        for (uint32_t i = 0; i < files.GetCount(); ++i)
+        {
+            const StringW& path = *files.GetAt(i);
+            SkinFile file{path, StringArrayT()};
+            StringW skinName;
+            if (ParseSkinFileName(path, skinName, file.suffixes) != 0)
+                continue;
+            // The skin names the file stands for: the name before ".skn" when it holds no
+            // "--"; else the name before its first "--", and that with one "-" more when a
+            // third follows ("A---B.skn" stands for the skins "A" and "A-", its suffixes read
+            // as "-B" for both).
+            const StringW fileName = File::GetFileName(path);
+            const int32_t first = fileName.Find(separator);
+            if (first < 0)
+                mFiles[skinName.ToLower()].push_back(file);
+            else
+            {
+                mFiles[fileName.Mid(0, first).ToLower()].push_back(file);
+                if (fileName.Mid(first + 1, 2) == separator)
+                    mFiles[fileName.Mid(0, first + 1).ToLower()].push_back(file);
+            }
+        }
+    }
+}
+
+SkinFileList SkinFileList::OfClass(const StringW& className)
 {
     StringArrayT folders;
-    if (IsSingleFileName(className) && IsSingleFileName(skinName))
+    if (IsSingleFileName(className))
     {
         for (const StringW& parent : {GetAppSkinsFolder(), GetSharedSkinsFolder()})
         {
@@ -156,12 +188,12 @@ StringW FindSkinFile(const StringW& className, const StringW& skinName, StringAr
                 folders.AddString(folder);
         }
     }
-    return FindBestSkinFile(skinName, suffixes, folders);
+    return SkinFileList(folders);
 }
 
-StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const StringArrayT& folders)
+StringW SkinFileList::FindBest(const StringW& skinName, StringArrayT& suffixes) const
 {
-    if (skinName.IsEmpty() || skinName.Find(StringW(kSuffixSeparator)) >= 0)
+    if (!IsSingleFileName(skinName) || skinName.Find(StringW(kSuffixSeparator)) >= 0)
         return StringW();
     for (uint32_t i = suffixes.GetCount(); i-- > 0;)
     {
@@ -169,37 +201,24 @@ StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const 
         if (suffixes.GetAt(i)->IsEmpty())
             suffixes.RemoveItem(i, removed);
     }
+    auto files = mFiles.find(skinName.ToLower());
+    if (files == mFiles.end())
+        return StringW();
     int32_t scored = std::min<int32_t>(static_cast<int32_t>(suffixes.GetCount()), kScoredSuffixes);
     auto fullScore = static_cast<int64_t>((uint64_t(1) << scored) - 1);
     int64_t bestScore = -1;
     StringW bestPath;
-    for (uint32_t f = 0; f < folders.GetCount(); ++f)
+    for (const SkinFile& file : files->second)
     {
-        StringArrayT files;
-        File::FindFiles(*folders.GetAt(f), StringW(u"*.skn"), files);
-        for (uint32_t i = 0; i < files.GetCount(); ++i)
+        if (file.suffixes.GetCount() > suffixes.GetCount())
+            continue;
+        int64_t score = Score(file.suffixes, suffixes);
+        if (score > bestScore)
         {
-            const StringW& path = *files.GetAt(i);
-            StringW fileName = File::GetFileName(path);
-            StringW rest = fileName.Mid(skinName.GetLength());
-            if (fileName.Mid(0, skinName.GetLength()).Compare(skinName, false) != 0)
-                continue;
-            if (!(rest == kSkinExtension) && !rest.StartsWith(StringW(kSuffixSeparator)))
-                continue;
-            StringW name;
-            StringArrayT fileSuffixes;
-            if (ParseSkinFileName(path, name, fileSuffixes) != 0 || fileSuffixes.GetCount() > suffixes.GetCount())
-                continue;
-            int64_t score = Score(fileSuffixes, suffixes);
-            if (score < 0)
-                continue;
-            if (score > bestScore)
-            {
-                bestScore = score;
-                bestPath = path;
-                if (score == fullScore)
-                    return bestPath;
-            }
+            bestScore = score;
+            bestPath = file.path;
+            if (score == fullScore)
+                return bestPath;
         }
     }
     return bestPath;

@@ -7,6 +7,9 @@
 // file-name component. Set the root before using the tree from more than one thread.
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
+#include <map>
+#include <vector>
+
 namespace VX::SkinUtils
 {
 // The root, kept absolute (a relative folder is taken from the working folder); the empty
@@ -30,15 +33,37 @@ StringW FindSharedLookFile(const StringW& name);
 StringW FindSharedNonClientListFile(const StringW& name);
 StringW FindSharedPartFile(const StringW& name);
 
-// The skin file fitting the skin name and suffixes among AppSkins/<class> and then the shared
-// skins' <class> folder (those that exist); the empty text when none fits. Empty suffixes are
-// removed from the list.
-StringW FindSkinFile(const StringW& className, const StringW& skinName, StringArrayT& suffixes);
-// The best-scoring skin file of the folders, searched in order: its name is the skin name
-// (ignoring case) with ".skn", or the skin name, "--" and suffixes joined by "_", all in the
-// list (ignoring case). An earlier suffix of the list outweighs all later ones together; only
-// the first 63 count. Of equal scores the first found wins; a full score ends the search.
-StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const StringArrayT& folders);
+// The skin files (".skn") of some folders, listed once, so that a reader asking for the skin
+// files of many sub-controls of one class lists its folders once and finds each file by its
+// skin name, not by a walk of the listing.
+class SkinFileList
+{
+public:
+    // Lists the folders, in order.
+    explicit SkinFileList(const StringArrayT& folders);
+    // The folders of a class: AppSkins/<class> and then the shared skins' <class> folder (those
+    // that exist); none when the class name is not one file-name component.
+    static SkinFileList OfClass(const StringW& className);
+
+    // The best-scoring skin file of the folders, searched in order: its name is the skin name
+    // (ignoring case) with ".skn", or the skin name, "--" and suffixes joined by "_", all in
+    // the list (ignoring case). An earlier suffix of the list outweighs all later ones
+    // together; only the first 63 count. Of equal scores the first found wins; a full score
+    // ends the search. The empty text when none fits, or when the skin name is not one
+    // file-name component or holds "--". Empty suffixes are removed from the list.
+    StringW FindBest(const StringW& skinName, StringArrayT& suffixes) const;
+
+private:
+    struct SkinFile
+    {
+        StringW path;
+        StringArrayT suffixes;
+    };
+    // The readable skin files under each lower-cased skin name they can stand for (a name
+    // ending in "-" stands before a "--" too), each in listing order.
+    std::map<StringW, std::vector<SkinFile>> mFiles;
+};
+
 // The skin name and suffixes of a skin file's path ("Main--Red_Large.skn": "Main", "Red",
 // "Large"); E_INVALIDARG, both outs empty, when the name does not end in ".skn", has nothing
 // before it or begins with "--".

@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
@@ -102,12 +103,14 @@ int32_t LAddEditStringTableEntryDlg::OnIdValidating(const RCPtr<LNotificationDis
 }
 
 void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel& reasonLabel,
-                            const RCPtr<LNotification>& closing)
+                            const RCPtr<LNotification>& closing, uint32_t maxLength)
 {
     auto* args = closing ? dynamic_cast<LCancelArgs*>(closing->GetParameter().Get()) : nullptr;
     if (!args || dialog.GetResult() != 1 || !ids)
         return;
-    const StringW reason = TableIdRefusal(ids->GetText());
+    StringW reason = TableIdRefusal(ids->GetText());
+    if (reason.IsEmpty() && static_cast<uint32_t>(ids->GetText().GetLength()) > maxLength)
+        reason = StringW::Format(u"An id has at most %u characters.", maxLength);
     reasonLabel.SetText(reason);
     if (!reason.IsEmpty())
         args->mCancel = true;
@@ -116,7 +119,7 @@ void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel&
 int32_t LAddEditStringTableEntryDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
                                                      const RCPtr<LNotification>& notification, int32_t)
 {
-    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification);
+    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification, SkinLimits::kMaxStringIdLength);
     return 1;
 }
 }

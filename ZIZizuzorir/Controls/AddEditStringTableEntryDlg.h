@@ -7,9 +7,12 @@
 //
 // An id becomes an identifier of the generated string-id header, so OK keeps the dialog open for
 // an id of other characters than those of EditorNameRules.h's IsTableIdName, the empty id among
-// them, and says why in "labelReason".
+// them, and for one longer than the readers take (SkinLimits::kMaxStringIdLength), which no
+// save could write; it says why in "labelReason".
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
+
+#include <cstdint>
 
 namespace VX
 {
@@ -51,7 +54,8 @@ private:
 // Selects the id in an id combo box: the item of exactly that text, else a new last item of it.
 void SelectTableId(LComboBox& ids, const StringW& id);
 // The closing check of a dialog with an id combo box: an OK close is cancelled while the id,
-// upper-cased, is not a table id, the reason shown in the label. Nothing without the combo box.
+// upper-cased, is not a table id or is longer than `maxLength` characters, the reason shown in the
+// label. Nothing without the combo box.
 void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel& reasonLabel,
-                            const RCPtr<LNotification>& closing);
+                            const RCPtr<LNotification>& closing, uint32_t maxLength = UINT32_MAX);
 }

@@ -80,8 +80,10 @@ bool IsResource(const std::string& record)
 
 TEST(PanelSkinResources, TheCompiledInSkinDumpsAsTheFolderDoes)
 {
-    std::string compiledIn, error;
-    ASSERT_EQ(SkinTool::DumpSkinSource(VX::StringW(u"::"), compiledIn, error), 0) << error;
+    std::ostringstream dump;
+    std::string error;
+    ASSERT_EQ(SkinTool::DumpSkinSource(VX::StringW(u"::"), dump, error), 0) << error;
+    const std::string compiledIn = dump.str();
     auto folder = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", kSkin.string()});
     ASSERT_EQ(folder.ExitCode, 0) << folder.Errors;
 

@@ -1,8 +1,9 @@
 #pragma once
 // Skin descriptions generated into a folder, too big or too deep to commit: control skins
-// "S0", "S1", ... of class "Framework.Panel", each using the next `fanOut` times, and the
-// application skin "Standard" holding "top" of skin "S0". `levels` control skins describe
-// fanOut^0 + ... + fanOut^(levels - 1) controls below the skin.
+// "S0", "S1", ... of class "Framework.Panel", each using the next `fanOut` times, and
+// application skins holding "top" of skin "S0". `levels` control skins describe
+// fanOut^0 + ... + fanOut^(levels - 1) controls below each skin. And control skin files, many
+// of one class.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,7 +21,8 @@ inline std::string GeneratedSubControl(const std::string& name, const std::strin
            axis + R"(, "yPlacement": )" + axis + "}}";
 }
 
-inline void WriteChainedSkins(const std::filesystem::path& folder, int levels, int fanOut)
+// `skins` application skins: "Standard", "Standard1", ...
+inline void WriteChainedSkins(const std::filesystem::path& folder, int levels, int fanOut, int skins = 1)
 {
     std::filesystem::create_directories(folder);
     std::string text = R"({"version": 1, "name": "Generated", "controls": [)";
@@ -32,7 +34,27 @@ inline void WriteChainedSkins(const std::filesystem::path& folder, int levels, i
             text += (use ? "," : "") + GeneratedSubControl("c" + std::to_string(use), "S" + std::to_string(level + 1));
         text += "]}";
     }
-    text += R"(], "skins": [{"name": "Standard", "subControls": [)" + GeneratedSubControl("top", "S0") + "]}]}";
-    std::ofstream(folder / "Application.dsc", std::ios::binary) << text;
+    text += R"(], "skins": [)";
+    for (int skin = 0; skin < skins; ++skin)
+        text += std::string(skin ? "," : "") + R"({"name": "Standard)" + (skin ? std::to_string(skin) : "") +
+                R"(", "subControls": [)" + GeneratedSubControl("top", "S0") + "]}";
+    std::ofstream(folder / "Application.dsc", std::ios::binary) << text << "]}";
+}
+
+// The skin "Standard" holding `count` sub-controls "c<i>" of class "Framework.Panel", each of
+// the skin "F<i>" stored externally, in the file "AppSkins/Framework.Panel/F<i>.skn".
+inline void WriteExternalSkins(const std::filesystem::path& folder, int count)
+{
+    const std::filesystem::path files = folder / "AppSkins/Framework.Panel";
+    std::filesystem::create_directories(files);
+    std::string text = R"({"version": 1, "name": "Generated", "skins": [{"name": "Standard", "subControls": [)";
+    for (int i = 0; i < count; ++i)
+    {
+        std::ofstream(files / ("F" + std::to_string(i) + ".skn"), std::ios::binary) << R"({"lookList": []})";
+        std::string control = GeneratedSubControl("c" + std::to_string(i), "F" + std::to_string(i));
+        control.insert(1, R"("storage": "external", )");
+        text += (i ? "," : "") + control;
+    }
+    std::ofstream(folder / "Application.dsc", std::ios::binary) << text << "]}]}";
 }
 }

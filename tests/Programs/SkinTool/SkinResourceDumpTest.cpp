@@ -6,10 +6,13 @@
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 
+#include <sstream>
+
 TEST(SkinResourceDump, TheCompiledInDescriptionDumpsToTheCommittedText)
 {
-    std::string text, error;
+    std::ostringstream text;
+    std::string error;
     ASSERT_EQ(SkinTool::DumpSkinSource(VX::StringW(u"::"), text, error), 0) << error;
     SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedResourceDump.txt"),
-                             "ResourceDump", text);
+                             "ResourceDump", text.str());
 }

@@ -8,6 +8,8 @@
 #include "tests/support/TestRoot.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,76 @@ TEST(SkinTool, HostileDescriptionsAreErrorsThatNameTheirCause)
         EXPECT_EQ(result.Output, "") << c.what;
         EXPECT_NE(result.Errors.find(c.reason), std::string::npos) << c.what << ": " << result.Errors;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.what;
+    }
+}
+
+// The dump run under a bound of memory and processor time far below what a reader that
+// recursed, compared every key with every other, counted each application skin alone or listed
+// a folder for each file took: an address space of 256 MiB (a sanitizer's shadow memory needs
+// more: there only the processor time is bounded) and 30 s.
+TestSupport::ProgramResult BoundedDump(const std::string& source)
+{
+    std::vector<std::string> arguments{"--cpu=30"};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#else
+    arguments.push_back("--as=" + std::to_string(256 << 20));
+#endif
+    for (const std::string& argument :
+         {std::string("--"), TestSupport::BuiltFile("tolvar-skin"), std::string("dump"), source})
+        arguments.push_back(argument);
+    return TestSupport::RunProgram("/usr/bin/prlimit", arguments);
+}
+
+// Descriptions of a few hundred kilobytes that describe more than any skin needs end within
+// their bounds: with the reason and the file, or read whole.
+TEST(SkinTool, OutsizedDescriptionsEndWithinTheirBounds)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const fs::path& folder)> write;
+        const char* reason; // none: the description loads
+    } cases[] = {
+        {"a value 100,000 levels deep before the skins",
+         [](const fs::path& folder) {
+             std::ofstream(folder / "Application.dsc")
+                 << R"({"version": 1, "notes": )" << std::string(100000, '[') << std::string(100000, ']')
+                 << R"(, "skins": [{"name": "Standard", "subControls": []}]})";
+         },
+         "Application.dsc: values nested deeper than 512 levels"},
+        {"an object of 40,000 keys",
+         [](const fs::path& folder) {
+             std::ofstream file(folder / "Application.dsc");
+             file << R"({"version": 1, "notes": {"k": 0)";
+             for (int i = 1; i < 40000; ++i)
+                 file << R"(, "k)" << i << R"(": 0)";
+             file << R"(}, "skins": [{"name": "Standard", "subControls": []}]})";
+         },
+         "Application.dsc: an object has more than 10000 keys"},
+        {"64 skins of 65,535 controls each",
+         [](const fs::path& folder) { SkinToolTest::WriteChainedSkins(folder, 16, 2, 64); },
+         "Application.dsc: skin Standard1 and the skins before it expand to more than 100000 controls"},
+        {"4,000 sub-controls each of its own skin file in one folder",
+         [](const fs::path& folder) { SkinToolTest::WriteExternalSkins(folder, 4000); }, nullptr},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        fs::path folder = fs::path(TestSupport::MachineRoot()) / ("outsized" + std::to_string(index++));
+        fs::create_directories(folder);
+        c.write(folder);
+        auto result = BoundedDump(folder.string());
+        if (!c.reason)
+        {
+            EXPECT_EQ(result.ExitCode, 0) << c.what << ": " << result.Errors;
+            EXPECT_NE(result.Output.find("control \"c3999\" class \"Framework.Panel\" skin \"F3999\""),
+                      std::string::npos)
+                << c.what;
+            continue;
+        }
+        EXPECT_EQ(result.ExitCode, 1) << c.what << ": " << result.Errors;
+        EXPECT_EQ(result.Output, "") << c.what;
+        EXPECT_NE(result.Errors.find(c.reason), std::string::npos) << c.what << ": " << result.Errors;
     }
 }
 

@@ -13,6 +13,8 @@
 #include "tests/support/Gui/Image.h"
 #include "tests/support/Gui/ImageComparison.h"
 
+#include <sstream>
+
 using namespace VX;
 using TestSupport::Gui::Image;
 
@@ -26,8 +28,10 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 TEST(XmlSkinResources, TheCompiledInDocumentsDumpAsTheFolderDoes)
 {
-    std::string text, error;
-    ASSERT_EQ(SkinTool::DumpSkinSource(StringW(u"::"), text, error), 0) << error;
+    std::ostringstream dump;
+    std::string error;
+    ASSERT_EQ(SkinTool::DumpSkinSource(StringW(u"::"), dump, error), 0) << error;
+    std::string text = dump.str();
     ASSERT_NE(text.find("storage kind 1\napplication \"::\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("image \"corner.png\" \"::corner.png\""), std::string::npos) << text;
     ReplaceAll(text, "application \"::\"", "application \"XmlFixture\"");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 using namespace VX;
 using JsonSkin::Json;
 
@@ -103,5 +107,93 @@ TEST(JsonSkinFormat, FileNamesAreOneComponentOfAPath)
             << name;
     EXPECT_EQ(Raised([] { JsonSkin::ReadFileName(Json(std::string("knob.png\0/x", 11))); }).second,
               "[json.exception.type_error.1000] invalid file name");
+}
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// `levels` arrays inside one another.
+std::string Nested(uint32_t levels)
+{
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// An object of `count` keys.
+std::string ManyKeys(uint32_t count)
+{
+    std::string text = "{";
+    for (uint32_t i = 0; i < count; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    return text + "}";
+}
+
+TEST(JsonSkinFormat, DocumentsReadAsTheLibraryReadsThemKeepingTheirKeysInOrder)
+{
+    const char* texts[] = {
+        R"({"b": 1, "a": [true, null, -2, 18446744073709551615, 0.5, "x\u00e9"], "c": {"z": {}, "y": []}})",
+        // A key given twice keeps its first place and its last value.
+        R"({"b": 1, "a": 2, "b": {"c": 3}, "a": 4, "d": 5})",
+        R"({"k0": 0, "k1": 1, "k2": 2, "k3": 3, "k4": 4, "k5": 5, "k6": 6, "k7": 7, "k8": 8, "k9": 9, "k10": 10,
+            "k11": 11, "k12": 12, "k13": 13, "k14": 14, "k15": 15, "k16": 16, "k3": 30, "k0": {}, "k16": 160})",
+        "[]",
+        "\"text\"",
+        "3",
+    };
+    for (const char* text : texts)
+    {
+        const Json read = JsonSkin::ParseDocument(Bytes(text));
+        EXPECT_EQ(read, Json::parse(text)) << text;
+        EXPECT_EQ(read.dump(), Json::parse(text).dump()) << text;
+    }
+    // Syntax errors are the library's.
+    for (const char* text : {"", "{", "[1,]", "{\"a\": 1} 2", "{\"a\": 1} // note", "\"\xC3\x28\""})
+        EXPECT_EQ(Raised([&] { JsonSkin::ParseDocument(Bytes(text)); }).first, 101) << text;
+}
+
+TEST(JsonSkinFormat, DocumentsNestedTooDeeplyOrWithTooManyKeysAreRefused)
+{
+    EXPECT_EQ(JsonSkin::ParseDocument(Bytes(Nested(512))).size(), 1u);
+    EXPECT_EQ(JsonSkin::ParseDocument(Bytes(ManyKeys(10000))).size(), 10000u);
+    const struct
+    {
+        std::string text;
+        const char* reason;
+    } refused[] = {
+        {Nested(513), "values nested deeper than 512 levels"},
+        // Deep enough to take the stack of a reader that recurses, as copying a value does.
+        {"{\"a\": " + Nested(100000) + ", \"b\": 1}", "values nested deeper than 512 levels"},
+        {"[" + ManyKeys(10001) + "]", "an object has more than 10000 keys"},
+    };
+    for (const auto& c : refused)
+    {
+        const auto [number, text] = Raised([&] { JsonSkin::ParseDocument(Bytes(c.text)); });
+        EXPECT_EQ(number, JsonSkin::kReaderError);
+        EXPECT_EQ(text, std::string("[json.exception.type_error.1000] ") + c.reason);
+    }
+}
+
+TEST(JsonSkinFormat, ErrorTextsLeaveOutTheLibrarysNumbering)
+{
+    try
+    {
+        JsonSkin::ParseDocument(Bytes("{"));
+        ADD_FAILURE() << "no error";
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_EQ(JsonSkin::ErrorText(e), "parse error at line 1, column 2: syntax error while parsing object key - "
+                                          "unexpected end of input; expected string literal");
+    }
+    try
+    {
+        JsonSkin::Fail("colorizer not found");
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_EQ(JsonSkin::ErrorText(e), "colorizer not found");
+    }
+    EXPECT_EQ(JsonSkin::ErrorText(std::runtime_error("[json.exception.x] kept")), "[json.exception.x] kept");
 }
 }

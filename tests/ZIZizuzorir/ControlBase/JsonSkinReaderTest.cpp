@@ -300,13 +300,17 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
         EXPECT_EQ(Load(text, application, error), E_FAIL) << text;
         EXPECT_EQ(application.Get(), mSentinel.Get()) << text;
         EXPECT_NE(error.find(expected), std::string::npos) << expected << " in: " << error << "\n" << text;
+        // The file, then the cause in words of its own: nothing of the JSON library's numbering.
+        EXPECT_EQ(error.rfind((mRoot / "Application.dsc").string() + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
     };
     // {whole document, part of the error text}
-    const std::pair<const char*, const char*> texts[] = {
-        {"{", "parse_error"},
-        {"{\"name\": \"a\" // comment\n}", "parse_error"},
-        {"{\"name\": \"\xC3\x28\"}", "parse_error"},
+    const std::pair<std::string, const char*> texts[] = {
+        {"{", "Application.dsc: parse error at line 1, column 2"},
+        {"{\"name\": \"a\" // comment\n}", "Application.dsc: parse error at line 1"},
+        {"{\"name\": \"\xC3\x28\"}", "Application.dsc: parse error at line 1"},
         {"[]", "cannot use value() with array"},
+        {"{\"name\": " + std::string(600, '[') + std::string(600, ']') + "}", "values nested deeper than 512 levels"},
     };
     for (const auto& [text, expected] : texts)
         expectFailure(text, expected);
@@ -342,7 +346,7 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
              d["looks"][0]["text"] = Json::parse(R"({"xAlignment": 0, "xRelOffset": [0, 1], "xAbsOffset": [0, 0],
                  "yAlignment": 0, "yRelOffset": [0, 1], "yAbsOffset": [0, 0], "part": "Elsewhere"})");
          }},
-        {"out_of_range.401",
+        {"array index 1 is out of range",
          [](Json& d) {
              d["looks"][0]["text"] = Json::parse(R"({"xAlignment": 0, "xRelOffset": [0], "xAbsOffset": [0, 0],
                  "yAlignment": 0, "yRelOffset": [0, 1], "yAbsOffset": [0, 0], "part": "T.Fill"})");
@@ -471,13 +475,13 @@ TEST_F(JsonSkinReading, FileLoadersLeaveTheirOutValueOnFailure)
     LAppSkin::Create(skin, AppSkinName(StringW(u"sentinel"), {}), nullptr, nullptr, {});
     RCPtr<LAppSkin> appSkin = skin;
     std::string error;
-    EXPECT_EQ(JsonSkinReader::LoadAppSkinFile(appSkin, Root(), StringW(u"Bad.appskin"), &error), E_FAIL);
+    JsonSkinReader::FileCache cache;
+    EXPECT_EQ(JsonSkinReader::LoadAppSkinFile(appSkin, Root(), StringW(u"Bad.appskin"), cache, &error), E_FAIL);
     EXPECT_EQ(appSkin.Get(), skin.Get());
     EXPECT_NE(error.find("object expected"), std::string::npos) << error;
 
     RCPtr<LSkinDescriptor> sentinel = LSkinDescriptor::Create(StringW(u"s"), StringW(u"c"), {}, {}, {});
     RCPtr<LSkinDescriptor> skinFile = sentinel;
-    JsonSkinReader::FileCache cache;
     for (const char16_t* name : {u"Knob", u"Missing"})
     {
         EXPECT_EQ(JsonSkinReader::LoadSkinFile(skinFile, Root(), StringW(u"T.Knob"), StringW(name), {}, cache), E_FAIL);

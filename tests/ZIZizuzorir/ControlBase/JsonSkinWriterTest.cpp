@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
@@ -16,6 +17,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
+#include <tuple>
 
 using namespace VX;
 namespace fs = std::filesystem;
@@ -140,8 +143,33 @@ TEST_F(JsonSkinWriting, LanguageIdsAreWrittenOnlyAsTheReadersTakeThem)
     fs::remove_all(mRoot / "AppSkins");
     locales.Add(uint32_t(INT32_MAX) + 1);
     application->SetLocales(locales, 9);
-    EXPECT_EQ(E_FAIL, Save(application));
+    std::string failure;
+    EXPECT_EQ(E_FAIL, JsonSkinWriter::SaveApplicationFiles(application, StringW(mRoot.string().c_str()),
+                                                           StringW(u"Application.dsc"), true, &failure));
     EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
+    // The cause in the writer's words, nothing of the JSON library's numbering.
+    EXPECT_EQ(failure, "locale out of range");
+}
+
+// A string id longer than the readers take fails the save, which writes nothing: a description
+// holding one would not read back.
+TEST_F(JsonSkinWriting, StringIdsAreWrittenOnlyAsLongAsTheReadersTakeThem)
+{
+    const std::u16string longest(SkinLimits::kMaxStringIdLength, u'L');
+    ASSERT_EQ(0, Save(Application(u"App", {Skin(u"Main", {{longest.c_str(), 9}})})));
+    RCPtr<LApplicationDescriptor> read = Load();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->GetAllStringIDs().GetCount(), 1u);
+    EXPECT_EQ(std::u16string(read->GetAllStringIDs().GetAt(0)->GetString()), longest);
+
+    fs::remove_all(mRoot / "AppSkins");
+    const std::u16string longer = longest + u"L";
+    std::string failure;
+    EXPECT_EQ(E_FAIL, JsonSkinWriter::SaveApplicationFiles(Application(u"App", {Skin(u"Main", {{longer.c_str(), 9}})}),
+                                                           StringW(mRoot.string().c_str()), StringW(u"Application.dsc"),
+                                                           true, &failure));
+    EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
+    EXPECT_EQ(failure, "string id longer than 1024 characters");
 }
 
 // Each kind of file a save writes goes back to the file it was read from, wherever the readers
@@ -206,6 +234,39 @@ TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
     EXPECT_EQ(plainKnob, ReadText(mRoot / "AppSkins/T.Knob/Knob.skn")) << "not read, so not written";
     EXPECT_FALSE(fs::exists(mRoot / "AppSkins/Application.dsc"));
     EXPECT_FALSE(fs::exists(mRoot / "SharedComponents/Skins/Framework.Skinning.appskin"));
+}
+
+// An empty string table is a table: a skin that has one hands out its controls' tables (their
+// ids go into the header), and a sub-control's reads back as one. A save keeps both, so that
+// the saved description reads back as it was read.
+TEST_F(JsonSkinWriting, AnEmptyStringTableReadsBackAsATable)
+{
+    fs::create_directories(mRoot / "AppSkins");
+    std::ofstream(mRoot / "AppSkins/Application.dsc", std::ios::binary)
+        << R"({"name": "App", "controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}],
+        "skins": [{"name": "Main", "stringTable": [], "subControls": [
+          {"name": "empty", "class": "T.Panel", "skin": "Main", "stringTable": [], )" +
+               kLayout + R"(},
+          {"name": "label", "class": "T.Panel", "skin": "Main", "stringTable": [
+            {"id": "LABEL", "help": "", "strings": [{"lcid": 9, "text": "Level"}]}], )" +
+               kLayout + "}]}]}";
+    auto tables = [](const LApplicationDescriptor& application) {
+        const LAppSkin& skin = **application.GetSkins().GetAt(0);
+        const LControlDescriptor& empty = **skin.GetControlDescriptors().GetAt(0);
+        std::vector<std::u16string> ids;
+        for (const StringW& id : application.GetAllStringIDs())
+            ids.push_back(id.GetString());
+        return std::make_tuple(skin.GetStringTable() ? int(skin.GetStringTable()->entries.size()) : -1,
+                               empty.mStringTable ? int(empty.mStringTable->entries.size()) : -1, ids);
+    };
+    RCPtr<LApplicationDescriptor> read = Load();
+    ASSERT_TRUE(read);
+    const auto expected = std::make_tuple(0, 0, std::vector<std::u16string>{u"LABEL"});
+    ASSERT_EQ(tables(*read), expected);
+    ASSERT_EQ(0, Save(read));
+    RCPtr<LApplicationDescriptor> again = Load();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(tables(*again), expected);
 }
 
 // A look slot's overrides (what the control edit dialog sets) are written as a look of their

@@ -1,13 +1,17 @@
 // Rectangles computed from layout descriptors: positions and sizes by reference and anchor,
 // docking in a scrolled parent, the minimum and maximum rules (children, text), and the
-// conversions to window coordinates.
+// conversions to window coordinates; the rounding of layout values.
+#include "ZIZizuzorir/ControlBase/LayoutDescriptor.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/ZIZizuzorir/ControlBase/ControlTestSupport.h"
 #include "tests/support/Gui/FixedMetricRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -143,6 +147,29 @@ TEST_F(LayoutTest, RectanglesFromDescriptors)
         scene.control->UpdateLayoutRect();
         EXPECT_EQ(Text(scene.control->GetRect()), Text(c.expected)) << c.what;
     }
+}
+
+// Halves go away from zero; a skin's offsets and factors multiply to values past any integer,
+// which stay as they are.
+TEST(LayoutRounding, HalvesGoAwayFromZeroAndValuesPastTheIntegersStay)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> cases[] = {
+        {2.5, 3},
+        {-2.5, -3},
+        {2.49, 2},
+        {-2.49, -2},
+        {0.5, 1},
+        {-0.5, -1},
+        {7, 7},
+        {5.09368e19, 5.09368e19},
+        {-1e30, -1e30},
+        {infinity, infinity},
+        {-infinity, -infinity},
+    };
+    for (const auto& [value, rounded] : cases)
+        EXPECT_EQ(VX::RoundLayout(value), rounded) << value;
+    EXPECT_TRUE(std::isnan(VX::RoundLayout(std::nan(""))));
 }
 
 TEST_F(LayoutTest, ExpandingTextStopsAtTheMaximumWidthAndWraps)

@@ -90,7 +90,8 @@ TEST_F(SkinSourceTree, FoldersLieUnderTheRoot)
         EXPECT_TRUE(c.folder().IsEmpty()) << c.relative;
     StringArrayT suffixes;
     EXPECT_TRUE(SkinUtils::FindSharedLookFile(StringW(u"Plain")).IsEmpty());
-    EXPECT_TRUE(SkinUtils::FindSkinFile(StringW(u"Framework.Button"), StringW(u"Main"), suffixes).IsEmpty());
+    EXPECT_TRUE(
+        SkinUtils::SkinFileList::OfClass(StringW(u"Framework.Button")).FindBest(StringW(u"Main"), suffixes).IsEmpty());
 }
 
 TEST_F(SkinSourceTree, SharedFileLookUpsFindFilesOfOneComponentNames)
@@ -129,7 +130,7 @@ TEST_F(SkinSourceTree, SkinFilesOfTheApplicationComeFirstAndTheBestScoreWins)
     for (const Case& c : cases)
     {
         StringArrayT suffixes = c.suffixes;
-        StringW found = SkinUtils::FindSkinFile(StringW(c.className), StringW(c.skinName), suffixes);
+        StringW found = SkinUtils::SkinFileList::OfClass(StringW(c.className)).FindBest(StringW(c.skinName), suffixes);
         EXPECT_EQ(*c.expected ? Path(c.expected) : std::string(), Narrow(found)) << Narrow(StringW(c.skinName));
     }
 }
@@ -137,16 +138,28 @@ TEST_F(SkinSourceTree, SkinFilesOfTheApplicationComeFirstAndTheBestScoreWins)
 TEST_F(SkinSourceTree, BestSkinFileScoresSuffixesByTheirPlaceInTheList)
 {
     fs::path folder = mRoot / "scoring";
-    for (const char* file : {"Main.skn", "Main--Large.skn", "Main--Red.skn", "Main--Blue.skn", "Other--Red.skn"})
+    for (const char* file :
+         {"Main.skn", "Main--Large.skn", "Main--Red.skn", "Main--Blue.skn", "Other--Red.skn", "Dash---Red.skn"})
         Write("scoring/" + std::string(file));
     StringArrayT folders = List({});
     folders.AddString(Wide(folder.string()));
 
     StringArrayT redLarge = List({u"Red", u"Large"});
     EXPECT_EQ((folder / "Main--Red.skn").string(),
-              Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), redLarge, folders)));
+              Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(u"Main"), redLarge)));
     StringArrayT blue = List({u"Green"});
-    EXPECT_EQ((folder / "Main.skn").string(), Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), blue, folders)));
+    EXPECT_EQ((folder / "Main.skn").string(),
+              Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(u"Main"), blue)));
+
+    // A name before a third "-" stands for the skin with and without one "-", its suffix read
+    // after the first "--" either way.
+    for (const char16_t* skin : {u"Dash", u"dash-"})
+    {
+        StringArrayT dashRed = List({u"-Red"}), red = List({u"Red"});
+        EXPECT_EQ((folder / "Dash---Red.skn").string(),
+                  Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(skin), dashRed)));
+        EXPECT_TRUE(SkinUtils::SkinFileList(folders).FindBest(StringW(skin), red).IsEmpty());
+    }
 
     // More suffixes than a 32-bit set holds: the first ones still decide.
     StringArrayT many;
@@ -154,7 +167,7 @@ TEST_F(SkinSourceTree, BestSkinFileScoresSuffixesByTheirPlaceInTheList)
         many.AddString(i == 40 ? StringW(u"Red") : StringW::Format(u"s%d", i));
     many.AddString(StringW(u"Large"));
     EXPECT_EQ((folder / "Main--Red.skn").string(),
-              Narrow(SkinUtils::FindBestSkinFile(StringW(u"Main"), many, folders)));
+              Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(u"Main"), many)));
 }
 
 TEST(SkinFileName, Parses)

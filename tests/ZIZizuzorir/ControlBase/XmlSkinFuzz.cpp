@@ -3,14 +3,20 @@
 // that no file is read. Either read succeeds or fails with E_FAIL, never leaves a look
 // definition pending, and what was read can be turned into application skins and dumped, its
 // controls made, and saved as JSON to a description that reads back. Its dictionary and limits
-// are in tests/fuzz/options.
+// are in tests/fuzz/options; its mutator grows the shapes the reader bounds (SkinFuzzShapes).
 #include "tests/support/FuzzRequire.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinFuzzChecks.h"
+#include "tests/ZIZizuzorir/ControlBase/SkinFuzzShapes.h"
 
 using TestSupport::Require;
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    return SkinFuzz::Mutate(SkinFuzz::Format::Xml, data, size, maxSize, seed);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 // A namespace of its own: the test files of one program are compiled together.
 namespace EntryDialogTests
@@ -199,13 +202,21 @@ const IdCase kIdCases[] = {
     {"LABEL X", false}, {"LABEL\tX", false}, {"%s", false},     {"\xc3\x84RGER", false},
 };
 
-TEST_F(StringEntryDialog, OkClosesOnlyForAnIdOfTableIdCharacters)
+TEST_F(StringEntryDialog, OkClosesOnlyForAnIdOfTableIdCharactersAsLongAsTheReadersTakeIt)
 {
     for (const IdCase& c : kIdCases)
     {
         ids->SetText(Wide(c.id));
         EXPECT_EQ(dialog->Close(1), c.closes) << '"' << c.id << '"';
         EXPECT_EQ(TextAt(dialog, u"labelReason").empty(), c.closes) << '"' << c.id << "\": a refusal says why";
+        EXPECT_TRUE(dialog->Close(2));
+    }
+    // A table holding a longer id could not be saved.
+    for (const auto& [length, closes] :
+         {std::pair{SkinLimits::kMaxStringIdLength, true}, std::pair{SkinLimits::kMaxStringIdLength + 1, false}})
+    {
+        ids->SetText(Wide(std::string(length, 'L')));
+        EXPECT_EQ(dialog->Close(1), closes) << length;
         EXPECT_TRUE(dialog->Close(2));
     }
 }
