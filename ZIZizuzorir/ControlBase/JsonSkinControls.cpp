@@ -61,8 +61,8 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
     {
         // The skin editor's own skin, when its file lies in the skin tree; optional.
         RCPtr<LAppSkin> editorSkin;
-        if (LoadAppSkinFile(editorSkin, mRootFolder,
-                            StringW(AppSkinName::kEditorSkinName) + StringW(kAppSkinExtension), mFileCache) == 0)
+        if (LoadAppSkinFile(editorSkin, mRootFolder, StringW(AppSkinName::kEditorSkinName) + StringW(kAppSkinExtension),
+                            mFileCache) == 0)
             skins.Add(editorSkin);
     }
     // Two skins of one full name would share the identities of their controls.
