@@ -39,6 +39,9 @@ void DeleteFactories(KsDeviceState* state)
             break;
         KsCloseTakenFilter(filter);
     }
+    // A program closing its handle took its filter off the list and may still be running its
+    // Close, which may use the device's context and the factory.
+    KsWaitFiltersGone(state);
     KsAcquireDevice(&state->Public);
     while (!state->Factories.empty())
         KsDeleteFilterFactory(&state->Factories.back()->Public);

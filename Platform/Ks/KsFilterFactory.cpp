@@ -30,7 +30,11 @@ void Unlink(std::vector<PKSFILTER>& filters, PKSFILTER filter)
 void FreeFilter(KsFilterState* state)
 {
     state->Bag.FreeAll();
+    KsDeviceState* device = state->Device;
     delete state;
+    std::lock_guard<std::mutex> guard(device->FiltersLock);
+    if (--device->LiveFilters == 0)
+        device->FiltersGone.notify_all();
 }
 }
 
@@ -151,6 +155,10 @@ NTSTATUS KsCreateFilter(KsFactoryState* owner, KsUserFile* file, PKSFILTER* filt
     KeInitializeMutex(&state->Control, 0);
     KeInitializeSpinLock(&state->EventLock);
     PKSFILTER created = &state->Public;
+    {
+        std::lock_guard<std::mutex> guard(owner->Device->FiltersLock);
+        ++owner->Device->LiveFilters;
+    }
     owner->Filters.push_back(created);
     if (file)
     {
@@ -223,9 +231,14 @@ void KsCloseTakenFilter(PKSFILTER filter)
         dispatch->Close(filter, &irp);
         KsFilterReleaseControl(filter);
     }
-    state->Bag.FreeAll();
     KsForgetOutstanding(state);
-    delete state;
+    FreeFilter(state);
+}
+
+void KsWaitFiltersGone(KsDeviceState* device)
+{
+    std::unique_lock<std::mutex> lock(device->FiltersLock);
+    device->FiltersGone.wait(lock, [device] { return device->LiveFilters == 0; });
 }
 
 NTSTATUS KsOpenFilter(PKSFILTERFACTORY factory, PKSFILTER* filter)

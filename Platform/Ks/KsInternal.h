@@ -72,6 +72,11 @@ struct KsDeviceState
     std::atomic<bool> SurpriseRemoved{false}; // read by pins without the device mutex
     std::vector<KsFactoryState*> Factories;
     std::atomic<LONG> References{1};
+    // Filters not yet freed, whether listed or being closed by a program's handle: a removal
+    // waits until none is left, so that no Close runs on a device whose context has gone.
+    std::mutex FiltersLock;
+    std::condition_variable FiltersGone;
+    int LiveFilters = 0;
 };
 
 // A program's open handle (FILE_OBJECT) on a filter.
@@ -120,6 +125,8 @@ void KsCloseTakenFilter(PKSFILTER filter);
 // Takes the filter off its factory's list and unbinds its handle; the caller holds the device
 // mutex. False when it is off the list already (someone else closes it).
 bool KsTakeFilter(PKSFILTER filter);
+// Waits until every filter of the device has been freed.
+void KsWaitFiltersGone(KsDeviceState* device);
 
 // Requests (KsRequests.cpp).
 // Counts a dispatch running on the filter; KsCloseTakenFilter waits until none runs.

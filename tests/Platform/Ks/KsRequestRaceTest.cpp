@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -70,6 +73,90 @@ TEST(KsRequestRace, WaitsReleasesAndRemovalCompleteEveryRequestOnce)
                 << std::hex << answer->Status;
         }
     }
+    EXPECT_EQ(KernelPoolOutstandingTotal(), 0);
+}
+
+// A driver whose device keeps a context in its bag and whose filter's Close holds on until the
+// device's Remove has run, and then a while longer, looking whether the context went meanwhile.
+struct CloseDuringRemoval
+{
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Closing = false;
+    bool Removed = false;
+    bool ContextFreed = false;
+    bool FreedDuringClose = false;
+
+    void Set(bool CloseDuringRemoval::*flag)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        this->*flag = true;
+        Changed.notify_all();
+    }
+};
+CloseDuringRemoval closeDuringRemoval;
+
+NTSTATUS AddWithContext(PKSDEVICE device)
+{
+    PVOID context = ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(ULONG), 0x54437874);
+    device->Context = context;
+    return KsAddItemToObjectBag(device->Bag, context, [](PVOID item) {
+        ExFreePool(item);
+        closeDuringRemoval.Set(&CloseDuringRemoval::ContextFreed);
+    });
+}
+
+NTSTATUS CloseAcrossRemoval(PKSFILTER, PIRP)
+{
+    CloseDuringRemoval& state = closeDuringRemoval;
+    state.Set(&CloseDuringRemoval::Closing);
+    std::unique_lock<std::mutex> lock(state.Lock);
+    state.Changed.wait(lock, [&] { return state.Removed; });
+    // A removal that does not wait for this Close frees the context at once; one that waits
+    // lets this wait run out.
+    state.FreedDuringClose =
+        state.Changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return state.ContextFreed; });
+    return STATUS_SUCCESS;
+}
+
+TEST(KsRequestRace, ARemovalWaitsForTheCloseOfAFilterAProgramIsClosing)
+{
+    static const KSDEVICE_DISPATCH deviceDispatch = {
+        AddWithContext, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        [](PKSDEVICE, PIRP) { closeDuringRemoval.Set(&CloseDuringRemoval::Removed); }};
+    static const KSFILTER_DISPATCH filterDispatch = {nullptr, CloseAcrossRemoval, nullptr, nullptr};
+    static const KSFILTER_DESCRIPTOR filter = [] {
+        KSFILTER_DESCRIPTOR made = TestFilterDescriptor;
+        made.Dispatch = &filterDispatch;
+        return made;
+    }();
+    static const KSFILTER_DESCRIPTOR* const filters[] = {&filter};
+    static const KSDEVICE_DESCRIPTOR descriptor = {&deviceDispatch, 1, filters, KSDEVICE_DESCRIPTOR_VERSION, 0};
+    {
+        std::lock_guard<std::mutex> guard(closeDuringRemoval.Lock);
+        closeDuringRemoval.Closing = closeDuringRemoval.Removed = closeDuringRemoval.ContextFreed = false;
+    }
+    PDRIVER_OBJECT driver;
+    ASSERT_EQ(
+        KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &descriptor); },
+                         u"", &driver),
+        STATUS_SUCCESS);
+    PKSDEVICE device;
+    ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "C1", -1}, &device), STATUS_SUCCESS);
+    KsUserFile* file;
+    ASSERT_EQ(KsOpenUserFile(KsDeviceGetFirstChildFilterFactory(device), &file), STATUS_SUCCESS);
+
+    std::thread program([file] { KsCloseUserFile(file); });
+    {
+        std::unique_lock<std::mutex> lock(closeDuringRemoval.Lock);
+        closeDuringRemoval.Changed.wait(lock, [] { return closeDuringRemoval.Closing; });
+    }
+    KsPnpRemoveDevice(device);
+    program.join();
+    KsHostUnloadDriver(driver);
+
+    EXPECT_TRUE(closeDuringRemoval.ContextFreed);
+    EXPECT_FALSE(closeDuringRemoval.FreedDuringClose) << "the device's context went while its filter was closing";
     EXPECT_EQ(KernelPoolOutstandingTotal(), 0);
 }
 
