@@ -122,8 +122,9 @@ NTSTATUS CloseAcrossRemoval(PKSFILTER, PIRP)
 TEST(KsRequestRace, ARemovalWaitsForTheCloseOfAFilterAProgramIsClosing)
 {
     static const KSDEVICE_DISPATCH deviceDispatch = {
-        AddWithContext, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        [](PKSDEVICE, PIRP) { closeDuringRemoval.Set(&CloseDuringRemoval::Removed); }};
+        AddWithContext, nullptr, nullptr,
+        nullptr,        nullptr, nullptr,
+        nullptr,        nullptr, [](PKSDEVICE, PIRP) { closeDuringRemoval.Set(&CloseDuringRemoval::Removed); }};
     static const KSFILTER_DISPATCH filterDispatch = {nullptr, CloseAcrossRemoval, nullptr, nullptr};
     static const KSFILTER_DESCRIPTOR filter = [] {
         KSFILTER_DESCRIPTOR made = TestFilterDescriptor;
@@ -138,8 +139,8 @@ TEST(KsRequestRace, ARemovalWaitsForTheCloseOfAFilterAProgramIsClosing)
     }
     PDRIVER_OBJECT driver;
     ASSERT_EQ(
-        KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &descriptor); },
-                         u"", &driver),
+        KsHostLoadDriver([](PDRIVER_OBJECT d, PUNICODE_STRING p) { return KsInitializeDriver(d, p, &descriptor); }, u"",
+                         &driver),
         STATUS_SUCCESS);
     PKSDEVICE device;
     ASSERT_EQ(KsPnpAddDevice(driver, {0x1A2B, 0x00C4, "C1", -1}, &device), STATUS_SUCCESS);
