@@ -27,14 +27,20 @@ void Unlink(std::vector<PKSFILTER>& filters, PKSFILTER filter)
     filters.erase(std::remove(filters.begin(), filters.end(), filter), filters.end());
 }
 
-void FreeFilter(KsFilterState* state)
+// The last step of every filter's end: a removal waiting for its device's filters goes on.
+void DeleteFilter(KsFilterState* state)
 {
-    state->Bag.FreeAll();
     KsDeviceState* device = state->Device;
     delete state;
     std::lock_guard<std::mutex> guard(device->FiltersLock);
     if (--device->LiveFilters == 0)
         device->FiltersGone.notify_all();
+}
+
+void FreeFilter(KsFilterState* state)
+{
+    state->Bag.FreeAll();
+    DeleteFilter(state);
 }
 }
 
@@ -231,8 +237,9 @@ void KsCloseTakenFilter(PKSFILTER filter)
         dispatch->Close(filter, &irp);
         KsFilterReleaseControl(filter);
     }
+    state->Bag.FreeAll();
     KsForgetOutstanding(state);
-    FreeFilter(state);
+    DeleteFilter(state);
 }
 
 void KsWaitFiltersGone(KsDeviceState* device)
