@@ -121,10 +121,12 @@ NTSTATUS CloseAcrossRemoval(PKSFILTER, PIRP)
 
 TEST(KsRequestRace, ARemovalWaitsForTheCloseOfAFilterAProgramIsClosing)
 {
-    static const KSDEVICE_DISPATCH deviceDispatch = {
-        AddWithContext, nullptr, nullptr,
-        nullptr,        nullptr, nullptr,
-        nullptr,        nullptr, [](PKSDEVICE, PIRP) { closeDuringRemoval.Set(&CloseDuringRemoval::Removed); }};
+    static const KSDEVICE_DISPATCH deviceDispatch = [] {
+        KSDEVICE_DISPATCH made{};
+        made.Add = AddWithContext;
+        made.Remove = [](PKSDEVICE, PIRP) { closeDuringRemoval.Set(&CloseDuringRemoval::Removed); };
+        return made;
+    }();
     static const KSFILTER_DISPATCH filterDispatch = {nullptr, CloseAcrossRemoval, nullptr, nullptr};
     static const KSFILTER_DESCRIPTOR filter = [] {
         KSFILTER_DESCRIPTOR made = TestFilterDescriptor;
