@@ -8,6 +8,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -92,44 +93,60 @@ void ExpectRoundTrip(const fs::path& source, const fs::path& target, const std::
     EXPECT_TRUE(Contents(target) == written) << "the second save changed the files";
 }
 
-TEST(SkinRoundTrip, EverySkinFolderReadsBackAsItWasSavedAndSavesAgainToTheSameBytes)
+TEST(SkinRoundTripFolders, TheShippedSkinAndAnXmlSkinAreAmongThem)
 {
     const std::set<fs::path> folders = SkinFolders();
-    ASSERT_TRUE(folders.count(TestSupport::SourcePath("Panel/Panel/Skin"))) << "the shipped skin";
-    ASSERT_TRUE(folders.count(TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture"))) << "an XML skin";
-    int index = 0;
-    for (const fs::path& folder : folders)
-    {
-        SCOPED_TRACE(folder.string());
-        const fs::path work = fs::path(TestSupport::MachineRoot()) / std::to_string(index++);
-        const fs::path copy = work / "source";
-        fs::create_directories(copy);
-        fs::copy(folder, copy, fs::copy_options::recursive);
-        const bool json = fs::exists(copy / "Application.dsc") || fs::exists(copy / "AppSkins/Application.dsc");
-        const std::string original = json ? Description(copy) : AsJson(Description(copy));
+    EXPECT_TRUE(folders.count(TestSupport::SourcePath("Panel/Panel/Skin"))) << "the shipped skin";
+    EXPECT_TRUE(folders.count(TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture"))) << "an XML skin";
+}
 
-        // A folder of only what a save does not write.
-        const fs::path empty = work / "empty";
-        fs::create_directories(empty);
-        for (const char* kept : {"Images", "SharedComponents/Images", "SharedComponents/Looks",
-                                 "SharedComponents/NonClientLists", "SharedComponents/Parts"})
-            if (fs::exists(copy / kept))
-            {
-                fs::create_directories(empty / kept);
-                fs::copy(copy / kept, empty / kept, fs::copy_options::recursive);
-            }
-        ExpectRoundTrip(copy, empty, original);
-        std::set<std::string> before;
-        for (const auto& [path, bytes] : Contents(copy))
-            before.insert(path);
-        ExpectRoundTrip(copy, copy, original);
-        // A JSON skin saved into its own folder goes back into the files it was read from: the
-        // string-id header is the only new file.
-        if (json)
+// One test a folder: under a sanitizer the tool's runs of every folder together outlast a
+// test's time on a busy machine.
+class SkinRoundTrip : public testing::TestWithParam<fs::path>
+{
+};
+
+TEST_P(SkinRoundTrip, ReadsBackAsItWasSavedAndSavesAgainToTheSameBytes)
+{
+    const fs::path& folder = GetParam();
+    const fs::path work = fs::path(TestSupport::MachineRoot()) / "round-trip";
+    const fs::path copy = work / "source";
+    fs::create_directories(copy);
+    fs::copy(folder, copy, fs::copy_options::recursive);
+    const bool json = fs::exists(copy / "Application.dsc") || fs::exists(copy / "AppSkins/Application.dsc");
+    const std::string original = json ? Description(copy) : AsJson(Description(copy));
+
+    // A folder of only what a save does not write.
+    const fs::path empty = work / "empty";
+    fs::create_directories(empty);
+    for (const char* kept : {"Images", "SharedComponents/Images", "SharedComponents/Looks",
+                             "SharedComponents/NonClientLists", "SharedComponents/Parts"})
+        if (fs::exists(copy / kept))
         {
-            for (const auto& [path, bytes] : Contents(copy))
-                EXPECT_TRUE(before.count(path) || path == "GeneratedCode/StringTables.h") << "new: " << path;
+            fs::create_directories(empty / kept);
+            fs::copy(copy / kept, empty / kept, fs::copy_options::recursive);
         }
+    ExpectRoundTrip(copy, empty, original);
+    std::set<std::string> before;
+    for (const auto& [path, bytes] : Contents(copy))
+        before.insert(path);
+    ExpectRoundTrip(copy, copy, original);
+    // A JSON skin saved into its own folder goes back into the files it was read from: the
+    // string-id header is the only new file.
+    if (json)
+    {
+        for (const auto& [path, bytes] : Contents(copy))
+            EXPECT_TRUE(before.count(path) || path == "GeneratedCode/StringTables.h") << "new: " << path;
     }
 }
+
+// Each folder's test is named by its path below the source root, "/" as "_".
+INSTANTIATE_TEST_SUITE_P(EverySkinFolder, SkinRoundTrip, testing::ValuesIn(SkinFolders()),
+                         [](const testing::TestParamInfo<fs::path>& info) {
+                             std::string name = fs::relative(info.param, TestSupport::SourcePath("")).string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 }
