@@ -49,7 +49,7 @@ bool AppSkinName::HasEditorSkinName() const
     return mName.Compare(StringW(kEditorSkinName), false) == 0;
 }
 
-bool FindFullNameTwins(const RCPtrArray<LAppSkin>& skins, uint32_t& first, uint32_t& second)
+std::string DescribeFullNameTwins(const RCPtrArray<LAppSkin>& skins)
 {
     struct IgnoringCase
     {
@@ -61,13 +61,12 @@ bool FindFullNameTwins(const RCPtrArray<LAppSkin>& skins, uint32_t& first, uint3
         {
             auto [found, added] = seen.emplace(skin->GetName().GetFullName(), i);
             if (!added)
-            {
-                first = found->second;
-                second = i;
-                return true;
-            }
+                return "skins " +
+                       std::string((*skins.GetAt(found->second))->GetName().GetFullName().ToNarrow().GetString()) +
+                       " and " + std::string(skin->GetName().GetFullName().ToNarrow().GetString()) +
+                       " have one full name";
         }
-    return false;
+    return std::string();
 }
 
 LAppSkin::LAppSkin(const AppSkinName& name, const RCPtr<LFontDescriptor>& font, const RCPtr<LStringTable>& stringTable,

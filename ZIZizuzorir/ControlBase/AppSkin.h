@@ -8,6 +8,8 @@
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
+#include <string>
+
 namespace VX
 {
 class LFontDescriptor;
@@ -47,9 +49,11 @@ public:
 
 class LAppSkin;
 
-// The indexes of the first two skins of one full name (AppSkinName::SharesFullName), null skins
-// passed over: true; false when every full name is its own.
-bool FindFullNameTwins(const RCPtrArray<LAppSkin>& skins, uint32_t& first, uint32_t& second);
+// "skins <full name> and <full name> have one full name" for the first two skins of one full
+// name (AppSkinName::SharesFullName), null skins passed over; empty when every full name is its
+// own. Two such skins would share the identities of their controls, so no reader or writer
+// takes them.
+std::string DescribeFullNameTwins(const RCPtrArray<LAppSkin>& skins);
 
 class LAppSkin : public LTaggableObject
 {

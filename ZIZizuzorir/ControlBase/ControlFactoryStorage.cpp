@@ -28,7 +28,8 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
         result = LoadFromXmlSkins(source, languageId);
         mStorageKind = result >= 0 ? kStorageXml : kStorageNone;
         if (result < 0)
-            mLoadError = "JSON description: " + error + "; XML skins: " + mXmlStorage->GetLastError();
+            mLoadError = "JSON description: " + error +
+                         "; XML skins: " + (mXmlSkinsError.empty() ? mXmlStorage->GetLastError() : mXmlSkinsError);
     }
     SetCurrentSkinIndex(0);
     return result;
@@ -36,6 +37,7 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
 
 HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languageId)
 {
+    mXmlSkinsError.clear();
     mXmlStorage->SetSource(source);
     StringW applicationStrings, frameworkStrings, skinsDocument;
     ResolveSkinSources(source, applicationStrings, frameworkStrings, skinsDocument);
@@ -68,6 +70,10 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
                          descriptor->mFont, stringTable, controls ? *controls : RCPtrArray<LControlDescriptor>());
         skins.Add(appSkin);
     }
+    // The JSON reader's refusal, for skins of two classes that share a skin name.
+    mXmlSkinsError = DescribeFullNameTwins(skins);
+    if (!mXmlSkinsError.empty())
+        return E_FAIL;
     LApplicationDescriptor::Create(mApplicationDescriptor, mSource, skins);
     return result;
 }

@@ -65,12 +65,8 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
                             mFileCache) == 0)
             skins.Add(editorSkin);
     }
-    // Two skins of one full name would share the identities of their controls.
-    uint32_t first = 0, second = 0;
-    if (FindFullNameTwins(skins, first, second))
-        Fail("skins " + std::string((*skins.GetAt(first))->GetName().GetFullName().ToNarrow().GetString()) + " and " +
-             std::string((*skins.GetAt(second))->GetName().GetFullName().ToNarrow().GetString()) +
-             " have one full name");
+    if (const std::string twins = DescribeFullNameTwins(skins); !twins.empty())
+        Fail(twins);
 
     RCPtr<LApplicationDescriptor> application;
     LApplicationDescriptor::Create(application, name, skins);

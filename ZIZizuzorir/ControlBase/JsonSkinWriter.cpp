@@ -320,10 +320,8 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
     // Two skins of one full name would read back as sharing their controls, if at all: the
     // readers refuse them. So are two editor skins, of which the editor would find one.
     const RCPtrArray<LAppSkin>& appSkins = application->GetSkins();
-    uint32_t first = 0, second = 0;
-    if (FindFullNameTwins(appSkins, first, second))
-        Fail("skins " + ToUtf8((*appSkins.GetAt(first))->GetName().GetFullName()) + " and " +
-             ToUtf8((*appSkins.GetAt(second))->GetName().GetFullName()) + " have one full name");
+    if (const std::string twins = DescribeFullNameTwins(appSkins); !twins.empty())
+        Fail(twins);
     Json skins = Json::array();
     RCPtr<LAppSkin> editorSkin;
     for (uint32_t i = 0; i < appSkins.GetCount(); ++i)

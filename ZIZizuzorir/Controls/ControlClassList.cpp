@@ -1,11 +1,10 @@
 #include "ZIZizuzorir/Controls/ControlClassList.h"
 
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/ControlClassNames.h"
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -14,14 +13,15 @@ namespace VX::SkinUtils
 {
 namespace
 {
-using Json = nlohmann::json;
+using JsonSkin::Json;
 
 // A member that is missing reads as null, so that the reader's message names what was found:
 // "type must be string, but is null".
 std::string StringMember(const Json& record, const char* key)
 {
+    static const Json missing;
     auto found = record.find(key);
-    return (found == record.end() ? Json() : *found).get<std::string>();
+    return (found == record.end() ? missing : *found).get<std::string>();
 }
 
 // The value as JSON string contents: a quote, a backslash or a control character escaped,
@@ -86,7 +86,8 @@ std::string ControlClassListPath()
 
 void ParseControlClassList(const std::string& text, ControlClassList& list)
 {
-    const Json document = Json::parse(text);
+    // The skin documents' own reader, so that a hand-edited list is bounded as they are.
+    const Json document = JsonSkin::ParseDocument(std::vector<uint8_t>(text.begin(), text.end()));
     ControlClassList records;
     if (document.is_object() && document.contains("classes"))
         for (const Json& record : document.at("classes"))
@@ -145,7 +146,7 @@ GeneratorResult ReadControlClassList(ControlClassList& list)
     }
     catch (const std::exception& refused)
     {
-        result.Fail(path + ": " + refused.what());
+        result.Fail(path + ": " + JsonSkin::ErrorText(refused));
     }
     return result;
 }

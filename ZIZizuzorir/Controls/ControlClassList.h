@@ -53,7 +53,8 @@ std::string ControlClassListPath();
 // The records of the file's text, in file order: the object's "classes" elements, each an
 // object whose "Name", "C++ Class" and "C++ Base Class" are strings; a top level that is not
 // an object, or has no "classes", holds none. Raises the JSON reader's error (a std::exception)
-// for anything else, leaving `list` as it was.
+// for anything else, leaving `list` as it was: the skin documents' reader, bounded as they are
+// in depth and keys.
 void ParseControlClassList(const std::string& text, ControlClassList& list);
 // The file's text, laid out byte for byte: version 1, one five-line record each, the values as
 // JSON string contents, no final line feed.

@@ -186,7 +186,8 @@ void LControlEditDlg::OnSkinChosen()
         mWorking->SetSkinDescriptor(found);
         RefreshLooksTab();
     }
-    else if (!name.IsEmpty())
+    // A name a skin file cannot hold alone (a variant's, say) would overwrite another skin.
+    else if (IsControlSkinName(name))
         mCopySkins.Add(working->Clone(name, false));
     RequestUpdate(true);
 }

@@ -271,6 +271,7 @@ TEST_F(DeviceHostPnp, AHalfGivenBackWhileSuspendedCountsAtTheResume)
     const LoopRun& after = heard.Runs.back();
     SCOPED_TRACE("heard " + RunsText(heard));
     EXPECT_EQ(heard.Damaged, 0u) << "nothing heard but the played frames and silence";
+    EXPECT_EQ(heard.Runs.size(), 2u) << "one break only, the suspend's";
     EXPECT_EQ(before.Frame, 0);
     EXPECT_GE(before.First + before.Frames, suspendedAt) << "the loop whole until the suspend";
     EXPECT_EQ(after.First + after.Frames, captured[0].size());

@@ -28,6 +28,9 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
     fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"),
              root / "blocked-generate");
     std::ofstream(root / "blocked-generate/AppSkins/SkeletonSources") << "not a folder";
+    fs::create_directories(root / "bad-classes/AppSkins");
+    fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"), root / "bad-classes");
+    std::ofstream(root / "bad-classes/AppSkins/Application.classes") << R"({"classes": [{"Name": 1}]})";
 
     const std::string fixture = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture");
     const std::string xmlFixture = TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture");
@@ -59,6 +62,8 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         {{"generate", empty}, {empty, "application description not found"}},
         {{"generate", (root / "blocked-generate").string()},
          {(root / "blocked-generate/AppSkins/SkeletonSources").string(), "the skeleton folder cannot be made"}},
+        {{"generate", (root / "bad-classes").string()},
+         {(root / "bad-classes/AppSkins/Application.classes").string(), "type must be string, but is number"}},
     };
     for (const auto& c : cases)
     {
@@ -78,7 +83,7 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         for (const std::string& named : c.named)
             EXPECT_NE(result.Errors.find(named), std::string::npos) << named << " in " << result.Errors;
         // The framework's own words stay out.
-        for (const char* internal : {"Runtime Error", "skin: no JSON description", "no X display"})
+        for (const char* internal : {"Runtime Error", "skin: no JSON description", "no X display", "[json.exception"})
             EXPECT_EQ(result.Errors.find(internal), std::string::npos) << result.Errors;
     }
 }

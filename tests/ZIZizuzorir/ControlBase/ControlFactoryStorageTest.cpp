@@ -186,6 +186,27 @@ TEST_F(ControlFactoryStorageTest, XmlSkinsBecomeApplicationSkinsWithTheTablesOfT
     standIn->skinDescriptors.Clear();
 }
 
+TEST_F(ControlFactoryStorageTest, XmlSkinsOfOneFullNameAreRefusedWithTheReason)
+{
+    Make("::", "");
+    // Skins of two classes whose names differ only in case would share their controls'
+    // identities.
+    for (const char16_t* name : {u"Main", u"MAIN"})
+    {
+        RCPtr<LControlDescriptor> skinHolder(new LControlDescriptor(W(u""), W(u""), W(u""), W(u"")));
+        skinHolder->SetSkinDescriptor(new LSkinDescriptor(W(name), W(u""), nullptr));
+        standIn->skinDescriptors.Add(skinHolder);
+    }
+    standIn->stringTablesResult = 0;
+    standIn->skinsResult = 1;
+    EXPECT_EQ(E_FAIL, factory->LoadApplicationDescriptor(W(u"::"), 9));
+    EXPECT_FALSE(factory->GetApplicationDescriptor());
+    EXPECT_EQ(LControlFactory::kStorageNone, factory->GetStorageKind());
+    EXPECT_NE(factory->GetLoadError().find("XML skins: skins Main and MAIN have one full name"), std::string::npos)
+        << factory->GetLoadError();
+    standIn->skinDescriptors.Clear();
+}
+
 TEST_F(ControlFactoryStorageTest, SavingWithoutASkinSourceRootWritesNothing)
 {
     Make(Folder("json"), "");

@@ -199,6 +199,12 @@ TEST_F(ControlEditCommands, TheSkinComboBoxSwitchesTheLabelToTheOtherSkinAndBack
     ExpectLabelEndAs("label-caption-skin.png");
     EXPECT_EQ(uint32_t(SkinUtils::GetSkinNames(StringW(u"Framework.Label"), skins)), before + 1);
     EXPECT_GE(skinBox->GetListBox()->FindString(u"CeCopy", true), 0) << "the copy can be chosen";
+
+    // A variant's name would be saved over another skin's file: no copy.
+    skinBox->GetTextBox()->SetText(StringW(u"CeCaption--Large"));
+    Report(skinBox, u"NID_TEXTBOX_VALIDATED");
+    EXPECT_EQ(uint32_t(SkinUtils::GetSkinNames(StringW(u"Framework.Label"), skins)), before + 1);
+    EXPECT_LT(skinBox->GetListBox()->FindString(u"CeCaption--Large", true), 0);
 }
 
 // The selected look slot through a refresh of the looks page, the look list dialog, and slots

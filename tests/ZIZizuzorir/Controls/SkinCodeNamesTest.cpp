@@ -274,6 +274,7 @@ TEST(SkinCodeNames, AMalformedClassListRaisesTheReadersMessageAndKeepsTheList)
         {R"({"classes": [[]]})", "must be an object, but is array"},
         {R"({"classes": 5})", ""},
         {"{\"classes\": [{\"Name\": \"\xff\"}]}", "invalid"},
+        {"{\"classes\": " + std::string(600, '[') + std::string(600, ']') + "}", "nested deeper than 512 levels"},
     };
     for (const auto& c : cases)
     {
