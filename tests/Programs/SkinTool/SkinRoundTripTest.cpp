@@ -103,8 +103,7 @@ TEST(SkinRoundTripFolders, TheShippedSkinAndAnXmlSkinAreAmongThem)
 // One test a folder: under a sanitizer the tool's runs of every folder together outlast a
 // test's time on a busy machine.
 class SkinRoundTrip : public testing::TestWithParam<fs::path>
-{
-};
+{};
 
 TEST_P(SkinRoundTrip, ReadsBackAsItWasSavedAndSavesAgainToTheSameBytes)
 {
