@@ -112,7 +112,7 @@ public:
     // Reads the XML skin files of the source (ResolveSkinSources) into a new application
     // descriptor named `source`: one skin per skin the storage read, with the application's
     // string table (a copy in the UI language) and the sub-controls' tables. The storage's
-    // result; E_FAIL, nothing loaded, for two skins of one full name.
+    // result; E_FAIL, and no descriptor made, for two skins of one full name.
     HRESULT LoadFromXmlSkins(const StringW& source, int32_t languageId);
     // Writes the descriptor into the JSON store's root folder (the one the last load set):
     // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
