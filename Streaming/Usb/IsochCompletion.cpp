@@ -26,6 +26,30 @@ bool EndsFollower(NTSTATUS result)
     return result != static_cast<NTSTATUS>(USBD_STATUS_DEVICE_GONE) && EndsLeader(result);
 }
 
+// Holds the lock a stop cancels the leading transfers under, unless this completion runs
+// inside that cancel, whose thread holds it already.
+class CancelLockGuard
+{
+public:
+    CancelLockGuard(KSPIN_LOCK* lock, PKTHREAD cancellingThread)
+        : mLock(cancellingThread == KeGetCurrentThread() ? nullptr : lock)
+    {
+        if (mLock)
+            KeAcquireSpinLock(mLock, &mOld);
+    }
+    ~CancelLockGuard()
+    {
+        if (mLock)
+            KeReleaseSpinLock(mLock, mOld);
+    }
+    CancelLockGuard(const CancelLockGuard&) = delete;
+    CancelLockGuard& operator=(const CancelLockGuard&) = delete;
+
+private:
+    KSPIN_LOCK* mLock;
+    KIRQL mOld = PASSIVE_LEVEL;
+};
+
 LONGLONG Now100ns()
 {
     LARGE_INTEGER frequency;
@@ -61,7 +85,11 @@ NTSTATUS UsbTransport::LeaderCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context)
 
 bool UsbTransport::ResubmitLeader(IsochTransfer* transfer)
 {
-    IoReuseIrp(transfer->Irp, STATUS_SUCCESS);
+    {
+        // The reset clears the cancel mark, so it must not meet a stop's cancel of this request.
+        CancelLockGuard guard(&mCancelLock, __atomic_load_n(&mCancellingThread, __ATOMIC_ACQUIRE));
+        IoReuseIrp(transfer->Irp, STATUS_SUCCESS);
+    }
     // A stop that began meanwhile is seen after the reset, so its cancel cannot be lost: a
     // cancel that comes later finds the request marked or with the bus.
     if (!StreamsRunning())
@@ -77,14 +105,12 @@ void UsbTransport::EndLeaderTransfer(IsochTransfer* transfer)
 {
     IRemoveLockOwner* removeLock = mRemoveLock;
     StreamRecord* stream = transfer->Stream;
-    bool cancelling = __atomic_load_n(&mCancellingThread, __ATOMIC_ACQUIRE) == KeGetCurrentThread();
-    KIRQL old = PASSIVE_LEVEL;
-    if (!cancelling)
-        KeAcquireSpinLock(&mCancelLock, &old);
-    PIRP irp = transfer->Irp;
-    transfer->Irp = nullptr;
-    if (!cancelling)
-        KeReleaseSpinLock(&mCancelLock, old);
+    PIRP irp;
+    {
+        CancelLockGuard guard(&mCancelLock, __atomic_load_n(&mCancellingThread, __ATOMIC_ACQUIRE));
+        irp = transfer->Irp;
+        transfer->Irp = nullptr;
+    }
     // Once counted out, StopStreams may free the transfer and the transport: only locals now.
     TransferEnded(stream);
     removeLock->ReleaseRemoveLock();
