@@ -63,6 +63,7 @@ UsbTransport::UsbTransport(KSDEVICE** holder, IRemoveLockOwner* removeLock)
     KeInitializeEvent(&mPaceEvent, NotificationEvent, FALSE);
     KeInitializeSpinLock(&mStreamsLock);
     KeInitializeSpinLock(&mCancelLock);
+    KeInitializeSpinLock(&mMidiCancelLock);
 }
 
 UsbTransport::~UsbTransport()

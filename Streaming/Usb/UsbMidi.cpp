@@ -231,8 +231,12 @@ NTSTATUS UsbTransport::MidiReadCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context
     if (!EndsReading(status))
     {
         // The same request goes again and keeps its remove-lock reference; a stop that began
-        // meanwhile is seen after the reset, so its cancel cannot be lost.
-        IoReuseIrp(irp, STATUS_SUCCESS);
+        // meanwhile is seen after the reset, so its cancel cannot be lost. The reset clears the
+        // cancel mark, so it must not meet the stop's cancel of this request.
+        {
+            SpinLockGuard guard(transport->mMidiCancelLock);
+            IoReuseIrp(irp, STATUS_SUCCESS);
+        }
         if (!__atomic_load_n(&transport->mMidiInStopping, __ATOMIC_SEQ_CST))
         {
             transport->BuildMidiRead(transfer);
@@ -304,9 +308,12 @@ void UsbTransport::StopMidiInput()
             }
             continue;
         }
-        for (ULONG slot = 0; slot < kMidiReads; ++slot)
-            if (stream->InFlight[slot])
-                IoCancelIrp(stream->InFlight[slot]->Irp);
+        {
+            SpinLockGuard guard(mMidiCancelLock);
+            for (ULONG slot = 0; slot < kMidiReads; ++slot)
+                if (stream->InFlight[slot])
+                    IoCancelIrp(stream->InFlight[slot]->Irp);
+        }
         KeWaitForSingleObject(&stream->Done, Executive, KernelMode, FALSE, nullptr);
         for (ULONG slot = 0; slot < kMidiReads; ++slot)
             if (stream->InFlight[slot])

@@ -295,4 +295,5 @@ private:
     ULONG mErrorFlags;                    // kIsochPlaybackError | kIsochCaptureError, until handed over
     KSPIN_LOCK mCancelLock;               // the leading transfers' requests while they are cancelled
     PKTHREAD mCancellingThread;
+    KSPIN_LOCK mMidiCancelLock; // the MIDI reads' requests while they are cancelled or reset to go again
 };
