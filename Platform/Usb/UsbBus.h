@@ -15,6 +15,7 @@
 #include "Platform/Usb/FrameWaiter.h"
 #include "Platform/Usb/UsbFunction.h"
 
+#include <array>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -104,4 +105,5 @@ private:
     LONGLONG mEpoch;                                 // interrupt time at which frame kFirstFrame began
     ULONG mNextFrame;                                // the oldest frame whose isochronous packets have not run yet
     std::vector<std::unique_ptr<UsbBusPort>> mPorts; // never shrinks: device objects stay valid
+    std::array<UCHAR, 0x800> mOutPacket;             // an OUT packet as fetched for the wire (11-bit wMaxPacketSize)
 };

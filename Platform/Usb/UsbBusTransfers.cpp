@@ -4,6 +4,20 @@
 #include "Platform/Usb/Usbdlib.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOLVAR_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TOLVAR_THREAD_SANITIZER 1
+#endif
+#ifdef TOLVAR_THREAD_SANITIZER
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
 
 namespace
 {
@@ -14,6 +28,21 @@ constexpr ULONG kMaxIsochPackets = 1024;
 bool IsIn(const UsbPipe* pipe)
 {
     return (pipe->Endpoint & USB_ENDPOINT_DIRECTION_MASK) != 0;
+}
+
+// The controller reads an OUT packet from host memory by DMA, at the packet's frame. A driver
+// orders its writes to a buffer in flight against the device by time (it keeps them a margin
+// ahead of what the device plays), not by a lock, so the thread sanitizer is told that these
+// reads are the device's and are not to be ordered with the processors' writes.
+void FetchOutPacket(UCHAR* to, const UCHAR* from, ULONG length)
+{
+#ifdef TOLVAR_THREAD_SANITIZER
+    __tsan_ignore_thread_begin();
+#endif
+    std::memcpy(to, from, length);
+#ifdef TOLVAR_THREAD_SANITIZER
+    __tsan_ignore_thread_end();
+#endif
 }
 
 ULONG DueAfter(IUsbFunction* device, UCHAR endpoint, ULONG frame)
@@ -106,7 +135,10 @@ void UsbBus::RunIsochFrameLocked(UsbBusPort* port, ULONG frame, bool in)
             }
             else
             {
-                packet.Status = port->Function->IsoOut(pipe->Endpoint, frame, microframe, buffer + packet.Offset, room);
+                // Submission refused packets longer than the pipe's, whose size has 11 bits.
+                ULONG length = std::min<ULONG>(room, static_cast<ULONG>(mOutPacket.size()));
+                FetchOutPacket(mOutPacket.data(), buffer + packet.Offset, length);
+                packet.Status = port->Function->IsoOut(pipe->Endpoint, frame, microframe, mOutPacket.data(), length);
             }
             if (!USBD_SUCCESS(packet.Status))
                 ++request.ErrorCount;

@@ -3,7 +3,10 @@
 #include "Simulator/PedalSignal.h"
 #include "tests/Platform/Usb/UsbTestSupport.h"
 
+#include <atomic>
+#include <cstring>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -219,6 +222,46 @@ TEST_F(UsbBusTest, PlaybackIsHeardOnTheCaptureSideThroughTheLoop)
     auto firstHeard = std::find(captured.begin(), captured.end(), heard[0]);
     ASSERT_NE(firstHeard, captured.end());
     EXPECT_TRUE(std::equal(firstHeard, captured.end(), heard.begin())) << "the loop returns what was played";
+}
+
+// The controller fetches an OUT packet from host memory at its frame: what a processor wrote
+// into a buffer in flight before then is what the device plays. The writer is ordered with
+// nothing, as a driver's late write on another processor is not.
+TEST_F(UsbBusTest, APlaybackBufferRewrittenWhileInFlightIsPlayedAsItIsAtItsFrames)
+{
+    Configure();
+    pedal->SetClockDeviation(0);
+    std::vector<int32_t> heard;
+    pedal->SetPlaybackTap([&heard](const int32_t* samples, ULONG frames) {
+        heard.insert(heard.end(), samples, samples + frames * Pedal::kChannels);
+    });
+    constexpr ULONG packets = 32;
+    constexpr ULONG packetBytes = 6 * Pedal::kFrameBytes;
+    constexpr ULONG samples = packets * packetBytes / 4;
+    auto playback = IsochTransfer(pipes[0x01], packets, packetBytes, bus->CurrentFrame() + 2);
+    auto write = [&playback](int32_t sign) {
+        for (ULONG i = 0; i < samples; ++i)
+        {
+            const int32_t sample = sign * static_cast<int32_t>((i + 1) << 8);
+            std::memcpy(playback->Data() + i * 4, &sample, 4);
+        }
+    };
+    write(1);
+    playback->Send(device);
+    std::atomic<bool> rewritten{false};
+    std::thread processor([&] {
+        write(-1);
+        rewritten.store(true, std::memory_order_relaxed);
+    });
+    while (!rewritten.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    Frames(packets / 8 + 3);
+    processor.join();
+    ASSERT_TRUE(playback->Done());
+
+    ASSERT_FALSE(heard.empty());
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], -static_cast<int32_t>((i + 1) << 8)) << i;
 }
 
 TEST_F(UsbBusTest, AClockOffNominalShowsInThePacketSizes)
