@@ -644,6 +644,9 @@ DWORD LRootModuleEngine::ReconnectLostDevice()
     }
     if (result >= 0)
     {
+        // Writes are refused while a connection is made: one that follows the report of the
+        // device being back must find the connection made.
+        calls.unlock();
         PostDeviceConnectionStateChange();
         StopWorkerIfIdle();
     }
