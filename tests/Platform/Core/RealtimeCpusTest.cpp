@@ -1,6 +1,7 @@
 #include "Platform/Core/Realtime.h"
 #include "Platform/Core/RealtimeCpus.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -91,16 +92,6 @@ bool PollersReach(std::set<long>* pollers, const std::function<bool(const std::s
     });
 }
 
-// 'R' while it runs or waits for a processor (a wake-up makes it 'R', run or not), 'S' while it
-// sleeps.
-char ThreadState(long tid)
-{
-    std::string stat;
-    std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/stat"), stat);
-    const size_t end = stat.rfind(')');
-    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
-}
-
 // How long the thread has run on a processor, in nanoseconds.
 uint64_t RunTime(long tid)
 {
@@ -112,7 +103,7 @@ uint64_t RunTime(long tid)
 // Waits for a state: 'S' a poller reaches once it runs, 'R' once woken.
 bool Reaches(long tid, char state)
 {
-    return TestSupport::Eventually([&] { return ThreadState(tid) == state; });
+    return TestSupport::Eventually([&] { return TestSupport::ThreadState(static_cast<pid_t>(tid)) == state; });
 }
 
 // Waits until the thread has run for 20 ms more than it had: more than the clock tick by which
@@ -178,7 +169,7 @@ TEST(AudioCpus, PollersSpinOnTheirProcessorOnlyWhileHeld)
         pollers.Hold();
         pollers.Release();
         EXPECT_TRUE(RunsOn(poller));
-        EXPECT_EQ(ThreadState(poller), 'R') << "one holder is left";
+        EXPECT_EQ(TestSupport::ThreadState(static_cast<pid_t>(poller)), 'R') << "one holder is left";
         pollers.Release();
         EXPECT_TRUE(Reaches(poller, 'S'));
         pollers.Hold(); // held as its owner ends

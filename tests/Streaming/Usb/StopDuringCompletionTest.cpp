@@ -3,27 +3,16 @@
 // stop's cancel must neither be lost nor meet the reset of the same request. The thread
 // sanitizer sees the cancel and the reset unordered if nothing orders them.
 #include "tests/Streaming/Usb/IsochTestSupport.h"
+#include "tests/support/ThreadState.h"
 
 #include <atomic>
-#include <fstream>
 #include <functional>
-#include <string>
 #include <sys/types.h>
 #include <thread>
 #include <unistd.h>
 
 namespace
 {
-// The scheduling state of this process's thread `tid` ('S' while it sleeps).
-char ThreadState(pid_t tid)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t name = line.rfind(')');
-    return name == std::string::npos || name + 2 >= line.size() ? '?' : line[name + 2];
-}
-
 // A thread that runs a stop once a completion asks for it. The request goes by relaxed
 // flags, which order nothing, as a stop on another processor would not.
 class StopOnRequest
@@ -53,7 +42,8 @@ public:
         if (!mArmed.exchange(false, std::memory_order_relaxed))
             return;
         mGo.store(true, std::memory_order_relaxed);
-        while (mTid.load(std::memory_order_relaxed) == 0 || ThreadState(mTid.load(std::memory_order_relaxed)) != 'S')
+        while (mTid.load(std::memory_order_relaxed) == 0 ||
+               TestSupport::ThreadState(mTid.load(std::memory_order_relaxed)) != 'S')
             std::this_thread::yield();
     }
 
