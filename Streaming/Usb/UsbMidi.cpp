@@ -309,6 +309,8 @@ void UsbTransport::StopMidiInput()
             continue;
         }
         {
+            // A read the cancel completes on this thread ends cancelled, so its completion
+            // does not reset the request and never takes this lock again.
             SpinLockGuard guard(mMidiCancelLock);
             for (ULONG slot = 0; slot < kMidiReads; ++slot)
                 if (stream->InFlight[slot])
