@@ -23,7 +23,8 @@ HRESULT GenerateSkinCode(const StringW& root, std::string& report)
     for (const SkinUtils::CodeGeneratorStep& step : SkinUtils::CodeGeneratorSteps(*factory, frameworkClassNames))
     {
         const SkinUtils::GeneratorResult result = step.run();
-        report += std::string(step.name) + ": " + std::to_string(result.code) + "\n";
+        // A failure is told by its causes, one a line, not by its result code.
+        report += std::string(step.name) + ": " + (result.code < 0 ? "failed" : std::to_string(result.code)) + "\n";
         if (!result.message.empty())
             report += result.message + "\n";
         if (result.code < 0)

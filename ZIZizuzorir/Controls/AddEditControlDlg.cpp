@@ -59,10 +59,9 @@ HRESULT LAddEditControlDlg::Initialize()
     mNotificationHandler = new LNotificationHandler<LAddEditControlDlg>(this);
     mClassComboBox->SetAddsTypedText(true);
     mNameBox->SetCharacterFilter(StringW(kNameCharacters), /*accept*/ true);
-    StringArrayT classes;
-    LControlDescriptor::GetAllClassNames(classes);
-    for (uint32_t i = 0; i < classes.GetCount(); ++i)
-        mClassComboBox->AddString(*classes.GetAt(i));
+    LControlDescriptor::GetAllClassNames(mDescriptionClasses);
+    for (uint32_t i = 0; i < mDescriptionClasses.GetCount(); ++i)
+        mClassComboBox->AddString(*mDescriptionClasses.GetAt(i));
     mNotificationHandler->RegisterHandler(&LAddEditControlDlg::OnDialogClosing, 0,
                                           RCPtr<LNotificationDistributor>(this), u"NID_DIALOG_CLOSING", 0);
     mNotificationHandler->RegisterHandler(&LAddEditControlDlg::OnClassSelected, 0,
@@ -160,7 +159,12 @@ StringW LAddEditControlDlg::Refusal() const
         return StringW(kNoName);
     if (!mNameAccepted)
         return StringW(u"Another control has that name.");
-    return ControlClassNameRefusal(ShownClass());
+    return ClassRefusal(ShownClass());
+}
+
+StringW LAddEditControlDlg::ClassRefusal(const StringW& className) const
+{
+    return NewControlClassNameRefusal(className, mDescriptionClasses, StringW());
 }
 
 void LAddEditControlDlg::UpdateOkButton()
@@ -177,8 +181,7 @@ int32_t LAddEditControlDlg::OnDialogClosing(const RCPtr<LNotificationDistributor
     if (!closing || GetResult() != 1 || !mNameBox || !mClassComboBox)
         return 1;
     StringW skin;
-    StringW reason =
-        mNameBox->GetText().IsEmpty() ? StringW(kNoName) : ControlClassNameRefusal(mClassComboBox->GetText());
+    StringW reason = mNameBox->GetText().IsEmpty() ? StringW(kNoName) : ClassRefusal(mClassComboBox->GetText());
     if (reason.IsEmpty() && GetSkinName(skin) == 1 && mSkinList->GetItemCount() > 0)
         reason = StringW(u"Choose a skin.");
     if (reason.IsEmpty())

@@ -7,7 +7,9 @@
 //
 // OK is enabled only for a name (ASCII letters and digits, the box takes no others) that no
 // control in use has, ignoring case, and a class that is a class name (EditorNameRules.h): a
-// class name becomes a folder name, a class list record and identifiers of generated code. Both
+// class name becomes a folder name, a class list record and identifiers of generated code, so a
+// new one must not make the code of another class of the description, nor any code generated
+// code cannot hold (NewControlClassNameRefusal). Both
 // are judged as they are typed, the class as its box shows it; while OK is disabled,
 // "labelReason" says why.
 #include "ZIZizuzorir/Controls/Dialog.h"
@@ -64,6 +66,9 @@ private:
     StringW ShownClass() const;
     // Why the name and class shown are refused; empty when they are accepted.
     StringW Refusal() const;
+    // Why the class may not be chosen: the description's classes may, a new one as its name and
+    // generated code allow.
+    StringW ClassRefusal(const StringW& className) const;
     void UpdateOkButton();
 
     RCPtr<LComboBox> mClassComboBox;
@@ -72,6 +77,7 @@ private:
     RCPtr<LButton> mOkButton;
     RCPtr<LLabel> mReasonLabel;
     StringArrayT mNamesInUse;
-    bool mNameAccepted = false; // the name as it last changed: not empty and not in use
+    StringArrayT mDescriptionClasses; // the classes of the description when the dialog was made
+    bool mNameAccepted = false;       // the name as it last changed: not empty and not in use
 };
 }

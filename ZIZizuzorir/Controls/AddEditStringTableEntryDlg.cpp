@@ -50,7 +50,8 @@ HRESULT LAddEditStringTableEntryDlg::Initialize()
         return E_FAIL;
     mNotificationHandler = new LNotificationHandler<LAddEditStringTableEntryDlg>(this);
     mIdComboBox->SetAddsTypedText(true);
-    mIdComboBox->SetItemTexts(LStringTable::KnownStringIDs());
+    mKnownIds = LStringTable::KnownStringIDs();
+    mIdComboBox->SetItemTexts(mKnownIds);
     mHelpBox->SetMultiLine(true);
     mNotificationHandler->RegisterHandler(&LAddEditStringTableEntryDlg::OnIdValidating, 0,
                                           RCPtr<LNotificationDistributor>(mIdComboBox.Get()), u"NID_TEXTBOX_VALIDATING",
@@ -120,6 +121,12 @@ int32_t LAddEditStringTableEntryDlg::OnDialogClosing(const RCPtr<LNotificationDi
                                                      const RCPtr<LNotification>& notification, int32_t)
 {
     RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification, SkinLimits::kMaxStringIdLength);
+    auto* closing = dynamic_cast<LCancelArgs*>(notification->GetParameter().Get());
+    if (!closing || closing->mCancel || GetResult() != 1)
+        return 1;
+    const StringW clash = StringIdClashRefusal(mIdComboBox->GetText(), mKnownIds);
+    mReasonLabel->SetText(clash);
+    closing->mCancel = !clash.IsEmpty();
     return 1;
 }
 }

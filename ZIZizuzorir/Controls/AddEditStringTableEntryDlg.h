@@ -7,10 +7,12 @@
 //
 // An id becomes an identifier of the generated string-id header, so OK keeps the dialog open for
 // an id of other characters than those of EditorNameRules.h's IsTableIdName, the empty id among
-// them, and for one longer than the readers take (SkinLimits::kMaxStringIdLength), which no
-// save could write; it says why in "labelReason".
+// them, for one longer than the readers take (SkinLimits::kMaxStringIdLength), which no save
+// could write, and for a new id that makes the header's identifier of a known one ("PAD.X" beside
+// "PAD-X", EditorNameRules.h's StringIdClashRefusal); it says why in "labelReason".
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 #include <cstdint>
 
@@ -49,6 +51,7 @@ private:
     RCPtr<LTextBox> mValueBox;
     RCPtr<LTextBox> mHelpBox;
     RCPtr<LLabel> mReasonLabel;
+    StringArrayT mKnownIds; // the ids known when the dialog was made
 };
 
 // Selects the id in an id combo box: the item of exactly that text, else a new last item of it.

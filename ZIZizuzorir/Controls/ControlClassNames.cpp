@@ -2,7 +2,9 @@
 
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+#include "ZIZizuzorir/Controls/GeneratedCodeClasses.h"
 
+#include <set>
 #include <string_view>
 
 namespace VX::SkinUtils
@@ -17,6 +19,54 @@ bool IsIdentifierCharacter(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string InQuotes(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// As the C headers name their macros: LONG_MAX, LC_ALL, L_tmpnam.
+bool ReadsAsMacro(const std::string& className)
+{
+    if (className.size() > 1 && className[1] == '_')
+        return true;
+    bool lowerCase = false;
+    for (char c : className)
+        lowerCase = lowerCase || (c >= 'a' && c <= 'z');
+    return !lowerCase && className.find('_') != std::string::npos;
+}
+
+// Why the class, whose generated code is its own, may not have it whatever the other classes
+// are; empty when it may.
+std::string OwnRefusal(const std::string& className)
+{
+    // Files generated code includes by name, which a skeleton's header would stand in for.
+    static const std::set<std::string> kFiles = {"stringtables", "controlclassregistrations", "appcontrols_pch",
+                                                 "control"};
+    // What generated code has under other names: the registrations' factory handle
+    // ControlFactoryRCPtr, the support header's notification handles and handler table.
+    static const std::set<std::string> kTaken = {"LControlFactory", "LNotificationDistributor", "LConstNotification",
+                                                 "LSkeletonNotificationHandler"};
+    const std::string stem = className.substr(1);
+    if (stem.size() + 4 > kMaxSkeletonFileNameBytes)
+        return "its skeleton's file name would be longer than " + std::to_string(kMaxSkeletonFileNameBytes) + " bytes";
+    if (ReadsAsMacro(className))
+        return InQuotes(className) + " reads as the name of a macro (upper case with \"_\", or \"_\" after the L)";
+    if (kFiles.count(Lower(stem)) > 0)
+        return "its header " + InQuotes(stem + ".h") +
+               " would stand in for the generated code's own, letter case ignored";
+    if (kTaken.count(className) > 0)
+        return InQuotes(className) + " names something else in generated code";
+    return std::string();
 }
 }
 
@@ -121,5 +171,62 @@ bool IsImplementingClassName(const std::string& text)
 bool IsSkeletonClassName(const std::string& text)
 {
     return text.size() > 1 && text[0] == 'L' && IsIdentifier(text.substr(1));
+}
+
+bool IsGeneratedCodeClass(const std::string& className)
+{
+#define VX_GENERATED_CODE_CLASS_NAME(name) "L" #name,
+    static const std::set<std::string> kClasses = {VX_GENERATED_CODE_CLASSES(VX_GENERATED_CODE_CLASS_NAME)};
+#undef VX_GENERATED_CODE_CLASS_NAME
+    return kClasses.count(className) > 0;
+}
+
+std::map<std::string, std::string> RefusedGeneratedClasses(const ControlClassList& list)
+{
+    std::map<std::string, std::string> refused;
+    // The names of the classes of each implementing class, and of each file name in lower case.
+    std::map<std::string, std::set<std::string>> byClass, byFile;
+    for (const ControlClassInfo& record : list)
+    {
+        const std::string& className = record.implementingClass;
+        if (!IsSkeletonClassName(className) || IsGeneratedCodeClass(className))
+            continue;
+        const std::string own = OwnRefusal(className);
+        if (!own.empty())
+            refused.emplace(record.name, own);
+        byClass[className].insert(record.name);
+        byFile[Lower(className.substr(1))].insert(record.name);
+    }
+    auto refuseShared = [&refused](const std::set<std::string>& names, const std::string& what) {
+        if (names.size() < 2)
+            return;
+        for (const std::string& name : names)
+            for (const std::string& other : names)
+                if (other != name)
+                {
+                    refused.emplace(name, "class " + InQuotes(other) + " " + what);
+                    break;
+                }
+    };
+    for (const auto& [className, names] : byClass)
+        refuseShared(names, "makes the same class " + className);
+    for (const auto& [file, names] : byFile)
+        refuseShared(names, "makes a skeleton of the same file name, letter case ignored");
+    return refused;
+}
+
+std::string NewControlClassRefusal(const std::string& name, const std::vector<std::string>& classes)
+{
+    ControlClassList list;
+    for (const std::string& className : classes)
+        if (className != name && className.rfind("Framework.", 0) != 0)
+            list.push_back({className, MakeIdentifier("L" + className), std::string()});
+    const ControlClassInfo added{name, MakeIdentifier("L" + name), std::string()};
+    if (IsGeneratedCodeClass(added.implementingClass))
+        return InQuotes(added.implementingClass) + " is a class of the framework's";
+    list.push_back(added);
+    const auto refused = RefusedGeneratedClasses(list);
+    const auto found = refused.find(name);
+    return found == refused.end() ? std::string() : found->second;
 }
 }

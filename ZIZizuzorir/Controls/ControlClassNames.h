@@ -4,6 +4,8 @@
 // skins and from a hand-edited file, so nothing is trusted.
 #include "ZIZizuzorir/Controls/ControlClassList.h"
 
+#include <map>
+
 namespace VX::SkinUtils
 {
 // The text with every byte other than a-z, A-Z, 0-9 and "_" made "_" (one per byte of a
@@ -31,4 +33,32 @@ bool IsImplementingClassName(const std::string& text);
 // the name without its "L" is a file name and begins names of code ("<name>RCPtr"): "L3D" is
 // none.
 bool IsSkeletonClassName(const std::string& text);
+
+// The longest skeleton file name, "<class without L>.cpp", in bytes: a file system keeps names of
+// up to 255, and a file is written through a temporary one of its name and 20 bytes more.
+constexpr size_t kMaxSkeletonFileNameBytes = 255 - 20;
+// A class generated code has already by that name, with its handle "<name without L>RCPtr":
+// LControl and the framework's classes of GeneratedCodeClasses.h.
+bool IsGeneratedCodeClass(const std::string& className);
+// The records of the list whose generated code could not be told from another's, or from what
+// generated code has already, each by its name with why. A record whose implementing class is
+// "L" followed by an identifier, and not a class generated code has, is refused when
+//  - its skeleton's file name would be longer than a file name may be;
+//  - the class reads as a macro's name: "_" right after the "L", or upper case with "_", as the
+//    C headers name theirs (LONG_MAX, LC_ALL);
+//  - its header would be a generated header ("StringTables.h", "ControlClassRegistrations.h",
+//    "AppControls_pch.h") or the base's "Control.h", letter case ignored (a file system may
+//    ignore it), or the class would be another name of generated code (LControlFactory, whose
+//    handle is the registrations' own ControlFactoryRCPtr);
+//  - another such record has its implementing class, or its file name in any letter case:
+//    "Ab.Cd" and "Ab_Cd" make one class LAb_Cd, "Foo" and "FOO" files one where case is ignored.
+// Such a class is neither registered nor given a skeleton; the author renames it, or gives it a
+// class of its own in the class list.
+std::map<std::string, std::string> RefusedGeneratedClasses(const ControlClassList& list);
+// Why a control class of the description may not take the name, new among `classes` (the
+// description's classes, the name's old one left out by the caller): the refusals above with
+// the names derived from each class (the framework's "Framework." classes aside), and a name
+// whose class generated code has already ("Control" would be LControl itself). Empty when it
+// may.
+std::string NewControlClassRefusal(const std::string& name, const std::vector<std::string>& classes);
 }

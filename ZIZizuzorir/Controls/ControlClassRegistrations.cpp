@@ -13,8 +13,15 @@ std::string FormatControlClassRegistrations(const ControlClassList& list, Genera
 {
     std::string text = "#include \"ZIZizuzorir/Controls/GeneratedCodeSupport.h\"\n"
                        "static void RegisterControlClasses(const ControlFactoryRCPtr & controlFactoryRCPtr)\n{\n";
+    const auto refused = RefusedGeneratedClasses(list);
     for (const ControlClassInfo& record : list)
     {
+        if (auto found = refused.find(record.name); found != refused.end())
+        {
+            result.Fail("class \"" + JsonSkinStore::EscapeStringLiteral(record.name) +
+                        "\" not registered: " + found->second);
+            continue;
+        }
         if (!IsImplementingClassName(record.implementingClass))
         {
             result.Fail("class \"" + JsonSkinStore::EscapeStringLiteral(record.name) +

@@ -8,9 +8,9 @@
 
 namespace VX::SkinUtils
 {
-// The header's text: a record whose implementing class is no implementing class name is left
-// out and named in `result`; names are escaped as string literal
-// contents.
+// The header's text: a record whose implementing class is no implementing class name, or whose
+// generated class is refused (RefusedGeneratedClasses), is left out and named in `result`; names
+// are escaped as string literal contents.
 std::string FormatControlClassRegistrations(const ControlClassList& list, GeneratorResult& result);
 // Writes the header from the class list file: 0 written, 1 unchanged (file and time untouched).
 // The read's failure (nothing written); E_FAIL naming each record left out, the header

@@ -1,7 +1,10 @@
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
 
+#include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/Controls/ControlClassNames.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
 namespace VX
@@ -47,11 +50,36 @@ StringW ControlClassNameRefusal(const StringW& name)
     return IsControlClassName(name) ? StringW() : StringW(u"Only letters, digits, \"_\" and \".\"; a letter first.");
 }
 
+StringW NewControlClassNameRefusal(const StringW& name, const StringArrayT& classes, const StringW& replaced)
+{
+    StringW refusal = ControlClassNameRefusal(name);
+    if (!refusal.IsEmpty() || classes.Find(name, /*caseSensitive*/ true) >= 0)
+        return refusal;
+    std::vector<std::string> others;
+    for (uint32_t i = 0; i < classes.GetCount(); ++i)
+        if (!(*classes.GetAt(i) == replaced))
+            others.push_back(JsonSkin::ToUtf8(*classes.GetAt(i)));
+    const std::string clash = SkinUtils::NewControlClassRefusal(JsonSkin::ToUtf8(name), others);
+    return clash.empty() ? StringW() : JsonSkin::ToWide("Its generated code is refused: " + clash + ".");
+}
+
 StringW TableIdRefusal(const StringW& id)
 {
     if (id.IsEmpty())
         return StringW(u"Type an id.");
     return IsTableIdName(id.ToUpper()) ? StringW() : StringW(u"Only letters, digits, \"_\", \".\" and \"-\".");
+}
+
+StringW StringIdClashRefusal(const StringW& id, const StringArrayT& known)
+{
+    if (known.Find(id, /*caseSensitive*/ true) >= 0)
+        return StringW();
+    const std::string name = JsonSkinStore::MakeStringIdName(JsonSkin::ToUtf8(id));
+    for (uint32_t i = 0; i < known.GetCount(); ++i)
+        if (JsonSkinStore::MakeStringIdName(JsonSkin::ToUtf8(*known.GetAt(i))) == name)
+            return JsonSkin::ToWide("The id would be SID_" + name + " in StringTables.h, as " +
+                                    JsonSkin::ToUtf8(*known.GetAt(i)) + " is.");
+    return StringW();
 }
 
 StringW ControlSkinNameRefusal(const StringW& name)

@@ -14,6 +14,7 @@
 // dialogs to show: each refusal is a short text, empty for a name accepted.
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/Notification/Notification.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 namespace VX
@@ -24,8 +25,18 @@ bool IsControlClassName(const StringW& name);
 bool IsTableIdName(const StringW& id);
 // Why the name is no control class name: IsControlClassName, the empty name first.
 StringW ControlClassNameRefusal(const StringW& name);
+// Why a control class may not be given the name, new among the description's classes `classes`
+// (`replaced`, the class it takes the place of, left out): ControlClassNameRefusal, then what
+// the code generated for it would clash with (SkinUtils::NewControlClassRefusal: "Ab_Cd" beside
+// "Ab.Cd", "StringTables", "Control"). A name the classes hold already is no new one: it may
+// be chosen as it is.
+StringW NewControlClassNameRefusal(const StringW& name, const StringArrayT& classes, const StringW& replaced);
 // Why the id is no table id: IsTableIdName (taken in upper case), the empty id first.
 StringW TableIdRefusal(const StringW& id);
+// Why a string id may not join the ids `known`: it is none of them, yet makes the identifier of
+// the string-id header ("SID_" and the id with "_" for what an identifier cannot hold) that one
+// of them makes, as "PAD.X" beside "PAD-X": no header could hold both. Empty when it may.
+StringW StringIdClashRefusal(const StringW& id, const StringArrayT& known);
 // Why a control skin may not take the name: empty, "." or "..", or holding "--" or a character
 // a file name cannot keep (< > : " / \ | ? *, which the writer's file name turns into "#", so
 // that two skins would share a file; a zero as well). "*" also begins the names the editor

@@ -15,6 +15,7 @@
 #include "ZIZizuzorir/Controls/ComboView.h"
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/Dropper.h"
+#include "ZIZizuzorir/Controls/GeneratedCodeClasses.h"
 #include "ZIZizuzorir/Controls/Graph.h"
 #include "ZIZizuzorir/Controls/Knob.h"
 #include "ZIZizuzorir/Controls/Label.h"
@@ -60,45 +61,7 @@ using ConstNotificationRCPtr = VX::RCPtr<VX::LNotification>;
 #define VX_GENERATED_CODE_CLASS(name)                                                                                  \
     using VX::L##name;                                                                                                 \
     using name##RCPtr = VX::RCPtr<VX::L##name>;
-VX_GENERATED_CODE_CLASS(Control)
-VX_GENERATED_CODE_CLASS(Button)
-VX_GENERATED_CODE_CLASS(ListBox)
-VX_GENERATED_CODE_CLASS(ListBoxItem)
-VX_GENERATED_CODE_CLASS(CheckedListBox)
-VX_GENERATED_CODE_CLASS(CheckedListBoxItem)
-VX_GENERATED_CODE_CLASS(MultiColumnListBox)
-VX_GENERATED_CODE_CLASS(Scrollbar)
-VX_GENERATED_CODE_CLASS(Panel)
-VX_GENERATED_CODE_CLASS(ComboBox)
-VX_GENERATED_CODE_CLASS(ComboView)
-VX_GENERATED_CODE_CLASS(CheckedComboBox)
-VX_GENERATED_CODE_CLASS(ComboSlider)
-VX_GENERATED_CODE_CLASS(Slider)
-VX_GENERATED_CODE_CLASS(CenteredSlider)
-VX_GENERATED_CODE_CLASS(Knob)
-VX_GENERATED_CODE_CLASS(TabControl)
-VX_GENERATED_CODE_CLASS(Label)
-VX_GENERATED_CODE_CLASS(TextBox)
-VX_GENERATED_CODE_CLASS(NumericUpDown)
-VX_GENERATED_CODE_CLASS(ToolTip)
-VX_GENERATED_CODE_CLASS(PopupMenu)
-VX_GENERATED_CODE_CLASS(MenuListBoxItem)
-VX_GENERATED_CODE_CLASS(ComboMenu)
-VX_GENERATED_CODE_CLASS(MainMenu)
-VX_GENERATED_CODE_CLASS(FileDropper)
-VX_GENERATED_CODE_CLASS(StatusBar)
-VX_GENERATED_CODE_CLASS(SplitterH)
-VX_GENERATED_CODE_CLASS(SplitterV)
-VX_GENERATED_CODE_CLASS(LevelMeter)
-VX_GENERATED_CODE_CLASS(ProgressBar)
-VX_GENERATED_CODE_CLASS(TreeView)
-VX_GENERATED_CODE_CLASS(TreeViewItem)
-VX_GENERATED_CODE_CLASS(Dropper)
-VX_GENERATED_CODE_CLASS(ScrollView)
-VX_GENERATED_CODE_CLASS(Dialog)
-VX_GENERATED_CODE_CLASS(RadioButtonPanel)
-VX_GENERATED_CODE_CLASS(Graph)
-VX_GENERATED_CODE_CLASS(MultiStateButton)
+VX_GENERATED_CODE_CLASSES(VX_GENERATED_CODE_CLASS)
 #undef VX_GENERATED_CODE_CLASS
 
 namespace VX::GeneratedCode

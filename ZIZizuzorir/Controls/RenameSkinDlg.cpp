@@ -100,7 +100,7 @@ StringW LRenameSkinDlg::Refusal(const StringW& name) const
     if (FindNameInUse(name) >= 0)
         return StringW(u"That name is in use.");
     if (mKind == kControlClassKind)
-        return ControlClassNameRefusal(name);
+        return NewControlClassNameRefusal(name, mNamesInUse, mCurrentNameBox->GetText());
     if (mKind != kControlSkinKind)
         return StringW();
     // Skin files are found by their name in any letter case: "knob" would read as "Knob".

@@ -8,7 +8,9 @@
 // Skin" while the options are shown.
 //
 // A control class name becomes a folder name, a class list record and identifiers of generated
-// code: renaming a "Control Class", OK stays disabled for a name that is no class name; a control
+// code: renaming a "Control Class", OK stays disabled for a name that is no class name, or whose
+// generated code another class of the description (the renamed one aside) would clash with, or
+// generated code cannot hold (EditorNameRules.h's NewControlClassNameRefusal); a control
 // skin's name names its file: renaming a "Skin", for a name that would take another skin's file
 // (EditorNameRules.h), and for one in use in another letter case (the readers find a skin file
 // by its name in any case). While OK is disabled for a name typed, "labelReason" says why.

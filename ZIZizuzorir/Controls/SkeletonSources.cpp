@@ -35,23 +35,6 @@ bool IsFrameworkClass(const std::string& className, const StringArrayT& framewor
     return frameworkClassNames.Find(JsonSkin::ToWide(className), true) >= 0;
 }
 
-// Classes whose skeleton would clash with what generated code already has, so that nothing
-// compiled: LControl, the base of every control, which "GeneratedCodeSupport.h" declares (a skin
-// class "Control" derives it) and whose "Control.h" skeletons of its subclasses include; the
-// classes whose handles that header names; and those whose header would stand in for a
-// generated one.
-bool IsTakenClassName(const std::string& className)
-{
-    static const std::set<std::string> kTaken = {"LControl",
-                                                 "LControlFactory",
-                                                 "LNotificationDistributor",
-                                                 "LConstNotification",
-                                                 "LSkeletonNotificationHandler",
-                                                 "LAppControls_pch",
-                                                 "LControlClassRegistrations"};
-    return kTaken.count(className) > 0;
-}
-
 // The template's bytes; empty when it cannot be read or is too large.
 std::string ReadTemplate(const char* name)
 {
@@ -125,7 +108,7 @@ bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& framewo
 {
     return IsSkeletonClassName(record.implementingClass) && IsSkeletonClassName(record.baseClass) &&
            !IsFrameworkClass(record.implementingClass, frameworkClassNames) &&
-           !IsTakenClassName(record.implementingClass);
+           !IsGeneratedCodeClass(record.implementingClass);
 }
 
 std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassList& list,
@@ -221,9 +204,10 @@ std::string MakeAppControlsHeader(const ControlClassList& list, const StringArra
         "// DESCRIPTION:\n// \n// ---\n// See source control log for revision comments.\n// \n" + rule +
         "\n#if _MSC_VER\n#pragma once\n#endif\n\n#ifndef __APPCONTROLS_H__\n#define __APPCONTROLS_H__\n\n";
     std::set<std::string> included;
+    const auto refused = RefusedGeneratedClasses(list);
     for (const ControlClassInfo& record : list)
         if (PassesClassNameTests(record) && IsSkeletonClass(record, frameworkClassNames) &&
-            included.insert(record.implementingClass).second)
+            refused.count(record.name) == 0 && included.insert(record.implementingClass).second)
             text += "#include \"" + record.implementingClass.substr(1) + ".h\"\n";
     return text + "\n#endif // __APPCONTROLS_H__\n";
 }
@@ -248,8 +232,14 @@ GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const St
     const std::string headerTemplate = ReadTemplate("HeaderTemplate.h");
     const std::string sourceTemplate = ReadTemplate("SourceTemplate.cpp");
     const RCPtr<LApplicationDescriptor>& application = factory.GetApplicationDescriptor();
+    const auto refused = RefusedGeneratedClasses(list);
     for (const ControlClassInfo& record : list)
     {
+        if (auto found = refused.find(record.name); found != refused.end())
+        {
+            result.Fail("class " + Quoted(record.name) + " has no skeleton: " + found->second);
+            continue;
+        }
         if (!PassesClassNameTests(record))
             continue;
         std::vector<RCPtr<LControlDescriptor>> instances;

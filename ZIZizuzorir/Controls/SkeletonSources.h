@@ -32,8 +32,9 @@ void CollectControlsOfClass(const RCPtr<LControlDescriptor>& descriptor, const S
 // "<" nor "::", the base begins with "L".
 bool PassesClassNameTests(const ControlClassInfo& record);
 // The class's skeleton can be written: both names are skeleton class names, and the
-// implementing class is not one of the framework's, nor a name generated code has already
-// (LControl, the handles of "GeneratedCodeSupport.h", a generated header's name).
+// implementing class is not one of the framework's, nor a class generated code has already
+// (IsGeneratedCodeClass). What the generated names of the whole list refuse
+// (RefusedGeneratedClasses) is left out as well.
 bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& frameworkClassNames);
 // The children of the instance's skin in order; one whose class has no implementing class fit
 // for code is left out and named in `result`.
@@ -45,8 +46,8 @@ std::string MakeSkeletonHeader(std::string text, const ControlClassInfo& record,
                                const std::vector<SkeletonChild>& children, const StringArrayT& frameworkClassNames);
 std::string MakeSkeletonSource(std::string text, const ControlClassInfo& record,
                                const std::vector<SkeletonChild>& children);
-// "AppControls_pch.h": banner, guard, and one include line per skeleton class of the list,
-// used by a skin or not, each class once.
+// "AppControls_pch.h": banner, guard, and one include line per skeleton class of the list that
+// is not refused, used by a skin or not, each class once.
 std::string MakeAppControlsHeader(const ControlClassList& list, const StringArrayT& frameworkClassNames);
 
 // Runs the generator over the factory's application description: 0, or 1 when

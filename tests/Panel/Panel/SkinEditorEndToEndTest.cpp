@@ -374,9 +374,7 @@ protected:
                 unit += "#include \"" + file + "\"\n";
         EXPECT_NE(unit.find("MainControl.cpp"), std::string::npos) << "the panel's own classes:\n" << unit;
         std::ofstream(folder / "everything.cpp") << unit;
-        ProgramResult compiled = SkinToolTest::CompileGenerated(
-            {folder / kSkeletons, folder / "GeneratedCode", SourcePath("ZIZizuzorir/ControlBase")},
-            folder / "everything.cpp");
+        ProgramResult compiled = SkinToolTest::CompileGenerated(folder, folder / "everything.cpp");
         EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
         fs::remove(folder / "everything.cpp");
     }

@@ -7,6 +7,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -139,9 +140,7 @@ TestSupport::ProgramResult CompileEverything(const fs::path& root, const std::st
         if (file.size() > 4 && file.substr(file.size() - 4) == ".cpp")
             unit += "#include \"" + file + "\"\n";
     Write(root / "everything.cpp", unit);
-    return SkinToolTest::CompileGenerated(
-        {root / "AppSkins/SkeletonSources", root / "GeneratedCode", TestSupport::SourcePath("ZIZizuzorir/ControlBase")},
-        root / "everything.cpp");
+    return SkinToolTest::CompileGenerated(root, root / "everything.cpp");
 }
 
 const char kRegistrations[] = "#include \"ControlClassRegistrations.h\"\n";
@@ -174,7 +173,8 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
 
     auto result = Generate(root);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_NE(result.Errors.find("registrations: -2147467259\n"), std::string::npos) << result.Errors;
+    EXPECT_NE(result.Errors.find("registrations: failed\n"), std::string::npos) << result.Errors;
+    EXPECT_EQ(result.Errors.find("-2147467259"), std::string::npos) << result.Errors;
     for (const char* reported :
          {"class \"Evil1\" has no skeleton", "class \"Evil2\" has no skeleton", "class \"Evil3\" has no skeleton",
           "class \"Evil1\" not registered", "class \"Evil2\" not registered", "class \"Evil3\" not registered",
@@ -221,18 +221,22 @@ TEST(SkinGenerate, AClassWhoseNameAfterTheLBeginsWithADigitHasNoSkeletonAndIsRep
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
 }
 
-// Guards made of the upper-cased name would be one for Foo.h and FOO.h, and AppControls.h's
-// that of AppControls_pch.h, which includes it.
-TEST(SkinGenerate, SkeletonsWhoseNamesDifferOnlyInCaseOrFromTheIncludeHeaderCompileTogether)
+// AppControls.h is read once by `#pragma once`, not by a guard made of its upper-cased name,
+// which would be that of AppControls_pch.h, which includes it; "Foo" and "FOO" would share one
+// file where letter case is ignored and are refused with their names.
+TEST(SkinGenerate, ASkeletonNamedAsTheIncludeHeaderCompilesAndCaseTwinsAreRefused)
 {
     const fs::path root = Root("generate-case");
     const std::vector<std::string> classes = {"Foo", "FOO", "AppControls"};
     Write(root / "Application.dsc",
           WithInstances(SkinToolTest::ReadText((root / "Application.dsc").string()), classes, classes));
     auto result = Generate(root);
-    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
-    for (const std::string& name : classes)
-        EXPECT_TRUE(fs::exists(root / "AppSkins/SkeletonSources" / (name + ".h"))) << name;
+    EXPECT_EQ(result.ExitCode, 1);
+    for (const char* reported : {"class \"Foo\" has no skeleton", "class \"FOO\" has no skeleton"})
+        EXPECT_NE(result.Errors.find(reported), std::string::npos) << result.Errors;
+    EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"),
+              (std::set<std::string>{"MyPanel.h", "MyPanel.cpp", "MyButton.h", "MyButton.cpp", "AppControls.h",
+                                     "AppControls.cpp"}));
     auto compiled = CompileEverything(root, kRegistrations);
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
 }
@@ -260,10 +264,93 @@ TEST(SkinGenerate, AFileWhereTheSkeletonFolderMustBeFailsTheSkeletonStepOnly)
     Write(root / "AppSkins/SkeletonSources", "not a folder");
     auto result = Generate(root);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_NE(result.Errors.find("skeletons: -2147467259\n"), std::string::npos) << result.Errors;
+    EXPECT_NE(result.Errors.find("skeletons: failed\n"), std::string::npos) << result.Errors;
     EXPECT_NE(result.Errors.find("the skeleton folder cannot be made"), std::string::npos) << result.Errors;
     EXPECT_TRUE(fs::exists(root / "AppSkins/Application.classes"));
     EXPECT_TRUE(fs::exists(root / "GeneratedCode/ControlClassRegistrations.h"));
     EXPECT_EQ(SkinToolTest::ReadText((root / "AppSkins/SkeletonSources").string()), "not a folder");
+}
+}
+
+namespace
+{
+// The classes the registrations make with `LControl::Create<...>`.
+std::vector<std::string> RegisteredClasses(const std::string& registrations)
+{
+    std::vector<std::string> classes;
+    const std::string create = "LControl::Create<";
+    for (size_t at = registrations.find(create); at != std::string::npos; at = registrations.find(create, at))
+    {
+        at += create.size();
+        classes.push_back(registrations.substr(at, registrations.find(">);", at) - at));
+    }
+    return classes;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Class names of every kind that could make generated code clash or break, exported as the
+// editor exports (the description with "GeneratedCode/StringTables.h", then the code): each class
+// is either refused by name, or registered, and everything written compiles together, each class
+// apart from every other.
+TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart)
+{
+    const fs::path root = Root("generate-names");
+    const std::vector<std::string> classes = {
+        // digits first, and twins in letter case or punctuation
+        "3D", "3d", "Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "x.y", "x_y",
+        // reserved words, and names that read as the C headers' macros once an "L" is in front
+        "class", "int", "namespace", "and", "ONG_MAX", "C_ALL", "ITTLE_ENDIAN",
+        // names of generated files, of headers generated code includes or that the system has
+        "StringTables", "stringtables", "ControlClassRegistrations", "AppControls_pch", "AppControls", "Control",
+        "CONTROL", "time", "string", "assert", "LookDescriptor",
+        // names generated code has already
+        "ControlFactory", "TreeViewItem", "SkeletonNotificationHandler", "NotificationDistributor",
+        // long names: the longest file name a skeleton may have, and one past it
+        "B" + std::string(230, 'b'), "C" + std::string(231, 'c')};
+    Write(root / "Application.dsc",
+          WithInstances(SkinToolTest::ReadText((root / "Application.dsc").string()), classes, classes));
+    auto saved = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"save", root.string(), root.string()});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
+    ASSERT_TRUE(fs::exists(root / "GeneratedCode/StringTables.h"));
+
+    auto result = Generate(root);
+    std::set<std::string> refused;
+    for (const std::string& name : classes)
+        if (result.Errors.find("class \"" + name + "\"") != std::string::npos)
+            refused.insert(name);
+    EXPECT_EQ(result.ExitCode, refused.empty() ? 0 : 1) << result.Errors;
+    for (const char* expected : {"Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "StringTables", "stringtables", "ONG_MAX",
+                                 "C_ALL", "CONTROL", "ControlFactory"})
+        EXPECT_EQ(refused.count(expected), 1u) << expected << " in\n" << result.Errors;
+    EXPECT_EQ(refused.count("B" + std::string(230, 'b')), 0u) << result.Errors;
+    EXPECT_EQ(refused.count("C" + std::string(231, 'c')), 1u) << result.Errors;
+
+    const std::string registrations =
+        SkinToolTest::ReadText((root / "GeneratedCode/ControlClassRegistrations.h").string());
+    for (const std::string& name : classes)
+        EXPECT_TRUE(refused.count(name) > 0 || registrations.find("_T(\"" + name + "\")") != std::string::npos)
+            << name << " neither refused nor registered";
+    // No two registrations make one class of the application's, no two skeletons one file.
+    std::set<std::string> registered, files;
+    for (const std::string& className : RegisteredClasses(registrations))
+        EXPECT_TRUE(registered.insert(className).second) << className << " registered twice";
+    for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
+        EXPECT_TRUE(files.insert(Lower(file)).second) << file << " and another differ only in letter case";
+
+    // A registered class without a skeleton was refused one by name and is the application's to
+    // write, as it would by hand.
+    std::string handWritten;
+    for (const std::string& className : registered)
+        if (!fs::exists(root / "AppSkins/SkeletonSources" / (className.substr(1) + ".h")) &&
+            className != "LTreeViewItem" && className != "LControl")
+            handWritten += "class " + className + " : public LControl\n{\npublic:\n\tusing LControl::LControl;\n};\n";
+    auto compiled = CompileEverything(root, "#include \"StringTables.h\"\n" + handWritten + kRegistrations);
+    EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors << registrations;
 }
 }

@@ -108,7 +108,7 @@ TEST(SkinSave, TheGeneratedHeaderCompiles)
         // As the application compiles it: after the header generated code compiles against.
         std::ofstream(target / "unit.cpp") << "#include \"ZIZizuzorir/Controls/GeneratedCodeSupport.h\"\n"
                                               "#include \"StringTables.h\"\n";
-        auto compiled = SkinToolTest::CompileGenerated({target / "GeneratedCode"}, target / "unit.cpp");
+        auto compiled = SkinToolTest::CompileGenerated(target, target / "unit.cpp");
         EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
     }
     const std::string header = SkinToolTest::ReadText(

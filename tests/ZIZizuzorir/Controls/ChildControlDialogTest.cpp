@@ -166,7 +166,19 @@ TEST_F(ChildControlDialog, OkFollowsAClassAsItIsTyped)
     {
         const char* typed;
         const char* reason;
-    } cases[] = {{"2Panel", kClassRule}, {"My.Panel", ""}, {"", "Type a class name."}, {"My-Panel", kClassRule}};
+    } cases[] = {{"2Panel", kClassRule},
+                 {"My.Panel", ""},
+                 {"", "Type a class name."},
+                 {"My-Panel", kClassRule},
+                 // A class of the description is taken as it is; a new one must not make its code.
+                 {"ControlPanel.MainControl", ""},
+                 {"ControlPanel_MainControl", "Its generated code is refused: class \"ControlPanel.MainControl\" makes "
+                                              "the same class LControlPanel_MainControl."},
+                 {"controlpanel.maincontrol", "Its generated code is refused: class \"ControlPanel.MainControl\" makes "
+                                              "a skeleton of the same file name, letter case ignored."},
+                 {"StringTables", "Its generated code is refused: its header \"StringTables.h\" would stand in for "
+                                  "the generated code's own, letter case ignored."},
+                 {"Control", "Its generated code is refused: \"LControl\" is a class of the framework's."}};
     for (const auto& c : cases)
     {
         typed->SetText(StringW(c.typed));

@@ -221,6 +221,33 @@ TEST_F(StringEntryDialog, OkClosesOnlyForAnIdOfTableIdCharactersAsLongAsTheReade
     }
 }
 
+// Each id of the application becomes an identifier of the string-id header, "SID_" and the id
+// with "_" for what an identifier cannot hold: a new id making a known one's is refused, with why.
+TEST_F(StringEntryDialog, ANewIdMakingTheHeaderIdentifierOfAKnownOneIsRefused)
+{
+    LStringTable::Entries entries;
+    entries[StringW(u"PAD-X")].texts[9] = StringW(u"x");
+    const RCPtr<LStringTable> table = LStringTable::Create(entries);
+    const RCPtr<LAddEditStringTableEntryDlg> made = Make<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(made);
+    const RCPtr<LComboBox> madeIds = made->GetPart<LComboBox>(u"comboTextBoxStringTableEntryID");
+    const struct
+    {
+        const char* id;
+        const char* reason; // "" when OK closes
+    } cases[] = {{"PAD.X", "The id would be SID_PAD_X in StringTables.h, as PAD-X is."},
+                 {"PAD_X", "The id would be SID_PAD_X in StringTables.h, as PAD-X is."},
+                 {"PAD-X", ""},
+                 {"PAD.Y", ""}};
+    for (const auto& c : cases)
+    {
+        madeIds->SetText(Wide(c.id));
+        EXPECT_EQ(made->Close(1), *c.reason == 0) << c.id;
+        EXPECT_EQ(TextAt(made, u"labelReason"), c.reason) << c.id;
+        EXPECT_TRUE(made->Close(2));
+    }
+}
+
 TEST_F(StringEntryDialog, RunModallyATypedIdIsUpperCasedAddedAndChosen)
 {
     size_t count = Items(ids).size();

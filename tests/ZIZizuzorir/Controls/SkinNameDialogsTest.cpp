@@ -347,6 +347,14 @@ const NewNameCase kNewNameCases[] = {
     {"Control Class", "_Class", false},
     {"Control Class", "My Class", false},
     {"Control Class", "Kl\xc3\xa4sse", false},
+    // A new class's generated code: "alpha" would have Alpha's skeleton file where letter case is
+    // ignored, "beta" takes the place of the renamed Beta's.
+    {"Control Class", "alpha", false},
+    {"Control Class", "ALPHA", false},
+    {"Control Class", "beta", true},
+    {"Control Class", "StringTables", false},
+    {"Control Class", "Control", false},
+    {"Control Class", "ONG_MAX", false},
     {"Skin", "Knob-Large", true},
     {"Skin", "Knob.2x", true},
     {"Skin", "Knob--Large", false},
