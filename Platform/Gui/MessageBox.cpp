@@ -88,6 +88,30 @@ std::vector<std::string> LinesOf(LPCWSTR text)
     return lines;
 }
 
+// The lines broken to at most `columns` characters each: after the last space that fits (the
+// spaces there dropped), or within a word longer than a line.
+std::vector<std::string> Wrapped(const std::vector<std::string>& lines, size_t columns)
+{
+    std::vector<std::string> wrapped;
+    for (std::string rest : lines)
+    {
+        while (rest.size() > columns)
+        {
+            size_t cut = rest.rfind(' ', columns);
+            size_t next = cut;
+            if (cut == std::string::npos || cut == 0)
+                cut = next = columns;
+            else
+                while (next < rest.size() && rest[next] == ' ')
+                    ++next;
+            wrapped.push_back(rest.substr(0, cut));
+            rest.erase(0, next);
+        }
+        wrapped.push_back(rest);
+    }
+    return wrapped;
+}
+
 // The box as text, laid out as a Windows message box copies itself: the caption, the text and
 // the buttons' labels, each part between lines of dashes. So the user can take what the box
 // says (an address to visit, an error to report) elsewhere.
@@ -242,8 +266,20 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
             box.Cancel = IDCANCEL;
     if (box.Buttons.size() == 1)
         box.Cancel = IDOK;
-    box.Lines = LinesOf(text);
     box.Copied = CopiedText(caption ? caption : u"Error", text ? text : u"", box.Buttons);
+    RECT work{}, around{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // The text wraps to the work area's width; what its height cannot show ends in "..." (Ctrl+C
+    // still copies it all), so that the box and its buttons are always on the screen.
+    const int columns = std::max<int>((work.right - work.left - 2 * kMargin) / kCharWidth, 1);
+    const int rows = std::max<int>((work.bottom - work.top - kButtonHeight - 3 * kMargin) / kLineHeight, 1);
+    box.Lines = Wrapped(LinesOf(text), static_cast<size_t>(columns));
+    if (box.Lines.size() > static_cast<size_t>(rows))
+    {
+        box.Lines.resize(static_cast<size_t>(rows));
+        std::string& last = box.Lines.back();
+        last = last.substr(0, std::min<size_t>(last.size(), static_cast<size_t>(std::max(columns - 3, 0)))) + "...";
+    }
     size_t longest = 0;
     for (const std::string& line : box.Lines)
         longest = std::max(longest, line.size());
@@ -251,8 +287,6 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
                          static_cast<int>(box.Buttons.size()) * (kButtonWidth + kButtonGap)) +
                 2 * kMargin;
     int height = static_cast<int>(box.Lines.size()) * kLineHeight + kButtonHeight + 3 * kMargin;
-    RECT work{}, around{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     if (!owner || !GetWindowRect(owner, &around))
         around = work;
     int x = (around.left + around.right - width) / 2, y = (around.top + around.bottom - height) / 2;

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes: a small window of the substitute's own with the buttons the style names,
-// modal to its owner (which it disables while it is up). Enter chooses the default button,
+// modal to its owner (which it disables while it is up), on the work area: its text wraps to the
+// area's width, and lines its height cannot show end in "...". Enter chooses the default button,
 // Escape and the close request the cancelling one (OK in a box with only OK); Ctrl+C copies
 // the box's caption, text and buttons to the clipboard, as a Windows message box does.
 #include "Platform/Gui/GuiTypes.h"

@@ -168,4 +168,55 @@ TEST_F(SystemServicesTest, TheOwnMessageBoxTakesItsDefaultAndCancelKeys)
     PostMessageW(owner, kType, VK_ESCAPE, 0);
     EXPECT_EQ(MessageBoxW(nullptr, u"Done.", u"Information", MB_OK), IDOK);
 }
+
+// A box's text wraps to the work area, at spaces or within a word longer than a line: the box
+// and its OK button lie on the screen, however long the text's lines.
+TEST_F(SystemServicesTest, TheOwnMessageBoxWrapsItsTextToFitTheWorkArea)
+{
+    constexpr UINT kLook = WM_USER + 6; // the test looks at the box once its loop runs
+    RECT shown{};
+    Image shot;
+    MessageRecorder recorder;
+    recorder.Handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != kLook)
+            return std::nullopt;
+        HWND box = FindWindowW(u"#32770", u"Runtime Error");
+        if (box)
+        {
+            UpdateWindow(box);
+            GetWindowRect(box, &shown);
+            shot = CaptureWindow(box);
+        }
+        Platform::TypeKey(VK_RETURN);
+        return 0;
+    };
+    HWND owner = recorder.Create({100, 100, 500, 400});
+    PumpMessages();
+    std::u16string text;
+    for (int i = 0; i < 40; ++i)
+        text += u"The skin description could not be loaded. ";
+    text += u"\n" + std::u16string(400, u'x') + u"\nOK?";
+    PostMessageW(owner, kLook, 0, 0);
+    EXPECT_EQ(MessageBoxW(owner, text.c_str(), u"Runtime Error", MB_OK | MB_ICONERROR), IDOK);
+
+    RECT area;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    EXPECT_GE(shown.left, area.left);
+    EXPECT_GE(shown.top, area.top);
+    EXPECT_LE(shown.right, area.right);
+    EXPECT_LE(shown.bottom, area.bottom);
+    // 208 characters of 6 pixels a line: 1,720 characters of words, 400 of one word and "OK?"
+    // take at least 12 lines of 15 pixels.
+    EXPECT_GE(shown.bottom - shown.top, 12 * 15) << "every line of the wrapped text shown";
+    // The OK button's frame, a row of 77 black pixels (its 76 and the edge), lies in the picture.
+    ASSERT_GT(shot.Width, 0);
+    bool button = false;
+    for (int y = shot.Height - 1; y >= 0 && !button; --y)
+        for (int x = 0, run = 0; x < shot.Width && !button; ++x)
+        {
+            run = (shot.At(x, y) & 0xFFFFFF) == 0 ? run + 1 : 0;
+            button = run == 77 && (x + 1 == shot.Width || (shot.At(x + 1, y) & 0xFFFFFF) != 0);
+        }
+    EXPECT_TRUE(button) << "the OK button is not wholly in the box";
+}
 }
