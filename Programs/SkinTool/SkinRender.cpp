@@ -5,12 +5,15 @@
 #include "Platform/Imaging/PngWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
+#include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <set>
 #include <vector>
@@ -68,6 +71,18 @@ const LControlDescriptor* FindUnmadeClass(const LControlFactory& factory, const 
 std::string Quoted(const StringW& text)
 {
     return "\"" + std::string(text.ToNarrow().GetString()) + "\"";
+}
+
+// The image, which the skin model could not read, with why.
+std::string UnreadImage(const StringW& image)
+{
+    const std::filesystem::path path(image.ToNarrow().GetString());
+    std::error_code error;
+    const char* why = !std::filesystem::exists(path, error)            ? "there is no such file"
+                      : !std::ifstream(path, std::ios::binary)         ? "the file cannot be read"
+                      : !std::filesystem::is_regular_file(path, error) ? "it is no file"
+                                                                       : "it is no image this program can decode";
+    return path.string() + ": " + why;
 }
 
 // Draws the window's tree into an offscreen context of the renderer and reads it back.
@@ -138,7 +153,7 @@ HRESULT DrawControl(LControlFactory& factory, LHeadlessEnvironment& environment,
 }
 
 HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, const std::string& pngPath,
-                          std::string& error)
+                          std::string& error, std::vector<std::string>& leftOut)
 {
     if (!(source == u"::"))
         SkinUtils::SetSkinSourceRoot(source);
@@ -185,6 +200,9 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
     }
     environment.CloseLayoutWindow();
     SetMainRenderer(nullptr);
+    if (result >= 0)
+        for (const StringW& image : LVisualPart::GetUnreadImages())
+            leftOut.push_back(UnreadImage(image));
     return result;
 }
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -52,11 +53,16 @@ int Save(const char* source, const char* target)
 int Render(const char* source, const char* control, const char* png)
 {
     std::string error;
-    if (SkinTool::RenderSkinControl(VX::StringW(source), VX::StringW(control), png, error) != 0)
+    std::vector<std::string> leftOut;
+    if (SkinTool::RenderSkinControl(VX::StringW(source), VX::StringW(control), png, error, leftOut) != 0)
     {
         std::fprintf(stderr, "tolvar-skin: cannot render %s of %s into %s: %s\n", control, source, png, error.c_str());
         return 1;
     }
+    // The picture was written; what it lacks is said, as a warning.
+    for (const std::string& image : leftOut)
+        std::fprintf(stderr, "tolvar-skin: warning: %s of %s drawn into %s without the image %s\n", control, source,
+                     png, image.c_str());
     return 0;
 }
 

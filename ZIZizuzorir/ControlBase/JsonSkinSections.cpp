@@ -33,9 +33,10 @@ ImageRegion ReadRegion(const Json& record, const StringW& rootFolder, const char
         return region;
     if (file->get<std::string>().empty())
         Fail("'" + std::string(fileKey) + "' is defined but empty");
-    region.mFileName = JsonSkinReader::ResolveImagePath(rootFolder, ReadFileName(*file));
+    const StringW name = ReadFileName(*file);
+    region.mFileName = JsonSkinReader::ResolveImagePath(rootFolder, name);
     if (region.mFileName.IsEmpty())
-        Fail(std::string(kind) + " file could not be found");
+        Fail(std::string(kind) + " file could not be found: \"" + std::string(name.ToNarrow().GetString()) + "\"");
     region.mRect = {ReadInt(record.at(xKey)), ReadInt(record.at(yKey)), width, height};
     return region;
 }

@@ -27,7 +27,14 @@ int32_t FloorWithTolerance(float v)
     return v >= 0 ? int32_t(v + v * kTolerance) : int32_t(v - v * kTolerance - 1);
 }
 
-// A region of a skin image, loaded; null, logged once per image, when the image cannot be read.
+std::vector<StringW>& UnreadImages()
+{
+    static auto* images = new std::vector<StringW>;
+    return *images;
+}
+
+// A region of a skin image, loaded; null, logged and listed once per image, when the image
+// cannot be read.
 RCPtr<LBitmap> LoadRegion(const ImageRegion& region)
 {
     RCPtr<LBitmap> image = LBitmap::FindOrLoad(region.mFileName);
@@ -36,7 +43,10 @@ RCPtr<LBitmap> LoadRegion(const ImageRegion& region)
         static std::set<std::u16string> reported;
         StringW key = LBitmap::GetCacheKey(region.mFileName);
         if (reported.insert(std::u16string(key.GetString())).second)
+        {
+            UnreadImages().push_back(region.mFileName);
             DebugOutput::Stream() << "Skin image not found: " << region.mFileName.ToNarrow().GetString() << std::endl;
+        }
         return nullptr;
     }
     return image->GetSubBitmap(region.mRect.x, region.mRect.y, region.mRect.width, region.mRect.height);
@@ -48,6 +58,11 @@ ColorRGBA Modulated(const LColorizer& colorizer, float alphaModifier)
     color.alpha *= alphaModifier;
     return color;
 }
+}
+
+const std::vector<StringW>& LVisualPart::GetUnreadImages()
+{
+    return UnreadImages();
 }
 
 LVisualPart::LVisualPart(const StringW& name, const RCPtr<LBitmap>& bitmap, int32_t resizeType,

@@ -8,6 +8,8 @@
 // everywhere (its file is logged once). GUI thread only.
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 
+#include <vector>
+
 namespace VX
 {
 class LBitmap;
@@ -26,6 +28,9 @@ public:
     // The part of the description, its image region loaded once and kept in the descriptor;
     // null for null.
     static RCPtr<LVisualPart> CreateFromDescriptor(const RCPtr<LVisualPartDescriptor>& descriptor);
+    // The skin images parts could not read, and so draw without, each once, in the order they
+    // were first asked for; a tool that must say what it left out reads them. GUI thread.
+    static const std::vector<StringW>& GetUnreadImages();
 
     // Draws the part into (0, 0, size) of the renderer's current coordinates: the bitmap by the
     // resize type, or the colour (its alpha times the modifier; nothing when that is 0),

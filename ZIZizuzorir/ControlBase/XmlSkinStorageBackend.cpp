@@ -111,8 +111,8 @@ HRESULT XmlSkinStorageBackend::LoadStringTables(const StringW& applicationString
     {
         std::vector<uint8_t> bytes;
         HRESULT result = ReadDocument(*name, bytes);
-        if (result >= 0)
-            result = ReadStringDocument(bytes);
+        if (result >= 0 && (result = ReadStringDocument(bytes)) < 0)
+            NameDocumentInError(*name);
         if (result < 0)
             return result;
     }
@@ -125,7 +125,14 @@ HRESULT XmlSkinStorageBackend::LoadSkins(const StringW& skins)
     mSourceFiles.reset();
     std::vector<uint8_t> bytes;
     HRESULT result = ReadDocument(skins, bytes);
-    return result < 0 ? result : ReadSkinsDocument(bytes);
+    if (result >= 0 && (result = ReadSkinsDocument(bytes)) < 0)
+        NameDocumentInError(skins);
+    return result;
+}
+
+void XmlSkinStorageBackend::NameDocumentInError(const StringW& name)
+{
+    mLastError = std::string(name.ToNarrow().GetString()) + ": " + mLastError;
 }
 
 HRESULT XmlSkinStorageBackend::ReadStringDocument(const std::vector<uint8_t>& bytes)

@@ -66,8 +66,8 @@ public:
     virtual StringW GetApplicationName() const { return mApplicationName; }
 
     // Why the last load or read failed: Expat's text with the line, or the reader's (a control
-    // that cannot be placed, a number out of range, sub-controls nested too deep); empty after
-    // a success.
+    // that cannot be placed, a number out of range, sub-controls nested too deep), after the
+    // document's name and ": " when a load read it; empty after a success.
     const std::string& GetLastError() const { return mLastError; }
 
     // The image file names the last skins document named, ascending by code units.
@@ -95,6 +95,8 @@ private:
     using Attributes = XmlSkin::Attributes;
 
     HRESULT ReadDocument(const StringW& name, std::vector<uint8_t>& bytes);
+    // Puts the document's name in front of the reason its read failed.
+    void NameDocumentInError(const StringW& name);
     HRESULT Parse(const std::vector<uint8_t>& bytes);
     void StartElement(const StringW& name, const Attributes& attributes);
     void EndElement(const StringW& name);

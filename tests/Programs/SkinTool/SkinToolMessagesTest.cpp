@@ -31,6 +31,9 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
     fs::create_directories(root / "bad-classes/AppSkins");
     fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"), root / "bad-classes");
     std::ofstream(root / "bad-classes/AppSkins/Application.classes") << R"({"classes": [{"Name": 1}]})";
+    fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture"), root / "broken-xml",
+             fs::copy_options::recursive);
+    std::ofstream(root / "broken-xml/Skins.xml") << "<Root>\n<Skins>\n<Skin Name='S'\n";
 
     const std::string fixture = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture");
     const std::string xmlFixture = TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture");
@@ -59,6 +62,8 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         {{"render", panel, "mainControl", png}, {panel, "the class \"ControlPanel.MainControl\"", "cannot be made"}},
         {{"render", controls, "pictureButton", "/nonexistent/drawn.png"},
          {"/nonexistent/drawn.png", "the PNG file could not be written"}},
+        {{"dump", (root / "broken-xml").string()},
+         {(root / "broken-xml/Skins.xml").string() + ": unclosed token at line 3"}},
         {{"generate", empty}, {empty, "application description not found"}},
         {{"generate", (root / "blocked-generate").string()},
          {(root / "blocked-generate/AppSkins/SkeletonSources").string(), "the skeleton folder cannot be made"}},
@@ -86,5 +91,25 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         for (const char* internal : {"Runtime Error", "skin: no JSON description", "no X display", "[json.exception"})
             EXPECT_EQ(result.Errors.find(internal), std::string::npos) << result.Errors;
     }
+}
+
+// A picture drawn without an image its parts name, which cannot be read, is written, and the
+// tool says which image it left out and why.
+TEST(SkinToolMessages, ARenderWithoutAnImageWritesItsPictureAndSaysWhatItLeftOut)
+{
+    const fs::path root(TestSupport::MachineRoot());
+    fs::copy(TestSupport::SourcePath("tests/ZIZizuzorir/Controls/Fixture"), root / "controls",
+             fs::copy_options::recursive);
+    std::ofstream(root / "controls/Images/tiles.png", std::ios::trunc) << "no picture";
+    const fs::path png = root / "drawn.png";
+    auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"),
+                                          {"render", (root / "controls").string(), "pictureButton", png.string()});
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_TRUE(fs::exists(png));
+    EXPECT_EQ(result.Errors.rfind("tolvar-skin: warning: ", 0), 0u) << result.Errors;
+    EXPECT_NE(
+        result.Errors.find((root / "controls/Images/tiles.png").string() + ": it is no image this program can decode"),
+        std::string::npos)
+        << result.Errors;
 }
 }

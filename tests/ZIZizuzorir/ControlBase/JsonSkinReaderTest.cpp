@@ -334,7 +334,12 @@ TEST_F(JsonSkinReading, MalformedDocumentsFailWithTheirTexts)
         {"invalid file name", [](Json& d) { d["parts"][0]["imageFile"] = "../secret.png"; }},
         {"invalid file name",
          [this](Json& d) { d["parts"][0]["imageFile"] = (mRoot.parent_path() / "secret.png").string(); }},
-        {"image file could not be found", [](Json& d) { d["parts"][0]["imageFile"] = "missing.png"; }},
+        {"image file could not be found: \"missing.png\"", [](Json& d) { d["parts"][0]["imageFile"] = "missing.png"; }},
+        {"mask file could not be found: \"gone.png\"",
+         [](Json& d) {
+             d["parts"][0]["maskFile"] = "gone.png";
+             d["parts"][0]["maskLocX"] = d["parts"][0]["maskLocY"] = 0;
+         }},
         {"'maskFile' is defined but empty", [](Json& d) { d["parts"][0]["maskFile"] = ""; }},
         {"key 'maskLocX' not found", [](Json& d) { d["parts"][0]["maskFile"] = "knob.png"; }},
         {"neither 'colorizer' nor 'imageFile' is defined", [](Json& d) { d["parts"][0].erase("colorizer"); }},
