@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/Controls/GeneratedCodeClasses.h"
 
 #include <set>
@@ -29,9 +30,10 @@ std::string Lower(std::string text)
     return text;
 }
 
+// A name as a string literal, so that one of any characters stays on its line of a report.
 std::string InQuotes(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + JsonSkinStore::EscapeStringLiteral(text) + "\"";
 }
 
 // As the C headers name their macros: LONG_MAX, LC_ALL, L_tmpnam.
@@ -45,9 +47,9 @@ bool ReadsAsMacro(const std::string& className)
     return !lowerCase && className.find('_') != std::string::npos;
 }
 
-// Why the class, whose generated code is its own, may not have it whatever the other classes
-// are; empty when it may.
-std::string OwnRefusal(const std::string& className)
+}
+
+std::string GeneratedClassRefusal(const std::string& className)
 {
     // Files generated code includes by name, which a skeleton's header would stand in for.
     static const std::set<std::string> kFiles = {"stringtables", "controlclassregistrations", "appcontrols_pch",
@@ -67,7 +69,6 @@ std::string OwnRefusal(const std::string& className)
     if (kTaken.count(className) > 0)
         return InQuotes(className) + " names something else in generated code";
     return std::string();
-}
 }
 
 std::string MakeIdentifier(const std::string& text)
@@ -191,7 +192,7 @@ std::map<std::string, std::string> RefusedGeneratedClasses(const ControlClassLis
         const std::string& className = record.implementingClass;
         if (!IsSkeletonClassName(className) || IsGeneratedCodeClass(className))
             continue;
-        const std::string own = OwnRefusal(className);
+        const std::string own = GeneratedClassRefusal(className);
         if (!own.empty())
             refused.emplace(record.name, own);
         byClass[className].insert(record.name);

@@ -40,6 +40,9 @@ constexpr size_t kMaxSkeletonFileNameBytes = 255 - 20;
 // A class generated code has already by that name, with its handle "<name without L>RCPtr":
 // LControl and the framework's classes of GeneratedCodeClasses.h.
 bool IsGeneratedCodeClass(const std::string& className);
+// Why code may not be generated for the class, "L" followed by an identifier, whatever the
+// other classes are (the first three cases below); empty when it may.
+std::string GeneratedClassRefusal(const std::string& className);
 // The records of the list whose generated code could not be told from another's, or from what
 // generated code has already, each by its name with why. A record whose implementing class is
 // "L" followed by an identifier, and not a class generated code has, is refused when

@@ -108,7 +108,7 @@ bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& framewo
 {
     return IsSkeletonClassName(record.implementingClass) && IsSkeletonClassName(record.baseClass) &&
            !IsFrameworkClass(record.implementingClass, frameworkClassNames) &&
-           !IsGeneratedCodeClass(record.implementingClass);
+           !IsGeneratedCodeClass(record.implementingClass) && GeneratedClassRefusal(record.implementingClass).empty();
 }
 
 std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassList& list,

@@ -33,8 +33,8 @@ void CollectControlsOfClass(const RCPtr<LControlDescriptor>& descriptor, const S
 bool PassesClassNameTests(const ControlClassInfo& record);
 // The class's skeleton can be written: both names are skeleton class names, and the
 // implementing class is not one of the framework's, nor a class generated code has already
-// (IsGeneratedCodeClass). What the generated names of the whole list refuse
-// (RefusedGeneratedClasses) is left out as well.
+// (IsGeneratedCodeClass), nor refused by its name (GeneratedClassRefusal). What the generated
+// names of the whole list refuse (RefusedGeneratedClasses) is left out as well.
 bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& frameworkClassNames);
 // The children of the instance's skin in order; one whose class has no implementing class fit
 // for code is left out and named in `result`.

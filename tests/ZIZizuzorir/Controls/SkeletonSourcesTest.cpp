@@ -176,9 +176,9 @@ TEST_F(SkeletonSourcesTest, TheBaseIncludeLineGoesForAFrameworkBaseOnly)
 TEST_F(SkeletonSourcesTest, TheIncludeHeaderListsQualifyingClassesOnceAndIsRewrittenOnlyWhenItChanges)
 {
     Load({ClassSkin("MyPanel")}, {Sub("p", "MyPanel")});
+    // (Two records of one class are refused together, see SkinCodeNamesTest.)
     Write(root / "AppSkins/Application.classes", FormatControlClassList({{"MyPanel", "LMyPanel", "LPanel"},
                                                                          {"Unused", "LUnused", "LControl"},
-                                                                         {"Twice", "LMyPanel", "LPanel"},
                                                                          {"Framework", "LButton", "LControl"}}));
     EXPECT_EQ(Generate().code, 0);
     const std::string header = Read(root / "GeneratedCode/AppControls_pch.h");

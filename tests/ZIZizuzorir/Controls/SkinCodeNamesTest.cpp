@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 using namespace VX;
@@ -167,15 +169,21 @@ TEST(SkinCodeNames, WhichRecordsGetSkeletons)
         {{"A", "L../../x", "LPanel"}, true, false},        // a path
         {{"A", "LFoo>);bad();//", "LPanel"}, true, false}, // code
         {{"A", "LMine", "LPanel; int x"}, true, false},
-        {{"A", "L9", "LPanel"}, true, false}, // "9RCPtr" would name its handle
-        {{"A", "LMine", "L3D"}, true, false}, // nor can its base be named so
-        {{"A", "L_9", "LPanel"}, true, true},
+        {{"A", "L9", "LPanel"}, true, false},        // "9RCPtr" would name its handle
+        {{"A", "LMine", "L3D"}, true, false},        // nor can its base be named so
+        {{"A", "L_9", "LPanel"}, true, false},       // "_" after the L, as the C headers' L_tmpnam
+        {{"A", "LONG_MAX", "LPanel"}, true, false},  // a macro of the C headers
+        {{"A", "LMY_PANEL", "LPanel"}, true, false}, // upper case with "_", named as macros are
+        {{"A", "LMY_Panel", "LPanel"}, true, true},
         // Names generated code has already: the framework's base, a handle of its own, the
         // generated headers.
         {{"Control", "LControl", "LControl"}, true, false},
         {{"A", "LControlFactory", "LControl"}, true, false},
         {{"A", "LAppControls_pch", "LControl"}, true, false},
         {{"A", "LControlClassRegistrations", "LControl"}, true, false},
+        {{"A", "LStringTables", "LControl"}, true, false},
+        {{"A", "Lstringtables", "LControl"}, true, false}, // one file where letter case is ignored
+        {{"A", "LCONTROL", "LControl"}, true, false},
         {{"A", "LControls", "LControl"}, true, true},
     };
     for (const auto& c : cases)
@@ -184,6 +192,25 @@ TEST(SkinCodeNames, WhichRecordsGetSkeletons)
         EXPECT_EQ(PassesClassNameTests(c.record), c.passesNameTests);
         EXPECT_EQ(PassesClassNameTests(c.record) && IsSkeletonClass(c.record, framework), c.skeleton);
     }
+}
+
+// Classes of the list, hand-edited ones among them, whose generated code would be one: refused
+// together, by name; classes generated code has already may be shared.
+TEST(SkinCodeNames, RecordsWhoseGeneratedCodeCoincidesAreRefusedTogether)
+{
+    const ControlClassList list = {
+        {"Ab.Cd", "LAb_Cd", "LPanel"},        {"Ab_Cd", "LAb_Cd", "LPanel"},   {"One", "LShared", "LPanel"},
+        {"Two", "LShared", "LControl"},       {"Foo", "LFoo", "LControl"},     {"foo", "Lfoo", "LControl"},
+        {"Btn1", "LButton", "LControl"},      {"Btn2", "LButton", "LControl"}, {"Apart", "LApart", "LPanel"},
+        {"Table", "LStringTables", "LPanel"}, {"Code", "VX::LCode", "LPanel"}, {"Code2", "VX::LCode", "LPanel"}};
+    std::set<std::string> refused;
+    for (const auto& [name, why] : RefusedGeneratedClasses(list))
+    {
+        refused.insert(name);
+        EXPECT_FALSE(why.empty()) << name;
+    }
+    EXPECT_EQ(refused, (std::set<std::string>{"Ab.Cd", "Ab_Cd", "One", "Two", "Foo", "foo", "Table"}));
+    EXPECT_EQ(RefusedGeneratedClasses(list).at("Ab.Cd"), "class \"Ab_Cd\" makes the same class LAb_Cd");
 }
 
 TEST(SkinCodeNames, ImplementingClassesAcceptedForRegistration)
