@@ -169,8 +169,9 @@ TEST_F(SystemServicesTest, TheOwnMessageBoxTakesItsDefaultAndCancelKeys)
     EXPECT_EQ(MessageBoxW(nullptr, u"Done.", u"Information", MB_OK), IDOK);
 }
 
-// A box's text wraps to the work area, at spaces or within a word longer than a line: the box
-// and its OK button lie on the screen, however long the text's lines.
+// A box's text wraps to the work area, at spaces or within a word longer than a line, and what
+// its height cannot show is cut: the box and its OK button lie on the screen, however long the
+// text's lines or however many.
 TEST_F(SystemServicesTest, TheOwnMessageBoxWrapsItsTextToFitTheWorkArea)
 {
     constexpr UINT kLook = WM_USER + 6; // the test looks at the box once its loop runs
@@ -192,31 +193,47 @@ TEST_F(SystemServicesTest, TheOwnMessageBoxWrapsItsTextToFitTheWorkArea)
     };
     HWND owner = recorder.Create({100, 100, 500, 400});
     PumpMessages();
-    std::u16string text;
+    std::u16string wide, tall;
     for (int i = 0; i < 40; ++i)
-        text += u"The skin description could not be loaded. ";
-    text += u"\n" + std::u16string(400, u'x') + u"\nOK?";
-    PostMessageW(owner, kLook, 0, 0);
-    EXPECT_EQ(MessageBoxW(owner, text.c_str(), u"Runtime Error", MB_OK | MB_ICONERROR), IDOK);
-
+        wide += u"The skin description could not be loaded. ";
+    wide += u"\n" + std::u16string(400, u'x') + u"\nOK?";
+    for (int i = 0; i < 200; ++i)
+        tall += u"line\n";
+    const struct
+    {
+        std::u16string text;
+        int minimumHeight;
+    } cases[] = {
+        // 208 characters of 6 pixels a line: 1,720 characters of words, 400 of one word and "OK?"
+        // take at least 12 lines of 15 pixels.
+        {wide, 12 * 15},
+        // As many lines as fit on the 1,024 pixels, less the button and the margins.
+        {tall, 1024 - 15 - 24 - 3 * 14},
+    };
     RECT area;
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
-    EXPECT_GE(shown.left, area.left);
-    EXPECT_GE(shown.top, area.top);
-    EXPECT_LE(shown.right, area.right);
-    EXPECT_LE(shown.bottom, area.bottom);
-    // 208 characters of 6 pixels a line: 1,720 characters of words, 400 of one word and "OK?"
-    // take at least 12 lines of 15 pixels.
-    EXPECT_GE(shown.bottom - shown.top, 12 * 15) << "every line of the wrapped text shown";
-    // The OK button's frame, a row of 77 black pixels (its 76 and the edge), lies in the picture.
-    ASSERT_GT(shot.Width, 0);
-    bool button = false;
-    for (int y = shot.Height - 1; y >= 0 && !button; --y)
-        for (int x = 0, run = 0; x < shot.Width && !button; ++x)
-        {
-            run = (shot.At(x, y) & 0xFFFFFF) == 0 ? run + 1 : 0;
-            button = run == 77 && (x + 1 == shot.Width || (shot.At(x + 1, y) & 0xFFFFFF) != 0);
-        }
-    EXPECT_TRUE(button) << "the OK button is not wholly in the box";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.minimumHeight);
+        shown = {};
+        shot = {};
+        PostMessageW(owner, kLook, 0, 0);
+        EXPECT_EQ(MessageBoxW(owner, c.text.c_str(), u"Runtime Error", MB_OK | MB_ICONERROR), IDOK);
+        EXPECT_GE(shown.left, area.left);
+        EXPECT_GE(shown.top, area.top);
+        EXPECT_LE(shown.right, area.right);
+        EXPECT_LE(shown.bottom, area.bottom);
+        EXPECT_GE(shown.bottom - shown.top, c.minimumHeight) << "the lines that fit are shown";
+        // The OK button's frame, a row of 77 black pixels (its 76 and the edge), is in the picture.
+        ASSERT_GT(shot.Width, 0);
+        bool button = false;
+        for (int y = shot.Height - 1; y >= 0 && !button; --y)
+            for (int x = 0, run = 0; x < shot.Width && !button; ++x)
+            {
+                run = (shot.At(x, y) & 0xFFFFFF) == 0 ? run + 1 : 0;
+                button = run == 77 && (x + 1 == shot.Width || (shot.At(x + 1, y) & 0xFFFFFF) != 0);
+            }
+        EXPECT_TRUE(button) << "the OK button is not wholly in the box";
+    }
 }
 }
