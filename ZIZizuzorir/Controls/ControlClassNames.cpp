@@ -165,8 +165,37 @@ bool IsQualifiedIdentifier(const std::string& text)
 
 bool IsImplementingClassName(const std::string& text)
 {
-    const size_t last = text.rfind("::");
-    return IsQualifiedIdentifier(text) && text.substr(last == std::string::npos ? 0 : last + 2) != "L";
+    // The words of C++ that are no names (a hand-edited "C++ Class" may be any text).
+    static const std::set<std::string> kKeywords = {
+        "alignas",     "alignof",   "and",        "and_eq",    "asm",      "auto",         "bitand",
+        "bitor",       "bool",      "break",      "case",      "catch",    "char",         "char8_t",
+        "char16_t",    "char32_t",  "class",      "compl",     "concept",  "const",        "consteval",
+        "constexpr",   "constinit", "const_cast", "continue",  "co_await", "co_return",    "co_yield",
+        "decltype",    "default",   "delete",     "do",        "double",   "dynamic_cast", "else",
+        "enum",        "explicit",  "export",     "extern",    "false",    "float",        "for",
+        "friend",      "goto",      "if",         "inline",    "int",      "long",         "mutable",
+        "namespace",   "new",       "noexcept",   "not",       "not_eq",   "nullptr",      "operator",
+        "or",          "or_eq",     "private",    "protected", "public",   "register",     "reinterpret_cast",
+        "requires",    "return",    "short",      "signed",    "sizeof",   "static",       "static_assert",
+        "static_cast", "struct",    "switch",     "template",  "this",     "thread_local", "throw",
+        "true",        "try",       "typedef",    "typeid",    "typename", "union",        "unsigned",
+        "using",       "virtual",   "void",       "volatile",  "wchar_t",  "while",        "xor",
+        "xor_eq"};
+    if (!IsQualifiedIdentifier(text))
+        return false;
+    std::string_view rest(text);
+    if (rest.substr(0, 2) == "::")
+        rest.remove_prefix(2);
+    for (;;)
+    {
+        const size_t separator = rest.find("::");
+        const std::string_view name = rest.substr(0, separator);
+        if (kKeywords.count(std::string(name)) > 0)
+            return false;
+        if (separator == std::string_view::npos)
+            return name != "L";
+        rest.remove_prefix(separator + 2);
+    }
 }
 
 bool IsSkeletonClassName(const std::string& text)

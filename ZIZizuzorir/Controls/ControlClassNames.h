@@ -26,8 +26,8 @@ void OrderClassNamesByList(const ControlClassList& list, StringArrayT& names);
 bool IsIdentifier(const std::string& text);
 // Identifiers joined by "::", optionally with "::" in front.
 bool IsQualifiedIdentifier(const std::string& text);
-// What may follow "Create<": a qualified identifier whose last name is not "L" alone, the
-// prefix of our class names, which names no class.
+// What may follow "Create<": a qualified identifier of no C++ keyword whose last name is not "L"
+// alone, the prefix of our class names, which names no class.
 bool IsImplementingClassName(const std::string& text);
 // What a skeleton's class, base or child type must be: "L" followed by an identifier, so that
 // the name without its "L" is a file name and begins names of code ("<name>RCPtr"): "L3D" is

@@ -238,6 +238,11 @@ TEST(SkinCodeNames, ImplementingClassesAcceptedForRegistration)
         {"9L", false, false},
         {"L<int>", false, false},
         {"L x", false, false},
+        // Words of C++ are no classes, as a hand-edited list may hold them; with an "L" they are.
+        {"int", true, false},
+        {"VX::delete", true, false},
+        {"class::LMine", true, false},
+        {"Lint", true, true},
     };
     for (const auto& c : cases)
     {
