@@ -1,6 +1,7 @@
 #include "tests/support/Gui/XvfbServer.h"
 
 #include "Platform/Gui/GuiTestHooks.h"
+#include "tests/support/StopChild.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,10 +136,8 @@ XvfbServer::XvfbServer(const DisplayOptions& options) : mOptions(options)
 
 XvfbServer::~XvfbServer()
 {
-    if (mPid <= 0)
-        return;
-    kill(mPid, SIGTERM);
-    waitpid(mPid, nullptr, 0);
+    if (mPid > 0)
+        StopChild(mPid, "Xvfb " + mDisplayName);
 }
 
 namespace

@@ -3,8 +3,9 @@
 // started on the test's first use of a display (UseDisplay), never on a developer's DISPLAY
 // (the common test main clears it). CTest runs each test case as its own process, so each gets
 // a fresh server; a process that runs several cases keeps a server for each set of options
-// they ask for. A server is stopped by its PID when the process ends (and ends with it if the
-// process dies). Starting one costs about 0.3 s of processor time, twice that with GLX.
+// they ask for. A server is stopped by SIGTERM when the process ends, sent again until it has
+// ended (Xvfb can miss one) and killed after a few seconds (StopChild); it ends with the process
+// if the process dies. Starting one costs about 0.3 s of processor time, twice that with GLX.
 #include <string>
 
 namespace TestSupport::Gui

@@ -2,10 +2,10 @@
 
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/MachineRoot.h"
+#include "tests/support/StopChild.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -72,23 +72,10 @@ int DeviceHostProcess::Terminate()
     mControl = -1;
     if (mPid <= 0)
         return -1;
-    kill(mPid, SIGTERM);
-    int status = 0;
     // A host that does not stop is a fault the caller sees; it is not left running.
-    bool exited = false;
-    for (int waited = 0; waited < kStopLimitMs && !exited; waited += 10)
-    {
-        exited = waitpid(mPid, &status, WNOHANG) == mPid;
-        if (!exited)
-            usleep(10000);
-    }
-    if (!exited)
-    {
-        kill(mPid, SIGKILL);
-        waitpid(mPid, &status, 0);
-    }
+    const std::optional<int> status = StopChild(mPid, "tolvar-devhost", std::chrono::milliseconds(kStopLimitMs));
     mPid = -1;
-    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 std::string DeviceHostProcess::Ask(const std::string& request)
