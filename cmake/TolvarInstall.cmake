@@ -26,9 +26,21 @@ set(TOLVAR_DRIVER_MANIFEST VarnethTolvarX.manifest)
 set(TOLVAR_SIGNED_PROGRAMS Tesshub Tessmend)
 
 # Folders made by the installation are open to every account (the device host, the server
-# and the programs run as users of the access group), whatever the installing umask.
+# and the programs run as users of the access group), whatever the installing umask: CMake's
+# default for them, which the umask still narrows, and then their modes set once the
+# installation is done (InstallFolderModes.cmake). These are the folders it lays out below the
+# prefix.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(TOLVAR_INSTALL_FOLDERS bin lib ${TOLVAR_SOFTWARE_DIR} lib/systemd lib/systemd/system share share/doc
+  share/doc/tolvar-x share/man share/man/man1 share/tolvar)
+
+# tolvar_install_folder_modes(note|set): the first and the last install rule.
+function(tolvar_install_folder_modes step)
+  install(CODE "set(TOLVAR_FOLDER_STEP ${step})
+  set(TOLVAR_INSTALL_FOLDERS \"${TOLVAR_INSTALL_FOLDERS}\")")
+  install(SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallFolderModes.cmake)
+endfunction()
 
 # tolvar_shared_libraries(<out> <target>...): the shared libraries of ours that the targets
 # link, directly or through static libraries, as the loader will look for them.
@@ -70,6 +82,8 @@ function(tolvar_install_product)
   set(beside Tesshub Tesswatch Tessmend TolvarX tolvar-devhost ${loaded})
   tolvar_shared_libraries(linked ${programs} ${beside})
   list(REMOVE_ITEM linked ${loaded})
+
+  tolvar_install_folder_modes(note)
 
   install(TARGETS ${programs} RUNTIME DESTINATION bin)
   set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../${TOLVAR_SOFTWARE_DIR}")

@@ -238,6 +238,57 @@ TEST_F(InstalledSystem, HoldsThePanelsSkinSourceTreeAsTheCheckoutHasIt)
         EXPECT_EQ(Content((installed / file).string()), Content((source / file).string())) << file;
 }
 
+// Installed under the strictest umask, every folder the installation made is open to every
+// account (the prefix and a missing parent of it included), its programs run by anyone and its
+// other files read by anyone; a folder that was there before keeps its mode.
+TEST_F(InstalledSystem, ItsFoldersAreEveryonesWhateverTheUmask)
+{
+    auto mode = [](const std::filesystem::path& path) {
+        struct stat info
+        {};
+        lstat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    auto installStrictly = [](const std::filesystem::path& prefix) {
+        const mode_t umaskBefore = umask(077);
+        ProgramResult installed = TestSupport::InstallBuildInto(prefix.string());
+        umask(umaskBefore);
+        return installed;
+    };
+    // Into a prefix whose parent is missing too.
+    const std::filesystem::path parent = TestSupport::MachineRoot() + "/strict", prefix = parent / "prefix";
+    ProgramResult installed = installStrictly(prefix);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
+    EXPECT_EQ(mode(parent), 0755u);
+    int folders = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(parent))
+    {
+        const std::string what = std::filesystem::relative(entry.path(), parent).string();
+        if (entry.is_symlink())
+            continue;
+        if (entry.is_directory())
+        {
+            EXPECT_EQ(mode(entry.path()), 0755u) << what;
+            ++folders;
+        }
+        else
+        {
+            const bool program = what.rfind("prefix/bin/", 0) == 0 || (mode(entry.path()) & S_IXUSR);
+            EXPECT_EQ(mode(entry.path()), program ? 0755u : 0644u) << what;
+        }
+    }
+    EXPECT_GT(folders, 10);
+
+    // Into a prefix that holds a folder of the layout already, with a mode of its own.
+    const std::filesystem::path shared = TestSupport::MachineRoot() + "/shared-prefix";
+    ASSERT_TRUE(std::filesystem::create_directories(shared / "share"));
+    ASSERT_EQ(chmod((shared / "share").c_str(), 02775), 0);
+    installed = installStrictly(shared);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
+    EXPECT_EQ(mode(shared / "share"), 02775u);
+    EXPECT_EQ(mode(shared / "share/man"), 0755u);
+}
+
 // Runs a command as the unprivileged account nobody, in the access group or in no group.
 ProgramResult RunAsNobody(bool inAccessGroup, const std::vector<std::string>& command)
 {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -68,8 +69,11 @@ std::string SynopsisWords(const std::string& page, const std::string& program)
 TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
 {
     std::string folder = TestSupport::MachineRoot() + "/package";
+    // Under the umask tools/package builds with, whatever the test's.
+    const mode_t umaskBefore = umask(022);
     ProgramResult built =
         RunProgram(TOLVAR_CPACK, {"--config", TestSupport::BuildFolder() + "/CPackConfig.cmake", "-B", folder});
+    umask(umaskBefore);
     ASSERT_EQ(built.ExitCode, 0) << built.Output << built.Errors;
     std::string package;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -170,9 +170,11 @@ protected:
         if (!Platform::AccessGroupId(&group))
             GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
         MakeInstalledRoot();
-        // A folder outside the machine root that must stay as it is.
+        // A folder outside the machine root that must stay as it is (its mode set whatever the
+        // umask).
         outside = root + ".outside";
         ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(outside.c_str(), 0755), 0);
     }
 
     // The machine root (TOLVAR_ROOT) as the installation makes it, which the member reaches.

@@ -48,9 +48,9 @@ TEST(XvfbServerStop, AServerThatMissesSIGTERMDoesNotKeepTheTestProcessFromEnding
         std::ofstream(folder + "/Xvfb") << StandInXvfb(c.TermHandling);
         std::filesystem::permissions(folder + "/Xvfb", std::filesystem::perms::owner_all);
         // Ended from outside only when it hangs, which no limit here may mistake for slowness.
-        TestSupport::ProgramResult run = TestSupport::RunProgram(
-            "/usr/bin/env", {"PATH=" + folder + ":" + path, "/usr/bin/timeout", "-s", "KILL", "120",
-                             TestSupport::BuiltFile("xvfb-stop-probe")});
+        TestSupport::ProgramResult run =
+            TestSupport::RunProgram("/usr/bin/env", {"PATH=" + folder + ":" + path, "/usr/bin/timeout", "-s", "KILL",
+                                                     "120", TestSupport::BuiltFile("xvfb-stop-probe")});
         EXPECT_EQ(run.ExitCode, 0) << "the process did not end by itself\n" << run.Errors;
         EXPECT_EQ(run.Output, ":99\n") << "the stand-in served the process";
         EXPECT_EQ(run.Errors.find("did not end within") != std::string::npos, c.Killed) << run.Errors;
