@@ -61,6 +61,18 @@ void ShowMessage(const WCHAR* text, const VX::StringW& caption)
 {
     MessageBoxW(nullptr, text, caption.GetString(), MB_OK);
 }
+
+// "Couldn't stop service: " with the error's code and its system text.
+VX::StringW StopFailureText(DWORD error)
+{
+    LPWSTR message = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   error, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    VX::StringW text = VX::StringW::Format(u"Couldn't stop service, Error: 0x%08lX - %s",
+                                           static_cast<unsigned long>(error), message ? message : u"");
+    LocalFree(message);
+    return text.Trim();
+}
 }
 
 VX::StringW CutEventText(const VX::StringW& text)
@@ -144,8 +156,21 @@ DWORD Service::Uninstall()
         ShowMessage(u"Couldn't open service", name);
         return ERROR_INVALID_HANDLE;
     }
+    // A stop that did not reach a running instance leaves it running on: the record stays, so
+    // that the uninstallation can be run again once the cause is mended. None running is no
+    // failure.
     SERVICE_STATUS status;
-    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    if (!ControlService(service, SERVICE_CONTROL_STOP, &status))
+    {
+        DWORD error = GetLastError();
+        if (error != ERROR_SERVICE_NOT_ACTIVE)
+        {
+            CloseServiceHandle(service);
+            CloseServiceHandle(manager);
+            ShowMessage(StopFailureText(error).GetString(), name);
+            return error;
+        }
+    }
     BOOL deleted = DeleteService(service);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);

@@ -31,7 +31,9 @@ public:
     // record cannot be made.
     virtual DWORD Install();
     // Stops a running instance (without waiting for it) and removes the record: 0, also when
-    // there was none; 1063 or 6 as for Install.
+    // there was none; 1063 or 6 as for Install. A stop that does not reach a running instance
+    // (refused, or its control socket not the service's) is shown with its reason and answered
+    // with its error, and the record stays.
     virtual DWORD Uninstall();
     // Hands this thread to the control dispatcher until the service has stopped.
     virtual void Run();

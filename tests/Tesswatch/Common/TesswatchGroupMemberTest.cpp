@@ -54,6 +54,18 @@ bool Runs()
     return Control(SERVICE_CONTROL_INTERROGATE, &status) == ERROR_SUCCESS && status.dwCurrentState == SERVICE_RUNNING;
 }
 
+// Whether the service manager holds the service's record.
+bool Recorded()
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = manager ? OpenServiceW(manager, kName.c_str(), SERVICE_QUERY_CONFIG) : nullptr;
+    if (service)
+        CloseServiceHandle(service);
+    if (manager)
+        CloseServiceHandle(manager);
+    return service != nullptr;
+}
+
 // A user id that no account holds.
 uid_t UnusedUid()
 {
@@ -397,6 +409,15 @@ TEST_F(TesswatchAgainstAMember, CannotTakeTheControlSocket)
         {
             EXPECT_TRUE(member.Bound());
             EXPECT_EQ(answered, ERROR_ACCESS_DENIED);
+            // "/uninstall" cannot stop the service then: it says so, fails, and keeps the
+            // service's record for a run once the way is mended.
+            auto uninstall = RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"});
+            EXPECT_EQ(uninstall.ExitCode, static_cast<int>(ERROR_ACCESS_DENIED));
+            EXPECT_NE(uninstall.Errors.find("Tolvar X Tesswatch: Couldn't stop service, Error: 0x00000005 - "),
+                      std::string::npos)
+                << uninstall.Errors;
+            EXPECT_TRUE(Recorded());
+            EXPECT_FALSE(service->WaitForExit(0).has_value()) << "the service runs on";
             ExpectStopsOnSignal(*service);
         }
     }
