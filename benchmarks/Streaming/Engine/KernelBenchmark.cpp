@@ -1,7 +1,11 @@
-// Times the driver's conversion and mixing paths against memcpy of the same bytes, in the
-// same run, and prints each path's ratio to it. The buffers hold whole interleaved frames of
-// 2 or 20 channels, as the device stream and a wave client's buffer do. With `--json FILE`
-// it also writes that table as JSON.
+// Times the driver's conversion and mixing paths against a copy of the same bytes, in the same
+// run, and prints each path's ratio to it. The copy is the faster of memcpy and a plain vector
+// copy loop, each over buffers of their own: memcpy alone does not run at the machine's copy
+// bandwidth at every size (on some processors its string-move path takes ten times as long at
+// some sizes as at their neighbours), so the table prints both references' rates beside the
+// ratio, and an off one shows. The buffers hold whole interleaved frames of 2 or 20 channels,
+// as the device stream and a wave client's buffer do. With `--json FILE` it also writes that
+// table as JSON.
 #include "GoogleBenchmarkRun.h"
 #include "Streaming/Engine/ChannelConversion.h"
 
@@ -44,7 +48,7 @@ constexpr Case Cases[] = {
     {"mixgains_i16_to_i32", Path::MixGainPerChannel, kSampleInt16LE, kSampleInt32LE},
 };
 
-// The memcpy a path is held against: as many bytes as the larger of its two buffers.
+// The copy a path is held against: as many bytes as the larger of its two buffers.
 size_t ComparedBytes(const Case& c, ULONG channels, ULONG frames)
 {
     const ULONG bytes = std::max(BytesPerSample(c.source), BytesPerSample(c.destination));
@@ -97,9 +101,54 @@ void RunMemcpy(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-// Prints the usual console lines, then each path's time over memcpy's for the same bytes.
-// With --benchmark_repetitions=N each time is the fastest of the N rounds: on a shared machine
-// the fastest is the one least disturbed by the rest of it.
+// A plain copy in 32-byte vectors, 128 bytes a step (the rest byte by byte). The empty
+// statement between steps keeps the compiler from turning the loop into a call of memcpy.
+using CopyVector = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
+
+inline void CopyInVectors(BYTE* __restrict to, const BYTE* __restrict from, size_t bytes)
+{
+    size_t at = 0;
+    for (; at + 4 * sizeof(CopyVector) <= bytes; at += 4 * sizeof(CopyVector))
+    {
+        const auto* in = reinterpret_cast<const CopyVector*>(from + at);
+        auto* out = reinterpret_cast<CopyVector*>(to + at);
+        const CopyVector a = in[0], b = in[1], c = in[2], d = in[3];
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        out[3] = d;
+        asm volatile("" ::: "memory");
+    }
+    for (; at < bytes; ++at)
+        to[at] = from[at];
+}
+
+__attribute__((target("avx2"))) void CopyInAvx2Vectors(BYTE* __restrict to, const BYTE* __restrict from, size_t bytes)
+{
+    CopyInVectors(to, from, bytes);
+}
+
+void RunCopyLoop(benchmark::State& state)
+{
+    const auto bytes = static_cast<size_t>(state.range(0));
+    std::vector<BYTE> source(bytes, 1);
+    std::vector<BYTE> destination(bytes);
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    for (auto _ : state)
+    {
+        if (avx2)
+            CopyInAvx2Vectors(destination.data(), source.data(), bytes);
+        else
+            CopyInVectors(destination.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// Prints the usual console lines, then each path's time over the faster reference's for the
+// same bytes, with both references' rates. With --benchmark_repetitions=N each time is the
+// fastest of the N rounds: on a shared machine the fastest is the one least disturbed by the
+// rest of it.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -112,9 +161,12 @@ public:
             const auto bytes = static_cast<size_t>(run.counters.at("bytes").value);
             const double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                               benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.benchmark_name().rfind("memcpy", 0) == 0)
+            std::map<size_t, double>* reference = run.benchmark_name().rfind("memcpy", 0) == 0     ? &mMemcpy
+                                                  : run.benchmark_name().rfind("copyloop", 0) == 0 ? &mCopyLoop
+                                                                                                   : nullptr;
+            if (reference)
             {
-                auto [known, added] = mMemcpy.emplace(bytes, ns);
+                auto [known, added] = reference->emplace(bytes, ns);
                 known->second = std::min(known->second, ns);
                 continue;
             }
@@ -130,19 +182,28 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-44s %10s %12s %12s %8s\n", "path/channels/frames", "bytes", "path ns", "memcpy ns", "ratio");
+        std::printf("\n%-44s %8s %10s %10s %8s %10s %8s %7s\n", "path/channels/frames", "bytes", "path ns", "memcpy ns",
+                    "GB/s", "loop ns", "GB/s", "ratio");
         for (const Timed& path : mPaths)
         {
             const auto memcpyTime = mMemcpy.find(path.bytes);
-            if (memcpyTime == mMemcpy.end())
+            const auto loopTime = mCopyLoop.find(path.bytes);
+            if (memcpyTime == mMemcpy.end() || loopTime == mCopyLoop.end())
                 continue;
-            std::printf("%-44s %10zu %12.1f %12.1f %8.2f\n", path.name.c_str(), path.bytes, path.ns, memcpyTime->second,
-                        path.ns / memcpyTime->second);
+            // Bytes per nanosecond are gigabytes per second.
+            const double memcpyRate = static_cast<double>(path.bytes) / memcpyTime->second;
+            const double loopRate = static_cast<double>(path.bytes) / loopTime->second;
+            const double ratio = path.ns / std::min(memcpyTime->second, loopTime->second);
+            std::printf("%-44s %8zu %10.1f %10.1f %8.1f %10.1f %8.1f %7.2f\n", path.name.c_str(), path.bytes, path.ns,
+                        memcpyTime->second, memcpyRate, loopTime->second, loopRate, ratio);
             mRows.push_back({{"path", path.name},
                              {"bytes", static_cast<double>(path.bytes)},
                              {"path_ns", path.ns},
                              {"memcpy_ns", memcpyTime->second},
-                             {"ratio", path.ns / memcpyTime->second}});
+                             {"memcpy_gbps", memcpyRate},
+                             {"copyloop_ns", loopTime->second},
+                             {"copyloop_gbps", loopRate},
+                             {"ratio", ratio}});
         }
     }
 
@@ -157,6 +218,7 @@ private:
         double ns;
     };
     std::map<size_t, double> mMemcpy;
+    std::map<size_t, double> mCopyLoop;
     std::vector<Timed> mPaths;
     std::map<std::string, size_t> mPathIndex; // where each path is in mPaths
     std::vector<BenchmarkRow> mRows;
@@ -166,7 +228,7 @@ void RegisterAll()
 {
     const std::vector<int64_t> channelCounts = {2, 20};
     const std::vector<int64_t> frameCounts = {64, 256, 1024, 2048};
-    std::map<size_t, bool> memcpySizes;
+    std::map<size_t, bool> copySizes;
     for (const Case& c : Cases)
     {
         auto* bench = benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { RunPath(state, c); });
@@ -175,13 +237,16 @@ void RegisterAll()
             for (int64_t frames : frameCounts)
             {
                 bench->Args({channels, frames});
-                memcpySizes[ComparedBytes(c, static_cast<ULONG>(channels), static_cast<ULONG>(frames))] = true;
+                copySizes[ComparedBytes(c, static_cast<ULONG>(channels), static_cast<ULONG>(frames))] = true;
             }
     }
-    auto* copy = benchmark::RegisterBenchmark("memcpy", RunMemcpy);
-    copy->ArgName("bytes");
-    for (const auto& size : memcpySizes)
-        copy->Arg(static_cast<int64_t>(size.first));
+    for (auto* reference :
+         {benchmark::RegisterBenchmark("memcpy", RunMemcpy), benchmark::RegisterBenchmark("copyloop", RunCopyLoop)})
+    {
+        reference->ArgName("bytes");
+        for (const auto& size : copySizes)
+            reference->Arg(static_cast<int64_t>(size.first));
+    }
 }
 }
 

@@ -241,7 +241,7 @@ protected:
         RECT window;
         ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
         Click(window, kBufferSizeUp, 1);
-        ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00002"] == VX::Variant(int32_t{272}); }, 30000));
+        ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00002"] == VX::Variant(int32_t{272}); }, kPanelWait));
     }
 
     // The panel's look once it has drawn what the user chose (unchanged over half a second),
@@ -278,7 +278,7 @@ TEST_F(PanelEndToEnd, TheRunCommandsLookSeesThePedalConnectedAndClosesThePanel)
     std::string shot = MachineRoot() + "/panel.png";
     ProgramResult look = RunProgram(BuiltFile("tolvar-panel-shot"), {"shoot", "60", shot});
     EXPECT_EQ(look.ExitCode, 0) << look.Errors;
-    EXPECT_EQ(panel->WaitForExit(20000), 0) << "Alt+F4 ends the panel";
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << "Alt+F4 ends the panel";
     Image saved = LoadPng(shot);
     ASSERT_EQ(saved.Width, 360) << "the Standard skin at 96 dots per inch";
     ExpectLooksLike(saved, "Standard-attached.png");
@@ -295,7 +295,7 @@ TEST_F(PanelEndToEnd, WithACopyOfItsSkinSourceItLooksAsWithItsOwnSkinAndHoldsThe
     std::string shot = MachineRoot() + "/panel.png";
     ProgramResult look = RunProgram(BuiltFile("tolvar-panel-shot"), {"shoot", "60", shot});
     EXPECT_EQ(look.ExitCode, 0) << look.Errors;
-    EXPECT_EQ(panel->WaitForExit(20000), 0) << "Alt+F4 ends the panel";
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << "Alt+F4 ends the panel";
     EXPECT_EQ(SkinsLine(log), "Skin description from " + copy + ", skins: Standard, Large, Framework.Skinning")
         << ReadText(log);
     Image saved = LoadPng(shot);
@@ -381,7 +381,7 @@ TEST_F(PanelEndToEnd, ShowsThePedalAgainAfterItsServerWasKilled)
             return !started.empty() &&
                    std::none_of(started.begin(), started.end(), [&](pid_t server) { return killed.count(server); });
         },
-        30000))
+        kPanelWait))
         << "a server started again";
     AwaitAttachedLight(kLightOn);
     ExpectComesToLookLike("Standard-server-back.png");
@@ -395,7 +395,7 @@ TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)
     ASSERT_TRUE(Eventually([&] { return Pedal("rate") != "96000" && !Pedal("rate").empty(); }));
     // The pedal's rates, in order: 44100, 48000, 88200, 96000.
     PickRow(look, kSampleRateBox, kSampleRateListTop, 3);
-    EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, 30000)) << Pedal("rate");
+    EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, kPanelWait)) << Pedal("rate");
     // The drop-down then shows another rate than before.
     const RECT rateText{132, 94, 320, 116};
     EXPECT_TRUE(Eventually([&] { return RegionChanged(look, Look(), rateText); }));
@@ -411,7 +411,7 @@ TEST_F(PanelEndToEnd, AStartOfThePanelKeepsTheRateAndBufferSizeChosenBefore)
     ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "44100"; }));
     // The pedal's rates, in order: 44100, 48000, 88200, 96000.
     PickRow(look, kSampleRateBox, kSampleRateListTop, 3);
-    ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, 30000)) << Pedal("rate");
+    ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, kPanelWait)) << Pedal("rate");
     ASSERT_NO_FATAL_FAILURE(StepBufferSizeUp());
     ExpectAStartOfThePanelKeepsThePedalsSettings(SettledLook(), [&] { return Pedal("rate") == "96000"; });
     EXPECT_EQ(DriverBufferSize(), "272");
@@ -426,7 +426,7 @@ TEST_F(PanelEndToEnd, ShowsTheStreamingStateWithTheRateDropDownDisabled)
     std::string rate = Pedal("rate");
     ChildProcess streaming(BuiltFile("tolvar-asiohost"), {"--seconds", "20"});
     Image look;
-    ASSERT_TRUE(Eventually([&] { return LightLit(look = Look(), kStreamingLight, kLightOn); }, 30000))
+    ASSERT_TRUE(Eventually([&] { return LightLit(look = Look(), kStreamingLight, kLightOn); }, kPanelWait))
         << "the streaming light";
     Image disabled = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png"));
     const RECT sampleRateArrow{324, 94, 348, 116};
@@ -452,7 +452,7 @@ TEST_F(PanelEndToEnd, ABufferSizeStepReachesTheDriver)
     ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
     Click(window, kBufferSizeUp, 1);
     std::string size;
-    EXPECT_TRUE(Eventually([&] { return (size = DriverBufferSize()) != "256"; }, 30000)) << size;
+    EXPECT_TRUE(Eventually([&] { return (size = DriverBufferSize()) != "256"; }, kPanelWait)) << size;
     EXPECT_GT(std::atoi(size.c_str()), 256) << size;
 }
 
@@ -499,16 +499,16 @@ TEST_F(ExternalClockPanelEndToEnd, OffersBothClockSourcesAndTheWarningsFollowThe
     ASSERT_EQ(Pedal("clock"), "internal");
     // The second row is the external input.
     PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
-    EXPECT_TRUE(Eventually([&] { return Pedal("clock") == "external"; }, 30000)) << Pedal("clock");
+    EXPECT_TRUE(Eventually([&] { return Pedal("clock") == "external"; }, kPanelWait)) << Pedal("clock");
     EXPECT_TRUE(Eventually([&] { return !WarningShown(); })) << "the external clock is there";
     // The sample rate is the external clock's: its drop-down disabled.
-    EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "48000"; }, 30000)) << Pedal("rate");
+    EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "48000"; }, kPanelWait)) << Pedal("rate");
     ExpectComesToLookLike("Standard-external-clock.png");
 
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok", 0), 0u);
-    EXPECT_TRUE(Eventually([&] { return WarningShown(); }, 30000)) << "a clock warning";
+    EXPECT_TRUE(Eventually([&] { return WarningShown(); }, kPanelWait)) << "a clock warning";
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=on").rfind("ok", 0), 0u);
-    EXPECT_TRUE(Eventually([&] { return !WarningShown(); }, 30000)) << "no clock warning";
+    EXPECT_TRUE(Eventually([&] { return !WarningShown(); }, kPanelWait)) << "no clock warning";
 }
 
 // A start of the panel writes nothing to the pedal: one on its external clock, with a buffer size
@@ -519,7 +519,7 @@ TEST_F(ExternalClockPanelEndToEnd, AStartOfThePanelKeepsTheExternalClockChosenBe
     StartPanel();
     Image look = AwaitAttachedLight(kLightOn);
     PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
-    ASSERT_TRUE(Eventually([&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; }, 30000))
+    ASSERT_TRUE(Eventually([&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; }, kPanelWait))
         << Pedal("clock");
     ASSERT_NO_FATAL_FAILURE(StepBufferSizeUp());
     ExpectAStartOfThePanelKeepsThePedalsSettings(
@@ -632,9 +632,9 @@ TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUs
     ChildProcess panel(BuiltFile("TolvarX"), {});
     // The box has the panel's title and comes over its window.
     RECT box{};
-    ASSERT_TRUE(
-        Eventually([&] { return Platform::FindScreenWindow(kPanelTitle, box) && box.right - box.left != 360; }, 30000))
-        << "the error box";
+    ASSERT_TRUE(AwaitWhileRunning(panel, [&] {
+        return Platform::FindScreenWindow(kPanelTitle, box) && box.right - box.left != 360;
+    })) << "the error box";
     // Centred over the window at the screen's corner, the box reaches past the screen's edge:
     // what the screen shows of it.
     const RECT shown{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), box.right, box.bottom};
@@ -650,7 +650,7 @@ TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUs
     EXPECT_TRUE(ImagesEqual(look, GoldenImage(name, look))) << "the box with the HARDWARE_CONFIG_ERROR texts";
     EXPECT_FALSE(panel.WaitForExit(0).has_value()) << "the panel waits for the user";
     Platform::TypeKey(VK_RETURN);
-    EXPECT_EQ(panel.WaitForExit(20000), 0) << "the panel ends once the box is closed";
+    EXPECT_EQ(panel.WaitForExit(kPanelWait), 0) << "the panel ends once the box is closed";
 }
 
 // The skin source option where nothing is installed: each start shows its box (the device
@@ -658,16 +658,17 @@ TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUs
 class PanelSkinSource : public GuiTest
 {
 protected:
-    // Answers the boxes the panel shows with Return until it ends (within 20 s); its exit code.
+    // Answers the boxes the panel shows with Return until it ends; its exit code.
     static std::optional<int> AnswerUntilExit(ChildProcess& panel)
     {
-        for (int attempt = 0; attempt < 100; ++attempt)
+        for (;;)
         {
             if (std::optional<int> code = panel.WaitForExit(200))
                 return code;
+            if (!panel.Started())
+                return std::nullopt;
             Platform::TypeKey(VK_RETURN);
         }
-        return std::nullopt;
     }
 
     const std::string log = MachineRoot() + "/panel.log";
@@ -677,7 +678,7 @@ TEST_F(PanelSkinSource, WithoutItThePanelHasItsOwnDescriptionAndNoEditorSkin)
 {
     std::unique_ptr<ChildProcess> panel = StartLoggedPanel({}, log);
     RECT box;
-    ASSERT_TRUE(Eventually([&] { return Platform::FindScreenWindow(kPanelTitle, box); }, 30000));
+    ASSERT_TRUE(AwaitWhileRunning(*panel, [&] { return Platform::FindScreenWindow(kPanelTitle, box); }));
     EXPECT_EQ(AnswerUntilExit(*panel), 0);
     EXPECT_EQ(SkinsLine(log), "Skin description from the program's resources, skins: Standard, Large") << ReadText(log);
 }
@@ -688,7 +689,8 @@ TEST_F(PanelSkinSource, AFolderWithoutADescriptionEndsTheStartWithTheStartupBox)
     std::filesystem::create_directories(empty + "/AppSkins");
     std::unique_ptr<ChildProcess> panel = StartLoggedPanel({"-SKIN_SOURCE=" + empty}, log);
     RECT box;
-    EXPECT_TRUE(Eventually([&] { return Platform::FindScreenWindow("Error", box); }, 30000)) << "the start-up box";
+    EXPECT_TRUE(AwaitWhileRunning(*panel, [&] { return Platform::FindScreenWindow("Error", box); }))
+        << "the start-up box";
     EXPECT_FALSE(Platform::FindScreenWindow(kPanelTitle, box)) << "no window of the panel";
     EXPECT_EQ(AnswerUntilExit(*panel), 1);
     EXPECT_EQ(SkinsLine(log), "") << ReadText(log);
@@ -701,7 +703,7 @@ TEST_F(PanelSkinSource, AFolderNamedRendererGdiKeepsTheRenderer)
     PanelTest::WriteSetting(PanelTest::AppSettingsPath(), u"RendererType", 0);
     std::unique_ptr<ChildProcess> panel = StartLoggedPanel({"-SKIN_SOURCE=" + copy}, log);
     RECT box;
-    ASSERT_TRUE(Eventually([&] { return Platform::FindScreenWindow(kPanelTitle, box); }, 30000));
+    ASSERT_TRUE(AwaitWhileRunning(*panel, [&] { return Platform::FindScreenWindow(kPanelTitle, box); }));
     EXPECT_EQ(AnswerUntilExit(*panel), 0);
     EXPECT_EQ(SkinsLine(log), "Skin description from " + copy + ", skins: Standard, Large, Framework.Skinning")
         << ReadText(log);

@@ -8,12 +8,15 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace PanelTest
@@ -22,12 +25,46 @@ using namespace TestSupport;
 
 namespace
 {
+// The panel of the running case, which waits for kPanelWait watch.
+const std::unique_ptr<ChildProcess>* watchedPanel = nullptr;
+
+// Whether the program has ended, without reaping it (its exit code stays for WaitForExit).
+bool Ended(const ChildProcess& program)
+{
+    siginfo_t info{};
+    return program.Pid() <= 0 ||
+           (waitid(P_PID, static_cast<id_t>(program.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == program.Pid());
+}
+
 std::string FileOf(const std::string& link)
 {
     char target[4096];
     ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
 }
+}
+
+bool AwaitWhileRunning(const ChildProcess& panel, const std::function<bool()>& condition)
+{
+    for (;;)
+    {
+        // Looked at before the condition: a state the panel reached just before it ended counts.
+        const bool ended = Ended(panel);
+        if (condition())
+            return true;
+        if (ended)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool Eventually(const std::function<bool()>& condition, WhileThePanelRuns)
+{
+    if (watchedPanel && *watchedPanel)
+        return AwaitWhileRunning(**watchedPanel, condition);
+    ADD_FAILURE() << "a wait for the panel while none runs";
+    return condition();
 }
 
 std::set<pid_t> ServersOfThisRoot()
@@ -122,7 +159,7 @@ bool PanelOnStack::LightLit(const Gui::Image& image, const RECT& light, uint32_t
 Gui::Image PanelOnStack::AwaitAttachedLight(uint32_t colour)
 {
     Gui::Image look;
-    Eventually([&] { return LightLit(look = Look(), kAttachedLight, colour); }, 60000);
+    Eventually([&] { return LightLit(look = Look(), kAttachedLight, colour); }, kPanelWait);
     EXPECT_TRUE(LightLit(look, kAttachedLight, colour)) << "the attached-state light";
     return look;
 }
@@ -130,6 +167,7 @@ Gui::Image PanelOnStack::AwaitAttachedLight(uint32_t colour)
 void PanelOnStack::SetUp()
 {
     GuiTest::SetUp();
+    watchedPanel = &panel;
     // The pointer away from the windows, where no hover changes the look.
     Platform::MovePointer(0, 0);
     InstallBuild();
@@ -146,6 +184,7 @@ void PanelOnStack::SetUp()
 void PanelOnStack::TearDown()
 {
     panel.reset();
+    watchedPanel = nullptr;
     if (!controlPath.IsEmpty())
         InstanceRecords::RecordRemoval(controlPath);
     KillServersOfThisRoot();

@@ -11,6 +11,8 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +38,21 @@ int CountNear(const TestSupport::Gui::Image& image, const RECT& rect, uint32_t c
 // The top-level window of that title as the screen shows it now (with what lies over it); empty
 // while there is none.
 TestSupport::Gui::Image ScreenWindowLook(const std::string& title);
+
+// How long an end-to-end test waits for the panel it started (a process of its own) to show a
+// window, reach a state or end: as long as the panel runs. A loaded machine slows the panel
+// (minutes for what takes a second when idle), which must not fail the test; a panel that has
+// ended fails the wait at once, and one that hangs is ended with the test by its time limit.
+// Given as the limit of Eventually, the wait watches the running case's panel (PanelOnStack's
+// `panel`); given to ChildProcess::WaitForExit, it waits for the end without a limit of its own.
+struct WhileThePanelRuns
+{
+    constexpr operator uint32_t() const { return UINT32_MAX; }
+};
+inline constexpr WhileThePanelRuns kPanelWait{};
+bool Eventually(const std::function<bool()>& condition, WhileThePanelRuns);
+// `condition` polled until it holds, as long as `panel` runs; false once it has ended without.
+bool AwaitWhileRunning(const TestSupport::ChildProcess& panel, const std::function<bool()>& condition);
 
 // The servers of the case's machine root: the panel's library starts one, which outlives the
 // panel while the pedal is attached.
@@ -70,7 +87,7 @@ protected:
     // 2 for the Large skin's window, else 1.
     static int Scale(const TestSupport::Gui::Image& image) { return image.Width >= 720 ? 2 : 1; }
     static bool LightLit(const TestSupport::Gui::Image& image, const RECT& light, uint32_t colour);
-    // The panel's look once the attached-state light shows `colour` (within 60 s: the panel
+    // The panel's look once the attached-state light shows `colour` (while the panel runs: it
     // starts the server, which opens the pedal).
     TestSupport::Gui::Image AwaitAttachedLight(uint32_t colour);
 

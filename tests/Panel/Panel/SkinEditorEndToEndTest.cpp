@@ -42,9 +42,9 @@ const char kRuntimeErrorTitle[] = "Runtime Error";
 // Places in the editor's 860 × 486 window ("dialogAppSkinEditor" of the editor's skin): the File
 // menu's title, its first item (Export) in the menu that opens below it, the font panel's size
 // override of the selected skin, and the children panel's first row ("mainControl").
-// How long the panel may take to show a window, write its files or end: an AddressSanitizer
-// panel on a machine busy with other tests takes many seconds for an export.
-constexpr int kPanelWait = 60000;
+// The panel is waited for to show a window, write its files or end as long as it runs
+// (kPanelWait): an AddressSanitizer panel on a machine busy with other tests takes many seconds
+// for an export, and minutes for its start under a heavy load.
 constexpr POINT kFileMenu{30, 10};
 constexpr POINT kExportItem{60, 30};
 constexpr RECT kFileMenuList{0, 20, 160, 40};
@@ -183,11 +183,11 @@ protected:
     void Start(const std::vector<std::string>& options) { panel = StartLoggedPanel(options, log); }
     void StartEditor() { Start({"-SKIN_SOURCE=" + skin, "-EDIT_SKIN"}); }
 
-    // The unchanged editor's window shown (within 60 s), then the panel brought to the front and
-    // showing the pedal.
+    // The unchanged editor's window shown, then the panel brought to the front and showing the
+    // pedal.
     bool AwaitPanelAndEditor()
     {
-        bool editor = Eventually([] { return Shown(kEditorTitle); }, 60000);
+        bool editor = Eventually([] { return Shown(kEditorTitle); }, kPanelWait);
         Platform::RaiseScreenWindow(kPanelTitle);
         AwaitAttachedLight(kLightOn);
         return editor;
@@ -211,7 +211,7 @@ protected:
             return false;
         return Platform::MovePointer(window.left + at.x, window.top + at.y) && Platform::ClickButton(1);
     }
-    // The topmost window is titled `title` (within 20 s).
+    // The topmost window is titled `title`, while the panel runs.
     static bool AwaitOnTop(const std::string& title)
     {
         return Eventually(
@@ -221,8 +221,8 @@ protected:
             },
             kPanelWait);
     }
-    // A click at the point of the window of that title, then its region drawn anew (within
-    // 20 s). The editor's panels expand by animation steps; without input the main window's
+    // A click at the point of the window of that title, then its region drawn anew (while the
+    // panel runs). The editor's panels expand by animation steps; without input the main window's
     // wake timer gives one every 33 ms, and two looks may fall between two of them. A small move
     // of the pointer before each look is an idle pass of its own, so every look is a step further
     // on and two equal looks mean the animation has ended.
@@ -262,7 +262,7 @@ protected:
     }
     // Typed as the keyboard gives it.
     static void Type(const std::string& text) { EXPECT_TRUE(TypeKeys(text)) << text; }
-    // The message box of that title on top (within 20 s), its text copied with Ctrl+C as a user
+    // The message box of that title on top (while the panel runs), its text copied with Ctrl+C as a user
     // copies it and read as another program reads the clipboard, then answered with Enter: the
     // box as copied (caption, text and buttons), empty when none came.
     static std::string AnswerBox(const std::string& title)
@@ -290,7 +290,7 @@ protected:
         Platform::TypeKey(VK_RETURN);
     }
     // The panel in front, as the screen shows it once the product's name is drawn as `shown`
-    // says (within 20 s).
+    // says (while the panel runs).
     // The panel's look once it is on top, drawn after the raise, and shows what is awaited: a
     // look taken before the panel has drawn where another window covered it is not its own.
     static Image PanelOnceItsName(const std::function<bool(const Image&)>& shown)
@@ -412,7 +412,7 @@ protected:
 TEST_F(SkinEditorEndToEnd, OpensAtStartUpInAWindowOfItsOwnAndASecondStartOnlyBringsThePanelForward)
 {
     StartEditor();
-    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, 60000)) << ReadText(log);
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, kPanelWait)) << ReadText(log);
     const std::vector<std::string> shown = Platform::ListScreenWindows();
     EXPECT_EQ(Count(shown, kPanelTitle), 1);
     EXPECT_EQ(Count(shown, kEditorTitle), 1);
