@@ -2,6 +2,7 @@
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/FileDescriptor.h"
 #include "Platform/Core/WinError.h"
+#include "Platform/Service/InstanceOutOfReach.h"
 #include "Platform/Service/ServiceControlProtocol.h"
 #include "Platform/Text/TextConversion.h"
 
@@ -28,8 +29,11 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
         return ERROR_INVALID_PARAMETER;
     FileDescriptor service{
         ConnectLocalSocket(ServiceControlFolder(), Utf16ToUtf8(serviceName.c_str(), serviceName.size()))};
+    // No socket to reach is no instance running, unless one runs on out of reach.
     if (service.Get() < 0)
-        return ERROR_SERVICE_NOT_ACTIVE;
+        return InstanceLockHeldBelowMachineRoot(Utf16ToUtf8(serviceName.c_str(), serviceName.size()))
+                   ? ERROR_SERVICE_CANNOT_ACCEPT_CTRL
+                   : ERROR_SERVICE_NOT_ACTIVE;
     // Only root serves a control socket (its folder is root's alone): a request goes to no one
     // else, and no one else's answer is believed, whoever put a socket on the way to it.
     PeerIdentity peer;

@@ -132,7 +132,9 @@ BOOL DeleteService(SC_HANDLE service);
 // SERVICE_CONFIG_DESCRIPTION only: the record's Description (null or empty removes it).
 BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info);
 // Sends the control to the running instance through its control socket and waits for its
-// answer (the status after the control was handled). ERROR_SERVICE_NOT_ACTIVE when none runs;
+// answer (the status after the control was handled). ERROR_SERVICE_NOT_ACTIVE when none runs,
+// ERROR_SERVICE_CANNOT_ACCEPT_CTRL when one runs whose socket cannot be reached (a member of the
+// access group moved a private machine root's run folder aside; see InstanceOutOfReach.h);
 // the instance's refusals as it gives them (ERROR_INVALID_SERVICE_CONTROL,
 // ERROR_SERVICE_CANNOT_ACCEPT_CTRL, ERROR_ACCESS_DENIED for a caller other than root).
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);

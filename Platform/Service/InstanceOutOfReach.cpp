@@ -1,0 +1,71 @@
+#include "Platform/Service/InstanceOutOfReach.h"
+
+#include "Platform/Core/MachineRoot.h"
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Platform
+{
+namespace
+{
+// The processes that hold a whole-file lock for writing (flock's exclusive lock), from the
+// kernel's table of locks.
+std::vector<std::string> ExclusiveFlockHolders()
+{
+    std::vector<std::string> holders;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+    {
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:2d:5678 0 EOF"; a waiter's line has "->" after the number.
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, pid;
+        if (fields >> number >> kind >> advisory >> access >> pid && kind == "FLOCK" && access == "WRITE")
+            holders.push_back(pid);
+    }
+    return holders;
+}
+
+bool OwnedByRoot(const std::string& path)
+{
+    struct stat info
+    {};
+    return stat(path.c_str(), &info) == 0 && info.st_uid == 0;
+}
+
+// Whether the process has the file open whose path is below `root` and ends with `ending`.
+bool HoldsOpen(const std::string& pid, const std::string& root, const std::string& ending)
+{
+    const std::string folder = "/proc/" + pid + "/fd";
+    DIR* descriptors = opendir(folder.c_str());
+    bool found = false;
+    while (dirent* entry = descriptors && !found ? readdir(descriptors) : nullptr)
+    {
+        char target[4096];
+        ssize_t length = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        const std::string path(target, static_cast<size_t>(length));
+        found = path.size() > root.size() + ending.size() && path.compare(0, root.size(), root) == 0 &&
+                path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+    }
+    if (descriptors)
+        closedir(descriptors);
+    return found;
+}
+}
+
+bool InstanceLockHeldBelowMachineRoot(const std::string& name)
+{
+    const std::string root = MachineRoot() + "/", lock = "/" + name + ".lock";
+    for (const std::string& pid : ExclusiveFlockHolders())
+        if (OwnedByRoot("/proc/" + pid) && HoldsOpen(pid, root, lock))
+            return true;
+    return false;
+}
+}
