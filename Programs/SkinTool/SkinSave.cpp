@@ -7,7 +7,8 @@ namespace SkinTool
 {
 using namespace VX;
 
-HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string& error)
+HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string& error,
+                       std::vector<std::string>& passedOver)
 {
     // A factory copies the skin source root when it is made, and a factory with a root loads
     // from and saves into that root.
@@ -18,6 +19,7 @@ HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string
         error = "no skin description could be loaded: " + reader->GetLoadError();
         return E_FAIL;
     }
+    passedOver = reader->GetPassedOverFiles();
     SkinUtils::SetSkinSourceRoot(target);
     RCPtr<LControlFactory> writer = LControlFactory::Create(target);
     // Points the writer's store at the target; what it finds there does not matter.

@@ -149,6 +149,9 @@ public:
     // Why the last LoadApplicationDescriptor failed: the JSON description's reason, then the XML
     // storage's; empty after a success.
     const std::string& GetLoadError() const { return mLoadError; }
+    // The skin files the last LoadApplicationDescriptor found and could not read and so passed
+    // over, each with the cause and what stands in for it; empty when none.
+    const std::vector<std::string>& GetPassedOverFiles() const { return mPassedOver; }
 
 protected:
     // Defined in the library, like every virtual member: the factory's vtable and type
@@ -174,6 +177,7 @@ private:
     JsonSkinStore mJsonStore;
     StringW mSkinSourceRoot;
     std::string mLoadError;
+    std::vector<std::string> mPassedOver;
     // Why the XML skins the storage read were refused, when they were.
     std::string mXmlSkinsError;
     std::string mSaveError;

@@ -14,12 +14,15 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
     mJsonStore.SetRootFolder(root);
     std::string error;
     mLoadError.clear();
-    HRESULT result = mJsonStore.LoadApplicationDescriptor(mApplicationDescriptor,
-                                                          JsonSkinStore::ApplicationDescriptionName(), &error);
+    mPassedOver.clear();
+    HRESULT result = mJsonStore.LoadApplicationDescriptor(
+        mApplicationDescriptor, JsonSkinStore::ApplicationDescriptionName(), &error, &mPassedOver);
     if (result >= 0)
     {
         mUILanguage = ChooseLanguage(mApplicationDescriptor->GetStringTables(), languageId);
         mStorageKind = kStorageJson;
+        for (const std::string& passedOver : mPassedOver)
+            DebugOutput::Stream() << "skin: passed over " << passedOver << std::endl;
     }
     else
     {

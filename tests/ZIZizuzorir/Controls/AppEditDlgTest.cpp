@@ -39,6 +39,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 
 namespace EditorTests
 {
@@ -417,6 +420,107 @@ TEST_F(AppEditor, WithTheObstacleGoneTheExportSucceedsAndTheEditorCloses)
     EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
     EXPECT_TRUE(fs::is_regular_file(Generated("StringTables.h")));
     EXPECT_TRUE(editor->CloseEditor());
+}
+
+// Every file and folder below the folder, by relative path, with a file's bytes.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        std::ifstream file(entry.path(), std::ios::binary);
+        contents[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(file), {}) : "(folder)";
+    }
+    return contents;
+}
+
+// A save that cannot be done fails before it writes any file: the skin files keep every byte.
+// (Each obstacle stays for the next case, which its check comes before.)
+TEST_F(AppEditor, AnExportWhoseSaveFailsChangesNoSkinFile)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> obstruct;
+        const char* reason;
+    } cases[] = {
+        {"the string-id header's place taken by a folder",
+         [this] { fs::create_directories(Generated("StringTables.h")); },
+         "StringTables.h: a folder is in the file's place"},
+        {"two string ids of one identifier",
+         [this] {
+             // The skin's own table, as the string dialog fills it.
+             LStringTable::Entries entries;
+             entries[StringW(u"pad.x")].texts[9] = StringW(u"x");
+             entries[StringW(u"pad-x")].texts[9] = StringW(u"y");
+             const LAppSkin& skin = *Skin(0);
+             RCPtr<LAppSkin> withIds;
+             LAppSkin::Create(withIds, skin.GetName(), skin.GetFont(), LStringTable::Create(entries),
+                              skin.GetControlDescriptors());
+             Skin(0)->CopyFrom(*withIds);
+         },
+         R"(the string ids "pad-x" and "pad.x" both make the identifier SID_pad_x)"},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.obstruct();
+        const std::map<std::string, std::string> before = Contents(skinFolder);
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Export Failed");
+        EXPECT_NE(ok.asked[0].first.find(c.reason), std::string::npos) << ok.asked[0].first;
+        EXPECT_TRUE(before == Contents(skinFolder)) << "Application.dsc as well";
+    }
+}
+
+// A control skin file the load could not read is shown at the editor's opening, with the cause;
+// the control stands on the description's own record of its skin, which an export does not write
+// over the file.
+TEST_F(AppEditor, OpeningShowsTheSkinFilesTheLoadCouldNotReadWhichAnExportLeavesAlone)
+{
+    const fs::path description = skinFolder / "AppSkins/Application.dsc";
+    std::ifstream in(description, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    // The child of the skin "Alt", after the record of its control skin.
+    const std::string altSkin = R"("skin": "CeAlt",)";
+    const size_t child = text.find(altSkin, text.find(R"("skins": [)"));
+    ASSERT_NE(child, std::string::npos);
+    text.replace(child, altSkin.size(), altSkin + R"( "storage": "external",)");
+    std::ofstream(description, std::ios::binary) << text;
+    const fs::path skinFile = skinFolder / "AppSkins/Framework.Panel/CeAlt.skn";
+    fs::create_directories(skinFile.parent_path());
+    std::ofstream(skinFile, std::ios::binary)
+        << R"({"lookList": [], "subControls": )" + std::string(700, '[') + std::string(700, ']') + "}";
+    ASSERT_GE(app->factory->LoadApplicationDescriptor(StringW(skinFolder.string().c_str()), 9), 0)
+        << app->factory->GetLoadError();
+    ASSERT_EQ(app->factory->SetCurrentSkinIndex(0), S_OK);
+    ASSERT_EQ(app->factory->GetPassedOverFiles().size(), 1u);
+
+    {
+        MessageBoxAnswers ok(IDOK);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Skin Files Not Read");
+        EXPECT_NE(ok.asked[0].first.find(skinFile.string() + ": values nested deeper than 512 levels"),
+                  std::string::npos)
+            << ok.asked[0].first;
+    }
+    EditFontSize(12);
+    const std::map<std::string, std::string> before = Contents(skinFolder);
+    {
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_NE(ok.asked[0].first.find("which could not be read (" + skinFile.string()), std::string::npos)
+            << ok.asked[0].first;
+    }
+    EXPECT_TRUE(before == Contents(skinFolder));
 }
 
 TEST_F(AppEditor, ExportWithoutAnOpenEditorFails)
