@@ -32,6 +32,8 @@ struct PendingSave
 {
     // Rendered for a comparison only: its failures are no news.
     bool rendering = false;
+    // The folder saved into, below which a failure names a file.
+    fs::path root;
     std::vector<std::pair<std::string, std::string>> files;
     std::map<std::string, size_t> indexOfPath;
     // The control skin files claimed, as the readers tell them apart (the file name in any
@@ -98,9 +100,9 @@ void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, cons
         FailTwoFiles(key, claimed->second.second, folder / fileName);
 }
 
-// Runs a step of writing the file; its failure names the file.
+// Runs a step of writing the file; its failure names the file, below the folder saved into.
 template <class Step>
-void ForFile(const std::string& path, const Step& step)
+void ForFile(const PendingSave& save, const std::string& path, const Step& step)
 {
     try
     {
@@ -108,7 +110,9 @@ void ForFile(const std::string& path, const Step& step)
     }
     catch (const std::exception& error)
     {
-        throw std::runtime_error(path + ": " + ErrorText(error));
+        const fs::path below = fs::path(path).lexically_relative(save.root);
+        const bool inside = !below.empty() && *below.begin() != "..";
+        throw std::runtime_error((inside ? below.string() : path) + ": " + ErrorText(error));
     }
 }
 
@@ -138,17 +142,19 @@ void WriteFiles(const PendingSave& save)
         std::vector<StagedTextFile> staged;
         staged.reserve(save.files.size());
         for (const auto& [path, text] : save.files)
-            ForFile(path, [&, &path = path, &text = text] {
+            ForFile(save, path, [&, &path = path, &text = text] {
                 MakeFolder(fs::path(path).parent_path(), made);
                 staged.emplace_back(path, text);
                 if (Hook() && !Hook()(path))
                     throw std::runtime_error("failed to write file");
             });
         for (const auto& [path, text] : save.files)
-            if (fs::is_directory(fs::symlink_status(path)))
-                Fail(path + ": a folder is in the file's place");
+            ForFile(save, path, [&path = path] {
+                if (fs::is_directory(fs::symlink_status(path)))
+                    Fail("a folder is in the file's place");
+            });
         for (StagedTextFile& file : staged)
-            ForFile(file.GetPath(), [&file] { file.Commit(); });
+            ForFile(save, file.GetPath(), [&file] { file.Commit(); });
     }
     catch (...)
     {
@@ -164,12 +170,13 @@ void WriteFiles(const PendingSave& save)
 // that save; otherwise it is a save of its own, whose files are written once all are rendered,
 // or, when `rendered` is given, handed over there instead. 0; E_FAIL with the reason in
 // LastSaveError and in `failure` when given.
-HRESULT RunSave(const char* what, std::string* failure, JsonSkinWriter::RenderedFiles* rendered,
-                const std::function<void()>& render)
+HRESULT RunSave(const char* what, const StringW& rootFolder, std::string* failure,
+                JsonSkinWriter::RenderedFiles* rendered, const std::function<void()>& render)
 {
     const bool own = !Pending();
     PendingSave save;
     save.rendering = rendered != nullptr;
+    save.root = Path(rootFolder);
     if (own)
         Pending() = &save;
     const bool quiet = Pending()->rendering;
@@ -237,16 +244,18 @@ bool HasFileOfItsOwn(const LSkinDescriptor& skin)
 fs::path ControlSkinFileName(const LSkinDescriptor& skin)
 {
     const StringW& skinName = skin.GetSkinIdentifier()->GetSkinName();
-    if (skin.mFileName.IsEmpty())
-        return FileName(skinName, u".skn");
     StringW readName;
     StringArrayT suffixes;
-    if (SkinUtils::IsSingleFileName(skin.mFileName) &&
-        JsonSkinWriter::MakeSafeFileName(skin.mFileName) == skin.mFileName &&
-        SkinUtils::ParseSkinFileName(skin.mFileName, readName, suffixes) == 0 && readName.Compare(skinName, false) == 0)
-        return Path(skin.mFileName);
-    Fail("control skin " + ToUtf8(skinName) + " was read from " + ToUtf8(skin.mFileName) +
-         ", a file a save cannot write again");
+    if (!skin.mFileName.IsEmpty() && SkinUtils::ParseSkinFileName(skin.mFileName, readName, suffixes) == 0 &&
+        readName.Compare(skinName, false) == 0)
+    {
+        if (SkinUtils::IsSingleFileName(skin.mFileName) &&
+            JsonSkinWriter::MakeSafeFileName(skin.mFileName) == skin.mFileName)
+            return Path(skin.mFileName);
+        Fail("control skin " + ToUtf8(skinName) + " was read from " + ToUtf8(skin.mFileName) +
+             ", a file a save cannot write again");
+    }
+    return FileName(skinName, u".skn");
 }
 
 std::string Serialise(const Json& document)
@@ -342,7 +351,7 @@ HRESULT JsonSkinWriter::SaveOrRender(const RCPtr<LApplicationDescriptor>& applic
                                      const StringW& name, bool collectExternal, std::string* failure,
                                      RenderedFiles* rendered, const RenderedFiles* alongside)
 {
-    return RunSave("the application description", failure, rendered, [&] {
+    return RunSave("the application description", rootFolder, failure, rendered, [&] {
         if (alongside)
             for (const auto& [path, text] : *alongside)
                 Render(path, text);
@@ -356,7 +365,7 @@ HRESULT JsonSkinWriter::SaveOrRender(const RCPtr<LApplicationDescriptor>& applic
 HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
                                                 bool collectExternal, SavedSet& saved)
 {
-    return RunSave("an application skin", nullptr, nullptr, [&] {
+    return RunSave("an application skin", rootFolder, nullptr, nullptr, [&] {
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
         std::string text = Serialise(writer.AppSkinEntry(skin.Get(), true));
         // The editor's own skin keeps the name the readers look for, whatever its letter case.
@@ -371,7 +380,7 @@ HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, con
 HRESULT JsonSkinWriter::SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const StringW& className,
                                             const StringW& rootFolder, SavedSet& saved)
 {
-    return RunSave("a control skin", nullptr, nullptr, [&] {
+    return RunSave("a control skin", rootFolder, nullptr, nullptr, [&] {
         JsonSkinWriter writer(rootFolder, false, saved);
         std::string text = Serialise(writer.SkinDocument(skin.Get()));
         const fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
@@ -543,8 +552,9 @@ void JsonSkinWriter::CollectControl(const LControlDescriptor& control)
              ToUtf8(skin->GetSkinIdentifier()->GetSkinName()) +
              " is kept in a file of its own, which could not be read (" + skin->mUnreadFile +
              "); mend or remove that file first");
-    // Raises for a file it was read from that the save would not write again.
-    if (skin && skin->mStoredExternally && !skin->mFileName.IsEmpty())
+    // Raises for a file it was read from that the save would not write again (a control skin of
+    // a file of its own meets the test when its file is saved).
+    if (skin && skin->mStoredExternally && !skin->mFileName.IsEmpty() && !HasFileOfItsOwn(*skin))
         ControlSkinFileName(*skin);
     if (!skin || (skin->mStoredExternally && HasFileOfItsOwn(*skin) && !mCollectExternal))
         return;

@@ -30,9 +30,9 @@ TestSupport::ProgramResult SkinTool(const std::vector<std::string>& arguments)
 // ignored, as a full disk fails a write).
 TestSupport::ProgramResult SkinToolWithFilesOfAtMost(size_t bytes, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> limited = {"-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=" + std::to_string(bytes) +
-                                                  " -- \"$@\"",
-                                        "sh", TestSupport::BuiltFile("tolvar-skin")};
+    std::vector<std::string> limited = {
+        "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=" + std::to_string(bytes) + " -- \"$@\"", "sh",
+        TestSupport::BuiltFile("tolvar-skin")};
     limited.insert(limited.end(), arguments.begin(), arguments.end());
     return TestSupport::RunProgram("/bin/sh", limited);
 }
@@ -63,9 +63,8 @@ std::string Sub(const char* name, const char* className, const char* skin, bool 
 const std::string kPanelRecord = R"({"class": "T.Panel", "skin": "Main", "lookList": []})";
 
 // A control skin file with a child of the panel skin.
-const std::string kKnobFile =
-    R"({"controls": [)" + kPanelRecord + R"(], "lookList": [], "subControls": [)" + Sub("child", "T.Panel", "Main", false) +
-    "]}";
+const std::string kKnobFile = R"({"controls": [)" + kPanelRecord + R"(], "lookList": [], "subControls": [)" +
+                              Sub("child", "T.Panel", "Main", false) + "]}";
 
 // A description whose skin "Standard" has a knob kept in a file of its own and a string table
 // of the ids, and whose records hold every control skin it uses; `skins` follow it.
