@@ -20,6 +20,11 @@ HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string
         return E_FAIL;
     }
     passedOver = reader->GetPassedOverFiles();
+    if (const std::string loss = reader->DescribeLoss(); !loss.empty())
+    {
+        error = "the skin description could not be saved: " + loss;
+        return E_FAIL;
+    }
     SkinUtils::SetSkinSourceRoot(target);
     RCPtr<LControlFactory> writer = LControlFactory::Create(target);
     // Points the writer's store at the target; what it finds there does not matter.

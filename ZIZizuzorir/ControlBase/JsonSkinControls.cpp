@@ -100,7 +100,8 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
     if (LoadAppSkinFile(skin, mRootFolder, name + StringW(kAppSkinExtension), mFileCache, &error) != 0)
     {
         DebugOutput::Stream() << "skin '" << name.ToNarrow().GetString() << "' left out: " << error << std::endl;
-        PassOverUnreadAppSkinFile(name, error);
+        if (PassOverUnreadAppSkinFile(name, error))
+            mFileCache.mSkinsLeftOut.push_back(Narrow(name) + ": " + error);
         // Nothing of it counts: neither its controls nor the bound it met.
         mFileCache.mControls = controls;
         mFileCache.mFailure.clear();
@@ -108,12 +109,14 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
     return skin;
 }
 
-void JsonSkinReader::PassOverUnreadAppSkinFile(const StringW& skinName, const std::string& error)
+bool JsonSkinReader::PassOverUnreadAppSkinFile(const StringW& skinName, const std::string& error)
 {
     // A skin without a file is no news (nor one without a resource: "::" tests nothing); one
     // whose file is there but does not read is.
-    if (!(mRootFolder == u"::") && !ResolveAppSkinPath(mRootFolder, skinName + StringW(kAppSkinExtension)).IsEmpty())
-        mFileCache.PassOver(error + " (skin " + Narrow(skinName) + " left out)");
+    if (mRootFolder == u"::" || ResolveAppSkinPath(mRootFolder, skinName + StringW(kAppSkinExtension)).IsEmpty())
+        return false;
+    mFileCache.PassOver(error + " (skin " + Narrow(skinName) + " left out)");
+    return true;
 }
 
 RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFile(const Json& document, const StringW& skinName)

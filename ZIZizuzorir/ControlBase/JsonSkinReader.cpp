@@ -175,7 +175,8 @@ void JsonSkinReader::FileCache::PassOver(const std::string& what)
 
 HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& rootFolder,
                                                   const StringW& name, std::string* error,
-                                                  std::vector<std::string>* passedOver)
+                                                  std::vector<std::string>* passedOver,
+                                                  std::vector<std::string>* skinsLeftOut)
 {
     std::vector<uint8_t> bytes;
     StringW path = ResolveApplicationPath(rootFolder, name);
@@ -185,7 +186,7 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
             *error = "application description not found";
         return E_FAIL;
     }
-    HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error, passedOver);
+    HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error, passedOver, skinsLeftOut);
     if (result != 0)
         NameFile(error, path);
     return result;
@@ -193,7 +194,8 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
 
 HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
                                                   const StringW& rootFolder, std::string* error,
-                                                  std::vector<std::string>* passedOver)
+                                                  std::vector<std::string>* passedOver,
+                                                  std::vector<std::string>* skinsLeftOut)
 {
     return Guarded(error, [&] {
         Json document = JsonSkin::ParseDocument(bytes);
@@ -203,6 +205,8 @@ HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
         out = application;
         if (passedOver)
             *passedOver = cache.mPassedOver;
+        if (skinsLeftOut)
+            *skinsLeftOut = cache.mSkinsLeftOut;
     });
 }
 

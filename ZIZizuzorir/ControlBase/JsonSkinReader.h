@@ -84,6 +84,9 @@ public:
         // be read and what stands in for each.
         std::vector<std::string> mPassedOver;
         void PassOver(const std::string& what);
+        // The skins of the description left out because their own files could not be read, each
+        // "<skin>: <reason>": a save of what was loaded would drop them from the description.
+        std::vector<std::string> mSkinsLeftOut;
     };
 
     // The description `name` under the root: 0 and `out` set; E_FAIL otherwise, with the
@@ -91,14 +94,17 @@ public:
     // A skin file the description uses that cannot be read is passed over as the format allows
     // (a control falls back on the description's own control skin, an application skin is left
     // out); `passedOver`, when given, gets a line for each, naming the file, the cause and what
-    // was done instead.
+    // was done instead; `skinsLeftOut` the skins of the description so left out
+    // (FileCache::mSkinsLeftOut).
     static HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& rootFolder,
                                              const StringW& name, std::string* error = nullptr,
-                                             std::vector<std::string>* passedOver = nullptr);
+                                             std::vector<std::string>* passedOver = nullptr,
+                                             std::vector<std::string>* skinsLeftOut = nullptr);
     // The same for a description's bytes, found under the root; the reason is the cause alone.
     static HRESULT ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
                                              const StringW& rootFolder, std::string* error = nullptr,
-                                             std::vector<std::string>* passedOver = nullptr);
+                                             std::vector<std::string>* passedOver = nullptr,
+                                             std::vector<std::string>* skinsLeftOut = nullptr);
     // The application skin file `name` (with its extension), read as part of the load that
     // `cache` belongs to; the skin is named after the file. The reason names the file.
     static HRESULT LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& rootFolder, const StringW& name,
@@ -153,8 +159,9 @@ private:
     RCPtr<LApplicationDescriptor> ReadApplication(const Json& document);
     RCPtr<LAppSkin> ReadAppSkin(const Json& entry);
     RCPtr<LAppSkin> ReadAppSkinFile(const Json& document, const StringW& skinName);
-    // Notes an application skin's file that is there but failed to read with `error`.
-    void PassOverUnreadAppSkinFile(const StringW& skinName, const std::string& error);
+    // Notes an application skin's file that is there but failed to read with `error`; whether
+    // it was there.
+    bool PassOverUnreadAppSkinFile(const StringW& skinName, const std::string& error);
     RCPtr<LAppSkin> ReadAppSkinFields(const Json& record, const StringW& skinName);
     RCPtr<LSkinDescriptor> ReadSkinFile(const Json& document, const StringW& className, const StringW& skinName);
     RCPtr<LControlDescriptor> FindControlSkin(const StringW& key);

@@ -18,9 +18,10 @@ const StringW& JsonSkinStore::ApplicationDescriptionName()
 }
 
 HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
-                                                 std::string* error, std::vector<std::string>* passedOver) const
+                                                 std::string* error, std::vector<std::string>* passedOver,
+                                                 std::vector<std::string>* skinsLeftOut) const
 {
-    return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error, passedOver);
+    return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error, passedOver, skinsLeftOut);
 }
 
 HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,

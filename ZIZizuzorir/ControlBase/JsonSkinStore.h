@@ -32,8 +32,8 @@ public:
     // set; E_FAIL, `out` untouched, when none can be read, with the reason in `error` when
     // given. The skin files it passed over: JsonSkinReader::LoadApplicationDescriptor.
     HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
-                                      std::string* error = nullptr,
-                                      std::vector<std::string>* passedOver = nullptr) const;
+                                      std::string* error = nullptr, std::vector<std::string>* passedOver = nullptr,
+                                      std::vector<std::string>* skinsLeftOut = nullptr) const;
 
     // Writes the description `name` with its skin files into the root folder (JsonSkinWriter),
     // and the string-id header with them: 0, or 1 when the header was up to date already (it is

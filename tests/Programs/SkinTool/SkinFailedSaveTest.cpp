@@ -122,6 +122,12 @@ const FailedSave kFailedSaves[] = {
          Write(source / "AppSkins/T.Knob/Knob.skn", R"({"lookList": [], "subControls": )" + Deep(700) + "}");
      },
      nullptr, 0, "Knob.skn: values nested deeper than 512 levels"},
+    {"a skin left out because its own file cannot be read",
+     [](const fs::path& source) {
+         Write(source / "AppSkins/Application.dsc", Description(R"("TITLE")", R"(, {"name": "Extra"})"));
+         Write(source / "AppSkins/Extra.appskin", R"({"subControls": )" + Deep(700) + "}");
+     },
+     nullptr, 0, "the skin Extra: "},
     {"one control skin read from two files by skins of other suffixes",
      [](const fs::path& source) {
          Write(source / "AppSkins/Application.dsc",

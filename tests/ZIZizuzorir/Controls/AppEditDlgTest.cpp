@@ -478,29 +478,43 @@ TEST_F(AppEditor, AnExportWhoseSaveFailsChangesNoSkinFile)
     }
 }
 
-// A control skin file the load could not read is shown at the editor's opening, with the cause;
-// the control stands on the description's own record of its skin, which an export does not write
-// over the file.
-TEST_F(AppEditor, OpeningShowsTheSkinFilesTheLoadCouldNotReadWhichAnExportLeavesAlone)
+struct UnreadFile
+{
+    const char* what;
+    const char* anchor;   // in the description's skins, the first after "skins": [
+    const char* inserted; // after the anchor
+    const char* file;     // below the skin folder, a value 700 levels deep
+    const char* refusal;  // the export's reason
+};
+void PrintTo(const UnreadFile& file, std::ostream* out)
+{
+    *out << file.what;
+}
+
+class AppEditorUnreadFile : public AppEditor, public testing::WithParamInterface<UnreadFile>
+{};
+
+// A skin file the load could not read is shown at the editor's opening, with the cause. What
+// stands in for it is not exported: neither written over the file nor dropped from the
+// description.
+TEST_P(AppEditorUnreadFile, IsShownAtTheOpeningAndNotExportedOver)
 {
     const fs::path description = skinFolder / "AppSkins/Application.dsc";
     std::ifstream in(description, std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(in), {});
     in.close();
-    // The child of the skin "Alt", after the record of its control skin.
-    const std::string altSkin = R"("skin": "CeAlt",)";
-    const size_t child = text.find(altSkin, text.find(R"("skins": [)"));
-    ASSERT_NE(child, std::string::npos);
-    text.replace(child, altSkin.size(), altSkin + R"( "storage": "external",)");
+    const std::string anchor = GetParam().anchor;
+    const size_t at = text.find(anchor, text.find(R"("skins": [)"));
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + anchor.size(), GetParam().inserted);
     std::ofstream(description, std::ios::binary) << text;
-    const fs::path skinFile = skinFolder / "AppSkins/Framework.Panel/CeAlt.skn";
+    const fs::path skinFile = skinFolder / GetParam().file;
     fs::create_directories(skinFile.parent_path());
     std::ofstream(skinFile, std::ios::binary)
         << R"({"lookList": [], "subControls": )" + std::string(700, '[') + std::string(700, ']') + "}";
     ASSERT_GE(app->factory->LoadApplicationDescriptor(StringW(skinFolder.string().c_str()), 9), 0)
         << app->factory->GetLoadError();
     ASSERT_EQ(app->factory->SetCurrentSkinIndex(0), S_OK);
-    ASSERT_EQ(app->factory->GetPassedOverFiles().size(), 1u);
 
     {
         MessageBoxAnswers ok(IDOK);
@@ -517,11 +531,19 @@ TEST_F(AppEditor, OpeningShowsTheSkinFilesTheLoadCouldNotReadWhichAnExportLeaves
         MessageBoxAnswers ok(IDOK);
         EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
         ASSERT_EQ(ok.asked.size(), 1u);
-        EXPECT_NE(ok.asked[0].first.find("which could not be read (" + skinFile.string()), std::string::npos)
-            << ok.asked[0].first;
+        EXPECT_NE(ok.asked[0].first.find(GetParam().refusal), std::string::npos) << ok.asked[0].first;
+        EXPECT_NE(ok.asked[0].first.find(skinFile.string()), std::string::npos) << ok.asked[0].first;
     }
     EXPECT_TRUE(before == Contents(skinFolder));
 }
+
+const UnreadFile kUnreadFiles[] = {
+    {"a control skin file", R"("skin": "CeAlt",)", R"( "storage": "external",)", "AppSkins/Framework.Panel/CeAlt.skn",
+     "is kept in a file of its own, which could not be read"},
+    {"an application skin file", R"("skins": [)", R"({"name": "Broken"},)", "AppSkins/Broken.appskin",
+     "left out on loading, and a save would drop it from the description"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, AppEditorUnreadFile, testing::ValuesIn(kUnreadFiles));
 
 TEST_F(AppEditor, ExportWithoutAnOpenEditorFails)
 {
