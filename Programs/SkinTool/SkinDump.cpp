@@ -327,7 +327,8 @@ private:
 };
 }
 
-HRESULT DumpSkinSource(const StringW& source, std::ostream& out, std::string& error)
+HRESULT DumpSkinSource(const StringW& source, std::ostream& out, std::string& error,
+                       std::vector<std::string>* passedOver)
 {
     // A folder is the skin source tree, whose root the factory then reads from.
     if (!(source == u"::"))
@@ -339,6 +340,8 @@ HRESULT DumpSkinSource(const StringW& source, std::ostream& out, std::string& er
         error = "no skin description could be loaded: " + factory->GetLoadError();
         return E_FAIL;
     }
+    if (passedOver)
+        *passedOver = factory->GetPassedOverFiles();
     Writer(root, out).Application(*factory->GetApplicationDescriptor(), factory->GetStorageKind());
     // The images the skin storage lists (the image folders of a JSON skin, the images an XML
     // skins document named), with where they were found.

@@ -10,14 +10,17 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace SkinTool
 {
 // Loads the description of the source through a control factory: a folder becomes the skin
 // source root and is read from there; "::" reads the resources of the running program. 0 with
 // the text written to `out` as it is made; E_FAIL with a short reason when nothing loads (the
-// factory logs the details), nothing written.
-HRESULT DumpSkinSource(const VX::StringW& source, std::ostream& out, std::string& error);
+// factory logs the details), nothing written. The skin files the load passed over, because they
+// could not be read, go to `passedOver` when given.
+HRESULT DumpSkinSource(const VX::StringW& source, std::ostream& out, std::string& error,
+                       std::vector<std::string>* passedOver = nullptr);
 
 std::string DumpApplicationDescriptor(const VX::LApplicationDescriptor& application, int32_t storageKind,
                                       const VX::StringW& rootFolder);

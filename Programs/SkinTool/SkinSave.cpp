@@ -7,7 +7,8 @@ namespace SkinTool
 {
 using namespace VX;
 
-HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string& error)
+HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string& error,
+                       std::vector<std::string>& passedOver)
 {
     // A factory copies the skin source root when it is made, and a factory with a root loads
     // from and saves into that root.
@@ -16,6 +17,12 @@ HRESULT SaveSkinSource(const StringW& source, const StringW& target, std::string
     if (reader->LoadApplicationDescriptor(source, kLcidEnglish) < 0)
     {
         error = "no skin description could be loaded: " + reader->GetLoadError();
+        return E_FAIL;
+    }
+    passedOver = reader->GetPassedOverFiles();
+    if (const std::string loss = reader->DescribeLoss(); !loss.empty())
+    {
+        error = "the skin description could not be saved: " + loss;
         return E_FAIL;
     }
     SkinUtils::SetSkinSourceRoot(target);

@@ -27,10 +27,21 @@ const char kUsage[] = "usage: tolvar-skin dump SOURCE\n"
                       "  generate ROOT        under the skin source root ROOT, the class list, the class\n"
                       "                       registrations and the control skeletons of the description of ROOT\n";
 
+// The skin files of the source the load could not read, and what it did instead: the load
+// goes on as the format allows, but the author must know.
+void TellPassedOver(const char* source, const std::vector<std::string>& passedOver)
+{
+    for (const std::string& file : passedOver)
+        std::fprintf(stderr, "tolvar-skin: %s: a skin file could not be read: %s\n", source, file.c_str());
+}
+
 int Dump(const char* source)
 {
     std::string error;
-    if (SkinTool::DumpSkinSource(VX::StringW(source), std::cout, error) != 0)
+    std::vector<std::string> passedOver;
+    const HRESULT result = SkinTool::DumpSkinSource(VX::StringW(source), std::cout, error, &passedOver);
+    TellPassedOver(source, passedOver);
+    if (result != 0)
     {
         std::fprintf(stderr, "tolvar-skin: cannot load the skin description of %s: %s\n", source, error.c_str());
         return 1;
@@ -41,7 +52,10 @@ int Dump(const char* source)
 int Save(const char* source, const char* target)
 {
     std::string error;
-    if (SkinTool::SaveSkinSource(VX::StringW(source), VX::StringW(target), error) != 0)
+    std::vector<std::string> passedOver;
+    const HRESULT result = SkinTool::SaveSkinSource(VX::StringW(source), VX::StringW(target), error, passedOver);
+    TellPassedOver(source, passedOver);
+    if (result != 0)
     {
         std::fprintf(stderr, "tolvar-skin: cannot save the skin description of %s into %s: %s\n", source, target,
                      error.c_str());

@@ -118,6 +118,9 @@ public:
     // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
     // own descriptor is not touched.
     HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor);
+    // Why a save of what the last load gave would lose something: a skin it left out of the
+    // description (GetSkinsLeftOut); empty when nothing.
+    std::string DescribeLoss() const;
     // Why the last SaveApplicationDescriptor failed; empty after a success.
     const std::string& GetSaveError() const { return mSaveError; }
     // The skin editor's view of the storage the description came from: the skin images and
@@ -149,6 +152,12 @@ public:
     // Why the last LoadApplicationDescriptor failed: the JSON description's reason, then the XML
     // storage's; empty after a success.
     const std::string& GetLoadError() const { return mLoadError; }
+    // The skin files the last LoadApplicationDescriptor found and could not read and so passed
+    // over, each with the cause and what stands in for it; empty when none.
+    const std::vector<std::string>& GetPassedOverFiles() const { return mPassedOver; }
+    // The skins the last load left out of the description because their own files could not be
+    // read ("<skin>: <reason>"): a save of what it loaded would drop them from the description.
+    const std::vector<std::string>& GetSkinsLeftOut() const { return mSkinsLeftOut; }
 
 protected:
     // Defined in the library, like every virtual member: the factory's vtable and type
@@ -174,6 +183,8 @@ private:
     JsonSkinStore mJsonStore;
     StringW mSkinSourceRoot;
     std::string mLoadError;
+    std::vector<std::string> mPassedOver;
+    std::vector<std::string> mSkinsLeftOut;
     // Why the XML skins the storage read were refused, when they were.
     std::string mXmlSkinsError;
     std::string mSaveError;

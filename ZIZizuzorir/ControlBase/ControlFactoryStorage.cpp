@@ -14,12 +14,16 @@ HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_
     mJsonStore.SetRootFolder(root);
     std::string error;
     mLoadError.clear();
-    HRESULT result = mJsonStore.LoadApplicationDescriptor(mApplicationDescriptor,
-                                                          JsonSkinStore::ApplicationDescriptionName(), &error);
+    mPassedOver.clear();
+    mSkinsLeftOut.clear();
+    HRESULT result = mJsonStore.LoadApplicationDescriptor(
+        mApplicationDescriptor, JsonSkinStore::ApplicationDescriptionName(), &error, &mPassedOver, &mSkinsLeftOut);
     if (result >= 0)
     {
         mUILanguage = ChooseLanguage(mApplicationDescriptor->GetStringTables(), languageId);
         mStorageKind = kStorageJson;
+        for (const std::string& passedOver : mPassedOver)
+            DebugOutput::Stream() << "skin: passed over " << passedOver << std::endl;
     }
     else
     {
@@ -87,6 +91,14 @@ HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescr
         return E_FAIL;
     }
     return mJsonStore.SaveApplicationDescriptor(descriptor, JsonSkinStore::ApplicationDescriptionName(), &mSaveError);
+}
+
+std::string LControlFactory::DescribeLoss() const
+{
+    if (mSkinsLeftOut.empty())
+        return std::string();
+    return "the skin " + mSkinsLeftOut.front() +
+           "; it was left out on loading, and a save would drop it from the description: mend or remove its file";
 }
 
 StringArrayT LControlFactory::GetImageFileNames() const

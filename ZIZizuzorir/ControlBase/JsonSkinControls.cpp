@@ -27,6 +27,11 @@ RCPtr<ControlDescriptorList> ToList(const RCPtrArray<LControlDescriptor>& subCon
     return list;
 }
 
+std::string Narrow(const StringW& text)
+{
+    return text.ToNarrow().GetString();
+}
+
 RCPtr<LookDescriptorList> EmptyLookList()
 {
     return LookDescriptorList::Create(0, 0);
@@ -61,9 +66,13 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
     {
         // The skin editor's own skin, when its file lies in the skin tree; optional.
         RCPtr<LAppSkin> editorSkin;
-        if (LoadAppSkinFile(editorSkin, mRootFolder, StringW(AppSkinName::kEditorSkinName) + StringW(kAppSkinExtension),
-                            mFileCache) == 0)
+        const StringW editorSkinName(AppSkinName::kEditorSkinName);
+        std::string error;
+        if (LoadAppSkinFile(editorSkin, mRootFolder, editorSkinName + StringW(kAppSkinExtension), mFileCache, &error) ==
+            0)
             skins.Add(editorSkin);
+        else
+            PassOverUnreadAppSkinFile(editorSkinName, error);
     }
     if (const std::string twins = DescribeFullNameTwins(skins); !twins.empty())
         Fail(twins);
@@ -91,11 +100,23 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
     if (LoadAppSkinFile(skin, mRootFolder, name + StringW(kAppSkinExtension), mFileCache, &error) != 0)
     {
         DebugOutput::Stream() << "skin '" << name.ToNarrow().GetString() << "' left out: " << error << std::endl;
+        if (PassOverUnreadAppSkinFile(name, error))
+            mFileCache.mSkinsLeftOut.push_back(Narrow(name) + ": " + error);
         // Nothing of it counts: neither its controls nor the bound it met.
         mFileCache.mControls = controls;
         mFileCache.mFailure.clear();
     }
     return skin;
+}
+
+bool JsonSkinReader::PassOverUnreadAppSkinFile(const StringW& skinName, const std::string& error)
+{
+    // A skin without a file is no news (nor one without a resource: "::" tests nothing); one
+    // whose file is there but does not read is.
+    if (mRootFolder == u"::" || ResolveAppSkinPath(mRootFolder, skinName + StringW(kAppSkinExtension)).IsEmpty())
+        return false;
+    mFileCache.PassOver(error + " (skin " + Narrow(skinName) + " left out)");
+    return true;
 }
 
 RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFile(const Json& document, const StringW& skinName)
@@ -200,10 +221,11 @@ RCPtr<LControlDescriptor> JsonSkinReader::BuildControlSkin(const Json& record)
 }
 
 RCPtr<LControlDescriptor> JsonSkinReader::LoadExternalControlSkin(const StringW& className, const StringW& skinName,
-                                                                  const StringW& name, const LControlDescriptor* parent)
+                                                                  const StringW& name, const LControlDescriptor* parent,
+                                                                  std::string& unread)
 {
     RCPtr<LSkinDescriptor> skin;
-    if (LoadSkinFile(skin, mRootFolder, className, skinName, mSuffixes, mFileCache) != 0)
+    if (LoadSkinFile(skin, mRootFolder, className, skinName, mSuffixes, mFileCache, &unread) != 0)
     {
         if (!mFileCache.mFailure.empty())
             Fail(mFileCache.mFailure);
@@ -235,14 +257,27 @@ RCPtr<LControlDescriptor> JsonSkinReader::ReadSubControl(const Json& record, con
 
     StringW key = ControlSkinKey(className, skinName);
     RCPtr<LControlDescriptor> control;
+    std::string unread;
     if (storage == kStorageExternal)
-        control = LoadExternalControlSkin(className, skinName, name, parent);
+        control = LoadExternalControlSkin(className, skinName, name, parent, unread);
     if (!control)
         control = FindControlSkin(key);
     if (!control)
-        Fail("failed to load control skin");
+        Fail(unread.empty() ? std::string("failed to load control skin")
+                            : "failed to load control skin " + Narrow(key) + ": " + unread);
     if (storage == kStorageExternal && control->GetSkinDescriptor())
-        control->GetSkinDescriptor()->mStoredExternally = true;
+    {
+        LSkinDescriptor& skin = *control->GetSkinDescriptor();
+        skin.mStoredExternally = true;
+        // The document's own control skin stands in for a file that could not be read; it is
+        // told, and a save does not write the stand-in over the file (LSkinDescriptor::mUnreadFile).
+        if (!unread.empty())
+        {
+            skin.mUnreadFile = unread;
+            mFileCache.PassOver(unread + " (control skin " + Narrow(key) +
+                                " not read from it: the description's own record of it is used)");
+        }
+    }
     // A control of a skin file or of an application skin is named here and identified under
     // its skin by the caller.
     if (parent)

@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace VX
@@ -166,8 +167,16 @@ StringW JsonSkinReader::ResolveImagePath(const StringW& rootFolder, const String
     return Resolve(rootFolder, name, {u"", u"Images", u"SharedComponents/Images"});
 }
 
+void JsonSkinReader::FileCache::PassOver(const std::string& what)
+{
+    if (std::find(mPassedOver.begin(), mPassedOver.end(), what) == mPassedOver.end())
+        mPassedOver.push_back(what);
+}
+
 HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& rootFolder,
-                                                  const StringW& name, std::string* error)
+                                                  const StringW& name, std::string* error,
+                                                  std::vector<std::string>* passedOver,
+                                                  std::vector<std::string>* skinsLeftOut)
 {
     std::vector<uint8_t> bytes;
     StringW path = ResolveApplicationPath(rootFolder, name);
@@ -177,14 +186,16 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
             *error = "application description not found";
         return E_FAIL;
     }
-    HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error);
+    HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error, passedOver, skinsLeftOut);
     if (result != 0)
         NameFile(error, path);
     return result;
 }
 
 HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
-                                                  const StringW& rootFolder, std::string* error)
+                                                  const StringW& rootFolder, std::string* error,
+                                                  std::vector<std::string>* passedOver,
+                                                  std::vector<std::string>* skinsLeftOut)
 {
     return Guarded(error, [&] {
         Json document = JsonSkin::ParseDocument(bytes);
@@ -192,6 +203,10 @@ HRESULT JsonSkinReader::ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
         JsonSkinReader reader(rootFolder, cache);
         RCPtr<LApplicationDescriptor> application = reader.ReadApplication(document);
         out = application;
+        if (passedOver)
+            *passedOver = cache.mPassedOver;
+        if (skinsLeftOut)
+            *skinsLeftOut = cache.mSkinsLeftOut;
     });
 }
 
@@ -218,7 +233,8 @@ HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& roo
 }
 
 HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
-                                     const StringW& skinName, const StringArrayT& suffixes, FileCache& cache)
+                                     const StringW& skinName, const StringArrayT& suffixes, FileCache& cache,
+                                     std::string* error)
 {
     auto listed = cache.mSkinFiles.find(className);
     if (listed == cache.mSkinFiles.end())
@@ -233,10 +249,18 @@ HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW&
         out = cached->second->Clone(StringW(), false);
         return 0;
     }
+    if (auto unread = cache.mUnreadFiles.find(path); unread != cache.mUnreadFiles.end())
+    {
+        if (error)
+            *error = unread->second;
+        return E_FAIL;
+    }
     // A file that uses itself, directly or through others, ends here instead of recursing.
     if (!cache.mReading.insert(path).second)
         return E_FAIL;
-    HRESULT result = Guarded(nullptr, [&] {
+    // The reason is kept: the caller's fallback must not pass the file over in silence.
+    std::string reason;
+    HRESULT result = Guarded(&reason, [&] {
         NestingLevel level(cache);
         Json document = JsonSkin::ParseDocument(JsonSkinStore::ReadFile(path));
         JsonSkinReader reader(rootFolder, cache);
@@ -246,6 +270,13 @@ HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW&
         out = skin;
     });
     cache.mReading.erase(path);
+    if (result != 0)
+    {
+        NameFile(&reason, path);
+        cache.mUnreadFiles.emplace(path, reason);
+        if (error)
+            *error = reason;
+    }
     return result;
 }
 }

@@ -77,23 +77,45 @@ public:
         uint32_t mDepth = 0;
         std::string mFailure;
         uint64_t mControls = 0;
+        // The skin files found that could not be read, each with the reason ("<path>: <cause>"):
+        // a control skin file is read once per load, its users then fall back alike.
+        std::map<StringW, std::string> mUnreadFiles;
+        // What the load passed over, each once, in the order met: the skin files that could not
+        // be read and what stands in for each.
+        std::vector<std::string> mPassedOver;
+        void PassOver(const std::string& what);
+        // The skins of the description left out because their own files could not be read, each
+        // "<skin>: <reason>": a save of what was loaded would drop them from the description.
+        std::vector<std::string> mSkinsLeftOut;
     };
 
     // The description `name` under the root: 0 and `out` set; E_FAIL otherwise, with the
     // reason in `error` when given: the file it was read from and the cause (JsonSkin::ErrorText).
+    // A skin file the description uses that cannot be read is passed over as the format allows
+    // (a control falls back on the description's own control skin, an application skin is left
+    // out); `passedOver`, when given, gets a line for each, naming the file, the cause and what
+    // was done instead; `skinsLeftOut` the skins of the description so left out
+    // (FileCache::mSkinsLeftOut).
     static HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& rootFolder,
-                                             const StringW& name, std::string* error = nullptr);
+                                             const StringW& name, std::string* error = nullptr,
+                                             std::vector<std::string>* passedOver = nullptr,
+                                             std::vector<std::string>* skinsLeftOut = nullptr);
     // The same for a description's bytes, found under the root; the reason is the cause alone.
     static HRESULT ReadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const std::vector<uint8_t>& bytes,
-                                             const StringW& rootFolder, std::string* error = nullptr);
+                                             const StringW& rootFolder, std::string* error = nullptr,
+                                             std::vector<std::string>* passedOver = nullptr,
+                                             std::vector<std::string>* skinsLeftOut = nullptr);
     // The application skin file `name` (with its extension), read as part of the load that
     // `cache` belongs to; the skin is named after the file. The reason names the file.
     static HRESULT LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& rootFolder, const StringW& name,
                                    FileCache& cache, std::string* error = nullptr);
     // The control skin file of the class and skin that best fits the suffixes (looked up in the
-    // skin source tree); E_FAIL when none is found or it cannot be read through.
+    // skin source tree); E_FAIL when none is found, or when the file found cannot be read
+    // through: then with the reason, the file and the cause, in `error` when given (and kept in
+    // the cache, so that the file is not read again in this load).
     static HRESULT LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
-                                const StringW& skinName, const StringArrayT& suffixes, FileCache& cache);
+                                const StringW& skinName, const StringArrayT& suffixes, FileCache& cache,
+                                std::string* error = nullptr);
 
     // Where a document or an image is found: "::" and the name under the root "::" (nothing
     // tested); else the first existing file of the root's folders, or the empty text. Names
@@ -137,12 +159,17 @@ private:
     RCPtr<LApplicationDescriptor> ReadApplication(const Json& document);
     RCPtr<LAppSkin> ReadAppSkin(const Json& entry);
     RCPtr<LAppSkin> ReadAppSkinFile(const Json& document, const StringW& skinName);
+    // Notes an application skin's file that is there but failed to read with `error`; whether
+    // it was there.
+    bool PassOverUnreadAppSkinFile(const StringW& skinName, const std::string& error);
     RCPtr<LAppSkin> ReadAppSkinFields(const Json& record, const StringW& skinName);
     RCPtr<LSkinDescriptor> ReadSkinFile(const Json& document, const StringW& className, const StringW& skinName);
     RCPtr<LControlDescriptor> FindControlSkin(const StringW& key);
     RCPtr<LControlDescriptor> BuildControlSkin(const Json& record);
+    // Null when the file is not found, or cannot be read: then with the reason in `unread`.
     RCPtr<LControlDescriptor> LoadExternalControlSkin(const StringW& className, const StringW& skinName,
-                                                      const StringW& name, const LControlDescriptor* parent);
+                                                      const StringW& name, const LControlDescriptor* parent,
+                                                      std::string& unread);
     RCPtrArray<LControlDescriptor> ReadSubControls(const Json& value, const LControlDescriptor* parent);
     RCPtr<LControlDescriptor> ReadSubControl(const Json& record, const LControlDescriptor* parent);
 

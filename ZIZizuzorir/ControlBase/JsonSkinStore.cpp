@@ -2,9 +2,11 @@
 
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace VX
@@ -16,34 +18,61 @@ const StringW& JsonSkinStore::ApplicationDescriptionName()
 }
 
 HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
-                                                 std::string* error) const
+                                                 std::string* error, std::vector<std::string>* passedOver,
+                                                 std::vector<std::string>* skinsLeftOut) const
 {
-    return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error);
+    return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error, passedOver, skinsLeftOut);
 }
 
 HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,
                                                  std::string* failure)
 {
+    // The header is made before any file is written and written with the skin files, so that a
+    // save that cannot write it changes no file either.
     std::string reason;
-    HRESULT result = JsonSkinWriter::SaveApplicationFiles(descriptor, mRootFolder, name, true, &reason);
-    if (result >= 0)
+    JsonSkinWriter::RenderedFiles header;
+    bool headerUnchanged = false;
+    if (descriptor)
     {
-        try
+        std::string text;
+        if (MakeStringTablesHeader(*descriptor, text) < 0)
         {
-            result = WriteStringTablesHeader(descriptor);
-            if (result < 0)
-                reason = "StringTables.h: two string ids make one identifier";
+            reason = "StringTables.h: " + DescribeStringIdTwins(*descriptor);
+            DebugOutput::Stream() << "skin: saving failed: " << reason << std::endl;
+            if (failure)
+                *failure = reason;
+            return E_FAIL;
         }
-        catch (const std::exception& error)
-        {
-            DebugOutput::Stream() << "skin: writing StringTables.h failed: " << error.what() << std::endl;
-            reason = std::string("StringTables.h: ") + error.what();
-            result = E_FAIL;
-        }
+        const std::string path =
+            (std::filesystem::path(JsonSkin::ToUtf8(SkinUtils::GetGeneratedCodeFolder())) / "StringTables.h").string();
+        // A header that holds the text already is left alone, its time too, sparing what is built
+        // from it.
+        headerUnchanged = JsonSkinWriter::HoldsText(path, text);
+        if (!headerUnchanged)
+            header[path] = text;
     }
-    if (result < 0 && failure)
-        *failure = reason;
-    return result;
+    HRESULT result = JsonSkinWriter::SaveApplicationFiles(descriptor, mRootFolder, name, true, &reason, &header);
+    if (result < 0)
+    {
+        if (failure)
+            *failure = reason;
+        return result;
+    }
+    return headerUnchanged ? 1 : 0;
+}
+
+std::string JsonSkinStore::DescribeStringIdTwins(const LApplicationDescriptor& application)
+{
+    std::map<std::string, std::string> idOfName;
+    for (const StringW& id : application.GetAllStringIDs())
+    {
+        const std::string text = JsonSkin::ToUtf8(id);
+        auto [named, added] = idOfName.emplace(MakeStringIdName(text), text);
+        if (!added)
+            return "the string ids \"" + named->second + "\" and \"" + text + "\" both make the identifier SID_" +
+                   named->first;
+    }
+    return "two string ids make one identifier";
 }
 
 std::vector<uint8_t> JsonSkinStore::ReadFile(const StringW& path)

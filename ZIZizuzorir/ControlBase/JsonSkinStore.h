@@ -30,13 +30,16 @@ public:
     // The description `name` ("Application.dsc") from the root folder (or its "AppSkins"
     // folder), or from the resource "APPLICATION_DSC" of type "VXJSON" under "::": 0 and `out`
     // set; E_FAIL, `out` untouched, when none can be read, with the reason in `error` when
-    // given.
+    // given. The skin files it passed over: JsonSkinReader::LoadApplicationDescriptor.
     HRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& out, const StringW& name,
-                                      std::string* error = nullptr) const;
+                                      std::string* error = nullptr, std::vector<std::string>* passedOver = nullptr,
+                                      std::vector<std::string>* skinsLeftOut = nullptr) const;
 
     // Writes the description `name` with its skin files into the root folder (JsonSkinWriter),
-    // then the string-id header: 0, or 1 when the header was up to date already; E_FAIL, with
-    // the failing step logged and, when given, described in `failure`.
+    // and the string-id header with them: 0, or 1 when the header was up to date already (it is
+    // then left untouched); E_FAIL, with the reason logged and, when given, in `failure`. Every
+    // check, the header's included, comes before any file is written: a save that fails changes
+    // no file unless a rename over a file failed.
     HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,
                                       std::string* failure = nullptr);
 
@@ -47,6 +50,8 @@ public:
     static HRESULT WriteStringTablesHeader(const RCPtr<LApplicationDescriptor>& application);
     // The header's text; E_FAIL when two ids give one identifier.
     static HRESULT MakeStringTablesHeader(const LApplicationDescriptor& application, std::string& text);
+    // Which two string ids of the application make one identifier.
+    static std::string DescribeStringIdTwins(const LApplicationDescriptor& application);
     // The identifier of an id: every character outside A-Z, a-z, 0-9 and "_" becomes "_".
     static std::string MakeStringIdName(const std::string& id);
     // The text inside a C string literal, which nothing of it can end or change: a quote or a

@@ -32,6 +32,8 @@ struct PendingSave
 {
     // Rendered for a comparison only: its failures are no news.
     bool rendering = false;
+    // The folder saved into, below which a failure names a file.
+    fs::path root;
     std::vector<std::pair<std::string, std::string>> files;
     std::map<std::string, size_t> indexOfPath;
     // The control skin files claimed, as the readers tell them apart (the file name in any
@@ -98,33 +100,83 @@ void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, cons
         FailTwoFiles(key, claimed->second.second, folder / fileName);
 }
 
+// Runs a step of writing the file; its failure names the file, below the folder saved into.
+template <class Step>
+void ForFile(const PendingSave& save, const std::string& path, const Step& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const std::exception& error)
+    {
+        const fs::path below = fs::path(path).lexically_relative(save.root);
+        const bool inside = !below.empty() && *below.begin() != "..";
+        throw std::runtime_error((inside ? below.string() : path) + ": " + ErrorText(error));
+    }
+}
+
+// Makes the folder with the levels it lacks, noting each level it made, outermost first.
+void MakeFolder(const fs::path& folder, std::vector<fs::path>& made)
+{
+    std::vector<fs::path> missing;
+    for (fs::path level = folder; !level.empty() && !fs::exists(fs::symlink_status(level)); level = level.parent_path())
+    {
+        missing.push_back(level);
+        if (level == level.parent_path())
+            break;
+    }
+    fs::create_directories(folder);
+    made.insert(made.end(), missing.rbegin(), missing.rend());
+}
+
 // Writes the files of the save: each into a temporary file first, then all renamed over their
-// files, the description last, as rendered; a failure before the renames changes no file.
+// files, the description last, as rendered. Whatever fails before the renames (a folder or a
+// file that cannot be made or written, a folder in a file's place, which no rename replaces)
+// changes nothing: the temporary files and the folders made for them are removed again.
 void WriteFiles(const PendingSave& save)
 {
-    std::vector<StagedTextFile> staged;
-    staged.reserve(save.files.size());
-    for (const auto& [path, text] : save.files)
+    std::vector<fs::path> made;
+    try
     {
-        fs::create_directories(fs::path(path).parent_path());
-        staged.emplace_back(path, text);
-        if (Hook() && !Hook()(path))
-            throw std::runtime_error("failed to write file");
+        std::vector<StagedTextFile> staged;
+        staged.reserve(save.files.size());
+        for (const auto& [path, text] : save.files)
+            ForFile(save, path, [&, &path = path, &text = text] {
+                MakeFolder(fs::path(path).parent_path(), made);
+                staged.emplace_back(path, text);
+                if (Hook() && !Hook()(path))
+                    throw std::runtime_error("failed to write file");
+            });
+        for (const auto& [path, text] : save.files)
+            ForFile(save, path, [&path = path] {
+                if (fs::is_directory(fs::symlink_status(path)))
+                    Fail("a folder is in the file's place");
+            });
+        for (StagedTextFile& file : staged)
+            ForFile(save, file.GetPath(), [&file] { file.Commit(); });
     }
-    for (StagedTextFile& file : staged)
-        file.Commit();
+    catch (...)
+    {
+        // Only folders left empty go; what someone put into one meanwhile stays.
+        std::error_code ignored;
+        for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+            fs::remove(*folder, ignored);
+        throw;
+    }
 }
 
 // Runs the rendering of a save (`render`, which renders its files). Inside a save it adds to
 // that save; otherwise it is a save of its own, whose files are written once all are rendered,
 // or, when `rendered` is given, handed over there instead. 0; E_FAIL with the reason in
 // LastSaveError and in `failure` when given.
-HRESULT RunSave(const char* what, std::string* failure, JsonSkinWriter::RenderedFiles* rendered,
-                const std::function<void()>& render)
+HRESULT RunSave(const char* what, const StringW& rootFolder, std::string* failure,
+                JsonSkinWriter::RenderedFiles* rendered, const std::function<void()>& render)
 {
     const bool own = !Pending();
     PendingSave save;
     save.rendering = rendered != nullptr;
+    save.root = Path(rootFolder);
     if (own)
         Pending() = &save;
     const bool quiet = Pending()->rendering;
@@ -173,17 +225,36 @@ fs::path Destination(const StringW& rootFolder, const char* folder, const String
     return Path(rootFolder) / folder / fileName;
 }
 
+// Whether the readers look for a file of the control skin: not for a name that holds "--" (the
+// name of a skin's file with suffixes: "Knob--Large.skn" is a file of "Knob") nor for one a file
+// name cannot hold. Such a control skin, though stored externally, is read from the control
+// skin records of the document that uses it, and is saved there and only there: a file written
+// for it would be read for another skin ("Knob" of a skin of the suffix "Large"), or never.
+bool HasFileOfItsOwn(const LSkinDescriptor& skin)
+{
+    const StringW& skinName = skin.GetSkinIdentifier()->GetSkinName();
+    return !skinName.IsEmpty() && skinName.Find(StringW(u"--")) < 0 &&
+           JsonSkinWriter::MakeSafeFileName(skinName) == skinName;
+}
+
 // The file name of a control skin: the file it was read from when that is a file of the skin
-// (its name or the name with suffixes, in any case), else "<skin>.skn".
+// (its name or the name with suffixes, in any case), else "<skin>.skn". One read from a file a
+// save would not write again (its name holding a character file names leave out) cannot be
+// saved: that file would still be read in place of the saved one.
 fs::path ControlSkinFileName(const LSkinDescriptor& skin)
 {
     const StringW& skinName = skin.GetSkinIdentifier()->GetSkinName();
     StringW readName;
     StringArrayT suffixes;
-    if (!skin.mFileName.IsEmpty() && SkinUtils::IsSingleFileName(skin.mFileName) &&
-        JsonSkinWriter::MakeSafeFileName(skin.mFileName) == skin.mFileName &&
-        SkinUtils::ParseSkinFileName(skin.mFileName, readName, suffixes) == 0 && readName.Compare(skinName, false) == 0)
-        return Path(skin.mFileName);
+    if (!skin.mFileName.IsEmpty() && SkinUtils::ParseSkinFileName(skin.mFileName, readName, suffixes) == 0 &&
+        readName.Compare(skinName, false) == 0)
+    {
+        if (SkinUtils::IsSingleFileName(skin.mFileName) &&
+            JsonSkinWriter::MakeSafeFileName(skin.mFileName) == skin.mFileName)
+            return Path(skin.mFileName);
+        Fail("control skin " + ToUtf8(skinName) + " was read from " + ToUtf8(skin.mFileName) +
+             ", a file a save cannot write again");
+    }
     return FileName(skinName, u".skn");
 }
 
@@ -218,17 +289,21 @@ void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& t
     file.Commit();
 }
 
-HRESULT JsonSkinWriter::WriteTextFileIfChanged(const std::string& path, const std::string& text)
+bool JsonSkinWriter::HoldsText(const std::string& path, const std::string& text)
 {
     // Only a file of the same length is read, so a large file in the way costs nothing.
     std::error_code error;
-    if (fs::is_regular_file(path, error) && fs::file_size(path, error) == text.size() && !error)
-    {
-        std::ifstream current(path, std::ios::binary);
-        std::string old(text.size(), '\0');
-        if (current.read(old.data(), static_cast<std::streamsize>(old.size())) && old == text)
-            return 1;
-    }
+    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != text.size() || error)
+        return false;
+    std::ifstream current(path, std::ios::binary);
+    std::string old(text.size(), '\0');
+    return current.read(old.data(), static_cast<std::streamsize>(old.size())) && old == text;
+}
+
+HRESULT JsonSkinWriter::WriteTextFileIfChanged(const std::string& path, const std::string& text)
+{
+    if (HoldsText(path, text))
+        return 1;
     WriteTextFile(path, text);
     return 0;
 }
@@ -253,9 +328,9 @@ StringW JsonSkinWriter::GetImageFileName(const StringW& path)
 
 HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application,
                                              const StringW& rootFolder, const StringW& name, bool collectExternal,
-                                             std::string* failure)
+                                             std::string* failure, const RenderedFiles* alongside)
 {
-    return SaveOrRender(application, rootFolder, name, collectExternal, failure, nullptr);
+    return SaveOrRender(application, rootFolder, name, collectExternal, failure, nullptr, alongside);
 }
 
 HRESULT JsonSkinWriter::RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application,
@@ -263,7 +338,7 @@ HRESULT JsonSkinWriter::RenderApplicationFiles(const RCPtr<LApplicationDescripto
 {
     files.clear();
     std::string failure;
-    const HRESULT result = SaveOrRender(application, rootFolder, name, true, &failure, &files);
+    const HRESULT result = SaveOrRender(application, rootFolder, name, true, &failure, &files, nullptr);
     if (result < 0)
     {
         files.clear();
@@ -274,9 +349,12 @@ HRESULT JsonSkinWriter::RenderApplicationFiles(const RCPtr<LApplicationDescripto
 
 HRESULT JsonSkinWriter::SaveOrRender(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                      const StringW& name, bool collectExternal, std::string* failure,
-                                     RenderedFiles* rendered)
+                                     RenderedFiles* rendered, const RenderedFiles* alongside)
 {
-    return RunSave("the application description", failure, rendered, [&] {
+    return RunSave("the application description", rootFolder, failure, rendered, [&] {
+        if (alongside)
+            for (const auto& [path, text] : *alongside)
+                Render(path, text);
         SavedSet saved;
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
         std::string text = Serialise(writer.ApplicationDocument(application.Get()));
@@ -287,7 +365,7 @@ HRESULT JsonSkinWriter::SaveOrRender(const RCPtr<LApplicationDescriptor>& applic
 HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, const StringW& rootFolder, int32_t folder,
                                                 bool collectExternal, SavedSet& saved)
 {
-    return RunSave("an application skin", nullptr, nullptr, [&] {
+    return RunSave("an application skin", rootFolder, nullptr, nullptr, [&] {
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
         std::string text = Serialise(writer.AppSkinEntry(skin.Get(), true));
         // The editor's own skin keeps the name the readers look for, whatever its letter case.
@@ -302,7 +380,7 @@ HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, con
 HRESULT JsonSkinWriter::SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const StringW& className,
                                             const StringW& rootFolder, SavedSet& saved)
 {
-    return RunSave("a control skin", nullptr, nullptr, [&] {
+    return RunSave("a control skin", rootFolder, nullptr, nullptr, [&] {
         JsonSkinWriter writer(rootFolder, false, saved);
         std::string text = Serialise(writer.SkinDocument(skin.Get()));
         const fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
@@ -467,7 +545,18 @@ JsonSkin::Json JsonSkinWriter::SubControlEntry(const LControlDescriptor& control
 void JsonSkinWriter::CollectControl(const LControlDescriptor& control)
 {
     const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
-    if (!skin || (skin->mStoredExternally && !mCollectExternal))
+    // What stood in for a file that could not be read is not what the file holds: the save would
+    // write it over that file, or into a file the readers take before it.
+    if (skin && skin->mStoredExternally && !skin->mUnreadFile.empty() && HasFileOfItsOwn(*skin))
+        Fail("control skin " + ToUtf8(control.GetClassName()) + " @ " +
+             ToUtf8(skin->GetSkinIdentifier()->GetSkinName()) +
+             " is kept in a file of its own, which could not be read (" + skin->mUnreadFile +
+             "); mend or remove that file first");
+    // Raises for a file it was read from that the save would not write again (a control skin of
+    // a file of its own meets the test when its file is saved).
+    if (skin && skin->mStoredExternally && !skin->mFileName.IsEmpty() && !HasFileOfItsOwn(*skin))
+        ControlSkinFileName(*skin);
+    if (!skin || (skin->mStoredExternally && HasFileOfItsOwn(*skin) && !mCollectExternal))
         return;
     // A document holds one record per control skin, named by class and skin, for all its uses:
     // a control skin with a control of its own name inside would use itself there, which no
@@ -494,7 +583,7 @@ void JsonSkinWriter::RequireOneFile(const LControlDescriptor& kept, const LContr
 {
     const LSkinDescriptor& keptSkin = *kept.GetSkinDescriptor();
     const LSkinDescriptor& otherSkin = *other.GetSkinDescriptor();
-    if (!keptSkin.mStoredExternally || !otherSkin.mStoredExternally)
+    if (!keptSkin.mStoredExternally || !otherSkin.mStoredExternally || !HasFileOfItsOwn(keptSkin))
         return;
     const fs::path folder = Path(mRootFolder) / "AppSkins" / FileName(kept.GetClassName(), u"");
     const fs::path keptFile = ControlSkinFileName(keptSkin);
@@ -509,7 +598,7 @@ void JsonSkinWriter::SaveExternalControls()
     for (const auto& [key, control] : mControlSkins)
     {
         const RCPtr<LSkinDescriptor>& skin = control->GetSkinDescriptor();
-        if (!skin->mStoredExternally || mSaved.count(key))
+        if (!skin->mStoredExternally || !HasFileOfItsOwn(*skin) || mSaved.count(key))
             continue;
         if (SaveControlSkinFile(skin, control->GetClassName(), mRootFolder, mSaved) < 0)
             Fail("Failed to save control descriptor to separate file: " + LastSaveError());

@@ -32,17 +32,20 @@ class JsonSkinWriter : public JsonSkinRegistries
 public:
     // The keys ("<class> @ <skin>") of the control skin files one save has written.
     using SavedSet = std::set<StringW>;
+    // File texts by path.
+    using RenderedFiles = std::map<std::string, std::string>;
 
     // Writes the description under `name` into the file of that name the readers find under the
     // root, else into the root's "AppSkins" folder, after the files of its editor skin (the skin
-    // AppSkinName::IsEditorSkin, in its own file) and external control skins. 0; E_FAIL, no file
-    // changed unless the writing itself failed, with the reason in `failure` when given.
+    // AppSkinName::IsEditorSkin, in its own file) and external control skins, and after the files
+    // `alongside` (text by path), which the save writes with its own. 0; E_FAIL, no file changed
+    // unless a rename over a file failed, with the reason in `failure` when given.
     static HRESULT SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
-                                        const StringW& name, bool collectExternal, std::string* failure = nullptr);
+                                        const StringW& name, bool collectExternal, std::string* failure = nullptr,
+                                        const RenderedFiles* alongside = nullptr);
     // The texts SaveApplicationFiles would write, by path, written nowhere (no folder made
     // either): two renderings differ exactly when two saves would write differently. 0; E_FAIL
     // with the one entry "" holding the reason.
-    using RenderedFiles = std::map<std::string, std::string>;
     static HRESULT RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                           const StringW& name, RenderedFiles& files);
     // The application skin as "<name>.appskin" ("Framework.Skinning.appskin" for the editor's
@@ -61,6 +64,8 @@ public:
     // Writes the bytes as the file `path`: whole, through a temporary file in the same folder
     // renamed over it (StagedTextFile). Raises "failed to write file".
     static void WriteTextFile(const std::string& path, const std::string& text);
+    // Whether the path is a regular file holding exactly these bytes.
+    static bool HoldsText(const std::string& path, const std::string& text);
     // WriteTextFile unless the file holds exactly these bytes already, when it is left untouched
     // (its time too, sparing what is built from it): 0 written, 1 unchanged.
     static HRESULT WriteTextFileIfChanged(const std::string& path, const std::string& text);
@@ -80,7 +85,7 @@ private:
     // SaveApplicationFiles, or with `rendered` RenderApplicationFiles.
     static HRESULT SaveOrRender(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                 const StringW& name, bool collectExternal, std::string* failure,
-                                RenderedFiles* rendered);
+                                RenderedFiles* rendered, const RenderedFiles* alongside);
 
     JsonSkinWriter(const StringW& rootFolder, bool collectExternal, SavedSet& saved)
         : JsonSkinRegistries(rootFolder), mCollectExternal(collectExternal), mSaved(saved)

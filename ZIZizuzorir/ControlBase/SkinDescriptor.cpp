@@ -49,6 +49,7 @@ RCPtr<LSkinDescriptor> LSkinDescriptor::Clone(const StringW& skinName, bool base
     copy->mSubControls = mSubControls;
     copy->mStoredExternally = mStoredExternally;
     copy->mFileName = mFileName;
+    copy->mUnreadFile = mUnreadFile;
     return copy;
 }
 

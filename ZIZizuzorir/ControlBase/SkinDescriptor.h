@@ -11,6 +11,8 @@
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
+#include <string>
+
 namespace VX
 {
 using LookDescriptorList = LRCPtrArray<LLookDescriptor>;
@@ -76,6 +78,9 @@ public:
     // The name of the control skin file it was read from ("Knob--Large.skn"), empty when none:
     // a save writes it back to that file, which would otherwise shadow the saved one.
     StringW mFileName;
+    // Why the control skin file found for it could not be read ("<path>: <cause>"), when the
+    // description's own record stands in for it: a save does not write the stand-in over it.
+    std::string mUnreadFile;
 
 private:
     friend class RegisteredList<LSkinDescriptor>;

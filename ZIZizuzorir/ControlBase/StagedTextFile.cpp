@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/random.h>
@@ -12,9 +13,10 @@ namespace VX
 {
 namespace
 {
-[[noreturn]] void FailToWrite()
+// "failed to write file" and the system's cause, of `error` (an errno value).
+[[noreturn]] void FailToWrite(int error)
 {
-    throw std::runtime_error("failed to write file");
+    throw std::runtime_error(std::string("failed to write file: ") + std::strerror(error));
 }
 
 // Twelve hexadecimal digits from the kernel's random source.
@@ -26,7 +28,7 @@ std::string RandomTag()
     {
         ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
         if (got < 0 && errno != EINTR)
-            FailToWrite();
+            FailToWrite(errno);
         filled += got > 0 ? size_t(got) : 0;
     }
     char text[2 * sizeof(bytes) + 1];
@@ -35,7 +37,8 @@ std::string RandomTag()
     return text;
 }
 
-bool WriteAll(int fd, const std::string& text)
+// 0, or the errno value of the failure.
+int WriteAll(int fd, const std::string& text)
 {
     size_t written = 0;
     while (written < text.size())
@@ -43,11 +46,13 @@ bool WriteAll(int fd, const std::string& text)
         ssize_t count = write(fd, text.data() + written, text.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            return false;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return ENOSPC;
         written += size_t(count);
     }
-    return true;
+    return 0;
 }
 }
 
@@ -65,19 +70,22 @@ StagedTextFile::StagedTextFile(const std::string& path, const std::string& text)
     }
     if (fd < 0)
     {
+        const int error = errno;
         mTemporary.clear();
-        FailToWrite();
+        FailToWrite(error);
     }
     struct stat created = {};
-    bool written = fstat(fd, &created) == 0;
+    int error = fstat(fd, &created) == 0 ? 0 : errno;
     mDevice = created.st_dev;
     mInode = created.st_ino;
-    written = WriteAll(fd, text) && written;
-    written = close(fd) == 0 && written;
-    if (!written)
+    if (error == 0)
+        error = WriteAll(fd, text);
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
     {
         Discard();
-        FailToWrite();
+        FailToWrite(error);
     }
 }
 
@@ -97,8 +105,9 @@ void StagedTextFile::Commit()
 {
     if (mTemporary.empty() || rename(mTemporary.c_str(), mPath.c_str()) != 0)
     {
+        const int error = mTemporary.empty() ? EINVAL : errno;
         Discard();
-        FailToWrite();
+        FailToWrite(error);
     }
     mTemporary.clear();
 }

@@ -13,7 +13,7 @@ namespace VX
 class StagedTextFile
 {
 public:
-    // Writes the bytes into the temporary file. Raises "failed to write file".
+    // Writes the bytes into the temporary file. Raises "failed to write file" with the cause.
     StagedTextFile(const std::string& path, const std::string& text);
     ~StagedTextFile();
     StagedTextFile(StagedTextFile&& other) noexcept;
@@ -23,8 +23,8 @@ public:
 
     const std::string& GetPath() const { return mPath; }
     const std::string& GetTemporaryPath() const { return mTemporary; }
-    // Renames the temporary file over the file. Raises "failed to write file", the temporary
-    // file removed. Once only.
+    // Renames the temporary file over the file. Raises "failed to write file" with the cause,
+    // the temporary file removed. Once only.
     void Commit();
 
 private:

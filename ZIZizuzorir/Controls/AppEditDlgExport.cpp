@@ -61,6 +61,9 @@ bool LAppEditDlg::RunExportSteps(std::string& step, std::string& message)
         message = "there is no control factory";
         return false;
     }
+    // A description the load left a skin out of is not saved: the skin would be lost with it.
+    if (message = factory->DescribeLoss(); !message.empty())
+        return false;
     try
     {
         if (factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()) < 0)

@@ -27,6 +27,8 @@ const WCHAR kUnexportedCaption[] = u"Edits Not Exported";
 const WCHAR kUnexportedText[] = u"The skin editor holds edits that are not exported yet. Export them first "
                                 u"(File > Export); then the editor and the control panel close.";
 
+const WCHAR kUnreadCaption[] = u"Skin Files Not Read";
+
 RCPtr<LAppEditDlg>& OpenEditor()
 {
     static RCPtr<LAppEditDlg> editor;
@@ -80,6 +82,15 @@ void LAppEditDlg::Load()
     if (current)
         ShowSkin(current);
     MarkSaved();
+    // The skin files the load could not read are shown what stands in for them: the author
+    // learns which and why before editing what an export will not write over them.
+    if (const LControlFactory* factory = GetFactory(); factory && !factory->GetPassedOverFiles().empty())
+    {
+        std::string text = "These skin files could not be read; the editor shows what stands in for them:";
+        for (const std::string& file : factory->GetPassedOverFiles())
+            text += "\n" + file;
+        GetControlEnvironment().MessageBox(StringW(text.c_str()), StringW(kUnreadCaption), MB_OK | MB_ICONWARNING);
+    }
 }
 
 void LAppEditDlg::LeaveOpenEditor()

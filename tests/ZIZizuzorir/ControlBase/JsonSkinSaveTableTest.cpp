@@ -1,7 +1,8 @@
 // Descriptions the readers accept and the skin editor can make (their names within the editor's
-// rules), each read from a skin folder of its own, saved into a fresh folder and read back from
-// there: the dump is the original's, every control skin stored in a file of its own is read back
-// from a file no other control skin reads, and the save wrote no other control skin file.
+// rules), each read from a skin folder of its own (every file of it: none passed over), saved
+// into a fresh folder and read back from there: the dump is the original's, every control skin
+// stored in a file of its own is read back from a file no other control skin reads, and the save
+// wrote no other control skin file.
 #include "Programs/SkinTool/SkinDump.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
@@ -29,10 +30,12 @@ std::string Sub(const char* name, const char* className, const char* skin, bool 
            "}";
 }
 
-// A control skin document holding the sub-controls, with the one look every case shares.
+// A control skin document holding the sub-controls, with the one look every case shares and the
+// record of the panel skin its sub-controls may use.
 std::string ControlSkin(const std::string& subControls = "")
 {
     return R"({"colorizers": [{"name": "Table.Grey", "color": "#808080FF", "type": "solid"}],
+        "controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}],
         "parts": [{"name": "Table.Fill", "width": 2, "height": 2, "resize": "stretch", "colorizer": "Table.Grey"}],
         "looks": [{"name": "Table.Plain",
             "clientPart": {"name": "Table.Fill", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}}],
@@ -109,8 +112,11 @@ RCPtr<LApplicationDescriptor> Load(const fs::path& folder)
     SkinUtils::SetSkinSourceRoot(root);
     RCPtr<LApplicationDescriptor> application;
     std::string error;
-    EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(application, root, StringW(u"Application.dsc"), &error))
+    std::vector<std::string> passedOver;
+    EXPECT_EQ(0, JsonSkinReader::LoadApplicationDescriptor(application, root, StringW(u"Application.dsc"), &error,
+                                                           &passedOver))
         << folder << ": " << error;
+    EXPECT_EQ(passedOver, std::vector<std::string>{}) << "every file of the case is read";
     return application;
 }
 

@@ -508,11 +508,12 @@ TEST_F(JsonSkinWriting, ADescriptionThatCannotBeSavedChangesNoFile)
          "UTF-8"},
         {"a control skin branched to the name of another's file", head + "]}",
          [&](LApplicationDescriptor& application) {
-             // As the control edit dialog branches the knob's skin, here to a variant's name.
+             // As the control edit dialog branches the knob's skin, here to a name whose file
+             // (that of its letter-case twin, read from its variant's file) is the knob's.
              const LControlDescriptor& knob = **firstControls(application).GetAt(1);
              RCPtr<LControlDescriptor> branch;
              LControlDescriptor::Create(StringW(u"T.Knob"), StringW(u"branch"), nullptr, branch);
-             branch->SetSkinDescriptor(knob.GetSkinDescriptor()->Clone(StringW(u"Knob--Large"), false));
+             branch->SetSkinDescriptor(knob.GetSkinDescriptor()->Clone(StringW(u"knob"), false));
              branch->mLayout = knob.mLayout;
              firstControls(application).Add(branch);
          },
@@ -566,7 +567,9 @@ TEST_F(JsonSkinWriting, OnlyTheSkinTheEditorFindsGoesToTheEditorsFile)
     EXPECT_EQ(names, (std::vector<std::string>{"Main", "Framework.Skinning--X", "Framework.Skinning"}));
 }
 
-TEST_F(JsonSkinWriting, TheStoreSavesTheFilesThenTheHeaderAndSaysWhetherTheHeaderWasWritten)
+// The header is checked and written with the skin files: a header that cannot be made or
+// written fails the save before any of them changes.
+TEST_F(JsonSkinWriting, TheStoreSavesTheHeaderWithTheFilesAndSaysWhetherItWasWritten)
 {
     JsonSkinStore store;
     store.SetRootFolder(StringW(mRoot.string().c_str()));
@@ -574,12 +577,86 @@ TEST_F(JsonSkinWriting, TheStoreSavesTheFilesThenTheHeaderAndSaysWhetherTheHeade
     EXPECT_EQ(0, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc")));
     EXPECT_EQ(1, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc"))); // header unchanged
 
+    RCPtr<LApplicationDescriptor> changed = Application(u"Changed", {Skin(u"Main", {{u"OTHER", 9}})});
     // No "GeneratedCode" folder can be made: the save fails, and says so, rather than raising.
     fs::remove_all(mRoot / "GeneratedCode");
     std::ofstream(mRoot / "GeneratedCode") << "not a folder";
+    std::map<std::string, std::string> before = Contents(mRoot);
     std::string failure;
-    EXPECT_EQ(E_FAIL, store.SaveApplicationDescriptor(application, StringW(u"Application.dsc"), &failure));
-    EXPECT_EQ(failure.rfind("StringTables.h: ", 0), 0u) << failure;
+    EXPECT_EQ(E_FAIL, store.SaveApplicationDescriptor(changed, StringW(u"Application.dsc"), &failure));
+    EXPECT_NE(failure.find("StringTables.h: "), std::string::npos) << failure;
+    EXPECT_TRUE(before == Contents(mRoot)) << "the description as well";
+
+    // Two ids of one identifier.
+    fs::remove(mRoot / "GeneratedCode");
+    before = Contents(mRoot);
+    EXPECT_EQ(E_FAIL,
+              store.SaveApplicationDescriptor(Application(u"Twins", {Skin(u"Main", {{u"pad.x", 9}, {u"pad-x", 9}})}),
+                                              StringW(u"Application.dsc"), &failure));
+    EXPECT_NE(failure.find(R"("pad-x" and "pad.x" both make the identifier SID_pad_x)"), std::string::npos) << failure;
+    EXPECT_TRUE(before == Contents(mRoot));
+}
+
+// A save of the store writes the skin files and the string-id header as one: a write that fails
+// at any of them, the last included, leaves every file as it was, and no folder or temporary
+// file behind.
+TEST_F(JsonSkinWriting, TheStoresSaveFailingAtAnyOfItsFilesChangesNoFile)
+{
+    auto sub = [&](const char* name, const char* className, const char* skin, bool external) {
+        return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
+               (external ? R"(", "storage": "external", )" : R"(", )") + kLayout + "}";
+    };
+    const std::string panel = R"("controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}])";
+    auto write = [&](const std::string& relative, const std::string& text) {
+        fs::create_directories((mRoot / relative).parent_path());
+        std::ofstream(mRoot / relative, std::ios::binary) << text;
+    };
+    write("AppSkins/Application.dsc", "{\"name\": \"App\", " + panel + R"(, "skins": [{"name": "Standard",
+        "stringTable": [{"id": "TITLE", "strings": [{"lcid": 9, "text": "x"}]}], "subControls": [)" +
+                                          sub("main", "T.Panel", "Main", false) + "," +
+                                          sub("knob", "T.Knob", "Knob", true) + "]}]}");
+    write("SharedComponents/Skins/Framework.Skinning.appskin",
+          "{" + panel + ", \"subControls\": [" + sub("editor", "T.Panel", "Main", false) + "]}");
+    // Read from the shared skins, saved into a folder of "AppSkins" the save makes.
+    write("SharedComponents/Skins/T.Knob/Knob.skn",
+          "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}");
+    write("GeneratedCode/StringTables.h", "// an older header");
+    const std::map<std::string, std::string> before = Contents(mRoot);
+
+    RCPtr<LApplicationDescriptor> application = Load();
+    ASSERT_TRUE(application);
+    for (const RCPtr<LAppSkin>& skin : application->GetSkins())
+        for (const RCPtr<LControlDescriptor>& control : skin->GetControlDescriptors())
+        {
+            control->mLayout->mTabStop = 7;
+            if (const LSkinDescriptor* own = control->GetSkinDescriptor().Get(); own && own->mStoredExternally)
+                (*own->GetSubControls()->GetAt(0))->mLayout->mTabStop = 7;
+        }
+    JsonSkinStore store;
+    store.SetRootFolder(StringW(mRoot.string().c_str()));
+    std::vector<std::string> written;
+    for (size_t failing = 0;; ++failing)
+    {
+        SCOPED_TRACE(failing);
+        written.clear();
+        JsonSkinWriter::SetWriteHook([&](const std::string& path) {
+            written.push_back(fs::relative(path, mRoot).string());
+            return written.size() != failing + 1;
+        });
+        std::string failure;
+        const HRESULT result = store.SaveApplicationDescriptor(application, StringW(u"Application.dsc"), &failure);
+        if (failing == written.size())
+        {
+            EXPECT_EQ(0, result) << failure;
+            break;
+        }
+        EXPECT_EQ(E_FAIL, result);
+        EXPECT_NE(failure.find(written.back() + ": failed to write file"), std::string::npos) << failure;
+        EXPECT_TRUE(before == Contents(mRoot)) << "after " << written.back();
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"GeneratedCode/StringTables.h",
+                                                 "SharedComponents/Skins/Framework.Skinning.appskin",
+                                                 "AppSkins/T.Knob/Knob.skn", "AppSkins/Application.dsc"}));
 }
 
 // What the skin editor compares to tell whether an export would change anything.

@@ -39,6 +39,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 
 namespace EditorTests
 {
@@ -418,6 +421,129 @@ TEST_F(AppEditor, WithTheObstacleGoneTheExportSucceedsAndTheEditorCloses)
     EXPECT_TRUE(fs::is_regular_file(Generated("StringTables.h")));
     EXPECT_TRUE(editor->CloseEditor());
 }
+
+// Every file and folder below the folder, by relative path, with a file's bytes.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        std::ifstream file(entry.path(), std::ios::binary);
+        contents[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(file), {}) : "(folder)";
+    }
+    return contents;
+}
+
+// A save that cannot be done fails before it writes any file: the skin files keep every byte.
+// (Each obstacle stays for the next case, which its check comes before.)
+TEST_F(AppEditor, AnExportWhoseSaveFailsChangesNoSkinFile)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> obstruct;
+        const char* reason;
+    } cases[] = {
+        {"the string-id header's place taken by a folder",
+         [this] { fs::create_directories(Generated("StringTables.h")); },
+         "StringTables.h: a folder is in the file's place"},
+        {"two string ids of one identifier",
+         [this] {
+             // The skin's own table, as the string dialog fills it.
+             LStringTable::Entries entries;
+             entries[StringW(u"pad.x")].texts[9] = StringW(u"x");
+             entries[StringW(u"pad-x")].texts[9] = StringW(u"y");
+             const LAppSkin& skin = *Skin(0);
+             RCPtr<LAppSkin> withIds;
+             LAppSkin::Create(withIds, skin.GetName(), skin.GetFont(), LStringTable::Create(entries),
+                              skin.GetControlDescriptors());
+             Skin(0)->CopyFrom(*withIds);
+         },
+         R"(the string ids "pad-x" and "pad.x" both make the identifier SID_pad_x)"},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.obstruct();
+        const std::map<std::string, std::string> before = Contents(skinFolder);
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Export Failed");
+        EXPECT_NE(ok.asked[0].first.find(c.reason), std::string::npos) << ok.asked[0].first;
+        EXPECT_TRUE(before == Contents(skinFolder)) << "Application.dsc as well";
+    }
+}
+
+struct UnreadFile
+{
+    const char* what;
+    const char* anchor;   // in the description's skins, the first after "skins": [
+    const char* inserted; // after the anchor
+    const char* file;     // below the skin folder, a value 700 levels deep
+    const char* refusal;  // the export's reason
+};
+void PrintTo(const UnreadFile& file, std::ostream* out)
+{
+    *out << file.what;
+}
+
+class AppEditorUnreadFile : public AppEditor, public testing::WithParamInterface<UnreadFile>
+{};
+
+// A skin file the load could not read is shown at the editor's opening, with the cause. What
+// stands in for it is not exported: neither written over the file nor dropped from the
+// description.
+TEST_P(AppEditorUnreadFile, IsShownAtTheOpeningAndNotExportedOver)
+{
+    const fs::path description = skinFolder / "AppSkins/Application.dsc";
+    std::ifstream in(description, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    const std::string anchor = GetParam().anchor;
+    const size_t at = text.find(anchor, text.find(R"("skins": [)"));
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + anchor.size(), GetParam().inserted);
+    std::ofstream(description, std::ios::binary) << text;
+    const fs::path skinFile = skinFolder / GetParam().file;
+    fs::create_directories(skinFile.parent_path());
+    std::ofstream(skinFile, std::ios::binary)
+        << R"({"lookList": [], "subControls": )" + std::string(700, '[') + std::string(700, ']') + "}";
+    ASSERT_GE(app->factory->LoadApplicationDescriptor(StringW(skinFolder.string().c_str()), 9), 0)
+        << app->factory->GetLoadError();
+    ASSERT_EQ(app->factory->SetCurrentSkinIndex(0), S_OK);
+
+    {
+        MessageBoxAnswers ok(IDOK);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Skin Files Not Read");
+        EXPECT_NE(ok.asked[0].first.find(skinFile.string() + ": values nested deeper than 512 levels"),
+                  std::string::npos)
+            << ok.asked[0].first;
+    }
+    EditFontSize(12);
+    const std::map<std::string, std::string> before = Contents(skinFolder);
+    {
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_NE(ok.asked[0].first.find(GetParam().refusal), std::string::npos) << ok.asked[0].first;
+        EXPECT_NE(ok.asked[0].first.find(skinFile.string()), std::string::npos) << ok.asked[0].first;
+    }
+    EXPECT_TRUE(before == Contents(skinFolder));
+}
+
+const UnreadFile kUnreadFiles[] = {
+    {"a control skin file", R"("skin": "CeAlt",)", R"( "storage": "external",)", "AppSkins/Framework.Panel/CeAlt.skn",
+     "is kept in a file of its own, which could not be read"},
+    {"an application skin file", R"("skins": [)", R"({"name": "Broken"},)", "AppSkins/Broken.appskin",
+     "left out on loading, and a save would drop it from the description"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, AppEditorUnreadFile, testing::ValuesIn(kUnreadFiles));
 
 TEST_F(AppEditor, ExportWithoutAnOpenEditorFails)
 {
