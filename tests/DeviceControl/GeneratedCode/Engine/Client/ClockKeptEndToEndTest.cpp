@@ -18,11 +18,14 @@
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/ParamDescriptors.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 #include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <optional>
 
@@ -121,7 +124,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Pick(kClockSource, Int(source)));
         const std::string wanted = source ? "external" : "internal";
-        ASSERT_TRUE(Eventually([&] { return Pedal("clock") == wanted; })) << Pedal("clock");
+        // The driver's requests to the pedal go on its bus, which runs on device time.
+        ASSERT_TRUE(Eventually([&] { return host.Step(kMillisecond) >= 0 && Pedal("clock") == wanted; })) << State();
     }
 
     // Device time moves on (a second, in which the driver watches an external clock) until the
@@ -137,8 +141,7 @@ protected:
                                    shownStatus = Shown(kClockStatus);
             return Pedal("clock") == clock && Stored(kClockSource) == Int(source) && shownSource &&
                    *shownSource == Int(source) && shownRate && std::to_string(shownRate->GetInt32()) == rate &&
-                   Stored(kSampleRate).GetInt32() == shownRate->GetInt32() && shownStatus &&
-                   *shownStatus == Int(1);
+                   Stored(kSampleRate).GetInt32() == shownRate->GetInt32() && shownStatus && *shownStatus == Int(1);
         });
     }
 
@@ -147,8 +150,8 @@ protected:
     {
         std::optional<Variant> shownSource = Shown(kClockSource), shownRate = Shown(kSampleRate),
                                shownStatus = Shown(kClockStatus);
-        return "pedal: " + host.Ask("pedal " + instance) +
-               "; stored source " + std::to_string(Stored(kClockSource).GetInt32()) + ", rate " +
+        return "pedal: " + host.Ask("pedal " + instance) + "; stored source " +
+               std::to_string(Stored(kClockSource).GetInt32()) + ", rate " +
                std::to_string(Stored(kSampleRate).GetInt32()) + "; shown source " +
                (shownSource ? std::to_string(shownSource->GetInt32()) : "none") + ", rate " +
                (shownRate ? std::to_string(shownRate->GetInt32()) : "none") + ", status " +
@@ -216,5 +219,25 @@ TEST_F(ClockKeptEndToEnd, EachSwitchToTheExternalClockBringsThePedalToItsRate)
         ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; })) << Pedal("rate");
         EXPECT_TRUE(Agree(0)) << State();
     }
+}
+
+// Streams on the external clock run the device at its rate; back on the internal clock the pedal
+// runs at the rate everyone shows, which the engine kept from the external clock.
+TEST_F(ClockKeptEndToEnd, BackOnTheInternalClockThePedalRunsAtTheRateShown)
+{
+    ASSERT_NO_FATAL_FAILURE(PickClock(1));
+    ASSERT_TRUE(Agree(1)) << State();
+    // The host steps the device's clock itself once it streams; until then the test does.
+    std::future<ProgramResult> streaming = std::async(std::launch::async, [] {
+        return RunProgram(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "0.05"});
+    });
+    for (int ms = 0; ms < 20000 && streaming.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++ms)
+        ASSERT_GE(host.Step(kMillisecond), 0);
+    ProgramResult streamed = streaming.get();
+    ASSERT_EQ(streamed.ExitCode, 0) << streamed.Output << streamed.Errors;
+    ASSERT_NE(streamed.Output.find("at 48000 Hz"), std::string::npos) << streamed.Output;
+    ASSERT_NO_FATAL_FAILURE(PickClock(0));
+    EXPECT_TRUE(Agree(0)) << State();
+    EXPECT_EQ(Pedal("rate"), "48000");
 }
 }
