@@ -189,15 +189,37 @@ TEST_F(ClockKeptEndToEnd, ASuspendAndResumeKeepsTheExternalClock)
 }
 
 // Neither is a rebalance: however the server's re-apply of the stored pick and its reading of the
-// restarted device meet, the pedal stays on the external clock and the store keeps the pick.
+// restarted device meet, the pedal stays on the external clock and the store keeps the pick. The
+// server reads the restarted device through the handle it kept, and re-applies its stored values
+// when the device monitor records the control filter's removal and arrival: before the restart's
+// reads, after them, or not at all.
 TEST_F(ClockKeptEndToEnd, ARebalanceKeepsTheExternalClockAndTheStoredPick)
 {
     ASSERT_NO_FATAL_FAILURE(PickClock(1));
     ASSERT_TRUE(Agree(1)) << State();
-    for (int rebalance = 0; rebalance < 8; ++rebalance)
+    const VX::StringW path(ControlInterfacePath(instance).c_str());
+    enum Records
     {
-        SCOPED_TRACE("rebalance " + std::to_string(rebalance + 1));
+        None,
+        AroundTheRestart,
+        AfterTheRestart
+    };
+    for (int round = 0; round < 9; ++round)
+    {
+        const Records records = static_cast<Records>(round % 3);
+        SCOPED_TRACE("rebalance " + std::to_string(round + 1) + ", records " + std::to_string(records));
+        if (records == AroundTheRestart)
+            InstanceRecords::RecordRemoval(path);
         ASSERT_EQ(host.Ask("pedal " + instance + " rebalance").rfind("ok ", 0), 0u);
+        if (records == AfterTheRestart)
+        {
+            ASSERT_TRUE(Agree(1)) << State();
+            InstanceRecords::RecordRemoval(path);
+        }
+        if (records != None)
+        {
+            ASSERT_FALSE(InstanceRecords::RecordArrival(path).IdString.IsEmpty());
+        }
         ASSERT_TRUE(Agree(1)) << State();
     }
 }
