@@ -177,10 +177,12 @@ ULONG UsbControl::GetCurrentRate()
 {
     if (IsStreaming() && mOwner->IsExternalClock())
     {
+        // An external clock that cannot be read (lost, or the device going) has no rate: the
+        // streams still run at the engine's, and a rate of 0 is no device's.
         bool valid;
         ULONG rate;
-        GetClockState(&valid, &rate);
-        return valid ? rate : 0;
+        if (NT_SUCCESS(GetClockState(&valid, &rate)) && valid && rate)
+            return rate;
     }
     ULONG layoutId, index;
     return mEngine.GetRate(&layoutId, &index);

@@ -40,6 +40,7 @@ constexpr int32_t kSampleRate = 4;
 constexpr int32_t kClockSource = 6;
 constexpr int32_t kClockSourceList = 7;
 constexpr int32_t kClockStatus = 8;
+constexpr int32_t kStreamingActive = 9;
 constexpr long long kMillisecond = 10000; // in 100 ns
 
 class ClockKeptEndToEnd : public ::testing::Test
@@ -261,5 +262,32 @@ TEST_F(ClockKeptEndToEnd, BackOnTheInternalClockThePedalRunsAtTheRateShown)
     ASSERT_NO_FATAL_FAILURE(PickClock(0));
     EXPECT_TRUE(Agree(0)) << State();
     EXPECT_EQ(Pedal("rate"), "48000");
+}
+
+// A clock that cannot be read has no rate: with a host streaming on the external clock, the
+// clock lost leaves the stored rate and the one shown as they were, and shows the clock's warning.
+TEST_F(ClockKeptEndToEnd, AnExternalClockLostWhileStreamingKeepsTheRate)
+{
+    ASSERT_NO_FATAL_FAILURE(PickClock(1));
+    ASSERT_TRUE(Agree(1)) << State();
+    ChildProcess streaming(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "600"});
+    ASSERT_TRUE(streaming.Started());
+    // The host steps the device's clock itself once it streams; until then the test does.
+    ASSERT_TRUE(Eventually([&] {
+        host.Step(kMillisecond);
+        std::optional<Variant> active = Shown(kStreamingActive);
+        return active && active->GetInt32() != 0;
+    })) << "the host streams";
+    ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok ", 0), 0u);
+    // The server reads the rate in the same pass as the clock's status.
+    ASSERT_TRUE(Eventually([&] {
+        std::optional<Variant> status = Shown(kClockStatus);
+        return status && status->GetInt32() == 0;
+    })) << "the clock's loss is shown";
+    streaming.Kill();
+    EXPECT_EQ(Stored(kSampleRate).GetInt32(), 48000) << State();
+    std::optional<Variant> rate = Shown(kSampleRate);
+    ASSERT_TRUE(rate);
+    EXPECT_EQ(rate->GetInt32(), 48000);
 }
 }
