@@ -417,9 +417,11 @@ void PellamASIO::SignalBufferDone(int half)
                                        nullptr) == 0)
                 callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
         }
-        // A restarted stream, and a clock that is lost, leave the host's buffers on a stream
-        // that is gone: the host makes the driver anew, as it does when the device goes.
-        if (status & (StreamStatusRestarted | StreamStatusNoValidClock))
+        // A restarted stream, a clock that is lost, and a clock that runs the device at another
+        // rate than the stream's (an external one picked while the host streams) leave the
+        // host's buffers on a stream that is gone: the host makes the driver anew, as it does
+        // when the device goes, and finds the device's rate then.
+        if (status & (StreamStatusRestarted | StreamStatusNoValidClock | StreamStatusClockOtherRate))
             callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
     }
     mLastStatus = status;

@@ -108,6 +108,10 @@ NTSTATUS AudioDevice::SelectClockSource(LONG source)
     else if (source > 0 && source != current && static_cast<ULONG>(source) < ClockSourceCount() &&
              NT_SUCCESS(mControl.SelectClockSource(static_cast<ULONG>(source))))
     {
+        // The engine follows the external clock each time it is picked: the rate the clock
+        // had when it was picked before says nothing of the engine's rate now. (No poll runs
+        // meanwhile: the clock's watch runs only while an external clock is selected.)
+        mLastNearestRate = 0;
         InterlockedExchange(&mClockSource, source);
         NotifyClockChanged(PollClock(), mControl.GetCurrentRate());
         status = STATUS_SUCCESS;

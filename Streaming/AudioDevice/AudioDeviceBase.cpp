@@ -3,6 +3,7 @@
 #include "Streaming/AudioDevice/ProductTables.h"
 #include "Streaming/Common/DriverMemory.h"
 #include "Streaming/Common/SpinLockGuard.h"
+#include "Streaming/Device/DeviceState.h"
 
 namespace
 {
@@ -60,8 +61,15 @@ NTSTATUS AudioDeviceBase::Start(PCM_RESOURCE_LIST)
         // Pick the clock, and set the engine's rate on it.
         ULONG layoutId, index;
         Engine()->GetRate(&layoutId, &index);
+        const LONG held = InterlockedExchange(&mHeldClockSource, 0);
         InterlockedExchange(&mClockSource, kProbingClock);
-        if (NT_SUCCESS(SelectClockSource(0)))
+        // A power cycle or a rebalance is no pick: the source selected before it is selected
+        // again, without the device going by its own clock meanwhile. Only a first start, or a
+        // source the device no longer offers, starts on the internal clock.
+        if (held > 0 && NT_SUCCESS(SelectClockSource(held)))
+        {
+        }
+        else if (NT_SUCCESS(SelectClockSource(0)))
         {
             control->SetSampleRate(layoutId, index);
         }
@@ -85,6 +93,15 @@ NTSTATUS AudioDeviceBase::Run()
 
 void AudioDeviceBase::Stop(ULONG reason)
 {
+    // What a start after a power-down or a stop of a device that stays selects again; a device
+    // that is gone keeps nothing, and a failed start changes nothing.
+    if (reason == StopPowerDown || reason == StopNormal)
+    {
+        const LONG source = ReadAcquire(&mClockSource);
+        InterlockedExchange(&mHeldClockSource, source > 0 ? source : 0);
+    }
+    else if (reason == StopHardwareGone)
+        InterlockedExchange(&mHeldClockSource, 0);
     if (UsbControl* control = GetUsbDevice())
         control->Stop(reason);
     mClockTimer.Stop();

@@ -57,7 +57,9 @@ public:
 
     // IAudioDevice. Start, Run and Stop at PASSIVE_LEVEL.
     void SetListener(IDeviceEvents* listener) override { mListener = listener; }
-    // Opens the USB control layer and picks the clock; once (later calls answer 0).
+    // Opens the USB control layer and picks the clock: the internal one on a first start, the one
+    // selected at the stop before on a start after a power-down or a rebalance; once (later calls
+    // answer 0 until a stop).
     NTSTATUS Start(PCM_RESOURCE_LIST resources) override;
     // Success once started.
     NTSTATUS Run() override;
@@ -169,7 +171,8 @@ protected:
     LONG mPreviousLayoutId = -1;
     LONG mMidiLayoutId = -1;
     volatile UCHAR mStarted = 0;
-    volatile LONG mClockSource = 0; // 0: internal; kProbingClock while the start picks one
+    volatile LONG mClockSource = 0;     // 0: internal; kProbingClock while the start picks one
+    volatile LONG mHeldClockSource = 0; // selected again by the next start (a power-up, a rebalance)
     UCHAR mSpareFlag = 0;
     volatile LONG mPollBusy = 0;
     volatile ULONG mClockStatus = kClockNotValid;

@@ -77,11 +77,13 @@ ULONG AudioDeviceBase::PollClock()
     }
     else
     {
+        // The engine follows the external clock while nothing streams, and then runs at its
+        // rate: what a stream started next reads is that status, not the one before.
+        if (valid && nearest != mLastNearestRate && !streaming && nearest != engineRate &&
+            Engine()->SetRate(&layoutId, nearestIndex) == nearest)
+            status = kClockAtEngineRate;
         mClockStatus = status;
         NotifyClockChanged(status, nearest);
-        // The engine follows the external clock while nothing streams.
-        if (valid && nearest != mLastNearestRate && !streaming && nearest != engineRate)
-            Engine()->SetRate(&layoutId, nearestIndex);
     }
     mLastDeviceRate = reading;
     mLastNearestRate = nearest;

@@ -148,6 +148,10 @@ NTSTATUS UsbControl::SelectClockSource(ULONG index)
     LockControl();
     // The selector's inputs count from 1, in the order of the sources.
     NTSTATUS status = mOpened ? mTransport.SetClockSelector(static_cast<UCHAR>(index + 1)) : STATUS_UNSUCCESSFUL;
+    // Back on its own clock the device runs at the rate it was last set to, not at the external
+    // clock's that streams took meanwhile: the next rate set writes it.
+    if (index == 0 && NT_SUCCESS(status))
+        mForceRateWrite = 1;
     UnlockControl();
     return status;
 }
@@ -173,10 +177,12 @@ ULONG UsbControl::GetCurrentRate()
 {
     if (IsStreaming() && mOwner->IsExternalClock())
     {
+        // An external clock that cannot be read (lost, or the device going) has no rate: the
+        // streams still run at the engine's, and a rate of 0 is no device's.
         bool valid;
         ULONG rate;
-        GetClockState(&valid, &rate);
-        return valid ? rate : 0;
+        if (NT_SUCCESS(GetClockState(&valid, &rate)) && valid && rate)
+            return rate;
     }
     ULONG layoutId, index;
     return mEngine.GetRate(&layoutId, &index);

@@ -2,6 +2,7 @@
 #include "Streaming/Device/DeferredCall.h"
 #include "Streaming/Device/DeviceContext.h"
 #include "Streaming/Device/DeviceParts.h"
+#include "Streaming/Device/EventSets.h"
 
 namespace
 {
@@ -40,11 +41,11 @@ void DeviceContext::DeferredPowerTransition(DeviceContext* context, PVOID argume
 void DeviceContext::RunPowerTransition(bool powerUp)
 {
     KeWaitForSingleObject(&mPowerMutex, Executive, KernelMode, FALSE, nullptr);
+    bool started = false;
     if (powerUp)
     {
         SetState(Started);
-        if (mHardware && NT_SUCCESS(mHardware->Start(nullptr)))
-            mHardware->Run();
+        started = mHardware && NT_SUCCESS(mHardware->Start(nullptr)) && NT_SUCCESS(mHardware->Run());
     }
     else
     {
@@ -55,4 +56,8 @@ void DeviceContext::RunPowerTransition(bool powerUp)
     KeReleaseMutex(&mPowerMutex, FALSE);
     if (powerUp)
         RunOwedRebuild();
+    // What the start changed (the clock selected again) it told before the device was ready to
+    // be read: every client reads the device again now.
+    if (started)
+        RaiseEvent(DevicePropertySetId, 0);
 }

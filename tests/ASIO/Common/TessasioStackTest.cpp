@@ -7,6 +7,7 @@
 #include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
 #include "Tesslink/Common/TesslinkApi.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
@@ -14,12 +15,15 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/Ks/KsFilterClient.h"
+#include "Platform/Core/WinError.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -313,6 +317,47 @@ TEST(TessasioStreaming, AHostStreamingOnTheExternalClockIsAskedToResetWhenTheClo
 
     ASSERT_EQ(host.Ask("pedal usb#vid_1a2b&pid_00c4#sp1 external-valid=off").rfind("ok ", 0), 0u);
     EXPECT_TRUE(stepUntil([] { return gResetRequests > 0; })) << "the host is told the clock is gone";
+    EXPECT_EQ(driver->stop(), ASE_OK);
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
+    driver->Release();
+}
+
+// A host streaming at 96000 Hz on the internal clock while the user picks the pedal's external
+// clock, which runs at 48000 Hz (the pick reaches the driver as the server writes it): the stream
+// no longer matches the device's rate, and the driver asks its host to reset.
+TEST(TessasioStreaming, AHostWhoseStreamNoLongerMatchesTheDevicesRateIsAskedToReset)
+{
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
+    IASIO* driver = InitialisedDriver(host, "external-clock=on external-rate=48000 loop=on");
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->setSampleRate(96000), ASE_OK);
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
+    ASIOBufferInfo infos[2] = {{ASIOTrue, 0, {}}, {ASIOFalse, 0, {}}};
+    ASIOCallbacks callbacks{&CountSwitch, &IgnoreRate, &CountResetRequest, nullptr};
+    ASSERT_EQ(driver->createBuffers(infos, 2, preferred, &callbacks), ASE_OK);
+    gSwitches = 0;
+    gResetRequests = 0;
+    ASSERT_EQ(driver->start(), ASE_OK);
+    auto stepUntil = [&](const std::function<bool()>& done) {
+        for (int ms = 0; ms < 10000 && !done(); ++ms)
+            if (host.Step(10000) < 0)
+                return false;
+        return TestSupport::Eventually(done);
+    };
+    ASSERT_TRUE(stepUntil([] { return gSwitches >= 20; })) << gSwitches;
+
+    TestSupport::KsFilterClient panel;
+    ASSERT_EQ(panel.Open(TestSupport::ControlInterfacePath("usb#vid_1a2b&pid_00c4#sp1")), ERROR_SUCCESS);
+    ClockSourceSelectData select{};
+    ASSERT_EQ(panel.Get(DevicePropertySet::Guid, DevicePropertySet::ClockSourceSelect, &select), ERROR_SUCCESS);
+    select.Selected = 1;
+    std::future<DWORD> picked = std::async(std::launch::async, [&] {
+        return panel.Set(DevicePropertySet::Guid, DevicePropertySet::ClockSourceSelect, select);
+    });
+    ASSERT_TRUE(stepUntil([&] { return picked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_EQ(picked.get(), ERROR_SUCCESS);
+    EXPECT_TRUE(stepUntil([] { return gResetRequests > 0; })) << "the host is told its stream is at another rate";
     EXPECT_EQ(driver->stop(), ASE_OK);
     EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
     driver->Release();

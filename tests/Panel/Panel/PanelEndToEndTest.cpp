@@ -528,6 +528,33 @@ TEST_F(ExternalClockPanelEndToEnd, AStartOfThePanelKeepsTheExternalClockChosenBe
     EXPECT_EQ(DriverBufferSize(), "272");
 }
 
+// A suspend and resume is no pick: the pedal comes back on the external clock the user picked in
+// the panel, the server keeps it stored, and the panel, open across it and started afresh, shows
+// it because the pedal holds it.
+TEST_F(ExternalClockPanelEndToEnd, ASuspendAndResumeKeepsTheExternalClockPickedInThePanel)
+{
+    StartPanel();
+    Image look = AwaitAttachedLight(kLightOn);
+    PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
+    ASSERT_TRUE(Eventually([&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; }, 30000))
+        << Pedal("clock");
+    ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00006"] == VX::Variant(int32_t{1}); }, 30000));
+    ExpectComesToLookLike("Standard-external-clock.png");
+    ASSERT_EQ(host.Ask("pedal " + instance + " suspend").rfind("ok ", 0), 0u);
+    // The resume has run the device's start when the host answers.
+    ASSERT_EQ(host.Ask("pedal " + instance + " resume").rfind("ok ", 0), 0u);
+    EXPECT_EQ(Pedal("clock"), "external");
+    EXPECT_EQ(Pedal("rate"), "48000");
+    EXPECT_TRUE(StoredValues()["Param00006"] == VX::Variant(int32_t{1})) << "the stored pick";
+    ExpectComesToLookLike("Standard-external-clock.png");
+    panel.reset();
+    ASSERT_TRUE(Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ExpectComesToLookLike("Standard-external-clock.png");
+    EXPECT_EQ(Pedal("clock"), "external");
+}
+
 class LargePanelEndToEnd : public PanelEndToEnd
 {
 protected:

@@ -5,6 +5,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/Client/ClientDoubles.h"
+#include "tests/DeviceControl/GeneratedCode/Engine/Client/ServerChildren.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
@@ -15,12 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace
 {
@@ -30,48 +25,6 @@ using VX::Variant;
 
 const char kValues[] = "NID_PARAM_MODULE_STATE_CHANGE";
 const char kState[] = "NID_DEVICE_CONNECTION_STATE_CHANGE";
-
-// The servers this process started (through the library): its children named Tesshub.
-std::vector<pid_t> ServerChildren()
-{
-    std::vector<pid_t> servers;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr)
-    {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        pid_t parent;
-        rest >> state >> parent;
-        if (line.substr(open + 1, close - open - 1) == "Tesshub" && parent == getpid() && state != 'Z')
-            servers.push_back(static_cast<pid_t>(std::stoi(entry->d_name)));
-    }
-    if (proc)
-        closedir(proc);
-    return servers;
-}
-
-// Kills the servers and waits until they are wholly gone (reaped): a killed process's threads
-// may take a while to end on a busy machine, and until the last has, its pipes and its mutex
-// are still held.
-void KillServers()
-{
-    std::vector<pid_t> servers = ServerChildren();
-    for (pid_t server : servers)
-        kill(server, SIGKILL);
-    EXPECT_TRUE(Eventually([&] {
-        for (pid_t server : servers)
-            if (access(("/proc/" + std::to_string(server)).c_str(), F_OK) == 0)
-                return false;
-        return true;
-    }));
-}
 
 // Everything the engine posted so far, delivered as a test asks.
 class Screens
