@@ -1,0 +1,120 @@
+// The clock model: seeded runs of a user's picks of the clock source, the rate and the buffer
+// size, among suspends and resumes, rebalances, unplugs and replugs and server restarts, on the
+// real stack in device time. After each step has settled, the pedal, the driver, the server's
+// stored values, the panel's engine and (in the runs that have one) an ASIO host agree on the
+// settings, and they are what the picks so far asked for: nothing else changes them.
+//
+// CTest runs a fixed set of seeds. TOLVAR_CLOCK_MODEL_SEED=N runs seed N alone, and
+// TOLVAR_CLOCK_MODEL_STEPS=M makes its run M steps long, to replay a failure.
+#include "tests/Panel/Panel/ClockModel.h"
+#include "tests/Panel/Panel/ClockModelStack.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+using namespace ClockModel;
+
+constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5};
+constexpr size_t kDefaultSteps = 12;
+
+std::vector<uint32_t> Seeds()
+{
+    if (const char* seed = std::getenv("TOLVAR_CLOCK_MODEL_SEED"))
+        return {static_cast<uint32_t>(std::strtoul(seed, nullptr, 10))};
+    return std::vector<uint32_t>(std::begin(kFixedSeeds), std::end(kFixedSeeds));
+}
+
+size_t StepCount()
+{
+    const char* steps = std::getenv("TOLVAR_CLOCK_MODEL_STEPS");
+    return steps ? std::strtoul(steps, nullptr, 10) : kDefaultSteps;
+}
+
+// Every other seed has an ASIO host look at the driver after each step.
+bool WithAsioHost(uint32_t seed)
+{
+    return seed % 2 == 1;
+}
+
+std::string ReadingsText(const std::vector<Reading>& readings)
+{
+    std::string text;
+    for (const Reading& reading : readings)
+        text += "\n  " + ReadingText(reading);
+    return text;
+}
+
+class ClockModelRun : public testing::TestWithParam<uint32_t>
+{
+protected:
+    // What disagrees once the step has settled: the cheap readings are taken while the
+    // device's clock moves on, 50 ms at a time, until they agree (60 s of real time at most:
+    // the server and the panel's engine run on the real clock); they must still agree after
+    // two more seconds of the device's time, past its clock polls, and so must the ASIO host.
+    std::vector<std::string> Settle(Stack& stack, const Settings& expected, bool asio, std::vector<Reading>& seen)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<std::string> disagreements;
+        do
+        {
+            if (!stack.StepDeviceTime(50))
+                return {"the device host did not step its clock"};
+            seen = stack.Read();
+            disagreements = Disagreements(expected, seen);
+        } while (!disagreements.empty() && std::chrono::steady_clock::now() < deadline);
+        if (!disagreements.empty())
+            return disagreements;
+        for (int step = 0; step < 40; ++step)
+            if (!stack.StepDeviceTime(50))
+                return {"the device host did not step its clock"};
+        seen = stack.Read();
+        if (asio && expected.Plugged)
+            seen.push_back(stack.ReadAsio());
+        disagreements = Disagreements(expected, seen);
+        for (std::string& line : disagreements)
+            line += " (after agreeing)";
+        return disagreements;
+    }
+};
+
+TEST_P(ClockModelRun, EveryPartShowsWhatTheUserPickedAfterEachStep)
+{
+    const Sequence run = MakeSequence(GetParam(), StepCount());
+    const bool asio = WithAsioHost(run.Seed);
+    const std::string replay = "seed " + std::to_string(run.Seed) + " (replay: TOLVAR_CLOCK_MODEL_SEED=" +
+                               std::to_string(run.Seed) + "), external clock at " +
+                               std::to_string(run.ExternalRate) + " Hz" + (asio ? ", with an ASIO host" : "");
+    SCOPED_TRACE(replay);
+    Stack stack(run.ExternalRate);
+    ASSERT_TRUE(stack.Start());
+    Settings expected;
+    std::vector<Reading> seen;
+    std::vector<std::string> disagreements = Settle(stack, expected, asio, seen);
+    ASSERT_TRUE(disagreements.empty()) << "at the start: " << testing::PrintToString(disagreements)
+                                       << ReadingsText(seen);
+    for (size_t i = 0; i < run.Steps.size(); ++i)
+    {
+        const Step& step = run.Steps[i];
+        std::printf("step %zu: %s\n", i + 1, StepText(step).c_str());
+        std::fflush(stdout);
+        ASSERT_TRUE(stack.Apply(step)) << "step " << i + 1 << ": " << StepText(step);
+        expected = After(expected, step, run.ExternalRate);
+        disagreements = Settle(stack, expected, asio, seen);
+        ASSERT_TRUE(disagreements.empty())
+            << replay << ": after step " << i + 1 << " (" << StepText(step) << "; replay with TOLVAR_CLOCK_MODEL_STEPS="
+            << i + 1 << ") of "
+            << StepListText(run.Steps, i + 1) << "\nexpected " << SettingsText(expected) << "\n"
+            << testing::PrintToString(disagreements) << ReadingsText(seen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ClockModelRun, testing::ValuesIn(Seeds()),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
+}
