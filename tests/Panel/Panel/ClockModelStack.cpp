@@ -9,6 +9,7 @@
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/Panel/Panel/ClockModelPanel.h"
 #include "tests/Panel/Panel/PanelOnStack.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -66,23 +68,17 @@ std::string Field(const std::string& text, const std::string& name)
     return text.substr(at, text.find(' ', at) - at);
 }
 
-std::optional<int32_t> Number(const std::string& text)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoi(text);
-}
-
-// What the engine posted for the screens, delivered as the panel's GUI thread delivers it.
-void DeliverPanelNotifications()
-{
-    VX::GetApplicationNotificationCenter()->ProcessNotifications(false);
-}
-
 std::string Optional(const std::optional<int32_t>& value)
 {
     return value ? std::to_string(*value) : "-";
 }
+}
+
+std::optional<int32_t> WholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
 }
 
 std::string ReadingText(const Reading& reading)
@@ -121,14 +117,16 @@ std::vector<std::string> Disagreements(const Settings& expected, const std::vect
     return found;
 }
 
-Stack::Stack(int32_t externalRate)
-    : mExternalRate(externalRate), mHost(BuiltFile("tolvar-devhost"), {"--stepped"})
+Stack::Stack(int32_t externalRate, bool withPanel)
+    : mExternalRate(externalRate), mHost(BuiltFile("tolvar-devhost"), {"--stepped"}),
+      mPanel(withPanel ? std::make_unique<PanelWindow>() : nullptr)
 {
 }
 
 Stack::~Stack()
 {
     mEngine = nullptr;
+    mPanel.reset();
     if (!mControlPath.IsEmpty())
         InstanceRecords::RecordRemoval(mControlPath);
     PanelTest::KillServersOfThisRoot();
@@ -159,13 +157,28 @@ bool Stack::Start()
         ADD_FAILURE() << "the pedal was not recorded";
         return false;
     }
-    mEngine = VX::RCPtr<LRootModuleEngine>(new LRootModuleEngine);
-    if (mEngine->Initialize(0) != 0)
+    if (mPanel)
     {
-        ADD_FAILURE() << "the panel's engine did not start";
-        return false;
+        if (!mPanel->Start())
+            return false;
+        mEngine = mPanel->Engine();
     }
-    return true;
+    else
+    {
+        mEngine = VX::RCPtr<LRootModuleEngine>(new LRootModuleEngine);
+        if (mEngine->Initialize(0) != 0)
+            mEngine = nullptr;
+    }
+    EXPECT_TRUE(mEngine) << "the panel's engine did not start";
+    return mEngine != nullptr;
+}
+
+void Stack::DeliverPanelNotifications()
+{
+    if (mPanel)
+        mPanel->Idle();
+    else
+        VX::GetApplicationNotificationCenter()->ProcessNotifications(false);
 }
 
 bool Stack::WhileTheClockMoves(const std::function<void()>& work)
@@ -215,9 +228,15 @@ bool Stack::Apply(const Step& step)
     switch (step.Kind)
     {
     case StepKind::PickClock:
-        return Pick(kClockSourceId, Int(step.Value));
+        return mPanel ? mPanel->PickRow(true, step.Value + 1) : Pick(kClockSourceId, Int(step.Value));
     case StepKind::PickRate:
+        if (mPanel)
+            return mPanel->PickRow(
+                false,
+                static_cast<int>(std::find(std::begin(kRates), std::end(kRates), step.Value) - std::begin(kRates)) + 1);
         return Pick(kSampleRateId, Double(step.Value));
+    // The panel's buffer size moves a step of the pedal's granularity a click: the pick is the
+    // write its control makes.
     case StepKind::PickBufferSize:
         return Pick(kBufferSizeId, Int(step.Value));
     case StepKind::SuspendResume:
@@ -259,7 +278,10 @@ bool Stack::Apply(const Step& step)
 
 std::vector<Reading> Stack::Read()
 {
-    return {ReadPedal(), ReadDriver(), ReadStore(), ReadPanel()};
+    std::vector<Reading> readings = {ReadPedal(), ReadDriver(), ReadStore(), ReadPanel()};
+    if (mPanel)
+        readings.push_back(mPanel->Read());
+    return readings;
 }
 
 Reading Stack::ReadPedal()
@@ -272,7 +294,7 @@ Reading Stack::ReadPedal()
     const std::string clock = Field(reading.Raw, "clock");
     if (clock == "internal" || clock == "external")
         reading.Clock = clock == "external";
-    reading.Rate = Number(Field(reading.Raw, "rate"));
+    reading.Rate = WholeNumber(Field(reading.Raw, "rate"));
     reading.Raw = "clock=" + clock + " rate=" + Field(reading.Raw, "rate");
     return reading;
 }
@@ -340,7 +362,7 @@ Reading Stack::ReadPanel()
 {
     DeliverPanelNotifications();
     Reading reading;
-    reading.Observer = "panel";
+    reading.Observer = "panel's engine";
     if (mEngine->GetConnectionState() != LRootModuleEngine::Connected)
     {
         reading.Raw = "not connected";
@@ -364,8 +386,7 @@ Reading Stack::ReadAsio()
     // A host that opens the driver, reads what it offers and streams a twentieth of a second of
     // the device's time.
     ProgramResult run;
-    WhileTheClockMoves(
-        [&] { run = RunProgram(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "0.05"}); });
+    WhileTheClockMoves([&] { run = RunProgram(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "0.05"}); });
     std::smatch match;
     if (std::regex_search(run.Output, match, std::regex("sample rate: (\\d+)")))
         reading.Rate = std::stoi(match[1]);
@@ -374,8 +395,9 @@ Reading Stack::ReadAsio()
     if (std::regex_search(run.Output, match, std::regex("preferred (\\d+)")))
         reading.BufferSize = std::stoi(match[1]);
     const size_t clocks = run.Output.find("clock source 0");
-    reading.Raw = clocks == std::string::npos ? run.Output + run.Errors
-                                              : run.Output.substr(clocks, run.Output.find("\nstreaming", clocks) - clocks);
+    reading.Raw = clocks == std::string::npos
+                      ? run.Output + run.Errors
+                      : run.Output.substr(clocks, run.Output.find("\nstreaming", clocks) - clocks);
     return reading;
 }
 }

@@ -2,15 +2,17 @@
 // The stack the clock model runs on, and what each part of it says the pedal's settings are:
 // tolvar-devhost on its stepped clock with a simulated pedal that has an external clock,
 // recorded as the device monitor service records it; the server its client library starts;
-// the panel's parameter engine in this process, through which the user picks; and, when the
-// run asks, an ASIO host (tolvar-asiohost) that opens the ASIO driver through the COM
-// substitute after each step and reports its rate, clock and buffer size.
+// the panel's parameter engine in this process, through which the user picks, or, when the run
+// asks, the panel itself, whose drop-downs the user picks in; and, when the run asks, an ASIO
+// host (tolvar-asiohost) that opens the ASIO driver through the COM substitute after each step
+// and reports its rate, clock and buffer size.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 #include "tests/Panel/Panel/ClockModel.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ struct Reading
     std::string Raw;
 };
 
+// A text of decimal digits as its number; empty for any other text.
+std::optional<int32_t> WholeNumber(const std::string& text);
 std::string ReadingText(const Reading& reading);
 std::string SettingsText(const Settings& settings);
 
@@ -35,10 +39,12 @@ std::string SettingsText(const Settings& settings);
 // pedal; while the pedal is unplugged only the store counts.
 std::vector<std::string> Disagreements(const Settings& expected, const std::vector<Reading>& readings);
 
+class PanelWindow;
+
 class Stack
 {
 public:
-    explicit Stack(int32_t externalRate);
+    Stack(int32_t externalRate, bool withPanel);
     ~Stack();
 
     // The device host ready, the pedal plugged and recorded, the build installed and the
@@ -53,7 +59,8 @@ public:
     bool StepDeviceTime(int milliseconds);
 
     // The cheap readings: the pedal's status, the driver's properties through its control
-    // filter, the server's stored values and the panel engine's values.
+    // filter, the server's stored values, the panel engine's values and what the panel's
+    // window shows.
     std::vector<Reading> Read();
     // The ASIO host's report.
     Reading ReadAsio();
@@ -69,12 +76,15 @@ private:
     // than 20 s of the device's time.
     bool WhileTheClockMoves(const std::function<void()>& work);
     bool Pick(int32_t offset, const VX::Variant& value);
+    // What the engine posted for the screens, delivered as the panel's GUI thread delivers it.
+    void DeliverPanelNotifications();
 
     int32_t mExternalRate;
     TestSupport::DeviceHostProcess mHost;
     std::string mInstance;
     VX::StringW mControlPath;
     VX::StringW mIdString;
+    std::unique_ptr<PanelWindow> mPanel;
     VX::RCPtr<LRootModuleEngine> mEngine;
 };
 }

@@ -19,7 +19,7 @@ namespace
 {
 using namespace ClockModel;
 
-constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5};
+constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6};
 constexpr size_t kDefaultSteps = 12;
 
 std::vector<uint32_t> Seeds()
@@ -35,10 +35,15 @@ size_t StepCount()
     return steps ? std::strtoul(steps, nullptr, 10) : kDefaultSteps;
 }
 
-// Every other seed has an ASIO host look at the driver after each step.
+// Every other seed has an ASIO host look at the driver after each step; every third the user
+// picks in the panel's window (which is heavy), the others through its engine.
 bool WithAsioHost(uint32_t seed)
 {
     return seed % 2 == 1;
+}
+bool WithPanel(uint32_t seed)
+{
+    return seed % 3 == 0;
 }
 
 std::string ReadingsText(const std::vector<Reading>& readings)
@@ -85,12 +90,13 @@ protected:
 TEST_P(ClockModelRun, EveryPartShowsWhatTheUserPickedAfterEachStep)
 {
     const Sequence run = MakeSequence(GetParam(), StepCount());
-    const bool asio = WithAsioHost(run.Seed);
-    const std::string replay = "seed " + std::to_string(run.Seed) + " (replay: TOLVAR_CLOCK_MODEL_SEED=" +
-                               std::to_string(run.Seed) + "), external clock at " +
-                               std::to_string(run.ExternalRate) + " Hz" + (asio ? ", with an ASIO host" : "");
+    const bool asio = WithAsioHost(run.Seed), panel = WithPanel(run.Seed);
+    const std::string replay = "seed " + std::to_string(run.Seed) +
+                               " (replay: TOLVAR_CLOCK_MODEL_SEED=" + std::to_string(run.Seed) +
+                               "), external clock at " + std::to_string(run.ExternalRate) + " Hz" +
+                               (asio ? ", with an ASIO host" : "") + (panel ? ", picked in the panel" : "");
     SCOPED_TRACE(replay);
-    Stack stack(run.ExternalRate);
+    Stack stack(run.ExternalRate, panel);
     ASSERT_TRUE(stack.Start());
     Settings expected;
     std::vector<Reading> seen;
@@ -106,9 +112,9 @@ TEST_P(ClockModelRun, EveryPartShowsWhatTheUserPickedAfterEachStep)
         expected = After(expected, step, run.ExternalRate);
         disagreements = Settle(stack, expected, asio, seen);
         ASSERT_TRUE(disagreements.empty())
-            << replay << ": after step " << i + 1 << " (" << StepText(step) << "; replay with TOLVAR_CLOCK_MODEL_STEPS="
-            << i + 1 << ") of "
-            << StepListText(run.Steps, i + 1) << "\nexpected " << SettingsText(expected) << "\n"
+            << replay << ": after step " << i + 1 << " (" << StepText(step)
+            << "; replay with TOLVAR_CLOCK_MODEL_STEPS=" << i + 1 << ") of " << StepListText(run.Steps, i + 1)
+            << "\nexpected " << SettingsText(expected) << "\n"
             << testing::PrintToString(disagreements) << ReadingsText(seen);
     }
 }
