@@ -39,7 +39,7 @@ std::string StepListText(const std::vector<Step>& steps, size_t last)
     return text;
 }
 
-Sequence MakeSequence(uint32_t seed, size_t steps)
+Sequence MakeSequence(uint32_t seed, size_t steps, bool streaming)
 {
     // The draws are taken as the generator's raw words, so that a seed names the same run
     // whatever standard library built the test.
@@ -48,6 +48,7 @@ Sequence MakeSequence(uint32_t seed, size_t steps)
     Sequence run;
     run.Seed = seed;
     run.ExternalRate = kRates[draw(4)];
+    run.Streaming = streaming;
     Settings state;
     while (run.Steps.size() < steps)
     {
@@ -59,8 +60,10 @@ Sequence MakeSequence(uint32_t seed, size_t steps)
             const uint32_t roll = draw(20);
             if (roll < 6)
                 step = {StepKind::PickClock, static_cast<int32_t>(draw(2))};
+            else if (roll < 9 && (state.Clock || streaming))
+                step = {StepKind::PickClock, static_cast<int32_t>(1 - state.Clock)};
             else if (roll < 9)
-                step = state.Clock ? Step{StepKind::PickClock, 0} : Step{StepKind::PickRate, kRates[draw(4)]};
+                step = {StepKind::PickRate, kRates[draw(4)]};
             else if (roll < 11)
                 step = {StepKind::PickBufferSize, kBufferSizes[draw(6)]};
             else if (roll < 14)

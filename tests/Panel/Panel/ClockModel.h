@@ -48,6 +48,8 @@ struct Sequence
 {
     uint32_t Seed = 0;
     int32_t ExternalRate = 48000;
+    // An ASIO host streams all along.
+    bool Streaming = false;
     std::vector<Step> Steps;
 };
 
@@ -56,10 +58,11 @@ struct Sequence
 extern const int32_t kRates[4];
 extern const int32_t kBufferSizes[6];
 
-// A sequence of `steps` steps from `seed`. It picks only what the panel offers in the state the
-// steps before left: nothing while the pedal is unplugged, no rate while the external clock is
-// chosen (the rate is the external clock's then).
-Sequence MakeSequence(uint32_t seed, size_t steps);
+// A sequence of `steps` steps from `seed`, with a host streaming all along when `streaming`. It
+// picks only what the panel offers in the state the steps before left: nothing while the pedal
+// is unplugged, no rate while the external clock is chosen (the rate is the external clock's
+// then) or while a host streams (the device holds the rate of the stream).
+Sequence MakeSequence(uint32_t seed, size_t steps, bool streaming);
 
 // The settings after `step`, from those before.
 Settings After(const Settings& before, const Step& step, int32_t externalRate);

@@ -117,14 +117,15 @@ std::vector<std::string> Disagreements(const Settings& expected, const std::vect
     return found;
 }
 
-Stack::Stack(int32_t externalRate, bool withPanel)
+Stack::Stack(int32_t externalRate, bool withPanel, bool streaming)
     : mExternalRate(externalRate), mHost(BuiltFile("tolvar-devhost"), {"--stepped"}),
-      mPanel(withPanel ? std::make_unique<PanelWindow>() : nullptr)
+      mPanel(withPanel ? std::make_unique<PanelWindow>() : nullptr), mStreaming(streaming)
 {
 }
 
 Stack::~Stack()
 {
+    mStreamingHost.reset();
     mEngine = nullptr;
     mPanel.reset();
     if (!mControlPath.IsEmpty())
@@ -170,6 +171,9 @@ bool Stack::Start()
             mEngine = nullptr;
     }
     EXPECT_TRUE(mEngine) << "the panel's engine did not start";
+    if (mStreaming)
+        mStreamingHost = std::make_unique<ChildProcess>(BuiltFile("tolvar-asiohost"),
+                                                        std::vector<std::string>{"--stepped", "--seconds", "100000"});
     return mEngine != nullptr;
 }
 

@@ -5,11 +5,12 @@
 // the panel's parameter engine in this process, through which the user picks, or, when the run
 // asks, the panel itself, whose drop-downs the user picks in; and, when the run asks, an ASIO
 // host (tolvar-asiohost) that opens the ASIO driver through the COM substitute after each step
-// and reports its rate, clock and buffer size.
+// and reports its rate, clock and buffer size, and another that streams all along.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 #include "tests/Panel/Panel/ClockModel.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/RunProgram.h"
 
 #include <functional>
 #include <memory>
@@ -44,11 +45,12 @@ class PanelWindow;
 class Stack
 {
 public:
-    Stack(int32_t externalRate, bool withPanel);
+    Stack(int32_t externalRate, bool withPanel, bool streaming);
     ~Stack();
 
-    // The device host ready, the pedal plugged and recorded, the build installed and the
-    // panel's engine connected to it: false (with the test failed) otherwise.
+    // The device host ready, the pedal plugged and recorded, the build installed, the panel's
+    // engine connected to it and the streaming host started: false (with the test failed)
+    // otherwise.
     bool Start();
 
     // Makes the step happen; false (with the test failed) when a part refused a request that
@@ -85,6 +87,10 @@ private:
     VX::StringW mControlPath;
     VX::StringW mIdString;
     std::unique_ptr<PanelWindow> mPanel;
+    const bool mStreaming;
+    // A host that streams on its own, in device time, answering the driver's reset requests by
+    // making the driver anew until it streams again.
+    std::unique_ptr<TestSupport::ChildProcess> mStreamingHost;
     VX::RCPtr<LRootModuleEngine> mEngine;
 };
 }

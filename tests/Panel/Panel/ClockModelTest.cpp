@@ -19,7 +19,9 @@ namespace
 {
 using namespace ClockModel;
 
-constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6};
+// Among them runs that meet every fault found so far early on: 79 and 189 switch to the
+// external clock, back, pick another rate and switch to the external clock again.
+constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 8, 79, 189};
 constexpr size_t kDefaultSteps = 12;
 
 std::vector<uint32_t> Seeds()
@@ -36,7 +38,8 @@ size_t StepCount()
 }
 
 // Every other seed has an ASIO host look at the driver after each step; every third the user
-// picks in the panel's window (which is heavy), the others through its engine.
+// picks in the panel's window (which is heavy), the others through its engine; every fourth has
+// a host streaming all along.
 bool WithAsioHost(uint32_t seed)
 {
     return seed % 2 == 1;
@@ -44,6 +47,10 @@ bool WithAsioHost(uint32_t seed)
 bool WithPanel(uint32_t seed)
 {
     return seed % 3 == 0;
+}
+bool WithStreaming(uint32_t seed)
+{
+    return seed % 4 == 0;
 }
 
 std::string ReadingsText(const std::vector<Reading>& readings)
@@ -89,14 +96,15 @@ protected:
 
 TEST_P(ClockModelRun, EveryPartShowsWhatTheUserPickedAfterEachStep)
 {
-    const Sequence run = MakeSequence(GetParam(), StepCount());
+    const Sequence run = MakeSequence(GetParam(), StepCount(), WithStreaming(GetParam()));
     const bool asio = WithAsioHost(run.Seed), panel = WithPanel(run.Seed);
-    const std::string replay = "seed " + std::to_string(run.Seed) +
-                               " (replay: TOLVAR_CLOCK_MODEL_SEED=" + std::to_string(run.Seed) +
-                               "), external clock at " + std::to_string(run.ExternalRate) + " Hz" +
-                               (asio ? ", with an ASIO host" : "") + (panel ? ", picked in the panel" : "");
+    const std::string replay =
+        "seed " + std::to_string(run.Seed) + " (replay: TOLVAR_CLOCK_MODEL_SEED=" + std::to_string(run.Seed) +
+        "), external clock at " + std::to_string(run.ExternalRate) + " Hz" + (asio ? ", with an ASIO host" : "") +
+        (panel ? ", picked in the panel" : "") + (run.Streaming ? ", a host streaming" : "");
     SCOPED_TRACE(replay);
-    Stack stack(run.ExternalRate, panel);
+    std::printf("%s\n", replay.c_str());
+    Stack stack(run.ExternalRate, panel, run.Streaming);
     ASSERT_TRUE(stack.Start());
     Settings expected;
     std::vector<Reading> seen;
