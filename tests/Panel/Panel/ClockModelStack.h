@@ -11,6 +11,7 @@
 #include "tests/Panel/Panel/ClockModel.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
 
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ private:
     // What the engine posted for the screens, delivered as the panel's GUI thread delivers it.
     void DeliverPanelNotifications();
 
+    // The installation, the pedal's records and the server's store of this run alone, also
+    // when the program runs all its seeds in one process.
+    TestSupport::CaseMachineRoot mRoot;
     int32_t mExternalRate;
     TestSupport::DeviceHostProcess mHost;
     std::string mInstance;

@@ -67,7 +67,8 @@ protected:
     // What disagrees once the step has settled: the cheap readings are taken while the
     // device's clock moves on, 50 ms at a time, until they agree (60 s of real time at most:
     // the server and the panel's engine run on the real clock); they must still agree after
-    // two more seconds of the device's time, past its clock polls, and so must the ASIO host.
+    // two more seconds of the device's time, past its clock polls, and a second of real time at
+    // least, and so must the ASIO host.
     std::vector<std::string> Settle(Stack& stack, const Settings& expected, bool asio, std::vector<Reading>& seen)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -81,7 +82,9 @@ protected:
         } while (!disagreements.empty() && std::chrono::steady_clock::now() < deadline);
         if (!disagreements.empty())
             return disagreements;
-        for (int step = 0; step < 40; ++step)
+        // A late write of the server's would come in real time.
+        const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (int step = 0; step < 40 || std::chrono::steady_clock::now() < held; ++step)
             if (!stack.StepDeviceTime(50))
                 return {"the device host did not step its clock"};
         seen = stack.Read();
