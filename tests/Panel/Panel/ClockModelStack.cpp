@@ -171,10 +171,14 @@ bool Stack::Start()
             mEngine = nullptr;
     }
     EXPECT_TRUE(mEngine) << "the panel's engine did not start";
-    if (mStreaming)
-        mStreamingHost = std::make_unique<ChildProcess>(BuiltFile("tolvar-asiohost"),
-                                                        std::vector<std::string>{"--stepped", "--seconds", "100000"});
     return mEngine != nullptr;
+}
+
+void Stack::StartStreaming()
+{
+    if (mStreaming && (!mStreamingHost || mStreamingHost->WaitForExit(0)))
+        mStreamingHost = std::make_unique<ChildProcess>(BuiltFile("tolvar-asiohost"),
+                                                        std::vector<std::string>{"--stepped", "--seconds", "30"});
 }
 
 void Stack::DeliverPanelNotifications()
@@ -301,6 +305,12 @@ Reading Stack::ReadPedal()
     reading.Rate = WholeNumber(Field(reading.Raw, "rate"));
     reading.Raw = "clock=" + clock + " rate=" + Field(reading.Raw, "rate");
     return reading;
+}
+
+unsigned long long Stack::FramesPlayed()
+{
+    const std::string played = Field(mHost.Ask("pedal " + mInstance), "played");
+    return played.empty() ? 0 : std::stoull(played);
 }
 
 Reading Stack::ReadDriver()

@@ -49,10 +49,13 @@ public:
     Stack(int32_t externalRate, bool withPanel, bool streaming);
     ~Stack();
 
-    // The device host ready, the pedal plugged and recorded, the build installed, the panel's
-    // engine connected to it and the streaming host started: false (with the test failed)
-    // otherwise.
+    // The device host ready, the pedal plugged and recorded, the build installed and the
+    // panel's engine connected to it: false (with the test failed) otherwise.
     bool Start();
+    // The host that streams all along started, when the run has one: once the stack has
+    // settled, as a host finds the driver. A host records what it streams, so each runs for
+    // half a minute of the device's time; when one has ended, this starts the next.
+    void StartStreaming();
 
     // Makes the step happen; false (with the test failed) when a part refused a request that
     // cannot be refused (the device host's controls).
@@ -67,6 +70,11 @@ public:
     std::vector<Reading> Read();
     // The ASIO host's report.
     Reading ReadAsio();
+
+    // Whether the host that streams all along has been started.
+    bool Streaming() const { return mStreamingHost != nullptr; }
+    // The frames the pedal has played so far (0 when it cannot say).
+    unsigned long long FramesPlayed();
 
 private:
     Reading ReadPedal();

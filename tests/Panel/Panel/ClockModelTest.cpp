@@ -82,6 +82,18 @@ protected:
         } while (!disagreements.empty() && std::chrono::steady_clock::now() < deadline);
         if (!disagreements.empty())
             return disagreements;
+        // The streaming host streams again, whatever reset the step asked of it.
+        if (stack.Streaming() && expected.Plugged)
+        {
+            const unsigned long long played = stack.FramesPlayed();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (stack.FramesPlayed() <= played)
+            {
+                stack.StartStreaming();
+                if (std::chrono::steady_clock::now() > limit || !stack.StepDeviceTime(50))
+                    return {"the streaming host does not stream"};
+            }
+        }
         // A late write of the server's would come in real time.
         const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (int step = 0; step < 40 || std::chrono::steady_clock::now() < held; ++step)
@@ -111,9 +123,15 @@ TEST_P(ClockModelRun, EveryPartShowsWhatTheUserPickedAfterEachStep)
     ASSERT_TRUE(stack.Start());
     Settings expected;
     std::vector<Reading> seen;
-    std::vector<std::string> disagreements = Settle(stack, expected, asio, seen);
-    ASSERT_TRUE(disagreements.empty()) << "at the start: " << testing::PrintToString(disagreements)
-                                       << ReadingsText(seen);
+    std::vector<std::string> disagreements;
+    for (bool streaming : {false, run.Streaming})
+    {
+        if (streaming)
+            stack.StartStreaming();
+        disagreements = Settle(stack, expected, asio, seen);
+        ASSERT_TRUE(disagreements.empty())
+            << "at the start: " << testing::PrintToString(disagreements) << ReadingsText(seen);
+    }
     for (size_t i = 0; i < run.Steps.size(); ++i)
     {
         const Step& step = run.Steps[i];
