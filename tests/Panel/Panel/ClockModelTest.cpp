@@ -1,8 +1,9 @@
 // The clock model: seeded runs of a user's picks of the clock source, the rate and the buffer
 // size, among suspends and resumes, rebalances, unplugs and replugs and server restarts, on the
 // real stack in device time. After each step has settled, the pedal, the driver, the server's
-// stored values, the panel's engine and (in the runs that have one) an ASIO host agree on the
-// settings, and they are what the picks so far asked for: nothing else changes them.
+// stored values, the panel (its engine, and its window in the runs that have one) and an ASIO
+// host (in the runs that have one) agree on the settings, and they are what the picks so far
+// asked for: nothing else changes them.
 //
 // CTest runs a fixed set of seeds. TOLVAR_CLOCK_MODEL_SEED=N runs seed N alone, and
 // TOLVAR_CLOCK_MODEL_STEPS=M makes its run M steps long, to replay a failure.
@@ -19,8 +20,9 @@ namespace
 {
 using namespace ClockModel;
 
-// Among them runs that meet every fault found so far early on: 79 and 189 switch to the
-// external clock, back, pick another rate and switch to the external clock again.
+// Among them runs that meet each fault found so far early on: 1 and 6 power-cycle the pedal on
+// the external clock, 2 and 3 rebalance it, 8 unplugs it while a host streams, and 79 and 189
+// switch to the external clock, back, pick another rate and switch to the external clock again.
 constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 8, 79, 189};
 constexpr size_t kDefaultSteps = 12;
 
