@@ -1,0 +1,417 @@
+#include "tests/Panel/Panel/ClockModelStack.h"
+
+#include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Processes/Modules.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
+#include "Tesslink/Common/DeviceIdString.h"
+#include "Tesslink/Common/DriverKey.h"
+#include "Tesswatch/Common/InstanceRecords.h"
+#include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "ZIZizuzorir/System/RegistryKey.h"
+#include "tests/Panel/Panel/ClockModelPanel.h"
+#include "tests/Panel/Panel/PanelOnStack.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Installation.h"
+#include "tests/support/Ks/KsFilterClient.h"
+#include "tests/support/ParamDescriptors.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/VariantValues.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <csignal>
+#include <regex>
+#include <unistd.h>
+
+namespace ClockModel
+{
+using namespace TestSupport;
+
+namespace
+{
+// The panel engine's ids of the three settings (module offsets from the root's first id 0),
+// which are also the server's stored values' offsets.
+constexpr int32_t kBufferSizeId = 2;
+constexpr int32_t kSampleRateId = 4;
+constexpr int32_t kClockSourceId = 6;
+constexpr long long kMillisecond = 10000; // in 100 ns
+
+std::optional<int32_t> Whole(const VX::Variant& value)
+{
+    switch (value.GetType())
+    {
+    case VX::VariantType::Empty:
+    case VX::VariantType::List:
+    case VX::VariantType::String:
+    case VX::VariantType::Bytes:
+        return std::nullopt;
+    case VX::VariantType::Double:
+    case VX::VariantType::Float:
+        return static_cast<int32_t>(std::lround(value.GetDouble()));
+    default:
+        return value.GetInt32();
+    }
+}
+
+std::string Field(const std::string& text, const std::string& name)
+{
+    size_t at = text.find(" " + name + "=");
+    if (at == std::string::npos)
+        return "";
+    at += name.size() + 2;
+    return text.substr(at, text.find(' ', at) - at);
+}
+
+std::string Optional(const std::optional<int32_t>& value)
+{
+    return value ? std::to_string(*value) : "-";
+}
+}
+
+std::optional<int32_t> WholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
+}
+
+std::string ReadingText(const Reading& reading)
+{
+    return reading.Observer + ": clock " + Optional(reading.Clock) + ", rate " + Optional(reading.Rate) +
+           ", buffer size " + Optional(reading.BufferSize) + " (" + reading.Raw + ")";
+}
+
+std::string SettingsText(const Settings& settings)
+{
+    return std::string(settings.Plugged ? "plugged" : "unplugged") + ", clock " + std::to_string(settings.Clock) +
+           ", rate " + std::to_string(settings.Rate) + ", buffer size " + std::to_string(settings.BufferSize);
+}
+
+std::vector<std::string> Disagreements(const Settings& expected, const std::vector<Reading>& readings)
+{
+    const Settings fresh;
+    std::vector<std::string> found;
+    for (const Reading& reading : readings)
+    {
+        const bool store = reading.Observer == "server's store";
+        if (!expected.Plugged && !store)
+            continue;
+        const auto check = [&](const char* name, const std::optional<int32_t>& value, int32_t wanted,
+                               int32_t freshValue, bool held) {
+            if (value ? *value != wanted : held && !(store && wanted == freshValue))
+                found.push_back(reading.Observer + " has " + name + " " + Optional(value) + ", not " +
+                                std::to_string(wanted));
+        };
+        const bool pedal = reading.Observer == "pedal";
+        check("clock", reading.Clock, expected.Clock, fresh.Clock, true);
+        check("rate", reading.Rate, expected.Rate, fresh.Rate, true);
+        // The pedal itself has no buffer size: the driver's is the pedal's.
+        check("buffer size", reading.BufferSize, expected.BufferSize, fresh.BufferSize, !pedal);
+    }
+    return found;
+}
+
+Stack::Stack(int32_t externalRate, bool withPanel, bool streaming)
+    : mExternalRate(externalRate), mHost(BuiltFile("tolvar-devhost"), {"--stepped"}),
+      mPanel(withPanel ? std::make_unique<PanelWindow>() : nullptr), mStreaming(streaming)
+{
+}
+
+Stack::~Stack()
+{
+    mStreamingHost.reset();
+    mEngine = nullptr;
+    mPanel.reset();
+    if (!mControlPath.IsEmpty())
+        InstanceRecords::RecordRemoval(mControlPath);
+    PanelTest::KillServersOfThisRoot();
+}
+
+std::string Stack::PlugText() const
+{
+    return "1a2b 00c4 CM1 external-clock=on external-rate=" + std::to_string(mExternalRate);
+}
+
+bool Stack::Start()
+{
+    EXPECT_EQ(mHost.FirstLine(), "ready");
+    InstallBuild();
+    // The library stays loaded to the end of the process, as a program keeps it.
+    static const bool loaded = LoadLibraryW(VX::TesslinkInterface::GetProgramFolderLibraryPath().GetString());
+    EXPECT_TRUE(loaded);
+    mInstance = mHost.Plug(PlugText());
+    if (mInstance.empty())
+    {
+        ADD_FAILURE() << "the pedal was not plugged";
+        return false;
+    }
+    mControlPath = VX::StringW(ControlInterfacePath(mInstance).c_str());
+    mIdString = InstanceRecords::RecordArrival(mControlPath).IdString;
+    if (mIdString.IsEmpty())
+    {
+        ADD_FAILURE() << "the pedal was not recorded";
+        return false;
+    }
+    if (mPanel)
+    {
+        if (!mPanel->Start())
+            return false;
+        mEngine = mPanel->Engine();
+    }
+    else
+    {
+        mEngine = VX::RCPtr<LRootModuleEngine>(new LRootModuleEngine);
+        if (mEngine->Initialize(0) != 0)
+            mEngine = nullptr;
+    }
+    EXPECT_TRUE(mEngine) << "the panel's engine did not start";
+    return mEngine != nullptr;
+}
+
+void Stack::StartStreaming()
+{
+    if (mStreaming && (!mStreamingHost || mStreamingHost->WaitForExit(0)))
+        mStreamingHost = std::make_unique<ChildProcess>(BuiltFile("tolvar-asiohost"),
+                                                        std::vector<std::string>{"--stepped", "--seconds", "30"});
+}
+
+void Stack::DeliverPanelNotifications()
+{
+    if (mPanel)
+        mPanel->Idle();
+    else
+        VX::GetApplicationNotificationCenter()->ProcessNotifications(false);
+}
+
+bool Stack::WhileTheClockMoves(const std::function<void()>& work)
+{
+    // The driver answers some requests only once the pedal has: on its bus, which runs on the
+    // stepped clock.
+    std::future<void> done = std::async(std::launch::async, work);
+    for (int step = 0; step < 20000; ++step)
+    {
+        if (done.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
+            return true;
+        if (!StepDeviceTime(1))
+            break;
+    }
+    ADD_FAILURE() << "a request did not end in 20 s of the device's time";
+    done.wait();
+    return false;
+}
+
+bool Stack::StepDeviceTime(int milliseconds)
+{
+    return mHost.Step(milliseconds * kMillisecond) >= 0;
+}
+
+bool Stack::Pick(int32_t offset, const VX::Variant& value)
+{
+    // The panel offers a setting once it shows the pedal: the pick waits for that.
+    int32_t result = E_FAIL;
+    Eventually(
+        [&] {
+            DeliverPanelNotifications();
+            return mEngine->GetConnectionState() == LRootModuleEngine::Connected &&
+                   (result = mEngine->SetParamValues(Param(offset), value)) >= 0;
+        },
+        30000);
+    EXPECT_GE(result, 0) << "the panel's engine refused the pick";
+    return result >= 0;
+}
+
+bool Stack::Apply(const Step& step)
+{
+    const auto pedal = [&](const std::string& action) {
+        std::string answer = mHost.Ask("pedal " + mInstance + " " + action);
+        EXPECT_EQ(answer.rfind("ok ", 0), 0u) << action << ": " << answer;
+        return answer.rfind("ok ", 0) == 0;
+    };
+    switch (step.Kind)
+    {
+    case StepKind::PickClock:
+        return mPanel ? mPanel->PickRow(true, step.Value + 1) : Pick(kClockSourceId, Int(step.Value));
+    case StepKind::PickRate:
+        if (mPanel)
+            return mPanel->PickRow(
+                false,
+                static_cast<int>(std::find(std::begin(kRates), std::end(kRates), step.Value) - std::begin(kRates)) + 1);
+        return Pick(kSampleRateId, Double(step.Value));
+    // The panel's buffer size moves a step of the pedal's granularity a click: the pick is the
+    // write its control makes.
+    case StepKind::PickBufferSize:
+        return Pick(kBufferSizeId, Int(step.Value));
+    case StepKind::SuspendResume:
+        // Powered down for a tenth of a second of the device's time.
+        return pedal("suspend") && StepDeviceTime(100) && pedal("resume");
+    case StepKind::Rebalance:
+        return pedal("rebalance");
+    case StepKind::Unplug:
+    {
+        std::string answer = mHost.Ask("unplug " + mInstance);
+        EXPECT_EQ(answer, "ok");
+        InstanceRecords::RecordRemoval(mControlPath);
+        return answer == "ok";
+    }
+    case StepKind::Replug:
+    {
+        std::string instance = mHost.Plug(PlugText());
+        EXPECT_EQ(instance, mInstance);
+        EXPECT_FALSE(InstanceRecords::RecordArrival(mControlPath).IdString.IsEmpty());
+        return instance == mInstance;
+    }
+    case StepKind::RestartServer:
+    {
+        std::set<pid_t> killed = PanelTest::ServersOfThisRoot();
+        EXPECT_FALSE(killed.empty()) << "a server serves the pedal";
+        PanelTest::KillServersOfThisRoot();
+        // Gone once reaped: until then its pipes are held.
+        EXPECT_TRUE(Eventually([&] {
+            for (pid_t server : killed)
+                if (access(("/proc/" + std::to_string(server)).c_str(), F_OK) == 0)
+                    return false;
+            return true;
+        }));
+        return !killed.empty();
+    }
+    }
+    return false;
+}
+
+std::vector<Reading> Stack::Read()
+{
+    std::vector<Reading> readings = {ReadPedal(), ReadDriver(), ReadStore(), ReadPanel()};
+    if (mPanel)
+        readings.push_back(mPanel->Read());
+    return readings;
+}
+
+Reading Stack::ReadPedal()
+{
+    Reading reading;
+    reading.Observer = "pedal";
+    reading.Raw = mHost.Ask("pedal " + mInstance);
+    if (reading.Raw.rfind("ok ", 0) != 0)
+        return reading;
+    const std::string clock = Field(reading.Raw, "clock");
+    if (clock == "internal" || clock == "external")
+        reading.Clock = clock == "external";
+    reading.Rate = WholeNumber(Field(reading.Raw, "rate"));
+    reading.Raw = "clock=" + clock + " rate=" + Field(reading.Raw, "rate");
+    return reading;
+}
+
+unsigned long long Stack::FramesPlayed()
+{
+    const std::string played = Field(mHost.Ask("pedal " + mInstance), "played");
+    return played.empty() ? 0 : std::stoull(played);
+}
+
+Reading Stack::ReadDriver()
+{
+    namespace Dev = DevicePropertySet;
+    Reading reading;
+    reading.Observer = "driver";
+    KsFilterClient filter;
+    if (DWORD opened = filter.Open(ControlInterfacePath(mInstance)); opened != ERROR_SUCCESS)
+    {
+        reading.Raw = "no control filter: " + std::to_string(opened);
+        return reading;
+    }
+    ULONG rate = 0, frames = 0;
+    ClockSourceSelectData clock{};
+    DWORD results[3] = {};
+    if (!WhileTheClockMoves([&] {
+            results[0] = filter.Get(Dev::Guid, Dev::SampleRate, &rate);
+            results[1] = filter.Get(Dev::Guid, Dev::BufferSize, &frames);
+            results[2] = filter.Get(Dev::Guid, Dev::ClockSourceSelect, &clock);
+        }))
+    {
+        reading.Raw = "its properties did not answer";
+        return reading;
+    }
+    if (results[0] == ERROR_SUCCESS)
+        reading.Rate = static_cast<int32_t>(rate);
+    if (results[1] == ERROR_SUCCESS)
+        reading.BufferSize = static_cast<int32_t>(frames);
+    if (results[2] == ERROR_SUCCESS)
+        reading.Clock = static_cast<int32_t>(clock.Selected);
+    reading.Raw = "its properties";
+    return reading;
+}
+
+Reading Stack::ReadStore()
+{
+    Reading reading;
+    reading.Observer = "server's store";
+    VX::StringW path(Tesslink::kDriverKeyPath);
+    path += u"\\";
+    path += VX::ProductKeyHex(mIdString);
+    path += u"\\";
+    path += Tesslink::kInstancesKey;
+    path += u"\\";
+    path += VX::InstanceKeyHex(mIdString);
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+    const auto stored = [&](int32_t offset) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Param%05d", offset);
+        VX::Variant value;
+        key.GetValue(VX::StringW(name), value);
+        return Whole(value);
+    };
+    reading.Clock = stored(kClockSourceId);
+    reading.Rate = stored(kSampleRateId);
+    reading.BufferSize = stored(kBufferSizeId);
+    reading.Raw = "its registry values";
+    return reading;
+}
+
+Reading Stack::ReadPanel()
+{
+    DeliverPanelNotifications();
+    Reading reading;
+    reading.Observer = "panel's engine";
+    if (mEngine->GetConnectionState() != LRootModuleEngine::Connected)
+    {
+        reading.Raw = "not connected";
+        return reading;
+    }
+    const auto value = [&](int32_t id) {
+        VX::Variant held;
+        return mEngine->GetParamValues(Param(id), held) == 0 ? Whole(held) : std::nullopt;
+    };
+    reading.Clock = value(kClockSourceId);
+    reading.Rate = value(kSampleRateId);
+    reading.BufferSize = value(kBufferSizeId);
+    reading.Raw = "its engine's values";
+    return reading;
+}
+
+Reading Stack::ReadAsio()
+{
+    Reading reading;
+    reading.Observer = "ASIO driver";
+    // A host that opens the driver, reads what it offers and streams a twentieth of a second of
+    // the device's time.
+    ProgramResult run;
+    WhileTheClockMoves([&] { run = RunProgram(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "0.05"}); });
+    std::smatch match;
+    if (std::regex_search(run.Output, match, std::regex("sample rate: (\\d+)")))
+        reading.Rate = std::stoi(match[1]);
+    if (std::regex_search(run.Output, match, std::regex("clock source (\\d+): [^\\n]* \\(current\\)")))
+        reading.Clock = std::stoi(match[1]);
+    if (std::regex_search(run.Output, match, std::regex("preferred (\\d+)")))
+        reading.BufferSize = std::stoi(match[1]);
+    const size_t clocks = run.Output.find("clock source 0");
+    reading.Raw = clocks == std::string::npos
+                      ? run.Output + run.Errors
+                      : run.Output.substr(clocks, run.Output.find("\nstreaming", clocks) - clocks);
+    return reading;
+}
+}
