@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/WindowReskin.h"
@@ -51,6 +52,21 @@ StringArrayT SubControlNames(const LControlDescriptor& descriptor)
         if (const LControlDescriptor* child = list->GetAt(i)->Get())
             names.Add(child->GetControlName());
     return names;
+}
+
+// Raises the factory's error for the first class of the description or of its sub-controls that
+// the factory cannot create. A live control re-skinned keeps each child whose name stays and makes
+// it no control, so a class given to such a child would otherwise reach the running windows and
+// the stored definitions unnoticed, though no control of it can ever be made.
+void RequireCreatableClasses(const LControlFactory& factory, const LControlDescriptor& descriptor)
+{
+    LControlFactory::CreateFunction create;
+    factory.GetControlCreateFunction(descriptor.GetClassName(), create);
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        if (const LControlDescriptor* child = children->GetAt(i)->Get())
+            RequireCreatableClasses(factory, *child);
 }
 
 [[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
@@ -531,7 +547,10 @@ void LControlEditDlg::ApplyPanels()
     // A definition without a font takes one only when the panel's sets something.
     if (mWorking->mFont || !font->IsDefault())
         mWorking->mFont = font;
-    mWorking->mFontInheritsFromParent = inherits;
+    // A top-level control has no parent to inherit from, so the panel offers no choice of it:
+    // its flag stays as the description has it.
+    if (!mWorking->GetSkinClassName().IsEmpty())
+        mWorking->mFontInheritsFromParent = inherits;
     ReadLook();
     // Empty tables are stored as none.
     LStringTable::StringPairs strings;
@@ -618,6 +637,9 @@ int32_t LControlEditDlg::ReskinEditedControl()
         ShowInfo();
         return PropagateEdits();
     }
+    // Refused before the live control changes at all: it keeps the state it shows.
+    if (const LControlFactory* factory = GetFactory())
+        RequireCreatableClasses(*factory, *mWorking);
     int32_t count = 0;
     ReskinInPlace(*window, [&] {
         if (mEditedControl->ApplyDescriptor(mWorking) >= 0)

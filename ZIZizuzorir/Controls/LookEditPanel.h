@@ -75,6 +75,8 @@ private:
     static constexpr size_t kPlacementInputs = 10;
     std::array<LNumericUpDown*, kPlacementInputs> PlacementInputs() const;
     void ShowPlacement(const TextPlacement& placement);
+    // The client offsets' inputs: left, top, right, bottom.
+    std::array<LNumericUpDown*, 4> ClientOffsetInputs() const;
     TextPlacement ShownPlacement() const;
     // The text colour of a loaded text descriptor; false when it has no part with a colorizer.
     static bool TextColorOf(const LLookTextDescriptor& text, ColorRGBA& color);
@@ -131,12 +133,14 @@ private:
     // What the last load showed, of which a rebuild keeps what the user has not edited: the
     // client part's visual part until the part panel reports an edit, the text's part until the
     // colour is chosen, its font until the font panel reports an edit, and each placement value
-    // while its input holds it. Null parts: the look had none, so the inputs' are taken.
+    // and client offset while its input holds it. Null parts: the look had none, so the inputs' are taken.
     RCPtr<LDockedPart> mLoadedClientPart;
     RCPtr<LLookTextDescriptor> mLoadedText;
     bool mClientPartEdited = false;
     bool mTextColorEdited = false;
     bool mTextFontEdited = false;
     std::array<LoadedValue, kPlacementInputs> mLoadedPlacement;
+    // The client offsets as loaded, in the order left, top, right, bottom.
+    std::array<LoadedValue, 4> mLoadedOffsets;
 };
 }

@@ -148,7 +148,8 @@ const ValueCase kValueCases[] = {
     {"a\\tb", "a\tb"},
     {"\\n\\t\\n", "\n\t\n"},
     {"c:\\temp\\new", "c:\temp\new"},
-    {"a\\rb\\\\c\\", "a\\rb\\\\c\\"},
+    {"a\\rb\\\\c\\", "a\\rb\\c\\"},
+    {"c:\\\\temp\\\\new", "c:\\temp\\new"},
     {"plain", "plain"},
     {"", ""},
 };
@@ -163,6 +164,28 @@ TEST_F(StringEntryDialog, TheValuesBackslashNAndTComeBackAsLineFeedAndTab)
         ASSERT_EQ(dialog->GetEntry(id, text, help), S_OK) << c.typed;
         EXPECT_EQ(Narrow(text), c.read) << c.typed;
         EXPECT_EQ(Narrow(help), "help");
+    }
+}
+
+// Every value has a shown form that the dialog reads back as exactly that value: one a literal
+// backslash-n or backslash-t in it, or a backslash at its end, among them.
+TEST_F(StringEntryDialog, AValueInItsShownFormReadsBackExactly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\temp\\new", "C:\\\\temp\\\\new"},
+        {"one\ntwo\tthree", "one\\ntwo\\tthree"},
+        {"\\n is not a line feed\n", "\\\\n is not a line feed\\n"},
+        {"ends in \\", "ends in \\\\"},
+        {"\\\\\t", "\\\\\\\\\\t"},
+        {"plain", "plain"},
+    };
+    for (const auto& [value, shown] : cases)
+    {
+        EXPECT_EQ(Narrow(ShownEntryValue(Wide(value))), shown) << value;
+        ASSERT_EQ(dialog->SetEntry(StringW(u"LABEL"), ShownEntryValue(Wide(value)), StringW()), S_OK);
+        StringW id, text, help;
+        ASSERT_EQ(dialog->GetEntry(id, text, help), S_OK);
+        EXPECT_EQ(Narrow(text), value);
     }
 }
 
