@@ -345,11 +345,9 @@ void LControlEditDlg::LoadLayout()
     mClipButton->SetChecked(layout.mClip);
     mVisibleButton->SetChecked(layout.mVisible);
     mEnabledButton->SetChecked(layout.mEnabled);
-    // A top-level control of an application skin fills its window: it is never docked.
+    // A top-level control of an application skin fills its window: it is never docked, so its
+    // panels show no docking, and its description keeps the flag it has (ReadLayout).
     const bool topLevel = mWorking->GetSkinClassName().IsEmpty();
-    if (topLevel)
-        for (LayoutAxis& axis : layout.mAxes)
-            axis.position.docked = false;
     const LayoutAxis& x = layout.mAxes[0];
     mXPositionPanel->SetPosition(&x.position, mSiblingNames, topLevel);
     mXSizePanel->SetSize(&x.size, mSiblingNames, topLevel);
@@ -577,6 +575,9 @@ void LControlEditDlg::ReadLayout()
     mXMaxPanel->GetMinMaxSize(&x.maximum);
     LayoutAxis& y = layout->mAxes[1];
     mYPositionPanel->GetPosition(&y.position);
+    if (mWorking->GetSkinClassName().IsEmpty())
+        for (size_t axis = 0; axis < std::size(layout->mAxes); ++axis)
+            layout->mAxes[axis].position.docked = mWorking->mLayout->mAxes[axis].position.docked;
     mYSizePanel->GetSize(&y.size);
     mYMinPanel->GetMinMaxSize(&y.minimum);
     mYMaxPanel->GetMinMaxSize(&y.maximum);
@@ -592,6 +593,10 @@ void LControlEditDlg::ReadLook()
     const int32_t slot = mShownLookSlot;
     const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
     if (slot < 0 || !looks || uint32_t(slot) >= looks->GetCount())
+        return;
+    // A slot whose look nobody changed keeps it as loaded: a look built anew from the same parts
+    // may be another registered look of them, under another name.
+    if (!mLookChosen && !mBaseLookPanel->IsEdited() && !mOverrideLookPanel->IsEdited())
         return;
     RCPtr<LLookDescriptor> look;
     mBaseLookPanel->GetLookDescriptor(look);
@@ -668,6 +673,7 @@ int32_t LControlEditDlg::OnValueChange(const RCPtr<LNotificationDistributor>& se
         const RCPtr<LFontDescriptor> font = GetEffectiveFont();
         mBaseLookPanel->SetLookDescriptor(look, false, font);
         mOverrideLookPanel->SetLookDescriptor(look, true, font);
+        mLookChosen = true;
         RequestUpdate(false);
         return 0;
     }

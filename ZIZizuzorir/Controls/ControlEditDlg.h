@@ -216,6 +216,8 @@ private:
     StringW mTitle;
     // The look slot the look panels were loaded from, the one an apply writes; -1 none.
     int32_t mShownLookSlot = -1;
+    // A look was chosen by name for the slot shown: the panels show it, though neither was edited.
+    bool mLookChosen = false;
     bool mUpdating = false;
     // Set while the panels are applied; a reload asked meanwhile waits for the end.
     bool mApplying = false;

@@ -195,6 +195,7 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
     mNonClientList = nullptr;
     mTextDescriptor = nullptr;
     mEditingOverride = editingOverride;
+    mEdited = false;
     mClientPartEdited = false;
     mTextColorEdited = false;
     mTextFontEdited = false;
@@ -442,6 +443,7 @@ int32_t LLookEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
 {
     if (mUpdating)
         return 1;
+    mEdited = true;
     const LNotificationDistributor* from = sender.Get();
     mClientPartEdited = mClientPartEdited || from == static_cast<LNotificationDistributor*>(mPartEditor.Get());
     mTextColorEdited = mTextColorEdited || from == static_cast<LNotificationDistributor*>(mTextColor.Get());

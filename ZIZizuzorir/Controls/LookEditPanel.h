@@ -69,6 +69,8 @@ public:
     // Override mode: the current overrides written into the look. 0; E_INVALIDARG for null or in
     // base mode, nothing written.
     HRESULT UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look) const;
+    // Whether the user changed anything since the last SetLookDescriptor.
+    bool IsEdited() const { return mEdited; }
 
 private:
     // The edges' and alignments' inputs in the order of ShowPlacement's values.
@@ -136,6 +138,7 @@ private:
     // and client offset while its input holds it. Null parts: the look had none, so the inputs' are taken.
     RCPtr<LDockedPart> mLoadedClientPart;
     RCPtr<LLookTextDescriptor> mLoadedText;
+    bool mEdited = false;
     bool mClientPartEdited = false;
     bool mTextColorEdited = false;
     bool mTextFontEdited = false;

@@ -142,10 +142,13 @@ TEST_F(ControlEditDialogs, ATopLevelControlLoadsUndockedWithItsChildrenToGoTo)
     ASSERT_TRUE(Stored(mainControl)->mLayout->mAxes[0].position.docked) << "the fixture docks it";
     RCPtr<LControlEditDlg> dialog = OpenForControl(mainControl);
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(dialog->GetWorkingDescriptor()->mLayout->mAxes[0].position.docked);
     LayoutPosition x;
     ASSERT_EQ(LayoutPanel(dialog, "xPosition")->GetPosition(&x), S_OK);
     EXPECT_FALSE(x.docked);
+    // The panel shows no docking, which the window ignores; the description keeps its flag.
+    EXPECT_TRUE(dialog->GetWorkingDescriptor()->mLayout->mAxes[0].position.docked);
+    dialog->RequestUpdate(false);
+    EXPECT_TRUE(Stored(mainControl)->mLayout->mAxes[0].position.docked);
     EXPECT_EQ(Narrow(dialog->GetTitle()), "ROOT : Framework.Panel : mainControl");
 
     ASSERT_EQ(dialog->GetChildNames().GetCount(), 2u);
