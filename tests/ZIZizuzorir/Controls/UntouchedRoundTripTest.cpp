@@ -17,6 +17,7 @@
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
@@ -26,6 +27,7 @@
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/MessagePump.h"
 #include "tests/support/Gui/ModalDriver.h"
+#include "tests/support/Gui/TestWindow.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -203,8 +205,7 @@ protected:
         fs::create_directories(skinFolder / "Images");
         fs::copy(ShippedSkinFolder() / "Images", skinFolder / "Images",
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
-        for (const char* shared :
-             {kEditorSkinFile, "SharedComponents/Images", "SharedComponents/SkeletonTemplates"})
+        for (const char* shared : {kEditorSkinFile, "SharedComponents/Images", "SharedComponents/SkeletonTemplates"})
             if (!fs::exists(skinFolder / shared) && fs::exists(ShippedSkinFolder() / shared))
             {
                 fs::create_directories((skinFolder / shared).parent_path());
@@ -222,6 +223,23 @@ protected:
         ASSERT_EQ(app->CreateMainWindow(0), S_OK);
         // The application's current skin is the factory's, as in the program.
         app->factory->currentSkinIndex.reset();
+        // Its first top-level control runs in the main window where the program can make it, so
+        // that its dialog edits the live control.
+        const RCPtr<LAppSkin> current = *GetFactoryApplication()->GetSkins().GetAt(0);
+        if (current && current->GetControlDescriptors().GetCount() > 0)
+            try
+            {
+                TestSupport::Gui::TestWindow* main = app->MainWindow();
+                RCPtr<LControl> live = app->CreateControl(
+                    (*current->GetControlDescriptors().GetAt(0))->GetControlName().GetString(), main->GetRootWindow());
+                if (live)
+                    main->SetRootControl(live);
+                TestSupport::Gui::PumpMessages();
+            }
+            catch (const std::exception&)
+            {
+                // A class of the application's own, which only its program makes.
+            }
     }
     void TearDown() override
     {
@@ -272,9 +290,9 @@ protected:
         for (int32_t row = 0; row < rows->GetRowCount(); ++row)
         {
             rows->SetSelection(row, row, true);
-            ConfirmUnchanged(panel->GetPart<LButton>(StringW(editButton)),
-                             where + " " + editButton + " row " + std::to_string(row) + " (" +
-                                 Narrow(rows->GetItemText(0, row)) + ")");
+            ConfirmUnchanged(panel->GetPart<LButton>(StringW(editButton)), where + " " + editButton + " row " +
+                                                                               std::to_string(row) + " (" +
+                                                                               Narrow(rows->GetItemText(0, row)) + ")");
         }
     }
 
@@ -345,9 +363,8 @@ TEST_P(UntouchedRoundTrip, EveryDialogConfirmedUnchangedExportsTheSameFolder)
     for (size_t i = size_t(GetParam().shard); i < controls.size(); i += size_t(GetParam().shards))
     {
         const WalkedControl& control = controls[i];
-        WalkControl(control.path.GetCount() == 1
-                        ? editor->OpenChildEditor(control.descriptor->GetControlName(), false)
-                        : LControlEditDlg::OpenForDescriptor(control.descriptor, control.path),
+        WalkControl(control.path.GetCount() == 1 ? editor->OpenChildEditor(control.descriptor->GetControlName(), false)
+                                                 : LControlEditDlg::OpenForDescriptor(control.descriptor, control.path),
                     control.where);
     }
     EXPECT_GT(walked, 0);
