@@ -203,13 +203,13 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
     const RCPtrArray<LControlDescriptor>& children = mAppSkin->GetControlDescriptors();
     for (uint32_t i = 0; i < children.GetCount(); ++i)
         namesInUse.AddString(children.GetAt(i)->Get() ? children.GetAt(i)->Get()->GetControlName() : StringW());
-    StringW oldName;
+    StringW oldName, oldClass;
     if (edit)
     {
         const int32_t row = mList->GetSelectedRow();
         if (row < 0)
             return;
-        const StringW oldClass = mList->GetItemText(0, row);
+        oldClass = mList->GetItemText(0, row);
         oldName = mList->GetItemText(1, row);
         StringW oldSkin;
         for (uint32_t i = children.GetCount(); i-- > 0;)
@@ -229,7 +229,7 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
     if (dialog->DoModal() != 1)
         return;
     StringW newClass, newName, newSkin;
-    if (dialog->GetControl(newClass, newName) < 0 || !SkinMayTakeClass(newClass))
+    if (dialog->GetControl(newClass, newName) < 0 || (newClass != oldClass && !SkinMayTakeClass(newClass)))
         return;
     dialog->GetSkinName(newSkin);
     RCPtr<LSkinDescriptor> skin = MakeChildSkin(newClass, newName, newSkin);

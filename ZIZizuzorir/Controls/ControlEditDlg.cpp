@@ -54,19 +54,34 @@ StringArrayT SubControlNames(const LControlDescriptor& descriptor)
     return names;
 }
 
-// Raises the factory's error for the first class of the description or of its sub-controls that
-// the factory cannot create. A live control re-skinned keeps each child whose name stays and makes
-// it no control, so a class given to such a child would otherwise reach the running windows and
-// the stored definitions unnoticed, though no control of it can ever be made.
-void RequireCreatableClasses(const LControlFactory& factory, const LControlDescriptor& descriptor)
+// The sub-control of that name; null when none.
+const LControlDescriptor* SubControlNamed(const LControlDescriptor* descriptor, const StringW& name)
 {
-    LControlFactory::CreateFunction create;
-    factory.GetControlCreateFunction(descriptor.GetClassName(), create);
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
+    const RCPtr<LSkinDescriptor>& skin = descriptor ? descriptor->GetSkinDescriptor() : RCPtr<LSkinDescriptor>();
+    const int32_t index = skin ? skin->FindSubControlIndex(name) : -1;
+    return index < 0 ? nullptr : skin->GetSubControls()->GetAt(uint32_t(index))->Get();
+}
+
+// Raises the factory's error for the first class of the edited description or of its
+// sub-controls that the factory cannot create, where the class is new against the description as
+// it was (`before`, null: all of it is new). A live control re-skinned keeps each child whose name
+// stays and makes it no control, so a class given to such a child would otherwise reach the
+// running windows and the stored definitions unnoticed, though no control of it can ever be made.
+// A class that was there already stays allowed: a class renamed for code of its own runs on in the
+// controls made before.
+void RequireCreatableClasses(const LControlFactory& factory, const LControlDescriptor& edited,
+                             const LControlDescriptor* before)
+{
+    if (!before || before->GetClassName() != edited.GetClassName())
+    {
+        LControlFactory::CreateFunction create;
+        factory.GetControlCreateFunction(edited.GetClassName(), create);
+    }
+    const RCPtr<LSkinDescriptor>& skin = edited.GetSkinDescriptor();
     const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
     for (uint32_t i = 0; children && i < children->GetCount(); ++i)
         if (const LControlDescriptor* child = children->GetAt(i)->Get())
-            RequireCreatableClasses(factory, *child);
+            RequireCreatableClasses(factory, *child, SubControlNamed(before, child->GetControlName()));
 }
 
 [[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
@@ -644,7 +659,7 @@ int32_t LControlEditDlg::ReskinEditedControl()
     }
     // Refused before the live control changes at all: it keeps the state it shows.
     if (const LControlFactory* factory = GetFactory())
-        RequireCreatableClasses(*factory, *mWorking);
+        RequireCreatableClasses(*factory, *mWorking, mSnapshot.Get());
     int32_t count = 0;
     ReskinInPlace(*window, [&] {
         if (mEditedControl->ApplyDescriptor(mWorking) >= 0)

@@ -184,8 +184,9 @@ private:
     // of the identity that took them.
     int32_t PropagateEdits();
     // Re-skins the edited control in its window: the number of descriptors the edits reached,
-    // 0 when the re-skin failed. A class in the working descriptor's tree that the factory cannot
-    // create raises the factory's error first, the control and the descriptors untouched.
+    // 0 when the re-skin failed. A class the factory cannot create, new in the working descriptor's
+    // tree against the snapshot, raises the factory's error first, the control and the descriptors
+    // untouched.
     int32_t ReskinEditedControl();
     void LoadLayout();
     void LoadFont();
