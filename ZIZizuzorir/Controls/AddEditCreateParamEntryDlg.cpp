@@ -151,6 +151,9 @@ HRESULT LAddEditCreateParamEntryDlg::SetEntry(const StringW& id, const StringW& 
     mTypeComboBox->SetSelectedIndex(typeCode);
     mTypeComboBox->SetEnabled(false);
     SelectTableId(*mIdComboBox, id);
+    mLoadedValue = value;
+    mLoadedType = typeCode;
+    mLoadedShown = ShownValue(typeCode);
     return S_OK;
 }
 
@@ -176,22 +179,26 @@ HRESULT LAddEditCreateParamEntryDlg::GetEntry(StringW& id, StringW& value, int32
         return E_FAIL;
     id = mIdComboBox->GetText();
     typeCode = type;
-    switch (type)
+    value = ShownValue(type);
+    // Untouched, the value stays as the description spells it.
+    if (type == mLoadedType && value == mLoadedShown)
+        value = mLoadedValue;
+    return S_OK;
+}
+
+StringW LAddEditCreateParamEntryDlg::ShownValue(int32_t typeCode) const
+{
+    switch (typeCode)
     {
     case 0:
-        value = StringW(mBooleanBox->GetSelectedIndex() == 0 ? u"False" : u"True");
-        break;
+        return StringW(mBooleanBox->GetSelectedIndex() == 0 ? u"False" : u"True");
     case 1:
-        value = IntegerText(mIntegerBox->GetMappedValue());
-        break;
+        return IntegerText(mIntegerBox->GetMappedValue());
     case 2:
-        value = RealText(mRealBox->GetMappedValue());
-        break;
+        return RealText(mRealBox->GetMappedValue());
     default:
-        value = mTextBox->GetText();
-        break;
+        return mTextBox->GetText();
     }
-    return S_OK;
 }
 
 int32_t LAddEditCreateParamEntryDlg::OnTypeSelected(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,

@@ -39,7 +39,9 @@ public:
     // title, for an empty id or a type code outside 0 to 3.
     HRESULT SetEntry(const StringW& id, const StringW& value, const int32_t& typeCode);
     // The id, the value as text ("True" or "False"; a whole number; a real with six decimals;
-    // the text) and the type code: 0. E_FAIL, all unchanged, for an empty id or no type.
+    // the text) and the type code: 0. E_FAIL, all unchanged, for an empty id or no type. A value
+    // that its editor still shows as SetEntry showed it reads back exactly as it was given (its
+    // own spelling of a flag or number, one past the editor's range).
     HRESULT GetEntry(StringW& id, StringW& value, int32_t& typeCode) const;
 
     // A value of the number boxes as its type writes it: a whole number (cut towards zero) or a
@@ -56,6 +58,8 @@ private:
                             int32_t extra);
     // The editor of the type code; null for another code.
     RCPtr<LControl> ValueEditor(int32_t typeCode) const;
+    // The value as the editor of the type shows it, written as GetEntry writes it.
+    StringW ShownValue(int32_t typeCode) const;
 
     RCPtr<LComboBox> mIdComboBox;
     RCPtr<LTextBox> mTextBox;
@@ -64,5 +68,9 @@ private:
     RCPtr<LNumericUpDown> mRealBox;
     RCPtr<LComboBox> mTypeComboBox;
     RCPtr<LLabel> mReasonLabel;
+    // What SetEntry was given, of which type, and how its editor then showed it.
+    StringW mLoadedValue;
+    int32_t mLoadedType = -1;
+    StringW mLoadedShown;
 };
 }

@@ -9,6 +9,8 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
+#include <string>
+
 namespace VX
 {
 LAddEditStringTableEntryDlg::LAddEditStringTableEntryDlg(const RCPtr<LControl>& parent, const StringW& name)
@@ -61,6 +63,50 @@ HRESULT LAddEditStringTableEntryDlg::Initialize()
     return S_OK;
 }
 
+StringW ShownEntryValue(const StringW& value)
+{
+    std::u16string shown;
+    const WCHAR* text = value.GetString();
+    for (int32_t i = 0; i < value.GetLength(); ++i)
+        switch (text[i])
+        {
+        case u'\\':
+            shown += u"\\\\";
+            break;
+        case u'\n':
+            shown += u"\\n";
+            break;
+        case u'\t':
+            shown += u"\\t";
+            break;
+        default:
+            shown += text[i];
+        }
+    return StringW(shown.c_str());
+}
+
+StringW EntryValueFromShown(const StringW& shown)
+{
+    std::u16string value;
+    const WCHAR* text = shown.GetString();
+    const int32_t length = shown.GetLength();
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const WCHAR next = i + 1 < length ? text[i + 1] : 0;
+        const WCHAR* meant = nullptr;
+        if (text[i] == u'\\')
+            meant = next == u'\\' ? u"\\" : next == u'n' ? u"\n" : next == u't' ? u"\t" : nullptr;
+        if (meant)
+        {
+            value += meant;
+            ++i;
+        }
+        else
+            value += text[i];
+    }
+    return StringW(value.c_str());
+}
+
 void SelectTableId(LComboBox& ids, const StringW& id)
 {
     const RCPtr<LListBox>& list = ids.GetListBox();
@@ -89,9 +135,7 @@ HRESULT LAddEditStringTableEntryDlg::GetEntry(StringW& id, StringW& text, String
     if (!mIdComboBox || mIdComboBox->GetText().IsEmpty())
         return E_FAIL;
     id = mIdComboBox->GetText();
-    text = mValueBox ? mValueBox->GetText() : StringW();
-    text.Replace(StringW(u"\\n"), StringW(u"\n"));
-    text.Replace(StringW(u"\\t"), StringW(u"\t"));
+    text = EntryValueFromShown(mValueBox ? mValueBox->GetText() : StringW());
     help = mHelpBox ? mHelpBox->GetText() : StringW();
     return S_OK;
 }

@@ -2,8 +2,10 @@
 // VX::LAddEditStringTableEntryDlg ("Framework.Skinning.DialogAddEditStringTableEntry"): the skin
 // editor's modal dialog for one string-table entry: its id, its text in the language edited and
 // its help text. The id list holds every id known to the program; a typed id is upper-cased and,
-// when new, added to the list. In the text, backslash-n and backslash-t stand for a line feed and
-// a tab. The dialog changes no table: its caller reads the entry after OK.
+// when new, added to the list. The text box holds one line: in it, backslash-n and backslash-t
+// stand for a line feed and a tab, and two backslashes for one, so that every value has a shown
+// form that reads back as exactly that value (ShownEntryValue). The dialog changes no table: its
+// caller reads the entry after OK.
 //
 // An id becomes an identifier of the generated string-id header, so OK keeps the dialog open for
 // an id of other characters than those of EditorNameRules.h's IsTableIdName, the empty id among
@@ -35,10 +37,11 @@ public:
 
     // For an edit: the title becomes the string "LABEL_EDIT_STRING_TABLE_ENTRY" (empty without
     // it), then the id is selected (appended when the list lacks it) and the texts shown as
-    // they are: 0. E_FAIL, after the title, for an empty id.
+    // they are (the caller gives the value in its shown form, ShownEntryValue): 0. E_FAIL, after
+    // the title, for an empty id.
     HRESULT SetEntry(const StringW& id, const StringW& text, const StringW& help);
-    // The id, the text with backslash-n and backslash-t turned into a line feed and a tab, and
-    // the help: 0. E_FAIL, all unchanged, for an empty id.
+    // The id, the value the text stands for (EntryValueFromShown), and the help: 0. E_FAIL, all
+    // unchanged, for an empty id.
     HRESULT GetEntry(StringW& id, StringW& text, StringW& help) const;
 
 private:
@@ -53,6 +56,13 @@ private:
     RCPtr<LLabel> mReasonLabel;
     StringArrayT mKnownIds; // the ids known when the dialog was made
 };
+
+// A value as one line shows it: each backslash doubled, each line feed and tab written as
+// backslash-n and backslash-t.
+StringW ShownEntryValue(const StringW& value);
+// The value a shown text stands for: two backslashes one, backslash-n a line feed, backslash-t a
+// tab; any other backslash stays as it is. It gives back exactly the value ShownEntryValue shows.
+StringW EntryValueFromShown(const StringW& shown);
 
 // Selects the id in an id combo box: the item of exactly that text, else a new last item of it.
 void SelectTableId(LComboBox& ids, const StringW& id);

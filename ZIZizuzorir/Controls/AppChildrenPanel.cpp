@@ -1,6 +1,7 @@
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 
 #include "Platform/Gui/MessageBox.h"
+#include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
@@ -9,6 +10,7 @@
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ChildSkin.h"
+#include "ZIZizuzorir/Controls/EditorErrors.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
@@ -201,13 +203,13 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
     const RCPtrArray<LControlDescriptor>& children = mAppSkin->GetControlDescriptors();
     for (uint32_t i = 0; i < children.GetCount(); ++i)
         namesInUse.AddString(children.GetAt(i)->Get() ? children.GetAt(i)->Get()->GetControlName() : StringW());
-    StringW oldName;
+    StringW oldName, oldClass;
     if (edit)
     {
         const int32_t row = mList->GetSelectedRow();
         if (row < 0)
             return;
-        const StringW oldClass = mList->GetItemText(0, row);
+        oldClass = mList->GetItemText(0, row);
         oldName = mList->GetItemText(1, row);
         StringW oldSkin;
         for (uint32_t i = children.GetCount(); i-- > 0;)
@@ -227,7 +229,7 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
     if (dialog->DoModal() != 1)
         return;
     StringW newClass, newName, newSkin;
-    if (dialog->GetControl(newClass, newName) < 0)
+    if (dialog->GetControl(newClass, newName) < 0 || (newClass != oldClass && !SkinMayTakeClass(newClass)))
         return;
     dialog->GetSkinName(newSkin);
     RCPtr<LSkinDescriptor> skin = MakeChildSkin(newClass, newName, newSkin);
@@ -257,6 +259,20 @@ void LAppChildrenPanel::AddOrEditChild(bool edit)
     }
     ReportChange();
     SetAppSkin(mAppSkin);
+}
+
+bool LAppChildrenPanel::SkinMayTakeClass(const StringW& className) const
+{
+    // The running windows would keep a top-level control of its old name and make none of the
+    // class: a class nothing can make would reach the description unnoticed.
+    LControlFactory* factory = GetFactory();
+    const RCPtr<LApplicationDescriptor> application = factory ? factory->GetApplicationDescriptor() : nullptr;
+    const int32_t index = factory ? factory->GetCurrentSkinIndex() : -1;
+    if (!application || !mAppSkin || index < 0 || uint32_t(index) >= application->GetSkins().GetCount() ||
+        !((*application->GetSkins().GetAt(uint32_t(index)))->GetName() == mAppSkin->GetName()))
+        return true;
+    LControlFactory::CreateFunction create;
+    return RunGuarded([&] { factory->GetControlCreateFunction(className, create); });
 }
 
 void LAppChildrenPanel::ReportChange()

@@ -51,6 +51,10 @@ private:
                        int32_t extra);
     void AskToRemoveSelectedChild();
     void AddOrEditChild(bool edit);
+    // Whether a top-level control may be given the class, new or instead of another: always in a
+    // skin that is not running; in the running one only a class the factory creates, else the
+    // error box says why.
+    bool SkinMayTakeClass(const StringW& className) const;
     void ReportChange();
     void UpdateButtons();
 

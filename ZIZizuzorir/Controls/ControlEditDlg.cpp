@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptorCopy.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/WindowReskin.h"
@@ -51,6 +52,36 @@ StringArrayT SubControlNames(const LControlDescriptor& descriptor)
         if (const LControlDescriptor* child = list->GetAt(i)->Get())
             names.Add(child->GetControlName());
     return names;
+}
+
+// The sub-control of that name; null when none.
+const LControlDescriptor* SubControlNamed(const LControlDescriptor* descriptor, const StringW& name)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor ? descriptor->GetSkinDescriptor() : RCPtr<LSkinDescriptor>();
+    const int32_t index = skin ? skin->FindSubControlIndex(name) : -1;
+    return index < 0 ? nullptr : skin->GetSubControls()->GetAt(uint32_t(index))->Get();
+}
+
+// Raises the factory's error for the first class of the edited description or of its
+// sub-controls that the factory cannot create, where the class is new against the description as
+// it was (`before`, null: all of it is new). A live control re-skinned keeps each child whose name
+// stays and makes it no control, so a class given to such a child would otherwise reach the
+// running windows and the stored definitions unnoticed, though no control of it can ever be made.
+// A class that was there already stays allowed: a class renamed for code of its own runs on in the
+// controls made before.
+void RequireCreatableClasses(const LControlFactory& factory, const LControlDescriptor& edited,
+                             const LControlDescriptor* before)
+{
+    if (!before || before->GetClassName() != edited.GetClassName())
+    {
+        LControlFactory::CreateFunction create;
+        factory.GetControlCreateFunction(edited.GetClassName(), create);
+    }
+    const RCPtr<LSkinDescriptor>& skin = edited.GetSkinDescriptor();
+    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
+    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
+        if (const LControlDescriptor* child = children->GetAt(i)->Get())
+            RequireCreatableClasses(factory, *child, SubControlNamed(before, child->GetControlName()));
 }
 
 [[noreturn]] void ThrowInitializeFailure(HRESULT result, int line)
@@ -329,11 +360,9 @@ void LControlEditDlg::LoadLayout()
     mClipButton->SetChecked(layout.mClip);
     mVisibleButton->SetChecked(layout.mVisible);
     mEnabledButton->SetChecked(layout.mEnabled);
-    // A top-level control of an application skin fills its window: it is never docked.
+    // A top-level control of an application skin fills its window: it is never docked, so its
+    // panels show no docking, and its description keeps the flag it has (ReadLayout).
     const bool topLevel = mWorking->GetSkinClassName().IsEmpty();
-    if (topLevel)
-        for (LayoutAxis& axis : layout.mAxes)
-            axis.position.docked = false;
     const LayoutAxis& x = layout.mAxes[0];
     mXPositionPanel->SetPosition(&x.position, mSiblingNames, topLevel);
     mXSizePanel->SetSize(&x.size, mSiblingNames, topLevel);
@@ -531,7 +560,10 @@ void LControlEditDlg::ApplyPanels()
     // A definition without a font takes one only when the panel's sets something.
     if (mWorking->mFont || !font->IsDefault())
         mWorking->mFont = font;
-    mWorking->mFontInheritsFromParent = inherits;
+    // A top-level control has no parent to inherit from, so the panel offers no choice of it:
+    // its flag stays as the description has it.
+    if (!mWorking->GetSkinClassName().IsEmpty())
+        mWorking->mFontInheritsFromParent = inherits;
     ReadLook();
     // Empty tables are stored as none.
     LStringTable::StringPairs strings;
@@ -558,6 +590,9 @@ void LControlEditDlg::ReadLayout()
     mXMaxPanel->GetMinMaxSize(&x.maximum);
     LayoutAxis& y = layout->mAxes[1];
     mYPositionPanel->GetPosition(&y.position);
+    if (mWorking->GetSkinClassName().IsEmpty())
+        for (size_t axis = 0; axis < std::size(layout->mAxes); ++axis)
+            layout->mAxes[axis].position.docked = mWorking->mLayout->mAxes[axis].position.docked;
     mYSizePanel->GetSize(&y.size);
     mYMinPanel->GetMinMaxSize(&y.minimum);
     mYMaxPanel->GetMinMaxSize(&y.maximum);
@@ -573,6 +608,10 @@ void LControlEditDlg::ReadLook()
     const int32_t slot = mShownLookSlot;
     const RCPtr<LookDescriptorList> looks = LooksOf(*mWorking);
     if (slot < 0 || !looks || uint32_t(slot) >= looks->GetCount())
+        return;
+    // A slot whose look nobody changed keeps it as loaded: a look built anew from the same parts
+    // may be another registered look of them, under another name.
+    if (!mLookChosen && !mBaseLookPanel->IsEdited() && !mOverrideLookPanel->IsEdited())
         return;
     RCPtr<LLookDescriptor> look;
     mBaseLookPanel->GetLookDescriptor(look);
@@ -618,6 +657,9 @@ int32_t LControlEditDlg::ReskinEditedControl()
         ShowInfo();
         return PropagateEdits();
     }
+    // Refused before the live control changes at all: it keeps the state it shows.
+    if (const LControlFactory* factory = GetFactory())
+        RequireCreatableClasses(*factory, *mWorking, mSnapshot.Get());
     int32_t count = 0;
     ReskinInPlace(*window, [&] {
         if (mEditedControl->ApplyDescriptor(mWorking) >= 0)
@@ -646,6 +688,7 @@ int32_t LControlEditDlg::OnValueChange(const RCPtr<LNotificationDistributor>& se
         const RCPtr<LFontDescriptor> font = GetEffectiveFont();
         mBaseLookPanel->SetLookDescriptor(look, false, font);
         mOverrideLookPanel->SetLookDescriptor(look, true, font);
+        mLookChosen = true;
         RequestUpdate(false);
         return 0;
     }

@@ -184,7 +184,9 @@ private:
     // of the identity that took them.
     int32_t PropagateEdits();
     // Re-skins the edited control in its window: the number of descriptors the edits reached,
-    // 0 when the re-skin failed.
+    // 0 when the re-skin failed. A class the factory cannot create, new in the working descriptor's
+    // tree against the snapshot, raises the factory's error first, the control and the descriptors
+    // untouched.
     int32_t ReskinEditedControl();
     void LoadLayout();
     void LoadFont();
@@ -215,6 +217,8 @@ private:
     StringW mTitle;
     // The look slot the look panels were loaded from, the one an apply writes; -1 none.
     int32_t mShownLookSlot = -1;
+    // A look was chosen by name for the slot shown: the panels show it, though neither was edited.
+    bool mLookChosen = false;
     bool mUpdating = false;
     // Set while the panels are applied; a reload asked meanwhile waits for the end.
     bool mApplying = false;

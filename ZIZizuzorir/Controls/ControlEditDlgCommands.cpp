@@ -214,6 +214,7 @@ void LControlEditDlg::ShowLookSlot(int32_t slot)
     // An apply writes the look back only into the slot shown.
     const RCPtr<LLookDescriptor> look = exists ? *looks->GetAt(uint32_t(slot)) : nullptr;
     mShownLookSlot = exists ? slot : -1;
+    mLookChosen = false;
     const RCPtr<LFontDescriptor> font = GetEffectiveFont();
     mBaseLookPanel->SetLookDescriptor(look, false, font);
     mOverrideLookPanel->SetLookDescriptor(look, true, font);

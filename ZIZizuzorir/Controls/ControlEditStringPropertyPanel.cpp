@@ -65,15 +65,6 @@ RCPtr<LTaggableObject> TextCell(const StringW& text)
     return LWrapperStringable::Create(text);
 }
 
-// A text as one row shows it: its line feeds and tabs written as backslash-n and backslash-t, as
-// the entry dialog reads them, so that a value keeps to its id's row.
-StringW OneLineText(StringW text)
-{
-    text.Replace(StringW(u"\n"), StringW(u"\\n"));
-    text.Replace(StringW(u"\t"), StringW(u"\\t"));
-    return text;
-}
-
 RCPtr<LTaggableObject> NumberCell(int32_t value)
 {
     return LWrapperStringable::Create(StringW::Format(u"%d", value));
@@ -755,7 +746,7 @@ void LControlEditStringPropertyPanel::FillStringRows()
         mEditedTable->locale = tableLanguage;
         for (const Pair<StringW, StringW>& entry : strings)
             mList->InsertRow(mList->GetRowCount(),
-                             PanelRow({TextCell(entry.first), TextCell(OneLineText(entry.second))}));
+                             PanelRow({TextCell(entry.first), TextCell(ShownEntryValue(entry.second))}));
         Resort(sort);
     }
     if (mList->GetRowCount() > 0 && mList->GetSelectedRow() < 0)

@@ -5,7 +5,6 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,9 +35,10 @@ inline void ShowValue(LNumericUpDown& input, double value)
 
 // A value a panel loads into an input and reads back for its host, which writes what it reads
 // into the description. The way through the input's fraction is not exact (12 comes back a hair
-// below), so while the input still holds the loaded value it reads back exactly as loaded
-// (clamped into the input's range, as shown); once the user changed it, it reads as shown, to the
-// input's decimal places.
+// below), so while the input still holds the loaded value it reads back exactly as loaded, also
+// a value outside the input's range, which the input shows clamped: a value the user did not edit
+// is written back as it was. Once the user changed it, it reads as shown, to the input's decimal
+// places.
 class LoadedValue
 {
 public:
@@ -46,8 +46,7 @@ public:
     {
         ShowValue(input, value);
         mHeld = input.GetMappedValue();
-        const double low = input.NormalizedToValue(0), high = input.NormalizedToValue(1);
-        mLoaded = std::isnan(value) ? ShownValue(input) : std::clamp(value, std::min(low, high), std::max(low, high));
+        mLoaded = std::isnan(value) ? ShownValue(input) : value;
     }
     double Read(const LNumericUpDown& input) const
     {

@@ -195,6 +195,7 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
     mNonClientList = nullptr;
     mTextDescriptor = nullptr;
     mEditingOverride = editingOverride;
+    mEdited = false;
     mClientPartEdited = false;
     mTextColorEdited = false;
     mTextFontEdited = false;
@@ -244,10 +245,10 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
     if (mClientPart)
     {
         const LDockedPart::Offsets& offsets = mClientPart->GetOffsets();
-        ShowInteger(*mClientBottom, offsets.mBottom);
-        ShowInteger(*mClientLeft, offsets.mLeft);
-        ShowInteger(*mClientRight, offsets.mRight);
-        ShowInteger(*mClientTop, offsets.mTop);
+        const int32_t values[] = {offsets.mLeft, offsets.mTop, offsets.mRight, offsets.mBottom};
+        const std::array<LNumericUpDown*, 4> inputs = ClientOffsetInputs();
+        for (size_t i = 0; i < inputs.size(); ++i)
+            mLoadedOffsets[i].Show(*inputs[i], values[i]);
     }
 
     const bool hasText = mTextDescriptor && mTextDescriptor.Get() != LLookTextDescriptor::GetNoText().Get();
@@ -293,6 +294,11 @@ std::array<LNumericUpDown*, LLookEditPanel::kPlacementInputs> LLookEditPanel::Pl
     return {mTopAbsolute.Get(),    mTopRelative.Get(),    mLeftAbsolute.Get(),  mLeftRelative.Get(),
             mBottomAbsolute.Get(), mBottomRelative.Get(), mRightAbsolute.Get(), mRightRelative.Get(),
             mAlignX.Get(),         mAlignY.Get()};
+}
+
+std::array<LNumericUpDown*, 4> LLookEditPanel::ClientOffsetInputs() const
+{
+    return {mClientLeft.Get(), mClientTop.Get(), mClientRight.Get(), mClientBottom.Get()};
 }
 
 void LLookEditPanel::ShowPlacement(const TextPlacement& placement)
@@ -350,10 +356,15 @@ RCPtr<LDockedPart> LLookEditPanel::BuildClientPart()
         mPartEditor->GetVisualPart(part);
     LDockedPart::Offsets offsets;
     offsets.mFlags = LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
-    offsets.mLeft = ShownInteger(*mClientLeft);
-    offsets.mTop = ShownInteger(*mClientTop);
-    offsets.mRight = ShownInteger(*mClientRight);
-    offsets.mBottom = ShownInteger(*mClientBottom);
+    // Each offset as loaded while its input holds it; edited, as shown.
+    const std::array<LNumericUpDown*, 4> inputs = ClientOffsetInputs();
+    int32_t values[4];
+    for (size_t i = 0; i < inputs.size(); ++i)
+        values[i] = int32_t(std::lround(mLoadedOffsets[i].Read(*inputs[i])));
+    offsets.mLeft = values[0];
+    offsets.mTop = values[1];
+    offsets.mRight = values[2];
+    offsets.mBottom = values[3];
     offsets.mHasWidth = false;
     offsets.mWidth = 0;
     offsets.mHasHeight = false;
@@ -432,6 +443,7 @@ int32_t LLookEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
 {
     if (mUpdating)
         return 1;
+    mEdited = true;
     const LNotificationDistributor* from = sender.Get();
     mClientPartEdited = mClientPartEdited || from == static_cast<LNotificationDistributor*>(mPartEditor.Get());
     mTextColorEdited = mTextColorEdited || from == static_cast<LNotificationDistributor*>(mTextColor.Get());

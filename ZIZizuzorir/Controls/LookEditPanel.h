@@ -69,12 +69,16 @@ public:
     // Override mode: the current overrides written into the look. 0; E_INVALIDARG for null or in
     // base mode, nothing written.
     HRESULT UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look) const;
+    // Whether the user changed anything since the last SetLookDescriptor.
+    bool IsEdited() const { return mEdited; }
 
 private:
     // The edges' and alignments' inputs in the order of ShowPlacement's values.
     static constexpr size_t kPlacementInputs = 10;
     std::array<LNumericUpDown*, kPlacementInputs> PlacementInputs() const;
     void ShowPlacement(const TextPlacement& placement);
+    // The client offsets' inputs: left, top, right, bottom.
+    std::array<LNumericUpDown*, 4> ClientOffsetInputs() const;
     TextPlacement ShownPlacement() const;
     // The text colour of a loaded text descriptor; false when it has no part with a colorizer.
     static bool TextColorOf(const LLookTextDescriptor& text, ColorRGBA& color);
@@ -131,12 +135,15 @@ private:
     // What the last load showed, of which a rebuild keeps what the user has not edited: the
     // client part's visual part until the part panel reports an edit, the text's part until the
     // colour is chosen, its font until the font panel reports an edit, and each placement value
-    // while its input holds it. Null parts: the look had none, so the inputs' are taken.
+    // and client offset while its input holds it. Null parts: the look had none, so the inputs' are taken.
     RCPtr<LDockedPart> mLoadedClientPart;
     RCPtr<LLookTextDescriptor> mLoadedText;
+    bool mEdited = false;
     bool mClientPartEdited = false;
     bool mTextColorEdited = false;
     bool mTextFontEdited = false;
     std::array<LoadedValue, kPlacementInputs> mLoadedPlacement;
+    // The client offsets as loaded, in the order left, top, right, bottom.
+    std::array<LoadedValue, 4> mLoadedOffsets;
 };
 }

@@ -665,6 +665,43 @@ TEST_F(SkinEditorEndToEnd, AChildOfANewClassAddedThroughTheDialogsIsRefusedWithA
     EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
 }
 
+// The class page's Edit button of its child list, below Add; the child control dialog titled for
+// an edit.
+constexpr POINT kEditChild{391, 153};
+const char kEditChildTitle[] = "Edit Child Control";
+
+// The main control's live child "viewDevice" given a class the program cannot create under its own
+// name, through the Edit button of the main control's edit dialog: the re-skin would keep the
+// child and make no control, so nothing else would stop it. The error box names the class, the
+// dialog stays unchanged, and the export without any other edit writes the description as
+// shipped. The panel then closes.
+TEST_F(SkinEditorEndToEnd, ALiveChildGivenAClassTheProgramCannotCreateUnderItsOwnNameIsRefused)
+{
+    StartEditor();
+    ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
+    ASSERT_TRUE(ChooseFirstContextItem(kEditorTitle, kFirstChildRow));
+    ASSERT_TRUE(AwaitOnTop(kMainControlDialog));
+    ASSERT_TRUE(ClickIn(kMainControlDialog, kClassPageFirstChild)) << "the row of viewDevice";
+    ASSERT_TRUE(ClickIn(kMainControlDialog, kEditChild));
+    ASSERT_TRUE(AwaitOnTop(kEditChildTitle));
+    ASSERT_TRUE(ClickIn(kEditChildTitle, kChildClass));
+    ReplaceText("ControlPanel.NewView");
+    ASSERT_TRUE(ClickIn(kEditChildTitle, kChildOk));
+    const std::string error = AnswerBox(kRuntimeErrorTitle);
+    EXPECT_NE(error.find("\"ControlPanel.NewView\""), std::string::npos) << error << ReadText(log);
+
+    EXPECT_TRUE(Settled(kMainControlDialog)) << "the program goes on";
+    EXPECT_EQ(ShownAs(kMainControlDialog), kMainControlDialog) << "the dialog unchanged";
+    EXPECT_FALSE(panel->WaitForExit(0).has_value()) << ReadText(log);
+    Export();
+    ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, kPanelWait)) << EditorTitle();
+    const std::string description = "AppSkins/Application.dsc";
+    EXPECT_TRUE(ReadText(skin + "/" + description) == ReadText(SourcePath("Panel/Panel/Skin/" + description)))
+        << "the description as shipped";
+    PressAltF4OnThePanel();
+    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
+}
+
 // A folder whose description names a class the program cannot create, as the export after a
 // Rename Class of the panel's labels writes it before the class's generated skeleton is built in:
 // the panel does not start, its start-up box names the class and says that its skeleton must be

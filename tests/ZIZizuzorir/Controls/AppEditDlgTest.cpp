@@ -10,6 +10,7 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
@@ -697,6 +698,35 @@ TEST_F(AppEditor, ShowingAChildOfAClassTheProgramCannotCreateSaysSoAndOpensNothi
     EXPECT_NE(errors.asked[0].first.find("skeleton"), std::string::npos) << errors.asked[0].first;
     EXPECT_EQ(LControlEditDlg::GetOpenDialogs().GetCount(), 0u);
     EXPECT_EQ(app->GetRootWindowCount(), windows) << "no window opened";
+}
+
+// A top-level control of the running skin given, on the children panel, a class the program
+// cannot create under its own name: the error box names the class, and the description and the
+// running window stay as they were.
+TEST_F(AppEditor, ARunningTopLevelControlGivenAClassTheProgramCannotCreateIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RCPtr<LMultiColumnListBox> rows = PartAt<LMultiColumnListBox>(children, "multiColumnListBox");
+    ASSERT_TRUE(rows && rows->GetRowCount() > 0);
+    rows->SetSelection(0, -1, true);
+    const StringW name = rows->GetItemText(1, 0);
+    MessageBoxAnswers errors(IDOK);
+    TestSupport::Gui::ModalDriver driver;
+    driver
+        .Then([&](const RCPtr<LDialog>& shown) {
+            auto* child = dynamic_cast<LAddEditControlDlg*>(shown.Get());
+            return child && child->SetControl(StringW(u"Ce.NewView"), name) == S_OK;
+        })
+        .EndWith(1)
+        .Start();
+    PartAt<LButton>(children, "buttonEditChild")->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    ASSERT_EQ(errors.asked.size(), 1u);
+    EXPECT_EQ(errors.asked[0].second, "Runtime Error");
+    EXPECT_NE(errors.asked[0].first.find("\"Ce.NewView\""), std::string::npos) << errors.asked[0].first;
+    EXPECT_EQ(Narrow((*Skin(0)->GetControlDescriptors().GetAt(0))->GetClassName()), "Framework.Panel");
+    EXPECT_EQ(Narrow(rows->GetItemText(0, 0)), "Framework.Panel");
+    EXPECT_EQ(Narrow(mainControl->GetDescriptor()->GetClassName()), "Framework.Panel") << "the running control";
 }
 
 TEST_F(AppEditor, ACurrentSkinIndexOutsideTheSkinsShowsNoSkin)

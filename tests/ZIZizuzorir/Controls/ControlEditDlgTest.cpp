@@ -142,10 +142,13 @@ TEST_F(ControlEditDialogs, ATopLevelControlLoadsUndockedWithItsChildrenToGoTo)
     ASSERT_TRUE(Stored(mainControl)->mLayout->mAxes[0].position.docked) << "the fixture docks it";
     RCPtr<LControlEditDlg> dialog = OpenForControl(mainControl);
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(dialog->GetWorkingDescriptor()->mLayout->mAxes[0].position.docked);
     LayoutPosition x;
     ASSERT_EQ(LayoutPanel(dialog, "xPosition")->GetPosition(&x), S_OK);
     EXPECT_FALSE(x.docked);
+    // The panel shows no docking, which the window ignores; the description keeps its flag.
+    EXPECT_TRUE(dialog->GetWorkingDescriptor()->mLayout->mAxes[0].position.docked);
+    dialog->RequestUpdate(false);
+    EXPECT_TRUE(Stored(mainControl)->mLayout->mAxes[0].position.docked);
     EXPECT_EQ(Narrow(dialog->GetTitle()), "ROOT : Framework.Panel : mainControl");
 
     ASSERT_EQ(dialog->GetChildNames().GetCount(), 2u);
@@ -423,6 +426,26 @@ TEST_F(ControlEditDialogs, ADefinitionWithoutAFontKeepsNoneUntilTheFontPanelSets
     EXPECT_NE(dialog->GetWorkingDescriptor()->mFont.Get(), stored.Get()) << "a copy of its own";
 }
 
+// A top-level control has no parent to inherit a font from, so its dialog offers no choice of it:
+// an apply, of no edit or of another one, leaves the flag as the description has it (a
+// description without a font reads as inheriting, and is written without one again).
+TEST_F(ControlEditDialogs, AnApplyLeavesATopLevelControlsInheritFlagAsItWas)
+{
+    for (bool inherits : {true, false})
+    {
+        SCOPED_TRACE(inherits ? "inherits" : "does not inherit");
+        Stored(mainControl)->mFontInheritsFromParent = inherits;
+        RCPtr<LControlEditDlg> dialog = OpenForControl(mainControl);
+        ASSERT_TRUE(dialog);
+        dialog->RequestUpdate(false);
+        EXPECT_EQ(Stored(mainControl)->mFontInheritsFromParent, inherits);
+        MoveX(dialog, 5);
+        EXPECT_EQ(Stored(mainControl)->mFontInheritsFromParent, inherits);
+        EXPECT_EQ(dialog->GetWorkingDescriptor()->mFontInheritsFromParent, inherits);
+        Destroy(dialog);
+    }
+}
+
 // The dialog loads its look panels inside the scope of loading a descriptor.
 TEST(UpdatingScope, AnInnerScopeLeavesTheOuterOneHoldingTheFlag)
 {
@@ -516,10 +539,11 @@ std::vector<std::string> RowNames(const RCPtr<LControlEditDlg>& dialog)
 
 // Children added on the children page of a live control's dialog, one after another, after an
 // edit applied there (which handed the working copy's children to the stored definitions). One
-// of a class the program cannot create, added or given to a child as its class, is shown in the
-// error box naming the class and taken back: the stored definitions, the working copy, the
-// page's rows and the live control stay as they were, the earlier edits stay, and the dialog goes
-// on taking children.
+// of a class the program cannot create, added or given to a child as its class (renamed or under
+// its own name, which the re-skin keeps without making a control), is shown in the error box
+// naming the class and taken back: the stored definitions, the working copy, the page's rows and
+// the live control (its very children) stay as they were, the earlier edits stay, and the dialog
+// goes on taking children.
 TEST_F(ControlEditDialogs, AChildOfAClassTheProgramCannotCreateIsShownAndTakenBack)
 {
     const RCPtr<LControl> inner = Live("inner");
@@ -549,11 +573,19 @@ TEST_F(ControlEditDialogs, AChildOfAClassTheProgramCannotCreateIsShownAndTakenBa
     const std::vector<std::string> children{"button", "first"};
     ASSERT_EQ(ChildNames(Stored(inner)), children);
 
-    PartAt<LMultiColumnListBox>(dialog, page + "childViewMultiColumnListBox")->SetSelection(1, -1, true);
-    for (const RCPtr<LButton>& button : {add, edit})
+    const RCPtr<LControl> first = inner->GetChildControl(u"first");
+    struct Case
     {
-        SCOPED_TRACE(button == add ? "added" : "edited");
-        const auto errors = run(button, u"Ce.NewGauge", u"gauge");
+        const char* what;
+        RCPtr<LButton> button;
+        const char16_t* name;
+    };
+    for (const Case& c : {Case{"added", add, u"gauge"}, Case{"edited, renamed", edit, u"gauge"},
+                          Case{"edited, its name kept", edit, u"first"}})
+    {
+        SCOPED_TRACE(c.what);
+        PartAt<LMultiColumnListBox>(dialog, page + "childViewMultiColumnListBox")->SetSelection(1, -1, true);
+        const auto errors = run(c.button, u"Ce.NewGauge", c.name);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].second, "Runtime Error");
         EXPECT_NE(errors[0].first.find("\"Ce.NewGauge\""), std::string::npos) << errors[0].first;
@@ -566,6 +598,9 @@ TEST_F(ControlEditDialogs, AChildOfAClassTheProgramCannotCreateIsShownAndTakenBa
             EXPECT_EQ(Narrow(inner->GetChildControl(name)->GetDescriptor()->GetClassName()), "Framework.Button");
         }
         EXPECT_FALSE(inner->GetChildControl(u"gauge"));
+        EXPECT_EQ(inner->GetChildControl(u"first"), first) << "the live child kept";
+        const RCPtr<LSkinDescriptor>& storedSkin = Stored(inner)->GetSkinDescriptor();
+        EXPECT_EQ(Narrow((*storedSkin->GetSubControls()->GetAt(1))->GetClassName()), "Framework.Button");
         EXPECT_EQ(StoredX(Stored(inner)), 7) << "the edit before";
         EXPECT_TRUE(dialog->IsChanged());
     }

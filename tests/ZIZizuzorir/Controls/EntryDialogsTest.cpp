@@ -148,7 +148,8 @@ const ValueCase kValueCases[] = {
     {"a\\tb", "a\tb"},
     {"\\n\\t\\n", "\n\t\n"},
     {"c:\\temp\\new", "c:\temp\new"},
-    {"a\\rb\\\\c\\", "a\\rb\\\\c\\"},
+    {"a\\rb\\\\c\\", "a\\rb\\c\\"},
+    {"c:\\\\temp\\\\new", "c:\\temp\\new"},
     {"plain", "plain"},
     {"", ""},
 };
@@ -163,6 +164,28 @@ TEST_F(StringEntryDialog, TheValuesBackslashNAndTComeBackAsLineFeedAndTab)
         ASSERT_EQ(dialog->GetEntry(id, text, help), S_OK) << c.typed;
         EXPECT_EQ(Narrow(text), c.read) << c.typed;
         EXPECT_EQ(Narrow(help), "help");
+    }
+}
+
+// Every value has a shown form that the dialog reads back as exactly that value: one a literal
+// backslash-n or backslash-t in it, or a backslash at its end, among them.
+TEST_F(StringEntryDialog, AValueInItsShownFormReadsBackExactly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\temp\\new", "C:\\\\temp\\\\new"},
+        {"one\ntwo\tthree", "one\\ntwo\\tthree"},
+        {"\\n is not a line feed\n", "\\\\n is not a line feed\\n"},
+        {"ends in \\", "ends in \\\\"},
+        {"\\\\\t", "\\\\\\\\\\t"},
+        {"plain", "plain"},
+    };
+    for (const auto& [value, shown] : cases)
+    {
+        EXPECT_EQ(Narrow(ShownEntryValue(Wide(value))), shown) << value;
+        ASSERT_EQ(dialog->SetEntry(StringW(u"LABEL"), ShownEntryValue(Wide(value)), StringW()), S_OK);
+        StringW id, text, help;
+        ASSERT_EQ(dialog->GetEntry(id, text, help), S_OK);
+        EXPECT_EQ(Narrow(text), value);
     }
 }
 
@@ -372,17 +395,43 @@ const EntryCase kEntryCases[] = {
     {"", 3, ""},
 };
 
-TEST_F(CreateParamDialog, AnEditedValueReadsBackAsItsTypeWritesIt)
+// The value as its type's editor shows it, as the dialog writes it once the author changed it.
+std::string ShownAsWritten(const RCPtr<LAddEditCreateParamEntryDlg>& dialog, int32_t type)
+{
+    switch (type)
+    {
+    case 0:
+        return dialog->GetPart<LComboBox>(u"comboBoxParamValue")->GetSelectedIndex() == 1 ? "True" : "False";
+    case 1:
+        return Narrow(LAddEditCreateParamEntryDlg::IntegerText(
+            dialog->GetPart<LNumericUpDown>(u"numericUpDownParamValueInt")->GetMappedValue()));
+    case 2:
+        return Narrow(LAddEditCreateParamEntryDlg::RealText(
+            dialog->GetPart<LNumericUpDown>(u"numericUpDownParamValueReal")->GetMappedValue()));
+    default:
+        return Narrow(dialog->GetPart<LTextBox>(u"textBoxParamValue")->GetText());
+    }
+}
+
+// An edited entry's value shows in its type's editor as the type writes it; confirmed untouched,
+// it reads back exactly as the description spells it, also where the editor cannot show it.
+TEST_F(CreateParamDialog, AnEditedValueShowsAsItsTypeWritesItAndReadsBackUntouchedAsGiven)
 {
     for (const EntryCase& c : kEntryCases)
     {
         ASSERT_EQ(dialog->SetEntry(StringW(u"INITIAL_VALUE"), StringW(c.value), c.type), S_OK) << c.value;
+        EXPECT_EQ(ShownAsWritten(dialog, c.type), c.read) << '"' << c.value << "\" of type " << c.type;
         int32_t type = -1;
-        EXPECT_EQ(Read(&type), c.read) << '"' << c.value << "\" of type " << c.type;
+        EXPECT_EQ(Read(&type), c.value) << '"' << c.value << "\" of type " << c.type;
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(types->GetSelectedIndex(), c.type);
         EXPECT_FALSE(types->IsEnabled(false)) << "an edited parameter keeps its type";
     }
+    // Changed, it reads as its type writes it.
+    ASSERT_EQ(dialog->SetEntry(StringW(u"INITIAL_VALUE"), StringW(u"0.25"), 2), S_OK);
+    RCPtr<LNumericUpDown> real = dialog->GetPart<LNumericUpDown>(u"numericUpDownParamValueReal");
+    real->SetValue(real->ValueToNormalized(0.5));
+    EXPECT_EQ(Read(), "0.500000");
 }
 
 TEST_F(CreateParamDialog, TheBooleanBoxChoosesTrueOnlyForTrueInAnyCase)
@@ -455,9 +504,9 @@ TEST_F(CreateParamDialog, ARealIsWrittenWithAPointInALocaleOfDecimalCommas)
     std::snprintf(written, sizeof written, "%.1f", 0.5);
     ASSERT_EQ(std::string(written), "0,5") << "the process writes decimal commas";
     ASSERT_EQ(dialog->SetEntry(StringW(u"X"), StringW(u"0.5"), 2), S_OK);
-    EXPECT_EQ(Read(), "0.500000");
+    EXPECT_EQ(ShownAsWritten(dialog, 2), "0.500000");
     ASSERT_EQ(dialog->SetEntry(StringW(u"X"), StringW(u"-1234.75"), 2), S_OK);
-    EXPECT_EQ(Read(), "-1234.750000");
+    EXPECT_EQ(ShownAsWritten(dialog, 2), "-1234.750000");
 }
 
 TEST_F(CreateParamDialog, SetEntrySetsTheEditTitleFirstAndRefusesAnEmptyIdOrAnUnknownType)

@@ -519,6 +519,53 @@ TEST_F(LookPanel, AnEditKeepsWhatTheInputsCannotShow)
             }
 }
 
+// Loaded values outside an input's range (which it shows clamped) are the description's, not the
+// user's: an edit of another input, of the same part or of the other one, writes them back as
+// loaded, in both modes.
+TEST_F(LookPanel, AnEditKeepsLoadedValuesOutsideTheInputsRanges)
+{
+    TextPlacement outside = Placement(5, 6, -7, 12000, 0.25f, 0.75f);
+    outside.mBottomRel = 1.25f;
+    outside.mLeftRel = -1.5f;
+    for (bool ofText : {false, true})
+        for (bool editingOverride : {false, true})
+        {
+            SCOPED_TRACE(std::string(ofText ? "a text edge" : "a client offset") +
+                         (editingOverride ? ", override mode" : ", base mode"));
+            const RCPtr<LDockedPart> client = ClientPart(0xFF405060u, -2, 1, 4, 3);
+            RCPtr<LLookTextDescriptor> text = Text(outside, 0xFF102030u);
+            RCPtr<LLookDescriptor> look =
+                editingOverride ? LookOver(ClientPart(0xFF0F0F0Fu, 1, 1, -1, -1), nullptr) : LookOver(client, text);
+            if (editingOverride)
+                look->SetParts(client, nullptr, text);
+            ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
+            Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
+
+            RCPtr<LDockedPart> writtenClient;
+            RCPtr<LLookTextDescriptor> writtenText;
+            if (editingOverride)
+            {
+                RCPtr<LLookDescriptor> overrides = Written();
+                writtenClient = overrides->mClientPart;
+                writtenText = overrides->mTextDescriptor;
+            }
+            else if (RCPtr<LLookDescriptor> built = Built())
+            {
+                writtenClient = built->mBase->GetClientPart();
+                writtenText = built->mBase->GetTextDescriptor();
+            }
+            ASSERT_TRUE(writtenClient && writtenText);
+            const LDockedPart::Offsets& offsets = writtenClient->GetOffsets();
+            EXPECT_EQ(offsets.mLeft, -2);
+            EXPECT_EQ(offsets.mTop, ofText ? 1 : 7);
+            EXPECT_EQ(offsets.mRight, 4);
+            EXPECT_EQ(offsets.mBottom, 3);
+            TextPlacement expected = outside;
+            expected.mTopAbs = ofText ? 9 : outside.mTopAbs;
+            EXPECT_EQ(TextOf(writtenText->mPlacement), TextOf(expected));
+        }
+}
+
 TEST_F(LookPanel, EachLookHandedBackIsNewOverTheSameRegisteredBase)
 {
     ASSERT_EQ(panel->SetLookDescriptor(LookOver(ClientPart(0xFFA0A0A0u, 7, 7, -7, -7), nullptr), false, nullptr), S_OK);

@@ -220,10 +220,11 @@ TEST_F(SizeOrPositionPanel, LoadsAndReadsBackPositions)
         {"top level: the mouse position", Position(2, u""), true, Position(2, u"MOUSE_POSITION"), false},
         {"top level: a kind past the list", Position(5, u""), true, Position(-1, u""), false},
         {"top level: a negative kind", Position(-3, u""), true, Position(-1, u""), false},
+        // Shown clamped, written back as loaded: the user edited none of them.
         {"values past the boxes' ranges", Position(kPositionClient, u"", 1.5f, 12.0f, 12000.0), false,
-         Position(kPositionClient, u"", 1.0f, 9.9999f, 9999.0), true},
+         Position(kPositionClient, u"", 1.5f, 12.0f, 12000.0), true},
         {"values below the boxes' ranges", Position(kPositionClient, u"", -0.5f, -12.0f, -12000.0), false,
-         Position(kPositionClient, u"", 0.0f, -9.9999f, -9999.0), true},
+         Position(kPositionClient, u"", -0.5f, -12.0f, -12000.0), true},
     };
     RCPtr<LSizeOrPositionPanel> panel = Panel(u"xPosition");
     ASSERT_TRUE(panel);
@@ -259,8 +260,8 @@ TEST_F(SizeOrPositionPanel, LoadsAndReadsBackSizes)
         {"top level: itself", Size(2, u""), true, Size(2, u""), "SELF"},
         {"top level: the active window", Size(1, u""), true, Size(1, u""), "ACTIVE_WINDOW"},
         {"top level: a kind past the list", Size(3, u"labelTitle"), true, Size(-1, u""), ""},
-        {"values past the boxes' ranges", Size(kSizeClient, u"", 10.5f, 1e6), false,
-         Size(kSizeClient, u"", 9.9999f, 9999.0), "CLIENT"},
+        {"values past the boxes' ranges", Size(kSizeClient, u"", 10.5f, 1e6), false, Size(kSizeClient, u"", 10.5f, 1e6),
+         "CLIENT"},
     };
     RCPtr<LSizeOrPositionPanel> panel = Panel(u"xSizeToControl");
     ASSERT_TRUE(panel);

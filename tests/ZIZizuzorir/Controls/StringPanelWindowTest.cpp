@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/CreateParamTable.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
+#include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
@@ -250,6 +251,49 @@ TEST_F(StringPanelsOnScreen, AValueOfSeveralLinesKeepsToItsIdsRow)
     LStringTable::Entry stored;
     ASSERT_TRUE(table->GetEntry(u"LABEL_A", stored));
     EXPECT_EQ(Narrow(stored.texts[9]), "one\ntwo\nthree");
+}
+
+// An edit of a value's help alone stores the value as it was, whatever backslashes, line feeds
+// and tabs it holds: the row and the dialog show it in a form that reads back as exactly it.
+TEST_F(StringPanelsOnScreen, AnEditOfTheHelpAloneKeepsTheValueExactly)
+{
+    ASSERT_TRUE(Show(u"stringEditPanel"));
+    const char16_t* values[] = {u"C:\\temp\\new", u"one\ntwo", u"a\\tb\tc", u"ends in \\", u"\\\\n"};
+    LStringTable::Entries entries;
+    for (size_t i = 0; i < std::size(values); ++i)
+    {
+        LStringTable::Entry entry;
+        entry.texts[9] = StringW(values[i]);
+        entries[StringW::Format(u"LABEL_%u", uint32_t(i))] = entry;
+    }
+    RCPtr<LStringTable> table = LStringTable::Create(entries);
+    ASSERT_EQ(panel->SetStringTable(table), S_OK);
+    input->Step(50);
+    RCPtr<LMultiColumnListBox> list = panel->GetPart<LMultiColumnListBox>(u"listBox2ColumnSortableStringTable");
+    for (size_t i = 0; i < std::size(values); ++i)
+    {
+        const StringW id = StringW::Format(u"LABEL_%u", uint32_t(i));
+        SCOPED_TRACE(Narrow(id));
+        const int32_t row = list->FindString(id, 0, true);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Narrow(list->GetItemText(1, row)), Narrow(ShownEntryValue(StringW(values[i]))));
+        ModalDriver driver;
+        driver
+            .Then([](const RCPtr<LDialog>& shown) {
+                RCPtr<LTextBox> help = shown->GetPart<LTextBox>(StringW(u"textBoxStringTableEntryHelp"));
+                return help && help->SetText(StringW(u"edited help")) >= 0;
+            })
+            .EndWith(1)
+            .Start();
+        ASSERT_GE(list->SetSelection(row, row, true), 0);
+        panel->GetPart<LButton>(StringW(u"buttonEditStringTableEntry"))
+            ->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+        EXPECT_EQ(driver.StepsRun(), 2u);
+        LStringTable::Entry stored;
+        ASSERT_TRUE(table->GetEntry(id.GetString(), stored));
+        EXPECT_EQ(Narrow(stored.texts[9]), Narrow(StringW(values[i])));
+        EXPECT_EQ(Narrow(stored.help), "edited help");
+    }
 }
 
 TEST_F(StringPanelsOnScreen, TheCreateParametersLookAsTheirReference)
