@@ -1,6 +1,7 @@
-// The application editor's export and its change test: the skin files saved, then the generated
-// sources, each step checked, so that a failure is told and leaves every mark as it was; and
-// "changed" as "an export would write something else than the last one".
+// The application editor's export and its change test: the generated sources judged, the skin
+// files saved, then the generated sources written, each step checked, so that a failure is told
+// and leaves every mark as it was; and "changed" as "an export would write something else than
+// the last one".
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
@@ -64,15 +65,26 @@ bool LAppEditDlg::RunExportSteps(std::string& step, std::string& message)
     // A description the load left a skin out of is not saved: the skin would be lost with it.
     if (message = factory->DescribeLoss(); !message.empty())
         return false;
+    const StringArrayT& frameworkClassNames = GetControlEnvironment().GetFrameworkClassNames();
     try
     {
+        // What the generator would refuse is known before a file is written: an export that
+        // would fail there leaves the skin files as well as the generated code as they were.
+        step = "checking the generated code";
+        if (const SkinUtils::GeneratorResult check = SkinUtils::CheckCodeGeneratorSteps(*factory, frameworkClassNames);
+            check.code < 0)
+        {
+            message = check.message;
+            return false;
+        }
+        step = "saving the skin files";
         if (factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()) < 0)
         {
             message = factory->GetSaveError();
             return false;
         }
         for (const SkinUtils::CodeGeneratorStep& generator :
-             SkinUtils::CodeGeneratorSteps(*factory, GetControlEnvironment().GetFrameworkClassNames()))
+             SkinUtils::CodeGeneratorSteps(*factory, frameworkClassNames))
         {
             step = std::string("writing the ") + generator.name;
             const SkinUtils::GeneratorResult result = generator.run();

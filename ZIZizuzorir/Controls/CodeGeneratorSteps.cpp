@@ -15,4 +15,15 @@ std::vector<CodeGeneratorStep> CodeGeneratorSteps(const LControlFactory& factory
          [&factory, &frameworkClassNames] { return GenerateSkeletonSources(factory, frameworkClassNames); }},
     };
 }
+
+GeneratorResult CheckCodeGeneratorSteps(const LControlFactory& factory, const StringArrayT& frameworkClassNames)
+{
+    ControlClassList list;
+    GeneratorResult result = UpdatedControlClassList(factory, list);
+    if (result.code < 0)
+        return result;
+    FormatControlClassRegistrations(list, result);
+    PlanSkeletonSources(factory, list, frameworkClassNames, result);
+    return result;
+}
 }

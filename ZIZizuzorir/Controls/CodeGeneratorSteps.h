@@ -20,4 +20,9 @@ struct CodeGeneratorStep
 // copied, and must outlive the steps.
 std::vector<CodeGeneratorStep> CodeGeneratorSteps(const LControlFactory& factory,
                                                   const StringArrayT& frameworkClassNames);
+// What the steps would refuse over the factory's description, judged without writing a file: a
+// class list that cannot be read, classes that cannot be registered or given a skeleton,
+// children left out, missing templates. 0 when none; else E_FAIL naming each, one a line. What
+// only writing shows (a file that cannot be written) is not judged.
+GeneratorResult CheckCodeGeneratorSteps(const LControlFactory& factory, const StringArrayT& frameworkClassNames);
 }

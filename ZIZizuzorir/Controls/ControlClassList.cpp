@@ -151,8 +151,9 @@ GeneratorResult ReadControlClassList(ControlClassList& list)
     return result;
 }
 
-GeneratorResult WriteControlClassList(const LControlFactory& factory)
+GeneratorResult UpdatedControlClassList(const LControlFactory& factory, ControlClassList& records)
 {
+    records.clear();
     ControlClassList old;
     GeneratorResult result = ReadControlClassList(old);
     // A missing file reads as no records; a malformed one is left alone.
@@ -163,7 +164,6 @@ GeneratorResult WriteControlClassList(const LControlFactory& factory)
     StringArrayT names;
     LControlDescriptor::GetAllClassNames(names);
     OrderClassNamesByList(old, names);
-    ControlClassList records;
     for (const StringW& name : names)
     {
         if (std::u16string_view(name.GetString()).substr(0, 10) == u"Framework.")
@@ -171,6 +171,15 @@ GeneratorResult WriteControlClassList(const LControlFactory& factory)
         records.emplace_back();
         GetControlClassInfo(name, old, factory, records.back());
     }
+    return result;
+}
+
+GeneratorResult WriteControlClassList(const LControlFactory& factory)
+{
+    ControlClassList records;
+    GeneratorResult result = UpdatedControlClassList(factory, records);
+    if (result.code < 0)
+        return result;
     try
     {
         const std::string path = ControlClassListPath();

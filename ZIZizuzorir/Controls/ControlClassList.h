@@ -64,6 +64,9 @@ std::string FormatControlClassList(const ControlClassList& list);
 // when it cannot be opened; E_FAIL with the reader's message when it is malformed or too
 // large; E_FAIL without a skin source root.
 GeneratorResult ReadControlClassList(ControlClassList& list);
+// The records the file would hold once brought up to date (below), nothing written: 0, or the
+// read's failure with no records.
+GeneratorResult UpdatedControlClassList(const LControlFactory& factory, ControlClassList& records);
 // Brings the file up to date with the class names of every control descriptor: records of
 // classes still used keep their place and their hand edits, unused ones go, new ones follow,
 // sorted; the framework's "Framework." classes are left out. 0; a failure (nothing written)

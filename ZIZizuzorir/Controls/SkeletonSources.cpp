@@ -212,23 +212,10 @@ std::string MakeAppControlsHeader(const ControlClassList& list, const StringArra
     return text + "\n#endif // __APPCONTROLS_H__\n";
 }
 
-GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const StringArrayT& frameworkClassNames)
+std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, const ControlClassList& list,
+                                               const StringArrayT& frameworkClassNames, GeneratorResult& result)
 {
-    ControlClassList list;
-    GeneratorResult result = ReadControlClassList(list);
-    // A missing class list has no records; a malformed one stops the run.
-    if (result.code == kClassListNotFound)
-        result = GeneratorResult();
-    if (result.code < 0)
-        return result;
-    const fs::path folder = fs::path(JsonSkin::ToUtf8(GetAppSkinsFolder())) / "SkeletonSources";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder))
-    {
-        result.Fail(folder.string() + ": the skeleton folder cannot be made");
-        return result;
-    }
+    std::vector<SkeletonFiles> skeletons;
     const std::string headerTemplate = ReadTemplate("HeaderTemplate.h");
     const std::string sourceTemplate = ReadTemplate("SourceTemplate.cpp");
     const RCPtr<LApplicationDescriptor>& application = factory.GetApplicationDescriptor();
@@ -263,11 +250,32 @@ GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const St
             continue;
         }
         const std::vector<SkeletonChild> children = GetSkeletonChildren(*instances.front(), list, factory, result);
-        const std::string stem = record.implementingClass.substr(1);
-        if (WriteFile(folder / (stem + ".cpp"), MakeSkeletonSource(sourceTemplate, record, children), result))
-            WriteFile(folder / (stem + ".h"), MakeSkeletonHeader(headerTemplate, record, children, frameworkClassNames),
-                      result);
+        skeletons.push_back({record.implementingClass.substr(1), MakeSkeletonSource(sourceTemplate, record, children),
+                             MakeSkeletonHeader(headerTemplate, record, children, frameworkClassNames)});
     }
+    return skeletons;
+}
+
+GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const StringArrayT& frameworkClassNames)
+{
+    ControlClassList list;
+    GeneratorResult result = ReadControlClassList(list);
+    // A missing class list has no records; a malformed one stops the run.
+    if (result.code == kClassListNotFound)
+        result = GeneratorResult();
+    if (result.code < 0)
+        return result;
+    const fs::path folder = fs::path(JsonSkin::ToUtf8(GetAppSkinsFolder())) / "SkeletonSources";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder))
+    {
+        result.Fail(folder.string() + ": the skeleton folder cannot be made");
+        return result;
+    }
+    for (const SkeletonFiles& skeleton : PlanSkeletonSources(factory, list, frameworkClassNames, result))
+        if (WriteFile(folder / (skeleton.stem + ".cpp"), skeleton.source, result))
+            WriteFile(folder / (skeleton.stem + ".h"), skeleton.header, result);
     const fs::path generated(JsonSkin::ToUtf8(GetGeneratedCodeFolder()));
     if (!fs::is_directory(generated, error))
     {

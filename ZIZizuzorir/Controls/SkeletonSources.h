@@ -50,6 +50,17 @@ std::string MakeSkeletonSource(std::string text, const ControlClassInfo& record,
 // is not refused, used by a skin or not, each class once.
 std::string MakeAppControlsHeader(const ControlClassList& list, const StringArrayT& frameworkClassNames);
 
+// One skeleton's texts, its files named by the class without its "L".
+struct SkeletonFiles
+{
+    std::string stem;
+    std::string source; // "<stem>.cpp"
+    std::string header; // "<stem>.h"
+};
+// The skeletons the generator writes for the list over the factory's application description,
+// nothing written: records and children left out and missing templates are named in `result`.
+std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, const ControlClassList& list,
+                                               const StringArrayT& frameworkClassNames, GeneratorResult& result);
 // Runs the generator over the factory's application description: 0, or 1 when
 // "AppControls_pch.h" was unchanged. Failures (each named in the message): no skin source
 // root, a malformed class list or a skeleton folder that cannot be made (nothing written);

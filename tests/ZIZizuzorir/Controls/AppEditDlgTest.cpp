@@ -16,6 +16,7 @@
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
+#include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
@@ -88,6 +89,15 @@ protected:
         ASSERT_TRUE(nameBox && skins && font && children);
     }
     std::string Title() const { return Narrow(editor->GetTitle()); }
+    // A new top-level control of the first skin, as the children panel adds one.
+    void AddChild(const char16_t* className, const char16_t* controlName)
+    {
+        RCPtr<LControlDescriptor> child =
+            LControlDescriptor::CreateInAppSkin(StringW(className), StringW(controlName), *Skin(0));
+        child->SetSkinDescriptor(MakeChildSkin(StringW(className), StringW(controlName), StringW()));
+        child->mLayout = new LLayoutDescriptor;
+        Skin(0)->GetControlDescriptors().Add(child);
+    }
     LApplicationDescriptor& Edited() const { return *editor->GetEditedDescription(); }
     RCPtr<LAppSkin> Skin(uint32_t index) const { return *Edited().GetSkins().GetAt(index); }
     // The name as typed and confirmed in the name box.
@@ -366,7 +376,7 @@ struct ExportFault
     const char* what;
     std::function<void(const fs::path& root)> obstruct;
     const char* step; // the error box names it
-    bool generated;   // the class list was written before the failure
+    bool generated;   // a class list is there afterwards: only one the obstacle planted
 };
 void PrintTo(const ExportFault& fault, std::ostream* out)
 {
@@ -404,7 +414,7 @@ const ExportFault kExportFaults[] = {
      "saving the skin files", false},
     {"a class list that is no JSON",
      [](const fs::path& root) { std::ofstream(root / "AppSkins/Application.classes") << "{ \"classes\": ["; },
-     "writing the class list", true},
+     "checking the generated code", true},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, AppEditorExportFault, testing::ValuesIn(kExportFaults));
 
@@ -477,6 +487,47 @@ TEST_F(AppEditor, AnExportWhoseSaveFailsChangesNoSkinFile)
         EXPECT_NE(ok.asked[0].first.find(c.reason), std::string::npos) << ok.asked[0].first;
         EXPECT_TRUE(before == Contents(skinFolder)) << "Application.dsc as well";
     }
+}
+
+// What the code generator would refuse is known before anything is written: the skin files keep
+// their bytes as well as the generated code. (Each obstacle stays for the next case.)
+TEST_F(AppEditor, AnExportTheCodeGeneratorWouldRefuseChangesNoFile)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> obstruct;
+        const char* reason;
+    } cases[] = {
+        {"two classes making one generated class",
+         [this] {
+             AddChild(u"Ab.Cd", u"dotted");
+             AddChild(u"Ab_Cd", u"underscored");
+         },
+         R"(class "Ab.Cd" not registered: class "Ab_Cd" makes the same class LAb_Cd)"},
+        {"a class whose header would be the string-id header", [this] { AddChild(u"StringTables", u"tables"); },
+         R"(class "StringTables" has no skeleton: its header "StringTables.h" would stand in for the generated code's own)"},
+        {"a class whose skeleton cannot name it", [this] { AddChild(u"3D", u"cube"); },
+         R"(class "3D" has no skeleton: "L3D" deriving from "LControl" is no class a skeleton can name)"},
+        {"a class list that is no JSON",
+         [this] { std::ofstream(skinFolder / "AppSkins/Application.classes") << "{ \"classes\": ["; },
+         "Application.classes: parse error at line 1"},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.obstruct();
+        const std::map<std::string, std::string> before = Contents(skinFolder);
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Export Failed");
+        EXPECT_NE(ok.asked[0].first.find(c.reason), std::string::npos) << ok.asked[0].first;
+        EXPECT_TRUE(before == Contents(skinFolder)) << "Application.dsc as well";
+    }
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
 }
 
 struct UnreadFile
