@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,11 +30,21 @@ std::vector<std::string> ExclusiveFlockHolders()
     return holders;
 }
 
-bool OwnedByRoot(const std::string& path)
+// Whether the process runs as root, its real user too: a member's process that took a lock and
+// then started a setuid-root program holds the lock on with root's effective user (and a /proc
+// folder of root's), but the real user stays the member's.
+bool RunByRoot(const std::string& pid)
 {
-    struct stat info
-    {};
-    return stat(path.c_str(), &info) == 0 && info.st_uid == 0;
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Uid:", 0) == 0)
+        {
+            std::istringstream ids(line.substr(4));
+            unsigned long real = 1, effective = 1;
+            return ids >> real >> effective && real == 0 && effective == 0;
+        }
+    return false;
 }
 
 // Whether the process has the file open whose path is below `root` and ends with `ending`.
@@ -64,7 +73,7 @@ bool InstanceLockHeldBelowMachineRoot(const std::string& name)
 {
     const std::string root = MachineRoot() + "/", lock = "/" + name + ".lock";
     for (const std::string& pid : ExclusiveFlockHolders())
-        if (OwnedByRoot("/proc/" + pid) && HoldsOpen(pid, root, lock))
+        if (RunByRoot(pid) && HoldsOpen(pid, root, lock))
             return true;
     return false;
 }

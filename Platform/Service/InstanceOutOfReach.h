@@ -8,7 +8,7 @@
 
 namespace Platform
 {
-// Whether a process of root's holds the instance lock of the service `name` (NAME.lock, see
-// ServiceInstance.h) at some place below the machine root.
+// Whether a process run by root (its real user too) holds the instance lock of the service
+// `name` (NAME.lock, see ServiceInstance.h) at some place below the machine root.
 bool InstanceLockHeldBelowMachineRoot(const std::string& name);
 }

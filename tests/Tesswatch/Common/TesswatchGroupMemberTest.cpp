@@ -26,6 +26,7 @@
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -448,6 +449,52 @@ TEST_F(TesswatchAgainstAMember, UninstallingAServiceWhoseRunFolderWasMovedAsideF
     EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_NOT_ACTIVE);
     EXPECT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"}).ExitCode, 0);
     EXPECT_FALSE(Recorded());
+}
+
+// A member cannot make a service that does not run look as if it ran out of reach: its lock of
+// the service's name below the machine root, held on by a setuid-root program it started (whose
+// real user stays the member's), is not the instance's, so "/uninstall" goes through.
+TEST_F(TesswatchAgainstAMember, ALockAMemberHoldsUnderTheServicesNameIsNoRunningService)
+{
+    auto caseRoot = CaseRoot();
+    ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
+    int held[2], told[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(told), 0);
+    pid_t member = fork();
+    if (member == 0)
+    {
+        close(held[1]);
+        close(told[0]);
+        // The member makes and locks the file, then runs as a setuid-root program does.
+        const std::string aside = root + "/aside", lock = aside + "/" + kSocketName + ".lock";
+        int file = -1;
+        char locked = setgroups(1, &group) == 0 && setgid(group) == 0 && setresuid(UnusedUid(), UnusedUid(), 0) == 0 &&
+                              mkdir(aside.c_str(), 0700) == 0 &&
+                              (file = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) >= 0 &&
+                              flock(file, LOCK_EX) == 0 && seteuid(0) == 0
+                          ? 'l'
+                          : 'n';
+        if (write(told[1], &locked, 1) == 1)
+            while (read(held[0], &locked, 1) < 0 && errno == EINTR)
+            {
+            }
+        _exit(0);
+    }
+    close(held[0]);
+    close(told[1]);
+    char locked = 0;
+    while (read(told[0], &locked, 1) < 0 && errno == EINTR)
+    {
+    }
+    close(told[0]);
+    EXPECT_EQ(locked, 'l') << "the member could not hold its lock";
+    EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_NOT_ACTIVE);
+    auto uninstall = RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"});
+    EXPECT_EQ(uninstall.ExitCode, 0) << uninstall.Errors;
+    EXPECT_FALSE(Recorded());
+    close(held[1]);
+    ASSERT_EQ(waitpid(member, nullptr, 0), member);
 }
 
 // Nothing a member puts where the service's own folder, control socket or instance lock go
