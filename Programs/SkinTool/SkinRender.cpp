@@ -73,14 +73,15 @@ std::string Quoted(const StringW& text)
     return "\"" + std::string(text.ToNarrow().GetString()) + "\"";
 }
 
-// The image, which the skin model could not read, with why.
+// The image, which the skin model could not read, with why. Only a file is opened: opening a
+// FIFO would wait for a writer.
 std::string UnreadImage(const StringW& image)
 {
     const std::filesystem::path path(image.ToNarrow().GetString());
     std::error_code error;
     const char* why = !std::filesystem::exists(path, error)            ? "there is no such file"
-                      : !std::ifstream(path, std::ios::binary)         ? "the file cannot be read"
                       : !std::filesystem::is_regular_file(path, error) ? "it is no file"
+                      : !std::ifstream(path, std::ios::binary)         ? "the file cannot be read"
                                                                        : "it is no image this program can decode";
     return path.string() + ": " + why;
 }
