@@ -47,6 +47,20 @@ bool RunByRoot(const std::string& pid)
     return false;
 }
 
+// Whether the process was started for the private machine root `root` (its TOLVAR_ROOT): a
+// member may have moved that root's run folder anywhere on its file system, out of the root too.
+bool StartedFor(const std::string& pid, const std::string& root)
+{
+    if (!MachineRootIsPrivate())
+        return false;
+    std::ifstream environment("/proc/" + pid + "/environ", std::ios::binary);
+    const std::string wanted = "TOLVAR_ROOT=" + root;
+    for (std::string entry; std::getline(environment, entry, '\0');)
+        if (entry == wanted)
+            return true;
+    return false;
+}
+
 // Whether the process has the file open whose path is below `root` and ends with `ending`.
 bool HoldsOpen(const std::string& pid, const std::string& root, const std::string& ending)
 {
@@ -69,11 +83,11 @@ bool HoldsOpen(const std::string& pid, const std::string& root, const std::strin
 }
 }
 
-bool InstanceLockHeldBelowMachineRoot(const std::string& name)
+bool InstanceRunsOutOfReach(const std::string& name)
 {
-    const std::string root = MachineRoot() + "/", lock = "/" + name + ".lock";
+    const std::string root = MachineRoot(), lock = "/" + name + ".lock";
     for (const std::string& pid : ExclusiveFlockHolders())
-        if (RunByRoot(pid) && HoldsOpen(pid, root, lock))
+        if (RunByRoot(pid) && HoldsOpen(pid, StartedFor(pid, root) ? std::string() : root + "/", lock))
             return true;
     return false;
 }

@@ -31,7 +31,7 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
         ConnectLocalSocket(ServiceControlFolder(), Utf16ToUtf8(serviceName.c_str(), serviceName.size()))};
     // No socket to reach is no instance running, unless one runs on out of reach.
     if (service.Get() < 0)
-        return InstanceLockHeldBelowMachineRoot(Utf16ToUtf8(serviceName.c_str(), serviceName.size()))
+        return InstanceRunsOutOfReach(Utf16ToUtf8(serviceName.c_str(), serviceName.size()))
                    ? ERROR_SERVICE_CANNOT_ACCEPT_CTRL
                    : ERROR_SERVICE_NOT_ACTIVE;
     // Only root serves a control socket (its folder is root's alone): a request goes to no one

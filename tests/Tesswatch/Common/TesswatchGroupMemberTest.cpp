@@ -425,30 +425,41 @@ TEST_F(TesswatchAgainstAMember, CannotTakeTheControlSocket)
 }
 
 // A member moves the run folder of the private machine root aside, socket and lock with it, and
-// puts nothing in its place: the service runs on out of reach, and "/uninstall" says that it
-// cannot stop it, fails, and keeps the record, rather than take the missing socket for a service
-// that does not run.
+// puts nothing in its place: beside it in the machine root, or out of the machine root into a
+// folder of its own. The service runs on out of reach, and "/uninstall" says that it cannot stop
+// it, fails, and keeps the record, rather than take the missing socket for a service that does
+// not run.
 TEST_F(TesswatchAgainstAMember, UninstallingAServiceWhoseRunFolderWasMovedAsideFails)
 {
-    auto caseRoot = CaseRoot();
-    ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
-    auto service = StartService();
-    ASSERT_TRUE(TestSupport::Eventually(Runs));
-    ASSERT_EQ(AsMember([&] { return rename((root + "/run").c_str(), (root + "/run.moved").c_str()) == 0 ? 0 : 1; }), 0);
-    EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    for (const char* movedTo : {"/run.moved", ".member/run"})
+    {
+        SCOPED_TRACE(movedTo);
+        auto caseRoot = CaseRoot();
+        // A folder of the member's outside the machine root, on its file system.
+        const std::string own = root + ".member";
+        ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+        ASSERT_EQ(chown(own.c_str(), UnusedUid(), group), 0);
+        ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
+        auto service = StartService();
+        ASSERT_TRUE(TestSupport::Eventually(Runs));
+        ASSERT_EQ(AsMember([&] { return rename((root + "/run").c_str(), (root + movedTo).c_str()) == 0 ? 0 : errno; }),
+                  0);
+        EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
 
-    auto uninstall = RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"});
-    EXPECT_EQ(uninstall.ExitCode, static_cast<int>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL & 0xFF));
-    EXPECT_NE(uninstall.Errors.find("Tolvar X Tesswatch: Couldn't stop service, Error: 0x00000425 - "),
-              std::string::npos)
-        << uninstall.Errors;
-    EXPECT_TRUE(Recorded());
-    EXPECT_FALSE(service->WaitForExit(0).has_value()) << "the service runs on";
-    ExpectStopsOnSignal(*service);
-    // Ended, it is out of the way: nothing runs, and the record goes.
-    EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_NOT_ACTIVE);
-    EXPECT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"}).ExitCode, 0);
-    EXPECT_FALSE(Recorded());
+        auto uninstall = RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"});
+        EXPECT_EQ(uninstall.ExitCode, static_cast<int>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL & 0xFF));
+        EXPECT_NE(uninstall.Errors.find("Tolvar X Tesswatch: Couldn't stop service, Error: 0x00000425 - "),
+                  std::string::npos)
+            << uninstall.Errors;
+        EXPECT_TRUE(Recorded());
+        EXPECT_FALSE(service->WaitForExit(0).has_value()) << "the service runs on";
+        ExpectStopsOnSignal(*service);
+        // Ended, it is out of the way: nothing runs, and the record goes.
+        EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_NOT_ACTIVE);
+        EXPECT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"}).ExitCode, 0);
+        EXPECT_FALSE(Recorded());
+        std::system(("rm -rf '" + own + "'").c_str());
+    }
 }
 
 // A member cannot make a service that does not run look as if it ran out of reach: its lock of
