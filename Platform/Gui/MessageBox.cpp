@@ -89,25 +89,33 @@ std::vector<std::string> LinesOf(LPCWSTR text)
 }
 
 // The lines broken to at most `columns` characters each: after the last space that fits (the
-// spaces there dropped), or within a word longer than a line.
-std::vector<std::string> Wrapped(const std::vector<std::string>& lines, size_t columns)
+// spaces there dropped), or within a word longer than a line. Once there are more than `rows`,
+// the rest is left: the box shows no more, so a text of one very long line costs no more than
+// the box holds.
+std::vector<std::string> Wrapped(const std::vector<std::string>& lines, size_t columns, size_t rows)
 {
     std::vector<std::string> wrapped;
-    for (std::string rest : lines)
+    for (const std::string& line : lines)
     {
-        while (rest.size() > columns)
+        size_t start = 0;
+        while (line.size() - start > columns && wrapped.size() <= rows)
         {
-            size_t cut = rest.rfind(' ', columns);
+            // The last space within the line's reach.
+            size_t cut = start + columns;
+            while (cut > start && line[cut] != ' ')
+                --cut;
             size_t next = cut;
-            if (cut == std::string::npos || cut == 0)
-                cut = next = columns;
+            if (cut == start)
+                cut = next = start + columns;
             else
-                while (next < rest.size() && rest[next] == ' ')
+                while (next < line.size() && line[next] == ' ')
                     ++next;
-            wrapped.push_back(rest.substr(0, cut));
-            rest.erase(0, next);
+            wrapped.push_back(line.substr(start, cut - start));
+            start = next;
         }
-        wrapped.push_back(rest);
+        wrapped.push_back(line.substr(start));
+        if (wrapped.size() > rows)
+            break;
     }
     return wrapped;
 }
@@ -273,7 +281,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     // still copies it all), so that the box and its buttons are always on the screen.
     const int columns = std::max<int>((work.right - work.left - 2 * kMargin) / kCharWidth, 1);
     const int rows = std::max<int>((work.bottom - work.top - kButtonHeight - 3 * kMargin) / kLineHeight, 1);
-    box.Lines = Wrapped(LinesOf(text), static_cast<size_t>(columns));
+    box.Lines = Wrapped(LinesOf(text), static_cast<size_t>(columns), static_cast<size_t>(rows));
     if (box.Lines.size() > static_cast<size_t>(rows))
     {
         box.Lines.resize(static_cast<size_t>(rows));
