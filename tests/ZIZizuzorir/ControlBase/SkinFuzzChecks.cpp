@@ -53,6 +53,11 @@ ControlMaking& Making()
 }
 }
 
+void StartControlMaking()
+{
+    Making();
+}
+
 void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application)
 {
     ControlMaking& making = Making();

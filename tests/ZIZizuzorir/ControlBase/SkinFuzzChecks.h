@@ -9,6 +9,10 @@
 
 namespace SkinFuzz
 {
+// Makes what CreateEveryControl uses, when it is not made yet: a control factory made afterwards
+// is the one whose store the skin model asks for shared resources.
+void StartControlMaking();
+
 // Makes every top-level control of every skin, through a control factory holding the
 // description and the headless environment's registered control types, in a layout window
 // drawn by the GDI renderer, and lets go of it. The factory, the environment and the renderer

@@ -1,17 +1,53 @@
-// libFuzzer entry point for the XML skin reader: the input is read as a string document and
-// then as a skins document by one reader whose source is the program's resources ("::"), so
-// that no file is read. Either read succeeds or fails with E_FAIL, never leaves a look
-// definition pending, and what was read can be turned into application skins and dumped, its
-// controls made, and saved as JSON to a description that reads back. Its dictionary and limits
-// are in tests/fuzz/options; its mutator grows the shapes the reader bounds (SkinFuzzShapes).
+// libFuzzer entry point for the XML skin reader: the control factory loads the input as the
+// panel loads the XML skin documents, the input being each of them (the application's and the
+// framework's string documents and the skins document), read by the reader from the bytes
+// instead of from files. Either the load succeeds or it fails with its reason, and never leaves a
+// look definition pending; what loads can be dumped, its controls made, and saved as JSON to a
+// description that reads back. Its dictionary and limits are in tests/fuzz/options; its mutator
+// grows the shapes the reader bounds (SkinFuzzShapes).
 #include "tests/support/FuzzRequire.h"
 #include "Programs/SkinTool/SkinDump.h"
-#include "ZIZizuzorir/ControlBase/AppSkin.h"
+#include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinFuzzChecks.h"
 #include "tests/ZIZizuzorir/ControlBase/SkinFuzzShapes.h"
 
+#include <memory>
+
 using TestSupport::Require;
+
+namespace
+{
+// The reader, with the input in place of every document it is asked for.
+class InputDocuments : public VX::XmlSkinStorageBackend
+{
+public:
+    explicit InputDocuments(const std::vector<uint8_t>& bytes)
+        : XmlSkinStorageBackend(VX::StringW(u"Fuzz")), mBytes(bytes)
+    {
+    }
+
+    HRESULT LoadStringTables(const VX::StringW&, const VX::StringW&, int32_t) override
+    {
+        for (int document = 0; document < 2; ++document)
+            if (HRESULT result = Checked(ReadStringDocument(mBytes)); result < 0)
+                return result;
+        return 0;
+    }
+    HRESULT LoadSkins(const VX::StringW&) override { return Checked(ReadSkinsDocument(mBytes)); }
+
+private:
+    static HRESULT Checked(HRESULT result)
+    {
+        Require(result == 0 || result == E_FAIL);
+        Require(!VX::LLookDescriptor::GetPendingLook());
+        return result;
+    }
+
+    const std::vector<uint8_t>& mBytes;
+};
+}
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
 {
@@ -22,34 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace VX;
     const std::vector<uint8_t> bytes(data, data + size);
-    XmlSkinStorageBackend reader{StringW(u"Fuzz")};
-    reader.SetSource(StringW(u"::"));
-    for (bool strings : {true, false})
+    SkinFuzz::StartControlMaking();
+    // The program has no JSON description among its resources, so the factory goes on to the
+    // XML documents.
+    RCPtr<LControlFactory> factory = LControlFactory::Create(StringW(u"::"), std::make_unique<InputDocuments>(bytes));
+    const HRESULT result = factory->LoadApplicationDescriptor(StringW(u"::"), kLcidEnglish);
+    Require(result == 0 || result == E_FAIL);
+    Require((result == 0) == bool(factory->GetApplicationDescriptor()));
+    if (result != 0)
     {
-        HRESULT result = strings ? reader.ReadStringDocument(bytes) : reader.ReadSkinsDocument(bytes);
-        Require(result == 0 || result == E_FAIL);
-        Require(!LLookDescriptor::GetPendingLook());
+        Require(!factory->GetLoadError().empty());
+        return 0;
     }
-
-    RCPtrArray<LAppSkin> skins;
-    const RCPtrArray<LControlDescriptor>& descriptors = reader.GetControlDescriptors();
-    for (uint32_t i = 0; i < descriptors.GetCount(); ++i)
-    {
-        // A read that failed within an application skin leaves it without its skin; the
-        // factory's loader passes such a control by, and so does this.
-        const LControlDescriptor& descriptor = **descriptors.GetAt(i);
-        const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkinDescriptor();
-        if (!skin)
-            continue;
-        const RCPtr<ControlDescriptorList>& controls = skin->GetSubControls();
-        RCPtr<LAppSkin> appSkin;
-        LAppSkin::Create(appSkin, AppSkinName(skin->GetSkinIdentifier()->GetSkinName(), StringArrayT()),
-                         descriptor.mFont, nullptr, controls ? *controls : RCPtrArray<LControlDescriptor>());
-        skins.Add(appSkin);
-    }
-    RCPtr<LApplicationDescriptor> application;
-    LApplicationDescriptor::Create(application, reader.GetApplicationName(), skins);
-    SkinTool::DumpApplicationDescriptor(*application, 1, StringW(u"::"));
+    const RCPtr<LApplicationDescriptor> application = factory->GetApplicationDescriptor();
+    SkinTool::DumpApplicationDescriptor(*application, factory->GetStorageKind(), StringW(u"::"));
     // The JSON form of an XML skin differs in what the JSON format cannot hold (a skin font's
     // overflows): it is not compared.
     SkinFuzz::SaveAndReadBack(application, /*compare*/ false);
