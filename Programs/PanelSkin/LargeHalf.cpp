@@ -3,10 +3,10 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinFileRead.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
+#include <vector>
 
 namespace PanelSkin
 {
@@ -153,12 +153,15 @@ private:
 std::string WriteLargeHalf(const std::string& skinFolder)
 {
     const std::string path = skinFolder + "/AppSkins/Application.dsc";
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return "cannot read " + path;
+    // Read as the skin readers read a skin file: only a regular file of a skin's size, parsed
+    // within the readers' bounds of nesting and keys, without recursing.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!VX::SkinFiles::ReadDocument(VX::StringW(path.c_str()), u"VXJSON", bytes, reason))
+        return "cannot read " + path + ": " + reason;
     try
     {
-        const Json standard = Json::parse(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        const Json standard = VX::JsonSkin::ParseDocument(bytes);
         const std::string text = Twins(standard).Document(standard).dump(1, '\t');
         // Through the skin model, so that the file takes the writer's form and holds only what
         // loads.
@@ -175,7 +178,7 @@ std::string WriteLargeHalf(const std::string& skinFolder)
     }
     catch (const std::exception& error)
     {
-        return path + ": " + error.what();
+        return path + ": " + VX::JsonSkin::ErrorText(error);
     }
 }
 }

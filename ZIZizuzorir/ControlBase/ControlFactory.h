@@ -107,12 +107,14 @@ public:
     // read from the root instead of `source`. When it loads: storage kind 2 and the UI language
     // the string tables serve best for `languageId`; else the XML skin storage reads `source`
     // (LoadFromXmlSkins): storage kind 1 when it succeeds, 0 when not. Either way the first
-    // skin becomes the current one. The store's result; negative on failure.
+    // skin becomes the current one. The store's result; negative on failure, also when memory
+    // ran out anywhere in the load (GetLoadError names the source then).
     HRESULT LoadApplicationDescriptor(const StringW& source, int32_t languageId);
     // Reads the XML skin files of the source (ResolveSkinSources) into a new application
     // descriptor named `source`: one skin per skin the storage read, with the application's
     // string table (a copy in the UI language) and the sub-controls' tables. The storage's
-    // result; E_FAIL, and no descriptor made, for two skins of one full name.
+    // result; E_FAIL, and no descriptor made, for two skins of one full name or for string
+    // tables that the copies would make more than SkinLimits::kMaxStringTexts texts.
     HRESULT LoadFromXmlSkins(const StringW& source, int32_t languageId);
     // Writes the descriptor into the JSON store's root folder (the one the last load set):
     // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
@@ -166,6 +168,8 @@ protected:
     ~LControlFactory() override;
 
 private:
+    // LoadApplicationDescriptor within the load's scope.
+    HRESULT LoadDescription(const StringW& source, int32_t languageId);
     // The current skin, or null when the index is outside the skins: the descriptor may have
     // been replaced by one with fewer skins since the index was set.
     const RCPtr<LAppSkin>* CurrentSkin() const;

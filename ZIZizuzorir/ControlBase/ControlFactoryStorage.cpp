@@ -4,11 +4,65 @@
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinFileRead.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
+#include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
 #include "ZIZizuzorir/System/DebugStream.h"
+
+#include <map>
 
 namespace VX
 {
+namespace
+{
+// The string texts the application skins read from XML carry once every control holds a copy of
+// its table (AssignSubControlStringTables) and every skin one of the application's; past the
+// bound the count stops.
+uint64_t CountXmlStringTexts(const RCPtrArray<LControlDescriptor>& skinDescriptors, const SkinStringTables& tables,
+                             const LStringTable* applicationTable)
+{
+    std::map<const LStringTable*, uint64_t> known;
+    auto textsOf = [&known](const LStringTable* table) {
+        auto found = known.find(table);
+        return found != known.end() ? found->second : known.emplace(table, CountStringTexts(table)).first->second;
+    };
+    uint64_t texts = 0;
+    for (uint32_t i = 0; i < skinDescriptors.GetCount() && texts <= SkinLimits::kMaxStringTexts; ++i)
+    {
+        const LControlDescriptor* descriptor = skinDescriptors.GetAt(i)->Get();
+        if (!descriptor || !descriptor->GetSkinDescriptor())
+            continue;
+        texts += textsOf(applicationTable);
+        ForEachSubControl(*descriptor, [&](const LControlDescriptor& parent, LControlDescriptor& child, uint32_t) {
+            if (texts > SkinLimits::kMaxStringTexts)
+                return;
+            auto found = tables.find({parent.GetControlName(), child.GetControlName()});
+            if (found != tables.end())
+                texts += textsOf(found->second.Get());
+        });
+    }
+    return texts;
+}
+}
+
 HRESULT LControlFactory::LoadApplicationDescriptor(const StringW& source, int32_t languageId)
+{
+    // The files of a load are bounded together, and running out of memory anywhere in it is
+    // its failure, never the program's end.
+    SkinFiles::LoadScope load;
+    try
+    {
+        return LoadDescription(source, languageId);
+    }
+    catch (const std::bad_alloc&)
+    {
+        mStorageKind = kStorageNone;
+        mLoadError = "the skin files of " + std::string(source.ToNarrow().GetString()) + ": out of memory";
+        return E_FAIL;
+    }
+}
+
+HRESULT LControlFactory::LoadDescription(const StringW& source, int32_t languageId)
 {
     const StringW& root = mSkinSourceRoot.IsEmpty() ? source : mSkinSourceRoot;
     mJsonStore.SetRootFolder(root);
@@ -56,8 +110,18 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
 
     // Each load may name another application, whose own table is then the skins' table.
     auto applicationTable = tables.find({StringW(), mXmlStorage->GetApplicationName()});
-    RCPtrArray<LAppSkin> skins;
     const RCPtrArray<LControlDescriptor>& skinDescriptors = mXmlStorage->GetControlDescriptors();
+    // Every control gets a copy of its table: the copies are counted before any is made.
+    const uint64_t texts = CountXmlStringTexts(
+        skinDescriptors, tables, applicationTable != tables.end() ? applicationTable->second.Get() : nullptr);
+    if (texts > SkinLimits::kMaxStringTexts)
+    {
+        mXmlSkinsError = std::string(skinsDocument.ToNarrow().GetString()) +
+                         ": the string tables expand to more than " + std::to_string(SkinLimits::kMaxStringTexts) +
+                         " string texts";
+        return E_FAIL;
+    }
+    RCPtrArray<LAppSkin> skins;
     for (uint32_t i = 0; i < skinDescriptors.GetCount(); ++i)
     {
         const RCPtr<LControlDescriptor>& descriptor = *skinDescriptors.GetAt(i);

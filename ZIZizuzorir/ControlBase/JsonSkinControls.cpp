@@ -97,13 +97,15 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
     RCPtr<LAppSkin> skin;
     std::string error;
     const uint64_t controls = mFileCache.mControls;
+    const uint64_t texts = mFileCache.mStringTexts;
     if (LoadAppSkinFile(skin, mRootFolder, name + StringW(kAppSkinExtension), mFileCache, &error) != 0)
     {
         DebugOutput::Stream() << "skin '" << name.ToNarrow().GetString() << "' left out: " << error << std::endl;
         if (PassOverUnreadAppSkinFile(name, error))
             mFileCache.mSkinsLeftOut.push_back(Narrow(name) + ": " + error);
-        // Nothing of it counts: neither its controls nor the bound it met.
+        // Nothing of it counts: neither its controls and texts nor the bound it met.
         mFileCache.mControls = controls;
+        mFileCache.mStringTexts = texts;
         mFileCache.mFailure.clear();
     }
     return skin;
@@ -149,6 +151,17 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFields(const Json& record, const Stri
              (controls > SkinLimits::kMaxControls ? " expands" : " and the skins before it expand") + " to more than " +
              std::to_string(SkinLimits::kMaxControls) + " controls");
     mFileCache.mControls += controls;
+    // So do the string tables every control made from them copies (a table of many languages
+    // at the end of such a chain is copied for every use).
+    const uint64_t textsLeft = SkinLimits::kMaxStringTexts - mFileCache.mStringTexts;
+    const uint64_t texts = std::min<uint64_t>(CountStringTexts(stringTable.Get()) +
+                                                  CountExpandedStringTexts(subControls, SkinLimits::kMaxStringTexts),
+                                              SkinLimits::kMaxStringTexts + 1);
+    if (texts > textsLeft)
+        Fail("skin " + std::string(skinName.ToNarrow().GetString()) +
+             (texts > SkinLimits::kMaxStringTexts ? " expands" : " and the skins before it expand") + " to more than " +
+             std::to_string(SkinLimits::kMaxStringTexts) + " string texts");
+    mFileCache.mStringTexts += texts;
     RCPtr<LAppSkin> skin;
     LAppSkin::Create(skin, AppSkinName(skinName, suffixes), font, stringTable, subControls);
     return skin;
@@ -239,8 +252,14 @@ RCPtr<LControlDescriptor> JsonSkinReader::LoadExternalControlSkin(const StringW&
 
 RCPtrArray<LControlDescriptor> JsonSkinReader::ReadSubControls(const Json& value, const LControlDescriptor* parent)
 {
+    // A list longer than the controls the description may still make is refused before any of
+    // it is built.
+    const size_t count = ExpectArray(value).size();
+    if (count > SkinLimits::kMaxControls - std::min(mFileCache.mControls, SkinLimits::kMaxControls))
+        Fail("a list of " + std::to_string(count) + " sub-controls makes more than " +
+             std::to_string(SkinLimits::kMaxControls) + " controls");
     RCPtrArray<LControlDescriptor> subControls;
-    for (const Json& record : ExpectArray(value))
+    for (const Json& record : value)
         subControls.Add(ReadSubControl(record, parent));
     return subControls;
 }

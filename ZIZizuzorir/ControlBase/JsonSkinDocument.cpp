@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -163,6 +164,8 @@ Json ParseDocument(const std::vector<uint8_t>& bytes)
 
 std::string ErrorText(const std::exception& error)
 {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "out of memory";
     std::string text = error.what();
     // The library's messages begin with "[json.exception.<kind>.<number>] ", which says
     // nothing to the reader of the message.

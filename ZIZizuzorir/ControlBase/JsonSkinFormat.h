@@ -36,7 +36,8 @@ constexpr int kColorLengthError = 399;
 // than 10000 keys"), so that nothing done with a document read needs a deep stack.
 Json ParseDocument(const std::vector<uint8_t>& bytes);
 // The message of an error of a skin document as its reader's user reads it: the library's
-// text without its "[json.exception.<kind>.<number>]" prefix.
+// text without its "[json.exception.<kind>.<number>]" prefix; "out of memory" for a failed
+// allocation.
 std::string ErrorText(const std::exception& error);
 
 // The UTF-8 text as UTF-16, a zero inside it kept.

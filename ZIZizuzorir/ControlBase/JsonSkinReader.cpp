@@ -1,9 +1,9 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
+#include "ZIZizuzorir/ControlBase/SkinFileRead.h"
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
-#include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <algorithm>
@@ -69,6 +69,18 @@ void NameFile(std::string* error, const StringW& path)
 {
     if (error)
         *error = std::string(path.ToNarrow().GetString()) + ": " + *error;
+}
+
+// The document's bytes; false, with the file and the cause in `error` when given, when it
+// cannot be read.
+bool ReadDocument(const StringW& path, std::vector<uint8_t>& bytes, std::string* error)
+{
+    std::string reason;
+    if (SkinFiles::ReadDocument(path, kResourceType, bytes, reason))
+        return true;
+    if (error)
+        *error = std::string(path.ToNarrow().GetString()) + ": " + reason;
+    return false;
 }
 
 // The file name without folders and without its last extension; "." and ".." stay.
@@ -178,14 +190,17 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
                                                   std::vector<std::string>* passedOver,
                                                   std::vector<std::string>* skinsLeftOut)
 {
+    SkinFiles::LoadScope load;
     std::vector<uint8_t> bytes;
     StringW path = ResolveApplicationPath(rootFolder, name);
-    if (path.IsEmpty() || LoadFileOrResource(path, StringW(kResourceType), bytes) != 0)
+    if (path.IsEmpty())
     {
         if (error)
             *error = "application description not found";
         return E_FAIL;
     }
+    if (!ReadDocument(path, bytes, error))
+        return E_FAIL;
     HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error, passedOver, skinsLeftOut);
     if (result != 0)
         NameFile(error, path);
@@ -215,12 +230,14 @@ HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& roo
 {
     std::vector<uint8_t> bytes;
     StringW path = ResolveAppSkinPath(rootFolder, name);
-    if (path.IsEmpty() || LoadFileOrResource(path, StringW(kResourceType), bytes) != 0)
+    if (path.IsEmpty())
     {
         if (error)
             *error = "application skin file not found";
         return E_FAIL;
     }
+    if (!ReadDocument(path, bytes, error))
+        return E_FAIL;
     HRESULT result = Guarded(error, [&] {
         Json document = JsonSkin::ParseDocument(bytes);
         JsonSkinReader reader(rootFolder, cache);

@@ -87,6 +87,8 @@ public:
         // The skins of the description left out because their own files could not be read, each
         // "<skin>: <reason>": a save of what was loaded would drop them from the description.
         std::vector<std::string> mSkinsLeftOut;
+        // The string texts the controls of those skins carry (SkinLimits::kMaxStringTexts).
+        uint64_t mStringTexts = 0;
     };
 
     // The description `name` under the root: 0 and `out` set; E_FAIL otherwise, with the

@@ -2,9 +2,9 @@
 
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/SkinFileRead.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/System/DebugStream.h"
-#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -77,12 +77,10 @@ std::string JsonSkinStore::DescribeStringIdTwins(const LApplicationDescriptor& a
 
 std::vector<uint8_t> JsonSkinStore::ReadFile(const StringW& path)
 {
-    File file;
-    if (file.Open(path, StringW(), File::ModeRead) < 0)
-        throw std::runtime_error("failed to read file");
-    std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
-    if (!bytes.empty() && file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), 0) != int32_t(bytes.size()))
-        throw std::runtime_error("failed to read file");
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!SkinFiles::ReadDocument(path, u"VXJSON", bytes, reason))
+        throw std::runtime_error("failed to read file: " + reason);
     return bytes;
 }
 }

@@ -87,8 +87,8 @@ public:
     void GetNonClientListNames(StringArrayT& names) override;
     void GetLookNames(StringArrayT& names) override;
 
-    // The whole file; raises the runtime error "failed to read file" when it cannot be opened
-    // or read completely.
+    // The whole file (SkinFiles::ReadDocument); raises the runtime error "failed to read file: "
+    // and the cause when it is no regular file of a skin's size or cannot be read completely.
     static std::vector<uint8_t> ReadFile(const StringW& path);
 
 private:

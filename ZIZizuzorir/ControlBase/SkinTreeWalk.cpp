@@ -1,5 +1,6 @@
 #include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
 
+#include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 
 #include <algorithm>
@@ -49,6 +50,35 @@ void ForEachSubControl(
 
 uint64_t CountExpandedControls(const RCPtrArray<LControlDescriptor>& controls, uint64_t limit)
 {
+    return CountExpanded(controls, limit, [](const LControlDescriptor&) { return uint64_t(1); });
+}
+
+uint64_t CountStringTexts(const LStringTable* table)
+{
+    uint64_t texts = 0;
+    if (table)
+        for (const auto& [id, entry] : table->entries)
+            texts += entry.texts.size();
+    return texts;
+}
+
+uint64_t CountExpandedStringTexts(const RCPtrArray<LControlDescriptor>& controls, uint64_t limit)
+{
+    // A table shared by many controls is counted once per control, as each control copies it,
+    // but its texts are counted only once.
+    std::unordered_map<const LStringTable*, uint64_t> texts;
+    return CountExpanded(controls, limit, [&texts](const LControlDescriptor& control) {
+        const LStringTable* table = control.mStringTable.Get();
+        if (!table)
+            return uint64_t(0);
+        auto known = texts.find(table);
+        return known != texts.end() ? known->second : texts.emplace(table, CountStringTexts(table)).first->second;
+    });
+}
+
+uint64_t CountExpanded(const RCPtrArray<LControlDescriptor>& controls, uint64_t limit,
+                       const std::function<uint64_t(const LControlDescriptor&)>& weight)
+{
     const uint64_t beyond = limit + 1;
     auto add = [beyond](uint64_t a, uint64_t b) { return std::min(a + b, beyond); };
     // Counted lists; a list being counted stands at `beyond`, so one met inside itself ends it.
@@ -80,7 +110,7 @@ uint64_t CountExpandedControls(const RCPtrArray<LControlDescriptor>& controls, u
             const LControlDescriptor* control = top.list->GetAt(top.next++)->Get();
             if (!control)
                 continue;
-            top.count = add(top.count, 1);
+            top.count = add(top.count, weight(*control));
             const ControlDescriptorList* below = SubControlsOf(*control);
             if (!below)
                 continue;
@@ -100,7 +130,7 @@ uint64_t CountExpandedControls(const RCPtrArray<LControlDescriptor>& controls, u
         const LControlDescriptor* control = controls.GetAt(i)->Get();
         if (!control)
             continue;
-        total = add(total, 1);
+        total = add(total, weight(*control));
         if (const ControlDescriptorList* below = SubControlsOf(*control))
         {
             auto known = counted.find(below);

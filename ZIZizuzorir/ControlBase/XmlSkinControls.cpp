@@ -300,8 +300,11 @@ void XmlSkinStorageBackend::StartLookList(const Attributes& attributes)
     int32_t count = 0;
     if (!ReadString(attributes, u"Name", name) || !ReadInteger(attributes, u"NumLooks", count))
         return;
-    if (count < 0 || count > kMaxLookListSize)
+    if (count < 0)
         return;
+    if (static_cast<uint32_t>(count) > SkinLimits::kMaxLookListEntries)
+        ThrowRuntimeError("look list " + std::string(name.ToNarrow().GetString()) + " of " + std::to_string(count) +
+                          " looks: more than " + std::to_string(SkinLimits::kMaxLookListEntries));
     if (mCurrentControl && !mCurrentControl->GetSkinDescriptor())
         RaiseBadSubControl();
     auto known = mLookLists.find(name);

@@ -3,13 +3,16 @@
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
+#include "ZIZizuzorir/ControlBase/SkinFileRead.h"
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
-#include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <expat.h>
+
+#include <limits>
+#include <memory>
 
 namespace VX
 {
@@ -41,6 +44,8 @@ struct XmlSkinStorageBackend::Parser
     XmlSkinStorageBackend& reader;
     XML_Parser parser;
     bool failed = false;
+    // The elements open.
+    uint32_t depth = 0;
 
     template <class Step>
     void Guard(Step step)
@@ -64,7 +69,14 @@ struct XmlSkinStorageBackend::Parser
     void Stop(const std::string& reason)
     {
         failed = true;
-        reader.mLastError = reason + " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
+        try
+        {
+            reader.mLastError = reason + " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
+        }
+        catch (const std::bad_alloc&)
+        {
+            reader.mLastError = "out of memory";
+        }
         XML_StopParser(parser, XML_FALSE);
     }
 
@@ -72,6 +84,11 @@ struct XmlSkinStorageBackend::Parser
     {
         Parser& self = *static_cast<Parser*>(userData);
         self.Guard([&] {
+            // Every open element costs the parser memory of its own: the depth is bounded
+            // before a document nested millions of levels deep takes it all.
+            if (++self.depth > SkinLimits::kMaxXmlDepth)
+                ThrowRuntimeError("elements nested deeper than " + std::to_string(SkinLimits::kMaxXmlDepth) +
+                                  " levels");
             Attributes map;
             for (const XML_Char** attribute = attributes; attribute[0] && attribute[1]; attribute += 2)
                 map.emplace(FromUtf8(attribute[0]), FromUtf8(attribute[1]));
@@ -82,6 +99,7 @@ struct XmlSkinStorageBackend::Parser
     static void XMLCALL End(void* userData, const XML_Char* name)
     {
         Parser& self = *static_cast<Parser*>(userData);
+        --self.depth;
         self.Guard([&] { self.reader.EndElement(FromUtf8(name)); });
     }
 
@@ -160,9 +178,14 @@ HRESULT XmlSkinStorageBackend::ReadSkinsDocument(const std::vector<uint8_t>& byt
 
 HRESULT XmlSkinStorageBackend::ReadDocument(const StringW& name, std::vector<uint8_t>& bytes)
 {
-    HRESULT result = LoadFileOrResource(name, StringW(u"VXXML"), bytes);
-    mLastError = result < 0 ? "cannot read " + std::string(name.ToNarrow().GetString()) : std::string();
-    return result;
+    std::string reason;
+    if (SkinFiles::ReadDocument(name, u"VXXML", bytes, reason))
+    {
+        mLastError.clear();
+        return 0;
+    }
+    mLastError = "cannot read " + std::string(name.ToNarrow().GetString()) + ": " + reason;
+    return E_FAIL;
 }
 
 HRESULT XmlSkinStorageBackend::Parse(const std::vector<uint8_t>& bytes)
@@ -170,26 +193,32 @@ HRESULT XmlSkinStorageBackend::Parse(const std::vector<uint8_t>& bytes)
     mSkipRootElement = true;
     mLastError.clear();
     mText.clear();
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
     if (!parser)
     {
-        mLastError = "no XML parser";
+        mLastError = "out of memory";
         return E_FAIL;
     }
 #ifdef XML_DTD
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationCheckBytes);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), kAmplificationCheckBytes);
 #endif
-    Parser callbacks{*this, parser};
-    XML_SetUserData(parser, &callbacks);
-    XML_SetElementHandler(parser, &Parser::Start, &Parser::End);
-    XML_SetCharacterDataHandler(parser, &Parser::Characters);
-    // An empty document is handed over as an empty buffer, which Expat rejects.
+    Parser callbacks{*this, parser.get()};
+    XML_SetUserData(parser.get(), &callbacks);
+    XML_SetElementHandler(parser.get(), &Parser::Start, &Parser::End);
+    XML_SetCharacterDataHandler(parser.get(), &Parser::Characters);
+    // An empty document is handed over as an empty buffer, which Expat rejects. A document
+    // larger than Expat takes in one piece is no skin document (SkinLimits bounds the files).
     const char* data = bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data());
-    XML_Status status = XML_Parse(parser, data, static_cast<int>(bytes.size()), XML_TRUE);
-    if (status != XML_STATUS_OK && !callbacks.failed)
-        mLastError = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-                     std::to_string(XML_GetCurrentLineNumber(parser));
-    XML_ParserFree(parser);
+    XML_Status status = XML_STATUS_ERROR;
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        mLastError = "document too large";
+    else
+    {
+        status = XML_Parse(parser.get(), data, static_cast<int>(bytes.size()), XML_TRUE);
+        if (status != XML_STATUS_OK && !callbacks.failed)
+            callbacks.Stop(XML_ErrorString(XML_GetErrorCode(parser.get())));
+    }
+    parser.reset();
 
     // However the document ended, nothing of it stays open: a look left pending would turn
     // every look made afterwards, anywhere in the program, into the empty look.

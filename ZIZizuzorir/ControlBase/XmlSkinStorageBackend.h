@@ -37,9 +37,6 @@ class LVisualPartDescriptor;
 class XmlSkinStorageBackend
 {
 public:
-    // The look lists may have at most this many looks.
-    static constexpr int32_t kMaxLookListSize = 1024;
-
     explicit XmlSkinStorageBackend(const StringW& applicationName);
     virtual ~XmlSkinStorageBackend();
     XmlSkinStorageBackend(const XmlSkinStorageBackend&) = delete;

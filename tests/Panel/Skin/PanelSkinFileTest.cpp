@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -106,5 +109,46 @@ TEST(PanelSkinFiles, TheGeneratorWritesNothingWithoutADescriptionThatLoads)
         TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-panel-skin"), {"large", (copy / "absent").string()});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Errors.find("cannot read"), std::string::npos) << missing.Errors;
+}
+
+// A description the skin readers would refuse is refused by the generator too, with the file
+// and the cause, within bounded time and memory, and nothing is written.
+TEST(PanelSkinFiles, TheGeneratorRefusesADescriptionPastTheReadersBounds)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const fs::path& description)> plant;
+        const char* cause;
+    } cases[] = {
+        {"a value 100,000 levels deep",
+         [](const fs::path& description) {
+             std::ofstream(description) << R"({"version": 1, "notes": )" << std::string(100000, '[')
+                                        << std::string(100000, ']') << "}";
+         },
+         "values nested deeper than 512 levels"},
+        {"a FIFO",
+         [](const fs::path& description) {
+             fs::remove(description);
+             ASSERT_EQ(mkfifo(description.c_str(), 0644), 0);
+         },
+         "a FIFO, not a regular file"},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path copy = CopyOfTheSkin("refused" + std::to_string(index++));
+        const fs::path description = copy / "AppSkins/Application.dsc";
+        c.plant(description);
+        const auto before = fs::status(description).type();
+        auto made = TestSupport::RunProgram(
+            "/usr/bin/timeout", {"--signal=KILL", "300", "/usr/bin/prlimit", "--as=" + std::to_string(512 << 20), "--",
+                                 TestSupport::BuiltFile("tolvar-panel-skin"), "large", copy.string()});
+        EXPECT_EQ(made.ExitCode, 1) << made.Errors;
+        EXPECT_NE(made.Errors.find(description.string()), std::string::npos) << made.Errors;
+        EXPECT_NE(made.Errors.find(c.cause), std::string::npos) << made.Errors;
+        EXPECT_EQ(fs::status(description).type(), before);
+    }
 }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Runs tolvar-skin with its address space limited (`prlimit --as`), so that input that would
 // take gigabytes shows as a failed allocation, which the tool must turn into an error, not an
-// abort. Sanitizer builds, whose shadow memory reserves terabytes of address space, run it
+// abort; and killed after 300 s, so that input that hangs it (a FIFO read) shows as a signal
+// instead of holding up the test. Sanitizer builds, whose shadow memory reserves terabytes of address space, run it
 // unlimited: their tool still has to end with the error, only no limit proves the memory.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
@@ -25,13 +26,14 @@ constexpr uint64_t kToolMemoryLimit = uint64_t{256} << 20;
 
 inline TestSupport::ProgramResult RunSkinToolWithinMemoryLimit(const std::vector<std::string>& arguments)
 {
-    const std::string tool = TestSupport::BuiltFile("tolvar-skin");
-#ifdef SKIN_TOOL_TEST_SANITIZED
-    return TestSupport::RunProgram(tool, arguments);
-#else
-    std::vector<std::string> limited = {"--as=" + std::to_string(kToolMemoryLimit), "--", tool};
-    limited.insert(limited.end(), arguments.begin(), arguments.end());
-    return TestSupport::RunProgram("/usr/bin/prlimit", limited);
+    std::vector<std::string> limited = {"--signal=KILL", "300"};
+#ifndef SKIN_TOOL_TEST_SANITIZED
+    for (const std::string& argument :
+         {std::string("/usr/bin/prlimit"), "--as=" + std::to_string(kToolMemoryLimit), std::string("--")})
+        limited.push_back(argument);
 #endif
+    limited.push_back(TestSupport::BuiltFile("tolvar-skin"));
+    limited.insert(limited.end(), arguments.begin(), arguments.end());
+    return TestSupport::RunProgram("/usr/bin/timeout", limited);
 }
 }

@@ -433,6 +433,9 @@ TEST_F(JsonSkinReading, HostileDescriptionsFailWithTheirReason)
     Json first = SubControl("file", "T.File", "F0");
     first["storage"] = "external";
     files["skins"][0]["subControls"].push_back(first);
+    // Refused by its length, before any of its records is read.
+    Json longList = Document();
+    longList["skins"][0]["subControls"] = Json(std::vector<Json>(100001, Json::object()));
 
     const struct
     {
@@ -445,6 +448,7 @@ TEST_F(JsonSkinReading, HostileDescriptionsFailWithTheirReason)
         {"300 control skin files each using the next", files, "control skins nested deeper than 256 levels"},
         {"17 levels of two uses each", ChainedControlSkins(17, 2),
          "skin Standard expands to more than 100000 controls"},
+        {"a list of 100,001 sub-controls", longList, "a list of 100001 sub-controls makes more than 100000 controls"},
     };
     for (const auto& c : cases)
     {

@@ -102,8 +102,8 @@ void Plant(const fs::path& folder, std::string_view header, std::string_view bod
         mkdir(name.c_str(), 0755);
     else if (kind == "sparse" && words.size() >= 3)
     {
-        const uint64_t size = std::min<uint64_t>(std::strtoull(std::string(words[2]).c_str(), nullptr, 10),
-                                                 kMaxSparseBytes);
+        const uint64_t size =
+            std::min<uint64_t>(std::strtoull(std::string(words[2]).c_str(), nullptr, 10), kMaxSparseBytes);
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
             return;

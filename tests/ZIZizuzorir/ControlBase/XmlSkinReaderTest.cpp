@@ -346,14 +346,13 @@ TEST(XmlSkinReader, LookListsAreFilledOnceAndShared)
                         "<Look Name='LL.Missing' Index='0'/><Look Name='LL.Two' Index='3'/>"
                         "<Look Name='LL.Two' Index='-1'/></LookList>"
                         "<LookList Name='L' NumLooks='1'><Look Name='LL.Two' Index='0'/></LookList>"
-                        "<LookList Name='Huge' NumLooks='1025'/><LookList Name='Negative' NumLooks='-1'/>"
+                        "<LookList Name='Negative' NumLooks='-1'/>"
                         "<LookList Name='Empty' NumLooks='0'><Look Name='LL.One' Index='0'/></LookList>"
                         "</LookLists>" +
                         InSkin("<SubControl Class='C' Name='c'><Skin Name='K' LookList='L'/></SubControl>"
                                "<SubControl Class='C' Name='d'><Skin Name='K'/><LookList Name='L' NumLooks='9'/>"
                                "</SubControl>")));
     const auto& lists = reader.xml.GetLookLists();
-    EXPECT_EQ(0u, lists.count(StringW(u"Huge")));
     EXPECT_EQ(0u, lists.count(StringW(u"Negative")));
     EXPECT_EQ(0u, lists.at(StringW(u"Empty"))->GetCount());
     const RCPtr<LookDescriptorList>& list = lists.at(StringW(u"L"));
@@ -658,6 +657,9 @@ TEST(XmlSkinReader, HostileDocumentsFailWithTheirReason)
         nested += "<SubControl Class='C' Name='n'><Skin Name='K'>";
         closing += "</Skin></SubControl>";
     }
+    std::string deep;
+    for (int level = 0; level < 1025; ++level)
+        deep += "<a>";
     std::string bomb = "<!DOCTYPE Root [<!ENTITY a0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
     for (int i = 1; i < 10; ++i)
         bomb += "<!ENTITY a" + std::to_string(i) + " '" + [&] {
@@ -684,6 +686,10 @@ TEST(XmlSkinReader, HostileDocumentsFailWithTheirReason)
          "number out of range"},
         {"sub-controls 257 levels deep", false, "<Root>" + InSkin(nested + closing) + "</Root>",
          "nested deeper than 256 levels"},
+        {"elements 1,025 levels deep", true, deep, "elements nested deeper than 1024 levels at line 1"},
+        {"a look list of 1,025 looks", false,
+         "<Root><LookLists><LookList Name='Huge' NumLooks='1025'/></LookLists></Root>",
+         "look list Huge of 1025 looks: more than 1024"},
         {"an entity bomb", true, bomb, "amplification"},
         {"a broken document", true, "<Root>\n<String>", "line 2"},
     };
