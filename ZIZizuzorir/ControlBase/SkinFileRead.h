@@ -19,8 +19,7 @@ namespace VX::SkinFiles
 // SkinLimits::kMaxFileBytes that the load's scope has room for. False, `bytes` empty, with the
 // cause in `reason` ("not found", "a FIFO, not a regular file", "larger than 16777216 bytes",
 // "out of memory", ...); the caller names the file.
-bool ReadDocument(const StringW& path, const char16_t* resourceType, std::vector<uint8_t>& bytes,
-                  std::string& reason);
+bool ReadDocument(const StringW& path, const char16_t* resourceType, std::vector<uint8_t>& bytes, std::string& reason);
 
 // The files of one load read while it lives count together against SkinLimits::kMaxLoadBytes.
 // Scopes inside one another are one load: the outermost counts.

@@ -56,6 +56,11 @@ struct XmlSkinStorageBackend::Parser
         {
             step();
         }
+        catch (const std::bad_alloc&)
+        {
+            // The framework's own failed allocations say no more than "Bad Alloc".
+            Stop("out of memory");
+        }
         catch (const std::exception& e)
         {
             Stop(e.what());

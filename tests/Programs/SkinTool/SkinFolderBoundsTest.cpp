@@ -46,8 +46,8 @@ std::string JsonTable(int ids)
     {
         table += std::string(id ? "," : "") + R"({"id": "ID)" + std::to_string(id) + R"(", "strings": [)";
         for (int language = 1; language <= 15; ++language)
-            table += std::string(language > 1 ? "," : "") + R"({"lcid": )" + std::to_string(language) +
-                     R"(, "text": "t"})";
+            table +=
+                std::string(language > 1 ? "," : "") + R"({"lcid": )" + std::to_string(language) + R"(, "text": "t"})";
         table += "]}";
     }
     return table + "]";
@@ -113,48 +113,69 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
         // What the error names after the folder; none: the dump succeeds.
         std::vector<std::string> named;
     } cases[] = {
-        {"a FIFO as the description", kPlantedJsonSource, [](const fs::path& f) { PlantFifo(f / "Application.dsc"); },
+        {"a FIFO as the description",
+         kPlantedJsonSource,
+         [](const fs::path& f) { PlantFifo(f / "Application.dsc"); },
          {"/Application.dsc: a FIFO, not a regular file"}},
-        {"a FIFO as an application skin file, which is left out", kPlantedJsonSource,
+        {"a FIFO as an application skin file, which is left out",
+         kPlantedJsonSource,
          [](const fs::path& f) { PlantFifo(f / "AppSkins/Extra.appskin"); },
          {}},
-        {"a FIFO as a control skin file", kPlantedJsonSource,
+        {"a FIFO as a control skin file",
+         kPlantedJsonSource,
          [](const fs::path& f) { PlantFifo(f / "AppSkins/Framework.Knob/Knob--Large.skn"); },
          {}},
-        {"a FIFO as StringTables.xml", kPlantedXmlSource, [](const fs::path& f) { PlantFifo(f / "StringTables.xml"); },
+        {"a FIFO as StringTables.xml",
+         kPlantedXmlSource,
+         [](const fs::path& f) { PlantFifo(f / "StringTables.xml"); },
          {"/StringTables.xml: a FIFO, not a regular file"}},
-        {"a FIFO as Skins.xml", kPlantedXmlSource, [](const fs::path& f) { PlantFifo(f / "Skins.xml"); },
+        {"a FIFO as Skins.xml",
+         kPlantedXmlSource,
+         [](const fs::path& f) { PlantFifo(f / "Skins.xml"); },
          {"/Skins.xml: a FIFO, not a regular file"}},
-        {"a link to a device as the description", kPlantedJsonSource,
+        {"a link to a device as the description",
+         kPlantedJsonSource,
          [](const fs::path& f) {
              fs::remove(f / "Application.dsc");
              fs::create_symlink("/dev/zero", f / "Application.dsc");
          },
          {"/Application.dsc: a device, not a regular file"}},
-        {"a sparse 2 GiB description", kPlantedJsonSource, [](const fs::path& f) { PlantSparse(f / "Application.dsc"); },
+        {"a sparse 2 GiB description",
+         kPlantedJsonSource,
+         [](const fs::path& f) { PlantSparse(f / "Application.dsc"); },
          {"/Application.dsc: larger than 16777216 bytes"}},
-        {"a sparse 2 GiB application skin file, which is left out", kPlantedJsonSource,
+        {"a sparse 2 GiB application skin file, which is left out",
+         kPlantedJsonSource,
          [](const fs::path& f) { PlantSparse(f / "AppSkins/Extra.appskin"); },
          {}},
-        {"a sparse 2 GiB StringTables.xml", kPlantedXmlSource, [](const fs::path& f) { PlantSparse(f / "StringTables.xml"); },
+        {"a sparse 2 GiB StringTables.xml",
+         kPlantedXmlSource,
+         [](const fs::path& f) { PlantSparse(f / "StringTables.xml"); },
          {"/StringTables.xml: larger than 16777216 bytes"}},
-        {"a sparse 2 GiB Skins.xml", kPlantedXmlSource, [](const fs::path& f) { PlantSparse(f / "Skins.xml"); },
+        {"a sparse 2 GiB Skins.xml",
+         kPlantedXmlSource,
+         [](const fs::path& f) { PlantSparse(f / "Skins.xml"); },
          {"/Skins.xml: larger than 16777216 bytes"}},
-        {"a table of 1,000 ids in 15 languages copied to 2,000 XML children", kPlantedXmlSource,
+        {"a table of 1,000 ids in 15 languages copied to 2,000 XML children",
+         kPlantedXmlSource,
          [](const fs::path& f) { WriteXmlTablesForEveryChild(f, 2000); },
          {"/Skins.xml: the string tables expand to more than 1000000 string texts"}},
-        {"a table of 1,000 ids in 15 languages at the end of a JSON chain of 32,768 uses", kPlantedJsonSource,
+        {"a table of 1,000 ids in 15 languages at the end of a JSON chain of 32,768 uses",
+         kPlantedJsonSource,
          WriteJsonTableAtTheEndOfAChain,
          {"/Application.dsc: skin Standard expands to more than 1000000 string texts"}},
-        {"5 million XML elements inside one another", kPlantedXmlSource,
+        {"5 million XML elements inside one another",
+         kPlantedXmlSource,
          [](const fs::path& f) {
              std::ofstream file(f / "StringTables.xml");
              for (int level = 0; level < 5000000; ++level)
                  file << "<a>";
          },
          {"/StringTables.xml: elements nested deeper than 1024 levels at line 1"}},
-        {"a list of 160,000 sub-controls, refused before it is read", kPlantedJsonSource,
-         [](const fs::path& f) { WriteFlatList(f, 160000); }, {"/Application.dsc: larger than 16777216 bytes"}},
+        {"a list of 160,000 sub-controls, refused before it is read",
+         kPlantedJsonSource,
+         [](const fs::path& f) { WriteFlatList(f, 160000); },
+         {"/Application.dsc: larger than 16777216 bytes"}},
     };
     int index = 0;
     for (const auto& c : cases)
