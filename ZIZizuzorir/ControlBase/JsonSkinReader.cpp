@@ -71,15 +71,16 @@ void NameFile(std::string* error, const StringW& path)
         *error = std::string(path.ToNarrow().GetString()) + ": " + *error;
 }
 
-// The document's bytes; false, with the file and the cause in `error` when given, when it
-// cannot be read.
-bool ReadDocument(const StringW& path, std::vector<uint8_t>& bytes, std::string* error)
+// The document's bytes; false when it cannot be read, with `missing` in `error` when given for
+// a document that is not there (a resource the program lacks), else the file and the cause.
+bool ReadDocument(const StringW& path, std::vector<uint8_t>& bytes, std::string* error, const char* missing)
 {
     std::string reason;
     if (SkinFiles::ReadDocument(path, kResourceType, bytes, reason))
         return true;
     if (error)
-        *error = std::string(path.ToNarrow().GetString()) + ": " + reason;
+        *error =
+            reason == "not found" ? std::string(missing) : std::string(path.ToNarrow().GetString()) + ": " + reason;
     return false;
 }
 
@@ -193,14 +194,13 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
     SkinFiles::LoadScope load;
     std::vector<uint8_t> bytes;
     StringW path = ResolveApplicationPath(rootFolder, name);
-    if (path.IsEmpty())
+    const char* missing = "application description not found";
+    if (path.IsEmpty() || !ReadDocument(path, bytes, error, missing))
     {
-        if (error)
-            *error = "application description not found";
+        if (error && path.IsEmpty())
+            *error = missing;
         return E_FAIL;
     }
-    if (!ReadDocument(path, bytes, error))
-        return E_FAIL;
     HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error, passedOver, skinsLeftOut);
     if (result != 0)
         NameFile(error, path);
@@ -230,14 +230,13 @@ HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& roo
 {
     std::vector<uint8_t> bytes;
     StringW path = ResolveAppSkinPath(rootFolder, name);
-    if (path.IsEmpty())
+    const char* missing = "application skin file not found";
+    if (path.IsEmpty() || !ReadDocument(path, bytes, error, missing))
     {
-        if (error)
-            *error = "application skin file not found";
+        if (error && path.IsEmpty())
+            *error = missing;
         return E_FAIL;
     }
-    if (!ReadDocument(path, bytes, error))
-        return E_FAIL;
     HRESULT result = Guarded(error, [&] {
         Json document = JsonSkin::ParseDocument(bytes);
         JsonSkinReader reader(rootFolder, cache);

@@ -1,10 +1,9 @@
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 
-#include "Platform/Files/CrtFiles.h"
 #include "Platform/Files/GlobalMemory.h"
 #include "Platform/Files/Resources.h"
+#include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
-#include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <cstring>
 
@@ -24,31 +23,13 @@ bool ResourceName(const StringW& path, StringW* name)
     return true;
 }
 
-// The whole content of an existing file; false (bytes empty) when it cannot be read.
+// The whole content of a regular file; false (bytes empty) when it cannot be read or is no
+// regular file (a FIFO at an image's path must not hang the program).
 bool ReadWholeFile(const StringW& path, std::vector<uint8_t>& bytes)
 {
-    if (!File::Exists(path))
-        return false;
-    int fd = -1;
-    if (_wsopen_s(&fd, path.GetString(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0) != 0)
-        return false;
-    struct _stat64 status;
-    bool read = _fstat64(fd, &status) == 0;
-    if (read)
-    {
-        bytes.resize(static_cast<size_t>(status.st_size));
-        size_t done = 0;
-        while (read && done < bytes.size())
-        {
-            int count = _read(fd, bytes.data() + done, static_cast<unsigned int>(bytes.size() - done));
-            read = count > 0; // a file that shrank meanwhile is not read whole either
-            done += read ? static_cast<size_t>(count) : 0;
-        }
-    }
-    _close(fd);
-    if (!read)
-        bytes.clear();
-    return read;
+    std::string reason;
+    return ReadRegularFile(
+        path, [](uint64_t, std::string&) { return true; }, bytes, reason);
 }
 }
 

@@ -3,7 +3,8 @@
 // and images come from either. A path that begins with "::" names a resource of the program:
 // the rest, upper-cased, with every "." and " " turned into "_" ("::skin.main json" is
 // SKIN_MAIN_JSON). None of these throws for a missing file or resource: E_FAIL, with the
-// output left empty.
+// output left empty; so for a path that is no regular file (ReadRegularFile), which is never
+// waited on.
 #include "Platform/Base/WinDef.h"
 #include "ZIZizuzorir/Utilities/Storage/StringFwd.h"
 

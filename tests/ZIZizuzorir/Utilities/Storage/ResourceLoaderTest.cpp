@@ -72,13 +72,15 @@ TEST(ResourceLoader, WholeFiles)
     std::ofstream(root + "/skin.json", std::ios::binary) << std::string("{\0}", 3);
     std::ofstream(root + "/empty.json", std::ios::binary);
     mkdir((root + "/folder.json").c_str(), 0755);
+    // Never written to: a read that waited for a writer would wait for ever.
+    mkfifo((root + "/fifo.json").c_str(), 0644);
 
     std::vector<uint8_t> bytes;
     ASSERT_EQ(VX::LoadFileOrResource(StringW((root + "/skin.json").c_str()), u"VXJSON", bytes), S_OK);
     EXPECT_EQ(Text(bytes), std::string("{\0}", 3));
     EXPECT_EQ(VX::LoadFileOrResource(StringW((root + "/empty.json").c_str()), u"VXJSON", bytes), S_OK);
     EXPECT_TRUE(bytes.empty());
-    for (const char* bad : {"/missing.json", "/folder.json"})
+    for (const char* bad : {"/missing.json", "/folder.json", "/fifo.json"})
     {
         bytes.assign(3, 1);
         EXPECT_EQ(VX::LoadFileOrResource(StringW((root + bad).c_str()), u"VXJSON", bytes), E_FAIL) << bad;

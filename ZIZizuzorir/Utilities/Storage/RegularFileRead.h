@@ -1,0 +1,20 @@
+#pragma once
+// The whole of a regular file, read without ever blocking on what stands at its path: it is
+// opened without blocking and its kind and size are checked on what was opened, so a FIFO that
+// no one writes to, a device or a folder put where a file is looked for is refused with the
+// reason instead of hanging the reader or reading for ever.
+#include "ZIZizuzorir/Utilities/Storage/StringFwd.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace VX
+{
+// Reads the file into `bytes` when it is a regular file (a link is followed) that `admit`
+// takes at its size (setting the reason when it does not); false, with the cause in `reason`
+// ("not found", "a FIFO, not a regular file", ...) and `bytes` empty, otherwise.
+bool ReadRegularFile(const StringW& path, const std::function<bool(uint64_t size, std::string& reason)>& admit,
+                     std::vector<uint8_t>& bytes, std::string& reason);
+}
