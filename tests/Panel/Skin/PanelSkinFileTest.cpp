@@ -121,10 +121,12 @@ TEST(PanelSkinFiles, TheGeneratorRefusesADescriptionPastTheReadersBounds)
         std::function<void(const fs::path& description)> plant;
         const char* cause;
     } cases[] = {
-        {"a value 100,000 levels deep",
+        {"a value 100,000 levels deep beside the skin's own records",
          [](const fs::path& description) {
-             std::ofstream(description) << R"({"version": 1, "notes": )" << std::string(100000, '[')
-                                        << std::string(100000, ']') << "}";
+             std::string text = ReadBytes(description);
+             text.insert(text.find('{') + 1,
+                         R"("notes": )" + std::string(100000, '[') + std::string(100000, ']') + ",");
+             std::ofstream(description, std::ios::binary) << text;
          },
          "values nested deeper than 512 levels"},
         {"a FIFO",
