@@ -1,9 +1,11 @@
 // The value rules of the JSON skin description: colour texts, numbers and the file names a skin
 // may give.
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+#include "ZIZizuzorir/ObjectBase/Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,5 +197,16 @@ TEST(JsonSkinFormat, ErrorTextsLeaveOutTheLibrarysNumbering)
         EXPECT_EQ(JsonSkin::ErrorText(e), "colorizer not found");
     }
     EXPECT_EQ(JsonSkin::ErrorText(std::runtime_error("[json.exception.x] kept")), "[json.exception.x] kept");
+    // A failed allocation, the standard library's or the framework's (whose text is only
+    // "Bad Alloc" and where it was raised), says what happened.
+    EXPECT_EQ(JsonSkin::ErrorText(std::bad_alloc()), "out of memory");
+    try
+    {
+        VX_THROW_BAD_ALLOC();
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_EQ(JsonSkin::ErrorText(e), "out of memory");
+    }
 }
 }
