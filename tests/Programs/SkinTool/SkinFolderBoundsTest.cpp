@@ -1,7 +1,8 @@
 // tolvar-skin dump over skin folders a careless or hostile author makes, each planted by the test
 // (FIFOs by mkfifo, sparse files by truncation, big shapes written out here): the dump ends
 // within its address-space limit and time, with exit code 1 and an error naming the file and
-// the cause, or with the description; never with a signal or a hang.
+// the cause, or with the description and a line naming each file passed over and why; never
+// with a signal or a hang.
 #include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/Programs/SkinTool/GeneratedSkins.h"
 #include "tests/support/BuildPaths.h"
@@ -110,28 +111,35 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
         const char* what;
         const fs::path& fixture;
         std::function<void(const fs::path& folder)> plant;
-        // What the error names after the folder; none: the dump succeeds.
+        // The dump's exit code: 0 when it loads what it can read, passing over the rest.
+        int exitCode;
+        // What its error output names after the folder: the file and the cause.
         std::vector<std::string> named;
     } cases[] = {
         {"a FIFO as the description",
          kPlantedJsonSource,
          [](const fs::path& f) { PlantFifo(f / "Application.dsc"); },
+         1,
          {"/Application.dsc: a FIFO, not a regular file"}},
         {"a FIFO as an application skin file, which is left out",
          kPlantedJsonSource,
          [](const fs::path& f) { PlantFifo(f / "AppSkins/Extra.appskin"); },
-         {}},
+         0,
+         {"/AppSkins/Extra.appskin: a FIFO, not a regular file (skin Extra left out)"}},
         {"a FIFO as a control skin file",
          kPlantedJsonSource,
          [](const fs::path& f) { PlantFifo(f / "AppSkins/Framework.Knob/Knob--Large.skn"); },
-         {}},
+         0,
+         {"/AppSkins/Framework.Knob/Knob--Large.skn: failed to read file: a FIFO, not a regular file"}},
         {"a FIFO as StringTables.xml",
          kPlantedXmlSource,
          [](const fs::path& f) { PlantFifo(f / "StringTables.xml"); },
+         1,
          {"/StringTables.xml: a FIFO, not a regular file"}},
         {"a FIFO as Skins.xml",
          kPlantedXmlSource,
          [](const fs::path& f) { PlantFifo(f / "Skins.xml"); },
+         1,
          {"/Skins.xml: a FIFO, not a regular file"}},
         {"a link to a device as the description",
          kPlantedJsonSource,
@@ -139,30 +147,37 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
              fs::remove(f / "Application.dsc");
              fs::create_symlink("/dev/zero", f / "Application.dsc");
          },
+         1,
          {"/Application.dsc: a device, not a regular file"}},
         {"a sparse 2 GiB description",
          kPlantedJsonSource,
          [](const fs::path& f) { PlantSparse(f / "Application.dsc"); },
+         1,
          {"/Application.dsc: larger than 16777216 bytes"}},
         {"a sparse 2 GiB application skin file, which is left out",
          kPlantedJsonSource,
          [](const fs::path& f) { PlantSparse(f / "AppSkins/Extra.appskin"); },
-         {}},
+         0,
+         {"/AppSkins/Extra.appskin: larger than 16777216 bytes (skin Extra left out)"}},
         {"a sparse 2 GiB StringTables.xml",
          kPlantedXmlSource,
          [](const fs::path& f) { PlantSparse(f / "StringTables.xml"); },
+         1,
          {"/StringTables.xml: larger than 16777216 bytes"}},
         {"a sparse 2 GiB Skins.xml",
          kPlantedXmlSource,
          [](const fs::path& f) { PlantSparse(f / "Skins.xml"); },
+         1,
          {"/Skins.xml: larger than 16777216 bytes"}},
         {"a table of 1,000 ids in 15 languages copied to 2,000 XML children",
          kPlantedXmlSource,
          [](const fs::path& f) { WriteXmlTablesForEveryChild(f, 2000); },
+         1,
          {"/Skins.xml: the string tables expand to more than 1000000 string texts"}},
         {"a table of 1,000 ids in 15 languages at the end of a JSON chain of 32,768 uses",
          kPlantedJsonSource,
          WriteJsonTableAtTheEndOfAChain,
+         1,
          {"/Application.dsc: skin Standard expands to more than 1000000 string texts"}},
         {"5 million XML elements inside one another",
          kPlantedXmlSource,
@@ -171,10 +186,12 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
              for (int level = 0; level < 5000000; ++level)
                  file << "<a>";
          },
+         1,
          {"/StringTables.xml: elements nested deeper than 1024 levels at line 1"}},
         {"a list of 160,000 sub-controls, refused before it is read",
          kPlantedJsonSource,
          [](const fs::path& f) { WriteFlatList(f, 160000); },
+         1,
          {"/Application.dsc: larger than 16777216 bytes"}},
     };
     int index = 0;
@@ -185,14 +202,11 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
         fs::copy(c.fixture, folder, fs::copy_options::recursive);
         c.plant(folder);
         const auto result = SkinToolTest::RunSkinToolWithinMemoryLimit({"dump", folder.string()});
-        if (c.named.empty())
+        EXPECT_EQ(result.ExitCode, c.exitCode) << result.Errors;
+        if (c.exitCode != 0)
         {
-            EXPECT_EQ(result.ExitCode, 0) << result.Errors;
-            EXPECT_EQ(result.Errors, "");
-            continue;
+            EXPECT_EQ(result.Output, "");
         }
-        EXPECT_EQ(result.ExitCode, 1) << result.Errors;
-        EXPECT_EQ(result.Output, "");
         for (const std::string& named : c.named)
             EXPECT_NE(result.Errors.find(folder.string() + named), std::string::npos) << result.Errors;
     }
