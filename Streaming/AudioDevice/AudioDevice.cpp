@@ -88,12 +88,12 @@ NTSTATUS AudioDevice::SelectClockSource(LONG source)
 {
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     const LONG current = ReadAcquire(&mClockSource);
-    if (source == 0 && current != 0)
+    // From the external clock the device goes back to its own, at the engine's rate (while the
+    // start picks the clock, the start writes the rate). A device that cannot take the switch
+    // (powered down, or going) stays on the source it has, which its next start selects again:
+    // the switch is refused, not taken and undone then.
+    if (source == 0 && current != 0 && (current < 0 || NT_SUCCESS(mControl.SelectClockSource(0))))
     {
-        // From the external clock the device goes back to its own, at the engine's rate (while
-        // the start picks the clock, the start writes the rate).
-        if (current > 0)
-            mControl.SelectClockSource(0);
         InterlockedExchange(&mClockSource, 0);
         if (current > 0)
         {
@@ -116,6 +116,10 @@ NTSTATUS AudioDevice::SelectClockSource(LONG source)
         NotifyClockChanged(PollClock(), mControl.GetCurrentRate());
         status = STATUS_SUCCESS;
     }
+    // A refused switch leaves the clock's watch as the source it keeps has it (stopped while the
+    // device is powered down).
+    if (!NT_SUCCESS(status))
+        return status;
     if (IsExternalClock())
         mClockTimer.Start(0);
     else

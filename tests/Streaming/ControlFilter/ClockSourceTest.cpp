@@ -169,4 +169,25 @@ TEST_F(ExternalClock, IsChosenFollowedLostAndLeftAgain)
     EXPECT_TRUE(PedalSays("clock=internal"));
     EXPECT_EQ(GetU32(server, Dev::Guid, Dev::ClockStatus), ClockStatusValid);
 }
+
+// While the pedal is powered down nothing can reach its clock selector: a switch to the internal
+// clock asked meanwhile, by a client or by an ASIO host, is refused rather than taken and then
+// undone by the resume, which selects the external clock again.
+TEST_F(ExternalClock, ASwitchAskedWhileSuspendedIsRefusedAndTheResumeKeepsTheSource)
+{
+    ASSERT_EQ(server.Set(Dev::Guid, Dev::ClockSourceSelect, ClockSourceSelectData{0, 2, 1}), ERROR_SUCCESS);
+    ASSERT_TRUE(PedalSays("clock=external"));
+    ASSERT_EQ(host.Ask("pedal " + instance + " suspend").rfind("ok ", 0), 0u);
+    ClockSourceListData internal{};
+    internal.Count = 1;
+    internal.Entries[0].Index = 0;
+    EXPECT_NE(server.Set(Dev::Guid, Dev::ClockSourceSelect, ClockSourceSelectData{0, 2, 0}), ERROR_SUCCESS)
+        << "a client's switch";
+    EXPECT_NE(server.Set(Asio::Guid, Asio::ClockSourceList, internal), ERROR_SUCCESS) << "an ASIO host's switch";
+    ASSERT_EQ(host.Ask("pedal " + instance + " resume").rfind("ok ", 0), 0u);
+    EXPECT_TRUE(PedalSays("clock=external"));
+    ClockSourceSelectData selection{};
+    ASSERT_EQ(server.Get(Dev::Guid, Dev::ClockSourceSelect, &selection), ERROR_SUCCESS);
+    EXPECT_EQ(selection.Selected, 1u);
+}
 }
