@@ -109,9 +109,10 @@ NTSTATUS AudioDevice::SelectClockSource(LONG source)
              NT_SUCCESS(mControl.SelectClockSource(static_cast<ULONG>(source))))
     {
         // The engine follows the external clock each time it is picked: the rate the clock
-        // had when it was picked before says nothing of the engine's rate now. (No poll runs
-        // meanwhile: the clock's watch runs only while an external clock is selected.)
-        mLastNearestRate = 0;
+        // had when it was picked before says nothing of the engine's rate now. The poll forgets
+        // it: a tick of the clock's watch that began before the last switch to the internal
+        // clock may still be polling, and the next poll after it then follows.
+        InterlockedExchange(&mForgetNearestRate, 1);
         InterlockedExchange(&mClockSource, source);
         NotifyClockChanged(PollClock(), mControl.GetCurrentRate());
         status = STATUS_SUCCESS;

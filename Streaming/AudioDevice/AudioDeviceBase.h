@@ -176,9 +176,11 @@ protected:
     UCHAR mSpareFlag = 0;
     volatile LONG mPollBusy = 0;
     volatile ULONG mClockStatus = kClockNotValid;
+    // What the last poll found; only the poll that holds mPollBusy reads and writes them.
     ULONG mLastNearestRate = 0;
     ULONG mLastDeviceRate = 0;
     bool mLastStreaming = false;
+    volatile LONG mForgetNearestRate = 0; // set by a pick of the external clock, taken by the next poll
     KSPIN_LOCK mDeviceLock;
     WorkItemTimer mClockTimer;
     IDeviceEvents* mListener = nullptr;

@@ -52,6 +52,8 @@ ULONG AudioDeviceBase::PollClock()
     }
     if (InterlockedExchange(&mPollBusy, 1))
         return mClockStatus;
+    if (InterlockedExchange(&mForgetNearestRate, 0))
+        mLastNearestRate = 0;
     UsbControl* control = GetUsbDevice();
     ULONG layoutId, index;
     ULONG engineRate = Engine()->GetRate(&layoutId, &index);
