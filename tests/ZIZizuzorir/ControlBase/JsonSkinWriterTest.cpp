@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
 
@@ -29,16 +30,6 @@ std::string ReadText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Every file and folder below the folder, by relative path, with a file's bytes.
-std::map<std::string, std::string> Contents(const fs::path& folder)
-{
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        contents[fs::relative(entry.path(), folder).string()] =
-            entry.is_regular_file() ? ReadText(entry.path()) : std::string("(folder)");
-    return contents;
 }
 
 // The temporary files beside the file: its name, a tag of their own and ".saving".
@@ -403,7 +394,7 @@ TEST_F(JsonSkinWriting, AFailedWriteLeavesEveryFileWholeAndNoTemporaryFile)
 {
     RCPtr<LApplicationDescriptor> first = Application(u"First", {Skin(u"Main"), Skin(u"Framework.Skinning")});
     ASSERT_EQ(0, Save(first));
-    const std::map<std::string, std::string> before = Contents(mRoot);
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
 
     // The second file of the next save (the description, after the editor skin) fails.
     int writes = 0;
@@ -414,7 +405,7 @@ TEST_F(JsonSkinWriting, AFailedWriteLeavesEveryFileWholeAndNoTemporaryFile)
     RCPtr<LAppSkin> editorSkin = Skin(u"Framework.Skinning", {{u"TITLE", 9}});
     EXPECT_EQ(E_FAIL, Save(Application(u"Second", {Skin(u"Other"), editorSkin})));
     EXPECT_EQ(2, writes);
-    EXPECT_TRUE(before == Contents(mRoot)) << "the editor skin's file as well";
+    EXPECT_TRUE(before == TestSupport::FolderContents(mRoot)) << "the editor skin's file as well";
 }
 
 // A temporary file is a new file of a name of its own beside the file it replaces: what lies in
@@ -534,7 +525,7 @@ TEST_F(JsonSkinWriting, ADescriptionThatCannotBeSavedChangesNoFile)
         write("AppSkins/T.Knob/Knob.skn", R"({"lookList": [], "subControls": []})");
         write("AppSkins/T.Knob/Knob--Large.skn", R"({"lookList": [], "subControls": []})");
         write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": []})");
-        const std::map<std::string, std::string> before = Contents(mRoot);
+        const std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
         RCPtr<LApplicationDescriptor> application = Load();
         ASSERT_TRUE(application);
         if (c.edit)
@@ -543,7 +534,7 @@ TEST_F(JsonSkinWriting, ADescriptionThatCannotBeSavedChangesNoFile)
         EXPECT_EQ(E_FAIL, JsonSkinWriter::SaveApplicationFiles(application, StringW(mRoot.string().c_str()),
                                                                StringW(u"Application.dsc"), true, &failure));
         EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
-        EXPECT_TRUE(before == Contents(mRoot));
+        EXPECT_TRUE(before == TestSupport::FolderContents(mRoot));
     }
 }
 
@@ -581,20 +572,20 @@ TEST_F(JsonSkinWriting, TheStoreSavesTheHeaderWithTheFilesAndSaysWhetherItWasWri
     // No "GeneratedCode" folder can be made: the save fails, and says so, rather than raising.
     fs::remove_all(mRoot / "GeneratedCode");
     std::ofstream(mRoot / "GeneratedCode") << "not a folder";
-    std::map<std::string, std::string> before = Contents(mRoot);
+    std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
     std::string failure;
     EXPECT_EQ(E_FAIL, store.SaveApplicationDescriptor(changed, StringW(u"Application.dsc"), &failure));
     EXPECT_NE(failure.find("StringTables.h: "), std::string::npos) << failure;
-    EXPECT_TRUE(before == Contents(mRoot)) << "the description as well";
+    EXPECT_TRUE(before == TestSupport::FolderContents(mRoot)) << "the description as well";
 
     // Two ids of one identifier.
     fs::remove(mRoot / "GeneratedCode");
-    before = Contents(mRoot);
+    before = TestSupport::FolderContents(mRoot);
     EXPECT_EQ(E_FAIL,
               store.SaveApplicationDescriptor(Application(u"Twins", {Skin(u"Main", {{u"pad.x", 9}, {u"pad-x", 9}})}),
                                               StringW(u"Application.dsc"), &failure));
     EXPECT_NE(failure.find(R"("pad-x" and "pad.x" both make the identifier SID_pad_x)"), std::string::npos) << failure;
-    EXPECT_TRUE(before == Contents(mRoot));
+    EXPECT_TRUE(before == TestSupport::FolderContents(mRoot));
 }
 
 // A save of the store writes the skin files and the string-id header as one: a write that fails
@@ -621,7 +612,7 @@ TEST_F(JsonSkinWriting, TheStoresSaveFailingAtAnyOfItsFilesChangesNoFile)
     write("SharedComponents/Skins/T.Knob/Knob.skn",
           "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}");
     write("GeneratedCode/StringTables.h", "// an older header");
-    const std::map<std::string, std::string> before = Contents(mRoot);
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
 
     RCPtr<LApplicationDescriptor> application = Load();
     ASSERT_TRUE(application);
@@ -652,7 +643,7 @@ TEST_F(JsonSkinWriting, TheStoresSaveFailingAtAnyOfItsFilesChangesNoFile)
         }
         EXPECT_EQ(E_FAIL, result);
         EXPECT_NE(failure.find(written.back() + ": failed to write file"), std::string::npos) << failure;
-        EXPECT_TRUE(before == Contents(mRoot)) << "after " << written.back();
+        EXPECT_TRUE(before == TestSupport::FolderContents(mRoot)) << "after " << written.back();
     }
     EXPECT_EQ(written, (std::vector<std::string>{"GeneratedCode/StringTables.h",
                                                  "SharedComponents/Skins/Framework.Skinning.appskin",
