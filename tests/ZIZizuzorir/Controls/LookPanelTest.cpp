@@ -167,6 +167,26 @@ protected:
         return look;
     }
 
+    // The client part and the text the panel hands back: the overrides it writes in override
+    // mode, the look's base in base mode.
+    struct HandedBack
+    {
+        RCPtr<LDockedPart> client;
+        RCPtr<LLookTextDescriptor> text;
+    };
+    HandedBack HandedBackParts(bool editingOverride) const
+    {
+        if (editingOverride)
+        {
+            RCPtr<LLookDescriptor> overrides = Written();
+            return {overrides->mClientPart, overrides->mTextDescriptor};
+        }
+        RCPtr<LLookDescriptor> built = Built();
+        if (!built)
+            return {};
+        return {built->mBase->GetClientPart(), built->mBase->GetTextDescriptor()};
+    }
+
     RCPtr<LLookEditPanel> panel;
     RCPtr<LButton> clientOverride, textOverride, textEnabled, copyText;
     RCPtr<LColorizerColorSelectorPanel> color;
@@ -494,19 +514,7 @@ TEST_F(LookPanel, AnEditKeepsWhatTheInputsCannotShow)
                 ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
                 Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
 
-                RCPtr<LDockedPart> client;
-                RCPtr<LLookTextDescriptor> written;
-                if (editingOverride)
-                {
-                    RCPtr<LLookDescriptor> overrides = Written();
-                    client = overrides->mClientPart;
-                    written = overrides->mTextDescriptor;
-                }
-                else if (RCPtr<LLookDescriptor> built = Built())
-                {
-                    client = built->mBase->GetClientPart();
-                    written = built->mBase->GetTextDescriptor();
-                }
+                const auto [client, written] = HandedBackParts(editingOverride);
                 ASSERT_TRUE(client && written);
                 EXPECT_EQ(client->GetDescriptor().Get(), masked->GetDescriptor().Get()) << "the mask kept";
                 EXPECT_EQ(client->GetOffsets().mTop, ofText ? 3 : 7);
@@ -541,19 +549,7 @@ TEST_F(LookPanel, AnEditKeepsLoadedValuesOutsideTheInputsRanges)
             ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
             Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
 
-            RCPtr<LDockedPart> writtenClient;
-            RCPtr<LLookTextDescriptor> writtenText;
-            if (editingOverride)
-            {
-                RCPtr<LLookDescriptor> overrides = Written();
-                writtenClient = overrides->mClientPart;
-                writtenText = overrides->mTextDescriptor;
-            }
-            else if (RCPtr<LLookDescriptor> built = Built())
-            {
-                writtenClient = built->mBase->GetClientPart();
-                writtenText = built->mBase->GetTextDescriptor();
-            }
+            const auto [writtenClient, writtenText] = HandedBackParts(editingOverride);
             ASSERT_TRUE(writtenClient && writtenText);
             const LDockedPart::Offsets& offsets = writtenClient->GetOffsets();
             EXPECT_EQ(offsets.mLeft, -2);
