@@ -562,6 +562,31 @@ TEST_F(LookPanel, AnEditKeepsLoadedValuesOutsideTheInputsRanges)
         }
 }
 
+// A look loaded without a client part or a text takes, once edited, the values its inputs show:
+// not the values of the look loaded before, which the inputs showed clamped.
+TEST_F(LookPanel, ALookWithoutAPartTakesWhatTheInputsShowNotTheLookBeforesValues)
+{
+    TextPlacement outside = Placement(5, 6, -7, 12000, 0.25f, 0.75f);
+    outside.mBottomRel = 1.25f;
+    ASSERT_EQ(panel->SetLookDescriptor(LookOver(ClientPart(0xFF405060u, -2, 1, 4, 3), Text(outside, 0xFF102030u)),
+                                       false, nullptr),
+              S_OK);
+    ASSERT_EQ(panel->SetLookDescriptor(LookOver(nullptr, nullptr), false, nullptr), S_OK);
+    Enter(ClientOffset("Top"), 7);
+    textEnabled->SetChecked(true);
+    Enter(Edge("Top", "Abs"), 9);
+    const auto [client, text] = HandedBackParts(false);
+    ASSERT_TRUE(client && text);
+    // -2 and 3 were shown clamped, as were 12000 and 1.25.
+    const LDockedPart::Offsets& offsets = client->GetOffsets();
+    EXPECT_EQ(offsets.mLeft, std::lround(ClientOffset("Left")->GetMappedValue()));
+    EXPECT_EQ(offsets.mTop, 7);
+    EXPECT_EQ(offsets.mBottom, std::lround(ClientOffset("Bottom")->GetMappedValue()));
+    EXPECT_EQ(text->mPlacement.mTopAbs, 9);
+    EXPECT_EQ(text->mPlacement.mRightAbs, std::lround(Edge("Right", "Abs")->GetMappedValue()));
+    EXPECT_NEAR(text->mPlacement.mBottomRel, Edge("Bottom", "Relative")->GetMappedValue(), 1e-4);
+}
+
 TEST_F(LookPanel, EachLookHandedBackIsNewOverTheSameRegisteredBase)
 {
     ASSERT_EQ(panel->SetLookDescriptor(LookOver(ClientPart(0xFFA0A0A0u, 7, 7, -7, -7), nullptr), false, nullptr), S_OK);
