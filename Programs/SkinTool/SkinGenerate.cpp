@@ -19,6 +19,14 @@ HRESULT GenerateSkinCode(const StringW& root, std::string& report)
         report = "no skin description could be loaded: " + factory->GetLoadError() + "\n";
         return E_FAIL;
     }
+    // What a step would refuse is judged before any file is written, as the editor's export
+    // does: a refused run leaves the root as it was.
+    if (const SkinUtils::GeneratorResult check = SkinUtils::CheckCodeGeneratorSteps(*factory, frameworkClassNames);
+        check.code < 0)
+    {
+        report = "refused, nothing written:\n" + check.message + "\n";
+        return E_FAIL;
+    }
     HRESULT outcome = 0;
     for (const SkinUtils::CodeGeneratorStep& step : SkinUtils::CodeGeneratorSteps(*factory, frameworkClassNames))
     {

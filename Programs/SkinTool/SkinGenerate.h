@@ -10,7 +10,8 @@
 namespace SkinTool
 {
 // 0 when every step succeeded; E_FAIL when the description does not load (with the reason in
-// `report`) or a step failed. `report` holds a line per step, "<step>: <code>", followed by
-// what failed.
+// `report`), when a step would refuse a class, a child or a class list (nothing written; `report`
+// holds "refused, nothing written:" and each cause, one a line), or a step failed in writing.
+// `report` holds a line per step run, "<step>: <code>", followed by what failed.
 HRESULT GenerateSkinCode(const VX::StringW& root, std::string& report);
 }

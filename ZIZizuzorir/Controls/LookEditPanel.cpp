@@ -242,6 +242,9 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
     }
 
     mLoadedClientPart = mClientPart;
+    // A look without a client part loads no offsets: one built for it takes what the inputs
+    // show, not what the look before held and they showed clamped.
+    mLoadedOffsets = {};
     if (mClientPart)
     {
         const LDockedPart::Offsets& offsets = mClientPart->GetOffsets();

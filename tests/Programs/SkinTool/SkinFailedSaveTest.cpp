@@ -3,6 +3,7 @@
 // of the save's checks made to fail, and with a write made to fail, exits 1 saying why and leaves
 // the target folder as it was, every file and folder of it. Then what a load does with a skin
 // file it cannot read, and control skins whose names hold the separator of a variant's file.
+#include "tests/support/FolderContents.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
@@ -41,16 +42,6 @@ void Write(const fs::path& file, const std::string& text)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-}
-
-// Every file and folder below the folder, by relative path, with a file's bytes.
-std::map<std::string, std::string> Contents(const fs::path& folder)
-{
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        contents[fs::relative(entry.path(), folder).string()] =
-            entry.is_regular_file() ? SkinToolTest::ReadText(entry.path().string()) : std::string("(folder)");
-    return contents;
 }
 
 std::string Sub(const char* name, const char* className, const char* skin, bool external)
@@ -207,14 +198,14 @@ TEST(SkinFailedSave, EveryWayOfSavingWithACheckOrAWriteMadeToFailSaysWhyAndLeave
                 target = source;
             if (c.obstruct)
                 c.obstruct(target);
-            const std::map<std::string, std::string> before = Contents(target);
+            const std::map<std::string, std::string> before = TestSupport::FolderContents(target);
 
             const std::vector<std::string> arguments = {"save", source.string(), target.string()};
             auto result = c.fileSize ? SkinToolWithFilesOfAtMost(c.fileSize, arguments) : SkinTool(arguments);
             EXPECT_EQ(result.ExitCode, 1) << result.Errors;
             EXPECT_NE(result.Errors.find("cannot save the skin description"), std::string::npos) << result.Errors;
             EXPECT_NE(result.Errors.find(c.reason), std::string::npos) << result.Errors;
-            EXPECT_TRUE(before == Contents(target)) << "the target changed";
+            EXPECT_TRUE(before == TestSupport::FolderContents(target)) << "the target changed";
         }
 }
 

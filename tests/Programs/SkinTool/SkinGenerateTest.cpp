@@ -1,6 +1,7 @@
 // `tolvar-skin generate` run as the separate program it is over a root of the test's own: the
 // files it writes, a second run that changes nothing, hand edits kept, hostile class lists, a
 // malformed one, and a skeleton folder that cannot be made.
+#include "tests/support/FolderContents.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
@@ -46,6 +47,21 @@ std::set<std::string> Files(const fs::path& folder)
 void Write(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// A run over the root that a step would refuse: it fails naming each cause, before it writes a
+// file: every file below `watched` (the root, or a folder around it) keeps its bytes.
+void ExpectRefusedWritingNothing(const fs::path& root, const std::vector<std::string>& causes,
+                                 const fs::path& watched = fs::path())
+{
+    const fs::path folder = watched.empty() ? root : watched;
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(folder);
+    auto result = Generate(root);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find("refused, nothing written:\n"), std::string::npos) << result.Errors;
+    for (const std::string& cause : causes)
+        EXPECT_NE(result.Errors.find(cause), std::string::npos) << result.Errors;
+    EXPECT_TRUE(TestSupport::FolderContents(folder) == before) << "a refused run changed a file";
 }
 
 const std::set<std::string> kWritten = {"Application.dsc",
@@ -158,33 +174,48 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
     const std::string skin = R"({"class": ")" + quoted + R"(", "skin": "Main", "lookList": [], "subControls": [)" +
                              Instance(description, R"(o\"k)", "Framework.Label") + ", " +
                              Instance(description, "notificationHandler", "Framework.Label") + "]}, ";
-    const std::vector<std::string> others = {R"(Back\\slash)", R"(Line\nFeed)", "Evil1", "Evil2", "Evil3", "Control"};
-    std::vector<std::string> classes = {quoted};
-    classes.insert(classes.end(), others.begin(), others.end());
-    description = WithInstances(description, classes, others);
-    description.insert(description.find("\"controls\": [") + 13, skin);
-    Write(root / "Application.dsc", description);
+    const std::vector<std::string> evil = {"Evil1", "Evil2", "Evil3"};
+    const std::vector<std::string> hostile = {R"(Back\\slash)", R"(Line\nFeed)"};
+    auto describe = [&](bool withControl) {
+        std::vector<std::string> others = hostile;
+        others.insert(others.end(), evil.begin(), evil.end());
+        if (withControl)
+            others.push_back("Control");
+        std::vector<std::string> classes = {quoted};
+        classes.insert(classes.end(), others.begin(), others.end());
+        std::string text = WithInstances(description, classes, others);
+        text.insert(text.find("\"controls\": [") + 13, skin);
+        return text;
+    };
+    Write(root / "Application.dsc", describe(true));
     fs::create_directories(root / "AppSkins");
-    Write(root / "AppSkins/Application.classes", R"({"classes": [
-        {"Name": "MyPanel", "C++ Class": "LMyPanel", "C++ Base Class": "LPanel"},
+    const std::string myPanel = R"({"Name": "MyPanel", "C++ Class": "LMyPanel", "C++ Base Class": "LPanel"})";
+    Write(root / "AppSkins/Application.classes", R"({"classes": [)" + myPanel + R"(,
         {"Name": "Evil1", "C++ Class": "L../../x", "C++ Base Class": "LPanel"},
         {"Name": "Evil2", "C++ Class": "LFoo>);bad();//", "C++ Base Class": "LPanel"},
         {"Name": "Evil3", "C++ Class": "L", "C++ Base Class": "LPanel"}]})");
 
+    // The hostile implementing classes and "Control" are refused, and nothing is written, inside
+    // the root or outside it.
+    ExpectRefusedWritingNothing(root,
+                                {"class \"Evil1\" has no skeleton", "class \"Evil2\" has no skeleton",
+                                 "class \"Evil3\" has no skeleton", "class \"Evil1\" not registered",
+                                 "class \"Evil2\" not registered", "class \"Evil3\" not registered",
+                                 "class \"Control\" has no skeleton"},
+                                outer);
+
+    // Without them, the names holding a quote, a backslash and a line feed are written as
+    // literals that end nowhere early.
+    Write(root / "Application.dsc", describe(false));
+    Write(root / "AppSkins/Application.classes", R"({"classes": [)" + myPanel + "]}");
     auto result = Generate(root);
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_NE(result.Errors.find("registrations: failed\n"), std::string::npos) << result.Errors;
-    EXPECT_EQ(result.Errors.find("-2147467259"), std::string::npos) << result.Errors;
-    for (const char* reported :
-         {"class \"Evil1\" has no skeleton", "class \"Evil2\" has no skeleton", "class \"Evil3\" has no skeleton",
-          "class \"Evil1\" not registered", "class \"Evil2\" not registered", "class \"Evil3\" not registered",
-          "class \"Control\" has no skeleton"})
-        EXPECT_NE(result.Errors.find(reported), std::string::npos) << result.Errors;
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     for (const std::string& file : Files(outer))
         EXPECT_EQ(file.rfind("root/", 0), 0u) << file << " written outside the root";
     EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"),
               (std::set<std::string>{"MyPanel.h", "MyPanel.cpp", "MyButton.h", "MyButton.cpp", "Say_Hi.h", "Say_Hi.cpp",
-                                     "Back_slash.h", "Back_slash.cpp", "Line_Feed.h", "Line_Feed.cpp"}));
+                                     "Back_slash.h", "Back_slash.cpp", "Line_Feed.h", "Line_Feed.cpp", "Evil1.h",
+                                     "Evil1.cpp", "Evil2.h", "Evil2.cpp", "Evil3.h", "Evil3.cpp"}));
     const std::string registrations =
         SkinToolTest::ReadText((root / "GeneratedCode/ControlClassRegistrations.h").string());
     for (const char* literal : {R"(_T("Say\"Hi"))", R"(_T("Back\\slash"))", R"(_T("Line\012Feed"))"})
@@ -198,7 +229,7 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
 }
 
 // "L3D" is a C++ class, but its skeleton would name the handle "3DRCPtr"; a child of that class
-// could not be fetched by its handle either. Both are left out, the class's record stays.
+// could not be fetched by its handle either. Both are reported, and the run writes nothing.
 TEST(SkinGenerate, AClassWhoseNameAfterTheLBeginsWithADigitHasNoSkeletonAndIsReported)
 {
     const fs::path root = Root("generate-digit");
@@ -207,18 +238,7 @@ TEST(SkinGenerate, AClassWhoseNameAfterTheLBeginsWithADigitHasNoSkeletonAndIsRep
     description.replace(description.find(child), child.size(), R"("class": "3D")");
     Write(root / "Application.dsc", WithInstances(description, {"3D"}, {"3D"}));
 
-    auto result = Generate(root);
-    EXPECT_EQ(result.ExitCode, 1);
-    for (const char* reported : {"class \"3D\" has no skeleton", "child \"okButton\" of class \"3D\" left out"})
-        EXPECT_NE(result.Errors.find(reported), std::string::npos) << result.Errors;
-    EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"), (std::set<std::string>{"MyPanel.h", "MyPanel.cpp"}));
-    EXPECT_NE(SkinToolTest::ReadText((root / "AppSkins/Application.classes").string()).find("\"L3D\""),
-              std::string::npos);
-    // What an application writes for the class by hand goes beside the skeletons.
-    auto compiled =
-        CompileEverything(root, "class L3D : public LControl\n{\npublic:\n\tusing LControl::LControl;\n};\n" +
-                                    std::string(kRegistrations));
-    EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors;
+    ExpectRefusedWritingNothing(root, {"class \"3D\" has no skeleton", "child \"okButton\" of class \"3D\" left out"});
 }
 
 // AppControls.h is read once by `#pragma once`, not by a guard made of its upper-cased name,
@@ -227,13 +247,14 @@ TEST(SkinGenerate, AClassWhoseNameAfterTheLBeginsWithADigitHasNoSkeletonAndIsRep
 TEST(SkinGenerate, ASkeletonNamedAsTheIncludeHeaderCompilesAndCaseTwinsAreRefused)
 {
     const fs::path root = Root("generate-case");
+    const std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
     const std::vector<std::string> classes = {"Foo", "FOO", "AppControls"};
-    Write(root / "Application.dsc",
-          WithInstances(SkinToolTest::ReadText((root / "Application.dsc").string()), classes, classes));
+    Write(root / "Application.dsc", WithInstances(description, classes, classes));
+    ExpectRefusedWritingNothing(root, {"class \"Foo\" has no skeleton", "class \"FOO\" has no skeleton"});
+
+    Write(root / "Application.dsc", WithInstances(description, {"AppControls"}, {"AppControls"}));
     auto result = Generate(root);
-    EXPECT_EQ(result.ExitCode, 1);
-    for (const char* reported : {"class \"Foo\" has no skeleton", "class \"FOO\" has no skeleton"})
-        EXPECT_NE(result.Errors.find(reported), std::string::npos) << result.Errors;
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"),
               (std::set<std::string>{"MyPanel.h", "MyPanel.cpp", "MyButton.h", "MyButton.cpp", "AppControls.h",
                                      "AppControls.cpp"}));
@@ -313,29 +334,39 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
         "ControlFactory", "TreeViewItem", "SkeletonNotificationHandler", "NotificationDistributor",
         // long names: the longest file name a skeleton may have, and one past it
         "B" + std::string(230, 'b'), "C" + std::string(231, 'c')};
-    Write(root / "Application.dsc",
-          WithInstances(SkinToolTest::ReadText((root / "Application.dsc").string()), classes, classes));
+    const std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
+    Write(root / "Application.dsc", WithInstances(description, classes, classes));
     auto saved = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"save", root.string(), root.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
     ASSERT_TRUE(fs::exists(root / "GeneratedCode/StringTables.h"));
 
+    // The refused classes are named, and nothing is written.
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
     auto result = Generate(root);
     std::set<std::string> refused;
     for (const std::string& name : classes)
         if (result.Errors.find("class \"" + name + "\"") != std::string::npos)
             refused.insert(name);
-    EXPECT_EQ(result.ExitCode, refused.empty() ? 0 : 1) << result.Errors;
+    EXPECT_EQ(result.ExitCode, 1) << result.Errors;
     for (const char* expected : {"Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "StringTables", "stringtables", "ONG_MAX",
                                  "C_ALL", "CONTROL", "ControlFactory"})
         EXPECT_EQ(refused.count(expected), 1u) << expected << " in\n" << result.Errors;
     EXPECT_EQ(refused.count("B" + std::string(230, 'b')), 0u) << result.Errors;
     EXPECT_EQ(refused.count("C" + std::string(231, 'c')), 1u) << result.Errors;
+    EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "a refused run changed a file";
 
+    // The others, without the refused, are all generated.
+    std::vector<std::string> kept;
+    for (const std::string& name : classes)
+        if (!refused.count(name))
+            kept.push_back(name);
+    Write(root / "Application.dsc", WithInstances(description, kept, kept));
+    auto generated = Generate(root);
+    ASSERT_EQ(generated.ExitCode, 0) << generated.Errors;
     const std::string registrations =
         SkinToolTest::ReadText((root / "GeneratedCode/ControlClassRegistrations.h").string());
-    for (const std::string& name : classes)
-        EXPECT_TRUE(refused.count(name) > 0 || registrations.find("_T(\"" + name + "\")") != std::string::npos)
-            << name << " neither refused nor registered";
+    for (const std::string& name : kept)
+        EXPECT_NE(registrations.find("_T(\"" + name + "\")"), std::string::npos) << name << " not registered";
     // No two registrations make one class of the application's, no two skeletons one file.
     std::set<std::string> registered, files;
     for (const std::string& className : RegisteredClasses(registrations))
@@ -343,8 +374,7 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
     for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
         EXPECT_TRUE(files.insert(Lower(file)).second) << file << " and another differ only in letter case";
 
-    // A registered class without a skeleton was refused one by name and is the application's to
-    // write, as it would by hand.
+    // A registered class without a skeleton is the application's to write, as it would by hand.
     std::string handWritten;
     for (const std::string& className : registered)
         if (!fs::exists(root / "AppSkins/SkeletonSources" / (className.substr(1) + ".h")) &&

@@ -27,6 +27,9 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
     fs::create_directories(root / "blocked-generate/AppSkins");
     fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"),
              root / "blocked-generate");
+    fs::create_directories(root / "blocked-generate/SharedComponents");
+    fs::copy(TestSupport::SourcePath("Panel/Panel/Skin/SharedComponents/SkeletonTemplates"),
+             root / "blocked-generate/SharedComponents/SkeletonTemplates");
     std::ofstream(root / "blocked-generate/AppSkins/SkeletonSources") << "not a folder";
     fs::create_directories(root / "bad-classes/AppSkins");
     fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"), root / "bad-classes");

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
 
@@ -29,16 +30,6 @@ std::string ReadText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Every file and folder below the folder, by relative path, with a file's bytes.
-std::map<std::string, std::string> Contents(const fs::path& folder)
-{
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        contents[fs::relative(entry.path(), folder).string()] =
-            entry.is_regular_file() ? ReadText(entry.path()) : std::string("(folder)");
-    return contents;
 }
 
 // The temporary files beside the file: its name, a tag of their own and ".saving".
@@ -79,6 +70,13 @@ RCPtr<LAppSkin> Skin(const char16_t* name, const std::vector<std::pair<const cha
     return skin;
 }
 
+// A sub-control record of the name, class and skin, stored externally or not (JSON).
+std::string SubControl(const char* name, const char* className, const char* skin, bool external)
+{
+    return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
+           (external ? R"(", "storage": "external", )" : R"(", )") + kLayout + "}";
+}
+
 class JsonSkinWriting : public testing::Test
 {
 protected:
@@ -92,6 +90,13 @@ protected:
     {
         JsonSkinWriter::SetWriteHook(nullptr);
         SkinUtils::SetSkinSourceRoot(StringW());
+    }
+
+    // Writes the text as the file below the test's folder, with the folders it lacks.
+    void Write(const std::string& relative, const std::string& text) const
+    {
+        fs::create_directories((mRoot / relative).parent_path());
+        std::ofstream(mRoot / relative, std::ios::binary) << text;
     }
 
     HRESULT Save(const RCPtr<LApplicationDescriptor>& application)
@@ -178,30 +183,23 @@ TEST_F(JsonSkinWriting, StringIdsAreWrittenOnlyAsLongAsTheReadersTakeThem)
 // gives the change; the files that were not read are left as they were.
 TEST_F(JsonSkinWriting, ASavedSkinReadsBackFromTheFilesItCameFrom)
 {
-    auto sub = [&](const char* name, const char* className, const char* skin, bool external) {
-        return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
-               (external ? R"(", "storage": "external", )" : R"(", )") + kLayout + "}";
-    };
     const std::string panel = R"("controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}])";
-    auto write = [&](const std::string& relative, const std::string& text) {
-        fs::create_directories((mRoot / relative).parent_path());
-        std::ofstream(mRoot / relative, std::ios::binary) << text;
-    };
     // The description at the root, which the readers take before "AppSkins".
-    write("Application.dsc", "{\"name\": \"App\", " + panel + R"(, "skins": [{"name": "Standard", "suffixes": ["Large"],
-        "subControls": [)" + sub("main", "T.Panel", "Main", false) +
-                                 "," + sub("knob", "T.Knob", "Knob", true) + "," + sub("dial", "T.Dial", "Dial", true) +
-                                 "]}]}");
+    Write("Application.dsc", "{\"name\": \"App\", " + panel + R"(, "skins": [{"name": "Standard", "suffixes": ["Large"],
+        "subControls": [)" + SubControl("main", "T.Panel", "Main", false) +
+                                 "," + SubControl("knob", "T.Knob", "Knob", true) + "," +
+                                 SubControl("dial", "T.Dial", "Dial", true) + "]}]}");
     // The editor's skin in "AppSkins", which the readers take before the shared skins.
-    write("AppSkins/Framework.Skinning.appskin",
-          "{" + panel + ", \"subControls\": [" + sub("editor", "T.Panel", "Main", false) + "]}");
+    Write("AppSkins/Framework.Skinning.appskin",
+          "{" + panel + ", \"subControls\": [" + SubControl("editor", "T.Panel", "Main", false) + "]}");
     // The knob's file of the skin's suffix, beside the plain file an older save wrote.
-    const std::string knobFile = "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}";
-    write("AppSkins/T.Knob/Knob--Large.skn", knobFile);
-    write("AppSkins/T.Knob/Knob.skn", knobFile);
+    const std::string knobFile =
+        "{" + panel + ", \"subControls\": [" + SubControl("face", "T.Panel", "Main", false) + "]}";
+    Write("AppSkins/T.Knob/Knob--Large.skn", knobFile);
+    Write("AppSkins/T.Knob/Knob.skn", knobFile);
     // The dial's file in another case, among the shared skins.
-    write("SharedComponents/Skins/T.Dial/dial--large.skn",
-          "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}");
+    Write("SharedComponents/Skins/T.Dial/dial--large.skn",
+          "{" + panel + ", \"subControls\": [" + SubControl("face", "T.Panel", "Main", false) + "]}");
 
     // The layouts a save changes: the description's own control, the editor skin's, and the
     // first child of each external control skin.
@@ -403,7 +401,7 @@ TEST_F(JsonSkinWriting, AFailedWriteLeavesEveryFileWholeAndNoTemporaryFile)
 {
     RCPtr<LApplicationDescriptor> first = Application(u"First", {Skin(u"Main"), Skin(u"Framework.Skinning")});
     ASSERT_EQ(0, Save(first));
-    const std::map<std::string, std::string> before = Contents(mRoot);
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
 
     // The second file of the next save (the description, after the editor skin) fails.
     int writes = 0;
@@ -414,7 +412,7 @@ TEST_F(JsonSkinWriting, AFailedWriteLeavesEveryFileWholeAndNoTemporaryFile)
     RCPtr<LAppSkin> editorSkin = Skin(u"Framework.Skinning", {{u"TITLE", 9}});
     EXPECT_EQ(E_FAIL, Save(Application(u"Second", {Skin(u"Other"), editorSkin})));
     EXPECT_EQ(2, writes);
-    EXPECT_TRUE(before == Contents(mRoot)) << "the editor skin's file as well";
+    EXPECT_TRUE(before == TestSupport::FolderContents(mRoot)) << "the editor skin's file as well";
 }
 
 // A temporary file is a new file of a name of its own beside the file it replaces: what lies in
@@ -461,16 +459,14 @@ TEST_F(JsonSkinWriting, ATemporaryFileIsANewFileOfItsOwn)
 // byte, and gains no file.
 TEST_F(JsonSkinWriting, ADescriptionThatCannotBeSavedChangesNoFile)
 {
-    auto sub = [](const char* name, const char* className, const char* skin, bool external) {
-        return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
-               (external ? R"(", "storage": "external", )" : R"(", )") + kLayout + "}";
-    };
     const std::string head = R"({"name": "App", "controls": [{"class": "T.Panel", "skin": "Main", "lookList": []},
         {"class": "T.Knob", "skin": "Knob", "lookList": []}, {"class": "T.Knob", "skin": "Knob--Large", "lookList": []}],
         "skins": [{"name": "Standard", "suffixes": ["Large"], "subControls": [)" +
-                             sub("main", "T.Panel", "Main", false) + "," + sub("knob", "T.Knob", "Knob", true) + "]}";
+                             SubControl("main", "T.Panel", "Main", false) + "," +
+                             SubControl("knob", "T.Knob", "Knob", true) + "]}";
     // A skin without suffixes, whose knob is read from the other file.
-    const std::string plain = R"(, {"name": "Plain", "subControls": [)" + sub("knob", "T.Knob", "Knob", true) + "]}";
+    const std::string plain =
+        R"(, {"name": "Plain", "subControls": [)" + SubControl("knob", "T.Knob", "Knob", true) + "]}";
     auto addSkin = [](const char16_t* name, std::vector<const char16_t*> suffixes) {
         return [name, suffixes](LApplicationDescriptor& application) {
             StringArrayT list;
@@ -526,15 +522,11 @@ TEST_F(JsonSkinWriting, ADescriptionThatCannotBeSavedChangesNoFile)
     {
         SCOPED_TRACE(c.what);
         fs::remove_all(mRoot);
-        auto write = [&](const std::string& relative, const std::string& text) {
-            fs::create_directories((mRoot / relative).parent_path());
-            std::ofstream(mRoot / relative, std::ios::binary) << text;
-        };
-        write("AppSkins/Application.dsc", c.description);
-        write("AppSkins/T.Knob/Knob.skn", R"({"lookList": [], "subControls": []})");
-        write("AppSkins/T.Knob/Knob--Large.skn", R"({"lookList": [], "subControls": []})");
-        write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": []})");
-        const std::map<std::string, std::string> before = Contents(mRoot);
+        Write("AppSkins/Application.dsc", c.description);
+        Write("AppSkins/T.Knob/Knob.skn", R"({"lookList": [], "subControls": []})");
+        Write("AppSkins/T.Knob/Knob--Large.skn", R"({"lookList": [], "subControls": []})");
+        Write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": []})");
+        const std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
         RCPtr<LApplicationDescriptor> application = Load();
         ASSERT_TRUE(application);
         if (c.edit)
@@ -543,7 +535,7 @@ TEST_F(JsonSkinWriting, ADescriptionThatCannotBeSavedChangesNoFile)
         EXPECT_EQ(E_FAIL, JsonSkinWriter::SaveApplicationFiles(application, StringW(mRoot.string().c_str()),
                                                                StringW(u"Application.dsc"), true, &failure));
         EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
-        EXPECT_TRUE(before == Contents(mRoot));
+        EXPECT_TRUE(before == TestSupport::FolderContents(mRoot));
     }
 }
 
@@ -581,20 +573,20 @@ TEST_F(JsonSkinWriting, TheStoreSavesTheHeaderWithTheFilesAndSaysWhetherItWasWri
     // No "GeneratedCode" folder can be made: the save fails, and says so, rather than raising.
     fs::remove_all(mRoot / "GeneratedCode");
     std::ofstream(mRoot / "GeneratedCode") << "not a folder";
-    std::map<std::string, std::string> before = Contents(mRoot);
+    std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
     std::string failure;
     EXPECT_EQ(E_FAIL, store.SaveApplicationDescriptor(changed, StringW(u"Application.dsc"), &failure));
     EXPECT_NE(failure.find("StringTables.h: "), std::string::npos) << failure;
-    EXPECT_TRUE(before == Contents(mRoot)) << "the description as well";
+    EXPECT_TRUE(before == TestSupport::FolderContents(mRoot)) << "the description as well";
 
     // Two ids of one identifier.
     fs::remove(mRoot / "GeneratedCode");
-    before = Contents(mRoot);
+    before = TestSupport::FolderContents(mRoot);
     EXPECT_EQ(E_FAIL,
               store.SaveApplicationDescriptor(Application(u"Twins", {Skin(u"Main", {{u"pad.x", 9}, {u"pad-x", 9}})}),
                                               StringW(u"Application.dsc"), &failure));
     EXPECT_NE(failure.find(R"("pad-x" and "pad.x" both make the identifier SID_pad_x)"), std::string::npos) << failure;
-    EXPECT_TRUE(before == Contents(mRoot));
+    EXPECT_TRUE(before == TestSupport::FolderContents(mRoot));
 }
 
 // A save of the store writes the skin files and the string-id header as one: a write that fails
@@ -602,26 +594,18 @@ TEST_F(JsonSkinWriting, TheStoreSavesTheHeaderWithTheFilesAndSaysWhetherItWasWri
 // file behind.
 TEST_F(JsonSkinWriting, TheStoresSaveFailingAtAnyOfItsFilesChangesNoFile)
 {
-    auto sub = [&](const char* name, const char* className, const char* skin, bool external) {
-        return std::string(R"({"name": ")") + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
-               (external ? R"(", "storage": "external", )" : R"(", )") + kLayout + "}";
-    };
     const std::string panel = R"("controls": [{"class": "T.Panel", "skin": "Main", "lookList": []}])";
-    auto write = [&](const std::string& relative, const std::string& text) {
-        fs::create_directories((mRoot / relative).parent_path());
-        std::ofstream(mRoot / relative, std::ios::binary) << text;
-    };
-    write("AppSkins/Application.dsc", "{\"name\": \"App\", " + panel + R"(, "skins": [{"name": "Standard",
+    Write("AppSkins/Application.dsc", "{\"name\": \"App\", " + panel + R"(, "skins": [{"name": "Standard",
         "stringTable": [{"id": "TITLE", "strings": [{"lcid": 9, "text": "x"}]}], "subControls": [)" +
-                                          sub("main", "T.Panel", "Main", false) + "," +
-                                          sub("knob", "T.Knob", "Knob", true) + "]}]}");
-    write("SharedComponents/Skins/Framework.Skinning.appskin",
-          "{" + panel + ", \"subControls\": [" + sub("editor", "T.Panel", "Main", false) + "]}");
+                                          SubControl("main", "T.Panel", "Main", false) + "," +
+                                          SubControl("knob", "T.Knob", "Knob", true) + "]}]}");
+    Write("SharedComponents/Skins/Framework.Skinning.appskin",
+          "{" + panel + ", \"subControls\": [" + SubControl("editor", "T.Panel", "Main", false) + "]}");
     // Read from the shared skins, saved into a folder of "AppSkins" the save makes.
-    write("SharedComponents/Skins/T.Knob/Knob.skn",
-          "{" + panel + ", \"subControls\": [" + sub("face", "T.Panel", "Main", false) + "]}");
-    write("GeneratedCode/StringTables.h", "// an older header");
-    const std::map<std::string, std::string> before = Contents(mRoot);
+    Write("SharedComponents/Skins/T.Knob/Knob.skn",
+          "{" + panel + ", \"subControls\": [" + SubControl("face", "T.Panel", "Main", false) + "]}");
+    Write("GeneratedCode/StringTables.h", "// an older header");
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(mRoot);
 
     RCPtr<LApplicationDescriptor> application = Load();
     ASSERT_TRUE(application);
@@ -652,7 +636,7 @@ TEST_F(JsonSkinWriting, TheStoresSaveFailingAtAnyOfItsFilesChangesNoFile)
         }
         EXPECT_EQ(E_FAIL, result);
         EXPECT_NE(failure.find(written.back() + ": failed to write file"), std::string::npos) << failure;
-        EXPECT_TRUE(before == Contents(mRoot)) << "after " << written.back();
+        EXPECT_TRUE(before == TestSupport::FolderContents(mRoot)) << "after " << written.back();
     }
     EXPECT_EQ(written, (std::vector<std::string>{"GeneratedCode/StringTables.h",
                                                  "SharedComponents/Skins/Framework.Skinning.appskin",

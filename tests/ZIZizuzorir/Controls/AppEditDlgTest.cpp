@@ -27,6 +27,7 @@
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/support/FolderContents.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
@@ -433,29 +434,38 @@ TEST_F(AppEditor, WithTheObstacleGoneTheExportSucceedsAndTheEditorCloses)
     EXPECT_TRUE(editor->CloseEditor());
 }
 
-// Every file and folder below the folder, by relative path, with a file's bytes.
-std::map<std::string, std::string> Contents(const fs::path& folder)
+// Something put in an export's way, and the reason its failure box gives.
+struct ExportObstacle
 {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    const char* what;
+    std::function<void()> obstruct;
+    const char* reason;
+};
+
+// Each obstacle in turn (staying for the next) makes the export fail with its reason in the box,
+// and leaves every file and folder of the skin folder as it was.
+template <size_t Count>
+void ExpectEachExportRefused(const fs::path& skinFolder, const ExportObstacle (&obstacles)[Count])
+{
+    for (const ExportObstacle& c : obstacles)
     {
-        std::ifstream file(entry.path(), std::ios::binary);
-        contents[fs::relative(entry.path(), folder).string()] =
-            entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(file), {}) : "(folder)";
+        SCOPED_TRACE(c.what);
+        c.obstruct();
+        const std::map<std::string, std::string> before = TestSupport::FolderContents(skinFolder);
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].second, "Export Failed");
+        EXPECT_NE(ok.asked[0].first.find(c.reason), std::string::npos) << ok.asked[0].first;
+        EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "Application.dsc as well";
     }
-    return contents;
 }
 
 // A save that cannot be done fails before it writes any file: the skin files keep every byte.
 // (Each obstacle stays for the next case, which its check comes before.)
 TEST_F(AppEditor, AnExportWhoseSaveFailsChangesNoSkinFile)
 {
-    const struct
-    {
-        const char* what;
-        std::function<void()> obstruct;
-        const char* reason;
-    } cases[] = {
+    const ExportObstacle cases[] = {
         {"the string-id header's place taken by a folder",
          [this] { fs::create_directories(Generated("StringTables.h")); },
          "StringTables.h: a folder is in the file's place"},
@@ -475,30 +485,14 @@ TEST_F(AppEditor, AnExportWhoseSaveFailsChangesNoSkinFile)
     };
     ASSERT_NO_FATAL_FAILURE(Open());
     EditFontSize(12);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        c.obstruct();
-        const std::map<std::string, std::string> before = Contents(skinFolder);
-        MessageBoxAnswers ok(IDOK);
-        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
-        ASSERT_EQ(ok.asked.size(), 1u);
-        EXPECT_EQ(ok.asked[0].second, "Export Failed");
-        EXPECT_NE(ok.asked[0].first.find(c.reason), std::string::npos) << ok.asked[0].first;
-        EXPECT_TRUE(before == Contents(skinFolder)) << "Application.dsc as well";
-    }
+    ExpectEachExportRefused(skinFolder, cases);
 }
 
 // What the code generator would refuse is known before anything is written: the skin files keep
 // their bytes as well as the generated code. (Each obstacle stays for the next case.)
 TEST_F(AppEditor, AnExportTheCodeGeneratorWouldRefuseChangesNoFile)
 {
-    const struct
-    {
-        const char* what;
-        std::function<void()> obstruct;
-        const char* reason;
-    } cases[] = {
+    const ExportObstacle cases[] = {
         {"two classes making one generated class",
          [this] {
              AddChild(u"Ab.Cd", u"dotted");
@@ -515,18 +509,7 @@ TEST_F(AppEditor, AnExportTheCodeGeneratorWouldRefuseChangesNoFile)
     };
     ASSERT_NO_FATAL_FAILURE(Open());
     EditFontSize(12);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        c.obstruct();
-        const std::map<std::string, std::string> before = Contents(skinFolder);
-        MessageBoxAnswers ok(IDOK);
-        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
-        ASSERT_EQ(ok.asked.size(), 1u);
-        EXPECT_EQ(ok.asked[0].second, "Export Failed");
-        EXPECT_NE(ok.asked[0].first.find(c.reason), std::string::npos) << ok.asked[0].first;
-        EXPECT_TRUE(before == Contents(skinFolder)) << "Application.dsc as well";
-    }
+    ExpectEachExportRefused(skinFolder, cases);
     EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
 }
 
@@ -578,7 +561,7 @@ TEST_P(AppEditorUnreadFile, IsShownAtTheOpeningAndNotExportedOver)
             << ok.asked[0].first;
     }
     EditFontSize(12);
-    const std::map<std::string, std::string> before = Contents(skinFolder);
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(skinFolder);
     {
         MessageBoxAnswers ok(IDOK);
         EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
@@ -586,7 +569,7 @@ TEST_P(AppEditorUnreadFile, IsShownAtTheOpeningAndNotExportedOver)
         EXPECT_NE(ok.asked[0].first.find(GetParam().refusal), std::string::npos) << ok.asked[0].first;
         EXPECT_NE(ok.asked[0].first.find(skinFile.string()), std::string::npos) << ok.asked[0].first;
     }
-    EXPECT_TRUE(before == Contents(skinFolder));
+    EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder));
 }
 
 const UnreadFile kUnreadFiles[] = {

@@ -58,7 +58,7 @@ void EditorSkinFixture::SetUp()
     ASSERT_EQ(app->CreateMainWindow(0), S_OK);
 }
 
-void EditorSkinFixture::TearDown()
+void CloseEditorTestApplication(RCPtr<ScrollingTests::ControlsApplication>& app)
 {
     if (app)
     {
@@ -69,6 +69,11 @@ void EditorSkinFixture::TearDown()
     }
     app = nullptr;
     SkinUtils::SetSkinSourceRoot(StringW());
+}
+
+void EditorSkinFixture::TearDown()
+{
+    CloseEditorTestApplication(app);
 }
 
 std::string Narrow(const StringW& text)

@@ -25,6 +25,10 @@ std::string Narrow(const StringW& text);
 // control skin) a class nobody registers: "Framework.Skinning.NoSuchDialog".
 void UnregisterEditorSkinClass(const std::filesystem::path& file, const std::string& className);
 
+// Ends the test's application: its main window destroyed, the messages that leaves handled, its
+// top-level control's references released, `app` null and no skin source root.
+void CloseEditorTestApplication(RCPtr<ScrollingTests::ControlsApplication>& app);
+
 class EditorSkinFixture : public TestSupport::Gui::GuiTest
 {
 protected:

@@ -167,6 +167,26 @@ protected:
         return look;
     }
 
+    // The client part and the text the panel hands back: the overrides it writes in override
+    // mode, the look's base in base mode.
+    struct HandedBack
+    {
+        RCPtr<LDockedPart> client;
+        RCPtr<LLookTextDescriptor> text;
+    };
+    HandedBack HandedBackParts(bool editingOverride) const
+    {
+        if (editingOverride)
+        {
+            RCPtr<LLookDescriptor> overrides = Written();
+            return {overrides->mClientPart, overrides->mTextDescriptor};
+        }
+        RCPtr<LLookDescriptor> built = Built();
+        if (!built)
+            return {};
+        return {built->mBase->GetClientPart(), built->mBase->GetTextDescriptor()};
+    }
+
     RCPtr<LLookEditPanel> panel;
     RCPtr<LButton> clientOverride, textOverride, textEnabled, copyText;
     RCPtr<LColorizerColorSelectorPanel> color;
@@ -494,19 +514,7 @@ TEST_F(LookPanel, AnEditKeepsWhatTheInputsCannotShow)
                 ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
                 Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
 
-                RCPtr<LDockedPart> client;
-                RCPtr<LLookTextDescriptor> written;
-                if (editingOverride)
-                {
-                    RCPtr<LLookDescriptor> overrides = Written();
-                    client = overrides->mClientPart;
-                    written = overrides->mTextDescriptor;
-                }
-                else if (RCPtr<LLookDescriptor> built = Built())
-                {
-                    client = built->mBase->GetClientPart();
-                    written = built->mBase->GetTextDescriptor();
-                }
+                const auto [client, written] = HandedBackParts(editingOverride);
                 ASSERT_TRUE(client && written);
                 EXPECT_EQ(client->GetDescriptor().Get(), masked->GetDescriptor().Get()) << "the mask kept";
                 EXPECT_EQ(client->GetOffsets().mTop, ofText ? 3 : 7);
@@ -541,19 +549,7 @@ TEST_F(LookPanel, AnEditKeepsLoadedValuesOutsideTheInputsRanges)
             ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
             Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
 
-            RCPtr<LDockedPart> writtenClient;
-            RCPtr<LLookTextDescriptor> writtenText;
-            if (editingOverride)
-            {
-                RCPtr<LLookDescriptor> overrides = Written();
-                writtenClient = overrides->mClientPart;
-                writtenText = overrides->mTextDescriptor;
-            }
-            else if (RCPtr<LLookDescriptor> built = Built())
-            {
-                writtenClient = built->mBase->GetClientPart();
-                writtenText = built->mBase->GetTextDescriptor();
-            }
+            const auto [writtenClient, writtenText] = HandedBackParts(editingOverride);
             ASSERT_TRUE(writtenClient && writtenText);
             const LDockedPart::Offsets& offsets = writtenClient->GetOffsets();
             EXPECT_EQ(offsets.mLeft, -2);
@@ -564,6 +560,31 @@ TEST_F(LookPanel, AnEditKeepsLoadedValuesOutsideTheInputsRanges)
             expected.mTopAbs = ofText ? 9 : outside.mTopAbs;
             EXPECT_EQ(TextOf(writtenText->mPlacement), TextOf(expected));
         }
+}
+
+// A look loaded without a client part or a text takes, once edited, the values its inputs show:
+// not the values of the look loaded before, which the inputs showed clamped.
+TEST_F(LookPanel, ALookWithoutAPartTakesWhatTheInputsShowNotTheLookBeforesValues)
+{
+    TextPlacement outside = Placement(5, 6, -7, 12000, 0.25f, 0.75f);
+    outside.mBottomRel = 1.25f;
+    ASSERT_EQ(panel->SetLookDescriptor(LookOver(ClientPart(0xFF405060u, -2, 1, 4, 3), Text(outside, 0xFF102030u)),
+                                       false, nullptr),
+              S_OK);
+    ASSERT_EQ(panel->SetLookDescriptor(LookOver(nullptr, nullptr), false, nullptr), S_OK);
+    Enter(ClientOffset("Top"), 7);
+    textEnabled->SetChecked(true);
+    Enter(Edge("Top", "Abs"), 9);
+    const auto [client, text] = HandedBackParts(false);
+    ASSERT_TRUE(client && text);
+    // -2 and 3 were shown clamped, as were 12000 and 1.25.
+    const LDockedPart::Offsets& offsets = client->GetOffsets();
+    EXPECT_EQ(offsets.mLeft, std::lround(ClientOffset("Left")->GetMappedValue()));
+    EXPECT_EQ(offsets.mTop, 7);
+    EXPECT_EQ(offsets.mBottom, std::lround(ClientOffset("Bottom")->GetMappedValue()));
+    EXPECT_EQ(text->mPlacement.mTopAbs, 9);
+    EXPECT_EQ(text->mPlacement.mRightAbs, std::lround(Edge("Right", "Abs")->GetMappedValue()));
+    EXPECT_NEAR(text->mPlacement.mBottomRel, Edge("Bottom", "Relative")->GetMappedValue(), 1e-4);
 }
 
 TEST_F(LookPanel, EachLookHandedBackIsNewOverTheSameRegisteredBase)

@@ -251,15 +251,7 @@ protected:
             editor->Close();
             editor->ReleaseInternalReferences();
         }
-        if (app)
-        {
-            if (TestSupport::Gui::TestWindow* main = app->MainWindow())
-                main->DestroyWindow();
-            TestSupport::Gui::PumpMessages();
-            app->top->ReleaseInternalReferences();
-        }
-        app = nullptr;
-        SkinUtils::SetSkinSourceRoot(StringW());
+        CloseEditorTestApplication(app);
     }
 
     static void Close(const RCPtr<LControlEditDlg>& dialog)
