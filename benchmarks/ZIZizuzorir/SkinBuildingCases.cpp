@@ -107,8 +107,8 @@ std::string Generate(const fs::path& root)
 std::string Render(const fs::path& root)
 {
     std::string error;
-    return SkinTool::RenderSkinControl(StringW(root.string().c_str()), StringW(u"top"),
-                                       (root / "top.png").string(), error) == 0
+    return SkinTool::RenderSkinControl(StringW(root.string().c_str()), StringW(u"top"), (root / "top.png").string(),
+                                       error) == 0
                ? std::string()
                : error;
 }
