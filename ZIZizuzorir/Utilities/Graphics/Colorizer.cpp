@@ -3,11 +3,17 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace VX
 {
 namespace
 {
+bool IsAnonymous(const LColorizer* colorizer)
+{
+    return colorizer->GetName().StartsWith(StringW(u"*"));
+}
+
 // The entry sorts before the candidate, or with it as the same colorizer (same values and name).
 bool IsNotAfter(const LColorizer& entry, const LColorizer& candidate)
 {
@@ -33,10 +39,10 @@ struct RegistryOrder
     }
 };
 
-// The registry: the colorizers in the registry order, in a balanced tree, with an index by name
-// beside it (names are unique: a named registration finds its name first, and anonymous names
-// are their values' key texts), so that registering, finding and releasing each cost log N
-// comparisons and a skin of N colorizers costs N log N, not N squared.
+// The registry: the colorizers in the registry order, in a balanced tree, with each entry's
+// place beside it and an index of the named ones (a name is registered once; anonymous names,
+// key texts, may repeat for values that print alike), so that registering, finding and releasing
+// each cost log N comparisons and a skin of N colorizers costs N log N, not N squared.
 class ColorizerRegistry
 {
 public:
@@ -50,7 +56,8 @@ public:
     {
         Entries entries;
         entries.swap(mEntries);
-        mNames.clear();
+        mPlaces.clear();
+        mNamed.clear();
     }
     ColorizerRegistry(const ColorizerRegistry&) = delete;
     ColorizerRegistry& operator=(const ColorizerRegistry&) = delete;
@@ -60,43 +67,44 @@ public:
     Place Begin() const { return mEntries.begin(); }
     Place End() const { return mEntries.end(); }
 
-    // The entry of that name, or null.
+    // The entry registered under that name (not an anonymous one), or null.
     LColorizer* FindByName(const StringW& name) const
     {
-        auto found = mNames.find(name);
-        return found == mNames.end() ? nullptr : found->second->Get();
+        auto found = mNamed.find(name);
+        return found == mNamed.end() ? nullptr : found->second;
     }
 
     void Insert(const RCPtr<LColorizer>& colorizer)
     {
-        mNames[colorizer->GetName()] = mEntries.insert(PlaceOf(*colorizer), colorizer);
+        mPlaces[colorizer.Get()] = mEntries.insert(PlaceOf(*colorizer), colorizer);
+        if (!IsAnonymous(colorizer.Get()))
+            mNamed[colorizer->GetName()] = colorizer.Get();
     }
 
     // Takes the colorizer out (found by identity); its reference, null when it was not in.
     RCPtr<LColorizer> Remove(const LColorizer& colorizer)
     {
-        auto named = mNames.find(colorizer.GetName());
-        if (named == mNames.end() || named->second->Get() != &colorizer)
+        auto place = mPlaces.find(&colorizer);
+        if (place == mPlaces.end())
             return nullptr;
-        RCPtr<LColorizer> entry = std::move(mEntries.extract(named->second).value());
-        mNames.erase(named);
+        RCPtr<LColorizer> entry = std::move(mEntries.extract(place->second).value());
+        mPlaces.erase(place);
+        auto named = mNamed.find(colorizer.GetName());
+        if (named != mNamed.end() && named->second == &colorizer)
+            mNamed.erase(named);
         return entry;
     }
 
 private:
     Entries mEntries;
-    std::map<StringW, Place> mNames;
+    std::unordered_map<const LColorizer*, Place> mPlaces;
+    std::map<StringW, LColorizer*> mNamed;
 };
 
 ColorizerRegistry& Registry()
 {
     static ColorizerRegistry registry;
     return registry;
-}
-
-bool IsAnonymous(const LColorizer* colorizer)
-{
-    return colorizer->GetName().StartsWith(StringW(u"*"));
 }
 
 // Compares two floats for the registry order: -1, 0 or 1.

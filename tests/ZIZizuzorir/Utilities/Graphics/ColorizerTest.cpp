@@ -181,6 +181,19 @@ TEST(Colorizer, ColoursThatPackAlikeStillSortStrictlyAndAreFoundAgain)
                 EXPECT_NE(made[i]->IsLess(made[j].Get()), made[j]->IsLess(made[i].Get())) << i << " and " << j;
             }
     }
+
+    // They share one anonymous name, the key text, yet each leaves the registry with its last
+    // outside holder.
+    std::vector<RCPtr<VX::LRefCountedObject>> tags;
+    for (const RCPtr<LColorizer>& red : made)
+    {
+        EXPECT_TRUE(red->GetName() == made[0]->GetName());
+        tags.emplace_back(new VX::LRefCountedObject());
+        red->SetTag(tags.back());
+    }
+    made.clear();
+    for (size_t i = 0; i < tags.size(); ++i)
+        EXPECT_EQ(tags[i]->GetRefCount(), 1) << i << ": the colorizer holding the tag is gone";
 }
 
 TEST(Colorizer, ReleaseInternalReferencesTakesTheEntryOut)
