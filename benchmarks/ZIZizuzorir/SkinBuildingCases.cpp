@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace SkinBuildingCases
 {
@@ -107,8 +108,9 @@ std::string Generate(const fs::path& root)
 std::string Render(const fs::path& root)
 {
     std::string error;
+    std::vector<std::string> leftOut;
     return SkinTool::RenderSkinControl(StringW(root.string().c_str()), StringW(u"top"), (root / "top.png").string(),
-                                       error) == 0
+                                       error, leftOut) == 0
                ? std::string()
                : error;
 }
