@@ -15,6 +15,7 @@
 #include "ZIZizuzorir/ControlBase/SkinStringTables.h"
 #include "ZIZizuzorir/ControlBase/ControlIdentifier.h"
 #include "ZIZizuzorir/ControlBase/RegisteredList.h"
+#include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 
 namespace VX
 {

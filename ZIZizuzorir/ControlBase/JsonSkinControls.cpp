@@ -87,7 +87,7 @@ RCPtr<LApplicationDescriptor> JsonSkinReader::ReadApplication(const Json& docume
 RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
 {
     StringW name = ReadString(entry, "name");
-    mSuffixes.Clear();
+    mSuffixes = nullptr;
     for (const char* key : {"suffixes", "font", "stringTable", "subControls"})
         if (entry.contains(key))
             return ReadAppSkinFields(entry, name);
@@ -131,10 +131,17 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkinFields(const Json& record, const Stri
 {
     StringArrayT suffixes;
     if (record.contains("suffixes"))
-        for (const Json& suffix : ExpectArray(record.at("suffixes")))
+    {
+        const Json& list = ExpectArray(record.at("suffixes"));
+        if (list.size() > SkinLimits::kMaxSkinSuffixes)
+            Fail("skin " + std::string(skinName.ToNarrow().GetString()) + " has more than " +
+                 std::to_string(SkinLimits::kMaxSkinSuffixes) + " suffixes");
+        for (const Json& suffix : list)
             suffixes.AddString(ToWide(suffix.get<std::string>()));
-    // The skin's suffixes choose among the control skin files of its sub-controls.
-    mSuffixes = suffixes;
+    }
+    // The skin's suffixes choose among the control skin files of its sub-controls, made ready
+    // once for all of them.
+    mSuffixes = std::make_shared<const SkinUtils::SkinSuffixes>(suffixes);
     RCPtr<LFontDescriptor> font = record.contains("font") ? ReadSkinFont(record.at("font")) : LFontDescriptor::Create();
     RCPtr<LStringTable> stringTable;
     if (record.contains("stringTable"))

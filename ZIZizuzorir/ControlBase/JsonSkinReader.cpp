@@ -249,14 +249,10 @@ HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& roo
 }
 
 HRESULT JsonSkinReader::LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
-                                     const StringW& skinName, const StringArrayT& suffixes, FileCache& cache,
+                                     const StringW& skinName, const SharedSuffixes& suffixes, FileCache& cache,
                                      std::string* error)
 {
-    auto listed = cache.mSkinFiles.find(className);
-    if (listed == cache.mSkinFiles.end())
-        listed = cache.mSkinFiles.emplace(className, SkinUtils::SkinFileList::OfClass(className)).first;
-    StringArrayT fitting(suffixes);
-    StringW path = listed->second.FindBest(skinName, fitting);
+    StringW path = cache.FindSkinFile(className, skinName, suffixes);
     if (path.IsEmpty() || !File::Exists(path))
         return E_FAIL;
     auto cached = cache.mFiles.find(path);

@@ -17,7 +17,9 @@
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace VX
@@ -69,11 +71,18 @@ public:
     // level above then fails with (a file that cannot be read otherwise leaves its user free to
     // fall back on the document's own control skin); and the controls the application skins
     // read so far expand to, which SkinLimits bounds for all of them together.
+    // An application skin's suffixes, made ready once and shared by the look-ups of all its
+    // sub-controls' skin files (null: none).
+    using SharedSuffixes = std::shared_ptr<const SkinUtils::SkinSuffixes>;
+
     struct FileCache
     {
         std::map<StringW, RCPtr<LSkinDescriptor>> mFiles;
         std::set<StringW> mReading;
         std::map<StringW, SkinUtils::SkinFileList> mSkinFiles;
+        // The file found for each suffix set, class and skin, so that many sub-controls of one
+        // skin search its files once (the key holds the suffixes for the load's length).
+        std::map<std::tuple<SharedSuffixes, StringW, StringW>, StringW> mFound;
         uint32_t mDepth = 0;
         std::string mFailure;
         uint64_t mControls = 0;
@@ -89,6 +98,10 @@ public:
         std::vector<std::string> mSkinsLeftOut;
         // The string texts the controls of those skins carry (SkinLimits::kMaxStringTexts).
         uint64_t mStringTexts = 0;
+
+        // The best skin file of the class and skin for the suffixes, searched in the class's
+        // folders (listed once); the empty text when none fits.
+        StringW FindSkinFile(const StringW& className, const StringW& skinName, const SharedSuffixes& suffixes);
     };
 
     // The description `name` under the root: 0 and `out` set; E_FAIL otherwise, with the
@@ -116,7 +129,7 @@ public:
     // through: then with the reason, the file and the cause, in `error` when given (and kept in
     // the cache, so that the file is not read again in this load).
     static HRESULT LoadSkinFile(RCPtr<LSkinDescriptor>& out, const StringW& rootFolder, const StringW& className,
-                                const StringW& skinName, const StringArrayT& suffixes, FileCache& cache,
+                                const StringW& skinName, const SharedSuffixes& suffixes, FileCache& cache,
                                 std::string* error = nullptr);
 
     // Where a document or an image is found: "::" and the name under the root "::" (nothing
@@ -177,7 +190,7 @@ private:
 
     FileCache& mFileCache;
     // The suffixes of the application skin being read, handed to the control skin file look-up.
-    StringArrayT mSuffixes;
+    SharedSuffixes mSuffixes;
     // The "controls" section, by control skin key; valid while the document lives.
     std::map<StringW, const Json*> mControlIndex;
     // The control skins being built, by key: one that uses itself fails.

@@ -32,6 +32,9 @@ constexpr uint32_t kMaxJsonDepth = 512;
 // Elements inside one another in one XML skin document: room for sub-controls nested as deep as
 // kMaxNesting allows, each a SubControl holding its Skin (the fixtures nest fewer than 10).
 constexpr uint32_t kMaxXmlDepth = 1024;
+// The suffixes of one application skin, which choose among its sub-controls' skin files (the
+// shipped skins have at most one; a skin file's score counts the first 63).
+constexpr uint32_t kMaxSkinSuffixes = 256;
 // The keys of one object of a JSON skin document (a record of the shipped documents has
 // fewer than 40).
 constexpr uint32_t kMaxJsonKeys = 10000;

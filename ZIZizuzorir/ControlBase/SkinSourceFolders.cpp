@@ -50,21 +50,105 @@ StringW FindFileIn(const StringW& folder, const StringW& name, const char16_t* e
     return File::Exists(path) ? path : StringW();
 }
 
-// The score of a file's suffixes against the list: -1 when one is not in it.
-int64_t Score(const StringArrayT& fileSuffixes, const StringArrayT& suffixes)
+// Whether a skin name can have skin files: one file-name component without "--".
+bool IsSkinFileName(const StringW& skinName)
 {
-    int32_t scored = std::min<int32_t>(static_cast<int32_t>(suffixes.GetCount()), kScoredSuffixes);
+    return IsSingleFileName(skinName) && skinName.Find(StringW(kSuffixSeparator)) < 0;
+}
+
+// The best file of those offered, in the order offered.
+class BestSkinFile
+{
+public:
+    explicit BestSkinFile(const SkinSuffixes& suffixes) : mSuffixes(suffixes), mFullScore(suffixes.FullScore()) {}
+
+    // Weighs a file; true once one has the full score, which no later file can beat.
+    bool Offer(const StringW& path, const StringArrayT& fileSuffixes)
+    {
+        const int64_t score = mSuffixes.Score(fileSuffixes);
+        if (score > mScore)
+        {
+            mScore = score;
+            mPath = path;
+        }
+        return mScore == mFullScore;
+    }
+    const StringW& GetPath() const { return mPath; }
+
+private:
+    const SkinSuffixes& mSuffixes;
+    const int64_t mFullScore;
+    int64_t mScore = -1;
+    StringW mPath;
+};
+}
+
+SkinSuffixes::SkinSuffixes(const StringArrayT& suffixes)
+{
+    for (uint32_t i = 0; i < suffixes.GetCount(); ++i)
+        if (!suffixes.GetAt(i)->IsEmpty())
+        {
+            mPlaces.emplace(suffixes.GetAt(i)->ToLower(), mList.GetCount());
+            mList.AddString(*suffixes.GetAt(i));
+        }
+}
+
+int64_t SkinSuffixes::Score(const StringArrayT& fileSuffixes) const
+{
+    if (fileSuffixes.GetCount() > mList.GetCount())
+        return -1;
+    const int32_t scored = std::min<int32_t>(static_cast<int32_t>(mList.GetCount()), kScoredSuffixes);
     int64_t score = 0;
     for (uint32_t i = 0; i < fileSuffixes.GetCount(); ++i)
     {
-        int32_t index = suffixes.Find(*fileSuffixes.GetAt(i), false);
-        if (index < 0)
+        auto place = mPlaces.find(fileSuffixes.GetAt(i)->ToLower());
+        if (place == mPlaces.end())
             return -1;
-        if (index < scored)
-            score |= int64_t(1) << (scored - 1 - index);
+        if (static_cast<int32_t>(place->second) < scored)
+            score |= int64_t(1) << (scored - 1 - static_cast<int32_t>(place->second));
     }
     return score;
 }
+
+int64_t SkinSuffixes::FullScore() const
+{
+    const int32_t scored = std::min<int32_t>(static_cast<int32_t>(mList.GetCount()), kScoredSuffixes);
+    return static_cast<int64_t>((uint64_t(1) << scored) - 1);
+}
+
+StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const StringArrayT& folders)
+{
+    for (uint32_t i = suffixes.GetCount(); i-- > 0;)
+    {
+        StringW removed;
+        if (suffixes.GetAt(i)->IsEmpty())
+            suffixes.RemoveItem(i, removed);
+    }
+    if (!IsSkinFileName(skinName))
+        return StringW();
+    const SkinSuffixes ready(suffixes);
+    BestSkinFile best(ready);
+    const int32_t length = skinName.GetLength();
+    for (uint32_t f = 0; f < folders.GetCount(); ++f)
+    {
+        StringArrayT files;
+        File::FindFiles(*folders.GetAt(f), StringW(u"*.skn"), files);
+        for (uint32_t i = 0; i < files.GetCount(); ++i)
+        {
+            const StringW& path = *files.GetAt(i);
+            const StringW fileName = File::GetFileName(path);
+            const StringW rest = fileName.Mid(length);
+            StringW name;
+            StringArrayT fileSuffixes;
+            if (fileName.Mid(0, length).Compare(skinName, false) != 0 ||
+                !(rest == kSkinExtension || rest.Mid(0, 2) == kSuffixSeparator) ||
+                ParseSkinFileName(path, name, fileSuffixes) != 0)
+                continue;
+            if (best.Offer(path, fileSuffixes))
+                return best.GetPath();
+        }
+    }
+    return best.GetPath();
 }
 
 void SetSkinSourceRoot(const StringW& folder)
@@ -191,37 +275,18 @@ SkinFileList SkinFileList::OfClass(const StringW& className)
     return SkinFileList(folders);
 }
 
-StringW SkinFileList::FindBest(const StringW& skinName, StringArrayT& suffixes) const
+StringW SkinFileList::FindBest(const StringW& skinName, const SkinSuffixes& suffixes) const
 {
-    if (!IsSingleFileName(skinName) || skinName.Find(StringW(kSuffixSeparator)) >= 0)
+    if (!IsSkinFileName(skinName))
         return StringW();
-    for (uint32_t i = suffixes.GetCount(); i-- > 0;)
-    {
-        StringW removed;
-        if (suffixes.GetAt(i)->IsEmpty())
-            suffixes.RemoveItem(i, removed);
-    }
     auto files = mFiles.find(skinName.ToLower());
     if (files == mFiles.end())
         return StringW();
-    int32_t scored = std::min<int32_t>(static_cast<int32_t>(suffixes.GetCount()), kScoredSuffixes);
-    auto fullScore = static_cast<int64_t>((uint64_t(1) << scored) - 1);
-    int64_t bestScore = -1;
-    StringW bestPath;
+    BestSkinFile best(suffixes);
     for (const SkinFile& file : files->second)
-    {
-        if (file.suffixes.GetCount() > suffixes.GetCount())
-            continue;
-        int64_t score = Score(file.suffixes, suffixes);
-        if (score > bestScore)
-        {
-            bestScore = score;
-            bestPath = file.path;
-            if (score == fullScore)
-                return bestPath;
-        }
-    }
-    return bestPath;
+        if (best.Offer(file.path, file.suffixes))
+            break;
+    return best.GetPath();
 }
 
 HRESULT ParseSkinFileName(const StringW& path, StringW& skinName, StringArrayT& suffixes)

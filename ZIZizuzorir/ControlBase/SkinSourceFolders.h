@@ -33,6 +33,39 @@ StringW FindSharedLookFile(const StringW& name);
 StringW FindSharedNonClientListFile(const StringW& name);
 StringW FindSharedPartFile(const StringW& name);
 
+// A skin's suffixes made ready once for the search of its skin files: the empty ones left out,
+// and each suffix's first place in the list (ignoring case) found in log N, so that a file is
+// scored in the time of its own suffixes, whatever the length of the list.
+class SkinSuffixes
+{
+public:
+    SkinSuffixes() = default;
+    explicit SkinSuffixes(const StringArrayT& suffixes);
+
+    // The suffixes without the empty ones, in order.
+    const StringArrayT& GetList() const { return mList; }
+    // The score of a file of these suffixes: for the suffix at place i of the list (of n), bit
+    // n - 1 - i, so that an earlier suffix outweighs all later ones together; only the first 63
+    // places count. -1 when one of them is not in the list, or they are more than the list's.
+    int64_t Score(const StringArrayT& fileSuffixes) const;
+    // The score of a file that has every suffix of the list.
+    int64_t FullScore() const;
+
+private:
+    StringArrayT mList;
+    // Each lower-cased suffix at its first place in the list.
+    std::map<StringW, uint32_t> mPlaces;
+};
+
+// The best-scoring skin file of the folders, searched in order, listing each folder only when
+// the files before it did not reach the full score: its name is the skin name (ignoring case)
+// with ".skn", or the skin name, "--" and suffixes joined by "_", all in the list (see
+// SkinSuffixes::Score). Of equal scores the first found wins; a full score ends the search. The
+// empty text when none fits, or when the skin name is not one file-name component or holds "--".
+// Empty suffixes are removed from the list first. It costs the files listed times their own
+// suffixes, and the suffixes once.
+StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const StringArrayT& folders);
+
 // The skin files (".skn") of some folders, listed once, so that a reader asking for the skin
 // files of many sub-controls of one class lists its folders once and finds each file by its
 // skin name, not by a walk of the listing.
@@ -45,13 +78,8 @@ public:
     // that exist); none when the class name is not one file-name component.
     static SkinFileList OfClass(const StringW& className);
 
-    // The best-scoring skin file of the folders, searched in order: its name is the skin name
-    // (ignoring case) with ".skn", or the skin name, "--" and suffixes joined by "_", all in
-    // the list (ignoring case). An earlier suffix of the list outweighs all later ones
-    // together; only the first 63 count. Of equal scores the first found wins; a full score
-    // ends the search. The empty text when none fits, or when the skin name is not one
-    // file-name component or holds "--". Empty suffixes are removed from the list.
-    StringW FindBest(const StringW& skinName, StringArrayT& suffixes) const;
+    // What FindBestSkinFile finds in these folders for the skin name and the suffixes.
+    StringW FindBest(const StringW& skinName, const SkinSuffixes& suffixes) const;
 
 private:
     struct SkinFile

@@ -71,6 +71,18 @@ std::string JsonStringContents(const std::string& value)
 }
 }
 
+ControlClassIndex::ControlClassIndex(const ControlClassList& list)
+{
+    for (const ControlClassInfo& record : list)
+        mRecords.emplace(record.name, &record);
+}
+
+const ControlClassInfo* ControlClassIndex::Find(const std::string& name) const
+{
+    auto found = mRecords.find(name);
+    return found == mRecords.end() ? nullptr : found->second;
+}
+
 void GeneratorResult::Fail(const std::string& what)
 {
     code = E_FAIL;
@@ -164,12 +176,13 @@ GeneratorResult UpdatedControlClassList(const LControlFactory& factory, ControlC
     StringArrayT names;
     LControlDescriptor::GetAllClassNames(names);
     OrderClassNamesByList(old, names);
+    const ControlClassIndex index(old);
     for (const StringW& name : names)
     {
         if (std::u16string_view(name.GetString()).substr(0, 10) == u"Framework.")
             continue;
         records.emplace_back();
-        GetControlClassInfo(name, old, factory, records.back());
+        GetControlClassInfo(name, index, factory, records.back());
     }
     return result;
 }

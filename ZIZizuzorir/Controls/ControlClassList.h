@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace VX
@@ -30,6 +31,21 @@ struct ControlClassInfo
     }
 };
 using ControlClassList = std::vector<ControlClassInfo>;
+
+// The records of a class list by name, the first of each name, so that finding the records of
+// many classes takes no walk of the list for each. It refers to the list, which must outlive it
+// unchanged.
+class ControlClassIndex
+{
+public:
+    // Implicit, so that a list serves where one record is looked up.
+    ControlClassIndex(const ControlClassList& list);
+    // The first record of exactly that name, or null.
+    const ControlClassInfo* Find(const std::string& name) const;
+
+private:
+    std::unordered_map<std::string, const ControlClassInfo*> mRecords;
+};
 
 // What one step of the code generator did: its code (0 or 1 as the step says, negative when
 // something failed) and, on failure, what failed, one line each.

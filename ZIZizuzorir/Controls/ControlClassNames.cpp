@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/Controls/GeneratedCodeClasses.h"
 
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -97,19 +98,17 @@ std::string DeriveBaseClass(const StringW& className)
     return "LControl";
 }
 
-void GetControlClassInfo(const StringW& className, const ControlClassList& list, const LControlFactory& factory,
+void GetControlClassInfo(const StringW& className, const ControlClassIndex& list, const LControlFactory& factory,
                          ControlClassInfo& info)
 {
     info.name = JsonSkin::ToUtf8(className);
     info.implementingClass.clear();
     info.baseClass.clear();
-    for (const ControlClassInfo& record : list)
-        if (record.name == info.name)
-        {
-            info.implementingClass = record.implementingClass;
-            info.baseClass = record.baseClass;
-            break;
-        }
+    if (const ControlClassInfo* record = list.Find(info.name))
+    {
+        info.implementingClass = record->implementingClass;
+        info.baseClass = record->baseClass;
+    }
     if (!info.implementingClass.empty())
         return;
     // A class the program registers names the class its create function makes; nothing needs
@@ -121,20 +120,30 @@ void GetControlClassInfo(const StringW& className, const ControlClassList& list,
 
 void OrderClassNamesByList(const ControlClassList& list, StringArrayT& names)
 {
-    int32_t next = 0;
+    // How often each name occurs, and how many of those the list moved to the front: the
+    // listed ones go first, in the list's order, then the rest in theirs.
+    std::map<StringW, std::pair<uint32_t, uint32_t>> counts;
+    for (const StringW& name : names)
+        ++counts[name].first;
+    StringArrayT ordered;
     for (const ControlClassInfo& record : list)
     {
-        const int32_t found = names.Find(JsonSkin::ToWide(record.name), true, next);
-        if (found < 0)
-            continue;
-        if (found != next)
+        auto name = counts.find(JsonSkin::ToWide(record.name));
+        if (name != counts.end() && name->second.second < name->second.first)
         {
-            StringW name;
-            names.RemoveItem(static_cast<uint32_t>(found), name);
-            names.InsertAt(static_cast<uint32_t>(next), name);
+            ++name->second.second;
+            ordered.AddString(name->first);
         }
-        ++next;
     }
+    for (const StringW& name : names)
+    {
+        uint32_t& moved = counts[name].second;
+        if (moved > 0)
+            --moved;
+        else
+            ordered.AddString(name);
+    }
+    names = ordered;
 }
 
 bool IsIdentifier(const std::string& text)

@@ -17,7 +17,7 @@ std::string DeriveBaseClass(const StringW& className);
 // The record of the class: the list's first record of exactly that name; without one, or when
 // that record's implementing class is empty, the class the factory registered for the name
 // (else "L" and the name made an identifier) with the derived base class.
-void GetControlClassInfo(const StringW& className, const ControlClassList& list, const LControlFactory& factory,
+void GetControlClassInfo(const StringW& className, const ControlClassIndex& list, const LControlFactory& factory,
                          ControlClassInfo& info);
 // Moves the names the list holds to the front, in the list's order; the rest keep theirs.
 void OrderClassNamesByList(const ControlClassList& list, StringArrayT& names);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace VX::SkinUtils
@@ -80,21 +81,27 @@ void ReplacePlaceholder(std::string& text, const std::string& placeholder, const
         text.replace(at, placeholder.size(), value);
 }
 
-void CollectControlsOfClass(const RCPtr<LControlDescriptor>& descriptor, const StringW& className,
-                            std::vector<RCPtr<LControlDescriptor>>& instances)
+std::map<StringW, RCPtr<LControlDescriptor>> FindFirstControlsOfClasses(const LApplicationDescriptor* application)
 {
-    if (!descriptor)
-        return;
-    if (descriptor->GetClassName() == className)
-    {
-        instances.push_back(descriptor);
-        return;
-    }
-    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
-    if (!skin || !skin->GetSubControls())
-        return;
-    for (const RCPtr<LControlDescriptor>& child : *skin->GetSubControls())
-        CollectControlsOfClass(child, className, instances);
+    std::map<StringW, RCPtr<LControlDescriptor>> first;
+    std::set<const ControlDescriptorList*> walked;
+    std::function<void(const RCPtr<LControlDescriptor>&)> walk = [&](const RCPtr<LControlDescriptor>& descriptor) {
+        if (!descriptor)
+            return;
+        first.emplace(descriptor->GetClassName(), descriptor);
+        const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
+        // A list walked before found its first controls then, before any walked after it.
+        if (!skin || !skin->GetSubControls() || !walked.insert(skin->GetSubControls().Get()).second)
+            return;
+        for (const RCPtr<LControlDescriptor>& child : *skin->GetSubControls())
+            walk(child);
+    };
+    if (application)
+        for (const RCPtr<LAppSkin>& skin : application->GetSkins())
+            if (skin)
+                for (const RCPtr<LControlDescriptor>& control : skin->GetControlDescriptors())
+                    walk(control);
+    return first;
 }
 
 bool PassesClassNameTests(const ControlClassInfo& record)
@@ -111,7 +118,7 @@ bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& framewo
            !IsGeneratedCodeClass(record.implementingClass) && GeneratedClassRefusal(record.implementingClass).empty();
 }
 
-std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassList& list,
+std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassIndex& list,
                                                const LControlFactory& factory, GeneratorResult& result)
 {
     std::vector<SkeletonChild> children;
@@ -121,6 +128,8 @@ std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instanc
     // The skeleton's own handler table is mNotificationHandlerRCPtr: a child of that stem takes a
     // number, as one whose stem another child has.
     std::set<std::string> stems = {"NotificationHandler"};
+    // The number each stem tries next, past those taken when it was last tried.
+    std::map<std::string, int> nextNumber;
     for (const RCPtr<LControlDescriptor>& descriptor : *skin->GetSubControls())
     {
         if (!descriptor)
@@ -139,8 +148,13 @@ std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instanc
         std::string stem = MakeIdentifier(child.name);
         stem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(stem[0])));
         child.stem = stem;
-        for (int suffix = 2; !stems.insert(child.stem).second; ++suffix)
-            child.stem = stem + std::to_string(suffix);
+        if (!stems.insert(child.stem).second)
+        {
+            int& number = nextNumber.try_emplace(stem, 2).first->second;
+            do
+                child.stem = stem + std::to_string(number++);
+            while (!stems.insert(child.stem).second);
+        }
         children.push_back(child);
     }
     return children;
@@ -218,8 +232,10 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
     std::vector<SkeletonFiles> skeletons;
     const std::string headerTemplate = ReadTemplate("HeaderTemplate.h");
     const std::string sourceTemplate = ReadTemplate("SourceTemplate.cpp");
-    const RCPtr<LApplicationDescriptor>& application = factory.GetApplicationDescriptor();
     const auto refused = RefusedGeneratedClasses(list);
+    const std::map<StringW, RCPtr<LControlDescriptor>> firstControls =
+        FindFirstControlsOfClasses(factory.GetApplicationDescriptor().Get());
+    const ControlClassIndex index(list);
     for (const ControlClassInfo& record : list)
     {
         if (auto found = refused.find(record.name); found != refused.end())
@@ -229,13 +245,8 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
         }
         if (!PassesClassNameTests(record))
             continue;
-        std::vector<RCPtr<LControlDescriptor>> instances;
-        if (application)
-            for (const RCPtr<LAppSkin>& skin : application->GetSkins())
-                if (skin)
-                    for (const RCPtr<LControlDescriptor>& control : skin->GetControlDescriptors())
-                        CollectControlsOfClass(control, JsonSkin::ToWide(record.name), instances);
-        if (instances.empty() || IsFrameworkClass(record.implementingClass, frameworkClassNames))
+        auto instance = firstControls.find(JsonSkin::ToWide(record.name));
+        if (instance == firstControls.end() || IsFrameworkClass(record.implementingClass, frameworkClassNames))
             continue;
         if (!IsSkeletonClass(record, frameworkClassNames))
         {
@@ -249,7 +260,7 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
                         " has no skeleton: a skeleton template is missing, empty or too large");
             continue;
         }
-        const std::vector<SkeletonChild> children = GetSkeletonChildren(*instances.front(), list, factory, result);
+        const std::vector<SkeletonChild> children = GetSkeletonChildren(*instance->second, index, factory, result);
         skeletons.push_back({record.implementingClass.substr(1), MakeSkeletonSource(sourceTemplate, record, children),
                              MakeSkeletonHeader(headerTemplate, record, children, frameworkClassNames)});
     }

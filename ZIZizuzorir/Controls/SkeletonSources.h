@@ -10,6 +10,8 @@
 // reported, and every file is written whole or not at all.
 #include "ZIZizuzorir/Controls/ControlClassList.h"
 
+#include <map>
+
 namespace VX::SkinUtils
 {
 // The names a skeleton derives from one sub-control.
@@ -24,10 +26,10 @@ struct SkeletonChild
 // Replaces every occurrence the text holds, left to right; what a value brings in is not
 // replaced again.
 void ReplacePlaceholder(std::string& text, const std::string& placeholder, const std::string& value);
-// Appends the descriptor when its class is that name, else searches its skin's sub-controls,
-// in order, depth first: an instance inside another of its class is not searched.
-void CollectControlsOfClass(const RCPtr<LControlDescriptor>& descriptor, const StringW& className,
-                            std::vector<RCPtr<LControlDescriptor>>& instances);
+// The first control of each class in the application's skins, in order, each control before
+// its skin's sub-controls (depth first): one walk for all classes, which walks a sub-control
+// list that several controls share once.
+std::map<StringW, RCPtr<LControlDescriptor>> FindFirstControlsOfClasses(const LApplicationDescriptor* application);
 // Tests 1 to 4 of a qualifying class: the implementing class begins with "L" and holds neither
 // "<" nor "::", the base begins with "L".
 bool PassesClassNameTests(const ControlClassInfo& record);
@@ -38,7 +40,7 @@ bool PassesClassNameTests(const ControlClassInfo& record);
 bool IsSkeletonClass(const ControlClassInfo& record, const StringArrayT& frameworkClassNames);
 // The children of the instance's skin in order; one whose class has no implementing class fit
 // for code is left out and named in `result`.
-std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassList& list,
+std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instance, const ControlClassIndex& list,
                                                const LControlFactory& factory, GeneratorResult& result);
 // The templates filled in; the header drops the line "#include \"$BaseNameNoL$.h\"\n" for a
 // base of the framework's.

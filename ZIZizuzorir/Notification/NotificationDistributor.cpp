@@ -166,11 +166,16 @@ int32_t Pool::IndexOf(const LNotificationReceiver* receiver) const
     return IndexOfLocked(receiver);
 }
 
-void Pool::UpdateFlagsLocked()
+void Pool::CountFlagsLocked(int32_t flags, int32_t change)
 {
     mFlags = 0;
-    for (uint32_t i = 0; i < mClients.GetCount(); ++i)
-        mFlags |= (*mClients.GetAt(i))->flags;
+    for (uint32_t bit = 0; bit < 32; ++bit)
+    {
+        if (flags & int32_t(uint32_t(1) << bit))
+            mFlagUsers[bit] += change;
+        if (mFlagUsers[bit] > 0)
+            mFlags |= int32_t(uint32_t(1) << bit);
+    }
 }
 
 HRESULT Pool::AddClient(const RCPtr<LNotificationReceiver>& receiver, int32_t flags)
@@ -182,14 +187,15 @@ HRESULT Pool::AddClient(const RCPtr<LNotificationReceiver>& receiver, int32_t fl
         ClientInfo& info = **mClients.GetAt(static_cast<uint32_t>(index));
         if (info.flags != flags)
         {
+            CountFlagsLocked(info.flags, -1);
             info.flags = flags;
-            UpdateFlagsLocked();
+            CountFlagsLocked(flags, 1);
         }
         return S_FALSE;
     }
     mClients.Add(RCPtr<ClientInfo>(new ClientInfo(receiver, flags)));
     mReceivers.insert(receiver.Get());
-    mFlags |= flags;
+    CountFlagsLocked(flags, 1);
     return S_OK;
 }
 
@@ -204,7 +210,7 @@ HRESULT Pool::RemoveClient(const LNotificationReceiver* receiver, RCPtr<ClientIn
     for (DeliveryCursor* cursor = mCursors; cursor; cursor = cursor->next)
         if (index < cursor->index)
             --cursor->index;
-    UpdateFlagsLocked();
+    CountFlagsLocked(removed->flags, -1);
     return S_OK;
 }
 

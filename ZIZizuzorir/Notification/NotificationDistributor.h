@@ -116,11 +116,14 @@ private:
     };
 
     int32_t IndexOfLocked(const LNotificationReceiver* receiver) const VX_REQUIRES(mLock);
-    void UpdateFlagsLocked() VX_REQUIRES(mLock);
+    // Counts a registration's flags in (`change` 1) or out (-1), and sets mFlags from the counts,
+    // so that a registration leaving a pool that many joined takes no walk of it.
+    void CountFlagsLocked(int32_t flags, int32_t change) VX_REQUIRES(mLock);
 
     const NotificationID mID;
     mutable Mutex mLock;
     int32_t mFlags VX_GUARDED_BY(mLock) = 0;                                     // OR of the registrations' flags
+    int32_t mFlagUsers[32] VX_GUARDED_BY(mLock) = {};                            // registrations with each bit
     RCPtrArray<LNotificationRegisteredClientInfo> mClients VX_GUARDED_BY(mLock); // oldest first
     // The registered receivers, so that asking for one that is not registered (every new
     // registration does) takes no walk of a pool that many controls joined.

@@ -7,15 +7,19 @@
 //     source tree (the cost per control of finding and reading skin files);
 //   - xml_controls: an XML skins document of one skin holding N SubControls;
 //   - xml_looks: an XML skins document of N looks, each of its own client offsets, which the
-//     skin model registers and lets go of (the look registry's cost per look).
-// Only the reading is timed, and for the looks their release as well: letting go of N control
-// descriptors costs N squared in the storage's counted arrays and registered lists, which move
-// their tails at each release.
+//     skin model registers and lets go of (the look registry's cost per look);
+//   - json_colorizers, xml_colorizers: N named colorizers of distinct colours, registered and let
+//     go of (the colorizer registry's cost per colorizer);
+//   - the cases of SkinBuildingCases.h, over skin source trees on disk: json_variants (skin files
+//     chosen among variants by suffixes), generate_classes and generate_children (the code
+//     generator), render_flat and render_skins (controls made, drawn and let go of).
+// Only the reading is timed, and for the looks and colorizers their release as well.
 // After Google Benchmark's own lines it prints each case's time per item (control, key or
 // look), which stays level when reading grows as N or N log N; `--json FILE` also writes that
 // table.
 #include "GoogleBenchmarkRun.h"
 #include "PerCountReporter.h"
+#include "SkinBuildingCases.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/ControlBase/XmlSkinStorageBackend.h"
@@ -23,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -39,9 +44,9 @@ std::vector<uint8_t> Bytes(const std::string& text)
 }
 
 // Times the reads of a description (`read` gives 0, or E_FAIL and the reason), letting go of
-// what each read outside the timing.
+// what each read within the timing when `timeRelease`, else outside it.
 template <class Read>
-void TimeJsonReads(benchmark::State& state, Read read)
+void TimeJsonReads(benchmark::State& state, Read read, bool timeRelease = false)
 {
     for (auto _ : state)
     {
@@ -52,20 +57,42 @@ void TimeJsonReads(benchmark::State& state, Read read)
             state.SkipWithError(("not read: " + error).c_str());
             break;
         }
-        state.PauseTiming();
+        if (!timeRelease)
+            state.PauseTiming();
         application = nullptr;
-        state.ResumeTiming();
+        if (!timeRelease)
+            state.ResumeTiming();
     }
     state.counters["items"] = static_cast<double>(state.range(0));
 }
 
 // Reads the description from the program's resources ("::"), so that only the text is read.
-void ReadJson(benchmark::State& state, const std::string& text)
+void ReadJson(benchmark::State& state, const std::string& text, bool timeRelease = false)
 {
     const std::vector<uint8_t> bytes = Bytes(text);
-    TimeJsonReads(state, [&](RCPtr<LApplicationDescriptor>& application, std::string& error) {
-        return JsonSkinReader::ReadApplicationDescriptor(application, bytes, StringW(u"::"), &error);
-    });
+    TimeJsonReads(
+        state,
+        [&](RCPtr<LApplicationDescriptor>& application, std::string& error) {
+            return JsonSkinReader::ReadApplicationDescriptor(application, bytes, StringW(u"::"), &error);
+        },
+        timeRelease);
+}
+
+// A colour of its own for each index: 0xRRGGBB of the index, opaque.
+std::string OpaqueColour(int64_t i)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(i & 0xFFFFFF));
+    return text;
+}
+
+void JsonColorizers(benchmark::State& state)
+{
+    std::string text = R"({"colorizers": [)";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += std::string(i ? "," : "") + R"({"name": "C)" + std::to_string(i) + R"(", "color": "#)" +
+                OpaqueColour(i) + R"(FF", "type": "solid"})";
+    ReadJson(state, text + R"(], "skins": [{"name": "Standard", "subControls": []}]})", true);
 }
 
 void JsonControls(benchmark::State& state)
@@ -146,6 +173,14 @@ void XmlLooks(benchmark::State& state)
                 "' OffsetTop='0' OffsetRight='0' OffsetBottom='0'/></Look>";
     ReadXml(state, text + "</Looks></Root>", true);
 }
+
+void XmlColorizers(benchmark::State& state)
+{
+    std::string text = "<Root><Colorizers>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += "<Colorizer Name='C" + std::to_string(i) + "' ColorType='Solid' Color='FF" + OpaqueColour(i) + "'/>";
+    ReadXml(state, text + "</Colorizers></Root>", true);
+}
 }
 
 int main(int argc, char** argv)
@@ -160,9 +195,18 @@ int main(int argc, char** argv)
         void (*run)(benchmark::State&);
         int64_t sizes[3];
     } cases[] = {
-        {"json_controls", &JsonControls, {1000, 4000, 16000}}, {"json_keys", &JsonKeys, {1000, 3000, 10000}},
-        {"json_files", &JsonFiles, {250, 1000, 4000}},         {"xml_controls", &XmlControls, {1000, 4000, 16000}},
+        {"json_controls", &JsonControls, {1000, 4000, 16000}},
+        {"json_keys", &JsonKeys, {1000, 3000, 10000}},
+        {"json_files", &JsonFiles, {250, 1000, 4000}},
+        {"xml_controls", &XmlControls, {1000, 4000, 16000}},
         {"xml_looks", &XmlLooks, {5000, 20000, 80000}},
+        {"json_colorizers", &JsonColorizers, {5000, 10000, 20000}},
+        {"xml_colorizers", &XmlColorizers, {5000, 10000, 20000}},
+        {"json_variants", &SkinBuildingCases::JsonVariants, {250, 1000, 4000}},
+        {"generate_classes", &SkinBuildingCases::GenerateClasses, {1000, 4000, 16000}},
+        {"generate_children", &SkinBuildingCases::GenerateChildren, {2000, 8000, 32000}},
+        {"render_flat", &SkinBuildingCases::RenderFlat, {4000, 16000, 64000}},
+        {"render_skins", &SkinBuildingCases::RenderSkins, {1000, 4000, 16000}},
     };
     for (const auto& c : cases)
         benchmark::RegisterBenchmark(c.name, c.run)

@@ -1,43 +1,110 @@
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
 
-#include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
+#include <iterator>
+#include <map>
+#include <set>
+#include <unordered_map>
 
 namespace VX
 {
 namespace
 {
-RCPtrArray<LColorizer>& Registry()
-{
-    static RCPtrArray<LColorizer> registry;
-    return registry;
-}
-
-LColorizer* EntryAt(uint32_t index)
-{
-    return Registry().GetAt(index)->Get();
-}
-
-// Where `candidate` goes: after every entry that is equal to it (same values and name) or
-// before it.
-uint32_t InsertPosition(const LColorizer* candidate)
-{
-    uint32_t low = 0, high = Registry().GetCount();
-    while (low < high)
-    {
-        uint32_t middle = low + (high - low) / 2;
-        const LColorizer* entry = EntryAt(middle);
-        bool notAfter = entry->IsSame(candidate) || entry->IsLess(candidate);
-        if (notAfter)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 bool IsAnonymous(const LColorizer* colorizer)
 {
     return colorizer->GetName().StartsWith(StringW(u"*"));
+}
+
+// The entry sorts before the candidate, or with it as the same colorizer (same values and name).
+bool IsNotAfter(const LColorizer& entry, const LColorizer& candidate)
+{
+    return entry.IsSame(&candidate) || entry.IsLess(&candidate);
+}
+
+// The registry order, and where a candidate goes: after every entry that is not after it.
+struct Candidate
+{
+    const LColorizer* object;
+};
+struct RegistryOrder
+{
+    using is_transparent = void;
+    bool operator()(const RCPtr<LColorizer>& a, const RCPtr<LColorizer>& b) const { return a->IsLess(b.Get()); }
+    bool operator()(const Candidate& candidate, const RCPtr<LColorizer>& entry) const
+    {
+        return !IsNotAfter(*entry, *candidate.object);
+    }
+    bool operator()(const RCPtr<LColorizer>& entry, const Candidate& candidate) const
+    {
+        return IsNotAfter(*entry, *candidate.object);
+    }
+};
+
+// The registry: the colorizers in the registry order, in a balanced tree, with each entry's
+// place beside it and an index of the named ones (a name is registered once; anonymous names,
+// key texts, may repeat for values that print alike), so that registering, finding and releasing
+// each cost log N comparisons and a skin of N colorizers costs N log N, not N squared.
+class ColorizerRegistry
+{
+public:
+    using Entries = std::multiset<RCPtr<LColorizer>, RegistryOrder>;
+    using Place = Entries::const_iterator;
+
+    ColorizerRegistry() = default;
+    // The entries go after the registry is empty, so that one let go of while they go finds
+    // nothing to leave.
+    ~ColorizerRegistry()
+    {
+        Entries entries;
+        entries.swap(mEntries);
+        mPlaces.clear();
+        mNamed.clear();
+    }
+    ColorizerRegistry(const ColorizerRegistry&) = delete;
+    ColorizerRegistry& operator=(const ColorizerRegistry&) = delete;
+
+    // Where the candidate goes: the first entry after it.
+    Place PlaceOf(const LColorizer& candidate) const { return mEntries.upper_bound(Candidate{&candidate}); }
+    Place Begin() const { return mEntries.begin(); }
+    Place End() const { return mEntries.end(); }
+
+    // The entry registered under that name (not an anonymous one), or null.
+    LColorizer* FindByName(const StringW& name) const
+    {
+        auto found = mNamed.find(name);
+        return found == mNamed.end() ? nullptr : found->second;
+    }
+
+    void Insert(const RCPtr<LColorizer>& colorizer)
+    {
+        mPlaces[colorizer.Get()] = mEntries.insert(PlaceOf(*colorizer), colorizer);
+        if (!IsAnonymous(colorizer.Get()))
+            mNamed[colorizer->GetName()] = colorizer.Get();
+    }
+
+    // Takes the colorizer out (found by identity); its reference, null when it was not in.
+    RCPtr<LColorizer> Remove(const LColorizer& colorizer)
+    {
+        auto place = mPlaces.find(&colorizer);
+        if (place == mPlaces.end())
+            return nullptr;
+        RCPtr<LColorizer> entry = std::move(mEntries.extract(place->second).value());
+        mPlaces.erase(place);
+        auto named = mNamed.find(colorizer.GetName());
+        if (named != mNamed.end() && named->second == &colorizer)
+            mNamed.erase(named);
+        return entry;
+    }
+
+private:
+    Entries mEntries;
+    std::unordered_map<const LColorizer*, Place> mPlaces;
+    std::map<StringW, LColorizer*> mNamed;
+};
+
+ColorizerRegistry& Registry()
+{
+    static ColorizerRegistry registry;
+    return registry;
 }
 
 // Compares two floats for the registry order: -1, 0 or 1.
@@ -81,15 +148,16 @@ RCPtr<LColorizer> LColorizer::FindOrCreate(const ColorRGBA& color, int32_t type,
                                            float startX, float startY, float endX, float endY)
 {
     RCPtr<LColorizer> candidate(new LColorizer(StringW(), type, color, endColor, startX, startY, endX, endY));
-    uint32_t position = InsertPosition(candidate.Get());
-    // The empty name sorts before every entry of equal value, so the entry at the position is
-    // the first of that value.
-    if (position > 0 && EntryAt(position - 1)->HasSameValues(candidate.Get()))
-        return RCPtr<LColorizer>(EntryAt(position - 1));
-    if (position < Registry().GetCount() && EntryAt(position)->HasSameValues(candidate.Get()))
-        return RCPtr<LColorizer>(EntryAt(position));
+    ColorizerRegistry& registry = Registry();
+    const ColorizerRegistry::Place place = registry.PlaceOf(*candidate);
+    // The empty name sorts before every entry of equal value, so the entry at the place is the
+    // first of that value.
+    if (place != registry.Begin() && (*std::prev(place))->HasSameValues(candidate.Get()))
+        return *std::prev(place);
+    if (place != registry.End() && (*place)->HasSameValues(candidate.Get()))
+        return *place;
     candidate->mName = StringW(u"*") + candidate->ToString();
-    Registry().InsertAt(position, candidate);
+    registry.Insert(candidate);
     candidate->AddInternalReference();
     return candidate;
 }
@@ -101,33 +169,31 @@ RCPtr<LColorizer> LColorizer::RegisterNamed(const StringW& name, const ColorRGBA
     if (name.IsEmpty() || name.StartsWith(StringW(u"*")))
         return nullptr;
     RCPtr<LColorizer> candidate(new LColorizer(name, type, color, endColor, startX, startY, endX, endY));
-    for (uint32_t i = 0, count = Registry().GetCount(); i < count; ++i)
-    {
-        LColorizer* entry = EntryAt(i);
-        if (entry->mName == name)
-            return entry->HasSameValues(candidate.Get()) ? RCPtr<LColorizer>(entry) : nullptr;
-    }
-    uint32_t position = InsertPosition(candidate.Get());
-    uint32_t adopted = Registry().GetCount();
-    if (position > 0 && IsAnonymous(EntryAt(position - 1)) && EntryAt(position - 1)->HasSameValues(candidate.Get()))
-        adopted = position - 1;
-    else if (position < Registry().GetCount() && IsAnonymous(EntryAt(position)) &&
-             EntryAt(position)->HasSameValues(candidate.Get()))
-        adopted = position;
-    if (adopted < Registry().GetCount())
+    ColorizerRegistry& registry = Registry();
+    if (LColorizer* entry = registry.FindByName(name))
+        return entry->HasSameValues(candidate.Get()) ? RCPtr<LColorizer>(entry) : nullptr;
+    const ColorizerRegistry::Place place = registry.PlaceOf(*candidate);
+    auto adoptable = [&](ColorizerRegistry::Place at) {
+        return IsAnonymous(at->Get()) && (*at)->HasSameValues(candidate.Get());
+    };
+    RCPtr<LColorizer> adopted;
+    if (place != registry.Begin() && adoptable(std::prev(place)))
+        adopted = *std::prev(place);
+    else if (place != registry.End() && adoptable(place))
+        adopted = *place;
+    if (adopted)
     {
         // The anonymous entry takes the name, and with it the place a named entry sorts to:
         // anonymous entries sort before the named ones of equal value ("*" is small), so left
         // where it was it could sit out of order and be missed by later searches.
-        RCPtr<LColorizer> entry;
-        Registry().RemoveItem(adopted, entry);
+        RCPtr<LColorizer> entry = registry.Remove(*adopted);
         entry->mName = name;
-        Registry().InsertAt(InsertPosition(entry.Get()), entry);
+        registry.Insert(entry);
         if (gAdopted)
             gAdopted();
         return entry;
     }
-    Registry().InsertAt(position, candidate);
+    registry.Insert(candidate);
     candidate->AddInternalReference();
     return candidate;
 }
@@ -177,12 +243,8 @@ StringW LColorizer::ToString() const
 
 HRESULT LColorizer::ReleaseInternalReferences()
 {
-    RCPtrArray<LColorizer>& registry = Registry();
-    int32_t index = registry.FindItem(this);
-    if (index >= 0)
+    if (RCPtr<LColorizer> entry = Registry().Remove(*this))
     {
-        RCPtr<LColorizer> entry;
-        registry.RemoveItem(static_cast<uint32_t>(index), entry);
         // The registry's count goes first, so that letting go of its reference is no last
         // outside release.
         DropInternalReference();

@@ -4,7 +4,8 @@
 // one process-wide registry sorted by value, so equal colours are shared: asking for a value
 // that is registered, by name or anonymously, gives the registered object. Anonymous
 // colorizers are named "*" followed by their key text. The registry's reference to an entry
-// counts as the entry's internal reference. GUI thread only: the registry has no lock.
+// counts as the entry's internal reference. Registering, finding and releasing a colorizer cost
+// log N in a registry of N. GUI thread only: the registry has no lock.
 #include "ZIZizuzorir/ObjectBase/TaggableObject.h"
 #include "ZIZizuzorir/Utilities/Graphics/ColorRGBA.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/Utilities/Storage/BufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/IArray.h"
 
+#include <memory>
 #include <new>
 
 namespace VX
@@ -104,13 +105,28 @@ public:
             H ignored;
             return this->RemoveItem(GetCount(), ignored);
         }
-        // Each reference is released after the slots have closed up, so that an object whose
-        // destruction reaches this array sees it whole.
-        for (uint32_t i = 0; i < count; ++i)
+        // The run leaves the slots in one move, so that emptying N slots costs N and not N
+        // squared; its references are released after the slots have closed up, first to last,
+        // so that an object whose destruction reaches this array sees it whole. Without room to
+        // hold the run aside, the slots go one at a time.
+        std::unique_ptr<H[]> run(count > 1 ? new (std::nothrow) H[count] : nullptr);
+        if (!run)
         {
-            H removed;
-            TakeItem(index, removed);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                H removed;
+                TakeItem(index, removed);
+            }
+            return static_cast<int32_t>(GetCount());
         }
+        const uint32_t old = GetCount();
+        for (uint32_t i = 0; i < count; ++i)
+            run[i] = std::move(Data()[index + i]);
+        std::memmove(static_cast<void*>(Data() + index), static_cast<void*>(Data() + index + count),
+                     (old - index - count) * sizeof(H));
+        Resize(old - count);
+        for (uint32_t i = 0; i < count; ++i)
+            run[i] = nullptr;
         return static_cast<int32_t>(GetCount());
     }
 

@@ -10,13 +10,14 @@
 
 namespace SkinToolTest
 {
-inline std::string GeneratedSubControl(const std::string& name, const std::string& skin)
+inline std::string GeneratedSubControl(const std::string& name, const std::string& skin,
+                                       const std::string& className = "Framework.Panel")
 {
     const std::string axis = R"({"position": {"anchor": 0, "docked": false, "reference": "client", "relOffset": 0,
         "absOffset": 0}, "size": {"reference": "self", "relOffset": 0, "absOffset": 10},
         "minSize": {"reference": "self", "relOffset": 0, "absOffset": 0},
         "maxSize": {"reference": "self", "relOffset": 0, "absOffset": 0}})";
-    return R"({"name": ")" + name + R"(", "class": "Framework.Panel", "skin": ")" + skin +
+    return R"({"name": ")" + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin +
            R"(", "layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true, "xPlacement": )" +
            axis + R"(, "yPlacement": )" + axis + "}}";
 }

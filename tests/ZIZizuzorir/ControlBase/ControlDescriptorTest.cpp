@@ -435,3 +435,42 @@ TEST_F(ControlDescriptorTest, DescriptorsLeaveTheListWithTheirLastHolder)
     // The fixture checks that the lists and the identifier tables are empty.
 }
 }
+
+namespace
+{
+// The registered descriptors, in the list's order.
+std::vector<const LControlDescriptor*> Listed()
+{
+    std::vector<const LControlDescriptor*> listed;
+    const RegisteredList<LControlDescriptor>& all = LControlDescriptor::GetRegistered();
+    for (uint32_t i = 0; i < all.GetCount(); ++i)
+        listed.push_back(all.GetAt(i));
+    return listed;
+}
+
+TEST_F(ControlDescriptorTest, TheListKeepsTheRegistrationOrderAsDescriptorsLeave)
+{
+    // Enough descriptors that the slots left behind are closed up while the list is in use,
+    // leaving from the front, the middle and the end, and a list read between the leaves.
+    std::vector<RCPtr<LControlDescriptor>> held;
+    for (int i = 0; i < 40; ++i)
+        held.emplace_back(new LControlDescriptor(W(u"Framework.Button"), W(u"b"), W(u""), W(u"")));
+    std::vector<const LControlDescriptor*> kept;
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        if (i % 3 == 0 || i < 5 || i > 35)
+            held[i] = nullptr;
+        else
+            kept.push_back(held[i].Get());
+        if (i == 20)
+        {
+            EXPECT_EQ(Listed().size(), LControlDescriptor::GetRegistered().GetCount());
+        }
+    }
+    EXPECT_EQ(kept, Listed());
+    held.emplace_back(new LControlDescriptor(W(u"Framework.Button"), W(u"late"), W(u""), W(u"")));
+    kept.push_back(held.back().Get());
+    EXPECT_EQ(kept, Listed()) << "a new descriptor comes last";
+    held.clear();
+}
+}

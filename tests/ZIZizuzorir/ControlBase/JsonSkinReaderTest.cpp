@@ -267,6 +267,38 @@ TEST_F(JsonSkinReading, ControlSkinFilesFollowTheSkinsSuffixesAndFallBackToTheDo
     EXPECT_EQ(Children(*application).GetAt(0)->Get()->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), 0u);
 }
 
+TEST_F(JsonSkinReading, EachSkinsSuffixesChooseTheFilesOfAllItsSubControls)
+{
+    // Two skins of other suffixes, each of two sub-controls of one skin stored externally: the
+    // file found for one skin's suffixes is never taken for the other's.
+    SkinUtils::SetSkinSourceRoot(Root());
+    Json document = Document();
+    document["controls"].push_back(Json::parse(R"({"class": "T.Knob", "skin": "Knob", "lookList": []})"));
+    Json knob = SubControl("knob", "T.Knob", "Knob");
+    knob["storage"] = "external";
+    Json other = SubControl("other", "T.Knob", "Knob", 1);
+    other["storage"] = "external";
+    document["skins"] = Json::array();
+    for (const char* suffix : {"Large", "Small", "Large"})
+        document["skins"].push_back({{"name", std::string("S") + std::to_string(document["skins"].size())},
+                                     {"suffixes", {suffix}},
+                                     {"subControls", {knob, other}}});
+    Write("AppSkins/T.Knob/Knob--Large.skn", R"({"lookList": [null, null]})");
+    Write("AppSkins/T.Knob/Knob--Small.skn", R"({"lookList": [null, null, null]})");
+    RCPtr<LApplicationDescriptor> application = Loaded(document);
+    ASSERT_TRUE(application);
+    const uint32_t expected[] = {2, 3, 2};
+    for (uint32_t skin = 0; skin < 3; ++skin)
+    {
+        const RCPtrArray<LControlDescriptor>& controls =
+            (*application->GetSkins().GetAt(skin))->GetControlDescriptors();
+        ASSERT_EQ(controls.GetCount(), 2u);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(controls.GetAt(i)->Get()->GetSkinDescriptor()->GetLookDescriptors()->GetCount(), expected[skin])
+                << "skin " << skin << ", control " << i;
+    }
+}
+
 TEST_F(JsonSkinReading, ApplicationSkinFilesThatCannotBeReadAreLeftOut)
 {
     Write("AppSkins/Extra.appskin", R"({"suffixes": [], "stringTable": []})");
@@ -417,6 +449,15 @@ Json ChainedControlSkins(int count, int fanOut)
     return document;
 }
 
+// The document with `count` suffixes on its skin.
+Json WithSuffixes(int count)
+{
+    Json document = Document();
+    for (int i = 0; i < count; ++i)
+        document["skins"][0]["suffixes"].push_back("s" + std::to_string(i));
+    return document;
+}
+
 // Descriptions that would take the stack, or expand to more controls than any skin has, fail
 // with the reason and leave the out value as it was.
 TEST_F(JsonSkinReading, HostileDescriptionsFailWithTheirReason)
@@ -449,6 +490,7 @@ TEST_F(JsonSkinReading, HostileDescriptionsFailWithTheirReason)
         {"17 levels of two uses each", ChainedControlSkins(17, 2),
          "skin Standard expands to more than 100000 controls"},
         {"a list of 100,001 sub-controls", longList, "a list of 100001 sub-controls makes more than 100000 controls"},
+        {"257 suffixes", WithSuffixes(257), "skin Standard has more than 256 suffixes"},
     };
     for (const auto& c : cases)
     {
@@ -463,6 +505,9 @@ TEST_F(JsonSkinReading, HostileDescriptionsFailWithTheirReason)
     // controls below the skin's own).
     RCPtr<LApplicationDescriptor> deep = Loaded(ChainedControlSkins(256, 1));
     ASSERT_TRUE(deep);
+    RCPtr<LApplicationDescriptor> suffixed = Loaded(WithSuffixes(256));
+    ASSERT_TRUE(suffixed);
+    EXPECT_EQ((*suffixed->GetSkins().GetAt(0))->GetName().mSuffixes.GetCount(), 256u);
     RCPtr<LApplicationDescriptor> wide = Loaded(ChainedControlSkins(16, 2));
     ASSERT_TRUE(wide);
     EXPECT_EQ(Children(*wide).GetCount(), 0u);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace VX;
 namespace fs = std::filesystem;
@@ -88,10 +89,10 @@ TEST_F(SkinSourceTree, FoldersLieUnderTheRoot)
     EXPECT_FALSE(SkinUtils::HasSkinSourceRoot());
     for (const Case& c : cases)
         EXPECT_TRUE(c.folder().IsEmpty()) << c.relative;
-    StringArrayT suffixes;
     EXPECT_TRUE(SkinUtils::FindSharedLookFile(StringW(u"Plain")).IsEmpty());
-    EXPECT_TRUE(
-        SkinUtils::SkinFileList::OfClass(StringW(u"Framework.Button")).FindBest(StringW(u"Main"), suffixes).IsEmpty());
+    EXPECT_TRUE(SkinUtils::SkinFileList::OfClass(StringW(u"Framework.Button"))
+                    .FindBest(StringW(u"Main"), SkinUtils::SkinSuffixes())
+                    .IsEmpty());
 }
 
 TEST_F(SkinSourceTree, SharedFileLookUpsFindFilesOfOneComponentNames)
@@ -129,10 +130,21 @@ TEST_F(SkinSourceTree, SkinFilesOfTheApplicationComeFirstAndTheBestScoreWins)
     };
     for (const Case& c : cases)
     {
-        StringArrayT suffixes = c.suffixes;
-        StringW found = SkinUtils::SkinFileList::OfClass(StringW(c.className)).FindBest(StringW(c.skinName), suffixes);
+        StringW found = SkinUtils::SkinFileList::OfClass(StringW(c.className))
+                            .FindBest(StringW(c.skinName), SkinUtils::SkinSuffixes(c.suffixes));
         EXPECT_EQ(*c.expected ? Path(c.expected) : std::string(), Narrow(found)) << Narrow(StringW(c.skinName));
     }
+}
+
+// What both searches find in the folders: the search of one skin, and the listing a load makes
+// once, which must agree.
+std::string FindBoth(const StringArrayT& folders, const char16_t* skin, const StringArrayT& suffixes)
+{
+    StringArrayT searched = suffixes;
+    const std::string once = Narrow(SkinUtils::FindBestSkinFile(StringW(skin), searched, folders));
+    EXPECT_EQ(once, Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(skin), SkinUtils::SkinSuffixes(suffixes))))
+        << "the listing of a load finds what the search finds";
+    return once;
 }
 
 TEST_F(SkinSourceTree, BestSkinFileScoresSuffixesByTheirPlaceInTheList)
@@ -144,21 +156,15 @@ TEST_F(SkinSourceTree, BestSkinFileScoresSuffixesByTheirPlaceInTheList)
     StringArrayT folders = List({});
     folders.AddString(Wide(folder.string()));
 
-    StringArrayT redLarge = List({u"Red", u"Large"});
-    EXPECT_EQ((folder / "Main--Red.skn").string(),
-              Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(u"Main"), redLarge)));
-    StringArrayT blue = List({u"Green"});
-    EXPECT_EQ((folder / "Main.skn").string(),
-              Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(u"Main"), blue)));
+    EXPECT_EQ((folder / "Main--Red.skn").string(), FindBoth(folders, u"Main", List({u"Red", u"Large"})));
+    EXPECT_EQ((folder / "Main.skn").string(), FindBoth(folders, u"Main", List({u"Green"})));
 
     // A name before a third "-" stands for the skin with and without one "-", its suffix read
     // after the first "--" either way.
     for (const char16_t* skin : {u"Dash", u"dash-"})
     {
-        StringArrayT dashRed = List({u"-Red"}), red = List({u"Red"});
-        EXPECT_EQ((folder / "Dash---Red.skn").string(),
-                  Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(skin), dashRed)));
-        EXPECT_TRUE(SkinUtils::SkinFileList(folders).FindBest(StringW(skin), red).IsEmpty());
+        EXPECT_EQ((folder / "Dash---Red.skn").string(), FindBoth(folders, skin, List({u"-Red"})));
+        EXPECT_TRUE(FindBoth(folders, skin, List({u"Red"})).empty());
     }
 
     // More suffixes than a 32-bit set holds: the first ones still decide.
@@ -166,8 +172,65 @@ TEST_F(SkinSourceTree, BestSkinFileScoresSuffixesByTheirPlaceInTheList)
     for (int i = 0; i < 70; ++i)
         many.AddString(i == 40 ? StringW(u"Red") : StringW::Format(u"s%d", i));
     many.AddString(StringW(u"Large"));
-    EXPECT_EQ((folder / "Main--Red.skn").string(),
-              Narrow(SkinUtils::SkinFileList(folders).FindBest(StringW(u"Main"), many)));
+    EXPECT_EQ((folder / "Main--Red.skn").string(), FindBoth(folders, u"Main", many));
+}
+
+TEST_F(SkinSourceTree, FindBestSkinFileChoosesAsItsExamplesSay)
+{
+    struct Case
+    {
+        std::vector<const char*> first, second; // the files of two folders, searched in order
+        const char16_t* skin;
+        StringArrayT suffixes;
+        const char* expected; // "first/<file>" or "second/<file>"; empty: nothing found
+    };
+    const Case cases[] = {
+        {{"Main.skn", "Main--Large.skn", "Main--Red.skn"},
+         {},
+         u"Main",
+         List({u"Red", u"Large"}),
+         "first/Main--Red.skn"},
+        {{"Main.skn", "Main--Large.skn", "Main--Red.skn", "Main--Red_Large.skn"},
+         {},
+         u"Main",
+         List({u"Red", u"Large"}),
+         "first/Main--Red_Large.skn"},
+        {{"Main--Blue.skn"}, {}, u"Main", List({u"Red"}), ""},
+        {{"Main--Blue.skn", "Main.skn"}, {}, u"Main", List({u"Red"}), "first/Main.skn"},
+        {{"Main.skn"}, {}, u"Main", List({}), "first/Main.skn"},
+        {{"MAIN.skn"}, {}, u"Main", List({}), "first/MAIN.skn"},
+        {{"Main.SKN"}, {}, u"Main", List({}), ""},
+        {{"Main--Red.skn"}, {}, u"Main--Red", List({}), ""},
+        {{"Main--Red.skn"}, {}, u"Main", List({}), ""},
+        {{"Main--Red.skn"}, {}, u"Main", List({u"", u"red", u""}), "first/Main--Red.skn"},
+        {{"Mainly.skn", "Main--Red_Blue.skn"}, {}, u"Main", List({u"Red"}), ""},
+        // The application's folder comes first: of equal scores the first found wins, and the
+        // second folder is searched for a better one.
+        {{"Main--Red.skn"}, {"Main--Red.skn"}, u"Main", List({u"Red"}), "first/Main--Red.skn"},
+        {{"Main.skn"}, {"Main--Red.skn"}, u"Main", List({u"Red"}), "second/Main--Red.skn"},
+        {{}, {"Main.skn"}, u"Main", List({u"Red"}), "second/Main.skn"},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const std::string folder = "examples" + std::to_string(index++);
+        for (const char* file : c.first)
+            Write(folder + "/first/" + file);
+        for (const char* file : c.second)
+            Write(folder + "/second/" + file);
+        StringArrayT folders = List({});
+        folders.AddString(Wide((mRoot / folder / "first").string()));
+        folders.AddString(Wide((mRoot / folder / "second").string()));
+        EXPECT_EQ(*c.expected ? (mRoot / folder / c.expected).string() : std::string(),
+                  FindBoth(folders, c.skin, c.suffixes))
+            << folder;
+    }
+
+    // The empty suffixes are taken out of the caller's list.
+    StringArrayT suffixes = List({u"", u"Red", u"", u"Large", u""});
+    SkinUtils::FindBestSkinFile(StringW(u"Main"), suffixes, List({}));
+    EXPECT_EQ(2u, suffixes.GetCount());
+    EXPECT_TRUE(*suffixes.GetAt(0) == u"Red" && *suffixes.GetAt(1) == u"Large");
 }
 
 TEST(SkinFileName, Parses)

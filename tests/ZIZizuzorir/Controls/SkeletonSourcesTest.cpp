@@ -148,6 +148,25 @@ TEST_F(SkeletonSourcesTest, MembersComeFromTheFirstInstanceWithUniqueStems)
         EXPECT_NE(entry.path().extension(), ".saving") << "a temporary file left";
 }
 
+TEST_F(SkeletonSourcesTest, SameNamedChildrenTakeTheNextFreeNumberOfTheirStem)
+{
+    // Children of one name among names that end in the numbers the stem would take, in the
+    // skin's order ("C3" sorts first).
+    Load(
+        {ClassSkin("MyPanel", {Sub("c", "Framework.Label"), Sub("c", "Framework.Label"), Sub("c2", "Framework.Label"),
+                               Sub("c", "Framework.Label"), Sub("C3", "Framework.Label"), Sub("c", "Framework.Label")}),
+         ClassSkin("Framework.Label")},
+        {Sub("main", "MyPanel")});
+    WriteControlClassList(*factory);
+    ASSERT_GE(Generate().code, 0);
+    const std::string header = Skeleton("MyPanel.h");
+    std::vector<std::string> members;
+    for (size_t at = header.find("\tRCPtr<class "); at != std::string::npos; at = header.find("\tRCPtr<class ", at + 1))
+        members.push_back(
+            header.substr(header.find("\tm", at) + 2, header.find("RCPtr;", at) - header.find("\tm", at) - 2));
+    EXPECT_EQ(members, (std::vector<std::string>{"C3", "C", "C2", "C4", "C5", "C22"})) << header;
+}
+
 TEST_F(SkeletonSourcesTest, AClassWithoutSubControlsEmptiesEveryChildPlaceholder)
 {
     Load({ClassSkin("MyButton")}, {Sub("b", "MyButton")});

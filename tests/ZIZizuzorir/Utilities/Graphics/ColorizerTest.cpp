@@ -181,6 +181,19 @@ TEST(Colorizer, ColoursThatPackAlikeStillSortStrictlyAndAreFoundAgain)
                 EXPECT_NE(made[i]->IsLess(made[j].Get()), made[j]->IsLess(made[i].Get())) << i << " and " << j;
             }
     }
+
+    // They share one anonymous name, the key text, yet each leaves the registry with its last
+    // outside holder.
+    std::vector<RCPtr<VX::LRefCountedObject>> tags;
+    for (const RCPtr<LColorizer>& red : made)
+    {
+        EXPECT_TRUE(red->GetName() == made[0]->GetName());
+        tags.emplace_back(new VX::LRefCountedObject());
+        red->SetTag(tags.back());
+    }
+    made.clear();
+    for (size_t i = 0; i < tags.size(); ++i)
+        EXPECT_EQ(tags[i]->GetRefCount(), 1) << i << ": the colorizer holding the tag is gone";
 }
 
 TEST(Colorizer, ReleaseInternalReferencesTakesTheEntryOut)
@@ -198,5 +211,40 @@ TEST(Colorizer, ReleaseInternalReferencesTakesTheEntryOut)
     RCPtr<VX::LRefCountedObject> tag(new VX::LRefCountedObject());
     Solid({0.1f, 0.2f, 0.3f, 1})->SetTag(tag);
     EXPECT_EQ(tag->GetRefCount(), 1) << "the colorizer holding the tag is gone";
+}
+
+TEST(Colorizer, EachNameFindsItsColorizerAfterOthersLeaveOrAreAdopted)
+{
+    // Many names of distinct colours, some registered by name, some adopting an anonymous
+    // colorizer of their colour; then every other one let go of.
+    auto colour = [](int i) { return ColorRGBA{float(i % 7) / 7, float(i / 7 % 7) / 7, float(i / 49) / 7, 1}; };
+    auto name = [](int i) { return StringW::Format(u"Name%d", i); };
+    constexpr int kCount = 300;
+    std::vector<RCPtr<LColorizer>> held;
+    for (int i = 0; i < kCount; ++i)
+    {
+        RCPtr<LColorizer> anonymous = i % 2 ? Solid(colour(i)) : nullptr;
+        held.push_back(LColorizer::RegisterNamed(name(i), colour(i), LColorizer::Solid, kNone, 0, 0, 0, 0));
+        ASSERT_TRUE(held.back()) << i;
+        if (anonymous)
+        {
+            EXPECT_EQ(held.back(), anonymous) << i << " adopts the anonymous colorizer";
+        }
+    }
+    for (int i = 0; i < kCount; i += 2)
+        held[i] = nullptr;
+    for (int i = 0; i < kCount; ++i)
+    {
+        RCPtr<LColorizer> again = LColorizer::RegisterNamed(name(i), colour(i), LColorizer::Solid, kNone, 0, 0, 0, 0);
+        ASSERT_TRUE(again) << i;
+        EXPECT_TRUE(again->GetName() == name(i)) << i;
+        if (held[i])
+        {
+            EXPECT_EQ(again, held[i]) << i << " is still registered under its name";
+        }
+        EXPECT_FALSE(LColorizer::RegisterNamed(name(i), kRed, LColorizer::Solid, kNone, 0, 0, 0, 0))
+            << i << ": a name is never registered with other values";
+        EXPECT_EQ(Solid(colour(i)), again) << i << " is found by its values";
+    }
 }
 }

@@ -279,4 +279,53 @@ TEST_F(ContainerTest, SortOrdersHandlesByTheirObjects)
     EXPECT_THROW(VX::ArrayUtils::Sort(*list, 4, [](const RCPtr<LItem>&, const RCPtr<LItem>&) { return false; }),
                  std::out_of_range);
 }
+
+// An item that, as it goes, records its value and what the array holding it holds then.
+class LWatchingItem : public virtual VX::LRefCountedObject
+{
+public:
+    LWatchingItem(int value, const VX::RCPtrArray<LWatchingItem>& array, std::vector<std::vector<int>>& seen)
+        : value(value), mArray(array), mSeen(seen)
+    {
+    }
+    ~LWatchingItem() override
+    {
+        std::vector<int> now{value};
+        for (const auto& handle : mArray)
+            now.push_back(handle ? handle->value : -1);
+        mSeen.push_back(now);
+    }
+
+    int value;
+
+private:
+    const VX::RCPtrArray<LWatchingItem>& mArray;
+    std::vector<std::vector<int>>& mSeen;
+};
+
+TEST_F(ContainerTest, ARunRemovedIsReleasedFirstToLastFromTheClosedUpArray)
+{
+    for (const auto& [index, count] : {std::pair{1u, 3u}, std::pair{0u, 5u}, std::pair{4u, 1u}})
+    {
+        std::vector<std::vector<int>> seen;
+        {
+            VX::RCPtrArray<LWatchingItem> items;
+            for (int value = 0; value < 5; ++value)
+                items.Add(RCPtr<LWatchingItem>(new LWatchingItem(value, items, seen)));
+            EXPECT_EQ(items.RemoveItems(index, count), int32_t(5 - count));
+            std::vector<std::vector<int>> expected;
+            std::vector<int> left;
+            for (int value = 0; value < 5; ++value)
+                if (value < int(index) || value >= int(index + count))
+                    left.push_back(value);
+            for (int value = int(index); value < int(index + count); ++value)
+            {
+                expected.push_back({value});
+                expected.back().insert(expected.back().end(), left.begin(), left.end());
+            }
+            EXPECT_EQ(seen, expected) << index << "+" << count;
+            seen.clear();
+        }
+    }
+}
 }
