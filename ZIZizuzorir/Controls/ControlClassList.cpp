@@ -5,9 +5,9 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/ControlClassNames.h"
+#include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace VX::SkinUtils
 {
@@ -136,25 +136,31 @@ GeneratorResult ReadControlClassList(ControlClassList& list)
         result.Fail("there is no skin source root");
         return result;
     }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    std::ifstream file(path, std::ios::binary);
-    if (error || !file)
+    // Read as the skin documents are: only a regular file, so that a FIFO put in its place is
+    // refused rather than waited on, and its size judged before a byte of it is read.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const auto admit = [](uint64_t size, std::string& why) {
+        if (size <= kMaxClassListBytes)
+            return true;
+        why = "larger than " + std::to_string(kMaxClassListBytes) + " bytes";
+        return false;
+    };
+    if (!ReadRegularFile(JsonSkin::ToWide(path), admit, bytes, reason))
     {
-        result.code = kClassListNotFound;
-        result.message = path + ": cannot be opened";
+        if (reason == "not found")
+        {
+            result.code = kClassListNotFound;
+            result.message = path + ": cannot be opened";
+        }
+        else
+            result.Fail(path + ": " + reason);
         return result;
     }
-    if (size > kMaxClassListBytes)
-    {
-        result.Fail(path + ": larger than " + std::to_string(kMaxClassListBytes) + " bytes");
-        return result;
-    }
-    std::string text(static_cast<size_t>(size), '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::string text(bytes.begin(), bytes.end());
     try
     {
-        ParseControlClassList(text.substr(0, static_cast<size_t>(file.gcount())), list);
+        ParseControlClassList(text, list);
     }
     catch (const std::exception& refused)
     {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -34,6 +36,10 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
     fs::create_directories(root / "bad-classes/AppSkins");
     fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"), root / "bad-classes");
     std::ofstream(root / "bad-classes/AppSkins/Application.classes") << R"({"classes": [{"Name": 1}]})";
+    // A FIFO no one writes to, where the class list is read: refused, not waited on.
+    fs::create_directories(root / "fifo-classes/AppSkins");
+    fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/GenerateFixture/Application.dsc"), root / "fifo-classes");
+    ASSERT_EQ(mkfifo((root / "fifo-classes/AppSkins/Application.classes").c_str(), 0600), 0);
     fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/XmlFixture"), root / "broken-xml",
              fs::copy_options::recursive);
     std::ofstream(root / "broken-xml/Skins.xml") << "<Root>\n<Skins>\n<Skin Name='S'\n";
@@ -72,6 +78,8 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
          {(root / "blocked-generate/AppSkins/SkeletonSources").string(), "the skeleton folder cannot be made"}},
         {{"generate", (root / "bad-classes").string()},
          {(root / "bad-classes/AppSkins/Application.classes").string(), "type must be string, but is number"}},
+        {{"generate", (root / "fifo-classes").string()},
+         {(root / "fifo-classes/AppSkins/Application.classes").string(), "a FIFO, not a regular file"}},
     };
     for (const auto& c : cases)
     {
