@@ -103,6 +103,11 @@ RCPtr<LAppSkin> JsonSkinReader::ReadAppSkin(const Json& entry)
         DebugOutput::Stream() << "skin '" << name.ToNarrow().GetString() << "' left out: " << error << std::endl;
         if (PassOverUnreadAppSkinFile(name, error))
             mFileCache.mSkinsLeftOut.push_back(Narrow(name) + ": " + error);
+        else if (mRootFolder != u"::")
+            // The description names it, so its absence is news: a save of what was read has
+            // no entry for it.
+            mFileCache.PassOver(Narrow(mRootFolder) + "/AppSkins/" + Narrow(name) + ".appskin: not found (skin " +
+                                Narrow(name) + " left out)");
         // Nothing of it counts: neither its controls and texts nor the bound it met.
         mFileCache.mControls = controls;
         mFileCache.mStringTexts = texts;
