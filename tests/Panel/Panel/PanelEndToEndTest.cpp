@@ -221,18 +221,20 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         StartPanel();
         bool shown = false;
-        while (!shown || std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
-        {
-            ASSERT_TRUE(kept()) << "the pedal's settings changed: " << host.Ask("pedal " + instance);
-            ASSERT_TRUE(StoredValues() == stored) << "the server stored a change";
+        std::string changed;
+        const bool settled = AwaitWhileRunning(*panel, [&] {
+            if (!kept())
+                changed = "the pedal's settings changed: " + host.Ask("pedal " + instance);
+            else if (StoredValues() != stored)
+                changed = "the server stored a change";
             const Image look = Look();
             shown = shown || (look.Width == chosen.Width &&
                               std::all_of(std::begin(kSettingValues), std::end(kSettingValues),
                                           [&](const RECT& value) { return RegionsEqual(look, chosen, value); }));
-            ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
-                << "the panel did not come to show the pedal's settings";
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+            return !changed.empty() || (shown && std::chrono::steady_clock::now() - started >= std::chrono::seconds(5));
+        });
+        ASSERT_EQ(changed, "");
+        ASSERT_TRUE(settled) << "the panel ended before it showed the pedal's settings";
     }
 
     // "+" of the buffer size, from the pedal's 256: the server stores the next size.
@@ -536,9 +538,9 @@ TEST_F(ExternalClockPanelEndToEnd, ASuspendAndResumeKeepsTheExternalClockPickedI
     StartPanel();
     Image look = AwaitAttachedLight(kLightOn);
     PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
-    ASSERT_TRUE(Eventually([&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; }, 30000))
+    ASSERT_TRUE(Eventually([&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; }, kPanelWait))
         << Pedal("clock");
-    ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00006"] == VX::Variant(int32_t{1}); }, 30000));
+    ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00006"] == VX::Variant(int32_t{1}); }, kPanelWait));
     ExpectComesToLookLike("Standard-external-clock.png");
     ASSERT_EQ(host.Ask("pedal " + instance + " suspend").rfind("ok ", 0), 0u);
     // The resume has run the device's start when the host answers.
