@@ -14,8 +14,6 @@
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/VirtualKeys.h"
-#include "Tesslink/Common/DeviceIdString.h"
-#include "Tesslink/Common/DriverKey.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
@@ -27,6 +25,7 @@
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Installation.h"
+#include "tests/support/InstanceKeyPath.h"
 #include "tests/support/OwnProcess.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
@@ -192,14 +191,7 @@ protected:
     // The values the server stored for the pedal ("Param" and the offset of a setting), by name.
     std::map<std::string, VX::Variant> StoredValues() const
     {
-        VX::StringW path(Tesslink::kDriverKeyPath);
-        path += u"\\";
-        path += VX::ProductKeyHex(idString);
-        path += u"\\";
-        path += Tesslink::kInstancesKey;
-        path += u"\\";
-        path += VX::InstanceKeyHex(idString);
-        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, TestSupport::InstanceKeyPath(idString), 0);
         VX::StringArrayT names;
         key.GetValueNames(names);
         std::map<std::string, VX::Variant> values;
