@@ -78,15 +78,7 @@ protected:
     }
 
     // One field ("rate", "clock") of the pedal's status.
-    std::string Pedal(const std::string& field)
-    {
-        std::string status = host.Ask("pedal " + instance);
-        size_t at = status.find(" " + field + "=");
-        if (at == std::string::npos)
-            return status;
-        at += field.size() + 2;
-        return status.substr(at, status.find(' ', at) - at);
-    }
+    std::string Pedal(const std::string& field) { return host.PedalField(instance, field); }
 
     // The value the engine posted last for `id`: what a screen shows.
     std::optional<Variant> Shown(int32_t id)
