@@ -169,14 +169,20 @@ GeneratorResult ReadControlClassList(ControlClassList& list)
     return result;
 }
 
+GeneratorResult ReadControlClassListOrNone(ControlClassList& list)
+{
+    GeneratorResult result = ReadControlClassList(list);
+    if (result.code == kClassListNotFound)
+        result = GeneratorResult();
+    return result;
+}
+
 GeneratorResult UpdatedControlClassList(const LControlFactory& factory, ControlClassList& records)
 {
     records.clear();
     ControlClassList old;
-    GeneratorResult result = ReadControlClassList(old);
     // A missing file reads as no records; a malformed one is left alone.
-    if (result.code == kClassListNotFound)
-        result = GeneratorResult();
+    GeneratorResult result = ReadControlClassListOrNone(old);
     if (result.code < 0)
         return result;
     StringArrayT names;

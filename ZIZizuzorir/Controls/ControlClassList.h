@@ -80,6 +80,8 @@ std::string FormatControlClassList(const ControlClassList& list);
 // when it cannot be opened; E_FAIL with the reader's message when it is malformed or too
 // large; E_FAIL without a skin source root.
 GeneratorResult ReadControlClassList(ControlClassList& list);
+// ReadControlClassList with a file that cannot be opened read as no records: 0 then.
+GeneratorResult ReadControlClassListOrNone(ControlClassList& list);
 // The records the file would hold once brought up to date (below), nothing written: 0, or the
 // read's failure with no records.
 GeneratorResult UpdatedControlClassList(const LControlFactory& factory, ControlClassList& records);

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <vector>
 
 namespace VX::SkinUtils
 {
@@ -46,6 +47,23 @@ bool ReadsAsMacro(const std::string& className)
     for (char c : className)
         lowerCase = lowerCase || (c >= 'a' && c <= 'z');
     return !lowerCase && className.find('_') != std::string::npos;
+}
+
+// The names between the "::"s of a qualified name, a leading "::" left out: one for a name
+// without any, an empty one wherever two "::"s meet or one ends the text.
+std::vector<std::string_view> QualifiedNameParts(std::string_view text)
+{
+    if (text.substr(0, 2) == "::")
+        text.remove_prefix(2);
+    std::vector<std::string_view> parts;
+    for (;;)
+    {
+        const size_t separator = text.find("::");
+        parts.push_back(text.substr(0, separator));
+        if (separator == std::string_view::npos)
+            return parts;
+        text.remove_prefix(separator + 2);
+    }
 }
 
 }
@@ -158,18 +176,10 @@ bool IsIdentifier(const std::string& text)
 
 bool IsQualifiedIdentifier(const std::string& text)
 {
-    std::string_view rest(text);
-    if (rest.substr(0, 2) == "::")
-        rest.remove_prefix(2);
-    for (;;)
-    {
-        const size_t separator = rest.find("::");
-        if (!IsIdentifier(std::string(rest.substr(0, separator))))
+    for (std::string_view name : QualifiedNameParts(text))
+        if (!IsIdentifier(std::string(name)))
             return false;
-        if (separator == std::string_view::npos)
-            return true;
-        rest.remove_prefix(separator + 2);
-    }
+    return true;
 }
 
 bool IsImplementingClassName(const std::string& text)
@@ -192,19 +202,11 @@ bool IsImplementingClassName(const std::string& text)
         "xor_eq"};
     if (!IsQualifiedIdentifier(text))
         return false;
-    std::string_view rest(text);
-    if (rest.substr(0, 2) == "::")
-        rest.remove_prefix(2);
-    for (;;)
-    {
-        const size_t separator = rest.find("::");
-        const std::string_view name = rest.substr(0, separator);
+    const std::vector<std::string_view> names = QualifiedNameParts(text);
+    for (std::string_view name : names)
         if (kKeywords.count(std::string(name)) > 0)
             return false;
-        if (separator == std::string_view::npos)
-            return name != "L";
-        rest.remove_prefix(separator + 2);
-    }
+    return names.back() != "L";
 }
 
 bool IsSkeletonClassName(const std::string& text)

@@ -270,10 +270,8 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
 GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const StringArrayT& frameworkClassNames)
 {
     ControlClassList list;
-    GeneratorResult result = ReadControlClassList(list);
     // A missing class list has no records; a malformed one stops the run.
-    if (result.code == kClassListNotFound)
-        result = GeneratorResult();
+    GeneratorResult result = ReadControlClassListOrNone(list);
     if (result.code < 0)
         return result;
     const fs::path folder = fs::path(JsonSkin::ToUtf8(GetAppSkinsFolder())) / "SkeletonSources";

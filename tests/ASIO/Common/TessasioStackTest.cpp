@@ -285,6 +285,31 @@ int32_t CountResetRequest(int32_t selector, int32_t, void*, double*)
     return 0;
 }
 
+// Callbacks that count buffer switches and reset requests. The driver holds on to them while
+// it streams, so they outlive every test.
+ASIOCallbacks gCountingCallbacks{&CountSwitch, &IgnoreRate, &CountResetRequest, nullptr};
+
+// The driver streaming at its preferred buffer size to gCountingCallbacks, both counts cleared.
+void StartCountedStream(IASIO* driver)
+{
+    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
+    ASIOBufferInfo infos[2] = {{ASIOTrue, 0, {}}, {ASIOFalse, 0, {}}};
+    ASSERT_EQ(driver->createBuffers(infos, 2, preferred, &gCountingCallbacks), ASE_OK);
+    gSwitches = 0;
+    gResetRequests = 0;
+    ASSERT_EQ(driver->start(), ASE_OK);
+}
+
+// Device time a millisecond a step, until `done` or ten seconds of it: whether `done` came.
+bool StepUntil(TestSupport::DeviceHostProcess& host, const std::function<bool()>& done)
+{
+    for (int ms = 0; ms < 10000 && !done(); ++ms)
+        if (host.Step(10000) < 0)
+            return false;
+    return TestSupport::Eventually(done);
+}
+
 // The pedal's external clock chosen as the host's clock source, and lost while the host
 // streams on it: the driver asks its host to reset, as it does when the pedal goes, rather
 // than go on handing it halves of a clock that is gone.
@@ -298,25 +323,12 @@ TEST(TessasioStreaming, AHostStreamingOnTheExternalClockIsAskedToResetWhenTheClo
     ASSERT_EQ(driver->getClockSources(clocks, &count), ASE_OK);
     ASSERT_EQ(count, 2);
     ASSERT_EQ(driver->setClockSource(1), ASE_OK);
-    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
-    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
-    ASIOBufferInfo infos[2] = {{ASIOTrue, 0, {}}, {ASIOFalse, 0, {}}};
-    ASIOCallbacks callbacks{&CountSwitch, &IgnoreRate, &CountResetRequest, nullptr};
-    ASSERT_EQ(driver->createBuffers(infos, 2, preferred, &callbacks), ASE_OK);
-    gSwitches = 0;
-    ASSERT_EQ(driver->start(), ASE_OK);
-    // Device time a millisecond a step, until `done` or ten seconds of it.
-    auto stepUntil = [&](const std::function<bool()>& done) {
-        for (int ms = 0; ms < 10000 && !done(); ++ms)
-            if (host.Step(10000) < 0)
-                return false;
-        return TestSupport::Eventually(done);
-    };
-    ASSERT_TRUE(stepUntil([] { return gSwitches >= 20; })) << gSwitches;
+    ASSERT_NO_FATAL_FAILURE(StartCountedStream(driver));
+    ASSERT_TRUE(StepUntil(host, [] { return gSwitches >= 20; })) << gSwitches;
     EXPECT_EQ(gResetRequests, 0) << "a valid clock asks for nothing";
 
     ASSERT_EQ(host.Ask("pedal usb#vid_1a2b&pid_00c4#sp1 external-valid=off").rfind("ok ", 0), 0u);
-    EXPECT_TRUE(stepUntil([] { return gResetRequests > 0; })) << "the host is told the clock is gone";
+    EXPECT_TRUE(StepUntil(host, [] { return gResetRequests > 0; })) << "the host is told the clock is gone";
     EXPECT_EQ(driver->stop(), ASE_OK);
     EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
     driver->Release();
@@ -331,21 +343,8 @@ TEST(TessasioStreaming, AHostWhoseStreamNoLongerMatchesTheDevicesRateIsAskedToRe
     IASIO* driver = InitialisedDriver(host, "external-clock=on external-rate=48000 loop=on");
     ASSERT_NE(driver, nullptr);
     ASSERT_EQ(driver->setSampleRate(96000), ASE_OK);
-    int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
-    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
-    ASIOBufferInfo infos[2] = {{ASIOTrue, 0, {}}, {ASIOFalse, 0, {}}};
-    ASIOCallbacks callbacks{&CountSwitch, &IgnoreRate, &CountResetRequest, nullptr};
-    ASSERT_EQ(driver->createBuffers(infos, 2, preferred, &callbacks), ASE_OK);
-    gSwitches = 0;
-    gResetRequests = 0;
-    ASSERT_EQ(driver->start(), ASE_OK);
-    auto stepUntil = [&](const std::function<bool()>& done) {
-        for (int ms = 0; ms < 10000 && !done(); ++ms)
-            if (host.Step(10000) < 0)
-                return false;
-        return TestSupport::Eventually(done);
-    };
-    ASSERT_TRUE(stepUntil([] { return gSwitches >= 20; })) << gSwitches;
+    ASSERT_NO_FATAL_FAILURE(StartCountedStream(driver));
+    ASSERT_TRUE(StepUntil(host, [] { return gSwitches >= 20; })) << gSwitches;
 
     TestSupport::KsFilterClient panel;
     ASSERT_EQ(panel.Open(TestSupport::ControlInterfacePath("usb#vid_1a2b&pid_00c4#sp1")), ERROR_SUCCESS);
@@ -355,9 +354,9 @@ TEST(TessasioStreaming, AHostWhoseStreamNoLongerMatchesTheDevicesRateIsAskedToRe
     std::future<DWORD> picked = std::async(std::launch::async, [&] {
         return panel.Set(DevicePropertySet::Guid, DevicePropertySet::ClockSourceSelect, select);
     });
-    ASSERT_TRUE(stepUntil([&] { return picked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(StepUntil(host, [&] { return picked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     ASSERT_EQ(picked.get(), ERROR_SUCCESS);
-    EXPECT_TRUE(stepUntil([] { return gResetRequests > 0; })) << "the host is told its stream is at another rate";
+    EXPECT_TRUE(StepUntil(host, [] { return gResetRequests > 0; })) << "the host is told its stream is at another rate";
     EXPECT_EQ(driver->stop(), ASE_OK);
     EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
     driver->Release();

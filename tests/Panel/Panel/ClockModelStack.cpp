@@ -4,8 +4,6 @@
 #include "Platform/Core/WinError.h"
 #include "Platform/Processes/Modules.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
-#include "Tesslink/Common/DeviceIdString.h"
-#include "Tesslink/Common/DriverKey.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
@@ -14,6 +12,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
+#include "tests/support/InstanceKeyPath.h"
 #include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/ParamDescriptors.h"
 #include "tests/support/RunProgram.h"
@@ -350,14 +349,7 @@ Reading Stack::ReadStore()
 {
     Reading reading;
     reading.Observer = "server's store";
-    VX::StringW path(Tesslink::kDriverKeyPath);
-    path += u"\\";
-    path += VX::ProductKeyHex(mIdString);
-    path += u"\\";
-    path += Tesslink::kInstancesKey;
-    path += u"\\";
-    path += VX::InstanceKeyHex(mIdString);
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, TestSupport::InstanceKeyPath(mIdString), 0);
     const auto stored = [&](int32_t offset) {
         char name[16];
         std::snprintf(name, sizeof name, "Param%05d", offset);

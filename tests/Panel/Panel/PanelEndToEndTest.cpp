@@ -14,8 +14,6 @@
 #include "Platform/Gui/WindowState.h"
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/VirtualKeys.h"
-#include "Tesslink/Common/DeviceIdString.h"
-#include "Tesslink/Common/DriverKey.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/Application/FrameworkHost.h"
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
@@ -27,6 +25,7 @@
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Installation.h"
+#include "tests/support/InstanceKeyPath.h"
 #include "tests/support/OwnProcess.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
@@ -121,18 +120,6 @@ std::string SkinsLine(const std::string& log)
     return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
 }
 
-// One field ("rate", "clock", ...) of the plugged pedal's status; the whole answer when it has
-// no such field.
-std::string PedalField(DeviceHostProcess& host, const std::string& instance, const std::string& field)
-{
-    std::string status = host.Ask("pedal " + instance);
-    size_t at = status.find(" " + field + "=");
-    if (at == std::string::npos)
-        return status;
-    at += field.size() + 2;
-    return status.substr(at, status.find(' ', at) - at);
-}
-
 class PanelEndToEnd : public PanelOnStack
 {
 protected:
@@ -175,7 +162,7 @@ protected:
         Platform::ClickButton(1);
     }
 
-    std::string Pedal(const std::string& field) { return PedalField(host, instance, field); }
+    std::string Pedal(const std::string& field) { return host.PedalField(instance, field); }
 
     // Opens the drop-down at `box` whose list starts at `listTop` and picks its row `row`.
     void PickRow(const Image& look, POINT box, int listTop, int row)
@@ -192,14 +179,7 @@ protected:
     // The values the server stored for the pedal ("Param" and the offset of a setting), by name.
     std::map<std::string, VX::Variant> StoredValues() const
     {
-        VX::StringW path(Tesslink::kDriverKeyPath);
-        path += u"\\";
-        path += VX::ProductKeyHex(idString);
-        path += u"\\";
-        path += Tesslink::kInstancesKey;
-        path += u"\\";
-        path += VX::InstanceKeyHex(idString);
-        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, TestSupport::InstanceKeyPath(idString), 0);
         VX::StringArrayT names;
         key.GetValueNames(names);
         std::map<std::string, VX::Variant> values;
@@ -902,7 +882,7 @@ TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsR
         // The pedal's rates, in order: 44100, 48000, 88200, 96000.
         ASSERT_EQ(TextOf(combo + "/listBox/ItemControl4"), "96000");
         ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
-        EXPECT_TRUE(Eventually([&] { return PedalField(*host, instance, "rate") == "96000"; }, 30000));
+        EXPECT_TRUE(Eventually([&] { return host->PedalField(instance, "rate") == "96000"; }, 30000));
         EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
     });
 }
@@ -930,7 +910,7 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
         EXPECT_EQ(TextOf(clock + "/listBox/ItemControl1"), "Internal");
         EXPECT_EQ(TextOf(clock + "/listBox/ItemControl2"), "Coaxial Digital");
         ASSERT_TRUE(input->Click(clock + "/listBox/ItemControl2"));
-        EXPECT_TRUE(Eventually([&] { return PedalField(*host, instance, "clock") == "external"; }, 30000));
+        EXPECT_TRUE(Eventually([&] { return host->PedalField(instance, "clock") == "external"; }, 30000));
         EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
         EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);
         EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";

@@ -48,7 +48,11 @@ void EditorSkinFixture::SetUp()
         fs::copy(ShippedSkinFolder() / "SharedComponents/Images", skinFolder / "SharedComponents/Images",
                  fs::copy_options::recursive);
     EditEditorSkin(skinFolder / kEditorSkinFile);
+    StartEditorTestApplication(skinFolder, app);
+}
 
+void StartEditorTestApplication(const fs::path& skinFolder, RCPtr<ScrollingTests::ControlsApplication>& app)
+{
     const StringW source(skinFolder.string().c_str());
     SkinUtils::SetSkinSourceRoot(source);
     app = new ScrollingTests::ControlsApplication;

@@ -25,6 +25,11 @@ std::string Narrow(const StringW& text);
 // control skin) a class nobody registers: "Framework.Skinning.NoSuchDialog".
 void UnregisterEditorSkinClass(const std::filesystem::path& file, const std::string& className);
 
+// Starts the test's application on the skin source folder, as the program starts with
+// -SKIN_SOURCE: the folder the skin source root, its application description loaded with its
+// first skin current, and its main window made.
+void StartEditorTestApplication(const std::filesystem::path& skinFolder,
+                                RCPtr<ScrollingTests::ControlsApplication>& app);
 // Ends the test's application: its main window destroyed, the messages that leaves handled, its
 // top-level control's references released, `app` null and no skin source root.
 void CloseEditorTestApplication(RCPtr<ScrollingTests::ControlsApplication>& app);

@@ -187,6 +187,20 @@ protected:
         return {built->mBase->GetClientPart(), built->mBase->GetTextDescriptor()};
     }
 
+    // Loads `client` and `text`, in base mode as the look's base and in override mode as its
+    // overrides over another base, and enters the top client offset 7, or `ofText` the text's
+    // top absolute edge 9.
+    void LoadAndEditTheTop(const RCPtr<LDockedPart>& client, const RCPtr<LLookTextDescriptor>& text,
+                           bool editingOverride, bool ofText)
+    {
+        RCPtr<LLookDescriptor> look =
+            editingOverride ? LookOver(ClientPart(0xFF0F0F0Fu, 1, 1, -1, -1), nullptr) : LookOver(client, text);
+        if (editingOverride)
+            look->SetParts(client, nullptr, text);
+        ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
+        Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
+    }
+
     RCPtr<LLookEditPanel> panel;
     RCPtr<LButton> clientOverride, textOverride, textEnabled, copyText;
     RCPtr<LColorizerColorSelectorPanel> color;
@@ -507,12 +521,7 @@ TEST_F(LookPanel, AnEditKeepsWhatTheInputsCannotShow)
                 SCOPED_TRACE(std::string(ofText ? "a text edge" : "a client offset") +
                              (editingOverride ? ", override mode, " : ", base mode, ") + Narrow(textPart->GetName()));
                 RCPtr<LLookTextDescriptor> text = new LLookTextDescriptor(fine, textPart, nullptr);
-                RCPtr<LLookDescriptor> look =
-                    editingOverride ? LookOver(ClientPart(0xFF0F0F0Fu, 1, 1, -1, -1), nullptr) : LookOver(masked, text);
-                if (editingOverride)
-                    look->SetParts(masked, nullptr, text);
-                ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
-                Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
+                ASSERT_NO_FATAL_FAILURE(LoadAndEditTheTop(masked, text, editingOverride, ofText));
 
                 const auto [client, written] = HandedBackParts(editingOverride);
                 ASSERT_TRUE(client && written);
@@ -542,12 +551,7 @@ TEST_F(LookPanel, AnEditKeepsLoadedValuesOutsideTheInputsRanges)
                          (editingOverride ? ", override mode" : ", base mode"));
             const RCPtr<LDockedPart> client = ClientPart(0xFF405060u, -2, 1, 4, 3);
             RCPtr<LLookTextDescriptor> text = Text(outside, 0xFF102030u);
-            RCPtr<LLookDescriptor> look =
-                editingOverride ? LookOver(ClientPart(0xFF0F0F0Fu, 1, 1, -1, -1), nullptr) : LookOver(client, text);
-            if (editingOverride)
-                look->SetParts(client, nullptr, text);
-            ASSERT_EQ(panel->SetLookDescriptor(look, editingOverride, nullptr), S_OK);
-            Enter(ofText ? Edge("Top", "Abs") : ClientOffset("Top"), ofText ? 9 : 7);
+            ASSERT_NO_FATAL_FAILURE(LoadAndEditTheTop(client, text, editingOverride, ofText));
 
             const auto [writtenClient, writtenText] = HandedBackParts(editingOverride);
             ASSERT_TRUE(writtenClient && writtenText);

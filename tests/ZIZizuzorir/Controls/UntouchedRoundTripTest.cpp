@@ -9,7 +9,6 @@
 #include "Platform/Gui/MessageBox.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
-#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
@@ -213,14 +212,7 @@ protected:
             }
         if (GetParam().plant)
             GetParam().plant(skinFolder);
-
-        const StringW source(skinFolder.string().c_str());
-        SkinUtils::SetSkinSourceRoot(source);
-        app = new ScrollingTests::ControlsApplication;
-        ASSERT_GE(app->factory->LoadApplicationDescriptor(source, 9), 0) << app->factory->GetLoadError();
-        ASSERT_EQ(app->factory->SetCurrentSkinIndex(0), S_OK);
-        app->Start();
-        ASSERT_EQ(app->CreateMainWindow(0), S_OK);
+        ASSERT_NO_FATAL_FAILURE(StartEditorTestApplication(skinFolder, app));
         // The application's current skin is the factory's, as in the program.
         app->factory->currentSkinIndex.reset();
         // Its first top-level control runs in the main window where the program can make it, so

@@ -85,6 +85,16 @@ std::string DeviceHostProcess::Ask(const std::string& request)
     return AskDeviceHost(mControl, request);
 }
 
+std::string DeviceHostProcess::PedalField(const std::string& instance, const std::string& field)
+{
+    std::string status = Ask("pedal " + instance);
+    size_t at = status.find(" " + field + "=");
+    if (at == std::string::npos)
+        return status;
+    at += field.size() + 2;
+    return status.substr(at, status.find(' ', at) - at);
+}
+
 std::string DeviceHostProcess::Plug(const std::string& device)
 {
     std::string answer = Ask("plug " + device);

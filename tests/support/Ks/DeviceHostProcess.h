@@ -28,6 +28,9 @@ public:
     // A request on the host's control socket, over a connection of this object's own; the
     // host's answer ("ok ..." or "error ...").
     std::string Ask(const std::string& request);
+    // One field ("rate", "clock", ...) of the status of the pedal plugged at `instance`; the
+    // whole answer when it has no such field.
+    std::string PedalField(const std::string& instance, const std::string& field);
     // Plugs a simulated pedal ("VID PID SERIAL [OPTION...]"); answers its instance path, or ""
     // when the host refused.
     std::string Plug(const std::string& device);

@@ -6,8 +6,6 @@
 // stored values and what the screens are told agree on the source picked last; and each switch
 // to the external clock brings the pedal's rate to the external clock's.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
-#include "Tesslink/Common/DeviceIdString.h"
-#include "Tesslink/Common/DriverKey.h"
 #include "Tesswatch/Common/InstanceRecords.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantView.h"
@@ -16,6 +14,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
+#include "tests/support/InstanceKeyPath.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/ParamDescriptors.h"
 #include "tests/support/RunProgram.h"
@@ -79,15 +78,7 @@ protected:
     }
 
     // One field ("rate", "clock") of the pedal's status.
-    std::string Pedal(const std::string& field)
-    {
-        std::string status = host.Ask("pedal " + instance);
-        size_t at = status.find(" " + field + "=");
-        if (at == std::string::npos)
-            return status;
-        at += field.size() + 2;
-        return status.substr(at, status.find(' ', at) - at);
-    }
+    std::string Pedal(const std::string& field) { return host.PedalField(instance, field); }
 
     // The value the engine posted last for `id`: what a screen shows.
     std::optional<Variant> Shown(int32_t id)
@@ -103,14 +94,7 @@ protected:
     // The value the server stored for the setting `id`; empty when none.
     Variant Stored(int32_t id)
     {
-        VX::StringW path(Tesslink::kDriverKeyPath);
-        path += u"\\";
-        path += VX::ProductKeyHex(idString);
-        path += u"\\";
-        path += Tesslink::kInstancesKey;
-        path += u"\\";
-        path += VX::InstanceKeyHex(idString);
-        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
+        VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, TestSupport::InstanceKeyPath(idString), 0);
         std::u16string name = u"Param0000" + std::u16string(1, static_cast<char16_t>(u'0' + id));
         Variant value;
         key.GetValue(VX::StringW(name.c_str()), value);
