@@ -1,6 +1,7 @@
 // The files of the control panel's skin made again by the programs that make them: the skin
 // writer saves the committed description and the skin editor's skin byte for byte, the generator draws the committed images
 // and makes the committed Large half from the Standard half alone.
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -144,9 +145,13 @@ TEST(PanelSkinFiles, TheGeneratorRefusesADescriptionPastTheReadersBounds)
         const fs::path description = copy / "AppSkins/Application.dsc";
         c.plant(description);
         const auto before = fs::status(description).type();
-        auto made = TestSupport::RunProgram(
-            "/usr/bin/timeout", {"--signal=KILL", "300", "/usr/bin/prlimit", "--as=" + std::to_string(512 << 20), "--",
-                                 TestSupport::BuiltFile("tolvar-panel-skin"), "large", copy.string()});
+        std::vector<std::string> arguments{"--signal=KILL", "300"};
+        for (const std::string& argument : TestSupport::WithinAddressSpace(uint64_t{512} << 20))
+            arguments.push_back(argument);
+        for (const std::string& argument :
+             {TestSupport::BuiltFile("tolvar-panel-skin"), std::string("large"), copy.string()})
+            arguments.push_back(argument);
+        auto made = TestSupport::RunProgram("/usr/bin/timeout", arguments);
         EXPECT_EQ(made.ExitCode, 1) << made.Errors;
         EXPECT_NE(made.Errors.find(description.string()), std::string::npos) << made.Errors;
         EXPECT_NE(made.Errors.find(c.cause), std::string::npos) << made.Errors;

@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 #include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/ZIZizuzorir/Controls/ControlFixture.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/ImageComparison.h"
@@ -193,11 +194,12 @@ TEST_F(SkinRender, AControlLargerThanAnImageMayBeIsRefusedWithinAMemoryLimit)
     }
 }
 
-#ifndef SKIN_TOOL_TEST_SANITIZED
 // The largest control an image may hold takes more than the limit to draw today: a failed
 // allocation is an error naming the cause, never an abort.
 TEST_F(SkinRender, AControlThatCannotBeDrawnWithinTheMemoryIsAnError)
 {
+    if (TestSupport::kSanitizedBuild)
+        GTEST_SKIP() << "a sanitizer build runs the tool without a limit of memory";
     const std::string png = (fs::path(TestSupport::MachineRoot()) / "largest.png").string();
     auto result =
         SkinToolTest::RunSkinToolWithinMemoryLimit({"render", SkinFolder("largest", 16384, 2048), "top", png});
@@ -208,5 +210,4 @@ TEST_F(SkinRender, AControlThatCannotBeDrawnWithinTheMemoryIsAnError)
         << result.Errors;
     EXPECT_FALSE(fs::exists(png));
 }
-#endif
 }

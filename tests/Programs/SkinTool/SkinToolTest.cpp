@@ -3,6 +3,7 @@
 // images) and over copies of it.
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/Programs/SkinTool/GeneratedSkins.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -79,10 +80,8 @@ TEST(SkinTool, HostileDescriptionsAreErrorsThatNameTheirCause)
 TestSupport::ProgramResult BoundedDump(const std::string& source)
 {
     std::vector<std::string> arguments{"--cpu=30"};
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#else
-    arguments.push_back("--as=" + std::to_string(256 << 20));
-#endif
+    if (!TestSupport::kSanitizedBuild)
+        arguments.push_back("--as=" + std::to_string(256 << 20));
     for (const std::string& argument :
          {std::string("--"), TestSupport::BuiltFile("tolvar-skin"), std::string("dump"), source})
         arguments.push_back(argument);

@@ -8,6 +8,7 @@
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "Platform/Core/WinError.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
@@ -287,11 +288,7 @@ VX::ParamValues ValuesOf(const std::vector<VX::ParamValue>& items)
 // memory.
 TEST(TesshubProgram, HandlesMessagesOfAMegabyteQuicklyAndInLittleMemory)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr bool kBounded = false;
-#else
-    constexpr bool kBounded = true;
-#endif
+    constexpr bool kBounded = !TestSupport::kSanitizedBuild;
     constexpr uint32_t kBytes = 1000 * 1000; // a message of about a megabyte
     ChildProcess server = Serve();
     PipeTestClient client(Wide(kId));
