@@ -204,8 +204,8 @@ int main(int argc, char** argv)
         {"xml_colorizers", &XmlColorizers, {5000, 10000, 20000}},
         {"json_variants", &SkinBuildingCases::JsonVariants, {250, 1000, 4000}},
         {"generate_classes", &SkinBuildingCases::GenerateClasses, {1000, 4000, 16000}},
-        {"generate_children", &SkinBuildingCases::GenerateChildren, {2000, 8000, 32000}},
-        {"render_flat", &SkinBuildingCases::RenderFlat, {4000, 16000, 64000}},
+        {"generate_children", &SkinBuildingCases::GenerateChildren, {2000, 8000, 16000}},
+        {"render_flat", &SkinBuildingCases::RenderFlat, {4000, 8000, 16000}},
         {"render_skins", &SkinBuildingCases::RenderSkins, {1000, 4000, 16000}},
     };
     for (const auto& c : cases)
