@@ -147,8 +147,9 @@ bool ApplyPedalOption(SimulatedPedal& pedal, const std::string& option, std::str
     }
     else if (key == "delay" && ParseEndpoint(value, &endpoint, &rest))
     {
+        // The largest count stands for "forever": as a number it would be taken as something else.
         ULONG frames = kUsbDelayForever;
-        if ((ok = rest == "forever" || ParseNumber(rest, &frames)))
+        if ((ok = rest == "forever" || (ParseNumber(rest, &frames) && frames != kUsbDelayForever)))
             pedal.DelayCompletions(endpoint, frames);
     }
     else if (key == "drop" && ParseEndpoint(value, &endpoint, &rest))

@@ -5,7 +5,9 @@
 //                        external-rate=HZ  external-valid=on|off (a pedal with an external clock)
 //                        midi-echo=on|off  midi-in=HEX (USB-MIDI packets)  short-descriptors=N
 //                        delay=EP:FRAMES|forever  drop=EP:COUNT  resize=EP:COUNT:FRAMES
-// EP is an endpoint address in hexadecimal (0 for the default pipe).
+// EP is an endpoint address in hexadecimal (0 for the default pipe). Each number is read whole
+// and must fit its field: ppm within +/-1000, FRAMES below 4294967295 (the count "forever" has).
+// A number that does not is refused, never wrapped or taken as the largest.
 #include "Simulator/SimulatedPedal.h"
 
 #include <string>

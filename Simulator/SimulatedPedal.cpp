@@ -1,7 +1,6 @@
 #include "Simulator/SimulatedPedal.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 using namespace Pedal;
@@ -78,7 +77,8 @@ bool SimulatedPedal::SetSampleRate(ULONG rate)
 
 bool SimulatedPedal::SetClockDeviation(LONG ppm)
 {
-    if (std::abs(ppm) > kMaxClockPpm)
+    // Compared one side at a time: the smallest LONG has no positive counterpart.
+    if (ppm < -kMaxClockPpm || ppm > kMaxClockPpm)
         return false;
     std::lock_guard<std::mutex> guard(mLock);
     ApplyClockLocked(ppm);

@@ -4,7 +4,8 @@
 # umask 077, whatever CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS asks), so the first run notes
 # which of the installation's folders (TOLVAR_INSTALL_FOLDERS, below the prefix), of the prefix
 # and of its parents are missing, and the last sets the mode of those it made. Folders that were
-# there before (/usr/local/share, say) keep their modes.
+# there before (/usr/local/share, say) keep their modes, except the prefix's folders in a staging
+# tree (DESTDIR), which a package carries.
 set(top "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 if(TOLVAR_FOLDER_STEP STREQUAL "note")
   set(TOLVAR_MADE_FOLDERS)
@@ -18,6 +19,18 @@ if(TOLVAR_FOLDER_STEP STREQUAL "note")
     list(APPEND TOLVAR_MADE_FOLDERS "${folder}")
     get_filename_component(folder "${folder}" DIRECTORY)
   endwhile()
+  # A staging tree (DESTDIR, as CPack gives one) carries the prefix's folders into a package;
+  # the packager makes them before the first install rule, with its caller's umask: they are
+  # the installation's whether or not they are there now.
+  string(LENGTH "$ENV{DESTDIR}" staging)
+  set(folder "${top}")
+  string(LENGTH "${folder}" length)
+  while(staging GREATER 0 AND length GREATER staging)
+    list(APPEND TOLVAR_MADE_FOLDERS "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+    string(LENGTH "${folder}" length)
+  endwhile()
+  list(REMOVE_DUPLICATES TOLVAR_MADE_FOLDERS)
 else()
   foreach(folder IN LISTS TOLVAR_MADE_FOLDERS)
     if(IS_DIRECTORY "${folder}")

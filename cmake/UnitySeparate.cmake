@@ -40,6 +40,8 @@ set(TOLVAR_UNITY_SEPARATE
   ZIZizuzorir/Controls/ToolTip.cpp
   ZIZizuzorir/Renderer/FontRenderer/FreetypeFontRenderer.cpp
   tests/Panel/Panel/DriverStandardPropertiesPanelTest.cpp
+  tests/Panel/Panel/ScreensScene.cpp
+  tests/Panel/Panel/SettingsLook.cpp
   tests/Panel/Panel/UI/Common/BufferSizePanelTest.cpp
   tests/Panel/Skin/SkinStrings.cpp
   tests/Platform/Gui/LayeredWindowTest.cpp

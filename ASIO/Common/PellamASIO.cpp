@@ -4,6 +4,7 @@
 
 #include "ASIO/Common/DriverIdentity.h"
 #include "ASIO/Common/DriverKeyValues.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/Events.h"
 #include "Platform/Processes/Modules.h"
 #include "Platform/Processes/Processes.h"
@@ -195,10 +196,12 @@ ASIOError PellamASIO::controlPanel()
     line += program;
     line += u"\"";
     std::u16string commandLine(line.GetString());
-    STARTUPINFOW startup{sizeof(STARTUPINFOW), {}};
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(program.GetString(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process))
+    // Only a panel of root's (or the host's own account's) is started, whoever wrote the value.
+    std::string refusal;
+    if (!Platform::CreatePlacedProcess(program.GetString(), commandLine.data(), &process, &refusal) && !refusal.empty())
+        OutputDebugStringA(("the control panel is not started: " + refusal + "\n").c_str());
+    else if (process.dwProcessId)
     {
         if (process.hProcess)
             CloseHandle(process.hProcess);

@@ -3,6 +3,7 @@
 #include "ASIO/Common/PellamASIO.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -10,9 +11,11 @@ namespace
 // Rereading the rate list while it keeps changing under us gives up after this many tries.
 constexpr int kSampleRateReadTries = 8;
 
+// The devices speak whole hertz: a rate between two of them is one no device runs, not the one
+// below it.
 bool ToHertz(ASIOSampleRate rate, uint32_t& hertz)
 {
-    if (!(rate >= 0 && rate < 4294967296.0))
+    if (!(rate >= 0 && rate < 4294967296.0) || rate != std::floor(rate))
         return false;
     hertz = static_cast<uint32_t>(rate);
     return true;
@@ -113,11 +116,11 @@ ASIOError PellamASIO::setSampleRate(ASIOSampleRate sampleRate)
     ASIOCallbacks* callbacks = nullptr;
     {
         VX::CAutoLock hold(&mLock);
-        if (CanSampleRateLocked(sampleRate) != ASE_OK)
+        uint32_t hertz = 0;
+        if (CanSampleRateLocked(sampleRate) != ASE_OK || !ToHertz(sampleRate, hertz))
             return ASE_NoClock;
         if (!Current().HasHandle())
             return ASE_HWMalfunction;
-        uint32_t hertz = static_cast<uint32_t>(sampleRate);
         Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamHalt, uint32_t(1));
         ASIOError result = ASE_OK;
         for (int i = 0; i < kDeviceSlots && result == ASE_OK; ++i)

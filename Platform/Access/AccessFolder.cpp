@@ -1,11 +1,15 @@
-// The access group's folders and the files in them, as root reaches them safely. The machine
-// root is writable by every member of the group, so a member can put a link, a folder of its
-// own or a FIFO where root expects its folder or file: nothing is reached through a link a
-// member could have put, every step is relative to a descriptor already checked, and only
-// regular files are written.
+// The machine root's folders and the files in them, as root and the members of the access group
+// reach them safely. Root (or the account that owns a root of its own) makes them: the machine's
+// folders are writable by their maker alone and only read and passed by the group; the shared
+// ones (each user's state, the programs' common data) let members add entries of their own, and
+// are sticky, so that nobody moves or removes anyone else's. Nothing is reached through a link
+// that someone else could have put, every step is relative to a descriptor already checked, and
+// only regular files are written.
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Core/FileDescriptor.h"
+#include "Platform/Core/MachineRoot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,12 +20,25 @@ namespace Platform
 {
 namespace
 {
-constexpr mode_t kAccessMode = 02770;
+constexpr mode_t kMachineMode = 03750;
+constexpr mode_t kSharedMode = 03770;
+
+mode_t ModeOf(FolderUse use)
+{
+    return use == FolderUse::Shared ? kSharedMode : kMachineMode;
+}
 
 // A folder whose entries only root or the calling user can change: a link in it is theirs.
 bool OnlyOwnerChanges(const struct stat& info)
 {
     return (info.st_uid == 0 || info.st_uid == geteuid()) && (info.st_mode & 022) == 0;
+}
+
+// Made by root, by the machine root's owner or by the caller: nobody else had a say over it.
+bool MadeByTrusted(const struct stat& info)
+{
+    uid_t owner;
+    return info.st_uid == 0 || info.st_uid == geteuid() || (MachineRootOwner(&owner) && info.st_uid == owner);
 }
 
 // Opens the folder `name` of `parent`; a folder the caller may pass but not read opens as a
@@ -35,12 +52,23 @@ int OpenFolder(int parent, const std::string& name, bool follow)
     return fd;
 }
 
+// A link that root or the caller made (one that a member put there while an older installation
+// let the group write the folder is not followed).
+bool LinkOfOwner(int parent, const std::string& name)
+{
+    struct stat info;
+    return fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode) &&
+           (info.st_uid == 0 || info.st_uid == geteuid());
+}
+
 // Opens the entry `name` of the folder `parent` as a folder, creating it when it is missing.
 // A link is followed only where nobody else could have put it. -1 with `error` set.
-int OpenStep(int parent, const struct stat& parentInfo, const std::string& name, const gid_t* group,
+// Only root and the machine root's owner make folders there: a member finds one missing.
+int OpenStep(int parent, const struct stat& parentInfo, const std::string& name, const gid_t* group, mode_t mode,
              const std::string& path, std::string* error)
 {
-    if (mkdirat(parent, name.c_str(), kAccessMode) == 0)
+    bool maker = CallerOwnsMachineRoot();
+    if (maker && mkdirat(parent, name.c_str(), mode) == 0)
     {
         int made = OpenFolder(parent, name, false);
         if (made >= 0)
@@ -49,17 +77,22 @@ int OpenStep(int parent, const struct stat& parentInfo, const std::string& name,
             if (group && fchown(made, static_cast<uid_t>(-1), *group) != 0)
             {
             }
-            fchmod(made, kAccessMode);
+            fchmod(made, mode);
             return made;
         }
     }
-    else if (errno != EEXIST)
+    else if (maker && errno != EEXIST)
     {
         *error = "cannot create " + path + ": " + std::strerror(errno);
         return -1;
     }
     int fd = OpenFolder(parent, name, false);
-    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && OnlyOwnerChanges(parentInfo))
+    if (fd < 0 && errno == ENOENT && !maker)
+    {
+        *error = path + " is missing (root, or the machine root's owner, makes it)";
+        return -1;
+    }
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && OnlyOwnerChanges(parentInfo) && LinkOfOwner(parent, name))
         fd = OpenFolder(parent, name, true);
     if (fd < 0)
         *error = errno == ELOOP || errno == ENOTDIR ? path + " is not a folder (a link or a file stands there)"
@@ -69,11 +102,19 @@ int OpenStep(int parent, const struct stat& parentInfo, const std::string& name,
 
 // A folder in a folder that others can change must be a real folder; root takes back one that
 // someone else made there, so that no member keeps a say over what root writes into it.
-bool TakeFolder(int fd, const struct stat& info, const gid_t* group, const std::string& path, std::string* error)
+bool TakeFolder(int fd, const struct stat& info, const gid_t* group, mode_t mode, const std::string& path,
+                std::string* error)
 {
-    if (geteuid() != 0 || info.st_uid == 0)
+    if (geteuid() != 0)
+    {
+        if (MadeByTrusted(info))
+            return true;
+        *error = path + " belongs to user " + std::to_string(info.st_uid) + ", not root: it is not used";
+        return false;
+    }
+    if (MadeByTrusted(info))
         return true;
-    if (fchown(fd, 0, group ? *group : static_cast<gid_t>(-1)) != 0 || fchmod(fd, kAccessMode) != 0)
+    if (fchown(fd, 0, group ? *group : static_cast<gid_t>(-1)) != 0 || fchmod(fd, mode) != 0)
     {
         *error = path + " belongs to user " + std::to_string(info.st_uid) +
                  " and cannot be taken back: " + std::strerror(errno);
@@ -81,9 +122,36 @@ bool TakeFolder(int fd, const struct stat& info, const gid_t* group, const std::
     }
     return true;
 }
+
+// A path as the walk below spells it: its steps joined by one "/", "." and empty ones left out.
+std::string Spelled(const std::string& folder)
+{
+    std::string path = !folder.empty() && folder[0] == '/' ? "" : ".";
+    for (size_t from = 0; from < folder.size();)
+    {
+        size_t to = std::min(folder.find('/', from), folder.size());
+        std::string name = folder.substr(from, to - from);
+        from = to + 1;
+        if (!name.empty() && name != ".")
+            path += "/" + name;
+    }
+    return path;
 }
 
-int OpenAccessFolder(const std::string& folder, std::string* error)
+// The mode a folder of that use keeps, made by its owner: a machine's folder that others could
+// write loses that (an older installation's), a shared one is sticky.
+void KeepMode(int fd, const struct stat& info, FolderUse use)
+{
+    if (geteuid() != 0 && info.st_uid != geteuid())
+        return;
+    mode_t mode = info.st_mode & 07777;
+    mode_t kept = use == FolderUse::Shared ? kSharedMode : (mode & 022) ? (mode & ~mode_t(022)) | S_ISVTX : mode;
+    if (kept != mode)
+        fchmod(fd, kept);
+}
+}
+
+int OpenAccessFolder(const std::string& folder, std::string* error, FolderUse use)
 {
     if (folder.empty())
     {
@@ -101,6 +169,10 @@ int OpenAccessFolder(const std::string& folder, std::string* error)
         return -1;
     }
     std::string path = absolute ? "" : ".";
+    // Below the machine root every folder must have been made by root (or the machine root's
+    // owner, or the caller), whatever its parent now lets others do: the parent may have let
+    // them before.
+    const std::string machineRoot = Spelled(MachineRoot()) + "/";
     for (size_t from = 0; from < folder.size();)
     {
         size_t to = folder.find('/', from);
@@ -111,8 +183,10 @@ int OpenAccessFolder(const std::string& folder, std::string* error)
         if (name.empty() || name == ".")
             continue;
         path += "/" + name;
+        bool last = folder.find_first_not_of("/.", from) == std::string::npos;
+        mode_t mode = last ? ModeOf(use) : kMachineMode;
         bool othersChange = !OnlyOwnerChanges(info);
-        FileDescriptor next{OpenStep(current.Get(), info, name, group, path, error)};
+        FileDescriptor next{OpenStep(current.Get(), info, name, group, mode, path, error)};
         if (next.Get() < 0)
             return -1;
         struct stat nextInfo;
@@ -121,7 +195,10 @@ int OpenAccessFolder(const std::string& folder, std::string* error)
             *error = path + " is not a folder";
             return -1;
         }
-        if (othersChange && !TakeFolder(next.Get(), nextInfo, group, path, error))
+        bool inside = path.compare(0, machineRoot.size(), machineRoot) == 0;
+        if ((othersChange || inside) && !TakeFolder(next.Get(), nextInfo, group, mode, path, error))
+            return -1;
+        if (fstat(next.Get(), &nextInfo) != 0)
             return -1;
         std::swap(current, next);
         info = nextInfo;
@@ -131,12 +208,13 @@ int OpenAccessFolder(const std::string& folder, std::string* error)
     if (group && info.st_gid != *group && fchown(current.Get(), static_cast<uid_t>(-1), *group) != 0)
     {
     }
+    KeepMode(current.Get(), info, use);
     return current.Release();
 }
 
-bool EnsureAccessFolder(const std::string& folder, std::string* error)
+bool EnsureAccessFolder(const std::string& folder, std::string* error, FolderUse use)
 {
-    int fd = OpenAccessFolder(folder, error);
+    int fd = OpenAccessFolder(folder, error, use);
     if (fd < 0)
         return false;
     close(fd);

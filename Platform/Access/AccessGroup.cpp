@@ -1,4 +1,6 @@
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
+#include "Platform/Core/MachineRoot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,10 +53,49 @@ bool CreateFolders(const std::string& folder, mode_t mode)
 }
 }
 
+namespace
+{
+// The levels of `folder` below <machine root>/users/<uid>, when it lies there; false otherwise.
+bool BelowUsersFolder(const std::string& folder, std::string* user, std::string* rest)
+{
+    const std::string users = MachineRoot() + "/users/";
+    if (!MachineRootIsPrivate() || folder.compare(0, users.size(), users) != 0)
+        return false;
+    std::string below = folder.substr(users.size());
+    size_t split = below.find('/');
+    *user = below.substr(0, split);
+    *rest = split == std::string::npos ? "" : below.substr(split + 1);
+    return !user->empty();
+}
+
+// The user's folder in the machine's users/ and the levels below it, made the user's own.
+bool EnsureUserFolder(const std::string& user, const std::string& rest)
+{
+    std::string error;
+    const std::string users = MachineRoot() + "/users";
+    FileDescriptor shared{OpenAccessFolder(users, &error, FolderUse::Shared)};
+    FileDescriptor current{shared ? OpenOwnFolderAt(shared.Get(), users, user, &error, 0700) : -1};
+    for (size_t from = 0; current && from < rest.size();)
+    {
+        size_t to = std::min(rest.find('/', from), rest.size());
+        std::string name = rest.substr(from, to - from);
+        from = to + 1;
+        if (name.empty())
+            continue;
+        if (mkdirat(current.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        current = FileDescriptor(openat(current.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return bool(current);
+}
+}
+
 bool EnsurePrivateFolder(const std::string& folder)
 {
-    // Parents stay open to the other users (each reaches a folder of its own below them, as in
-    // <root>/users/<uid>); the folder itself is the user's alone.
+    std::string user, rest;
+    if (BelowUsersFolder(folder, &user, &rest))
+        return EnsureUserFolder(user, rest);
+    // Parents stay open to the other users; the folder itself is the user's alone.
     size_t split = folder.rfind('/');
     if (folder.empty() || (split != std::string::npos && split > 0 && !CreateFolders(folder.substr(0, split), 0755)))
         return false;
@@ -134,6 +175,16 @@ bool GetPeerIdentity(int socket, PeerIdentity* peer)
     peer->Gid = credentials.gid;
     peer->GroupsKnown = GetPeerGroups(socket, peer->Groups);
     return true;
+}
+
+bool IsTrustedServer(const PeerIdentity& peer)
+{
+    return peer.Uid == 0 || peer.Uid == geteuid();
+}
+
+std::string UntrustedServerText(const PeerIdentity& peer)
+{
+    return "its server runs as uid " + std::to_string(peer.Uid) + ", neither root nor this account";
 }
 
 bool IsInAccessGroup(const PeerIdentity& peer)

@@ -1,8 +1,10 @@
 #pragma once
 // The system's trust domain: root and the members of one group, the setting AccessGroup
 // (TOLVAR_ACCESS_GROUP, default "audio", Linux's group for access to sound devices). The
-// machine folder, the registry store and the sockets belong to that group, so that the
-// service (root) and the users' programs share them and everyone else is refused.
+// machine folder, the registry store and the sockets belong to that group, so that the users'
+// programs reach what the service (root) keeps and everyone else is refused. The machine's
+// own state is written by root (the account that owns the machine root) alone: members read it,
+// connect to root's sockets, and write only in folders shared for that, each its own entries.
 //
 // The setting is read from the environment, as TOLVAR_ROOT is: every process of one
 // installation must see the same value.
@@ -16,23 +18,37 @@ namespace Platform
 std::string AccessGroupName();
 // The group's id; false when the group does not exist on this machine.
 bool AccessGroupId(gid_t* gid);
-// Creates `folder` (and missing parents) owned by the access group, mode 2770, so that new
-// files keep the group. Returns false with `error` set when it cannot.
-bool EnsureAccessFolder(const std::string& folder, std::string* error);
+// What a folder of the machine root is for, which sets its mode.
+enum class FolderUse
+{
+    // The machine's: written by its maker alone, read and passed by the group (mode 3750).
+    Machine,
+    // Shared with the group: members add entries of their own there, and the sticky bit keeps
+    // each from moving or removing anyone else's (mode 3770).
+    Shared,
+};
+// Creates `folder` (and missing parents, as machine folders) owned by the access group, so
+// that new files keep the group. Only root and the machine root's owner make folders: for
+// anyone else a missing one is an error. Returns false with `error` set when it cannot.
+bool EnsureAccessFolder(const std::string& folder, std::string* error, FolderUse use = FolderUse::Machine);
 // The same, and opens the folder: a descriptor (O_DIRECTORY, close-on-exec) to work in, or -1
 // with `error` set. No link is followed where someone other than root or the caller could have
 // put it, and each step must be a real folder; run as root, a folder that someone else made
-// in a folder the group can change is taken back (root's, the group's, mode 2770) or refused.
-int OpenAccessFolder(const std::string& folder, std::string* error);
+// in a folder the group can change is taken back (root's, the group's) or refused, and anyone
+// else refuses one that neither root, the machine root's owner nor the caller made. Its maker
+// keeps the folder in the mode of its use (a machine folder that the group could write, as
+// older installations made them, no longer can).
+int OpenAccessFolder(const std::string& folder, std::string* error, FolderUse use = FolderUse::Machine);
 // Opens the entry `name` of the access folder `parentFd` (from OpenAccessFolder; `parentPath`
 // names it in errors) as a folder of the calling user's alone, for what that user alone
-// creates: writable by nobody else (mode 0755), in a parent given the sticky bit, so that
+// creates: writable by nobody else (`mode`), in a parent given the sticky bit, so that
 // members, who still create their own entries there, can neither move nor remove it. Whatever
 // else stands at the name (a link, a file, a folder someone else made or others could change)
 // is replaced in one step, and then removed, unless it is a folder that holds entries, which is
 // left beside under another name. A descriptor (O_DIRECTORY, close-on-exec), or -1 with
 // `error` set.
-int OpenOwnFolderAt(int parentFd, const std::string& parentPath, const std::string& name, std::string* error);
+int OpenOwnFolderAt(int parentFd, const std::string& parentPath, const std::string& name, std::string* error,
+                    mode_t mode = 0755);
 // Opens the file `name` of the folder `folderFd` (AT_FDCWD: a path) with `flags` (O_CREAT
 // with `mode`): never through a link, never blocking in the open on a FIFO or a device, and
 // only a regular file (else EINVAL: a link, a FIFO, a device or a folder stands there). O_NONBLOCK is cleared again unless `flags` asks for it.
@@ -42,7 +58,10 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0);
 // Whether only root or the calling user can change what `fd` opened: it is theirs, and
 // writable neither by its group nor by others.
 bool OnlyOwnerChanges(int fd);
-// Creates a folder of the calling user's own (mode 0700; missing parents 0755).
+// Creates a folder of the calling user's own (mode 0700; missing parents 0755). Below a machine
+// root (<root>/users/<uid>/...), users/ is the machine's shared folder and each user's folder
+// there must be that user's own: one that another account made in its place is refused, or,
+// for root, replaced.
 bool EnsurePrivateFolder(const std::string& folder);
 // The same, and refused (false, `error` set) when the folder is not a folder of the calling
 // user's own that only that user may change: the place for the user's private sockets.
@@ -65,6 +84,12 @@ struct PeerIdentity
     std::vector<gid_t> Groups;
 };
 bool GetPeerIdentity(int socket, PeerIdentity* peer);
+// A server the caller believes: one run by root, or by the caller's own account. The members of
+// the access group are served by root's servers; another member's socket found in their place
+// is never believed, whatever it answers.
+bool IsTrustedServer(const PeerIdentity& peer);
+// Why not, for messages: "its server runs as uid N, neither root nor this account".
+std::string UntrustedServerText(const PeerIdentity& peer);
 // The system's trust domain: root, and members of the access group (primary or supplementary).
 // Supplementary groups come from the connection where the kernel recorded them; else from the
 // peer process's status by its id, which is only as good as long as that id is not reused.

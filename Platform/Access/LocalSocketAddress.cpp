@@ -1,9 +1,11 @@
 #include "Platform/Access/LocalSocketAddress.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Platform
@@ -31,7 +33,7 @@ bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* addr
     return true;
 }
 
-int ConnectLocalSocket(const std::string& folder, const std::string& name)
+int ConnectLocalSocket(const std::string& folder, const std::string& name, int limitMs)
 {
     FolderDescriptor dir(folder);
     sockaddr_un address;
@@ -41,16 +43,25 @@ int ConnectLocalSocket(const std::string& folder, const std::string& name)
         errno = ENOENT;
         return -1;
     }
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    // A local connect that finds the queue full fails at once (EAGAIN) rather than waiting,
+    // without a way to wait for room: it is tried again until the limit.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
     {
         int saved = errno;
+        if (saved == EAGAIN && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         close(fd);
-        errno = saved;
+        errno = saved == EAGAIN ? ETIMEDOUT : saved;
         return -1;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -74,10 +85,12 @@ int BindLocalSocket(const FolderDescriptor& dir, const std::string& folder, cons
         bool retry = errno == EADDRINUSE;
         if (retry)
         {
-            int probe = ConnectLocalSocket(folder, name);
-            if (probe >= 0)
+            // A listener whose queue is full is there all the same.
+            int probe = ConnectLocalSocket(folder, name, 0);
+            if (probe >= 0 || errno == ETIMEDOUT)
             {
-                close(probe);
+                if (probe >= 0)
+                    close(probe);
                 close(fd);
                 *error = folder + "/" + name + " is in use";
                 return -1;

@@ -23,8 +23,12 @@ struct FolderDescriptor
 
 // False when the folder descriptor is not open or the name is too long for an address.
 bool LocalSocketAddress(int folderFd, const std::string& name, sockaddr_un* address, socklen_t* length);
-// Connects a message socket to folder/name; -1 with errno set when nothing listens there.
-int ConnectLocalSocket(const std::string& folder, const std::string& name);
+// How long a connect waits for room in a listener's queue that others keep full.
+constexpr int kConnectLimitMs = 30000;
+// Connects a message socket to folder/name; -1 with errno set when nothing listens there, or
+// ETIMEDOUT when its queue stayed full for `limitMs` (anyone who reaches a socket can fill its
+// queue by connecting and never being served).
+int ConnectLocalSocket(const std::string& folder, const std::string& name, int limitMs = kConnectLimitMs);
 // Binds a message socket (close-on-exec, non-blocking) to the name in the folder open as
 // `dir`. A socket file left by a process that is gone is replaced; one that still answers is
 // not (error "in use"). Returns the descriptor, not yet listening, or -1 with `error` set.

@@ -16,7 +16,6 @@ namespace Platform
 {
 namespace
 {
-constexpr mode_t kOwnMode = 0755;
 // Looks again when the entry changed between a look and the step that replaces it.
 constexpr int kAttempts = 8;
 
@@ -70,7 +69,7 @@ void PutAway(int parent, const std::string& name)
 }
 }
 
-int OpenOwnFolderAt(int parent, const std::string& parentPath, const std::string& name, std::string* error)
+int OpenOwnFolderAt(int parent, const std::string& parentPath, const std::string& name, std::string* error, mode_t mode)
 {
     std::string path = parentPath + "/" + name;
     if (!KeepOthersFromMoving(parent))
@@ -94,7 +93,7 @@ int OpenOwnFolderAt(int parent, const std::string& parentPath, const std::string
         // leaves under the fresh folder's name.
         std::string fresh = MakeFresh(parent, name);
         FileDescriptor made{fresh.empty() ? -1 : OpenFolderEntry(parent, fresh)};
-        if (!made || fchmod(made.Get(), kOwnMode) != 0)
+        if (!made || fchmod(made.Get(), mode) != 0)
         {
             *error = "cannot make " + path + ": " + std::strerror(errno);
             if (!fresh.empty())

@@ -95,6 +95,14 @@ constexpr HRESULT E_HANDLE = static_cast<HRESULT>(0x80070006u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
+// A Win32 error as an HRESULT of facility 7; 0, and a value that is an HRESULT already (its top
+// bit set), stay as they are.
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
+{
+    return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
+                                            : static_cast<HRESULT>((error & 0x0000FFFFu) | 0x80070000u);
+}
+
 constexpr bool SUCCEEDED(HRESULT hr)
 {
     return hr >= 0;

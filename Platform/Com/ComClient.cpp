@@ -1,5 +1,6 @@
 #include "Platform/Com/ComClient.h"
 
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Processes/Modules.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Core/WinError.h"
@@ -36,7 +37,15 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     std::u16string path = Platform::InprocServerPath(clsid);
     if (path.empty())
         return REGDB_E_CLASSNOTREG;
-    HMODULE library = LoadLibraryW(path.c_str());
+    // Whoever could write the class's registration could otherwise choose what runs in the
+    // host: only a library of root's (or the host's own account's) is loaded.
+    std::string refusal;
+    HMODULE library = Platform::LoadPlacedLibrary(path.c_str(), &refusal);
+    if (!library && !refusal.empty())
+    {
+        OutputDebugStringA(("the class's server is not loaded: " + refusal + "\n").c_str());
+        return E_ACCESSDENIED;
+    }
     if (!library)
         return CO_E_DLLNOTFOUND;
     auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library, "DllGetClassObject"));

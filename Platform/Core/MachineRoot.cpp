@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform
@@ -22,6 +23,23 @@ bool MachineRootIsPrivate()
 std::string MachineRoot()
 {
     return MachineRootIsPrivate() ? std::getenv("TOLVAR_ROOT") : kDefaultRoot;
+}
+
+bool MachineRootOwner(uid_t* owner)
+{
+    struct stat info;
+    if (stat(MachineRoot().c_str(), &info) != 0)
+        return false;
+    *owner = info.st_uid;
+    return true;
+}
+
+bool CallerOwnsMachineRoot()
+{
+    uid_t owner;
+    if (geteuid() == 0)
+        return true;
+    return MachineRootOwner(&owner) ? owner == geteuid() : MachineRootIsPrivate();
 }
 
 std::string RunFolder()

@@ -3,6 +3,7 @@
 // run folder with sockets and locks. One root per machine, shared by every process of every
 // user; tests and demonstrations set TOLVAR_ROOT to a folder of their own.
 #include <string>
+#include <sys/types.h>
 
 namespace Platform
 {
@@ -12,6 +13,13 @@ std::string MachineRoot();
 std::string RunFolder();
 // True when TOLVAR_ROOT chooses the root (tests, demonstrations).
 bool MachineRootIsPrivate();
+// Whether the calling process writes the machine's own state (the machine part of the registry
+// store, the folders root makes for it): it runs as root, or as the account that owns the
+// machine root (a root of one's own, which TOLVAR_ROOT names). Everyone else, the access group's
+// members in an installation, reads it. A private root not made yet is made by its caller.
+bool CallerOwnsMachineRoot();
+// The account that owns the machine root; false when there is none yet.
+bool MachineRootOwner(uid_t* owner);
 // The calling user's own state (HKEY_CURRENT_USER, settings files): <root>/users/<uid> when
 // TOLVAR_ROOT is set, else $XDG_CONFIG_HOME/tolvar (~/.config/tolvar); empty for a user
 // without a home. Not created here.

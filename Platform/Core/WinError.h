@@ -12,8 +12,11 @@ constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INVALID_DATA = 13;
+constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
@@ -25,10 +28,14 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
 constexpr DWORD ERROR_BAD_PATHNAME = 161;
+constexpr DWORD ERROR_BUSY = 170;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 constexpr DWORD ERROR_BAD_PIPE = 230;
 constexpr DWORD ERROR_PIPE_BUSY = 231;
 constexpr DWORD ERROR_NO_DATA = 232;
@@ -41,8 +48,11 @@ constexpr DWORD ERROR_PIPE_LISTENING = 536;
 constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
 constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
+constexpr DWORD ERROR_IO_DEVICE = 1117;
+constexpr DWORD ERROR_UNIDENTIFIED_ERROR = 1287;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 // Device requests (DeviceIoControl), as RtlNtStatusToDosError gives them.
 constexpr DWORD ERROR_INVALID_FUNCTION = 1;
 constexpr DWORD ERROR_NOT_READY = 21;
@@ -63,6 +73,11 @@ void SetLastError(DWORD error);
 namespace Platform
 {
 // The one place where the substitutes turn an errno value into the Win32 error that the
-// Windows call would have reported; sets it as the thread's last error.
+// Windows call would have reported; sets it as the thread's last error. Each cause keeps a code
+// of its own, whose system text names it (a link where none is followed, a full disk, a file
+// grown to the size limit, a read-only file system, ...); a value no call of ours is known to
+// give is ERROR_UNIDENTIFIED_ERROR, never another cause's code.
 void SetLastErrorFromErrno(int error);
+// The code SetLastErrorFromErrno sets.
+DWORD Win32ErrorOfErrno(int error);
 }

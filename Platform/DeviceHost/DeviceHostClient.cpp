@@ -26,8 +26,9 @@ AskResult AskDeviceHost(const std::string& request, std::string* answer)
     int socket = ConnectLocalSocket(RunFolder(), "devhost");
     if (socket < 0)
         return errno == EACCES || errno == EPERM ? AskResult::Denied : AskResult::NoHost;
+    // Only root's host (or one's own, in a machine root of one's own) is believed.
     PeerIdentity host;
-    if (!GetPeerIdentity(socket, &host) || !IsInAccessGroup(host))
+    if (!GetPeerIdentity(socket, &host) || !IsTrustedServer(host))
     {
         close(socket);
         return AskResult::Denied;

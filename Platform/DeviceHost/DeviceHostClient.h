@@ -1,6 +1,6 @@
 #pragma once
 // A program's request to the device host's control socket (run/devhost): one connection per
-// request, to a host run by root or a member of the access group only.
+// request, to a host run by root (or by the caller's own account) only.
 #include <string>
 
 namespace Platform::DeviceHost

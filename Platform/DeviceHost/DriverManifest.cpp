@@ -1,12 +1,15 @@
 #include "Platform/DeviceHost/DriverManifest.h"
 
+#include "Platform/Access/ProgramPlace.h"
 #include "Platform/DeviceHost/DeviceHostProtocol.h"
 
 #include <cerrno>
+#include <linux/magic.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Platform::DeviceHost
@@ -125,42 +128,60 @@ bool ReadDriverManifest(int fd, DriverManifest* manifest, std::string* error)
 
 namespace
 {
-// Root's or the reader's own, and writable by nobody else.
-bool ChangedByOwnerAlone(const struct stat& status)
+// The kernel's own file systems, whose files are made up by the kernel from what a process
+// holds (an argument list, a setting): they are no manifest anyone installed, whoever owns them.
+bool OnKernelFileSystem(int fd)
 {
-    return (status.st_uid == 0 || status.st_uid == geteuid()) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    struct statfs system;
+    if (fstatfs(fd, &system) != 0)
+        return true;
+    switch (static_cast<unsigned long>(system.f_type))
+    {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case SELINUX_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+        return true;
+    default:
+        return false;
+    }
 }
 }
 
 bool ReadDriverManifestFile(const std::string& path, DriverManifest* manifest, std::string* error, int* openError)
 {
-    // A manifest decides which driver root binds: one that the access group could write, or
-    // put in place in a folder it can change (the candidate lists name any path), is ignored.
-    size_t split = path.rfind('/');
-    std::string folderPath = split == std::string::npos ? "." : split == 0 ? "/" : path.substr(0, split);
-    int folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct stat folderStatus;
-    if (folder < 0 || fstat(folder, &folderStatus) != 0)
-    {
-        *openError = errno;
-        if (folder >= 0)
-            close(folder);
+    // A manifest decides which driver root binds: only a regular file on an ordinary file
+    // system, root's or the reader's own and writable by nobody else, in folders that nobody
+    // else could change from "/" down (the candidate lists name any path), is read. Not
+    // following a link, not blocking on a FIFO: neither is a manifest.
+    FileDescriptor file(openat(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    *openError = file ? 0 : errno;
+    if (!file)
         return Refuse(error, path + ": " + std::strerror(*openError));
+    std::string fault = OwnershipFault(file.Get(), Owners::RootOrCaller);
+    if (fault.empty() && OnKernelFileSystem(file.Get()))
+        fault = "a file the kernel makes up, not one on an ordinary file system";
+    if (fault.empty())
+    {
+        std::string real = RealPathOf(file.Get());
+        fault = real.empty() ? "its place cannot be told" : FolderChainFault(real, Owners::RootOrCaller);
     }
-    // Not following a link, not blocking on a FIFO: neither is a manifest.
-    int fd = openat(folder, path.substr(split + 1).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    *openError = fd < 0 ? errno : 0;
-    close(folder);
-    if (fd < 0)
-        return Refuse(error, path + ": " + std::strerror(*openError));
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !ChangedByOwnerAlone(status) || !ChangedByOwnerAlone(folderStatus))
+    if (!fault.empty())
     {
-        close(fd);
         *openError = EACCES;
-        return Refuse(error, path + ": a manifest that others than root could change (ignored)");
+        return Refuse(error, path + ": not a manifest root installs (" + fault + ")");
     }
-    if (!ReadDriverManifest(fd, manifest, error))
+    if (!ReadDriverManifest(file.Release(), manifest, error))
         return Refuse(error, path + ": " + *error);
     return true;
 }

@@ -29,8 +29,9 @@ std::string FormatDriverManifest(const DriverManifest& manifest);
 bool ReadDriverManifest(int fd, DriverManifest* manifest, std::string* error);
 // Opens the file at `path` and reads it as ReadDriverManifest does; `openError` is errno when
 // the file cannot be opened (so callers can tell a missing file from one that is no
-// manifest), else 0. A link, and a file that anyone but root or the reader could change (its
-// mode, its owner or its folder's), is refused (EACCES).
+// manifest), else 0. A link, a file that anyone but root or the reader could change (its mode,
+// its owner, or a folder's from "/" down), and a file of the kernel's own file systems (proc,
+// sys and their like, whose files anyone's process can fill) are refused (EACCES).
 bool ReadDriverManifestFile(const std::string& path, DriverManifest* manifest, std::string* error, int* openError);
 // The position of the first of `hardwareIds` (most specific first) that the manifest serves,
 // or -1.

@@ -6,6 +6,7 @@
 #include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 #include "Platform/DeviceIo/DeviceIoControl.h"
 #include "Platform/DeviceIo/KsPinHandles.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/EventExport.h"
 #include "Platform/Core/HandleTable.h"
 #include "Platform/Access/LocalSocketAddress.h"
@@ -28,6 +29,9 @@ namespace Platform
 namespace
 {
 using namespace DeviceIo;
+
+// The host answers an open at once; one that keeps silent is not waited for without end.
+constexpr int kOpenAnswerLimitMs = 30000;
 
 // One open handle: one connection to the host. Several threads may make requests on it at
 // once (one of them waiting for a pending request while another releases it), so whichever
@@ -262,12 +266,17 @@ int ConnectInterface(const std::string& path)
 
 DWORD OpenStatus(int socket)
 {
+    // The device host is the kernel's stand-in: only root's (or, in a machine root of one's
+    // own, one's own) is believed; a socket anyone else put there is left before a word.
     PeerIdentity host;
-    if (!GetPeerIdentity(socket, &host) || !IsInAccessGroup(host))
-        return ERROR_ACCESS_DENIED; // a process outside the trust domain took the socket
+    if (!GetPeerIdentity(socket, &host) || !IsTrustedServer(host))
+    {
+        OutputDebugStringA(("device interface refused: " + UntrustedServerText(host) + "\n").c_str());
+        return ERROR_ACCESS_DENIED;
+    }
     OpenedMessage opened;
     int descriptor;
-    ssize_t length = ReceiveMessage(socket, &opened, sizeof opened, &descriptor);
+    ssize_t length = ReceiveMessage(socket, &opened, sizeof opened, &descriptor, kOpenAnswerLimitMs);
     if (descriptor >= 0)
         close(descriptor);
     if (length != static_cast<ssize_t>(sizeof opened) || opened.Header.Kind != kOpened)

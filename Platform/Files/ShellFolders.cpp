@@ -5,6 +5,7 @@
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -49,16 +50,29 @@ std::string DesktopDocuments()
     return {};
 }
 
-// The folder, made when asked; empty when there is none.
-std::string Folder(int folder, bool create)
+// The folder, with its levels `subFolder` below it, made when asked; empty when there is none.
+std::string Folder(int folder, bool create, const std::string& subFolder = "")
 {
     std::string error;
     switch (folder)
     {
     case CSIDL_COMMON_APPDATA:
     {
+        // Each level shared and sticky, made by root or the machine root's owner, so that no
+        // member's link or folder stands on the way to what another user's program writes.
         std::string path = Platform::MachineRoot() + "/appdata";
-        return (create ? Platform::EnsureAccessFolder(path, &error) : IsFolder(path)) ? path : "";
+        bool made = !create || Platform::EnsureAccessFolder(path, &error, Platform::FolderUse::Shared);
+        for (size_t from = 0; made && from < subFolder.size();)
+        {
+            size_t to = std::min(subFolder.find_first_of("\\/", from), subFolder.size());
+            if (to > from)
+            {
+                path += "/" + subFolder.substr(from, to - from);
+                made = !create || Platform::EnsureAccessFolder(path, &error, Platform::FolderUse::Shared);
+            }
+            from = to + 1;
+        }
+        return made && IsFolder(path) ? path : "";
     }
     case CSIDL_LOCAL_APPDATA:
     case CSIDL_PERSONAL:
@@ -72,6 +86,13 @@ std::string Folder(int folder, bool create)
         if (state.empty())
             return {};
         std::string path = state + (folder == CSIDL_PERSONAL ? "/documents" : "/data");
+        for (size_t from = 0; from < subFolder.size();)
+        {
+            size_t to = std::min(subFolder.find_first_of("\\/", from), subFolder.size());
+            if (to > from)
+                path += "/" + subFolder.substr(from, to - from);
+            from = to + 1;
+        }
         return (create ? Platform::EnsurePrivateFolder(path) : IsFolder(path)) ? path : "";
     }
     default:
@@ -80,12 +101,18 @@ std::string Folder(int folder, bool create)
 }
 }
 
-HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
+HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path)
+{
+    return SHGetFolderPathAndSubDirW(owner, folder, token, flags, nullptr, path);
+}
+
+HRESULT SHGetFolderPathAndSubDirW(HWND, int folder, HANDLE, DWORD, LPCWSTR subFolder, LPWSTR path)
 {
     int id = folder & ~CSIDL_FLAG_CREATE;
     if (id != CSIDL_COMMON_APPDATA && id != CSIDL_LOCAL_APPDATA && id != CSIDL_PERSONAL)
         return E_INVALIDARG;
-    std::string found = Folder(id, (folder & CSIDL_FLAG_CREATE) != 0);
+    std::string found =
+        Folder(id, (folder & CSIDL_FLAG_CREATE) != 0, subFolder ? Platform::Utf16ToUtf8(subFolder) : "");
     std::u16string wide = Platform::Utf8ToUtf16(found.data(), found.size());
     if (found.empty() || wide.size() >= MAX_PATH)
         return E_FAIL;

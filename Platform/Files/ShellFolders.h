@@ -1,8 +1,8 @@
 #pragma once
 // The shell's special folders, placed as the machine's state is: the common application data
-// in the machine root (<root>/appdata, the access group's, so that every user's programs write
-// there), the user's application data in the user's own state folder (<state>/data, the
-// user's alone), and the user's documents (<state>/documents when TOLVAR_ROOT chooses the
+// in the machine root (<root>/appdata, a shared folder of the machine's, sticky: every user's
+// programs write there, each its own files), the user's application data in the user's own
+// state folder (<state>/data, the user's alone), and the user's documents (<state>/documents when TOLVAR_ROOT chooses the
 // root, else the desktop's documents folder, else the home folder).
 #include "Platform/Files/FileSystem.h"
 
@@ -19,3 +19,7 @@ constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 // E_INVALIDARG for another folder id; E_FAIL when the folder is not there (or cannot be made,
 // or its path does not fit).
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+// The same for the folder's sub-folder `subFolder` (levels separated by '\\' or '/'), each level
+// made first with CSIDL_FLAG_CREATE as the folder itself is: below the common application data
+// by root or the machine root's owner alone (shared, sticky), below the user's by the user.
+HRESULT SHGetFolderPathAndSubDirW(HWND owner, int folder, HANDLE token, DWORD flags, LPCWSTR subFolder, LPWSTR path);

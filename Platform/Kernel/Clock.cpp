@@ -58,6 +58,11 @@ void KernelClockAdvance(LONGLONG interval)
     KernelScheduler::Get().Advance(interval);
 }
 
+LONGLONG KernelClockStepRoom()
+{
+    return KernelScheduler::Get().StepRoom();
+}
+
 void KernelRunUntilIdle()
 {
     KernelScheduler::Get().RunUntilIdle();

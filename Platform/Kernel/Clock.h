@@ -22,8 +22,12 @@ void KernelClockUseStepped();
 bool KernelClockIsStepped();
 // Stepped clock only: moves time forward by `interval` (100 ns units) and, at each timer due
 // time and wait deadline on the way, lets the kernel's threads run until they are idle, so
-// that a periodic timer fires once per period however far the clock is moved.
+// that a periodic timer fires once per period however far the clock is moved. The clock never
+// wraps: it stops at its end.
 void KernelClockAdvance(LONGLONG interval);
+// Stepped clock only: how far (100 ns units) a client may still step it, which keeps it well
+// below its end, so that timers set relative to it stay in range.
+LONGLONG KernelClockStepRoom();
 // Waits until no DPC or work item is queued or running and every host thread is idle or
 // blocked in a kernel wait. Not to be called from a DPC or work item.
 void KernelRunUntilIdle();

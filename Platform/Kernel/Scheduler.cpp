@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -15,6 +16,11 @@ constexpr LONGLONG kUnitsPerMillisecond = 10000;
 constexpr LONGLONG kClockStart = 10'000'000;
 // System time of the stepped clock at its start: 2024-01-01 00:00 UTC in 100 ns since 1601.
 constexpr LONGLONG kSteppedSystemStart = 133'485'408'000'000'000;
+// The stepped clock's end for its clients, about 14,600 years after its start: above it lies
+// room for the timers and waits set relative to the clock and for the host's own winding.
+constexpr LONGLONG kSteppedClientEnd = LONGLONG{1} << 62;
+// The latest stepped time whose system time can still be told: the clock stops there.
+constexpr LONGLONG kSteppedClockEnd = std::numeric_limits<LONGLONG>::max() - kSteppedSystemStart + kClockStart;
 // 1601-01-01 to 1970-01-01 in 100 ns units.
 constexpr LONGLONG kUnixEpochAsSystemTime = 116'444'736'000'000'000;
 // Worker threads are made when work arrives and none is idle; a work item that blocks on
@@ -165,7 +171,7 @@ void KernelScheduler::Advance(LONGLONG interval)
     Lock lock(mLock);
     if (!mStepped)
         Fatal("KernelClockAdvance needs the stepped clock");
-    LONGLONG target = mVirtualNow + std::max<LONGLONG>(0, interval);
+    LONGLONG target = mVirtualNow + std::clamp<LONGLONG>(interval, 0, kSteppedClockEnd - mVirtualNow);
     for (;;)
     {
         WaitIdleLocked(lock);
@@ -181,6 +187,12 @@ void KernelScheduler::Advance(LONGLONG interval)
     ExpireWaitsLocked();
     mDpcWake.notify_all();
     WaitIdleLocked(lock);
+}
+
+LONGLONG KernelScheduler::StepRoom()
+{
+    Lock lock(mLock);
+    return std::max<LONGLONG>(0, kSteppedClientEnd - mVirtualNow);
 }
 
 void KernelScheduler::RunUntilIdle()

@@ -61,6 +61,7 @@ public:
     void UseStepped();
     bool IsStepped();
     void Advance(LONGLONG interval);
+    LONGLONG StepRoom();
     void RunUntilIdle();
 
     // Dispatcher objects.

@@ -6,6 +6,7 @@
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Pipes/PipeEnds.h"
 #include "Platform/Pipes/PipeNames.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/WaitDeadline.h"
 #include "Platform/Core/Waits.h"
 #include "Platform/Text/WideChar.h"
@@ -43,8 +44,13 @@ DWORD Handshake(const std::string& socketName, PipeHandshake intent, DWORD limit
                 : errno == EAGAIN                 ? ERROR_PIPE_BUSY
                                                   : ERROR_FILE_NOT_FOUND;
     }
-    else if (!GetPeerIdentity(fd, &server) || !IsInAccessGroup(server))
+    else if (!GetPeerIdentity(fd, &server) || !IsTrustedServer(server))
+    {
+        // A device's server is root's (or, in a machine root of one's own, one's own): another
+        // account's socket in its place is left before a word is said to it.
+        OutputDebugStringA(("pipe " + socketName + " refused: " + UntrustedServerText(server) + "\n").c_str());
         error = ERROR_ACCESS_DENIED;
+    }
     else
     {
         // A server that refuses this client answers before the intent arrives and closes: its

@@ -1,5 +1,6 @@
 #include "Platform/Processes/Modules.h"
 
+#include "Platform/Access/ProgramPlace.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Text/TextConversion.h"
 #include "Platform/Core/WinError.h"
@@ -33,9 +34,11 @@ void* LoaderHandle(HMODULE module)
 }
 }
 
-HMODULE LoadLibraryW(LPCWSTR path)
+namespace
 {
-    void* handle = dlopen(Platform::NativePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+HMODULE Load(const std::string& path)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
     {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -51,6 +54,26 @@ HMODULE LoadLibraryW(LPCWSTR path)
         return nullptr;
     }
     return static_cast<HMODULE>(info.dli_fbase);
+}
+}
+
+HMODULE LoadLibraryW(LPCWSTR path)
+{
+    return Load(Platform::NativePath(path));
+}
+
+namespace Platform
+{
+HMODULE LoadPlacedLibrary(LPCWSTR path, std::string* refusal)
+{
+    std::string real;
+    if (!PlacedForCaller(NativePath(path), &real, refusal))
+    {
+        SetLastError(refusal->empty() ? ERROR_MOD_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return Load(real);
+}
 }
 
 void* GetProcAddress(HMODULE module, const char* name)

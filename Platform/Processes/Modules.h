@@ -3,6 +3,8 @@
 // Windows (Resources.h); the program's own module is null.
 #include "Platform/Files/Resources.h"
 
+#include <string>
+
 // Why DllMain is called. A library here has no loader to call it: it calls its own DllMain from
 // a static object (process attach while it is loaded, process detach while it is unloaded).
 constexpr DWORD DLL_PROCESS_DETACH = 0;
@@ -25,6 +27,12 @@ BOOL FreeLibrary(HMODULE module);
 
 namespace Platform
 {
+// Loads a library that a stored value names (the installation's values, a class's server), as
+// LoadLibraryW does, but only one that lies where nobody but root or the caller could have put
+// or changed it, with the libraries it loads (ProgramPlace.h); whoever writes the value cannot
+// choose what runs in the caller. Null, with ERROR_ACCESS_DENIED and `refusal` naming the file
+// at fault and why, when it does not.
+HMODULE LoadPlacedLibrary(LPCWSTR path, std::string* refusal);
 // The handle of the module that holds `address` (code or data of a program or library); null
 // when no module holds it.
 HMODULE ModuleOfAddress(const void* address);

@@ -65,14 +65,14 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name)
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    int lockFile = Platform::OpenRegularFileAt(folderFd.fd, file, O_RDWR | O_CREAT, 0660);
+    // Its maker's alone: anyone who could open the lock file could hold it, and so keep the
+    // program it guards from starting.
+    int lockFile = Platform::OpenRegularFileAt(folderFd.fd, file, O_RDWR | O_CREAT, 0600);
     if (lockFile < 0)
     {
         Platform::SetLastErrorFromErrno(errno);
         return nullptr;
     }
-    if (global)
-        Platform::GiveToAccessGroup(folderFd.fd, file, 0660);
     bool exists = flock(lockFile, LOCK_EX | LOCK_NB) != 0;
     if (exists && errno != EWOULDBLOCK)
     {

@@ -1,5 +1,6 @@
 #include "Platform/Processes/Processes.h"
 
+#include "Platform/Access/ProgramPlace.h"
 #include "Platform/Processes/ChildReaper.h"
 #include "Platform/Processes/CommandLine.h"
 #include "Platform/Files/FilePaths.h"
@@ -68,4 +69,23 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     Platform::ReapWhenItEnds(pid);
     *processInformation = PROCESS_INFORMATION{nullptr, nullptr, static_cast<DWORD>(pid), 0};
     return TRUE;
+}
+
+namespace Platform
+{
+BOOL CreatePlacedProcess(LPCWSTR program, LPWSTR commandLine, LPPROCESS_INFORMATION processInformation,
+                         std::string* refusal)
+{
+    std::string real;
+    if (!PlacedForCaller(NativePath(program), &real, refusal))
+    {
+        SetLastError(refusal->empty() ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::u16string checked = Utf8ToUtf16(real.c_str(), real.size());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    return CreateProcessW(checked.c_str(), commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          processInformation);
+}
 }

@@ -5,6 +5,8 @@
 // thread of its own, so no zombie is left whether or not anybody waits for it.
 #include "Platform/Core/Handles.h"
 
+#include <string>
+
 struct STARTUPINFOW
 {
     DWORD cb; // the structure's size; nothing else of it is used
@@ -31,3 +33,15 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
                     LPPROCESS_INFORMATION processInformation);
+
+namespace Platform
+{
+// Starts the program `program` that a stored value names (the installation's server, the
+// control panel) with `commandLine`, as CreateProcessW does, but only one that lies where
+// nobody but root or the caller could have put or changed it, with the libraries it loads
+// (ProgramPlace.h): whoever writes the value cannot choose what runs as the caller. FALSE, with
+// ERROR_ACCESS_DENIED and `refusal` naming the file at fault and why, when it does not; other
+// failures as CreateProcessW's, `refusal` empty.
+BOOL CreatePlacedProcess(LPCWSTR program, LPWSTR commandLine, LPPROCESS_INFORMATION processInformation,
+                         std::string* refusal);
+}

@@ -14,6 +14,8 @@
 #include "Platform/Base/FileTime.h"
 #include "Platform/Core/Handles.h"
 
+#include <string>
+
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;
@@ -97,4 +99,10 @@ namespace Platform
 // neither can a tree that holds it. Set by tools (tolvar-reg) and the installation.
 LSTATUS RegSetKeyProtection(HKEY key, LPCWSTR subKey, BOOL protect);
 LSTATUS RegQueryKeyProtection(HKEY key, LPCWSTR subKey, BOOL* protect);
+
+// A registry call's result in words, for messages ("cannot write X: <text>"), read right after
+// the call. A failure of the store itself names the cause and the file of the store that call
+// met: "the registry store /var/lib/tolvar/registry.db is full: ...", "... is damaged". The
+// result of no registry call is "registry error N".
+std::string RegistryErrorText(LSTATUS status);
 }

@@ -78,6 +78,8 @@ REGSAM NormalizeRegistryAccess(REGSAM desired)
 
 uint32_t ResolveRegistryKey(HKEY key, RegistryKeyTarget* target)
 {
+    // Every call starts here: a store's failure noted by an earlier call is not this one's.
+    RegistryStore::ForgetFailure();
     for (const PredefinedRoot& root : kRoots)
     {
         if (key != root.Key)

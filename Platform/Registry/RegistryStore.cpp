@@ -5,10 +5,13 @@
 #include "Platform/Registry/RegistryNames.h"
 #include "Platform/Registry/RegistryWatcher.h"
 #include "Platform/Core/WinError.h"
+#include "Platform/Text/TextConversion.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <thread>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -51,7 +54,10 @@ const std::vector<std::u16string>& SystemKeysOf(RegistryStoreKind kind)
     return kind == RegistryStoreKind::Machine ? machine : user;
 }
 
-uint32_t ErrorOfSqlite(int code)
+// `systemError`: the errno behind the result, which tells the causes of an I/O error apart: a
+// write that found no room is a full store, whether its disk or quota is full or the file has
+// reached the size limit (which SQLite itself gives as SQLITE_FULL when the write was cut short).
+uint32_t ErrorOfSqlite(int code, int systemError)
 {
     switch (code & 0xFF)
     {
@@ -74,10 +80,24 @@ uint32_t ErrorOfSqlite(int code)
         return ERROR_DISK_FULL;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_IOERR:
+        if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+            return ERROR_DISK_FULL;
+        return systemError == EROFS ? ERROR_WRITE_PROTECT : ERROR_REGISTRY_IO_FAILED;
     default:
         return ERROR_REGISTRY_IO_FAILED;
     }
 }
+
+// The failures of stores in the registry call this thread makes, for the text that names the
+// file: each error once, with the first store that gave it (a call may meet several, such as a
+// commit that found no room and the rollback after it).
+struct StoreFailure
+{
+    uint32_t Error;
+    std::string File;
+};
+thread_local std::vector<StoreFailure> callFailures;
 
 uint32_t ErrorOfErrno(int error)
 {
@@ -160,7 +180,9 @@ class RegistryStore::Transaction
 {
 public:
     explicit Transaction(RegistryStore& store)
-        : mStore(store), mError(store.RetryWhileBusy([&store] { return store.Run("BEGIN IMMEDIATE"); }))
+        : mStore(store),
+          mError(store.mReadOnly ? ERROR_ACCESS_DENIED
+                                 : store.RetryWhileBusy([&store] { return store.Run("BEGIN IMMEDIATE"); }))
     {
     }
     ~Transaction()
@@ -222,7 +244,7 @@ std::shared_ptr<RegistryStore> RegistryStore::OpenFolder(RegistryStoreKind kind,
                                                          uint32_t* error)
 {
     std::shared_ptr<RegistryStore> store(new RegistryStore(kind, folder));
-    *error = store->Open();
+    *error = store->Failed(store->Open());
     return *error == ERROR_SUCCESS ? store : nullptr;
 }
 
@@ -232,28 +254,68 @@ RegistryStore::RegistryStore(RegistryStoreKind kind, std::string folder)
 {
 }
 
+namespace
+{
+// Whether the caller writes the store in `folder`: root, or the folder's owner (a folder not
+// made yet is made by its caller). Everyone else only reads it.
+bool CallerWritesStoreIn(const std::string& folder)
+{
+    struct stat info;
+    return geteuid() == 0 || stat(folder.c_str(), &info) != 0 || info.st_uid == geteuid();
+}
+
+// The store's file and its side files (SQLite's log, its index and a rollback journal, each of
+// which SQLite reads and plays back as part of the store) are their writer's alone: a side
+// file of anyone else's (an older installation let the group make them), or what is no file (a
+// link, a FIFO), is removed, and the modes are the writer's. Only the folder's owner or root
+// reaches here, and nobody else can put anything in the folder. ERROR_ACCESS_DENIED when the
+// store itself is someone else's: what they wrote is no store of the machine's.
+uint32_t KeepStoreFilesOwn(int folder, uid_t owner, mode_t mode)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    {
+        std::string name = std::string(kFileName) + suffix;
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        bool theirs = S_ISREG(info.st_mode) && (info.st_uid == owner || info.st_uid == 0);
+        if (!*suffix && !theirs)
+            return S_ISREG(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+        if (!theirs)
+            unlinkat(folder, name.c_str(), 0);
+        else if ((info.st_mode & 07777) != mode)
+            fchmodat(folder, name.c_str(), mode, 0);
+    }
+    return ERROR_SUCCESS;
+}
+
+// A store that only its writer could have written: a regular file of root's or the folder
+// owner's, writable by nobody else.
+bool WrittenByOwnerAlone(const std::string& folder, const std::string& path)
+{
+    struct stat folderInfo, info;
+    return stat(folder.c_str(), &folderInfo) == 0 && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_uid == 0 || info.st_uid == folderInfo.st_uid) && (info.st_mode & 022) == 0;
+}
+}
+
 uint32_t RegistryStore::Open()
 {
     std::string problem;
     bool machine = mKind == RegistryStoreKind::Machine;
+    // The machine's part is its owner's (root's) alone to write; the group's members read it.
+    mReadOnly = machine && !CallerWritesStoreIn(mFolder);
+    if (mReadOnly)
+        return OpenToRead();
     if (machine ? !EnsureAccessFolder(mFolder, &problem) : !EnsurePrivateFolder(mFolder))
         return ErrorOfErrno(errno);
+    UseRealPath();
+    const mode_t mode = machine ? 0640 : 0600;
     // Made here rather than by SQLite so that it starts with the access group's rights; SQLite
-    // gives its WAL side files the database's mode.
-    int file = open(mPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, machine ? 0660 : 0600);
+    // gives its side files the database's mode.
+    int file = open(mPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (file >= 0)
-    {
-        if (machine)
-        {
-            int folderFd = open(mFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (folderFd >= 0)
-            {
-                GiveToAccessGroup(folderFd, kFileName, 0660);
-                close(folderFd);
-            }
-        }
         close(file);
-    }
     else if (errno != EEXIST)
         return ErrorOfErrno(errno);
     else
@@ -264,13 +326,27 @@ uint32_t RegistryStore::Open()
         if (lstat(mPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
             return ERROR_REGISTRY_IO_FAILED;
     }
+    if (machine)
+    {
+        int folderFd = open(mFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat folderInfo;
+        uint32_t kept = ERROR_PATH_NOT_FOUND;
+        if (folderFd >= 0 && fstat(folderFd, &folderInfo) == 0)
+            kept = KeepStoreFilesOwn(folderFd, folderInfo.st_uid, mode);
+        if (kept == ERROR_SUCCESS)
+            GiveToAccessGroup(folderFd, kFileName, mode);
+        if (folderFd >= 0)
+            close(folderFd);
+        if (kept != ERROR_SUCCESS)
+            return kept;
+    }
 
-    int status = sqlite3_open_v2(mPath.c_str(), &mDatabase,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (status != SQLITE_OK)
-        return ErrorOfSqlite(status);
-    sqlite3_busy_handler(mDatabase, RetryEachMillisecond, nullptr);
-    sqlite3_extended_result_codes(mDatabase, 1);
+    if (uint32_t error = OpenDatabase(SQLITE_OPEN_READWRITE))
+        return error;
+    // The log and its index stay when the last writer closes: readers, who may not make files
+    // in the folder, need them there, and nobody else may make them in their place.
+    int persist = 1;
+    sqlite3_file_control(mDatabase, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // Two processes opening a new store at once: both switch it to WAL and create the schema,
     // which is idempotent.
     return RetryWhileBusy([this] {
@@ -289,6 +365,52 @@ uint32_t RegistryStore::Open()
         if (error == ERROR_SUCCESS)
             error = CreateSchema();
         return error;
+    });
+}
+
+uint32_t RegistryStore::OpenDatabase(int access)
+{
+    int status =
+        sqlite3_open_v2(mPath.c_str(), &mDatabase, access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (status != SQLITE_OK)
+        return ErrorOfSqlite(status, SystemError());
+    sqlite3_busy_handler(mDatabase, RetryEachMillisecond, nullptr);
+    sqlite3_extended_result_codes(mDatabase, 1);
+    return ERROR_SUCCESS;
+}
+
+void RegistryStore::UseRealPath()
+{
+    char real[PATH_MAX];
+    if (realpath(mFolder.c_str(), real))
+        mPath = std::string(real) + "/" + kFileName;
+}
+
+uint32_t RegistryStore::OpenToRead()
+{
+    UseRealPath();
+    // No store yet, or one its owner has not made whole: no keys at all.
+    struct stat info;
+    if (lstat(mPath.c_str(), &info) != 0)
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    if (!S_ISREG(info.st_mode))
+        return ERROR_REGISTRY_IO_FAILED;
+    // What anyone but its owner could have written is nobody's store.
+    if (!WrittenByOwnerAlone(mFolder, mPath))
+        return ERROR_ACCESS_DENIED;
+    if (uint32_t error = OpenDatabase(SQLITE_OPEN_READONLY))
+        return error;
+    return RetryWhileBusy([this] {
+        uint32_t error = CheckSchemaVersion();
+        if (error == ERROR_SUCCESS)
+            error = CheckIntegrity();
+        if (error != ERROR_SUCCESS)
+            return error;
+        std::lock_guard<std::mutex> guard(mLock);
+        Statement version(Prepare("PRAGMA user_version"));
+        if (version.Step() != SQLITE_ROW)
+            return LastError();
+        return version.Int(0) == kSchemaVersion ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
 
@@ -383,14 +505,15 @@ sqlite3_stmt* RegistryStore::Prepare(const char* sql)
 
 uint32_t RegistryStore::Execute(const char* sql)
 {
-    return ErrorOfSqlite(sqlite3_exec(mDatabase, sql, nullptr, nullptr, nullptr));
+    int status = sqlite3_exec(mDatabase, sql, nullptr, nullptr, nullptr);
+    return Failed(ErrorOfSqlite(status, SystemError()));
 }
 
 uint32_t RegistryStore::Run(const char* sql)
 {
     Statement statement(Prepare(sql));
     const int step = statement.Step();
-    return step == SQLITE_DONE || step == SQLITE_ROW ? ERROR_SUCCESS : ErrorOfSqlite(step);
+    return step == SQLITE_DONE || step == SQLITE_ROW ? ERROR_SUCCESS : Failed(ErrorOfSqlite(step, SystemError()));
 }
 
 uint32_t RegistryStore::RetryWhileBusy(const std::function<uint32_t()>& step)
@@ -411,8 +534,36 @@ uint32_t RegistryStore::RetryWhileBusy(const std::function<uint32_t()>& step)
 
 uint32_t RegistryStore::LastError() const
 {
-    uint32_t error = ErrorOfSqlite(sqlite3_errcode(mDatabase));
-    return error == ERROR_SUCCESS ? ERROR_REGISTRY_IO_FAILED : error;
+    uint32_t error = ErrorOfSqlite(sqlite3_errcode(mDatabase), SystemError());
+    return Failed(error == ERROR_SUCCESS ? ERROR_REGISTRY_IO_FAILED : error);
+}
+
+int RegistryStore::SystemError() const
+{
+    // SQLite does not keep the errno of a failed write in every version (a write to the log
+    // leaves sqlite3_system_errno 0); right after the failed call errno still holds it.
+    int kept = mDatabase ? sqlite3_system_errno(mDatabase) : 0;
+    return kept ? kept : errno;
+}
+
+uint32_t RegistryStore::Failed(uint32_t error) const
+{
+    if (error != ERROR_SUCCESS && FailedStoreFile(error).empty())
+        callFailures.push_back({error, mPath});
+    return error;
+}
+
+std::string RegistryStore::FailedStoreFile(uint32_t error)
+{
+    for (const StoreFailure& failure : callFailures)
+        if (failure.Error == error)
+            return failure.File;
+    return std::string();
+}
+
+void RegistryStore::ForgetFailure()
+{
+    callFailures.clear();
 }
 
 void RegistryStore::Announce()
@@ -713,9 +864,28 @@ uint32_t RegistryStore::IsProtected(RegistryKeyId id, bool* protect)
     return ERROR_SUCCESS;
 }
 
+void RegistryStore::TraceRead(RegistryKeyId id, const std::u16string& name)
+{
+    static const int trace = [] {
+        const char* file = std::getenv("TOLVAR_TEST_MACHINE_READS");
+        return file && *file ? open(file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    }();
+    if (trace < 0 || mKind != RegistryStoreKind::Machine)
+        return;
+    Statement find(Prepare("SELECT path FROM keys WHERE id = ?"));
+    if (find.Bind(1, id).Step() != SQLITE_ROW)
+        return;
+    std::u16string line = find.Text(0) + u"\t" + name + u"\n";
+    std::string text = Utf16ToUtf8(line.data(), line.size());
+    if (write(trace, text.data(), text.size()) < 0)
+    {
+    }
+}
+
 uint32_t RegistryStore::QueryValue(RegistryKeyId id, const std::u16string& name, RegistryValue* value)
 {
     std::lock_guard<std::mutex> guard(mLock);
+    TraceRead(id, name);
     Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? AND folded_name = ?"));
     find.Bind(1, id).Bind(2, FoldRegistryName(name));
     return ReadValueRow(find, id, ERROR_FILE_NOT_FOUND, value);
@@ -751,6 +921,8 @@ uint32_t RegistryStore::DeleteValue(RegistryKeyId id, const std::u16string& name
 uint32_t RegistryStore::EnumValue(RegistryKeyId id, uint32_t index, RegistryValue* value)
 {
     std::lock_guard<std::mutex> guard(mLock);
+    if (index == 0)
+        TraceRead(id, u"*");
     Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?"));
     find.Bind(1, id).Bind(2, index);
     return ReadValueRow(find, id, ERROR_NO_MORE_ITEMS, value);

@@ -1,11 +1,15 @@
 #pragma once
 // The registry store: the keys and values of one registry database, an SQLite file in WAL
 // mode shared by every process of the machine. The machine store (HKEY_LOCAL_MACHINE,
-// HKEY_CLASSES_ROOT, HKEY_USERS) is <machine root>/registry.db, readable and writable by the
-// access group; HKEY_CURRENT_USER is a store of the same form in the user's own folder.
+// HKEY_CLASSES_ROOT, HKEY_USERS) is <machine root>/registry.db: root (the machine root's owner)
+// writes it, the access group reads it, and a write by anyone else is refused
+// (ERROR_ACCESS_DENIED); HKEY_CURRENT_USER is a store of the same form in the user's own folder.
 //
-// Every write is one transaction committed with a full sync, so several processes read and
-// write at once and a crash loses nothing that was acknowledged. Each key carries two change
+// Every write is one transaction, so several processes read and write at once. A commit is in
+// the store's log before the call returns: a process killed at any point loses nothing that was
+// acknowledged. The log is not flushed to the disk at each commit (synchronous=NORMAL), so a
+// power cut or a crash of the system may take the latest commits back, leaving the store whole.
+// Each key carries two change
 // counters, bumped by every write to the key itself (its values, its protection, sub-keys
 // created or deleted under it) and to anything at or below it; watchers compare them
 // (RegistryWatcher).
@@ -102,6 +106,13 @@ public:
     // Values in the order they were created; ERROR_NO_MORE_ITEMS past the last.
     uint32_t EnumValue(RegistryKeyId id, uint32_t index, RegistryValue* value);
 
+    // The database file of the store whose opening or access failed on this thread with `error`
+    // (a full disk, a damaged file, ...) in the registry call made last; empty when that call
+    // failed otherwise or not at all.
+    static std::string FailedStoreFile(uint32_t error);
+    // Forgets the failures FailedStoreFile names, as each registry call does first.
+    static void ForgetFailure();
+
     // The key's counter of changes to itself, or with `subtree` to anything at or below it.
     uint32_t ReadChangeCounter(RegistryKeyId id, bool subtree, int64_t* counter);
     RegistryWatcher& Watcher() { return *mWatcher; }
@@ -112,6 +123,12 @@ private:
 
     RegistryStore(RegistryStoreKind kind, std::string folder);
     uint32_t Open();
+    // A store of someone else's: read only, and only one that its owner alone could write.
+    uint32_t OpenToRead();
+    // The store's file by the folder's real path, a machine root named through a link included.
+    void UseRealPath();
+    // SQLite's connection to the file, read and written or read only (SQLITE_OPEN_...).
+    uint32_t OpenDatabase(int access);
     // ERROR_REGISTRY_CORRUPT for a store of a newer build, which is left as it is.
     uint32_t CheckSchemaVersion();
     // ERROR_REGISTRY_CORRUPT for a file SQLite finds damaged, its pages or an index that no
@@ -128,6 +145,11 @@ private:
     uint32_t RetryWhileBusy(const std::function<uint32_t()>& step);
     // Error of the last failed call on the connection, as a Win32 error.
     uint32_t LastError() const;
+    // The errno behind the connection's failure, read right after the failed call.
+    int SystemError() const;
+    // Notes `error` as a failure of this store in the thread's registry call (FailedStoreFile) and
+    // returns it.
+    uint32_t Failed(uint32_t error) const;
     // One write to an existing key: takes the lock, runs `change` in a transaction, then marks
     // the key changed; `change` returns its error.
     uint32_t ChangeKey(RegistryKeyId id, const std::function<uint32_t()>& change);
@@ -142,10 +164,15 @@ private:
     uint32_t ReadValueRow(Statement& find, RegistryKeyId id, uint32_t missing, RegistryValue* value);
     // Tells watchers in every process that a write was committed.
     void Announce();
+    // Test hook: with TOLVAR_TEST_MACHINE_READS naming a file, every read of a value of the
+    // machine store is appended to it as "<key path>\t<value name>" ("*": the key's values
+    // listed), so that a test learns each value the machine's programs read. Holds mLock.
+    void TraceRead(RegistryKeyId id, const std::u16string& name);
 
     const RegistryStoreKind mKind;
     const std::string mFolder;
-    const std::string mPath;
+    std::string mPath; // by the folder's real path once opened: SQLite follows no link on the way
+    bool mReadOnly = false;
     std::mutex mLock;
     sqlite3* mDatabase = nullptr;
     std::map<const char*, sqlite3_stmt*> mStatements; // by the text's address: literals only

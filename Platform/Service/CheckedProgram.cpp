@@ -1,6 +1,6 @@
 #include "Platform/Service/CheckedProgram.h"
 
-#include "Platform/Service/ProgramPlace.h"
+#include "Platform/Access/ProgramPlace.h"
 
 #include <fcntl.h>
 
@@ -28,6 +28,23 @@ std::string CheckedProgram::SignatureFault(SignatureVerdict verdict, const Bytes
     return VerdictText(verdict);
 }
 
+std::string CheckedProgram::SignatureFileFault(int signatureFile, const std::string& signaturePath,
+                                               const Bytes& program, const std::vector<PublicKey>& keys) const
+{
+    std::string fault = OwnershipFault(signatureFile, Owners::Root);
+    if (!fault.empty())
+        return signaturePath + ": " + fault;
+    Bytes signature;
+    if (!ReadWhole(signatureFile, &signature, kSignatureFileSize))
+        return signaturePath + ": " + VerdictText(SignatureVerdict::Malformed);
+    SignatureVerdict verdict = CheckSignature(signature, ProgramMessage(mRole, program), keys);
+    if (verdict == SignatureVerdict::Valid)
+        return {};
+    if (verdict == SignatureVerdict::Malformed)
+        return signaturePath + ": " + VerdictText(verdict);
+    return mPath + ": " + SignatureFault(verdict, signature, program, keys);
+}
+
 CheckedProgram::CheckedProgram(const std::string& path, const std::string& role) : mPath(path), mRole(role)
 {
     mRefusal = Check();
@@ -38,33 +55,45 @@ std::string CheckedProgram::Check()
     std::string fault;
     mFile = OpenUnfollowed(AT_FDCWD, mPath, &fault);
     if (mFile)
-        fault = OwnershipFault(mFile.Get(), 0);
+        fault = OwnershipFault(mFile.Get(), Owners::Root);
     if (!fault.empty())
         return mPath + ": " + fault;
 
-    const std::string signaturePath = mPath + ".sig";
-    FileDescriptor signatureFile = OpenUnfollowed(AT_FDCWD, signaturePath, &fault);
-    if (!signatureFile && fault == "missing")
-        return mPath + ": not signed (no " + signaturePath + ")";
-    if (signatureFile)
-        fault = OwnershipFault(signatureFile.Get(), 0);
-    if (!fault.empty())
-        return signaturePath + ": " + fault;
-
     std::vector<PublicKey> keys;
-    if (!ReadTrustedKeys(TrustedKeysFolder(), &keys, &fault))
-        return fault;
-
-    Bytes signature, program;
-    if (!ReadWhole(signatureFile.Get(), &signature, kSignatureFileSize))
-        return signaturePath + ": " + VerdictText(SignatureVerdict::Malformed);
+    std::string keysFault;
+    bool keysRead = ReadTrustedKeys(TrustedKeysFolder(), &keys, &keysFault);
+    Bytes program;
     if (!ReadWhole(mFile.Get(), &program, kLargestSignedFile))
         return mPath + ": cannot be read whole";
-    SignatureVerdict verdict = CheckSignature(signature, ProgramMessage(mRole, program), keys);
-    if (verdict == SignatureVerdict::Malformed)
-        return signaturePath + ": " + VerdictText(verdict);
-    if (verdict != SignatureVerdict::Valid)
-        return mPath + ": " + SignatureFault(verdict, signature, program, keys);
+
+    // Each machine root's key signs beside the others' (KeySignaturePath); tolvar-sign's
+    // signature lies in "<program>.sig". One valid signature by a trusted key is enough; else
+    // the first fault found is the refusal.
+    std::vector<std::string> candidates;
+    for (const PublicKey& key : keys)
+        candidates.push_back(KeySignaturePath(mPath, key));
+    candidates.push_back(mPath + ".sig");
+    std::string refusal;
+    bool valid = false;
+    for (const std::string& signaturePath : candidates)
+    {
+        FileDescriptor signatureFile = OpenUnfollowed(AT_FDCWD, signaturePath, &fault);
+        if (!signatureFile && fault == "missing")
+            continue;
+        std::string found = signatureFile ? SignatureFileFault(signatureFile.Get(), signaturePath, program, keys)
+                                          : signaturePath + ": " + fault;
+        valid = found.empty();
+        if (valid)
+            break;
+        if (refusal.empty())
+            refusal = found;
+    }
+    if (!valid && refusal.empty())
+        return mPath + ": not signed (no " + mPath + ".sig)";
+    if (!keysRead)
+        return keysFault;
+    if (!valid)
+        return refusal;
 
     std::string real = RealPathOf(mFile.Get());
     if (real.empty())

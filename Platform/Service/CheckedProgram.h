@@ -5,8 +5,9 @@
 //
 // A program is trusted when its file, opened without following a symbolic link, is a regular
 // file owned by root and writable by nobody else (the access group included: a member must
-// not choose what the service, as root, starts), and carries in "<file>.sig", held to the same
-// rules, a valid signature by one of the keys of TrustedKeysFolder() of its bytes bound to the
+// not choose what the service, as root, starts), and carries in "<file>.<key id>.sig" of one of
+// the keys of TrustedKeysFolder() (KeySignaturePath), or in "<file>.sig", held to the same
+// rules, a valid signature by one of those keys of its bytes bound to the
 // role it is started in (ProgramMessage: the replacer's signature does not start it as the
 // server). The folders from "/" down to it, and the libraries it loads from its run paths
 // (ProgramPlace.h), must be such that only root can change them.
@@ -35,6 +36,10 @@ private:
     std::string Check();
     std::string SignatureFault(SignatureVerdict verdict, const Bytes& signature, const Bytes& program,
                                const std::vector<PublicKey>& keys) const;
+    // Why the open signature file does not sign the program for the role with one of `keys`;
+    // empty when it does.
+    std::string SignatureFileFault(int signatureFile, const std::string& signaturePath, const Bytes& program,
+                                   const std::vector<PublicKey>& keys) const;
 
     std::string mPath;
     std::string mRole;

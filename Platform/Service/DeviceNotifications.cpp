@@ -36,8 +36,9 @@ int Subscribe(const GUID& interfaceClass, DWORD* error)
         *error = errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
         return -1;
     }
+    // Reports of another account's socket in the host's place are never believed.
     PeerIdentity host;
-    if (!GetPeerIdentity(socket, &host) || !IsInAccessGroup(host))
+    if (!GetPeerIdentity(socket, &host) || !IsTrustedServer(host))
     {
         close(socket);
         *error = ERROR_ACCESS_DENIED;

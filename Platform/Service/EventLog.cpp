@@ -5,7 +5,10 @@
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -105,20 +108,69 @@ std::string UtcNow()
     return text;
 }
 
-// One write of a whole line, appended: entries of several processes never interleave.
-bool AppendToFile(const std::string& line)
+// Takes the log's lock, waiting a moment at most: entries of the system's writers take turns on
+// it, so that one taking back an entry never cuts another's. Members of the access group may
+// read the log, and so hold its lock: a lock held longer is not waited for (a root service must
+// not block on a member), and the entry is written without it.
+void LockBriefly(int fd)
+{
+    constexpr int kTries = 50;
+    for (int attempt = 0; attempt < kTries; ++attempt)
+    {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return;
+        usleep(1000);
+    }
+}
+
+// Removes the last `length` bytes written through `fd`, which appending left at the file's end,
+// while the file still ends there.
+void TakeBack(int fd, off_t length)
+{
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat info;
+    if (end < length || fstat(fd, &info) != 0 || info.st_size != end)
+        return; // the file no longer ends with them
+    while (ftruncate(fd, end - length) != 0 && errno == EINTR)
+    {
+    }
+}
+
+// Appends the line as one entry or not at all: a write cut short (a full disk, the file grown to
+// its size limit) is taken back, so that the next entry does not continue the broken one. Each
+// write appends as a whole and the writers take turns on the lock, so entries never interleave.
+// 0, or the errno of the failure.
+int AppendToFile(const std::string& line)
 {
     std::string error;
+    errno = 0;
     int folder = Platform::OpenAccessFolder(Platform::MachineRoot() + "/log", &error);
     if (folder < 0)
-        return false;
-    int fd = Platform::OpenRegularFileAt(folder, "events.log", O_WRONLY | O_APPEND | O_CREAT, 0660);
+        return errno ? errno : EACCES; // something other than a folder in the log's place
+    int fd = Platform::OpenRegularFileAt(folder, "events.log", O_WRONLY | O_APPEND | O_CREAT, 0640);
+    int failure = fd < 0 ? errno : 0;
     close(folder);
     if (fd < 0)
-        return false;
-    bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    close(fd);
-    return written;
+        return failure;
+    LockBriefly(fd);
+    size_t done = 0;
+    while (done < line.size())
+    {
+        ssize_t written = write(fd, line.data() + done, line.size() - done);
+        if (written > 0)
+            done += static_cast<size_t>(written);
+        else if (written < 0 && errno == EINTR)
+            continue;
+        else
+        {
+            failure = written < 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (failure && done > 0)
+        TakeBack(fd, static_cast<off_t>(done));
+    close(fd); // and with it the lock
+    return failure;
 }
 }
 
@@ -188,9 +240,9 @@ BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
     syslog(Priority(type), "%s", text.c_str());
     closelog();
     std::string line = UtcNow() + "\t" + OneLine(source->Name) + "\t" + TypeName(type) + "\t" + OneLine(text) + "\n";
-    if (!AppendToFile(line))
+    if (int failure = AppendToFile(line))
     {
-        SetLastError(ERROR_WRITE_FAULT);
+        Platform::SetLastErrorFromErrno(failure);
         return FALSE;
     }
     return TRUE;

@@ -22,7 +22,9 @@ using PSID = void*;
 HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName);
 BOOL DeregisterEventSource(HANDLE eventLog);
 // One entry whose text is the insertion strings joined by blanks (there are no message files
-// here). The category, event id, user and data block are not kept.
+// here). The category, event id, user and data block are not kept. An entry the file cannot
+// take whole (a full disk, a read-only file) leaves the file as it was: FALSE, with the cause as
+// the last error.
 BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid, WORD stringCount,
                   DWORD dataSize, LPCWSTR* strings, LPVOID data);
 

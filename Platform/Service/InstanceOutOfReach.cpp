@@ -2,6 +2,8 @@
 
 #include "Platform/Core/MachineRoot.h"
 
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,15 @@ namespace Platform
 {
 namespace
 {
+// The folder's real path, however it is spelled (a trailing slash, "//", "..", a link on the way);
+// `base` is the folder a relative path starts from. Empty when it does not exist.
+std::string Resolved(const std::string& path, const std::string& base = "")
+{
+    std::string whole = path.empty() || path[0] == '/' || base.empty() ? path : base + "/" + path;
+    char real[PATH_MAX];
+    return realpath(whole.c_str(), real) ? std::string(real) : std::string();
+}
+
 // The processes that hold a whole-file lock for writing (flock's exclusive lock), from the
 // kernel's table of locks.
 std::vector<std::string> ExclusiveFlockHolders()
@@ -47,17 +58,18 @@ bool RunByRoot(const std::string& pid)
     return false;
 }
 
-// Whether the process was started for the private machine root `root` (its TOLVAR_ROOT): a
-// member may have moved that root's run folder anywhere on its file system, out of the root too.
+// Whether the process was started for the private machine root at the real path `root` (its
+// TOLVAR_ROOT, however spelled): a member may have moved that root's run folder anywhere on its
+// file system, out of the root too.
 bool StartedFor(const std::string& pid, const std::string& root)
 {
-    if (!MachineRootIsPrivate())
+    if (!MachineRootIsPrivate() || root.empty())
         return false;
     std::ifstream environment("/proc/" + pid + "/environ", std::ios::binary);
-    const std::string wanted = "TOLVAR_ROOT=" + root;
+    const std::string variable = "TOLVAR_ROOT=";
     for (std::string entry; std::getline(environment, entry, '\0');)
-        if (entry == wanted)
-            return true;
+        if (entry.rfind(variable, 0) == 0)
+            return Resolved(entry.substr(variable.size()), "/proc/" + pid + "/cwd") == root;
     return false;
 }
 
@@ -85,7 +97,10 @@ bool HoldsOpen(const std::string& pid, const std::string& root, const std::strin
 
 bool InstanceRunsOutOfReach(const std::string& name)
 {
-    const std::string root = MachineRoot(), lock = "/" + name + ".lock";
+    // Open files are named by their real paths: the root is compared as one too.
+    const std::string root = Resolved(MachineRoot()), lock = "/" + name + ".lock";
+    if (root.empty())
+        return false;
     for (const std::string& pid : ExclusiveFlockHolders())
         if (RunByRoot(pid) && HoldsOpen(pid, StartedFor(pid, root) ? std::string() : root + "/", lock))
             return true;

@@ -29,6 +29,9 @@ DWORD SendServiceControl(const std::u16string& serviceName, DWORD control, DWORD
         return ERROR_INVALID_PARAMETER;
     FileDescriptor service{
         ConnectLocalSocket(ServiceControlFolder(), Utf16ToUtf8(serviceName.c_str(), serviceName.size()))};
+    // A queue that others keep full is waited on as long as an answer would be.
+    if (service.Get() < 0 && errno == ETIMEDOUT)
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
     // No socket to reach is no instance running, unless one runs on out of reach.
     if (service.Get() < 0)
         return InstanceRunsOutOfReach(Utf16ToUtf8(serviceName.c_str(), serviceName.size()))

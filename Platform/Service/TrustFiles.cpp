@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -15,57 +16,10 @@ namespace Platform
 {
 namespace
 {
-std::string OpenErrorText(int error)
-{
-    switch (error)
-    {
-    case ENOENT:
-        return "missing";
-    case ELOOP:
-        return "a symbolic link";
-    case EACCES:
-        return "not readable";
-    default:
-        return std::strerror(error);
-    }
-}
-
-// Owned by `owner` and writable by nobody else.
-std::string OwnerOrModeFault(const struct stat& info, uid_t owner)
-{
-    if (info.st_uid != owner)
-        return "owned by uid " + std::to_string(info.st_uid) + ", not " + (owner == 0 ? "root" : std::to_string(owner));
-    if (info.st_mode & S_IWGRP)
-        return "writable by its group";
-    if (info.st_mode & S_IWOTH)
-        return "writable by others";
-    return {};
-}
-
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
-}
-
-FileDescriptor OpenUnfollowed(int folderFd, const std::string& path, std::string* reason)
-{
-    int fd = openat(folderFd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        *reason = OpenErrorText(errno);
-    return FileDescriptor(fd);
-}
-
-std::string OwnershipFault(int fd, uid_t owner)
-{
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(info.st_mode))
-        return "a folder, not a regular file";
-    if (!S_ISREG(info.st_mode))
-        return "not a regular file";
-    return OwnerOrModeFault(info, owner);
 }
 
 bool ReadWhole(int fd, Bytes* content, size_t limit)
@@ -150,12 +104,12 @@ bool ReadTrustedKeys(const std::string& folder, std::vector<PublicKey>* keys, st
     int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
     {
-        *reason = folder + ": " + (errno == ENOTDIR ? "not a folder" : OpenErrorText(errno));
+        *reason = folder + ": " + (errno == ENOTDIR ? "not a folder" : OpenFailureText(errno));
         return false;
     }
     FileDescriptor folderFile(folderFd);
     struct stat info;
-    std::string folderFault = fstat(folderFd, &info) == 0 ? OwnerOrModeFault(info, 0) : std::strerror(errno);
+    std::string folderFault = fstat(folderFd, &info) == 0 ? OwnerFault(info, Owners::Root) : std::strerror(errno);
     if (!folderFault.empty())
     {
         *reason = folder + ": " + folderFault;
@@ -181,7 +135,7 @@ bool ReadTrustedKeys(const std::string& folder, std::vector<PublicKey>* keys, st
         std::string fault;
         FileDescriptor key = OpenUnfollowed(folderFd, name, &fault);
         if (key)
-            fault = OwnershipFault(key.Get(), 0);
+            fault = OwnershipFault(key.Get(), Owners::Root);
         Bytes content;
         if (fault.empty() && (!ReadWhole(key.Get(), &content, kPublicKeySize) || content.size() != kPublicKeySize))
             fault = "not a public key";
@@ -206,5 +160,13 @@ bool ReadTrustedKeys(const std::string& folder, std::vector<PublicKey>* keys, st
 std::string TrustedKeysFolder()
 {
     return MachineRoot() + "/trusted-keys";
+}
+
+std::string KeySignaturePath(const std::string& program, const PublicKey& key)
+{
+    char id[17];
+    for (size_t i = 0; i < 8; ++i)
+        std::snprintf(id + 2 * i, 3, "%02x", key[i]);
+    return program + "." + id + ".sig";
 }
 }

@@ -2,6 +2,7 @@
 // Files that decide what the system trusts (programs, their signatures, the trusted keys):
 // opened without following a symbolic link and judged by the open file, never by its path
 // again, so that nothing can be swapped in between.
+#include "Platform/Access/ProgramPlace.h"
 #include "Platform/Core/FileDescriptor.h"
 #include "Platform/Service/Signatures.h"
 
@@ -12,15 +13,6 @@ namespace Platform
 {
 // Signed files are read whole; nothing of ours comes near this size.
 constexpr size_t kLargestSignedFile = size_t(1) << 30;
-
-// Opens `path` (relative to the folder `folderFd`, or AT_FDCWD) for reading, close-on-exec,
-// without following a symbolic link at it and without blocking on a FIFO. Empty, with
-// `reason` set ("missing", "a symbolic link", ...), when it cannot.
-FileDescriptor OpenUnfollowed(int folderFd, const std::string& path, std::string* reason);
-
-// Why the open file may not be trusted: not a regular file, owned by another account than
-// `owner`, or writable by anyone but its owner (its group included). Empty when none holds.
-std::string OwnershipFault(int fd, uid_t owner);
 
 // The whole content of the open file, read from its start. False when it cannot be read or
 // is larger than `limit`.
@@ -44,4 +36,9 @@ bool ReadTrustedKeys(const std::string& folder, std::vector<PublicKey>* keys, st
 
 // The machine's trusted keys: the folder "trusted-keys" of the machine root.
 std::string TrustedKeysFolder();
+
+// Where a program's signature by `key` lies: "<program>.<the key's first 8 bytes in hex>.sig",
+// beside the signatures of the other machine roots' keys on one installation. One that
+// tolvar-sign made lies in "<program>.sig".
+std::string KeySignaturePath(const std::string& program, const PublicKey& key);
 }

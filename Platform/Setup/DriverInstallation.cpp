@@ -118,6 +118,9 @@ bool InstallThroughHost(const std::string& form, const std::string& id, const st
             return Fail(ERROR_NO_SUCH_DEVINST);
         if (StartsWith(answer, "error the manifest"))
             return Fail(ERROR_NO_COMPAT_DRIVERS);
+        // The host keeps installed manifests by their file names, which its rule limits.
+        if (StartsWith(answer, "error a manifest's file name"))
+            return Fail(ERROR_INVALID_NAME);
         return Fail(ERROR_GEN_FAILURE);
     case DeviceHost::AskResult::NoHost:
         return Fail(ERROR_NO_SUCH_DEVINST);

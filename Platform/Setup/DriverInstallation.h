@@ -34,7 +34,7 @@ bool FindSelectedDriverToInstall(HDEVINFO set, DriverToInstall* install);
 // instance id (`form` "device") or to every present device with this hardware id (`form`
 // "hardware-id"), and to install the manifest. False with the last error set:
 // ERROR_NO_SUCH_DEVINST (no such device), ERROR_NO_COMPAT_DRIVERS (the manifest does not
-// serve it), ERROR_ACCESS_DENIED, ERROR_FILENAME_EXCED_RANGE (a request too long for the
-// host), ERROR_GEN_FAILURE.
+// serve it), ERROR_INVALID_NAME (a manifest file name the host does not keep), ERROR_ACCESS_DENIED,
+// ERROR_FILENAME_EXCED_RANGE (a request too long for the host), ERROR_GEN_FAILURE.
 bool InstallThroughHost(const std::string& form, const std::string& id, const std::string& manifestPath);
 }

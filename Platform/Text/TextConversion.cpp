@@ -5,6 +5,37 @@ namespace Platform
 namespace
 {
 constexpr uint32_t kReplacement = 0xFFFD;
+
+// One code point from text[i], advancing i past it; false, with i past the lead byte alone, for
+// an ill-formed sequence (a stray or missing continuation, an overlong form, a surrogate, a
+// value above U+10FFFF).
+bool DecodeUtf8(const char* text, size_t length, size_t& i, uint32_t* cp)
+{
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
+    uint8_t lead = byte(i++);
+    if (lead < 0x80)
+    {
+        *cp = lead;
+        return true;
+    }
+    int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (trailing < 0 || lead > 0xF4 || i + trailing > length)
+        return false;
+    uint32_t value = lead & (0x3F >> trailing);
+    for (int k = 0; k < trailing; ++k)
+    {
+        uint8_t next = byte(i + k);
+        if ((next & 0xC0) != 0x80)
+            return false;
+        value = (value << 6) | (next & 0x3F);
+    }
+    static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (value < minimum[trailing] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    i += trailing;
+    *cp = value;
+    return true;
+}
 }
 
 void AppendCodePoint(std::string& out, uint32_t cp)
@@ -57,26 +88,36 @@ uint32_t NextCodePoint(const WCHAR* text, size_t length, size_t& i)
 
 uint32_t NextCodePoint(const char* text, size_t length, size_t& i)
 {
-    auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
-    uint8_t lead = byte(i++);
-    if (lead < 0x80)
-        return lead;
-    int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (trailing < 0 || lead > 0xF4 || i + trailing > length)
-        return kReplacement;
-    uint32_t cp = lead & (0x3F >> trailing);
-    for (int k = 0; k < trailing; ++k)
+    uint32_t cp;
+    return DecodeUtf8(text, length, i, &cp) ? cp : kReplacement;
+}
+
+bool IsUtf8(const char* text, size_t length)
+{
+    uint32_t cp;
+    for (size_t i = 0; i < length;)
+        if (!DecodeUtf8(text, length, i, &cp))
+            return false;
+    return true;
+}
+
+std::string ShowUtf8(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    uint32_t cp;
+    for (size_t i = 0; i < text.size();)
     {
-        uint8_t next = byte(i + k);
-        if ((next & 0xC0) != 0x80)
-            return kReplacement;
-        cp = (cp << 6) | (next & 0x3F);
+        size_t start = i;
+        if (DecodeUtf8(text.data(), text.size(), i, &cp))
+        {
+            shown.append(text, start, i - start);
+            continue;
+        }
+        auto byte = static_cast<uint8_t>(text[start]);
+        shown += {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
     }
-    static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[trailing] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return kReplacement;
-    i += trailing;
-    return cp;
+    return shown;
 }
 
 std::string Utf16ToUtf8(const WCHAR* text, size_t length)

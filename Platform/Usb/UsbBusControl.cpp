@@ -141,7 +141,7 @@ void UsbBus::RunControlLocked(UsbBusPort* port, UsbTransfer* transfer, ULONG now
         break;
     }
     ULONG delay = reachesDevice ? port->Function->CompletionDelay(0) : 0;
-    FinishLocked(transfer, status, UsbdStatusToNtStatus(status), delay == kUsbDelayForever ? delay : now + delay);
+    FinishLocked(transfer, status, UsbdStatusToNtStatus(status), UsbDueFrame(now, delay));
 }
 
 USBD_STATUS UsbBus::DescriptorRequestLocked(UsbBusPort* port, PURB urb)

@@ -47,8 +47,7 @@ void FetchOutPacket(UCHAR* to, const UCHAR* from, ULONG length)
 
 ULONG DueAfter(IUsbFunction* device, UCHAR endpoint, ULONG frame)
 {
-    ULONG delay = device->CompletionDelay(endpoint);
-    return delay == kUsbDelayForever ? delay : frame + delay;
+    return UsbDueFrame(frame, device->CompletionDelay(endpoint));
 }
 }
 

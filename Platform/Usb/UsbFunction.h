@@ -9,6 +9,16 @@
 // A completion delay that lasts until the transfer is cancelled or its pipe aborted.
 constexpr ULONG kUsbDelayForever = 0xFFFFFFFF;
 
+// The frame a completion held back `delay` frames from frame `now` is due in: a delay that
+// would run past the last frame ends there, never wrapping round to an early one.
+constexpr ULONG UsbDueFrame(ULONG now, ULONG delay)
+{
+    if (delay == kUsbDelayForever)
+        return kUsbDelayForever;
+    constexpr ULONG last = kUsbDelayForever - 1;
+    return now < last && delay < last - now ? now + delay : last;
+}
+
 enum class UsbHandshake
 {
     Ack,  // the transfer moved its data

@@ -1,8 +1,8 @@
 // tolvar-asiohost: a small ASIO host. Loads a driver through the COM substitute, opens it,
-// streams for a given time while playing its test signal on every output, records the
-// inputs (to a WAV file if asked), and reports rate, buffer size, latencies and every
-// callback it saw. With the pedal looping its outputs to its inputs it checks that the signal
-// came back sample for sample at one latency.
+// streams for a given time while playing its test signal on every output, records the inputs
+// (to WAV files if asked), and reports rate, buffer size, latencies and every callback it saw.
+// With the pedal looping its outputs to its inputs (output i to input i) it checks that each
+// input carried its own output's signal back sample for sample at one latency.
 //
 //   tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]
 //                   [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]
@@ -12,130 +12,71 @@
 //
 // --register records LIBRARY as the class's in-process server first, as an installation does.
 // --stepped runs in device time: the host advances tolvar-devhost's stepped clock itself, in
-// 1 ms steps, and keeps pace with the buffer switches. --rate-change changes the rate half way
-// through. --verify makes the exit status say whether the loop and the callbacks were sound.
+// steps that fit the buffer, and keeps pace with the buffer switches. --rate-change changes the
+// rate half way through; the recording and its checks go on at the new rate. --wav writes what
+// was captured at each rate to a file of that rate (Recording.h names them). --verify makes
+// the exit status say whether the run was sound: the rate and buffer size asked for taken, the
+// stream never stalled, every buffer switch in turn, every input carrying its own output's
+// signal unbroken at a latency within a millisecond of the reported one, before and after a
+// rate change.
 // --benchmark measures, in real time, the round-trip latency per buffer size from 32 to 1024
 // frames against the latency the driver reports, and the breaks in the looped signal (missed
 // buffer switches), SECONDS (default 60) per size. --load keeps every core busy at normal
-// priority meanwhile; --json writes the table to FILE as well. --trace writes the host's side of the real-time path (the driver's
-// streaming thread waking, the host's callback, the half reaching the driver) to FILE, after a
-// summary of each stage's lateness; a real-time run that was not sound names its latest stage.
+// priority meanwhile; --json writes the table to FILE as well. --trace writes the host's side of
+// the real-time path (the driver's streaming thread waking, the host's callback, the half
+// reaching the driver) to FILE, after a summary of each stage's lateness; a real-time run that
+// was not sound names its latest stage.
 // --audio-cpus runs the driver's streaming thread on the processors kept for the audio, where
 // the device host's threads run (RealtimeCpus.h); not with --stepped.
 // A reset the driver asks for while streaming (its device stopped or went) is answered as a
 // host answers it: the driver is let go and made anew, every 100 ms until it opens a device,
-// and streams again; the checks cover the stream after the last reset.
-// Exit status: 0 success, 1 a check failed, 2 the driver could not be loaded or started.
-#include "ASIO/Common/DriverIdentity.h"
+// and streams again; the checks cover the stream after the last reset, the files keep all.
+// Exit status: 0 success, 1 a check failed (with --verify) or a file asked for was not
+// written, 2 a wrong command line, or the driver could not be loaded or started as asked.
+#include "Programs/AsioHost/BusyLoad.h"
 #include "Programs/AsioHost/DeviceHostClock.h"
+#include "Programs/AsioHost/HostOptions.h"
 #include "Programs/AsioHost/HostSession.h"
-#include "Programs/AsioHost/WavFile.h"
+#include "Programs/AsioHost/OutputFile.h"
+#include "Programs/AsioHost/Recording.h"
+#include "Programs/AsioHost/SteppedPacer.h"
+#include "Programs/AsioHost/StreamWatch.h"
+#include "Programs/AsioHost/Verdict.h"
 #include "Platform/Com/ComClient.h"
 #include "Platform/Core/Realtime.h"
 #include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/RealtimeTrace.h"
-#include "Programs/AsioHost/BusyLoad.h"
 #include "Platform/Text/TextConversion.h"
 
 #include "BenchmarkTable.h"
 
-#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-struct Options
-{
-    std::string library;
-    CLSID clsid = CLSID_PellamASIO;
-    double seconds = 10;
-    int32_t buffer = 0;
-    double rate = 0;
-    double rateChange = 0;
-    std::string wav;
-    bool stepped = false;
-    bool verify = false;
-    bool benchmark = false;
-    double benchmarkSeconds = 60;
-    std::string trace;
-    bool load = false;
-    bool audioCpus = false;
-    std::string json; // the benchmark's table as JSON
-};
-
 // Three events a half at 32 frames for a minute, and room to spare.
 constexpr size_t kTraceEventsPerThread = 1 << 19;
+// Real time between the host's looks at its stream.
+constexpr auto kLookInterval = std::chrono::milliseconds(20);
 
-// The usage on `to`; --help asks for it on standard output, and is no error.
-int Usage(FILE* to = stderr)
+// A rate as the user wrote it: whole hertz without decimals, others with as many as they need.
+std::string RateText(double rate)
 {
-    std::fprintf(to,
-                 "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
-                 "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
-                 "                       [--trace FILE] [--load] [--audio-cpus]\n"
-                 "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
-                 "                       [--load] [--json FILE] [--audio-cpus]\n");
-    return to == stdout ? 0 : 2;
-}
-
-bool Parse(int argc, char** argv, Options& options)
-{
-    bool jsonMissing = false;
-    options.json = TakeJsonOption(argc, argv, jsonMissing);
-    if (jsonMissing)
-        return false;
-    for (int i = 1; i < argc; ++i)
-    {
-        std::string a = argv[i];
-        bool more = i + 1 < argc;
-        if (a == "--register" && more)
-            options.library = argv[++i];
-        else if (a == "--clsid" && more)
-        {
-            std::u16string text = Platform::Utf8ToUtf16(argv[i + 1], std::strlen(argv[i + 1]));
-            ++i;
-            if (FAILED(CLSIDFromString(text.c_str(), &options.clsid)))
-                return false;
-        }
-        else if (a == "--seconds" && more)
-            options.seconds = std::atof(argv[++i]);
-        else if (a == "--buffer" && more)
-            options.buffer = std::atoi(argv[++i]);
-        else if (a == "--rate" && more)
-            options.rate = std::atof(argv[++i]);
-        else if (a == "--rate-change" && more)
-            options.rateChange = std::atof(argv[++i]);
-        else if (a == "--wav" && more)
-            options.wav = argv[++i];
-        else if (a == "--trace" && more)
-            options.trace = argv[++i];
-        else if (a == "--load")
-            options.load = true;
-        else if (a == "--audio-cpus")
-            options.audioCpus = true;
-        else if (a == "--stepped")
-            options.stepped = true;
-        else if (a == "--verify")
-            options.verify = true;
-        else if (a == "--benchmark")
-        {
-            options.benchmark = true;
-            if (more && argv[i + 1][0] != '-')
-                options.benchmarkSeconds = std::atof(argv[++i]);
-        }
-        else
-            return false;
-    }
-    return options.seconds > 0 && options.benchmarkSeconds > 0 && (options.json.empty() || options.benchmark);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g Hz", rate);
+    return text;
 }
 
 const char* MessageName(int32_t selector)
@@ -163,84 +104,8 @@ const char* MessageName(int32_t selector)
     }
 }
 
-// Keeps pace with the buffer switches in device time: after each 1 ms step, waits for every
-// half that has certainly been completed by then, so that each is handed back to the driver
-// well before the device needs it again. Where the halves fall is learnt from the ones seen:
-// a half seen at some step was completed by then, which bounds when the first one was; the
-// tightest bound holds. A pedal whose clock runs slow makes a half come later than reckoned:
-// the pacer then steps on, and gives up only when nothing came for a while of device time.
-class SteppedPacer
-{
-public:
-    SteppedPacer(DeviceHostClock& clock, HostSession& session) : mClock(clock), mSession(&session) {}
-
-    // Paces `session` from now on (after a reset, the session of the driver made anew).
-    void Restart(HostSession& session, double rate)
-    {
-        mSession = &session;
-        Restart(rate);
-    }
-    void Restart(double rate)
-    {
-        mHalfMs = mSession->Frames() * 1000.0 / rate;
-        mFirstMs = -1;
-        mBase = mLastSwitches = mSession->Switches();
-        mQuietMs = 0;
-    }
-
-    // One step of device time, without waiting for a half (while the host has no stream).
-    bool StepClock()
-    {
-        if (!mClock.Step(10000))
-            return false;
-        ++mNowMs;
-        return true;
-    }
-
-    // One step; false when the device host or the driver stopped answering.
-    bool Step()
-    {
-        if (!StepClock())
-            return false;
-        if (mFirstMs < 0)
-            mSession->WaitForSwitches(mBase + 1, 20);
-        else
-        {
-            // Allowances: a millisecond for where in its step a half fell, one for the engine's
-            // hand-over.
-            double certainMs = static_cast<double>(mNowMs) - mFirstMs - 2.0;
-            if (certainMs >= 0)
-                mSession->WaitForSwitches(mBase + 1 + static_cast<uint64_t>(certainMs / mHalfMs), 1000);
-        }
-        uint64_t switches = mSession->Switches();
-        if (switches > mBase)
-        {
-            double bound = static_cast<double>(mNowMs) - static_cast<double>(switches - mBase - 1) * mHalfMs;
-            mFirstMs = mFirstMs < 0 ? bound : std::min(mFirstMs, bound);
-        }
-        mQuietMs = switches > mLastSwitches ? 0 : mQuietMs + 1;
-        mLastSwitches = switches;
-        // Starting the stream takes the device a while of its own.
-        return mQuietMs < (mFirstMs < 0 ? kStartLimitMs : kQuietLimitMs);
-    }
-    long long NowMs() const { return mNowMs; }
-
-private:
-    static constexpr long long kQuietLimitMs = 200;
-    static constexpr long long kStartLimitMs = 2000;
-
-    DeviceHostClock& mClock;
-    HostSession* mSession;
-    double mHalfMs = 5;
-    long long mNowMs = 0;
-    double mFirstMs = -1;
-    long long mQuietMs = 0;
-    uint64_t mBase = 0;
-    uint64_t mLastSwitches = 0;
-};
-
 // Records LIBRARY as the class's in-process server, as an installation does.
-void RegisterLibrary(const Options& options)
+void RegisterLibrary(const HostOptions& options)
 {
     std::u16string path = Platform::Utf8ToUtf16(options.library.c_str(), options.library.size());
     if (Platform::RegisterInprocServer(options.clsid, path.c_str(), u"ASIO driver") != 0)
@@ -327,7 +192,18 @@ void PrintLateStages(double halfMs)
                 latest->maxNs / 1e6 > halfMs ? "" : "; the host's side kept pace: see the device host's trace");
 }
 
-int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t outputs)
+// Real time for `seconds`, the session's captures taken in meanwhile.
+void StreamFor(double seconds, HostSession& session, Recording& recording)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(kLookInterval);
+        session.Drain(recording);
+    }
+}
+
+int Benchmark(IASIO* driver, const HostOptions& options, int32_t inputs, int32_t outputs)
 {
     ASIOSampleRate rate = 0;
     driver->getSampleRate(&rate);
@@ -346,8 +222,7 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
             rows.push_back({{"frames", double(frames)}, {"measured", std::string("not offered")}});
             continue;
         }
-        auto recordFrames = static_cast<size_t>(options.benchmarkSeconds * rate) + static_cast<size_t>(frames) * 4;
-        HostSession session(driver, inputs, outputs, frames, 1, recordFrames);
+        HostSession session(driver, inputs, outputs, frames, 1, rate);
         if (session.CreateBuffers() != ASE_OK || driver->start() != ASE_OK)
         {
             std::printf("%8d %14s\n", frames, "refused");
@@ -355,17 +230,21 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
             driver->disposeBuffers();
             continue;
         }
-        std::this_thread::sleep_for(std::chrono::duration<double>(options.benchmarkSeconds));
+        Recording recording("");
+        std::string unused;
+        recording.Begin(rate, session.CapturedInputs(), outputs, 0, &unused);
+        StreamFor(options.benchmarkSeconds, session, recording);
         driver->stop();
+        session.Drain(recording);
         // A switch was missed where a half came twice or the position skipped.
         HostSession::Report report = session.Snapshot();
         uint64_t missed = report.halfRepeats + report.positionJumps;
         int32_t inputLatency = 0, outputLatency = 0;
         driver->getLatencies(&inputLatency, &outputLatency);
         driver->disposeBuffers();
-        auto loops = CheckLoop(session.Recorded(), session.RecordedFrames(), outputs);
+        const std::vector<LoopResult>& loops = recording.Stretches().back().loops;
         const double reported = inputLatency + outputLatency;
-        if (loops.empty() || loops[0].output < 0)
+        if (loops.empty() || !loops[0].found)
         {
             std::printf("%8d %14s %8d frames %10s %10llu\n", frames, "no signal", inputLatency + outputLatency, "-",
                         static_cast<unsigned long long>(missed));
@@ -395,10 +274,10 @@ int Benchmark(IASIO* driver, const Options& options, int32_t inputs, int32_t out
 
 // The host's side of a stream, its buffers made by the driver; null (and *error) when the
 // driver refused them.
-std::unique_ptr<HostSession> MakeSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames,
-                                         size_t recordFrames, ASIOError* error)
+std::unique_ptr<HostSession> MakeSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, double rate,
+                                         ASIOError* error)
 {
-    auto session = std::make_unique<HostSession>(driver, inputs, outputs, frames, inputs, recordFrames);
+    auto session = std::make_unique<HostSession>(driver, inputs, outputs, frames, inputs, rate);
     *error = session->CreateBuffers();
     if (*error == ASE_OK)
         return session;
@@ -407,30 +286,33 @@ std::unique_ptr<HostSession> MakeSession(IASIO* driver, int32_t inputs, int32_t 
 }
 
 // What a host does when its driver asks for a reset (the device stopped or went): the stream
-// stopped, the driver let go and made anew, until it opens a device and streams with the
-// same buffer size again. `pause` lets a while pass between tries and answers false once the
-// run's time is up.
-bool ReopenAfterReset(IASIO*& driver, const Options& options, int32_t frames, size_t recordFrames,
-                      std::unique_ptr<HostSession>& session, const std::function<bool()>& pause)
+// stopped and what it captured taken, the driver let go and made anew, until it opens a device
+// and streams with the same buffer size (and `rate`, when given) again. `pause` lets a while
+// pass between tries and answers false once the run's time is up.
+bool ReopenAfterReset(IASIO*& driver, const CLSID& clsid, double rate, int32_t frames,
+                      std::unique_ptr<HostSession>& session, Recording& recording, const std::function<bool()>& pause)
 {
     driver->stop();
+    session->Drain(recording);
     driver->disposeBuffers();
     session.reset();
     driver->Release();
     driver = nullptr;
     while (pause())
     {
-        IASIO* candidate = CreateDriver(options.clsid, /*quiet*/ true);
+        IASIO* candidate = CreateDriver(clsid, /*quiet*/ true);
         if (!candidate)
             continue;
-        int32_t inputs = 0, outputs = 0;
-        ASIOError refused = ASE_OK;
         if (candidate->init(nullptr))
         {
-            if (options.rate > 0)
-                candidate->setSampleRate(options.rate);
+            if (rate > 0)
+                candidate->setSampleRate(rate);
+            int32_t inputs = 0, outputs = 0;
             candidate->getChannels(&inputs, &outputs);
-            session = MakeSession(candidate, inputs, outputs, frames, recordFrames, &refused);
+            ASIOSampleRate rate = 0;
+            candidate->getSampleRate(&rate);
+            ASIOError refused = ASE_OK;
+            session = MakeSession(candidate, inputs, outputs, frames, rate, &refused);
             if (session && candidate->start() != ASE_OK)
             {
                 candidate->disposeBuffers();
@@ -447,68 +329,170 @@ bool ReopenAfterReset(IASIO*& driver, const Options& options, int32_t frames, si
     return false;
 }
 
-int Stream(IASIO*& driver, const Options& options, int32_t inputs, int32_t outputs)
+// The checks once the stream has stopped: what the callbacks saw, what each input carried, the
+// latency against the reported one, the rates against those asked for.
+void JudgeRun(IASIO* driver, const HostOptions& options, const HostSession::Report& report, Recording& recording,
+              size_t judgedFrom, uint64_t switchesBeforeChange, bool rateChanged, Verdict& verdict)
 {
-    if (options.rate > 0 && driver->setSampleRate(options.rate) != ASE_OK)
-        std::printf("sample rate %.0f: refused\n", options.rate);
+    if (report.switches == 0)
+        verdict.Fault("no buffer switch came");
+    if (report.halfRepeats + report.positionJumps)
+        verdict.Fault(std::to_string(report.halfRepeats + report.positionJumps) +
+                      " buffer switches missed (a half delivered twice or a position skipped)");
+    if (report.lostBuffers)
+        verdict.Fault("the host fell behind: " + std::to_string(report.lostBuffers) + " buffers not kept");
+    ASIOSampleRate now = 0;
+    driver->getSampleRate(&now);
+    if (rateChanged)
+    {
+        uint64_t after = report.switches - switchesBeforeChange;
+        std::printf("buffer switches after the rate change: %llu\n", static_cast<unsigned long long>(after));
+        std::printf("sample rate now: %.0f\n", now);
+        if (after == 0)
+            verdict.Fault("no buffer switch after the rate change");
+        if (report.rateChanges.empty())
+            verdict.Fault("no sampleRateDidChange after the rate change");
+        if (report.rateChangeFlags == 0)
+            verdict.Fault("no buffer flagged kSampleRateChanged after the rate change");
+    }
+    const double asked = rateChanged ? options.rateChange : options.rate;
+    if (asked > 0 && now != asked)
+        verdict.Fault("the driver runs at " + RateText(now) + ", not the " + RateText(asked) + " asked for");
+
+    const std::vector<Recording::Stretch>& stretches = recording.Stretches();
+    for (size_t i = judgedFrom; i < stretches.size(); ++i)
+    {
+        PrintStretch(stretches[i]);
+        JudgeStretch(stretches[i], verdict);
+    }
+    if (rateChanged && (stretches.size() <= judgedFrom || stretches.back().rate != options.rateChange))
+        verdict.Fault("nothing was captured at " + RateText(options.rateChange) + " after the rate change");
+
+    // The driver's figure once the stream has run (its safety lag is known by then), against
+    // what came back at the end: within a millisecond.
+    int32_t inputLatency = 0, outputLatency = 0;
+    driver->getLatencies(&inputLatency, &outputLatency);
+    const int64_t reported = inputLatency + outputLatency;
+    std::printf("reported round trip: %lld frames\n", static_cast<long long>(reported));
+    if (stretches.size() > judgedFrom)
+        for (const LoopResult& loop : stretches.back().loops)
+            if (loop.found && std::llabs(loop.lastLatency - reported) > static_cast<long long>(now / 1000))
+                verdict.Fault("input " + std::to_string(loop.input) +
+                              ": the reported latency is more than a "
+                              "millisecond off the " +
+                              std::to_string(loop.lastLatency) + " frames measured");
+}
+
+// Closes the recording's files, each said with what it holds; false when one was not written.
+bool CloseFiles(Recording& recording, Verdict& verdict)
+{
+    bool written = true;
+    for (const Recording::File& file : recording.Close())
+    {
+        if (!file.error.empty())
+        {
+            std::printf("cannot write %s: %s\n", file.path.c_str(), file.error.c_str());
+            verdict.Fault(file.path + " not written");
+            written = false;
+            continue;
+        }
+        std::printf("recorded inputs written to %s: %llu frames at %.0f Hz\n", file.path.c_str(),
+                    static_cast<unsigned long long>(file.frames), file.rate);
+    }
+    return written;
+}
+
+int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t outputs)
+{
+    if (options.rate > 0)
+    {
+        ASIOError set = driver->setSampleRate(options.rate);
+        if (set != ASE_OK)
+        {
+            std::printf("sample rate %s: refused by the driver (%d)\n", RateText(options.rate).c_str(), set);
+            return 2;
+        }
+    }
     ASIOSampleRate rate = 0;
     driver->getSampleRate(&rate);
     int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
     driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
-    int32_t frames = options.buffer > 0 ? options.buffer : preferred;
-    auto recordFrames =
-        static_cast<size_t>(options.seconds * std::max(rate, options.rateChange)) + static_cast<size_t>(frames) * 4;
-    int32_t inputLatency = 0, outputLatency = 0;
+    const int32_t frames = options.buffer > 0 ? options.buffer : preferred;
     ASIOError created = ASE_OK;
-    std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, recordFrames, &created);
+    std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, rate, &created);
+    int32_t inputLatency = 0, outputLatency = 0;
     driver->getLatencies(&inputLatency, &outputLatency);
     std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
                 inputLatency, outputLatency);
-    if (session && (created = driver->start()) != ASE_OK)
-    {
-        driver->disposeBuffers();
-        session.reset();
-    }
     if (!session)
     {
-        std::printf("the driver refused to stream (%d)\n", created);
+        std::printf("buffer size %d frames: refused by the driver (%d)\n", frames, created);
+        return 2;
+    }
+    Recording recording(options.wav);
+    std::string error;
+    if (!recording.Begin(rate, session->CapturedInputs(), outputs, 0, &error))
+    {
+        std::printf("%s\n", error.c_str());
+        driver->disposeBuffers();
+        return 2;
+    }
+    if ((created = driver->start()) != ASE_OK)
+    {
+        std::printf("the driver refused to start (%d)\n", created);
+        driver->disposeBuffers();
         return 2;
     }
 
     std::unique_ptr<BusyLoad> load;
     if (options.load)
         load = std::make_unique<BusyLoad>(std::thread::hardware_concurrency());
-    bool sound = true;
+    Verdict verdict;
+    StreamWatch watch;
+    bool stalled = false;
     double changeAtMs = options.rateChange > 0 ? options.seconds * 500 : -1;
     uint64_t switchesBeforeChange = 0;
+    bool rateChanged = false;
+    size_t judgedFrom = 0; // the stretches after the last reset
     auto changeRate = [&] {
-        session->SetRecording(false);
+        changeAtMs = -1;
         switchesBeforeChange = session->Switches();
         ASIOError changed = driver->setSampleRate(options.rateChange);
         std::printf("rate change to %.0f: %s\n", options.rateChange, changed == ASE_OK ? "accepted" : "refused");
-        sound = sound && changed == ASE_OK;
-        if (changed == ASE_OK)
+        if (changed != ASE_OK)
+            verdict.Fault("the rate change to " + RateText(options.rateChange) + " was refused");
+        else
             rate = options.rateChange;
+        rateChanged = changed == ASE_OK;
     };
-    // The recording and its checks start again with the stream of a driver made anew.
+    // The checks start again with the stream of a driver made anew.
     auto reset = [&](double nowMs, const std::function<bool()>& pause) {
         std::printf("reset requested at %.0f ms: the driver is made anew\n", nowMs);
-        bool reopened = ReopenAfterReset(driver, options, frames, recordFrames, session, pause);
+        const double asked = rateChanged ? options.rateChange : options.rate;
+        bool reopened = ReopenAfterReset(driver, options.clsid, asked, frames, session, recording, pause);
         if (reopened)
         {
             driver->getSampleRate(&rate);
             driver->getChannels(&inputs, &outputs);
+            judgedFrom = recording.StretchCount();
+            std::string unsaid; // a file that could not be made is said as the recording closes
+            recording.Begin(rate, session->CapturedInputs(), outputs, 0, &unsaid);
             std::printf("streaming again after the reset\n");
         }
         else
             std::printf("the driver did not stream again before the end\n");
         return reopened;
     };
+    auto stall = [&](double nowMs) {
+        stalled = !watch.Observe(nowMs, session->Switches()) && !session->ResetRequested();
+        return stalled;
+    };
     if (options.stepped)
     {
         DeviceHostClock clock;
         SteppedPacer pacer(clock, *session);
         pacer.Restart(rate);
+        watch.Restart(0, session->Switches());
         // Device time goes on while no device streams: 100 ms between tries.
         auto pause = [&] {
             for (int ms = 0; ms < 100; ++ms)
@@ -521,24 +505,25 @@ int Stream(IASIO*& driver, const Options& options, int32_t inputs, int32_t outpu
             if (changeAtMs >= 0 && pacer.NowMs() >= changeAtMs)
             {
                 changeRate();
-                changeAtMs = -1;
                 pacer.Restart(rate);
+                watch.Restart(pacer.NowMs(), session->Switches());
             }
             if (session->ResetRequested())
             {
-                if (!reset(static_cast<double>(pacer.NowMs()), pause))
-                {
-                    sound = false;
+                if (!reset(pacer.NowMs(), pause))
                     break;
-                }
                 pacer.Restart(*session, rate);
+                watch.Restart(pacer.NowMs(), session->Switches());
             }
-            if (!pacer.Step() && !session->ResetRequested())
+            if (!pacer.Step())
             {
-                std::printf("the stream stalled at %lld ms of device time\n", pacer.NowMs());
-                sound = false;
+                verdict.Fault("the device host stopped answering at " + std::to_string(std::lround(pacer.NowMs())) +
+                              " ms of device time");
                 break;
             }
+            session->Drain(recording);
+            if (stall(pacer.NowMs()))
+                break;
         }
     }
     else
@@ -551,118 +536,53 @@ int Stream(IASIO*& driver, const Options& options, int32_t inputs, int32_t outpu
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return elapsedMs() < options.seconds * 1000;
         };
+        watch.Restart(0, session->Switches());
         while (elapsedMs() < options.seconds * 1000)
         {
             if (changeAtMs >= 0 && elapsedMs() >= changeAtMs)
             {
                 changeRate();
-                changeAtMs = -1;
+                watch.Restart(elapsedMs(), session->Switches());
             }
-            if (session->ResetRequested() && !reset(elapsedMs(), pause))
+            if (session->ResetRequested())
             {
-                sound = false;
-                break;
+                if (!reset(elapsedMs(), pause))
+                    break;
+                watch.Restart(elapsedMs(), session->Switches());
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(kLookInterval);
+            session->Drain(recording);
+            if (stall(elapsedMs()))
+                break;
         }
+    }
+    if (stalled)
+    {
+        std::printf("the stream stalled at %.0f ms%s\n", watch.LastSwitchMs(),
+                    options.stepped ? " of device time" : "");
+        verdict.Fault("the stream stalled at " + std::to_string(std::lround(watch.LastSwitchMs())) + " ms");
     }
     if (!driver)
-    {
-        std::printf("result: faults seen: the driver did not stream again after a reset\n");
-        return options.verify ? 1 : 0;
-    }
-    driver->stop();
-    load.reset();
-    HostSession::Report report = session->Snapshot();
-    PrintReport(report);
-    sound = sound && report.switches > 0 && report.halfRepeats == 0 && report.positionJumps == 0;
-    uint64_t breaks = 0, latencyChanges = 0;
-    int64_t measured = 0;
-    bool latencyOff = false;
-    if (options.rateChange > 0)
-    {
-        uint64_t after = report.switches - switchesBeforeChange;
-        std::printf("buffer switches after the rate change: %llu\n", static_cast<unsigned long long>(after));
-        ASIOSampleRate now = 0;
-        driver->getSampleRate(&now);
-        std::printf("sample rate now: %.0f\n", now);
-        sound = sound && after > 0 && now == options.rateChange && !report.rateChanges.empty() &&
-                report.rateChangeFlags > 0;
-    }
+        verdict.Fault("the driver did not stream again after a reset");
     else
     {
-        auto loops = CheckLoop(session->Recorded(), session->RecordedFrames(), outputs);
-        bool found = false;
-        for (const LoopResult& loop : loops)
-        {
-            if (loop.output < 0)
-            {
-                std::printf("input %d: no test signal\n", loop.input);
-                continue;
-            }
-            found = true;
-            std::printf("input %d: output %d's signal at a latency of %lld frames (%.2f ms), %llu samples checked, "
-                        "%llu mismatches\n",
-                        loop.input, loop.output, static_cast<long long>(loop.latency), loop.latency * 1000.0 / rate,
-                        static_cast<unsigned long long>(loop.checked),
-                        static_cast<unsigned long long>(loop.mismatches));
-            if (loop.breaks)
-                std::printf(
-                    "  %llu breaks (the first at frame %llu of the recording), %llu changes of latency, "
-                    "%lld frames at the end\n",
-                    static_cast<unsigned long long>(loop.breaks), static_cast<unsigned long long>(loop.firstBreak),
-                    static_cast<unsigned long long>(loop.latencyChanges), static_cast<long long>(loop.lastLatency));
-            sound = sound && loop.mismatches == 0 && loop.breaks == 0;
-            breaks += loop.breaks;
-            latencyChanges += loop.latencyChanges;
-            measured = loop.lastLatency;
-        }
-        sound = sound && found;
-        // The driver's figure once the stream has run: its safety lag is known by then.
-        int32_t before = inputLatency + outputLatency;
-        driver->getLatencies(&inputLatency, &outputLatency);
-        int32_t reported = inputLatency + outputLatency;
-        std::printf("reported round trip: %d frames", reported);
-        if (reported != before)
-            std::printf(" (%d before streaming)", before);
-        std::printf("\n");
-        // Within a millisecond of what came back.
-        latencyOff = found && std::llabs(measured - reported) > static_cast<long long>(rate / 1000);
-        sound = sound && !latencyOff;
+        driver->stop();
+        session->Drain(recording);
+        load.reset();
+        HostSession::Report report = session->Snapshot();
+        PrintReport(report);
+        JudgeRun(driver, options, report, recording, judgedFrom, switchesBeforeChange, rateChanged, verdict);
+        driver->disposeBuffers();
     }
-    if (!options.wav.empty())
-    {
-        std::string error;
-        if (WriteWavFile(options.wav, static_cast<int>(rate), session->Recorded(), &error))
-            std::printf("recorded inputs written to %s\n", options.wav.c_str());
-        else
-            std::printf("cannot write %s: %s\n", options.wav.c_str(), error.c_str());
-    }
-    driver->disposeBuffers();
-    if (sound)
-        std::printf("result: sound\n");
-    else
-    {
-        std::printf("result: faults seen: %llu breaks, %llu missed switches, %llu changes of latency%s\n",
-                    static_cast<unsigned long long>(breaks),
-                    static_cast<unsigned long long>(report.halfRepeats + report.positionJumps),
-                    static_cast<unsigned long long>(latencyChanges),
-                    latencyOff ? ", the reported latency more than a millisecond off" : "");
-        if (!options.stepped)
-            PrintLateStages(frames * 1000.0 / rate);
-    }
-    return options.verify && !sound ? 1 : 0;
-}
+    bool written = CloseFiles(recording, verdict);
+    std::printf("%s\n", verdict.ResultLine().c_str());
+    if (!verdict.Sound() && !options.stepped)
+        PrintLateStages(frames * 1000.0 / rate);
+    return (options.verify && !verdict.Sound()) || !written ? 1 : 0;
 }
 
-int main(int argc, char** argv)
+int Run(const HostOptions& options)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return Usage(stdout);
-    Options options;
-    if (!Parse(argc, argv, options))
-        return Usage();
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The host's side of the trace; a real-time run records it anyway, to say where it broke.
     if (!options.trace.empty() || !options.stepped)
         TraceStart(kTraceEventsPerThread);
@@ -695,6 +615,50 @@ int main(int argc, char** argv)
         driver->Release();
     std::string error;
     if (!options.trace.empty() && !TraceWrite(options.trace, &error))
+    {
         std::fprintf(stderr, "tolvar-asiohost: cannot write %s: %s\n", options.trace.c_str(), error.c_str());
+        status = status ? status : 1;
+    }
     return status;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+    {
+        PrintHostUsage(stdout);
+        return 0;
+    }
+    HostOptions options;
+    std::string error;
+    if (!ParseHostOptions(argc, argv, options, &error))
+    {
+        std::fprintf(stderr, "tolvar-asiohost: %s\n", error.c_str());
+        PrintHostUsage(stderr);
+        return 2;
+    }
+    for (const std::string* path : {&options.wav, &options.trace})
+        if (!path->empty() && !FitsOutputFile(*path, &error))
+        {
+            std::fprintf(stderr, "tolvar-asiohost: cannot write %s: %s\n", path->c_str(), error.c_str());
+            return 2;
+        }
+    // A file that would pass the size the process may write is a write that fails, named, not
+    // the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try
+    {
+        return Run(options);
+    }
+    catch (const std::exception& failure)
+    {
+        // Out of memory or threads: the driver's threads may still run, so the program ends
+        // without unwinding what they use.
+        std::fprintf(stderr, "tolvar-asiohost: %s\n",
+                     dynamic_cast<const std::bad_alloc*>(&failure) ? "out of memory" : failure.what());
+        std::fflush(stdout);
+        std::_Exit(2);
+    }
 }

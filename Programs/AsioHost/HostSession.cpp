@@ -1,18 +1,32 @@
 #include "Programs/AsioHost/HostSession.h"
 
+#include "Programs/AsioHost/Recording.h"
 #include "Programs/AsioHost/TestSignal.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+
+namespace
+{
+// The ring holds this long of the stream, and at least kRingBuffers buffers: the host's thread
+// takes from it every few milliseconds.
+constexpr double kRingSeconds = 2;
+constexpr size_t kRingBuffers = 16;
+// Rates outside these are no audio rate: the ring is sized within them.
+constexpr double kRingLowestRate = 8000;
+constexpr double kRingHighestRate = 768000;
+}
 
 std::atomic<HostSession*> HostSession::sCurrent{nullptr};
 
 HostSession::HostSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, int32_t recordInputs,
-                         size_t recordFrames)
-    : mDriver(driver), mInputs(inputs), mOutputs(outputs),
-      mFrames(frames), mCallbacks{&BufferSwitch, &SampleRateDidChange, &AsioMessage, &BufferSwitchTimeInfo},
-      mRecorded(static_cast<size_t>(std::min(recordInputs, inputs)), std::vector<int32_t>(recordFrames, 0))
+                         double rate)
+    : mDriver(driver), mInputs(inputs), mOutputs(outputs), mFrames(frames),
+      mCaptured(std::max(0, std::min(recordInputs, inputs))), mCallbacks{&BufferSwitch, &SampleRateDidChange,
+                                                                         &AsioMessage, &BufferSwitchTimeInfo},
+      mRate(rate)
 {
     for (int32_t i = 0; i < inputs; ++i)
         mBuffers.push_back({ASIOTrue, i, {}});
@@ -28,7 +42,19 @@ HostSession::~HostSession()
 
 ASIOError HostSession::CreateBuffers()
 {
-    return mDriver->createBuffers(mBuffers.data(), static_cast<int32_t>(mBuffers.size()), mFrames, &mCallbacks);
+    ASIOError created =
+        mDriver->createBuffers(mBuffers.data(), static_cast<int32_t>(mBuffers.size()), mFrames, &mCallbacks);
+    if (created != ASE_OK || mFrames <= 0)
+        return created;
+    // Made only now: the driver has taken the buffer size.
+    double rate = std::isfinite(mRate) ? std::clamp(mRate, kRingLowestRate, kRingHighestRate) : kRingHighestRate;
+    mSlots = std::max(kRingBuffers, static_cast<size_t>(kRingSeconds * rate) / static_cast<size_t>(mFrames) + 1);
+    mRing.assign(mSlots * static_cast<size_t>(mCaptured) * static_cast<size_t>(mFrames), 0);
+    mSlotStretch.assign(mSlots, 0);
+    mSlotRate.assign(mSlots, mRate);
+    mSlotFrame.assign(mSlots, 0);
+    mChannels.assign(static_cast<size_t>(mCaptured), nullptr);
+    return created;
 }
 
 bool HostSession::WaitForSwitches(uint64_t count, int limitMs)
@@ -44,23 +70,63 @@ HostSession::Report HostSession::Snapshot()
     std::lock_guard<std::mutex> hold(mLock);
     Report report = mReport;
     report.switches = mSwitches.load();
+    report.lostBuffers = mLost.load();
     return report;
 }
 
-void HostSession::Process(int32_t half, uint64_t position, bool timeInfo, uint32_t flags)
+void HostSession::Capture(int32_t half)
 {
-    size_t capacity = mRecorded.empty() ? 0 : mRecorded[0].size();
-    uint64_t recorded = mRecordedFrames.load();
-    if (mRecording)
+    if (mSlots == 0)
+        return;
+    uint64_t written = mWritten.load(std::memory_order_relaxed);
+    if (written - mRead.load(std::memory_order_acquire) >= mSlots)
     {
-        for (size_t i = 0; i < mRecorded.size(); ++i)
-        {
-            const auto* samples = static_cast<const int32_t*>(mBuffers[i].buffers[half]);
-            for (int32_t f = 0; f < mFrames && recorded + f < capacity; ++f)
-                mRecorded[i][recorded + f] = samples[f];
-        }
-        mRecordedFrames = std::min<uint64_t>(recorded + static_cast<uint64_t>(mFrames), capacity);
+        mLost.fetch_add(1, std::memory_order_relaxed);
+        return;
     }
+    const size_t slot = written % mSlots;
+    const auto frames = static_cast<size_t>(mFrames);
+    int32_t* into = mRing.data() + slot * static_cast<size_t>(mCaptured) * frames;
+    for (size_t i = 0; i < static_cast<size_t>(mCaptured); ++i)
+        std::memcpy(into + i * frames, mBuffers[i].buffers[half], frames * sizeof(int32_t));
+    mSlotStretch[slot] = mStretch;
+    mSlotRate[slot] = mRate;
+    mSlotFrame[slot] = mPlayedFrames;
+    mWritten.store(written + 1, std::memory_order_release);
+}
+
+void HostSession::Drain(Recording& recording)
+{
+    const uint64_t written = mWritten.load(std::memory_order_acquire);
+    const auto frames = static_cast<size_t>(mFrames);
+    for (uint64_t read = mRead.load(std::memory_order_relaxed); read < written; ++read)
+    {
+        const size_t slot = read % mSlots;
+        if (mSlotStretch[slot] != mDrainedStretch)
+        {
+            mDrainedStretch = mSlotStretch[slot];
+            std::string error; // a file that could not be made is said as the recording closes
+            recording.Begin(mSlotRate[slot], mCaptured, mOutputs, mSlotFrame[slot], &error);
+        }
+        for (size_t i = 0; i < mChannels.size(); ++i)
+            mChannels[i] = &mRing[(slot * mChannels.size() + i) * frames];
+        recording.Add(mChannels.data(), mFrames);
+        mRead.store(read + 1, std::memory_order_release);
+    }
+}
+
+void HostSession::Process(int32_t half, uint64_t position, const ASIOTime* time)
+{
+    const uint32_t flags = time ? time->timeInfo.flags : 0;
+    // A new rate begins a stretch: with time information at the buffer the driver flagged,
+    // else at the first after its notice.
+    bool newRate = time ? (flags & kSampleRateChanged) != 0 : mRateNoticed.exchange(false);
+    if (newRate)
+    {
+        ++mStretch;
+        mRate = time && (flags & kSampleRateValid) ? time->timeInfo.sampleRate : mNoticedRate.load();
+    }
+    Capture(half);
     for (int32_t o = 0; o < mOutputs; ++o)
     {
         auto* samples = static_cast<int32_t*>(mBuffers[static_cast<size_t>(mInputs + o)].buffers[half]);
@@ -77,7 +143,7 @@ void HostSession::Process(int32_t half, uint64_t position, bool timeInfo, uint32
             ++mReport.positionJumps;
         mLastHalf = half;
         mLastPosition = position;
-        if (timeInfo)
+        if (time)
             ++mReport.timeInfoSwitches;
         if (flags & kSampleRateChanged)
             ++mReport.rateChangeFlags;
@@ -94,7 +160,7 @@ void HostSession::BufferSwitch(int32_t half, ASIOBool)
     ASIOSamples position{};
     ASIOTimeStamp time{};
     self->mDriver->getSamplePosition(&position, &time);
-    self->Process(half, (uint64_t(position.hi) << 32) | position.lo, /*timeInfo*/ false, 0);
+    self->Process(half, (uint64_t(position.hi) << 32) | position.lo, nullptr);
 }
 
 ASIOTime* HostSession::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBool)
@@ -103,7 +169,7 @@ ASIOTime* HostSession::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBo
     if (self && time)
     {
         const ASIOSamples& p = time->timeInfo.samplePosition;
-        self->Process(half, (uint64_t(p.hi) << 32) | p.lo, /*timeInfo*/ true, time->timeInfo.flags);
+        self->Process(half, (uint64_t(p.hi) << 32) | p.lo, time);
     }
     return time;
 }
@@ -113,6 +179,8 @@ void HostSession::SampleRateDidChange(ASIOSampleRate rate)
     HostSession* self = sCurrent;
     if (!self)
         return;
+    self->mNoticedRate = rate;
+    self->mRateNoticed = true;
     std::lock_guard<std::mutex> hold(self->mLock);
     self->mReport.rateChanges.push_back(rate);
 }
@@ -141,66 +209,4 @@ int32_t HostSession::AsioMessage(int32_t selector, int32_t value, void*, double*
     default:
         return 0;
     }
-}
-
-std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames, int32_t outputs)
-{
-    std::vector<LoopResult> results;
-    for (size_t input = 0; input < recorded.size(); ++input)
-    {
-        const std::vector<int32_t>& samples = recorded[input];
-        LoopResult result{static_cast<int32_t>(input)};
-        uint64_t first = 0;
-        while (first < frames && samples[first] == 0)
-            ++first;
-        // The output whose signal continues from the first sample that came back.
-        for (int32_t output = 0; output < outputs && result.output < 0 && first + 4 < frames; ++output)
-        {
-            int64_t played = TestSignal::FrameOf(static_cast<uint32_t>(output), samples[first]);
-            int64_t latency = static_cast<int64_t>(first) - played;
-            bool continues = latency >= 0;
-            for (uint64_t f = first; continues && f < first + 4; ++f)
-                continues = samples[f] == TestSignal::Sample(static_cast<uint32_t>(output), f - latency);
-            if (continues)
-            {
-                result.output = output;
-                result.latency = latency;
-            }
-        }
-        if (result.output >= 0)
-        {
-            // After a break the signal may come back at another latency: follow it there, so
-            // that each lost or repeated stretch counts once.
-            auto output = static_cast<uint32_t>(result.output);
-            int64_t latency = result.latency;
-            bool matching = true;
-            for (uint64_t f = first; f < frames; ++f, ++result.checked)
-            {
-                bool match =
-                    static_cast<int64_t>(f) >= latency && samples[f] == TestSignal::Sample(output, f - latency);
-                if (!match && f + 4 < frames)
-                {
-                    int64_t relocked = static_cast<int64_t>(f) - TestSignal::FrameOf(output, samples[f]);
-                    bool continues = relocked >= 0 && samples[f] != 0;
-                    for (uint64_t g = f; continues && g < f + 4; ++g)
-                        continues = samples[g] == TestSignal::Sample(output, g - relocked);
-                    if (continues)
-                    {
-                        latency = relocked;
-                        ++result.latencyChanges;
-                        if (matching && !result.breaks++) // a jump without a stretch between
-                            result.firstBreak = f;
-                        match = true;
-                    }
-                }
-                if (matching && !match && !result.breaks++)
-                    result.firstBreak = f;
-                result.mismatches += !match;
-                matching = match;
-            }
-            result.lastLatency = latency;
-        }
-        results.push_back(result);
-    }
-    return results;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One streaming session of the host program with a loaded ASIO driver: the buffers it asked
-// for, the test signal it plays on every output, the inputs it records, and every callback it
-// saw, counted and checked (halves alternate, positions grow by one buffer).
+// for, the test signal it plays on every output, the inputs it captures, and every callback it
+// saw, counted and checked (halves alternate, positions grow by one buffer). The buffer switch
+// only copies what it captured into a ring made with the buffers; the host's own thread takes it
+// from there (Drain), so that nothing grows with the length of the run.
 #include "Platform/Com/Asio.h"
 
 #include <atomic>
@@ -10,18 +12,21 @@
 #include <string>
 #include <vector>
 
+class Recording;
+
 class HostSession
 {
 public:
-    // Records the first `recordInputs` inputs, up to `recordFrames` frames.
-    HostSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, int32_t recordInputs,
-                size_t recordFrames);
+    // Captures the first `recordInputs` inputs; the driver streams at `rate` now.
+    HostSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, int32_t recordInputs, double rate);
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
+    // Asks the driver for the buffers and, once it made them, makes the ring.
     ASIOError CreateBuffers();
     int32_t Frames() const { return mFrames; }
+    int32_t CapturedInputs() const { return mCaptured; }
 
     // Buffer switches delivered so far; waits until at least `count` came or the limit passed.
     uint64_t Switches() const { return mSwitches.load(); }
@@ -30,6 +35,10 @@ public:
     // make it anew. A wait for switches ends at once then.
     bool ResetRequested() const { return mResetRequested.load(); }
 
+    // Hands `recording` what was captured since the last call, in order; a stretch begins at
+    // the first buffer the driver flagged with a new rate. Call from one thread.
+    void Drain(Recording& recording);
+
     struct Report
     {
         uint64_t switches = 0;
@@ -37,23 +46,19 @@ public:
         uint64_t halfRepeats = 0;     // a half delivered twice in a row
         uint64_t positionJumps = 0;   // a position that did not grow by one buffer
         uint64_t rateChangeFlags = 0; // deliveries flagged kSampleRateChanged
+        uint64_t lostBuffers = 0;     // captured while the ring was full: the host fell behind
         std::vector<double> rateChanges;
         std::vector<std::pair<int32_t, int32_t>> messages;
     };
     Report Snapshot();
-
-    // The recorded inputs, as many frames as were recorded (at most the limit).
-    const std::vector<std::vector<int32_t>>& Recorded() const { return mRecorded; }
-    uint64_t RecordedFrames() const { return mRecordedFrames.load(); }
-    // Recording pauses while the host changes the rate (the stream restarts from scratch).
-    void SetRecording(bool on) { mRecording = on; }
 
 private:
     static void BufferSwitch(int32_t half, ASIOBool direct);
     static void SampleRateDidChange(ASIOSampleRate rate);
     static int32_t AsioMessage(int32_t selector, int32_t value, void* message, double* opt);
     static ASIOTime* BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBool direct);
-    void Process(int32_t half, uint64_t position, bool timeInfo, uint32_t flags);
+    void Process(int32_t half, uint64_t position, const ASIOTime* time);
+    void Capture(int32_t half);
 
     static std::atomic<HostSession*> sCurrent;
 
@@ -61,12 +66,30 @@ private:
     int32_t mInputs;
     int32_t mOutputs;
     int32_t mFrames;
+    int32_t mCaptured;
     ASIOCallbacks mCallbacks;
     std::vector<ASIOBufferInfo> mBuffers;
 
-    std::vector<std::vector<int32_t>> mRecorded;
-    std::atomic<uint64_t> mRecordedFrames{0};
-    std::atomic<bool> mRecording{true};
+    // The ring: mSlots buffers of mCaptured channels, each with its stretch and rate. The buffer
+    // switch writes slot mWritten % mSlots, Drain reads from mRead up.
+    std::vector<int32_t> mRing;
+    std::vector<uint32_t> mSlotStretch;
+    std::vector<double> mSlotRate;
+    std::vector<uint64_t> mSlotFrame; // the signal's frame the host played with it
+    size_t mSlots = 0;
+    std::atomic<uint64_t> mWritten{0};
+    std::atomic<uint64_t> mRead{0};
+    std::atomic<uint64_t> mLost{0};
+    // The buffer switch's own: the stretch it captures into and its rate.
+    uint32_t mStretch = 0;
+    double mRate;
+    // sampleRateDidChange came: the next buffer without time information begins a stretch.
+    std::atomic<bool> mRateNoticed{false};
+    std::atomic<double> mNoticedRate{0};
+    // Drain's own.
+    uint32_t mDrainedStretch = 0;
+    std::vector<const int32_t*> mChannels;
+
     uint64_t mPlayedFrames = 0;
     int32_t mLastHalf = -1;
     uint64_t mLastPosition = 0;
@@ -77,18 +100,3 @@ private:
     std::atomic<bool> mResetRequested{false};
     Report mReport;
 };
-
-// Where each recorded input found the signal of an output, and whether it stayed there.
-struct LoopResult
-{
-    int32_t input;
-    int32_t output = -1;     // -1: no signal found
-    int64_t latency = 0;     // frames from playing to recording
-    int64_t lastLatency = 0; // the same where the recording ends (moves with each change)
-    uint64_t checked = 0;    // samples compared after the signal arrived
-    uint64_t mismatches = 0;
-    uint64_t breaks = 0;         // runs of mismatches: where the stream lost or repeated frames
-    uint64_t latencyChanges = 0; // the signal came back at another latency
-    uint64_t firstBreak = 0;     // frame of the recording
-};
-std::vector<LoopResult> CheckLoop(const std::vector<std::vector<int32_t>>& recorded, uint64_t frames, int32_t outputs);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <limits>
 #include <cstring>
 #include <csignal>
 #include <poll.h>
@@ -137,8 +139,14 @@ void ControlServer::Serve(int client)
         return;
     }
     std::string answer = Handle(client, std::string(buffer, static_cast<size_t>(length)));
-    if (send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
+    // One thread serves every client and the stop signal: a client that does not take its
+    // answers (its queue full) loses its connection rather than holding up the others.
+    if (send(client, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+    {
+        if (errno == EAGAIN)
+            DbgPrint("devhost: dropped a client of uid %u that does not read its answers\n", ClientUid(client));
         Drop(client);
+    }
 }
 
 std::string ControlServer::Handle(int client, const std::string& request)
@@ -175,17 +183,27 @@ std::string ControlServer::Handle(int client, const std::string& request)
     if (verb == "pool")
         return "ok " + std::to_string(KernelPoolOutstandingTotal());
     if (verb == "step")
-    {
-        long long units = -1;
-        words >> units;
-        if (!KernelClockIsStepped())
-            return "error the clock is not stepped";
-        if (units < 0)
-            return "error usage: step UNITS";
-        KernelClockAdvance(units);
-        return "ok " + std::to_string(KeQueryInterruptTime());
-    }
+        return HandleStep(words);
     return "error unknown request: " + verb;
+}
+
+std::string ControlServer::HandleStep(std::istringstream& words)
+{
+    std::string text, extra;
+    words >> text;
+    if (!KernelClockIsStepped())
+        return "error the clock is not stepped";
+    // Read whole: a number too large for its type is refused, never taken as the largest.
+    long long units = -1;
+    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), units);
+    if (text.empty() || failure != std::errc() || end != text.data() + text.size() || units < 0 || words >> extra)
+        return "error usage: step UNITS (a count of 100 ns units from 0 to " +
+               std::to_string(std::numeric_limits<long long>::max()) + "): " + text;
+    const long long room = KernelClockStepRoom();
+    if (units > room)
+        return "error step " + text + " would take the clock past its end: " + std::to_string(room) + " units are left";
+    KernelClockAdvance(units);
+    return "ok " + std::to_string(KeQueryInterruptTime());
 }
 
 std::string ControlServer::HandlePlug(std::istringstream& words)
@@ -195,7 +213,7 @@ std::string ControlServer::HandlePlug(std::istringstream& words)
     words >> vid >> pid >> serial;
     KsDeviceIdentity identity;
     if (!ParseHex16(vid, &identity.VendorId) || !ParseHex16(pid, &identity.ProductId) || !SafeSerial(serial))
-        return usage;
+        return usage + " (VID and PID of four hexadecimal digits at most), not: " + vid + " " + pid + " " + serial;
     identity.Serial = serial;
     std::vector<std::string> options;
     std::string service = kDriverService;
@@ -215,7 +233,7 @@ std::string ControlServer::HandlePlug(std::istringstream& words)
             char* end = nullptr;
             long number = std::strtol(word.c_str(), &end, 10);
             if (*end || number < 0 || number > 255)
-                return usage;
+                return "error the interface number is from 0 to 255, not " + word;
             identity.InterfaceNumber = static_cast<int>(number);
         }
         else
@@ -304,6 +322,12 @@ void ControlServer::Report(const KsInterfaceReport& report)
         if (send(subscriber, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
             DbgPrint("devhost: a subscriber missed a report (%s)\n", std::strerror(errno));
     }
+}
+
+unsigned ControlServer::ClientUid(int client) const
+{
+    auto found = mClients.find(client);
+    return found == mClients.end() ? 0u : static_cast<unsigned>(found->second);
 }
 
 void ControlServer::Drop(int client)

@@ -63,6 +63,7 @@ private:
     void Accept();
     void Serve(int client);
     std::string Handle(int client, const std::string& request);
+    std::string HandleStep(std::istringstream& words);
     std::string HandlePlug(std::istringstream& words);
     std::string HandlePedal(std::istringstream& words);
     std::string HandleSubscribe(int client, std::istringstream& words);
@@ -74,6 +75,8 @@ private:
     NTSTATUS ApplyDeviceAction(const std::string& instance, const std::string& action);
     void Report(const KsInterfaceReport& report);
     void Drop(int client);
+    // The client's account, for messages.
+    unsigned ClientUid(int client) const;
 
     DeviceTree& mDevices;
     int mListener = -1;

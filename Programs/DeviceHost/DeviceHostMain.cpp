@@ -6,14 +6,18 @@
 // the program. Each --plug plugs a simulated pedal at start, as the control socket's "plug"
 // does. --trace records the real-time path (bus frames, isochronous completions, engine
 // cycles, the ASIO half events) and writes it to FILE as the host ends, after a summary of
-// each stage's lateness. --audio-cpus runs the real-time threads on the processors kept for the
-// audio, awake while the bus runs frames (RealtimeCpus.h). Prints "ready" once its control socket listens, then "plugged PATH" for each pedal.
-// SIGTERM or SIGINT stops it cleanly, also with streams running and in stepped mode (the host
-// then moves its clock itself until the driver is unloaded); it exits with 3 when the driver
-// left pool memory behind.
+// each stage's lateness; a FILE that cannot be written ends the host at its start, or fails its
+// end. --audio-cpus runs the real-time threads on the processors kept for the audio, awake
+// while the bus runs frames (RealtimeCpus.h). Prints "ready" once its control socket listens,
+// then "plugged PATH" for each pedal. SIGTERM or SIGINT stops it cleanly, also with streams
+// running and in stepped mode (the host then moves its clock itself until the driver is
+// unloaded); it exits with 1 when the trace was not written or the host could not go on (a thread
+// or memory it could not have, said on standard error), 3 when the driver left pool memory behind.
+#include "Platform/Core/FailureExit.h"
 #include "Platform/Core/Realtime.h"
 #include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/RealtimeTrace.h"
+#include "Platform/Core/WritableFile.h"
 #include "Programs/DeviceHost/ClockWinder.h"
 #include "Programs/DeviceHost/ControlServer.h"
 #include "Programs/DeviceHost/DeviceTree.h"
@@ -52,6 +56,8 @@ int Usage(FILE* to = stderr)
 
 int main(int argc, char** argv)
 {
+    // A thread or memory the host cannot have ends it with the reason, not an abort.
+    Platform::ExitOnUncaughtException("tolvar-devhost", 1);
     bool stepped = false;
     std::string driver = ProgramFolder() + "/libVarnethTolvarX.so";
     std::vector<std::string> pedals;
@@ -82,6 +88,12 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::string error;
+    if (!trace.empty() && !Platform::CanWriteFile(trace, &error))
+    {
+        std::fprintf(stderr, "tolvar-devhost: cannot write %s: %s\n", trace.c_str(), error.c_str());
+        return 1;
+    }
     if (!trace.empty())
         TraceStart(kTraceEventsPerThread);
     if (stepped)
@@ -98,7 +110,6 @@ int main(int argc, char** argv)
     }
 
     DeviceTree devices;
-    std::string error;
     if (!devices.LoadDriver(driver, &error))
     {
         std::fprintf(stderr, "tolvar-devhost: cannot load the driver %s: %s\n", driver.c_str(), error.c_str());
@@ -132,7 +143,8 @@ int main(int argc, char** argv)
         devices.Shutdown();
     }
     KernelRunUntilIdle();
-    if (!trace.empty() && !TraceWrite(trace, &error))
+    bool traced = trace.empty() || TraceWrite(trace, &error);
+    if (!traced)
         std::fprintf(stderr, "tolvar-devhost: cannot write %s: %s\n", trace.c_str(), error.c_str());
     // Every allocation of the driver has its freeing path: what is left is a leak.
     if (LONG64 left = KernelPoolOutstandingTotal())
@@ -140,5 +152,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tolvar-devhost: %lld pool blocks were never freed\n", static_cast<long long>(left));
         return 3;
     }
-    return plugged ? 0 : 1;
+    return plugged && traced ? 0 : 1;
 }

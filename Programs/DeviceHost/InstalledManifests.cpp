@@ -1,12 +1,16 @@
 #include "Programs/DeviceHost/InstalledManifests.h"
 
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Kernel/DebugPrint.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,18 +46,34 @@ bool SafeName(const std::string& name)
     return true;
 }
 
-// The folder, made when missing; false when it is there but not the host's alone.
-bool OpenFolder(std::string* error)
+// The folder, made when missing and opened once from the machine root without following a link
+// anyone else could have put (root's writes then go through this descriptor, never the path
+// again); refused when it is there but not the host's alone.
+Platform::FileDescriptor OpenFolder(std::string* error)
 {
     std::string folder = Folder();
-    if (mkdir(folder.c_str(), 0755) == 0)
-        chmod(folder.c_str(), 0755); // whatever the umask left
+    Platform::FileDescriptor opened{Platform::OpenAccessFolder(folder, error)};
+    if (!opened)
+        return opened;
     struct stat status;
-    if (lstat(folder.c_str(), &status) != 0)
-        return Refuse(error, folder + ": " + std::strerror(errno));
-    if (!S_ISDIR(status.st_mode) || !WritableByOwnerAlone(status))
-        return Refuse(error, folder + " is not a folder that only the host's account may write");
-    return true;
+    if (fstat(opened.Get(), &status) != 0 || !S_ISDIR(status.st_mode) || !WritableByOwnerAlone(status))
+    {
+        Refuse(error, folder + " is not a folder that only the host's account may write");
+        return {};
+    }
+    return opened;
+}
+
+// A name beside the manifest's own that nobody can foresee.
+std::string PartialName(const std::string& name)
+{
+    unsigned char bytes[6] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        return {};
+    char tag[2 * sizeof bytes + 1];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        std::snprintf(tag + 2 * i, 3, "%02x", bytes[i]);
+    return ".partial-" + name + "." + tag;
 }
 }
 
@@ -61,12 +81,13 @@ void InstalledManifests::Load()
 {
     mManifests.clear();
     std::string error;
-    if (!OpenFolder(&error))
+    Platform::FileDescriptor folder = OpenFolder(&error);
+    if (!folder)
     {
         DbgPrint("devhost: no installed driver manifests: %s\n", error.c_str());
         return;
     }
-    DIR* listing = opendir(Folder().c_str());
+    DIR* listing = fdopendir(dup(folder.Get()));
     if (!listing)
         return;
     while (dirent* entry = readdir(listing))
@@ -74,7 +95,7 @@ void InstalledManifests::Load()
         std::string name = entry->d_name;
         if (!SafeName(name))
             continue;
-        int fd = openat(dirfd(listing), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        int fd = openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         struct stat status;
         DriverManifest manifest;
         if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !WritableByOwnerAlone(status))
@@ -99,29 +120,34 @@ bool InstalledManifests::CanInstall(const std::string& name, std::string* error)
 {
     if (!SafeName(name))
         return Refuse(error, "a manifest's file name has letters, digits, '.', '_' and '-' only");
-    return OpenFolder(error);
+    return bool(OpenFolder(error));
 }
 
 bool InstalledManifests::Install(const std::string& name, const DriverManifest& manifest, std::string* error)
 {
-    if (!CanInstall(name, error))
+    if (!SafeName(name))
+        return Refuse(error, "a manifest's file name has letters, digits, '.', '_' and '-' only");
+    Platform::FileDescriptor folder = OpenFolder(error);
+    if (!folder)
         return false;
-    // Written whole beside its place, then moved there: a reader never sees half of one.
+    // Written whole beside its place under a name of its own, then moved there through the
+    // folder's descriptor: a reader never sees half of one.
     std::string path = Folder() + "/" + name;
-    std::string partial = Folder() + "/.partial-" + name;
-    unlink(partial.c_str());
-    int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::string partial = PartialName(name);
+    int fd = partial.empty()
+                 ? -1
+                 : openat(folder.Get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return Refuse(error, partial + ": " + std::strerror(errno));
+        return Refuse(error, path + ": " + std::strerror(errno));
     fchmod(fd, 0644);
     std::string text = Platform::DeviceHost::FormatDriverManifest(manifest);
     bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
     int writeError = errno;
     close(fd);
-    if (!written || rename(partial.c_str(), path.c_str()) != 0)
+    if (!written || renameat(folder.Get(), partial.c_str(), folder.Get(), name.c_str()) != 0)
     {
         *error = path + ": " + std::strerror(written ? errno : writeError);
-        unlink(partial.c_str());
+        unlinkat(folder.Get(), partial.c_str(), 0);
         return false;
     }
     mManifests[name] = manifest;

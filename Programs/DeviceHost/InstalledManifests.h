@@ -3,9 +3,10 @@
 // that a device plugged later with one of their hardware ids is bound to their driver, also
 // after the host restarts. Installing one takes root (the host's rebinding answers root only),
 // so the folder and its files must be writable by the host's own account alone (root, in an
-// installation): the machine root's folders are the access group's, and a manifest that a
-// member could write would bind a driver past that check. Files that fail the check are not
-// read. Runs on the host's main thread.
+// installation): a manifest that a member could write would bind a driver past that check. The
+// folder is opened once, from the machine root without following a link, and read and written
+// through that descriptor. Files that fail the check are not read. Runs on the host's main
+// thread.
 #include "Platform/DeviceHost/DriverManifest.h"
 
 #include <map>

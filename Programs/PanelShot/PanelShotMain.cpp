@@ -6,11 +6,12 @@
 #include "Platform/Gui/SyntheticInput.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowCreation.h"
+#include "Platform/Core/WritableFile.h"
 #include "Platform/Imaging/PngWriter.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,13 @@ bool ClosePanel()
 
 int Shoot(int seconds, const std::string& path)
 {
+    // A missing folder, or a folder in the file's place, is told before the wait.
+    std::string error;
+    if (!Platform::CanWriteFile(path, &error))
+    {
+        std::fprintf(stderr, "tolvar-panel-shot: cannot write %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     Look look;
     bool connected = false;
@@ -101,9 +109,9 @@ int Shoot(int seconds, const std::string& path)
     }
     if (!connected)
     {
-        std::fprintf(stderr, "tolvar-panel-shot: the control panel %s within %d s%s\n",
+        std::fprintf(stderr, "tolvar-panel-shot: the control panel %s within %d s (%s)\n",
                      look.Pixels.empty() ? "showed no window" : "did not show the pedal connected", seconds,
-                     look.Pixels.empty() ? "" : (" (its last look: " + path + ")").c_str());
+                     ((look.Pixels.empty() ? "nothing written to " : "its last look: ") + path).c_str());
         return 1;
     }
     if (!ClosePanel())
@@ -125,10 +133,13 @@ int main(int argc, char** argv)
     }
     if (arguments.size() == 3 && arguments[0] == "shoot")
     {
-        char* end = nullptr;
-        long seconds = std::strtol(arguments[1].c_str(), &end, 10);
-        if (*end == '\0' && seconds > 0 && seconds <= 3600)
-            return Shoot(static_cast<int>(seconds), arguments[2]);
+        int seconds = 0;
+        const std::string& text = arguments[1];
+        auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (failure == std::errc() && end == text.data() + text.size() && seconds > 0 && seconds <= 3600)
+            return Shoot(seconds, arguments[2]);
+        std::fprintf(stderr, "tolvar-panel-shot: SECONDS is a whole number from 1 to 3600, not %s\n", text.c_str());
+        return 2;
     }
     std::fputs(kUsage, stderr);
     return 2;

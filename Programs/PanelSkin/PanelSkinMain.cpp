@@ -1,5 +1,6 @@
 // tolvar-panel-skin: makes what the control panel's skin folder holds that nobody should keep by
 // hand: its images, and the Large half of its description.
+#include "Platform/Text/TextConversion.h"
 #include "Programs/PanelSkin/LargeHalf.h"
 #include "Programs/PanelSkin/SkinImages.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -25,6 +26,12 @@ int main(int argc, char** argv)
     {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    // The panel reads its skin folders through the framework, which names them in UTF-16.
+    if (!Platform::IsUtf8(argv[2], std::strlen(argv[2])))
+    {
+        std::fprintf(stderr, "tolvar-panel-skin: not UTF-8 text: %s\n", Platform::ShowUtf8(argv[2]).c_str());
+        return 1;
     }
     // The skin storage says on standard error why a description did not load or save.
     DebugOutput::OpenConsole();

@@ -3,10 +3,12 @@
 #include "Platform/Processes/ProgramBitness.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Core/WinError.h"
+#include "Platform/Text/TextConversion.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,29 +43,10 @@ int Fail(const std::string& message)
     return 1;
 }
 
+// What went wrong, in words; a failure of the store itself names the store's file.
 std::string ErrorText(LSTATUS status)
 {
-    switch (status)
-    {
-    case ERROR_FILE_NOT_FOUND:
-        return "not found";
-    case ERROR_PATH_NOT_FOUND:
-        return "the store's folder is missing";
-    case ERROR_ACCESS_DENIED:
-        return "access denied";
-    case ERROR_BAD_PATHNAME:
-        return "bad key path";
-    case ERROR_KEY_DELETED:
-        return "the key was deleted";
-    case ERROR_REGISTRY_CORRUPT:
-        return "the registry store is damaged";
-    case ERROR_REGISTRY_IO_FAILED:
-        return "the registry store cannot be read or written";
-    case ERROR_LOCK_VIOLATION:
-        return "the registry store is busy";
-    default:
-        return "error " + std::to_string(status);
-    }
+    return Platform::RegistryErrorText(status);
 }
 
 std::u16string Wide(const std::string& text)
@@ -331,6 +314,12 @@ int main(int argc, char** argv)
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
         return args.empty() ? Usage() : (std::fputs(kUsage, stdout), 0);
     const std::string command = args[0];
+    // Key paths, value names and texts are kept as UTF-16: bytes that are not UTF-8 would be
+    // stored as another text. A string record keeps its bytes as they are.
+    static const char* const kTexts[] = {"command", "key path", "value name", "value type", "text"};
+    for (size_t i = 0; i < args.size() && i < std::size(kTexts); ++i)
+        if (!(i == 4 && args[3] == "string") && !Platform::IsUtf8(args[i].data(), args[i].size()))
+            return Fail(std::string("the ") + kTexts[i] + " is not UTF-8: " + Platform::ShowUtf8(args[i]));
     KeyName key;
     if (args.size() >= 2 && !ParseKey(args[1], &key))
         return Fail("not a key (ROOT\\PATH with ROOT one of HKLM, HKCU, HKCR, HKU): " + args[1]);

@@ -44,12 +44,18 @@ bool ParseHex(const std::string& text, std::string* bytes)
     return true;
 }
 
+// The C library skips blanks before a number, and would read " -1" as unsigned by wrapping it.
+bool StartsWithBlank(const std::string& text)
+{
+    return text.empty() || std::isspace(static_cast<unsigned char>(text[0]));
+}
+
 bool ParseSigned(const std::string& text, int64_t low, int64_t high, int64_t* value)
 {
     char* end;
     errno = 0;
     long long parsed = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end || errno || parsed < low || parsed > high)
+    if (StartsWithBlank(text) || *end || errno || parsed < low || parsed > high)
         return false;
     *value = parsed;
     return true;
@@ -60,7 +66,7 @@ bool ParseUnsigned(const std::string& text, uint64_t high, uint64_t* value)
     char* end;
     errno = 0;
     unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || text[0] == '-' || *end || errno || parsed > high)
+    if (StartsWithBlank(text) || text[0] == '-' || *end || errno || parsed > high)
         return false;
     *value = parsed;
     return true;
@@ -75,6 +81,21 @@ bool ParseReal(const std::string& text, double* value)
     *value = std::strtod(text.c_str(), &end);
     bool representable = !errno || (errno == ERANGE && *value != 0 && std::isfinite(*value));
     return !text.empty() && !*end && representable;
+}
+
+// Whether the double rounds to a float that is not infinite: the largest float printed with
+// nine digits (3.40282347e+38) reads as a double a little above it, and must read back.
+bool FitsFloat(double value)
+{
+    constexpr double kFirstRoundedAway = 0x1.ffffffp127; // FLT_MAX and half its last place
+    return !std::isfinite(value) || std::fabs(value) < kFirstRoundedAway;
+}
+
+float ToFloat(double value)
+{
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return std::isfinite(value) && std::fabs(value) > kLargest ? static_cast<float>(std::copysign(kLargest, value))
+                                                               : static_cast<float>(value);
 }
 
 // A record value as the framework stores it: a list block of one record.
@@ -117,9 +138,8 @@ bool ParseRecord(const std::string& type, const std::string& data, RegistryValue
         item.SetInt64(s);
     else if (type == "uint64" && ParseUnsigned(data, UINT64_MAX, &u))
         item.SetUInt64(u);
-    else if (type == "float" && ParseReal(data, &d) &&
-             (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max()))
-        item.SetFloat(static_cast<float>(d));
+    else if (type == "float" && ParseReal(data, &d) && FitsFloat(d))
+        item.SetFloat(ToFloat(d));
     else if (type == "double" && ParseReal(data, &d))
         item.SetDouble(d);
     else if (type == "string")

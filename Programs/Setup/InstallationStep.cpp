@@ -10,6 +10,7 @@
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +33,13 @@ std::string AsioDriverPath(const std::string& softwareFolder)
 
 // The readers join the folder and a file name with '\', which the file layer takes as a
 // separator, and quote the server's path on its command line: neither may stand in the
-// folder's own name.
+// folder's own name. The registry keeps the name as UTF-16, so it must be UTF-8: other bytes
+// would be stored as a folder that does not exist.
 std::string CheckFolderName(const std::string& softwareFolder)
 {
+    if (!Platform::IsUtf8(softwareFolder.data(), softwareFolder.size()))
+        return "the installation folder's name is not UTF-8 text, which the registry cannot hold: " +
+               Platform::ShowUtf8(softwareFolder);
     if (softwareFolder.empty() || softwareFolder[0] != '/')
         return "the installation folder must be an absolute path: " + softwareFolder;
     if (softwareFolder.find_first_of("\\\"") != std::string::npos)
@@ -56,47 +61,87 @@ std::string CheckInstalledFiles(const std::string& softwareFolder)
     return {};
 }
 
-// The default machine root is shared by every user and belongs to root.
+// The default machine root is shared by every user and belongs to root; a private one belongs
+// to whoever made it. Only its owner (or root) sets it up.
 std::string CheckMachineRootRights()
 {
-    if (Platform::MachineRootIsPrivate() || geteuid() == 0)
+    if (Platform::CallerOwnsMachineRoot())
         return {};
-    return "the machine root " + Platform::MachineRoot() +
-           " belongs to root: run tolvar-setup as root, or set TOLVAR_ROOT to a folder of your own";
+    uid_t owner = 0;
+    Platform::MachineRootOwner(&owner);
+    return "the machine root " + Platform::MachineRoot() + " belongs to " +
+           (owner == 0 ? std::string("root") : "uid " + std::to_string(owner)) +
+           ": run tolvar-setup as root, or set TOLVAR_ROOT to a folder of your own";
 }
 
-// Root and the access group own the machine root, mode 2770 (new files keep the group). A
-// folder of another owner is left to its owner, unless root runs the step.
+// The folders of the machine root, as root makes them: the machine's own, which root alone
+// writes (the group reads and passes), and those shared with the group's members, where each
+// adds entries of its own (each user's state, the programs' common data), sticky.
+struct MachineFolder
+{
+    std::string Path;
+    Platform::FolderUse Use;
+};
+
+std::vector<MachineFolder> MachineFolders()
+{
+    const std::string root = Platform::MachineRoot(), run = Platform::RunFolder();
+    using Platform::FolderUse;
+    return {{root, FolderUse::Machine},
+            {root + "/log", FolderUse::Machine},
+            {root + "/devices", FolderUse::Machine},
+            {run, FolderUse::Machine},
+            {run + "/pipe", FolderUse::Machine},
+            {run + "/ks", FolderUse::Machine},
+            {run + "/mutex", FolderUse::Machine},
+            {root + "/users", FolderUse::Shared},
+            {root + "/appdata", FolderUse::Shared}};
+}
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Root and the access group own the machine root and its folders. A folder of another owner is
+// left to its owner, unless root runs the step.
 std::string PrepareMachineRoot(StepOutcome& outcome)
 {
-    const std::string root = Platform::MachineRoot();
     gid_t group;
     if (!Platform::AccessGroupId(&group))
         return "the access group " + Platform::AccessGroupName() +
                " does not exist (TOLVAR_ACCESS_GROUP names another one)";
-    struct stat before;
-    bool existed = stat(root.c_str(), &before) == 0;
-    std::string error;
-    if (!Platform::EnsureAccessFolder(root, &error))
-        return error;
-    struct stat info;
-    if (stat(root.c_str(), &info) != 0)
-        return "cannot read " + root;
-    bool changed = !existed || before.st_gid != info.st_gid;
-    if (geteuid() == 0 && (info.st_uid != 0 || info.st_gid != group))
+    for (const MachineFolder& folder : MachineFolders())
     {
-        if (chown(root.c_str(), 0, group) != 0)
-            return "cannot give " + root + " to root and the group " + Platform::AccessGroupName();
-        changed = true;
+        struct stat before;
+        bool existed = stat(folder.Path.c_str(), &before) == 0;
+        std::string error;
+        if (!Platform::EnsureAccessFolder(folder.Path, &error, folder.Use))
+            return error;
+        struct stat info;
+        if (stat(folder.Path.c_str(), &info) != 0)
+            return "cannot read " + folder.Path;
+        if (geteuid() == 0 && info.st_uid != 0)
+        {
+            if (chown(folder.Path.c_str(), 0, group) != 0)
+                return "cannot give " + folder.Path + " to root and the group " + Platform::AccessGroupName();
+            info.st_uid = 0;
+        }
+        const mode_t mode = folder.Use == Platform::FolderUse::Shared ? 03770 : 03750;
+        if ((geteuid() == 0 || info.st_uid == geteuid()) && (info.st_mode & 07777) != mode)
+        {
+            if (chmod(folder.Path.c_str(), mode) != 0)
+                return "cannot set the mode of " + folder.Path;
+            info.st_mode = (info.st_mode & ~mode_t(07777)) | mode;
+        }
+        if (!existed || before.st_gid != info.st_gid || before.st_uid != info.st_uid ||
+            (before.st_mode & 07777) != (info.st_mode & 07777))
+            outcome.Changes.push_back((folder.Path == Platform::MachineRoot() ? "machine root " : "folder ") +
+                                      folder.Path + ": group " + Platform::AccessGroupName() + ", mode " +
+                                      ModeText(info.st_mode));
     }
-    if ((geteuid() == 0 || info.st_uid == geteuid()) && (info.st_mode & 07777) != 02770)
-    {
-        if (chmod(root.c_str(), 02770) != 0)
-            return "cannot set the mode of " + root;
-        changed = true;
-    }
-    if (changed)
-        outcome.Changes.push_back("machine root " + root + ": group " + Platform::AccessGroupName() + ", mode 2770");
     return {};
 }
 

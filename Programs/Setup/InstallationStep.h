@@ -2,8 +2,10 @@
 // The installation step: what turns files laid out under a prefix into an installed system
 // (tolvar-setup install), and what takes it back (tolvar-setup uninstall).
 //
-// Install makes the machine root (TOLVAR_ROOT, default /var/lib/tolvar) a folder of root and
-// the access group, writes the installation's registry values and registers the ASIO
+// Install makes the machine root (TOLVAR_ROOT, default /var/lib/tolvar) and its folders
+// folders of root and the access group (the machine's, which root alone writes, and the shared
+// ones for each user's state and the programs' common data, sticky), writes the installation's
+// registry values and registers the ASIO
 // driver's class; it signs the programs the service starts only after checking them, and
 // trusts the key it signed them with (ProgramSigning.h). Uninstall removes those values and
 // the class registration while they still name this installation, the keys that are then

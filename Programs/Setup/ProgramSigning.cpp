@@ -3,6 +3,7 @@
 #include "Platform/Service/Signatures.h"
 #include "Platform/Service/TrustFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -83,7 +84,7 @@ std::string RoleOf(const std::string& program)
 // A signature in the earlier form, of the bytes alone, is not: the program is signed anew.
 bool SignedBy(const std::string& program, const Platform::PublicKey& key)
 {
-    Platform::Bytes signature = ReadIfThere(program + ".sig", Platform::kSignatureFileSize);
+    Platform::Bytes signature = ReadIfThere(Platform::KeySignaturePath(program, key), Platform::kSignatureFileSize);
     Platform::Bytes content = ReadIfThere(program, Platform::kLargestSignedFile);
     return Platform::CheckSignature(signature, Platform::ProgramMessage(RoleOf(program), content), {key}) ==
            Platform::SignatureVerdict::Valid;
@@ -94,17 +95,42 @@ std::string SignProgram(const std::string& program, const Platform::KeyPair& key
     std::string fault;
     Platform::FileDescriptor file = Platform::OpenUnfollowed(AT_FDCWD, program, &fault);
     if (file)
-        fault = Platform::OwnershipFault(file.Get(), 0);
+        fault = Platform::OwnershipFault(file.Get(), Platform::Owners::Root);
     Platform::Bytes content;
     if (fault.empty() && !Platform::ReadWhole(file.Get(), &content, Platform::kLargestSignedFile))
         fault = "cannot be read whole";
     if (!fault.empty())
         return "will not sign " + program + ": " + fault;
     std::string error;
-    if (!Platform::ReplaceFile(program + ".sig", key.Sign(Platform::ProgramMessage(RoleOf(program), content)), 0644,
-                               &error))
+    if (!Platform::ReplaceFile(Platform::KeySignaturePath(program, key.Public()),
+                               key.Sign(Platform::ProgramMessage(RoleOf(program), content)), 0644, &error))
         return error;
     outcome.Changes.push_back("signed " + program);
+    return {};
+}
+
+// Removes the signatures by `key` (an earlier version wrote them as "<program>.sig"): only
+// those that this machine root's step made, never another root's.
+std::string RemoveSignaturesBy(const std::string& softwareFolder, const std::vector<std::string>& programs,
+                               const Platform::PublicKey& key, StepOutcome& outcome)
+{
+    for (const std::string& name : programs)
+    {
+        const std::string program = softwareFolder + "/" + name;
+        Platform::Bytes earlier = ReadIfThere(program + ".sig", Platform::kSignatureFileSize);
+        bool earlierIsOurs =
+            earlier.size() == Platform::kSignatureFileSize && std::equal(key.begin(), key.end(), earlier.begin());
+        for (const std::string& signature :
+             {Platform::KeySignaturePath(program, key), earlierIsOurs ? program + ".sig" : std::string()})
+        {
+            if (signature.empty())
+                continue;
+            if (unlink(signature.c_str()) == 0)
+                outcome.Changes.push_back("removed " + signature);
+            else if (errno != ENOENT)
+                return "cannot remove " + signature + ": " + std::strerror(errno);
+        }
+    }
     return {};
 }
 }
@@ -138,6 +164,10 @@ std::string SignPrograms(const std::string& softwareFolder, const std::vector<st
     }
     if (std::string error = PrepareTrustedKeysFolder(outcome); !error.empty())
         return error;
+    // This root's earlier key goes with its signatures; other roots' stay as they are.
+    if (ReadInstallationKey(&current))
+        if (std::string error = RemoveSignaturesBy(softwareFolder, programs, current, outcome); !error.empty())
+            return error;
 
     // Without the secret half of the key they carry, every program is signed anew.
     Platform::KeyPair key;
@@ -155,36 +185,25 @@ std::string SignPrograms(const std::string& softwareFolder, const std::vector<st
 std::string RemoveSignatures(const std::string& softwareFolder, const std::vector<std::string>& programs,
                              StepOutcome& outcome)
 {
+    Platform::PublicKey key;
+    if (!ReadInstallationKey(&key))
+        return {};
     if (geteuid() != 0)
     {
         struct stat info;
         for (const std::string& program : programs)
-            if (lstat((softwareFolder + "/" + program + ".sig").c_str(), &info) == 0)
+            if (lstat(Platform::KeySignaturePath(softwareFolder + "/" + program, key).c_str(), &info) == 0)
             {
                 outcome.Notices.push_back("signatures left in " + softwareFolder + " (only root removes them)");
                 break;
             }
         return {};
     }
-    Platform::PublicKey key;
-    bool keyIsOurs = ReadInstallationKey(&key) && !programs.empty();
-    for (const std::string& program : programs)
-    {
-        const std::string signature = softwareFolder + "/" + program + ".sig";
-        Platform::Bytes content = ReadIfThere(signature, Platform::kSignatureFileSize);
-        keyIsOurs = keyIsOurs && content.size() == Platform::kSignatureFileSize &&
-                    std::equal(key.begin(), key.end(), content.begin());
-        if (unlink(signature.c_str()) == 0)
-            outcome.Changes.push_back("removed " + signature);
-        else if (errno != ENOENT)
-            return "cannot remove " + signature + ": " + std::strerror(errno);
-    }
-    if (keyIsOurs)
-    {
-        if (unlink(InstallationKeyPath().c_str()) != 0)
-            return "cannot remove " + InstallationKeyPath() + ": " + std::strerror(errno);
-        outcome.Changes.push_back("removed the installation's key " + InstallationKeyPath());
-    }
+    if (std::string error = RemoveSignaturesBy(softwareFolder, programs, key, outcome); !error.empty())
+        return error;
+    if (unlink(InstallationKeyPath().c_str()) != 0)
+        return "cannot remove " + InstallationKeyPath() + ": " + std::strerror(errno);
+    outcome.Changes.push_back("removed the installation's key " + InstallationKeyPath());
     return {};
 }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The installation's signatures: the programs the service starts only after checking them
-// are signed with a key made for this installation, whose public half alone is kept, in the
-// machine's trusted keys. The secret half never leaves the step's memory, so nothing signed
-// later can pass as the installation's.
+// are signed with a key made for this machine root's installation, whose public half alone is
+// kept, in the machine root's trusted keys. The secret half never leaves the step's memory, so
+// nothing signed later can pass as the installation's. Each signature lies in a file named
+// after its key (KeySignaturePath), so that the machine roots set up on one installation each
+// keep theirs, and a step takes back only its own.
 #include "Programs/Setup/InstallationStep.h"
 
 #include <string>
@@ -25,8 +27,8 @@ std::vector<std::string> SignedPrograms();
 std::string SignPrograms(const std::string& softwareFolder, const std::vector<std::string>& programs,
                          StepOutcome& outcome);
 
-// Removes the programs' signatures, and the installation's key while those signatures were
-// made with it (a later installation into the same machine root keeps its own).
+// Removes the programs' signatures by this machine root's installation key, and the key:
+// those of other machine roots stay.
 std::string RemoveSignatures(const std::string& softwareFolder, const std::vector<std::string>& programs,
                              StepOutcome& outcome);
 }

@@ -110,18 +110,6 @@ LSTATUS DeleteKeyIfEmpty(const KeyInView& where, bool* deleted)
 
 std::string RegistryErrorText(LSTATUS status)
 {
-    switch (status)
-    {
-    case ERROR_ACCESS_DENIED:
-        return "access denied";
-    case ERROR_PATH_NOT_FOUND:
-        return "the registry store's folder is missing";
-    case ERROR_REGISTRY_CORRUPT:
-        return "the registry store is damaged";
-    case ERROR_LOCK_VIOLATION:
-        return "the registry store is busy";
-    default:
-        return "registry error " + std::to_string(status);
-    }
+    return Platform::RegistryErrorText(status);
 }
 }

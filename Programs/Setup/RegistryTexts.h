@@ -22,6 +22,7 @@ LSTATUS DeleteText(const RegistryText& value, bool* deleted);
 // missing key is no error.
 LSTATUS DeleteKeyIfEmpty(const KeyInView& key, bool* deleted);
 
-// A registry result as words, for messages.
+// A registry result as words, for messages: the registry's own (a full or damaged store names
+// its file).
 std::string RegistryErrorText(LSTATUS status);
 }

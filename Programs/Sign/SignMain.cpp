@@ -1,11 +1,14 @@
 // tolvar-sign: keys and detached signatures of the programs the service starts.
 //   tolvar-sign new-key SECRET PUBLIC   makes a key pair: SECRET (mode 0600, never replaced)
-//                                       and PUBLIC, the file trusted-keys/ takes
+//                                       and PUBLIC, the file trusted-keys/ takes; both or
+//                                       neither
 //   tolvar-sign sign SECRET FILE        writes FILE.sig, FILE's signature by SECRET's key, which
 //                                       binds its bytes to its file name: the program it is
 //                                       started as
-//   tolvar-sign verify FILE KEY         checks FILE.sig against the public key file KEY, or
-//                                       against the keys of the folder KEY, which are then
+//   tolvar-sign verify FILE KEY         checks FILE.sig (or the signature named after one of
+//                                       the keys, as the installation writes it) against the
+//                                       public key file KEY, or against the keys of the
+//                                       folder KEY, which are then
 //                                       held to the rules of trusted-keys/ (owned by root and
 //                                       writable by nobody else)
 // Exit status: 0 success, 1 failure or a signature refused (the reason on standard error),
@@ -55,6 +58,8 @@ bool ReadFile(const std::string& path, size_t limit, Bytes* content, std::string
     return false;
 }
 
+// A key pair is made whole or not at all: a step that fails takes back the secret key file it
+// made, so that the same command can be run again.
 int NewKey(const std::string& secretPath, const std::string& publicPath)
 {
     Platform::KeyPair pair;
@@ -62,20 +67,22 @@ int NewKey(const std::string& secretPath, const std::string& publicPath)
     int fd = open(secretPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return Fail(secretPath + ": " + std::strerror(errno));
+    // Both names for one file would put the public key over the secret one.
+    struct stat made, other;
+    const bool samePlace = fstat(fd, &made) == 0 && stat(publicPath.c_str(), &other) == 0 &&
+                           other.st_dev == made.st_dev && other.st_ino == made.st_ino;
     Bytes secret = pair.Secret();
-    bool written = write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
+    bool written = !samePlace && write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
     explicit_bzero(secret.data(), secret.size());
-    written = fsync(fd) == 0 && written;
+    written = written && fsync(fd) == 0;
     written = close(fd) == 0 && written;
-    if (!written)
-    {
-        unlink(secretPath.c_str());
-        return Fail("cannot write " + secretPath);
-    }
-    std::string error;
-    if (!Platform::ReplaceFile(publicPath, Bytes(pair.Public().begin(), pair.Public().end()), 0644, &error))
-        return Fail(error);
-    return 0;
+    std::string error = samePlace ? "the secret and the public key cannot be one file: " + publicPath
+                        : written ? std::string()
+                                  : "cannot write " + secretPath;
+    if (written && Platform::ReplaceFile(publicPath, Bytes(pair.Public().begin(), pair.Public().end()), 0644, &error))
+        return 0;
+    unlink(secretPath.c_str());
+    return Fail(error);
 }
 
 int Sign(const std::string& secretPath, const std::string& filePath)
@@ -113,8 +120,14 @@ int Verify(const std::string& filePath, const std::string& keyPath)
         if (!Platform::ReadPublicKey(keyPath, &keys.back(), &error))
             return Fail(keyPath + ": " + error);
     }
+    // A machine root's installation signs into a file named after its key; tolvar-sign into
+    // FILE.sig.
+    std::string signaturePath = filePath + ".sig";
+    for (const Platform::PublicKey& key : keys)
+        if (access(Platform::KeySignaturePath(filePath, key).c_str(), F_OK) == 0)
+            signaturePath = Platform::KeySignaturePath(filePath, key);
     Bytes signature, content;
-    if (!ReadFile(filePath + ".sig", Platform::kSignatureFileSize, &signature, &error) ||
+    if (!ReadFile(signaturePath, Platform::kSignatureFileSize, &signature, &error) ||
         !ReadFile(filePath, Platform::kLargestSignedFile, &content, &error))
         return Fail(error);
     Platform::SignatureVerdict verdict =

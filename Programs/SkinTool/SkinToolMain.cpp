@@ -1,6 +1,7 @@
 // tolvar-skin: looks at and saves skin descriptions and generates their control code, for tests,
 // people and skin authors.
 #include "Platform/Core/DebugOutput.h"
+#include "Platform/Text/TextConversion.h"
 #include "Programs/SkinTool/SkinDump.h"
 #include "Programs/SkinTool/SkinGenerate.h"
 #include "Programs/SkinTool/SkinRender.h"
@@ -104,6 +105,14 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // The framework names folders and controls in UTF-16: other bytes than UTF-8 would name
+    // another one. The PNG file's path is used as it is.
+    for (int i = 2; i < (render ? 4 : argc); ++i)
+        if (!Platform::IsUtf8(argv[i], std::strlen(argv[i])))
+        {
+            std::fprintf(stderr, "tolvar-skin: not UTF-8 text: %s\n", Platform::ShowUtf8(argv[i]).c_str());
+            return 1;
+        }
     // The framework's diagnostics (that a folder has no JSON description before its XML one
     // loads, that there is no X display to ask) are not the user's business: a command that
     // succeeds prints no error, and one that fails says which file and why in its own line.

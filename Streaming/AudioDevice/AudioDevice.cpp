@@ -138,10 +138,9 @@ void AudioDevice::StampStartTime()
 bool AudioDevice::IsRateSupported(ULONG rate)
 {
     StampStartTime();
-    StreamLayout layout;
-    GetLayout(&layout);
-    ULONG index;
-    return FindRate(layout, rate, &index);
+    // The external clock gives the device its rate, which the engine follows: a host told of
+    // another would stream at a rate the device does not run at.
+    return IsExternalClock() ? IsEngineRate(rate) : IsLayoutRate(rate);
 }
 
 NTSTATUS AudioDevice::Start(PCM_RESOURCE_LIST resources)

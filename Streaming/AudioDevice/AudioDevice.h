@@ -33,7 +33,8 @@ public:
     // Only a change is accepted: to the internal clock (0), or to the external one (1) where
     // the device has it; the clock is then watched, and the engine follows its rate.
     NTSTATUS SelectClockSource(LONG source) override;
-    // Whether the engine's layout lists `rate`; each question postpones the format
+    // Whether the engine's layout lists `rate`, and with the external clock selected whether
+    // it is the rate the engine follows the clock at; each question postpones the format
     // notification of the start.
     bool IsRateSupported(ULONG rate) override;
 

@@ -163,6 +163,9 @@ protected:
     // The nearest rate of the engine's layout (at or below the first: the first; at or above
     // the last: the last; between two: the closer, the lower on a tie). Answers its index.
     ULONG NearestRate(ULONG rate, ULONG* nearest, ULONG* layoutId);
+    // Whether the rate is the one the engine runs at; whether the engine's layout lists it.
+    bool IsEngineRate(ULONG rate);
+    bool IsLayoutRate(ULONG rate);
     void NotifyClockChanged(ULONG status, ULONG rate);
     static void ClockTimerTick(PVOID self);
 

@@ -108,12 +108,20 @@ ULONG AudioDeviceBase::GetCurrentRateIndex(ULONG* layoutId)
 
 bool AudioDeviceBase::IsRateSupported(ULONG rate)
 {
+    return Engine()->ClientIsStreaming() || IsExternalClock() ? IsEngineRate(rate) : IsLayoutRate(rate);
+}
+
+bool AudioDeviceBase::IsEngineRate(ULONG rate)
+{
     ULONG layoutId, index;
-    ULONG current = Engine()->GetRate(&layoutId, &index);
-    if (Engine()->ClientIsStreaming() || IsExternalClock())
-        return rate == current;
+    return rate == Engine()->GetRate(&layoutId, &index);
+}
+
+bool AudioDeviceBase::IsLayoutRate(ULONG rate)
+{
     StreamLayout layout;
     GetLayout(&layout);
+    ULONG index;
     return FindRate(layout, rate, &index);
 }
 

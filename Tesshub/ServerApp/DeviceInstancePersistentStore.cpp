@@ -1,6 +1,9 @@
 #include "Tesshub/ServerApp/DeviceInstancePersistentStore.h"
 
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/WinError.h"
 #include "Platform/Core/Waits.h"
+#include "Platform/Registry/Registry.h"
 #include "Tesslink/Common/DeviceIdString.h"
 #include "ZIZizuzorir/System/ThreadWorker.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -50,6 +53,17 @@ bool IsParamName(const VX::StringW& name)
 
 // The unnamed value of a key.
 const VX::StringW kDefaultValue;
+
+// Why the instance's keys could not be reached, from the registry's result: a process without
+// write access to the machine's registry is refused; a store that fails in itself (damaged,
+// full, unreadable) says so, naming its file.
+std::string UnreachableKeyText(DWORD error)
+{
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SUCCESS)
+        return "Access Denied when opening device attached registry key.";
+    return "Cannot open device attached registry key: " + Platform::RegistryErrorText(static_cast<LSTATUS>(error)) +
+           ".";
+}
 }
 
 // The watch thread's body: one run per change of the Attached key.
@@ -88,7 +102,7 @@ LDeviceInstancePersistentStore::LDeviceInstancePersistentStore(const Variant& id
     // Writing scope: the instance key is made when missing.
     mAttachedKey = mInstanceKey->SubKey(kAttachedKey);
     if (!mAttachedKey)
-        VX_THROW_RUNTIME_ERROR("Access Denied when opening device attached registry key.");
+        VX_THROW_RUNTIME_ERROR(UnreachableKeyText(GetLastError()));
     mWatchEvent = new VX::LEvent;
     mWatchThread =
         VX::LEventGatedThreader::Create(mWatchEvent, new AttachedStateMonitor(this), nullptr, THREAD_PRIORITY_NORMAL);
@@ -359,7 +373,13 @@ int32_t LDeviceInstancePersistentStore::SaveParamValue(int32_t offset, const Var
         digits += static_cast<char16_t>(c);
     VX::StringW name(kParamPrefix);
     name += VX::StringW(digits.substr(digits.size() - kParamDigits).c_str());
-    return mInstanceKey->SetValue(name, value);
+    if (SUCCEEDED(mInstanceKey->SetValue(name, value)))
+        return S_OK;
+    DWORD error = GetLastError();
+    OutputDebugStringA(("Tesshub: the value of parameter " + std::to_string(offset) +
+                        " is not kept: " + Platform::RegistryErrorText(static_cast<LSTATUS>(error)) + "\n")
+                           .c_str());
+    return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
 int32_t LDeviceInstancePersistentStore::GetDeviceIdentifier(Variant& identifier)

@@ -35,7 +35,9 @@ public:
     static constexpr int32_t kParamCount = 12;
 
     // For the identifier's instance. Raises a runtime error when the instance's keys cannot be
-    // reached for writing, as a process without write access to the machine's registry finds.
+    // reached for writing: "Access Denied when opening device attached registry key." for a
+    // process without write access to the machine's registry, else the store's failure in words
+    // (a damaged or full store, naming its file).
     explicit LDeviceInstancePersistentStore(const VX::Variant& identifier);
     // Stops the Attached watch and releases the device.
     ~LDeviceInstancePersistentStore() override;
@@ -73,7 +75,8 @@ public:
     // handed to the receiver to convert, and dropped from the key; a key without a version
     // loses its values and is marked with `formatVersion`.
     void LoadParamValues(int32_t formatVersion) override;
-    // Writes "Param" and the offset in five digits.
+    // Writes "Param" and the offset in five digits. A value the registry does not take (a full or
+    // damaged store, say) is the registry's result as an HRESULT, and the debug output says why.
     int32_t SaveParamValue(int32_t offset, const VX::Variant& value) override;
 
     // Stops the Attached watch: the watch thread no longer refers to the store.

@@ -1,5 +1,7 @@
 #include "Tesslink/Common/ServerStart.h"
 
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/MachineRoot.h"
 #include "Platform/Files/FileSystem.h"
 #include "Platform/Processes/Modules.h"
 #include "Platform/Processes/Processes.h"
@@ -102,16 +104,28 @@ VX::StringW ServerCommandLine(const VX::StringW& path, const VX::StringW& idStri
 
 bool StartServer(const VX::StringW& idString)
 {
+    // A device's server keeps the machine's records of the device: root starts it (the service,
+    // or a program of root's), or the owner of a machine root of its own. A member of the
+    // access group uses the server the service started, and starts none as itself.
+    if (!Platform::CallerOwnsMachineRoot())
+    {
+        OutputDebugStringA("the device's server is not started: only root (the device monitor service) or the "
+                           "machine root's owner starts it\n");
+        return false;
+    }
     VX::StringW path = GetServerPath();
     if (path.IsEmpty() || GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES)
         return false;
     VX::StringW commandLine = ServerCommandLine(path, idString);
     std::vector<WCHAR> writable(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    std::string refusal;
+    if (!Platform::CreatePlacedProcess(path.GetString(), writable.data(), &process, &refusal))
+    {
+        if (!refusal.empty())
+            OutputDebugStringA(("the device's server is not started: " + refusal + "\n").c_str());
         return false;
+    }
     if (process.hThread)
         CloseHandle(process.hThread);
     if (process.hProcess)

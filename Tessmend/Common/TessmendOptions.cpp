@@ -2,6 +2,8 @@
 
 #include "Platform/Text/NumberText.h"
 
+#include <cstdint>
+
 namespace
 {
 enum class Option
@@ -30,6 +32,18 @@ VX::StringW TextValue(const VX::StringW& value)
     return value.TrimLeft(u" \t\r\n\"").TrimRight(u" \t\r\n\"");
 }
 
+// The id the value reads as; a number beyond a 32-bit integer leaves `id` and says so in
+// `refused`.
+void ReadId(const VX::StringW& option, const VX::StringW& value, int32_t& id, VX::StringW& refused)
+{
+    // Read wider than the id, so that a number past its range shows as one.
+    const int64_t number = _atoi64(TextValue(value).ToNarrow().GetString());
+    if (number >= INT32_MIN && number <= INT32_MAX)
+        id = static_cast<int32_t>(number);
+    else
+        refused = option + VX::StringW(u" is beyond a 32-bit integer");
+}
+
 void ReadOption(const VX::StringW& argument, TessmendSettings& settings)
 {
     VX::StringW piece = argument.Trim();
@@ -55,10 +69,10 @@ void ReadOption(const VX::StringW& argument, TessmendSettings& settings)
     switch (meaning)
     {
     case Option::VendorId:
-        settings.VendorId = _wtoi(TextValue(value).GetString());
+        ReadId(piece, value, settings.VendorId, settings.Refused);
         break;
     case Option::ProductId:
-        settings.ProductId = _wtoi(TextValue(value).GetString());
+        ReadId(piece, value, settings.ProductId, settings.Refused);
         break;
     case Option::InfPath:
         settings.InfPath = TextValue(value);

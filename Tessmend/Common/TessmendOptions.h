@@ -21,6 +21,8 @@ struct TessmendSettings
     VX::StringW HardwareId;
     bool DriverNotBound = false;
     bool ReenumeratePhantomDevices = false;
+    // Why the command line cannot be run as written (a number beyond a 32-bit integer), or empty.
+    VX::StringW Refused;
 };
 
 // What one run does.
@@ -35,8 +37,9 @@ enum class TessmendJob
 // is the word that starts first in it ("vid:", "pid:", "infpath:", "hardwareid:",
 // "drivernotbound", "reenumeratephantomdevices", compared without regard to case), so that a
 // value holding another option's word stays a value. Numbers are read as decimals (leading
-// blanks and one sign, digits up to the first non-digit: "0x5" reads 0); paths and hardware
-// ids lose leading and trailing blanks and double quotes.
+// blanks and one sign, digits up to the first non-digit: "0x5" reads 0); one whose digits do
+// not fit a 32-bit integer is refused (`Refused` says which), never taken as the largest. Paths
+// and hardware ids lose leading and trailing blanks and double quotes.
 TessmendSettings ReadTessmendArguments(const std::vector<VX::StringW>& arguments);
 // Job 3 when re-enumeration is asked for, else job 2 when not-bound is, else job 1.
 TessmendJob ChooseTessmendJob(const TessmendSettings& settings);

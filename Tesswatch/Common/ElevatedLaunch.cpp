@@ -48,10 +48,16 @@ Outcome Launch(bool isVistaOrLater, const VX::StringW& program, const std::strin
         outcome.Detail = VX::StringW(checked.Refusal().c_str());
         return outcome;
     }
-    if (!running->Claim(key))
+    switch (running->Take(key))
     {
+    case RunningLaunches::Claim::Running:
         outcome.What = Result::AlreadyRunning;
         return outcome;
+    case RunningLaunches::Claim::Repeating:
+        outcome.What = Result::Repeating;
+        return outcome;
+    case RunningLaunches::Claim::Claimed:
+        break;
     }
     Platform::StartOutcome started =
         Platform::StartInConsoleSession(checked, arguments, [running, key] { running->Release(key); });

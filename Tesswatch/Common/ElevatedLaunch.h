@@ -25,6 +25,7 @@ enum class Result
     NoSession,      // Detail: nothing; Session: the id
     Untrusted,      // Detail: why (names the file at fault)
     AlreadyRunning, // a program started for the key still runs
+    Repeating,      // its runs for the key kept bringing the trigger back (RunningLaunches.h)
     Failed,         // Detail: why it did not start
 };
 

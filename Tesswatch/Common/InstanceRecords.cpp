@@ -1,6 +1,8 @@
 #include "Tesswatch/Common/InstanceRecords.h"
 
 #include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Registry/Registry.h"
 #include "Tesslink/Common/DeviceIdString.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
@@ -50,17 +52,57 @@ VX::RCPtr<VX::LRegistryKey> ProductKey(uint32_t vendorId, uint32_t productId)
     return driverKey.SubKey(ProductKeyName(vendorId, productId));
 }
 
+// The writes of one record: each is made, and the first that fails is kept with the registry's
+// result and its words (taken at once: they name the store's file that call met), so that the
+// caller learns that the record is not whole, and why.
+class RecordWrites
+{
+public:
+    HRESULT Note(HRESULT result)
+    {
+        if (FAILED(result) && mError == ERROR_SUCCESS)
+        {
+            DWORD error = GetLastError();
+            mError = error == ERROR_SUCCESS ? static_cast<DWORD>(ERROR_REGISTRY_IO_FAILED) : error;
+            mReason.AssignNarrow(Platform::RegistryErrorText(static_cast<LSTATUS>(mError)).c_str());
+        }
+        return result;
+    }
+    // A key reached for writing: null is a failure.
+    VX::RCPtr<VX::LRegistryKey> Note(VX::RCPtr<VX::LRegistryKey> key)
+    {
+        Note(key ? S_OK : E_FAIL);
+        return key;
+    }
+    bool Failed() const { return mError != ERROR_SUCCESS; }
+    // What was not done and why, then the device's path (last, so that an event text cut to
+    // its length loses the path before the reason).
+    VX::StringW Text(const char16_t* what, const VX::StringW& path = VX::StringW()) const
+    {
+        VX::StringW text(what);
+        text += u": ";
+        text += mReason;
+        if (!path.IsEmpty())
+            text += VX::StringW(u" (") + path + VX::StringW(u")");
+        return text;
+    }
+
+private:
+    DWORD mError = ERROR_SUCCESS;
+    VX::StringW mReason;
+};
+
 bool ReadBool(VX::LRegistryKey& key, const VX::StringW& name)
 {
     VX::VariantEx value;
     return key.GetValue(name, value) == S_OK && value.GetBool();
 }
 
-void WriteBool(VX::LRegistryKey& key, const VX::StringW& name, bool flag)
+HRESULT WriteBool(VX::LRegistryKey& key, const VX::StringW& name, bool flag)
 {
     VX::Variant value;
     value.SetBool(flag);
-    key.SetValue(name, value);
+    return key.SetValue(name, value);
 }
 
 bool ReadAttached(VX::LRegistryKey& instance)
@@ -69,17 +111,53 @@ bool ReadAttached(VX::LRegistryKey& instance)
     return attached && ReadBool(*attached, VX::StringW());
 }
 
-void WriteAttached(VX::LRegistryKey& instance, bool flag)
+HRESULT WriteAttached(VX::LRegistryKey& instance, bool flag)
 {
-    if (VX::RCPtr<VX::LRegistryKey> attached = instance.SubKey(VX::StringW(u"Attached")))
-        WriteBool(*attached, VX::StringW(), flag);
+    VX::RCPtr<VX::LRegistryKey> attached = instance.SubKey(VX::StringW(u"Attached"));
+    return attached ? WriteBool(*attached, VX::StringW(), flag) : E_FAIL;
 }
 
-void WriteTime(VX::LRegistryKey& key, const char16_t* name)
+HRESULT WriteTime(VX::LRegistryKey& key, const char16_t* name)
 {
     VX::Variant value;
     value.SetInt64(GetCurrentFileTime());
-    key.SetValue(VX::StringW(name), value);
+    return key.SetValue(VX::StringW(name), value);
+}
+
+// Clears Initialized and Attached where set: 0 when neither was set, else E_FAIL.
+HRESULT ResetInstanceFlags(VX::LRegistryKey& instance, RecordWrites& writes)
+{
+    HRESULT result = S_OK;
+    if (ReadBool(instance, VX::StringW(u"Initialized")))
+    {
+        writes.Note(WriteBool(instance, VX::StringW(u"Initialized"), false));
+        result = E_FAIL;
+    }
+    if (ReadAttached(instance))
+    {
+        writes.Note(WriteAttached(instance, false));
+        result = E_FAIL;
+    }
+    return result;
+}
+
+// CreateInstanceKey, its writes noted.
+VX::RCPtr<VX::LRegistryKey> CreateKey(VX::LRegistryKey& instances, uint8_t number, RecordWrites& writes)
+{
+    VX::RCPtr<VX::LRegistryKey> instance = writes.Note(instances.SubKey(InstanceKeyName(number)));
+    if (!instance)
+        return nullptr;
+    writes.Note(WriteAttached(*instance, false));
+    writes.Note(WriteBool(*instance, VX::StringW(u"Initialized"), false));
+    return instance;
+}
+
+// Attached false, Initialized false, LastDetachTime now, in this order, each tried.
+void MarkInstanceDetached(VX::LRegistryKey& instance, RecordWrites& writes)
+{
+    writes.Note(WriteAttached(instance, false));
+    writes.Note(WriteBool(instance, VX::StringW(u"Initialized"), false));
+    writes.Note(WriteTime(instance, u"LastDetachTime"));
 }
 
 // LastPath in lower case; empty when it cannot be read, so that it matches no path.
@@ -137,17 +215,23 @@ Arrival RecordArrival(const VX::StringW& path)
     Arrival arrival;
     if (!IsControlFilterPath(path))
         return arrival;
+    // A record that cannot be written whole is reported, and no server is started for it.
+    RecordWrites writes;
+    auto notRecorded = [&] {
+        arrival.Error = writes.Text(u"OnDeviceArrival(): cannot record the device", path);
+        return arrival;
+    };
     uint32_t vendorId = 0, productId = 0;
     Tesslink::ParseVidPid(path, vendorId, productId);
-    VX::RCPtr<VX::LRegistryKey> product = ProductKey(vendorId, productId);
+    VX::RCPtr<VX::LRegistryKey> product = writes.Note(ProductKey(vendorId, productId));
     if (!product)
-        return arrival;
+        return notRecorded();
     VX::Variant name;
     name.SetString(kHardwareName);
-    product->SetValue(VX::StringW(u"HardwareName"), name);
-    VX::RCPtr<VX::LRegistryKey> instances = product->SubKey(VX::StringW(Tesslink::kInstancesKey));
+    writes.Note(product->SetValue(VX::StringW(u"HardwareName"), name));
+    VX::RCPtr<VX::LRegistryKey> instances = writes.Note(product->SubKey(VX::StringW(Tesslink::kInstancesKey)));
     if (!instances)
-        return arrival;
+        return notRecorded();
 
     std::u16string lowerPath = Lower(path);
     const Instance* chosen = nullptr;
@@ -157,7 +241,7 @@ Arrival RecordArrival(const VX::StringW& path)
     {
         if (ReadLastPath(*instance.Key) == lowerPath)
         {
-            ResetInstanceFlags(*instance.Key);
+            ResetInstanceFlags(*instance.Key, writes);
             chosen = &instance;
             break;
         }
@@ -174,7 +258,7 @@ Arrival RecordArrival(const VX::StringW& path)
             if (ReadBool(*chosen->Key, VX::StringW(u"Initialized")))
             {
                 OutputDebugStringW(u"Device Attach Error - Initialized is true!\n");
-                WriteBool(*chosen->Key, VX::StringW(u"Initialized"), false);
+                writes.Note(WriteBool(*chosen->Key, VX::StringW(u"Initialized"), false));
             }
         }
         else
@@ -188,17 +272,19 @@ Arrival RecordArrival(const VX::StringW& path)
                     VX::StringW::Format(u"OnDeviceArrival(): no free instance number for %s", path.GetString());
                 return arrival;
             }
-            created = {InstanceKeyName(number), CreateInstanceKey(*instances, number)};
+            created = {InstanceKeyName(number), CreateKey(*instances, number, writes)};
             if (!created.Key)
-                return arrival;
+                return notRecorded();
             chosen = &created;
         }
         VX::Variant lastPath;
         lastPath.SetString(path.ToNarrow().GetString());
-        chosen->Key->SetValue(VX::StringW(u"LastPath"), lastPath);
+        writes.Note(chosen->Key->SetValue(VX::StringW(u"LastPath"), lastPath));
     }
-    WriteAttached(*chosen->Key, true);
-    WriteTime(*chosen->Key, u"LastAttachTime");
+    writes.Note(WriteAttached(*chosen->Key, true));
+    writes.Note(WriteTime(*chosen->Key, u"LastAttachTime"));
+    if (writes.Failed())
+        return notRecorded();
 
     GUID productKey{}, instanceKey{};
     VX::HexToBytes16(product->GetName().GetString(), &productKey);
@@ -207,67 +293,48 @@ Arrival RecordArrival(const VX::StringW& path)
     return arrival;
 }
 
-void RecordRemoval(const VX::StringW& path)
+VX::StringW RecordRemoval(const VX::StringW& path)
 {
     if (!IsControlFilterPath(path))
-        return;
+        return VX::StringW();
     uint32_t vendorId = 0, productId = 0;
     Tesslink::ParseVidPid(path, vendorId, productId);
-    VX::RCPtr<VX::LRegistryKey> product = ProductKey(vendorId, productId);
-    VX::RCPtr<VX::LRegistryKey> instances =
-        product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
+    RecordWrites writes;
+    auto failure = [&] { return writes.Text(u"OnDeviceRemoval(): cannot mark the device detached", path); };
+    VX::RCPtr<VX::LRegistryKey> product = writes.Note(ProductKey(vendorId, productId));
+    if (!product)
+        return failure();
+    VX::RCPtr<VX::LRegistryKey> instances = product->GetSubKey(VX::StringW(Tesslink::kInstancesKey));
     std::u16string lowerPath = Lower(path);
     if (instances)
         for (const Instance& instance : ListInstances(*instances))
             if (ReadLastPath(*instance.Key) == lowerPath)
             {
-                MarkInstanceDetached(*instance.Key);
-                return;
+                MarkInstanceDetached(*instance.Key, writes);
+                return writes.Failed() ? failure() : VX::StringW();
             }
     OutputDebugStringW(u"Device Removal Error - DevicePath not Found!!\n");
+    return VX::StringW();
 }
 
-void MarkInstanceDetached(VX::LRegistryKey& instance)
+VX::StringW DetachAllInstances()
 {
-    WriteAttached(instance, false);
-    WriteBool(instance, VX::StringW(u"Initialized"), false);
-    WriteTime(instance, u"LastDetachTime");
-}
-
-void DetachAllInstances()
-{
-    VX::RCPtr<VX::LRegistryKey> product = ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
+    RecordWrites writes;
+    VX::RCPtr<VX::LRegistryKey> product =
+        writes.Note(ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId));
     VX::RCPtr<VX::LRegistryKey> instances =
         product ? product->GetSubKey(VX::StringW(Tesslink::kInstancesKey)) : nullptr;
     if (instances)
         for (const Instance& instance : ListInstances(*instances))
-            MarkInstanceDetached(*instance.Key);
-}
-
-HRESULT ResetInstanceFlags(VX::LRegistryKey& instance)
-{
-    HRESULT result = S_OK;
-    if (ReadBool(instance, VX::StringW(u"Initialized")))
-    {
-        WriteBool(instance, VX::StringW(u"Initialized"), false);
-        result = E_FAIL;
-    }
-    if (ReadAttached(instance))
-    {
-        WriteAttached(instance, false);
-        result = E_FAIL;
-    }
-    return result;
+            MarkInstanceDetached(*instance.Key, writes);
+    return writes.Failed() ? writes.Text(u"DetachAllInstances(): cannot mark every instance detached") : VX::StringW();
 }
 
 VX::RCPtr<VX::LRegistryKey> CreateInstanceKey(VX::LRegistryKey& instances, uint8_t number)
 {
-    VX::RCPtr<VX::LRegistryKey> instance = instances.SubKey(InstanceKeyName(number));
-    if (!instance)
-        return nullptr;
-    WriteAttached(*instance, false);
-    WriteBool(*instance, VX::StringW(u"Initialized"), false);
-    return instance;
+    RecordWrites writes;
+    VX::RCPtr<VX::LRegistryKey> instance = CreateKey(instances, number, writes);
+    return writes.Failed() ? nullptr : instance;
 }
 
 HRESULT RestoreSettingsBackup()

@@ -21,10 +21,11 @@ int64_t GetCurrentFileTime();
 
 struct Arrival
 {
-    // The chosen instance's DeviceIdString; empty when the path is not a control filter or
-    // no instance could be chosen.
+    // The chosen instance's DeviceIdString; empty when the path is not a control filter, no
+    // instance could be chosen, or the record could not be written whole.
     VX::StringW IdString;
-    // Empty, or what the service reports (no free instance number left).
+    // Empty, or what the service reports: no free instance number left, or a record the
+    // registry did not take, with the reason in words (a full or damaged store names its file).
     VX::StringW Error;
 };
 
@@ -34,17 +35,16 @@ struct Arrival
 // instance was still marked initialised.
 Arrival RecordArrival(const VX::StringW& path);
 // Marks detached the first instance whose LastPath is the path; debug output "Device Removal
-// Error - DevicePath not Found!!\n" when none is.
-void RecordRemoval(const VX::StringW& path);
+// Error - DevicePath not Found!!\n" when none is. Empty, or what the service reports when the
+// registry did not take the marks, with the reason in words.
+VX::StringW RecordRemoval(const VX::StringW& path);
 
-// Attached false, Initialized false, LastDetachTime now, in this order.
-void MarkInstanceDetached(VX::LRegistryKey& instance);
-// Every instance of this system's own product; other products stay as they are.
-void DetachAllInstances();
-// Clears Initialized and Attached where set: 0 when neither was set, else E_FAIL.
-HRESULT ResetInstanceFlags(VX::LRegistryKey& instance);
+// Marks every instance of this system's own product detached (Attached false, Initialized
+// false, LastDetachTime now); other products stay as they are. Empty, or what the service
+// reports when the registry did not take every mark, with the reason in words.
+VX::StringW DetachAllInstances();
 // The instance key of that number below `instances`, created with Attached and Initialized
-// false.
+// false; null when the registry did not take them.
 VX::RCPtr<VX::LRegistryKey> CreateInstanceKey(VX::LRegistryKey& instances, uint8_t number);
 
 // Copies the installer's settings backup into each product's "Instances" and deletes it once

@@ -1,13 +1,23 @@
 #include "Tesswatch/Common/RunningLaunches.h"
 
-bool RunningLaunches::Claim(const std::u16string& key)
+RunningLaunches::Claim RunningLaunches::Take(const std::u16string& key)
 {
     std::lock_guard<std::mutex> hold(mLock);
-    return mKeys.insert(key).second;
+    Runs& runs = mKeys[key];
+    if (runs.Running)
+        return Claim::Running;
+    bool soonAfter = runs.InARow > 0 && Clock::now() - runs.End < mWindow;
+    if (soonAfter && runs.InARow >= kMostRepeats)
+        return Claim::Repeating;
+    runs.InARow = soonAfter ? runs.InARow + 1 : 1;
+    runs.Running = true;
+    return Claim::Claimed;
 }
 
 void RunningLaunches::Release(const std::u16string& key)
 {
     std::lock_guard<std::mutex> hold(mLock);
-    mKeys.erase(key);
+    Runs& runs = mKeys[key];
+    runs.Running = false;
+    runs.End = Clock::now();
 }

@@ -140,14 +140,19 @@ DWORD Service::Install()
 
 DWORD Service::Uninstall()
 {
-    if (!IsInstalled())
-        return 0;
+    // A manager that cannot be opened tells nothing of whether the service is installed: that
+    // fails as the install fails, rather than passing for "not installed".
     VX::StringW name = GetServiceName();
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!manager)
     {
         ShowMessage(u"Couldn't open service manager", name);
         return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+    }
+    if (!IsInstalled())
+    {
+        CloseServiceHandle(manager);
+        return 0;
     }
     SC_HANDLE service = OpenServiceW(manager, name.GetString(), DELETE | SERVICE_STOP);
     if (!service)

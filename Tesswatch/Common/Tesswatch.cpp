@@ -3,8 +3,10 @@
 #include "Platform/Base/KsAudioFormats.h"
 #include "Platform/Base/KsTopology.h"
 #include "Platform/Base/UsbIoDef.h"
+#include "Platform/Core/WinError.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Processes/ProgramBitness.h"
+#include "Platform/Registry/Registry.h"
 #include "Platform/Service/WtsApi32.h"
 #include "Platform/Setup/SetupApi.h"
 #include "Platform/Setup/VersionInfo.h"
@@ -97,7 +99,13 @@ void Tesswatch::Start()
     VX::LRegistryKey driverKey(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
     VX::Variant name;
     name.SetString("Tolvar X");
-    driverKey.SetValue(VX::StringW(u"DriverName"), name);
+    // The first write of a start: a store that takes nothing (full, damaged) is said here.
+    if (FAILED(driverKey.SetValue(VX::StringW(u"DriverName"), name)))
+    {
+        VX::StringW reason;
+        reason.AssignNarrow(Platform::RegistryErrorText(static_cast<LSTATUS>(GetLastError())).c_str());
+        LogEvent(EVENTLOG_ERROR_TYPE, u"OnStart(): cannot write DriverName: %s", reason.GetString());
+    }
     TidyInstances();
     ScanInterfaces(KSCATEGORY_TOPOLOGY, false);
     if (!mNotBoundCandidates.empty())
@@ -123,7 +131,7 @@ void Tesswatch::OnStop()
             UnregisterDeviceNotification(*notification);
         *notification = nullptr;
     }
-    mQueue.Post([] { InstanceRecords::DetachAllInstances(); });
+    mQueue.Post([this] { DetachAllInstances(); });
     mQueue.Wait();
 }
 
@@ -159,7 +167,7 @@ DWORD Tesswatch::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPV
             mQueue.Post([this] { ScanInterfaces(KSCATEGORY_TOPOLOGY, true); });
         else if (eventType == kResumeCritical)
             mQueue.Post([this] {
-                InstanceRecords::DetachAllInstances();
+                DetachAllInstances();
                 ScanInterfaces(KSCATEGORY_TOPOLOGY, false);
             });
         else if (eventType == kResumeSuspend)
@@ -169,7 +177,7 @@ DWORD Tesswatch::HandlerEx(DWORD control, DWORD eventType, LPVOID eventData, LPV
         mQueue.Post([this, eventType] { OnSessionChange(eventType); });
         break;
     case kDetachAll:
-        mQueue.Post([] { InstanceRecords::DetachAllInstances(); });
+        mQueue.Post([this] { DetachAllInstances(); });
         break;
     default:
         LogEvent(EVENTLOG_ERROR_TYPE, u"Bad service request");
@@ -349,6 +357,11 @@ void Tesswatch::LaunchAppInActiveConsoleSessionElevated(const VX::StringW& progr
     case ElevatedLaunch::Result::Failed:
         LogEvent(EVENTLOG_INFORMATION_TYPE, u"CreateProcessAsUser failed: %s", outcome.Detail.GetString());
         break;
+    case ElevatedLaunch::Result::Repeating:
+        LogEvent(EVENTLOG_ERROR_TYPE,
+                 u"Tessmend is not started again for %s: its last %d runs each brought back what starts it",
+                 key.c_str(), RunningLaunches::kMostRepeats);
+        break;
     case ElevatedLaunch::Result::Started:
     case ElevatedLaunch::Result::AlreadyRunning:
         break;
@@ -387,8 +400,7 @@ void Tesswatch::TidyInstances()
 void Tesswatch::OnDeviceArrival(const VX::StringW& path)
 {
     InstanceRecords::Arrival arrival = InstanceRecords::RecordArrival(path);
-    if (!arrival.Error.IsEmpty())
-        LogEvent(EVENTLOG_ERROR_TYPE, u"%s", arrival.Error.GetString());
+    ReportRecordFailure(arrival.Error);
     if (arrival.IdString.IsEmpty())
         return;
     VX::StringW error = ServerLaunch::LaunchServer(arrival.IdString);
@@ -398,5 +410,16 @@ void Tesswatch::OnDeviceArrival(const VX::StringW& path)
 
 void Tesswatch::OnDeviceRemoval(const VX::StringW& path)
 {
-    InstanceRecords::RecordRemoval(path);
+    ReportRecordFailure(InstanceRecords::RecordRemoval(path));
+}
+
+void Tesswatch::DetachAllInstances()
+{
+    ReportRecordFailure(InstanceRecords::DetachAllInstances());
+}
+
+void Tesswatch::ReportRecordFailure(const VX::StringW& failure)
+{
+    if (!failure.IsEmpty())
+        LogEvent(EVENTLOG_ERROR_TYPE, u"%s", failure.GetString());
 }

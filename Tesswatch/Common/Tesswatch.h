@@ -57,7 +57,8 @@ public:
     // goes to `sessionId` when given.
     bool HasActiveConsoleSession(DWORD* sessionId = nullptr) const;
 
-    // A control filter's interface came or went (other paths are ignored).
+    // A control filter's interface came or went (other paths are ignored). A record the
+    // registry does not take is reported as an error with the reason, and starts no server.
     void OnDeviceArrival(const VX::StringW& path);
     void OnDeviceRemoval(const VX::StringW& path);
     // The driver replacement's triggers. An audio interface of the first replacer candidate
@@ -104,6 +105,10 @@ private:
     VX::StringW ReplacerPath();
     HDEVNOTIFY Watch(const GUID& interfaceClass);
     void TidyInstances();
+    // Marks every instance detached; marks the registry does not take are reported.
+    void DetachAllInstances();
+    // Reports a record's failure text as an error, when there is one.
+    void ReportRecordFailure(const VX::StringW& failure);
 
     VX::StringW mServiceName;
     VX::StringW mDisplayName;

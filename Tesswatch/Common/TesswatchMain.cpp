@@ -4,6 +4,7 @@
 #include "Tesswatch/Common/ServiceProgram.h"
 #include "Tesswatch/Common/Tesswatch.h"
 
+#include <cstdio>
 #include <string>
 
 namespace
@@ -21,6 +22,12 @@ int main(int argc, char** argv)
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    // Bytes that are not UTF-8 make no token the service knows, nor any it could show.
+    if (!Platform::IsUtf8(commandLine.data(), commandLine.size()))
+    {
+        std::fprintf(stderr, "Tesswatch: not UTF-8 text: %s\n", Platform::ShowUtf8(commandLine).c_str());
+        return kExitBadArgument;
+    }
     std::u16string wide = Platform::Utf8ToUtf16(commandLine.data(), commandLine.size());
     return ServiceProgramMain(wide.c_str(), &CreateTesswatch, u"Tesswatch");
 }

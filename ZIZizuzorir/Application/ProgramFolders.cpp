@@ -16,16 +16,21 @@ StringW ShellFolder(int folder)
     return path;
 }
 
-// The folder with the maker's and the product's levels below it, each made.
-StringW WithProductLevels(StringW folder, const StringW& company, const StringW& product)
+// The folder with the maker's and the product's levels below it, each made as the folder is
+// (those of the common application data by root alone: no member chooses where they lead).
+StringW WithProductLevels(int csidl, const StringW& company, const StringW& product)
 {
+    StringW folder = ShellFolder(csidl);
     if (folder.IsEmpty())
         return folder;
+    StringW levels = File::MakeValidFileName(company) + StringW(u"/") + File::MakeValidFileName(product);
+    // A level that cannot be made (a member's folder in its place) leaves nothing to write in:
+    // what is written there fails, and says so.
+    WCHAR made[MAX_PATH] = {};
+    SHGetFolderPathAndSubDirW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, levels.GetString(),
+                              made);
     for (const StringW* level : {&company, &product})
-    {
         folder += StringW(u"/") + File::MakeValidFileName(*level);
-        File::CreateFolder(folder);
-    }
     return folder;
 }
 }
@@ -46,9 +51,9 @@ StringW GetProgramFolder(int32_t pathId, const StringW& company, const StringW& 
     case 1:
         return StringW(u"::");
     case 2:
-        return WithProductLevels(ShellFolder(CSIDL_COMMON_APPDATA), company, product);
+        return WithProductLevels(CSIDL_COMMON_APPDATA, company, product);
     case 3:
-        return WithProductLevels(ShellFolder(CSIDL_LOCAL_APPDATA), company, product);
+        return WithProductLevels(CSIDL_LOCAL_APPDATA, company, product);
     case 4:
         return ShellFolder(CSIDL_PERSONAL);
     default:

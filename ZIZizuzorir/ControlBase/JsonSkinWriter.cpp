@@ -4,7 +4,7 @@
 
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
-#include "ZIZizuzorir/ControlBase/StagedTextFile.h"
+#include "ZIZizuzorir/Utilities/Storage/StagedTextFile.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include <filesystem>

@@ -18,6 +18,13 @@ constexpr REGSAM kReadingMask = KEY_READ;
 constexpr REGSAM kWritingMask = KEY_ALL_ACCESS;
 constexpr DWORD kAllChanges =
     REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
+
+// A failed operation: E_FAIL, the registry's result kept as the thread's last error.
+HRESULT Failed(LSTATUS status)
+{
+    SetLastError(status);
+    return E_FAIL;
+}
 }
 
 // The key open for one operation, under the key lock: the handle the key already has, or one
@@ -36,10 +43,13 @@ public:
         else
         {
             HKEY handle;
-            mOpened = RegOpenKeyExW(GetRootKey(key.mRootId), key.mPath.GetString(), 0, kReadingMask | key.ViewBit(),
-                                    &handle) == ERROR_SUCCESS;
+            LSTATUS status =
+                RegOpenKeyExW(GetRootKey(key.mRootId), key.mPath.GetString(), 0, kReadingMask | key.ViewBit(), &handle);
+            mOpened = status == ERROR_SUCCESS;
             if (mOpened)
                 key.mHandle = handle;
+            else
+                Failed(status);
         }
     }
     ~Scope() VX_RELEASE() VX_NO_THREAD_SAFETY_ANALYSIS
@@ -121,7 +131,7 @@ HRESULT LRegistryKey::Open(bool openExisting)
                          : RegCreateKeyExW(GetRootKey(mRootId), mPath.GetString(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            kWritingMask | ViewBit(), nullptr, &handle, nullptr);
     if (status != ERROR_SUCCESS)
-        return E_FAIL;
+        return Failed(status);
     mHandle = handle;
     return S_OK;
 }
@@ -148,13 +158,14 @@ HRESULT LRegistryKey::GetValue(const StringW& name, Variant& value)
     // The value may grow between asking its size and reading it.
     do
     {
-        if (RegQueryValueExW(scope.Handle(), name.GetString(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            return E_FAIL;
+        status = RegQueryValueExW(scope.Handle(), name.GetString(), nullptr, &type, nullptr, &size);
+        if (status != ERROR_SUCCESS)
+            return Failed(status);
         data.resize(size);
         status = RegQueryValueExW(scope.Handle(), name.GetString(), nullptr, &type, data.data(), &size);
     } while (status == ERROR_MORE_DATA);
     if (status != ERROR_SUCCESS)
-        return E_FAIL;
+        return Failed(status);
     if (type == REG_SZ)
     {
         const auto* text = reinterpret_cast<const WCHAR*>(data.data());
@@ -168,7 +179,7 @@ HRESULT LRegistryKey::GetValue(const StringW& name, Variant& value)
     // skips it rather than taking whatever the reader left behind.
     Variant decoded;
     if (FAILED(DeserializeVariant(decoded, data.data(), size)))
-        return E_FAIL;
+        return Failed(ERROR_INVALID_DATA);
     value.Assign(decoded);
     return S_OK;
 }
@@ -185,7 +196,7 @@ HRESULT LRegistryKey::ListNames(StringArrayT& names, bool values)
                             : RegQueryInfoKeyW(scope.Handle(), nullptr, nullptr, nullptr, &count, &longest, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS)
-        return E_FAIL;
+        return Failed(status);
     names.SetCount(0); // entries that the listing does not reach stay empty
     names.SetCount(count);
     // Sized for the longest name, so long names are listed too.
@@ -196,7 +207,7 @@ HRESULT LRegistryKey::ListNames(StringArrayT& names, bool values)
         status = values ? RegEnumValueW(scope.Handle(), i, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr)
                         : RegEnumKeyExW(scope.Handle(), i, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (status != ERROR_SUCCESS)
-            return E_FAIL;
+            return Failed(status);
         *names.GetAt(i) = StringW(buffer.data(), static_cast<int32_t>(length));
     }
     return S_OK;
@@ -262,7 +273,7 @@ HRESULT LRegistryKey::SetValue(const StringW& name, const Variant& value)
         const void* bytes = block.GetData(size);
         status = RegSetValueExW(scope.Handle(), name.GetString(), 0, REG_BINARY, static_cast<const BYTE*>(bytes), size);
     }
-    return status == ERROR_SUCCESS ? S_OK : E_FAIL;
+    return status == ERROR_SUCCESS ? S_OK : Failed(status);
 }
 
 HRESULT LRegistryKey::DeleteValue(const StringW& name)
@@ -270,7 +281,8 @@ HRESULT LRegistryKey::DeleteValue(const StringW& name)
     Scope scope(*this, /*write*/ true);
     if (!scope)
         return E_FAIL;
-    return RegDeleteValueW(scope.Handle(), name.GetString()) == ERROR_SUCCESS ? S_OK : E_FAIL;
+    LSTATUS status = RegDeleteValueW(scope.Handle(), name.GetString());
+    return status == ERROR_SUCCESS ? S_OK : Failed(status);
 }
 
 HRESULT LRegistryKey::DeleteSubKey(const StringW& name)
@@ -288,7 +300,7 @@ HRESULT LRegistryKey::DeleteSubKey(const StringW& name)
     }
     LSTATUS status = IsWow64() ? RegDeleteKeyExW(scope.Handle(), name.GetString(), kWritingMask | ViewBit(), 0)
                                : RegDeleteKeyW(scope.Handle(), name.GetString());
-    return status == ERROR_SUCCESS ? S_OK : E_FAIL;
+    return status == ERROR_SUCCESS ? S_OK : Failed(status);
 }
 
 HRESULT LRegistryKey::CopyTo(const RCPtr<LRegistryKey>& destination)

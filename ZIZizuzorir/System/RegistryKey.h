@@ -9,7 +9,10 @@
 // (KEY_WOW64_64KEY in the 32-bit programs, KEY_WOW64_32KEY in the 64-bit ones).
 //
 // Results: 0 success, 1 when nothing had to be done, E_FAIL (E_INVALIDARG) on failure; no
-// operation throws for registry errors, and a failed one leaves the key open only if it was.
+// operation throws for registry errors, and a failed one leaves the key open only if it was. A
+// failure of the registry itself leaves its result as the thread's last error (GetLastError), so
+// that a caller can say why (a full or damaged store, say): ERROR_INVALID_DATA for a value that
+// holds no readable record.
 // The key lock serialises the operations of one key object across threads; Open, Close and
 // WatchChanges take no lock and belong to one thread.
 #include "ZIZizuzorir/ObjectBase/RefCountedObject.h"

@@ -1,5 +1,7 @@
 #include "tests/support/RunProgram.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -41,13 +43,35 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
-    // Both streams at once, so that a full pipe never stops the program.
-    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* texts[2] = {&result.Output, &result.Errors};
-    int open = spawned == 0 ? 2 : 0;
-    while (open > 0 && poll(streams, 2, -1) > 0)
+    if (spawned == 0)
+        CollectStreams(out[0], err[0], &result.Output, &result.Errors);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.ExitCode = WEXITSTATUS(status);
+    return result;
+}
+
+bool CollectStreams(int output, int errors, std::string* outputText, std::string* errorText,
+                    std::chrono::steady_clock::time_point deadline, const std::function<void()>& afterRead)
+{
+    pollfd streams[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
+    std::string* texts[2] = {outputText, errorText};
+    for (int open = 2; open > 0;)
     {
-        for (int i = 0; i < 2; ++i)
+        int waitMs = -1;
+        if (deadline != std::chrono::steady_clock::time_point::max())
+        {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            waitMs = static_cast<int>(std::min<long long>(left.count(), 60'000));
+        }
+        int ready = poll(streams, 2, waitMs);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        for (int i = 0; ready > 0 && i < 2; ++i)
         {
             if (!streams[i].revents)
                 continue;
@@ -61,13 +85,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                 --open;
             }
         }
+        if (ready > 0 && afterRead)
+            afterRead();
     }
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.ExitCode = WEXITSTATUS(status);
-    return result;
+    return true;
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments, int asUser)

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program of ours to its end, as a test's second process.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,13 @@ struct ProgramResult
 
 // The program sees the test's environment (its TOLVAR_ROOT included).
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// Reads a child's output and error output from the read ends of its pipes, both at once so that a
+// full pipe never stops it, until both are closed (true) or `deadline` has passed (false).
+// `afterRead` is called after each piece read. Closes neither end.
+bool CollectStreams(int output, int errors, std::string* outputText, std::string* errorText,
+                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+                    const std::function<void()>& afterRead = {});
 
 // A program of ours running beside the test, with the test's environment and output. It is
 // killed, if still running, when the object goes.

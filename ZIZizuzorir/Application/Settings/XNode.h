@@ -31,14 +31,19 @@ public:
     // The tree of a document's text, or null when it is malformed (the reason, with `name` and
     // the line, goes to standard error).
     static std::unique_ptr<XNode> Load(const char* text, size_t length, const char* name);
-    // The tree of a file; null when it cannot be read, is empty or malformed.
+    // A larger file is no settings document.
+    static constexpr uint64_t kLargestDocument = uint64_t(16) << 20;
+    // The tree of a file; null when it cannot be read, is empty or malformed. Only a regular
+    // file at `path` of at most kLargestDocument bytes is read: a link, a FIFO or a device there
+    // is refused (the reason goes to standard error) without blocking.
     static std::unique_ptr<XNode> LoadFile(const std::string& path);
 
     // The document with this node as its root, in the file format.
     std::string Output() const;
-    // Writes the document to a new file beside `path`, puts it on the disk and then renames it
-    // over `path`, so that a failure or a crash at any moment leaves the old file whole. 0, or
-    // the system's error number (5 when it gives none).
+    // Writes the document to a new file beside `path`, of a name nobody can foresee and made by
+    // this call alone (StagedTextFile), and then renames it over `path`, so that a failure or a
+    // crash at any moment leaves the old file whole and nothing planted beside it is written
+    // through. 0, or EIO (the reason goes to standard error).
     int SaveFile(const std::string& path) const;
 
     // The node at `path` below this one (see IniFileManager.h), or null. With `create`, the

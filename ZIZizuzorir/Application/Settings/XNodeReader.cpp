@@ -3,7 +3,7 @@
 // element fills, made when that element starts.
 #include "ZIZizuzorir/Application/Settings/XNode.h"
 
-#include "Platform/Files/CrtFiles.h"
+#include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 #include <cctype>
@@ -215,17 +215,25 @@ std::unique_ptr<XNode> XNode::LoadFile(const std::string& path)
     StringW widePath;
     if (FAILED(widePath.ConvertFrom(path.c_str())))
         return nullptr;
-    int fd = -1;
-    if (_wsopen_s(&fd, widePath.GetString(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0) != 0)
+    // A settings document may lie in a folder that every user's programs write: only a regular
+    // file at its name is read, never through a link, never blocking on a FIFO, and only as
+    // large as a document can be.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    auto admit = [](uint64_t size, std::string& why) {
+        if (size <= kLargestDocument)
+            return true;
+        why = "larger than a settings document can be";
+        return false;
+    };
+    if (!ReadRegularFile(widePath, admit, bytes, reason, /*followLink*/ false))
+    {
+        if (reason != "not found")
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
         return nullptr;
-    std::string text;
-    char buffer[8192];
-    int got;
-    while ((got = _read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    _close(fd);
-    if (got < 0 || text.empty())
+    }
+    if (bytes.empty())
         return nullptr;
-    return Load(text.data(), text.size(), path.c_str());
+    return Load(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path.c_str());
 }
 }

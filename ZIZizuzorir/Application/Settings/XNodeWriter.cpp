@@ -1,10 +1,7 @@
 // The property-list text of a tree, and its safe writing to a file.
 #include "ZIZizuzorir/Application/Settings/XNode.h"
 
-#include "Platform/Core/WinError.h"
-#include "Platform/Files/CrtFiles.h"
-#include "Platform/Files/FileSystem.h"
-#include "ZIZizuzorir/Utilities/Storage/StringT.h"
+#include "ZIZizuzorir/Utilities/Storage/StagedTextFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,30 +118,6 @@ void AppendNode(std::string& out, const XNode& node, int depth, bool keyed)
     }
     out += kLineEnd;
 }
-
-// Writes the whole text as the file's only content and puts it on the disk: 0 or errno.
-int WriteNewFile(const StringW& path, const std::string& text)
-{
-    int fd = -1;
-    if (errno_t error = _wsopen_s(&fd, path.GetString(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYNO,
-                                  _S_IREAD | _S_IWRITE))
-        return error;
-    size_t done = 0;
-    int error = 0;
-    while (done < text.size() && error == 0)
-    {
-        int written = _write(fd, text.data() + done, static_cast<unsigned int>(text.size() - done));
-        if (written <= 0)
-            error = written < 0 ? errno : 28; // ENOSPC when nothing more fits
-        else
-            done += static_cast<size_t>(written);
-    }
-    if (error == 0 && _commit(fd) != 0)
-        error = errno;
-    if (_close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
-}
 }
 
 std::string XNode::Output() const
@@ -164,18 +137,20 @@ std::string XNode::Output() const
 
 int XNode::SaveFile(const std::string& path) const
 {
-    StringW target;
-    if (FAILED(target.ConvertFrom(path.c_str())))
-        return EINVAL;
-    // Beside the file, so that the rename stays within its file system. One left by a save that
-    // crashed is overwritten.
-    StringW temporary = target + StringW(u".new");
-    int error = WriteNewFile(temporary, Output());
-    if (error == 0 &&
-        !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError() ? static_cast<int>(GetLastError()) : 5;
-    if (error != 0)
-        _wunlink(temporary.GetString());
-    return error;
+    // The common settings folder is every user's: the text goes whole into a file beside the
+    // document under a name nobody can foresee, made by this save alone, which then takes the
+    // document's place. Nothing planted beside it (a link, a file of someone else's) is written
+    // through or removed.
+    try
+    {
+        StagedTextFile staged(path, Output());
+        staged.Commit();
+        return 0;
+    }
+    catch (const std::exception& failure)
+    {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), failure.what());
+        return EIO;
+    }
 }
 }

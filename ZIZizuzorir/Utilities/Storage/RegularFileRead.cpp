@@ -37,13 +37,16 @@ struct Descriptor
 };
 
 bool Read(const StringW& path, const std::function<bool(uint64_t, std::string&)>& admit, std::vector<uint8_t>& bytes,
-          std::string& reason)
+          std::string& reason, bool followLink)
 {
     // Never blocks on the open (a FIFO without a writer) nor makes a terminal the process's.
-    Descriptor file{open(path.ToNarrow().GetString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    Descriptor file{open(path.ToNarrow().GetString(),
+                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW))};
     if (file.fd < 0)
     {
-        reason = errno == ENOENT ? "not found" : std::string("cannot be opened: ") + std::strerror(errno);
+        reason = errno == ENOENT  ? "not found"
+                 : errno == ELOOP ? "a link, not a regular file"
+                                  : std::string("cannot be opened: ") + std::strerror(errno);
         return false;
     }
     struct stat status;
@@ -79,10 +82,10 @@ bool Read(const StringW& path, const std::function<bool(uint64_t, std::string&)>
 }
 
 bool ReadRegularFile(const StringW& path, const std::function<bool(uint64_t size, std::string& reason)>& admit,
-                     std::vector<uint8_t>& bytes, std::string& reason)
+                     std::vector<uint8_t>& bytes, std::string& reason, bool followLink)
 {
     bytes.clear();
-    if (Read(path, admit, bytes, reason))
+    if (Read(path, admit, bytes, reason, followLink))
         return true;
     std::vector<uint8_t>().swap(bytes);
     return false;

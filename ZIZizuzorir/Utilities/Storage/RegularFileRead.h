@@ -12,9 +12,10 @@
 
 namespace VX
 {
-// Reads the file into `bytes` when it is a regular file (a link is followed) that `admit`
-// takes at its size (setting the reason when it does not); false, with the cause in `reason`
-// ("not found", "a FIFO, not a regular file", ...) and `bytes` empty, otherwise.
+// Reads the file into `bytes` when it is a regular file (a link is followed, unless
+// `followLink` is false: then a link at its name is refused) that `admit` takes at its size
+// (setting the reason when it does not); false, with the cause in `reason` ("not found", "a
+// FIFO, not a regular file", ...) and `bytes` empty, otherwise.
 bool ReadRegularFile(const StringW& path, const std::function<bool(uint64_t size, std::string& reason)>& admit,
-                     std::vector<uint8_t>& bytes, std::string& reason);
+                     std::vector<uint8_t>& bytes, std::string& reason, bool followLink = true);
 }

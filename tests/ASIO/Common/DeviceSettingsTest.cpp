@@ -204,6 +204,31 @@ TEST_F(AsioDevices, ASampleRateChangeIsReportedOnlyWhenEveryDeviceTookIt)
     EXPECT_EQ(port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::StreamRun).size(), 0u) << "not streaming";
 }
 
+// The devices run whole hertz: a rate between two is not the one below it, which the driver
+// would run while keeping the asked one for the host's time information and its notice.
+TEST_F(AsioDevices, ARateThatIsNotAWholeNumberOfHertzIsRefusedAndChangesNothing)
+{
+    port.devices["dev1"] = FakeDevice{};
+    Use({"dev1"});
+    auto driver = Make();
+    TestHost& host = TestHost::Instance();
+    ASIOBufferInfo none{};
+    ASSERT_EQ((*driver)->createBuffers(&none, 0, 256, &host.callbacks), ASE_OK);
+    const size_t setsAtOpen = port.Sent(DevicePropertySet::Guid, DevicePropertySet::SampleRate).size();
+    for (ASIOSampleRate rate : {48000.5, 47999.999, 96000.000000001, 44100.25})
+    {
+        EXPECT_EQ((*driver)->canSampleRate(rate), ASE_NoClock) << rate;
+        EXPECT_EQ((*driver)->setSampleRate(rate), ASE_NoClock) << rate;
+    }
+    EXPECT_EQ(port.Sent(DevicePropertySet::Guid, DevicePropertySet::SampleRate).size(), setsAtOpen)
+        << "no device was set";
+    EXPECT_TRUE(host.RateChanges().empty()) << "no notice of a refused rate";
+    ASIOSampleRate rate = 0;
+    EXPECT_EQ((*driver)->getSampleRate(&rate), ASE_OK);
+    EXPECT_EQ(rate, 48000.0);
+    EXPECT_EQ((*driver)->setSampleRate(96000.0), ASE_OK) << "a whole rate is taken";
+}
+
 TEST_F(AsioDevices, ClockSourcesAreCopiedAsFarAsTheHostHasRoomAndTheListHolds)
 {
     FakeDevice device;

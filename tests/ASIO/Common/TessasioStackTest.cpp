@@ -5,17 +5,15 @@
 #include "Platform/Com/Asio.h"
 #include "Platform/Com/ComClient.h"
 #include "Platform/Processes/Modules.h"
-#include "Tesslink/Common/DriverKey.h"
-#include "Tesslink/Common/HexText.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "Tesslink/Common/TesslinkApi.h"
-#include "ZIZizuzorir/System/RegistryKey.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
+#include "tests/ASIO/Common/StackPedal.h"
 #include "Platform/Core/WinError.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -38,44 +36,13 @@
 
 namespace
 {
-void SetDriverText(const char16_t* name, const std::string& text, const VX::StringW& subKey = VX::StringW())
-{
-    VX::StringW path(Tesslink::kDriverKeyPath);
-    if (!subKey.IsEmpty())
-    {
-        path += u"\\";
-        path += subKey;
-    }
-    VX::LRegistryKey key(VX::LRegistryKey::LocalMachine, path, 0);
-    VX::Variant value;
-    value.SetString(text.c_str());
-    ASSERT_EQ(key.SetValue(VX::StringW(name), value), S_OK);
-}
-
 // The installation as the installation step leaves it, and the class registered.
 void Install()
 {
     TestSupport::InstallBuild();
 }
 
-// A pedal plugged into the device host, recorded as the device monitor service records it
-// (but not attached: the server that the client library starts then ends on its own once
-// the library has let go, the driver streams without it). `plugged` receives its instance.
-void AttachPedal(TestSupport::DeviceHostProcess& host, const std::string& options, std::string* plugged = nullptr)
-{
-    ASSERT_EQ(host.FirstLine(), "ready");
-    std::string instance = host.Plug("1a2b 00c4 SP1 " + options);
-    ASSERT_FALSE(instance.empty());
-    if (plugged)
-        *plugged = instance;
-    TestSupport::WriteInstance({TestSupport::InstanceKeyName(1), false, 0, 10});
-    GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
-    VX::StringW instanceKey(VX::BytesToHex32(&product).GetString());
-    instanceKey += u"\\Instances\\";
-    instanceKey += VX::StringW(TestSupport::InstanceKeyName(1).c_str());
-    std::u16string path = TestSupport::ControlInterfacePath(instance);
-    SetDriverText(u"LastPath", VX::StringW(path.c_str()).ToNarrow().GetString(), instanceKey);
-}
+using AsioTest::AttachPedal;
 
 IASIO* CreateDriver()
 {

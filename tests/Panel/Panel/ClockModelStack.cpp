@@ -26,6 +26,8 @@
 #include <future>
 #include <csignal>
 #include <regex>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace ClockModel
@@ -88,8 +90,10 @@ std::string ReadingText(const Reading& reading)
 
 std::string SettingsText(const Settings& settings)
 {
-    return std::string(settings.Plugged ? "plugged" : "unplugged") + ", clock " + std::to_string(settings.Clock) +
-           ", rate " + std::to_string(settings.Rate) + ", buffer size " + std::to_string(settings.BufferSize);
+    return std::string(settings.Plugged ? "plugged" : "unplugged") + (settings.PoweredDown ? ", powered down" : "") +
+           ", clock " + std::to_string(settings.Clock) + ", rate " + std::to_string(settings.Rate) + ", buffer size " +
+           std::to_string(settings.BufferSize) + "; the external clock at " + std::to_string(settings.ExternalRate) +
+           (settings.ExternalValid ? "" : ", lost");
 }
 
 std::vector<std::string> Disagreements(const Settings& expected, const std::vector<Reading>& readings)
@@ -99,7 +103,7 @@ std::vector<std::string> Disagreements(const Settings& expected, const std::vect
     for (const Reading& reading : readings)
     {
         const bool store = reading.Observer == "server's store";
-        if (!expected.Plugged && !store)
+        if ((!expected.Plugged && !store) || (expected.PoweredDown && reading.Observer == "driver"))
             continue;
         const auto check = [&](const char* name, const std::optional<int32_t>& value, int32_t wanted,
                                int32_t freshValue, bool held) {
@@ -109,16 +113,46 @@ std::vector<std::string> Disagreements(const Settings& expected, const std::vect
         };
         const bool pedal = reading.Observer == "pedal";
         check("clock", reading.Clock, expected.Clock, fresh.Clock, true);
-        check("rate", reading.Rate, expected.Rate, fresh.Rate, true);
+        if (!(pedal && expected.Clock && !expected.ExternalValid))
+            check("rate", reading.Rate, expected.Rate, fresh.Rate, true);
         // The pedal itself has no buffer size: the driver's is the pedal's.
         check("buffer size", reading.BufferSize, expected.BufferSize, fresh.BufferSize, !pedal);
     }
     return found;
 }
 
-Stack::Stack(int32_t externalRate, bool withPanel, bool streaming)
+// Counts the engine's reports of its connection lost.
+class Stack::ConnectionWatch : public VX::LNotificationClient
+{
+public:
+    // Once it is held (the registration holds it too), and again with each panel started: its
+    // engine reports on the center of that panel's application.
+    void Start()
+    {
+        UnregisterAll();
+        mConnected = false;
+        Register(VX::GetApplicationNotificationCenter(), u"NID_DEVICE_CONNECTION_STATE_CHANGE", 0);
+    }
+    void ReceiveNotification(const VX::RCPtr<VX::LNotificationDistributor>&,
+                             const VX::RCPtr<VX::LNotification>& notification) override
+    {
+        auto* state =
+            dynamic_cast<VX::LHolder<LRootModuleEngine::DeviceConnectionState>*>(notification->GetParameter().Get());
+        if (state && state->Value() != LRootModuleEngine::Connected && mConnected)
+            ++mDrops;
+        mConnected = state && state->Value() == LRootModuleEngine::Connected;
+    }
+    unsigned Drops() const { return mDrops; }
+
+private:
+    bool mConnected = false;
+    unsigned mDrops = 0;
+};
+
+Stack::Stack(int32_t externalRate, bool pickInPanel, bool streaming)
     : mExternalRate(externalRate), mHost(BuiltFile("tolvar-devhost"), {"--stepped"}),
-      mPanel(withPanel ? std::make_unique<PanelWindow>() : nullptr), mStreaming(streaming)
+      mPanel(std::make_unique<PanelWindow>()), mPickInPanel(pickInPanel), mStreaming(streaming),
+      mConnectionWatch(new ConnectionWatch)
 {
 }
 
@@ -127,6 +161,8 @@ Stack::~Stack()
     mStreamingHost.reset();
     mEngine = nullptr;
     mPanel.reset();
+    if (mConnectionWatch)
+        mConnectionWatch->UnregisterAll();
     if (!mControlPath.IsEmpty())
         InstanceRecords::RecordRemoval(mControlPath);
     PanelTest::KillServersOfThisRoot();
@@ -134,7 +170,9 @@ Stack::~Stack()
 
 std::string Stack::PlugText() const
 {
-    return "1a2b 00c4 CM1 external-clock=on external-rate=" + std::to_string(mExternalRate);
+    // A pedal plugged again comes with its external clock as it is.
+    return "1a2b 00c4 CM1 external-clock=on external-rate=" + std::to_string(mExternalRate) +
+           " external-valid=" + (mExternalValid ? "on" : "off");
 }
 
 bool Stack::Start()
@@ -157,20 +195,36 @@ bool Stack::Start()
         ADD_FAILURE() << "the pedal was not recorded";
         return false;
     }
-    if (mPanel)
-    {
-        if (!mPanel->Start())
-            return false;
-        mEngine = mPanel->Engine();
-    }
-    else
-    {
-        mEngine = VX::RCPtr<LRootModuleEngine>(new LRootModuleEngine);
-        if (mEngine->Initialize(0) != 0)
-            mEngine = nullptr;
-    }
+    if (!mPanel->Start())
+        return false;
+    mConnectionWatch->Start();
+    mEngine = mPanel->Engine();
     EXPECT_TRUE(mEngine) << "the panel's engine did not start";
     return mEngine != nullptr;
+}
+
+bool Stack::StartPanelWhileTheServerStalls(int32_t milliseconds)
+{
+    const std::set<pid_t> servers = PanelTest::ServersOfThisRoot();
+    EXPECT_FALSE(servers.empty()) << "a server serves the pedal";
+    for (pid_t server : servers)
+        kill(server, SIGSTOP);
+    // The start waits on the server meanwhile, or gives up on its first connection (which takes
+    // the library half a minute) and goes on trying.
+    std::thread answerAgain([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        for (pid_t server : servers)
+            kill(server, SIGCONT);
+    });
+    mEngine = nullptr;
+    mPanel.reset();
+    mPanel = std::make_unique<PanelWindow>();
+    const bool started = mPanel->Start();
+    mConnectionWatch->Start();
+    answerAgain.join();
+    mEngine = mPanel->Engine();
+    EXPECT_TRUE(mEngine) << "the panel's engine did not start";
+    return started && mEngine && !servers.empty();
 }
 
 void Stack::StartStreaming()
@@ -182,10 +236,13 @@ void Stack::StartStreaming()
 
 void Stack::DeliverPanelNotifications()
 {
-    if (mPanel)
-        mPanel->Idle();
-    else
-        VX::GetApplicationNotificationCenter()->ProcessNotifications(false);
+    mPanel->Idle();
+}
+
+unsigned Stack::ConnectionDrops()
+{
+    DeliverPanelNotifications();
+    return mConnectionWatch->Drops();
 }
 
 bool Stack::WhileTheClockMoves(const std::function<void()>& work)
@@ -225,19 +282,21 @@ bool Stack::Pick(int32_t offset, const VX::Variant& value)
     return result >= 0;
 }
 
+bool Stack::AskPedal(const std::string& action)
+{
+    std::string answer = mHost.Ask("pedal " + mInstance + " " + action);
+    EXPECT_EQ(answer.rfind("ok ", 0), 0u) << action << ": " << answer;
+    return answer.rfind("ok ", 0) == 0;
+}
+
 bool Stack::Apply(const Step& step)
 {
-    const auto pedal = [&](const std::string& action) {
-        std::string answer = mHost.Ask("pedal " + mInstance + " " + action);
-        EXPECT_EQ(answer.rfind("ok ", 0), 0u) << action << ": " << answer;
-        return answer.rfind("ok ", 0) == 0;
-    };
     switch (step.Kind)
     {
     case StepKind::PickClock:
-        return mPanel ? mPanel->PickRow(true, step.Value + 1) : Pick(kClockSourceId, Int(step.Value));
+        return mPickInPanel ? mPanel->PickRow(true, step.Value + 1) : Pick(kClockSourceId, Int(step.Value));
     case StepKind::PickRate:
-        if (mPanel)
+        if (mPickInPanel)
             return mPanel->PickRow(
                 false,
                 static_cast<int>(std::find(std::begin(kRates), std::end(kRates), step.Value) - std::begin(kRates)) + 1);
@@ -248,9 +307,22 @@ bool Stack::Apply(const Step& step)
         return Pick(kBufferSizeId, Int(step.Value));
     case StepKind::SuspendResume:
         // Powered down for a tenth of a second of the device's time.
-        return pedal("suspend") && StepDeviceTime(100) && pedal("resume");
+        return AskPedal("suspend") && StepDeviceTime(100) && AskPedal("resume");
+    case StepKind::Suspend:
+        return AskPedal("suspend");
+    case StepKind::Resume:
+        return AskPedal("resume");
     case StepKind::Rebalance:
-        return pedal("rebalance");
+        return AskPedal("rebalance");
+    case StepKind::ExternalRate:
+        mExternalRate = step.Value;
+        return AskPedal("external-rate=" + std::to_string(step.Value));
+    case StepKind::LoseExternal:
+    case StepKind::RegainExternal:
+        mExternalValid = step.Kind == StepKind::RegainExternal;
+        return AskPedal(std::string("external-valid=") + (mExternalValid ? "on" : "off"));
+    case StepKind::StallAtStart:
+        return StartPanelWhileTheServerStalls(step.Value);
     case StepKind::Unplug:
     {
         std::string answer = mHost.Ask("unplug " + mInstance);
@@ -285,10 +357,7 @@ bool Stack::Apply(const Step& step)
 
 std::vector<Reading> Stack::Read()
 {
-    std::vector<Reading> readings = {ReadPedal(), ReadDriver(), ReadStore(), ReadPanel()};
-    if (mPanel)
-        readings.push_back(mPanel->Read());
-    return readings;
+    return {ReadPedal(), ReadDriver(), ReadStore(), ReadPanel(), mPanel->Read()};
 }
 
 Reading Stack::ReadPedal()

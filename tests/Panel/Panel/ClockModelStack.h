@@ -2,10 +2,11 @@
 // The stack the clock model runs on, and what each part of it says the pedal's settings are:
 // tolvar-devhost on its stepped clock with a simulated pedal that has an external clock,
 // recorded as the device monitor service records it; the server its client library starts;
-// the panel's parameter engine in this process, through which the user picks, or, when the run
-// asks, the panel itself, whose drop-downs the user picks in; and, when the run asks, an ASIO
-// host (tolvar-asiohost) that opens the ASIO driver through the COM substitute after each step
-// and reports its rate, clock and buffer size, and another that streams all along.
+// the panel in this process, made as the program makes it, whose engine and controls both
+// say what they show, and through which the user picks: through its engine, or, when the run
+// asks, in its drop-downs; and, when the run asks, an ASIO host (tolvar-asiohost) that opens
+// the ASIO driver through the COM substitute after each step and reports its rate, clock and
+// buffer size, and another that streams all along.
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleEngine.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 #include "tests/Panel/Panel/ClockModel.h"
@@ -38,7 +39,9 @@ std::string SettingsText(const Settings& settings);
 // What in `readings` disagrees with `expected`, a line each; empty when all agree. The pedal,
 // the driver and the panel hold every setting while the pedal is plugged; the server stores
 // a value once it changed, so an absent stored value agrees with the settings of a fresh
-// pedal; while the pedal is unplugged only the store counts.
+// pedal; while the pedal is unplugged only the store counts, and while it is powered down the
+// driver, which answers nothing then, does not; a pedal on an external clock it cannot read runs
+// at that clock, whatever rate the driver holds.
 std::vector<std::string> Disagreements(const Settings& expected, const std::vector<Reading>& readings);
 
 class PanelWindow;
@@ -46,7 +49,8 @@ class PanelWindow;
 class Stack
 {
 public:
-    Stack(int32_t externalRate, bool withPanel, bool streaming);
+    // `pickInPanel`: the user picks the clock source and the rate in the panel's drop-downs.
+    Stack(int32_t externalRate, bool pickInPanel, bool streaming);
     ~Stack();
 
     // The device host ready, the pedal plugged and recorded, the build installed and the
@@ -71,6 +75,9 @@ public:
     // The ASIO host's report.
     Reading ReadAsio();
 
+    // How often the panel's engine lost its connection to the server so far.
+    unsigned ConnectionDrops();
+
     // Whether the host that streams all along has been started.
     bool Streaming() const { return mStreamingHost != nullptr; }
     // The frames the pedal has played so far (0 when it cannot say).
@@ -87,22 +94,30 @@ private:
     // than 20 s of the device's time.
     bool WhileTheClockMoves(const std::function<void()>& work);
     bool Pick(int32_t offset, const VX::Variant& value);
+    bool AskPedal(const std::string& action);
+    // The panel started anew while the server does not answer for `milliseconds`.
+    bool StartPanelWhileTheServerStalls(int32_t milliseconds);
     // What the engine posted for the screens, delivered as the panel's GUI thread delivers it.
     void DeliverPanelNotifications();
 
     // The installation, the pedal's records and the server's store of this run alone, also
     // when the program runs all its seeds in one process.
     TestSupport::CaseMachineRoot mRoot;
+    // The pedal's external clock.
     int32_t mExternalRate;
+    bool mExternalValid = true;
     TestSupport::DeviceHostProcess mHost;
     std::string mInstance;
     VX::StringW mControlPath;
     VX::StringW mIdString;
     std::unique_ptr<PanelWindow> mPanel;
+    const bool mPickInPanel;
     const bool mStreaming;
     // A host that streams on its own, in device time, answering the driver's reset requests by
     // making the driver anew until it streams again.
     std::unique_ptr<TestSupport::ChildProcess> mStreamingHost;
     VX::RCPtr<LRootModuleEngine> mEngine;
+    class ConnectionWatch;
+    VX::RCPtr<ConnectionWatch> mConnectionWatch;
 };
 }

@@ -9,6 +9,7 @@
 #include "Panel/Panel/UI/Common/Application.h"
 #include "tests/Panel/Panel/PanelOnStack.h"
 #include "tests/Panel/Panel/PanelProgram.h"
+#include "tests/Panel/Panel/SettingsLook.h"
 #include "Platform/Gui/GuiTestHooks.h"
 #include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/WindowState.h"
@@ -23,6 +24,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Gui/ControlInput.h"
+#include "tests/support/Gui/ForeignClipboard.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Installation.h"
 #include "tests/support/InstanceKeyPath.h"
@@ -32,8 +34,10 @@
 #include "tests/support/TestRoot.h"
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -102,7 +106,7 @@ bool DrawnDisabled(const Image& look, const RECT& arrow)
 {
     static const Image disabled =
         Part(LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png")), kSettingBoxes[0].Arrow);
-    return ImagesEqual(Part(look, arrow), disabled);
+    return RegionsMatch(Part(look, arrow), disabled, {0, 0, disabled.Width, disabled.Height});
 }
 
 // Whether the Standard skin's window shows no text in the rectangle.
@@ -127,12 +131,9 @@ protected:
 
     static bool PlainRegionsEqual(const Image& look, const Image& reference)
     {
-        if (look.Width != reference.Width || look.Height != reference.Height)
-            return false;
-        for (const RECT& region : kPlainRegions)
-            if (!RegionsEqual(look, reference, Scaled(region, Scale(look))))
-                return false;
-        return true;
+        return std::all_of(std::begin(kPlainRegions), std::end(kPlainRegions), [&](const RECT& region) {
+            return RegionsMatch(look, reference, Scaled(region, Scale(look)));
+        });
     }
 
     // Compared with the reference image `name` where the panel draws no text.
@@ -145,14 +146,17 @@ protected:
             EXPECT_TRUE(RegionsEqual(look, reference, Scaled(region, Scale(look))));
     }
 
-    // The screen, once it shows the window as the reference image `name` (within 15 s): the
-    // light a test waited for can be drawn before the rest of the window has caught up.
+    // The screen, once it shows the window as the reference image `name`: the light a test
+    // waited for can be drawn before the rest of the window has caught up.
     static void ExpectComesToLookLike(const std::string& name)
     {
         const Image reference = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/" + name));
         Image look;
-        Eventually([&] { return PlainRegionsEqual(look = Look(), reference); });
-        ExpectLooksLike(look, name);
+        const testing::AssertionResult came =
+            Eventually([&] { return PlainRegionsEqual(look = Look(), reference); }, kPanelWait);
+        EXPECT_TRUE(came) << "the look of " << name;
+        if (came)
+            ExpectLooksLike(look, name);
     }
 
     // A click where the Standard skin's window has the point (scaled in the Large one).
@@ -172,8 +176,49 @@ protected:
         int scale = Scale(look);
         Click(window, box, scale);
         RECT list = Scaled({132, listTop, 348, listTop + 2 * kListRow}, scale);
-        EXPECT_TRUE(Eventually([&] { return RegionChanged(look, Look(), list); })) << "the list opened";
+        EXPECT_TRUE(Eventually([&] { return RegionDiffers(look, Look(), list); }, kPanelWait)) << "the list opened";
         Click(window, {box.x, listTop + row * kListRow + kListRow / 2}, scale);
+    }
+
+    // The row `row` of the drop-down at `box` picked while the pedal is powered down, where it
+    // takes no setting: from the panel showing the pedal's settings, the panel takes the pick back
+    // at once (once the list has closed, the click handled, the list's place and the drop-down's
+    // text `text` come to show what they showed before), shows the pedal's settings after the
+    // resume, and the server stores nothing the pedal did not take.
+    void ExpectAPickWhilePoweredDownTakenBack(POINT box, int listTop, int row, const RECT& text)
+    {
+        ExpectShowsThePedalsSettings();
+        const std::map<std::string, VX::Variant> stored = StoredValues();
+        ASSERT_EQ(host.Ask("pedal " + instance + " suspend").rfind("ok ", 0), 0u);
+        const Image before = Look();
+        ASSERT_NO_FATAL_FAILURE(PickRow(before, box, listTop, row));
+        const RECT list = Scaled({132, listTop, 348, listTop + 2 * kListRow}, Scale(before));
+        EXPECT_TRUE(Eventually(
+            [&] {
+                const Image look = Look();
+                return RegionsMatch(look, before, list) && RegionsMatch(look, before, text);
+            },
+            kPanelWait))
+            << "the pick taken back";
+        ASSERT_EQ(host.Ask("pedal " + instance + " resume").rfind("ok ", 0), 0u);
+        ExpectShowsThePedalsSettings();
+        EXPECT_EQ(StoredValues(), stored) << "nothing the pedal did not take is stored";
+    }
+
+    // The panel showing what the pedal holds now: its settings as they look derived from the
+    // pedal's state.
+    void ExpectShowsThePedalsSettings()
+    {
+        const Image expected = LookOfThePedalsSettings(instance);
+        ASSERT_EQ(expected.Width, 360) << "the settings' look derived from the pedal";
+        EXPECT_TRUE(Eventually(
+            [&] {
+                const Image look = Look();
+                return std::all_of(std::begin(kSettingValues), std::end(kSettingValues),
+                                   [&](const RECT& value) { return RegionsMatch(look, expected, value); });
+            },
+            kPanelWait))
+            << "the panel showing the pedal's settings";
     }
 
     // The values the server stored for the pedal ("Param" and the offset of a setting), by name.
@@ -190,31 +235,40 @@ protected:
     }
 
     // The panel closed and started again on the pedal whose settings the user chose in it: from
-    // the start until the panel shows the settings as `chosen` does, and for 5 s after the start
-    // at least, the pedal keeps them (`kept`) and the server's stored values stay.
-    void ExpectAStartOfThePanelKeepsThePedalsSettings(const Image& chosen, const std::function<bool()>& kept)
+    // the start until the panel shows the pedal's settings (as they look derived from the
+    // pedal's state, not from what the panel before showed), and for 5 s after the start at
+    // least, the pedal keeps them (`kept`) and the server's stored values stay.
+    void ExpectAStartOfThePanelKeepsThePedalsSettings(const std::function<bool()>& kept)
     {
+        // Away from the panel: no hover, no tool tip.
+        Platform::MovePointer(0, 0);
         const std::map<std::string, VX::Variant> stored = StoredValues();
         ASSERT_FALSE(stored.empty()) << "the user's choices are stored";
+        ASSERT_TRUE(kept()) << host.Ask("pedal " + instance);
         panel.reset();
-        ASSERT_TRUE(Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
+        ASSERT_TRUE(TestSupport::Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
+        const Image expected = LookOfThePedalsSettings(instance);
+        ASSERT_EQ(expected.Width, 360) << "the settings' look derived from the pedal";
+        ASSERT_TRUE(TestSupport::Eventually([] { return Look().Pixels.empty(); })) << "the screens made here went";
         const auto started = std::chrono::steady_clock::now();
         StartPanel();
         bool shown = false;
         std::string changed;
-        const bool settled = AwaitWhileRunning(*panel, [&] {
-            if (!kept())
-                changed = "the pedal's settings changed: " + host.Ask("pedal " + instance);
-            else if (StoredValues() != stored)
-                changed = "the server stored a change";
-            const Image look = Look();
-            shown = shown || (look.Width == chosen.Width &&
-                              std::all_of(std::begin(kSettingValues), std::end(kSettingValues),
-                                          [&](const RECT& value) { return RegionsEqual(look, chosen, value); }));
-            return !changed.empty() || (shown && std::chrono::steady_clock::now() - started >= std::chrono::seconds(5));
-        });
-        ASSERT_EQ(changed, "");
-        ASSERT_TRUE(settled) << "the panel ended before it showed the pedal's settings";
+        EXPECT_TRUE(Eventually(
+            [&] {
+                if (!kept())
+                    changed = "the pedal's settings changed: " + host.Ask("pedal " + instance);
+                else if (StoredValues() != stored)
+                    changed = "the server stored a change";
+                const Image look = Look();
+                shown = shown || std::all_of(std::begin(kSettingValues), std::end(kSettingValues),
+                                             [&](const RECT& value) { return RegionsMatch(look, expected, value); });
+                return !changed.empty() ||
+                       (shown && std::chrono::steady_clock::now() - started >= std::chrono::seconds(5));
+            },
+            kPanelWait))
+            << "the panel showing the pedal's settings, 5 s after its start";
+        EXPECT_EQ(changed, "");
     }
 
     // "+" of the buffer size, from the pedal's 256: the server stores the next size.
@@ -224,21 +278,6 @@ protected:
         ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
         Click(window, kBufferSizeUp, 1);
         ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00002"] == VX::Variant(int32_t{272}); }, kPanelWait));
-    }
-
-    // The panel's look once it has drawn what the user chose (unchanged over half a second),
-    // with the pointer away from it.
-    static Image SettledLook()
-    {
-        Platform::MovePointer(0, 0);
-        Image look = Look();
-        EXPECT_TRUE(Eventually([&] {
-            const Image before = look;
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            look = Look();
-            return look.Pixels == before.Pixels;
-        }));
-        return look;
     }
 
     // The buffer size the driver streams with, as a host reads it from the driver.
@@ -260,7 +299,7 @@ TEST_F(PanelEndToEnd, TheRunCommandsLookSeesThePedalConnectedAndClosesThePanel)
     std::string shot = MachineRoot() + "/panel.png";
     ProgramResult look = RunProgram(BuiltFile("tolvar-panel-shot"), {"shoot", "60", shot});
     EXPECT_EQ(look.ExitCode, 0) << look.Errors;
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << "Alt+F4 ends the panel";
+    EXPECT_EQ(AwaitPanelExit(*panel), 0) << "Alt+F4 ends the panel";
     Image saved = LoadPng(shot);
     ASSERT_EQ(saved.Width, 360) << "the Standard skin at 96 dots per inch";
     ExpectLooksLike(saved, "Standard-attached.png");
@@ -277,7 +316,7 @@ TEST_F(PanelEndToEnd, WithACopyOfItsSkinSourceItLooksAsWithItsOwnSkinAndHoldsThe
     std::string shot = MachineRoot() + "/panel.png";
     ProgramResult look = RunProgram(BuiltFile("tolvar-panel-shot"), {"shoot", "60", shot});
     EXPECT_EQ(look.ExitCode, 0) << look.Errors;
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << "Alt+F4 ends the panel";
+    EXPECT_EQ(AwaitPanelExit(*panel), 0) << "Alt+F4 ends the panel";
     EXPECT_EQ(SkinsLine(log), "Skin description from " + copy + ", skins: Standard, Large, Framework.Skinning")
         << ReadText(log);
     Image saved = LoadPng(shot);
@@ -340,9 +379,8 @@ TEST_F(PanelEndToEnd, AClickWhileThePedalIsUnpluggedShowsNoSizeThePedalDoesNotHa
     AwaitAttachedLight(kLightOn);
     EXPECT_EQ(DriverBufferSize(), "256");
     const RECT bufferSizeValue{296, 126, 348, 148};
-    EXPECT_TRUE(Eventually([&] { return RegionsEqual(Look(), attached, bufferSizeValue); }))
+    EXPECT_TRUE(Eventually([&] { return RegionsMatch(Look(), attached, bufferSizeValue); }, kPanelWait))
         << "the size the pedal has";
-    EXPECT_TRUE(RegionsEqual(Look(), attached, bufferSizeValue));
 }
 
 // The server dies under the running panel while the pedal stays plugged: the panel's engine has
@@ -374,13 +412,14 @@ TEST_F(PanelEndToEnd, ARatePickedInTheDropDownSetsThePedalsClock)
 {
     StartPanel();
     Image look = AwaitAttachedLight(kLightOn);
-    ASSERT_TRUE(Eventually([&] { return Pedal("rate") != "96000" && !Pedal("rate").empty(); }));
+    ASSERT_TRUE(Eventually([&] { return Pedal("rate") != "96000" && !Pedal("rate").empty(); }, kPanelWait));
     // The pedal's rates, in order: 44100, 48000, 88200, 96000.
     PickRow(look, kSampleRateBox, kSampleRateListTop, 3);
     EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, kPanelWait)) << Pedal("rate");
     // The drop-down then shows another rate than before.
     const RECT rateText{132, 94, 320, 116};
-    EXPECT_TRUE(Eventually([&] { return RegionChanged(look, Look(), rateText); }));
+    EXPECT_TRUE(Eventually([&] { return RegionDiffers(look, Look(), rateText); }, kPanelWait))
+        << "the rate shown changed";
 }
 
 // A start of the panel writes nothing to the pedal: a rate and a buffer size the user chose in an
@@ -390,13 +429,48 @@ TEST_F(PanelEndToEnd, AStartOfThePanelKeepsTheRateAndBufferSizeChosenBefore)
 {
     StartPanel();
     Image look = AwaitAttachedLight(kLightOn);
-    ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "44100"; }));
+    ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "44100"; }, kPanelWait));
     // The pedal's rates, in order: 44100, 48000, 88200, 96000.
     PickRow(look, kSampleRateBox, kSampleRateListTop, 3);
     ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "96000"; }, kPanelWait)) << Pedal("rate");
     ASSERT_NO_FATAL_FAILURE(StepBufferSizeUp());
-    ExpectAStartOfThePanelKeepsThePedalsSettings(SettledLook(), [&] { return Pedal("rate") == "96000"; });
+    ExpectAStartOfThePanelKeepsThePedalsSettings([&] { return Pedal("rate") == "96000"; });
     EXPECT_EQ(DriverBufferSize(), "272");
+}
+
+// A rate picked while the pedal is powered down does not reach it: the panel takes the pick back
+// at once and keeps the pedal's rate after the resume, and the server stores nothing.
+TEST_F(PanelEndToEnd, ARatePickedWhileThePedalIsPoweredDownIsTakenBackAndNotStored)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    ASSERT_TRUE(Eventually([&] { return Pedal("rate") == "44100"; }, kPanelWait));
+    ExpectComesToLookLike("Standard-attached.png");
+    // The pedal's rates, in order: 44100, 48000, 88200, 96000.
+    ExpectAPickWhilePoweredDownTakenBack(kSampleRateBox, kSampleRateListTop, 2, kSettingValues[1]);
+    EXPECT_EQ(Pedal("rate"), "44100");
+}
+
+// A panel started while its server does not answer (stopped, as a busy machine can hold it for
+// half a minute) shows the pedal not connected once its first connection gives up, goes on
+// trying as after a lost server, and shows the pedal as soon as the server answers.
+TEST_F(PanelEndToEnd, APanelStartedWhileItsServerDoesNotAnswerShowsThePedalOnceItDoes)
+{
+    StartPanel();
+    AwaitAttachedLight(kLightOn);
+    panel.reset();
+    ASSERT_TRUE(TestSupport::Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
+    const std::set<pid_t> servers = ServersOfThisRoot();
+    ASSERT_FALSE(servers.empty()) << "the server stays while the pedal is attached";
+    for (pid_t server : servers)
+        kill(server, SIGSTOP);
+    StartPanel();
+    AwaitAttachedLight(kLightAlert);
+    for (pid_t server : servers)
+        kill(server, SIGCONT);
+    AwaitAttachedLight(kLightOn);
+    ExpectShowsThePedalsSettings();
+    EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the same panel";
 }
 
 // While a host streams, the device pins its rate: the sample-rate drop-down is disabled (it
@@ -412,7 +486,7 @@ TEST_F(PanelEndToEnd, ShowsTheStreamingStateWithTheRateDropDownDisabled)
         << "the streaming light";
     Image disabled = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-unplugged.png"));
     const RECT sampleRateArrow{324, 94, 348, 116};
-    EXPECT_TRUE(Eventually([&] { return RegionsEqual(look = Look(), disabled, sampleRateArrow); }))
+    EXPECT_TRUE(Eventually([&] { return RegionsMatch(look = Look(), disabled, sampleRateArrow); }, kPanelWait))
         << "the sample-rate drop-down disabled";
     RECT window;
     ASSERT_TRUE(Platform::FindScreenWindow(kPanelTitle, window));
@@ -452,12 +526,15 @@ TEST_F(PanelEndToEndWithoutAPedal, ShowsTheSettingsEmptyAndDisabled)
     StartPanel();
     Image look = AwaitAttachedLight(kLightAlert);
     ASSERT_EQ(look.Width, 360) << "the Standard skin at 96 dots per inch";
-    EXPECT_TRUE(Eventually([&] {
-        look = Look();
-        return std::all_of(std::begin(kSettingBoxes), std::end(kSettingBoxes), [&](const auto& setting) {
-            return DrawnDisabled(look, setting.Arrow) && DrawnEmpty(look, setting.Text);
-        });
-    }));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            look = Look();
+            return std::all_of(std::begin(kSettingBoxes), std::end(kSettingBoxes), [&](const auto& setting) {
+                return DrawnDisabled(look, setting.Arrow) && DrawnEmpty(look, setting.Text);
+            });
+        },
+        kPanelWait))
+        << "the settings disabled and empty";
     for (const auto& setting : kSettingBoxes)
     {
         EXPECT_TRUE(DrawnDisabled(look, setting.Arrow)) << setting.Path << " drawn disabled";
@@ -482,7 +559,7 @@ TEST_F(ExternalClockPanelEndToEnd, OffersBothClockSourcesAndTheWarningsFollowThe
     // The second row is the external input.
     PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
     EXPECT_TRUE(Eventually([&] { return Pedal("clock") == "external"; }, kPanelWait)) << Pedal("clock");
-    EXPECT_TRUE(Eventually([&] { return !WarningShown(); })) << "the external clock is there";
+    EXPECT_TRUE(Eventually([&] { return !WarningShown(); }, kPanelWait)) << "the external clock is there";
     // The sample rate is the external clock's: its drop-down disabled.
     EXPECT_TRUE(Eventually([&] { return Pedal("rate") == "48000"; }, kPanelWait)) << Pedal("rate");
     ExpectComesToLookLike("Standard-external-clock.png");
@@ -505,7 +582,7 @@ TEST_F(ExternalClockPanelEndToEnd, AStartOfThePanelKeepsTheExternalClockChosenBe
         << Pedal("clock");
     ASSERT_NO_FATAL_FAILURE(StepBufferSizeUp());
     ExpectAStartOfThePanelKeepsThePedalsSettings(
-        SettledLook(), [&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; });
+        [&] { return Pedal("clock") == "external" && Pedal("rate") == "48000"; });
     ExpectLooksLike(Look(), "Standard-external-clock.png");
     EXPECT_EQ(DriverBufferSize(), "272");
 }
@@ -530,10 +607,24 @@ TEST_F(ExternalClockPanelEndToEnd, ASuspendAndResumeKeepsTheExternalClockPickedI
     EXPECT_TRUE(StoredValues()["Param00006"] == VX::Variant(int32_t{1})) << "the stored pick";
     ExpectComesToLookLike("Standard-external-clock.png");
     panel.reset();
-    ASSERT_TRUE(Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
+    ASSERT_TRUE(TestSupport::Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
     StartPanel();
     AwaitAttachedLight(kLightOn);
     ExpectComesToLookLike("Standard-external-clock.png");
+    EXPECT_EQ(Pedal("clock"), "external");
+}
+
+// A switch to the internal clock picked while the pedal is powered down does not reach it: the
+// panel takes the pick back at once (the external clock shown, the rate locked to it), shows it
+// after the resume, and the server keeps the external clock stored.
+TEST_F(ExternalClockPanelEndToEnd, AClockPickedWhileThePedalIsPoweredDownIsTakenBack)
+{
+    StartPanel();
+    Image look = AwaitAttachedLight(kLightOn);
+    PickRow(look, kClockSourceBox, kClockSourceListTop, 1);
+    ASSERT_TRUE(Eventually([&] { return StoredValues()["Param00006"] == VX::Variant(int32_t{1}); }, kPanelWait));
+    ExpectComesToLookLike("Standard-external-clock.png");
+    ExpectAPickWhilePoweredDownTakenBack(kClockSourceBox, kClockSourceListTop, 0, kSettingValues[0]);
     EXPECT_EQ(Pedal("clock"), "external");
 }
 
@@ -580,7 +671,8 @@ protected:
         AwaitAttachedLight(kLightOn);
         const Image reference = LoadPng(SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-attached.png"));
         Image look;
-        Eventually([&] { return PlainRegionsEqual(look = Look(), reference); });
+        EXPECT_TRUE(Eventually([&] { return PlainRegionsEqual(look = Look(), reference); }, kPanelWait))
+            << "the look of Standard-attached.png";
         panel.reset();
         EXPECT_TRUE(Eventually([] { return Look().Pixels.empty(); })) << "the panel ended";
         return look;
@@ -641,25 +733,54 @@ TEST_F(PanelWithoutInstallation, SaysTheDeviceServerIsOutOfReachAndEndsOnceTheUs
     ChildProcess panel(BuiltFile("TolvarX"), {});
     // The box has the panel's title and comes over its window.
     RECT box{};
-    ASSERT_TRUE(AwaitWhileRunning(panel, [&] {
+    ASSERT_TRUE(AwaitPanel(panel, "the error box", [&] {
         return Platform::FindScreenWindow(kPanelTitle, box) && box.right - box.left != 360;
-    })) << "the error box";
+    }));
     // Centred over the window at the screen's corner, the box reaches past the screen's edge:
     // what the screen shows of it.
     const RECT shown{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), box.right, box.bottom};
     const std::string name = SourcePath("tests/Panel/Panel/Fixture/Screens/Standard-no-installation-box.png");
     Image look;
-    Eventually([&] {
+    const Image reference = LoadPng(name);
+    const testing::AssertionResult drawn = AwaitPanel(panel, "the box as " + name, [&] {
         Platform::SynchronizeDisplay();
         look = Image();
         look.Width = shown.right - shown.left;
         look.Height = shown.bottom - shown.top;
-        return Platform::ReadScreenPixels(shown, look.Pixels) && ImagesEqual(look, LoadPng(name));
+        return Platform::ReadScreenPixels(shown, look.Pixels) &&
+               RegionsMatch(look, reference, {0, 0, reference.Width, reference.Height});
     });
-    EXPECT_TRUE(ImagesEqual(look, GoldenImage(name, look))) << "the box with the HARDWARE_CONFIG_ERROR texts";
+    EXPECT_TRUE(drawn) << "the box with the HARDWARE_CONFIG_ERROR texts";
+    GoldenImage(name, look); // with TOLVAR_UPDATE_GOLDEN=1, the box as the screen shows it is written
     EXPECT_FALSE(panel.WaitForExit(0).has_value()) << "the panel waits for the user";
     Platform::TypeKey(VK_RETURN);
-    EXPECT_EQ(panel.WaitForExit(kPanelWait), 0) << "the panel ends once the box is closed";
+    EXPECT_EQ(AwaitPanelExit(panel), 0) << "the panel ends once the box is closed";
+}
+
+// A machine whose registry store is damaged: the box says so, naming the store's file, rather than
+// suggest reinstalling, and the panel ends once it is closed.
+TEST_F(PanelWithoutInstallation, SaysWhichStoreIsDamagedRatherThanSuggestReinstalling)
+{
+    const std::string store = root.Path() + "/registry.db";
+    std::ofstream(store, std::ios::binary) << std::string(8192, '?');
+    ChildProcess panel(BuiltFile("TolvarX"), {});
+    RECT box{};
+    ASSERT_TRUE(AwaitPanel(panel, "the error box", [&] {
+        return Platform::FindScreenWindow(kPanelTitle, box) && box.right - box.left != 360;
+    }));
+    // Its text copied as a user copies a box's, and read as another program reads it.
+    Platform::PressKey(VK_CONTROL, true);
+    Platform::TypeKey('C');
+    Platform::PressKey(VK_CONTROL, false);
+    TestSupport::Gui::ForeignClipboard clipboard;
+    std::string copied;
+    EXPECT_TRUE(AwaitPanel(panel, "the box's text on the clipboard", [&] {
+        return clipboard.Read("UTF8_STRING", copied) && copied.find("must close") != std::string::npos;
+    })) << copied;
+    EXPECT_NE(copied.find("cannot be read: the registry store " + store + " is damaged."), std::string::npos) << copied;
+    EXPECT_EQ(copied.find("reinstall"), std::string::npos) << copied;
+    Platform::TypeKey(VK_RETURN);
+    EXPECT_EQ(AwaitPanelExit(panel), 0) << "the panel ends once the box is closed";
 }
 
 // The skin source option where nothing is installed: each start shows its box (the device
@@ -670,14 +791,14 @@ protected:
     // Answers the boxes the panel shows with Return until it ends; its exit code.
     static std::optional<int> AnswerUntilExit(ChildProcess& panel)
     {
-        for (;;)
-        {
-            if (std::optional<int> code = panel.WaitForExit(200))
-                return code;
-            if (!panel.Started())
-                return std::nullopt;
+        std::optional<int> code;
+        EXPECT_TRUE(AwaitPanel(panel, "the panel's end, its boxes answered", [&] {
+            if ((code = panel.WaitForExit(200)))
+                return true;
             Platform::TypeKey(VK_RETURN);
-        }
+            return false;
+        }));
+        return code;
     }
 
     const std::string log = MachineRoot() + "/panel.log";
@@ -687,7 +808,7 @@ TEST_F(PanelSkinSource, WithoutItThePanelHasItsOwnDescriptionAndNoEditorSkin)
 {
     std::unique_ptr<ChildProcess> panel = StartLoggedPanel({}, log);
     RECT box;
-    ASSERT_TRUE(AwaitWhileRunning(*panel, [&] { return Platform::FindScreenWindow(kPanelTitle, box); }));
+    ASSERT_TRUE(AwaitPanel(*panel, "the panel's window", [&] { return Platform::FindScreenWindow(kPanelTitle, box); }));
     EXPECT_EQ(AnswerUntilExit(*panel), 0);
     EXPECT_EQ(SkinsLine(log), "Skin description from the program's resources, skins: Standard, Large") << ReadText(log);
 }
@@ -698,8 +819,7 @@ TEST_F(PanelSkinSource, AFolderWithoutADescriptionEndsTheStartWithTheStartupBox)
     std::filesystem::create_directories(empty + "/AppSkins");
     std::unique_ptr<ChildProcess> panel = StartLoggedPanel({"-SKIN_SOURCE=" + empty}, log);
     RECT box;
-    EXPECT_TRUE(AwaitWhileRunning(*panel, [&] { return Platform::FindScreenWindow("Error", box); }))
-        << "the start-up box";
+    EXPECT_TRUE(AwaitPanel(*panel, "the start-up box", [&] { return Platform::FindScreenWindow("Error", box); }));
     EXPECT_FALSE(Platform::FindScreenWindow(kPanelTitle, box)) << "no window of the panel";
     EXPECT_EQ(AnswerUntilExit(*panel), 1);
     EXPECT_EQ(SkinsLine(log), "") << ReadText(log);
@@ -712,7 +832,7 @@ TEST_F(PanelSkinSource, AFolderNamedRendererGdiKeepsTheRenderer)
     PanelTest::WriteSetting(PanelTest::AppSettingsPath(), u"RendererType", 0);
     std::unique_ptr<ChildProcess> panel = StartLoggedPanel({"-SKIN_SOURCE=" + copy}, log);
     RECT box;
-    ASSERT_TRUE(AwaitWhileRunning(*panel, [&] { return Platform::FindScreenWindow(kPanelTitle, box); }));
+    ASSERT_TRUE(AwaitPanel(*panel, "the panel's window", [&] { return Platform::FindScreenWindow(kPanelTitle, box); }));
     EXPECT_EQ(AnswerUntilExit(*panel), 0);
     EXPECT_EQ(SkinsLine(log), "Skin description from " + copy + ", skins: Standard, Large, Framework.Skinning")
         << ReadText(log);
@@ -786,16 +906,20 @@ protected:
         PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
     }
     // The engine's threads post to the GUI thread: messages and idle passes until the
-    // condition holds, at most 60 s.
-    bool IdleUntil(const std::function<bool()>& condition)
+    // condition holds, at most kPanelPasses passes of the panel (each followed by a pause of
+    // 10 ms: a minute and more of real time), however slowly a loaded machine runs them.
+    testing::AssertionResult IdleUntil(const std::function<bool()>& condition)
     {
-        return Eventually(
-            [&] {
-                Idle();
-                return condition();
-            },
-            60000);
+        for (int pass = 0; pass < kPanelPasses; ++pass)
+        {
+            Idle();
+            if (condition())
+                return testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return testing::AssertionFailure() << "not within " << kPanelPasses << " passes of the panel";
     }
+    static constexpr int kPanelPasses = 6000;
 
     std::string TextOf(const std::string& path) const
     {
@@ -882,7 +1006,7 @@ TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsR
         // The pedal's rates, in order: 44100, 48000, 88200, 96000.
         ASSERT_EQ(TextOf(combo + "/listBox/ItemControl4"), "96000");
         ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
-        EXPECT_TRUE(Eventually([&] { return host->PedalField(instance, "rate") == "96000"; }, 30000));
+        EXPECT_TRUE(IdleUntil([&] { return host->PedalField(instance, "rate") == "96000"; }));
         EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
     });
 }
@@ -910,7 +1034,7 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
         EXPECT_EQ(TextOf(clock + "/listBox/ItemControl1"), "Internal");
         EXPECT_EQ(TextOf(clock + "/listBox/ItemControl2"), "Coaxial Digital");
         ASSERT_TRUE(input->Click(clock + "/listBox/ItemControl2"));
-        EXPECT_TRUE(Eventually([&] { return host->PedalField(instance, "clock") == "external"; }, 30000));
+        EXPECT_TRUE(IdleUntil([&] { return host->PedalField(instance, "clock") == "external"; }));
         EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
         EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);
         EXPECT_FALSE(input->Find(panel + "panelSampleRate")->IsEnabled(true)) << "the rate follows the external clock";

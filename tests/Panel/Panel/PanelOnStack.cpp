@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,15 +27,6 @@ namespace
 // The panel of the running case, which waits for kPanelWait watch.
 const std::unique_ptr<ChildProcess>* watchedPanel = nullptr;
 
-// Whether the program has ended, without reaping it (its exit code stays for WaitForExit).
-bool Ended(const ChildProcess& program)
-{
-    siginfo_t info{};
-    return program.Pid() <= 0 ||
-           (waitid(P_PID, static_cast<id_t>(program.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == program.Pid());
-}
-
 std::string FileOf(const std::string& link)
 {
     char target[4096];
@@ -45,26 +35,11 @@ std::string FileOf(const std::string& link)
 }
 }
 
-bool AwaitWhileRunning(const ChildProcess& panel, const std::function<bool()>& condition)
-{
-    for (;;)
-    {
-        // Looked at before the condition: a state the panel reached just before it ended counts.
-        const bool ended = Ended(panel);
-        if (condition())
-            return true;
-        if (ended)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-bool Eventually(const std::function<bool()>& condition, WhileThePanelRuns)
+testing::AssertionResult Eventually(const std::function<bool()>& condition, WhileThePanelRuns)
 {
     if (watchedPanel && *watchedPanel)
-        return AwaitWhileRunning(**watchedPanel, condition);
-    ADD_FAILURE() << "a wait for the panel while none runs";
-    return condition();
+        return AwaitPanel(**watchedPanel, "the state awaited", condition);
+    return testing::AssertionFailure() << "a wait for the panel while none runs";
 }
 
 std::set<pid_t> ServersOfThisRoot()
@@ -159,8 +134,8 @@ bool PanelOnStack::LightLit(const Gui::Image& image, const RECT& light, uint32_t
 Gui::Image PanelOnStack::AwaitAttachedLight(uint32_t colour)
 {
     Gui::Image look;
-    Eventually([&] { return LightLit(look = Look(), kAttachedLight, colour); }, kPanelWait);
-    EXPECT_TRUE(LightLit(look, kAttachedLight, colour)) << "the attached-state light";
+    EXPECT_TRUE(Eventually([&] { return LightLit(look = Look(), kAttachedLight, colour); }, kPanelWait))
+        << "the attached-state light " << (colour == kLightOn ? "lit" : "alert");
     return look;
 }
 

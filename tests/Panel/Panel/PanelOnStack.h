@@ -6,6 +6,7 @@
 #include "Platform/Gui/GuiTypes.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/Panel/Panel/PanelWait.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
@@ -39,20 +40,12 @@ int CountNear(const TestSupport::Gui::Image& image, const RECT& rect, uint32_t c
 // while there is none.
 TestSupport::Gui::Image ScreenWindowLook(const std::string& title);
 
-// How long an end-to-end test waits for the panel it started (a process of its own) to show a
-// window, reach a state or end: as long as the panel runs. A loaded machine slows the panel
-// (minutes for what takes a second when idle), which must not fail the test; a panel that has
-// ended fails the wait at once, and one that hangs is ended with the test by its time limit.
-// Given as the limit of Eventually, the wait watches the running case's panel (PanelOnStack's
-// `panel`); given to ChildProcess::WaitForExit, it waits for the end without a limit of its own.
+// A wait of the running case for its panel (PanelOnStack's `panel`), bounded as PanelWait.h
+// says: `Eventually(condition, kPanelWait)`; a failure when no panel runs.
 struct WhileThePanelRuns
-{
-    constexpr operator uint32_t() const { return UINT32_MAX; }
-};
+{};
 inline constexpr WhileThePanelRuns kPanelWait{};
-bool Eventually(const std::function<bool()>& condition, WhileThePanelRuns);
-// `condition` polled until it holds, as long as `panel` runs; false once it has ended without.
-bool AwaitWhileRunning(const TestSupport::ChildProcess& panel, const std::function<bool()>& condition);
+testing::AssertionResult Eventually(const std::function<bool()>& condition, WhileThePanelRuns);
 
 // The servers of the case's machine root: the panel's library starts one, which outlives the
 // panel while the pedal is attached.

@@ -134,7 +134,7 @@ private:
 };
 }
 
-void ScreensScene::Start(const std::string& skinFolder)
+void ScriptedScreens::Start(const std::string& skinFolder)
 {
     VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(u"Tolvar X");
     ASSERT_GE(factory->LoadApplicationDescriptor(VX::StringW(skinFolder.c_str()), 9), 0);
@@ -153,7 +153,7 @@ void ScreensScene::Start(const std::string& skinFolder)
     Idle();
 }
 
-void ScreensScene::TearDown()
+void ScriptedScreens::Stop()
 {
     input.reset();
     mainControl = nullptr;
@@ -165,7 +165,7 @@ void ScreensScene::TearDown()
     app = nullptr;
 }
 
-void ScreensScene::Post(int32_t id, const VX::Variant& value)
+void ScriptedScreens::Post(int32_t id, const VX::Variant& value)
 {
     VX::ParamDescriptor descriptor;
     descriptor.id = id;
@@ -174,7 +174,7 @@ void ScreensScene::Post(int32_t id, const VX::Variant& value)
     Idle();
 }
 
-void ScreensScene::PostList(const std::vector<std::pair<int32_t, VX::Variant>>& values)
+void ScriptedScreens::PostList(const std::vector<std::pair<int32_t, VX::Variant>>& values)
 {
     std::vector<VX::ParamValue> items;
     for (const auto& [id, value] : values)
@@ -185,12 +185,12 @@ void ScreensScene::PostList(const std::vector<std::pair<int32_t, VX::Variant>>& 
     Idle();
 }
 
-void ScreensScene::Idle()
+void ScriptedScreens::Idle()
 {
     TestSupport::Gui::PumpMessages([this](LONG count) { return app && app->ProcessIdle(count == 0); });
 }
 
-std::string ScreensScene::ItemText(const std::string& comboPath, int32_t index)
+std::string ScriptedScreens::ItemText(const std::string& comboPath, int32_t index)
 {
     VX::RCPtr<VX::LComboBox> combo = Get<VX::LComboBox>(comboPath);
     if (!combo || !combo->GetListBox())
@@ -199,7 +199,7 @@ std::string ScreensScene::ItemText(const std::string& comboPath, int32_t index)
     return item ? Narrow(item->ToString()) : std::string();
 }
 
-std::string ScreensScene::TextOf(const std::string& path)
+std::string ScriptedScreens::TextOf(const std::string& path)
 {
     VX::RCPtr<VX::LControl> control = Get(path);
     return control ? Narrow(control->GetText()) : std::string("<missing " + path + ">");

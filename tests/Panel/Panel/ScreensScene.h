@@ -63,15 +63,16 @@ nlohmann::json& SubControls(nlohmann::json& description, const char* className, 
 void RemoveSubControl(nlohmann::json& subControls, const char* name);
 void RenameSubControl(nlohmann::json& subControls, const char* name, const char* newName);
 
-class ScreensScene : public TestSupport::Gui::GuiTest
+// The screens themselves, for a test of any fixture on the test's display.
+class ScriptedScreens
 {
-protected:
-    void TearDown() override;
-
+public:
     // The program's start-up over the skin folder: the application class's start-up (framework
     // and screen types, the scripted engine, the skin by resolution), then the main window
     // with its root control, shown.
     void Start(const std::string& skinFolder = ShippedSkinFolder());
+    // The main window and the application ended.
+    void Stop();
     // The engine's notification of one value, or of a list of them, delivered by an idle pass.
     void Post(int32_t id, const VX::Variant& value);
     void PostList(const std::vector<std::pair<int32_t, VX::Variant>>& values);
@@ -96,6 +97,12 @@ protected:
     VX::RCPtr<ScriptedEngine> engine = new ScriptedEngine;
     VX::RCPtr<VX::LMainControl> mainControl;
     std::optional<TestSupport::Gui::ControlInput> input;
+};
+
+class ScreensScene : public TestSupport::Gui::GuiTest, protected ScriptedScreens
+{
+protected:
+    void TearDown() override { Stop(); }
 };
 
 std::string Narrow(const VX::StringW& text);

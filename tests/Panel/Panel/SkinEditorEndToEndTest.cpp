@@ -42,9 +42,9 @@ const char kRuntimeErrorTitle[] = "Runtime Error";
 // Places in the editor's 860 × 486 window ("dialogAppSkinEditor" of the editor's skin): the File
 // menu's title, its first item (Export) in the menu that opens below it, the font panel's size
 // override of the selected skin, and the children panel's first row ("mainControl").
-// The panel is waited for to show a window, write its files or end as long as it runs
-// (kPanelWait): an AddressSanitizer panel on a machine busy with other tests takes many seconds
-// for an export, and minutes for its start under a heavy load.
+// The panel is waited for to show a window, write its files or end in its own frames
+// (kPanelWait, PanelWait.h): an AddressSanitizer panel on a machine busy with other tests takes
+// many seconds for an export, and minutes for its start under a heavy load.
 constexpr POINT kFileMenu{30, 10};
 constexpr POINT kExportItem{60, 30};
 constexpr RECT kFileMenuList{0, 20, 160, 40};
@@ -185,9 +185,9 @@ protected:
 
     // The unchanged editor's window shown, then the panel brought to the front and showing the
     // pedal.
-    bool AwaitPanelAndEditor()
+    testing::AssertionResult AwaitPanelAndEditor()
     {
-        bool editor = Eventually([] { return Shown(kEditorTitle); }, kPanelWait);
+        testing::AssertionResult editor = Eventually([] { return Shown(kEditorTitle); }, kPanelWait);
         Platform::RaiseScreenWindow(kPanelTitle);
         AwaitAttachedLight(kLightOn);
         return editor;
@@ -212,7 +212,7 @@ protected:
         return Platform::MovePointer(window.left + at.x, window.top + at.y) && Platform::ClickButton(1);
     }
     // The topmost window is titled `title`, while the panel runs.
-    static bool AwaitOnTop(const std::string& title)
+    static testing::AssertionResult AwaitOnTop(const std::string& title)
     {
         return Eventually(
             [&] {
@@ -226,16 +226,16 @@ protected:
     // wake timer gives one every 33 ms, and two looks may fall between two of them. A small move
     // of the pointer before each look is an idle pass of its own, so every look is a step further
     // on and two equal looks mean the animation has ended.
-    static bool ClickAndAwaitRedraw(const std::string& name, POINT at, const RECT& region)
+    static testing::AssertionResult ClickAndAwaitRedraw(const std::string& name, POINT at, const RECT& region)
     {
         // The click may mark the window's title as changed: its place is taken before.
         const std::string title = ShownAs(name);
         RECT window;
         if (!Platform::RaiseScreenWindow(title) || !Platform::FindScreenWindow(title, window))
-            return false;
+            return testing::AssertionFailure() << "no window " << title;
         const Image before = ScreenWindowLook(title);
         if (!Platform::MovePointer(window.left + at.x, window.top + at.y) || !Platform::ClickButton(1))
-            return false;
+            return testing::AssertionFailure() << "no click in " << title;
         // Changed there, and then the same after one more step of input: drawn to its end.
         int step = 0;
         Image last;
@@ -243,7 +243,8 @@ protected:
             [&] {
                 Platform::MovePointer(window.left + at.x + (++step % 2), window.top + at.y);
                 Image now = ScreenWindowLook(ShownAs(name));
-                bool settled = RegionChanged(before, now, region) && ImagesEqual(now, last);
+                bool settled =
+                    RegionDiffers(before, now, region) && RegionsMatch(now, last, {0, 0, now.Width, now.Height});
                 last = now;
                 return settled;
             },
@@ -393,13 +394,18 @@ protected:
     void ExpectRestartedAs(const Image& edited)
     {
         PressAltF4OnThePanel();
-        ASSERT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
+        ASSERT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
         Start({"-SKIN_SOURCE=" + skin});
         AwaitAttachedLight(kLightOn);
         Image again;
-        EXPECT_TRUE(Eventually([&] { return ImagesEqual(again = Look(), edited); })) << "the panel as exported";
+        EXPECT_TRUE(Eventually(
+            [&] {
+                return RegionsMatch(again = Look(), edited, {0, 0, edited.Width, edited.Height});
+            },
+            kPanelWait))
+            << "the panel as exported";
         PressAltF4OnThePanel();
-        EXPECT_EQ(panel->WaitForExit(kPanelWait), 0);
+        EXPECT_EQ(AwaitPanelExit(*panel), 0);
     }
 
     std::string skin;
@@ -422,17 +428,20 @@ TEST_F(SkinEditorEndToEnd, OpensAtStartUpInAWindowOfItsOwnAndASecondStartOnlyBri
     ProgramResult second = RunProgram(BuiltFile("TolvarX"), {"-SKIN_SOURCE=" + skin, "-EDIT_SKIN"});
     EXPECT_EQ(second.ExitCode, 0) << second.Errors;
     std::vector<std::string> after;
-    EXPECT_TRUE(Eventually([&] {
-        after = Platform::ListScreenWindows();
-        return StackPlace(after, kPanelTitle) > StackPlace(after, kEditorTitle);
-    })) << "the panel in front";
+    EXPECT_TRUE(Eventually(
+        [&] {
+            after = Platform::ListScreenWindows();
+            return StackPlace(after, kPanelTitle) > StackPlace(after, kEditorTitle);
+        },
+        kPanelWait))
+        << "the panel in front";
     std::vector<std::string> sortedBefore = shown, sortedAfter = after;
     std::sort(sortedBefore.begin(), sortedBefore.end());
     std::sort(sortedAfter.begin(), sortedAfter.end());
     EXPECT_EQ(sortedAfter, sortedBefore) << "no window opened or closed";
 
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
+    EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }
 
 // Without a skin source folder the editor has nothing to edit and save: the panel runs without
@@ -446,7 +455,7 @@ TEST_F(SkinEditorEndToEnd, WithoutASkinSourceFolderNothingOpens)
               std::string::npos)
         << ReadText(log);
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0);
+    EXPECT_EQ(AwaitPanelExit(*panel), 0);
 }
 
 // Through the children panel's context menu the control edit dialog of "mainControl" opens; Go
@@ -556,8 +565,15 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
     // It names the step and what failed there.
     const std::string name = SourcePath("tests/Panel/Panel/Fixture/SkinEditor/export-failed-box.png");
     Image box;
-    Eventually([&] { return ImagesEqual(box = ScreenWindowLook(kExportFailedTitle), LoadPng(name)); });
-    EXPECT_TRUE(ImagesEqual(box, GoldenImage(name, box)));
+    const Image reference = LoadPng(name);
+    EXPECT_TRUE(Eventually(
+        [&] {
+            return RegionsMatch(box = ScreenWindowLook(kExportFailedTitle), reference,
+                                {0, 0, reference.Width, reference.Height});
+        },
+        kPanelWait))
+        << "the box as " << name;
+    GoldenImage(name, box); // with TOLVAR_UPDATE_GOLDEN=1, the box as the screen shows it is written
     Platform::TypeKey(VK_RETURN);
     EXPECT_TRUE(Eventually([] { return !Shown(kExportFailedTitle); }, kPanelWait));
     EXPECT_EQ(EditorTitle(), kChangedEditorTitle);
@@ -579,7 +595,7 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
             << file << " is neither old nor new";
     }
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
+    EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }
 
 // Places in the editor's window: the skins panel's first row and its Add button; in the add/edit
@@ -627,7 +643,7 @@ TEST_F(SkinEditorEndToEnd, AddingAVariantOfTheEditorsOwnSkinIsRefusedAndTheDialo
     ASSERT_TRUE(Eventually([] { return !Shown(kAddSkinTitle); }, kPanelWait));
     EXPECT_EQ(EditorTitle(), kEditorTitle) << "no skin added";
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
+    EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }
 
 // A child of a class the program cannot create ("ControlPanel.Gauge", one of the application's
@@ -662,7 +678,7 @@ TEST_F(SkinEditorEndToEnd, AChildOfANewClassAddedThroughTheDialogsIsRefusedWithA
     ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, kPanelWait)) << EditorTitle();
     ExpectExportedAs("skin-font-export.diff");
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
+    EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }
 
 // The class page's Edit button of its child list, below Add; the child control dialog titled for
@@ -699,7 +715,7 @@ TEST_F(SkinEditorEndToEnd, ALiveChildGivenAClassTheProgramCannotCreateUnderItsOw
     EXPECT_TRUE(ReadText(skin + "/" + description) == ReadText(SourcePath("Panel/Panel/Skin/" + description)))
         << "the description as shipped";
     PressAltF4OnThePanel();
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 0) << ReadText(log);
+    EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }
 
 // A folder whose description names a class the program cannot create, as the export after a
@@ -721,6 +737,6 @@ TEST_F(SkinEditorEndToEnd, APanelOnAFolderNamingAClassItCannotCreateSaysWhichAnd
         << box;
     EXPECT_NE(box.find("\"ControlPanel.Caption\""), std::string::npos) << box;
     EXPECT_NE(box.find("skeleton"), std::string::npos) << box;
-    EXPECT_EQ(panel->WaitForExit(kPanelWait), 1) << ReadText(log);
+    EXPECT_EQ(AwaitPanelExit(*panel), 1) << ReadText(log);
 }
 }

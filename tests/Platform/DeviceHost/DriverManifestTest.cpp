@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -60,8 +61,10 @@ TEST(DriverManifest, RefusesWhatIsNoManifest)
     }
 }
 
-// The candidate lists, which the access group writes, name a manifest by any path: the
-// replacer and the device host, both root, read only one that nobody but root could change.
+// The candidate lists name a manifest by any path: the replacer and the device host, both root,
+// read only a regular file on an ordinary file system that nobody but root could change, nor any
+// folder on its way. A file of the kernel's own file systems (a process's argument list, which
+// anyone's process fills with what it likes) is none, whoever owns it.
 TEST(DriverManifest, AManifestOthersThanRootCouldChangeIsIgnored)
 {
     if (geteuid() != 0)
@@ -70,7 +73,7 @@ TEST(DriverManifest, AManifestOthersThanRootCouldChangeIsIgnored)
     const std::string folder = TestSupport::MachineRoot() + "/manifests";
     const std::string path = folder + "/ours.manifest";
     constexpr uid_t kMember = 61000;
-    const std::string ignored = path + ": a manifest that others than root could change (ignored)";
+    const std::string ignored = path + ": not a manifest root installs (";
     const struct
     {
         const char* Name;
@@ -78,11 +81,16 @@ TEST(DriverManifest, AManifestOthersThanRootCouldChangeIsIgnored)
         std::string Error; // empty: read
     } cases[] = {
         {"root's alone", [] {}, ""},
-        {"writable by the group", [&] { chmod(path.c_str(), 0664); }, ignored},
-        {"writable by others", [&] { chmod(path.c_str(), 0646); }, ignored},
-        {"a member's", [&] { ASSERT_EQ(chown(path.c_str(), kMember, 0), 0); }, ignored},
-        {"in a folder the group can change", [&] { chmod(folder.c_str(), 02770); }, ignored},
-        {"in a folder of a member's", [&] { ASSERT_EQ(chown(folder.c_str(), kMember, 0), 0); }, ignored},
+        {"writable by the group", [&] { chmod(path.c_str(), 0664); }, ignored + "writable by its group)"},
+        {"writable by others", [&] { chmod(path.c_str(), 0646); }, ignored + "writable by others)"},
+        {"a member's", [&] { ASSERT_EQ(chown(path.c_str(), kMember, 0), 0); },
+         ignored + "owned by uid 61000, not root or this account)"},
+        {"in a folder the group can change", [&] { chmod(folder.c_str(), 02770); },
+         ignored + folder + ": a folder on the way writable by its group)"},
+        {"in a folder of a member's", [&] { ASSERT_EQ(chown(folder.c_str(), kMember, 0), 0); },
+         ignored + folder + ": a folder on the way owned by uid 61000, not root or this account)"},
+        {"below a folder the group can change further up", [&] { chmod(TestSupport::MachineRoot().c_str(), 0775); },
+         ignored + TestSupport::MachineRoot() + ": a folder on the way writable by its group)"},
         {"a link to root's manifest",
          [&] {
              fs::rename(path, folder + "/real.manifest");
@@ -108,6 +116,31 @@ TEST(DriverManifest, AManifestOthersThanRootCouldChangeIsIgnored)
             EXPECT_EQ(manifest.Service, "VarnethTolvarX");
         else
             EXPECT_NE(openError, 0) << "told apart from a file that is no manifest";
+        chmod(TestSupport::MachineRoot().c_str(), 0700);
     }
+
+    // A process of root's whose argument list reads as a manifest.
+    int spoken[2];
+    ASSERT_EQ(pipe(spoken), 0);
+    pid_t holder = fork();
+    if (holder == 0)
+    {
+        close(spoken[1]);
+        char waited;
+        if (read(spoken[0], &waited, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(spoken[0]);
+    const std::string cmdline = "/proc/" + std::to_string(holder) + "/cmdline";
+    DriverManifest manifest;
+    std::string error;
+    int openError = 0;
+    EXPECT_FALSE(ReadDriverManifestFile(cmdline, &manifest, &error, &openError));
+    EXPECT_EQ(error, cmdline + ": not a manifest root installs (a file the kernel makes up, not one on an ordinary "
+                               "file system)");
+    EXPECT_EQ(openError, EACCES);
+    close(spoken[1]);
+    waitpid(holder, nullptr, 0);
 }
 }

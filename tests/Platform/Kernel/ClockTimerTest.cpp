@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,33 @@ TEST_F(KernelClock, TimedWaitsAndDelaysEndOnVirtualTime)
     EXPECT_EQ(delayResult.load(), STATUS_PENDING);
     KernelClockAdvance(3000 * kMs);
     EXPECT_EQ(delayResult.load(), STATUS_SUCCESS);
+}
+
+// However far it is stepped, the stepped clock never wraps: a client may step it only as far
+// as its room says, and the largest step, taken twice, leaves it at its end with a system time
+// that still follows it.
+TEST_F(KernelClock, SteppingToTheEndNeverWrapsTheClock)
+{
+    // In a process of its own: a clock at its end stays there.
+    TestSupport::InProcessOfItsOwn([] {
+        const LONGLONG start = static_cast<LONGLONG>(KeQueryInterruptTime());
+        const LONGLONG room = KernelClockStepRoom();
+        EXPECT_GT(room, 10'000 * 365LL * 24 * 3600 * 10'000'000) << "ten thousand years of steps";
+        KernelClockAdvance(room);
+        EXPECT_EQ(static_cast<LONGLONG>(KeQueryInterruptTime()), start + room);
+        EXPECT_EQ(KernelClockStepRoom(), 0);
+        LONGLONG last = start + room;
+        for (int i = 0; i < 2; ++i)
+        {
+            KernelClockAdvance(std::numeric_limits<LONGLONG>::max());
+            const auto now = static_cast<LONGLONG>(KeQueryInterruptTime());
+            LARGE_INTEGER system;
+            KeQuerySystemTime(&system);
+            EXPECT_GE(now, last) << "the clock went backwards";
+            EXPECT_GT(system.QuadPart, now) << "the system time wrapped";
+            last = now;
+        }
+    });
 }
 
 TEST(KernelRealClock, TimerFiresOnRealTime)

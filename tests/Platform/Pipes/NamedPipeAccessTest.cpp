@@ -76,36 +76,49 @@ TEST_F(NamedPipeAccess, TheServerServesOnlyTheAccessGroup)
     CloseHandle(server);
 }
 
-TEST_F(NamedPipeAccess, AClientTalksOnlyToAServerOfTheAccessGroup)
+// A client talks only to a server of root's (or of its own account's): neither an outsider nor
+// another member of the access group, serving the name where the folders let them, is believed.
+TEST_F(NamedPipeAccess, AClientTalksOnlyToAServerOfRootsOrItsOwn)
 {
     ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 0777), 0);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    if (pid == 0)
+    std::string error;
+    ASSERT_TRUE(Platform::EnsureAccessFolder(Platform::RunFolder() + "/pipe", &error)) << error;
+    for (const std::string& path : {Platform::RunFolder(), Platform::RunFolder() + "/pipe"})
+        ASSERT_EQ(chmod(path.c_str(), 0777), 0) << path;
+    for (bool member : {false, true})
     {
-        // An outsider serving the name, with its folders open to all.
-        umask(0);
-        HANDLE server = BecomeNobody(/*inGroup*/ false, group)
-                            ? CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
-                                               PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr)
-                            : INVALID_HANDLE_VALUE;
-        char state = server == INVALID_HANDLE_VALUE ? 'x' : 'r';
-        if (write(ready[1], &state, 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
+        SCOPED_TRACE(member ? "a member" : "an outsider");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        if (pid == 0)
+        {
+            // Serving the name, the socket open to all.
+            umask(0);
+            HANDLE server = BecomeNobody(member, group)
+                                ? CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
+                                                   PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr)
+                                : INVALID_HANDLE_VALUE;
+            char state = server == INVALID_HANDLE_VALUE ? 'x' : 'r';
+            if (write(ready[1], &state, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char state = 0;
+        EXPECT_EQ(read(ready[0], &state, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(state, 'r') << "the other account could not serve the name";
+        if (state == 'r')
+        {
+            ASSERT_EQ(chmod((Platform::RunFolder() + "/pipe/guarded").c_str(), 0666), 0);
+            HANDLE client = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_EQ(client, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
-    close(ready[1]);
-    char state = 0;
-    ASSERT_EQ(read(ready[0], &state, 1), 1);
-    ASSERT_EQ(state, 'r') << "the outsider could not serve the name";
-    OpenFileModes();
-    HANDLE client = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(client, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(ready[0]);
 }
 }

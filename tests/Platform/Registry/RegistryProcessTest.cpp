@@ -1,4 +1,5 @@
 #include "Platform/Access/AccessGroup.h"
+#include "tests/support/MemberAccount.h"
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Core/WinError.h"
@@ -254,29 +255,115 @@ LSTATUS Read()
     return status;
 }
 
-TEST(RegistryProcesses, TheStoreIsSharedWithTheAccessGroupAndNobodyElse)
+LSTATUS WriteExisting()
+{
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\Shared\\Instance", 0, KEY_ALL_ACCESS, &key);
+    DWORD value = 0;
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key, u"Attached", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    if (key)
+        RegCloseKey(key);
+    return status;
+}
+
+// The machine's part of the store is root's to write: a member of the access group reads it (root's
+// programs load and start what it names) and writes nothing, neither a value nor a key, and
+// nobody else reaches it.
+TEST(RegistryProcesses, TheMachineStoreIsRootsToWriteAndTheAccessGroupsToRead)
 {
     gid_t group;
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as other users";
     if (!Platform::AccessGroupId(&group))
         GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
-    // The machine folder as an installation leaves it: root's and the group's.
+    // The machine folder as an installation leaves it: root's, the group's to pass.
     ASSERT_EQ(chown(Platform::MachineRoot().c_str(), 0, group), 0);
-    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 02770), 0);
-    ASSERT_EQ(Read(), ERROR_SUCCESS) << "the service (root) makes the store";
+    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 03750), 0);
+    ASSERT_EQ(WriteAndReadBack(), ERROR_SUCCESS) << "root writes";
 
-    EXPECT_EQ(RunAs(/*inGroup*/ true, group, WriteAndReadBack), ERROR_SUCCESS)
-        << "a member of the group writes and reads";
-    EXPECT_EQ(WriteAndReadBack(), ERROR_SUCCESS) << "root sees the member's key";
+    EXPECT_EQ(RunAs(/*inGroup*/ true, group, Read), ERROR_SUCCESS) << "a member of the group reads";
+    EXPECT_EQ(RunAs(/*inGroup*/ true, group, WriteExisting), static_cast<int>(ERROR_ACCESS_DENIED))
+        << "a member's value";
+    EXPECT_EQ(RunAs(/*inGroup*/ true, group, WriteAndReadBack), static_cast<int>(ERROR_ACCESS_DENIED))
+        << "a member's key";
     EXPECT_EQ(RunAs(/*inGroup*/ false, group, Read), static_cast<int>(ERROR_ACCESS_DENIED)) << "an outsider is refused";
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof value;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\Shared\\Instance", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"Attached", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(value, 1u) << "the member changed root's value";
     for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})
     {
         struct stat info;
         ASSERT_EQ(stat((Platform::MachineRoot() + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_uid, 0u) << name;
         EXPECT_EQ(info.st_gid, group) << name;
-        EXPECT_EQ(info.st_mode & 0777, 0660u) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
     }
+}
+
+// Writes the caller's own store (HKEY_CURRENT_USER) and reads it back: 0, or the error.
+int WriteOwnStore(const char16_t* text)
+{
+    HKEY key = nullptr;
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Own", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    std::u16string value(text);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+    if (key)
+        RegCloseKey(key);
+    return static_cast<int>(status & 0xFF);
+}
+
+// Each user's part of the store lies in a folder of that user's own below users/, which root
+// makes, shared and sticky: a member that comes first makes neither, one member's folder at
+// another's name is refused, and what stands at root's is replaced, never followed.
+TEST(RegistryProcesses, EachUsersStoreIsInAFolderOfItsOwn)
+{
+    gid_t group;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    if (!TestSupport::AccessGroupOfTest(&group))
+        GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+    // A machine root as root's programs make it, without the installation step: no users/ yet.
+    const std::string root = Platform::MachineRoot(), users = root + "/users";
+    ASSERT_EQ(Read(), ERROR_SUCCESS);
+    ASSERT_EQ(chmod(root.c_str(), 03750), 0);
+    EXPECT_NE(TestSupport::AsMember([] { return WriteOwnStore(u"first"); }), 0) << "a member made users/";
+    struct stat info;
+    EXPECT_NE(lstat(users.c_str(), &info), 0) << "users/ is made by root";
+
+    ASSERT_EQ(WriteOwnStore(u"root's"), 0);
+    ASSERT_EQ(lstat(users.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 03770u);
+
+    // One member puts a folder of its own at a second member's name, and a link at root's.
+    const std::string second = users + "/" + std::to_string(TestSupport::UnusedUid(1));
+    const std::string rootsOwn = users + "/0";
+    EXPECT_EQ(TestSupport::AsMember([&] {
+                  return mkdir(second.c_str(), 0777) == 0 && chmod(second.c_str(), 0777) == 0 &&
+                                 rename(rootsOwn.c_str(), (rootsOwn + ".moved").c_str()) != 0 &&
+                                 symlink(second.c_str(), (users + "/planted").c_str()) == 0
+                             ? 0
+                             : 1;
+              }),
+              0)
+        << "the member moved root's folder";
+    EXPECT_NE(TestSupport::AsMember([] { return WriteOwnStore(u"second"); }, 1), 0)
+        << "the second member wrote into a folder the first one made";
+    EXPECT_EQ(access((second + "/registry.db").c_str(), F_OK), -1);
+    ASSERT_EQ(unlink((users + "/planted").c_str()), 0);
+    ASSERT_EQ(rmdir(second.c_str()), 0);
+    EXPECT_EQ(TestSupport::AsMember([] { return WriteOwnStore(u"second"); }, 1), 0) << "its own folder, once free";
+    ASSERT_EQ(lstat(second.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, TestSupport::UnusedUid(1));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 std::string Contents(const std::string& path)

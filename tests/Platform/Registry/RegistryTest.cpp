@@ -319,7 +319,8 @@ TEST_F(Registry, TheCurrentUserHasAStoreOfItsOwn)
 TEST_F(Registry, TheMachineStoreBelongsToTheAccessGroup)
 {
     // A machine folder that the first registry call makes, parents included, under the usual
-    // umask: the group can write there, and what is made there keeps the group.
+    // umask: root's to write, the group's to pass (its sticky bit keeps it from moving what is
+    // root's, should the group ever write there), and what is made there keeps the group.
     const std::string fresh = Platform::MachineRoot() + "/fresh";
     ASSERT_EQ(setenv("TOLVAR_ROOT", (fresh + "/machine").c_str(), 1), 0);
     umask(022);
@@ -329,7 +330,7 @@ TEST_F(Registry, TheMachineStoreBelongsToTheAccessGroup)
     {
         struct stat info;
         ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
-        EXPECT_EQ(info.st_mode & 07777, 02770u) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 03750u) << folder;
         gid_t group;
         if (geteuid() == 0 && Platform::AccessGroupId(&group))
         {
@@ -340,7 +341,7 @@ TEST_F(Registry, TheMachineStoreBelongsToTheAccessGroup)
     {
         struct stat info;
         ASSERT_EQ(stat((Platform::MachineRoot() + "/" + name).c_str(), &info), 0) << name;
-        EXPECT_EQ(info.st_mode & 0777, 0660u) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
     }
 }
 }

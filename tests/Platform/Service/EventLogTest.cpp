@@ -2,16 +2,34 @@
 #include "Platform/Service/EventLog.h"
 #include "Platform/Service/FormatMessage.h"
 #include "Platform/Core/WinError.h"
+#include "tests/support/DiskFaults.h"
+#include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
+std::string LogText()
+{
+    std::ifstream file(Platform::EventLogFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The system's text of a code, without its line end; empty when it has none.
+std::u16string SystemText(DWORD code)
+{
+    WCHAR text[512] = {};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, text, 512, nullptr);
+    return length < 2 ? std::u16string() : std::u16string(text, length - 2);
+}
+
 std::vector<std::string> LogLines()
 {
     std::ifstream file(Platform::EventLogFile());
@@ -43,6 +61,55 @@ TEST(EventLog, OneLinePerEntryWithSourceTypeAndText)
     EXPECT_EQ(RegisterEventSourceW(nullptr, u""), nullptr);
 }
 
+// An entry the file cannot take whole, its disk full or the file read-only, fails with its cause
+// and leaves the file as it was: no part of it is left for the next entry to be glued onto.
+TEST(EventLog, AnEntryTheFileCannotTakeWholeLeavesTheFileAsItWas)
+{
+    TestSupport::CaseMachineRoot root;
+    HANDLE source = RegisterEventSourceW(nullptr, u"Test Source");
+    ASSERT_NE(source, nullptr);
+    auto report = [&](const std::u16string& text) {
+        LPCWSTR texts[] = {text.c_str()};
+        return ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, texts, nullptr);
+    };
+    ASSERT_TRUE(report(u"first"));
+    const std::u16string longer(200, u'x');
+    const std::string file = Platform::EventLogFile();
+    const struct
+    {
+        const char* Fault;
+        std::function<BOOL()> Report;
+        DWORD Error;
+    } rows[] = {
+        // Room for a part of the entry only: the write is cut short.
+        {"a full disk",
+         [&] {
+             TestSupport::FullDisk full(static_cast<off_t>(LogText().size() + 20));
+             return report(longer);
+         },
+         ERROR_FILE_TOO_LARGE},
+        {"a read-only file",
+         [&] {
+             TestSupport::ReadOnlyFiles readOnly({file});
+             return report(longer);
+         },
+         ERROR_ACCESS_DENIED},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.Fault);
+        const std::string before = LogText();
+        EXPECT_FALSE(row.Report());
+        EXPECT_EQ(GetLastError(), row.Error);
+        EXPECT_EQ(LogText(), before);
+        ASSERT_TRUE(report(u"after"));
+        std::vector<std::string> lines = LogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().substr(lines.back().find('\t') + 1), "Test Source\twarning\tafter");
+    }
+    EXPECT_TRUE(DeregisterEventSource(source));
+}
+
 TEST(EventLog, TextsAreCutTo255UnitsButNeverInsideASurrogatePair)
 {
     std::u16string fits(255, u'a'), longer(300, u'a'), pairAtTheCut(254, u'a');
@@ -54,6 +121,46 @@ TEST(EventLog, TextsAreCutTo255UnitsButNeverInsideASurrogatePair)
     } cases[] = {{fits, 255}, {longer, 255}, {pairAtTheCut, 254}};
     for (const auto& entry : cases)
         EXPECT_EQ(Platform::EventTextLength(entry.Text.c_str(), entry.Text.size()), entry.Kept) << entry.Text.size();
+}
+
+// A failure of a system call is said by its cause: each errno the substitutes' calls give has a
+// code of its own whose text names it, not another cause's (a link where none is followed is no
+// lack of memory), and one that no call is known to give says that its cause is not known.
+TEST(FormatMessage, ErrnoValuesBecomeCodesWhoseTextsNameTheirCause)
+{
+    const struct
+    {
+        int Errno;
+        DWORD Code;
+        const char16_t* Words;
+    } cases[] = {
+        {ELOOP, ERROR_CANT_RESOLVE_FILENAME, u"symbolic link"},
+        {ENOSPC, ERROR_DISK_FULL, u"not enough space on the disk"},
+        {EFBIG, ERROR_FILE_TOO_LARGE, u"file size exceeds the limit"},
+        {EROFS, ERROR_WRITE_PROTECT, u"write protected"},
+        {EIO, ERROR_IO_DEVICE, u"I/O device error"},
+        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY, u"not empty"},
+        {EXDEV, ERROR_NOT_SAME_DEVICE, u"different disk"},
+        {ETXTBSY, ERROR_SHARING_VIOLATION, u"used by another process"},
+        {ENOEXEC, ERROR_BAD_EXE_FORMAT, u"not a program"},
+        {EAGAIN, ERROR_NOT_ENOUGH_MEMORY, u"memory"},
+        {EDOM, ERROR_UNIDENTIFIED_ERROR, u"cause of failure"},
+    };
+    for (const auto& entry : cases)
+    {
+        Platform::SetLastErrorFromErrno(entry.Errno);
+        EXPECT_EQ(GetLastError(), entry.Code) << entry.Errno;
+        EXPECT_NE(SystemText(entry.Code).find(entry.Words), std::u16string::npos) << entry.Errno;
+    }
+    for (int error = 1; error < 134; ++error)
+    {
+        DWORD code = Platform::Win32ErrorOfErrno(error);
+        EXPECT_FALSE(SystemText(code).empty()) << "errno " << error << " gives " << code << ", which has no text";
+        if (error != ENOMEM && error != EAGAIN)
+        {
+            EXPECT_NE(code, ERROR_NOT_ENOUGH_MEMORY) << "errno " << error;
+        }
+    }
 }
 
 TEST(FormatMessage, GivesTheSystemTextsOfLastErrors)

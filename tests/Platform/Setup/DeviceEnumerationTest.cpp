@@ -16,8 +16,13 @@
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/TestRoot.h"
+#include "tests/support/MemberAccount.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <fstream>
@@ -332,5 +337,75 @@ TEST_F(DeviceEnumeration, AMemberOfTheAccessGroupQueriesButNeitherRebindsNorReen
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "3: could not become a member, 4: could not query, 5: could rebind, 6: could re-enumerate";
     EXPECT_EQ(ListInterfaces(KSCATEGORY_AUDIO).at(0).Service, "usbaudio") << "nothing was rebound";
+}
+
+// In a machine root that the group may write (as older installations made it), a member swaps a
+// link to a folder of its own in and out where the installed manifests lie, while root installs
+// drivers: the host opens that folder once and works from it, so nothing it writes ever lands in
+// the member's folder.
+TEST_F(DeviceEnumeration, AMemberCannotLeadTheInstalledManifestsElsewhere)
+{
+    gid_t accessGroup = 0;
+    if (geteuid() != 0 || !Platform::AccessGroupId(&accessGroup))
+        GTEST_SKIP() << "needs root and the access group to act as a member";
+    for (const std::string& folder : {TestSupport::MachineRoot(), Platform::MachineRoot()})
+        chmod(folder.c_str(), 0755);
+    // The manifests root installs from lie in a folder of root's alone, outside the machine root.
+    const std::string manifests = TestSupport::MachineRoot() + "/manifests";
+    mkdir(manifests.c_str(), 0755);
+    ASSERT_EQ(chmod(manifests.c_str(), 0755), 0);
+    const std::string root = Platform::MachineRoot(), devices = root + "/devices", target = root + ".member";
+    ASSERT_EQ(chown(root.c_str(), 0, accessGroup), 0);
+    ASSERT_EQ(chmod(root.c_str(), 02770), 0);
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(chown(target.c_str(), TestSupport::UnusedUid(), accessGroup), 0);
+    ASSERT_FALSE(host->Plug("1a2b 00c4 S1 driver=usbaudio").empty());
+    int stop[2], going[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(going), 0);
+    pid_t member = fork();
+    if (member == 0)
+    {
+        close(stop[1]);
+        close(going[0]);
+        if (!TestSupport::BecomeMember())
+            _exit(3);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        char end;
+        int swaps = 0;
+        while (read(stop[0], &end, 1) < 0 && errno == EAGAIN)
+            if (rename(devices.c_str(), (devices + ".aside").c_str()) == 0)
+            {
+                symlink(target.c_str(), devices.c_str());
+                if (++swaps == 1 && write(going[1], "g", 1) != 1)
+                    _exit(5);
+                unlink(devices.c_str());
+                rename((devices + ".aside").c_str(), devices.c_str());
+            }
+        _exit(swaps > 0 ? 0 : 4);
+    }
+    close(stop[0]);
+    close(going[1]);
+    char started = 0;
+    EXPECT_EQ(read(going[0], &started, 1), 1) << "the member could not swap the folder";
+    close(going[0]);
+    // Each rebind installs a manifest of a name of its own.
+    int installed = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        const std::string manifest = manifests + "/pedal" + std::to_string(i) + ".manifest";
+        std::ofstream(manifest) << "service VarnethTolvarX\nhardware-id USB\\VID_1A2B&PID_00C4\n";
+        chmod(manifest.c_str(), 0644);
+        installed += host->Ask("rebind device USB\\VID_1A2B&PID_00C4\\S1 " + manifest) == "ok 1";
+    }
+    close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(member, &status, 0), member);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(installed, 0) << "no rebind went through while the member swapped";
+    std::vector<std::string> landed;
+    for (const auto& entry : std::filesystem::directory_iterator(target))
+        landed.push_back(entry.path().filename());
+    EXPECT_TRUE(landed.empty()) << "root wrote " << landed.front() << " into the member's folder";
 }
 }

@@ -149,6 +149,12 @@ TEST_F(DriverSelection, NewdevRefusesWhatItCannotInstallAndLiesInTheSystemFolder
 
     const std::u16string manifest =
         Write("Function.Manifest", "service VarnethTolvarX\nhardware-id USB\\VID_1A2B&PID_00C4&MI_00\n");
+    // The host keeps installed manifests by names of letters, digits, '.', '_' and '-' only.
+    const std::u16string blankInName =
+        Write("Pedal Manifest", "service VarnethTolvarX\nhardware-id USB\\VID_1A2B&PID_00C4\n");
+    // A manifest is read where it lies, never through a link.
+    const std::string link = TestSupport::MachineRoot() + "/Link.Manifest";
+    ASSERT_EQ(symlink((TestSupport::MachineRoot() + "/Function.Manifest").c_str(), link.c_str()), 0);
     const struct
     {
         const WCHAR* HardwareId;
@@ -160,6 +166,9 @@ TEST_F(DriverSelection, NewdevRefusesWhatItCannotInstallAndLiesInTheSystemFolder
         {u"USB\\VID_1A2B&PID_00C4&MI_00", manifest, INSTALLFLAG_FORCE, ERROR_NO_SUCH_DEVINST},
         {u"USB\\VID_1A2B&PID_00C4", manifest, INSTALLFLAG_FORCE, ERROR_NO_COMPAT_DRIVERS},
         {u"USB\\VID_1A2B&PID_00C4&MI_00", manifest + u"x", INSTALLFLAG_FORCE, ERROR_FILE_NOT_FOUND},
+        {u"USB\\VID_1A2B&PID_00C4", blankInName, INSTALLFLAG_FORCE, ERROR_INVALID_NAME},
+        {u"USB\\VID_1A2B&PID_00C4&MI_00", Platform::Utf8ToUtf16(link.data(), link.size()), INSTALLFLAG_FORCE,
+         ERROR_CANT_RESOLVE_FILENAME},
         {u"USB\\VID_1A2B&PID_00C4&MI_00", u"", INSTALLFLAG_FORCE, ERROR_INVALID_PARAMETER},
         {u"", manifest, INSTALLFLAG_FORCE, ERROR_INVALID_PARAMETER},
     };

@@ -1,5 +1,6 @@
 #include "Platform/Text/NumberText.h"
 #include "Platform/Text/PrintFormat.h"
+#include "Platform/Text/TextConversion.h"
 #include "Platform/Text/WideChar.h"
 
 #include <gtest/gtest.h>
@@ -133,5 +134,42 @@ TEST(PrintFormatTest, CutsAtTheBufferAndRefusesUnknownConversions)
     EXPECT_STREQ(small, "");
     EXPECT_EQ(written, 0);
     EXPECT_EQ(format(_TRUNCATE, "%Ld", 1), -1);
+}
+
+// Text that a program keeps, stores or opens must be UTF-8 that converts to UTF-16 and back
+// unchanged; the lenient conversion would turn every other sequence into U+FFFD, another text.
+TEST(TextConversionTest, TellsUtf8ThatSurvivesConversionFromAnyOtherBytes)
+{
+    const struct
+    {
+        std::string Text;
+        bool Utf8;
+        std::string Shown;
+    } cases[] = {
+        {"", true, ""},
+        {"plain", true, "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB8", true, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB8"},
+        {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},              // U+FFFD itself
+        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},      // U+10FFFF, the last
+        {"caf\xE9", false, "caf\\xE9"},                      // Latin-1
+        {"\xFF\xFEx", false, "\\xFF\\xFEx"},                 // bytes UTF-8 never has
+        {"\xED\xA0\x80", false, "\\xED\\xA0\\x80"},          // an encoded surrogate
+        {"\xC0\xAF", false, "\\xC0\\xAF"},                   // an overlong slash
+        {"\xF4\x90\x80\x80", false, "\\xF4\\x90\\x80\\x80"}, // past U+10FFFF
+        {"\xE2\x82", false, "\\xE2\\x82"},                   // cut short at the end
+        {"a\x80"
+         "b",
+         false, "a\\x80b"}, // a stray continuation byte
+    };
+    for (const auto& entry : cases)
+    {
+        EXPECT_EQ(Platform::IsUtf8(entry.Text.data(), entry.Text.size()), entry.Utf8) << entry.Shown;
+        EXPECT_EQ(Platform::ShowUtf8(entry.Text), entry.Shown);
+        if (entry.Utf8)
+        {
+            std::u16string wide = Platform::Utf8ToUtf16(entry.Text.data(), entry.Text.size());
+            EXPECT_EQ(Platform::Utf16ToUtf8(wide.data(), wide.size()), entry.Text) << entry.Shown;
+        }
+    }
 }
 }

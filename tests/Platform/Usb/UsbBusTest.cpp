@@ -331,6 +331,17 @@ TEST_F(UsbBusTest, DelayedCompletionsComeLateAndForeverOnlyWhenCancelled)
     Frames(1);
     EXPECT_TRUE(late->Done());
 
+    // The longest delay short of forever holds a completion while the frame count lasts, never
+    // wrapping round to a frame already past.
+    pedal->DelayCompletions(0x82, kUsbDelayForever - 1);
+    auto longLate = IsochTransfer(pipes[0x82], 8, CapturePacketBytes(), bus->CurrentFrame() + 1);
+    longLate->Send(device);
+    Frames(20);
+    EXPECT_FALSE(longLate->Done());
+    EXPECT_EQ(PipeRequest(URB_FUNCTION_ABORT_PIPE, 0x82), STATUS_SUCCESS);
+    EXPECT_EQ(longLate->Status(), STATUS_CANCELLED);
+    pedal->DelayCompletions(0x82, 0);
+
     pedal->DelayCompletions(0, 3);
     UrbRequest frameNumber(sizeof(URB_GET_CURRENT_FRAME_NUMBER));
     frameNumber.Urb()->UrbHeader.Function = URB_FUNCTION_GET_CURRENT_FRAME_NUMBER;

@@ -1,9 +1,11 @@
 // Fuzzing the device host's control commands: each line of the input is one request to the
 // control server of a host in this process, with the driver loaded and the clock stepped, as
-// a client of its socket sends it. Every request is answered with "ok" or "error"; the pedals
-// an input plugged are unplugged after it, so that every input meets the same host.
+// a client of its socket sends it. Every request is answered with "ok" or "error", and none
+// moves the host's clock backwards; the pedals an input plugged are unplugged after it, so that
+// every input meets the same host.
 #include "Programs/DeviceHost/ControlServer.h"
 #include "Programs/DeviceHost/DeviceTree.h"
+#include "Platform/Kernel/Clock.h"
 #include "tests/support/BuildPaths.h"
 
 #include <cstdint>
@@ -43,8 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (end == std::string::npos)
             end = input.size();
         std::string request = input.substr(start, end - start), verb;
+        const ULONGLONG before = KeQueryInterruptTime();
         std::string answer = host.Server.Apply(request);
         if (answer != "ok" && !Starts(answer, "ok ") && !Starts(answer, "error "))
+            __builtin_trap();
+        if (KeQueryInterruptTime() < before)
             __builtin_trap();
         std::istringstream(request) >> verb;
         if (verb == "plug" && Starts(answer, "ok "))

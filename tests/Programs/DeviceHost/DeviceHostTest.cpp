@@ -3,13 +3,16 @@
 #include "Platform/Core/MachineRoot.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/MemberAccount.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <grp.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -75,7 +78,9 @@ TEST_F(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
     int controller = ConnectDeviceHost();
     const std::string path = "usb#vid_1a2b&pid_00c4#p1";
     for (const char* bad : {"plug 1a2b 00c4 P1 rate=32000", "plug 1a2b 00c4 P1 speed=warp",
-                            "plug 1a2b 00c4 P1 2 colour=red", "plug 1a2b 00c4 P1 loop=on 2"})
+                            "plug 1a2b 00c4 P1 2 colour=red", "plug 1a2b 00c4 P1 loop=on 2",
+                            // The smallest number has no positive counterpart; the largest count is "forever".
+                            "plug 1a2b 00c4 P1 ppm=-2147483648", "plug 1a2b 00c4 P1 delay=82:4294967295"})
         EXPECT_EQ(AskDeviceHost(controller, bad).rfind("error ", 0), 0u) << bad;
     EXPECT_EQ(AskDeviceHost(controller, "pedal " + path), "error no such device: " + path)
         << "a refused plug plugs nothing";
@@ -108,6 +113,18 @@ TEST_F(DeviceHost, SteppedClockMovesOnlyOnRequest)
     long long start = std::stoll(before.substr(3));
     EXPECT_EQ(AskDeviceHost(controller, "clock"), before);
     EXPECT_EQ(AskDeviceHost(controller, "step 7500000"), "ok " + std::to_string(start + 7500000));
+
+    // A step is a count read whole and kept within the clock's room: never taken as the largest
+    // count, never wrapping the clock round.
+    const std::string usage = "error usage: step UNITS (a count of 100 ns units from 0 to 9223372036854775807): ";
+    for (const std::string number : {"9223372036854775808", "-1", "12x", "", "+5", "1 2"})
+        EXPECT_EQ(AskDeviceHost(controller, "step " + number), usage + number.substr(0, number.find(' ')));
+    const std::string tooFar = "step 9223372036854775807";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(
+            AskDeviceHost(controller, tooFar).rfind("error " + tooFar + " would take the clock past its end: ", 0), 0u);
+    EXPECT_EQ(AskDeviceHost(controller, "clock"), "ok " + std::to_string(start + 7500000))
+        << "a refused step moves nothing";
     close(controller);
     EXPECT_EQ(host.Terminate(), 0);
 }
@@ -196,6 +213,65 @@ TEST_F(DeviceHost, RefusesPeersOutsideTheAccessGroup)
 
 namespace
 {
+// A member's client that sends requests and never reads the answers loses its connection once
+// they no longer fit: the host goes on answering root, and ends at SIGTERM.
+TEST_F(DeviceHost, AClientThatTakesNoAnswersHoldsUpNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    gid_t group = 0;
+    if (!TestSupport::AccessGroupOfTest(&group))
+        GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+    HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
+    ASSERT_EQ(host.FirstLine(), "ready");
+    for (const std::string& folder : {TestSupport::MachineRoot(), Platform::MachineRoot()})
+        chmod(folder.c_str(), 0755);
+    int flooded[2], held[2];
+    ASSERT_EQ(pipe(flooded), 0);
+    ASSERT_EQ(pipe(held), 0);
+    pid_t member = fork();
+    if (member == 0)
+    {
+        close(flooded[0]);
+        close(held[1]);
+        if (!TestSupport::BecomeMember())
+            _exit(3);
+        int socket = ConnectDeviceHost();
+        if (socket < 0)
+            _exit(4);
+        // Requests until the host either hangs up or stops taking them (then this waits, so that
+        // the connection stays: a host stuck on it would stay stuck).
+        timeval patience{10, 0};
+        setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        char outcome = 's';
+        for (int i = 0; i < 100000; ++i)
+            if (send(socket, "clock", 5, MSG_NOSIGNAL) != 5)
+            {
+                outcome = errno == EAGAIN ? 's' : 'd';
+                break;
+            }
+        if (write(flooded[1], &outcome, 1) != 1)
+            _exit(5);
+        char end;
+        while (read(held[0], &end, 1) < 0 && errno == EINTR)
+        {
+        }
+        _exit(0);
+    }
+    close(flooded[1]);
+    close(held[0]);
+    char outcome = 0;
+    EXPECT_EQ(read(flooded[0], &outcome, 1), 1);
+    close(flooded[0]);
+    EXPECT_EQ(outcome, 'd') << "the member's connection was not dropped (s: the host stopped taking requests)";
+    int root = ConnectDeviceHost();
+    EXPECT_EQ(AskDeviceHost(root, "clock").rfind("ok ", 0), 0u) << "root's request went unanswered";
+    close(root);
+    EXPECT_EQ(host.Terminate(), 0) << "the host did not end at SIGTERM";
+    close(held[1]);
+    waitpid(member, nullptr, 0);
+}
+
 // What the host cannot bind is refused, and changes nothing.
 TEST_F(DeviceHost, RefusesBindingsItHasNoDriverFor)
 {

@@ -69,6 +69,8 @@ TEST(RegistryTool, BadInputGetsAClearErrorAndChangesNothing)
         {{"set", "HKLM\\System\\Tool", "Kept", "word", "1"}, 1, "unknown value type: word"},
         {{"set", "HKLM\\System\\Tool", "Kept", "int8", "200"}, 1, "not a int8 value: 200"},
         {{"set", "HKLM\\System\\Tool", "Kept", "dword", "-1"}, 1, "not a dword number: -1"},
+        // The C library would skip the blank and wrap the sign into the largest value.
+        {{"set", "HKLM\\System\\Tool", "Kept", "uint64", " -1"}, 1, "not a uint64 value:  -1"},
         {{"set", "HKLM\\System\\Tool", "Kept", "double", "1e999"}, 1, "not a double value: 1e999"},
         {{"set", "HKLM\\System\\Tool", "Kept", "double", "1e-999"}, 1, "not a double value: 1e-999"},
         {{"set", "HKLM\\System\\Tool", "Kept", "binary", "abc"}, 1, "not an even number of hexadecimal digits"},
@@ -87,6 +89,39 @@ TEST(RegistryTool, BadInputGetsAClearErrorAndChangesNothing)
         EXPECT_NE(result.Errors.find(bad.Message), std::string::npos) << result.Errors;
     }
     EXPECT_EQ(Reg({"get", "HKLM\\System\\Tool", "Kept"}).Output, "dword 1\n");
+}
+
+// Key paths, value names and texts are stored as UTF-16: bytes that are not UTF-8 are refused
+// with the reason, never stored as the text up to them (two names would become one, a delete
+// would take another value). A string record keeps its bytes.
+TEST(RegistryTool, TextThatIsNotUtf8IsRefusedNotStoredAsAnotherText)
+{
+    const std::string key = "HKLM\\Software\\Latin";
+    ASSERT_EQ(Reg({"set", key, "n", "sz", "kept"}).ExitCode, 0);
+    const std::string before = Reg({"dump", "HKLM\\Software"}).Output;
+    struct
+    {
+        std::vector<std::string> Arguments;
+        const char* Message;
+    } cases[] = {
+        {{"set", key, "name", "sz", "caf\xE9 au lait"}, "the text is not UTF-8: caf\\xE9 au lait"},
+        {{"set", key, "n\xE9", "sz", "x"}, "the value name is not UTF-8: n\\xE9"},
+        {{"set", key, "n\xE8", "sz", "y"}, "the value name is not UTF-8: n\\xE8"},
+        {{"set", "HKLM\\Software\\odd\xFF\xFEx", "v", "sz", "x"},
+         "the key path is not UTF-8: HKLM\\Software\\odd\\xFF\\xFEx"},
+        {{"delete", key, "n\xE9"}, "the value name is not UTF-8: n\\xE9"},
+        {{"get", key, "n\xED\xA0\x80"}, "the value name is not UTF-8: n\\xED\\xA0\\x80"},
+    };
+    for (const auto& bad : cases)
+    {
+        auto result = Reg(bad.Arguments);
+        EXPECT_EQ(result.ExitCode, 1) << bad.Message;
+        EXPECT_EQ(result.Errors, std::string("tolvar-reg: ") + bad.Message + "\n");
+    }
+    EXPECT_EQ(Reg({"dump", "HKLM\\Software"}).Output, before) << "nothing was stored, nothing deleted";
+
+    ASSERT_EQ(Reg({"set", key, "s", "string", "caf\xE9"}).ExitCode, 0);
+    EXPECT_EQ(Reg({"get", key, "s"}).Output, "string caf\xE9\n");
 }
 
 TEST(RegistryTool, DumpsTreesAndDeletesThemUnlessProtected)
@@ -188,9 +223,24 @@ TEST(RegistryTool, ADamagedStoreGivesAClearErrorAndIsLeftAsItIs)
         {
             auto result = Reg(arguments);
             EXPECT_EQ(result.ExitCode, 1) << arguments[0];
-            EXPECT_NE(result.Errors.find("the registry store"), std::string::npos)
+            EXPECT_NE(result.Errors.find("the registry store " + store), std::string::npos)
                 << arguments[0] << ": " << result.Errors;
         }
         EXPECT_TRUE(Contents(store) == before) << "a damaged store is not written over";
     }
+}
+
+// A write the store has no room for (its disk full, here its files held to 64 KiB) fails saying
+// so and naming the store's file, and leaves what the store held.
+TEST(RegistryTool, AWriteTheStoreHasNoRoomForSaysSo)
+{
+    const std::string store = TestSupport::MachineRoot() + "/registry.db";
+    ASSERT_EQ(Reg({"set", "HKLM\\System\\Kept", "v", "dword", "1"}).ExitCode, 0);
+    auto full = TestSupport::RunProgram("/bin/sh", {"-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=65536 -- \"$@\"",
+                                                    "sh", TestSupport::BuiltFile("tolvar-reg"), "set",
+                                                    "HKLM\\System\\Kept", "large", "sz", std::string(100000, 'x')});
+    EXPECT_EQ(full.ExitCode, 1);
+    EXPECT_NE(full.Errors.find("the registry store " + store + " is full"), std::string::npos) << full.Errors;
+    EXPECT_EQ(Reg({"get", "HKLM\\System\\Kept", "v"}).Output, "dword 1\n");
+    EXPECT_EQ(Reg({"get", "HKLM\\System\\Kept", "large"}).ExitCode, 1) << "nothing of it was kept";
 }

@@ -15,6 +15,7 @@
 #include "ZIZizuzorir/Utilities/Storage/Variant.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/Installation.h"
 #include "tests/support/TestRoot.h"
 
@@ -22,7 +23,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -109,13 +114,21 @@ TEST_F(InstallationStep, WritesWhatEachReaderLooksForInTheViewItReads)
     for (const char* id : {"USB\\VID_1A2B&PID_00C4", "USB\\VID_1A2B&PID_00C4&MI_00"})
         EXPECT_EQ(Platform::DeviceHost::ManifestMatch(manifest, {id}), 0) << id;
 
-    // The machine root belongs to the access group, and new files keep it.
-    struct stat root;
-    ASSERT_EQ(stat(mRoot.Path().c_str(), &root), 0);
-    EXPECT_EQ(root.st_mode & 07777, 02770u);
+    // The machine root and its folders belong to the caller and the access group, new files
+    // keeping the group: the machine's written by their maker alone, the shared ones sticky.
     gid_t group;
     ASSERT_TRUE(Platform::AccessGroupId(&group));
-    EXPECT_EQ(root.st_gid, group);
+    const std::pair<std::string, unsigned> folders[] = {
+        {"", 03750u},        {"/log", 03750u},       {"/devices", 03750u}, {"/run", 03750u},    {"/run/pipe", 03750u},
+        {"/run/ks", 03750u}, {"/run/mutex", 03750u}, {"/users", 03770u},   {"/appdata", 03770u}};
+    for (const auto& [folder, mode] : folders)
+    {
+        struct stat info;
+        ASSERT_EQ(stat((mRoot.Path() + folder).c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, mode) << folder;
+        EXPECT_EQ(info.st_uid, geteuid()) << folder;
+        EXPECT_EQ(info.st_gid, group) << folder;
+    }
 }
 
 TEST_F(InstallationStep, RunningItAgainChangesNothing)
@@ -185,6 +198,9 @@ TEST_F(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCa
     std::filesystem::create_directory(longName);
     for (const char* file : {"Tesshub", "libTesslink.so", "libTessasio.so"})
         std::ofstream(longName + "/" + file) << "x";
+    // This build under a name that is not UTF-8: the registry would hold another folder.
+    std::string oddName = mRoot.Path() + "/pre\xFF" + std::string("fix");
+    std::filesystem::create_directory_symlink(kBuild, oddName);
     struct
     {
         std::string Folder;
@@ -196,6 +212,7 @@ TEST_F(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCa
         {"/opt/a\"b", "may not hold"},
         {empty, "Tesshub is missing"},
         {longName, "too long"},
+        {oddName, "name is not UTF-8 text, which the registry cannot hold"},
     };
     for (const auto& bad : cases)
     {
@@ -204,5 +221,47 @@ TEST_F(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCa
         EXPECT_TRUE(outcome.Changes.empty()) << bad.Folder;
     }
     EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "(missing)");
+}
+
+// A store that cannot take the installation's values (read-only, its disk full) fails the step
+// with the cause and the store's file; the step reports no value as written, and what the store
+// held stays.
+TEST_F(InstallationStep, AStoreThatCannotTakeTheValuesFailsTheStepAndKeepsWhatItHeld)
+{
+    const struct
+    {
+        const char* Fault;
+        std::function<std::shared_ptr<void>()> Make;
+        const char* Cause;
+    } rows[] = {
+        {"a read-only store",
+         [] { return std::make_shared<TestSupport::ReadOnlyFiles>(TestSupport::MachineStoreFiles()); },
+         "access to the registry store STORE is denied"},
+        {"a full disk",
+         [] {
+             EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "/opt/other") << "read before the disk fills";
+             return std::make_shared<TestSupport::FullDisk>();
+         },
+         "the registry store STORE is full"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.Fault);
+        // Each in a machine of its own, the value written by another process, so that the store
+        // is first opened here.
+        TestSupport::CaseMachineRoot machine;
+        TestSupport::StoreElsewhere({{Tesslink::kDriverKeyPath, "SoftwarePath", "sz", "/opt/other"}});
+        StepOutcome outcome;
+        {
+            std::shared_ptr<void> fault = row.Make();
+            outcome = Installation::Install(kBuild, {});
+        }
+        std::string cause = row.Cause;
+        cause.replace(cause.find("STORE"), 5, machine.Path() + "/registry.db");
+        EXPECT_NE(outcome.Error.find(cause), std::string::npos) << outcome.Error;
+        for (const std::string& change : outcome.Changes)
+            EXPECT_EQ(change.rfind("machine root ", 0), 0u) << "a value reported as written: " << change;
+        EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "/opt/other");
+    }
 }
 }

@@ -4,6 +4,7 @@
 // and uninstalled; the programs it signs, and the one key it trusts; and who may run it.
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Service/CheckedProgram.h"
+#include "Platform/Service/TrustFiles.h"
 #include "Programs/Setup/ProgramSigning.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
@@ -184,17 +185,20 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     EXPECT_EQ(folder.st_uid, 0u);
     EXPECT_EQ(folder.st_mode & (S_IWGRP | S_IWOTH), 0u);
 
-    // The server and the driver replacer: the programs the service starts.
+    // The server and the driver replacer: the programs the service starts, each signed beside
+    // it in a file named after the key.
     EXPECT_EQ(Installation::SignedPrograms(), (std::vector<std::string>{"Tesshub", "Tessmend"}));
     std::vector<std::string> signatures = {keys + "/installation.pub"};
+    Platform::PublicKey key;
+    std::string reason;
+    ASSERT_TRUE(Platform::ReadPublicKey(keys + "/installation.pub", &key, &reason)) << reason;
     for (const std::string& program : Installation::SignedPrograms())
     {
         const std::string path = software + "/" + program;
-        ProgramResult verified = RunProgram(prefix + "/bin/tolvar-sign", {"verify", path, keys});
-        EXPECT_EQ(verified.ExitCode, 0) << verified.Errors;
         Platform::CheckedProgram checked(path, program);
         EXPECT_TRUE(checked.Trusted()) << checked.Refusal();
-        signatures.push_back(path + ".sig");
+        signatures.push_back(Platform::KeySignaturePath(path, key));
+        EXPECT_TRUE(std::filesystem::exists(signatures.back())) << signatures.back();
     }
 
     // The secret key repeats the public one: no file but the key and the signatures holds it.
@@ -289,6 +293,13 @@ TEST_F(InstalledSystem, ItsFoldersAreEveryonesWhateverTheUmask)
     EXPECT_EQ(mode(shared / "share/man"), 0755u);
 }
 
+gid_t AccessGroup()
+{
+    gid_t group = 0;
+    Platform::AccessGroupId(&group);
+    return group;
+}
+
 // Runs a command as the unprivileged account nobody, in the access group or in no group.
 ProgramResult RunAsNobody(bool inAccessGroup, const std::vector<std::string>& command)
 {
@@ -328,8 +339,10 @@ TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)
     // Signed for the test's own machine root, by root.
     ASSERT_EQ(Setup("install").ExitCode, 0);
     ASSERT_EQ(chmod(TestSupport::MachineRoot().c_str(), 0755), 0);
-    std::string root = TestSupport::MachineRoot() + "/shared", error;
-    ASSERT_TRUE(Platform::EnsureAccessFolder(root, &error)) << error;
+    // The member's own folder, which it makes its machine root.
+    std::string root = TestSupport::MachineRoot() + "/own";
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    ASSERT_EQ(chown(root.c_str(), kNobody, kNobody), 0);
 
     // A member signs nothing, and says so.
     ProgramResult installed =
@@ -342,14 +355,74 @@ TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)
     ProgramResult read = RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg", "--view=32",
                                                      "get", kDriverKey, "SoftwarePath"});
     EXPECT_EQ(read.Output, "sz " + software + "\n") << read.Errors;
+    struct stat store;
+    ASSERT_EQ(stat((root + "/registry.db").c_str(), &store), 0);
+    EXPECT_EQ(store.st_uid, static_cast<uid_t>(kNobody)) << "the store is its owner's";
 
-    ProgramResult outsider =
-        RunAsNobody(false, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "uninstall"});
-    EXPECT_EQ(outsider.ExitCode, 1) << "outside the group";
+    // Nobody else sets it up or takes it back: another member, and an account outside the group.
+    for (bool member : {true, false})
+    {
+        ProgramResult other = RunProgram(
+            "/usr/bin/setpriv", {"--reuid=" + std::to_string(kNobody - 1), "--regid=" + std::to_string(kNobody - 1),
+                                 member ? "--groups=" + std::to_string(AccessGroup()) : "--clear-groups",
+                                 "/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "uninstall"});
+        EXPECT_EQ(other.ExitCode, 1) << (member ? "another member" : "an outsider");
+    }
     ProgramResult uninstalled =
         RunAsNobody(true, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "uninstall"});
     EXPECT_EQ(uninstalled.ExitCode, 0) << uninstalled.Errors;
-    EXPECT_EQ(uninstalled.Errors, "tolvar-setup: signatures left in " + software + " (only root removes them)\n");
-    EXPECT_TRUE(std::filesystem::exists(software + "/Tessmend.sig"));
+    EXPECT_EQ(read.Output, "sz " + software + "\n");
+    ProgramResult gone = RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg", "--view=32",
+                                                     "get", kDriverKey, "SoftwarePath"});
+    EXPECT_NE(gone.ExitCode, 0) << "its own values taken back";
+    // Root's signatures stay for root's machine root.
+    Platform::CheckedProgram checked(software + "/Tesshub", "Tesshub");
+    EXPECT_TRUE(checked.Trusted()) << checked.Refusal();
+}
+
+// Several machine roots set up on one installation (tools/run and tools/run-asio in one clone):
+// each signs with a key of its own beside the others', so that setting up, or taking back, one
+// of them leaves every other's trust as it was.
+TEST_F(InstalledSystem, EachMachineRootKeepsItsTrustWhateverAnotherOnTheInstallationDoes)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root signs";
+    const std::string first = TestSupport::MachineRoot() + "/first", second = TestSupport::MachineRoot() + "/second";
+    auto setupFor = [&](const std::string& root, const std::string& step) {
+        return RunProgram("/usr/bin/env",
+                          {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", step, "--prefix", prefix});
+    };
+    // The trust check as the service of `root` makes it, in a process of that root's.
+    auto trusts = [&](const std::string& root) {
+        std::string refusals;
+        for (const std::string& program : Installation::SignedPrograms())
+        {
+            ProgramResult verified =
+                RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-sign", "verify",
+                                            software + "/" + program, root + "/trusted-keys"});
+            if (verified.ExitCode != 0)
+                refusals += program + ": " + verified.Errors;
+        }
+        return refusals;
+    };
+    ASSERT_EQ(setupFor(first, "install").ExitCode, 0);
+    ASSERT_EQ(trusts(first), "");
+    ASSERT_EQ(setupFor(second, "install").ExitCode, 0);
+    EXPECT_EQ(trusts(second), "");
+    EXPECT_EQ(trusts(first), "") << "setting up the second root took the first one's trust";
+    ProgramResult again = setupFor(first, "install");
+    EXPECT_EQ(again.Output, "") << "the first root's signatures are there as it left them";
+
+    ProgramResult removed = setupFor(second, "uninstall");
+    EXPECT_EQ(removed.ExitCode, 0) << removed.Errors;
+    EXPECT_EQ(trusts(first), "") << "taking the second root back took the first one's trust";
+    EXPECT_NE(trusts(second), "");
+    EXPECT_EQ(setupFor(first, "uninstall").ExitCode, 0);
+    for (const std::string& program : Installation::SignedPrograms())
+        for (const auto& entry : std::filesystem::directory_iterator(software))
+            EXPECT_NE(entry.path().filename().string().rfind(program + ".", 0) == 0 &&
+                          entry.path().extension() == ".sig",
+                      true)
+                << entry.path() << " left behind";
 }
 }

@@ -69,8 +69,9 @@ std::string SynopsisWords(const std::string& page, const std::string& program)
 TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
 {
     std::string folder = TestSupport::MachineRoot() + "/package";
-    // Under the umask tools/package builds with, whatever the test's.
-    const mode_t umaskBefore = umask(022);
+    // Under the narrowest umask, whatever the test's: the package must be the one tools/package
+    // builds under 022, the folders the packager makes before the first install rule included.
+    const mode_t umaskBefore = umask(077);
     ProgramResult built =
         RunProgram(TOLVAR_CPACK, {"--config", TestSupport::BuildFolder() + "/CPackConfig.cmake", "-B", folder});
     umask(umaskBefore);
@@ -93,6 +94,10 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
         EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
     for (const char* testsOnly : {"_tests", "Stub", "benchmark", "gtest"})
         EXPECT_EQ(contents.find(testsOnly), std::string::npos) << testsOnly << " in\n" << contents;
+    std::istringstream entries(contents);
+    for (std::string entry; std::getline(entries, entry);)
+        EXPECT_TRUE(entry[0] != 'd' || entry.rfind("drwxr-xr-x ", 0) == 0)
+            << "a folder every account must reach: " << entry;
 
     std::string depends = RunProgram("/usr/bin/dpkg-deb", {"--field", package, "Depends"}).Output;
     for (const char* library : {"libc6", "libstdc++6", "libsqlite3-0", "libsndfile1"})
@@ -160,7 +165,7 @@ TEST(DebianPackage, HoldsTheInstallationItsDependenciesAndTheStepsThatInstallIt)
     // program, which systemd looks for, is the unpacked one here).
     std::string unit = Text(unpacked + "/usr/lib/systemd/system/tolvar-tesswatch.service");
     for (const char* line : {"\nType=notify\n", "\nExecStart=/usr/lib/tolvar/Tesswatch\n", "\nRestart=on-failure\n",
-                             "\nGroup=audio\n", "\nRuntimeDirectory=tolvar\n", "\nRuntimeDirectoryMode=3770\n",
+                             "\nGroup=audio\n", "\nRuntimeDirectory=tolvar\n", "\nRuntimeDirectoryMode=3750\n",
                              "\nRuntimeDirectoryPreserve=yes\n", "\nProtectSystem=full\n", "\nProtectHome=yes\n",
                              "\nPrivateTmp=yes\n", "\nNoNewPrivileges=yes\n", "\nWantedBy=multi-user.target\n"})
         EXPECT_NE(unit.find(line), std::string::npos) << line << " in\n" << unit;

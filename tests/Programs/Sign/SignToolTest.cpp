@@ -90,6 +90,26 @@ TEST_F(SignTool, RefusesATamperedFileAndAStrangersKey)
     EXPECT_EQ(unsigned_.Errors, "tolvar-sign: " + file + ".sig: missing\n");
 }
 
+// A key pair is made whole or not at all: when the public key cannot be written, the secret key
+// made before it is taken back, so that the same command can be run again once the cause is
+// gone. Naming one file twice would put the public key over the secret one.
+TEST_F(SignTool, ANewKeyThatFailsLeavesNothingBehind)
+{
+    const std::string newSecret = root + "/new.secret";
+    fs::create_directory(root + "/folder");
+    for (const std::string& publicPath :
+         {root + "/missing/new.pub", root + "/folder", std::string("/proc/version"), newSecret})
+    {
+        ProgramResult failed = Sign({"new-key", newSecret, publicPath});
+        EXPECT_EQ(failed.ExitCode, 1) << publicPath;
+        EXPECT_NE(failed.Errors.find(publicPath), std::string::npos) << failed.Errors;
+        EXPECT_FALSE(fs::exists(newSecret)) << "after " << publicPath << ": " << failed.Errors;
+    }
+    ProgramResult again = Sign({"new-key", newSecret, root + "/new.pub"});
+    EXPECT_EQ(again.ExitCode, 0) << again.Errors;
+    EXPECT_EQ(fs::file_size(newSecret), 64u);
+}
+
 TEST_F(SignTool, NeverReplacesASecretKeyAndRefusesWhatIsNotOne)
 {
     std::ifstream before(secret, std::ios::binary);

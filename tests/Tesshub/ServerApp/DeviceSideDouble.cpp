@@ -150,6 +150,8 @@ void DeviceSideDouble::LoadParamValues(int32_t)
 
 int32_t DeviceSideDouble::SaveParamValue(int32_t offset, const Variant& value)
 {
+    if (int32_t failure = saveFailure.load())
+        return failure;
     std::lock_guard<std::mutex> lock(mLock);
     mSaves.push_back({offset, value});
     return S_OK;

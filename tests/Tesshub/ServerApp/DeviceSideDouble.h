@@ -53,6 +53,9 @@ public:
     std::set<int32_t> refused;
     // Values found saved when the engine starts: offset -> value.
     std::map<int32_t, VX::Variant> savedAtStart;
+    // While set, a save fails with this result (as the store's does when its disk is full) and
+    // keeps nothing.
+    std::atomic<int32_t> saveFailure{S_OK};
     // Report the device open (-2 true) when the engine starts it.
     bool reportOpenOnStart = false;
     // Runs before each read of a device parameter, on the reading thread (set it before the

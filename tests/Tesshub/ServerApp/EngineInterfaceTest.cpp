@@ -1,5 +1,6 @@
 #include "Tesshub/ServerApp/EngineInterface.h"
 
+#include "Platform/Core/WinError.h"
 #include "tests/Tesshub/ServerApp/DeviceSideDouble.h"
 #include "tests/support/ParamDescriptors.h"
 #include "tests/support/VariantValues.h"
@@ -116,6 +117,36 @@ TEST_F(EngineInterfaceTest, AClientsSampleRateReachesTheDeviceAsAnEightByteDoubl
     EXPECT_EQ(device->Writes().size(), 2u);
     EXPECT_EQ(recorder.Lists().size(), 1u);
     EXPECT_EQ(device->Saves().size(), 1u);
+}
+
+// A client's value the store cannot keep (its disk full) fails and changes nothing: neither the
+// value served nor, for a value the device took first, the device, which gets the kept value
+// back; nothing is announced. A value the device reports is what it holds, and is announced and
+// served though the store cannot keep it.
+TEST_F(EngineInterfaceTest, AValueTheStoreCannotKeepChangesNothingButTheDeviceIsStillShown)
+{
+    Start();
+    device->saveFailure = static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+
+    EXPECT_EQ(engine->SetParamValue(Param(11), Int(7)), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    EXPECT_TRUE(Get(11) == Int(0));
+    EXPECT_TRUE(device->Writes().empty());
+
+    EXPECT_LT(engine->SetParamValue(Param(4), Double(48000.0)), 0);
+    EXPECT_TRUE(Get(4) == Double(44100.0));
+    auto writes = device->Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(TestSupport::BytesOf(writes[0].value), DoubleBytes(48000.0));
+    EXPECT_EQ(writes[1].id, -251);
+    EXPECT_EQ(TestSupport::BytesOf(writes[1].value), DoubleBytes(44100.0)) << "the device gets the kept rate back";
+    EXPECT_TRUE(recorder.Lists().empty());
+
+    device->Report(-251, DoubleBytes(96000.0));
+    EXPECT_TRUE(Get(4) == Double(96000.0));
+    std::vector<VX::ParamValue> changes = OnlyChangeList();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].value == Double(96000.0));
+    EXPECT_TRUE(device->Saves().empty());
 }
 
 TEST_F(EngineInterfaceTest, AValueTheDeviceRefusesIsNotCommitted)

@@ -90,4 +90,29 @@ TEST(TessmendOptions, EachArgumentIsOneOptionWhoseValueKeepsItsCaseAndSlashes)
         EXPECT_EQ(ChooseTessmendJob(settings), entry.Job) << shown;
     }
 }
+
+// An id is a 32-bit integer: its extremes are taken exactly, a number past them is refused with
+// the option that holds it, never taken as the largest.
+TEST(TessmendOptions, AnIdPastA32BitIntegerIsRefusedNotClamped)
+{
+    const struct
+    {
+        VX::StringW Argument;
+        int32_t VendorId, ProductId;
+        std::string Refused;
+    } cases[] = {
+        {u"/vid:-2147483648", INT32_MIN, -1, ""},
+        {u"/pid:2147483647", -1, INT32_MAX, ""},
+        {u"/vid:2147483648", -1, -1, "vid:2147483648 is beyond a 32-bit integer"},
+        {u"/PID:-2147483649abc", -1, -1, "PID:-2147483649abc is beyond a 32-bit integer"},
+        {u"/vid:99999999999999999999999", -1, -1, "vid:99999999999999999999999 is beyond a 32-bit integer"},
+    };
+    for (const auto& entry : cases)
+    {
+        TessmendSettings settings = ReadTessmendArguments({entry.Argument});
+        EXPECT_EQ(settings.VendorId, entry.VendorId) << Narrow(entry.Argument);
+        EXPECT_EQ(settings.ProductId, entry.ProductId) << Narrow(entry.Argument);
+        EXPECT_EQ(Narrow(settings.Refused), entry.Refused);
+    }
+}
 }

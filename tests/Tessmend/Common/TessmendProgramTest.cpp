@@ -6,6 +6,7 @@
 #include "Platform/Service/EventLog.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/MemberAccount.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -187,6 +188,22 @@ TEST_F(TessmendProgram, AReplacementThatCannotBeMadeSaysWhereAndWhyAndChangesNot
     struct stat status;
     EXPECT_NE(stat((root.Path() + "/devices/Other.Manifest").c_str(), &status), 0)
         << "a driver that was not installed is not remembered";
+}
+
+// A manifest that is no file anyone installed: the argument list of a process of root's (a setuid
+// program a member started with arguments of its choosing), which reads as a manifest of ours.
+// Root's replacer installs nothing from it, fails, and the pedal stays on the generic driver.
+TEST_F(TessmendProgram, AProcessArgumentListIsNoManifest)
+{
+    ASSERT_FALSE(host->Plug("1a2b 00c4 P1 driver=usbaudio").empty());
+    TestSupport::RootsArgumentList argumentList("service VarnethTolvarX\nhardware-id USB\\VID_1A2B&PID_00C4\n#");
+    const std::string cmdline = argumentList.ProcFolder() + "/cmdline";
+    std::vector<std::string> logged = Run({"/vid:6699", "/pid:196", "/infpath:" + cmdline}, 255);
+    EXPECT_NE(logged, std::vector<std::string>{"information DiInstallDevice succeeded"});
+    EXPECT_FALSE(logged.empty()) << "the refusal is logged";
+    EXPECT_EQ(ServiceOf("USB\\VID_1A2B&PID_00C4\\P1"), "usbaudio");
+    struct stat status;
+    EXPECT_NE(stat((root.Path() + "/devices/cmdline").c_str(), &status), 0) << "the argument list was installed";
 }
 
 // Job 2: a composite pedal whose function has no driver, listed as a candidate.

@@ -3,6 +3,7 @@
 #include "Tesswatch/Common/InstanceRecords.h"
 
 #include "tests/Tesswatch/Common/RecordAccess.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/TestRoot.h"
 
 #include "Platform/Core/DebugOutput.h"
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +190,80 @@ TEST_F(InstanceRecordsTest, DetachAllTouchesOnlyTheOwnProduct)
     EXPECT_FALSE(ReadRecord(1)->initialized);
     EXPECT_TRUE(ReadRecord(1, 0x0777)->attached);
     EXPECT_TRUE(ReadRecord(1, 0x0777)->initialized);
+}
+
+// Records on a store that cannot take them (read-only, damaged, its disk full): an arrival is not
+// recorded and gets no id (so no server is started for it), a removal and the detaching of every
+// instance are reported too, each with the store's cause and file; the store's file is left as
+// it was, and so, where it was whole, is the record already in it.
+TEST_F(InstanceRecordsTest, RecordsTheStoreCannotTakeAreReportedAndTheRestIsLeftAsItWas)
+{
+    const std::u16string kept = PedalPath(u"kept");
+    auto contents = [](const std::string& store) {
+        std::ifstream file(store, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const struct
+    {
+        const char* Fault;
+        std::function<std::shared_ptr<void>(const std::string& store)> Make;
+        const char* Cause;
+        bool Whole; // the store stays readable
+    } rows[] = {
+        {"a read-only store",
+         [](const std::string&) {
+             return std::make_shared<TestSupport::ReadOnlyFiles>(TestSupport::MachineStoreFiles());
+         },
+         "access to the registry store STORE is denied", true},
+        {"a full disk",
+         [](const std::string&) {
+             EXPECT_TRUE(ReadRecord(1)) << "opened before the disk fills";
+             return std::make_shared<TestSupport::FullDisk>();
+         },
+         "the registry store STORE is full", true},
+        {"a damaged store",
+         [](const std::string& store) {
+             std::ofstream(store, std::ios::binary | std::ios::trunc) << std::string(8192, '?');
+             return std::shared_ptr<void>();
+         },
+         "the registry store STORE is damaged", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.Fault);
+        // Each in a machine of its own, its record written by another process, so that the
+        // store is first opened here.
+        TestSupport::CaseMachineRoot machine;
+        const std::string store = machine.Path() + "/registry.db";
+        const std::u16string instance(InstancePath(1).GetString());
+        TestSupport::StoreElsewhere({{instance, "LastPath", "sz", VX::StringW(kept.c_str()).ToNarrow().GetString()},
+                                     {instance + u"\\Attached", "", "bool", "true"}});
+        std::string cause = row.Cause;
+        cause.replace(cause.find("STORE"), 5, store);
+        InstanceRecords::Arrival arrival;
+        VX::StringW removal, detaching;
+        std::string before;
+        {
+            std::shared_ptr<void> fault = row.Make(store);
+            before = contents(store);
+            arrival = InstanceRecords::RecordArrival(VX::StringW(PedalPath(u"new").c_str()));
+            removal = InstanceRecords::RecordRemoval(VX::StringW(kept.c_str()));
+            detaching = InstanceRecords::DetachAllInstances();
+        }
+        EXPECT_TRUE(arrival.IdString.IsEmpty());
+        for (const VX::StringW& said : {arrival.Error, removal, detaching})
+            EXPECT_NE(std::string(said.ToNarrow().GetString()).find(cause), std::string::npos)
+                << said.ToNarrow().GetString();
+        EXPECT_EQ(Platform::TakeDebugOutput(), "");
+        EXPECT_TRUE(contents(store) == before);
+        if (!row.Whole)
+            continue;
+        std::optional<Record> record = ReadRecord(1);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->lastPath, kept);
+        EXPECT_TRUE(record->attached);
+        EXPECT_FALSE(ReadRecord(2));
+    }
 }
 
 TEST_F(InstanceRecordsTest, PathWithoutIdsRecordsProductZero)

@@ -5,6 +5,7 @@
 #include "Tesslink/Common/HexText.h"
 #include "Tesswatch/Common/Tesswatch.h"
 #include "tests/Tesswatch/Common/RecordAccess.h"
+#include "tests/support/TestRoot.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
@@ -88,5 +89,28 @@ TEST(TesswatchDevices, UserRequestsDetachAllOrAreBad)
         if (line.find("\terror\tBad service request") != std::string::npos)
             ++bad;
     EXPECT_EQ(bad, 2);
+}
+
+// On a damaged store the service says so, naming the store's file, from its start's first write
+// on; a device it cannot record gets no server, and the stop's detaching is reported too.
+TEST(TesswatchDevices, OnADamagedStoreEachRecordFailureSaysWhy)
+{
+    TestSupport::CaseMachineRoot root;
+    const std::string damaged = "the registry store " + root.Path() + "/registry.db is damaged";
+    std::ofstream(root.Path() + "/registry.db", std::ios::binary) << std::string(8192, '?');
+    {
+        Tesswatch service;
+        service.OnStart();
+        service.OnDeviceArrival(kPedal);
+        service.OnStop();
+    }
+    std::ifstream file(Platform::EventLogFile());
+    std::stringstream log;
+    log << file.rdbuf();
+    for (const char* what :
+         {"\terror\tOnStart(): cannot write DriverName: ", "\terror\tOnDeviceArrival(): cannot record the device: ",
+          "\terror\tDetachAllInstances(): cannot mark every instance detached: "})
+        EXPECT_NE(log.str().find(what + damaged), std::string::npos) << what << "\n" << log.str();
+    EXPECT_EQ(log.str().find("LaunchApp"), std::string::npos) << "no server for an unrecorded device";
 }
 }

@@ -1,7 +1,8 @@
-// The root service against a member of the access group: the machine root is the group's
-// (mode 2770, no sticky bit), so a member can put links, folders of its own and FIFOs where the
-// service expects its folders and files, and can hold connections to its control socket. None
-// of that may make the service block, write outside the machine root, give anything away or
+// The root service against a member of the access group in a machine root that the group may
+// write (mode 2770, no sticky bit, as older installations made it, until root's first use of the
+// store takes the group's write away): a member can put links, folders of its own and FIFOs where
+// the service expects its folders and files, and can hold connections to its control socket.
+// None of that may make the service block, write outside the machine root, give anything away or
 // lock root out.
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/LocalSocketAddress.h"
@@ -190,7 +191,8 @@ protected:
         ASSERT_EQ(chmod(outside.c_str(), 0755), 0);
     }
 
-    // The machine root (TOLVAR_ROOT) as the installation makes it, which the member reaches.
+    // The machine root (TOLVAR_ROOT) as older installations made it, which the member reaches
+    // and may write.
     void MakeInstalledRoot()
     {
         root = Platform::MachineRoot();
@@ -284,7 +286,7 @@ TEST_F(TesswatchAgainstAMember, FollowsNoLinkAMemberPutInPlaceOfItsFolders)
 }
 
 // A folder of a member's own in place of the log folder: root takes it back before writing
-// into it, so that the member keeps no say over the log.
+// into it, so that the member keeps no say over the log, and gives it the machine's mode.
 TEST_F(TesswatchAgainstAMember, TakesBackALogFolderAMemberMade)
 {
     std::string log = root + "/log";
@@ -296,30 +298,34 @@ TEST_F(TesswatchAgainstAMember, TakesBackALogFolderAMemberMade)
     ASSERT_EQ(lstat(log.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_gid, group);
-    EXPECT_EQ(info.st_mode & 07777, 02770u);
+    EXPECT_EQ(info.st_mode & 07777, 03750u);
     ExpectStopsOnSignal(*service);
 }
 
 // A FIFO in place of a file the service opens: it reaches running all the same (without its
-// log, or without a console session), and a stop signal ends it.
+// log, or without a console session), and a stop signal ends it. Once root has made the
+// folder the file lies in, the member can put nothing there at all.
 TEST_F(TesswatchAgainstAMember, AFifoInPlaceOfItsFilesBlocksNothing)
 {
     for (const char* file : {"log/events.log", "run/session"})
     {
         SCOPED_TRACE(file);
         std::string place = root + "/" + file;
-        ASSERT_EQ(AsMember([&] {
-                      std::string parent = place.substr(0, place.rfind('/'));
-                      mkdir((root + "/run").c_str(), 02770);
-                      mkdir(parent.c_str(), 02770);
-                      rename(place.c_str(), (place + ".moved").c_str());
-                      return mkfifo(place.c_str(), 0660) == 0 ? 0 : 1;
-                  }),
-                  0);
+        int planted = AsMember([&] {
+            std::string parent = place.substr(0, place.rfind('/'));
+            mkdir((root + "/run").c_str(), 02770);
+            mkdir(parent.c_str(), 02770);
+            rename(place.c_str(), (place + ".moved").c_str());
+            return mkfifo(place.c_str(), 0660) == 0 ? 0 : errno;
+        });
+        ASSERT_TRUE(planted == 0 || planted == EACCES) << planted;
         auto service = StartService();
         EXPECT_TRUE(TestSupport::Eventually(Runs)) << "the service never reached running";
         ExpectStopsOnSignal(*service);
-        ASSERT_EQ(unlink(place.c_str()), 0);
+        if (planted == 0)
+        {
+            ASSERT_EQ(unlink(place.c_str()), 0);
+        }
     }
 }
 
@@ -372,16 +378,17 @@ TEST_F(TesswatchAgainstAMember, HeldConnectionsDoNotLockRootOut)
 
 // The control socket is the service's alone: a member can move neither the socket nor its
 // folder aside to bind one of its own, so root's requests reach the service and "/uninstall"
-// stops it. Where a folder that the group may change lies on the way (a private machine root
-// is the group's, unlike the installed system's /run), a member can put a folder of its own in
-// its place and bind there: root's requests do not believe a socket that is not root's.
+// stops it. Where a folder that the group may change lies on the way (the machine root, until
+// root's first use of the store takes the group's write away: here it was, when the service was
+// recorded), a member could put a folder of its own in its place and bind there: root's requests
+// would not believe a socket that is not root's.
 TEST_F(TesswatchAgainstAMember, CannotTakeTheControlSocket)
 {
     struct Case
     {
         const char* Moved; // what the member moves aside, below the machine root
         bool Reached;      // root's requests still reach the service
-    } cases[] = {{"run/service/Tolvar X Tesswatch", true}, {"run/service", true}, {"run", false}};
+    } cases[] = {{"run/service/Tolvar X Tesswatch", true}, {"run/service", true}, {"run", true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Moved);
@@ -424,42 +431,44 @@ TEST_F(TesswatchAgainstAMember, CannotTakeTheControlSocket)
     }
 }
 
-// A member moves the run folder of the private machine root aside, socket and lock with it, and
-// puts nothing in its place: beside it in the machine root, or out of the machine root into a
-// folder of its own. The service runs on out of reach, and "/uninstall" says that it cannot stop
-// it, fails, and keeps the record, rather than take the missing socket for a service that does
-// not run.
+// A member moves the run folder of a machine root that the group may write aside (the test gives
+// the group its write back after root's use took it away), socket and lock with it, and puts
+// nothing in its place: beside it in the machine root (out of it into a folder of its own it
+// cannot, the folder being root's alone to write). The service runs on out of reach, and "/uninstall" says that it cannot stop it,
+// fails, and keeps the record, rather than take the missing socket for a service that does not
+// run: also when TOLVAR_ROOT names the root with a trailing slash, with "//" or through a link.
 TEST_F(TesswatchAgainstAMember, UninstallingAServiceWhoseRunFolderWasMovedAsideFails)
 {
-    for (const char* movedTo : {"/run.moved", ".member/run"})
-    {
-        SCOPED_TRACE(movedTo);
-        auto caseRoot = CaseRoot();
-        // A folder of the member's outside the machine root, on its file system.
-        const std::string own = root + ".member";
-        ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
-        ASSERT_EQ(chown(own.c_str(), UnusedUid(), group), 0);
-        ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
-        auto service = StartService();
-        ASSERT_TRUE(TestSupport::Eventually(Runs));
-        ASSERT_EQ(AsMember([&] { return rename((root + "/run").c_str(), (root + movedTo).c_str()) == 0 ? 0 : errno; }),
-                  0);
-        EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    auto caseRoot = CaseRoot();
+    ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
+    auto service = StartService();
+    ASSERT_TRUE(TestSupport::Eventually(Runs));
+    ASSERT_EQ(chmod(root.c_str(), 02770), 0);
+    ASSERT_EQ(AsMember([&] { return rename((root + "/run").c_str(), (root + "/run.moved").c_str()) == 0 ? 0 : errno; }),
+              0);
+    EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
 
-        auto uninstall = RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"});
+    const std::string link = root + ".link";
+    ASSERT_EQ(symlink(root.c_str(), link.c_str()), 0);
+    const std::string slashes = "/" + root.substr(0, root.rfind('/')) + "//" + root.substr(root.rfind('/') + 1);
+    for (const std::string& spelled : {root, root + "/", slashes, link})
+    {
+        SCOPED_TRACE(spelled);
+        auto uninstall =
+            RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + spelled, TestSupport::BuiltFile("Tesswatch"), "/uninstall"});
         EXPECT_EQ(uninstall.ExitCode, static_cast<int>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL & 0xFF));
         EXPECT_NE(uninstall.Errors.find("Tolvar X Tesswatch: Couldn't stop service, Error: 0x00000425 - "),
                   std::string::npos)
             << uninstall.Errors;
         EXPECT_TRUE(Recorded());
-        EXPECT_FALSE(service->WaitForExit(0).has_value()) << "the service runs on";
-        ExpectStopsOnSignal(*service);
-        // Ended, it is out of the way: nothing runs, and the record goes.
-        EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_NOT_ACTIVE);
-        EXPECT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"}).ExitCode, 0);
-        EXPECT_FALSE(Recorded());
-        std::system(("rm -rf '" + own + "'").c_str());
     }
+    unlink(link.c_str());
+    EXPECT_FALSE(service->WaitForExit(0).has_value()) << "the service runs on";
+    ExpectStopsOnSignal(*service);
+    // Ended, it is out of the way: nothing runs, and the record goes.
+    EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_NOT_ACTIVE);
+    EXPECT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/uninstall"}).ExitCode, 0);
+    EXPECT_FALSE(Recorded());
 }
 
 // A member cannot make a service that does not run look as if it ran out of reach: its lock of
@@ -469,6 +478,8 @@ TEST_F(TesswatchAgainstAMember, ALockAMemberHoldsUnderTheServicesNameIsNoRunning
 {
     auto caseRoot = CaseRoot();
     ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
+    // The group's write of the machine root back, which root's use took away.
+    ASSERT_EQ(chmod(root.c_str(), 02770), 0);
     int held[2], told[2];
     ASSERT_EQ(pipe(held), 0);
     ASSERT_EQ(pipe(told), 0);
@@ -506,6 +517,82 @@ TEST_F(TesswatchAgainstAMember, ALockAMemberHoldsUnderTheServicesNameIsNoRunning
     EXPECT_FALSE(Recorded());
     close(held[1]);
     ASSERT_EQ(waitpid(member, nullptr, 0), member);
+}
+
+// A member, who cannot open the service manager for changes, is told so by "/uninstall" as by
+// "/install", and both fail: a manager that cannot be opened is no "not installed".
+TEST_F(TesswatchAgainstAMember, AMemberIsToldItCannotOpenTheServiceManager)
+{
+    auto caseRoot = CaseRoot();
+    ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
+    for (const char* step : {"/install", "/uninstall"})
+    {
+        SCOPED_TRACE(step);
+        auto refused = RunProgram("/usr/bin/setpriv",
+                                  {"--reuid=" + std::to_string(UnusedUid()), "--regid=" + std::to_string(group),
+                                   "--groups=" + std::to_string(group), TestSupport::BuiltFile("Tesswatch"), step});
+        EXPECT_EQ(refused.ExitCode, static_cast<int>(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT & 0xFF));
+        EXPECT_NE(refused.Errors.find("Couldn't open service manager"), std::string::npos) << refused.Errors;
+        EXPECT_TRUE(Recorded());
+    }
+}
+
+// A service that does not take its connections (stopped), its socket's queue kept full by a
+// member: "/uninstall" waits for room as long as for an answer (30 s), then says why and fails,
+// keeping the record.
+TEST_F(TesswatchAgainstAMember, UninstallWaitsForAFullQueueOnlySoLong)
+{
+    auto caseRoot = CaseRoot();
+    ASSERT_EQ(RunProgram(TestSupport::BuiltFile("Tesswatch"), {"/install"}).ExitCode, 0);
+    auto service = StartService();
+    ASSERT_TRUE(TestSupport::Eventually(Runs));
+    ASSERT_EQ(kill(service->Pid(), SIGSTOP), 0);
+    int held[2], filled[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(filled), 0);
+    pid_t member = fork();
+    if (member == 0)
+    {
+        close(held[1]);
+        close(filled[0]);
+        if (!BecomeMember(group))
+            _exit(255);
+        Platform::FolderDescriptor folder(Platform::ServiceControlFolder());
+        sockaddr_un address;
+        socklen_t length;
+        if (!Platform::LocalSocketAddress(folder.fd, kSocketName, &address, &length))
+            _exit(1);
+        // Connections until the queue takes no more.
+        for (int i = 0; i < 1000; ++i)
+        {
+            int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+                break;
+        }
+        if (write(filled[1], "f", 1) != 1)
+            _exit(2);
+        char end;
+        while (read(held[0], &end, 1) < 0 && errno == EINTR)
+        {
+        }
+        _exit(0);
+    }
+    close(held[0]);
+    close(filled[1]);
+    char done = 0;
+    ASSERT_EQ(read(filled[0], &done, 1), 1);
+    close(filled[0]);
+    auto uninstall =
+        RunProgram("/usr/bin/timeout", {"-s", "KILL", "120", TestSupport::BuiltFile("Tesswatch"), "/uninstall"});
+    EXPECT_EQ(uninstall.ExitCode, static_cast<int>(ERROR_SERVICE_REQUEST_TIMEOUT & 0xFF));
+    EXPECT_NE(uninstall.Errors.find("Tolvar X Tesswatch: Couldn't stop service, Error: 0x0000041D - "),
+              std::string::npos)
+        << uninstall.Errors;
+    EXPECT_TRUE(Recorded());
+    close(held[1]);
+    ASSERT_EQ(waitpid(member, nullptr, 0), member);
+    ASSERT_EQ(kill(service->Pid(), SIGCONT), 0);
+    ExpectStopsOnSignal(*service);
 }
 
 // Nothing a member puts where the service's own folder, control socket or instance lock go

@@ -14,6 +14,7 @@
 #include "Platform/Service/ConsoleSessions.h"
 #include "Platform/Service/EventLog.h"
 #include "Platform/Service/ServiceControlProtocol.h"
+#include "Platform/Service/TrustFiles.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "Tesslink/Common/TesslinkApi.h"
@@ -367,15 +368,22 @@ TEST_F(TesswatchInstalled, PluggingRecordsThePedalAndStartsItsServer)
 
 TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
 {
+    // The installation's signature, named after this machine root's key.
+    Platform::PublicKey key;
+    std::string reason;
+    ASSERT_TRUE(Platform::ReadPublicKey(Platform::MachineRoot() + "/trusted-keys/installation.pub", &key, &reason))
+        << reason;
+    const std::string signature = Platform::KeySignaturePath(server, key);
     const std::string good = Platform::MachineRoot() + "/Tesshub.good";
     std::filesystem::copy_file(server, good);
-    std::filesystem::copy_file(server + ".sig", good + ".sig");
+    std::filesystem::copy_file(signature, good + ".sig");
     // A library the server loads from the installation folder.
     const std::string library = software + "/libplatform_core.so";
     auto restore = [&] {
         std::filesystem::remove(server);
+        std::filesystem::remove(server + ".sig");
         std::filesystem::copy_file(good, server);
-        std::filesystem::copy_file(good + ".sig", server + ".sig", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(good + ".sig", signature, std::filesystem::copy_options::overwrite_existing);
         chmod(server.c_str(), 0755);
         chmod(software.c_str(), 0755);
         chmod(library.c_str(), 0755);
@@ -394,10 +402,11 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
         const char* Name;
         std::function<void()> Spoil;
     } cases[] = {
-        {"unsigned", [&] { std::filesystem::remove(server + ".sig"); }},
+        {"unsigned", [&] { std::filesystem::remove(signature); }},
         {"tampered", [&] { std::ofstream(server, std::ios::app) << "x"; }},
         {"wrongly keyed",
          [&] {
+             std::filesystem::remove(signature);
              EXPECT_EQ(RunProgram(prefix + "/bin/tolvar-sign", {"sign", otherKey + ".key", server}).ExitCode, 0);
          }},
         {"group-writable", [&] { chmod(server.c_str(), 0775); }},
@@ -429,26 +438,32 @@ TEST_F(TesswatchInstalled, AServerThatFailsTheTrustCheckIsNeverStarted)
     }
 }
 
-// A member of the access group can name any file as the server in the registry: naming the
-// driver replacer, signed as what it is, starts nothing in the server's place.
-TEST_F(TesswatchInstalled, AnotherSignedProgramAMemberNamesAsTheServerIsNeverStarted)
+// A member of the access group cannot name the server in the registry (root alone writes the
+// machine's part); and another signed program named there (root's own mistake, or what an older
+// installation let a member write) starts nothing in the server's place.
+TEST_F(TesswatchInstalled, AnotherSignedProgramNamedAsTheServerIsNeverStarted)
 {
     gid_t group;
     if (!Platform::AccessGroupId(&group))
         GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 03750), 0);
+    auto name = [] {
+        VX::LRegistryKey driver(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
+        VX::Variant program;
+        program.SetString("Tessmend");
+        return driver.SetValue(VX::StringW(u"DriverInterface"), program) == S_OK;
+    };
     pid_t member = fork();
     if (member == 0)
     {
         if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(UnusedUid()) != 0)
             _exit(255);
-        VX::LRegistryKey driver(VX::LRegistryKey::LocalMachine, VX::StringW(Tesslink::kDriverKeyPath), 0);
-        VX::Variant name;
-        name.SetString("Tessmend");
-        _exit(driver.SetValue(VX::StringW(u"DriverInterface"), name) == S_OK ? 0 : 1);
+        _exit(name() ? 0 : 1);
     }
     int waited = 0;
     ASSERT_EQ(waitpid(member, &waited, 0), member);
-    ASSERT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0) << "the member could not write the registry";
+    EXPECT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 1) << "the member wrote the registry";
+    ASSERT_TRUE(name());
 
     Plug("M1");
     ASSERT_TRUE(TestSupport::Eventually([&] { return Attached(1); }));
@@ -461,7 +476,7 @@ TEST_F(TesswatchInstalled, AnotherSignedProgramAMemberNamesAsTheServerIsNeverSta
 }
 
 // In a child under another account: 0 when the instance record can be read and written and
-// the server's request pipe connected to, else the bit of the first step that failed.
+// the server's request pipe connected to, else the bits of the steps that failed.
 int ReachAs(uid_t uid, bool inAccessGroup, const std::string& idString)
 {
     gid_t group = 0;
@@ -476,6 +491,7 @@ int ReachAs(uid_t uid, bool inAccessGroup, const std::string& idString)
             _exit(255);
         int failed = 0;
         VX::LRegistryKey instance(VX::LRegistryKey::LocalMachine, RecordAccess::InstancePath(1), 0);
+        // Writes are root's (a member's name for the instance goes through the server).
         VX::VariantEx path;
         if (instance.GetValue(VX::StringW(u"LastPath"), path) != S_OK)
             failed |= 1;
@@ -509,7 +525,7 @@ TEST_F(TesswatchInstalled, TheAccessGroupReachesRecordsAndServerAndNobodyElse)
     ASSERT_TRUE(TestSupport::Eventually([&] { return Attached(1); }));
     ASSERT_TRUE(TestSupport::Eventually([&] { return std::filesystem::exists(PipeFile('S', 1)); }));
     uid_t uid = UnusedUid();
-    EXPECT_EQ(ReachAs(uid, true, IdOf(1)), 0) << "a member of the access group";
+    EXPECT_EQ(ReachAs(uid, true, IdOf(1)), 2) << "a member of the access group reads and connects, and writes nothing";
     EXPECT_EQ(ReachAs(uid, false, IdOf(1)), 1 | 2 | 4) << "an account outside it";
 }
 
@@ -567,14 +583,15 @@ TEST_F(TesswatchInstalled, ASessionAMemberWritesStartsNoReplacer)
     {
         if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(UnusedUid()) != 0)
             _exit(255);
-        bool wrote = static_cast<bool>(std::ofstream(Platform::RunFolder() + "/session") << "1\n");
-        // The session file's own folder is root's alone.
+        // Where the member may write (a run folder the group may write), what it writes is not
+        // believed; the session file's own folder is root's alone.
+        std::ofstream(Platform::RunFolder() + "/session") << "1\n";
         bool refused = !std::ofstream(Platform::ConsoleSessionFile());
-        _exit(wrote && refused ? 0 : 1);
+        _exit(refused ? 0 : 1);
     }
     int waited = 0;
     ASSERT_EQ(waitpid(member, &waited, 0), member);
-    ASSERT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0) << "the member could not write into the run folder";
+    ASSERT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0) << "the member wrote the session file";
 
     // A pedal on our driver plugged after the write is handled after whatever the write set off
     // (a replacer held at its start would hold it up): the pedal on the generic driver was not

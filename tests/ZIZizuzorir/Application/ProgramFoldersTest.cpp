@@ -41,13 +41,14 @@ TEST(ProgramFolders, EveryPathIdHasItsPlaceInTheMachineRoot)
         ASSERT_EQ(stat(own.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << own;
     }
-    // The shared levels stay open to the access group whatever the umask.
+    // The shared levels stay open to the access group whatever the umask, sticky: each user's
+    // files there are that user's to move or remove.
     for (const std::string& shared : {root + "/appdata/Varneth", Folder(2)})
     {
         struct stat info
         {};
         ASSERT_EQ(stat(shared.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, 02770u) << shared;
+        EXPECT_EQ(info.st_mode & 07777, 03770u) << shared;
     }
     // Names that are not file names are made so.
     EXPECT_EQ(Narrow(VX::GetProgramFolder(3, u"A/B", u"C:D")), user + "/data/A_B/C_D");

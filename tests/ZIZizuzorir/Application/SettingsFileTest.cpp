@@ -1,8 +1,11 @@
 // The settings documents through the settings manager, on files in the test's machine root:
 // sections and keys, typed reads, containers made on the way, escaping, the file's layout,
-// malformed and deep documents, and a save cut short by the end of its process.
+// malformed and deep documents, a save cut short by the end of its process, and a shared folder
+// where a member of the access group put links and FIFOs.
 #include "ZIZizuzorir/Application/Settings/LIniFileManager.h"
 #include "ZIZizuzorir/Application/Settings/XNode.h"
+#include "Platform/Access/AccessGroup.h"
+#include "tests/support/MemberAccount.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +13,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -301,5 +307,70 @@ TEST_F(SettingsFile, ACrashDuringASaveLeavesTheOldFileWhole)
     int32_t value = 0;
     EXPECT_EQ(settings->GetInt(document, u"Kept", 0, value), 0);
     EXPECT_EQ(value, 7);
+}
+
+// The programs' common settings folder is shared with the access group: whatever a member puts
+// there beside a document (a link at the name of a temporary file or of the document itself, a
+// FIFO) is never written through, followed or waited on, whether root or another member saves.
+TEST_F(SettingsFile, NothingAMemberPutInASharedFolderIsWrittenThroughOrFollowed)
+{
+    gid_t group;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as members";
+    if (!TestSupport::AccessGroupOfTest(&group))
+        GTEST_SKIP() << "no access group here";
+    ASSERT_EQ(chmod(std::getenv("TOLVAR_ROOT"), 0755), 0);
+    const std::string shared = Path("appdata"), victim = Path("victim"), document = shared + "/Settings.ini";
+    std::string error;
+    ASSERT_TRUE(Platform::EnsureAccessFolder(shared, &error, Platform::FolderUse::Shared)) << error;
+    WriteFile(victim, "root's alone");
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    auto plant = [&](const std::function<int()>& act) {
+        ASSERT_EQ(TestSupport::AsMember(act), 0) << "the member could not plant";
+    };
+
+    // Links at the names a save once wrote through, and at the document's.
+    plant([&] {
+        return symlink(victim.c_str(), (document + ".new").c_str()) + symlink(victim.c_str(), document.c_str());
+    });
+    IniFileHandle opened = nullptr;
+    ASSERT_EQ(settings->OpenFile(Wide(document), u"1", u"Tolvar X", opened), 0);
+    EXPECT_FALSE(settings->HasKey(opened, u"Anything"));
+    ASSERT_EQ(settings->SetInt(opened, u"RendererType", 1), 0);
+    EXPECT_EQ(settings->SaveFile(opened), 0);
+    EXPECT_EQ(ReadFile(victim), "root's alone");
+    struct stat saved;
+    ASSERT_EQ(lstat(document.c_str(), &saved), 0);
+    EXPECT_TRUE(S_ISREG(saved.st_mode)) << "root's save took the link's place";
+    EXPECT_EQ(saved.st_uid, 0u);
+
+    // A FIFO where the document lies is read as no document, at once.
+    ASSERT_EQ(unlink(document.c_str()), 0);
+    plant([&] { return mkfifo(document.c_str(), 0666); });
+    settings = new VX::LIniFileManager;
+    ASSERT_EQ(settings->OpenFile(Wide(document), u"1", u"Tolvar X", opened), 0);
+    EXPECT_FALSE(settings->HasKey(opened, u"RendererType"));
+    ASSERT_EQ(unlink(document.c_str()), 0);
+
+    // Another member saving beside the first one's link to its own private file.
+    const std::string own = Path("own");
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(chown(own.c_str(), TestSupport::UnusedUid(1), group), 0);
+    const std::string mine = own + "/mine";
+    plant([&] { return symlink(mine.c_str(), document.c_str()); });
+    int saved2 = TestSupport::AsMember(
+        [&] {
+            WriteFile(mine, "the second member's alone");
+            chmod(mine.c_str(), 0600);
+            VX::RCPtr<VX::LIniFileManager> other = new VX::LIniFileManager;
+            IniFileHandle theirs = nullptr;
+            if (other->OpenFile(Wide(document), u"1", u"Tolvar X", theirs) != 0)
+                return 1;
+            other->SetInt(theirs, u"RendererType", 0);
+            other->SaveFile(theirs);
+            return ReadFile(mine) == "the second member's alone" ? 0 : 2;
+        },
+        1);
+    EXPECT_EQ(saved2, 0) << "2: the save wrote through the first member's link";
 }
 }

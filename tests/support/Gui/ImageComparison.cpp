@@ -132,15 +132,28 @@ testing::AssertionResult RegionIsColor(const Image& image, const RECT& region, u
 
 testing::AssertionResult RegionChanged(const Image& before, const Image& after, const RECT& region)
 {
-    if (before.Width != after.Width || before.Height != after.Height)
+    if (RegionDiffers(before, after, region))
         return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "nothing changed in " << Describe(Clipped(region, after))
+                                       << SaveImages({{"before", &before}, {"after", &after}});
+}
+
+bool RegionsMatch(const Image& actual, const Image& expected, const RECT& region)
+{
+    return actual.Width == expected.Width && actual.Height == expected.Height &&
+           !RegionDiffers(actual, expected, region);
+}
+
+bool RegionDiffers(const Image& before, const Image& after, const RECT& region)
+{
+    if (before.Width != after.Width || before.Height != after.Height)
+        return true;
     RECT area = Clipped(region, after);
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x)
             if (before.At(x, y) != after.At(x, y))
-                return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "nothing changed in " << Describe(area)
-                                       << SaveImages({{"before", &before}, {"after", &after}});
+                return true;
+    return false;
 }
 
 testing::AssertionResult RegionUnchanged(const Image& before, const Image& after, const RECT& region)

@@ -25,6 +25,11 @@ testing::AssertionResult RegionIsColor(const Image& image, const RECT& region, u
 // Some pixel of the rectangle differs between the two shots / none does.
 testing::AssertionResult RegionChanged(const Image& before, const Image& after, const RECT& region);
 testing::AssertionResult RegionUnchanged(const Image& before, const Image& after, const RECT& region);
+// The same two questions answered alone, with no message and no file: for polls, which ask again
+// and again and must not save a picture each time. Images of different sizes never match (and
+// count as changed).
+bool RegionsMatch(const Image& actual, const Image& expected, const RECT& region);
+bool RegionDiffers(const Image& before, const Image& after, const RECT& region);
 // The bounding box of the pixels of the rectangle that differ from the background; nothing
 // when all are background.
 std::optional<RECT> InkBox(const Image& image, const RECT& region, uint32_t background);

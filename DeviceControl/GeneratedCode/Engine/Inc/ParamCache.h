@@ -29,8 +29,9 @@ public:
     explicit LParamCache(int32_t slotCount);
 
     // 0 stored, 1 unchanged (an equal value, or removing an absent indexed item), -1 refused
-    // (offset outside the slots, an index that addresses nothing). With `persist`, a stored
-    // change is handed to SaveParamValue with the slot's new content, under the cache's lock.
+    // (offset outside the slots, an index that addresses nothing). With `persist`, a change is
+    // handed to SaveParamValue with the slot's new content, under the cache's lock, before it is
+    // stored: a save that fails leaves the slot as it was and its failure is the result.
     virtual int32_t SetParamValue(const ParamCacheKey& key, const VX::Variant& value, bool persist);
     // 0 found (an empty index always finds the slot, empty or not), 1 an indexed item that is
     // absent, -1 refused; `value` is empty unless 0.
@@ -38,8 +39,9 @@ public:
     // Loads saved values of the given format version: nothing here; a persistent cache loads
     // them with SetParamValue (without persist).
     virtual void LoadParamValues(int32_t formatVersion);
-    // Saves a slot's content: E_NOTIMPL here; a persistent cache writes it out. Runs under
-    // the cache's lock, so it must not call back into the cache.
+    // Saves a slot's content: E_NOTIMPL here (nothing is kept, and nothing refused); a persistent
+    // cache writes it out, and fails (a negative result other than E_NOTIMPL) when it could not.
+    // Runs under the cache's lock, so it must not call back into the cache.
     virtual int32_t SaveParamValue(int32_t offset, const VX::Variant& value);
 
     int32_t GetSlotCount() const { return mSlotCount; }

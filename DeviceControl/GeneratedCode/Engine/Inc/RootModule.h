@@ -81,7 +81,9 @@ public:
     int32_t SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice) override;
     void GetParamValueChild(Variant& value, const ParamDescriptor& descriptor) override;
     // Commits a value of the tree's 12: when it is not empty and differs from the cached one,
-    // it is cached, saved and reported. 0 whether or not it changed; -1 outside the tree.
+    // it is saved, cached and reported. 0 whether or not it changed; -1 outside the tree; a
+    // value the cache refuses or cannot save is neither kept nor reported, and the cache's
+    // result is returned.
     int32_t RequestParamValue(const ParamDescriptor& descriptor, const Variant& value) override;
     void GetCachedParamValue(Variant& value, const ParamDescriptor& descriptor) override;
 
@@ -97,6 +99,8 @@ private:
     LRootModule();
     // The cache key of a tree id: {offset from the first id, index}; false outside the tree.
     bool CacheKey(const ParamDescriptor& descriptor, ParamCacheKey& key) const;
+    // RequestParamValue, the value saved by the cache only with `save`.
+    int32_t CommitParamValue(const ParamDescriptor& descriptor, const Variant& value, bool save);
 
     Mutex mLock;
     RCPtr<LDevice> mDevice;

@@ -13,8 +13,9 @@
 // Received: "NID_PARAM_MODULE_CHANGE_REQ" with a VX::LPair<ParamDescriptor, Variant>: a write.
 //
 // Threads: the owner's (the GUI thread: every call, Initialize included), the worker, which
-// runs only while a remote device is connected, being connected or reconnected, or the remote
-// search is on (never for local devices, whose state is recomputed on connect, disconnect and
+// runs only while a remote device is connected, being connected or reconnected, a local
+// device's server is to be reached again (it died, or did not answer the first connection),
+// or the remote search is on (a local device's state is recomputed on connect, disconnect and
 // failed writes, and when the library reports the connection's state), the follow-up thread
 // (deferred requests and those state rechecks), and the transport's worker (the root's
 // reports).
@@ -78,7 +79,8 @@ public:
 
     // On the owner's thread, once: registers for "NID_PARAM_MODULE_CHANGE_REQ" (raises the
     // failed result when it cannot), binds the client library, builds the tree from
-    // `firstId`, posts every parameter's value and connects the first device found. 0.
+    // `firstId`, posts every parameter's value and connects the first device found (a local
+    // one whose server does not answer is connected by the worker once it does). 0.
     virtual int32_t Initialize(int32_t firstId);
     virtual void OnShutdown();
     virtual bool IsAvailable();
@@ -159,6 +161,9 @@ private:
     // server: the screens say the device server is out of reach.
     void PostUnreadableConnection();
     void PostRemoteDeviceCount(uint32_t count);
+    // A local device whose first connection failed (its server did not answer) is connected
+    // by the worker as one whose server was lost, until it answers.
+    void KeepConnecting(const VX::Variant& device);
     // One attempt to connect the local device whose server was lost: the library's connection
     // starts the server again, as it does whenever the server's pipe is missing. The pause
     // before the next attempt; 0 when none is due (connected, or no device lost).
@@ -197,7 +202,7 @@ private:
     VX::Array<VX::Variant> mRemoteDevices VX_GUARDED_BY(mMutex);
     VX::Variant mCurrentDevice VX_GUARDED_BY(mMutex);
     VX::Variant mPendingDevice VX_GUARDED_BY(mMutex);
-    VX::Variant mLostDevice VX_GUARDED_BY(mMutex); // a local device whose server died
+    VX::Variant mLostDevice VX_GUARDED_BY(mMutex); // a local device whose server died or never answered
     DWORD mReconnectPause VX_GUARDED_BY(mMutex) = kFirstReconnectPauseMs;
     std::atomic<bool> mDeviceLost{false}; // mLostDevice is set: the worker keeps running
 

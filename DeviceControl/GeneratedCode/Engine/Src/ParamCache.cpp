@@ -43,6 +43,12 @@ ParamValues AsList(const Variant& value)
         list.Assign(value);
     return list;
 }
+
+// A save that a cache without storage does not implement keeps nothing and refuses nothing.
+bool SaveFailed(int32_t saved)
+{
+    return saved < 0 && saved != E_NOTIMPL;
+}
 }
 
 LParamCache::LParamCache(int32_t slotCount)
@@ -61,9 +67,13 @@ int32_t LParamCache::SetParamValue(const ParamCacheKey& key, const Variant& valu
     {
         if (slot == value)
             return S_FALSE;
-        slot = value;
         if (persist)
-            SaveParamValue(offset, slot);
+        {
+            int32_t saved = SaveParamValue(offset, value);
+            if (SaveFailed(saved))
+                return saved;
+        }
+        slot = value;
         return 0;
     }
 
@@ -92,9 +102,13 @@ int32_t LParamCache::SetParamValue(const ParamCacheKey& key, const Variant& valu
 
     for (size_t level = steps.size() - 1; level > 0; --level)
         ParamValuesSetItem(levels[level - 1], offset, steps[level - 1], levels[level]);
-    slot = levels[0];
     if (persist)
-        SaveParamValue(offset, slot);
+    {
+        int32_t saved = SaveParamValue(offset, levels[0]);
+        if (SaveFailed(saved))
+            return saved;
+    }
+    slot = levels[0];
     return 0;
 }
 

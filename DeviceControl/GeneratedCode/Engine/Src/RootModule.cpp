@@ -144,6 +144,11 @@ bool LRootModule::CacheKey(const ParamDescriptor& descriptor, ParamCacheKey& key
 
 int32_t LRootModule::RequestParamValue(const ParamDescriptor& descriptor, const Variant& value)
 {
+    return CommitParamValue(descriptor, value, /*save*/ true);
+}
+
+int32_t LRootModule::CommitParamValue(const ParamDescriptor& descriptor, const Variant& value, bool save)
+{
     ParamCacheKey key;
     if (!CacheKey(descriptor, key))
         return -1;
@@ -151,11 +156,14 @@ int32_t LRootModule::RequestParamValue(const ParamDescriptor& descriptor, const 
         return E_FAIL;
     Variant cached;
     mParamCache->GetParamValue(key, cached);
-    if (!value.IsEmpty() && value != cached)
-    {
-        mParamCache->SetParamValue(key, value, /*persist*/ true);
-        SendParamValue(descriptor, value, ParamValueNotificationOrdinary);
-    }
+    if (value.IsEmpty() || value == cached)
+        return S_OK;
+    // Only what the cache took is reported: not a value it refused, nor one its store could
+    // not keep.
+    int32_t stored = mParamCache->SetParamValue(key, value, save);
+    if (stored < 0)
+        return stored;
+    SendParamValue(descriptor, value, ParamValueNotificationOrdinary);
     return S_OK;
 }
 

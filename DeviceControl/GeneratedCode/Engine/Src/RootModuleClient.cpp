@@ -11,9 +11,11 @@ LParameterizedModule* LRootModule::GetModuleForParam(const ParamDescriptor&)
 }
 
 // The cache and the screens learn the value at once; the device's answer comes back later
-// through ReceiveParamValues (and a refused value as the device's actual one). A write that
-// does not reach the device (its server gone) takes the value back, so the screens do not
-// go on showing what the device never got.
+// through ReceiveParamValues. A write that does not reach the device (its server gone) takes
+// the value back, so the screens do not go on showing what the device never got. One that
+// reaches the server is followed by a request of the parameter: the server does not answer a
+// write the device refused (a device powered down takes no setting), and the value it sends
+// for the request is the device's, the refused pick taken back.
 int32_t LRootModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
 {
     Variant before;
@@ -25,6 +27,8 @@ int32_t LRootModule::SetParamValueChild(const ParamDescriptor& descriptor, const
     int32_t written = communication ? communication->SetParamValue(descriptor, value) : E_FAIL;
     if (written < 0)
         RequestParamValue(descriptor, before);
+    else
+        communication->RequestParamValuesFor(descriptor);
     return written;
 }
 }

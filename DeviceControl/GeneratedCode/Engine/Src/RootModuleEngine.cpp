@@ -141,9 +141,22 @@ int32_t LRootModuleEngine::Initialize(int32_t firstId)
     // the connection's state, which the screens must show rather than the defaults alone.
     if (found < 0)
         PostUnreadableConnection();
-    else if (devices.GetCount() > 0)
-        ConnectDevice(*devices.GetAt(0), /*retry*/ false);
+    else if (devices.GetCount() > 0 && ConnectDevice(*devices.GetAt(0), /*retry*/ false) < 0)
+        KeepConnecting(*devices.GetAt(0));
     return S_OK;
+}
+
+void LRootModuleEngine::KeepConnecting(const Variant& device)
+{
+    if (IsRemoteDevice(device))
+        return;
+    {
+        VX::CAutoLock lock(&mMutex);
+        mLostDevice = device;
+        mReconnectPause = kFirstReconnectPauseMs;
+        mDeviceLost = true;
+    }
+    StartWorker();
 }
 
 void LRootModuleEngine::OnShutdown() {}
@@ -633,6 +646,8 @@ DWORD LRootModuleEngine::ReconnectLostDevice()
             return 0;
         if (result >= 0)
         {
+            // The device of a first connection that failed becomes the current one only now.
+            mCurrentDevice = mLostDevice;
             mLostDevice.Clear();
             mDeviceLost = false;
         }

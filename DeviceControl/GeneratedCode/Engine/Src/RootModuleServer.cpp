@@ -1,6 +1,7 @@
 // The server's build of the root: device parameters are routed to the middleware modules that
 // translate them, and a write that climbed the tree is committed at the root (the module below
-// has already handed its device parameter to the device).
+// has already handed its device parameter to the device, and takes it back there when the
+// commit fails).
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModule.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceParamTable.h"
 
@@ -26,8 +27,14 @@ LParameterizedModule* LRootModule::GetModuleForParam(const ParamDescriptor& desc
     }
 }
 
-int32_t LRootModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool)
+// A client's value that the store cannot keep fails and changes nothing. A value the device
+// reports is what the device holds, and so what clients are shown, even when the store cannot
+// keep it (the store says why).
+int32_t LRootModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
 {
-    return RequestParamValue(descriptor, value);
+    int32_t committed = RequestParamValue(descriptor, value);
+    if (committed < 0 && fromDevice)
+        return CommitParamValue(descriptor, value, /*save*/ false);
+    return committed;
 }
 }

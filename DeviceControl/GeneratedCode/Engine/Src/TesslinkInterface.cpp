@@ -1,6 +1,8 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/TesslinkInterface.h"
 
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
@@ -87,7 +89,12 @@ StringW TesslinkInterface::GetProgramLibraryPath()
 
 void TesslinkInterface::Load(const StringW& path)
 {
-    mModule = LoadLibraryW(path.GetString());
+    // The path comes from the registry's installation values: only a library of root's (or
+    // the program's own account's) is loaded, whoever wrote them.
+    std::string refusal;
+    mModule = Platform::LoadPlacedLibrary(path.GetString(), &refusal);
+    if (!refusal.empty())
+        OutputDebugStringA(("the client library is not loaded: " + refusal + "\n").c_str());
     if (!mModule)
         return;
     Bind(mModule, "ZVDK_FindDevices", mFindDevices);

@@ -4,6 +4,8 @@
 #include "Panel/Panel/UI/Common/ScreenParts.h"
 #include "Panel/Panel/UI/DeviceView.h"
 #include "Platform/Gui/MessageBox.h"
+#include "Platform/Core/WinError.h"
+#include "Platform/Registry/Registry.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
@@ -20,6 +22,20 @@ const WCHAR kChangeRequest[] = u"NID_PARAM_MODULE_CHANGE_REQ";
 constexpr int32_t kConnectionId = -2;
 constexpr int32_t kActiveClientId = -4;
 constexpr int32_t kUserDefinedNameId = -8;
+
+// Why the machine's registry store cannot be read, in words that name its file; empty when it
+// can (its Software key is always there).
+StringW MachineStoreFailure()
+{
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key);
+    StringW failure;
+    if (status == ERROR_SUCCESS)
+        RegCloseKey(key);
+    else
+        failure.AssignNarrow(Platform::RegistryErrorText(status).c_str());
+    return failure;
+}
 }
 
 LMainControl::LMainControl(const RCPtr<LControl>& parent, const StringW& name) : LHandlingControl(parent, name) {}
@@ -169,6 +185,12 @@ void LMainControl::ReportUnreachableServer()
     {
         mStringTable->GetString(u"HARDWARE_CONFIG_ERROR_TITLE", title);
         mStringTable->GetString(u"HARDWARE_CONFIG_ERROR_MESSAGE", message);
+        // A store that cannot be read is why nothing could be reached: the box says so, rather
+        // than suggest reinstalling.
+        StringW failure = MachineStoreFailure();
+        StringW lead;
+        if (!failure.IsEmpty() && mStringTable->GetString(u"REGISTRY_STORE_ERROR_MESSAGE", lead))
+            message = lead + StringW(u" ") + failure + StringW(u".");
     }
     GetControlEnvironment().MessageBox(message, title, MB_ICONERROR);
     GetApplicationNotificationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ", nullptr));

@@ -58,7 +58,8 @@ public:
 
 private:
     void ApplyConnection(const Variant& value);
-    // The HARDWARE_CONFIG_ERROR box, then the exit request.
+    // The HARDWARE_CONFIG_ERROR box (REGISTRY_STORE_ERROR_MESSAGE and the cause, naming the
+    // store's file, when the machine's registry store cannot be read), then the exit request.
     void ReportUnreachableServer();
 
     ParamDescriptor mApplied;

@@ -73,7 +73,24 @@ int32_t ModuleDeviceLink::SetParamValueLocal(const ParamDescriptor& descriptor, 
         if (deviceResult < 0)
             return deviceResult;
     }
-    return mOwner.SetParamValueChild(moduleParam, *moduleValue, fromDevice);
+    int32_t committed = mOwner.SetParamValueChild(moduleParam, *moduleValue, fromDevice);
+    // The device took a client's value that the tree could not keep (its store failed): the
+    // device gets the kept value back, so that the failed write changes nothing.
+    if (committed < 0 && !fromDevice && communication)
+        SendCachedValue(*communication, offset);
+    return committed;
+}
+
+void ModuleDeviceLink::SendCachedValue(LDeviceCommunicationBase& communication, int32_t offset)
+{
+    ParamDescriptor param;
+    param.id = mOwner.GetFirstParamID() + offset;
+    Variant value;
+    mOwner.GetParamValueChild(value, param);
+    ParamDescriptor device;
+    Variant deviceValue;
+    if (TranslateModuleParamValueToDeviceParamValue(mTreeFirstOffset + offset, value, device, deviceValue) == S_OK)
+        communication.SetParamValue(device, deviceValue);
 }
 
 void ModuleDeviceLink::Push()
@@ -82,16 +99,7 @@ void ModuleDeviceLink::Push()
     if (!communication)
         return;
     for (int32_t offset = 0; offset < mOwner.GetNumParams(); ++offset)
-    {
-        ParamDescriptor param;
-        param.id = mOwner.GetFirstParamID() + offset;
-        Variant value;
-        mOwner.GetParamValueChild(value, param);
-        ParamDescriptor device;
-        Variant deviceValue;
-        if (TranslateModuleParamValueToDeviceParamValue(mTreeFirstOffset + offset, value, device, deviceValue) == S_OK)
-            communication->SetParamValue(device, deviceValue);
-    }
+        SendCachedValue(*communication, offset);
 }
 
 void ModuleDeviceLink::LoadOnce()

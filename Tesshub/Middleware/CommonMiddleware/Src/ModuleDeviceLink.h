@@ -21,7 +21,9 @@ public:
     // the module value (1 when it does not convert); `foreign` is set when it converts to
     // another module's parameter. A client's value is then kept only for settable offsets
     // and only when the device side took it; a kept or device value is committed at the root.
-    // -1 for an id outside the block or a negative id that is no device parameter.
+    // A client's value whose commit fails (the store could not keep it) is the commit's failure,
+    // and the device is sent the value the tree kept. -1 for an id outside the block or a
+    // negative id that is no device parameter.
     int32_t SetParamValueLocal(const VX::ParamDescriptor& descriptor, const VX::Variant& value, bool fromDevice,
                                bool& foreign);
     // Sends each cached value of the module to the device; answers are not awaited.
@@ -32,6 +34,8 @@ public:
 
 private:
     VX::RCPtr<LDeviceCommunicationBase> Communication();
+    // Sends the cached value of the module's `offset` to the device, when it translates.
+    void SendCachedValue(LDeviceCommunicationBase& communication, int32_t offset);
 
     LParameterizedModule& mOwner;
     const int32_t mTreeFirstOffset;

@@ -1,5 +1,6 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParamCache.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParamValuesItems.h"
+#include "Platform/Core/WinError.h"
 #include "tests/support/VariantValues.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,14 @@ public:
 
     int32_t SaveParamValue(int32_t offset, const Variant& value) override
     {
+        if (failure < 0)
+            return failure;
         saved.push_back({offset, value});
         return S_OK;
     }
 
     std::vector<std::pair<int32_t, Variant>> saved;
+    int32_t failure = S_OK; // what every save answers while negative
 };
 
 TEST(ParamCacheTest, WholeValuesAreStoredOnceAndSavedOnlyWhenAsked)
@@ -62,6 +66,28 @@ TEST(ParamCacheTest, WholeValuesAreStoredOnceAndSavedOnlyWhenAsked)
     EXPECT_EQ(cache->SetParamValue(Key(3), Variant(), /*persist*/ false), 0);
     cache->GetParamValue(Key(3), value);
     EXPECT_TRUE(value.IsEmpty());
+}
+
+// A save that fails leaves the slot as it was, whole or indexed, and is the result; a cache that
+// keeps nothing (the base's save is not implemented) takes the value.
+TEST(ParamCacheTest, ASaveThatFailsLeavesTheSlotAsItWas)
+{
+    VX::RCPtr<RecordingCache> cache(new RecordingCache);
+    cache->SetParamValue(Key(3), Int(5), /*persist*/ false);
+    cache->failure = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    EXPECT_EQ(cache->SetParamValue(Key(3), Int(7), /*persist*/ true), cache->failure);
+    EXPECT_EQ(cache->SetParamValue(Key(4, Int(1)), Int(7), /*persist*/ true), cache->failure);
+    Variant value;
+    cache->GetParamValue(Key(3), value);
+    EXPECT_TRUE(value == Int(5));
+    cache->GetParamValue(Key(4), value);
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_EQ(cache->SetParamValue(Key(3), Int(7), /*persist*/ false), 0);
+
+    VX::RCPtr<LParamCache> plain(new LParamCache(12));
+    EXPECT_EQ(plain->SetParamValue(Key(3), Int(7), /*persist*/ true), 0);
+    plain->GetParamValue(Key(3), value);
+    EXPECT_TRUE(value == Int(7));
 }
 
 TEST(ParamCacheTest, IndexedValuesAreOrderedItemsThatComeAndGo)

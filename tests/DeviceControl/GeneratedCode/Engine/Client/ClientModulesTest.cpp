@@ -38,6 +38,12 @@ struct Tree
     }
     FakeLibrary& Library() { return *transport->Library(); }
     std::string LastCall() { return Library().Calls().back(); }
+    // The last two calls, as "first, second".
+    std::string LastTwoCalls()
+    {
+        std::vector<std::string> calls = Library().Calls();
+        return calls.size() < 2 ? "" : calls[calls.size() - 2] + ", " + calls.back();
+    }
 
     RCPtr<FakeBoundTransport> transport{new FakeBoundTransport};
     RCPtr<VX::LRootModule> root;
@@ -107,10 +113,16 @@ TEST(ClientModulesTest, AWriteIsCachedAndReportedBeforeItGoesToTheDeviceUnlessTh
     Tree online;
     EXPECT_EQ(online.root->SetParamValue(Param(4), Double(48000.0)), 0);
     EXPECT_EQ(online.reports, 1);
-    EXPECT_EQ(online.LastCall(), "set 4");
+    // Each write is followed by a request of its parameter: the server answers no write the
+    // device refused, and its answer to the request is the value the device holds.
+    EXPECT_EQ(online.LastTwoCalls(), "set 4, request 1");
+    ASSERT_FALSE(online.Library().Requests().empty());
+    VX::ParamDescriptor requested;
+    ASSERT_EQ(online.Library().Requests().back().GetAt(0, requested.id, requested.index), S_OK);
+    EXPECT_EQ(requested.id, 4);
     EXPECT_EQ(online.root->SetParamValue(Param(4), Double(48000.0)), 0);
     EXPECT_EQ(online.reports, 1) << "unchanged: not reported again";
-    EXPECT_EQ(online.LastCall(), "set 4") << "but written again";
+    EXPECT_EQ(online.LastTwoCalls(), "set 4, request 1") << "but written again";
     EXPECT_EQ(online.root->SetParamValue(Param(12), Int(1)), E_FAIL);
 
     Tree cached(true);

@@ -86,9 +86,24 @@ protected:
         for (Posted& posted : log->Take())
             if (posted.name == "NID_PARAM_MODULE_STATE_CHANGE")
                 for (auto& [itemId, value] : ValuesOf(posted))
+                {
                     shown[itemId] = value;
+                    history[itemId].push_back(value);
+                }
         auto found = shown.find(id);
         return found == shown.end() ? std::nullopt : std::optional<Variant>(found->second);
+    }
+
+    // A host's run of `seconds` of device time with the arguments, while the test moves the
+    // device's clock until the host does (once it streams).
+    ProgramResult RunHost(std::vector<std::string> arguments, const std::string& seconds)
+    {
+        arguments.insert(arguments.end(), {"--stepped", "--seconds", seconds});
+        std::future<ProgramResult> run =
+            std::async(std::launch::async, [&] { return RunProgram(BuiltFile("tolvar-asiohost"), arguments); });
+        for (int ms = 0; ms < 20000 && run.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++ms)
+            EXPECT_GE(host.Step(kMillisecond), 0);
+        return run.get();
     }
 
     // The value the server stored for the setting `id`; empty when none.
@@ -149,6 +164,8 @@ protected:
     VX::StringW idString;
     RCPtr<NotificationLog> log = NotificationLog::Create();
     std::map<int32_t, Variant> shown;
+    // Every value posted for an id, in order.
+    std::map<int32_t, std::vector<Variant>> history;
     RCPtr<LRootModuleEngine> engine;
 };
 
@@ -234,13 +251,7 @@ TEST_F(ClockKeptEndToEnd, BackOnTheInternalClockThePedalRunsAtTheRateShown)
 {
     ASSERT_NO_FATAL_FAILURE(PickClock(1));
     ASSERT_TRUE(Agree(1)) << State();
-    // The host steps the device's clock itself once it streams; until then the test does.
-    std::future<ProgramResult> streaming = std::async(std::launch::async, [] {
-        return RunProgram(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "0.05"});
-    });
-    for (int ms = 0; ms < 20000 && streaming.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++ms)
-        ASSERT_GE(host.Step(kMillisecond), 0);
-    ProgramResult streamed = streaming.get();
+    ProgramResult streamed = RunHost({}, "0.05");
     ASSERT_EQ(streamed.ExitCode, 0) << streamed.Output << streamed.Errors;
     ASSERT_NE(streamed.Output.find("at 48000 Hz"), std::string::npos) << streamed.Output;
     ASSERT_NO_FATAL_FAILURE(PickClock(0));
@@ -256,12 +267,16 @@ TEST_F(ClockKeptEndToEnd, AnExternalClockLostWhileStreamingKeepsTheRate)
     ASSERT_TRUE(Agree(1)) << State();
     ChildProcess streaming(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "600"});
     ASSERT_TRUE(streaming.Started());
-    // The host steps the device's clock itself once it streams; until then the test does.
-    ASSERT_TRUE(Eventually([&] {
-        host.Step(kMillisecond);
-        std::optional<Variant> active = Shown(kStreamingActive);
-        return active && active->GetInt32() != 0;
-    })) << "the host streams";
+    // The host steps the device's clock itself once it streams; until then the test does. A
+    // sanitizer's host on a busy machine takes many seconds to start.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            host.Step(kMillisecond);
+            std::optional<Variant> active = Shown(kStreamingActive);
+            return active && active->GetInt32() != 0;
+        },
+        60000))
+        << "the host streams";
     ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok ", 0), 0u);
     // The server reads the rate in the same pass as the clock's status.
     ASSERT_TRUE(Eventually([&] {
@@ -273,5 +288,66 @@ TEST_F(ClockKeptEndToEnd, AnExternalClockLostWhileStreamingKeepsTheRate)
     std::optional<Variant> rate = Shown(kSampleRate);
     ASSERT_TRUE(rate);
     EXPECT_EQ(rate->GetInt32(), 48000);
+}
+
+// A pick the pedal cannot take while it is powered down is taken back at once: the screens are
+// told the value the pedal keeps right after the pick that was refused, and after the resume
+// the pedal, the store and the screens agree on the settings as they were.
+TEST_F(ClockKeptEndToEnd, APickWhileThePedalIsPoweredDownIsTakenBack)
+{
+    const struct
+    {
+        const char* Case;
+        int32_t Source; // picked before the power-down
+        int32_t Id;     // then picked while powered down
+        Variant Picked;
+    } picks[] = {
+        {"the internal clock picked on the external one", 1, kClockSource, Int(0)},
+        {"a rate picked on the internal clock", 0, kSampleRate, Double(88200.0)},
+    };
+    for (const auto& pick : picks)
+    {
+        SCOPED_TRACE(pick.Case);
+        if (Stored(kClockSource) != Int(pick.Source))
+        {
+            ASSERT_NO_FATAL_FAILURE(PickClock(pick.Source));
+        }
+        ASSERT_TRUE(Agree(pick.Source)) << State();
+        const Variant kept = *Shown(pick.Id);
+        const Variant stored = Stored(pick.Id);
+        ASSERT_EQ(host.Ask("pedal " + instance + " suspend").rfind("ok ", 0), 0u);
+        history.clear();
+        ASSERT_NO_FATAL_FAILURE(Pick(pick.Id, pick.Picked));
+        EXPECT_TRUE(Eventually([&] {
+            Shown(pick.Id);
+            const std::vector<Variant>& told = history[pick.Id];
+            return told.size() >= 2 && told.front() == pick.Picked && told.back() == kept;
+        })) << "the screens told the pick, then the value kept: "
+            << testing::PrintToString(history[pick.Id].size()) << " values";
+        ASSERT_EQ(host.Ask("pedal " + instance + " resume").rfind("ok ", 0), 0u);
+        EXPECT_TRUE(Agree(pick.Source)) << State();
+        EXPECT_TRUE(Stored(pick.Id) == stored) << State();
+    }
+}
+
+// With the external clock selected only its rate is supported: a host that asks for another is
+// refused (and, having not run as asked, says so and fails), and the pedal, the store and the
+// screens keep the external clock's rate; a host that asks for the external clock's streams at it
+// without being asked to reset.
+TEST_F(ClockKeptEndToEnd, WithTheExternalClockAHostIsRefusedAnyOtherRate)
+{
+    ASSERT_EQ(host.Ask("pedal " + instance + " external-rate=96000").rfind("ok ", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(PickClock(1));
+    ASSERT_TRUE(Agree(1)) << State();
+    ASSERT_EQ(Pedal("rate"), "96000");
+    const ProgramResult refused = RunHost({"--rate", "48000"}, "0.5");
+    EXPECT_NE(refused.Output.find("sample rate 48000 Hz: refused"), std::string::npos) << refused.Output;
+    EXPECT_NE(refused.ExitCode, 0) << refused.Output;
+    const ProgramResult streamed = RunHost({"--rate", "96000"}, "0.5");
+    EXPECT_NE(streamed.Output.find("at 96000 Hz"), std::string::npos) << streamed.Output;
+    EXPECT_EQ(streamed.Output.find("reset requested"), std::string::npos) << streamed.Output;
+    EXPECT_TRUE(Agree(1)) << State();
+    EXPECT_EQ(Pedal("rate"), "96000");
+    EXPECT_EQ(Stored(kSampleRate).GetInt32(), 96000) << State();
 }
 }

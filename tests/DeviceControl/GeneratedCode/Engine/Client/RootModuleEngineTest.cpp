@@ -110,7 +110,8 @@ TEST_F(EngineTest, AWriteIsReportedAtOnceAndTheDevicesAnswerOnlyWhenItDiffers)
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].first, 4);
     EXPECT_TRUE(values[0].second == Double(48000.0));
-    EXPECT_EQ(Library().Calls().back(), "set 4");
+    EXPECT_EQ(Library().Calls().end()[-2], "set 4");
+    EXPECT_EQ(Library().Calls().back(), "request 1") << "the value the device holds asked for";
     EXPECT_TRUE(Library().LastSetValue() == Double(48000.0));
 
     Library().Deliver({{4, Double(48000.0)}});
@@ -245,7 +246,7 @@ TEST_F(EngineTest, AChangeRequestPostedByAScreenIsWritten)
     VX::GetApplicationNotificationCenter()->Post(
         VX::LNotification::Create(u"NID_PARAM_MODULE_CHANGE_REQ", VX::ParamChangePair::Create(Param(2), Int(512))));
     log->Take();
-    EXPECT_EQ(Library().Calls().back(), "set 2");
+    EXPECT_EQ(Library().Calls().end()[-2], "set 2");
     Variant size;
     ASSERT_EQ(engine->GetParamValues(Param(2), size), 0);
     EXPECT_TRUE(size == Int(512));

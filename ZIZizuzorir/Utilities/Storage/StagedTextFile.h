@@ -3,8 +3,9 @@
 // no one can foresee, created in the file's folder by this object alone (never an existing file,
 // never through a link planted there), renamed over the file on Commit. Until then the file is as
 // it was; an object left uncommitted removes its temporary file, and only that file: whatever
-// else comes to bear its name is left alone. A skin folder is shared with whoever can write into
-// it, so a fixed temporary name would let them choose where the bytes go or what is deleted.
+// else comes to bear its name is left alone. A skin folder, or the programs' common settings
+// folder, is shared with whoever can write into it, so a fixed temporary name would let them
+// choose where the bytes go or what is deleted.
 #include <string>
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Service/LibraryNeeds.h"
+#include "Platform/Access/LibraryNeeds.h"
 
 #include <cstring>
 #include <elf.h>

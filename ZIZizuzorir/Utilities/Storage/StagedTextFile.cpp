@@ -1,4 +1,4 @@
-#include "ZIZizuzorir/ControlBase/StagedTextFile.h"
+#include "ZIZizuzorir/Utilities/Storage/StagedTextFile.h"
 
 #include <cerrno>
 #include <cstdio>

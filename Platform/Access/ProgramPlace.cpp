@@ -1,7 +1,6 @@
-#include "Platform/Service/ProgramPlace.h"
+#include "Platform/Access/ProgramPlace.h"
 
-#include "Platform/Service/LibraryNeeds.h"
-#include "Platform/Service/TrustFiles.h"
+#include "Platform/Access/LibraryNeeds.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,6 +19,18 @@ namespace
 {
 // More libraries than any program of ours loads: the walk stops there.
 constexpr size_t kMostLibraries = 512;
+// Programs and libraries are mapped whole; nothing of ours comes near this size.
+constexpr uint64_t kLargestMappedFile = uint64_t(1) << 30;
+
+bool Believed(uid_t uid, Owners owners)
+{
+    return uid == 0 || (owners == Owners::RootOrCaller && uid == geteuid());
+}
+
+std::string Accounts(Owners owners)
+{
+    return owners == Owners::Root ? "root" : "root or this account";
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -66,7 +77,7 @@ struct MappedFile
 bool Map(int fd, MappedFile* file)
 {
     struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_size <= 0 || static_cast<uint64_t>(info.st_size) > kLargestSignedFile)
+    if (fstat(fd, &info) != 0 || info.st_size <= 0 || static_cast<uint64_t>(info.st_size) > kLargestMappedFile)
         return false;
     void* data = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED)
@@ -75,6 +86,52 @@ bool Map(int fd, MappedFile* file)
     file->Size = static_cast<size_t>(info.st_size);
     return true;
 }
+}
+
+std::string OpenFailureText(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+        return "missing";
+    case ELOOP:
+        return "a symbolic link";
+    case EACCES:
+        return "not readable";
+    default:
+        return std::strerror(error);
+    }
+}
+
+FileDescriptor OpenUnfollowed(int folderFd, const std::string& path, std::string* reason)
+{
+    int fd = openat(folderFd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        *reason = OpenFailureText(errno);
+    return FileDescriptor(fd);
+}
+
+std::string OwnerFault(const struct stat& info, Owners owners)
+{
+    if (!Believed(info.st_uid, owners))
+        return "owned by uid " + std::to_string(info.st_uid) + ", not " + Accounts(owners);
+    if (info.st_mode & S_IWGRP)
+        return "writable by its group";
+    if (info.st_mode & S_IWOTH)
+        return "writable by others";
+    return {};
+}
+
+std::string OwnershipFault(int fd, Owners owners)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "a folder, not a regular file";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    return OwnerFault(info, owners);
 }
 
 std::string RealPathOf(int fd)
@@ -86,7 +143,7 @@ std::string RealPathOf(int fd)
     return std::string(path, static_cast<size_t>(length));
 }
 
-std::string FolderChainFault(const std::string& path)
+std::string FolderChainFault(const std::string& path, Owners owners)
 {
     FileDescriptor folder(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::string reached;
@@ -96,8 +153,9 @@ std::string FolderChainFault(const std::string& path)
         if (!folder || fstat(folder.Get(), &info) != 0)
             return (reached.empty() ? "/" : reached) + ": " + std::strerror(errno);
         const std::string shown = reached.empty() ? "/" : reached;
-        if (info.st_uid != 0)
-            return shown + ": a folder on the way owned by uid " + std::to_string(info.st_uid) + ", not root";
+        if (!Believed(info.st_uid, owners))
+            return shown + ": a folder on the way owned by uid " + std::to_string(info.st_uid) + ", not " +
+                   Accounts(owners);
         bool sticky = info.st_mode & S_ISVTX;
         if ((info.st_mode & S_IWGRP) && !sticky)
             return shown + ": a folder on the way writable by its group";
@@ -117,7 +175,7 @@ std::string FolderChainFault(const std::string& path)
     }
 }
 
-std::string LibraryFault(const std::string& path, const uint8_t* image, size_t size)
+std::string LibraryFault(const std::string& path, const uint8_t* image, size_t size, Owners owners)
 {
     struct Pending
     {
@@ -158,12 +216,12 @@ std::string LibraryFault(const std::string& path, const uint8_t* image, size_t s
                 std::string fault;
                 FileDescriptor library = OpenUnfollowed(AT_FDCWD, real, &fault);
                 if (library)
-                    fault = OwnershipFault(library.Get(), 0);
+                    fault = OwnershipFault(library.Get(), owners);
                 // Both where the loader finds its name and where the file lies.
                 if (fault.empty())
-                    fault = FolderChainFault(std::string(resolvedFolder) + "/" + name);
+                    fault = FolderChainFault(std::string(resolvedFolder) + "/" + name, owners);
                 if (fault.empty())
-                    fault = FolderChainFault(real);
+                    fault = FolderChainFault(real, owners);
                 if (!fault.empty())
                     return "the library " + candidate + " (" + real + "): " + fault;
                 MappedFile mapped;
@@ -176,5 +234,36 @@ std::string LibraryFault(const std::string& path, const uint8_t* image, size_t s
         }
     }
     return {};
+}
+
+std::string PlaceFault(const std::string& path, Owners owners, std::string* realPath)
+{
+    std::string fault;
+    FileDescriptor file = OpenUnfollowed(AT_FDCWD, path, &fault);
+    if (file)
+        fault = OwnershipFault(file.Get(), owners);
+    if (!fault.empty())
+        return path + ": " + fault;
+    std::string real = RealPathOf(file.Get());
+    if (real.empty())
+        return path + ": its place cannot be told";
+    if (std::string folders = FolderChainFault(real, owners); !folders.empty())
+        return path + ": " + folders;
+    MappedFile mapped;
+    if (!Map(file.Get(), &mapped))
+        return path + ": cannot be read";
+    if (std::string library = LibraryFault(real, mapped.Data, mapped.Size, owners); !library.empty())
+        return path + ": " + library;
+    *realPath = real;
+    return {};
+}
+
+bool PlacedForCaller(const std::string& path, std::string* realPath, std::string* refusal)
+{
+    refusal->clear();
+    if (access(path.c_str(), F_OK) != 0)
+        return false;
+    *refusal = PlaceFault(path, Owners::RootOrCaller, realPath);
+    return refusal->empty();
 }
 }

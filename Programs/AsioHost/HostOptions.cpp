@@ -1,0 +1,153 @@
+#include "Programs/AsioHost/HostOptions.h"
+
+#include "ASIO/Common/DriverIdentity.h"
+#include "Platform/Com/ComClient.h"
+#include "Platform/Text/TextConversion.h"
+
+#include "BenchmarkTable.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// The largest rate a driver is asked for: its devices take whole hertz as 32-bit numbers.
+constexpr double kHighestAskedRate = 4294967295.0;
+
+// `text` as a whole number, or NaN.
+double Number(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text, &end);
+    if (!*text || *end || errno == ERANGE || !std::isfinite(value))
+        return NAN;
+    return value;
+}
+
+// `text` as a number above 0 and at most `highest`, or false with `error` saying what it must be.
+bool ReadPositive(const std::string& option, const char* text, double highest, const char* what, double& value,
+                  std::string* error)
+{
+    double number = Number(text);
+    if (!(number > 0 && number <= highest))
+    {
+        *error = option + " " + text + ": not " + what;
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+bool ReadSeconds(const std::string& option, const char* text, double& seconds, std::string* error)
+{
+    return ReadPositive(option, text, kLongestRunSeconds, "a number of seconds above 0 and at most a year (31536000)",
+                        seconds, error);
+}
+
+bool ReadRate(const std::string& option, const char* text, double& rate, std::string* error)
+{
+    return ReadPositive(option, text, kHighestAskedRate, "a rate in hertz above 0 and at most 4294967295", rate, error);
+}
+
+bool ReadFrames(const char* text, int32_t& frames, std::string* error)
+{
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(text, &end, 10);
+    if (!*text || *end || errno == ERANGE || value < 1 || value > INT32_MAX)
+    {
+        *error = std::string("--buffer ") + text + ": not a whole number of frames from 1 to 2147483647";
+        return false;
+    }
+    frames = static_cast<int32_t>(value);
+    return true;
+}
+}
+
+void PrintHostUsage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
+                 "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
+                 "                       [--trace FILE] [--load] [--audio-cpus]\n"
+                 "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
+                 "                       [--load] [--json FILE] [--audio-cpus]\n");
+}
+
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* error)
+{
+    options.clsid = CLSID_PellamASIO;
+    bool jsonMissing = false;
+    options.json = TakeJsonOption(argc, argv, jsonMissing);
+    if (jsonMissing)
+    {
+        *error = "--json: a file is missing";
+        return false;
+    }
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--register" && more)
+            options.library = argv[++i];
+        else if (a == "--clsid" && more)
+        {
+            const char* text = argv[++i];
+            std::u16string wide = Platform::Utf8ToUtf16(text, std::strlen(text));
+            if (FAILED(CLSIDFromString(wide.c_str(), &options.clsid)))
+            {
+                *error = std::string("--clsid ") + text + ": not a class id ({XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX})";
+                return false;
+            }
+        }
+        else if (a == "--seconds" && more)
+        {
+            if (!ReadSeconds(a, argv[++i], options.seconds, error))
+                return false;
+        }
+        else if (a == "--buffer" && more)
+        {
+            if (!ReadFrames(argv[++i], options.buffer, error))
+                return false;
+        }
+        else if ((a == "--rate" || a == "--rate-change") && more)
+        {
+            if (!ReadRate(a, argv[++i], a == "--rate" ? options.rate : options.rateChange, error))
+                return false;
+        }
+        else if (a == "--wav" && more)
+            options.wav = argv[++i];
+        else if (a == "--trace" && more)
+            options.trace = argv[++i];
+        else if (a == "--load")
+            options.load = true;
+        else if (a == "--audio-cpus")
+            options.audioCpus = true;
+        else if (a == "--stepped")
+            options.stepped = true;
+        else if (a == "--verify")
+            options.verify = true;
+        else if (a == "--benchmark")
+        {
+            options.benchmark = true;
+            if (more && argv[i + 1][0] != '-' && !ReadSeconds(a, argv[++i], options.benchmarkSeconds, error))
+                return false;
+        }
+        else
+        {
+            const bool takesValue = a == "--register" || a == "--clsid" || a == "--seconds" || a == "--buffer" ||
+                                    a == "--rate" || a == "--rate-change" || a == "--wav" || a == "--trace";
+            *error = a + (takesValue ? ": its value is missing" : ": not an option of the program");
+            return false;
+        }
+    }
+    if (!options.json.empty() && !options.benchmark)
+    {
+        *error = "--json: only with --benchmark";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,364 @@
+// tolvar-asiohost's verdict over the real stack (tolvar-devhost with a simulated pedal that loops
+// output i to input i, Tesshub started by libTesslink.so, libTessasio.so), in device time: for
+// each way a run can go wrong, --verify exits non-zero and names it; a sound run exits 0, and
+// its recording read back is what was captured, at the rate it was captured.
+#include "Programs/AsioHost/TestSignal.h"
+#include "tests/ASIO/Common/StackPedal.h"
+#include "tests/support/AddressSpaceLimit.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Installation.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The stack with a looping pedal, the device host on its stepped clock.
+class HostStack
+{
+public:
+    explicit HostStack(std::vector<std::string> hostArguments = {"--stepped"})
+        : mHost(TestSupport::BuiltFile("tolvar-devhost"), std::move(hostArguments))
+    {
+        TestSupport::InstallBuild();
+        AsioTest::AttachPedal(mHost, "loop=on", &mInstance);
+    }
+
+    // Sets pedal options ("loop=off", "delay=82:forever") while it runs.
+    void Pedal(const std::string& options)
+    {
+        EXPECT_EQ(mHost.Ask("pedal " + mInstance + " " + options).rfind("ok", 0), 0u) << options;
+    }
+    // Frames the pedal has played since it was plugged.
+    long long Played() { return std::stoll("0" + mHost.PedalField(mInstance, "played")); }
+    long long Clock()
+    {
+        std::string answer = mHost.Ask("clock");
+        return answer.rfind("ok ", 0) == 0 ? std::stoll(answer.substr(3)) : -1;
+    }
+    // The host program with `arguments` (run under `prefix`, e.g. an address-space limit),
+    // while `during` acts on the pedal.
+    TestSupport::ProgramResult Run(const std::vector<std::string>& arguments,
+                                   const std::function<void(HostStack&, long long start)>& during = nullptr,
+                                   const std::vector<std::string>& prefix = {})
+    {
+        long long start = Clock();
+        std::vector<std::string> line = prefix;
+        line.push_back(TestSupport::BuiltFile("tolvar-asiohost"));
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        mRunning = true;
+        auto run = std::async(std::launch::async, [&] {
+            TestSupport::ProgramResult result =
+                TestSupport::RunProgram(line[0], std::vector<std::string>(line.begin() + 1, line.end()));
+            mRunning = false;
+            return result;
+        });
+        if (during)
+            during(*this, start);
+        return run.get();
+    }
+    // Waits until the host has streamed `ms` of device time since `start`.
+    void AfterDeviceTime(long long start, long long ms)
+    {
+        EXPECT_TRUE(TestSupport::Eventually([&] { return Clock() >= start + ms * 10000; }, 120000))
+            << "the host did not stream " << ms << " ms of device time";
+    }
+
+    // Whether the host program of Run still runs.
+    bool Running() const { return mRunning; }
+
+private:
+    std::atomic<bool> mRunning{false};
+    TestSupport::DeviceHostProcess mHost;
+    std::string mInstance;
+};
+
+// A rate's file as read back, checked to hold input i's own output's signal unbroken from its
+// first sample that is not silence to its end, as played from the signal's frame `firstFrame`.
+struct WavFile
+{
+    int rate = 0;
+    long long frames = 0;
+};
+
+WavFile ReadLoopedWav(const std::string& path, uint64_t firstFrame)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+    {
+        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+        return {};
+    }
+    std::vector<int32_t> samples(static_cast<size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_readf_int(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    EXPECT_EQ(info.channels, 2) << path;
+    for (int c = 0; c < info.channels; ++c)
+    {
+        auto at = [&](long long f) { return samples[static_cast<size_t>(f * info.channels + c)]; };
+        long long first = 0;
+        while (first < info.frames && at(first) == 0)
+            ++first;
+        if (first == info.frames)
+        {
+            ADD_FAILURE() << path << ": input " << c << " is silent";
+            continue;
+        }
+        uint64_t played = TestSignal::FrameOf(static_cast<uint32_t>(c), at(first));
+        uint64_t latency = (firstFrame + static_cast<uint64_t>(first) - played) & TestSignal::kMask;
+        long long wrong = 0;
+        for (long long f = first; f < info.frames; ++f)
+            wrong +=
+                at(f) != TestSignal::Sample(static_cast<uint32_t>(c), firstFrame + static_cast<uint64_t>(f) - latency);
+        EXPECT_EQ(wrong, 0) << path << ": input " << c << " from frame " << first << " at a latency of " << latency;
+    }
+    return {info.samplerate, info.frames};
+}
+
+// "NAME: N frames at R Hz" as the host said it wrote NAME.
+long long WrittenFrames(const std::string& output, const std::string& path, int rate)
+{
+    std::smatch said;
+    if (!std::regex_search(
+            output, said,
+            std::regex("recorded inputs written to " + path + ": (\\d+) frames at " + std::to_string(rate) + " Hz")))
+        return -1;
+    return std::stoll(said[1]);
+}
+
+struct VerdictCase
+{
+    const char* name;
+    std::vector<std::string> arguments; // after --stepped; "ROOT" starts a path in the machine root
+    int exit;
+    std::vector<std::string> said; // what the output names, standard output and error together
+    const char* pedal = nullptr;   // pedal options for the run, and those that put it back after
+    const char* pedalAfter = nullptr;
+    std::function<void(HostStack&, long long start)> during = nullptr;
+    std::function<void(const TestSupport::ProgramResult&)> check = nullptr;
+    std::vector<std::string> limit = {}; // the words that run the host under a limit
+};
+
+std::vector<std::string> InRoot(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> out;
+    for (const std::string& a : arguments)
+        out.push_back(a.rfind("ROOT", 0) == 0 ? TestSupport::MachineRoot() + a.substr(4) : a);
+    return out;
+}
+
+// The files of a sound run hold what was captured at each rate: as many frames as the host said
+// it captured, at most `seconds` of the stream each (less its start), the signal unbroken to
+// their end.
+void CheckRecordings(const TestSupport::ProgramResult& run, double seconds,
+                     const std::vector<std::pair<std::string, int>>& files)
+{
+    uint64_t firstFrame = 0;
+    for (const auto& [name, rate] : files)
+    {
+        const std::string path = TestSupport::MachineRoot() + "/" + name;
+        WavFile file = ReadLoopedWav(path, firstFrame);
+        EXPECT_EQ(file.rate, rate) << path;
+        EXPECT_EQ(file.frames, WrittenFrames(run.Output, path, rate)) << run.Output;
+        // Never more than the stream's time: nothing that was not captured.
+        EXPECT_GT(file.frames, rate * seconds / 2) << path;
+        EXPECT_LE(file.frames, rate * seconds) << path;
+        firstFrame += static_cast<uint64_t>(file.frames);
+    }
+}
+
+TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
+{
+    HostStack stack;
+    const std::string root = TestSupport::MachineRoot();
+    std::filesystem::create_directory(root + "/folder.wav");
+    ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0600), 0);
+    auto stallAfter = [](long long ms) {
+        return [ms](HostStack& s, long long start) {
+            s.AfterDeviceTime(start, ms);
+            s.Pedal("delay=82:forever");
+        };
+    };
+    const std::vector<VerdictCase> cases = {
+        // First, on the pedal as plugged: a rate change restarts the driver's halves at half 0,
+        // so a host whose last half before it was half 0 gets that half again and the pedal
+        // plays a buffer twice, which the verdict rightly calls a break.
+        {"a sound run with a rate change",
+         {"--verify", "--seconds", "1", "--rate", "44100", "--rate-change", "96000", "--wav", "ROOT/change.wav"},
+         0,
+         {"result: sound"},
+         nullptr,
+         nullptr,
+         nullptr,
+         [](const TestSupport::ProgramResult& run) {
+             CheckRecordings(run, 0.5, {{"change.wav", 44100}, {"change-96000.wav", 96000}});
+         }},
+        {"a sound run",
+         {"--verify", "--seconds", "1", "--rate", "48000", "--buffer", "256", "--wav", "ROOT/sound.wav"},
+         0,
+         {"result: sound"},
+         nullptr,
+         nullptr,
+         nullptr,
+         [](const TestSupport::ProgramResult& run) {
+             CheckRecordings(run, 1, {{"sound.wav", 48000}});
+         }},
+        // A buffer shorter than the millisecond the device works in: the steps of device time
+        // fit it, so that a break is one of the stream.
+        {"a sound run at 64 frames",
+         {"--verify", "--seconds", "1", "--rate", "44100", "--buffer", "64"},
+         0,
+         {"result: sound"}},
+        {"a rate the pedal does not run", {"--verify", "--rate", "32000"}, 2, {"sample rate 32000 Hz: refused"}},
+        {"a rate between two whole hertz", {"--verify", "--rate", "48000.5"}, 2, {"sample rate 48000.5 Hz: refused"}},
+        {"a buffer size the driver refuses", {"--verify", "--buffer", "8"}, 2, {"buffer size 8 frames: refused"}},
+        {"inputs that carry no test signal",
+         {"--verify", "--seconds", "0.5"},
+         1,
+         {"input 0: no test signal", "input 1: no test signal"},
+         "loop=off",
+         "loop=on"},
+        {"a rate change the driver refuses",
+         {"--verify", "--seconds", "0.5", "--rate-change", "32000"},
+         1,
+         {"the rate change to 32000 Hz was refused"}},
+        {"the loop broken after a rate change",
+         {"--verify", "--seconds", "1", "--rate", "48000", "--rate-change", "96000"},
+         1,
+         {"at 96000 Hz"},
+         nullptr,
+         "loop=on",
+         [](HostStack& s, long long start) {
+             s.AfterDeviceTime(start, 800);
+             s.Pedal("loop=off");
+         }},
+        {"a stream that stalls",
+         {"--verify", "--seconds", "2"},
+         1,
+         {"the stream stalled at"},
+         nullptr,
+         "delay=82:0",
+         stallAfter(500)},
+        // Memory that does not grow with the run: a year's run under a small address space
+        // streams until it stalls.
+        {"a stream of a year that stalls",
+         {"--verify", "--seconds", "31536000"},
+         1,
+         {"the stream stalled at"},
+         nullptr,
+         "delay=82:0",
+         stallAfter(300),
+         nullptr,
+         TestSupport::WithinAddressSpace(1ull << 30)},
+        // Files not written, without --verify: the exit status says so all the same.
+        {"a recording into a missing folder",
+         {"--wav", "ROOT/missing/x.wav"},
+         2,
+         {"cannot write " + root + "/missing/x.wav"}},
+        {"a recording onto a folder", {"--wav", "ROOT/folder.wav"}, 2, {"cannot write " + root + "/folder.wav"}},
+        {"a recording onto what takes none", {"--wav", "/proc/version"}, 2, {"cannot write /proc/version"}},
+        {"a recording into a FIFO", {"--wav", "ROOT/fifo"}, 2, {"cannot write " + root + "/fifo: not a regular file"}},
+        {"a recording past the size the host may write",
+         {"--seconds", "1", "--wav", "ROOT/big.wav"},
+         1,
+         {"cannot write " + root + "/big.wav: ", "File too large"},
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         {"/usr/bin/prlimit", "--fsize=100000", "--"}},
+        {"a trace into a missing folder",
+         {"--seconds", "0.2", "--trace", "ROOT/missing/t.txt"},
+         1,
+         {"cannot write " + root + "/missing/t.txt"}},
+        {"a trace into a FIFO", {"--trace", "ROOT/fifo"}, 2, {"cannot write " + root + "/fifo: not a regular file"}},
+    };
+    for (const VerdictCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--stepped"};
+        for (const std::string& a : InRoot(c.arguments))
+            arguments.push_back(a);
+        if (c.pedal)
+            stack.Pedal(c.pedal);
+        TestSupport::ProgramResult run = stack.Run(arguments, c.during, c.limit);
+        if (c.pedalAfter)
+            stack.Pedal(c.pedalAfter);
+        EXPECT_EQ(run.ExitCode, c.exit) << run.Output << run.Errors;
+        for (const std::string& text : c.said)
+            EXPECT_NE((run.Output + run.Errors).find(text), std::string::npos) << "not said: " << text << "\n"
+                                                                               << run.Output << run.Errors;
+        if (c.exit != 0)
+        {
+            EXPECT_EQ(run.Output.find("result: sound"), std::string::npos) << run.Output;
+        }
+        if (c.check)
+            c.check(run);
+    }
+}
+
+// In real time, the device host on the machine's clock: a stream that stops is found as it stops,
+// not only when the run's time is up.
+TEST(AsioHostVerdict, ARealTimeStreamThatStallsIsNotSound)
+{
+    HostStack stack(std::vector<std::string>{});
+    auto started = std::chrono::steady_clock::now();
+    TestSupport::ProgramResult run = stack.Run({"--verify", "--seconds", "30"}, [](HostStack& s, long long) {
+        // A fifth of a second of the host's signal played, however long the host took to start;
+        // a machine so busy that the stream stalled on its own before that ends the run as well.
+        long long before = s.Played();
+        TestSupport::Eventually([&] { return s.Played() >= before + 9600 || !s.Running(); }, 60000);
+        s.Pedal("delay=82:forever");
+    });
+    stack.Pedal("delay=82:0");
+    EXPECT_EQ(run.ExitCode, 1) << run.Output << run.Errors;
+    EXPECT_TRUE(std::regex_search(run.Output, std::regex("the stream stalled at \\d+ ms\n"))) << run.Output;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25)) << "it ended at the stall";
+}
+
+// Every number is read whole and held to its range, refused with the reason before anything
+// starts.
+TEST(AsioHostArguments, ANumberOutsideItsRangeIsRefusedWithTheReason)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"--buffer", "-5"},
+        {"--buffer", "0"},
+        {"--buffer", "2147483648"},
+        {"--buffer", "256x"},
+        {"--buffer", ""},
+        {"--seconds", "0"},
+        {"--seconds", "-1"},
+        {"--seconds", "31536001"},
+        {"--seconds", "nan"},
+        {"--seconds", "1e400"},
+        {"--rate", "0"},
+        {"--rate", "4294967296"},
+        {"--rate-change", "1e12"},
+        {"--rate-change", "-48000"},
+        {"--benchmark", "0"},
+    };
+    for (const std::vector<std::string>& arguments : refused)
+    {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        TestSupport::ProgramResult run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"), arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: " + arguments[0] + " " + arguments[1] + ": not ", 0), 0u)
+            << run.Errors;
+    }
+}
+}
