@@ -281,10 +281,14 @@ uint32_t KeepStoreFilesOwn(int folder, uid_t owner, mode_t mode)
         bool theirs = S_ISREG(info.st_mode) && (info.st_uid == owner || info.st_uid == 0);
         if (!*suffix && !theirs)
             return S_ISREG(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+        // Rights beyond the writer's mode are taken away and its readers may read; a store its
+        // owner made read-only stays so, and refuses what is written to it.
+        const mode_t now = info.st_mode & 07777;
+        const mode_t wanted = (now & mode) | (mode & 0444);
         if (!theirs)
             unlinkat(folder, name.c_str(), 0);
-        else if ((info.st_mode & 07777) != mode)
-            fchmodat(folder, name.c_str(), mode, 0);
+        else if (now != wanted)
+            fchmodat(folder, name.c_str(), wanted, 0);
     }
     return ERROR_SUCCESS;
 }

@@ -259,8 +259,10 @@ TEST_F(InstallationStep, AStoreThatCannotTakeTheValuesFailsTheStepAndKeepsWhatIt
         std::string cause = row.Cause;
         cause.replace(cause.find("STORE"), 5, machine.Path() + "/registry.db");
         EXPECT_NE(outcome.Error.find(cause), std::string::npos) << outcome.Error;
+        // The machine root's folders are made before the store is opened; no value is reported.
         for (const std::string& change : outcome.Changes)
-            EXPECT_EQ(change.rfind("machine root ", 0), 0u) << "a value reported as written: " << change;
+            EXPECT_TRUE(change.rfind("machine root ", 0) == 0 || change.rfind("folder ", 0) == 0)
+                << "a value reported as written: " << change;
         EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "/opt/other");
     }
 }
