@@ -153,7 +153,10 @@ ProgramRows AsioHostRows()
             {{"tolvar-asiohost", {"--register", "{dir}/l{}.so", "--clsid", nobody}}, Verdict::Refused, {}},
             {{"tolvar-asiohost", {"--clsid", nobody + "{}"}}, Verdict::Refused, {}},
         },
-        AsioHost({"--verify"}),
+        // Long enough for the pedal's first buffers to come back. A try where the server the
+        // client library starts cannot run waits for it for seconds: a step of 8 MiB.
+        {"tolvar-asiohost", {"--stepped", "--seconds", "0.5", "--verify"}},
+        8,
         [] { return std::make_shared<AsioStack>(); },
     };
 }

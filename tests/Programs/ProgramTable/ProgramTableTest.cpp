@@ -308,9 +308,10 @@ TEST(ProgramTable, UnderASmallAddressSpaceEachProgramEndsWithAnExitAndSaysWhy)
             SCOPED_TRACE(run.Shown(program.Usual));
             ASSERT_TRUE(EndedWithAnExit(unlimited)) << Said(unlimited);
             // From where the loader cannot map the program up a megabyte at a time (the band where
-            // it loads but its work does not fit is narrow), until the usual work ends as it does
-            // without a limit: every failure on the way must be an exit that says why.
-            for (uint64_t megabytes = 8; megabytes <= 512; ++megabytes)
+            // it loads but its work does not fit is narrow), or the program's own step, until the
+            // usual work ends as it does without a limit: every failure on the way must be an exit
+            // that says why.
+            for (uint64_t megabytes = 8; megabytes <= 512; megabytes += program.UsualStepMiB)
             {
                 Placed limited = Prepared(program, "");
                 RunBounds bounds;
