@@ -104,12 +104,15 @@ const char* MessageName(int32_t selector)
     }
 }
 
-// Records LIBRARY as the class's in-process server, as an installation does.
-void RegisterLibrary(const HostOptions& options)
+// Records LIBRARY as the class's in-process server, as an installation does; false, said, when
+// it could not be recorded (the driver made then would be another library's).
+bool RegisterLibrary(const HostOptions& options)
 {
     std::u16string path = Platform::Utf8ToUtf16(options.library.c_str(), options.library.size());
-    if (Platform::RegisterInprocServer(options.clsid, path.c_str(), u"ASIO driver") != 0)
-        std::fprintf(stderr, "tolvar-asiohost: cannot register %s\n", options.library.c_str());
+    if (Platform::RegisterInprocServer(options.clsid, path.c_str(), u"ASIO driver") == 0)
+        return true;
+    std::fprintf(stderr, "tolvar-asiohost: cannot register %s\n", options.library.c_str());
+    return false;
 }
 
 IASIO* CreateDriver(const CLSID& clsid, bool quiet)
@@ -420,15 +423,15 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     const int32_t frames = options.buffer > 0 ? options.buffer : preferred;
     ASIOError created = ASE_OK;
     std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, rate, &created);
-    int32_t inputLatency = 0, outputLatency = 0;
-    driver->getLatencies(&inputLatency, &outputLatency);
-    std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
-                inputLatency, outputLatency);
     if (!session)
     {
         std::printf("buffer size %d frames: refused by the driver (%d)\n", frames, created);
         return 2;
     }
+    int32_t inputLatency = 0, outputLatency = 0;
+    driver->getLatencies(&inputLatency, &outputLatency);
+    std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
+                inputLatency, outputLatency);
     Recording recording(options.wav);
     std::string error;
     if (!recording.Begin(rate, session->CapturedInputs(), outputs, 0, &error))
@@ -591,8 +594,8 @@ int Run(const HostOptions& options)
     // joins the device host's on the audio processors when asked.
     LockProcessMemory();
     UseAudioCpus(options.audioCpus && !options.stepped);
-    if (!options.library.empty())
-        RegisterLibrary(options);
+    if (!options.library.empty() && !RegisterLibrary(options))
+        return 2;
     IASIO* driver = CreateDriver(options.clsid, /*quiet*/ false);
     if (!driver)
         return 2;
@@ -638,7 +641,7 @@ int main(int argc, char** argv)
         PrintHostUsage(stderr);
         return 2;
     }
-    for (const std::string* path : {&options.wav, &options.trace})
+    for (const std::string* path : {&options.wav, &options.trace, &options.json})
         if (!path->empty() && !FitsOutputFile(*path, &error))
         {
             std::fprintf(stderr, "tolvar-asiohost: cannot write %s: %s\n", path->c_str(), error.c_str());

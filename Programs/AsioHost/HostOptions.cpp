@@ -92,7 +92,17 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--register" && more)
+        {
+            // The registry keeps the path as text: another path must not be recorded instead.
             options.library = argv[++i];
+            if (!Platform::IsUtf8(options.library.data(), options.library.size()))
+            {
+                *error = "--register " + Platform::ShowUtf8(options.library) +
+                         ": not UTF-8, which a library's path "
+                         "is recorded in";
+                return false;
+            }
+        }
         else if (a == "--clsid" && more)
         {
             const char* text = argv[++i];

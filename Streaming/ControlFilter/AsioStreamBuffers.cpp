@@ -113,6 +113,8 @@ void AsioStreamClient::UnmapBuffers(bool input)
         // Stops it and waits for a cycle or delivery still using it.
         hub->DestroyWaveStream(mStream);
         __atomic_store_n(&mStream, nullptr, __ATOMIC_RELEASE);
+        SpinLockGuard guard(mStreamLock);
+        mContinueHalves = false;
     }
     ReleasePages(input);
 }
@@ -183,17 +185,27 @@ NTSTATUS AsioStreamClient::Run()
             if (event)
                 KeResetEvent(event);
         RecomputePeriodsLocked();
-        // The first engine period completes half 0 on its own, so that the host hears from
-        // the device one period after the start; playback starts with half 1, which the host
-        // filled before it started.
+        // The first engine period completes a half on its own, so that the host hears from
+        // the device one period after the start: half 0 at the first run with the host's
+        // events. A run again (after a halt for a new rate, say) completes the half after the
+        // one the host had last, so that its halves go on in turn and none is played twice.
+        // Playback starts with the other half, which the host filled before.
+        const ULONG first = mContinueHalves ? mInputHalf : 0;
+        mContinueHalves = true;
         mInputState[0] = mInputState[1] = HalfReleased;
-        mInputHalf = 0;
+        mInputHalf = first;
         mInputPeriod = mPeriods - 1;
-        mOutputReady[0] = 0;
-        mOutputReady[1] = 1;
-        mOutputHalf = 1;
+        // Its periods before the first one hold what was captured two halves ago: the host
+        // hears silence there, as it does in the first half after the start.
+        const ULONG stale = mFramesPerHalf / mPeriods * mInputPeriod * kBytesPerSample;
+        for (ULONG channel = 0; channel < MaxStreamingChannels && stale; ++channel)
+            if (BYTE* base = mHalfBase[0][channel][first])
+                RtlZeroMemory(base, stale);
+        mOutputReady[first] = 0;
+        mOutputReady[first ^ 1] = 1;
+        mOutputHalf = first ^ 1;
         mOutputPeriod = 0;
-        mOutputToggle = 1;
+        mOutputToggle = first ^ 1;
         mPendingOutput = 0;
         mFirstPeriod = true;
         mSamplePosition = 0;

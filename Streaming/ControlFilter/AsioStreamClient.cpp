@@ -144,6 +144,8 @@ void AsioStreamClient::StartEvents(HANDLE halfOneDone, HANDLE halfZeroDone)
     mHalfEvents[0] = events[0];
     mHalfEvents[1] = events[1];
     mMapFlags |= EventsRegistered;
+    // New events: the host counts its halves from half 0 again.
+    mContinueHalves = false;
 }
 
 void AsioStreamClient::StopEvents()

@@ -69,6 +69,8 @@ public:
     NTSTATUS MapBuffers(bool input, const BufferMapData& map);
     // Destroys the stream when both directions were mapped, then releases the direction.
     void UnmapBuffers(bool input);
+    // Runs the stream: the first run with the host's half events completes half 0 first, a
+    // run after a halt the half after the one the host had last.
     NTSTATUS Run();
     NTSTATUS Halt();
     // The host has processed one half: releases it for playing and capture again, also while
@@ -150,6 +152,8 @@ private:
     ULONG mPendingOutput = 0; // playback periods owed to a half the host still holds
     ULONG mOutputToggle = 0;  // the half OutputReady released last
     bool mFirstPeriod = false;
+    // A run since the host's events came: the next one goes on with the halves in turn.
+    bool mContinueHalves = false;
     ULONGLONG mSamplePosition = 0; // frames since Run
     // Where the current engine period goes in each channel's half; the stream reads the
     // input table while its capture buffer is not full.

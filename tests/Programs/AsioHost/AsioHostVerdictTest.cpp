@@ -195,9 +195,10 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
         };
     };
     const std::vector<VerdictCase> cases = {
-        // First, on the pedal as plugged: a rate change restarts the driver's halves at half 0,
-        // so a host whose last half before it was half 0 gets that half again and the pedal
-        // plays a buffer twice, which the verdict rightly calls a break.
+        // First, on the pedal as plugged. A rate change halts and runs the stream again: the
+        // halves go on in turn whichever half the host had last (half 1 here, half 0 in the
+        // next), none comes twice and no buffer is played twice; with halves of two periods
+        // (1,024 frames) the first half after it holds nothing captured before it.
         {"a sound run with a rate change",
          {"--verify", "--seconds", "1", "--rate", "44100", "--rate-change", "96000", "--wav", "ROOT/change.wav"},
          0,
@@ -208,6 +209,14 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          [](const TestSupport::ProgramResult& run) {
              CheckRecordings(run, 0.5, {{"change.wav", 44100}, {"change-96000.wav", 96000}});
          }},
+        {"a sound run with a rate change after half 0",
+         {"--verify", "--seconds", "0.5", "--rate", "44100", "--rate-change", "96000", "--buffer", "256"},
+         0,
+         {"half repeats: 0,", "result: sound"}},
+        {"a sound run with a rate change at two periods a half",
+         {"--verify", "--seconds", "0.8", "--rate", "44100", "--rate-change", "96000", "--buffer", "1024"},
+         0,
+         {"half repeats: 0,", "result: sound"}},
         {"a sound run",
          {"--verify", "--seconds", "1", "--rate", "48000", "--buffer", "256", "--wav", "ROOT/sound.wav"},
          0,

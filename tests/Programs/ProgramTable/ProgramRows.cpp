@@ -3,7 +3,10 @@
 // (ProgramTable.h says what each kind of row is tried with) and its usual work.
 #include "tests/Programs/ProgramTable/ProgramTable.h"
 
+#include "tests/ASIO/Common/StackPedal.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/Installation.h"
+#include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
 
 #include <cstdio>
@@ -84,6 +87,77 @@ ProgramRows DeviceHostRows()
              {"/usr/bin/ls", {"{dir}"}}},
         },
         DeviceHost("1a2b 00c4 M"),
+    };
+}
+
+// The stack the ASIO host streams from: the build installed and a pedal that loops its outputs
+// to its inputs plugged into the device host, on its stepped clock, and recorded.
+struct AsioStack
+{
+    AsioStack()
+    {
+        TestSupport::InstallBuild();
+        AsioTest::AttachPedal(host, "loop=on");
+    }
+    TestSupport::DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}};
+};
+
+// The ASIO host streaming briefly in device time, which it steps itself.
+Command AsioHost(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"--stepped", "--seconds", "0.2"});
+    return {"tolvar-asiohost", arguments};
+}
+
+// The benchmark, whose sizes take a moment each in real time (the pedal's clock stands still:
+// no size streams).
+Command AsioBenchmark(const std::string& json)
+{
+    return {"tolvar-asiohost", {"--benchmark", "0.001", "--json", json}};
+}
+
+// A number that a run only refuses: outside what the host reads, or passed on whole to the
+// driver, which refuses it.
+NumberRow AsioHostNumber(Command run, NumberType type)
+{
+    return {std::move(run), type, Verdict::Refused, Verdict::Refused, nullptr, {}};
+}
+
+ProgramRows AsioHostRows()
+{
+    // A class of no driver: a library registered for it can replace none.
+    const std::string nobody = "{5EC0A5E5-0000-4000-8000-000000000001}";
+    return {
+        "tolvar-asiohost",
+        nullptr,
+        {
+            {AsioHost({"--wav", "{}"}), Place::File},
+            {AsioHost({"--trace", "{}"}), Place::File},
+            {AsioBenchmark("{}"), Place::File},
+        },
+        {
+            AsioHostNumber(AsioHost({"--buffer", "{}"}), NumberType::Int32),
+            // A rate reaches the pedal as whole hertz in 32 bits.
+            AsioHostNumber(AsioHost({"--rate", "{}"}), NumberType::UInt32),
+            AsioHostNumber(AsioHost({"--verify", "--rate-change", "{}"}), NumberType::UInt32),
+            AsioHostNumber({"tolvar-asiohost", {"--seconds", "{}"}}, NumberType::Double),
+            AsioHostNumber({"tolvar-asiohost", {"--rate", "{}"}}, NumberType::Double),
+            AsioHostNumber({"tolvar-asiohost", {"--rate-change", "{}"}}, NumberType::Double),
+            AsioHostNumber({"tolvar-asiohost", {"--benchmark", "{}"}}, NumberType::Double),
+        },
+        {
+            // The files' names are the user's; a library's path goes into the registry as text.
+            {AsioHost({"--wav", "{dir}/r{}.wav"}), Verdict::Taken, {"/usr/bin/ls", {"{dir}"}}},
+            {AsioHost({"--trace", "{dir}/t{}"}), Verdict::Taken, {"/usr/bin/ls", {"{dir}"}}},
+            {AsioBenchmark("{dir}/j{}.json"), Verdict::Taken, {"/usr/bin/ls", {"{dir}"}}},
+            {{"tolvar-asiohost", {"--register", "{dir}/l{}.so", "--clsid", nobody}}, Verdict::Refused, {}},
+            {{"tolvar-asiohost", {"--clsid", nobody + "{}"}}, Verdict::Refused, {}},
+        },
+        // Long enough for the pedal's first buffers to come back. A try where the server the
+        // client library starts cannot run waits for it for seconds: a step of 8 MiB.
+        {"tolvar-asiohost", {"--stepped", "--seconds", "0.5", "--verify"}},
+        8,
+        [] { return std::make_shared<AsioStack>(); },
     };
 }
 
@@ -303,8 +377,8 @@ ProgramRows ReplacerRows()
 const std::vector<ProgramRows>& Programs()
 {
     static const std::vector<ProgramRows> programs = {
-        DeviceHostRows(), RegistryToolRows(), SetupRows(),   SignRows(),   SkinToolRows(),
-        PanelSkinRows(),  PanelShotRows(),    ServiceRows(), ServerRows(), ReplacerRows(),
+        AsioHostRows(),  DeviceHostRows(), RegistryToolRows(), SetupRows(),  SignRows(),     SkinToolRows(),
+        PanelSkinRows(), PanelShotRows(),  ServiceRows(),      ServerRows(), ReplacerRows(),
     };
     return programs;
 }

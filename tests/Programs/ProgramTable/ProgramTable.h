@@ -3,7 +3,9 @@
 // arguments through which outside input reaches them: the files they write, the numbers and the
 // texts they read. ProgramTableTest puts each row through its check. A program joins the table
 // with a block of its own in ProgramRows.cpp (docs/tests.md says how).
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +109,14 @@ struct ProgramRows
     // small to load the program up to one the work fits in: it must end with an exit status,
     // never a signal, and a failure must say why.
     Command Usual;
+    // The address space the usual work is tried in grows by this many megabytes at a time: one,
+    // unless each try takes seconds and the band where the program loads is wide.
+    uint64_t UsualStepMiB = 1;
+    // For a program whose runs need others running beside them (the ASIO host streams from the
+    // device host's pedal): starts them in the test's own machine root and answers what keeps
+    // them, which ends them as it goes, after the test's last run. The program's runs then
+    // happen in that machine root, one at a time. Null for a program whose runs stand alone.
+    std::function<std::shared_ptr<void>()> Beside = nullptr;
 };
 
 const std::vector<ProgramRows>& Programs();

@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sched.h>
 #include <thread>
 
@@ -31,12 +34,13 @@ std::string Replaced(std::string text, const std::string& mark, const std::strin
     return text;
 }
 
-// A run's scratch folder, with the machine root of its own that its commands share, and the
-// value it tries, put into a command.
+// A run's scratch folder, the machine root its commands share (one of its own, or the test's
+// for a program with others beside it), and the value it tries, put into a command.
 struct Placed
 {
     std::string Dir;
     std::string Value;
+    std::string Root;
 
     std::string Fill(const std::string& text) const
     {
@@ -54,7 +58,7 @@ struct Placed
         std::string program = command.Program[0] == '/' ? command.Program : TestSupport::BuiltFile(command.Program);
         RunBounds bounded = bounds;
         bounded.StopAfter = command.StopAfter;
-        bounded.MachineRoot = Dir + "/root";
+        bounded.MachineRoot = Root;
         return ProgramTable::Run(program, arguments, bounded);
     }
 
@@ -79,7 +83,8 @@ struct Placed
 Placed Prepared(const ProgramRows& program, const std::string& value)
 {
     static std::atomic<int> runs{0};
-    Placed placed{TestSupport::MachineRoot() + "/table/" + std::to_string(++runs), value};
+    const std::string dir = TestSupport::MachineRoot() + "/table/" + std::to_string(++runs);
+    Placed placed{dir, value, program.Beside ? TestSupport::MachineRoot() : dir + "/root"};
     fs::create_directories(placed.Dir + "/root");
     if (program.Prepare)
         program.Prepare(placed.Dir, value);
@@ -119,6 +124,28 @@ void CheckInParallel(const std::vector<std::function<void()>>& checks)
         thread.join();
 }
 
+// The programs beside those of `running` (a program whose rows the test runs), kept until the
+// test ends.
+std::vector<std::shared_ptr<void>> StartBeside(const std::function<bool(const ProgramRows&)>& running)
+{
+    std::vector<std::shared_ptr<void>> kept;
+    for (const ProgramRows& program : Programs())
+        if (program.Beside && running(program))
+            kept.push_back(program.Beside());
+    return kept;
+}
+
+// The runs of a program with others beside it take turns; any other program's go at once.
+std::unique_lock<std::mutex> TurnOf(const ProgramRows& program)
+{
+    static std::mutex lock;
+    static std::map<const ProgramRows*, std::mutex> turns;
+    if (!program.Beside)
+        return {};
+    std::lock_guard<std::mutex> hold(lock);
+    return std::unique_lock<std::mutex>(turns[&program]);
+}
+
 // A check of each row of one kind, each naming its program.
 template <class Row>
 std::vector<std::function<void()>> ChecksOf(std::vector<Row> ProgramRows::*kind,
@@ -129,6 +156,7 @@ std::vector<std::function<void()>> ChecksOf(std::vector<Row> ProgramRows::*kind,
         for (const Row& row : program.*kind)
             checks.push_back([&program, &row, check] {
                 SCOPED_TRACE(program.Name);
+                std::unique_lock<std::mutex> turn = TurnOf(program);
                 check(program, row);
             });
     return checks;
@@ -136,6 +164,7 @@ std::vector<std::function<void()>> ChecksOf(std::vector<Row> ProgramRows::*kind,
 
 TEST(ProgramTable, AFileThatCannotBeWrittenFailsTheRunAndIsNamed)
 {
+    const auto beside = StartBeside([](const ProgramRows& program) { return !program.Files.empty(); });
     CheckInParallel(ChecksOf<FileRow>(&ProgramRows::Files, [](const ProgramRows& program, const FileRow& row) {
         {
             // Each place a user could give that cannot take it: in a folder that is missing (for a
@@ -201,6 +230,7 @@ Extremes ExtremesOf(NumberType type)
 
 TEST(ProgramTable, ANumberAtItsTypesExtremesOrOnePastIsTakenExactlyOrRefused)
 {
+    const auto beside = StartBeside([](const ProgramRows& program) { return !program.Numbers.empty(); });
     CheckInParallel(ChecksOf<NumberRow>(&ProgramRows::Numbers, [](const ProgramRows& program, const NumberRow& row) {
         {
             const Extremes extremes = ExtremesOf(row.Type);
@@ -241,6 +271,7 @@ TEST(ProgramTable, TextThatIsNotUtf8IsKeptByteForByteOrRefused)
 {
     // A Latin-1 letter, bytes UTF-8 never has, an encoded surrogate, an overlong slash.
     const std::string texts[] = {"caf\xE9", "\xFF\xFE", "\xED\xA0\x80", "\xC0\xAF"};
+    const auto beside = StartBeside([](const ProgramRows& program) { return !program.Texts.empty(); });
     CheckInParallel(ChecksOf<TextRow>(&ProgramRows::Texts, [&texts](const ProgramRows& program, const TextRow& row) {
         for (const std::string& text : texts)
         {
@@ -266,18 +297,21 @@ TEST(ProgramTable, UnderASmallAddressSpaceEachProgramEndsWithAnExitAndSaysWhy)
 {
     if (TestSupport::kSanitizedBuild)
         GTEST_SKIP() << "a sanitizer build's shadow memory cannot be reserved under an address-space limit";
+    const auto beside = StartBeside([](const ProgramRows&) { return true; });
     std::vector<std::function<void()>> checks;
     for (const ProgramRows& program : Programs())
         checks.push_back([&program] {
             SCOPED_TRACE(program.Name);
+            std::unique_lock<std::mutex> turn = TurnOf(program);
             Placed run = Prepared(program, "");
             const RunOutcome unlimited = run.Run(program.Usual);
             SCOPED_TRACE(run.Shown(program.Usual));
             ASSERT_TRUE(EndedWithAnExit(unlimited)) << Said(unlimited);
             // From where the loader cannot map the program up a megabyte at a time (the band where
-            // it loads but its work does not fit is narrow), until the usual work ends as it does
-            // without a limit: every failure on the way must be an exit that says why.
-            for (uint64_t megabytes = 8; megabytes <= 512; ++megabytes)
+            // it loads but its work does not fit is narrow), or the program's own step, until the
+            // usual work ends as it does without a limit: every failure on the way must be an exit
+            // that says why.
+            for (uint64_t megabytes = 8; megabytes <= 512; megabytes += program.UsualStepMiB)
             {
                 Placed limited = Prepared(program, "");
                 RunBounds bounds;

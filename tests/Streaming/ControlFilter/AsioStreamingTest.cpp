@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <regex>
@@ -346,7 +347,7 @@ protected:
     {
         for (int end = wake + halves; wake < end; ++wake)
         {
-            const int half = StepToHalf(asio, wake == 0 ? 1000 : 200);
+            const int half = StepToHalf(asio, wake == started ? 1000 : 200);
             ASSERT_EQ(half, wake % 2) << "halves alternate, at wake-up " << wake;
             for (ULONG channel = 0; channel < kChannels; ++channel)
             {
@@ -379,6 +380,7 @@ protected:
     AsioTestHost asio{filter, kChannels, kFrames};
     ULONG written = 0; // frames played
     int wake = 0;      // halves streamed
+    int started = 0;   // the wake-up at which the stream last (re)started
     ULONG reported = 0;
     std::vector<int32_t> captured[kChannels];
 };
@@ -491,5 +493,49 @@ TEST_F(AsioLoop, LateCompletionsCostOneBreakPerRiseOfTheLead)
 
     EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
     WindDown();
+}
+
+// A host that changes the rate halts its stream, sets the rate and runs it again. The halves go
+// on in turn from the one after the host's last, whichever that was (half 0 before the first
+// change, half 1 before the second), and the output half it filled last plays next: the loop
+// brings back every played frame once, in order, with silence only where the stream restarted.
+TEST_F(AsioLoop, ARunAfterAHaltForANewRateGoesOnWithTheHalvesInTurn)
+{
+    const ULONG first = GetU32(filter, Dev::Guid, Dev::SampleRate);
+    SampleRateItemData item{};
+    ASSERT_EQ(filter.GetIndexed(Dev::Guid, Dev::SampleRateItem, 0, &item, sizeof item), ERROR_SUCCESS);
+    if (item.Rate == first)
+    {
+        ASSERT_EQ(filter.GetIndexed(Dev::Guid, Dev::SampleRateItem, 1, &item, sizeof item), ERROR_SUCCESS);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Stream(13));
+    for (ULONG rate : {item.Rate, first})
+    {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(asio.Set(Asio::StreamHalt), ERROR_SUCCESS);
+        ASSERT_EQ(filter.Set(Dev::Guid, Dev::SampleRate, rate), ERROR_SUCCESS);
+        ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+        started = wake;
+        ASSERT_NO_FATAL_FAILURE(Stream(13)); // asserts that the halves go on in turn
+    }
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+
+    // Each played frame heard once and after the one before; those on their way through the
+    // loop when the stream halted (about its latency, in frames of either rate) are not heard.
+    const size_t latency = Latency();
+    long long last = -1, again = 0, lost = 0;
+    for (size_t i = latency; i < captured[0].size(); ++i)
+    {
+        const long long frame = LoopFrame(captured[0][i]);
+        if (captured[0][i] == 0 || frame < 0)
+            continue;
+        again += frame <= last;
+        lost += frame > last + 1 ? frame - last - 1 : 0;
+        last = std::max(last, frame);
+    }
+    EXPECT_EQ(again, 0) << "no played frame heard twice or out of turn";
+    EXPECT_LE(lost, static_cast<long long>(2 * (latency + kFrames))) << "no more lost than was on its way at the halts";
 }
 }
