@@ -117,15 +117,18 @@ TEST(SkinSaveStaleFiles, AFileALoadWouldPreferGoesWithTheSaveOrTheSaveIsRefusedN
     EXPECT_FALSE(fs::exists(target / "AppSkins/Framework.Knob/Knob--Large.skn"));
     EXPECT_EQ(SkinToolTest::RunSkinToolWithinMemoryLimit({"dump", target.string()}).Output, original.Output);
 
-    // Among the shared skins, which the save does not write, it is left and the save refused.
+    // Among the shared skins, which the save does not write, it is left and the save refused; the
+    // one beside it in the folder the save writes, already moved aside then, is put back.
     const fs::path shared = TestFolder("shared");
     PlantStaleKnob(shared / "SharedComponents/Skins/Framework.Knob");
+    PlantStaleKnob(shared / "AppSkins/Framework.Knob");
     const auto refused = SkinToolTest::RunSkinToolWithinMemoryLimit({"save", source.string(), shared.string()});
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_NE(refused.Errors.find("SharedComponents/Skins/Framework.Knob/Knob--Large.skn: a load would read it in "
                                   "place of AppSkins/Framework.Knob/Knob.skn, which the save writes; remove it first"),
               std::string::npos)
         << refused.Errors;
-    EXPECT_EQ(FilesBelow(shared), std::set<std::string>{"SharedComponents/Skins/Framework.Knob/Knob--Large.skn"});
+    EXPECT_EQ(FilesBelow(shared), (std::set<std::string>{"AppSkins/Framework.Knob/Knob--Large.skn",
+                                                         "SharedComponents/Skins/Framework.Knob/Knob--Large.skn"}));
 }
 }
