@@ -19,15 +19,8 @@ const char* Choice(int32_t code, std::initializer_list<const char*> texts)
     return texts.begin()[code];
 }
 
-// Reals are single-precision values, written as the shortest text of their double.
-double Real(float value)
+void WriteOffsets(Output& out, const LDockedPart::Offsets& offsets, bool always)
 {
-    return static_cast<double>(value);
-}
-
-Json Offsets(const LDockedPart::Offsets& offsets, bool always)
-{
-    Json record = Json::object();
     const std::pair<const char*, int32_t> sides[] = {
         {"offsetLeft", offsets.mLeft},
         {"offsetTop", offsets.mTop},
@@ -36,8 +29,7 @@ Json Offsets(const LDockedPart::Offsets& offsets, bool always)
     };
     for (int side = 0; side < 4; ++side)
         if (always || (offsets.mFlags & (1 << side)))
-            record[sides[side].first] = sides[side].second;
-    return record;
+            out.IntMember(sides[side].first, sides[side].second);
 }
 
 const StringW& PartName(const RCPtr<LVisualPartDescriptor>& part)
@@ -47,60 +39,67 @@ const StringW& PartName(const RCPtr<LVisualPartDescriptor>& part)
     return part->GetName();
 }
 
-Json Position(const LayoutPosition& position)
+void WritePosition(Output& out, const LayoutPosition& position)
 {
-    Json record = Json::object();
-    record["anchor"] = Real(position.anchor);
-    record["docked"] = position.docked;
-    record["reference"] = position.reference == kPositionSibling ? ToUtf8(position.referenceName)
-                                                                 : Choice(position.reference, {"parent", "client"});
-    record["relOffset"] = Real(position.relOffset);
-    record["absOffset"] = position.absOffset;
-    return record;
+    out.BeginObject();
+    out.RealMember("anchor", position.anchor);
+    out.BoolMember("docked", position.docked);
+    out.Member("reference", position.reference == kPositionSibling
+                                ? ToUtf8(position.referenceName)
+                                : std::string(Choice(position.reference, {"parent", "client"})));
+    out.RealMember("relOffset", position.relOffset);
+    out.DoubleMember("absOffset", position.absOffset);
+    out.End();
 }
 
-Json Size(const LayoutSize& size)
+void WriteSize(Output& out, const LayoutSize& size)
 {
-    Json record = Json::object();
-    record["reference"] = size.reference == kSizeSibling ? ToUtf8(size.referenceName)
-                                                         : Choice(size.reference, {"parent", "client", "self"});
-    record["relOffset"] = Real(size.relOffset);
-    record["absOffset"] = size.absOffset;
-    return record;
+    out.BeginObject();
+    out.Member("reference", size.reference == kSizeSibling
+                                ? ToUtf8(size.referenceName)
+                                : std::string(Choice(size.reference, {"parent", "client", "self"})));
+    out.RealMember("relOffset", size.relOffset);
+    out.DoubleMember("absOffset", size.absOffset);
+    out.End();
 }
 
-Json Limit(const LayoutLimit& limit)
+void WriteLimit(Output& out, const LayoutLimit& limit)
 {
-    Json record = Json::object();
+    out.BeginObject();
     if (!limit.named)
-        record["reference"] = "self";
+        out.Member("reference", "self");
     else if (limit.referenceName == kChildrenReference)
-        record["reference"] = "children";
+        out.Member("reference", "children");
     else
-        record["reference"] = ToUtf8(limit.referenceName);
-    record["relOffset"] = Real(limit.relOffset);
-    record["absOffset"] = limit.absOffset;
-    return record;
+        out.Member("reference", ToUtf8(limit.referenceName));
+    out.RealMember("relOffset", limit.relOffset);
+    out.DoubleMember("absOffset", limit.absOffset);
+    out.End();
 }
 
-Json Placement(const LayoutAxis& axis)
+void WritePlacement(Output& out, const LayoutAxis& axis)
 {
-    Json record = Json::object();
-    record["position"] = Position(axis.position);
-    record["size"] = Size(axis.size);
-    record["minSize"] = Limit(axis.minimum);
-    record["maxSize"] = Limit(axis.maximum);
-    return record;
+    out.BeginObject();
+    WritePosition(out.Key("position"), axis.position);
+    WriteSize(out.Key("size"), axis.size);
+    WriteLimit(out.Key("minSize"), axis.minimum);
+    WriteLimit(out.Key("maxSize"), axis.maximum);
+    out.End();
 }
 
-void FontFields(const LFontDescriptor& font, Json& record)
+bool HasFontFields(const LFontDescriptor& font)
+{
+    return !font.mFamily.IsEmpty() || font.mSize != 0 || font.mStyle != -1;
+}
+
+void WriteFontFields(Output& out, const LFontDescriptor& font)
 {
     if (!font.mFamily.IsEmpty())
-        record["family"] = ToUtf8(font.mFamily);
+        out.Member("family", ToUtf8(font.mFamily));
     if (font.mSize != 0)
-        record["size"] = Real(font.mSize);
+        out.RealMember("size", font.mSize);
     if (font.mStyle != -1)
-        record["style"] = font.mStyle;
+        out.IntMember("style", font.mStyle);
 }
 }
 
@@ -121,179 +120,201 @@ std::string WriteColor(const ColorRGBA& color)
     return text;
 }
 
-Json WriteColorizer(const LColorizer& colorizer)
+void WriteColorizer(Output& out, const LColorizer& colorizer)
 {
-    Json record = Json::object();
-    record["name"] = ToUtf8(colorizer.GetName());
-    record["color"] = WriteColor(colorizer.GetColor());
-    record["type"] = Choice(colorizer.GetType(), {"solid", "linearGradient", "radialGradient"});
+    out.BeginObject();
+    out.Member("name", ToUtf8(colorizer.GetName()));
+    out.Member("color", WriteColor(colorizer.GetColor()));
+    out.Member("type", Choice(colorizer.GetType(), {"solid", "linearGradient", "radialGradient"}));
     if (colorizer.GetType() != LColorizer::Solid)
     {
-        record["gradientEndColor"] = WriteColor(colorizer.GetGradientEndColor());
-        record["gradientStartX"] = Real(colorizer.GetGradientStartX());
-        record["gradientStartY"] = Real(colorizer.GetGradientStartY());
-        record["gradientEndX"] = Real(colorizer.GetGradientEndX());
-        record["gradientEndY"] = Real(colorizer.GetGradientEndY());
+        out.Member("gradientEndColor", WriteColor(colorizer.GetGradientEndColor()));
+        out.RealMember("gradientStartX", colorizer.GetGradientStartX());
+        out.RealMember("gradientStartY", colorizer.GetGradientStartY());
+        out.RealMember("gradientEndX", colorizer.GetGradientEndX());
+        out.RealMember("gradientEndY", colorizer.GetGradientEndY());
     }
-    return record;
+    out.End();
 }
 
-Json WritePart(const LVisualPartDescriptor& part)
+void WritePart(Output& out, const LVisualPartDescriptor& part)
 {
-    Json record = Json::object();
-    record["name"] = ToUtf8(part.GetName());
-    record["width"] = part.GetSize().x;
-    record["height"] = part.GetSize().y;
-    record["resize"] = Choice(part.GetResizeType(), {"stretch", "tile", "center"});
+    out.BeginObject();
+    out.Member("name", ToUtf8(part.GetName()));
+    out.IntMember("width", part.GetSize().x);
+    out.IntMember("height", part.GetSize().y);
+    out.Member("resize", Choice(part.GetResizeType(), {"stretch", "tile", "center"}));
     if (part.GetColorizer())
-    {
-        record["colorizer"] = ToUtf8(part.GetColorizer()->GetName());
-        record["colorizerAlphaMod"] = Real(part.GetAlphaModifier());
-    }
+        out.Member("colorizer", ToUtf8(part.GetColorizer()->GetName()));
+    // A part without a colorizer keeps an alpha it was read with, which would otherwise read back
+    // as 1.
+    if (part.GetColorizer() || part.GetAlphaModifier() != 1.0f)
+        out.RealMember("colorizerAlphaMod", part.GetAlphaModifier());
     const ImageRegion& image = part.GetImage();
     if (!image.mFileName.IsEmpty())
     {
-        record["imageFile"] = ToUtf8(JsonSkinWriter::GetImageFileName(image.mFileName));
-        record["imageLocX"] = image.mRect.x;
-        record["imageLocY"] = image.mRect.y;
+        out.Member("imageFile", ToUtf8(JsonSkinWriter::GetImageFileName(image.mFileName)));
+        out.IntMember("imageLocX", image.mRect.x);
+        out.IntMember("imageLocY", image.mRect.y);
     }
     const ImageRegion& mask = part.GetMask();
     if (!mask.mFileName.IsEmpty())
     {
-        record["maskFile"] = ToUtf8(JsonSkinWriter::GetImageFileName(mask.mFileName));
-        record["maskLocX"] = mask.mRect.x;
-        record["maskLocY"] = mask.mRect.y;
+        out.Member("maskFile", ToUtf8(JsonSkinWriter::GetImageFileName(mask.mFileName)));
+        out.IntMember("maskLocX", mask.mRect.x);
+        out.IntMember("maskLocY", mask.mRect.y);
     }
-    return record;
+    out.End();
 }
 
-Json WriteNonClientList(const LNonClientList& list)
+void WriteNonClientList(Output& out, const LNonClientList& list)
 {
-    Json parts = Json::array();
+    out.BeginObject();
+    out.Member("name", ToUtf8(list.GetName()));
+    out.Key("parts").BeginArray();
     const ConstRCPtrArray<LDockedPart>& docked = list.GetDockedParts();
     for (uint32_t i = 0; i < docked.GetCount(); ++i)
     {
         const LDockedPart& part = **docked.GetAt(i);
-        Json record = Json::object();
-        record["name"] = ToUtf8(PartName(part.GetDescriptor()));
-        record.update(Offsets(part.GetOffsets(), false));
+        out.BeginObject();
+        out.Member("name", ToUtf8(PartName(part.GetDescriptor())));
+        WriteOffsets(out, part.GetOffsets(), false);
         if (part.GetOffsets().mHasWidth)
-            record["width"] = part.GetOffsets().mWidth;
+            out.IntMember("width", part.GetOffsets().mWidth);
         if (part.GetOffsets().mHasHeight)
-            record["height"] = part.GetOffsets().mHeight;
-        parts.push_back(record);
+            out.IntMember("height", part.GetOffsets().mHeight);
+        out.End();
     }
-    Json record = Json::object();
-    record["name"] = ToUtf8(list.GetName());
-    record["parts"] = parts;
-    return record;
+    out.End();
+    out.End();
 }
 
-Json WriteLook(const StringW& name, const LLookDescriptorBase& look)
+void WriteLook(Output& out, const StringW& name, const LLookDescriptorBase& look)
 {
-    Json record = Json::object();
-    record["name"] = ToUtf8(name);
     if (!look.GetClientPart())
         Fail("look without a client part");
-    Json client = Json::object();
-    client["name"] = ToUtf8(PartName(look.GetClientPart()->GetDescriptor()));
-    client.update(Offsets(look.GetClientPart()->GetOffsets(), true));
-    record["clientPart"] = client;
+    out.BeginObject();
+    out.Member("name", ToUtf8(name));
+    out.Key("clientPart").BeginObject();
+    out.Member("name", ToUtf8(PartName(look.GetClientPart()->GetDescriptor())));
+    WriteOffsets(out, look.GetClientPart()->GetOffsets(), true);
+    out.End();
     if (look.GetNonClientList())
-        record["nonClientList"] = ToUtf8(look.GetNonClientList()->GetName());
+        out.Member("nonClientList", ToUtf8(look.GetNonClientList()->GetName()));
     if (const LLookTextDescriptor* text = look.GetTextDescriptor().Get())
     {
         const TextPlacement& placement = text->mPlacement;
-        Json textRecord = Json::object();
-        textRecord["xAlignment"] = Real(placement.mAlignX);
-        textRecord["xRelOffset"] = {Real(placement.mLeftRel), Real(placement.mRightRel)};
-        textRecord["xAbsOffset"] = {placement.mLeftAbs, placement.mRightAbs};
-        textRecord["yAlignment"] = Real(placement.mAlignY);
-        textRecord["yRelOffset"] = {Real(placement.mTopRel), Real(placement.mBottomRel)};
-        textRecord["yAbsOffset"] = {placement.mTopAbs, placement.mBottomAbs};
-        textRecord["part"] = ToUtf8(PartName(text->mForegroundPart));
-        record["text"] = textRecord;
+        const auto pair = [&out](const char* key, auto first, auto second) {
+            out.Key(key).BeginArray();
+            if constexpr (std::is_same_v<decltype(first), float>)
+            {
+                out.Real(first);
+                out.Real(second);
+            }
+            else
+            {
+                out.Int(first);
+                out.Int(second);
+            }
+            out.End();
+        };
+        out.Key("text").BeginObject();
+        out.RealMember("xAlignment", placement.mAlignX);
+        pair("xRelOffset", placement.mLeftRel, placement.mRightRel);
+        pair("xAbsOffset", placement.mLeftAbs, placement.mRightAbs);
+        out.RealMember("yAlignment", placement.mAlignY);
+        pair("yRelOffset", placement.mTopRel, placement.mBottomRel);
+        pair("yAbsOffset", placement.mTopAbs, placement.mBottomAbs);
+        out.Member("part", ToUtf8(PartName(text->mForegroundPart)));
+        out.End();
     }
-    return record;
+    out.End();
 }
 
-Json WriteLayout(const LLayoutDescriptor& layout)
+void WriteLayout(Output& out, const LLayoutDescriptor& layout)
 {
-    Json record = Json::object();
-    record["clip"] = layout.mClip;
-    record["zOrder"] = layout.mZOrder;
-    record["lOrder"] = layout.mLayoutOrder;
-    record["tabStop"] = layout.mTabStop;
-    record["visible"] = layout.mVisible;
-    record["xPlacement"] = Placement(layout.mAxes[0]);
-    record["yPlacement"] = Placement(layout.mAxes[1]);
-    return record;
+    out.BeginObject();
+    out.BoolMember("clip", layout.mClip);
+    out.IntMember("zOrder", layout.mZOrder);
+    out.IntMember("lOrder", layout.mLayoutOrder);
+    out.IntMember("tabStop", layout.mTabStop);
+    out.BoolMember("visible", layout.mVisible);
+    WritePlacement(out.Key("xPlacement"), layout.mAxes[0]);
+    WritePlacement(out.Key("yPlacement"), layout.mAxes[1]);
+    out.End();
 }
 
-Json WriteControlFont(const LFontDescriptor* font, bool inheritsFromParent)
+void WriteControlFont(Output& out, const char* key, const LFontDescriptor* font, bool inheritsFromParent)
 {
-    Json record = Json::object();
+    const bool empty = inheritsFromParent &&
+                       (!font || (!font->mSizeIsRelative && !HasFontFields(*font) &&
+                                  font->mXOverflow == kTextOverflowNotSet && font->mYOverflow == kTextOverflowNotSet));
+    if (empty)
+        return;
+    out.Key(key).BeginObject();
     if (!inheritsFromParent)
-        record["inheritsFromParent"] = false;
-    if (!font)
-        return record;
-    if (font->mSizeIsRelative)
-        record["sizeIsRelative"] = true;
-    FontFields(*font, record);
-    if (font->mXOverflow != kTextOverflowNotSet)
-        record["xOverflow"] = Choice(font->mXOverflow, {"clip", "expand", "wrap"});
-    if (font->mYOverflow != kTextOverflowNotSet)
-        record["yOverflow"] = Choice(font->mYOverflow, {"clip", "expand", "wrap"});
-    return record;
-}
-
-Json WriteSkinFont(const LFontDescriptor* font)
-{
-    Json record = Json::object();
+        out.BoolMember("inheritsFromParent", false);
     if (font)
-        FontFields(*font, record);
-    return record;
+    {
+        if (font->mSizeIsRelative)
+            out.BoolMember("sizeIsRelative", true);
+        WriteFontFields(out, *font);
+        if (font->mXOverflow != kTextOverflowNotSet)
+            out.Member("xOverflow", Choice(font->mXOverflow, {"clip", "expand", "wrap"}));
+        if (font->mYOverflow != kTextOverflowNotSet)
+            out.Member("yOverflow", Choice(font->mYOverflow, {"clip", "expand", "wrap"}));
+    }
+    out.End();
 }
 
-Json WriteCreateParams(const LCreateParamTable& params)
+void WriteSkinFont(Output& out, const char* key, const LFontDescriptor* font)
 {
-    Json records = Json::array();
+    if (!font || !HasFontFields(*font))
+        return;
+    out.Key(key).BeginObject();
+    WriteFontFields(out, *font);
+    out.End();
+}
+
+void WriteCreateParams(Output& out, const LCreateParamTable& params)
+{
+    out.BeginArray();
     for (const auto& [name, entry] : params.GetParams())
     {
         int32_t type = 0;
         if (LCreateParamTable::ParseTypeName(entry.mTypeName, type) != 0)
             Fail("unexpected enumeration value");
-        Json record = Json::object();
-        record["id"] = ToUtf8(name);
-        record["type"] = Choice(type, {"bool", "integer", "real", "string"});
-        record["value"] = ToUtf8(entry.mValue);
-        records.push_back(record);
+        out.BeginObject();
+        out.Member("id", ToUtf8(name));
+        out.Member("type", Choice(type, {"bool", "integer", "real", "string"}));
+        out.Member("value", ToUtf8(entry.mValue));
+        out.End();
     }
-    return records;
+    out.End();
 }
 
-Json WriteStringTable(const LStringTable& table)
+void WriteStringTable(Output& out, const LStringTable& table)
 {
-    Json records = Json::array();
+    out.BeginArray();
     for (const auto& [id, entry] : table.entries)
     {
         // The readers refuse a longer id: a description holding one would not read back.
         if (static_cast<uint32_t>(id.GetLength()) > SkinLimits::kMaxStringIdLength)
             Fail("string id longer than " + std::to_string(SkinLimits::kMaxStringIdLength) + " characters");
-        Json strings = Json::array();
+        out.BeginObject();
+        out.Member("id", ToUtf8(id));
+        out.Member("help", ToUtf8(entry.help));
+        out.Key("strings").BeginArray();
         for (const auto& [lcid, text] : entry.texts)
         {
-            Json localized = Json::object();
-            localized["lcid"] = lcid;
-            localized["text"] = ToUtf8(text);
-            strings.push_back(localized);
+            out.BeginObject();
+            out.IntMember("lcid", lcid);
+            out.Member("text", ToUtf8(text));
+            out.End();
         }
-        Json record = Json::object();
-        record["id"] = ToUtf8(id);
-        record["help"] = ToUtf8(entry.help);
-        record["strings"] = strings;
-        records.push_back(record);
+        out.End();
+        out.End();
     }
-    return records;
+    out.End();
 }
 }

@@ -3,6 +3,8 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 
 #include "ZIZizuzorir/Application/StringTable.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinOutput.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Utilities/Storage/StagedTextFile.h"
 #include "ZIZizuzorir/System/DebugStream.h"
@@ -36,10 +38,24 @@ struct PendingSave
     fs::path root;
     std::vector<std::pair<std::string, std::string>> files;
     std::map<std::string, size_t> indexOfPath;
+    // The bytes of the skin files rendered, which one load reads together.
+    uint64_t skinBytes = 0;
     // The control skin files claimed, as the readers tell them apart (the file name in any
     // letter case), with the key of the control skin each is for; and the other way round.
     std::map<std::string, StringW> ownerOfFile;
     std::map<StringW, std::pair<std::string, fs::path>> fileOfOwner;
+    // The control skin files written, each with its skin's name and key, and by control skin
+    // key the suffix lists of the application skins saved that use it, for which a load chooses
+    // among the files of that control skin.
+    struct ControlSkinFile
+    {
+        fs::path folder;
+        fs::path fileName;
+        StringW skinName;
+        StringW key;
+    };
+    std::vector<ControlSkinFile> controlSkinFiles;
+    std::map<StringW, std::vector<StringArrayT>> suffixListsOfUser;
 };
 
 PendingSave*& Pending()
@@ -61,15 +77,23 @@ fs::path Path(const StringW& text)
 }
 
 // Adds the file to the save. One file holds one document: a path rendered twice must be given
-// the same text.
-void Render(const fs::path& path, const std::string& text)
+// the same text. The skin files of a save are read by one load, which bounds them together.
+void Render(const fs::path& path, std::string text, bool skinFile = false)
 {
     PendingSave& save = *Pending();
     auto [found, added] = save.indexOfPath.emplace(path.string(), save.files.size());
-    if (added)
-        save.files.emplace_back(path.string(), text);
-    else if (save.files[found->second].second != text)
-        Fail("two documents would be written to " + path.string());
+    if (!added)
+    {
+        if (save.files[found->second].second != text)
+            Fail("two documents would be written to " + path.string());
+        return;
+    }
+    if (skinFile && text.size() > SkinLimits::kMaxLoadBytes - save.skinBytes)
+        Fail("the skin files of the save would be larger than " + std::to_string(SkinLimits::kMaxLoadBytes) +
+             " bytes together, which a load refuses");
+    if (skinFile)
+        save.skinBytes += text.size();
+    save.files.emplace_back(path.string(), std::move(text));
 }
 
 // The file of a control skin as the readers tell it apart: a control skin file is found by its
@@ -87,9 +111,10 @@ std::string ControlSkinFileKey(const fs::path& folder, const fs::path& fileName)
 
 // Claims the file for the control skin of the key: raises when another control skin has
 // claimed it, or this one another file.
-void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, const StringW& key)
+void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, const StringW& key, const StringW& skinName)
 {
     PendingSave& save = *Pending();
+    save.controlSkinFiles.push_back({folder, fileName, skinName, key});
     const std::string file = ControlSkinFileKey(folder, fileName);
     auto [owner, newFile] = save.ownerOfFile.emplace(file, key);
     if (!newFile && owner->second != key)
@@ -98,6 +123,14 @@ void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, cons
     auto [claimed, newOwner] = save.fileOfOwner.emplace(key, std::make_pair(file, folder / fileName));
     if (!newOwner && claimed->second.first != file)
         FailTwoFiles(key, claimed->second.second, folder / fileName);
+}
+
+// The path below the folder saved into, as failures name a file; the whole path outside it.
+std::string BelowRoot(const PendingSave& save, const std::string& path)
+{
+    const fs::path below = fs::path(path).lexically_relative(save.root);
+    const bool inside = !below.empty() && *below.begin() != "..";
+    return inside ? below.string() : path;
 }
 
 // Runs a step of writing the file; its failure names the file, below the folder saved into.
@@ -110,9 +143,7 @@ void ForFile(const PendingSave& save, const std::string& path, const Step& step)
     }
     catch (const std::exception& error)
     {
-        const fs::path below = fs::path(path).lexically_relative(save.root);
-        const bool inside = !below.empty() && *below.begin() != "..";
-        throw std::runtime_error((inside ? below.string() : path) + ": " + ErrorText(error));
+        throw std::runtime_error(BelowRoot(save, path) + ": " + ErrorText(error));
     }
 }
 
@@ -128,6 +159,76 @@ void MakeFolder(const fs::path& folder, std::vector<fs::path>& made)
     }
     fs::create_directories(folder);
     made.insert(made.end(), missing.rbegin(), missing.rend());
+}
+
+// The skin files a load would read in place of the control skin file, or might as well as it:
+// other files of its skin in its class's folders (its own, then the shared skins' one) that
+// score as high for the suffixes of a skin saved with it. A file of the save is none of them.
+std::vector<fs::path> ShadowingFiles(const PendingSave& save, const PendingSave::ControlSkinFile& file)
+{
+    StringW name;
+    StringArrayT writtenSuffixes;
+    std::vector<fs::path> found;
+    if (SkinUtils::ParseSkinFileName(StringW(file.fileName.string().c_str()), name, writtenSuffixes) != 0)
+        return found;
+    const fs::path shared = save.root / "SharedComponents/Skins" / file.folder.filename();
+    for (const fs::path& folder : {file.folder, shared})
+    {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        {
+            const fs::path& path = entry->path();
+            StringArrayT suffixes;
+            if (save.indexOfPath.count(path.string()) ||
+                SkinUtils::ParseSkinFileName(StringW(path.filename().string().c_str()), name, suffixes) != 0 ||
+                name.Compare(file.skinName, false) != 0)
+                continue;
+            const auto users = save.suffixListsOfUser.find(file.key);
+            if (users == save.suffixListsOfUser.end())
+                continue;
+            for (const StringArrayT& list : users->second)
+            {
+                const SkinUtils::SkinSuffixes ready(list);
+                const int64_t written = ready.Score(writtenSuffixes);
+                const int64_t other = ready.Score(suffixes);
+                // Of equal scores the file listed first wins, in the folder's own order.
+                if (written >= 0 && (other > written || (other == written && folder == file.folder)))
+                {
+                    found.push_back(path);
+                    break;
+                }
+            }
+        }
+        // A folder the load cannot list it does not read from either; one that is not there holds
+        // nothing.
+    }
+    return found;
+}
+
+// Notes the application skin's suffixes for each control skin it uses, at any depth.
+void NoteSuffixesOfUses(const LAppSkin& skin)
+{
+    std::set<StringW> seen;
+    std::vector<const LControlDescriptor*> pending;
+    const RCPtrArray<LControlDescriptor>& controls = skin.GetControlDescriptors();
+    for (uint32_t i = 0; i < controls.GetCount(); ++i)
+        pending.push_back(controls.GetAt(i)->Get());
+    while (!pending.empty())
+    {
+        const LControlDescriptor* control = pending.back();
+        pending.pop_back();
+        const LSkinDescriptor* controlSkin = control ? control->GetSkinDescriptor().Get() : nullptr;
+        if (!controlSkin)
+            continue;
+        const StringW key = JsonSkinRegistries::ControlSkinKey(control->GetClassName(),
+                                                               controlSkin->GetSkinIdentifier()->GetSkinName());
+        if (!seen.insert(key).second)
+            continue;
+        Pending()->suffixListsOfUser[key].push_back(skin.GetName().mSuffixes);
+        const ControlDescriptorList* list = controlSkin->GetSubControls().Get();
+        for (uint32_t i = 0; list && i < list->GetCount(); ++i)
+            pending.push_back(list->GetAt(i)->Get());
+    }
 }
 
 // Writes the files of the save: each into a temporary file first, then all renamed over their
@@ -153,8 +254,25 @@ void WriteFiles(const PendingSave& save)
                 if (fs::is_directory(fs::symlink_status(path)))
                     Fail("a folder is in the file's place");
             });
+        // A file a load would read in place of one the save writes goes with the save, when it is
+        // in the folder the save writes; elsewhere the save leaves it and is refused.
+        std::vector<StagedRemoval> removed;
+        std::set<fs::path> shadows;
+        for (const PendingSave::ControlSkinFile& file : save.controlSkinFiles)
+            for (const fs::path& shadow : ShadowingFiles(save, file))
+                ForFile(save, shadow.string(), [&] {
+                    if (!shadows.insert(shadow).second)
+                        return;
+                    if (shadow.parent_path() != file.folder || fs::is_directory(fs::symlink_status(shadow)))
+                        Fail("a load would read it in place of " +
+                             BelowRoot(save, (file.folder / file.fileName).string()) +
+                             ", which the save writes; remove it first");
+                    removed.emplace_back(shadow.string());
+                });
         for (StagedTextFile& file : staged)
             ForFile(save, file.GetPath(), [&file] { file.Commit(); });
+        for (StagedRemoval& file : removed)
+            file.Commit();
     }
     catch (...)
     {
@@ -258,21 +376,26 @@ fs::path ControlSkinFileName(const LSkinDescriptor& skin)
     return FileName(skinName, u".skn");
 }
 
-std::string Serialise(const Json& document)
+// The document written by `write` as the file of the save: its text bounded as its readers
+// bound a file, so that a save never writes, nor holds, more than they would read.
+template <class Write>
+void RenderDocument(const fs::path& path, const Write& write)
 {
-    return document.dump(1, '\t', false, Json::error_handler_t::strict);
+    Output out(SkinLimits::kMaxFileBytes, BelowRoot(*Pending(), path.string()));
+    write(out);
+    Render(path, out.Take(), true);
 }
 
-// The sections of a document, each only when it has entries.
+// The section of a document, only when it has entries.
 template <class T, class Write>
-void Section(Json& document, const char* key, const std::map<StringW, RCPtr<T>>& entries, Write write)
+void Section(Output& out, const char* key, const std::map<StringW, RCPtr<T>>& entries, Write write)
 {
     if (entries.empty())
         return;
-    Json section = Json::array();
+    out.Key(key).BeginArray();
     for (const auto& [name, entry] : entries)
-        section.push_back(write(name, *entry));
-    document[key] = section;
+        write(name, *entry);
+    out.End();
 }
 }
 
@@ -357,8 +480,8 @@ HRESULT JsonSkinWriter::SaveOrRender(const RCPtr<LApplicationDescriptor>& applic
                 Render(path, text);
         SavedSet saved;
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
-        std::string text = Serialise(writer.ApplicationDocument(application.Get()));
-        Render(Destination(rootFolder, "AppSkins", name, JsonSkinReader::ResolveApplicationPath), text);
+        RenderDocument(Destination(rootFolder, "AppSkins", name, JsonSkinReader::ResolveApplicationPath),
+                       [&](Output& out) { writer.ApplicationDocument(out, application.Get()); });
     });
 }
 
@@ -366,14 +489,15 @@ HRESULT JsonSkinWriter::SaveApplicationSkinFile(const RCPtr<LAppSkin>& skin, con
                                                 bool collectExternal, SavedSet& saved)
 {
     return RunSave("an application skin", rootFolder, nullptr, nullptr, [&] {
+        if (!skin)
+            Fail("application skin is nullptr");
         JsonSkinWriter writer(rootFolder, collectExternal, saved);
-        std::string text = Serialise(writer.AppSkinEntry(skin.Get(), true));
         // The editor's own skin keeps the name the readers look for, whatever its letter case.
         const StringW skinName =
             skin->GetName().IsEditorSkin() ? StringW(AppSkinName::kEditorSkinName) : skin->GetName().mName;
-        Render(Destination(rootFolder, folder == kSharedSkinsFolder ? "SharedComponents/Skins" : "AppSkins",
-                           skinName + StringW(u".appskin"), JsonSkinReader::ResolveAppSkinPath),
-               text);
+        RenderDocument(Destination(rootFolder, folder == kSharedSkinsFolder ? "SharedComponents/Skins" : "AppSkins",
+                                   skinName + StringW(u".appskin"), JsonSkinReader::ResolveAppSkinPath),
+                       [&](Output& out) { writer.AppSkinDocument(out, *skin); });
     });
 }
 
@@ -381,16 +505,18 @@ HRESULT JsonSkinWriter::SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, 
                                             const StringW& rootFolder, SavedSet& saved)
 {
     return RunSave("a control skin", rootFolder, nullptr, nullptr, [&] {
+        if (!skin)
+            Fail("skin descriptor is nullptr");
         JsonSkinWriter writer(rootFolder, false, saved);
-        std::string text = Serialise(writer.SkinDocument(skin.Get()));
         const fs::path folder = Path(rootFolder) / "AppSkins" / FileName(className, u"");
         const fs::path fileName = ControlSkinFileName(*skin);
-        ClaimControlSkinFile(folder, fileName, ControlSkinKey(className, skin->GetSkinIdentifier()->GetSkinName()));
-        Render(folder / fileName, text);
+        const StringW& skinName = skin->GetSkinIdentifier()->GetSkinName();
+        ClaimControlSkinFile(folder, fileName, ControlSkinKey(className, skinName), skinName);
+        RenderDocument(folder / fileName, [&](Output& out) { writer.SkinDocument(out, *skin); });
     });
 }
 
-JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor* application)
+void JsonSkinWriter::ApplicationDocument(Output& out, const LApplicationDescriptor* application)
 {
     if (!application)
         Fail("application descritor is nullptr");
@@ -400,17 +526,25 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
     const RCPtrArray<LAppSkin>& appSkins = application->GetSkins();
     if (const std::string twins = DescribeFullNameTwins(appSkins); !twins.empty())
         Fail(twins);
-    Json skins = Json::array();
+    // The skins' control skins are collected first: the sections they fill come before the
+    // skins in the document.
+    std::vector<const LAppSkin*> skins;
     RCPtr<LAppSkin> editorSkin;
     for (uint32_t i = 0; i < appSkins.GetCount(); ++i)
     {
         const RCPtr<LAppSkin>& skin = *appSkins.GetAt(i);
+        if (!skin)
+            Fail("application skin is nullptr");
+        NoteSuffixesOfUses(*skin);
         // The editor skin is the one the editor finds; one of its name with suffixes is the
         // author's, written with the others.
-        if (skin && skin->GetName().IsEditorSkin())
+        if (skin->GetName().IsEditorSkin())
+        {
             editorSkin = skin;
-        else
-            skins.push_back(AppSkinEntry(skin.Get(), false));
+            continue;
+        }
+        skins.push_back(skin.Get());
+        CollectSkinControls(*skin);
     }
     if (editorSkin)
     {
@@ -421,125 +555,137 @@ JsonSkin::Json JsonSkinWriter::ApplicationDocument(const LApplicationDescriptor*
     SaveExternalControls();
     CollectResources();
 
-    Json document = Json::object();
-    document["version"] = 1;
-    document["name"] = ToUtf8(application->GetName());
-    Json locales = Json::array();
+    out.BeginObject();
+    out.IntMember("version", 1);
+    out.Member("name", ToUtf8(application->GetName()));
+    out.Key("locales").BeginArray();
     for (uint32_t locale : application->GetLocales())
     {
         // A file of a language id the readers refuse would not load again.
         if (locale > kHighestLocale)
             Fail("locale out of range");
-        locales.push_back(locale);
+        out.Int(locale);
     }
-    document["locales"] = locales;
-    WriteSections(document);
-    document["skins"] = skins;
-    return document;
+    out.End();
+    WriteSections(out);
+    out.Key("skins").BeginArray();
+    for (const LAppSkin* skin : skins)
+    {
+        out.BeginObject();
+        out.Member("name", ToUtf8(skin->GetName().mName));
+        AppSkinValues(out, *skin, true);
+        out.End();
+    }
+    out.End();
+    out.End();
 }
 
-JsonSkin::Json JsonSkinWriter::AppSkinEntry(const LAppSkin* skin, bool isDocument)
+void JsonSkinWriter::AppSkinDocument(Output& out, const LAppSkin& skin)
 {
-    if (!skin)
-        Fail("application skin is nullptr");
-    if (isDocument)
-        ClearRegistries();
-    Json subControls = Json::array();
-    const RCPtrArray<LControlDescriptor>& controls = skin->GetControlDescriptors();
+    NoteSuffixesOfUses(skin);
+    ClearRegistries();
+    CollectSkinControls(skin);
+    SaveExternalControls();
+    CollectResources();
+    out.BeginObject();
+    out.IntMember("version", 1);
+    WriteSections(out);
+    // An entry of only a name would stand for the skin's own file: an entry of the description
+    // always lists its sub-controls, also none; the skin's own file only when it has some.
+    const RCPtrArray<LControlDescriptor>& controls = skin.GetControlDescriptors();
+    bool any = false;
+    for (uint32_t i = 0; i < controls.GetCount() && !any; ++i)
+        any = controls.GetAt(i)->Get() != nullptr;
+    AppSkinValues(out, skin, any);
+    out.End();
+}
+
+void JsonSkinWriter::CollectSkinControls(const LAppSkin& skin)
+{
+    const RCPtrArray<LControlDescriptor>& controls = skin.GetControlDescriptors();
     for (uint32_t i = 0; i < controls.GetCount(); ++i)
         if (const LControlDescriptor* control = controls.GetAt(i)->Get())
-        {
-            subControls.push_back(SubControlEntry(*control));
             CollectControl(*control);
-        }
+}
 
-    Json entry = Json::object();
-    if (isDocument)
-    {
-        SaveExternalControls();
-        CollectResources();
-        entry["version"] = 1;
-        WriteSections(entry);
-    }
-    else
-    {
-        entry["name"] = ToUtf8(skin->GetName().mName);
-    }
-    const StringArrayT& suffixes = skin->GetName().mSuffixes;
+void JsonSkinWriter::AppSkinValues(Output& out, const LAppSkin& skin, bool withSubControls)
+{
+    const StringArrayT& suffixes = skin.GetName().mSuffixes;
     if (suffixes.GetCount() > 0)
     {
-        Json list = Json::array();
+        out.Key("suffixes").BeginArray();
         for (const StringW& suffix : suffixes)
-            list.push_back(ToUtf8(suffix));
-        entry["suffixes"] = list;
+            out.String(ToUtf8(suffix));
+        out.End();
     }
-    Json font = WriteSkinFont(skin->GetFont().Get());
-    if (!font.empty())
-        entry["font"] = font;
+    WriteSkinFont(out, "font", skin.GetFont().Get());
     // An empty table is written too: a skin with a table, even an empty one, hands out its
     // controls' tables as well, and one without does not.
-    if (skin->GetStringTable())
-        entry["stringTable"] = WriteStringTable(*skin->GetStringTable());
-    // An entry of only a name would stand for the skin's own file: an entry of the description
-    // always lists its sub-controls, also none.
-    if (!subControls.empty() || !isDocument)
-        entry["subControls"] = subControls;
-    return entry;
+    if (skin.GetStringTable())
+        WriteStringTable(out.Key("stringTable"), *skin.GetStringTable());
+    if (!withSubControls)
+        return;
+    out.Key("subControls").BeginArray();
+    const RCPtrArray<LControlDescriptor>& controls = skin.GetControlDescriptors();
+    for (uint32_t i = 0; i < controls.GetCount(); ++i)
+        if (const LControlDescriptor* control = controls.GetAt(i)->Get())
+            SubControlEntry(out, *control);
+    out.End();
 }
 
-JsonSkin::Json JsonSkinWriter::SkinDocument(const LSkinDescriptor* skin)
+void JsonSkinWriter::SkinDocument(Output& out, const LSkinDescriptor& skin)
 {
-    if (!skin)
-        Fail("skin descriptor is nullptr");
     ClearRegistries();
-    Json subControls = SubControls(*skin, true);
-    RegisterLooks(skin->GetLookDescriptors().Get());
+    CollectSubControls(skin);
+    RegisterLooks(skin.GetLookDescriptors().Get());
     CollectResources();
-    Json document = Json::object();
-    document["version"] = 1;
-    WriteSections(document);
-    document["lookList"] = LookList(*skin);
-    document["subControls"] = subControls;
-    return document;
+    out.BeginObject();
+    out.IntMember("version", 1);
+    WriteSections(out);
+    LookList(out.Key("lookList"), skin);
+    SubControls(out.Key("subControls"), skin);
+    out.End();
 }
 
-JsonSkin::Json JsonSkinWriter::SubControls(const LSkinDescriptor& skin, bool collect)
+void JsonSkinWriter::CollectSubControls(const LSkinDescriptor& skin)
 {
-    Json entries = Json::array();
     const ControlDescriptorList* list = skin.GetSubControls().Get();
     for (uint32_t i = 0; list && i < list->GetCount(); ++i)
         if (const LControlDescriptor* control = list->GetAt(i)->Get())
-        {
-            entries.push_back(SubControlEntry(*control));
-            if (collect)
-                CollectControl(*control);
-        }
-    return entries;
+            CollectControl(*control);
 }
 
-JsonSkin::Json JsonSkinWriter::SubControlEntry(const LControlDescriptor& control)
+void JsonSkinWriter::SubControls(Output& out, const LSkinDescriptor& skin) const
+{
+    out.BeginArray();
+    const ControlDescriptorList* list = skin.GetSubControls().Get();
+    for (uint32_t i = 0; list && i < list->GetCount(); ++i)
+        if (const LControlDescriptor* control = list->GetAt(i)->Get())
+            SubControlEntry(out, *control);
+    out.End();
+}
+
+void JsonSkinWriter::SubControlEntry(Output& out, const LControlDescriptor& control)
 {
     const LSkinDescriptor* skin = control.GetSkinDescriptor().Get();
     // The readers take no sub-control without the record of its skin (an XML skin may have
     // one): such a description cannot be saved.
     if (!skin)
         Fail("control without a skin");
-    Json entry = Json::object();
-    entry["name"] = ToUtf8(control.GetControlName());
-    entry["class"] = ToUtf8(control.GetClassName());
-    entry["skin"] = ToUtf8(skin->GetSkinIdentifier()->GetSkinName());
+    out.BeginObject();
+    out.Member("name", ToUtf8(control.GetControlName()));
+    out.Member("class", ToUtf8(control.GetClassName()));
+    out.Member("skin", ToUtf8(skin->GetSkinIdentifier()->GetSkinName()));
     if (skin->mStoredExternally)
-        entry["storage"] = "external";
+        out.Member("storage", "external");
     if (control.mCreateParams && !control.mCreateParams->GetParams().empty())
-        entry["createParams"] = WriteCreateParams(*control.mCreateParams);
+        WriteCreateParams(out.Key("createParams"), *control.mCreateParams);
     // An empty table reads back as one, as a missing one reads back as none.
     if (control.mStringTable)
-        entry["stringTable"] = WriteStringTable(*control.mStringTable);
-    entry["layout"] = WriteLayout(control.mLayout ? *control.mLayout : LLayoutDescriptor());
-    Json font = WriteControlFont(control.mFont.Get(), control.mFontInheritsFromParent);
-    if (!font.empty())
-        entry["font"] = font;
-    return entry;
+        WriteStringTable(out.Key("stringTable"), *control.mStringTable);
+    WriteLayout(out.Key("layout"), control.mLayout ? *control.mLayout : LLayoutDescriptor());
+    WriteControlFont(out, "font", control.mFont.Get(), control.mFontInheritsFromParent);
+    out.End();
 }
 
 void JsonSkinWriter::CollectControl(const LControlDescriptor& control)
@@ -606,56 +752,50 @@ void JsonSkinWriter::SaveExternalControls()
     }
 }
 
-void JsonSkinWriter::WriteSections(Json& document) const
+void JsonSkinWriter::WriteSections(Output& out) const
 {
-    Section(document, "colorizers", mColorizers,
-            [](const StringW&, const LColorizer& colorizer) { return WriteColorizer(colorizer); });
-    Section(document, "parts", mParts,
-            [](const StringW&, const LVisualPartDescriptor& part) { return WritePart(part); });
-    Section(document, "nonClientLists", mNonClientLists,
-            [](const StringW&, const LNonClientList& list) { return WriteNonClientList(list); });
-    Section(document, "looks", mLooks,
-            [](const StringW& name, const LLookDescriptor& look) { return WriteLook(name, *look.mBase); });
-    if (!mControlSkins.empty())
-    {
-        Json controls = Json::array();
-        for (const auto& [key, control] : mControlSkins)
-            controls.push_back(const_cast<JsonSkinWriter*>(this)->ControlEntry(*control));
-        document["controls"] = controls;
-    }
+    Section(out, "colorizers", mColorizers,
+            [&out](const StringW&, const LColorizer& colorizer) { WriteColorizer(out, colorizer); });
+    Section(out, "parts", mParts, [&out](const StringW&, const LVisualPartDescriptor& part) { WritePart(out, part); });
+    Section(out, "nonClientLists", mNonClientLists,
+            [&out](const StringW&, const LNonClientList& list) { WriteNonClientList(out, list); });
+    Section(out, "looks", mLooks,
+            [&out](const StringW& name, const LLookDescriptor& look) { WriteLook(out, name, *look.mBase); });
+    Section(out, "controls", mControlSkins,
+            [&out, this](const StringW&, const LControlDescriptor& control) { ControlEntry(out, control); });
 }
 
-JsonSkin::Json JsonSkinWriter::ControlEntry(const LControlDescriptor& control)
+void JsonSkinWriter::ControlEntry(Output& out, const LControlDescriptor& control) const
 {
     const LSkinDescriptor& skin = *control.GetSkinDescriptor();
-    Json entry = Json::object();
-    entry["class"] = ToUtf8(control.GetClassName());
-    entry["skin"] = ToUtf8(skin.GetSkinIdentifier()->GetSkinName());
+    out.BeginObject();
+    out.Member("class", ToUtf8(control.GetClassName()));
+    out.Member("skin", ToUtf8(skin.GetSkinIdentifier()->GetSkinName()));
     // Always written, also empty: the readers require it.
-    entry["lookList"] = LookList(skin);
+    LookList(out.Key("lookList"), skin);
     if (skin.GetSubControls() && skin.GetSubControls()->GetCount() > 0)
-        entry["subControls"] = SubControls(skin, false);
-    return entry;
+        SubControls(out.Key("subControls"), skin);
+    out.End();
 }
 
-JsonSkin::Json JsonSkinWriter::LookList(const LSkinDescriptor& skin) const
+void JsonSkinWriter::LookList(Output& out, const LSkinDescriptor& skin) const
 {
-    Json list = Json::array();
+    out.BeginArray();
     const LookDescriptorList* looks = skin.GetLookDescriptors().Get();
     for (uint32_t i = 0; looks && i < looks->GetCount(); ++i)
     {
         const LLookDescriptor* look = looks->GetAt(i)->Get();
         if (!look || !look->mBase)
         {
-            list.push_back(nullptr);
+            out.Null();
             continue;
         }
         // The look RegisterLooks put into the document for the slot.
         const RCPtr<LLookDescriptorBase> drawn = look->GetDrawnBase();
         if (!drawn)
             Fail("look without a client part");
-        list.push_back(ToUtf8(drawn->GetName()));
+        out.String(ToUtf8(drawn->GetName()));
     }
-    return list;
+    out.End();
 }
 }

@@ -18,6 +18,7 @@
 // saves catch every error and answer E_FAIL. GUI thread only.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinOutput.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 
 #include <functional>
@@ -80,7 +81,7 @@ public:
     static void SetWriteHook(WriteHook hook);
 
 private:
-    using Json = JsonSkin::Json;
+    using Output = JsonSkin::Output;
 
     // SaveApplicationFiles, or with `rendered` RenderApplicationFiles.
     static HRESULT SaveOrRender(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
@@ -92,11 +93,17 @@ private:
     {
     }
 
-    Json ApplicationDocument(const LApplicationDescriptor* application);
-    Json AppSkinEntry(const LAppSkin* skin, bool document);
-    Json SkinDocument(const LSkinDescriptor* skin);
-    Json SubControls(const LSkinDescriptor& skin, bool collect);
-    Json SubControlEntry(const LControlDescriptor& control);
+    // Each document collects the control skins and resources its content uses first, saving the
+    // external control skins' files, and then writes itself out value by value.
+    void ApplicationDocument(Output& out, const LApplicationDescriptor* application);
+    void AppSkinDocument(Output& out, const LAppSkin& skin);
+    void SkinDocument(Output& out, const LSkinDescriptor& skin);
+    void CollectSkinControls(const LAppSkin& skin);
+    void CollectSubControls(const LSkinDescriptor& skin);
+    // An application skin's suffixes, font, string table and, when asked, its sub-controls.
+    void AppSkinValues(Output& out, const LAppSkin& skin, bool withSubControls);
+    void SubControls(Output& out, const LSkinDescriptor& skin) const;
+    static void SubControlEntry(Output& out, const LControlDescriptor& control);
     // Registers the control skin and, below it, those of its sub-controls; external ones only
     // when this document collects them. Raises for a control skin holding, at any depth, a
     // control of its own class and skin.
@@ -105,9 +112,9 @@ private:
     // the readers tell apart: a save would write one of them only.
     void RequireOneFile(const LControlDescriptor& kept, const LControlDescriptor& other) const;
     void SaveExternalControls();
-    void WriteSections(Json& document) const;
-    Json ControlEntry(const LControlDescriptor& control);
-    Json LookList(const LSkinDescriptor& skin) const;
+    void WriteSections(Output& out) const;
+    void ControlEntry(Output& out, const LControlDescriptor& control) const;
+    void LookList(Output& out, const LSkinDescriptor& skin) const;
 
     bool mCollectExternal;
     SavedSet& mSaved;
@@ -115,24 +122,24 @@ private:
     std::set<StringW> mCollecting;
 };
 
-// The values of the documents, as the readers take them. A code that has no text (an
-// enumeration value outside its texts) raises "unexpected enumeration value": such a
-// description cannot be saved.
+// The values of the documents, as the readers take them, written into a document's output. A
+// code that has no text (an enumeration value outside its texts) raises "unexpected enumeration
+// value": such a description cannot be saved.
 namespace JsonSkin
 {
 // "#RRGGBBAA", each component times 255 rounded and limited to 0..255.
 std::string WriteColor(const ColorRGBA& color);
-Json WriteColorizer(const LColorizer& colorizer);
-Json WritePart(const LVisualPartDescriptor& part);
-Json WriteNonClientList(const LNonClientList& list);
-Json WriteLook(const StringW& name, const LLookDescriptorBase& look);
-Json WriteLayout(const LLayoutDescriptor& layout);
-// Empty when the font sets nothing and inherits.
-Json WriteControlFont(const LFontDescriptor* font, bool inheritsFromParent);
-// Empty when the font sets nothing.
-Json WriteSkinFont(const LFontDescriptor* font);
-Json WriteCreateParams(const LCreateParamTable& params);
-Json WriteStringTable(const LStringTable& table);
+void WriteColorizer(Output& out, const LColorizer& colorizer);
+void WritePart(Output& out, const LVisualPartDescriptor& part);
+void WriteNonClientList(Output& out, const LNonClientList& list);
+void WriteLook(Output& out, const StringW& name, const LLookDescriptorBase& look);
+void WriteLayout(Output& out, const LLayoutDescriptor& layout);
+// The member `key`, left out when the font sets nothing and inherits.
+void WriteControlFont(Output& out, const char* key, const LFontDescriptor* font, bool inheritsFromParent);
+// The member `key`, left out when the font sets nothing.
+void WriteSkinFont(Output& out, const char* key, const LFontDescriptor* font);
+void WriteCreateParams(Output& out, const LCreateParamTable& params);
+void WriteStringTable(Output& out, const LStringTable& table);
 // The UTF-8 text of a wide text.
 std::string ToUtf8(const StringW& text);
 }

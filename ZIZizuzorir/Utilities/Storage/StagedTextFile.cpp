@@ -121,4 +121,39 @@ void StagedTextFile::Discard() noexcept
         unlink(mTemporary.c_str());
     mTemporary.clear();
 }
+
+StagedRemoval::StagedRemoval(const std::string& path) : mPath(path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string aside = path + "." + RandomTag() + ".removing";
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+        {
+            mAside = std::move(aside);
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw std::runtime_error(std::string("failed to remove file: ") + std::strerror(errno));
+}
+
+StagedRemoval::~StagedRemoval()
+{
+    if (!mAside.empty())
+        renameat2(AT_FDCWD, mAside.c_str(), AT_FDCWD, mPath.c_str(), RENAME_NOREPLACE);
+}
+
+StagedRemoval::StagedRemoval(StagedRemoval&& other) noexcept
+    : mPath(std::move(other.mPath)), mAside(std::move(other.mAside))
+{
+    other.mAside.clear();
+}
+
+void StagedRemoval::Commit() noexcept
+{
+    if (!mAside.empty())
+        unlink(mAside.c_str());
+    mAside.clear();
+}
 }

@@ -37,4 +37,30 @@ private:
     dev_t mDevice = 0;
     ino_t mInode = 0;
 };
+
+// A file's removal made in two steps, so that it can be taken back until the files written with
+// it are in place: the file is first moved aside, beside itself, to a name no one can foresee
+// (never over another file), and removed on Commit. An object left uncommitted moves the file
+// back, unless a file has come to bear its name meanwhile.
+class StagedRemoval
+{
+public:
+    // Moves the file (a link is moved as a link) aside. Raises "failed to remove file" with the
+    // cause.
+    explicit StagedRemoval(const std::string& path);
+    ~StagedRemoval();
+    StagedRemoval(StagedRemoval&& other) noexcept;
+    StagedRemoval(const StagedRemoval&) = delete;
+    StagedRemoval& operator=(const StagedRemoval&) = delete;
+    StagedRemoval& operator=(StagedRemoval&&) = delete;
+
+    const std::string& GetPath() const { return mPath; }
+    // Removes the file moved aside; a failure leaves it under its hidden name, which no load
+    // reads. Once only.
+    void Commit() noexcept;
+
+private:
+    std::string mPath;
+    std::string mAside; // empty once committed or moved back
+};
 }

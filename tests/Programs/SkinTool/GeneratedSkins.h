@@ -3,7 +3,7 @@
 // "S0", "S1", ... of class "Framework.Panel", each using the next `fanOut` times, and
 // application skins holding "top" of skin "S0". `levels` control skins describe
 // fanOut^0 + ... + fanOut^(levels - 1) controls below each skin. And control skin files, many
-// of one class.
+// of one class. And XML string tables that every child of a control copies.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,5 +57,46 @@ inline void WriteExternalSkins(const std::filesystem::path& folder, int count)
         text += (i ? "," : "") + control;
     }
     std::ofstream(folder / "Application.dsc", std::ios::binary) << text << "]}]}";
+}
+
+// A string table of `ids` ids in 15 languages, as JSON.
+inline std::string JsonTable(int ids)
+{
+    std::string table = "[";
+    for (int id = 0; id < ids; ++id)
+    {
+        table += std::string(id ? "," : "") + R"({"id": "ID)" + std::to_string(id) + R"(", "strings": [)";
+        for (int language = 1; language <= 15; ++language)
+            table +=
+                std::string(language > 1 ? "," : "") + R"({"lcid": )" + std::to_string(language) + R"(, "text": "t"})";
+        table += "]}";
+    }
+    return table + "]";
+}
+
+// A string table of `ids` ids in 15 languages, as the XML string document's entries.
+inline std::string XmlTable(const std::string& owner, int ids)
+{
+    std::string table = "<StringTable ID='" + owner + "'>";
+    for (int id = 0; id < ids; ++id)
+    {
+        table += "<String ID='ID" + std::to_string(id) + "'>";
+        for (int language = 1; language <= 15; ++language)
+            table += "<Locale LCID='" + std::to_string(language) + "'>t</Locale>";
+        table += "</String>";
+    }
+    return table + "</StringTable>";
+}
+
+// The XML fixture in `folder` with `Skins.xml` holding "top" of `children` sub-controls named
+// "c", and the string document a table of 1,000 ids for "top|c": every child gets a copy.
+inline void WriteXmlTablesForEveryChild(const std::filesystem::path& folder, int children)
+{
+    std::ofstream(folder / "StringTables.xml") << "<StringTables>" << XmlTable("top|c", 1000) << "</StringTables>";
+    std::ofstream skins(folder / "Skins.xml");
+    skins << "<Root><Skins><Skin Name='Standard'><SubControl Class='Framework.Panel' Name='top'><Skin Name='T'/>";
+    for (int child = 0; child < children; ++child)
+        skins << "<SubControl Class='Framework.Label' Name='c'><Skin Name='L'/></SubControl>";
+    skins << "</SubControl></Skin></Skins></Root>";
 }
 }

@@ -39,46 +39,6 @@ void PlantSparse(const fs::path& file)
     fs::resize_file(file, uint64_t{2} << 30);
 }
 
-// A string table of `ids` ids in 15 languages, as JSON and as the XML string document's entries.
-std::string JsonTable(int ids)
-{
-    std::string table = "[";
-    for (int id = 0; id < ids; ++id)
-    {
-        table += std::string(id ? "," : "") + R"({"id": "ID)" + std::to_string(id) + R"(", "strings": [)";
-        for (int language = 1; language <= 15; ++language)
-            table +=
-                std::string(language > 1 ? "," : "") + R"({"lcid": )" + std::to_string(language) + R"(, "text": "t"})";
-        table += "]}";
-    }
-    return table + "]";
-}
-
-std::string XmlTable(const std::string& owner, int ids)
-{
-    std::string table = "<StringTable ID='" + owner + "'>";
-    for (int id = 0; id < ids; ++id)
-    {
-        table += "<String ID='ID" + std::to_string(id) + "'>";
-        for (int language = 1; language <= 15; ++language)
-            table += "<Locale LCID='" + std::to_string(language) + "'>t</Locale>";
-        table += "</String>";
-    }
-    return table + "</StringTable>";
-}
-
-// The XML fixture with `Skins.xml` holding "top" of `children` sub-controls named "c", and the
-// string document a table of 1,000 ids for "top|c": every child gets a copy.
-void WriteXmlTablesForEveryChild(const fs::path& folder, int children)
-{
-    std::ofstream(folder / "StringTables.xml") << "<StringTables>" << XmlTable("top|c", 1000) << "</StringTables>";
-    std::ofstream skins(folder / "Skins.xml");
-    skins << "<Root><Skins><Skin Name='Standard'><SubControl Class='Framework.Panel' Name='top'><Skin Name='T'/>";
-    for (int child = 0; child < children; ++child)
-        skins << "<SubControl Class='Framework.Label' Name='c'><Skin Name='L'/></SubControl>";
-    skins << "</SubControl></Skin></Skins></Root>";
-}
-
 // Control skins "S0" to "S15", each using the next twice; the uses of the last carry a table of
 // 1,000 ids: 32,768 controls each with a copy of it.
 void WriteJsonTableAtTheEndOfAChain(const fs::path& folder)
@@ -87,7 +47,7 @@ void WriteJsonTableAtTheEndOfAChain(const fs::path& folder)
     std::ifstream file(folder / "Application.dsc");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string lastUse = R"("skin": "S15")";
-    const std::string withTable = R"("stringTable": )" + JsonTable(1000) + ", " + lastUse;
+    const std::string withTable = R"("stringTable": )" + SkinToolTest::JsonTable(1000) + ", " + lastUse;
     for (size_t at = text.find(lastUse); at != std::string::npos; at = text.find(lastUse, at + withTable.size()))
         text.replace(at, lastUse.size(), withTable);
     std::ofstream(folder / "Application.dsc", std::ios::binary) << text;
@@ -176,7 +136,7 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
          {"/Skins.xml: larger than 16777216 bytes"}},
         {"a table of 1,000 ids in 15 languages copied to 2,000 XML children",
          kPlantedXmlSource,
-         [](const fs::path& f) { WriteXmlTablesForEveryChild(f, 2000); },
+         [](const fs::path& f) { SkinToolTest::WriteXmlTablesForEveryChild(f, 2000); },
          1,
          {"/Skins.xml: the string tables expand to more than 1000000 string texts"}},
         {"a table of 1,000 ids in 15 languages at the end of a JSON chain of 32,768 uses",

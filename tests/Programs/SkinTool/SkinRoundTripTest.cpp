@@ -3,6 +3,7 @@
 // images and shared resources) and into a copy of the folder itself, each reads back to the
 // dump of the original (an XML skin's as its JSON form), a JSON skin saved into its own folder
 // writes the files it was read from, and a second save writes the same bytes.
+#include "tests/Programs/SkinTool/DumpAsJson.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
@@ -57,28 +58,6 @@ std::string Description(const fs::path& folder)
     return dump.Output.substr(std::min(dump.Output.size(), dump.Output.find('\n') + 1));
 }
 
-// The description an XML skin's gives once saved as JSON: an application skin's font there
-// holds only family, size and style, so the overflows of the XML skin's font are not set.
-std::string AsJson(const std::string& description)
-{
-    std::string converted;
-    size_t start = 0;
-    bool skinFont = false;
-    while (start < description.size())
-    {
-        size_t end = description.find('\n', start);
-        end = end == std::string::npos ? description.size() : end + 1;
-        std::string line = description.substr(start, end - start);
-        const size_t overflow = line.find(" overflow ");
-        if (skinFont && line.rfind("  font ", 0) == 0 && overflow != std::string::npos)
-            line = line.substr(0, overflow) + " overflow -1 -1\n";
-        skinFont = line.rfind("skin ", 0) == 0;
-        converted += line;
-        start = end;
-    }
-    return converted;
-}
-
 // Saves the source into the target twice: the description reads back as the source's, and the
 // second save changes no byte and adds no file.
 void ExpectRoundTrip(const fs::path& source, const fs::path& target, const std::string& original)
@@ -113,7 +92,7 @@ TEST_P(SkinRoundTrip, ReadsBackAsItWasSavedAndSavesAgainToTheSameBytes)
     fs::create_directories(copy);
     fs::copy(folder, copy, fs::copy_options::recursive);
     const bool json = fs::exists(copy / "Application.dsc") || fs::exists(copy / "AppSkins/Application.dsc");
-    const std::string original = json ? Description(copy) : AsJson(Description(copy));
+    const std::string original = json ? Description(copy) : SkinToolTest::DumpAsJson(Description(copy));
 
     // A folder of only what a save does not write.
     const fs::path empty = work / "empty";

@@ -380,19 +380,31 @@ TEST_F(JsonSkinWriting, ValuesAreWrittenAsTheReadersTakeThem)
     RCPtr<LLayoutDescriptor> layout(new LLayoutDescriptor);
     layout->mAxes[0].position.absOffset = 16;
     layout->mAxes[0].size.relOffset = 0.01f;
-    const std::string text = JsonSkin::WriteLayout(*layout).dump();
-    EXPECT_NE(text.find("\"absOffset\":16.0"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"relOffset\":0.009999999776482582"), std::string::npos) << text;
+    const auto written = [](const std::function<void(JsonSkin::Output&)>& write) {
+        JsonSkin::Output out(1 << 20, "test");
+        write(out);
+        return out.Take();
+    };
+    const std::string text = written([&](JsonSkin::Output& out) { JsonSkin::WriteLayout(out, *layout); });
+    EXPECT_NE(text.find("\"absOffset\": 16.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"relOffset\": 0.009999999776482582"), std::string::npos) << text;
 
     // A font that inherits and sets nothing is left out; one that does not inherit is not.
     RCPtr<LFontDescriptor> font = LFontDescriptor::Create();
-    EXPECT_TRUE(JsonSkin::WriteControlFont(font.Get(), true).empty());
-    EXPECT_EQ("{\"inheritsFromParent\":false}", JsonSkin::WriteControlFont(font.Get(), false).dump());
+    const auto fontMember = [&](bool inherits) {
+        return written([&](JsonSkin::Output& out) {
+            out.BeginObject();
+            JsonSkin::WriteControlFont(out, "font", font.Get(), inherits);
+            out.End();
+        });
+    };
+    EXPECT_EQ("{}", fontMember(true));
+    EXPECT_EQ("{\n\t\"font\": {\n\t\t\"inheritsFromParent\": false\n\t}\n}", fontMember(false));
     // A code without a text refuses the save.
     font->mXOverflow = 3;
-    EXPECT_THROW(JsonSkin::WriteControlFont(font.Get(), true), std::exception);
+    EXPECT_THROW(fontMember(true), std::exception);
     layout->mAxes[1].size.reference = 7;
-    EXPECT_THROW(JsonSkin::WriteLayout(*layout), std::exception);
+    EXPECT_THROW(written([&](JsonSkin::Output& out) { JsonSkin::WriteLayout(out, *layout); }), std::exception);
 }
 
 // The files of a save are all written to temporary files before any replaces its file: a write
