@@ -66,7 +66,14 @@ void Accept(int listener, const std::string& path)
         DbgPrint("ks: refused a connection from uid %u to %s\n", static_cast<unsigned>(peer.Uid), path.c_str());
         return;
     }
-    KsStartUserConnection(client, path);
+    if (!KsStartUserConnection(client, path, peer.Uid))
+    {
+        Platform::DeviceIo::OpenedMessage refusal{{Platform::DeviceIo::kOpened, 0}, STATUS_INSUFFICIENT_RESOURCES, 0};
+        Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal);
+        close(client);
+        DbgPrint("ks: refused a connection from uid %u to %s: it holds %zu already\n", static_cast<unsigned>(peer.Uid),
+                 path.c_str(), kMostConnectionsPerAccount);
+    }
 }
 
 // The acceptor: one thread for every listening socket, woken when the set changes.
