@@ -100,6 +100,27 @@ int OpenStep(int parent, const struct stat& parentInfo, const std::string& name,
     return fd;
 }
 
+// Whether something other than a folder (a link, a file, a FIFO) stands at `name`.
+bool StandsOtherThanFolder(int parent, const std::string& name)
+{
+    struct stat info;
+    return fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Root (or the machine root's owner, who owns the shared folder too) takes the name of its level
+// of a shared folder from whatever a member put there, which is never followed: a folder of its
+// own takes its place in one step, and what stood there goes. Left there, it would keep root and
+// every other user from the level for good, since nobody but its maker and root may remove it.
+int TakeName(int parent, const std::string& path, const std::string& name, const gid_t* group, mode_t mode,
+             std::string* error)
+{
+    const std::string parentPath = path.substr(0, path.size() - name.size() - 1);
+    FileDescriptor made{OpenOwnFolderAt(parent, parentPath, name, error, mode)};
+    if (made && group && fchown(made.Get(), static_cast<uid_t>(-1), *group) == 0)
+        fchmod(made.Get(), mode); // the owner change took the set-group-id bit
+    return made.Release();
+}
+
 // A folder in a folder that others can change must be a real folder; root takes back one that
 // someone else made there, so that no member keeps a say over what root writes into it.
 bool TakeFolder(int fd, const struct stat& info, const gid_t* group, mode_t mode, const std::string& path,
@@ -187,6 +208,9 @@ int OpenAccessFolder(const std::string& folder, std::string* error, FolderUse us
         mode_t mode = last ? ModeOf(use) : kMachineMode;
         bool othersChange = !OnlyOwnerChanges(info);
         FileDescriptor next{OpenStep(current.Get(), info, name, group, mode, path, error)};
+        if (next.Get() < 0 && last && use == FolderUse::Shared && othersChange && CallerOwnsMachineRoot() &&
+            StandsOtherThanFolder(current.Get(), name))
+            next = FileDescriptor{TakeName(current.Get(), path, name, group, mode, error)};
         if (next.Get() < 0)
             return -1;
         struct stat nextInfo;

@@ -21,8 +21,9 @@ bool CallerOwnsMachineRoot();
 // The account that owns the machine root; false when there is none yet.
 bool MachineRootOwner(uid_t* owner);
 // The calling user's own state (HKEY_CURRENT_USER, settings files): <root>/users/<uid> when
-// TOLVAR_ROOT is set, else $XDG_CONFIG_HOME/tolvar (~/.config/tolvar); empty for a user
-// without a home. Not created here.
+// TOLVAR_ROOT is set (or, where another account holds that name, a folder of the user's own
+// beside it, <uid>.<tag>, made here), else $XDG_CONFIG_HOME/tolvar (~/.config/tolvar); empty
+// for a user without a home. Otherwise not created here.
 std::string UserStateFolder();
 // The calling user's sockets (a window's hand-over socket): <user state>/run when TOLVAR_ROOT
 // is set, so that two roots never meet; else $XDG_RUNTIME_DIR/tolvar, or <user state>/run

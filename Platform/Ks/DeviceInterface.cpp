@@ -8,6 +8,7 @@
 #include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -66,7 +67,21 @@ void Accept(int listener, const std::string& path)
         DbgPrint("ks: refused a connection from uid %u to %s\n", static_cast<unsigned>(peer.Uid), path.c_str());
         return;
     }
-    KsStartUserConnection(client, path);
+    if (!KsStartUserConnection(client, path, peer.Uid))
+    {
+        Platform::DeviceIo::OpenedMessage refusal{{Platform::DeviceIo::kOpened, 0}, STATUS_INSUFFICIENT_RESOURCES, 0};
+        Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal);
+        close(client);
+        // Said at most once a second: a member that keeps connecting fills no log.
+        static std::chrono::steady_clock::time_point said;
+        auto now = std::chrono::steady_clock::now();
+        if (now - said >= std::chrono::seconds(1))
+        {
+            said = now;
+            DbgPrint("ks: refused connections from uid %u to %s: it holds %zu already\n",
+                     static_cast<unsigned>(peer.Uid), path.c_str(), kMostConnectionsPerAccount);
+        }
+    }
 }
 
 // The acceptor: one thread for every listening socket, woken when the set changes.

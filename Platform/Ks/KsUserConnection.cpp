@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
@@ -342,7 +343,8 @@ struct Connections
     std::mutex Lock;
     std::condition_variable Ended;
     std::vector<std::pair<std::shared_ptr<UserConnection>, std::thread>> Live;
-    std::vector<std::thread> Finished; // joined by the next start or the stop
+    std::vector<std::thread> Finished;               // joined by the next start or the stop
+    std::map<const UserConnection*, uid_t> Accounts; // of the live connections to an interface
     bool Stopping = false;
 };
 
@@ -370,21 +372,32 @@ void Serve(std::shared_ptr<UserConnection> connection)
         state.Finished.push_back(std::move(self->second));
         state.Live.erase(self);
     }
+    state.Accounts.erase(connection.get());
     state.Ended.notify_all();
 }
 }
 
 namespace
 {
-void Start(int socket, const std::function<std::shared_ptr<UserConnection>()>& make,
-           const std::function<void()>& refuse)
+// Serves the socket on a thread of its own; `account` holds the connection's account (a pin's
+// has none: it is opened through a connection already counted). False, the socket not taken,
+// when that account (not root) holds kMostConnectionsPerAccount already.
+bool Start(int socket, const std::function<std::shared_ptr<UserConnection>()>& make,
+           const std::function<void()>& refuse, const uid_t* account = nullptr)
 {
     Connections& state = State();
     std::vector<std::thread> finished;
+    bool taken = true;
     {
         std::lock_guard<std::mutex> guard(state.Lock);
         finished.swap(state.Finished);
-        if (state.Stopping)
+        size_t held = 0;
+        if (account && *account != 0)
+            for (const auto& [connection, owner] : state.Accounts)
+                held += owner == *account;
+        if (held >= kMostConnectionsPerAccount)
+            taken = false;
+        else if (state.Stopping)
         {
             close(socket);
             refuse();
@@ -392,18 +405,21 @@ void Start(int socket, const std::function<std::shared_ptr<UserConnection>()>& m
         else
         {
             auto connection = make();
+            if (account)
+                state.Accounts[connection.get()] = *account;
             state.Live.emplace_back(connection, std::thread(Serve, connection));
         }
     }
     for (std::thread& thread : finished)
         thread.join();
+    return taken;
 }
 }
 
-void KsStartUserConnection(int socket, const std::string& path)
+bool KsStartUserConnection(int socket, const std::string& path, uid_t account)
 {
-    Start(
-        socket, [&] { return std::make_shared<UserConnection>(socket, path); }, [] {});
+    return Start(
+        socket, [&] { return std::make_shared<UserConnection>(socket, path); }, [] {}, &account);
 }
 
 void KsStartPinConnection(int socket, KsUserPin* pin)

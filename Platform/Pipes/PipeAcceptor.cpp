@@ -23,9 +23,11 @@ namespace Platform
 {
 namespace
 {
-// Opens that have connected but not yet said what they want: beyond this many, new ones are
-// dropped (the client reads that as busy).
-constexpr size_t kMaxPendingOpens = 64;
+// Opens of one account that have connected but not yet said what they want, and its waiters:
+// beyond this many, its new ones are dropped (the client reads that as busy). Counted per
+// account, so that a member who connects and says nothing, or waits without end, holds up only
+// itself, never root's clients or another member's.
+constexpr size_t kMaxPendingPerAccount = 64;
 
 struct PipeRecord
 {
@@ -41,7 +43,16 @@ struct PendingSocket
 {
     int socket;
     std::string name;
+    uid_t account; // the peer's, as the kernel recorded it at connect
 };
+
+size_t CountOf(const std::vector<PendingSocket>& sockets, uid_t account)
+{
+    size_t count = 0;
+    for (const PendingSocket& socket : sockets)
+        count += socket.account == account;
+    return count;
+}
 
 void Answer(int socket, PipeHandshake answer)
 {
@@ -244,10 +255,11 @@ private:
             int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (client < 0)
                 return;
-            if (mPending.size() >= kMaxPendingOpens)
+            PeerIdentity peer;
+            if (!GetPeerIdentity(client, &peer) || CountOf(mPending, peer.Uid) >= kMaxPendingPerAccount)
                 close(client);
             else
-                mPending.push_back({client, name});
+                mPending.push_back({client, name, peer.Uid});
         }
     }
 
@@ -265,8 +277,13 @@ private:
         }
         else if (length == 1 && intent == kPipeIntentOpen)
             Open(pending, held);
-        else if (length == 1 && intent == kPipeIntentWait)
+        else if (length == 1 && intent == kPipeIntentWait && CountOf(mWaiters, pending.account) < kMaxPendingPerAccount)
             mWaiters.push_back(pending);
+        else if (length == 1 && intent == kPipeIntentWait)
+        {
+            Answer(pending.socket, kPipeBusy);
+            close(pending.socket);
+        }
         else
             close(pending.socket);
     }

@@ -154,6 +154,13 @@ std::string ControlServer::Handle(int client, const std::string& request)
     std::istringstream words(request);
     std::string verb;
     words >> verb;
+    // Plugging, unplugging and handling a pedal (its power, its switches) is a hand on the
+    // hardware: the host's own account's (root's, or a member's in a machine root of its own). A
+    // member's plugs would have root's service start a server of root's for each, without bound,
+    // and its unplugs and suspends take the pedal from everyone else.
+    if ((verb == "plug" || verb == "unplug" || verb == "pedal") && client >= 0 && ClientUid(client) != 0 &&
+        ClientUid(client) != static_cast<unsigned>(geteuid()))
+        return "error access denied";
     if (verb == "plug")
         return HandlePlug(words);
     if (verb == "pedal")

@@ -8,14 +8,15 @@
 //                                     composite device (its parent on "usbccgp"); SERVICE is
 //                                     the pedal's first driver: VarnethTolvarX (the default),
 //                                     usbaudio or none, unless an installed manifest serves it;
-//                                     answers the pedal's instance path
+//                                     answers the pedal's instance path; the host's own
+//                                     account only (root's)
 //   pedal INSTANCE-PATH [OPTION...] [ACTION...]
 //                                     applies pedal options to a plugged pedal, then what
 //                                     Plug and Play and power do to its device, in order:
 //                                     "rebalance" (query stop, stop, start), "suspend" (to D3)
 //                                     and "resume" (to D0); answers the pedal's settings and
-//                                     counters
-//   unplug INSTANCE-PATH              the pedal is pulled
+//                                     counters; the host's own account only
+//   unplug INSTANCE-PATH              the pedal is pulled; the host's own account only
 //   subscribe [{CLASS}...]            device interface reports of these classes follow on this
 //                                     connection: "arrival {CLASS} PATH" and "removal {CLASS}
 //                                     PATH"; without a class, those of every class but the USB

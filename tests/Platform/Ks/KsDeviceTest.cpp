@@ -1,10 +1,20 @@
 #include "Platform/Ks/KsHost.h"
+#include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Ks/KsUserConnection.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <grp.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +154,74 @@ TEST_F(KsDevice, StartedDeviceOffersItsInterfaceUntilStopped)
     device = nullptr;
     EXPECT_EQ(calls, (std::vector<std::string>{"Add", "Start", "PostStart", "Stop", "Remove"}));
     EXPECT_EQ(KernelPoolOutstanding(kContextTag), 0) << "the device's bag is freed with it";
+}
+
+// The threads of this process.
+size_t Threads()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A member that connects to a device interface again and again and says nothing costs the host
+// a thread for each connection up to its bound, no more: the rest are refused at once.
+TEST_F(KsDevice, AMembersSilentConnectionsCostTheHostABoundedNumberOfThreads)
+{
+    gid_t group;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    if (!Platform::AccessGroupId(&group))
+        GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+    ASSERT_EQ(KsPnpStartDevice(device), STATUS_SUCCESS);
+    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 0755), 0);
+    const std::string socketPath = Platform::RunFolder() + "/ks/" + KsInterfaceSocketName(kPath);
+    constexpr int kConnections = 200;
+    constexpr int kRefused = kConnections - static_cast<int>(kMostConnectionsPerAccount);
+    const size_t before = Threads();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Connects, then waits (bounded) until the host has answered and closed what it refuses.
+        std::vector<pollfd> sockets;
+        if (setgroups(1, &group) == 0 && setgid(65534) == 0 && setuid(65534) == 0)
+            for (int i = 0; i < kConnections; ++i)
+            {
+                int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+                if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    break;
+                sockets.push_back({fd, 0, 0});
+            }
+        int refused = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (refused < kRefused && std::chrono::steady_clock::now() < deadline)
+        {
+            poll(sockets.data(), sockets.size(), 100);
+            refused = 0;
+            for (const pollfd& socket : sockets)
+                refused += (socket.revents & POLLHUP) != 0;
+        }
+        int counts[2] = {static_cast<int>(sockets.size()), refused};
+        if (write(report[1], counts, sizeof counts) != sizeof counts)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(report[1]);
+    int counts[2] = {};
+    EXPECT_EQ(read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+    close(report[0]);
+    EXPECT_EQ(counts[0], kConnections) << "the member could not connect";
+    EXPECT_GE(counts[1], kRefused) << "the host took more of the member's connections than its bound";
+    EXPECT_LE(Threads(), before + kMostConnectionsPerAccount + 2) << "a thread for every connection of the member's";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 TEST_F(KsDevice, FailedStartOffersNothing)

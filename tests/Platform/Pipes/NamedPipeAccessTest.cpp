@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <grp.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,5 +125,65 @@ TEST_F(NamedPipeAccess, AClientTalksOnlyToAServerOfRootsOrItsOwn)
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+}
+
+// The descriptors this process has open.
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A member that connects to the pipe's socket again and again and says nothing (nor waits for
+// an answer) holds up only itself: root's client still opens the pipe.
+TEST_F(NamedPipeAccess, AMembersSilentConnectionsKeepNoOneElseOut)
+{
+    HANDLE server = CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
+                                     PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string socketPath = Platform::RunFolder() + "/pipe/guarded";
+    constexpr int kConnections = 100;
+    const size_t before = OpenDescriptors();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        int connected = 0;
+        if (BecomeNobody(/*inGroup*/ true, group))
+            for (; connected < kConnections; ++connected)
+            {
+                int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+                if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    break;
+            }
+        char state = connected == kConnections ? 'r' : 'x';
+        if (write(ready[1], &state, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char state = 0;
+    EXPECT_EQ(read(ready[0], &state, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(state, 'r') << "the member could not connect";
+    // The server (this process) has taken what it keeps of the member's connections.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (OpenDescriptors() < before + 64 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(OpenDescriptors(), before + 64) << "the server did not take the member's connections";
+    HANDLE client = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(client, INVALID_HANDLE_VALUE) << "root's client was kept out, error " << GetLastError();
+    if (client != INVALID_HANDLE_VALUE)
+        CloseHandle(client);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    CloseHandle(server);
 }
 }

@@ -355,15 +355,24 @@ TEST(RegistryProcesses, EachUsersStoreIsInAFolderOfItsOwn)
               }),
               0)
         << "the member moved root's folder";
-    EXPECT_NE(TestSupport::AsMember([] { return WriteOwnStore(u"second"); }, 1), 0)
-        << "the second member wrote into a folder the first one made";
-    EXPECT_EQ(access((second + "/registry.db").c_str(), F_OK), -1);
-    ASSERT_EQ(unlink((users + "/planted").c_str()), 0);
-    ASSERT_EQ(rmdir(second.c_str()), 0);
-    EXPECT_EQ(TestSupport::AsMember([] { return WriteOwnStore(u"second"); }, 1), 0) << "its own folder, once free";
-    ASSERT_EQ(lstat(second.c_str(), &info), 0);
+    // The second member's state goes to a folder of its own beside the one held at its name,
+    // and stays there once that one has gone.
+    EXPECT_EQ(TestSupport::AsMember([] { return WriteOwnStore(u"second"); }, 1), 0)
+        << "the second member was kept from its state by a folder the first one made at its name";
+    EXPECT_EQ(access((second + "/registry.db").c_str(), F_OK), -1) << "it wrote into the first one's folder";
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(users))
+        if (entry.path().filename().string().rfind(std::filesystem::path(second).filename().string() + ".", 0) == 0)
+            beside.push_back(entry.path());
+    ASSERT_EQ(beside.size(), 1u);
+    ASSERT_EQ(lstat(beside[0].c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, TestSupport::UnusedUid(1));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(access((beside[0] + "/registry.db").c_str(), F_OK), 0);
+    ASSERT_EQ(unlink((users + "/planted").c_str()), 0);
+    ASSERT_EQ(rmdir(second.c_str()), 0);
+    EXPECT_EQ(TestSupport::AsMember([] { return WriteOwnStore(u"second again"); }, 1), 0);
+    EXPECT_NE(lstat(second.c_str(), &info), 0) << "its state moved away from the folder it had";
 }
 
 std::string Contents(const std::string& path)

@@ -168,6 +168,8 @@ TEST_F(DeviceHost, RefusesPeersOutsideTheAccessGroup)
         GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
     HostProcess host({"--stepped", "--driver", TestSupport::BuiltFile("libtolvar_test_driver.so")});
     ASSERT_EQ(host.FirstLine(), "ready");
+    const std::string pedal = host.Plug("1a2b 00c4 SN01");
+    ASSERT_FALSE(pedal.empty());
     // The run folder is the access group's; an outsider reaches the socket only by the
     // connection check, which this test opens up for it.
     chmod(Platform::RunFolder().c_str(), 0777);
@@ -202,11 +204,21 @@ TEST_F(DeviceHost, RefusesPeersOutsideTheAccessGroup)
         int socket = ConnectDeviceHost();
         if (socket < 0)
             _exit(4);
-        _exit(AskDeviceHost(socket, "clock").rfind("ok ", 0) == 0 ? 0 : 5);
+        if (AskDeviceHost(socket, "clock").rfind("ok ", 0) != 0)
+            _exit(5);
+        // The bus is root's: a member neither plugs a device (root's service would start a server
+        // of root's for each) nor unplugs one.
+        if (AskDeviceHost(socket, "plug 1a2b 00c4 MEMBER1") != "error access denied")
+            _exit(6);
+        if (AskDeviceHost(socket, "pedal " + pedal + " suspend") != "error access denied")
+            _exit(7);
+        _exit(AskDeviceHost(socket, "unplug " + pedal) == "error access denied" ? 0 : 8);
     }
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become a member, 4: could not connect, 5: was refused";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "3: could not become a member, 4: could not connect, 5: was refused, 6: plugged, 7: suspended, 8: unplugged";
+    EXPECT_EQ(host.Ask("unplug " + pedal), "ok") << "root's pedal was unplugged";
     EXPECT_EQ(host.Terminate(), 0);
 }
 }
