@@ -13,6 +13,7 @@
 //                                       writable by nobody else)
 // Exit status: 0 success, 1 failure or a signature refused (the reason on standard error),
 // 2 usage.
+#include "Platform/Core/StandardOutput.h"
 #include "Platform/Service/Signatures.h"
 #include "Platform/Service/TrustFiles.h"
 
@@ -137,9 +138,8 @@ int Verify(const std::string& filePath, const std::string& keyPath)
     std::printf("%s: %s\n", filePath.c_str(), Platform::VerdictText(verdict));
     return 0;
 }
-}
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
         return Usage(stdout);
@@ -153,4 +153,11 @@ int main(int argc, char** argv)
     if (command == "verify")
         return Verify(argv[2], argv[3]);
     return Usage();
+}
+}
+
+// What was printed must have reached the output for the run to succeed.
+int main(int argc, char** argv)
+{
+    return Platform::ExitStatusAfterOutput("tolvar-sign", Run(argc, argv));
 }
