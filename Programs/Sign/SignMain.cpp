@@ -73,13 +73,16 @@ int NewKey(const std::string& secretPath, const std::string& publicPath)
     const bool samePlace = fstat(fd, &made) == 0 && stat(publicPath.c_str(), &other) == 0 &&
                            other.st_dev == made.st_dev && other.st_ino == made.st_ino;
     Bytes secret = pair.Secret();
+    // A write cut short by a full disk sets no errno of its own: the disk's is the reason.
+    errno = ENOSPC;
     bool written = !samePlace && write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
     explicit_bzero(secret.data(), secret.size());
     written = written && fsync(fd) == 0;
+    const int writeError = errno;
     written = close(fd) == 0 && written;
     std::string error = samePlace ? "the secret and the public key cannot be one file: " + publicPath
                         : written ? std::string()
-                                  : "cannot write " + secretPath;
+                                  : "cannot write " + secretPath + ": " + std::strerror(writeError);
     if (written && Platform::ReplaceFile(publicPath, Bytes(pair.Public().begin(), pair.Public().end()), 0644, &error))
         return 0;
     unlink(secretPath.c_str());

@@ -2,6 +2,7 @@
 // public key and against a folder of trusted keys; a tampered file and a stranger's key
 // refused; and a secret key never replaced nor readable by others.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -116,6 +117,21 @@ TEST_F(SignTool, ANewKeyThatFailsLeavesNothingBehind)
     ProgramResult again = Sign({"new-key", newSecret, root + "/new.pub"});
     EXPECT_EQ(again.ExitCode, 0) << again.Errors;
     EXPECT_EQ(fs::file_size(newSecret), 64u);
+}
+
+// A disk without room for the secret key: the failure says why, and leaves nothing.
+TEST_F(SignTool, AKeyTheDiskHasNoRoomForIsRefusedWithTheReason)
+{
+    const std::string newSecret = root + "/new.secret";
+    ProgramResult failed;
+    {
+        TestSupport::FullDisk full;
+        failed = Sign({"new-key", newSecret, root + "/new.pub"});
+    }
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_EQ(failed.Errors, "tolvar-sign: cannot write " + newSecret + ": File too large\n");
+    EXPECT_FALSE(fs::exists(newSecret));
+    EXPECT_FALSE(fs::exists(root + "/new.pub"));
 }
 
 TEST_F(SignTool, NeverReplacesASecretKeyAndRefusesWhatIsNotOne)
